@@ -1,0 +1,56 @@
+#pragma once
+// INI files with the Windows profile-string semantics: sections and keys match
+// without regard to case, values are kept verbatim (commas, quotes and inner
+// blanks included; surrounding blanks trimmed), lines keep their order, and a
+// write changes only the line concerned. Files are read and written as bytes;
+// texts stay in whatever encoding the file has (callers convert at the
+// boundary). Writes are atomic (temporary file + rename).
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mrv::platform {
+
+class IniFile {
+public:
+    IniFile() = default;
+    explicit IniFile(std::filesystem::path file);
+
+    // Reloads from disk; a missing file is an empty document. Returns false
+    // only when an existing file cannot be read.
+    bool load();
+    // Writes atomically; returns false with errno-based text in *error.
+    bool save(std::string* error = nullptr) const;
+
+    const std::filesystem::path& file() const { return file_; }
+
+    std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    std::string value(std::string_view section, std::string_view key, std::string_view fallback) const;
+    // GetPrivateProfileInt semantics: leading decimal digits (with sign), else fallback.
+    long long intValue(std::string_view section, std::string_view key, long long fallback) const;
+    void setValue(std::string_view section, std::string_view key, std::string_view value);
+    void removeKey(std::string_view section, std::string_view key);
+    void removeSection(std::string_view section);
+    std::vector<std::string> sections() const;
+    std::vector<std::string> keys(std::string_view section) const;
+
+    // One-shot profile-string helpers that load, act and (for writes) save.
+    static std::string getProfileString(const std::filesystem::path& file, std::string_view section,
+                                        std::string_view key, std::string_view fallback);
+    static long long getProfileInt(const std::filesystem::path& file, std::string_view section,
+                                   std::string_view key, long long fallback);
+    static bool writeProfileString(const std::filesystem::path& file, std::string_view section,
+                                   std::string_view key, std::string_view value);
+
+private:
+    struct Line {
+        std::string text;    // the raw line as read (without line end)
+        std::string section; // section it belongs to ("" before the first header)
+    };
+    std::filesystem::path file_;
+    std::vector<Line> lines_;
+};
+
+} // namespace mrv::platform

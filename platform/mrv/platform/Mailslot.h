@@ -1,0 +1,59 @@
+#pragma once
+// Mailslots: Unix domain datagram sockets bound to
+// <installation>/run/mailslots/<name>. Message-oriented, one reader, any number
+// of writers, a maximum message size set by the reader.
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mrv::platform {
+
+class MailslotServer {
+public:
+    // Creates the reader end; fails (null, *error set) when another live reader
+    // holds the name. A stale socket file left by a dead reader is replaced.
+    static std::unique_ptr<MailslotServer> create(std::string_view name, std::size_t maxMessageSize,
+                                                  std::string* error = nullptr);
+    static std::unique_ptr<MailslotServer> create(const std::filesystem::path& socketPath, std::size_t maxMessageSize,
+                                                  std::string* error = nullptr);
+    ~MailslotServer();
+    // Next message, waiting up to `timeout` (0: poll, negative: forever);
+    // nullopt on time-out.
+    std::optional<std::vector<std::uint8_t>> read(std::chrono::milliseconds timeout);
+    // Number of messages waiting and size of the next one (GetMailslotInfo).
+    std::size_t pendingCount() const;
+    std::optional<std::size_t> nextSize() const;
+    std::size_t maxMessageSize() const;
+    int fd() const; // for poll()/QSocketNotifier
+    const std::filesystem::path& path() const;
+
+private:
+    MailslotServer();
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+class MailslotClient {
+public:
+    explicit MailslotClient(std::string_view name);
+    explicit MailslotClient(std::filesystem::path socketPath);
+    ~MailslotClient();
+    // Sends one message; false with *error when no reader exists or the
+    // message is larger than the reader accepts.
+    bool write(const void* data, std::size_t size, std::string* error = nullptr);
+    bool write(std::string_view bytes, std::string* error = nullptr) { return write(bytes.data(), bytes.size(), error); }
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
+// Path of the socket of mailslot `name` ("\\.\mailslot\x" or "x").
+std::filesystem::path mailslotPath(std::string_view name);
+
+} // namespace mrv::platform

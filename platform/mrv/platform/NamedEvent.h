@@ -1,0 +1,39 @@
+#pragma once
+// Named events across processes. Auto-reset events are POSIX named semaphores
+// (sem_open) capped at one pending signal; manual-reset events are a flag in
+// a small shared block plus a semaphore to wake waiters.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace mrv::platform {
+
+class NamedEvent {
+public:
+    enum class Reset { Auto, Manual };
+    // Creates the event, or opens it when it exists. *existed tells which.
+    static std::unique_ptr<NamedEvent> create(std::string_view name, Reset reset, bool initiallySet = false,
+                                              bool* existed = nullptr);
+    // Opens an existing event; null when nobody has created it.
+    static std::unique_ptr<NamedEvent> open(std::string_view name);
+    // Removes the name from the system (the creator calls it when done).
+    static void unlink(std::string_view name);
+    ~NamedEvent();
+
+    void set();
+    void reset();
+    // Waits until set (negative timeout: forever); true when signalled.
+    // An auto-reset event is reset by the wait that sees it.
+    bool wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(-1));
+    bool isSet() const;
+    const std::string& name() const;
+    Reset resetMode() const;
+
+private:
+    NamedEvent();
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace mrv::platform

@@ -1,0 +1,77 @@
+#pragma once
+// Named mutexes across processes ("Global\UserLogMtx202612" ...): a lock file
+// per name in <installation>/run/locks/, locked with flock and released by the
+// kernel when the holder dies; paired with an in-process mutex per name since
+// flock does not separate threads that share a descriptor. Recursive within a
+// thread, like a Windows mutex.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace mrv::platform {
+
+class NamedMutex {
+public:
+    // `name` may carry the "Global\" or "Local\" prefix; it is mapped to a
+    // safe file name (characters outside [A-Za-z0-9._-] are escaped).
+    explicit NamedMutex(std::string_view name);
+    // A mutex whose lock files live in `lockDir` (tests).
+    NamedMutex(std::string_view name, std::filesystem::path lockDir);
+    ~NamedMutex();
+    NamedMutex(const NamedMutex&) = delete;
+    NamedMutex& operator=(const NamedMutex&) = delete;
+
+    // Waits up to `timeout` (negative: forever); true when acquired.
+    bool lock(std::chrono::milliseconds timeout = std::chrono::milliseconds(-1));
+    bool tryLock() { return lock(std::chrono::milliseconds(0)); }
+    void unlock();
+    const std::string& name() const;
+    const std::filesystem::path& lockFile() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Holds a NamedMutex for a scope; check owns() after a timed wait.
+class NamedMutexLocker {
+public:
+    explicit NamedMutexLocker(NamedMutex& m, std::chrono::milliseconds timeout = std::chrono::milliseconds(-1))
+        : m_(m), owns_(m.lock(timeout)) {}
+    ~NamedMutexLocker() { if (owns_) m_.unlock(); }
+    NamedMutexLocker(const NamedMutexLocker&) = delete;
+    NamedMutexLocker& operator=(const NamedMutexLocker&) = delete;
+    bool owns() const { return owns_; }
+private:
+    NamedMutex& m_;
+    bool owns_;
+};
+
+// "Open with no sharing" of recording files: every open of a recording file by
+// a writer or reader holds a shared flock on it; an exclusive open is a
+// non-blocking exclusive flock that fails while any holder remains.
+class FileShareLock {
+public:
+    enum class Mode { Shared, Exclusive };
+    FileShareLock() = default;
+    ~FileShareLock();
+    FileShareLock(FileShareLock&&) noexcept;
+    FileShareLock& operator=(FileShareLock&&) noexcept;
+    FileShareLock(const FileShareLock&) = delete;
+    FileShareLock& operator=(const FileShareLock&) = delete;
+    // Takes the lock on an already open descriptor (not owned).
+    bool acquire(int fd, Mode mode);
+    // Opens `file` read-only and takes the lock (descriptor owned).
+    bool acquire(const std::filesystem::path& file, Mode mode);
+    void release();
+    bool held() const { return fd_ >= 0; }
+    // True when nobody holds any lock on `file` (exclusive probe).
+    static bool isUnshared(const std::filesystem::path& file);
+private:
+    int fd_ = -1;
+    bool owned_ = false;
+};
+
+} // namespace mrv::platform

@@ -1,0 +1,52 @@
+#pragma once
+// The registry stand-in: one INI file per hive in <installation>/registry/
+// (HKLM.ini, HKCU.ini). A key is a section named by its Windows key path
+// (matched without regard to case, e.g. "SOFTWARE\MORVANE\CaldrixPro"); a value
+// is stored with a type prefix so that types survive a round trip:
+//   name=sz:<text>        string (UTF-8)
+//   name=dword:<decimal>  32-bit number
+//   name=hex:<hex bytes>  binary
+// Writes are atomic and serialised across processes with a lock file.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mrv::platform {
+
+enum class Hive { LocalMachine, CurrentUser };
+
+class Registry {
+public:
+    explicit Registry(Hive hive = Hive::LocalMachine);
+    // A hive file at an explicit path (tests).
+    explicit Registry(std::filesystem::path hiveFile);
+
+    std::optional<std::string> readString(std::string_view key, std::string_view name) const;
+    std::optional<std::uint32_t> readDword(std::string_view key, std::string_view name) const;
+    std::optional<std::vector<std::uint8_t>> readBinary(std::string_view key, std::string_view name) const;
+
+    std::string readString(std::string_view key, std::string_view name, std::string_view fallback) const;
+    std::uint32_t readDword(std::string_view key, std::string_view name, std::uint32_t fallback) const;
+
+    bool writeString(std::string_view key, std::string_view name, std::string_view value);
+    bool writeDword(std::string_view key, std::string_view name, std::uint32_t value);
+    bool writeBinary(std::string_view key, std::string_view name, const std::vector<std::uint8_t>& value);
+    bool deleteValue(std::string_view key, std::string_view name);
+    bool deleteKey(std::string_view key);
+    bool keyExists(std::string_view key) const;
+    std::vector<std::string> valueNames(std::string_view key) const;
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    std::filesystem::path file_;
+};
+
+// Well-known keys of the suite.
+inline constexpr std::string_view kSuiteKey = "SOFTWARE\\MORVANE\\CaldrixPro";
+inline constexpr std::string_view kMediaKey = "software\\morvane\\MRVCamControl";
+
+} // namespace mrv::platform

@@ -1,0 +1,70 @@
+#pragma once
+// Services: each service is an executable that runs in the foreground with
+// -DEBUG (native services: -debug), installs or removes a systemd unit with
+// -INSTALL / -UNINSTALL (-install / -uninstall), and stops cleanly on SIGTERM.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mrv::platform {
+
+struct ServiceDescription {
+    std::string name;               // unit and pid-file name, e.g. "corrimar"
+    std::string displayName;        // human-readable
+    std::string executable;         // absolute path; empty: the running executable
+    std::vector<std::string> args;  // arguments of the service run (default: {"-DEBUG"})
+    std::vector<std::string> dependsOn; // other services started first
+    bool restartOnFailure = true;   // restart actions
+    std::chrono::milliseconds restartDelay{10000};
+    std::chrono::seconds restartResetPeriod{60};
+    int restartCount = 3;
+};
+
+// What a service's main() hands over: the switches it understands and the
+// run function, which returns when stopRequested() becomes true.
+class ServiceHost {
+public:
+    enum class Action { Run, Install, Uninstall, Unknown };
+    // Parses argv: -DEBUG/-debug runs, -INSTALL/-install installs,
+    // -UNINSTALL/-uninstall uninstalls; no switch runs too.
+    static Action parse(int argc, char** argv);
+    // Installs SIGTERM/SIGINT handlers that set the stop flag and call
+    // `onStop` (from a safe context, not inside the signal handler).
+    static void installStopHandlers(std::function<void()> onStop = {});
+    static bool stopRequested();
+    static void requestStop();
+    // Writes <run>/<name>.pid for the pid-file backend; removed on exit.
+    static bool writePidFile(std::string_view name, std::string* error = nullptr);
+    static void removePidFile(std::string_view name);
+    // Writes or removes the systemd unit (/etc/systemd/system/<name>.service,
+    // or $MORVANE_UNIT_DIR) and reloads systemd when it runs.
+    static bool install(const ServiceDescription& desc, std::string* error = nullptr);
+    static bool uninstall(std::string_view name, std::string* error = nullptr);
+    // The unit text install() writes (tests).
+    static std::string unitText(const ServiceDescription& desc);
+};
+
+// Starts, stops, restarts and queries services: through systemctl where
+// systemd runs, otherwise through pid files in the run folder.
+class ServiceControl {
+public:
+    enum class State { NotInstalled, Stopped, Running, Unknown };
+    enum class Backend { Systemd, PidFiles };
+    static Backend backend();
+    static State query(std::string_view name);
+    // Pid-file backend: starts `executable args` detached and waits for its
+    // pid file; systemd: systemctl start.
+    static bool start(std::string_view name, std::string* error = nullptr);
+    static bool stop(std::string_view name, std::chrono::milliseconds timeout = std::chrono::milliseconds(15000),
+                     std::string* error = nullptr);
+    static bool restart(std::string_view name, std::string* error = nullptr);
+    static bool setAutoStart(std::string_view name, bool automatic, std::string* error = nullptr);
+    // Pid-file backend registry of how to start a service (written by install
+    // when systemd is absent): <run>/services/<name>.ini.
+    static std::optional<int> pid(std::string_view name);
+};
+
+} // namespace mrv::platform

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds the suite and runs its main job on the
+# embedded default: a fresh installation folder in var/demo, described by the
+# diagnostic tool.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMRV_BUILD_TESTS=OFF
+cmake --build build --parallel "$(nproc)"
+export MORVANE_HOME="${MORVANE_HOME:-$root/var/demo}"
+rm -rf "$MORVANE_HOME"
+build/bin/mrvtool init
+build/bin/mrvtool about

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds the whole suite with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+bash scripts/install-deps.sh
+build="${MRV_TEST_BUILD_DIR:-build-test}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMRV_SANITIZE=ON -DMRV_WERROR=ON -DMRV_BUILD_BENCH=OFF
+cmake --build "$build" --parallel "$(nproc)"
+source scripts/test-env.sh
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --no-tests=error "$@"

@@ -1,0 +1,82 @@
+#include "Command.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace mrv::tool {
+
+namespace {
+std::vector<Command>& registry()
+{
+    static std::vector<Command> list;
+    return list;
+}
+} // namespace
+
+void registerCommand(Command command)
+{
+    auto& list = registry();
+    auto pos = std::lower_bound(list.begin(), list.end(), command.name,
+                                [](const Command& c, const std::string& n) { return c.name < n; });
+    list.insert(pos, std::move(command));
+}
+
+const std::vector<Command>& commands() { return registry(); }
+
+void print(std::string_view name, std::string_view value) { std::cout << name << '=' << value << '\n'; }
+void print(std::string_view name, long long value) { std::cout << name << '=' << value << '\n'; }
+
+int fail(std::string_view message)
+{
+    std::cout.flush();
+    std::cerr << "mrvtool: " << message << '\n';
+    return 1;
+}
+
+int usage(std::string_view command)
+{
+    for (const auto& c : commands()) {
+        if (c.name == command) {
+            std::cerr << "usage: mrvtool " << c.usage << '\n';
+            return 2;
+        }
+    }
+    std::cerr << "mrvtool: unknown command '" << command << "' (try: mrvtool help)\n";
+    return 2;
+}
+
+std::optional<std::string> takeOption(Args& args, std::string_view name, bool* missingValue)
+{
+    const std::string flag = "--" + std::string(name);
+    for (auto it = args.begin(); it != args.end(); ++it) {
+        if (*it == flag) {
+            if (it + 1 == args.end()) {
+                if (missingValue)
+                    *missingValue = true;
+                args.erase(it);
+                return std::nullopt;
+            }
+            std::string value = *(it + 1);
+            args.erase(it, it + 2);
+            return value;
+        }
+        if (it->rfind(flag + "=", 0) == 0) {
+            std::string value = it->substr(flag.size() + 1);
+            args.erase(it);
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+bool takeFlag(Args& args, std::string_view name)
+{
+    const std::string flag = "--" + std::string(name);
+    auto it = std::find(args.begin(), args.end(), flag);
+    if (it == args.end())
+        return false;
+    args.erase(it);
+    return true;
+}
+
+} // namespace mrv::tool

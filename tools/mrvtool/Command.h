@@ -1,0 +1,49 @@
+#pragma once
+// Command groups of mrvtool. Each group lives in its own cmd_<group>.cpp and
+// registers itself with a static Registrar:
+//
+//   static mrv::tool::Registrar reg({"crc", "crc [--poly HEX] (--text T | --file F)",
+//                                    "CRC-32 of a text or file", runCrc});
+//
+// Output is name=value lines on stdout; errors are one line on stderr and a
+// non-zero exit code (fail()).
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mrv::tool {
+
+using Args = std::vector<std::string>;
+
+struct Command {
+    std::string name;    // first word on the command line
+    std::string usage;   // "name args..." as shown by help
+    std::string summary; // one line
+    std::function<int(Args&)> run;       // gets the arguments after the name
+    std::function<void()> about = {};    // optional lines for `mrvtool about`
+};
+
+void registerCommand(Command command);
+const std::vector<Command>& commands();
+
+struct Registrar {
+    explicit Registrar(Command command) { registerCommand(std::move(command)); }
+};
+
+// Prints "name=value".
+void print(std::string_view name, std::string_view value);
+void print(std::string_view name, long long value);
+// Prints "mrvtool: <message>" to stderr and returns the exit code 1.
+int fail(std::string_view message);
+// Usage error: prints the usage line of `command` and returns 2.
+int usage(std::string_view command);
+
+// Removes "--name VALUE" (or "--name=VALUE") from args and returns VALUE.
+// A missing value after the flag is reported through *missingValue.
+std::optional<std::string> takeOption(Args& args, std::string_view name, bool* missingValue = nullptr);
+// Removes a bare "--name" flag and returns whether it was there.
+bool takeFlag(Args& args, std::string_view name);
+
+} // namespace mrv::tool

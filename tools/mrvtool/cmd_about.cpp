@@ -1,0 +1,47 @@
+// mrvtool init | about: the installation folder and what this build holds.
+#include "Command.h"
+
+#include "mrv/platform/InstallationFolder.h"
+
+using mrv::platform::InstallationFolder;
+
+namespace mrv::tool {
+namespace {
+
+int runInit(Args& args)
+{
+    if (!args.empty())
+        return usage("init");
+    std::string error;
+    if (!InstallationFolder::ensureLayout(&error))
+        return fail(error);
+    print("home", InstallationFolder::root().string());
+    print("status", "ready");
+    return 0;
+}
+
+int runAbout(Args& args)
+{
+    if (!args.empty())
+        return usage("about");
+    print("suite", "Morvane");
+    print("version", MRV_VERSION);
+    print("home", InstallationFolder::root().string());
+    print("log", InstallationFolder::logDir().string());
+    print("tmp", InstallationFolder::tmpDir().string());
+    print("registry", InstallationFolder::registryDir().string());
+    std::string names;
+    for (const auto& c : commands())
+        names += (names.empty() ? "" : ",") + c.name;
+    print("commands", names);
+    for (const auto& c : commands())
+        if (c.about)
+            c.about();
+    return 0;
+}
+
+Registrar initCmd({"init", "init", "create the installation folder's standard sub-folders", runInit});
+Registrar aboutCmd({"about", "about", "describe this installation and build", runAbout});
+
+} // namespace
+} // namespace mrv::tool

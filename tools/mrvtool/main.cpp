@@ -1,0 +1,41 @@
+// mrvtool: the suite's diagnostic command. See Command.h for how command
+// groups are added.
+#include "Command.h"
+
+#include <exception>
+#include <iostream>
+
+using namespace mrv::tool;
+
+namespace {
+void printHelp(std::ostream& out)
+{
+    out << "usage: mrvtool COMMAND [ARGS...]\n\ncommands:\n";
+    for (const auto& c : commands())
+        out << "  " << c.usage << "\n      " << c.summary << '\n';
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        printHelp(std::cerr);
+        return 2;
+    }
+    const std::string name = argv[1];
+    if (name == "help" || name == "--help" || name == "-h") {
+        printHelp(std::cout);
+        return 0;
+    }
+    Args args(argv + 2, argv + argc);
+    for (const auto& c : commands()) {
+        if (c.name == name) {
+            try {
+                return c.run(args);
+            } catch (const std::exception& e) {
+                return fail(e.what());
+            }
+        }
+    }
+    return usage(name);
+}
