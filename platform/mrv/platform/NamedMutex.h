@@ -67,7 +67,8 @@ public:
     bool acquire(const std::filesystem::path& file, Mode mode);
     void release();
     bool held() const { return fd_ >= 0; }
-    // True when nobody holds any lock on `file` (exclusive probe).
+    // True when nobody holds any lock on `file` (exclusive probe); false too
+    // when the file cannot be opened, since it cannot be had exclusively.
     static bool isUnshared(const std::filesystem::path& file);
 private:
     int fd_ = -1;

@@ -10,7 +10,8 @@ namespace mrv::platform {
 
 class SharedMemory {
 public:
-    // Creates or opens the block of `size` bytes (zero-filled when new).
+    // Creates or opens the block of `size` bytes (zero-filled when new). An
+    // existing block keeps its size; asking for more than it has fails.
     static std::unique_ptr<SharedMemory> create(std::string_view name, std::size_t size, bool* existed = nullptr,
                                                 std::string* error = nullptr);
     // Opens an existing block; null when none exists.
@@ -23,6 +24,7 @@ public:
 
 private:
     SharedMemory();
+    bool map(int fd, std::size_t size, std::string* error);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

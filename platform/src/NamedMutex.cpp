@@ -1,0 +1,252 @@
+#include "mrv/platform/NamedMutex.h"
+
+#include "ObjectName.h"
+#include "mrv/platform/InstallationFolder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace mrv::platform {
+
+namespace {
+
+// One per lock file and process: every NamedMutex of the same name in this
+// process shares it, so threads exclude each other before they meet in flock
+// (which would treat them as one holder).
+struct Entry {
+    std::mutex m;
+    std::condition_variable cv;
+    std::thread::id owner; // thread that holds (or is taking) the file lock
+    int depth = 0;         // recursion count of `owner`
+    int fd = -1;           // lock file, kept open while the process runs
+    pid_t pid = 0;         // process that opened fd (a forked child starts afresh)
+};
+
+std::mutex g_registryMutex;
+std::map<std::string, std::shared_ptr<Entry>>& registry()
+{
+    static auto* map = new std::map<std::string, std::shared_ptr<Entry>>; // outlives static destructors
+    return *map;
+}
+
+std::shared_ptr<Entry> entryFor(const fs::path& file)
+{
+    std::lock_guard lock(g_registryMutex);
+    auto& slot = registry()[file.string()];
+    if (slot && slot->pid != ::getpid()) {
+        // Inherited through fork(): the parent's threads do not exist here and
+        // its descriptor shares the parent's lock. Leave both behind.
+        new std::shared_ptr<Entry>(std::move(slot)); // never destroyed: its mutex may be held
+        slot.reset();
+    }
+    if (!slot) {
+        slot = std::make_shared<Entry>();
+        slot->pid = ::getpid();
+    }
+    return slot;
+}
+
+} // namespace
+
+struct NamedMutex::Impl {
+    std::string name;
+    fs::path file;
+    std::shared_ptr<Entry> entry;
+    std::thread::id holder; // thread that locked through this object
+    int heldHere = 0;       // how often, so the destructor can give it back
+};
+
+NamedMutex::NamedMutex(std::string_view name)
+    : NamedMutex(name, InstallationFolder::runDir() / "locks")
+{
+}
+
+NamedMutex::NamedMutex(std::string_view name, fs::path lockDir)
+    : d(std::make_unique<Impl>())
+{
+    d->name = std::string(name);
+    d->file = std::move(lockDir) / (detail::escapeName(detail::stripNamespacePrefix(name)) + ".lock");
+}
+
+NamedMutex::~NamedMutex()
+{
+    if (d->heldHere > 0 && d->holder == std::this_thread::get_id())
+        while (d->heldHere > 0)
+            unlock();
+}
+
+const std::string& NamedMutex::name() const { return d->name; }
+const fs::path& NamedMutex::lockFile() const { return d->file; }
+
+bool NamedMutex::lock(milliseconds timeout)
+{
+    const bool forever = timeout.count() < 0;
+    const auto deadline = steady_clock::now() + (forever ? milliseconds(0) : timeout);
+    const auto self = std::this_thread::get_id();
+    std::shared_ptr<Entry> e = entryFor(d->file);
+
+    std::unique_lock lock(e->m);
+    if (e->owner == self && e->depth > 0) {
+        ++e->depth;
+        d->holder = self;
+        ++d->heldHere;
+        d->entry = e;
+        return true;
+    }
+    // In-process part: wait until no other thread of ours holds or takes it.
+    auto free = [&] { return e->owner == std::thread::id(); };
+    if (forever)
+        e->cv.wait(lock, free);
+    else if (!e->cv.wait_until(lock, deadline, free))
+        return false;
+    e->owner = self;
+    e->depth = 0;
+
+    if (e->fd < 0) {
+        std::error_code ec;
+        fs::create_directories(d->file.parent_path(), ec);
+        e->fd = ::open(d->file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (e->fd < 0) {
+            e->owner = {};
+            e->cv.notify_one();
+            return false;
+        }
+    }
+    const int fd = e->fd;
+    lock.unlock();
+
+    // Between processes: poll the file lock; the kernel drops it when a holder
+    // dies, which is how an abandoned mutex becomes free again.
+    bool got = false;
+    auto pause = milliseconds(1);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            got = true;
+            break;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        auto now = steady_clock::now();
+        if (!forever && now >= deadline)
+            break;
+        auto sleep = pause;
+        if (!forever)
+            sleep = std::min(sleep, duration_cast<milliseconds>(deadline - now) + milliseconds(1));
+        std::this_thread::sleep_for(sleep);
+        pause = std::min(pause * 2, milliseconds(20));
+    }
+
+    lock.lock();
+    if (!got) {
+        e->owner = {};
+        e->cv.notify_one();
+        return false;
+    }
+    e->depth = 1;
+    d->holder = self;
+    ++d->heldHere;
+    d->entry = e;
+    return true;
+}
+
+void NamedMutex::unlock()
+{
+    std::shared_ptr<Entry> e = d->entry;
+    if (!e)
+        return;
+    std::lock_guard lock(e->m);
+    if (e->owner != std::this_thread::get_id() || e->depth == 0)
+        return; // not ours to release, as with a Windows mutex
+    if (d->heldHere > 0)
+        --d->heldHere;
+    if (--e->depth == 0) {
+        ::flock(e->fd, LOCK_UN);
+        e->owner = {};
+        e->cv.notify_one();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+FileShareLock::~FileShareLock() { release(); }
+
+FileShareLock::FileShareLock(FileShareLock&& other) noexcept
+    : fd_(other.fd_), owned_(other.owned_)
+{
+    other.fd_ = -1;
+    other.owned_ = false;
+}
+
+FileShareLock& FileShareLock::operator=(FileShareLock&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        fd_ = other.fd_;
+        owned_ = other.owned_;
+        other.fd_ = -1;
+        other.owned_ = false;
+    }
+    return *this;
+}
+
+bool FileShareLock::acquire(int fd, Mode mode)
+{
+    release();
+    if (fd < 0)
+        return false;
+    int rc;
+    do
+        rc = ::flock(fd, (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        return false;
+    fd_ = fd;
+    owned_ = false;
+    return true;
+}
+
+bool FileShareLock::acquire(const fs::path& file, Mode mode)
+{
+    release();
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (!acquire(fd, mode)) {
+        ::close(fd);
+        return false;
+    }
+    owned_ = true;
+    return true;
+}
+
+void FileShareLock::release()
+{
+    if (fd_ < 0)
+        return;
+    if (owned_)
+        ::close(fd_); // closing the last descriptor drops the lock
+    else
+        ::flock(fd_, LOCK_UN);
+    fd_ = -1;
+    owned_ = false;
+}
+
+bool FileShareLock::isUnshared(const fs::path& file)
+{
+    FileShareLock probe;
+    return probe.acquire(file, Mode::Exclusive);
+}
+
+} // namespace mrv::platform

@@ -1,0 +1,71 @@
+#include "ObjectName.h"
+
+#include <cstring>
+
+namespace mrv::platform::detail {
+
+namespace {
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char a = text[i];
+        if (a >= 'A' && a <= 'Z')
+            a = static_cast<char>(a - 'A' + 'a');
+        if (a != prefix[i])
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+std::string_view stripNamespacePrefix(std::string_view name)
+{
+    for (std::string_view prefix : {std::string_view("global\\"), std::string_view("local\\")})
+        if (startsWithNoCase(name, prefix))
+            return name.substr(prefix.size());
+    return name;
+}
+
+std::string escapeName(std::string_view name)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size() + 4);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == '-' || (c == '.' && i > 0);
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    if (out.empty())
+        out = "%00";
+    return out;
+}
+
+std::uint64_t fnv1a64(std::string_view text)
+{
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+std::string errnoText(int err)
+{
+    char buf[256];
+    // GNU strerror_r returns the message pointer, which may not be buf.
+    const char* msg = strerror_r(err, buf, sizeof buf);
+    return msg ? std::string(msg) : std::string("error ") + std::to_string(err);
+}
+
+} // namespace mrv::platform::detail

@@ -1,0 +1,178 @@
+#include "mrv/platform/NamedMutex.h"
+
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+using namespace std::chrono_literals;
+using mrv::platform::FileShareLock;
+using mrv::platform::NamedMutex;
+using mrv::platform::NamedMutexLocker;
+using mrv::platform::test::ChildProcess;
+using mrv::platform::test::TempHome;
+
+TEST(NamedMutex, HolderDyingReleasesItAndTimedWaitsTimeOut)
+{
+    TempHome home;
+    ChildProcess holder([](ChildProcess& self) {
+        NamedMutex m("Global\\UserLogMtx202612");
+        if (!m.lock(0ms))
+            return 1;
+        self.ready();
+        ::pause(); // killed while holding
+        return 0;
+    });
+    ASSERT_TRUE(holder.waitReady());
+
+    NamedMutex m("Global\\UserLogMtx202612");
+    EXPECT_FALSE(m.tryLock());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(m.lock(150ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+
+    holder.kill();
+    EXPECT_TRUE(m.lock(10s));
+    m.unlock();
+}
+
+TEST(NamedMutex, WaiterGetsItWhenTheHolderReleases)
+{
+    TempHome home;
+    ChildProcess holder([](ChildProcess& self) {
+        NamedMutex m("Global\\abcMutex");
+        m.lock();
+        self.ready();
+        std::this_thread::sleep_for(200ms);
+        m.unlock();
+        self.ready();
+        ::pause(); // stays alive: the release, not the exit, frees it
+        return 0;
+    });
+    ASSERT_TRUE(holder.waitReady());
+    NamedMutex m("Global\\abcMutex");
+    EXPECT_TRUE(m.lock(10s));
+    EXPECT_TRUE(holder.waitReady(0ms)); // the child had released it
+    m.unlock();
+}
+
+TEST(NamedMutex, ThreadsExcludeEachOtherAndEachThreadMayRecurse)
+{
+    TempHome home;
+    NamedMutex a("Global\\rec0001Mutex");
+    NamedMutex b("rec0001Mutex"); // same object without the prefix
+    ASSERT_EQ(a.lockFile(), b.lockFile());
+
+    ASSERT_TRUE(a.lock(0ms));
+    ASSERT_TRUE(b.lock(0ms)); // same thread: recursion, even through another object
+    auto tryFromOtherThread = [&] {
+        bool got = false;
+        std::thread([&] {
+            got = a.lock(50ms);
+            if (got)
+                a.unlock();
+        }).join();
+        return got;
+    };
+    b.unlock();
+    EXPECT_FALSE(tryFromOtherThread());
+    a.unlock();
+    EXPECT_TRUE(tryFromOtherThread());
+
+    // A thread that does not hold it cannot release it.
+    ASSERT_TRUE(a.lock(0ms));
+    std::thread([&] { b.unlock(); }).join();
+    EXPECT_FALSE(tryFromOtherThread());
+    a.unlock();
+}
+
+TEST(NamedMutex, CountsRaceFreeAcrossProcessesAndThreads)
+{
+    TempHome home;
+    const auto counter = home.dir() / "counter";
+    std::ofstream(counter) << 0;
+    auto work = [&] {
+        NamedMutex m("Global\\counterMutex");
+        for (int i = 0; i < 100; ++i) {
+            NamedMutexLocker hold(m);
+            int v = 0;
+            std::ifstream(counter) >> v;
+            std::ofstream(counter) << v + 1;
+        }
+    };
+    ChildProcess other([&](ChildProcess&) {
+        std::thread t(work);
+        work();
+        t.join();
+        return 0;
+    });
+    std::thread t(work);
+    work();
+    t.join();
+    ASSERT_EQ(other.wait(), 0);
+    int v = 0;
+    std::ifstream(counter) >> v;
+    EXPECT_EQ(v, 400);
+}
+
+TEST(NamedMutex, NamesBecomeSafeFileNames)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"Global\\UserLogMtx202612", "UserLogMtx202612.lock"},
+        {"Local\\UserLogMtx202612", "UserLogMtx202612.lock"},
+        {"GLOBAL\\x", "x.lock"},
+        {"a/b\\c", "a%2Fb%5Cc.lock"},
+        {"..", "%2E..lock"},
+        {"", "%00.lock"},
+        {"Global\\1312854240302140509Mutex", "1312854240302140509Mutex.lock"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NamedMutex(c.name, "/locks").lockFile(), std::filesystem::path("/locks") / c.file) << c.name;
+}
+
+TEST(FileShareLock, ExclusiveOpenFailsWhileAnyProcessHoldsTheFile)
+{
+    TempHome home;
+    const auto file = home.dir() / "rec.dat";
+    std::ofstream(file) << "frames";
+
+    ChildProcess reader([&](ChildProcess& self) {
+        FileShareLock lock;
+        if (!lock.acquire(file, FileShareLock::Mode::Shared))
+            return 1;
+        self.ready();
+        ::pause();
+        return 0;
+    });
+    ASSERT_TRUE(reader.waitReady());
+    EXPECT_FALSE(FileShareLock::isUnshared(file));
+
+    FileShareLock writer; // readers and writers share
+    int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(writer.acquire(fd, FileShareLock::Mode::Shared));
+
+    reader.kill();
+    ASSERT_EQ(reader.wait(), -1);
+    EXPECT_FALSE(FileShareLock::isUnshared(file)); // the writer still holds it
+    FileShareLock moved = std::move(writer);
+    EXPECT_FALSE(writer.held());
+    EXPECT_TRUE(moved.held());
+    moved.release();
+    EXPECT_TRUE(FileShareLock::isUnshared(file));
+    ::close(fd);
+
+    FileShareLock exclusive;
+    ASSERT_TRUE(exclusive.acquire(file, FileShareLock::Mode::Exclusive));
+    FileShareLock other;
+    EXPECT_FALSE(other.acquire(file, FileShareLock::Mode::Shared));
+    EXPECT_FALSE(FileShareLock::isUnshared(home.dir() / "missing.dat"));
+}
