@@ -5,7 +5,12 @@
 // write changes only the line concerned. Files are read and written as bytes;
 // texts stay in whatever encoding the file has (callers convert at the
 // boundary). Writes are atomic (temporary file + rename).
+//
+// Matching without case covers accented letters too; bytes that are not UTF-8
+// are taken as Windows-1252 for that purpose. Lines starting with ';' or '#'
+// are comments. When a key or section appears twice the first one counts.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,11 +35,15 @@ public:
     std::string value(std::string_view section, std::string_view key, std::string_view fallback) const;
     // GetPrivateProfileInt semantics: leading decimal digits (with sign), else fallback.
     long long intValue(std::string_view section, std::string_view key, long long fallback) const;
-    void setValue(std::string_view section, std::string_view key, std::string_view value);
+    // Returns false (and changes nothing) when the section or key is empty or
+    // would not read back as itself (line breaks, '=' in a key, a key opening
+    // with ';', '#' or '[', ']' in a section), or the value holds a line break.
+    bool setValue(std::string_view section, std::string_view key, std::string_view value);
     void removeKey(std::string_view section, std::string_view key);
     void removeSection(std::string_view section);
     std::vector<std::string> sections() const;
     std::vector<std::string> keys(std::string_view section) const;
+    bool hasSection(std::string_view section) const;
 
     // One-shot profile-string helpers that load, act and (for writes) save.
     static std::string getProfileString(const std::filesystem::path& file, std::string_view section,
@@ -44,6 +53,15 @@ public:
     static bool writeProfileString(const std::filesystem::path& file, std::string_view section,
                                    std::string_view key, std::string_view value);
 
+    // Read-modify-write under an exclusive lock shared by every process
+    // (flock on "<file>.lock" beside the file): the file is re-read after
+    // the lock is taken, so concurrent writers of different keys lose
+    // nothing. `change` returns false to abandon the write (nothing saved,
+    // result true). Returns false with a message in *error when the file
+    // cannot be read, locked or written.
+    static bool modify(const std::filesystem::path& file, const std::function<bool(IniFile&)>& change,
+                       std::string* error = nullptr);
+
 private:
     struct Line {
         std::string text;    // the raw line as read (without line end)
@@ -51,6 +69,8 @@ private:
     };
     std::filesystem::path file_;
     std::vector<Line> lines_;
+    bool crlf_ = false; // line ends of the file as read
+    bool bom_ = false;  // the file opened with a UTF-8 byte order mark
 };
 
 } // namespace mrv::platform

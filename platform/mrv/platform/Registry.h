@@ -6,7 +6,15 @@
 //   name=sz:<text>        string (UTF-8)
 //   name=dword:<decimal>  32-bit number
 //   name=hex:<hex bytes>  binary
-// Writes are atomic and serialised across processes with a lock file.
+// Writes are atomic and serialised across processes with a lock file beside
+// the hive ("HKLM.ini.lock"); each write re-reads the hive under that lock, so
+// processes writing different values never lose one another's.
+//
+// Text after the type prefix is escaped so that any value survives the INI
+// form: '%', line breaks and blanks at the ends are written as %XX. Value
+// names are escaped the same way ('=' too); the default value of a key (the
+// empty name) is written "@". A value with no type prefix (edited by hand)
+// reads as a string; readDword also takes a string of decimal digits.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -34,15 +42,26 @@ public:
     bool writeString(std::string_view key, std::string_view name, std::string_view value);
     bool writeDword(std::string_view key, std::string_view name, std::uint32_t value);
     bool writeBinary(std::string_view key, std::string_view name, const std::vector<std::uint8_t>& value);
+    // Both return false when there was nothing to delete or the hive could
+    // not be written. deleteKey removes the key's sub-keys too.
     bool deleteValue(std::string_view key, std::string_view name);
     bool deleteKey(std::string_view key);
+    // True when the hive holds the key or one of its sub-keys.
     bool keyExists(std::string_view key) const;
     std::vector<std::string> valueNames(std::string_view key) const;
+    // Names of the direct sub-keys, in file order.
+    std::vector<std::string> subKeys(std::string_view key) const;
 
     const std::filesystem::path& file() const { return file_; }
+    // Why the last write failed (empty after a successful one).
+    const std::string& lastError() const { return lastError_; }
 
 private:
+    std::optional<std::string> raw(std::string_view key, std::string_view name) const;
+    bool write(std::string_view key, std::string_view name, std::string valueText);
+
     std::filesystem::path file_;
+    std::string lastError_;
 };
 
 // Well-known keys of the suite.
