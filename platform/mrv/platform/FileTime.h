@@ -12,10 +12,13 @@ inline constexpr double kOleDateUnixEpoch = 25569.0;                    // 1970-
 using SystemTime = std::chrono::system_clock::time_point;
 
 std::int64_t toFileTime(SystemTime t);
+// system_clock covers roughly 1678..2262; ticks outside give min()/max().
 SystemTime fromFileTime(std::int64_t ticks);
 std::int64_t fileTimeNow();
 
 // OLE dates carry no zone: these treat them as wall-clock values in UTC.
+// Before 1899-12-30 the fraction keeps its meaning as the time of day:
+// -1.25 is 1899-12-29 06:00.
 double unixSecondsToOleDate(double unixSeconds);
 double oleDateToUnixSeconds(double oleDate);
 
@@ -23,7 +26,10 @@ double oleDateToUnixSeconds(double oleDate);
 struct DateTimeParts {
     int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0, millisecond = 0;
 };
+// Fields out of range carry over (month 13 is January of the next year).
 double toOleDate(const DateTimeParts& parts);
+// Rounded to the millisecond; a date outside years 100..9999 (or not a
+// number) gives the default parts, 1899-12-30 00:00.
 DateTimeParts fromOleDate(double oleDate);
 
 // The platform's millisecond tick count (monotonic, wraps at 2^32).

@@ -9,6 +9,12 @@ namespace mrv::platform {
 // "rtsp://user:***@host"), "\\user:pw@server" share paths, and the values of
 // password-like parameters ("password=", "pwd=", "passwd=", "pass=", "key=",
 // "Authorization: ..." headers) with "***".
+// Names match without case; "password"/"passwd" also end longer names
+// ("DBPassword="), and "password", "passwd", "pwd" take ':' as well as '='.
+// A quoted value is masked up to its closing quote; an unquoted one up to
+// '&', ';', a line end, a quote, '<', '>' or the next "name=" (so passwords
+// with blanks are masked whole). An Authorization header keeps its scheme
+// word ("Authorization: Basic ***").
 std::string redact(std::string_view text);
 
 } // namespace mrv::platform

@@ -1,0 +1,38 @@
+#include "mrv/platform/Redact.h"
+
+#include <gtest/gtest.h>
+
+using mrv::platform::redact;
+
+TEST(Redact, SecretsNeverReachALogLine)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"rtsp://admin:secret@10.0.0.5:554/axis-media", "rtsp://admin:***@10.0.0.5:554/axis-media"},
+        {"GET http://u:p@ss:w0rd@cam/x failed", "GET http://u:***@cam/x failed"}, // '@' inside the password
+        {"open \\\\svc:Pa55@nas01\\rec\\cam1", "open \\\\svc:***@nas01\\rec\\cam1"},
+        {"/axis-cgi/admin?user=root&password=pass123&x=1", "/axis-cgi/admin?user=root&password=***&x=1"},
+        {"PWD=s3cret;UID=sa;DBPassword = top secret;Server=db", "PWD=***;UID=sa;DBPassword = ***;Server=db"},
+        {"login pass=abc passwd=d e f, pwd:ghi user=bob", "login pass=*** passwd=***, pwd:*** user=bob"},
+        {"password=a b c", "password=***"}, // blanks in a password hide nothing of it
+        {"{\"user\":\"a\",\"password\":\"x y,z\"}", "{\"user\":\"a\",\"password\":\"***\"}"},
+        {"Jet OLEDB:Database Password='a b';", "Jet OLEDB:Database Password='***';"},
+        {"?api_key=K1&key=K2", "?api_key=***&key=***"},
+        {"Authorization: Basic YWRtaW46c2VjcmV0\r\nHost: cam", "Authorization: Basic ***\r\nHost: cam"},
+        {"proxy-authorization: Digest username=\"a\", response=\"f00\"", "proxy-authorization: Digest ***"},
+        {"Authorization: opaque-token", "Authorization: ***"},
+        // Nothing secret: left exactly as it was.
+        {"rtsp://10.0.0.5:554/live", "rtsp://10.0.0.5:554/live"},
+        {"http://viewer@cam/", "http://viewer@cam/"},
+        {"mail admin@example.com at 10:00", "mail admin@example.com at 10:00"},
+        {"\\\\nas01\\rec C:\\log\\a:b@c", "\\\\nas01\\rec C:\\log\\a:b@c"},
+        {"monkey=3 hotkey=F1 bypass=1 passwordHint=dog", "monkey=3 hotkey=F1 bypass=1 passwordHint=dog"},
+        {"Registry key: SOFTWARE\\MORVANE", "Registry key: SOFTWARE\\MORVANE"},
+        {"password= ", "password= "},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(redact(c.in), c.out) << c.in;
+}
