@@ -1,0 +1,77 @@
+#pragma once
+// Base of every camera handler: receives a camera URL with a method and a
+// body, talks to the camera (or the relay) the way its make needs, and leaves
+// an answer, an info value and a result code behind.
+#include "Falloway/CamQueryTypes.h"
+#include "Falloway/HttpConnection.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace mrv::falloway {
+
+class CCamera {
+public:
+    CCamera();
+    virtual ~CCamera();
+    CCamera(const CCamera&) = delete;
+    CCamera& operator=(const CCamera&) = delete;
+
+    // Makes a request running on another thread return at once.
+    virtual void abort() = 0;
+    // Ends an answer still being read, keeps the connection.
+    virtual void closeKeptRequest() = 0;
+    // Carries out one request; 0 success, -1 refused or HTTP error status
+    // (the status is then the info), else a WinINet or handler error code.
+    virtual int32_t request(const std::string& url, int32_t method, const char* body, size_t length) = 0;
+    // Proxy for the camera requests. An empty text goes back to the system's
+    // default settings.
+    virtual void setProxy(std::string_view proxy);
+
+    int32_t info() const { return m_info; }
+    void setKeepAlive(bool on) { m_keepAlive = on; }
+    bool keepAlive() const { return m_keepAlive; }
+    void setTimeout(int32_t ms) { m_timeout = ms; }
+    int32_t timeout() const { return m_timeout; }
+    const std::string& proxy() const { return m_proxy; }
+    int32_t contentLength() const { return m_contentLength; }
+    int32_t receivedLength() const { return m_receivedLength; }
+
+    // A copy of the answer, taken under the response lock.
+    std::string answer() const;
+    // Runs `fn(answerBytes)` under the response lock.
+    template <typename Fn> auto withAnswer(Fn&& fn) const
+    {
+        std::lock_guard lock(m_responseLock);
+        return fn(std::string_view(m_answer));
+    }
+
+protected:
+    void setAnswer(std::string bytes);
+    void clearAnswer() { setAnswer({}); }
+
+    std::atomic<int32_t> m_info{0};
+    std::atomic<bool> m_keepAlive{false};
+    std::atomic<int32_t> m_timeout{10000};
+    std::atomic<int32_t> m_contentLength{0};
+    std::atomic<int32_t> m_receivedLength{0};
+
+    // Kept connection: what decides whether it can be reused.
+    std::string m_keptHost;
+    std::string m_keptUser;
+    std::string m_keptPassword;
+    uint16_t m_keptPort = 0;
+
+    std::string m_proxy;
+    HttpConnection m_session;
+    std::mutex m_connectionLock;
+
+private:
+    std::string m_answer;
+    mutable std::mutex m_responseLock;
+};
+
+} // namespace mrv::falloway

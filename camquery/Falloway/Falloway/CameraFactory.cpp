@@ -1,0 +1,48 @@
+#include "Falloway/CameraFactory.h"
+
+#include "Falloway/CNone.h"
+
+#include <new>
+
+namespace mrv::falloway {
+namespace {
+
+using Maker = std::shared_ptr<CCamera> (*)();
+
+template <typename T> std::shared_ptr<CCamera> make()
+{
+    return std::make_shared<T>();
+}
+
+// Brands that speak a protocol of their own. Bosch (RCP+), Canon, Cisco and
+// ZTE (sessions), Equitel (TCP), Honeywell and Pelco (SOAP) are answered by
+// the plain handler until their own handlers exist.
+Maker makerFor(int32_t brand)
+{
+    switch (brand) {
+    case CB_BOSCH:
+    case CB_CANON:
+    case CB_PELCO:
+    case CB_EQUITEL:
+    case CB_CISCO:
+    case CB_HONEYWELL:
+    case CB_ZTE:
+        return make<CNone>;
+    default:
+        return make<CNone>;
+    }
+}
+
+} // namespace
+
+std::shared_ptr<CCamera> createCamera(const std::string& dispatcher, int32_t brand)
+{
+    try {
+        (void)dispatcher;
+        return makerFor(brand)();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+} // namespace mrv::falloway

@@ -1,0 +1,65 @@
+#pragma once
+// One HTTP session over libcurl: a connection cache of at most one kept
+// connection, a proxy, connect and receive time-outs, Basic and Digest
+// authentication, and cancellation from another thread. Failures come back as
+// WinINet error numbers.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace mrv::falloway {
+
+class HttpConnection {
+public:
+    struct Request {
+        std::string method = "GET";
+        std::string scheme = "http";
+        std::string host;
+        uint16_t port = 80;
+        std::string path = "/";
+        std::string user;
+        std::string password;
+        const char* body = nullptr;
+        size_t bodyLength = 0;
+        bool keepAlive = false; // leave the connection open for the next request
+        int timeoutMs = 10000;  // connect time-out and longest silence while receiving
+    };
+    struct Response {
+        long status = 0;
+        int64_t contentLength = -1; // -1 when the answer had no Content-Length
+        std::string body;
+    };
+
+    HttpConnection();
+    ~HttpConnection();
+    HttpConnection(const HttpConnection&) = delete;
+    HttpConnection& operator=(const HttpConnection&) = delete;
+
+    // Empty: the system's default (environment) proxy settings.
+    void setProxy(const std::string& proxy);
+
+    // Runs one request to completion. Returns 0 when an HTTP answer arrived
+    // whole (whatever its status), else a WinINet error number. `received`,
+    // when given, follows the count of body bytes read so far.
+    int perform(const Request& request, Response& response, std::atomic<int32_t>* received = nullptr);
+
+    // Any thread: a running request ends at once with 12017 and every kept
+    // connection is closed.
+    void abort();
+    // Any thread: a running request ends at once with 12017.
+    void abortRequest();
+    // Closes the kept connection (not while a request runs on another thread).
+    void closeConnections();
+
+private:
+    struct Curl;
+    Curl* m_curl;
+    std::mutex m_busy;         // held for the whole of perform()
+    std::mutex m_wakeLock;     // guards m_curl->multi for wake-ups from other threads
+    std::atomic<bool> m_abortRequest{false};
+    std::atomic<bool> m_dropConnections{false};
+    std::string m_proxy;
+};
+
+} // namespace mrv::falloway

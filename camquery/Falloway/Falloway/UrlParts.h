@@ -1,0 +1,44 @@
+#pragma once
+// Splitting camera URLs and reading their query parameters, shared by every
+// handler.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mrv::falloway {
+
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+    uint16_t port = 0;
+    std::string user;
+    std::string password;
+    std::string path; // path with its query
+};
+
+// Longest URL accepted (characters).
+constexpr size_t kMaxUrlLength = 2047;
+
+// Splits scheme://[user[:password]@]host[:port][/path][?query]. User name and
+// password are percent-decoded (the driver library encodes them). When the
+// plain split fails, a password holding characters such as '/' is found by
+// taking it up to the first '@' behind the colon that follows "//". The port
+// defaults to the scheme's (80 for http, 443 for https). Returns false for a
+// URL that cannot be split, of 2048 characters or more, or whose user name or
+// password is longer than 255 characters.
+bool splitUrl(std::string_view url, UrlParts& parts);
+
+// Value of the first query parameter named `name` (letter case ignored) in
+// `pathAndQuery`. Absent, empty, a value of 32 characters or more, or a
+// parameter name of 32 characters or more on the way give an empty text.
+std::string queryParam(std::string_view pathAndQuery, std::string_view name);
+
+// Leading decimal integer of a text, 0 when there is none.
+int leadingInt(std::string_view text);
+
+// Percent-encodes everything but unreserved characters (RFC 3986).
+std::string percentEncode(std::string_view text);
+// Decodes %XX sequences; a '%' not followed by two hex digits stays as is.
+std::string percentDecode(std::string_view text);
+
+} // namespace mrv::falloway

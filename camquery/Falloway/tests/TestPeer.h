@@ -1,0 +1,101 @@
+#pragma once
+// The scripted camera (camera_peer.py) as a test fixture, and small helpers.
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace mrv::falloway::test {
+
+inline QCoreApplication* ensureApp()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "falloway_tests";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication* app = new QCoreApplication(argc, argv);
+        return app;
+    }
+    return QCoreApplication::instance();
+}
+
+class Peer {
+public:
+    Peer()
+    {
+        m_process.setProgram("/usr/bin/python3");
+        m_process.setArguments({QString(MRV_TEST_DATA_DIR) + "/tests/camera_peer.py"});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (!m_process.waitForStarted(5000) || !m_process.waitForReadyRead(10000))
+            return;
+        const QByteArray line = m_process.readLine().trimmed();
+        if (line.startsWith("port="))
+            m_port = line.mid(5).toInt();
+    }
+    ~Peer()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(2000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+    int port() const { return m_port; }
+    std::string base(const std::string& userinfo = {}) const
+    {
+        return "http://" + (userinfo.empty() ? std::string() : userinfo + "@") + "127.0.0.1:" + std::to_string(m_port);
+    }
+
+    void auth(const std::string& scheme, const std::string& user = {}, const std::string& password = {})
+    {
+        QJsonObject o{{"scheme", QString::fromStdString(scheme)}, {"user", QString::fromStdString(user)},
+                      {"password", QString::fromStdString(password)}};
+        control("/__ctl/auth", QJsonDocument(o).toJson());
+    }
+    void route(const std::string& path, int status, const std::string& body, QJsonObject extra = {})
+    {
+        extra["path"] = QString::fromStdString(path);
+        extra["status"] = status;
+        extra["body"] = QString::fromStdString(body);
+        control("/__ctl/route", QJsonDocument(extra).toJson());
+    }
+    // The requests the camera received since the last call.
+    QJsonArray takeLog() { return QJsonDocument::fromJson(control("/__ctl/log?clear=1", {}).c_str()).array(); }
+    QJsonObject state() { return QJsonDocument::fromJson(control("/__ctl/state", {}).c_str()).object(); }
+
+    std::string control(const std::string& path, const QByteArray& body)
+    {
+        CURL* curl = curl_easy_init();
+        std::string out;
+        const std::string url = base() + path;
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+        if (!body.isEmpty()) {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+            curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.constData());
+        }
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) {
+            static_cast<std::string*>(u)->append(d, s * n);
+            return s * n;
+        });
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out);
+        const CURLcode rc = curl_easy_perform(curl);
+        curl_easy_cleanup(curl);
+        EXPECT_EQ(rc, CURLE_OK) << "control request " << path;
+        return out;
+    }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+} // namespace mrv::falloway::test
