@@ -1,7 +1,8 @@
 #pragma once
 // Named events across processes. Auto-reset events are POSIX named semaphores
 // (sem_open) capped at one pending signal; manual-reset events are a flag in
-// a small shared block plus a semaphore to wake waiters.
+// a small shared block that waiters sleep on (futex). The names stay until
+// unlink(), so an event left set by a crashed process is still set.
 #include <chrono>
 #include <memory>
 #include <string>

@@ -1,0 +1,129 @@
+#include "mrv/platform/NamedEvent.h"
+
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace std::chrono_literals;
+using mrv::platform::NamedEvent;
+using mrv::platform::test::ChildProcess;
+using mrv::platform::test::TempHome;
+using Reset = NamedEvent::Reset;
+
+namespace {
+// Removes the event's names from the system at the end of a test.
+struct Unlinker {
+    std::string name;
+    ~Unlinker() { NamedEvent::unlink(name); }
+};
+} // namespace
+
+TEST(NamedEvent, SetResetAndWaitFollowTheResetMode)
+{
+    // s: set, r: reset, w+/w-: a poll that must / must not see it set,
+    // i+/i-: isSet() must be true / false.
+    struct Case {
+        Reset reset;
+        bool initiallySet;
+        const char* steps;
+    } cases[] = {
+        {Reset::Auto, false, "i- w- s i+ w+ i- w-"},
+        {Reset::Auto, false, "s s s w+ w-"}, // one pending signal at most
+        {Reset::Auto, true, "i+ w+ w-"},
+        {Reset::Auto, false, "s r i- w-"},
+        {Reset::Manual, false, "i- w- s w+ w+ i+ r i- w-"},
+        {Reset::Manual, true, "w+ w+ s w+"},
+    };
+    TempHome home;
+    int n = 0;
+    for (const auto& c : cases) {
+        Unlinker u{"Global\\ev" + std::to_string(n++)};
+        auto ev = NamedEvent::create(u.name, c.reset, c.initiallySet);
+        ASSERT_TRUE(ev);
+        std::istringstream steps(c.steps);
+        std::string step;
+        while (steps >> step) {
+            SCOPED_TRACE(std::string(c.steps) + " at " + step);
+            if (step == "s") {
+                ev->set();
+            } else if (step == "r") {
+                ev->reset();
+            } else if (step[0] == 'w') {
+                EXPECT_EQ(ev->wait(0ms), step[1] == '+');
+            } else {
+                EXPECT_EQ(ev->isSet(), step[1] == '+');
+            }
+        }
+    }
+}
+
+TEST(NamedEvent, AutoResetWakesAWaiterInAnotherProcessAndTimesOut)
+{
+    TempHome home;
+    Unlinker u{"Global\\NewCmdEvent"};
+    auto ev = NamedEvent::create(u.name, Reset::Auto);
+    ASSERT_TRUE(ev);
+
+    ChildProcess waiter([&](ChildProcess& self) {
+        auto mine = NamedEvent::open(u.name);
+        if (!mine || mine->resetMode() != Reset::Auto)
+            return 1;
+        const auto start = std::chrono::steady_clock::now();
+        if (mine->wait(100ms) || std::chrono::steady_clock::now() - start < 100ms)
+            return 2; // nobody set it: the timed wait must run out
+        self.ready();
+        return mine->wait(10s) ? 0 : 3;
+    });
+    ASSERT_TRUE(waiter.waitReady());
+    ev->set();
+    EXPECT_EQ(waiter.wait(), 0);
+    EXPECT_FALSE(ev->isSet()) << "the waiter's wait resets it";
+}
+
+TEST(NamedEvent, ManualResetReleasesEveryWaiterAcrossProcesses)
+{
+    TempHome home;
+    Unlinker u{"Global\\DiskMonFinEvent"};
+    auto ev = NamedEvent::create(u.name, Reset::Manual);
+    ASSERT_TRUE(ev);
+    auto body = [&](ChildProcess& self) {
+        auto mine = NamedEvent::open(u.name);
+        if (!mine)
+            return 1;
+        self.ready();
+        return mine->wait() ? 0 : 2;
+    };
+    ChildProcess first(body), second(body);
+    ASSERT_TRUE(first.waitReady());
+    ASSERT_TRUE(second.waitReady());
+    ev->set();
+    EXPECT_EQ(first.wait(), 0);
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_TRUE(ev->isSet());
+}
+
+TEST(NamedEvent, CreateOpensAnExistingEventAndUnlinkRemovesIt)
+{
+    TempHome home;
+    Unlinker u{"Global\\RefreshTableEvent"};
+    EXPECT_FALSE(NamedEvent::open(u.name));
+
+    bool existed = true;
+    auto first = NamedEvent::create(u.name, Reset::Manual, false, &existed);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(existed);
+    auto second = NamedEvent::create(u.name, Reset::Auto, true, &existed);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(second->resetMode(), Reset::Manual) << "an existing event keeps its kind";
+    EXPECT_FALSE(second->isSet()) << "and its state";
+
+    {
+        TempHome otherInstallation;
+        EXPECT_FALSE(NamedEvent::open(u.name));
+    }
+    NamedEvent::unlink(u.name);
+    EXPECT_FALSE(NamedEvent::open(u.name));
+}
