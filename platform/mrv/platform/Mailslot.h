@@ -1,9 +1,12 @@
 #pragma once
 // Mailslots: Unix domain datagram sockets bound to
 // <installation>/run/mailslots/<name>. Message-oriented, one reader, any number
-// of writers, a maximum message size set by the reader.
+// of writers, a maximum message size set by the reader (0: any size). The
+// reader moves arriving messages into memory on a thread of its own, so that
+// writers rarely wait on the socket's short queue.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -21,6 +24,17 @@ public:
                                                   std::string* error = nullptr);
     static std::unique_ptr<MailslotServer> create(const std::filesystem::path& socketPath, std::size_t maxMessageSize,
                                                   std::string* error = nullptr);
+    // Names given as literals or strings are names, not paths.
+    static std::unique_ptr<MailslotServer> create(const char* name, std::size_t maxMessageSize,
+                                                  std::string* error = nullptr)
+    {
+        return create(std::string_view(name), maxMessageSize, error);
+    }
+    static std::unique_ptr<MailslotServer> create(const std::string& name, std::size_t maxMessageSize,
+                                                  std::string* error = nullptr)
+    {
+        return create(std::string_view(name), maxMessageSize, error);
+    }
     ~MailslotServer();
     // Next message, waiting up to `timeout` (0: poll, negative: forever);
     // nullopt on time-out.
@@ -29,7 +43,9 @@ public:
     std::size_t pendingCount() const;
     std::optional<std::size_t> nextSize() const;
     std::size_t maxMessageSize() const;
-    int fd() const; // for poll()/QSocketNotifier
+    // Readable while messages wait (poll()/QSocketNotifier): read until
+    // nullopt after each notification.
+    int fd() const;
     const std::filesystem::path& path() const;
 
 private:
@@ -42,6 +58,8 @@ class MailslotClient {
 public:
     explicit MailslotClient(std::string_view name);
     explicit MailslotClient(std::filesystem::path socketPath);
+    explicit MailslotClient(const char* name) : MailslotClient(std::string_view(name)) {}
+    explicit MailslotClient(const std::string& name) : MailslotClient(std::string_view(name)) {}
     ~MailslotClient();
     // Sends one message; false with *error when no reader exists or the
     // message is larger than the reader accepts.
@@ -49,8 +67,10 @@ public:
     bool write(std::string_view bytes, std::string* error = nullptr) { return write(bytes.data(), bytes.size(), error); }
 
 private:
+    bool connectToReader(std::string* error);
     std::filesystem::path path_;
     int fd_ = -1;
+    std::size_t readerMax_ = 0;
 };
 
 // Path of the socket of mailslot `name` ("\\.\mailslot\x" or "x").

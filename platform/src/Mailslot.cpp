@@ -1,0 +1,390 @@
+#include "mrv/platform/Mailslot.h"
+
+#include "ObjectName.h"
+#include "mrv/platform/InstallationFolder.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace mrv::platform {
+
+namespace {
+
+// Bytes the reader keeps in memory before writers have to wait.
+constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
+
+void setError(std::string* error, std::string text)
+{
+    if (error)
+        *error = std::move(text);
+}
+
+// Beside each socket, the reader holds a lock on ".<name>.reader" for its
+// lifetime (the kernel drops it when the reader dies) and writes its maximum
+// message size into it for the writers. Escaped names never start with '.',
+// so this file cannot be another mailslot.
+fs::path readerFile(const fs::path& socketPath)
+{
+    return socketPath.parent_path() / ("." + socketPath.filename().string() + ".reader");
+}
+
+// A socket address for `path`. sun_path holds 107 characters; a longer path is
+// reached through the descriptor of its folder.
+class SocketAddress {
+public:
+    explicit SocketAddress(const fs::path& path)
+    {
+        std::string text = path.string();
+        if (text.size() >= sizeof(addr_.sun_path)) {
+            dirFd_ = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (dirFd_ < 0)
+                return;
+            text = "/proc/self/fd/" + std::to_string(dirFd_) + "/" + path.filename().string();
+            if (text.size() >= sizeof(addr_.sun_path))
+                return;
+        }
+        addr_.sun_family = AF_UNIX;
+        std::memcpy(addr_.sun_path, text.c_str(), text.size() + 1);
+        len_ = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + text.size() + 1);
+    }
+    ~SocketAddress()
+    {
+        if (dirFd_ >= 0)
+            ::close(dirFd_);
+    }
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+    bool valid() const { return len_ > 0; }
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&addr_); }
+    socklen_t size() const { return len_; }
+
+private:
+    sockaddr_un addr_{};
+    socklen_t len_ = 0;
+    int dirFd_ = -1;
+};
+
+std::string_view afterMailslotPrefix(std::string_view name)
+{
+    // "\\.\mailslot\alm", "\\*\mailslot\alm" or just "alm".
+    static constexpr std::string_view marker = "\\mailslot\\";
+    if (name.substr(0, 2) == "\\\\") {
+        for (std::size_t i = 2; i + marker.size() <= name.size(); ++i) {
+            bool match = true;
+            for (std::size_t k = 0; k < marker.size() && match; ++k) {
+                char c = name[i + k];
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c - 'A' + 'a');
+                match = c == marker[k];
+            }
+            if (match)
+                return name.substr(i + marker.size());
+        }
+    }
+    return name;
+}
+
+} // namespace
+
+fs::path mailslotPath(std::string_view name)
+{
+    // Mailslot names are not case-sensitive: one spelling per name on disk.
+    std::string lower(afterMailslotPrefix(name));
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return InstallationFolder::runDir() / "mailslots" / detail::escapeName(lower);
+}
+
+// ---------------------------------------------------------------------------
+
+struct MailslotServer::Impl {
+    fs::path path;
+    std::size_t maxMessageSize = 0;
+    int sock = -1;
+    int lockFd = -1;
+    int readyFd = -1; // eventfd: readable while messages wait (fd())
+    int stopFd = -1;
+    ino_t socketInode = 0;
+    std::thread receiver;
+
+    std::mutex drainMutex; // one reader of the socket at a time
+    mutable std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::vector<std::uint8_t>> queue;
+    std::size_t queuedBytes = 0;
+    bool stopping = false;
+
+    // Moves every datagram the socket holds into the queue; false when the
+    // queue is full and the rest must wait.
+    bool drain()
+    {
+        std::lock_guard dl(drainMutex);
+        for (;;) {
+            {
+                std::lock_guard lock(m);
+                if (queuedBytes > kMaxQueuedBytes)
+                    return false;
+            }
+            char probe;
+            const ssize_t len = ::recv(sock, &probe, 1, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+            if (len < 0) {
+                if (errno == EINTR)
+                    continue;
+                return true; // EAGAIN: nothing more
+            }
+            std::vector<std::uint8_t> message(static_cast<std::size_t>(len));
+            const ssize_t got = ::recv(sock, message.data(), message.size(), MSG_DONTWAIT);
+            if (got < 0)
+                continue;
+            if (maxMessageSize != 0 && message.size() > maxMessageSize)
+                continue; // writers that bypass MailslotClient's check
+            std::lock_guard lock(m);
+            if (queue.empty()) {
+                const std::uint64_t one = 1;
+                [[maybe_unused]] auto n = ::write(readyFd, &one, sizeof one);
+            }
+            queuedBytes += message.size();
+            queue.push_back(std::move(message));
+            cv.notify_all();
+        }
+    }
+
+    void run()
+    {
+        for (;;) {
+            pollfd fds[2] = {{sock, POLLIN, 0}, {stopFd, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (fds[1].revents)
+                return;
+            if (fds[0].revents && !drain()) {
+                std::unique_lock lock(m);
+                cv.wait(lock, [&] { return stopping || queuedBytes <= kMaxQueuedBytes; });
+                if (stopping)
+                    return;
+            }
+        }
+    }
+};
+
+MailslotServer::MailslotServer()
+    : d(std::make_unique<Impl>())
+{
+}
+
+MailslotServer::~MailslotServer()
+{
+    if (d->receiver.joinable()) {
+        {
+            std::lock_guard lock(d->m);
+            d->stopping = true;
+            d->cv.notify_all();
+        }
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(d->stopFd, &one, sizeof one);
+        d->receiver.join();
+    }
+    if (d->sock >= 0) {
+        // Remove the socket unless a newer reader has replaced it already.
+        struct stat st{};
+        if (::lstat(d->path.c_str(), &st) == 0 && st.st_ino == d->socketInode)
+            ::unlink(d->path.c_str());
+        ::close(d->sock);
+    }
+    for (int fd : {d->readyFd, d->stopFd, d->lockFd})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+std::unique_ptr<MailslotServer> MailslotServer::create(std::string_view name, std::size_t maxMessageSize,
+                                                       std::string* error)
+{
+    return create(mailslotPath(name), maxMessageSize, error);
+}
+
+std::unique_ptr<MailslotServer> MailslotServer::create(const fs::path& socketPath, std::size_t maxMessageSize,
+                                                       std::string* error)
+{
+    std::unique_ptr<MailslotServer> server(new MailslotServer);
+    Impl& s = *server->d;
+    s.path = socketPath;
+    s.maxMessageSize = maxMessageSize;
+    const std::string what = "mailslot " + socketPath.string();
+
+    std::error_code ec;
+    fs::create_directories(socketPath.parent_path(), ec);
+    const fs::path lockPath = readerFile(socketPath);
+    s.lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (s.lockFd < 0) {
+        setError(error, "cannot create " + what + ": " + detail::errnoText(errno));
+        return nullptr;
+    }
+    if (::flock(s.lockFd, LOCK_EX | LOCK_NB) != 0) {
+        setError(error, "cannot create " + what + ": another process is reading it");
+        return nullptr;
+    }
+    const std::string sizeText = std::to_string(maxMessageSize) + "\n";
+    if (::ftruncate(s.lockFd, 0) != 0 ||
+        ::pwrite(s.lockFd, sizeText.data(), sizeText.size(), 0) != static_cast<ssize_t>(sizeText.size())) {
+        setError(error, "cannot create " + what + ": " + detail::errnoText(errno));
+        return nullptr;
+    }
+
+    // Holding the reader lock, any socket file here was left by a dead reader.
+    ::unlink(socketPath.c_str());
+    s.sock = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    SocketAddress addr(socketPath);
+    if (s.sock < 0 || !addr.valid() || ::bind(s.sock, addr.get(), addr.size()) != 0) {
+        setError(error, "cannot create " + what + ": " +
+                            (addr.valid() ? detail::errnoText(errno) : std::string("path too long")));
+        return nullptr;
+    }
+    struct stat st{};
+    if (::lstat(socketPath.c_str(), &st) == 0)
+        s.socketInode = st.st_ino;
+    s.readyFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    s.stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (s.readyFd < 0 || s.stopFd < 0) {
+        setError(error, "cannot create " + what + ": " + detail::errnoText(errno));
+        return nullptr;
+    }
+    s.receiver = std::thread([&s] { s.run(); });
+    return server;
+}
+
+std::optional<std::vector<std::uint8_t>> MailslotServer::read(milliseconds timeout)
+{
+    d->drain();
+    std::unique_lock lock(d->m);
+    auto ready = [&] { return !d->queue.empty(); };
+    if (timeout.count() < 0)
+        d->cv.wait(lock, ready);
+    else if (!d->cv.wait_for(lock, timeout, ready))
+        return std::nullopt;
+    std::vector<std::uint8_t> message = std::move(d->queue.front());
+    d->queue.pop_front();
+    d->queuedBytes -= message.size();
+    if (d->queue.empty()) {
+        std::uint64_t count;
+        [[maybe_unused]] auto n = ::read(d->readyFd, &count, sizeof count);
+    }
+    d->cv.notify_all();
+    return message;
+}
+
+std::size_t MailslotServer::pendingCount() const
+{
+    d->drain();
+    std::lock_guard lock(d->m);
+    return d->queue.size();
+}
+
+std::optional<std::size_t> MailslotServer::nextSize() const
+{
+    d->drain();
+    std::lock_guard lock(d->m);
+    if (d->queue.empty())
+        return std::nullopt;
+    return d->queue.front().size();
+}
+
+std::size_t MailslotServer::maxMessageSize() const { return d->maxMessageSize; }
+int MailslotServer::fd() const { return d->readyFd; }
+const fs::path& MailslotServer::path() const { return d->path; }
+
+// ---------------------------------------------------------------------------
+
+MailslotClient::MailslotClient(std::string_view name)
+    : path_(mailslotPath(name))
+{
+}
+
+MailslotClient::MailslotClient(fs::path socketPath)
+    : path_(std::move(socketPath))
+{
+}
+
+MailslotClient::~MailslotClient()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool MailslotClient::connectToReader(std::string* error)
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    SocketAddress addr(path_);
+    if (fd < 0 || !addr.valid() || ::connect(fd, addr.get(), addr.size()) != 0) {
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (err == ENOENT || err == ECONNREFUSED)
+            setError(error, "mailslot " + path_.string() + " has no reader");
+        else
+            setError(error, "cannot open mailslot " + path_.string() + ": " + detail::errnoText(err));
+        return false;
+    }
+    fd_ = fd;
+    readerMax_ = 0;
+    std::ifstream(readerFile(path_)) >> readerMax_;
+    return true;
+}
+
+bool MailslotClient::write(const void* data, std::size_t size, std::string* error)
+{
+    if (fd_ < 0 && !connectToReader(error))
+        return false;
+    for (int attempt = 0;; ++attempt) {
+        if (readerMax_ != 0 && size > readerMax_) {
+            setError(error, "message of " + std::to_string(size) + " bytes is larger than mailslot " +
+                                path_.string() + " accepts (" + std::to_string(readerMax_) + ")");
+            return false;
+        }
+        ssize_t sent = ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && (errno == EAGAIN || errno == EINTR)) {
+            // The reader's queue is full: give it a moment to catch up.
+            pollfd p{fd_, POLLOUT, 0};
+            ::poll(&p, 1, 2000);
+            sent = ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && errno == EAGAIN) {
+                setError(error, "mailslot " + path_.string() + " is full");
+                return false;
+            }
+        }
+        if (sent >= 0)
+            return true;
+        const int err = errno;
+        if (attempt == 0 && (err == ECONNREFUSED || err == ENOTCONN || err == EPIPE || err == ECONNRESET)) {
+            // The reader went away; a new one may have taken the name since.
+            if (!connectToReader(error))
+                return false;
+            continue;
+        }
+        setError(error, "cannot write to mailslot " + path_.string() + ": " + detail::errnoText(err));
+        return false;
+    }
+}
+
+} // namespace mrv::platform

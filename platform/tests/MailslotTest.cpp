@@ -1,0 +1,145 @@
+#include "mrv/platform/Mailslot.h"
+
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace std::chrono_literals;
+using mrv::platform::mailslotPath;
+using mrv::platform::MailslotClient;
+using mrv::platform::MailslotServer;
+using mrv::platform::test::ChildProcess;
+using mrv::platform::test::TempHome;
+
+namespace {
+std::string text(const std::optional<std::vector<std::uint8_t>>& message)
+{
+    return message ? std::string(message->begin(), message->end()) : std::string("<none>");
+}
+} // namespace
+
+TEST(Mailslot, MessagesKeepTheirBoundariesAcrossProcesses)
+{
+    TempHome home;
+    std::string error;
+    auto slot = MailslotServer::create("\\\\.\\mailslot\\supproc", 424, &error);
+    ASSERT_TRUE(slot) << error;
+    EXPECT_EQ(slot->path(), home.dir() / "run/mailslots/supproc");
+
+    const std::vector<std::string> messages = {std::string("\x10\x00\x00\x00\x03\x00\x07", 7), "", std::string(424, 'x')};
+    ChildProcess writer([&](ChildProcess&) {
+        MailslotClient client("\\\\.\\mailslot\\supproc");
+        for (const auto& m : messages)
+            if (!client.write(m))
+                return 1;
+        std::string why;
+        if (client.write(std::string(425, 'y'), &why) || why.find("424") == std::string::npos)
+            return 2; // over the reader's maximum
+        return 0;
+    });
+    ASSERT_EQ(writer.wait(), 0);
+
+    pollfd p{slot->fd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 10000), 1);
+    EXPECT_EQ(slot->pendingCount(), 3u);
+    EXPECT_EQ(slot->nextSize(), 7u);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        EXPECT_EQ(slot->nextSize(), messages[i].size());
+        EXPECT_EQ(text(slot->read(0ms)), messages[i]) << i;
+        EXPECT_EQ(slot->pendingCount(), messages.size() - i - 1);
+    }
+    EXPECT_FALSE(slot->read(0ms));
+    EXPECT_FALSE(slot->nextSize());
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "nothing left to notify";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(slot->read(100ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+}
+
+TEST(Mailslot, ManyWritersBurstingPastTheSocketQueue)
+{
+    TempHome home;
+    auto slot = MailslotServer::create("alm", 0);
+    ASSERT_TRUE(slot);
+    auto writer = [](char tag) {
+        return [tag](ChildProcess&) {
+            MailslotClient client("\\\\.\\MAILSLOT\\ALM");
+            for (int i = 0; i < 300; ++i)
+                if (!client.write(tag + std::to_string(i)))
+                    return 1;
+            return 0;
+        };
+    };
+    ChildProcess a(writer('a')), b(writer('b'));
+    std::map<char, int> next;
+    for (int n = 0; n < 600; ++n) {
+        const std::string m = text(slot->read(10s));
+        ASSERT_NE(m, "<none>");
+        EXPECT_EQ(m.substr(1), std::to_string(next[m[0]]++)) << "each writer's order stays";
+    }
+    EXPECT_EQ(a.wait(), 0);
+    EXPECT_EQ(b.wait(), 0);
+}
+
+TEST(Mailslot, OneLiveReaderAndAStaleSocketIsReplaced)
+{
+    TempHome home;
+    // A deep installation folder: longer than a socket address can hold.
+    const auto dir = home.dir() / std::string(60, 'd') / std::string(60, 'e');
+    const auto path = dir / "corrimarctr";
+    ChildProcess reader([&](ChildProcess& self) {
+        auto slot = MailslotServer::create(path, 150);
+        if (!slot)
+            return 1;
+        self.ready();
+        return text(slot->read(10s)) == "first" ? 0 : 2;
+    });
+    ASSERT_TRUE(reader.waitReady());
+
+    std::string error;
+    EXPECT_FALSE(MailslotServer::create(path, 150, &error));
+    EXPECT_NE(error.find("another process"), std::string::npos) << error;
+
+    MailslotClient client(path);
+    ASSERT_TRUE(client.write("first", &error)) << error;
+    ASSERT_EQ(reader.wait(), 0);
+
+    // The reader is gone without removing its socket (as after a crash).
+    ChildProcess crashed([&](ChildProcess& self) {
+        auto slot = MailslotServer::create(path, 150);
+        self.ready();
+        ::pause();
+        return 0;
+    });
+    ASSERT_TRUE(crashed.waitReady());
+    crashed.kill();
+    crashed.wait();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(client.write("lost", &error));
+    EXPECT_NE(error.find("no reader"), std::string::npos) << error;
+
+    auto slot = MailslotServer::create(path, 150, &error);
+    ASSERT_TRUE(slot) << error;
+    EXPECT_TRUE(client.write("second", &error)) << error; // the same writer finds the new reader
+    EXPECT_EQ(text(slot->read(10s)), "second");
+}
+
+TEST(Mailslot, NamesMapIntoTheRunFolder)
+{
+    TempHome home;
+    struct Case {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"\\\\.\\mailslot\\alm", "alm"},
+        {"\\\\.\\MailSlot\\CorrimarCtr", "corrimarctr"},
+        {"supproc", "supproc"},
+        {"\\\\*\\mailslot\\alm", "alm"},
+        {"\\\\.\\mailslot\\a\\b/c", "a%5Cb%2Fc"},
+        {"\\\\.\\mailslot\\..", "%2E."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mailslotPath(c.name), home.dir() / "run/mailslots" / c.file) << c.name;
+}
