@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -362,16 +363,21 @@ bool MailslotClient::write(const void* data, std::size_t size, std::string* erro
                                 path_.string() + " accepts (" + std::to_string(readerMax_) + ")");
             return false;
         }
-        ssize_t sent = ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0 && (errno == EAGAIN || errno == EINTR)) {
-            // The reader's queue is full: give it a moment to catch up.
-            pollfd p{fd_, POLLOUT, 0};
-            ::poll(&p, 1, 2000);
+        // When the reader's socket queue is full, give it a moment to catch up;
+        // other writers may win the freed room, so keep trying until the end.
+        const auto deadline = steady_clock::now() + seconds(5);
+        ssize_t sent;
+        for (;;) {
             sent = ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (sent < 0 && errno == EAGAIN) {
+            if (sent >= 0 || (errno != EAGAIN && errno != EINTR))
+                break;
+            const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+            if (left <= 0) {
                 setError(error, "mailslot " + path_.string() + " is full");
                 return false;
             }
+            pollfd p{fd_, POLLOUT, 0};
+            ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
         }
         if (sent >= 0)
             return true;
