@@ -1,0 +1,163 @@
+#include "mrv/log/mrvlog.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <sys/time.h>
+
+namespace mrv::log {
+namespace {
+
+struct Sink {
+    std::mutex lock;
+    FILE* file = nullptr;
+    bool memdumps = false;
+
+    Sink()
+    {
+        const char* target = std::getenv("MORVANE_DIAGLOG");
+        if (!target || !*target)
+            return;
+        if (std::strcmp(target, "stderr") == 0)
+            file = stderr;
+        else
+            file = std::fopen(target, "ae");
+        const char* mem = std::getenv("MORVANE_DIAGLOG_MEM");
+        memdumps = file && mem && std::strcmp(mem, "1") == 0;
+    }
+};
+
+Sink& sink()
+{
+    static Sink s;
+    return s;
+}
+
+void writeLine(std::string_view text)
+{
+    Sink& s = sink();
+    if (!s.file)
+        return;
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    tm t{};
+    localtime_r(&tv.tv_sec, &t);
+    std::lock_guard<std::mutex> guard(s.lock);
+    std::fprintf(s.file, "%04d/%02d/%02d %02d:%02d:%02d.%03ld %.*s\n", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                 t.tm_hour, t.tm_min, t.tm_sec, static_cast<long>(tv.tv_usec / 1000), static_cast<int>(text.size()),
+                 text.data());
+    std::fflush(s.file);
+}
+
+bool startsWithNoCase(const char* p, const char* end, std::string_view word)
+{
+    if (static_cast<std::size_t>(end - p) < word.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(p[i])) != std::tolower(static_cast<unsigned char>(word[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void ilog_scrub(char* text, std::int32_t length)
+{
+    if (!text || length <= 0)
+        return;
+    char* const end = text + length;
+    static constexpr std::string_view kSecretHeaders[] = {
+        "authorization:", "proxy-authorization:", "cookie:", "set-cookie:", "x-sessioncookie:",
+    };
+    for (char* line = text; line < end;) {
+        char* eol = static_cast<char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
+        if (!eol)
+            eol = end;
+        for (auto h : kSecretHeaders) {
+            if (startsWithNoCase(line, eol, h)) {
+                for (char* p = line + h.size(); p < eol && *p != '\r'; ++p)
+                    *p = '*';
+                break;
+            }
+        }
+        // Passwords in URLs: scheme://user:password@host
+        for (char* p = line; p + 3 < eol; ++p) {
+            if (p[0] != ':' || p[1] != '/' || p[2] != '/')
+                continue;
+            char* auth = p + 3;
+            char* stop = auth;
+            while (stop < eol && *stop != '/' && *stop != ' ' && *stop != '@')
+                ++stop;
+            if (stop < eol && *stop == '@') {
+                char* colon = static_cast<char*>(std::memchr(auth, ':', static_cast<std::size_t>(stop - auth)));
+                if (colon)
+                    for (char* q = colon + 1; q < stop; ++q)
+                        *q = '*';
+            }
+        }
+        line = eol + 1;
+    }
+}
+
+void ilog_info(const char* format, ...)
+{
+    if (!sink().file || !format)
+        return;
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0)
+        return;
+    const int len = n < static_cast<int>(sizeof buffer) ? n : static_cast<int>(sizeof buffer) - 1;
+    ilog_scrub(buffer, len);
+    writeLine(std::string_view(buffer, static_cast<std::size_t>(len)));
+}
+
+void ilog_error(const char* text)
+{
+    if (!sink().file || !text)
+        return;
+    std::string copy = std::string("error: ") + text;
+    ilog_scrub(copy.data(), static_cast<std::int32_t>(copy.size()));
+    writeLine(copy);
+}
+
+int ilog_win32apierror(int code, int value)
+{
+    if (code == 0)
+        return 0;
+    if (sink().file) {
+        char text[256];
+        std::snprintf(text, sizeof text, "system error %d (%s) [%d]", code, std::strerror(code), value);
+        writeLine(text);
+    }
+    return 1;
+}
+
+void ilog_infomem(const void* data, std::int32_t length, int value)
+{
+    if (!sink().memdumps || !data || length <= 0)
+        return;
+    const std::int32_t shown = length > 4096 ? 4096 : length;
+    std::string copy(static_cast<const char*>(data), static_cast<std::size_t>(shown));
+    ilog_scrub(copy.data(), shown);
+    for (char& c : copy)
+        if (c != '\n' && c != '\r' && !std::isprint(static_cast<unsigned char>(c)))
+            c = '.';
+    writeLine("mem [" + std::to_string(value) + "] " + std::to_string(length) + " bytes:\n" + copy);
+}
+
+bool ilog_memdumps_enabled()
+{
+    return sink().memdumps;
+}
+
+} // namespace mrv::log

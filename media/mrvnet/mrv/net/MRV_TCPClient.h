@@ -1,0 +1,48 @@
+#pragma once
+// Stream socket client with poll-based time-outs and a push-back buffer that
+// the HTTP/RTSP response reader uses to return bytes read past a header.
+#include "mrv/net/MRV_NetClient.h"
+#include "mrv/net/SocketHandle.h"
+
+#include <atomic>
+#include <vector>
+
+namespace mrv::net {
+
+class MRV_TCPClient : public MRV_NetClient {
+public:
+    MRV_TCPClient();
+    ~MRV_TCPClient() override;
+    MRV_TCPClient(const MRV_TCPClient&) = delete;
+    MRV_TCPClient& operator=(const MRV_TCPClient&) = delete;
+
+    // 0 connected, -1 name resolution or socket creation failed, -2 connect
+    // failed or did not finish within the time-out. `timeoutMs` also becomes
+    // the receive and send time-out. `source` is ignored.
+    int Connect(const char* host, std::int32_t port, std::int32_t timeoutMs, const char* source) override;
+    // Bytes sent; -1 not connected or not writable within the time-out,
+    // -2 the send timed out, 0 any other send error.
+    int send(const void* data, std::int32_t length) override;
+    // Bytes received (>= 1); -100 nothing within the receive time-out; -101 no
+    // socket, or the connection ended after a local Disconnect; -102 the
+    // connection ended or failed while connected.
+    int receive(void* buffer, std::int32_t size) override;
+    void setbuff(const void* data, std::int32_t count) override;
+    void unreceive(const void* data, std::int32_t count) override;
+    void Disconnect() override;
+    int GetState() override { return state_.load(); }
+    void WaitToComplete() override;
+
+    std::int32_t receiveTimeout() const { return timeoutMs_; }
+    // Bytes held in the push-back buffer.
+    std::int32_t pushedBack() const { return static_cast<std::int32_t>(pushback_.size() - readPos_); }
+
+private:
+    SocketHandle socket_;
+    std::vector<char> pushback_;
+    std::size_t readPos_ = 0;
+    std::atomic<int> state_{0};
+    std::int32_t timeoutMs_ = 10000;
+};
+
+} // namespace mrv::net

@@ -1,0 +1,181 @@
+#include "mrv/net/MRV_TCPClient.h"
+#include "mrv/net/MRV_UDPClient.h"
+
+#include "../../testpeers/TestPeers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+using namespace mrv::net;
+using mrv::testpeers::TcpServer;
+
+namespace {
+
+int udpSender(const char* bindAddress)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    inet_pton(AF_INET, bindAddress, &sa.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    return fd;
+}
+
+void sendTo(int fd, const char* address, int port, const std::string& data)
+{
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, address, &to.sin_addr);
+    ::sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
+
+} // namespace
+
+TEST(TCPClient, PushBackIsReadFirstInOrder)
+{
+    TcpServer server([](int fd) { mrv::testpeers::sendAll(fd, "NET"); ::usleep(300000); });
+    MRV_TCPClient c;
+    ASSERT_EQ(c.Connect("127.0.0.1", server.port(), 2000, nullptr), 0);
+    c.setbuff("0123456789", 10);
+    char buf[16];
+    std::string got;
+    for (int expect : {4, 4, 2}) {
+        ASSERT_EQ(c.receive(buf, 4), expect);
+        got.append(buf, static_cast<std::size_t>(expect));
+    }
+    EXPECT_EQ(got, "0123456789");
+    // Bytes added while others are unread queue behind them.
+    c.setbuff("0123", 4);
+    ASSERT_EQ(c.receive(buf, 2), 2);
+    c.setbuff("ab", 2);
+    ASSERT_EQ(c.receive(buf, 16), 4);
+    EXPECT_EQ(std::string(buf, 4), "23ab");
+    // unreceive puts bytes in front of whatever is still held.
+    c.setbuff("yz", 2);
+    c.unreceive("x", 1);
+    ASSERT_EQ(c.receive(buf, 16), 3);
+    EXPECT_EQ(std::string(buf, 3), "xyz");
+    // Then the network.
+    int n = c.receive(buf, 16);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), "NET");
+}
+
+TEST(TCPClient, ReceiveResults)
+{
+    // The peer stays silent for 400 ms, then closes.
+    TcpServer server([](int) { ::usleep(400000); });
+    MRV_TCPClient c;
+    ASSERT_EQ(c.Connect("127.0.0.1", server.port(), 150, nullptr), 0);
+    char buf[8];
+    EXPECT_EQ(c.receive(buf, 8), -100) << "silence for the whole time-out";
+    int rc;
+    while ((rc = c.receive(buf, 8)) == -100) {
+    }
+    EXPECT_EQ(rc, -102) << "peer closed while connected";
+    c.Disconnect();
+    EXPECT_EQ(c.receive(buf, 8), -101) << "no socket";
+}
+
+TEST(TCPClient, DisconnectFromAnotherThreadReleasesReceive)
+{
+    TcpServer server([](int fd) {
+        char b;
+        ::recv(fd, &b, 1, 0); // until the client goes away
+    });
+    MRV_TCPClient c;
+    ASSERT_EQ(c.Connect("127.0.0.1", server.port(), 5000, nullptr), 0);
+    auto result = std::async(std::launch::async, [&] {
+        char buf[8];
+        return c.receive(buf, 8);
+    });
+    ::usleep(100000);
+    const auto t0 = std::chrono::steady_clock::now();
+    c.Disconnect();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_EQ(result.get(), -101);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    server.stop();
+}
+
+TEST(TCPClient, ConnectFailures)
+{
+    MRV_TCPClient c;
+    EXPECT_EQ(c.Connect("no-such-host.invalid", 80, 1000, nullptr), -1);
+    // A port nobody listens on: take one and release it.
+    int port;
+    {
+        TcpServer s([](int) {});
+        port = s.port();
+    }
+    EXPECT_EQ(c.Connect("127.0.0.1", port, 1000, nullptr), -2);
+    EXPECT_EQ(c.GetState(), 0);
+    char b;
+    EXPECT_EQ(c.send(&b, 1), -1) << "not connected";
+}
+
+TEST(UDPClient, BindsReportsPortInUseAndFiltersSenders)
+{
+    MRV_UDPClient a;
+    ASSERT_EQ(a.Connect("127.0.0.1", 0, 1000, nullptr), 0);
+    const int port = a.GetPort();
+    ASSERT_GT(port, 0);
+    EXPECT_FALSE(a.joinedGroup());
+    EXPECT_FALSE(a.reuseAddress());
+    MRV_UDPClient b;
+    EXPECT_EQ(b.Connect("127.0.0.1", port, 1000, nullptr), -3);
+    EXPECT_EQ(b.GetPort(), 0);
+    EXPECT_EQ(b.Connect("not-dotted", 0, 1000, nullptr), -1);
+
+    a.SetSourceFilter("127.0.0.1");
+    const int stranger = udpSender("127.0.0.2");
+    const int camera = udpSender("127.0.0.1");
+    sendTo(stranger, "127.0.0.1", port, "spoofed");
+    sendTo(camera, "127.0.0.1", port, "rtp");
+    char buf[64];
+    ASSERT_EQ(a.receive(buf, sizeof buf), 3);
+    EXPECT_EQ(std::string(buf, 3), "rtp");
+    ::close(stranger);
+    ::close(camera);
+
+    a.SetSourceFilter(nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(a.receive(buf, sizeof buf), -2) << "time-out";
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(900));
+}
+
+TEST(UDPClient, DisconnectReleasesAReceiver)
+{
+    MRV_UDPClient a;
+    ASSERT_EQ(a.Connect("127.0.0.1", 0, 10000, nullptr), 0);
+    auto result = std::async(std::launch::async, [&] {
+        char buf[64];
+        return a.receive(buf, sizeof buf);
+    });
+    ::usleep(100000);
+    a.Disconnect();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_LE(result.get(), 0);
+    EXPECT_EQ(a.GetState(), 0);
+}
+
+TEST(UDPClient, MulticastJoinsTheGroup)
+{
+    if (!mrv::testpeers::enterPrivateNetwork())
+        GTEST_SKIP() << "needs a private network namespace";
+    struct Case { const char* source; };
+    for (const Case c : {Case{nullptr}, Case{"127.0.0.1"}}) {
+        MRV_UDPClient m;
+        ASSERT_EQ(m.Connect("239.1.1.1", 0, 1000, c.source), 0);
+        EXPECT_TRUE(m.joinedGroup());
+        EXPECT_TRUE(m.reuseAddress());
+        const int s = udpSender("127.0.0.1");
+        sendTo(s, "239.1.1.1", m.GetPort(), "group");
+        char buf[16];
+        EXPECT_EQ(m.receive(buf, sizeof buf), 5);
+        ::close(s);
+    }
+}

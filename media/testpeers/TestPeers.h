@@ -1,0 +1,222 @@
+#pragma once
+// Helpers for tests that talk to real peers on loopback: a private network
+// namespace (for multicast), the GStreamer RTSP peer and small TCP servers.
+// Header-only, tests only.
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace mrv::testpeers {
+
+#ifndef MRV_SOURCE_DIR
+#define MRV_SOURCE_DIR "."
+#endif
+
+// Moves this process into a new network namespace that has only a loopback
+// interface, with a multicast route on it, so multicast never leaves the
+// machine. False when the system does not allow it.
+inline bool enterPrivateNetwork()
+{
+    static int done = -1;
+    if (done >= 0)
+        return done == 1;
+    done = 0;
+    if (::unshare(CLONE_NEWNET) != 0)
+        return false;
+    if (std::system("ip link set lo up && ip route add 224.0.0.0/4 dev lo") != 0)
+        return false;
+    done = 1;
+    return true;
+}
+
+// A child process whose stdout is read for a "PORT=<n>" line.
+class PeerProcess {
+public:
+    PeerProcess() = default;
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+    ~PeerProcess() { stop(); }
+
+    // Starts argv and waits up to `waitMs` for "PORT=<n>"; returns the port or 0.
+    int start(const std::vector<std::string>& argv, int waitMs = 15000)
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return 0;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        const int rc = posix_spawn(&pid_, args[0], &fa, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(fds[1]);
+        if (rc != 0) {
+            pid_ = -1;
+            ::close(fds[0]);
+            return 0;
+        }
+        out_ = fds[0];
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char buf[256];
+            const ssize_t n = ::read(out_, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            text.append(buf, static_cast<std::size_t>(n));
+            const auto pos = text.find("PORT=");
+            if (pos != std::string::npos && text.find('\n', pos) != std::string::npos)
+                return std::atoi(text.c_str() + pos + 5);
+        }
+        return 0;
+    }
+
+    void stop()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        if (out_ >= 0) {
+            ::close(out_);
+            out_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+// The GStreamer RTSP peer; auth is "none", "basic" or "digest".
+inline int startRtspPeer(PeerProcess& peer, const std::string& auth = "none")
+{
+    return peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py", "--auth", auth});
+}
+
+// A TCP server on 127.0.0.1 with an ephemeral port; each accepted connection
+// is handled by `handler(fd)` on its own thread; the server closes it.
+class TcpServer {
+public:
+    explicit TcpServer(std::function<void(int)> handler) : handler_(std::move(handler))
+    {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        ::listen(listen_, 16);
+        socklen_t len = sizeof sa;
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&sa), &len);
+        port_ = ntohs(sa.sin_port);
+        acceptor_ = std::thread([this] { run(); });
+    }
+    ~TcpServer() { stop(); }
+    TcpServer(const TcpServer&) = delete;
+    TcpServer& operator=(const TcpServer&) = delete;
+
+    int port() const { return port_; }
+    int connections() const { return connections_.load(); }
+
+    void stop()
+    {
+        if (stopping_.exchange(true))
+            return;
+        ::shutdown(listen_, SHUT_RDWR);
+        if (acceptor_.joinable())
+            acceptor_.join();
+        ::close(listen_);
+        for (int fd : open_)
+            ::shutdown(fd, SHUT_RDWR);
+        for (auto& t : workers_)
+            t.join();
+        for (int fd : open_)
+            ::close(fd);
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            pollfd p{listen_, POLLIN, 0};
+            if (::poll(&p, 1, 100) < 0 || stopping_)
+                return;
+            if (!(p.revents & POLLIN))
+                continue;
+            const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            ++connections_;
+            open_.push_back(fd);
+            workers_.emplace_back([this, fd] {
+                handler_(fd);
+                ::shutdown(fd, SHUT_RDWR);
+            });
+        }
+    }
+
+    std::function<void(int)> handler_;
+    int listen_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> connections_{0};
+    std::thread acceptor_;
+    std::vector<std::thread> workers_;
+    std::vector<int> open_;
+};
+
+// Reads one HTTP/RTSP request header (up to the blank line); empty on EOF.
+inline std::string readRequestHeader(int fd)
+{
+    std::string text;
+    char c;
+    while (text.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = ::recv(fd, &c, 1, 0);
+        if (n <= 0)
+            return {};
+        text += c;
+    }
+    return text;
+}
+
+inline bool sendAll(int fd, const std::string& data)
+{
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace mrv::testpeers

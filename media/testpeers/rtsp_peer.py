@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""RTSP test peer on loopback: a GStreamer RTSP server with test pictures.
+
+Mounts: /h264 (H.264), /mjpeg (JPEG), /av (H.264 + PCMU audio), /mpeg4
+(MPEG-4 part 2). Serves RTP over UDP unicast, multicast (from an address
+pool; needs a multicast route) and interleaved TCP, and accepts RTSP tunnelled
+over HTTP on the same port. --auth basic|digest protects every mount with
+user "user" and password "pass". Prints "PORT=<n>" once listening on the
+ephemeral port it was given (0 by default) and runs until killed.
+"""
+import argparse
+import sys
+
+import gi
+
+gi.require_version("Gst", "1.0")
+gi.require_version("GstRtspServer", "1.0")
+gi.require_version("GstRtsp", "1.0")
+from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
+
+VIDEO = "videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=25/1"
+MOUNTS = {
+    "/h264": f"( {VIDEO} ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
+             "! rtph264pay name=pay0 pt=96 config-interval=1 )",
+    "/mjpeg": f"( {VIDEO},format=I420 ! jpegenc ! rtpjpegpay name=pay0 pt=26 )",
+    "/mpeg4": f"( {VIDEO} ! avenc_mpeg4 ! rtpmp4vpay name=pay0 pt=96 config-interval=1 )",
+    "/av": f"( {VIDEO} ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
+           "! rtph264pay name=pay0 pt=96 config-interval=1 "
+           "audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 )",
+}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--port", default="0")
+    ap.add_argument("--auth", choices=["none", "basic", "digest"], default="none")
+    ap.add_argument("--mcast", default="239.255.42.1", help="first multicast group of the pool")
+    args = ap.parse_args()
+
+    Gst.init(None)
+    server = GstRtspServer.RTSPServer()
+    server.set_address("127.0.0.1")
+    server.set_service(args.port)
+
+    pool = GstRtspServer.RTSPAddressPool()
+    last = args.mcast.rsplit(".", 1)[0] + ".20"
+    pool.add_range(args.mcast, last, 30000, 30999, 1)
+    pool.add_range(GstRtspServer.RTSP_ADDRESS_POOL_ANY_IPV4, GstRtspServer.RTSP_ADDRESS_POOL_ANY_IPV4,
+                   40000, 49999, 0)
+
+    if args.auth != "none":
+        auth = GstRtspServer.RTSPAuth()
+        token = GstRtspServer.RTSPToken()
+        token.set_string(GstRtspServer.RTSP_TOKEN_MEDIA_FACTORY_ROLE, "user")
+        if args.auth == "basic":
+            auth.add_basic(GstRtspServer.RTSPAuth.make_basic("user", "pass"), token)
+            auth.set_supported_methods(GstRtspServer.RTSPAuthMethod.BASIC)
+        else:
+            auth.add_digest("user", "pass", token)
+            auth.set_supported_methods(GstRtspServer.RTSPAuthMethod.DIGEST)
+        server.set_auth(auth)
+
+    mounts = server.get_mount_points()
+    for path, launch in MOUNTS.items():
+        factory = GstRtspServer.RTSPMediaFactory()
+        factory.set_launch(launch)
+        factory.set_shared(True)
+        factory.set_address_pool(pool)
+        factory.set_protocols(GstRtsp.RTSPLowerTrans.UDP | GstRtsp.RTSPLowerTrans.UDP_MCAST
+                              | GstRtsp.RTSPLowerTrans.TCP)
+        if args.auth != "none":
+            perms = GstRtspServer.RTSPPermissions()
+            perms.add_role("user")
+            perms.add_permission_for_role("user", GstRtspServer.RTSP_PERM_MEDIA_FACTORY_ACCESS, True)
+            perms.add_permission_for_role("user", GstRtspServer.RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, True)
+            factory.set_permissions(perms)
+        mounts.add_factory(path, factory)
+
+    if server.attach(None) == 0:
+        print("attach failed", file=sys.stderr)
+        return 1
+    print(f"PORT={server.get_bound_port()}", flush=True)
+    GLib.MainLoop().run()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
