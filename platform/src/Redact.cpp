@@ -170,6 +170,21 @@ std::size_t valueEnd(std::string_view in, std::size_t i)
     return in.size();
 }
 
+// "<Password>secret</Password>" and "<wsse:Password Type=...>secret<":
+// where the text of an opening element named like a password starts.
+std::size_t elementStart(std::string_view in, std::size_t nameStart, std::size_t nameEnd)
+{
+    std::size_t k = nameStart;
+    while (k > 0 && (alnum(in[k - 1]) || in[k - 1] == ':' || in[k - 1] == '_' || in[k - 1] == '-'))
+        --k;
+    if (k == 0 || in[k - 1] != '<')
+        return std::string_view::npos;
+    const auto gt = in.find('>', nameEnd);
+    if (gt == std::string_view::npos || in[gt - 1] == '/')
+        return std::string_view::npos;
+    return gt + 1;
+}
+
 std::string redactParameters(std::string_view in)
 {
     std::string out;
@@ -182,8 +197,11 @@ std::string redactParameters(std::string_view in)
             const bool boundary = i == 0 || !alnum(in[i - 1]);
             const std::size_t after = i + p.name.size();
             const bool nameEnds = after == in.size() || !alnum(in[after]);
-            if ((boundary || p.anyPrefix) && nameEnds)
+            if ((boundary || p.anyPrefix) && nameEnds) {
                 value = valueStart(in, after, p.colon);
+                if (value == std::string_view::npos && p.anyPrefix)
+                    value = elementStart(in, i, after);
+            }
             if (value != std::string_view::npos) {
                 out.append(in.substr(i, value - i));
                 i = value;

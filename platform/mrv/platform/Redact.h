@@ -14,7 +14,8 @@ namespace mrv::platform {
 // A quoted value is masked up to its closing quote; an unquoted one up to
 // '&', ';', a line end, a quote, '<', '>' or the next "name=" (so passwords
 // with blanks are masked whole). An Authorization header keeps its scheme
-// word ("Authorization: Basic ***").
+// word ("Authorization: Basic ***"). The text of XML elements named like a
+// password ("<wsse:Password ...>") is masked as well.
 std::string redact(std::string_view text);
 
 } // namespace mrv::platform

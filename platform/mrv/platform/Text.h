@@ -21,7 +21,10 @@ std::string bytesToLatin1Utf8(std::string_view bytes);
 std::string latin1Utf8ToBytes(std::string_view utf8);
 
 // Case-insensitive compare of UTF-8 texts for Latin letters, accented ones
-// included (the way the shared database and INI files compare).
+// included (the way the shared database and INI files compare); Greek and
+// Cyrillic letters fold too. Bytes that are not UTF-8 are taken as
+// Windows-1252 when comparing and left unchanged by toUpper/toLower. The
+// order is that of the code points of the lower-case forms.
 int compareNoCase(std::string_view a, std::string_view b);
 bool equalsNoCase(std::string_view a, std::string_view b);
 std::string toUpper(std::string_view utf8);
