@@ -1,0 +1,53 @@
+#pragma once
+// The connection object every program creates once and hands to the record
+// classes. Locally it holds a connection to the shared database (opened by
+// the program); remotely it runs statements on the publishing service as
+// command 1 of the remote command channel.
+#include "channel/RemoteChannel.h"
+#include "database/Sql.h"
+#include "database/SqlConnection.h"
+
+#include <cstdint>
+
+namespace mrv::brennix {
+
+class C_DBConnection : public RemoteChannel {
+public:
+    C_DBConnection() = default;
+
+    // The held connection; when none is held, a new one, not yet opened, is
+    // created, held and returned.
+    SqlConnectionPtr ADODBConnection();
+    // Holds the given connection (several objects may share one).
+    void setADODBConnection(SqlConnectionPtr connection) { connection_ = std::move(connection); }
+
+    // Runs one statement; 0 on success, -1 on failure. *p_AffectedRows gets
+    // the number of records affected (local) or 0 (remote, or no count).
+    std::int32_t Execute(const Sql& p_Sql, std::int32_t* p_AffectedRows = nullptr);
+    std::int32_t Execute(const QString& p_Sql, std::int32_t* p_AffectedRows = nullptr)
+    {
+        return Execute(Sql(p_Sql), p_AffectedRows);
+    }
+
+    // 0 when Remote; otherwise the connection's state (0 closed, 1 open).
+    std::int16_t state();
+    // Closes the connection when not Remote (it stays held and may be
+    // reopened); does nothing when Remote.
+    void CloseDB();
+
+    // The status word of the last complete remote reply.
+    std::int32_t statusWord() const { return statusWord_; }
+    // Description of the last local failure (for diagnostics; never shown
+    // with statement values).
+    const QString& lastError() const { return lastError_; }
+
+protected:
+    bool acceptsReplyCode(std::int32_t code) const override { return code == 1; }
+
+private:
+    SqlConnectionPtr connection_;
+    std::int32_t statusWord_ = 0;
+    QString lastError_;
+};
+
+} // namespace mrv::brennix

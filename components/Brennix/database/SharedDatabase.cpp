@@ -1,0 +1,306 @@
+#include "database/SharedDatabase.h"
+
+#include "database/C_DBConnection.h"
+#include "database/C_Rcd.h"
+#include "database/SqlConnection.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace mrv::brennix {
+namespace {
+
+using T = ColumnDef::Type;
+
+// Column builders: n = nullable, r = required; d = default literal.
+ColumnDef col(const char* name, T type, int size = 0, bool required = false, const char* def = nullptr)
+{
+    return ColumnDef{QString::fromLatin1(name), type, size, required, def ? QString::fromLatin1(def) : QString()};
+}
+ColumnDef i16(const char* n, const char* d = nullptr, bool r = false) { return col(n, T::SmallInt, 0, r, d); }
+ColumnDef i32(const char* n, const char* d = nullptr, bool r = false) { return col(n, T::Integer, 0, r, d); }
+ColumnDef u8(const char* n, const char* d = nullptr, bool r = false) { return col(n, T::Byte, 0, r, d); }
+ColumnDef dbl(const char* n, const char* d = nullptr, bool r = false) { return col(n, T::Double, 0, r, d); }
+ColumnDef vc(const char* n, int size, const char* d = nullptr) { return col(n, T::VarChar, size, false, d); }
+ColumnDef txt(const char* n, const char* d = nullptr) { return col(n, T::LongText, 0, false, d); }
+
+IndexDef idx(const QString& table, const char* name, QStringList columns)
+{
+    return IndexDef{table + QLatin1Char('_') + QLatin1String(name), std::move(columns)};
+}
+
+QList<TableDef> buildTables()
+{
+    QList<TableDef> t;
+    // Cameras. The row with cod -1 holds the defaults for new cameras.
+    t.append({"ref",
+              {i16("cod", nullptr, true), dbl("refid", "0"), vc("nm", 50), vc("nmx", 50), vc("brnd", 15),
+               vc("mdl", 50), vc("ip", 255), i32("port"), vc("usr", 50), vc("pwd", 50), i16("num"), i32("rtm"),
+               vc("pth", 255), dbl("um"), vc("rs", 16), i16("al"), i16("wm"), i32("wmsc"), vc("wv", 255), i16("wvl"),
+               i16("presetmode"), i16("flags"), i32("audio", "0"), vc("imageproc", 50, "''"),
+               i32("whenexpired", "-1"), i32("rtspport", "554", true)},
+              {"cod"},
+              {}});
+    t.append({"refactvs", {i16("ccam"), vc("nm", 50), i32("actv")}, {}, {}});
+    t.append({"refpos", {i16("ccam"), vc("nm", 50), i32("x"), i32("y"), i32("z"), i16("vr")}, {}, {}});
+    t.append({"refrgns", {i16("ccam"), i16("l"), i16("t"), i16("w"), i16("h")}, {}, {}});
+    t.append({"cxprofiles",
+              {i32("camid", "0", true), u8("comp", "50"), i32("flags", "0"), u8("fs", "0"), vc("nm", 50, "''"),
+               u8("qu", "0"), u8("remotedefault", "0"), u8("stream", "0"), u8("dispatch", "0"),
+               i16("id", "0", true)},
+              {"camid", "id"},
+              {idx("cxprofiles", "idx", {"id"})}});
+    t.append({"ivprofiles",
+              {i16("camid", "0", true), vc("confname", 255, "''"), txt("params", "''"), i16("proctype", "0", true),
+               i16("profid", "0", true)},
+              {},
+              {}});
+    t.append({"onvifdevices", {vc("uuid", 255), vc("addr", 255), i32("port")}, {}, {}});
+
+    // Recording programs.
+    t.append({"prog",
+              {i16("cod"), vc("nm", 50), i16("tpe"), dbl("tms"), dbl("tme"), i16("actv"), i32("rtm"), i16("wm"),
+               i32("wmsc"), i32("whenexpired", "-1")},
+              {},
+              {}});
+    t.append({"progsem", {i16("cpr"), i16("d"), dbl("tms"), dbl("tme")}, {}, {}});
+    t.append({"progan", {i16("cpr"), dbl("dates"), dbl("datee")}, {}, {}});
+    t.append({"progcam",
+              {i16("cpr"), i16("ccam"), vc("pth", 255), vc("wv", 255), i16("wvl"), u8("audio", "0"),
+               i16("ivprofile", "0"), vc("actionopts", 255, "''"), vc("controlopts", 255, "''"),
+               i16("profileid", "0")},
+              {},
+              {idx("progcam", "idx", {"profileid"})}});
+
+    // Recordings and events.
+    t.append({"recs",
+              {i32("id"), i16("camid"), i16("rectype"), dbl("inittime"), dbl("endtime"), dbl("duration"),
+               dbl("cadtime"), dbl("fr"), i32("frames"), vc("file", 255), i16("wm"), vc("rs", 16), vc("nmx", 50),
+               i16("lock"), i32("alarmid"), i32("whenexpired", "-1")},
+              {},
+              {}});
+    t.append({"events", {i32("camid", "0", true), dbl("eventdate", "0", true), txt("txt", "''")}, {}, {}});
+    t.append({"archlocations",
+              {i32("id", "0", true), vc("nm", 50, "''"), vc("path", 255, "''"), vc("pwd", 50, "''"),
+               vc("usr", 50, "''")},
+              {"id"},
+              {}});
+    t.append({"deferred",
+              {i32("id"), i32("recid"), dbl("startdate"), dbl("enddate"), dbl("when"), i16("autoimport"),
+               vc("pth", 255), vc("host", 255), i32("port"), vc("pwd", 50), i16("state"), i16("completed"),
+               vc("info", 255)},
+              {},
+              {}});
+
+    // Views, maps and desktops.
+    t.append({"vr", {i16("cod"), vc("nm", 50), i16("rgn"), i32("tm"), vc("rs", 16)}, {}, {}});
+    t.append({"vrcam", {i16("cvr"), i16("ccam"), i32("tm"), i16("profileid", "0")}, {},
+              {idx("vrcam", "idx", {"profileid"})}});
+    t.append({"rgnm", {i16("cod"), vc("nm", 50)}, {}, {}});
+    t.append({"rgns", {i16("cod"), i16("idx"), i32("l"), i32("t"), i32("r"), i32("b")}, {}, {}});
+    t.append({"grpvr", {i16("cod", "0", true), vc("nm", 50, "''"), vc("rs", 16, "''"), vc("tm", 4, "''")},
+              {"cod"},
+              {}});
+    t.append({"objgrpvr", {i16("codgrp", "0", true), i16("codvr", "0", true)}, {"codgrp", "codvr"}, {}});
+    t.append({"maps", {txt("filename", "''"), i16("id", "0", true), vc("nm", 200, "''")}, {"id"}, {}});
+    t.append({"objmap",
+              {i16("mapid", "0", true), i16("objid", "0", true), u8("objtype", "0", true), i32("x", "0", true),
+               i32("y", "0", true)},
+              {"mapid", "objid", "objtype"},
+              {}});
+    t.append({"desk",
+              {vc("uid", 25, "''"), i16("tpe"), i32("l"), i32("t"), i32("w"), i32("h"), txt("prm"), txt("chld"),
+               vc("flags", 255, "''")},
+              {},
+              {idx("desk", "uid", {"uid"})}});
+    t.append({"joystick", {i16("button", "0"), i16("action", "0")}, {}, {}});
+
+    // I/O devices.
+    t.append({"netzemb",
+              {u8("al", "0"), i16("cod", "0", true), vc("ip", 255, "''"), vc("nm", 50, "''"), i16("port", "0"),
+               vc("pwd", 10, "''"), dbl("refid", "0"), vc("rs", 16, "''"), vc("usr", 50, "''"), vc("brnd", 15, "''"),
+               vc("mdl", 50, "''")},
+              {"cod"},
+              {}});
+    t.append({"vzembin",
+              {i16("id", "0", true), vc("name", 255, "''"), i16("camid", "-1", true), i16("devid", "-1", true),
+               i16("intype", "0"), i32("innum", "0"), vc("params", 255, "''")},
+              {"id"},
+              {idx("vzembin", "idx", {"camid"}), idx("vzembin", "idx2", {"devid"})}});
+    t.append({"contactid", {i32("id"), vc("codcid", 50), vc("desccid", 255)}, {}, {}});
+
+    // Users, rights and settings. User names and setting names are unique
+    // without regard to case.
+    t.append({"sc", {vc("cod", 50), vc("sc", 255), i32("rtm")}, {"cod"}, {}});
+    t.append({"objpriv", {i32("idObj", "0"), u8("ObjType", "0"), i32("priv", "0"), vc("usr", 50, "''")}, {},
+              {idx("objpriv", "idx2", {"idObj"}), idx("objpriv", "idx3", {"ObjType"}),
+               idx("objpriv", "idx4", {"usr"})}});
+    t.append({"prms", {vc("nm", 255), txt("val"), txt("valb")}, {"nm"}, {}});
+    t.append({"lng", {i16("value"), vc("file", 255), i16("actv")}, {}, {}});
+
+    // Supervision.
+    t.append({"supprof", {i32("id", "0", true), vc("nm", 75, "''"), vc("prof", 200, "''")}, {"id"}, {}});
+    t.append({"supsms",
+              {u8("cmd", "0"), i32("id", "0", true), u8("mode", "0"), vc("nm", 75, "''"), u8("processid", "0"),
+               vc("smsmsg", 150, "''"), vc("tlfno", 50, "''")},
+              {"id"},
+              {}});
+
+    // Other tables.
+    t.append({"rmtsrvrs", {vc("server", 50), vc("url", 255), vc("pwd", 50), i32("port", "0")}, {}, {}});
+    t.append({"procs", {i32("id"), vc("nm", 255)}, {}, {}});
+    t.append({"zud", {i16("ccam")}, {}, {}});
+    return t;
+}
+
+// Names that are reserved words in some SQL dialect are quoted; the others
+// stay bare so that they keep matching without regard to case everywhere.
+QString name(const QString& n)
+{
+    static const QStringList reserved{"file", "when", "value", "lock", "action", "mode", "state", "name", "path"};
+    return reserved.contains(n, Qt::CaseInsensitive) ? QLatin1Char('"') + n + QLatin1Char('"') : n;
+}
+
+QString columnSql(const ColumnDef& c, bool inKey)
+{
+    QString s = name(c.name) + QLatin1Char(' ');
+    switch (c.type) {
+    case T::SmallInt:
+    case T::Byte:
+        s += QStringLiteral("SMALLINT");
+        break;
+    case T::Integer:
+        s += QStringLiteral("INTEGER");
+        break;
+    case T::Double:
+        s += QStringLiteral("DOUBLE PRECISION");
+        break;
+    case T::VarChar:
+        s += QStringLiteral("VARCHAR(%1) COLLATE MRVNOCASE").arg(c.size);
+        break;
+    case T::LongText:
+        s += QStringLiteral("TEXT COLLATE MRVNOCASE");
+        break;
+    }
+    if (c.required || inKey)
+        s += QStringLiteral(" NOT NULL");
+    if (!c.defaultValue.isEmpty())
+        s += QStringLiteral(" DEFAULT ") + c.defaultValue;
+    if (c.type == T::Byte)
+        s += QStringLiteral(" CHECK (%1 BETWEEN 0 AND 255)").arg(name(c.name));
+    return s;
+}
+
+} // namespace
+
+const QList<TableDef>& SharedDatabase::tables()
+{
+    static const QList<TableDef> list = buildTables();
+    return list;
+}
+
+QStringList SharedDatabase::creationStatements()
+{
+    QStringList out;
+    for (const TableDef& t : tables()) {
+        QStringList parts;
+        for (const ColumnDef& c : t.columns)
+            parts << columnSql(c, t.primaryKey.contains(c.name));
+        if (!t.primaryKey.isEmpty()) {
+            QStringList key;
+            for (const QString& k : t.primaryKey)
+                key << name(k);
+            parts << QStringLiteral("CONSTRAINT %1_PrimaryKey PRIMARY KEY (%2)").arg(t.name, key.join(','));
+        }
+        out << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, parts.join(QStringLiteral(", ")));
+        for (const IndexDef& i : t.indexes) {
+            QStringList cols;
+            for (const QString& c : i.columns)
+                cols << name(c);
+            out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(i.name, t.name, cols.join(','));
+        }
+    }
+    // Special rows: the defaults for new cameras, the placeholder archive
+    // location and the system's own virtual I/O module.
+    out << QStringLiteral("INSERT INTO ref (cod, refid, num, port, rtm, al, wm, wvl, presetmode, flags, audio, "
+                          "whenexpired, rtspport) VALUES (-1, 0, 1, 80, 0, 0, 0, 1, 0, 0, 0, -1, 554)");
+    out << QStringLiteral("INSERT INTO archlocations (id, nm, path) VALUES (-1, 'dummy', 'dummy')");
+    out << QStringLiteral("INSERT INTO netzemb (cod, refid, nm, brnd, mdl, ip, port, usr, pwd, al, rs) VALUES "
+                          "(0, 0, 'Morvane Virtual ZEMB', 'MORVANE', 'Morvane Virtual ZEMB', 'localhost', 88, NULL, "
+                          "NULL, 0, NULL)");
+    return out;
+}
+
+bool SharedDatabase::create(const QString& file, QString* error)
+{
+    if (QFileInfo::exists(file)) {
+        if (error)
+            *error = QStringLiteral("a file already exists at ") + file;
+        return false;
+    }
+    {
+        // Create the file empty with its final permissions before the
+        // database engine writes anything into it.
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (error)
+                *error = QStringLiteral("cannot create ") + file + QStringLiteral(": ") + f.errorString();
+            return false;
+        }
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    }
+    bool ok = false;
+    {
+        SqlConnection connection;
+        ok = connection.open(file, error, true);
+        if (ok) {
+            QSqlDatabase db = connection.database();
+            ok = db.transaction();
+            QSqlQuery query(db);
+            for (const QString& statement : creationStatements()) {
+                if (!ok)
+                    break;
+                ok = query.exec(statement);
+                if (!ok && error)
+                    *error = query.lastError().text() + QStringLiteral(" (") + statement + QLatin1Char(')');
+            }
+            query.finish();
+            ok = ok ? db.commit() : (db.rollback(), false);
+        }
+        connection.close();
+    }
+    if (!ok)
+        QFile::remove(file);
+    return ok;
+}
+
+int SharedDatabase::detectVersion(C_DBConnection& connection)
+{
+    auto probe = [&connection](const char* sql) {
+        C_Rcd rcd;
+        const bool ok = rcd.OpenRcd(QString::fromLatin1(sql), connection) == 0;
+        rcd.CloseRcd();
+        return ok;
+    };
+    if (probe("select * from refm where 1=0"))
+        return 0;
+    if (!probe("select comp from ref where 1=0"))
+        return probe("select dispatch from cxprofiles where 1=0") ? 8 : 0;
+    static const struct {
+        const char* sql;
+        int versionWhenMissing;
+    } steps[] = {
+        {"select id from maps where 1=0", 1},         {"select imageproc from ref where 1=0", 2},
+        {"select whenexpired from ref where 1=0", 3}, {"select brnd from netzemb where 1=0", 4},
+        {"select camid from ivprofiles where 1=0", 5}, {"select rtspport from ref where 1=0", 6},
+        {"select dispatch from cxprofiles where 1=0", 7},
+    };
+    for (const auto& s : steps)
+        if (!probe(s.sql))
+            return s.versionWhenMissing;
+    return 8;
+}
+
+} // namespace mrv::brennix

@@ -1,0 +1,144 @@
+#include "database/SqlConnection.h"
+
+#include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/Registry.h"
+#include "mrv/platform/Text.h"
+
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <string_view>
+
+namespace mrv::brennix {
+namespace {
+
+std::atomic<unsigned> g_connectionCounter{0};
+
+int compareNoCaseCollation(void*, int n1, const void* p1, int n2, const void* p2)
+{
+    return mrv::platform::compareNoCase(std::string_view(static_cast<const char*>(p1), static_cast<size_t>(n1)),
+                                        std::string_view(static_cast<const char*>(p2), static_cast<size_t>(n2)));
+}
+
+template <bool Upper>
+void foldCaseFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int len = sqlite3_value_bytes(argv[0]);
+    const std::string_view in(text ? text : "", static_cast<size_t>(len));
+    const std::string out = Upper ? mrv::platform::toUpper(in) : mrv::platform::toLower(in);
+    sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+bool registerExtensions(QSqlDatabase& db, QString* error)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+        if (error)
+            *error = QStringLiteral("the database driver gives no SQLite handle");
+        return false;
+    }
+    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+    int rc = sqlite3_create_collation_v2(h, "MRVNOCASE", SQLITE_UTF8, nullptr, compareNoCaseCollation, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(h, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                        foldCaseFunction<true>, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(h, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                        foldCaseFunction<false>, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && error)
+        *error = QStringLiteral("cannot register the text functions: ") + QString::fromUtf8(sqlite3_errstr(rc));
+    return rc == SQLITE_OK;
+}
+
+} // namespace
+
+SqlConnection::SqlConnection()
+    : name_(QStringLiteral("mrv-brennix-%1").arg(g_connectionCounter.fetch_add(1)))
+{
+}
+
+SqlConnection::~SqlConnection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        if (db.isValid())
+            db.close();
+    }
+    if (QSqlDatabase::contains(name_))
+        QSqlDatabase::removeDatabase(name_);
+}
+
+bool SqlConnection::open(const QString& file, QString* error, bool create)
+{
+    if (!create && !QFileInfo::exists(file)) {
+        if (error)
+            *error = QStringLiteral("database file not found: ") + file;
+        return false;
+    }
+    close();
+    QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
+                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+    if (!db.isValid()) {
+        if (error)
+            *error = QStringLiteral("the SQLite database driver is not available");
+        return false;
+    }
+    db.setDatabaseName(file);
+    // Several programs share the file: wait for another writer rather than fail.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    if (!registerExtensions(db, error)) {
+        db.close();
+        return false;
+    }
+    file_ = file;
+    return true;
+}
+
+void SqlConnection::close()
+{
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (db.isValid() && db.isOpen())
+        db.close();
+}
+
+bool SqlConnection::isOpen() const
+{
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    return db.isValid() && db.isOpen();
+}
+
+int SqlConnection::state() const { return isOpen() ? 1 : 0; }
+
+QSqlDatabase SqlConnection::database() const { return QSqlDatabase::database(name_, false); }
+
+QString SqlConnection::defaultFile()
+{
+    const mrv::platform::Registry registry;
+    const auto value = registry.readString(mrv::platform::kSuiteKey, "FILE");
+    if (value && !value->empty())
+        return QString::fromStdString(*value);
+    return QString::fromStdString((mrv::platform::InstallationFolder::root() / "vureda.ddd").string());
+}
+
+QString SqlConnection::databasePassword()
+{
+    const mrv::platform::Registry registry;
+    return QString::fromStdString(registry.readString(mrv::platform::kSuiteKey, "DBPassword", "kelpwarm"));
+}
+
+} // namespace mrv::brennix

@@ -1,0 +1,48 @@
+#pragma once
+// A connection to the shared database, shared by every C_DBConnection that is
+// given it. The program opens it itself (open()), or hands an open one over.
+// Opening registers what every statement of the suite relies on:
+//  - the collation MRVNOCASE, which compares texts without case for accented
+//    letters too (the shared tables declare their text columns with it);
+//  - upper() and lower() that fold accented letters as well.
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+
+namespace mrv::brennix {
+
+class SqlConnection {
+public:
+    SqlConnection();
+    ~SqlConnection();
+    SqlConnection(const SqlConnection&) = delete;
+    SqlConnection& operator=(const SqlConnection&) = delete;
+
+    // Opens an existing database file; with create true a missing file is
+    // created (empty). Returns false with a message in *error.
+    bool open(const QString& file, QString* error = nullptr, bool create = false);
+    void close();
+    bool isOpen() const;
+    // 1 open, 0 closed.
+    int state() const;
+
+    QSqlDatabase database() const;
+    const QString& file() const { return file_; }
+
+    // Where the shared database lives: the registry value FILE of the suite's
+    // key, else "vureda.ddd" in the installation folder.
+    static QString defaultFile();
+    // The database password of the installation (the setting DBPassword of
+    // the suite's key, default "kelpwarm"); servers that check logins use it,
+    // the embedded file is protected by its permissions instead.
+    static QString databasePassword();
+
+private:
+    QString name_;
+    QString file_;
+};
+
+using SqlConnectionPtr = std::shared_ptr<SqlConnection>;
+
+} // namespace mrv::brennix
