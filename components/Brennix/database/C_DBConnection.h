@@ -24,10 +24,6 @@ public:
     // Runs one statement; 0 on success, -1 on failure. *p_AffectedRows gets
     // the number of records affected (local) or 0 (remote, or no count).
     std::int32_t Execute(const Sql& p_Sql, std::int32_t* p_AffectedRows = nullptr);
-    std::int32_t Execute(const QString& p_Sql, std::int32_t* p_AffectedRows = nullptr)
-    {
-        return Execute(Sql(p_Sql), p_AffectedRows);
-    }
 
     // 0 when Remote; otherwise the connection's state (0 closed, 1 open).
     std::int16_t state();

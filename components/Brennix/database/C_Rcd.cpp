@@ -400,6 +400,8 @@ std::int32_t C_Rcd::OpenRcd(const Sql& l_arg, C_DBConnection& p_DB, int)
 bool C_Rcd::DecodeResult(const QByteArray& data)
 {
     clearResult();
+    decoded_ = true;
+    localOpen_ = false;
     Reader in(data);
     std::int16_t f = 0, n = 0;
     if (!in.read(f) || !in.read(n) || n == -1 || f < 0)

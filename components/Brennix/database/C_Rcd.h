@@ -41,10 +41,6 @@ public:
     void MoveFirst();
     // 0 success, -1 failure, -2 refused by the server.
     std::int32_t OpenRcd(const Sql& l_arg, C_DBConnection& p_DB, int p_CursorType = 3);
-    std::int32_t OpenRcd(const QString& l_arg, C_DBConnection& p_DB, int p_CursorType = 3)
-    {
-        return OpenRcd(Sql(l_arg), p_DB, p_CursorType);
-    }
     void CloseRcd();
     std::int16_t SaveRcdToFile(const QString& pfilename) const;
     std::int16_t LoadRcdFromFile(const QString& pfilename);

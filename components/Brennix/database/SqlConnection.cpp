@@ -19,10 +19,40 @@ namespace {
 
 std::atomic<unsigned> g_connectionCounter{0};
 
+bool isAscii(std::string_view s)
+{
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// The letters of a text without their accents, folded: "Émile" -> "emile".
+QString baseLetters(std::string_view s)
+{
+    const QString decomposed =
+        QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c;
+    return out.toCaseFolded();
+}
+
+// Texts sort by their letters first, so that accented letters sit beside
+// their plain ones ("bob" < "Émile" < "Zoé"); texts equal in that order are
+// ordered, and told equal, without regard to case only.
 int compareNoCaseCollation(void*, int n1, const void* p1, int n2, const void* p2)
 {
-    return mrv::platform::compareNoCase(std::string_view(static_cast<const char*>(p1), static_cast<size_t>(n1)),
-                                        std::string_view(static_cast<const char*>(p2), static_cast<size_t>(n2)));
+    const std::string_view a(static_cast<const char*>(p1), static_cast<size_t>(n1));
+    const std::string_view b(static_cast<const char*>(p2), static_cast<size_t>(n2));
+    if (!isAscii(a) || !isAscii(b)) {
+        const int primary = baseLetters(a).compare(baseLetters(b));
+        if (primary != 0)
+            return primary < 0 ? -1 : 1;
+    }
+    return mrv::platform::compareNoCase(a, b);
 }
 
 template <bool Upper>

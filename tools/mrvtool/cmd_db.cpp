@@ -1,0 +1,139 @@
+// mrvtool db init|info|query|exec: the shared database.
+#include "Command.h"
+
+#include "database/C_DBConnection.h"
+#include "database/C_Rcd.h"
+#include "database/SharedDatabase.h"
+#include "database/SqlConnection.h"
+
+#include "mrv/platform/ComError.h"
+
+#include <iostream>
+
+using namespace mrv::brennix;
+
+namespace mrv::tool {
+namespace {
+
+QString databasePath(Args& args, bool* missing)
+{
+    const auto db = takeOption(args, "db", missing);
+    return db ? QString::fromStdString(*db) : SqlConnection::defaultFile();
+}
+
+bool openDatabase(C_DBConnection& conn, const QString& path, std::string* error)
+{
+    QString message;
+    if (conn.ADODBConnection()->open(path, &message))
+        return true;
+    *error = message.toStdString();
+    return false;
+}
+
+int runInit(Args& args)
+{
+    if (args.size() > 1)
+        return usage("db");
+    const QString path = args.empty() ? SqlConnection::defaultFile() : QString::fromStdString(args[0]);
+    QString error;
+    if (!SharedDatabase::create(path, &error))
+        return fail(error.toStdString());
+    print("file", path.toStdString());
+    print("version", SharedDatabase::kSchemaVersion);
+    return 0;
+}
+
+int runInfo(Args& args)
+{
+    bool missing = false;
+    const QString path = databasePath(args, &missing);
+    if (missing || !args.empty())
+        return usage("db");
+    C_DBConnection conn;
+    std::string error;
+    if (!openDatabase(conn, path, &error))
+        return fail(error);
+    print("file", path.toStdString());
+    print("version", SharedDatabase::detectVersion(conn));
+    C_Rcd rcd;
+    if (rcd.OpenRcd("select count(*) from sqlite_master where type='table'", conn) == 0)
+        print("tables", rcd.Values(0).toLongLong());
+    return 0;
+}
+
+int runQuery(Args& args)
+{
+    bool missing = false;
+    const QString path = databasePath(args, &missing);
+    if (missing || args.size() != 1)
+        return usage("db");
+    C_DBConnection conn;
+    std::string error;
+    if (!openDatabase(conn, path, &error))
+        return fail(error);
+    C_Rcd rcd;
+    if (rcd.OpenRcd(QString::fromStdString(args[0]), conn) != 0)
+        return fail("query failed: " + rcd.lastError().toStdString());
+    try {
+        std::string line;
+        for (int f = 0; f < rcd.FieldsCount(); ++f)
+            line += (f ? "\t" : "") + rcd.FieldName(static_cast<std::int16_t>(f)).toStdString();
+        std::cout << line << '\n';
+        for (; !rcd.RECEOF(); rcd.MoveNext()) {
+            line.clear();
+            for (int f = 0; f < rcd.FieldsCount(); ++f) {
+                const QVariant v = rcd.Values(f);
+                line += (f ? "\t" : "") + (v.isNull() ? std::string() : v.toString().toStdString());
+            }
+            std::cout << line << '\n';
+        }
+    } catch (const mrv::platform::ComError& e) {
+        return fail(e.description());
+    }
+    rcd.CloseRcd();
+    return 0;
+}
+
+int runExec(Args& args)
+{
+    bool missing = false;
+    const QString path = databasePath(args, &missing);
+    if (missing || args.size() != 1)
+        return usage("db");
+    C_DBConnection conn;
+    std::string error;
+    if (!openDatabase(conn, path, &error))
+        return fail(error);
+    std::int32_t rows = 0;
+    if (conn.Execute(QString::fromStdString(args[0]), &rows) != 0) {
+        print("result", -1);
+        return fail("statement failed: " + conn.lastError().toStdString());
+    }
+    std::cout << "result=0 rows=" << rows << '\n';
+    return 0;
+}
+
+int runDb(Args& args)
+{
+    if (args.empty())
+        return usage("db");
+    const std::string sub = args.front();
+    args.erase(args.begin());
+    if (sub == "init")
+        return runInit(args);
+    if (sub == "info")
+        return runInfo(args);
+    if (sub == "query")
+        return runQuery(args);
+    if (sub == "exec")
+        return runExec(args);
+    return usage("db");
+}
+
+Registrar dbCmd({"db",
+                 "db init [PATH] | db info [--db PATH] | db query [--db PATH] SQL | db exec [--db PATH] SQL",
+                 "create, describe, query or change the shared database (default: the installation's)", runDb,
+                 [] { print("database", SqlConnection::defaultFile().toStdString()); }});
+
+} // namespace
+} // namespace mrv::tool
