@@ -1,0 +1,425 @@
+#include "CStennard.h"
+
+#include "mrv/platform/NamedMutex.h"
+#include "mrv/platform/Registry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace mrv::stennard {
+
+namespace {
+
+constexpr std::size_t kMaxPathBytes = 259;
+constexpr auto kRoomWaitSlice = std::chrono::milliseconds(5000);
+
+// Diagnostic lines go to the system's debug log only.
+void debugOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void debugOutput(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vsyslog(LOG_DEBUG, format, args);
+    va_end(args);
+}
+
+// Writes all bytes at `offset` (pwrite), retrying short writes; 0 or errno.
+int writeAllAt(int fd, const char* data, std::size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return 0;
+}
+
+} // namespace
+
+struct CStennard::Impl {
+    explicit Impl(const StennardSettings& s) : settings(s)
+    {
+        settings.LazyWriteSize = std::min(settings.LazyWriteSize, kMaxLazyWriteSize);
+        lazyBuffer.resize(kLazyBufferSize);
+    }
+
+    StennardSettings settings;
+
+    int fd = -1;
+    std::string path;
+    std::uint32_t access = 0, shareMode = 0, disposition = 0, flags = 0;
+    mrv::platform::FileShareLock shareLock;
+    std::atomic<std::int32_t> lastError{0};
+
+    // Lazy writing: everything below is guarded by `lock` while the writer
+    // thread runs.
+    std::thread writer;
+    std::mutex lock;
+    std::condition_variable wake; // flush request or stop
+    std::condition_variable room; // the writer has taken pending bytes
+    bool flushRequested = false;
+    bool stopRequested = false;
+    std::vector<char> lazyBuffer;
+    std::size_t pending = 0;
+    // A failed background write ends lazy writing for this file: the error
+    // sticks until the file is closed, and later data is refused rather than
+    // written behind a gap.
+    std::int32_t failedWith = 0;
+    // Writer thread only.
+    std::vector<char> writeOut;
+    off_t writeOffset = 0;
+
+    bool lazy() const { return writer.joinable(); }
+
+    void writerLoop()
+    {
+        std::unique_lock lk(lock);
+        const auto timeout = std::chrono::milliseconds(std::max<std::uint32_t>(settings.LazyWriteTimeout, 1));
+        for (;;) {
+            wake.wait_for(lk, timeout, [this] { return flushRequested || stopRequested; });
+            const bool stopping = stopRequested;
+            flushRequested = false;
+            if (pending == 0 || failedWith != 0) {
+                pending = 0; // after a failure nothing more can be written in order
+                room.notify_all();
+                if (failedWith == 0)
+                    lastError = 0;
+                if (stopping)
+                    return;
+                continue;
+            }
+            std::size_t block = pending;
+            const std::size_t size = settings.LazyWriteSize;
+            if (settings.LazyWriteAlwaysWriteSizeMultiples != 0 && size != 0 && pending > size && !stopping)
+                block = pending - pending % size;
+            if (writeOut.size() < block)
+                writeOut.resize(block);
+            std::memcpy(writeOut.data(), lazyBuffer.data(), block);
+            std::memmove(lazyBuffer.data(), lazyBuffer.data() + block, pending - block);
+            pending -= block;
+            room.notify_all();
+            lk.unlock();
+
+            const int err = writeAllAt(fd, writeOut.data(), block, writeOffset);
+            if (err == 0)
+                writeOffset += static_cast<off_t>(block);
+
+            lk.lock();
+            if (err != 0) {
+                failedWith = windowsError(err, path);
+                debugOutput("Background write of %zu bytes to %s failed: %s\n", block, path.c_str(),
+                            std::strerror(err));
+                room.notify_all();
+            }
+            lastError = failedWith;
+            if (stopping)
+                return;
+        }
+    }
+
+    // Ends the writer thread after it has written everything pending.
+    void stopWriter()
+    {
+        if (!writer.joinable())
+            return;
+        {
+            std::lock_guard lk(lock);
+            stopRequested = true;
+        }
+        wake.notify_all();
+        writer.join();
+        flushRequested = false;
+        stopRequested = false;
+    }
+
+    std::int32_t close()
+    {
+        if (fd < 0) {
+            lastError = 0;
+            return 0;
+        }
+        stopWriter();
+        const std::int32_t backgroundError = failedWith;
+        failedWith = 0;
+        pending = 0;
+        shareLock.release();
+        const int rc = ::close(fd);
+        const int err = errno;
+        fd = -1;
+        if (backgroundError != 0) {
+            lastError = backgroundError;
+            return 0;
+        }
+        if (rc != 0 && err != EINTR) {
+            lastError = windowsError(err, path);
+            return 0;
+        }
+        lastError = 0;
+        return 1;
+    }
+
+    std::int32_t fail(std::int32_t error)
+    {
+        lastError = error;
+        return -1;
+    }
+
+    std::int32_t open(const std::string& name, std::uint32_t desiredAccess, std::uint32_t share,
+                      std::uint32_t creation, std::uint32_t flagsAndAttributes)
+    {
+        close();
+        if (name.empty())
+            return fail(ERROR_PATH_NOT_FOUND);
+        if (name.size() > kMaxPathBytes)
+            return fail(ERROR_FILENAME_EXCED_RANGE);
+        pending = 0;
+        path = name;
+        access = desiredAccess;
+        shareMode = share;
+        disposition = creation;
+        flags = flagsAndAttributes;
+        const bool wantLazy = (flagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0;
+        // Lazy files get no flags at all: the writer thread does the waiting.
+        const std::uint32_t platformFlags = wantLazy ? 0 : flagsAndAttributes;
+
+        const bool canRead = desiredAccess & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
+        const bool canWrite = desiredAccess & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
+        int oflags = O_CLOEXEC;
+        oflags |= canWrite ? (canRead ? O_RDWR : O_WRONLY) : O_RDONLY;
+        bool truncate = false;
+        switch (creation) {
+        case CREATE_NEW: oflags |= O_CREAT | O_EXCL; break;
+        case CREATE_ALWAYS: oflags |= O_CREAT; truncate = true; break;
+        case OPEN_EXISTING: break;
+        case OPEN_ALWAYS: oflags |= O_CREAT; break;
+        case TRUNCATE_EXISTING:
+            if (!canWrite)
+                return fail(ERROR_INVALID_PARAMETER);
+            truncate = true;
+            break;
+        default:
+            return fail(ERROR_INVALID_PARAMETER);
+        }
+        // Truncation waits until the share lock is held, so that an open
+        // refused for sharing leaves the other holder's data alone; without
+        // write access only open() itself can truncate.
+        if (truncate && !canWrite)
+            oflags |= O_TRUNC;
+        if (!wantLazy && (platformFlags & FILE_FLAG_WRITE_THROUGH))
+            oflags |= O_DSYNC;
+
+        int newFd;
+        do
+            newFd = ::open(name.c_str(), oflags, 0666);
+        while (newFd < 0 && errno == EINTR);
+        if (newFd < 0)
+            return fail(windowsError(errno, name));
+        struct stat st {};
+        if (::fstat(newFd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(newFd);
+            return fail(ERROR_ACCESS_DENIED); // folders are not opened as files
+        }
+        using Mode = mrv::platform::FileShareLock::Mode;
+        if (!shareLock.acquire(newFd, share == 0 ? Mode::Exclusive : Mode::Shared)) {
+            ::close(newFd);
+            return fail(ERROR_SHARING_VIOLATION);
+        }
+        if (truncate && canWrite && ::ftruncate(newFd, 0) != 0 && S_ISREG(st.st_mode)) {
+            const int err = errno;
+            shareLock.release();
+            ::close(newFd);
+            return fail(windowsError(err, name));
+        }
+        fd = newFd;
+        if (wantLazy) {
+            writeOffset = 0;
+            failedWith = 0;
+            writer = std::thread([this] { writerLoop(); });
+        }
+        lastError = 0;
+        return fd;
+    }
+
+    std::int32_t writeLazy(const void* buff, std::int32_t count)
+    {
+        if (count > kLazyBufferSize) {
+            debugOutput("Write buffer too big %d\n", count);
+            return -1;
+        }
+        std::unique_lock lk(lock);
+        while (failedWith == 0 && lazyBuffer.size() - pending < static_cast<std::size_t>(count)) {
+            flushRequested = true;
+            wake.notify_all();
+            room.wait_for(lk, kRoomWaitSlice);
+        }
+        if (failedWith != 0) {
+            debugOutput("Error %d received during write\n", failedWith);
+            lastError = failedWith;
+            return 0;
+        }
+        std::memcpy(lazyBuffer.data() + pending, buff, static_cast<std::size_t>(count));
+        pending += static_cast<std::size_t>(count);
+        if (pending >= settings.LazyWriteSize) {
+            flushRequested = true;
+            wake.notify_all();
+        }
+        return count;
+    }
+
+    std::int32_t writeDirect(const void* buff, std::int32_t count, std::int32_t& written)
+    {
+        const auto* p = static_cast<const char*>(buff);
+        std::size_t done = 0;
+        while (done < static_cast<std::size_t>(count)) {
+            const ssize_t n = ::write(fd, p + done, static_cast<std::size_t>(count) - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                written = static_cast<std::int32_t>(done);
+                lastError = windowsError(n < 0 ? errno : EIO, path);
+                return 0;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        written = count;
+        lastError = 0;
+        return 1;
+    }
+};
+
+CStennard::CStennard() : CStennard(StennardSettings::fromRegistry(mrv::platform::Registry())) {}
+
+CStennard::CStennard(const StennardSettings& settings) : d(std::make_unique<Impl>(settings)) {}
+
+CStennard::~CStennard()
+{
+    d->close();
+}
+
+const StennardSettings& CStennard::settings() const
+{
+    return d->settings;
+}
+
+std::int32_t CStennard::MRVCreateFile(const std::string& FileName, std::uint32_t DesiredAccess,
+                                      std::uint32_t ShareMode, std::uint32_t CreationDisposition,
+                                      std::uint32_t FlagsAndAttributes)
+{
+    return d->open(FileName, DesiredAccess, ShareMode, CreationDisposition, FlagsAndAttributes);
+}
+
+std::int32_t CStennard::MRVCloseHandle()
+{
+    return d->close();
+}
+
+std::int32_t CStennard::MRVReadFile(void* Buff, std::int32_t NumberOfBytesToRead, std::int32_t& NumberOfBytesRead)
+{
+    if (d->fd < 0) {
+        d->lastError = ERROR_INVALID_HANDLE;
+        return 0;
+    }
+    if (NumberOfBytesToRead < 0 || (!Buff && NumberOfBytesToRead > 0)) {
+        d->lastError = ERROR_INVALID_PARAMETER;
+        return 0;
+    }
+    auto* p = static_cast<char*>(Buff);
+    std::size_t done = 0;
+    while (done < static_cast<std::size_t>(NumberOfBytesToRead)) {
+        const ssize_t n = ::read(d->fd, p + done, static_cast<std::size_t>(NumberOfBytesToRead) - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            d->lastError = windowsError(errno, d->path);
+            NumberOfBytesRead = static_cast<std::int32_t>(done);
+            return 0;
+        }
+        if (n == 0)
+            break; // end of file
+        done += static_cast<std::size_t>(n);
+    }
+    NumberOfBytesRead = static_cast<std::int32_t>(done);
+    d->lastError = 0;
+    return 1;
+}
+
+std::int32_t CStennard::MRVWriteFile(const void* Buff, std::int32_t NumberOfBytesToWrite,
+                                     std::int32_t& NumberOfBytesWritten)
+{
+    if (d->fd < 0) {
+        d->lastError = ERROR_INVALID_HANDLE;
+        return 0;
+    }
+    if (NumberOfBytesToWrite < 0 || (!Buff && NumberOfBytesToWrite > 0)) {
+        d->lastError = ERROR_INVALID_PARAMETER;
+        return 0;
+    }
+    if (d->lazy())
+        return d->writeLazy(Buff, NumberOfBytesToWrite);
+    return d->writeDirect(Buff, NumberOfBytesToWrite, NumberOfBytesWritten);
+}
+
+std::int32_t CStennard::MRVSetFilePointer(std::int32_t DistanceToMove, std::int32_t MoveMethod)
+{
+    if (d->fd < 0) {
+        d->lastError = ERROR_INVALID_HANDLE;
+        return -1;
+    }
+    int whence;
+    switch (MoveMethod) {
+    case FILE_BEGIN: whence = SEEK_SET; break;
+    case FILE_CURRENT: whence = SEEK_CUR; break;
+    case FILE_END: whence = SEEK_END; break;
+    default: d->lastError = ERROR_INVALID_PARAMETER; return -1;
+    }
+    const off_t pos = ::lseek(d->fd, DistanceToMove, whence);
+    if (pos < 0) {
+        d->lastError = errno == EINVAL ? ERROR_NEGATIVE_SEEK : windowsError(errno, d->path);
+        return -1;
+    }
+    d->lastError = 0;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(pos));
+}
+
+std::int32_t CStennard::MRVGetFileSize()
+{
+    if (d->fd < 0) {
+        d->lastError = ERROR_INVALID_HANDLE;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(d->fd, &st) != 0) {
+        d->lastError = windowsError(errno, d->path);
+        return -1;
+    }
+    d->lastError = 0;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(st.st_size));
+}
+
+std::int32_t CStennard::LastError() const
+{
+    return d->lastError;
+}
+
+} // namespace mrv::stennard

@@ -1,0 +1,269 @@
+#include "CStennard.h"
+
+#include "mrv/platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace mrv::stennard;
+
+namespace {
+
+constexpr std::uint32_t kReadWrite = GENERIC_READ | GENERIC_WRITE;
+constexpr std::uint32_t kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// Lazy settings that never wake the writer by time during a test.
+StennardSettings slowTimer(std::uint32_t size = 524288, std::uint32_t multiples = 0)
+{
+    return StennardSettings{60000, size, multiples};
+}
+
+std::vector<char> pattern(std::size_t size, std::size_t seed = 0)
+{
+    std::vector<char> v(size);
+    for (std::size_t i = 0; i < size; ++i)
+        v[i] = static_cast<char>((i + seed) * 131 % 251);
+    return v;
+}
+
+std::vector<char> fileBytes(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The writer thread works on its own schedule; wait (generously) until the
+// file on disk reaches the size we expect.
+bool waitForSize(const fs::path& p, std::uintmax_t size)
+{
+    for (int i = 0; i < 1000; ++i) {
+        std::error_code ec;
+        if (fs::file_size(p, ec) == size)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class Stennard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("stennard-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+} // namespace
+
+TEST_F(Stennard, OpenFailuresReportWindowsErrorCodes)
+{
+    std::ofstream(dir_ / "exists") << "x";
+    fs::create_directories(dir_ / "folder");
+    const struct {
+        const char* name;
+        std::string path;
+        std::uint32_t access, disposition;
+        std::int32_t error;
+    } cases[] = {
+        {"missing file", (dir_ / "none").string(), GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
+        {"missing folder", (dir_ / "no" / "file").string(), GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
+        {"create new over existing", (dir_ / "exists").string(), GENERIC_WRITE, CREATE_NEW, ERROR_FILE_EXISTS},
+        {"folder", (dir_ / "folder").string(), GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        {"truncate without write access", (dir_ / "exists").string(), GENERIC_READ, TRUNCATE_EXISTING,
+         ERROR_INVALID_PARAMETER},
+        {"unknown disposition", (dir_ / "exists").string(), GENERIC_READ, 0, ERROR_INVALID_PARAMETER},
+        {"empty name", "", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
+        {"name over 259 bytes", (dir_ / std::string(260, 'a')).string(), GENERIC_WRITE, CREATE_ALWAYS,
+         ERROR_FILENAME_EXCED_RANGE},
+    };
+    for (const auto& c : cases) {
+        CStennard f(slowTimer());
+        EXPECT_EQ(f.MRVCreateFile(c.path, c.access, kShareAll, c.disposition, FILE_FLAG_OVERLAPPED), -1) << c.name;
+        EXPECT_EQ(f.LastError(), c.error) << c.name;
+        EXPECT_EQ(f.MRVCloseHandle(), 0) << c.name; // no writer thread was started, nothing is open
+    }
+    EXPECT_EQ(fileBytes(dir_ / "exists"), std::vector<char>{'x'});
+}
+
+TEST_F(Stennard, WithoutAFileEveryCallFailsQuietly)
+{
+    CStennard f(slowTimer());
+    char buf[4];
+    std::int32_t n = 77;
+    EXPECT_EQ(f.MRVReadFile(buf, 4, n), 0);
+    EXPECT_EQ(f.MRVWriteFile(buf, 4, n), 0);
+    EXPECT_EQ(f.MRVSetFilePointer(0, FILE_BEGIN), -1);
+    EXPECT_EQ(f.MRVGetFileSize(), -1);
+    EXPECT_EQ(f.LastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(f.MRVCloseHandle(), 0);
+    EXPECT_EQ(f.LastError(), 0);
+}
+
+TEST_F(Stennard, DirectReadWriteSeek)
+{
+    const fs::path p = dir_ / "direct.bin";
+    CStennard f(slowTimer());
+    ASSERT_GE(f.MRVCreateFile(p.string(), kReadWrite, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL), 0);
+    const auto data = pattern(1000);
+    std::int32_t written = 0;
+    EXPECT_NE(f.MRVWriteFile(data.data(), 1000, written), 0);
+    EXPECT_EQ(written, 1000);
+    EXPECT_EQ(f.MRVGetFileSize(), 1000); // direct writes are on disk at once
+    EXPECT_EQ(f.MRVSetFilePointer(-10, FILE_END), 990);
+    EXPECT_EQ(f.MRVSetFilePointer(-1000, FILE_CURRENT), -1);
+    EXPECT_EQ(f.LastError(), ERROR_NEGATIVE_SEEK);
+    EXPECT_EQ(f.MRVSetFilePointer(500, FILE_BEGIN), 500);
+    std::vector<char> back(600);
+    std::int32_t read = 0;
+    EXPECT_NE(f.MRVReadFile(back.data(), 600, read), 0);
+    EXPECT_EQ(read, 500); // end of file
+    EXPECT_TRUE(std::equal(back.begin(), back.begin() + 500, data.begin() + 500));
+    EXPECT_NE(f.MRVCloseHandle(), 0);
+
+    // CREATE_ALWAYS empties an existing file, OPEN_ALWAYS keeps it.
+    ASSERT_GE(f.MRVCreateFile(p.string(), kReadWrite, 0, OPEN_ALWAYS, 0), 0);
+    EXPECT_EQ(f.MRVGetFileSize(), 1000);
+    ASSERT_GE(f.MRVCreateFile(p.string(), kReadWrite, 0, CREATE_ALWAYS, 0), 0);
+    EXPECT_EQ(f.MRVGetFileSize(), 0);
+}
+
+TEST_F(Stennard, ShareModeZeroOpensWithNoSharing)
+{
+    const fs::path p = dir_ / "shared.bin";
+    std::ofstream(p) << "keep me";
+    CStennard reader1(slowTimer()), reader2(slowTimer()), writer(slowTimer());
+    ASSERT_GE(reader1.MRVCreateFile(p.string(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0), 0);
+    ASSERT_GE(reader2.MRVCreateFile(p.string(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0), 0);
+    EXPECT_EQ(writer.MRVCreateFile(p.string(), GENERIC_WRITE, 0, CREATE_ALWAYS, 0), -1);
+    EXPECT_EQ(writer.LastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(fileBytes(p).size(), 7u); // the refused open did not truncate
+    reader1.MRVCloseHandle();
+    reader2.MRVCloseHandle();
+    EXPECT_GE(writer.MRVCreateFile(p.string(), GENERIC_WRITE, 0, CREATE_ALWAYS, 0), 0);
+    EXPECT_EQ(reader1.MRVCreateFile(p.string(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0), -1);
+    EXPECT_EQ(reader1.LastError(), ERROR_SHARING_VIOLATION);
+}
+
+TEST_F(Stennard, LazyWritesGatherUntilTheSizeThenReachDiskInOrder)
+{
+    const fs::path p = dir_ / "lazy.bin";
+    CStennard f(slowTimer());
+    ASSERT_GE(f.MRVCreateFile(p.string(), kReadWrite, FILE_SHARE_READ, CREATE_ALWAYS, FILE_FLAG_OVERLAPPED), 0);
+    const auto data = pattern(1000000);
+    std::int32_t unused = -5;
+    for (int i = 0; i < 52; ++i) // 520,000 bytes: below the wake-up size
+        ASSERT_EQ(f.MRVWriteFile(data.data() + i * 10000, 10000, unused), 10000);
+    EXPECT_EQ(f.MRVGetFileSize(), 0);
+    EXPECT_EQ(unused, -5); // not touched in lazy mode
+    ASSERT_EQ(f.MRVWriteFile(data.data() + 520000, 10000, unused), 10000);
+    ASSERT_TRUE(waitForSize(p, 530000));
+
+    // Reading back what is on disk must not move where later writes go.
+    EXPECT_EQ(f.MRVSetFilePointer(100, FILE_BEGIN), 100);
+    std::vector<char> head(50);
+    std::int32_t read = 0;
+    EXPECT_NE(f.MRVReadFile(head.data(), 50, read), 0);
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), data.begin() + 100));
+
+    for (int i = 53; i < 100; ++i)
+        ASSERT_EQ(f.MRVWriteFile(data.data() + i * 10000, 10000, unused), 10000);
+    EXPECT_NE(f.MRVCloseHandle(), 0);
+    EXPECT_EQ(fileBytes(p), data);
+}
+
+TEST_F(Stennard, WholeMultiplesOfTheSizeUntilTheClose)
+{
+    const fs::path p = dir_ / "multiples.bin";
+    CStennard f(slowTimer(65536, 1));
+    ASSERT_GE(f.MRVCreateFile(p.string(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_FLAG_OVERLAPPED), 0);
+    const auto data = pattern(150000);
+    std::int32_t unused = 0;
+    ASSERT_EQ(f.MRVWriteFile(data.data(), 150000, unused), 150000);
+    ASSERT_TRUE(waitForSize(p, 131072)); // 18,928 bytes kept back
+    EXPECT_NE(f.MRVCloseHandle(), 0);
+    EXPECT_EQ(fileBytes(p), data);
+}
+
+TEST_F(Stennard, BufferLimitAndWaitingForRoom)
+{
+    const fs::path p = dir_ / "big.bin";
+    CStennard f(slowTimer(CStennard::kMaxLazyWriteSize));
+    ASSERT_GE(f.MRVCreateFile(p.string(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_FLAG_OVERLAPPED), 0);
+    const auto data = pattern(3 * 2097152);
+    std::int32_t unused = 0;
+    EXPECT_EQ(f.MRVWriteFile(data.data(), 2097153, unused), -1);
+    // Each full-buffer write has to wait until the writer has taken the last.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(f.MRVWriteFile(data.data() + i * 2097152, 2097152, unused), 2097152);
+    EXPECT_NE(f.MRVCloseHandle(), 0);
+    EXPECT_EQ(fileBytes(p), data);
+}
+
+TEST_F(Stennard, OpeningASecondFileWritesOutTheFirst)
+{
+    CStennard f(slowTimer());
+    ASSERT_GE(f.MRVCreateFile((dir_ / "a").string(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_FLAG_OVERLAPPED), 0);
+    std::int32_t unused = 0;
+    ASSERT_EQ(f.MRVWriteFile("first", 5, unused), 5);
+    ASSERT_GE(f.MRVCreateFile((dir_ / "b").string(), GENERIC_WRITE, 0, CREATE_ALWAYS, 0), 0);
+    EXPECT_EQ(fileBytes(dir_ / "a"), (std::vector<char>{'f', 'i', 'r', 's', 't'}));
+}
+
+// /dev/full refuses every write with "no space left".
+TEST_F(Stennard, AFailedBackgroundWriteIsReportedNotLost)
+{
+    const struct {
+        const char* name;
+        bool waitForWriter; // the writer fails before the next write, or only at the close
+    } cases[] = {{"next write reports it", true}, {"close reports it", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStennard f(StennardSettings{c.waitForWriter ? 10u : 60000u, 524288, 0});
+        ASSERT_GE(f.MRVCreateFile("/dev/full", GENERIC_WRITE, kShareAll, OPEN_EXISTING, FILE_FLAG_OVERLAPPED), 0);
+        std::int32_t unused = 0;
+        ASSERT_EQ(f.MRVWriteFile("frame", 5, unused), 5);
+        if (c.waitForWriter) {
+            for (int i = 0; i < 1000 && f.LastError() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(f.LastError(), ERROR_DISK_FULL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // idle passes must not clear it
+            EXPECT_EQ(f.MRVWriteFile("more", 4, unused), 0);
+            EXPECT_EQ(f.MRVWriteFile("more", 4, unused), 0); // it sticks
+        }
+        EXPECT_EQ(f.MRVCloseHandle(), 0);
+        EXPECT_EQ(f.LastError(), ERROR_DISK_FULL);
+    }
+    CStennard direct(slowTimer());
+    ASSERT_GE(direct.MRVCreateFile("/dev/full", GENERIC_WRITE, kShareAll, OPEN_EXISTING, 0), 0);
+    std::int32_t written = -1;
+    EXPECT_EQ(direct.MRVWriteFile("x", 1, written), 0);
+    EXPECT_EQ(direct.LastError(), ERROR_DISK_FULL);
+}
+
+TEST_F(Stennard, SettingsComeFromTheMediaKey)
+{
+    const fs::path hive = dir_ / "HKLM.ini";
+    mrv::platform::Registry registry(hive);
+    EXPECT_EQ(StennardSettings::fromRegistry(registry).LazyWriteSize, 524288u); // missing key: defaults
+    ASSERT_TRUE(registry.writeDword("software\\morvane\\MRVCamControl", "LazyWriteTimeout", 250));
+    ASSERT_TRUE(registry.writeDword("SOFTWARE\\MORVANE\\MRVCamControl", "LazyWriteSize", 2000000));
+    ASSERT_TRUE(registry.writeDword("software\\morvane\\MRVCamControl", "LazyWriteAlwaysWriteSizeMultiples", 1));
+    const StennardSettings s = StennardSettings::fromRegistry(registry);
+    EXPECT_EQ(s.LazyWriteTimeout, 250u);
+    EXPECT_EQ(s.LazyWriteAlwaysWriteSizeMultiples, 1u);
+    EXPECT_EQ(CStennard(s).settings().LazyWriteSize, 1048576u); // lowered to 1 MiB
+}
