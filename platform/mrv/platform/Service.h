@@ -32,7 +32,8 @@ public:
     // -UNINSTALL/-uninstall uninstalls; no switch runs too.
     static Action parse(int argc, char** argv);
     // Installs SIGTERM/SIGINT handlers that set the stop flag and call
-    // `onStop` (from a safe context, not inside the signal handler).
+    // `onStop` (from a safe context, not inside the signal handler: on a
+    // thread of its own, so Qt services post to their event loop from it).
     static void installStopHandlers(std::function<void()> onStop = {});
     static bool stopRequested();
     static void requestStop();
@@ -40,7 +41,9 @@ public:
     static bool writePidFile(std::string_view name, std::string* error = nullptr);
     static void removePidFile(std::string_view name);
     // Writes or removes the systemd unit (/etc/systemd/system/<name>.service,
-    // or $MORVANE_UNIT_DIR) and reloads systemd when it runs.
+    // or $MORVANE_UNIT_DIR) and reloads systemd when it runs. Without systemd
+    // the unit is written only into $MORVANE_UNIT_DIR, and the start
+    // description of the pid-file backend is written instead.
     static bool install(const ServiceDescription& desc, std::string* error = nullptr);
     static bool uninstall(std::string_view name, std::string* error = nullptr);
     // The unit text install() writes (tests).
@@ -53,17 +56,23 @@ class ServiceControl {
 public:
     enum class State { NotInstalled, Stopped, Running, Unknown };
     enum class Backend { Systemd, PidFiles };
+    // Systemd when it runs (/run/systemd/system exists); the environment
+    // variable MORVANE_SERVICE_BACKEND ("systemd" or "pidfiles") overrides.
     static Backend backend();
     static State query(std::string_view name);
-    // Pid-file backend: starts `executable args` detached and waits for its
-    // pid file; systemd: systemctl start.
+    // Pid-file backend: starts `executable args` detached (dependencies
+    // first, output to <run>/<name>.out) and waits for its pid file; systemd:
+    // systemctl start. Starting a running service succeeds.
     static bool start(std::string_view name, std::string* error = nullptr);
+    // SIGTERM (systemctl stop), then waits up to `timeout` for the end.
     static bool stop(std::string_view name, std::chrono::milliseconds timeout = std::chrono::milliseconds(15000),
                      std::string* error = nullptr);
     static bool restart(std::string_view name, std::string* error = nullptr);
     static bool setAutoStart(std::string_view name, bool automatic, std::string* error = nullptr);
-    // Pid-file backend registry of how to start a service (written by install
-    // when systemd is absent): <run>/services/<name>.ini.
+    // The pid-file backend's registry of how to start a service (written by
+    // install when systemd is absent) is <run>/services/<name>.ini.
+    // Process id of the running service (a pid file naming a process that is
+    // gone, or a reused pid, does not count).
     static std::optional<int> pid(std::string_view name);
 };
 

@@ -1,0 +1,715 @@
+#include "mrv/platform/Service.h"
+
+#include "ObjectName.h"
+#include "mrv/platform/InstallationFolder.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace mrv::platform {
+
+namespace {
+
+void setError(std::string* error, std::string text)
+{
+    if (error)
+        *error = std::move(text);
+}
+
+// Service names become file names and systemctl arguments: keep them plain.
+bool validName(std::string_view name, std::string* error)
+{
+    bool ok = !name.empty() && name.size() <= 200 && name[0] != '-' && name[0] != '.';
+    for (char c : name)
+        ok = ok && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                    c == '-' || c == '.' || c == '@');
+    if (!ok)
+        setError(error, "invalid service name \"" + std::string(name) +
+                            "\": use letters, digits, '_', '-', '.' and '@' only");
+    return ok;
+}
+
+fs::path pidFilePath(std::string_view name) { return InstallationFolder::runDir() / (std::string(name) + ".pid"); }
+fs::path descriptionPath(std::string_view name)
+{
+    return InstallationFolder::runDir() / "services" / (std::string(name) + ".ini");
+}
+fs::path unitDir()
+{
+    if (const char* dir = std::getenv("MORVANE_UNIT_DIR"); dir && *dir)
+        return dir;
+    return "/etc/systemd/system";
+}
+bool unitDirOverridden()
+{
+    const char* dir = std::getenv("MORVANE_UNIT_DIR");
+    return dir && *dir;
+}
+
+bool writeFileAtomically(const fs::path& file, const std::string& content, mode_t mode, std::string* error)
+{
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    const fs::path tmp = file.string() + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) {
+        setError(error, "cannot write " + file.string() + ": " + detail::errnoText(errno));
+        return false;
+    }
+    const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
+                         ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!written || ::rename(tmp.c_str(), file.c_str()) != 0) {
+        setError(error, "cannot write " + file.string() + ": " + detail::errnoText(written ? errno : err));
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Start time of a process in clock ticks since boot (field 22 of its stat
+// line), so that a pid reused by another program is not taken for the
+// service; nullopt when the process is gone or is a zombie.
+std::optional<unsigned long long> processStartTime(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return std::nullopt;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream rest(line.substr(close + 2));
+    std::string state;
+    rest >> state; // field 3
+    if (state == "Z" || state == "X" || state == "x")
+        return std::nullopt;
+    std::string skip;
+    for (int field = 4; field < 22; ++field)
+        rest >> skip;
+    unsigned long long start = 0;
+    if (!(rest >> start))
+        return std::nullopt;
+    return start;
+}
+
+struct PidRecord {
+    pid_t pid = 0;
+    unsigned long long start = 0;
+};
+
+std::optional<PidRecord> readPidFile(std::string_view name)
+{
+    std::ifstream in(pidFilePath(name));
+    PidRecord r;
+    if (!(in >> r.pid) || r.pid <= 0)
+        return std::nullopt;
+    in >> r.start;
+    return r;
+}
+
+bool alive(const PidRecord& r)
+{
+    const auto start = processStartTime(r.pid);
+    return start && (r.start == 0 || *start == r.start);
+}
+
+// Runs a program (no shell) and returns its exit code; its output goes to
+// *output. -1 when it cannot be run.
+int run(const std::vector<std::string>& argv, std::string* output = nullptr)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while (rc == 0 && ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)))
+        if (n > 0)
+            text.append(buf, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (output)
+        *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool systemctl(const std::vector<std::string>& args, std::string* error, std::string* output = nullptr)
+{
+    std::vector<std::string> argv = {"systemctl"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out;
+    const int rc = run(argv, &out);
+    if (output)
+        *output = out;
+    if (rc != 0) {
+        std::string cmd;
+        for (const auto& a : argv)
+            cmd += (cmd.empty() ? "" : " ") + a;
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+            out.pop_back();
+        setError(error, cmd + " failed" + (out.empty() ? std::string() : ": " + out));
+        return false;
+    }
+    return true;
+}
+
+// systemd's quoting for ExecStart and Environment: specifiers (%) and
+// variables ($) are taken literally.
+std::string systemdQuote(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (c == '%')
+            out += '%';
+        if (c == '$')
+            out += '$';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string systemdWord(std::string_view text)
+{
+    bool plain = !text.empty();
+    for (char c : text)
+        plain = plain && c > ' ' && c != '"' && c != '\'' && c != '\\' && c != '%' && c != '$' && c != ';';
+    return plain ? std::string(text) : systemdQuote(text);
+}
+
+std::string singleLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+std::string runningExecutable()
+{
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).string();
+}
+
+// How the pid-file backend starts a service, written at install time.
+struct StartDescription {
+    std::string executable;
+    std::vector<std::string> args;
+    std::vector<std::string> dependsOn;
+    bool autoStart = true;
+};
+
+std::string descriptionText(const StartDescription& s)
+{
+    std::string text = "executable=" + s.executable + "\n";
+    for (const auto& a : s.args)
+        text += "arg=" + a + "\n";
+    for (const auto& dep : s.dependsOn)
+        text += "depends=" + dep + "\n";
+    text += std::string("autostart=") + (s.autoStart ? "1" : "0") + "\n";
+    return text;
+}
+
+std::optional<StartDescription> readDescription(std::string_view name)
+{
+    std::ifstream in(descriptionPath(name));
+    if (!in)
+        return std::nullopt;
+    StartDescription s;
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "executable")
+            s.executable = value;
+        else if (key == "arg")
+            s.args.push_back(value);
+        else if (key == "depends")
+            s.dependsOn.push_back(value);
+        else if (key == "autostart")
+            s.autoStart = value == "1";
+    }
+    if (s.executable.empty())
+        return std::nullopt;
+    return s;
+}
+
+// --- stop signal ------------------------------------------------------------
+
+std::atomic<bool> g_stop{false};
+std::atomic<int> g_wakeFd{-1};
+std::mutex g_stopMutex;
+std::function<void()>* g_onStop = nullptr; // never freed: the watcher may outlive main()
+
+void onStopSignal(int)
+{
+    const int savedErrno = errno;
+    g_stop.store(true);
+    const int fd = g_wakeFd.load();
+    if (fd >= 0) {
+        [[maybe_unused]] auto n = ::write(fd, "s", 1);
+    }
+    errno = savedErrno;
+}
+
+// --- pid files removed at exit ----------------------------------------------
+
+std::mutex g_pidMutex;
+std::set<std::string>* g_pidFiles = nullptr;
+
+void removeOwnPidFiles()
+{
+    std::lock_guard lock(g_pidMutex);
+    if (!g_pidFiles)
+        return;
+    for (const auto& name : *g_pidFiles) {
+        auto r = readPidFile(name);
+        if (r && r->pid == ::getpid())
+            ::unlink(pidFilePath(name).c_str());
+    }
+    g_pidFiles->clear();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+ServiceHost::Action ServiceHost::parse(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-DEBUG" || arg == "-debug")
+            return Action::Run;
+        if (arg == "-INSTALL" || arg == "-install")
+            return Action::Install;
+        if (arg == "-UNINSTALL" || arg == "-uninstall")
+            return Action::Uninstall;
+        if (!arg.empty() && arg[0] == '-')
+            return Action::Unknown;
+        // Other items ("PORT=900" ...) belong to the service itself.
+    }
+    return Action::Run;
+}
+
+void ServiceHost::installStopHandlers(std::function<void()> onStop)
+{
+    std::lock_guard lock(g_stopMutex);
+    if (!g_onStop)
+        g_onStop = new std::function<void()>;
+    *g_onStop = std::move(onStop);
+    if (g_wakeFd.load() >= 0)
+        return;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    g_wakeFd.store(fds[1]);
+    // The callback runs here, on a thread of its own, never in the handler.
+    std::thread([readFd = fds[0]] {
+        char c;
+        for (;;) {
+            const ssize_t n = ::read(readFd, &c, 1);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;
+            std::function<void()> callback;
+            {
+                std::lock_guard lock(g_stopMutex);
+                callback = *g_onStop;
+            }
+            if (callback)
+                callback();
+        }
+    }).detach();
+    struct sigaction sa{};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}
+
+bool ServiceHost::stopRequested() { return g_stop.load(); }
+
+void ServiceHost::requestStop() { onStopSignal(0); }
+
+bool ServiceHost::writePidFile(std::string_view name, std::string* error)
+{
+    if (!validName(name, error))
+        return false;
+    const auto start = processStartTime(::getpid());
+    const std::string text =
+        std::to_string(::getpid()) + " " + std::to_string(start.value_or(0)) + "\n";
+    if (!writeFileAtomically(pidFilePath(name), text, 0644, error))
+        return false;
+    std::lock_guard lock(g_pidMutex);
+    if (!g_pidFiles) {
+        g_pidFiles = new std::set<std::string>;
+        std::atexit(removeOwnPidFiles);
+    }
+    g_pidFiles->insert(std::string(name));
+    return true;
+}
+
+void ServiceHost::removePidFile(std::string_view name)
+{
+    if (!validName(name, nullptr))
+        return;
+    auto r = readPidFile(name);
+    if (r && r->pid == ::getpid())
+        ::unlink(pidFilePath(name).c_str());
+    std::lock_guard lock(g_pidMutex);
+    if (g_pidFiles)
+        g_pidFiles->erase(std::string(name));
+}
+
+std::string ServiceHost::unitText(const ServiceDescription& desc)
+{
+    const std::string exe = desc.executable.empty() ? runningExecutable() : desc.executable;
+    const std::vector<std::string> args = desc.args.empty() ? std::vector<std::string>{"-DEBUG"} : desc.args;
+    std::string deps;
+    for (const auto& dep : desc.dependsOn)
+        deps += " " + dep + ".service";
+
+    std::string t = "[Unit]\n";
+    t += "Description=" + singleLine(desc.displayName.empty() ? desc.name : desc.displayName) + "\n";
+    if (!deps.empty())
+        t += "Requires=" + deps.substr(1) + "\n";
+    t += "After=network.target" + deps + "\n";
+    if (desc.restartOnFailure) {
+        // The first start and `restartCount` restarts within the reset period.
+        t += "StartLimitIntervalSec=" + std::to_string(desc.restartResetPeriod.count()) + "\n";
+        t += "StartLimitBurst=" + std::to_string(desc.restartCount + 1) + "\n";
+    }
+    t += "\n[Service]\nType=simple\n";
+    t += "Environment=" + systemdQuote("MORVANE_HOME=" + InstallationFolder::root().string()) + "\n";
+    t += "ExecStart=" + systemdWord(exe);
+    for (const auto& a : args)
+        t += " " + systemdWord(a);
+    t += "\nKillSignal=SIGTERM\nTimeoutStopSec=30\n";
+    if (desc.restartOnFailure) {
+        t += "Restart=on-failure\n";
+        t += "RestartSec=" + std::to_string(desc.restartDelay.count()) + "ms\n";
+    } else {
+        t += "Restart=no\n";
+    }
+    t += "\n[Install]\nWantedBy=multi-user.target\n";
+    return t;
+}
+
+bool ServiceHost::install(const ServiceDescription& desc, std::string* error)
+{
+    if (!validName(desc.name, error))
+        return false;
+    for (const auto& dep : desc.dependsOn)
+        if (!validName(dep, error))
+            return false;
+    StartDescription start{desc.executable.empty() ? runningExecutable() : desc.executable,
+                           desc.args.empty() ? std::vector<std::string>{"-DEBUG"} : desc.args, desc.dependsOn, true};
+    for (const auto& a : start.args)
+        if (a.find_first_of("\r\n") != std::string::npos) {
+            setError(error, "service " + desc.name + ": arguments must not hold line breaks");
+            return false;
+        }
+
+    const ServiceControl::Backend backend = ServiceControl::backend();
+    if (backend == ServiceControl::Backend::Systemd || unitDirOverridden()) {
+        if (!writeFileAtomically(unitDir() / (desc.name + ".service"), unitText(desc), 0644, error))
+            return false;
+        if (backend == ServiceControl::Backend::Systemd && !unitDirOverridden()) {
+            if (!systemctl({"daemon-reload"}, error) || !systemctl({"enable", desc.name + ".service"}, error))
+                return false;
+        }
+    }
+    if (backend == ServiceControl::Backend::PidFiles)
+        return writeFileAtomically(descriptionPath(desc.name), descriptionText(start), 0644, error);
+    return true;
+}
+
+bool ServiceHost::uninstall(std::string_view name, std::string* error)
+{
+    if (!validName(name, error))
+        return false;
+    const std::string unit = std::string(name) + ".service";
+    const fs::path unitFile = unitDir() / unit;
+    const bool systemd = ServiceControl::backend() == ServiceControl::Backend::Systemd && !unitDirOverridden();
+    bool found = false;
+    std::error_code ec;
+    if (fs::exists(unitFile, ec)) {
+        found = true;
+        if (systemd)
+            systemctl({"disable", unit}, nullptr);
+        if (!fs::remove(unitFile, ec) && ec) {
+            setError(error, "cannot remove " + unitFile.string() + ": " + ec.message());
+            return false;
+        }
+        if (systemd)
+            systemctl({"daemon-reload"}, nullptr);
+    }
+    if (fs::remove(descriptionPath(name), ec))
+        found = true;
+    if (!found)
+        setError(error, "service " + std::string(name) + " is not installed");
+    return found;
+}
+
+// ---------------------------------------------------------------------------
+
+ServiceControl::Backend ServiceControl::backend()
+{
+    if (const char* forced = std::getenv("MORVANE_SERVICE_BACKEND"); forced && *forced) {
+        if (std::string_view(forced) == "pidfiles")
+            return Backend::PidFiles;
+        if (std::string_view(forced) == "systemd")
+            return Backend::Systemd;
+    }
+    // The test systemd itself uses for "booted with systemd".
+    struct stat st{};
+    if (::lstat("/run/systemd/system", &st) == 0 && S_ISDIR(st.st_mode))
+        return Backend::Systemd;
+    return Backend::PidFiles;
+}
+
+std::optional<int> ServiceControl::pid(std::string_view name)
+{
+    if (!validName(name, nullptr))
+        return std::nullopt;
+    if (backend() == Backend::Systemd) {
+        std::string out;
+        if (!systemctl({"show", "--property=MainPID", std::string(name) + ".service"}, nullptr, &out))
+            return std::nullopt;
+        const int value = std::atoi(out.c_str() + (out.find('=') == std::string::npos ? 0 : out.find('=') + 1));
+        return value > 0 ? std::optional<int>(value) : std::nullopt;
+    }
+    auto r = readPidFile(name);
+    if (!r || !alive(*r))
+        return std::nullopt;
+    return r->pid;
+}
+
+ServiceControl::State ServiceControl::query(std::string_view name)
+{
+    if (!validName(name, nullptr))
+        return State::Unknown;
+    if (backend() == Backend::Systemd) {
+        std::string out;
+        if (!systemctl({"show", "--property=LoadState,ActiveState", std::string(name) + ".service"}, nullptr, &out))
+            return State::Unknown;
+        if (out.find("LoadState=not-found") != std::string::npos)
+            return State::NotInstalled;
+        for (const char* active : {"ActiveState=active", "ActiveState=activating", "ActiveState=reloading",
+                                   "ActiveState=deactivating"})
+            if (out.find(std::string(active) + "\n") != std::string::npos)
+                return State::Running;
+        if (out.find("ActiveState=inactive") != std::string::npos || out.find("ActiveState=failed") != std::string::npos)
+            return State::Stopped;
+        return State::Unknown;
+    }
+    if (pid(name))
+        return State::Running;
+    return readDescription(name) ? State::Stopped : State::NotInstalled;
+}
+
+namespace {
+
+bool startFromPidFiles(std::string_view name, int depth, std::string* error)
+{
+    if (ServiceControl::pid(name))
+        return true;
+    const auto desc = readDescription(name);
+    if (!desc) {
+        setError(error, "service " + std::string(name) + " is not installed");
+        return false;
+    }
+    if (depth > 8) {
+        setError(error, "service " + std::string(name) + ": dependencies form a loop");
+        return false;
+    }
+    for (const auto& dep : desc->dependsOn)
+        if (!startFromPidFiles(dep, depth + 1, error))
+            return false;
+
+    // Everything the children need is prepared before fork(): after it only
+    // async-signal-safe calls are allowed.
+    std::vector<std::string> argStrings = {desc->executable};
+    argStrings.insert(argStrings.end(), desc->args.begin(), desc->args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string home = "MORVANE_HOME=" + InstallationFolder::root().string();
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "MORVANE_HOME=", 13) != 0)
+            envp.push_back(*e);
+    envp.push_back(const_cast<char*>(home.c_str()));
+    envp.push_back(nullptr);
+
+    const fs::path logFile = InstallationFolder::runDir() / (std::string(name) + ".out");
+    const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int outFd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int pidPipe[2];
+    if (nullFd < 0 || outFd < 0 || ::pipe2(pidPipe, O_CLOEXEC) != 0) {
+        setError(error, "cannot start service " + std::string(name) + ": " + detail::errnoText(errno));
+        for (int fd : {nullFd, outFd})
+            if (fd >= 0)
+                ::close(fd);
+        return false;
+    }
+
+    const pid_t middle = ::fork();
+    if (middle == 0) {
+        // Detach: a new session, then a grandchild that init adopts.
+        ::setsid();
+        const pid_t service = ::fork();
+        if (service == 0) {
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::signal(SIGTERM, SIG_DFL);
+            ::signal(SIGINT, SIG_DFL);
+            ::dup2(nullFd, 0);
+            ::dup2(outFd, 1);
+            ::dup2(outFd, 2);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        [[maybe_unused]] auto n = ::write(pidPipe[1], &service, sizeof service);
+        ::_exit(service > 0 ? 0 : 1);
+    }
+    ::close(pidPipe[1]);
+    ::close(nullFd);
+    ::close(outFd);
+    pid_t service = -1;
+    if (middle > 0) {
+        while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        if (::read(pidPipe[0], &service, sizeof service) != sizeof service)
+            service = -1;
+    }
+    ::close(pidPipe[0]);
+    if (service <= 0) {
+        setError(error, "cannot start service " + std::string(name) + ": fork failed");
+        return false;
+    }
+
+    // Running means: the service wrote its pid file.
+    const auto deadline = steady_clock::now() + seconds(20);
+    while (steady_clock::now() < deadline) {
+        if (auto r = readPidFile(name); r && r->pid == service && alive(*r))
+            return true;
+        if (!processStartTime(service)) {
+            setError(error, "service " + std::string(name) + " ended while starting (see " + logFile.string() + ")");
+            return false;
+        }
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    setError(error, "service " + std::string(name) + " did not report running within 20 s (see " +
+                        logFile.string() + ")");
+    return false;
+}
+
+} // namespace
+
+bool ServiceControl::start(std::string_view name, std::string* error)
+{
+    if (!validName(name, error))
+        return false;
+    if (backend() == Backend::Systemd)
+        return systemctl({"start", std::string(name) + ".service"}, error);
+    return startFromPidFiles(name, 0, error);
+}
+
+bool ServiceControl::stop(std::string_view name, milliseconds timeout, std::string* error)
+{
+    if (!validName(name, error))
+        return false;
+    if (backend() == Backend::Systemd)
+        return systemctl({"stop", std::string(name) + ".service"}, error);
+    const auto r = readPidFile(name);
+    if (!r || !alive(*r)) {
+        if (r)
+            ::unlink(pidFilePath(name).c_str()); // left by a service that died
+        return true;
+    }
+    if (::kill(r->pid, SIGTERM) != 0) {
+        setError(error, "cannot stop service " + std::string(name) + ": " + detail::errnoText(errno));
+        return false;
+    }
+    const auto deadline = steady_clock::now() + timeout;
+    while (alive(*r)) {
+        if (steady_clock::now() >= deadline) {
+            setError(error, "service " + std::string(name) + " did not stop within " +
+                                std::to_string(timeout.count()) + " ms");
+            return false;
+        }
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    if (auto now = readPidFile(name); now && now->pid == r->pid)
+        ::unlink(pidFilePath(name).c_str());
+    return true;
+}
+
+bool ServiceControl::restart(std::string_view name, std::string* error)
+{
+    return stop(name, milliseconds(15000), error) && start(name, error);
+}
+
+bool ServiceControl::setAutoStart(std::string_view name, bool automatic, std::string* error)
+{
+    if (!validName(name, error))
+        return false;
+    if (backend() == Backend::Systemd)
+        return systemctl({automatic ? "enable" : "disable", std::string(name) + ".service"}, error);
+    auto desc = readDescription(name);
+    if (!desc) {
+        setError(error, "service " + std::string(name) + " is not installed");
+        return false;
+    }
+    desc->autoStart = automatic;
+    return writeFileAtomically(descriptionPath(name), descriptionText(*desc), 0644, error);
+}
+
+} // namespace mrv::platform

@@ -1,0 +1,210 @@
+#include "mrv/platform/Service.h"
+
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace std::chrono_literals;
+using mrv::platform::ServiceControl;
+using mrv::platform::ServiceDescription;
+using mrv::platform::ServiceHost;
+using mrv::platform::test::ChildProcess;
+using mrv::platform::test::TempHome;
+using State = ServiceControl::State;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A private installation with the pid-file backend and a unit folder of its own.
+struct ServiceHome : TempHome {
+    ServiceHome()
+    {
+        ::setenv("MORVANE_SERVICE_BACKEND", "pidfiles", 1);
+        ::setenv("MORVANE_UNIT_DIR", (dir() / "units").c_str(), 1);
+    }
+    ~ServiceHome()
+    {
+        ::unsetenv("MORVANE_SERVICE_BACKEND");
+        ::unsetenv("MORVANE_UNIT_DIR");
+    }
+};
+
+// Runs the helper service executable with `args`; its exit code.
+int runHelper(std::vector<std::string> args)
+{
+    args.insert(args.begin(), MRV_SERVICE_HELPER);
+    ChildProcess child([&](ChildProcess&) {
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        return 127;
+    });
+    return child.wait(30s);
+}
+
+std::string readFile(const fs::path& file)
+{
+    std::ostringstream s;
+    s << std::ifstream(file).rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST(ServiceHost, ParsesTheServiceSwitches)
+{
+    using A = ServiceHost::Action;
+    struct Case {
+        std::vector<std::string> args;
+        A action;
+    } cases[] = {
+        {{}, A::Run},
+        {{"-DEBUG"}, A::Run},
+        {{"-debug"}, A::Run},
+        {{"-INSTALL"}, A::Install},
+        {{"-install"}, A::Install},
+        {{"-UNINSTALL"}, A::Uninstall},
+        {{"-uninstall"}, A::Uninstall},
+        {{"PORT=901", "-INSTALL"}, A::Install},
+        {{"-Install"}, A::Unknown},
+        {{"-x"}, A::Unknown},
+    };
+    for (auto& c : cases) {
+        std::vector<char*> argv = {const_cast<char*>("svc")};
+        for (auto& a : c.args)
+            argv.push_back(a.data());
+        EXPECT_EQ(ServiceHost::parse(static_cast<int>(argv.size()), argv.data()), c.action)
+            << (c.args.empty() ? "" : c.args.back());
+    }
+}
+
+TEST(ServiceHost, UnitTextCarriesRestartActionsDependenciesAndArguments)
+{
+    TempHome home;
+    ServiceDescription recording;
+    recording.name = "corrimar";
+    recording.displayName = "Recording service";
+    recording.executable = "/opt/mrv/bin/corrimar";
+    recording.dependsOn = {"brastel"};
+    ServiceDescription relay;
+    relay.name = "thornvale";
+    relay.executable = "/opt/mrv dir/bin/thornvale";
+    relay.args = {"-debug", "a\"b%c$d"};
+    relay.restartDelay = 0ms;
+    relay.restartResetPeriod = 10000s;
+    ServiceDescription io;
+    io.name = "ebberston";
+    io.executable = "/opt/mrv/bin/ebberston";
+    io.restartOnFailure = false;
+
+    struct Case {
+        const ServiceDescription& desc;
+        std::vector<std::string> lines;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {recording,
+         {"Description=Recording service", "ExecStart=/opt/mrv/bin/corrimar -DEBUG", "Requires=brastel.service",
+          "After=network.target brastel.service", "Restart=on-failure", "RestartSec=10000ms",
+          "StartLimitIntervalSec=60", "StartLimitBurst=4", "KillSignal=SIGTERM",
+          "Environment=\"MORVANE_HOME=" + home.dir().string() + "\"", "WantedBy=multi-user.target"},
+         {}},
+        {relay,
+         {"Description=thornvale", "ExecStart=\"/opt/mrv dir/bin/thornvale\" -debug \"a\\\"b%%c$$d\"",
+          "RestartSec=0ms", "StartLimitIntervalSec=10000"},
+         {"Requires="}},
+        {io, {"Restart=no"}, {"StartLimit", "RestartSec"}},
+    };
+    for (const auto& c : cases) {
+        const std::string text = ServiceHost::unitText(c.desc);
+        for (const auto& line : c.lines)
+            EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << " in\n" << text;
+        for (const auto& part : c.absent)
+            EXPECT_EQ(text.find(part), std::string::npos) << part << " in\n" << text;
+    }
+}
+
+TEST(ServiceHost, RefusesNamesThatAreNotPlainFileNames)
+{
+    ServiceHome home;
+    struct Case {
+        const char* name;
+        bool ok;
+    } cases[] = {{"corrimar", true}, {"mrv-relay@1.x", true}, {"../evil", false},
+                 {"-x", false},      {"a b", false},           {"", false}};
+    for (const auto& c : cases) {
+        ServiceDescription d;
+        d.name = c.name;
+        d.executable = "/bin/true";
+        std::string error;
+        EXPECT_EQ(ServiceHost::install(d, &error), c.ok) << c.name << ": " << error;
+        EXPECT_EQ(fs::exists(home.dir() / "units" / (std::string(c.name) + ".service")), c.ok) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(home.dir() / "evil.service"));
+}
+
+TEST(ServiceControl, StartsAndStopsAServiceProcessThroughPidFiles)
+{
+    ServiceHome home;
+    ASSERT_EQ(ServiceControl::backend(), ServiceControl::Backend::PidFiles);
+    EXPECT_EQ(ServiceControl::query("mrvtestsvc"), State::NotInstalled);
+    std::string error;
+    EXPECT_FALSE(ServiceControl::start("mrvtestsvc", &error));
+    EXPECT_NE(error.find("not installed"), std::string::npos) << error;
+
+    ASSERT_EQ(runHelper({"-INSTALL"}), 0);
+    const std::string unit = readFile(home.dir() / "units/mrvtestsvc.service");
+    EXPECT_NE(unit.find("ExecStart=" + std::string(MRV_SERVICE_HELPER) + " -DEBUG\n"), std::string::npos) << unit;
+    EXPECT_EQ(ServiceControl::query("mrvtestsvc"), State::Stopped);
+
+    ASSERT_TRUE(ServiceControl::start("mrvtestsvc", &error)) << error;
+    EXPECT_EQ(ServiceControl::query("mrvtestsvc"), State::Running);
+    const auto pid = ServiceControl::pid("mrvtestsvc");
+    ASSERT_TRUE(pid);
+    EXPECT_NE(*pid, ::getpid());
+    EXPECT_TRUE(ServiceControl::start("mrvtestsvc", &error)) << "already running: " << error;
+    EXPECT_EQ(ServiceControl::pid("mrvtestsvc"), pid);
+
+    ASSERT_TRUE(ServiceControl::stop("mrvtestsvc", 10s, &error)) << error;
+    EXPECT_EQ(readFile(home.dir() / "run/mrvtestsvc.stopped"), "callback=1\n") << "stopped through its handler";
+    EXPECT_FALSE(fs::exists(home.dir() / "run/mrvtestsvc.pid")) << "removed at exit";
+    EXPECT_EQ(ServiceControl::query("mrvtestsvc"), State::Stopped);
+    EXPECT_TRUE(ServiceControl::stop("mrvtestsvc", 1s, &error)) << "stopping a stopped service: " << error;
+
+    ASSERT_TRUE(ServiceControl::restart("mrvtestsvc", &error)) << error;
+    EXPECT_NE(ServiceControl::pid("mrvtestsvc"), pid);
+    ASSERT_TRUE(ServiceControl::stop("mrvtestsvc", 10s, &error)) << error;
+
+    ASSERT_EQ(runHelper({"-UNINSTALL"}), 0);
+    EXPECT_EQ(ServiceControl::query("mrvtestsvc"), State::NotInstalled);
+    EXPECT_FALSE(fs::exists(home.dir() / "units/mrvtestsvc.service"));
+    EXPECT_EQ(runHelper({"-UNINSTALL"}), 1) << "not installed any more";
+}
+
+TEST(ServiceControl, StopTimesOutAndADeadServiceCountsAsStopped)
+{
+    ServiceHome home;
+    ASSERT_EQ(runHelper({"-INSTALL", "name=stubborn", "ignoreterm"}), 0);
+    std::string error;
+    ASSERT_TRUE(ServiceControl::start("stubborn", &error)) << error;
+    const auto pid = ServiceControl::pid("stubborn");
+    ASSERT_TRUE(pid);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ServiceControl::stop("stubborn", 200ms, &error));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_NE(error.find("did not stop"), std::string::npos) << error;
+    EXPECT_EQ(ServiceControl::query("stubborn"), State::Running);
+
+    ::kill(*pid, SIGKILL); // dies without removing its pid file
+    for (int i = 0; i < 500 && ServiceControl::pid("stubborn"); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(fs::exists(home.dir() / "run/stubborn.pid"));
+    EXPECT_EQ(ServiceControl::query("stubborn"), State::Stopped);
+    EXPECT_TRUE(ServiceControl::stop("stubborn", 1s, &error)) << error;
+    EXPECT_FALSE(fs::exists(home.dir() / "run/stubborn.pid"));
+}
