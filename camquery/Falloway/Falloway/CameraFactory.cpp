@@ -1,5 +1,6 @@
 #include "Falloway/CameraFactory.h"
 
+#include "Falloway/CHikvision.h"
 #include "Falloway/CNone.h"
 
 #include <new>
@@ -28,6 +29,8 @@ Maker makerFor(int32_t brand)
     case CB_HONEYWELL:
     case CB_ZTE:
         return make<CNone>;
+    case CB_HIKVISION:
+        return make<CHikvision>;
     default:
         return make<CNone>;
     }
