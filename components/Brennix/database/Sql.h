@@ -31,6 +31,7 @@ public:
         return bind(QVariant::fromValue(value));
     }
     Sql& operator<<(const char* value) { return bind(QString::fromUtf8(value)); }
+    Sql& operator<<(const QVariant& value) { return bind(value); }
 
     const QString& text() const { return text_; }
     const QList<QVariant>& values() const { return values_; }

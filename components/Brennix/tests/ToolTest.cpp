@@ -163,3 +163,22 @@ TEST(Tool, DbQueryAndExecPrintRowsAndResults)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Tool, ScrambleEncodesAndDecodesAsHex)
+{
+    Outcome r = tool({"scramble", "encode", "--selector", "2", "abcd"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList out = lines(r.out);
+    ASSERT_EQ(out.size(), 2);
+    EXPECT_EQ(out[0], "result=0");
+    const QString hex = out[1].mid(4);
+    EXPECT_EQ(hex.size(), 12);
+    r = tool({"scramble", "decode", "--selector", "2", "--hex", hex});
+    EXPECT_EQ(lines(r.out).value(1), "hex=616263640000");
+    EXPECT_EQ(tool({"scramble", "encode", "--selector", "300", "x"}).exitCode, 1);
+    EXPECT_EQ(tool({"scramble", "sideways", "x"}).exitCode, 2);
+}
+
+} // namespace

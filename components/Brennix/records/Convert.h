@@ -1,0 +1,21 @@
+#pragma once
+// Conversions of database and caller values into the fixed-width fields of
+// the record items. A value that does not fit raises ComError 6 ("Overflow"),
+// a Null raises 94, a text that is not a number raises 13, so a loader that
+// converts a column into a field learns that the value is out of range.
+#include <QVariant>
+
+#include <cstdint>
+
+namespace mrv::brennix {
+
+// Numbers and numeric texts; real numbers round half to even.
+std::int16_t CInt(const QVariant& value);
+std::int32_t CLng(const QVariant& value);
+std::uint8_t CByte(const QVariant& value);
+float CSng(const QVariant& value);
+double CDbl(const QVariant& value);
+// Whether the value is a number or a text that reads as one.
+bool IsNumeric(const QVariant& value);
+
+} // namespace mrv::brennix
