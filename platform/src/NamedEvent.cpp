@@ -129,13 +129,22 @@ std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, Reset rese
     std::unique_ptr<NamedEvent> ev(new NamedEvent);
     ev->d->name = std::string(name);
 
-    int fd = ::shm_open(blockPosix.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        fd = ::shm_open(blockPosix.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            break;
         if (errno != EEXIST)
             return nullptr;
-        if (existed)
-            *existed = true;
-        return open(name); // the existing event keeps its kind and state
+        if (auto existing = open(name)) { // the existing event keeps its kind and state
+            if (existed)
+                *existed = true;
+            return existing;
+        }
+        if (attempt > 0)
+            return nullptr;
+        // A block that never became valid: its creator died half-way.
+        ::shm_unlink(blockPosix.c_str());
     }
     if (::ftruncate(fd, sizeof(Block)) != 0) {
         ::close(fd);

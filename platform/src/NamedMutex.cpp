@@ -14,6 +14,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -48,8 +49,8 @@ std::shared_ptr<Entry> entryFor(const fs::path& file)
     if (slot && slot->pid != ::getpid()) {
         // Inherited through fork(): the parent's threads do not exist here and
         // its descriptor shares the parent's lock. Leave both behind.
-        new std::shared_ptr<Entry>(std::move(slot)); // never destroyed: its mutex may be held
-        slot.reset();
+        static auto* abandoned = new std::vector<std::shared_ptr<Entry>>; // never destroyed: a mutex may be held
+        abandoned->push_back(std::move(slot));
     }
     if (!slot) {
         slot = std::make_shared<Entry>();

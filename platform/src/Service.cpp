@@ -379,6 +379,10 @@ bool ServiceHost::writePidFile(std::string_view name, std::string* error)
 {
     if (!validName(name, error))
         return false;
+    if (auto other = readPidFile(name); other && other->pid != ::getpid() && alive(*other)) {
+        setError(error, "service " + std::string(name) + " already runs as process " + std::to_string(other->pid));
+        return false;
+    }
     const auto start = processStartTime(::getpid());
     const std::string text =
         std::to_string(::getpid()) + " " + std::to_string(start.value_or(0)) + "\n";

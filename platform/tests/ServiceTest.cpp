@@ -168,6 +168,8 @@ TEST(ServiceControl, StartsAndStopsAServiceProcessThroughPidFiles)
     EXPECT_NE(*pid, ::getpid());
     EXPECT_TRUE(ServiceControl::start("mrvtestsvc", &error)) << "already running: " << error;
     EXPECT_EQ(ServiceControl::pid("mrvtestsvc"), pid);
+    EXPECT_EQ(runHelper({"-DEBUG"}), 1) << "a second instance must not take over the pid file";
+    EXPECT_EQ(ServiceControl::pid("mrvtestsvc"), pid);
 
     ASSERT_TRUE(ServiceControl::stop("mrvtestsvc", 10s, &error)) << error;
     EXPECT_EQ(readFile(home.dir() / "run/mrvtestsvc.stopped"), "callback=1\n") << "stopped through its handler";
@@ -207,4 +209,69 @@ TEST(ServiceControl, StopTimesOutAndADeadServiceCountsAsStopped)
     EXPECT_EQ(ServiceControl::query("stubborn"), State::Stopped);
     EXPECT_TRUE(ServiceControl::stop("stubborn", 1s, &error)) << error;
     EXPECT_FALSE(fs::exists(home.dir() / "run/stubborn.pid"));
+}
+
+TEST(ServiceControl, DrivesSystemctlWhereSystemdRuns)
+{
+    // No systemd runs on the build machines: a stand-in systemctl answers as
+    // the real one does and records what it was asked.
+    ServiceHome home;
+    ::setenv("MORVANE_SERVICE_BACKEND", "systemd", 1);
+    const fs::path bin = home.dir() / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "systemctl") << R"(#!/bin/sh
+echo "$@" >> "$MORVANE_HOME/systemctl.log"
+case "$*" in
+"show --property=LoadState,ActiveState corrimar.service") printf 'LoadState=loaded\nActiveState=active\n' ;;
+"show --property=LoadState,ActiveState lindqvar.service") printf 'LoadState=loaded\nActiveState=failed\n' ;;
+"show --property=LoadState,ActiveState ghost.service") printf 'LoadState=not-found\nActiveState=inactive\n' ;;
+"show --property=MainPID corrimar.service") echo MainPID=4242 ;;
+"show --property=MainPID lindqvar.service") echo MainPID=0 ;;
+"start broken.service") echo "Job for broken.service failed." >&2; exit 1 ;;
+esac
+exit 0
+)";
+    fs::permissions(bin / "systemctl", fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH");
+    ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+
+    EXPECT_EQ(ServiceControl::backend(), ServiceControl::Backend::Systemd);
+    EXPECT_EQ(ServiceControl::query("corrimar"), State::Running);
+    EXPECT_EQ(ServiceControl::query("lindqvar"), State::Stopped);
+    EXPECT_EQ(ServiceControl::query("ghost"), State::NotInstalled);
+    EXPECT_EQ(ServiceControl::pid("corrimar"), 4242);
+    EXPECT_FALSE(ServiceControl::pid("lindqvar"));
+    std::string error;
+    EXPECT_TRUE(ServiceControl::restart("corrimar", &error)) << error;
+    EXPECT_TRUE(ServiceControl::setAutoStart("corrimar", false, &error)) << error;
+    EXPECT_FALSE(ServiceControl::start("broken", &error));
+    EXPECT_NE(error.find("Job for broken.service failed."), std::string::npos) << error;
+    ::setenv("PATH", oldPath.c_str(), 1);
+
+    const std::string log = readFile(home.dir() / "systemctl.log");
+    for (const char* call : {"stop corrimar.service", "start corrimar.service", "disable corrimar.service"})
+        EXPECT_NE(log.find(std::string("\n") + call + "\n"), std::string::npos) << call << " in\n" << log;
+}
+
+TEST(ServiceControl, StartsDependenciesFirst)
+{
+    ServiceHome home;
+    ServiceDescription disk;
+    disk.name = "brastel";
+    disk.executable = MRV_SERVICE_HELPER;
+    disk.args = {"-DEBUG", "name=brastel"};
+    ServiceDescription recording = disk;
+    recording.name = "corrimar";
+    recording.args = {"-DEBUG", "name=corrimar"};
+    recording.dependsOn = {"brastel"};
+    std::string error;
+    ASSERT_TRUE(ServiceHost::install(disk, &error)) << error;
+    ASSERT_TRUE(ServiceHost::install(recording, &error)) << error;
+
+    ASSERT_TRUE(ServiceControl::start("corrimar", &error)) << error;
+    EXPECT_EQ(ServiceControl::query("brastel"), State::Running);
+    EXPECT_EQ(ServiceControl::query("corrimar"), State::Running);
+    EXPECT_TRUE(ServiceControl::stop("corrimar", 10s, &error)) << error;
+    EXPECT_TRUE(ServiceControl::stop("brastel", 10s, &error)) << error;
+    EXPECT_EQ(ServiceControl::query("brastel"), State::Stopped);
 }
