@@ -112,6 +112,17 @@ int sh(const std::string& command)
     return std::system((command + " >/dev/null 2>&1").c_str());
 }
 
+// The veth pair carries traffic only once both ends report a carrier.
+bool waitForCarrier(const std::string& device)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (sh("ip -o link show " + device + " | grep -q 'LOWER_UP.*state UP'") == 0)
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
 // Runs in a forked child; everything it has to say goes to `out` as one text.
 std::string pingInNamespace(const NsCase& c)
 {
@@ -164,6 +175,8 @@ std::string pingInNamespace(const NsCase& c)
                            std::to_string(getgid()) + " " + std::to_string(getgid()))) ||
                !writeFile("/proc/sys/net/ipv4/icmp_echo_ignore_broadcasts", "1")) {
         result = "ERROR writing sysctls";
+    } else if (!waitForCarrier("v0")) {
+        result = "ERROR the veth pair has no carrier";
     } else if (!c.rawAllowed && !dropNetRaw()) {
         result = "ERROR dropping CAP_NET_RAW";
     } else {
