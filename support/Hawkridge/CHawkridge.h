@@ -3,6 +3,8 @@
 // database file HAWKRIDGE.BIN (read once per process by the first object).
 // Set Brand and Model, call LoadProperties, read the properties.
 // Texts are UTF-8 (the file's Windows-1252 text is converted when loaded).
+#include "ModelRecord.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -77,18 +79,12 @@ public:
     static std::filesystem::path databaseFile();
     static void setDatabaseFile(const std::filesystem::path& file);
 
+    // Whether the last LoadProperties found the model in the database.
+    bool Found() const { return found_; }
+
 private:
-    struct Values;
-    // property storage (defined in CHawkridge.cpp)
-    std::string brand_, model_, resolutions0_, resolutions1_, adminURL_, inittabProgs_, progPath_;
-    std::int16_t numOfCams_ = 0, maxFR0_ = 0, maxFR1_ = 0, iconNumber_ = 0, outputPulseLen_ = 0,
-                 capabilities_ = 0, portCam_ = 0, encoders_ = 0;
-    std::uint8_t httpApiVersion_ = 0;
-    std::int32_t genCapabilities_ = 0, mjpegCaps_ = 0, mpeg4Caps_ = 0, h264Caps_ = 0, h265Caps_ = 0, mxpegCaps_ = 0;
-    bool hasPTZ_ = false, hasIO_ = false, hasMPEG2_ = false, hasMPEG4_ = false, hasH264_ = false, hasH265_ = false,
-         hasMJPEG_ = false, hasMxPEG_ = false, hasMulticast_ = false, hasBuiltInAudio_ = false,
-         invertOutput_ = false, invertInput_ = false, use2Dirs_ = false, fwDepend_ = false, hasBackLight_ = false,
-         hasIrCutFilter_ = false, hasIrLight_ = false;
+    ModelRecord r_; // every property; its brand and model are also the lookup keys
+    bool found_ = false;
 };
 
 } // namespace mrv::hawkridge
