@@ -76,6 +76,7 @@ public:
     // The database file every object of the process reads: HAWKRIDGE.BIN in
     // the folder of the Hawkridge library unless overridden (tools and tests);
     // overriding drops what was loaded so the next object reads the new file.
+    // An empty path names the default file again.
     static std::filesystem::path databaseFile();
     static void setDatabaseFile(const std::filesystem::path& file);
 

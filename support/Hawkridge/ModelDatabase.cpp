@@ -199,7 +199,10 @@ void CHawkridge::setDatabaseFile(const std::filesystem::path& file)
 {
     auto& d = db();
     std::lock_guard lock(d.mutex);
-    d.file = fs::absolute(file);
+    if (file.empty())
+        d.file.reset();
+    else
+        d.file = fs::absolute(file);
     d.text.clear();
     d.length = 0;
     d.rows.clear();
