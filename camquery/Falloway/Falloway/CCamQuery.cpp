@@ -1,6 +1,7 @@
 #include "Falloway/CCamQuery.h"
 
 #include "Falloway/CCamera.h"
+#include "Falloway/CDispatcher.h"
 #include "Falloway/CameraFactory.h"
 #include "Falloway/Trace.h"
 
@@ -112,8 +113,13 @@ int32_t CCamQuery::ResponseLength() const
 bool CCamQuery::ensureHandler()
 {
     const bool relay = !m_dispatcher.isEmpty();
-    if (m_handler && m_brand == m_handlerBrand && m_handlerRelay == relay)
+    if (m_handler && m_brand == m_handlerBrand && m_handlerRelay == relay) {
+        // A changed relay list applies at once, not only to the next handler.
+        if (relay)
+            if (auto* dispatcher = dynamic_cast<CDispatcher*>(m_handler.get()))
+                dispatcher->setRelays(narrow(m_dispatcher));
         return true;
+    }
     if (m_handler) {
         if (m_cancelling)
             return false;

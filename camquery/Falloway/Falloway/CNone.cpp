@@ -3,6 +3,8 @@
 #include "Falloway/Trace.h"
 #include "Falloway/UrlParts.h"
 
+#include <mrv/platform/Redact.h>
+
 namespace mrv::falloway {
 
 const char* methodVerb(int32_t method)
@@ -52,6 +54,7 @@ int32_t CNone::request(const std::string& url, int32_t method, const char* body,
 int32_t CNone::plainRequest(const std::string& url, int32_t method, const char* body, size_t length)
 {
     trace("Enter OpenURL");
+    trace(mrv::platform::redact(url));
     m_info = 0;
     UrlParts parts;
     if (!splitUrl(url, parts)) {

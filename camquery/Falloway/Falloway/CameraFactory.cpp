@@ -1,5 +1,6 @@
 #include "Falloway/CameraFactory.h"
 
+#include "Falloway/CDispatcher.h"
 #include "Falloway/CHikvision.h"
 #include "Falloway/CNone.h"
 
@@ -41,7 +42,8 @@ Maker makerFor(int32_t brand)
 std::shared_ptr<CCamera> createCamera(const std::string& dispatcher, int32_t brand)
 {
     try {
-        (void)dispatcher;
+        if (!dispatcher.empty())
+            return std::make_shared<CDispatcher>(dispatcher, brand);
         return makerFor(brand)();
     } catch (const std::bad_alloc&) {
         return nullptr;
