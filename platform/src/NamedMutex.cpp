@@ -48,8 +48,13 @@ std::shared_ptr<Entry> entryFor(const fs::path& file)
     auto& slot = registry()[file.string()];
     if (slot && slot->pid != ::getpid()) {
         // Inherited through fork(): the parent's threads do not exist here and
-        // its descriptor shares the parent's lock. Leave both behind.
+        // its descriptor shares the parent's lock. Close the descriptor (the
+        // parent keeps its lock; we must not keep it alive after the parent
+        // dies) and leave the rest behind.
         static auto* abandoned = new std::vector<std::shared_ptr<Entry>>; // never destroyed: a mutex may be held
+        if (slot->fd >= 0)
+            ::close(slot->fd);
+        slot->fd = -1;
         abandoned->push_back(std::move(slot));
     }
     if (!slot) {

@@ -230,6 +230,12 @@ std::string runningExecutable()
     return fs::read_symlink("/proc/self/exe", ec).string();
 }
 
+// systemd and the detached start both need an absolute path.
+std::string executableOf(const ServiceDescription& desc)
+{
+    return desc.executable.empty() ? runningExecutable() : fs::absolute(desc.executable).lexically_normal().string();
+}
+
 // How the pid-file backend starts a service, written at install time.
 struct StartDescription {
     std::string executable;
@@ -411,7 +417,7 @@ void ServiceHost::removePidFile(std::string_view name)
 
 std::string ServiceHost::unitText(const ServiceDescription& desc)
 {
-    const std::string exe = desc.executable.empty() ? runningExecutable() : desc.executable;
+    const std::string exe = executableOf(desc);
     const std::vector<std::string> args = desc.args.empty() ? std::vector<std::string>{"-DEBUG"} : desc.args;
     std::string deps;
     for (const auto& dep : desc.dependsOn)
@@ -450,7 +456,7 @@ bool ServiceHost::install(const ServiceDescription& desc, std::string* error)
     for (const auto& dep : desc.dependsOn)
         if (!validName(dep, error))
             return false;
-    StartDescription start{desc.executable.empty() ? runningExecutable() : desc.executable,
+    StartDescription start{executableOf(desc),
                            desc.args.empty() ? std::vector<std::string>{"-DEBUG"} : desc.args, desc.dependsOn, true};
     for (const auto& a : start.args)
         if (a.find_first_of("\r\n") != std::string::npos) {
