@@ -69,6 +69,68 @@ void foldCaseFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
+// LIKE with % and _ (and an optional escape character), letters compared
+// without regard to case, accented ones too.
+bool likeMatch(const QString& pattern, qsizetype p, const QString& text, qsizetype t, QChar escape)
+{
+    while (p < pattern.size()) {
+        QChar c = pattern[p];
+        if (c == escape && p + 1 < pattern.size()) {
+            if (t >= text.size() || text[t] != pattern[p + 1])
+                return false;
+            p += 2;
+            ++t;
+        } else if (c == QLatin1Char('%')) {
+            while (p < pattern.size() && pattern[p] == QLatin1Char('%'))
+                ++p;
+            if (p == pattern.size())
+                return true;
+            for (qsizetype k = t; k <= text.size(); ++k)
+                if (likeMatch(pattern, p, text, k, escape))
+                    return true;
+            return false;
+        } else if (c == QLatin1Char('_')) {
+            if (t >= text.size())
+                return false;
+            ++p;
+            ++t;
+        } else {
+            if (t >= text.size() || text[t] != c)
+                return false;
+            ++p;
+            ++t;
+        }
+    }
+    return t == text.size();
+}
+
+QString foldedText(sqlite3_value* v)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return QString::fromUtf8(text ? text : "", sqlite3_value_bytes(v)).toCaseFolded();
+}
+
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    // like(pattern, text [, escape]) is what "text LIKE pattern" calls.
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    }
+    QChar escape;
+    if (argc == 3) {
+        const QString e = foldedText(argv[2]);
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e[0];
+    }
+    sqlite3_result_int(ctx, likeMatch(foldedText(argv[0]), 0, foldedText(argv[1]), 0, escape) ? 1 : 0);
+}
+
 bool registerExtensions(QSqlDatabase& db, QString* error)
 {
     const QVariant handle = db.driver()->handle();
@@ -85,6 +147,9 @@ bool registerExtensions(QSqlDatabase& db, QString* error)
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(h, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                         foldCaseFunction<false>, nullptr, nullptr, nullptr);
+    for (int args = 2; rc == SQLITE_OK && args <= 3; ++args)
+        rc = sqlite3_create_function_v2(h, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction,
+                                        nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK && error)
         *error = QStringLiteral("cannot register the text functions: ") + QString::fromUtf8(sqlite3_errstr(rc));
     return rc == SQLITE_OK;

@@ -4,7 +4,8 @@
 // Opening registers what every statement of the suite relies on:
 //  - the collation MRVNOCASE, which compares texts without case for accented
 //    letters too (the shared tables declare their text columns with it);
-//  - upper() and lower() that fold accented letters as well.
+//  - upper() and lower() that fold accented letters as well, and LIKE that
+//    matches letters without regard to case, accented ones too.
 #include <QSqlDatabase>
 #include <QString>
 

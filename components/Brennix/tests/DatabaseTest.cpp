@@ -97,6 +97,14 @@ TEST_F(Db, TextComparesWithoutCaseForAccentedLettersToo)
     EXPECT_EQ(r[0].toInt(), 1);
     ASSERT_EQ(r.OpenRcd("select cod from sc where upper(cod)='ZOÉ'", conn), 0);
     EXPECT_FALSE(r.RECEOF());
+    const struct {
+        const char* pattern;
+        int matches;
+    } likes[] = {{"émile", 1}, {"%É%", 2}, {"_mile", 1}, {"e%", 0}, {"%", 3}, {"zo_", 1}, {"b!%", 0}};
+    for (const auto& l : likes) {
+        ASSERT_EQ(r.OpenRcd(Sql("select count(*) from sc where cod like ? escape '!'") << QString(l.pattern), conn), 0);
+        EXPECT_EQ(r[0].toInt(), l.matches) << l.pattern;
+    }
     // A user name is one user whatever its case.
     EXPECT_EQ(conn.Execute(Sql("insert into sc (cod, rtm) values (?, 0)") << QString("ÉMILE")), -1);
     ASSERT_EQ(r.OpenRcd("select cod from sc order by cod asc", conn), 0);
