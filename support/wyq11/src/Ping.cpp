@@ -111,6 +111,8 @@ extern "C" int32_t pingbroadcast(uint32_t** table, int32_t* count)
 {
     FreeIPTable();
     g_error.clear();
+    if (!table || !count)
+        return failWith("pingbroadcast needs places for the table and the count");
 
     bool datagram = true;
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
