@@ -1,0 +1,58 @@
+#include "Gavrel/CGavrel.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace mrv::gavrel {
+namespace {
+
+struct ModelRow {
+    const char* brand;
+    const char* model;
+    std::int16_t moduleCount, firstModule, pointsPerModule, firstPoint;
+    bool rising, falling;
+    std::int16_t icon;
+};
+
+// The device models the suite knows. The virtual I/O module has 256 inputs
+// and 256 outputs on one module numbered from 0; the hardware modules are
+// numbered as their own HTTP interface numbers them.
+constexpr std::array<ModelRow, 6> kModels{{
+    {"MOXA", "Morvane Virtual ZEMB", 1, 0, 256, 0, true, true, 40},
+    {"MOXA", "Morvane Net-ZEMB 4730K", 4, 1, 8, 1, true, true, 41},
+    {"MOXA", "ioLogik E1210", 1, 0, 16, 0, true, true, 42},
+    {"MOXA", "ioLogik E1211", 1, 0, 16, 0, false, false, 42},
+    {"MOXA", "ioLogik E1212", 1, 0, 8, 0, true, true, 42},
+    {"MOXA", "ioLogik E1214", 1, 0, 6, 0, true, true, 42},
+}};
+
+bool sameText(const std::string& a, const char* b)
+{
+    const std::string bs(b);
+    return a.size() == bs.size() && std::equal(a.begin(), a.end(), bs.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+} // namespace
+
+void CGavrel::LoadProperties()
+{
+    moduleCount_ = firstModule_ = pointsPerModule_ = firstPoint_ = iconNumber_ = 0;
+    risingEdge_ = fallingEdge_ = false;
+    for (const ModelRow& row : kModels) {
+        if (sameText(brand_, row.brand) && sameText(model_, row.model)) {
+            moduleCount_ = row.moduleCount;
+            firstModule_ = row.firstModule;
+            pointsPerModule_ = row.pointsPerModule;
+            firstPoint_ = row.firstPoint;
+            risingEdge_ = row.rising;
+            fallingEdge_ = row.falling;
+            iconNumber_ = row.icon;
+            return;
+        }
+    }
+}
+
+} // namespace mrv::gavrel

@@ -1,0 +1,269 @@
+#include "Quillon/C_DriverTemplate.h"
+
+#include "Quillon/Convert.h"
+#include "Quillon/UrlGrammar.h"
+#include "Quillon/modFuncs.h"
+
+#include "Hawkridge/CHawkridge.h"
+
+#include <algorithm>
+
+namespace mrv::quillon {
+namespace {
+
+struct Entry {
+    QString value, name, wnd;
+};
+
+// name "=" value "=" window | name "=" value | value
+Entry splitEntry(const QString& e)
+{
+    const qsizetype p = e.indexOf(u'=');
+    if (p < 0)
+        return {e, e, e};
+    Entry out;
+    out.name = e.left(p);
+    const QString rest = e.mid(p + 1);
+    const qsizetype q = rest.indexOf(u'=');
+    if (q < 0) {
+        out.value = out.wnd = rest;
+    } else {
+        out.value = rest.left(q);
+        out.wnd = rest.mid(q + 1);
+    }
+    return out;
+}
+
+std::function<QDateTime()>& clockOverride()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+} // namespace
+
+void C_DriverTemplate::setLocalClock(std::function<QDateTime()> clock) { clockOverride() = std::move(clock); }
+
+QDateTime C_DriverTemplate::localNow()
+{
+    const auto& clock = clockOverride();
+    return clock ? clock() : QDateTime::currentDateTime();
+}
+
+C_DriverTemplate::C_DriverTemplate(QString brandKey, std::uint8_t apiGeneration)
+    : brandKey_(std::move(brandKey)), apiGeneration_(apiGeneration)
+{
+}
+
+C_DriverTemplate::~C_DriverTemplate() = default;
+
+void C_DriverTemplate::setModel(const QString& v)
+{
+    model_ = v;
+    lookUpModel();
+}
+
+void C_DriverTemplate::setUsr(const QString& v)
+{
+    usr_ = v;
+    BuildCredentialPrefix();
+}
+
+void C_DriverTemplate::setPwd(const QString& v)
+{
+    pwd_ = v;
+    BuildCredentialPrefix();
+}
+
+void C_DriverTemplate::BuildCredentialPrefix()
+{
+    credentialPrefix_ = url::credentialPrefix(usr_, pwd_);
+}
+
+void C_DriverTemplate::setBrandConectionString(const QString& v)
+{
+    apiGeneration_ = textToByte(v);
+}
+
+void C_DriverTemplate::setRemoteIP(const QString& v)
+{
+    remoteIP_ = v;
+    if (!v.isEmpty())
+        remoteMode_ = true;
+}
+
+void C_DriverTemplate::setRemoteMode(bool v)
+{
+    remoteMode_ = v;
+    if (!v)
+        useProxy_ = false;
+}
+
+// A fresh record for every lookup: a model the database does not know must not
+// inherit the values of a model looked up before.
+void C_DriverTemplate::lookUpModel()
+{
+    auto rec = std::make_unique<hawkridge::CHawkridge>();
+    rec->setModel(model_.toStdString());
+    rec->setBrand(brandKey_.toStdString());
+    rec->LoadProperties();
+    record_ = std::move(rec);
+}
+
+hawkridge::CHawkridge& C_DriverTemplate::modelRecord() const
+{
+    if (!record_)
+        record_ = std::make_unique<hawkridge::CHawkridge>();
+    return *record_;
+}
+
+std::int16_t C_DriverTemplate::LoadCfgFromDb()
+{
+    // Nothing of a model loaded before survives, also when this load fails.
+    for (int s = 0; s < 2; ++s) {
+        resValue_[s].clear();
+        resName_[s].clear();
+        resWnd_[s].clear();
+    }
+    resCount_ = 0;
+    resDef_ = 0;
+    num_ = 0;
+    try {
+        lookUpModel();
+        const hawkridge::CHawkridge& rec = *record_;
+        apiGeneration_ = rec.HTTPAPIVersion();
+        ptz_ = rec.HasPTZ();
+        backLight_ = rec.HasBackLight();
+        irCutFilter_ = rec.HasIrCutFilter();
+        irLight_ = rec.HasIrLight();
+        const std::int16_t cams = rec.NumOfCams();
+        if (cams < 0 || cams > 255)
+            return -1;
+        num_ = static_cast<std::uint8_t>(cams);
+
+        QStringList list0, list1;
+        const std::int16_t n = SplitString(QString::fromStdString(rec.Resolutions(0)), QStringLiteral("*"), list0);
+        const std::int16_t n1 = SplitString(QString::fromStdString(rec.Resolutions(1)), QStringLiteral("*"), list1);
+        // The element after the last "*" is the default index, counted from 1.
+        if (n < 0 || list0.size() <= n)
+            return -1;
+        const std::uint8_t def = textToByte(list0[n]);
+        resDef_ = def;
+        list0.resize(n);
+        // The second table's own default index is no entry; a shorter table
+        // gets empty entries.
+        list1.resize(std::max<qsizetype>(n1, 0));
+        list1.resize(n);
+        std::array<QStringList, 2> value, name, wnd;
+        for (int i = 0; i < n; ++i) {
+            // Each table is cut at its own "=" signs.
+            const Entry e0 = splitEntry(list0[i]);
+            const Entry e1 = splitEntry(list1[i]);
+            value[0] << e0.value;
+            name[0] << e0.name;
+            wnd[0] << e0.wnd;
+            value[1] << e1.value;
+            name[1] << e1.name;
+            wnd[1] << e1.wnd;
+        }
+        resValue_ = std::move(value);
+        resName_ = std::move(name);
+        resWnd_ = std::move(wnd);
+        resCount_ = n;
+        return 0;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+QString C_DriverTemplate::GetRes(std::uint8_t p_Tpe, std::uint8_t p_Std)
+{
+    if (p_Tpe >= resCount_)
+        return {};
+    return resValue_[p_Std == 0 ? 0 : 1].value(p_Tpe);
+}
+
+QString C_DriverTemplate::GetResWnd(std::uint8_t p_Tpe, std::uint8_t p_Std)
+{
+    if (p_Tpe >= resCount_)
+        return {};
+    return resWnd_[p_Std == 0 ? 0 : 1].value(p_Tpe);
+}
+
+QString C_DriverTemplate::GetResName(std::uint8_t p_Tpe, std::uint8_t p_Std)
+{
+    if (p_Tpe >= resCount_)
+        return {};
+    return resName_[p_Std == 0 ? 0 : 1].value(p_Tpe);
+}
+
+QString C_DriverTemplate::relayQueryPrefix() const
+{
+    return url::relayQueryPrefix(useProxy_, remoteIP_, remotePortProxy_, remotePwd_);
+}
+
+QString C_DriverTemplate::host() const { return url::checkedHost(ip_); }
+
+std::int32_t C_DriverTemplate::httpPort() const { return url::portOr(port_, url::kHttpPort); }
+
+std::int32_t C_DriverTemplate::rtspPort() const { return url::portOr(rtspPort_, url::kRtspPort); }
+
+QString C_DriverTemplate::addressPart(const char* scheme, bool withCredentials,
+                                      std::optional<std::int32_t> port) const
+{
+    QString out = QString::fromLatin1(scheme) + "://";
+    if (withCredentials)
+        out += credentialPrefix_;
+    out += relayQueryPrefix() + host();
+    if (port)
+        out += u':' + dec(*port);
+    return out;
+}
+
+QString C_DriverTemplate::BaseURL() const { return addressPart("http", true, httpPort()); }
+
+std::optional<std::uint8_t> C_DriverTemplate::queryChannel(std::uint8_t p_nm) const
+{
+    if (p_nm != 0 && num_ > 1 && p_nm <= num_)
+        return p_nm;
+    if (p_nm == 0 && num_ > 1 && nm_ != 0)
+        return nm_;
+    return std::nullopt;
+}
+
+QString C_DriverTemplate::streamResolution(std::uint8_t p_Res, std::uint8_t p_TVStd)
+{
+    QString text = p_Res == 255 ? QString() : GetRes(p_Res, p_TVStd);
+    if (text.isEmpty() && resDef_ > 0)
+        text = GetRes(static_cast<std::uint8_t>(resDef_ - 1), p_TVStd);
+    return text;
+}
+
+QString C_DriverTemplate::BuildOutputPulsePattern(std::uint8_t code) const
+{
+    QString pattern;
+    if (code == 0) {
+        pattern = QStringLiteral("/");
+    } else if (code == 1) {
+        pattern = QStringLiteral("\\");
+    } else {
+        const QString bits = QString::number(code - 2, 2).rightJustified(6, u'0');
+        pattern = QStringLiteral("/30");
+        for (int i = 0; i < 6; ++i)
+            pattern += bits[i] == u'1' ? QStringLiteral("/30") : QStringLiteral("\\30");
+        pattern += u'\\';
+    }
+    const hawkridge::CHawkridge& rec = modelRecord();
+    if (rec.InvertOutput()) {
+        for (QChar& c : pattern) {
+            if (c == u'/')
+                c = u'\\';
+            else if (c == u'\\')
+                c = u'/';
+        }
+    }
+    pattern.replace(QStringLiteral("30"), dec(rec.OutputPulseLen()));
+    return pattern;
+}
+
+} // namespace mrv::quillon

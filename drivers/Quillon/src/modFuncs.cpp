@@ -1,0 +1,156 @@
+#include "Quillon/modFuncs.h"
+
+#include "Quillon/C_Axis.h"
+#include "Quillon/C_Moxa.h"
+
+#include <array>
+#include <functional>
+#include <limits>
+
+namespace mrv::quillon {
+namespace {
+
+using Creator = std::function<std::unique_ptr<C_CamInterface>(const QString& key)>;
+
+template <typename T>
+std::unique_ptr<C_CamInterface> make(const QString&)
+{
+    return std::make_unique<T>();
+}
+
+// A make whose requests are not written yet: the template under the make's own
+// key, so that settings, the model and the base URL work and every request
+// answers "" (not supported).
+std::unique_ptr<C_CamInterface> pending(const QString& key)
+{
+    return std::make_unique<C_DriverTemplate>(key, 2);
+}
+
+struct Row {
+    const char* key;
+    Creator create;
+};
+
+const std::array<Row, 34>& table()
+{
+    static const std::array<Row, 34> rows{{
+        {"AXIS", make<C_Axis>},
+        {"SONY", pending},
+        {"PANASONIC", pending},
+        {"BOSCH", pending},
+        {"MORVANE", pending},
+        {"CANON", pending},
+        {"MOBOTIX", pending},
+        {"LILIN", pending},
+        {"VIVOTEK", pending},
+        {"ACTI", pending},
+        {"PELCO", pending},
+        {"EQUITEL", pending},
+        {"CISCO", pending},
+        {"HONEYWELL", pending},
+        {"DLINK", pending},
+        {"SAMSUNG", pending},
+        {"ARECONT", pending},
+        {"PLANET", pending},
+        {"TRUEN", pending},
+        {"3S", pending},
+        {"SIQURA", pending},
+        {"HIKVISION", pending},
+        {"FOSCAM", pending},
+        {"GRANDSTREAM", pending},
+        {"XTS", pending},
+        {"TRUVISION", pending},
+        {"NEOCOM", pending},
+        {"FLIR", pending},
+        {"INDIGOVISION", pending},
+        {"ONVIF", pending},
+        {"APEXIS", pending},
+        {"DAHUA", pending},
+        {"QIHAN", pending},
+        {"ZTE", pending},
+    }};
+    return rows;
+}
+
+} // namespace
+
+std::unique_ptr<C_CamInterface> CreateCamDriver(const QString& key)
+{
+    for (const Row& row : table())
+        if (key == QLatin1String(row.key))
+            return row.create(key);
+    return std::make_unique<C_Axis>();
+}
+
+std::unique_ptr<C_IODeviceInterface> CreateIODriver(const QString& key)
+{
+    if (key == "MOXA" || key == "MORVANE")
+        return std::make_unique<C_Moxa>();
+    return nullptr;
+}
+
+std::int16_t SplitString(const QString& source, const QString& delimiter, QStringList& parts)
+{
+    if (delimiter.isEmpty())
+        return -1;
+    constexpr qsizetype kMax = std::numeric_limits<std::int16_t>::max();
+    qsizetype start = 0; // 0-based
+    std::int16_t count = 0;
+    for (;;) {
+        const qsizetype p = source.indexOf(delimiter, start, Qt::CaseInsensitive);
+        if (p < 0)
+            break;
+        if (p + 1 > kMax || count == kMax)
+            return -1;
+        if (start == 0)
+            parts.clear();
+        parts.resize(count + 1);
+        parts[count] = source.mid(start, p - start);
+        ++count;
+        start = p + delimiter.size();
+        if (start + 1 > kMax)
+            return -1;
+    }
+    if (start < source.size()) {
+        if (start == 0)
+            parts.clear();
+        parts.resize(count + 1);
+        parts[count] = source.mid(start);
+    }
+    return count;
+}
+
+QString BuildPelcoPFrame(std::int32_t mask, std::int32_t first, std::int32_t second, std::uint8_t address)
+{
+    auto inByte = [](std::int32_t v) { return v >= 0 && v <= 255; };
+    std::array<std::uint8_t, 8> b{0xA0, address, 0, 0, 0, 0, 0xAF, 0};
+    if (mask == 0) {
+        // stop: command and data stay 0
+    } else if (mask == 64 || mask == 128) {
+        if (!inByte(first))
+            return {};
+        b[3] = mask == 64 ? 0x03 : 0x07;
+        b[5] = static_cast<std::uint8_t>(first);
+    } else {
+        if (!inByte(first) || !inByte(second))
+            return {};
+        std::uint8_t cmd = 0;
+        if (mask & 0x01) cmd |= 0x04;
+        if (mask & 0x02) cmd |= 0x02;
+        if (mask & 0x04) cmd |= 0x08;
+        if (mask & 0x08) cmd |= 0x10;
+        if (mask & 0x10) cmd |= 0x20;
+        if (mask & 0x20) cmd |= 0x40;
+        b[3] = cmd;
+        b[4] = static_cast<std::uint8_t>(first);
+        b[5] = static_cast<std::uint8_t>(second);
+    }
+    for (int i = 0; i < 7; ++i)
+        b[7] ^= b[i];
+    QString out;
+    for (std::uint8_t v : b)
+        out += QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
+    return out;
+}
+
+} // namespace mrv::quillon
