@@ -29,9 +29,15 @@ struct UsageError : std::runtime_error {
 // caller gave no more, the member's default.
 class ArgReader {
 public:
-    explicit ArgReader(Args args) : args_(std::move(args)) {}
+    explicit ArgReader(Args args)
+        : args_(std::move(args))
+    {
+    }
 
-    QString text(std::optional<QString> def = std::nullopt) { return next(def, [](const std::string& s) { return QString::fromStdString(s); }); }
+    QString text(std::optional<QString> def = std::nullopt)
+    {
+        return next(def, [](const std::string& s) { return QString::fromStdString(s); });
+    }
     std::uint8_t byte(std::optional<std::uint8_t> def = std::nullopt) { return integer<std::uint8_t>(def); }
     std::int16_t int16(std::optional<std::int16_t> def = std::nullopt) { return integer<std::int16_t>(def); }
     std::int32_t int32(std::optional<std::int32_t> def = std::nullopt) { return integer<std::int32_t>(def); }
@@ -47,7 +53,7 @@ public:
     }
     float single()
     {
-        return next(std::optional<float>{}, [](const std::string& s) {
+        return next(std::optional<float> {}, [](const std::string& s) {
             std::size_t used = 0;
             const float v = std::stof(s, &used);
             if (used != s.size())
@@ -67,8 +73,7 @@ public:
     }
 
 private:
-    template <typename T, typename F>
-    T next(const std::optional<T>& def, F&& convert)
+    template <typename T, typename F> T next(const std::optional<T>& def, F&& convert)
     {
         if (pos_ < args_.size())
             return convert(args_[pos_++]);
@@ -76,8 +81,7 @@ private:
             throw UsageError("missing argument");
         return *def;
     }
-    template <typename T>
-    T integer(std::optional<T> def)
+    template <typename T> T integer(std::optional<T> def)
     {
         return next(def, [](const std::string& s) {
             std::size_t used = 0;
@@ -101,109 +105,218 @@ QString show(const QString& s) { return s; }
 QString show(const QVariant& v) { return v.toString(); }
 QString show(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 template <typename T>
-    requires std::is_integral_v<T>
-QString show(T v)
-{
-    return QString::number(static_cast<long long>(v));
-}
+requires std::is_integral_v<T> QString show(T v) { return QString::number(static_cast<long long>(v)); }
 
-template <typename Front>
-using Member = std::function<QString(Front&, ArgReader&)>;
+template <typename Front> using Member = std::function<QString(Front&, ArgReader&)>;
 
 // A member without arguments (a property read or a method).
-#define MRV_NOARG(Front, name) {#name, [](Front& o, ArgReader&) { return show(o.name()); }}
+#define MRV_NOARG(Front, name)                                                                                         \
+    {                                                                                                                  \
+#name, [](Front & o, ArgReader&) { return show(o.name()); }                                                    \
+    }
 
 const std::map<std::string, Member<C_Cam>>& camMembers()
 {
     using A = ArgReader;
-    static const std::map<std::string, Member<C_Cam>> m{
-        MRV_NOARG(C_Cam, Brand), MRV_NOARG(C_Cam, Model), MRV_NOARG(C_Cam, nm), MRV_NOARG(C_Cam, num),
-        MRV_NOARG(C_Cam, Usr), MRV_NOARG(C_Cam, ip), MRV_NOARG(C_Cam, Port), MRV_NOARG(C_Cam, RTSPPort),
-        MRV_NOARG(C_Cam, PTZ), MRV_NOARG(C_Cam, BackLight), MRV_NOARG(C_Cam, IrCutFilter), MRV_NOARG(C_Cam, IrLight),
-        MRV_NOARG(C_Cam, PTZControl), MRV_NOARG(C_Cam, BrandConectionString), MRV_NOARG(C_Cam, ModelConectionString),
-        MRV_NOARG(C_Cam, MACConnectionString), MRV_NOARG(C_Cam, PTZControlConnectionString),
-        MRV_NOARG(C_Cam, PTZPositionConnectionString), MRV_NOARG(C_Cam, RemoteIP), MRV_NOARG(C_Cam, RemotePort),
-        MRV_NOARG(C_Cam, RemotePortProxy), MRV_NOARG(C_Cam, UseProxy), MRV_NOARG(C_Cam, RemoteMode),
-        MRV_NOARG(C_Cam, BaseURL), MRV_NOARG(C_Cam, CheckVideoStatus), MRV_NOARG(C_Cam, GetDateAndTime),
-        MRV_NOARG(C_Cam, SetDateAndTime), MRV_NOARG(C_Cam, LoadCfgFromDb), MRV_NOARG(C_Cam, GetResDef),
-        MRV_NOARG(C_Cam, ResNum), MRV_NOARG(C_Cam, PTZGetPresets), MRV_NOARG(C_Cam, MoveToHomeDLock),
-        MRV_NOARG(C_Cam, AudioParameterString), MRV_NOARG(C_Cam, AudioReceiveString),
-        MRV_NOARG(C_Cam, AudioTransmitString), MRV_NOARG(C_Cam, ReleaseControl),
-        MRV_NOARG(C_Cam, RestartConnectionString), MRV_NOARG(C_Cam, SetBootPConnectionString),
-        MRV_NOARG(C_Cam, AudioEnabled), MRV_NOARG(C_Cam, IrLightOn), MRV_NOARG(C_Cam, IrLightOff),
-        MRV_NOARG(C_Cam, IrCutFilterOn), MRV_NOARG(C_Cam, IrCutFilterOff), MRV_NOARG(C_Cam, BackLightOn),
-        MRV_NOARG(C_Cam, BackLightOff), MRV_NOARG(C_Cam, O3C), MRV_NOARG(C_Cam, MRVP),
-        MRV_NOARG(C_Cam, GetFirmwareVersion), MRV_NOARG(C_Cam, GetHardwareVersion), MRV_NOARG(C_Cam, GetSerialNumber),
-        {"GetRes", [](C_Cam& c, A& a) { auto t = a.byte(); return show(c.GetRes(t, a.byte(0))); }},
-        {"GetResWnd", [](C_Cam& c, A& a) { auto t = a.byte(); return show(c.GetResWnd(t, a.byte(0))); }},
-        {"GetResName", [](C_Cam& c, A& a) { auto t = a.byte(); return show(c.GetResName(t, a.byte(0))); }},
-        {"SnapShotString", [](C_Cam& c, A& a) {
-             auto n = a.byte(0); auto r = a.byte(255); auto q = a.byte(50);
-             return show(c.SnapShotString(n, r, q, a.byte(0)));
-         }},
-        {"MJPEGConnectionString", [](C_Cam& c, A& a) {
-             auto n = a.byte(0); auto r = a.byte(255); auto f = a.byte(25); auto q = a.byte(50);
-             return show(c.MJPEGConnectionString(n, r, f, q, a.byte(0)));
-         }},
-        {"MxPEGConnectionString", [](C_Cam& c, A& a) {
-             auto n = a.byte(0); auto r = a.byte(255); auto f = a.byte(25); auto q = a.byte(50);
-             return show(c.MxPEGConnectionString(n, r, f, q, a.byte(0)));
-         }},
-        {"MPEG4ConnectionString", [](C_Cam& c, A& a) {
-             auto n = a.byte(0); auto u = a.boolean(true); auto r = a.byte(255); auto f = a.byte(25);
-             auto q = a.byte(50);
-             return show(c.MPEG4ConnectionString(n, u, r, f, q, a.byte(0)));
-         }},
-        {"H264ConnectionString", [](C_Cam& c, A& a) {
-             auto n = a.byte(0); auto u = a.boolean(true); auto r = a.byte(255); auto f = a.byte(25);
-             auto q = a.byte(50); auto s = a.byte(0); auto br = a.int32(0);
-             return show(c.H264ConnectionString(n, u, r, f, q, s, br, a.int32(0)));
-         }},
-        {"H265ConnectionString", [](C_Cam& c, A& a) {
-             auto n = a.byte(0); auto u = a.boolean(true); auto r = a.byte(255); auto f = a.byte(25);
-             auto q = a.byte(50); auto s = a.byte(0); auto br = a.int32(0);
-             return show(c.H265ConnectionString(n, u, r, f, q, s, br, a.int32(0)));
-         }},
-        {"VideoByProfileConnectionString", [](C_Cam& c, A& a) {
-             auto n = a.byte(0); auto u = a.boolean(true);
-             return show(c.VideoByProfileConnectionString(n, u, a.text(QString())));
-         }},
-        {"MPEG2ConnectionString", [](C_Cam& c, A& a) { auto n = a.byte(0); return show(c.MPEG2ConnectionString(n, a.boolean(true))); }},
-        {"PTZMoveTo", [](C_Cam& c, A& a) { auto p = a.variant(); auto t = a.variant(); return show(c.PTZMoveTo(p, t, a.variant())); }},
-        {"PTZContinuous", [](C_Cam& c, A& a) { auto p = a.int16(0); auto t = a.int16(0); return show(c.PTZContinuous(p, t, a.int16(0))); }},
-        {"PTZMoveRel", [](C_Cam& c, A& a) {
-             auto x = a.int16(); auto y = a.int16(); auto w = a.int16();
-             return show(c.PTZMoveRel(x, y, w, a.int16()));
-         }},
-        {"PTZMoveDir", [](C_Cam& c, A& a) { return show(c.PTZMoveDir(a.int16())); }},
-        {"PTZZoomRel", [](C_Cam& c, A& a) { auto p = a.int16(); return show(c.PTZZoomRel(p, a.int16())); }},
-        {"PTZMoveRelBar", [](C_Cam& c, A& a) {
-             auto w = a.int16(); auto h = a.int16(); auto x = a.single();
-             return show(c.PTZMoveRelBar(w, h, x, a.single()));
-         }},
-        {"PTZSetPreset", [](C_Cam& c, A& a) { return show(c.PTZSetPreset(a.text())); }},
-        {"PTZDelPreset", [](C_Cam& c, A& a) { return show(c.PTZDelPreset(a.text())); }},
-        {"PTZGotoPreset", [](C_Cam& c, A& a) { return show(c.PTZGotoPreset(a.text())); }},
-        {"PTZGetPresetsName", [](C_Cam& c, A& a) { return show(c.PTZGetPresetsName(a.int16())); }},
-        {"ActivationConnectionString", [](C_Cam& c, A& a) { return show(c.ActivationConnectionString(a.text())); }},
-        {"IOOutputConnectionString", [](C_Cam& c, A& a) { return show(c.IOOutputConnectionString(a.byte())); }},
-        {"IOInputConnectionString", [](C_Cam& c, A& a) { return show(c.IOInputConnectionString(a.byte())); }},
-        {"AudioConnectionTypeString", [](C_Cam& c, A& a) { return show(c.AudioConnectionTypeString(a.byte())); }},
-        {"StartBuffer", [](C_Cam& c, A& a) {
-             auto n = a.text(); auto u = a.text(QString()); auto pre = a.int16(-1); auto post = a.int16(-1);
-             auto pd = a.int16(-1);
-             return show(c.StartBuffer(n, u, pre, post, pd, a.int16(-1)));
-         }},
-        {"StopBuffer", [](C_Cam& c, A& a) { return show(c.StopBuffer(a.text())); }},
-        {"ResetBuffer", [](C_Cam& c, A& a) { return show(c.ResetBuffer(a.text())); }},
-        {"GetBufferImage", [](C_Cam& c, A& a) { auto n = a.text(); return show(c.GetBufferImage(n, a.variant(QVariant(0)))); }},
-        {"GetMotionDetectionLevel", [](C_Cam& c, A& a) { return show(c.GetMotionDetectionLevel(a.text(QString()))); }},
-        {"SetLayout", [](C_Cam& c, A& a) { return show(c.SetLayout(a.text())); }},
-        {"SetMulticastConf", [](C_Cam& c, A& a) {
-             auto id = a.int32(); auto addr = a.text(); auto vp = a.int32(); auto ttl = a.int32(10);
-             auto ap = a.int32(65534);
-             return show(c.SetMulticastConf(id, addr, vp, ttl, ap, a.int32(65533)));
-         }},
+    static const std::map<std::string, Member<C_Cam>> m {
+        MRV_NOARG(C_Cam, Brand),
+        MRV_NOARG(C_Cam, Model),
+        MRV_NOARG(C_Cam, nm),
+        MRV_NOARG(C_Cam, num),
+        MRV_NOARG(C_Cam, Usr),
+        MRV_NOARG(C_Cam, ip),
+        MRV_NOARG(C_Cam, Port),
+        MRV_NOARG(C_Cam, RTSPPort),
+        MRV_NOARG(C_Cam, PTZ),
+        MRV_NOARG(C_Cam, BackLight),
+        MRV_NOARG(C_Cam, IrCutFilter),
+        MRV_NOARG(C_Cam, IrLight),
+        MRV_NOARG(C_Cam, PTZControl),
+        MRV_NOARG(C_Cam, BrandConectionString),
+        MRV_NOARG(C_Cam, ModelConectionString),
+        MRV_NOARG(C_Cam, MACConnectionString),
+        MRV_NOARG(C_Cam, PTZControlConnectionString),
+        MRV_NOARG(C_Cam, PTZPositionConnectionString),
+        MRV_NOARG(C_Cam, RemoteIP),
+        MRV_NOARG(C_Cam, RemotePort),
+        MRV_NOARG(C_Cam, RemotePortProxy),
+        MRV_NOARG(C_Cam, UseProxy),
+        MRV_NOARG(C_Cam, RemoteMode),
+        MRV_NOARG(C_Cam, BaseURL),
+        MRV_NOARG(C_Cam, CheckVideoStatus),
+        MRV_NOARG(C_Cam, GetDateAndTime),
+        MRV_NOARG(C_Cam, SetDateAndTime),
+        MRV_NOARG(C_Cam, LoadCfgFromDb),
+        MRV_NOARG(C_Cam, GetResDef),
+        MRV_NOARG(C_Cam, ResNum),
+        MRV_NOARG(C_Cam, PTZGetPresets),
+        MRV_NOARG(C_Cam, MoveToHomeDLock),
+        MRV_NOARG(C_Cam, AudioParameterString),
+        MRV_NOARG(C_Cam, AudioReceiveString),
+        MRV_NOARG(C_Cam, AudioTransmitString),
+        MRV_NOARG(C_Cam, ReleaseControl),
+        MRV_NOARG(C_Cam, RestartConnectionString),
+        MRV_NOARG(C_Cam, SetBootPConnectionString),
+        MRV_NOARG(C_Cam, AudioEnabled),
+        MRV_NOARG(C_Cam, IrLightOn),
+        MRV_NOARG(C_Cam, IrLightOff),
+        MRV_NOARG(C_Cam, IrCutFilterOn),
+        MRV_NOARG(C_Cam, IrCutFilterOff),
+        MRV_NOARG(C_Cam, BackLightOn),
+        MRV_NOARG(C_Cam, BackLightOff),
+        MRV_NOARG(C_Cam, O3C),
+        MRV_NOARG(C_Cam, MRVP),
+        MRV_NOARG(C_Cam, GetFirmwareVersion),
+        MRV_NOARG(C_Cam, GetHardwareVersion),
+        MRV_NOARG(C_Cam, GetSerialNumber),
+        { "GetRes",
+            [](C_Cam& c, A& a) {
+                auto t = a.byte();
+                return show(c.GetRes(t, a.byte(0)));
+            } },
+        { "GetResWnd",
+            [](C_Cam& c, A& a) {
+                auto t = a.byte();
+                return show(c.GetResWnd(t, a.byte(0)));
+            } },
+        { "GetResName",
+            [](C_Cam& c, A& a) {
+                auto t = a.byte();
+                return show(c.GetResName(t, a.byte(0)));
+            } },
+        { "SnapShotString",
+            [](C_Cam& c, A& a) {
+                auto n = a.byte(0);
+                auto r = a.byte(255);
+                auto q = a.byte(50);
+                return show(c.SnapShotString(n, r, q, a.byte(0)));
+            } },
+        { "MJPEGConnectionString",
+            [](C_Cam& c, A& a) {
+                auto n = a.byte(0);
+                auto r = a.byte(255);
+                auto f = a.byte(25);
+                auto q = a.byte(50);
+                return show(c.MJPEGConnectionString(n, r, f, q, a.byte(0)));
+            } },
+        { "MxPEGConnectionString",
+            [](C_Cam& c, A& a) {
+                auto n = a.byte(0);
+                auto r = a.byte(255);
+                auto f = a.byte(25);
+                auto q = a.byte(50);
+                return show(c.MxPEGConnectionString(n, r, f, q, a.byte(0)));
+            } },
+        { "MPEG4ConnectionString",
+            [](C_Cam& c, A& a) {
+                auto n = a.byte(0);
+                auto u = a.boolean(true);
+                auto r = a.byte(255);
+                auto f = a.byte(25);
+                auto q = a.byte(50);
+                return show(c.MPEG4ConnectionString(n, u, r, f, q, a.byte(0)));
+            } },
+        { "H264ConnectionString",
+            [](C_Cam& c, A& a) {
+                auto n = a.byte(0);
+                auto u = a.boolean(true);
+                auto r = a.byte(255);
+                auto f = a.byte(25);
+                auto q = a.byte(50);
+                auto s = a.byte(0);
+                auto br = a.int32(0);
+                return show(c.H264ConnectionString(n, u, r, f, q, s, br, a.int32(0)));
+            } },
+        { "H265ConnectionString",
+            [](C_Cam& c, A& a) {
+                auto n = a.byte(0);
+                auto u = a.boolean(true);
+                auto r = a.byte(255);
+                auto f = a.byte(25);
+                auto q = a.byte(50);
+                auto s = a.byte(0);
+                auto br = a.int32(0);
+                return show(c.H265ConnectionString(n, u, r, f, q, s, br, a.int32(0)));
+            } },
+        { "VideoByProfileConnectionString",
+            [](C_Cam& c, A& a) {
+                auto n = a.byte(0);
+                auto u = a.boolean(true);
+                return show(c.VideoByProfileConnectionString(n, u, a.text(QString())));
+            } },
+        { "MPEG2ConnectionString",
+            [](C_Cam& c, A& a) {
+                auto n = a.byte(0);
+                return show(c.MPEG2ConnectionString(n, a.boolean(true)));
+            } },
+        { "PTZMoveTo",
+            [](C_Cam& c, A& a) {
+                auto p = a.variant();
+                auto t = a.variant();
+                return show(c.PTZMoveTo(p, t, a.variant()));
+            } },
+        { "PTZContinuous",
+            [](C_Cam& c, A& a) {
+                auto p = a.int16(0);
+                auto t = a.int16(0);
+                return show(c.PTZContinuous(p, t, a.int16(0)));
+            } },
+        { "PTZMoveRel",
+            [](C_Cam& c, A& a) {
+                auto x = a.int16();
+                auto y = a.int16();
+                auto w = a.int16();
+                return show(c.PTZMoveRel(x, y, w, a.int16()));
+            } },
+        { "PTZMoveDir", [](C_Cam& c, A& a) { return show(c.PTZMoveDir(a.int16())); } },
+        { "PTZZoomRel",
+            [](C_Cam& c, A& a) {
+                auto p = a.int16();
+                return show(c.PTZZoomRel(p, a.int16()));
+            } },
+        { "PTZMoveRelBar",
+            [](C_Cam& c, A& a) {
+                auto w = a.int16();
+                auto h = a.int16();
+                auto x = a.single();
+                return show(c.PTZMoveRelBar(w, h, x, a.single()));
+            } },
+        { "PTZSetPreset", [](C_Cam& c, A& a) { return show(c.PTZSetPreset(a.text())); } },
+        { "PTZDelPreset", [](C_Cam& c, A& a) { return show(c.PTZDelPreset(a.text())); } },
+        { "PTZGotoPreset", [](C_Cam& c, A& a) { return show(c.PTZGotoPreset(a.text())); } },
+        { "PTZGetPresetsName", [](C_Cam& c, A& a) { return show(c.PTZGetPresetsName(a.int16())); } },
+        { "ActivationConnectionString", [](C_Cam& c, A& a) { return show(c.ActivationConnectionString(a.text())); } },
+        { "IOOutputConnectionString", [](C_Cam& c, A& a) { return show(c.IOOutputConnectionString(a.byte())); } },
+        { "IOInputConnectionString", [](C_Cam& c, A& a) { return show(c.IOInputConnectionString(a.byte())); } },
+        { "AudioConnectionTypeString", [](C_Cam& c, A& a) { return show(c.AudioConnectionTypeString(a.byte())); } },
+        { "StartBuffer",
+            [](C_Cam& c, A& a) {
+                auto n = a.text();
+                auto u = a.text(QString());
+                auto pre = a.int16(-1);
+                auto post = a.int16(-1);
+                auto pd = a.int16(-1);
+                return show(c.StartBuffer(n, u, pre, post, pd, a.int16(-1)));
+            } },
+        { "StopBuffer", [](C_Cam& c, A& a) { return show(c.StopBuffer(a.text())); } },
+        { "ResetBuffer", [](C_Cam& c, A& a) { return show(c.ResetBuffer(a.text())); } },
+        { "GetBufferImage",
+            [](C_Cam& c, A& a) {
+                auto n = a.text();
+                return show(c.GetBufferImage(n, a.variant(QVariant(0))));
+            } },
+        { "GetMotionDetectionLevel",
+            [](C_Cam& c, A& a) { return show(c.GetMotionDetectionLevel(a.text(QString()))); } },
+        { "SetLayout", [](C_Cam& c, A& a) { return show(c.SetLayout(a.text())); } },
+        { "SetMulticastConf",
+            [](C_Cam& c, A& a) {
+                auto id = a.int32();
+                auto addr = a.text();
+                auto vp = a.int32();
+                auto ttl = a.int32(10);
+                auto ap = a.int32(65534);
+                return show(c.SetMulticastConf(id, addr, vp, ttl, ap, a.int32(65533)));
+            } },
     };
     return m;
 }
@@ -211,20 +324,42 @@ const std::map<std::string, Member<C_Cam>>& camMembers()
 const std::map<std::string, Member<C_IODevice>>& ioMembers()
 {
     using A = ArgReader;
-    static const std::map<std::string, Member<C_IODevice>> m{
-        MRV_NOARG(C_IODevice, Brand), MRV_NOARG(C_IODevice, Model), MRV_NOARG(C_IODevice, Usr),
-        MRV_NOARG(C_IODevice, ip), MRV_NOARG(C_IODevice, Port), MRV_NOARG(C_IODevice, BrandConectionString),
-        MRV_NOARG(C_IODevice, ModelConectionString), MRV_NOARG(C_IODevice, MACConectionString),
-        MRV_NOARG(C_IODevice, RemoteIP), MRV_NOARG(C_IODevice, RemotePort), MRV_NOARG(C_IODevice, RemotePortProxy),
-        MRV_NOARG(C_IODevice, UseProxy), MRV_NOARG(C_IODevice, RemoteMode), MRV_NOARG(C_IODevice, LoadCfgFromDb),
-        MRV_NOARG(C_IODevice, IOReadStateConnectionString), MRV_NOARG(C_IODevice, O3C), MRV_NOARG(C_IODevice, MRVP),
-        {"ActivationConnectionString", [](C_IODevice& d, A& a) { return show(d.ActivationConnectionString(a.text())); }},
-        {"IOReadOutputConnectionString", [](C_IODevice& d, A& a) { auto n = a.byte(); return show(d.IOReadOutputConnectionString(n, a.byte(255))); }},
-        {"IOReadInputConnectionString", [](C_IODevice& d, A& a) { auto n = a.byte(); return show(d.IOReadInputConnectionString(n, a.byte(255))); }},
-        {"SimulateEventConnectionString", [](C_IODevice& d, A& a) {
-             auto n = a.byte(); auto p = a.byte();
-             return show(d.SimulateEventConnectionString(n, p, a.byte()));
-         }},
+    static const std::map<std::string, Member<C_IODevice>> m {
+        MRV_NOARG(C_IODevice, Brand),
+        MRV_NOARG(C_IODevice, Model),
+        MRV_NOARG(C_IODevice, Usr),
+        MRV_NOARG(C_IODevice, ip),
+        MRV_NOARG(C_IODevice, Port),
+        MRV_NOARG(C_IODevice, BrandConectionString),
+        MRV_NOARG(C_IODevice, ModelConectionString),
+        MRV_NOARG(C_IODevice, MACConectionString),
+        MRV_NOARG(C_IODevice, RemoteIP),
+        MRV_NOARG(C_IODevice, RemotePort),
+        MRV_NOARG(C_IODevice, RemotePortProxy),
+        MRV_NOARG(C_IODevice, UseProxy),
+        MRV_NOARG(C_IODevice, RemoteMode),
+        MRV_NOARG(C_IODevice, LoadCfgFromDb),
+        MRV_NOARG(C_IODevice, IOReadStateConnectionString),
+        MRV_NOARG(C_IODevice, O3C),
+        MRV_NOARG(C_IODevice, MRVP),
+        { "ActivationConnectionString",
+            [](C_IODevice& d, A& a) { return show(d.ActivationConnectionString(a.text())); } },
+        { "IOReadOutputConnectionString",
+            [](C_IODevice& d, A& a) {
+                auto n = a.byte();
+                return show(d.IOReadOutputConnectionString(n, a.byte(255)));
+            } },
+        { "IOReadInputConnectionString",
+            [](C_IODevice& d, A& a) {
+                auto n = a.byte();
+                return show(d.IOReadInputConnectionString(n, a.byte(255)));
+            } },
+        { "SimulateEventConnectionString",
+            [](C_IODevice& d, A& a) {
+                auto n = a.byte();
+                auto p = a.byte();
+                return show(d.SimulateEventConnectionString(n, p, a.byte()));
+            } },
     };
     return m;
 }
@@ -289,19 +424,17 @@ std::pair<QString, std::int32_t> proxyAddress(const std::string& text)
     const auto colon = text.rfind(':');
     if (colon == std::string::npos || colon == 0)
         throw UsageError("--remote-proxy wants HOST:PORT");
-    return {QString::fromStdString(text.substr(0, colon)), portValue(text.substr(colon + 1), "--remote-proxy")};
+    return { QString::fromStdString(text.substr(0, colon)), portValue(text.substr(colon + 1), "--remote-proxy") };
 }
 
-template <typename Front>
-void applyCommon(Front& f, const Settings& s)
+template <typename Front> void applyCommon(Front& f, const Settings& s)
 {
     f.setBrand(QString::fromStdString(s.brand));
     if (!s.model.empty())
         f.setModel(QString::fromStdString(s.model));
 }
 
-template <typename Front>
-void applyConnection(Front& f, const Settings& s)
+template <typename Front> void applyConnection(Front& f, const Settings& s)
 {
     f.setUsr(QString::fromStdString(s.user));
     f.setPwd(QString::fromStdString(s.password));
@@ -368,14 +501,14 @@ int runIoUrl(Args& args)
     }
 }
 
-Registrar camUrlCmd({"camurl",
-                     "camurl --brand B [--model M] --ip IP [--port P] [--rtsp-port P] [--user U --password W] "
-                     "[--channel N] [--remote-proxy HOST:PORT --proxy-password P] MEMBER [ARG...]",
-                     "the request string a camera driver builds for one member", runCamUrl});
-Registrar ioUrlCmd({"iourl",
-                    "iourl --brand B [--model M] --ip IP [--port P] [--user U --password W] "
-                    "[--remote-proxy HOST:PORT --proxy-password P] MEMBER [ARG...]",
-                    "the request URL an I/O device driver builds for one member", runIoUrl});
+Registrar camUrlCmd({ "camurl",
+    "camurl --brand B [--model M] --ip IP [--port P] [--rtsp-port P] [--user U --password W] "
+    "[--channel N] [--remote-proxy HOST:PORT --proxy-password P] MEMBER [ARG...]",
+    "the request string a camera driver builds for one member", runCamUrl });
+Registrar ioUrlCmd({ "iourl",
+    "iourl --brand B [--model M] --ip IP [--port P] [--user U --password W] "
+    "[--remote-proxy HOST:PORT --proxy-password P] MEMBER [ARG...]",
+    "the request URL an I/O device driver builds for one member", runIoUrl });
 
 } // namespace
 } // namespace mrv::tool

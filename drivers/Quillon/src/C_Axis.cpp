@@ -22,7 +22,10 @@ QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char
 
 } // namespace
 
-C_Axis::C_Axis() : C_DriverTemplate(QStringLiteral("AXIS"), 2) {}
+C_Axis::C_Axis()
+    : C_DriverTemplate(QStringLiteral("AXIS"), 2)
+{
+}
 
 // ---------------------------------------------------------------- streams
 
@@ -59,8 +62,8 @@ QString C_Axis::SnapShotString(std::uint8_t p_nm, std::uint8_t p_Res, std::uint8
     return out + "&compression=" + level(p_comp);
 }
 
-QString C_Axis::MJPEGConnectionString(std::uint8_t p_nm, std::uint8_t p_Res, std::uint8_t p_Fs, std::uint8_t p_comp,
-                                      std::uint8_t p_TVStd)
+QString C_Axis::MJPEGConnectionString(
+    std::uint8_t p_nm, std::uint8_t p_Res, std::uint8_t p_Fs, std::uint8_t p_comp, std::uint8_t p_TVStd)
 {
     const auto ch = queryChannel(p_nm);
     QString out = BaseURL() + "/axis-cgi/mjpg/video.cgi?camera=" + dec(ch ? *ch : 1);
@@ -70,8 +73,7 @@ QString C_Axis::MJPEGConnectionString(std::uint8_t p_nm, std::uint8_t p_Res, std
 }
 
 QString C_Axis::H264ConnectionString(std::uint8_t p_nm, bool Unicast, std::uint8_t p_Res, std::uint8_t p_Fs,
-                                     std::uint8_t p_comp, std::uint8_t p_TVStd, std::int32_t p_Bitrate,
-                                     std::int32_t p_GOVLen)
+    std::uint8_t p_comp, std::uint8_t p_TVStd, std::int32_t p_Bitrate, std::int32_t p_GOVLen)
 {
     QString out = streamHead(Unicast) + "/axis-media/media.amp?videocodec=h264";
     if (const auto ch = queryChannel(p_nm))
@@ -91,8 +93,8 @@ QString C_Axis::H264ConnectionString(std::uint8_t p_nm, bool Unicast, std::uint8
     return out;
 }
 
-QString C_Axis::MPEG4ConnectionString(std::uint8_t p_nm, bool Unicast, std::uint8_t, std::uint8_t, std::uint8_t,
-                                      std::uint8_t)
+QString C_Axis::MPEG4ConnectionString(
+    std::uint8_t p_nm, bool Unicast, std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t)
 {
     const auto ch = queryChannel(p_nm);
     return streamHead(Unicast) + "/mpeg4/" + (ch ? dec(*ch) + u'/' : QString()) + "media.amp";
@@ -101,8 +103,8 @@ QString C_Axis::MPEG4ConnectionString(std::uint8_t p_nm, bool Unicast, std::uint
 QString C_Axis::VideoByProfileConnectionString(std::uint8_t p_nm, bool Unicast, const QString& p_ProfileName)
 {
     const auto ch = queryChannel(p_nm);
-    return streamHead(Unicast) + "/mpeg4/" + (ch ? dec(*ch) + u'/' : QString()) + "media.amp?streamprofile=" +
-           url::encode(p_ProfileName);
+    return streamHead(Unicast) + "/mpeg4/" + (ch ? dec(*ch) + u'/' : QString())
+        + "media.amp?streamprofile=" + url::encode(p_ProfileName);
 }
 
 QString C_Axis::MPEG2ConnectionString(std::uint8_t p_nm, bool Unicast)
@@ -134,7 +136,7 @@ std::int32_t C_Axis::GetBitRate(const QString& resolution, std::uint8_t p_fps, s
     const QStringList parts = resolution.split(u'x');
     if (parts.size() == 2) {
         try {
-            const std::int64_t a = std::int64_t{toLong(parseNumber(parts[0]))} * toLong(parseNumber(parts[1]));
+            const std::int64_t a = std::int64_t { toLong(parseNumber(parts[0])) } * toLong(parseNumber(parts[1]));
             if (a > std::numeric_limits<std::int32_t>::max() || a < std::numeric_limits<std::int32_t>::min())
                 return 0;
             std::int64_t g = a / 76800 + (a % 76800 > 38400 ? 1 : 0);
@@ -154,22 +156,25 @@ std::int32_t C_Axis::GetBitRate(const QString& resolution, std::uint8_t p_fps, s
 
 QString C_Axis::BrandConectionString() const
 {
-    return BaseURL() + (apiGeneration() == 1 ? "/axis-cgi/admin/getparam.cgi?root.BRAND.BRAND"
-                                              : "/axis-cgi/admin/param.cgi?action=list&group=root.BRAND.BRAND");
+    return BaseURL()
+        + (apiGeneration() == 1 ? "/axis-cgi/admin/getparam.cgi?root.BRAND.BRAND"
+                                : "/axis-cgi/admin/param.cgi?action=list&group=root.BRAND.BRAND");
 }
 
 QString C_Axis::ModelConectionString() const
 {
-    return BaseURL() + (apiGeneration() == 1 ? "/axis-cgi/admin/getparam.cgi?root.BRAND.PRODFULLNAME"
-                                              : "/axis-cgi/admin/param.cgi?action=list&group=root.BRAND.PRODFULLNAME");
+    return BaseURL()
+        + (apiGeneration() == 1 ? "/axis-cgi/admin/getparam.cgi?root.BRAND.PRODFULLNAME"
+                                : "/axis-cgi/admin/param.cgi?action=list&group=root.BRAND.PRODFULLNAME");
 }
 
 QString C_Axis::MACConnectionString() const
 {
     // Decided by the model record itself, not by the driver's generation.
-    return BaseURL() + (modelRecord().HTTPAPIVersion() < 2
-                            ? "/axis-cgi/admin/getparam.cgi?root.Network.MacAddress"
-                            : "/axis-cgi/admin/param.cgi?action=list&group=root.Network.eth0.MACAddress");
+    return BaseURL()
+        + (modelRecord().HTTPAPIVersion() < 2
+                ? "/axis-cgi/admin/getparam.cgi?root.Network.MacAddress"
+                : "/axis-cgi/admin/param.cgi?action=list&group=root.Network.eth0.MACAddress");
 }
 
 QString C_Axis::CheckVideoStatus()
@@ -181,8 +186,7 @@ QString C_Axis::CheckVideoStatus()
 
 QString C_Axis::GetMotionDetectionLevel(const QString& p_windows)
 {
-    return BaseURL() + "/axis-cgi/motion/motiondata.cgi?group" +
-           (p_windows.isEmpty() ? QString() : u'=' + p_windows);
+    return BaseURL() + "/axis-cgi/motion/motiondata.cgi?group" + (p_windows.isEmpty() ? QString() : u'=' + p_windows);
 }
 
 QString C_Axis::RestartConnectionString() { return BaseURL() + "/axis-cgi/admin/restart.cgi"; }
@@ -210,22 +214,21 @@ QVariant C_Axis::PTZMoveTo(const QVariant& pan, const QVariant& tilt, const QVar
 
 QVariant C_Axis::PTZContinuous(std::int16_t pan, std::int16_t tilt, std::int16_t Zoom)
 {
-    return ptz("camera=" + dec(cameraNumber()) + "&continuouspantiltmove=" + dec(pan) + u',' + dec(tilt) +
-               "&continuouszoommove=" + dec(Zoom));
+    return ptz("camera=" + dec(cameraNumber()) + "&continuouspantiltmove=" + dec(pan) + u',' + dec(tilt)
+        + "&continuouszoommove=" + dec(Zoom));
 }
 
 QVariant C_Axis::PTZMoveRel(std::int16_t X, std::int16_t Y, std::int16_t w, std::int16_t h)
 {
-    return ptz("speed=100&camera=" + dec(cameraNumber()) + "&imagewidth=" + dec(w) + "&imageheight=" + dec(h) +
-               "&center=" + dec(X) + u',' + dec(Y));
+    return ptz("speed=100&camera=" + dec(cameraNumber()) + "&imagewidth=" + dec(w) + "&imageheight=" + dec(h)
+        + "&center=" + dec(X) + u',' + dec(Y));
 }
 
 QVariant C_Axis::PTZMoveDir(std::int16_t Dir)
 {
-    static const char* const kWords[] = {"move=upleft", "move=up",       "move=upright",
-                                         "move=left",   "move=home",     "move=right",
-                                         "move=downleft", "move=down",   "move=downright",
-                                         "continuouszoommove=-100", "continuouszoommove=100"};
+    static const char* const kWords[]
+        = { "move=upleft", "move=up", "move=upright", "move=left", "move=home", "move=right", "move=downleft",
+              "move=down", "move=downright", "continuouszoommove=-100", "continuouszoommove=100" };
     QString word;
     if (Dir >= 0 && Dir <= 10)
         word = QString::fromLatin1(kWords[Dir]);
@@ -239,8 +242,8 @@ QString C_Axis::PTZZoomRel(std::int16_t p_Coor, std::int16_t p_Bar)
     if (p_Bar == 0)
         throw DriverError("zoom bar of length 0");
     const double zoom = std::trunc(static_cast<double>(p_Coor) / static_cast<double>(p_Bar) * 9999.0);
-    return ptz("speed=100&camera=" + dec(cameraNumber()) + "&zoom=" + dec(static_cast<long long>(zoom)) +
-               "&imagerotation=0");
+    return ptz(
+        "speed=100&camera=" + dec(cameraNumber()) + "&zoom=" + dec(static_cast<long long>(zoom)) + "&imagerotation=0");
 }
 
 QString C_Axis::PTZMoveRelBar(std::int16_t wbar, std::int16_t hbar, float X, float Y)
@@ -275,9 +278,9 @@ QString C_Axis::PTZPositionConnectionString() const { return ptz("query=position
 
 QString C_Axis::PTZControlConnectionString() const
 {
-    return BaseURL() + (apiGeneration() == 1
-                            ? "/axis-cgi/admin/getparam.cgi?root.Layout.ptzControlsEnabled"
-                            : "/axis-cgi/admin/param.cgi?action=list&group=root.Layout.ptzControlsEnabled");
+    return BaseURL()
+        + (apiGeneration() == 1 ? "/axis-cgi/admin/getparam.cgi?root.Layout.ptzControlsEnabled"
+                                : "/axis-cgi/admin/param.cgi?action=list&group=root.Layout.ptzControlsEnabled");
 }
 
 QString C_Axis::MoveToHomeDLock() { return BaseURL() + "/cgi-bin/recordings/captureptz.cgi"; }
@@ -311,8 +314,9 @@ QString C_Axis::IOInputConnectionString(std::uint8_t IOPort)
 
 QString C_Axis::AudioEnabled()
 {
-    return BaseURL() + (apiGeneration() == 1 ? "/axis-cgi/admin/getparam.cgi?Comport.OperationMode"
-                                              : "/axis-cgi/admin/param.cgi?action=list&group=Comport.OperationMode");
+    return BaseURL()
+        + (apiGeneration() == 1 ? "/axis-cgi/admin/getparam.cgi?Comport.OperationMode"
+                                : "/axis-cgi/admin/param.cgi?action=list&group=Comport.OperationMode");
 }
 
 QString C_Axis::AudioParameterString() { return BaseURL() + "/axis-cgi/audio/getparam.cgi"; }
@@ -335,9 +339,9 @@ QVariant C_Axis::AudioConnectionTypeString(std::uint8_t p_Level)
 
 QString C_Axis::GetDateAndTime()
 {
-    return BaseURL() + (apiGeneration() == 1
-                            ? "/axis-cgi/admin/getparam.cgi?root.System.ServerDate&root.System.ServerTime"
-                            : "/axis-cgi/admin/date.cgi?action=get");
+    return BaseURL()
+        + (apiGeneration() == 1 ? "/axis-cgi/admin/getparam.cgi?root.System.ServerDate&root.System.ServerTime"
+                                : "/axis-cgi/admin/date.cgi?action=get");
 }
 
 QString C_Axis::SetDateAndTime()
@@ -348,56 +352,60 @@ QString C_Axis::SetDateAndTime()
     const QTime t = now.time();
     const QString year = QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
     if (apiGeneration() == 1)
-        return BaseURL() + "/this_server/ServerManager.srv?System_Date=" + year + u'-' + twoDigits(d.month()) + u'-' +
-               twoDigits(d.day()) + "&System_Time=" + twoDigits(t.hour()) + u':' + twoDigits(t.minute()) + u':' +
-               twoDigits(t.second()) + "&servermanager_do=set_time";
-    return BaseURL() + "/axis-cgi/admin/date.cgi?action=set&year=" + year + "&month=" + twoDigits(d.month()) +
-           "&day=" + twoDigits(d.day()) + "&hour=" + twoDigits(t.hour()) + "&minute=" + twoDigits(t.minute()) +
-           "&second=" + twoDigits(t.second());
+        return BaseURL() + "/this_server/ServerManager.srv?System_Date=" + year + u'-' + twoDigits(d.month()) + u'-'
+            + twoDigits(d.day()) + "&System_Time=" + twoDigits(t.hour()) + u':' + twoDigits(t.minute()) + u':'
+            + twoDigits(t.second()) + "&servermanager_do=set_time";
+    return BaseURL() + "/axis-cgi/admin/date.cgi?action=set&year=" + year + "&month=" + twoDigits(d.month())
+        + "&day=" + twoDigits(d.day()) + "&hour=" + twoDigits(t.hour()) + "&minute=" + twoDigits(t.minute())
+        + "&second=" + twoDigits(t.second());
 }
 
 QString C_Axis::IrLightOn()
 {
-    return BaseURL() + (apiGeneration() == 3 ? "/axis-cgi/io/lightcontrol.cgi?action=L1:-100"
-                                              : "/axis-cgi/com/ptz.cgi?auxiliary=irlamplimiton:30m");
+    return BaseURL()
+        + (apiGeneration() == 3 ? "/axis-cgi/io/lightcontrol.cgi?action=L1:-100"
+                                : "/axis-cgi/com/ptz.cgi?auxiliary=irlamplimiton:30m");
 }
 
 QString C_Axis::IrLightOff()
 {
-    return BaseURL() + (apiGeneration() == 3 ? "/axis-cgi/io/lightcontrol.cgi?action=L1:-0"
-                                              : "/axis-cgi/com/ptz.cgi?auxiliary=irlampoff");
+    return BaseURL()
+        + (apiGeneration() == 3 ? "/axis-cgi/io/lightcontrol.cgi?action=L1:-0"
+                                : "/axis-cgi/com/ptz.cgi?auxiliary=irlampoff");
 }
 
 QString C_Axis::IrCutFilterOn()
 {
-    return BaseURL() + (PTZ() ? "/axis-cgi/com/ptz.cgi?ircutfilter=on"
-                              : "/axis-cgi/operator/param.cgi?action=update&root.ImageSource.I0.DayNight.IrCutFilter=yes");
+    return BaseURL()
+        + (PTZ() ? "/axis-cgi/com/ptz.cgi?ircutfilter=on"
+                 : "/axis-cgi/operator/param.cgi?action=update&root.ImageSource.I0.DayNight.IrCutFilter=yes");
 }
 
 QString C_Axis::IrCutFilterOff()
 {
-    return BaseURL() + (PTZ() ? "/axis-cgi/com/ptz.cgi?ircutfilter=off"
-                              : "/axis-cgi/operator/param.cgi?action=update&root.ImageSource.I0.DayNight.IrCutFilter=no");
+    return BaseURL()
+        + (PTZ() ? "/axis-cgi/com/ptz.cgi?ircutfilter=off"
+                 : "/axis-cgi/operator/param.cgi?action=update&root.ImageSource.I0.DayNight.IrCutFilter=no");
 }
 
 QString C_Axis::BackLightOn()
 {
-    return BaseURL() +
-           (PTZ() ? "/axis-cgi/com/ptz.cgi?camera=1&backlight=on"
-                  : "/axis-cgi/operator/param.cgi?action=update&root.ImageSource.I0.Sensor.BacklightCompensation=yes");
+    return BaseURL()
+        + (PTZ() ? "/axis-cgi/com/ptz.cgi?camera=1&backlight=on"
+                 : "/axis-cgi/operator/param.cgi?action=update&root.ImageSource.I0.Sensor.BacklightCompensation=yes");
 }
 
 QString C_Axis::BackLightOff()
 {
-    return BaseURL() +
-           (PTZ() ? "/axis-cgi/com/ptz.cgi?camera=1&backlight=off"
-                  : "/axis-cgi/operator/param.cgi?action=update&root.ImageSource.I0.Sensor.BacklightCompensation=no");
+    return BaseURL()
+        + (PTZ() ? "/axis-cgi/com/ptz.cgi?camera=1&backlight=off"
+                 : "/axis-cgi/operator/param.cgi?action=update&root.ImageSource.I0.Sensor.BacklightCompensation=no");
 }
 
 // ------------------------------------------------------------ edge buffers
 
 QString C_Axis::StartBuffer(const QString& p_BufferName, const QString& p_uri, std::int16_t p_prealarm,
-                            std::int16_t p_postalarm, std::int16_t p_predelay, std::int16_t p_postdelay)
+    std::int16_t p_postalarm, std::int16_t p_predelay, std::int16_t p_postdelay)
 {
     QString out = BaseURL() + "/axis-cgi/buffer/command.cgi?do=start&buffername=" + url::encode(p_BufferName);
     auto item = [&out](const char* name, std::int16_t v) {

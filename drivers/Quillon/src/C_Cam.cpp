@@ -12,8 +12,7 @@ C_Cam::C_Cam() = default;
 C_Cam::~C_Cam() = default;
 
 // Every driver failure ends here: the caller gets the empty value.
-template <typename R, typename F>
-R C_Cam::call(R empty, F&& f) const
+template <typename R, typename F> R C_Cam::call(R empty, F&& f) const
 {
     if (!driver_)
         return empty;
@@ -24,8 +23,7 @@ R C_Cam::call(R empty, F&& f) const
     }
 }
 
-template <typename F>
-void C_Cam::put(F&& f)
+template <typename F> void C_Cam::put(F&& f)
 {
     if (!driver_)
         return;
@@ -36,209 +34,295 @@ void C_Cam::put(F&& f)
     }
 }
 
-
 QString C_Cam::Model() const
 {
     return call(QString(), [&](C_CamInterface& d) { return d.Model(); });
 }
 
-void C_Cam::setModel(const QString& v) { put([&](C_CamInterface& d) { d.setModel(v); }); }
+void C_Cam::setModel(const QString& v)
+{
+    put([&](C_CamInterface& d) { d.setModel(v); });
+}
 
 std::uint8_t C_Cam::nm() const
 {
-    return call(std::uint8_t{0}, [&](C_CamInterface& d) { return d.nm(); });
+    return call(std::uint8_t { 0 }, [&](C_CamInterface& d) { return d.nm(); });
 }
 
-void C_Cam::setnm(std::uint8_t v) { put([&](C_CamInterface& d) { d.setnm(v); }); }
+void C_Cam::setnm(std::uint8_t v)
+{
+    put([&](C_CamInterface& d) { d.setnm(v); });
+}
 
 std::uint8_t C_Cam::num() const
 {
-    return call(std::uint8_t{0}, [&](C_CamInterface& d) { return d.num(); });
+    return call(std::uint8_t { 0 }, [&](C_CamInterface& d) { return d.num(); });
 }
 
-void C_Cam::setnum(std::uint8_t v) { put([&](C_CamInterface& d) { d.setnum(v); }); }
+void C_Cam::setnum(std::uint8_t v)
+{
+    put([&](C_CamInterface& d) { d.setnum(v); });
+}
 
 QString C_Cam::Usr() const
 {
     return call(QString(), [&](C_CamInterface& d) { return d.Usr(); });
 }
 
-void C_Cam::setUsr(const QString& v) { put([&](C_CamInterface& d) { d.setUsr(v); }); }
+void C_Cam::setUsr(const QString& v)
+{
+    put([&](C_CamInterface& d) { d.setUsr(v); });
+}
 
 QString C_Cam::Pwd() const
 {
     return call(QString(), [&](C_CamInterface& d) { return d.Pwd(); });
 }
 
-void C_Cam::setPwd(const QString& v) { put([&](C_CamInterface& d) { d.setPwd(v); }); }
+void C_Cam::setPwd(const QString& v)
+{
+    put([&](C_CamInterface& d) { d.setPwd(v); });
+}
 
 std::int32_t C_Cam::Port() const
 {
-    return call(std::int32_t{0}, [&](C_CamInterface& d) { return d.Port(); });
+    return call(std::int32_t { 0 }, [&](C_CamInterface& d) { return d.Port(); });
 }
 
-void C_Cam::setPort(std::int32_t v) { put([&](C_CamInterface& d) { d.setPort(v); }); }
+void C_Cam::setPort(std::int32_t v)
+{
+    put([&](C_CamInterface& d) { d.setPort(v); });
+}
 
 bool C_Cam::PTZ() const
 {
     return call(false, [&](C_CamInterface& d) { return d.PTZ(); });
 }
 
-void C_Cam::setPTZ(bool v) { put([&](C_CamInterface& d) { d.setPTZ(v); }); }
+void C_Cam::setPTZ(bool v)
+{
+    put([&](C_CamInterface& d) { d.setPTZ(v); });
+}
 
 bool C_Cam::BackLight() const
 {
     return call(false, [&](C_CamInterface& d) { return d.BackLight(); });
 }
 
-void C_Cam::setBackLight(bool v) { put([&](C_CamInterface& d) { d.setBackLight(v); }); }
+void C_Cam::setBackLight(bool v)
+{
+    put([&](C_CamInterface& d) { d.setBackLight(v); });
+}
 
 bool C_Cam::IrCutFilter() const
 {
     return call(false, [&](C_CamInterface& d) { return d.IrCutFilter(); });
 }
 
-void C_Cam::setIrCutFilter(bool v) { put([&](C_CamInterface& d) { d.setIrCutFilter(v); }); }
+void C_Cam::setIrCutFilter(bool v)
+{
+    put([&](C_CamInterface& d) { d.setIrCutFilter(v); });
+}
 
 bool C_Cam::IrLight() const
 {
     return call(false, [&](C_CamInterface& d) { return d.IrLight(); });
 }
 
-void C_Cam::setIrLight(bool v) { put([&](C_CamInterface& d) { d.setIrLight(v); }); }
+void C_Cam::setIrLight(bool v)
+{
+    put([&](C_CamInterface& d) { d.setIrLight(v); });
+}
 
 bool C_Cam::PTZControl() const
 {
     return call(false, [&](C_CamInterface& d) { return d.PTZControl(); });
 }
 
-void C_Cam::setPTZControl(bool v) { put([&](C_CamInterface& d) { d.setPTZControl(v); }); }
+void C_Cam::setPTZControl(bool v)
+{
+    put([&](C_CamInterface& d) { d.setPTZControl(v); });
+}
 
 std::int32_t C_Cam::MinX() const
 {
-    return call(std::int32_t{0}, [&](C_CamInterface& d) { return d.MinX(); });
+    return call(std::int32_t { 0 }, [&](C_CamInterface& d) { return d.MinX(); });
 }
 
-void C_Cam::setMinX(std::int32_t v) { put([&](C_CamInterface& d) { d.setMinX(v); }); }
+void C_Cam::setMinX(std::int32_t v)
+{
+    put([&](C_CamInterface& d) { d.setMinX(v); });
+}
 
 std::int32_t C_Cam::MxX() const
 {
-    return call(std::int32_t{0}, [&](C_CamInterface& d) { return d.MxX(); });
+    return call(std::int32_t { 0 }, [&](C_CamInterface& d) { return d.MxX(); });
 }
 
-void C_Cam::setMxX(std::int32_t v) { put([&](C_CamInterface& d) { d.setMxX(v); }); }
+void C_Cam::setMxX(std::int32_t v)
+{
+    put([&](C_CamInterface& d) { d.setMxX(v); });
+}
 
 std::int32_t C_Cam::MinY() const
 {
-    return call(std::int32_t{0}, [&](C_CamInterface& d) { return d.MinY(); });
+    return call(std::int32_t { 0 }, [&](C_CamInterface& d) { return d.MinY(); });
 }
 
-void C_Cam::setMinY(std::int32_t v) { put([&](C_CamInterface& d) { d.setMinY(v); }); }
+void C_Cam::setMinY(std::int32_t v)
+{
+    put([&](C_CamInterface& d) { d.setMinY(v); });
+}
 
 std::int32_t C_Cam::MxY() const
 {
-    return call(std::int32_t{0}, [&](C_CamInterface& d) { return d.MxY(); });
+    return call(std::int32_t { 0 }, [&](C_CamInterface& d) { return d.MxY(); });
 }
 
-void C_Cam::setMxY(std::int32_t v) { put([&](C_CamInterface& d) { d.setMxY(v); }); }
+void C_Cam::setMxY(std::int32_t v)
+{
+    put([&](C_CamInterface& d) { d.setMxY(v); });
+}
 
 std::int32_t C_Cam::MinZ() const
 {
-    return call(std::int32_t{0}, [&](C_CamInterface& d) { return d.MinZ(); });
+    return call(std::int32_t { 0 }, [&](C_CamInterface& d) { return d.MinZ(); });
 }
 
-void C_Cam::setMinZ(std::int32_t v) { put([&](C_CamInterface& d) { d.setMinZ(v); }); }
+void C_Cam::setMinZ(std::int32_t v)
+{
+    put([&](C_CamInterface& d) { d.setMinZ(v); });
+}
 
 std::int32_t C_Cam::MxZ() const
 {
-    return call(std::int32_t{0}, [&](C_CamInterface& d) { return d.MxZ(); });
+    return call(std::int32_t { 0 }, [&](C_CamInterface& d) { return d.MxZ(); });
 }
 
-void C_Cam::setMxZ(std::int32_t v) { put([&](C_CamInterface& d) { d.setMxZ(v); }); }
+void C_Cam::setMxZ(std::int32_t v)
+{
+    put([&](C_CamInterface& d) { d.setMxZ(v); });
+}
 
 QString C_Cam::BrandConectionString() const
 {
     return call(QString(), [&](C_CamInterface& d) { return d.BrandConectionString(); });
 }
 
-void C_Cam::setBrandConectionString(const QString& v) { put([&](C_CamInterface& d) { d.setBrandConectionString(v); }); }
+void C_Cam::setBrandConectionString(const QString& v)
+{
+    put([&](C_CamInterface& d) { d.setBrandConectionString(v); });
+}
 
 QString C_Cam::ModelConectionString() const
 {
     return call(QString(), [&](C_CamInterface& d) { return d.ModelConectionString(); });
 }
 
-void C_Cam::setModelConectionString(const QString& v) { put([&](C_CamInterface& d) { d.setModelConectionString(v); }); }
+void C_Cam::setModelConectionString(const QString& v)
+{
+    put([&](C_CamInterface& d) { d.setModelConectionString(v); });
+}
 
 QString C_Cam::MACConnectionString() const
 {
     return call(QString(), [&](C_CamInterface& d) { return d.MACConnectionString(); });
 }
 
-void C_Cam::setMACConnectionString(const QString& v) { put([&](C_CamInterface& d) { d.setMACConnectionString(v); }); }
+void C_Cam::setMACConnectionString(const QString& v)
+{
+    put([&](C_CamInterface& d) { d.setMACConnectionString(v); });
+}
 
 QString C_Cam::PTZControlConnectionString() const
 {
     return call(QString(), [&](C_CamInterface& d) { return d.PTZControlConnectionString(); });
 }
 
-void C_Cam::setPTZControlConnectionString(const QString& v) { put([&](C_CamInterface& d) { d.setPTZControlConnectionString(v); }); }
+void C_Cam::setPTZControlConnectionString(const QString& v)
+{
+    put([&](C_CamInterface& d) { d.setPTZControlConnectionString(v); });
+}
 
 QString C_Cam::PTZPositionConnectionString() const
 {
     return call(QString(), [&](C_CamInterface& d) { return d.PTZPositionConnectionString(); });
 }
 
-void C_Cam::setPTZPositionConnectionString(const QString& v) { put([&](C_CamInterface& d) { d.setPTZPositionConnectionString(v); }); }
+void C_Cam::setPTZPositionConnectionString(const QString& v)
+{
+    put([&](C_CamInterface& d) { d.setPTZPositionConnectionString(v); });
+}
 
 QString C_Cam::RemoteIP() const
 {
     return call(QString(), [&](C_CamInterface& d) { return d.RemoteIP(); });
 }
 
-void C_Cam::setRemoteIP(const QString& v) { put([&](C_CamInterface& d) { d.setRemoteIP(v); }); }
+void C_Cam::setRemoteIP(const QString& v)
+{
+    put([&](C_CamInterface& d) { d.setRemoteIP(v); });
+}
 
 std::int32_t C_Cam::RemotePort() const
 {
-    return call(std::int32_t{0}, [&](C_CamInterface& d) { return d.RemotePort(); });
+    return call(std::int32_t { 0 }, [&](C_CamInterface& d) { return d.RemotePort(); });
 }
 
-void C_Cam::setRemotePort(std::int32_t v) { put([&](C_CamInterface& d) { d.setRemotePort(v); }); }
+void C_Cam::setRemotePort(std::int32_t v)
+{
+    put([&](C_CamInterface& d) { d.setRemotePort(v); });
+}
 
 std::int32_t C_Cam::RemotePortProxy() const
 {
-    return call(std::int32_t{0}, [&](C_CamInterface& d) { return d.RemotePortProxy(); });
+    return call(std::int32_t { 0 }, [&](C_CamInterface& d) { return d.RemotePortProxy(); });
 }
 
-void C_Cam::setRemotePortProxy(std::int32_t v) { put([&](C_CamInterface& d) { d.setRemotePortProxy(v); }); }
+void C_Cam::setRemotePortProxy(std::int32_t v)
+{
+    put([&](C_CamInterface& d) { d.setRemotePortProxy(v); });
+}
 
 QString C_Cam::RemotePwd() const
 {
     return call(QString(), [&](C_CamInterface& d) { return d.RemotePwd(); });
 }
 
-void C_Cam::setRemotePwd(const QString& v) { put([&](C_CamInterface& d) { d.setRemotePwd(v); }); }
+void C_Cam::setRemotePwd(const QString& v)
+{
+    put([&](C_CamInterface& d) { d.setRemotePwd(v); });
+}
 
 bool C_Cam::UseProxy() const
 {
     return call(false, [&](C_CamInterface& d) { return d.UseProxy(); });
 }
 
-void C_Cam::setUseProxy(bool v) { put([&](C_CamInterface& d) { d.setUseProxy(v); }); }
+void C_Cam::setUseProxy(bool v)
+{
+    put([&](C_CamInterface& d) { d.setUseProxy(v); });
+}
 
 bool C_Cam::RemoteMode() const
 {
     return call(false, [&](C_CamInterface& d) { return d.RemoteMode(); });
 }
 
-void C_Cam::setRemoteMode(bool v) { put([&](C_CamInterface& d) { d.setRemoteMode(v); }); }
+void C_Cam::setRemoteMode(bool v)
+{
+    put([&](C_CamInterface& d) { d.setRemoteMode(v); });
+}
 
 QString C_Cam::ExtraOptions() const
 {
     return call(QString(), [&](C_CamInterface& d) { return d.ExtraOptions(); });
 }
 
-void C_Cam::setExtraOptions(const QString& v) { put([&](C_CamInterface& d) { d.setExtraOptions(v); }); }
+void C_Cam::setExtraOptions(const QString& v)
+{
+    put([&](C_CamInterface& d) { d.setExtraOptions(v); });
+}
 
 QString C_Cam::BaseURL() const
 {
@@ -267,7 +351,7 @@ QString C_Cam::GetRes(std::uint8_t p_Tpe, std::uint8_t p_Std)
 
 std::uint8_t C_Cam::GetResDef()
 {
-    return call(std::uint8_t{0}, [&](C_CamInterface& d) { return d.GetResDef(); });
+    return call(std::uint8_t { 0 }, [&](C_CamInterface& d) { return d.GetResDef(); });
 }
 
 QString C_Cam::GetResWnd(std::uint8_t p_Tpe, std::uint8_t p_Std)
@@ -280,11 +364,14 @@ QString C_Cam::GetResName(std::uint8_t p_Tpe, std::uint8_t p_Std)
     return call(QString(), [&](C_CamInterface& d) { return d.GetResName(p_Tpe, p_Std); });
 }
 
-void C_Cam::setResNum(std::uint8_t v) { put([&](C_CamInterface& d) { d.setResNum(v); }); }
+void C_Cam::setResNum(std::uint8_t v)
+{
+    put([&](C_CamInterface& d) { d.setResNum(v); });
+}
 
 std::uint8_t C_Cam::ResNum() const
 {
-    return call(std::uint8_t{0}, [&](C_CamInterface& d) { return d.ResNum(); });
+    return call(std::uint8_t { 0 }, [&](C_CamInterface& d) { return d.ResNum(); });
 }
 
 QString C_Cam::SnapShotString(std::uint8_t p_nm, std::uint8_t p_Res, std::uint8_t p_comp, std::uint8_t p_TVStd)
@@ -292,24 +379,31 @@ QString C_Cam::SnapShotString(std::uint8_t p_nm, std::uint8_t p_Res, std::uint8_
     return call(QString(), [&](C_CamInterface& d) { return d.SnapShotString(p_nm, p_Res, p_comp, p_TVStd); });
 }
 
-QString C_Cam::MJPEGConnectionString(std::uint8_t p_nm, std::uint8_t p_Res, std::uint8_t p_Fs, std::uint8_t p_comp, std::uint8_t p_TVStd)
+QString C_Cam::MJPEGConnectionString(
+    std::uint8_t p_nm, std::uint8_t p_Res, std::uint8_t p_Fs, std::uint8_t p_comp, std::uint8_t p_TVStd)
 {
-    return call(QString(), [&](C_CamInterface& d) { return d.MJPEGConnectionString(p_nm, p_Res, p_Fs, p_comp, p_TVStd); });
+    return call(
+        QString(), [&](C_CamInterface& d) { return d.MJPEGConnectionString(p_nm, p_Res, p_Fs, p_comp, p_TVStd); });
 }
 
-QString C_Cam::MPEG4ConnectionString(std::uint8_t p_nm, bool Unicast, std::uint8_t p_Res, std::uint8_t p_Fs, std::uint8_t p_comp, std::uint8_t p_TVStd)
+QString C_Cam::MPEG4ConnectionString(
+    std::uint8_t p_nm, bool Unicast, std::uint8_t p_Res, std::uint8_t p_Fs, std::uint8_t p_comp, std::uint8_t p_TVStd)
 {
-    return call(QString(), [&](C_CamInterface& d) { return d.MPEG4ConnectionString(p_nm, Unicast, p_Res, p_Fs, p_comp, p_TVStd); });
+    return call(QString(),
+        [&](C_CamInterface& d) { return d.MPEG4ConnectionString(p_nm, Unicast, p_Res, p_Fs, p_comp, p_TVStd); });
 }
 
-QString C_Cam::MxPEGConnectionString(std::uint8_t p_nm, std::uint8_t p_Res, std::uint8_t p_Fs, std::uint8_t p_comp, std::uint8_t p_TVStd)
+QString C_Cam::MxPEGConnectionString(
+    std::uint8_t p_nm, std::uint8_t p_Res, std::uint8_t p_Fs, std::uint8_t p_comp, std::uint8_t p_TVStd)
 {
-    return call(QString(), [&](C_CamInterface& d) { return d.MxPEGConnectionString(p_nm, p_Res, p_Fs, p_comp, p_TVStd); });
+    return call(
+        QString(), [&](C_CamInterface& d) { return d.MxPEGConnectionString(p_nm, p_Res, p_Fs, p_comp, p_TVStd); });
 }
 
 QString C_Cam::VideoByProfileConnectionString(std::uint8_t p_nm, bool Unicast, const QString& p_ProfileName)
 {
-    return call(QString(), [&](C_CamInterface& d) { return d.VideoByProfileConnectionString(p_nm, Unicast, p_ProfileName); });
+    return call(
+        QString(), [&](C_CamInterface& d) { return d.VideoByProfileConnectionString(p_nm, Unicast, p_ProfileName); });
 }
 
 QString C_Cam::MPEG2ConnectionString(std::uint8_t p_nm, bool Unicast)
@@ -462,9 +556,12 @@ QString C_Cam::PTZGetPresetsName(std::int16_t p_NumPreset)
     return call(QString(), [&](C_CamInterface& d) { return d.PTZGetPresetsName(p_NumPreset); });
 }
 
-QString C_Cam::StartBuffer(const QString& p_BufferName, const QString& p_uri, std::int16_t p_prealarm, std::int16_t p_postalarm, std::int16_t p_predelay, std::int16_t p_postdelay)
+QString C_Cam::StartBuffer(const QString& p_BufferName, const QString& p_uri, std::int16_t p_prealarm,
+    std::int16_t p_postalarm, std::int16_t p_predelay, std::int16_t p_postdelay)
 {
-    return call(QString(), [&](C_CamInterface& d) { return d.StartBuffer(p_BufferName, p_uri, p_prealarm, p_postalarm, p_predelay, p_postdelay); });
+    return call(QString(), [&](C_CamInterface& d) {
+        return d.StartBuffer(p_BufferName, p_uri, p_prealarm, p_postalarm, p_predelay, p_postdelay);
+    });
 }
 
 QString C_Cam::StopBuffer(const QString& p_BufferName)
@@ -484,10 +581,13 @@ QString C_Cam::GetBufferImage(const QString& p_BufferName, const QVariant& p_Ind
 
 std::int32_t C_Cam::RTSPPort() const
 {
-    return call(std::int32_t{0}, [&](C_CamInterface& d) { return d.RTSPPort(); });
+    return call(std::int32_t { 0 }, [&](C_CamInterface& d) { return d.RTSPPort(); });
 }
 
-void C_Cam::setRTSPPort(std::int32_t v) { put([&](C_CamInterface& d) { d.setRTSPPort(v); }); }
+void C_Cam::setRTSPPort(std::int32_t v)
+{
+    put([&](C_CamInterface& d) { d.setRTSPPort(v); });
+}
 
 QString C_Cam::GetMotionDetectionLevel(const QString& p_windows)
 {
@@ -514,11 +614,13 @@ QString C_Cam::SetLayout(const QString& p_text)
     return call(QString(), [&](C_CamInterface& d) { return d.SetLayout(p_text); });
 }
 
-QString C_Cam::SetMulticastConf(std::int32_t p_ProfileID, const QString& p_Address, std::int32_t p_VideoPort, std::int32_t p_TTL, std::int32_t p_AudioPort, std::int32_t p_MetaDataPort)
+QString C_Cam::SetMulticastConf(std::int32_t p_ProfileID, const QString& p_Address, std::int32_t p_VideoPort,
+    std::int32_t p_TTL, std::int32_t p_AudioPort, std::int32_t p_MetaDataPort)
 {
-    return call(QString(), [&](C_CamInterface& d) { return d.SetMulticastConf(p_ProfileID, p_Address, p_VideoPort, p_TTL, p_AudioPort, p_MetaDataPort); });
+    return call(QString(), [&](C_CamInterface& d) {
+        return d.SetMulticastConf(p_ProfileID, p_Address, p_VideoPort, p_TTL, p_AudioPort, p_MetaDataPort);
+    });
 }
-
 
 QString C_Cam::Brand() const
 {
@@ -555,19 +657,18 @@ bool C_Cam::MRVP() const { return hasForm(ip_, "MRVP("); }
 
 std::int16_t C_Cam::LoadCfgFromDb()
 {
-    return call(std::int16_t{-1}, [](C_CamInterface& d) { return d.LoadCfgFromDb(); });
+    return call(std::int16_t { -1 }, [](C_CamInterface& d) { return d.LoadCfgFromDb(); });
 }
 
 QString C_Cam::H264ConnectionString(std::uint8_t p_nm, bool Unicast, std::uint8_t p_Res, std::uint8_t p_Fs,
-                                    std::uint8_t p_comp, std::uint8_t p_TVStd, std::int32_t, std::int32_t)
+    std::uint8_t p_comp, std::uint8_t p_TVStd, std::int32_t, std::int32_t)
 {
-    return call(QString(), [&](C_CamInterface& d) {
-        return d.H264ConnectionString(p_nm, Unicast, p_Res, p_Fs, p_comp, p_TVStd, 0, 0);
-    });
+    return call(QString(),
+        [&](C_CamInterface& d) { return d.H264ConnectionString(p_nm, Unicast, p_Res, p_Fs, p_comp, p_TVStd, 0, 0); });
 }
 
 QString C_Cam::H265ConnectionString(std::uint8_t p_nm, bool Unicast, std::uint8_t p_Res, std::uint8_t p_Fs,
-                                    std::uint8_t p_comp, std::uint8_t p_TVStd, std::int32_t, std::int32_t)
+    std::uint8_t p_comp, std::uint8_t p_TVStd, std::int32_t, std::int32_t)
 {
     QString s = H264ConnectionString(p_nm, Unicast, p_Res, p_Fs, p_comp, p_TVStd);
     s.replace(QStringLiteral("H264"), QStringLiteral("H265"));

@@ -11,8 +11,7 @@ namespace mrv::quillon {
 C_IODevice::C_IODevice() = default;
 C_IODevice::~C_IODevice() = default;
 
-template <typename R, typename F>
-R C_IODevice::call(R empty, F&& f) const
+template <typename R, typename F> R C_IODevice::call(R empty, F&& f) const
 {
     if (!driver_)
         return empty;
@@ -23,8 +22,7 @@ R C_IODevice::call(R empty, F&& f) const
     }
 }
 
-template <typename F>
-void C_IODevice::put(F&& f)
+template <typename F> void C_IODevice::put(F&& f)
 {
     if (!driver_)
         return;
@@ -34,90 +32,125 @@ void C_IODevice::put(F&& f)
     }
 }
 
-
 QString C_IODevice::Model() const
 {
     return call(QString(), [&](C_IODeviceInterface& d) { return d.Model(); });
 }
 
-void C_IODevice::setModel(const QString& v) { put([&](C_IODeviceInterface& d) { d.setModel(v); }); }
+void C_IODevice::setModel(const QString& v)
+{
+    put([&](C_IODeviceInterface& d) { d.setModel(v); });
+}
 
 QString C_IODevice::Usr() const
 {
     return call(QString(), [&](C_IODeviceInterface& d) { return d.Usr(); });
 }
 
-void C_IODevice::setUsr(const QString& v) { put([&](C_IODeviceInterface& d) { d.setUsr(v); }); }
+void C_IODevice::setUsr(const QString& v)
+{
+    put([&](C_IODeviceInterface& d) { d.setUsr(v); });
+}
 
 QString C_IODevice::Pwd() const
 {
     return call(QString(), [&](C_IODeviceInterface& d) { return d.Pwd(); });
 }
 
-void C_IODevice::setPwd(const QString& v) { put([&](C_IODeviceInterface& d) { d.setPwd(v); }); }
+void C_IODevice::setPwd(const QString& v)
+{
+    put([&](C_IODeviceInterface& d) { d.setPwd(v); });
+}
 
 std::int32_t C_IODevice::Port() const
 {
-    return call(std::int32_t{0}, [&](C_IODeviceInterface& d) { return d.Port(); });
+    return call(std::int32_t { 0 }, [&](C_IODeviceInterface& d) { return d.Port(); });
 }
 
-void C_IODevice::setPort(std::int32_t v) { put([&](C_IODeviceInterface& d) { d.setPort(v); }); }
+void C_IODevice::setPort(std::int32_t v)
+{
+    put([&](C_IODeviceInterface& d) { d.setPort(v); });
+}
 
 QString C_IODevice::BrandConectionString() const
 {
     return call(QString(), [&](C_IODeviceInterface& d) { return d.BrandConectionString(); });
 }
 
-void C_IODevice::setBrandConectionString(const QString& v) { put([&](C_IODeviceInterface& d) { d.setBrandConectionString(v); }); }
+void C_IODevice::setBrandConectionString(const QString& v)
+{
+    put([&](C_IODeviceInterface& d) { d.setBrandConectionString(v); });
+}
 
 QString C_IODevice::ModelConectionString() const
 {
     return call(QString(), [&](C_IODeviceInterface& d) { return d.ModelConectionString(); });
 }
 
-void C_IODevice::setModelConectionString(const QString& v) { put([&](C_IODeviceInterface& d) { d.setModelConectionString(v); }); }
+void C_IODevice::setModelConectionString(const QString& v)
+{
+    put([&](C_IODeviceInterface& d) { d.setModelConectionString(v); });
+}
 
 QString C_IODevice::RemoteIP() const
 {
     return call(QString(), [&](C_IODeviceInterface& d) { return d.RemoteIP(); });
 }
 
-void C_IODevice::setRemoteIP(const QString& v) { put([&](C_IODeviceInterface& d) { d.setRemoteIP(v); }); }
+void C_IODevice::setRemoteIP(const QString& v)
+{
+    put([&](C_IODeviceInterface& d) { d.setRemoteIP(v); });
+}
 
 std::int32_t C_IODevice::RemotePort() const
 {
-    return call(std::int32_t{0}, [&](C_IODeviceInterface& d) { return d.RemotePort(); });
+    return call(std::int32_t { 0 }, [&](C_IODeviceInterface& d) { return d.RemotePort(); });
 }
 
-void C_IODevice::setRemotePort(std::int32_t v) { put([&](C_IODeviceInterface& d) { d.setRemotePort(v); }); }
+void C_IODevice::setRemotePort(std::int32_t v)
+{
+    put([&](C_IODeviceInterface& d) { d.setRemotePort(v); });
+}
 
 std::int32_t C_IODevice::RemotePortProxy() const
 {
-    return call(std::int32_t{0}, [&](C_IODeviceInterface& d) { return d.RemotePortProxy(); });
+    return call(std::int32_t { 0 }, [&](C_IODeviceInterface& d) { return d.RemotePortProxy(); });
 }
 
-void C_IODevice::setRemotePortProxy(std::int32_t v) { put([&](C_IODeviceInterface& d) { d.setRemotePortProxy(v); }); }
+void C_IODevice::setRemotePortProxy(std::int32_t v)
+{
+    put([&](C_IODeviceInterface& d) { d.setRemotePortProxy(v); });
+}
 
 QString C_IODevice::RemotePwd() const
 {
     return call(QString(), [&](C_IODeviceInterface& d) { return d.RemotePwd(); });
 }
 
-void C_IODevice::setRemotePwd(const QString& v) { put([&](C_IODeviceInterface& d) { d.setRemotePwd(v); }); }
+void C_IODevice::setRemotePwd(const QString& v)
+{
+    put([&](C_IODeviceInterface& d) { d.setRemotePwd(v); });
+}
 
 bool C_IODevice::UseProxy() const
 {
     return call(false, [&](C_IODeviceInterface& d) { return d.UseProxy(); });
 }
 
-void C_IODevice::setUseProxy(bool v) { put([&](C_IODeviceInterface& d) { d.setUseProxy(v); }); }
+void C_IODevice::setUseProxy(bool v)
+{
+    put([&](C_IODeviceInterface& d) { d.setUseProxy(v); });
+}
 
 bool C_IODevice::RemoteMode() const
 {
     return call(false, [&](C_IODeviceInterface& d) { return d.RemoteMode(); });
 }
 
-void C_IODevice::setRemoteMode(bool v) { put([&](C_IODeviceInterface& d) { d.setRemoteMode(v); }); }
+void C_IODevice::setRemoteMode(bool v)
+{
+    put([&](C_IODeviceInterface& d) { d.setRemoteMode(v); });
+}
 
 QString C_IODevice::ActivationConnectionString(const QString& dev)
 {
@@ -149,8 +182,10 @@ QString C_IODevice::MACConectionString() const
     return call(QString(), [&](C_IODeviceInterface& d) { return d.MACConectionString(); });
 }
 
-void C_IODevice::setMACConectionString(const QString& v) { put([&](C_IODeviceInterface& d) { d.setMACConectionString(v); }); }
-
+void C_IODevice::setMACConectionString(const QString& v)
+{
+    put([&](C_IODeviceInterface& d) { d.setMACConectionString(v); });
+}
 
 QString C_IODevice::Brand() const
 {
@@ -185,7 +220,7 @@ bool C_IODevice::MRVP() const { return hasForm(ip_, "MRVP("); }
 
 std::int16_t C_IODevice::LoadCfgFromDb()
 {
-    return call(std::int16_t{-1}, [](C_IODeviceInterface& d) { return d.LoadCfgFromDb(); });
+    return call(std::int16_t { -1 }, [](C_IODeviceInterface& d) { return d.LoadCfgFromDb(); });
 }
 
 } // namespace mrv::quillon

@@ -22,11 +22,11 @@ double roundHalfEven(double value)
     return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
 }
 
-template <typename T>
-T toWidth(double value)
+template <typename T> T toWidth(double value)
 {
     const double r = roundHalfEven(value);
-    if (r < static_cast<double>(std::numeric_limits<T>::min()) || r > static_cast<double>(std::numeric_limits<T>::max()))
+    if (r < static_cast<double>(std::numeric_limits<T>::min())
+        || r > static_cast<double>(std::numeric_limits<T>::max()))
         throw DriverError("number out of range");
     return static_cast<T>(r);
 }
