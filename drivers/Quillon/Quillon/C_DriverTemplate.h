@@ -197,6 +197,9 @@ protected:
 
     // nm, or 1 when no channel is selected.
     std::uint8_t cameraNumber() const { return nm_ == 0 ? 1 : nm_; }
+    // The stream configuration p_nm asks for on makes with several:
+    // (p_nm - nm) / 16. A p_nm below nm is no request at all and throws.
+    std::uint8_t streamNumber(std::uint8_t p_nm) const;
     // The channel a request names for p_nm on a multi-channel device, or none.
     std::optional<std::uint8_t> queryChannel(std::uint8_t p_nm) const;
 

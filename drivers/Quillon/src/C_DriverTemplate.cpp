@@ -231,6 +231,13 @@ std::optional<std::uint8_t> C_DriverTemplate::queryChannel(std::uint8_t p_nm) co
     return std::nullopt;
 }
 
+std::uint8_t C_DriverTemplate::streamNumber(std::uint8_t p_nm) const
+{
+    if (p_nm < nm_)
+        throw DriverError("stream argument below the channel");
+    return static_cast<std::uint8_t>((p_nm - nm_) / 16);
+}
+
 QString C_DriverTemplate::streamResolution(std::uint8_t p_Res, std::uint8_t p_TVStd)
 {
     QString text = p_Res == 255 ? QString() : GetRes(p_Res, p_TVStd);

@@ -14,6 +14,8 @@ class Probe : public C_Axis {
 public:
     using C_Axis::BuildOutputPulsePattern;
     using C_Axis::apiGeneration;
+    using C_Axis::queryChannel;
+    using C_Axis::streamNumber;
 };
 
 } // namespace
@@ -202,4 +204,20 @@ TEST(DriverTemplate, OutputPulsePattern)
         d.setModel(c.model);
         EXPECT_EQ(d.BuildOutputPulsePattern(c.code), c.pattern) << c.model << " " << int(c.code);
     }
+}
+
+TEST(DriverTemplate, ChannelAndStreamOfP_nm)
+{
+    Probe d;
+    d.setnum(4);
+    d.setnm(3);
+    EXPECT_EQ(d.queryChannel(0), 3);
+    EXPECT_EQ(d.queryChannel(2), 2);
+    EXPECT_EQ(d.queryChannel(5), std::nullopt);
+    d.setnum(1);
+    EXPECT_EQ(d.queryChannel(0), std::nullopt);
+    d.setnm(1);
+    EXPECT_EQ(d.streamNumber(1), 0);
+    EXPECT_EQ(d.streamNumber(1 + 16 * 2), 2);
+    EXPECT_THROW(d.streamNumber(0), DriverError);
 }
