@@ -1,0 +1,84 @@
+// The build step that turns data/models.txt into the database text: what it
+// writes, and the lines it refuses.
+#include "Fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace hawkridge_test;
+
+namespace {
+
+const std::string kRest = "0;1;640x480*1280x720*2;640x480*1280x720*2;25;30;2;/;0;0;0;1;0;1;0;1;1;1;1;1;0;0;0;;0;0;;394;"
+                          "7;0;7;7;0;1;1;1;1";
+
+struct Result {
+    int exitCode;
+    std::string output; // the text written
+    std::string errors;
+};
+
+Result mkdb(const DbFolder& folder, const std::string& source)
+{
+    const auto src = folder.dir() / "models.src";
+    const auto out = folder.dir() / "out.txt";
+    const auto err = folder.dir() / "err.txt";
+    std::ofstream(src, std::ios::binary | std::ios::trunc) << source;
+    fs::remove(out);
+    const std::string cmd = std::string(HAWKRIDGE_MKDB) + " '" + src.string() + "' '" + out.string() + "' 2>'"
+                            + err.string() + "'";
+    const int status = std::system(cmd.c_str());
+    const auto slurp = [](const fs::path& p) {
+        std::stringstream ss;
+        ss << std::ifstream(p, std::ios::binary).rdbuf();
+        return ss.str();
+    };
+    return {WEXITSTATUS(status), fs::exists(out) ? slurp(out) : "", slurp(err)};
+}
+
+TEST(Mkdb, WritesWindows1252LinesWithCrLfAndDropsComments)
+{
+    DbFolder folder;
+    const Result r = mkdb(folder, "# fields...\n\nAXIS;Caméra;" + kRest + "\r\n# more\nCANON;C1;" + kRest + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.output, "AXIS;Cam\xE9ra;" + kRest + "\r\nCANON;C1;" + kRest + "\r\n");
+}
+
+TEST(Mkdb, RefusesLinesTheModelRecordOrTheDriversCouldNotUse)
+{
+    DbFolder folder;
+    struct Case {
+        const char* what;
+        std::string source;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"38 fields", "AXIS;A1;" + kRest.substr(0, kRest.rfind(';')), "38 fields, 39 expected"},
+        {"frame rate not a number", "AXIS;A1;0;1;640x480*1;640x480*1;25fps;30;2;/;0;0;0;1;0;1;0;1;1;1;1;1;0;0;0;;0;0;;394;7;0;7;7;0;1;1;1;1",
+         "field 6 (MaxFR0)"},
+        {"flag of 2", "AXIS;A1;2;1;640x480*1;640x480*1;25;30;2;/;0;0;0;1;0;1;0;1;1;1;1;1;0;0;0;;0;0;;394;7;0;7;7;0;1;1;1;1",
+         "must be 0 or 1"},
+        {"default beyond the list", "AXIS;A1;0;1;640x480*2;640x480*2;25;30;2;/;0;0;0;1;0;1;0;1;1;1;1;1;0;0;0;;0;0;;394;7;0;7;7;0;1;1;1;1",
+         "not an entry number"},
+        {"lists of different shape", "AXIS;A1;0;1;CIF=352x288*1;352x240*1;25;30;2;/;0;0;0;1;0;1;0;1;1;1;1;1;0;0;0;;0;0;;394;7;0;7;7;0;1;1;1;1",
+         "differ in shape"},
+        {"model twice", "AXIS;A1;" + kRest + "\nAXIS;a1;" + kRest, "listed twice"},
+        {"no Windows-1252 form", "AXIS;A\xCE\xA9;" + kRest, "Windows-1252"},
+        {"lower-case brand", "Axis;A1;" + kRest, "upper case"},
+        {"'#' in a model name", "AXIS;A#1;" + kRest, "'#'"},
+        {"no models", "# only a comment\n", "no models"},
+    };
+    for (const auto& c : cases) {
+        const Result r = mkdb(folder, c.source + "\n");
+        EXPECT_EQ(r.exitCode, 1) << c.what;
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << c.what << ": " << r.errors;
+        EXPECT_TRUE(r.output.empty()) << c.what;
+    }
+}
+
+} // namespace
