@@ -1,0 +1,1041 @@
+#include "recording/CActiveRecording.h"
+
+#include "files/C_FileSystem.h"
+#include "recording/FrameClassifier.h"
+#include "recording/RecordingLock.h"
+#include "recording/TimeHelpers.h"
+
+#include "mrv/platform/ComError.h"
+#include "wyq11.h"
+
+#include <syslog.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <span>
+#include <exception>
+#include <system_error>
+
+namespace mrv::brennix {
+
+using mrv::platform::ComError;
+using std::chrono::milliseconds;
+
+namespace {
+
+std::span<const std::uint8_t> bytesOf(const QByteArray& a)
+{
+    return {reinterpret_cast<const std::uint8_t*>(a.constData()), static_cast<std::size_t>(a.size())};
+}
+
+// Reads one record of a descriptor file (opened and closed for the access).
+template <typename R>
+R readRecord(CStennard& f, const std::string& path, std::int32_t position, std::int32_t type, std::int32_t size)
+{
+    R r{};
+    f.FileOpen(path, kOpenRead);
+    f.FileSeek(position);
+    f.FileGet(&r, size, type);
+    f.FileClose();
+    return r;
+}
+
+template <typename R>
+void writeRecord(CStennard& f, const std::string& path, std::int32_t position, const R& r, std::int32_t type,
+                 std::int32_t size)
+{
+    f.FileOpen(path, kOpenWrite);
+    f.FileSeek(position);
+    f.FilePut(&r, size, type);
+    f.FileClose();
+}
+
+constexpr std::int32_t dscItemPos(std::int32_t itemIndex) { return kDscHeaderBytes + kDscItemBytes * itemIndex + 1; }
+constexpr std::int32_t adsItemPos(std::int32_t itemNumber) { return kAdsItemBytes * itemNumber + 1; }
+constexpr std::int32_t metaItemPos(std::int32_t itemNumber) { return kTrackItemBytes * itemNumber + 1; }
+constexpr std::int32_t textItemPos(std::int32_t itemNumber) { return kTextHeaderBytes + kTrackItemBytes * (itemNumber - 1) + 1; }
+
+} // namespace
+
+CActiveRecording::CActiveRecording() = default;
+
+CActiveRecording::~CActiveRecording()
+{
+    releaseCrcTable();
+}
+
+std::int64_t CActiveRecording::now() const { return recordingNow(utc_); }
+
+void CActiveRecording::debug(const std::string& text) const
+{
+    if (DebugOutput)
+        DebugOutput(text);
+    else
+        ::syslog(LOG_DEBUG, "%s", text.c_str());
+}
+
+double CActiveRecording::StartTime() const { return modTimeFuncs::FileTimeToDate(header_.start).date; }
+double CActiveRecording::EndTime() const { return modTimeFuncs::FileTimeToDate(header_.end).date; }
+
+std::uint8_t CActiveRecording::FPS(std::int16_t Index) const
+{
+    if (Index == 0)
+        return header_.fpsValue;
+    if (Index == 1)
+        return header_.fpsUnit;
+    throw ComError(9, "Subscript out of range");
+}
+
+void CActiveRecording::releaseCrcTable()
+{
+    if (crcTable_ != 0)
+        CloseCRCTable(crcTable_);
+    crcTable_ = 0;
+}
+
+std::int16_t CActiveRecording::PreInitialize(std::int16_t Format)
+{
+    header_.videoFormat = static_cast<std::uint8_t>(Format);
+    measuring_ = true;
+    counted_ = 0;
+    measureStart_ = 0;
+    preInitialised_ = true;
+    utc_ = modUTC::LoadUTCFlag();
+    header_.timeBase = utc_ ? 1 : 0;
+    return 0;
+}
+
+std::int16_t CActiveRecording::Initialize(const QString& CamName, std::int16_t Format, double FPS,
+                                           std::int16_t AudioFormat, std::int32_t Watermark)
+{
+    if (fileName_.empty())
+        return -1;
+    utc_ = modUTC::LoadUTCFlag();
+    lastFrameType_ = 0;
+    camName_ = CamName;
+    if (!preInitialised_) {
+        buffering_ = false;
+        secondsMode_ = true;
+    }
+    hasAudio_ = AudioFormat != -1;
+    try {
+        watermark_ = Watermark;
+        releaseCrcTable();
+        if (Watermark != 0) {
+            crcTable_ = InitCRCTable(Watermark);
+            if (crcTable_ == 0)
+                return -1; // integrity codes that nobody could check are not written
+        }
+        lock_.reset();
+        config_ = QByteArray(1, '\0');
+        lock_ = std::make_unique<RecordingLock>(fileName_);
+        rate_ = FPS;
+        header_.setName(CamName);
+        header_.start = now();
+        header_.end = 0;
+        header_.videoFormat = static_cast<std::uint8_t>(Format);
+        header_.timeBase = utc_ ? 1 : 0;
+        if (FPS != -1) {
+            measuring_ = false;
+            if (FPS > 0) {
+                header_.fpsValue = static_cast<std::uint8_t>(static_cast<std::int64_t>(FPS) % 256);
+                header_.fpsUnit = 's';
+            }
+        } else if (!preInitialised_) {
+            measuring_ = true;
+            counted_ = 0;
+            measureStart_ = 0;
+            header_.fpsValue = 5;
+            header_.fpsUnit = 's';
+        }
+        header_.totalFrames = 0;
+        header_.sectionCount = 1;
+        item_ = DscItem{};
+        entry_ = IndexEntry{};
+        audioHeader_ = AdsHeader{static_cast<std::int32_t>(AudioFormat), 0, 1};
+        audioItem_ = AdsItem{};
+        synchronised_ = Format == VF_JPEG;
+        sectionChangeDue_ = false;
+        insertedSections_.clear();
+        resetFiles();
+        tracks_.clear();
+        metaData_ = 0;
+        text_ = false;
+        textOpen_ = false;
+        textIndexPath_.clear();
+        textDataPath_.clear();
+        tesPath_.clear();
+        lastTextTime_ = 0;
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+void CActiveRecording::measureFrame(std::int64_t frameDate)
+{
+    if (measureStart_ == 0)
+        measureStart_ = frameDate != 0 ? frameDate : now();
+    const std::int64_t t = frameDate != 0 ? frameDate : now();
+    if ((t < 0) != (measureStart_ < 0)) {
+        counted_ = 0;
+        measureStart_ = 0;
+        return;
+    }
+    const double elapsedMs = static_cast<double>(t - measureStart_) / 10000.0;
+    if (elapsedMs > 2000) {
+        rate_ = counted_ / (elapsedMs / 1000.0);
+        if (rate_ > 60)
+            rate_ = 60;
+        if (secondsMode_)
+            InitializeBuffer(static_cast<std::int32_t>(std::floor(preAlarmSeconds_ * rate_ + 0.5)), -1);
+        measuring_ = false;
+        WriteFrameRate();
+    }
+    ++counted_;
+}
+
+void CActiveRecording::WriteFrameRate()
+{
+    DscHeader onDisk;
+    const std::string dscPath = fileName_ + ".dsc";
+    if (started())
+        onDisk = readRecord<DscHeader>(dsc_, dscPath, 1, OT_DSCHEADER, kDscHeaderBytes);
+    const auto value = static_cast<std::uint8_t>(roundHalfEven(rate_) % 256);
+    onDisk.fpsValue = header_.fpsValue = value;
+    onDisk.fpsUnit = header_.fpsUnit = 's';
+    if (started())
+        writeRecord(dsc_, dscPath, 1, onDisk, OT_DSCHEADER, kDscHeaderBytes);
+    if (NewFrameRate)
+        NewFrameRate();
+}
+
+std::int32_t CActiveRecording::AddVideo(const QByteArray& Bytes, std::int64_t FrameDate)
+{
+    if ((!lock_ && !buffering_) || Bytes.isEmpty())
+        return 0;
+    std::int32_t t = classifyFrame(bytesOf(Bytes), header_.videoFormat);
+    lastFrameType_ = t;
+    if (header_.videoFormat != VF_JPEG && t != FT_CONFIG_KEY && t != FT_KEY && t != FT_PREDICTED)
+        return 0;
+    if (measuring_)
+        measureFrame(FrameDate);
+    routingChange_ = false;
+    if (buffering_) {
+        AddVideoToBufferWithTimeStamp(Bytes, FrameDate);
+        return 0;
+    }
+    entry_.time = FrameDate != 0 ? FrameDate : now();
+    if (syncPending_) {
+        syncPending_ = false;
+        AddSyncRecord(entry_.time);
+    }
+    if (header_.videoFormat == VF_JPEG)
+        synchronised_ = true;
+    else if (t == FT_CONFIG_KEY)
+        t = FT_KEY;
+    if (!synchronised_) {
+        if (t != FT_KEY)
+            return 0;
+        synchronised_ = true;
+    }
+    if (!started()) {
+        if (StartSection(true, FrameDate) == -1)
+            return 0;
+    }
+    const std::int32_t length = static_cast<std::int32_t>(Bytes.size()) + (watermark_ != 0 ? 4 : 0);
+    const bool canStartSection = t == FT_KEY || t == FT_CONFIG_KEY || t == FT_JPEG;
+    if (canStartSection && (sectionChangeDue_ || static_cast<std::int64_t>(item_.dataLength) + length > sectionSizeLimit_)) {
+        // When the lock cannot be had the frame stays in the open section and
+        // the change is tried again at the next key frame.
+        sectionChangeDue_ = StartSection(false, FrameDate) == -1;
+    }
+    entry_.sizeWord = header_.videoFormat == VF_JPEG ? length : (t - 200) * 16777216 + length;
+    index_.FilePut(&entry_, kIndexEntryBytes, OT_RAW);
+    entry_.position += length;
+    item_.dataLength += length;
+    item_.frameCount += 1;
+    item_.end = entry_.time;
+    data_.FilePut(Bytes.constData(), static_cast<std::int32_t>(Bytes.size()), OT_RAW);
+    if (watermark_ != 0) {
+        const auto code = static_cast<std::uint32_t>(GetCRC(Bytes.constData(), static_cast<std::int32_t>(Bytes.size()), crcTable_));
+        const std::uint8_t be[4] = {static_cast<std::uint8_t>(code >> 24), static_cast<std::uint8_t>(code >> 16),
+                                    static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
+        data_.FilePut(be, 4, OT_RAW);
+    }
+    return 0;
+}
+
+int CActiveRecording::nextSectionNumber(int current) const
+{
+    int next = (current + 1) % kSectionNumbers;
+    for (int guard = 0; guard < kSectionNumbers && insertedSections_.count(next) != 0; ++guard)
+        next = (next + 1) % kSectionNumbers;
+    return next;
+}
+
+std::string CActiveRecording::metaDscPath(int track) const
+{
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03d", track);
+    return fileName_ + "." + digits + ".mds";
+}
+
+void CActiveRecording::closeSectionFiles()
+{
+    auto closeQuietly = [](CStennard& f) {
+        try {
+            f.Reset();
+        } catch (...) {
+        }
+    };
+    closeQuietly(data_);
+    closeQuietly(index_);
+    closeQuietly(audio_);
+    for (auto& t : tracks_) {
+        closeQuietly(t->index);
+        closeQuietly(t->data);
+    }
+    if (!textIndexPath_.empty()) {
+        closeQuietly(textIndex_);
+        closeQuietly(textData_);
+        textOpen_ = false;
+    }
+}
+
+void CActiveRecording::closeSectionFilesChecked()
+{
+    // Closing writes out what the lazy writers hold: a failure there is a
+    // lost frame and is reported once every file is closed.
+    std::exception_ptr failure;
+    auto close = [&](CStennard& f) {
+        try {
+            f.FileClose();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    close(data_);
+    close(index_);
+    close(audio_);
+    for (auto& t : tracks_) {
+        close(t->index);
+        close(t->data);
+    }
+    if (!textIndexPath_.empty()) {
+        close(textIndex_);
+        close(textData_);
+        textOpen_ = false;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void CActiveRecording::resetFiles()
+{
+    for (CStennard* f : {&dsc_, &ads_, &data_, &index_, &audio_, &textIndex_, &textDsc_, &textData_}) {
+        try {
+            f->Reset();
+        } catch (...) {
+        }
+    }
+    for (auto& t : tracks_)
+        for (CStennard* f : {&t->index, &t->dsc, &t->data}) {
+            try {
+                f->Reset();
+            } catch (...) {
+            }
+        }
+}
+
+std::int32_t CActiveRecording::StartSection(bool First, std::int64_t FrameDate)
+{
+    RecordingLocker locker(*lock_, milliseconds(kLockWaitMs));
+    if (!locker.owns()) {
+        if (First)
+            closeSectionFiles();
+        return -1;
+    }
+    const std::string dscPath = fileName_ + ".dsc";
+    const std::string adsPath = fileName_ + ".ads";
+    try {
+        const std::int64_t nowTime = now();
+        if (First) {
+            header_.start = entry_.time != 0 ? entry_.time : (FrameDate != 0 ? FrameDate : nowTime);
+            for (auto& t : tracks_)
+                t->header.start = t->entry.time != 0 ? t->entry.time : (FrameDate != 0 ? FrameDate : nowTime);
+            if (text_)
+                textHeader_.start = textEntry_.time != 0 ? textEntry_.time : (FrameDate != 0 ? FrameDate : nowTime);
+        } else {
+            const auto onDisk = readRecord<DscHeader>(dsc_, dscPath, 1, OT_DSCHEADER, kDscHeaderBytes);
+            header_.sectionCount = onDisk.sectionCount + 1;
+            header_.totalFrames = onDisk.totalFrames + item_.frameCount;
+            for (std::size_t i = 0; i < tracks_.size(); ++i) {
+                auto& t = *tracks_[i];
+                const auto h = readRecord<MetaDataDscHeader>(t.dsc, metaDscPath(static_cast<int>(i)), 1,
+                                                             OT_METADATADSCHEADER, kMetaDataHeaderBytes);
+                t.header.itemCount = h.itemCount + 1;
+                t.header.total = h.total + t.item.entryCount;
+            }
+            if (textOpen_) {
+                const auto h = readRecord<TextDscHeader>(textDsc_, tesPath_, 1, OT_TEXTDSCHEADER, kTextHeaderBytes);
+                textHeader_.itemCount = h.itemCount;
+                textHeader_.total = h.total + textItem_.entryCount;
+            }
+        }
+        writeRecord(dsc_, dscPath, 1, header_, OT_DSCHEADER, kDscHeaderBytes);
+        for (std::size_t i = 0; i < tracks_.size(); ++i)
+            writeRecord(tracks_[i]->dsc, metaDscPath(static_cast<int>(i)), 1, tracks_[i]->header, OT_METADATADSCHEADER,
+                        kMetaDataHeaderBytes);
+        if (textOpen_)
+            writeRecord(textDsc_, tesPath_, 1, textHeader_, OT_TEXTDSCHEADER, kTextHeaderBytes);
+        if (hasAudio_) {
+            if (First) {
+                const std::int32_t ms = static_cast<std::int32_t>(modTimeFuncs::FileTimeToDate(nowTime).ms);
+                audioHeader_.startMs = ms;
+                audioItem_.startOffset = ms;
+            } else {
+                const auto h = readRecord<AdsHeader>(ads_, adsPath, 1, OT_ADSHEADER, kAdsHeaderBytes);
+                audioHeader_.itemCount = static_cast<std::int16_t>(h.itemCount + 1);
+            }
+            writeRecord(ads_, adsPath, 1, audioHeader_, OT_ADSHEADER, kAdsHeaderBytes);
+        }
+        if (header_.sectionCount != 1) {
+            writeRecord(dsc_, dscPath, dscItemPos(header_.sectionCount - 2), item_, OT_DSCITEM, kDscItemBytes);
+            for (std::size_t i = 0; i < tracks_.size(); ++i) {
+                auto& t = *tracks_[i];
+                t.item.end = t.entry.time;
+                writeRecord(t.dsc, metaDscPath(static_cast<int>(i)), metaItemPos(t.header.itemCount - 1), t.item,
+                            OT_METADATADSCITEM, kTrackItemBytes);
+            }
+            if (textOpen_) {
+                textItem_.end = textEntry_.time;
+                lastTextTime_ = textEntry_.time;
+                writeRecord(textDsc_, tesPath_, textItemPos(textHeader_.itemCount), textItem_, OT_TEXTDSCITEM,
+                            kTrackItemBytes);
+            }
+            if (hasAudio_)
+                writeRecord(ads_, adsPath, adsItemPos(audioHeader_.itemCount - 1), audioItem_, OT_ADSITEM, kAdsItemBytes);
+            item_.section = static_cast<std::int16_t>(nextSectionNumber(item_.section));
+            for (auto& t : tracks_)
+                t->item.section = item_.section;
+            if (text_)
+                textItem_.section = item_.section;
+        }
+        const int section = item_.section;
+        item_.dataLength = 0;
+        item_.frameCount = 0;
+        if (hasAudio_) {
+            const double perMs = audioSampleRate(audioHeader_.audioFormat) / 1000.0;
+            audioItem_.startOffset = static_cast<std::int32_t>(roundHalfEven(audioItem_.startOffset + audioItem_.sampleCount / perMs));
+            audioItem_.section = static_cast<std::int16_t>(section);
+            audioItem_.sampleCount = 0;
+            AddSyncRecord(nowTime);
+        }
+        item_.start = entry_.time != 0 ? entry_.time : nowTime;
+        item_.end = 0;
+        for (auto& t : tracks_) {
+            t->item.entryCount = 0;
+            t->item.byteCount = 0;
+            t->item.start = t->entry.time != 0 ? t->entry.time : nowTime;
+            t->item.end = 0;
+            t->entry.position = 1;
+            t->entry.sizeWord = 0;
+        }
+        if (text_) {
+            textItem_.entryCount = 0;
+            textItem_.byteCount = 0;
+            textItem_.start = textEntry_.time != 0 ? textEntry_.time : nowTime;
+            textItem_.end = 0;
+            textEntry_.position = 1;
+            textEntry_.sizeWord = 0;
+        }
+        entry_.position = 1;
+        entry_.sizeWord = 0;
+        writeRecord(dsc_, dscPath, dscItemPos(header_.sectionCount - 1), item_, OT_DSCITEM, kDscItemBytes);
+        for (std::size_t i = 0; i < tracks_.size(); ++i)
+            writeRecord(tracks_[i]->dsc, metaDscPath(static_cast<int>(i)), metaItemPos(tracks_[i]->header.itemCount),
+                        tracks_[i]->item, OT_METADATADSCITEM, kTrackItemBytes);
+        if (hasAudio_)
+            writeRecord(ads_, adsPath, adsItemPos(audioHeader_.itemCount), audioItem_, OT_ADSITEM, kAdsItemBytes);
+        closeSectionFilesChecked();
+        index_.FileOpen(sectionPath(fileName_, SectionFile::Index, section), kOpenLazyWrite);
+        data_.FileOpen(sectionPath(fileName_, SectionFile::Data, section), kOpenLazyWrite);
+        for (std::size_t i = 0; i < tracks_.size(); ++i) {
+            tracks_[i]->index.FileOpen(sectionPath(fileName_, SectionFile::MetaIndex, section, static_cast<int>(i)), kOpenLazyWrite);
+            tracks_[i]->data.FileOpen(sectionPath(fileName_, SectionFile::MetaData, section, static_cast<int>(i)), kOpenLazyWrite);
+        }
+        if (text_) {
+            textIndexPath_ = sectionPath(fileName_, SectionFile::TextIndex, section);
+            textDataPath_ = sectionPath(fileName_, SectionFile::TextData, section);
+            tesPath_ = fileName_ + ".tes";
+            textOpen_ = false;
+        }
+        if (hasConfigFrame(header_.videoFormat)) {
+            const std::int32_t len = static_cast<std::int32_t>(config_.size());
+            data_.FilePut(&len, 4, OT_RAW);
+            data_.FilePut(config_.constData(), len, OT_RAW);
+            entry_.position = 1 + 4 + len;
+        }
+        if (hasAudio_)
+            audio_.FileOpen(sectionPath(fileName_, SectionFile::Audio, section), kOpenLazyWrite);
+        return 0;
+    } catch (...) {
+        closeSectionFiles();
+        throw;
+    }
+}
+
+std::int32_t CActiveRecording::AddAudio(const QByteArray& Bytes)
+{
+    if (!lock_ || Bytes.isEmpty())
+        return -1;
+    if (!hasAudio_)
+        return 0; // a writer without an audio track ignores audio
+    if (!synchronised_)
+        return 0;
+    if (buffering_ != routingChange_) {
+        AddAudioToBuffer(Bytes);
+        return 0;
+    }
+    if (ads_.FileName().empty() && !started()) {
+        if (StartSection(true, 0) == -1)
+            return -1;
+    }
+    const double d = audioBytesPerSample(audioHeader_.audioFormat);
+    if (d == 0)
+        return 0;
+    audioItem_.sampleCount += static_cast<std::int32_t>(roundHalfEven(Bytes.size() / d));
+    audio_.FilePut(Bytes.constData(), static_cast<std::int32_t>(Bytes.size()), OT_RAW);
+    return 0;
+}
+
+std::int32_t CActiveRecording::AddSyncRecord(std::int64_t Time)
+{
+    try {
+        CStennard syn;
+        syn.FileOpen(fileName_ + ".syn", kOpenWrite);
+        syn.FileSeek(syn.FileLength() + 1);
+        const SyncRecord r{item_.section, Time, audioItem_.sampleCount + 1};
+        syn.FilePut(&r, kSyncRecordBytes, OT_RAW);
+        syn.FileClose();
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+std::int16_t CActiveRecording::finish()
+{
+    if (!lock_)
+        return -1;
+    RecordingLocker locker(*lock_, milliseconds(kLockWaitMs));
+    if (!locker.owns() || !started()) {
+        releaseCrcTable();
+        resetFiles();
+        return -1;
+    }
+    const std::string dscPath = fileName_ + ".dsc";
+    try {
+        const auto onDisk = readRecord<DscHeader>(dsc_, dscPath, 1, OT_DSCHEADER, kDscHeaderBytes);
+        header_.totalFrames = onDisk.totalFrames + item_.frameCount;
+        header_.end = item_.end;
+        writeRecord(dsc_, dscPath, 1, header_, OT_DSCHEADER, kDscHeaderBytes);
+        for (std::size_t i = 0; i < tracks_.size(); ++i) {
+            auto& t = *tracks_[i];
+            const auto h = readRecord<MetaDataDscHeader>(t.dsc, metaDscPath(static_cast<int>(i)), 1,
+                                                         OT_METADATADSCHEADER, kMetaDataHeaderBytes);
+            t.header.total = h.total + t.item.entryCount;
+            t.header.end = t.item.end;
+            writeRecord(t.dsc, metaDscPath(static_cast<int>(i)), 1, t.header, OT_METADATADSCHEADER, kMetaDataHeaderBytes);
+            t.item.end = t.entry.time;
+            writeRecord(t.dsc, metaDscPath(static_cast<int>(i)), metaItemPos(t.header.itemCount), t.item,
+                        OT_METADATADSCITEM, kTrackItemBytes);
+            t.item.entryCount = 0;
+        }
+        if (text_ && (textOpen_ || textHeader_.total > 0)) {
+            const auto h = readRecord<TextDscHeader>(textDsc_, tesPath_, 1, OT_TEXTDSCHEADER, kTextHeaderBytes);
+            textHeader_.total = h.total + textItem_.entryCount;
+            textHeader_.itemCount = h.itemCount;
+            if (textHeader_.itemCount == 1)
+                textHeader_.start = textItem_.start;
+            textHeader_.end = textOpen_ ? textItem_.end : lastTextTime_;
+            writeRecord(textDsc_, tesPath_, 1, textHeader_, OT_TEXTDSCHEADER, kTextHeaderBytes);
+            if (textOpen_) {
+                textItem_.end = textEntry_.time;
+                writeRecord(textDsc_, tesPath_, textItemPos(textHeader_.itemCount), textItem_, OT_TEXTDSCITEM,
+                            kTrackItemBytes);
+                textItem_.entryCount = 0;
+            }
+        }
+        writeRecord(dsc_, dscPath, dscItemPos(header_.sectionCount - 1), item_, OT_DSCITEM, kDscItemBytes);
+        item_.frameCount = 0;
+        if (hasAudio_) {
+            writeRecord(ads_, fileName_ + ".ads", adsItemPos(audioHeader_.itemCount), audioItem_, OT_ADSITEM,
+                        kAdsItemBytes);
+            audioItem_.sampleCount = 0;
+        }
+        // Closing writes out what the lazy writers still hold; a failure
+        // there is a lost frame and is reported.
+        data_.FileClose();
+        index_.FileClose();
+        audio_.FileClose();
+        for (auto& t : tracks_) {
+            t->index.FileClose();
+            t->data.FileClose();
+        }
+        textIndex_.FileClose();
+        textData_.FileClose();
+    } catch (...) {
+        releaseCrcTable();
+        resetFiles();
+        throw;
+    }
+    releaseCrcTable();
+    resetFiles();
+    textOpen_ = false;
+    return 0;
+}
+
+// ---------------------------------------------------------------- pre-alarm
+
+void CActiveRecording::setBuffering(bool value)
+{
+    buffering_ = value;
+    routingChange_ = true;
+}
+
+void CActiveRecording::InitializeBuffer(std::int32_t Frames, std::int32_t Seconds)
+{
+    try {
+        ring_.clear();
+        readIdx_ = writeIdx_ = 0;
+        if (Frames >= 0) {
+            makeRing(Frames);
+            // A key-frame group longer than the ring may grow it up to here.
+            ringCap_ = std::max(static_cast<int>(ring_.size()) * 4, 250);
+        } else if (Seconds > 0) {
+            secondsMode_ = true;
+            preAlarmSeconds_ = Seconds;
+        }
+    } catch (...) {
+    }
+}
+
+void CActiveRecording::makeRing(std::int32_t frames)
+{
+    ring_.clear();
+    ring_.resize(static_cast<std::size_t>(frames > 0 ? frames + 1 : 26));
+    readIdx_ = writeIdx_ = 0;
+    secondsMode_ = false;
+}
+
+int CActiveRecording::bufferedFrames() const
+{
+    if (ring_.empty())
+        return 0;
+    const int n = static_cast<int>(ring_.size());
+    return (writeIdx_ - readIdx_ + n) % n;
+}
+
+std::int32_t CActiveRecording::AddVideoToBuffer(const QByteArray& Bytes)
+{
+    try {
+        return AddVideoToBufferInt(Bytes, 0);
+    } catch (...) {
+        return -1;
+    }
+}
+
+std::int32_t CActiveRecording::AddVideoToBufferWithTimeStamp(const QByteArray& Bytes, std::int64_t FrameDate)
+{
+    try {
+        return AddVideoToBufferInt(Bytes, FrameDate);
+    } catch (...) {
+        return -1;
+    }
+}
+
+std::int32_t CActiveRecording::AddVideoToBufferInt(const QByteArray& Bytes, std::int64_t FrameDate)
+{
+    try {
+        if (secondsMode_ || ring_.empty())
+            return 0;
+        Slot& slot = ring_[static_cast<std::size_t>(writeIdx_)];
+        slot.video = Bytes;
+        slot.time = FrameDate != 0 ? FrameDate : now();
+        slot.type = classifyFrame(bytesOf(Bytes), header_.videoFormat);
+        lastFrameType_ = slot.type;
+        int n = static_cast<int>(ring_.size());
+        writeIdx_ = (writeIdx_ + 1) % n;
+        if (writeIdx_ == readIdx_) {
+            if (header_.videoFormat == VF_JPEG) {
+                readIdx_ = (readIdx_ + 1) % n;
+            } else {
+                auto isKey = [&](int i) {
+                    const auto t = ring_[static_cast<std::size_t>(i)].type;
+                    return t == FT_CONFIG_KEY || t == FT_KEY;
+                };
+                int r = readIdx_;
+                do {
+                    r = (r + 1) % n;
+                } while (r != writeIdx_ && !isKey(r));
+                if (r != writeIdx_) {
+                    readIdx_ = r; // the oldest group goes, the next one starts the ring
+                } else if (isKey(writeIdx_) && n < ringCap_) {
+                    // The group that begins with the oldest frame fills the
+                    // whole ring: make room rather than lose the group.
+                    ring_.insert(ring_.begin() + writeIdx_, Slot{});
+                    readIdx_ = writeIdx_ + 1;
+                } else if (isKey(writeIdx_)) {
+                    readIdx_ = writeIdx_; // at the cap the group cannot be kept
+                } else {
+                    debug("No more IFRAMES in buffer");
+                    const int frames = n - 1 < 100 ? 2 * n : n;
+                    makeRing(std::max(1, std::min(frames, ringCap_ - 1)));
+                    debug("Buffer resized to " + std::to_string(ring_.size()));
+                    return 0;
+                }
+            }
+        }
+        ring_[static_cast<std::size_t>(writeIdx_)].video.clear();
+        ring_[static_cast<std::size_t>(writeIdx_)].audio.clear();
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::int32_t CActiveRecording::AddAudioToBuffer(const QByteArray& Bytes)
+{
+    if (secondsMode_ || ring_.empty())
+        return 0;
+    ring_[static_cast<std::size_t>(writeIdx_)].audio.append(Bytes);
+    return 0;
+}
+
+void CActiveRecording::FlushBuffer()
+{
+    if (ring_.empty())
+        return;
+    debug("Total Allocated Mem " + fileName_);
+    debug("Images in buffer " + std::to_string(ring_.size()));
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < ring_.size(); ++i) {
+        debug("Buffer " + std::to_string(i) + " " + std::to_string(ring_[i].video.size()));
+        total += ring_[i].video.size();
+    }
+    debug("Total " + std::to_string(total));
+    debug("End");
+    if (AddSyncRecord(ring_[static_cast<std::size_t>(readIdx_)].time) != 0)
+        return;
+    const int n = static_cast<int>(ring_.size());
+    while (readIdx_ != writeIdx_) {
+        const Slot& s = ring_[static_cast<std::size_t>(readIdx_)];
+        AddVideo(s.video, s.time);
+        if (hasAudio_ && !s.audio.isEmpty())
+            AddAudio(s.audio);
+        readIdx_ = (readIdx_ + 1) % n;
+    }
+}
+
+// ------------------------------------------------ insertion and time shift
+
+void CActiveRecording::InsertSection(const std::string& pfilename)
+{
+    if (!lock_)
+        return;
+    try {
+        CStennard f;
+        f.FileOpen(pfilename + ".hhh", kOpenRead);
+        const std::int32_t length = f.FileLength();
+        const std::int32_t n = length / kIndexEntryBytes;
+        if (n <= 0)
+            return;
+        IndexEntry first, last;
+        f.FileSeek(1);
+        if (f.FileGet(&first, kIndexEntryBytes) != kIndexEntryBytes)
+            return;
+        f.FileSeek(length - 15);
+        if (f.FileGet(&last, kIndexEntryBytes) != kIndexEntryBytes)
+            return;
+        f.FileClose();
+        f.FileOpen(pfilename + ".dat", kOpenRead);
+        const std::int32_t dataLength = f.FileLength();
+        f.FileClose();
+
+        DscItem inserted;
+        inserted.start = first.time;
+        inserted.end = last.time;
+        inserted.frameCount = n;
+        inserted.dataLength = dataLength;
+
+        RecordingLocker locker(*lock_, milliseconds(kLockWaitMs));
+        if (!locker.owns())
+            return;
+        const std::string dscPath = fileName_ + ".dsc";
+        CStennard d;
+        d.FileOpen(dscPath, kOpenRead);
+        DscHeader onDisk;
+        d.FileGet(&onDisk, kDscHeaderBytes, OT_DSCHEADER);
+        if (onDisk.sectionCount <= 0)
+            return;
+        std::vector<DscItem> items(static_cast<std::size_t>(onDisk.sectionCount));
+        int maxSection = -1;
+        for (auto& it : items) {
+            if (d.FileGet(&it, kDscItemBytes, OT_DSCITEM) != kDscItemBytes)
+                return;
+            maxSection = std::max<int>(maxSection, it.section);
+        }
+        d.FileClose();
+        // A number no section of the recording uses.
+        int number = (maxSection + 1) % kSectionNumbers;
+        while (std::any_of(items.begin(), items.end(), [&](const DscItem& it) { return it.section == number; }))
+            number = (number + 1) % kSectionNumbers;
+        inserted.section = static_cast<std::int16_t>(number);
+
+        namespace fs = std::filesystem;
+        fs::copy_file(pfilename + ".hhh", sectionPath(fileName_, SectionFile::Index, number), fs::copy_options::overwrite_existing);
+        fs::copy_file(pfilename + ".dat", sectionPath(fileName_, SectionFile::Data, number), fs::copy_options::overwrite_existing);
+
+        // The other tracks keep one item per video section, in the same order.
+        if (hasAudio_ && !ads_.FileName().empty()) {
+            const std::string adsPath = fileName_ + ".ads";
+            CStennard a;
+            a.FileOpen(adsPath, kOpenRead);
+            AdsHeader ah;
+            a.FileGet(&ah, kAdsHeaderBytes, OT_ADSHEADER);
+            std::vector<AdsItem> aitems(static_cast<std::size_t>(std::max<int>(ah.itemCount, 0)));
+            for (auto& it : aitems)
+                a.FileGet(&it, kAdsItemBytes, OT_ADSITEM);
+            a.FileClose();
+            AdsItem silent{static_cast<std::int16_t>(number), aitems.empty() ? 0 : aitems.front().startOffset, 0};
+            aitems.insert(aitems.begin(), silent);
+            ah.itemCount = static_cast<std::int16_t>(aitems.size());
+            audioHeader_.itemCount = ah.itemCount;
+            a.FileOpen(adsPath, kOpenWrite);
+            a.FilePut(&ah, kAdsHeaderBytes, OT_ADSHEADER);
+            for (const auto& it : aitems)
+                a.FilePut(&it, kAdsItemBytes, OT_ADSITEM);
+            a.FileClose();
+        }
+        for (std::size_t i = 0; i < tracks_.size(); ++i) {
+            const std::string path = metaDscPath(static_cast<int>(i));
+            CStennard m;
+            m.FileOpen(path, kOpenRead);
+            MetaDataDscHeader mh;
+            m.FileGet(&mh, kMetaDataHeaderBytes, OT_METADATADSCHEADER);
+            std::vector<TrackDscItem> mitems(static_cast<std::size_t>(std::max(mh.itemCount, 0)));
+            for (auto& it : mitems)
+                m.FileGet(&it, kTrackItemBytes, OT_METADATADSCITEM);
+            m.FileClose();
+            TrackDscItem empty{number, inserted.start, inserted.start, 0, 0};
+            mitems.insert(mitems.begin(), empty);
+            mh.itemCount = static_cast<std::int32_t>(mitems.size());
+            tracks_[i]->header.itemCount = mh.itemCount;
+            m.FileOpen(path, kOpenWrite);
+            m.FilePut(&mh, kMetaDataHeaderBytes, OT_METADATADSCHEADER);
+            for (const auto& it : mitems)
+                m.FilePut(&it, kTrackItemBytes, OT_METADATADSCITEM);
+            m.FileClose();
+        }
+
+        header_.sectionCount = onDisk.sectionCount + 1;
+        header_.totalFrames = onDisk.totalFrames + n;
+        header_.start = inserted.start;
+        items.insert(items.begin(), inserted);
+        d.FileOpen(dscPath, kOpenWrite);
+        d.FilePut(&header_, kDscHeaderBytes, OT_DSCHEADER);
+        for (const auto& it : items)
+            d.FilePut(&it, kDscItemBytes, OT_DSCITEM);
+        d.FileClose();
+        insertedSections_.insert(number);
+
+        // The source set is gone once it is part of the recording.
+        const fs::path src(pfilename);
+        const std::string stem = src.filename().string() + ".";
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(src.parent_path().empty() ? fs::path(".") : src.parent_path(), ec))
+            if (e.path().filename().string().rfind(stem, 0) == 0)
+                fs::remove(e.path(), ec);
+    } catch (...) {
+    }
+}
+
+void CActiveRecording::ShiftTime(double pNewStartTime)
+{
+    if (!lock_)
+        return;
+    try {
+        const std::int64_t T = modTimeFuncs::DateToFileTime(pNewStartTime, 0);
+        RecordingLocker locker(*lock_, milliseconds(kLockWaitMs));
+        if (!locker.owns())
+            return;
+        // Times that are not set (0) stay unset.
+        auto shifted = [](std::int64_t v, std::int64_t d) -> std::int64_t {
+            if (v == 0)
+                return 0;
+            std::int64_t r;
+            if (__builtin_sub_overflow(v, d, &r))
+                throw std::overflow_error("time out of range");
+            return r;
+        };
+        CStennard d;
+        d.FileOpen(fileName_ + ".dsc", kOpenReadWrite);
+        DscHeader h;
+        d.FileGet(&h, kDscHeaderBytes, OT_DSCHEADER);
+        std::int64_t delta;
+        if (__builtin_sub_overflow(h.start, T, &delta))
+            return;
+        h.start = T;
+        h.end = shifted(h.end, delta);
+        for (std::int32_t i = 0; i < h.sectionCount; ++i) {
+            DscItem it;
+            d.FileSeek(dscItemPos(i));
+            d.FileGet(&it, kDscItemBytes, OT_DSCITEM);
+            it.start = shifted(it.start, delta);
+            it.end = shifted(it.end, delta);
+            d.FileSeek(dscItemPos(i));
+            d.FilePut(&it, kDscItemBytes, OT_DSCITEM);
+            CStennard idx;
+            idx.FileOpen(sectionPath(fileName_, SectionFile::Index, it.section <= 0 ? 0 : it.section), kOpenReadWrite);
+            const std::int32_t entries = idx.FileLength() / kIndexEntryBytes;
+            for (std::int32_t j = 0; j < entries; ++j) {
+                IndexEntry e;
+                idx.FileSeek(kIndexEntryBytes * j + 1);
+                idx.FileGet(&e, kIndexEntryBytes);
+                e.time = shifted(e.time, delta);
+                idx.FileSeek(kIndexEntryBytes * j + 1);
+                idx.FilePut(&e, kIndexEntryBytes);
+            }
+            idx.FileClose();
+        }
+        d.FileSeek(1);
+        d.FilePut(&h, kDscHeaderBytes, OT_DSCHEADER);
+        d.FileClose();
+    } catch (...) {
+    }
+}
+
+// ------------------------------------------------------ metadata and text
+
+void CActiveRecording::InitializeMetaData(std::int32_t p_MetaData)
+{
+    if ((p_MetaData & 1) == 0) {
+        metaData_ = 0;
+        return;
+    }
+    try {
+        tracks_.clear();
+        auto t = std::make_unique<MetaTrack>();
+        t->type = 1;
+        t->entry = IndexEntry{0, 1, 0};
+        t->header = MetaDataDscHeader{1, now(), 0, 0, 1};
+        t->item = TrackDscItem{};
+        tracks_.push_back(std::move(t));
+        metaData_ = p_MetaData;
+    } catch (...) {
+        metaData_ = 0;
+    }
+}
+
+void CActiveRecording::resetText(bool keepSection)
+{
+    text_ = true;
+    textOpen_ = false;
+    textEntry_ = IndexEntry{0, 1, 0};
+    textHeader_ = TextDscHeader{now(), 0, 0, 0};
+    const std::int32_t section = textItem_.section;
+    textItem_ = TrackDscItem{};
+    if (keepSection)
+        textItem_.section = started() ? item_.section : section;
+}
+
+void CActiveRecording::InitializeText(bool pDelDSCItemIdx)
+{
+    try {
+        resetText(!pDelDSCItemIdx);
+    } catch (...) {
+        text_ = false;
+    }
+}
+
+std::int32_t CActiveRecording::AddMetaData(std::int16_t Id, const QByteArray& Bytes)
+{
+    if (metaData_ == 0 || !lock_ || Bytes.isEmpty())
+        return -1;
+    if (Id != 7 || tracks_.empty())
+        return 0;
+    MetaTrack& t = *tracks_.front();
+    const bool first = t.item.byteCount == 0;
+    const std::int64_t time = now();
+    t.entry.time = time;
+    t.item.end = time;
+    if (first) {
+        t.item.start = time;
+        if (t.header.itemCount == 1)
+            t.header.start = time;
+    }
+    if (t.dsc.FileName().empty() && !started()) {
+        if (StartSection(true, 0) == -1)
+            return -1;
+    }
+    const std::int32_t size = static_cast<std::int32_t>(Bytes.size());
+    t.entry.sizeWord = size;
+    t.index.FilePut(&t.entry, kIndexEntryBytes);
+    t.entry.position += size;
+    t.item.byteCount += size;
+    t.item.entryCount += 1;
+    t.data.FilePut(Bytes.constData(), size);
+    return 0;
+}
+
+std::int32_t CActiveRecording::AddText(const QByteArray& Bytes, std::int64_t TextDate)
+{
+    if (!text_ || !lock_ || Bytes.isEmpty())
+        return -1;
+    const std::int64_t t = TextDate != 0 ? TextDate : now();
+    if (!C_FileSystem().ExistFile(fileName_ + ".tes"))
+        resetText(true);
+    if (tesPath_.empty() && !textOpen_) {
+        if (started()) {
+            // Text switched on while the section was already open.
+            textIndexPath_ = sectionPath(fileName_, SectionFile::TextIndex, item_.section);
+            textDataPath_ = sectionPath(fileName_, SectionFile::TextData, item_.section);
+            tesPath_ = fileName_ + ".tes";
+        } else if (StartSection(true, t) == -1) {
+            return -1;
+        }
+    }
+    const bool first = textItem_.byteCount == 0;
+    textEntry_.time = t;
+    textItem_.end = t;
+    if (first) {
+        textItem_.start = t;
+        if (textHeader_.itemCount == 0)
+            textHeader_.start = t;
+    }
+    if (!textOpen_) {
+        if (first) {
+            textHeader_.itemCount += 1;
+            writeRecord(textDsc_, tesPath_, 1, textHeader_, OT_TEXTDSCHEADER, kTextHeaderBytes);
+            writeRecord(textDsc_, tesPath_, textItemPos(textHeader_.itemCount), textItem_, OT_TEXTDSCITEM, kTrackItemBytes);
+        }
+        textIndex_.FileOpen(textIndexPath_, kOpenLazyWrite);
+        textData_.FileOpen(textDataPath_, kOpenLazyWrite);
+        textOpen_ = true;
+    }
+    const std::int32_t size = static_cast<std::int32_t>(Bytes.size());
+    textEntry_.sizeWord = size;
+    textIndex_.FilePut(&textEntry_, kIndexEntryBytes);
+    textEntry_.position += size;
+    textItem_.byteCount += size;
+    textItem_.entryCount += 1;
+    textData_.FilePut(Bytes.constData(), size);
+    return 0;
+}
+
+} // namespace mrv::brennix

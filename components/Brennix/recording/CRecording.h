@@ -1,0 +1,228 @@
+#pragma once
+// The recording reader: opens a recording file set under its lock mutex
+// (also one whose writer is still running or stopped without finishing, the
+// older layouts without a descriptor and archived copies) and gives its frames
+// by number or time, its audio samples and its metadata and text entries.
+// Times are FILETIME values; members without "UTC" take and give local time
+// of the configured zone, the UTC ones UTC. Read and open failures are
+// reported by the members' failure results.
+#include "files/C_File.h"
+#include "recording/RecordTypes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mrv::brennix {
+
+class CRecording {
+public:
+    static constexpr int kLockWaitMs = 10000;
+
+    CRecording();
+    ~CRecording();
+    CRecording(const CRecording&) = delete;
+    CRecording& operator=(const CRecording&) = delete;
+
+    // Settings (before LoadRecording).
+    bool CachingEnabled() const { return caching_; }
+    void setCachingEnabled(bool v) { caching_ = v; }
+    bool KeepOpen() const { return keepOpen_; }
+    void setKeepOpen(bool v) { keepOpen_ = v; }
+    bool Prefetch() const { return prefetch_; }
+    void setPrefetch(bool v) { prefetch_ = v; }
+    bool MetaDataEnabled() const { return metaDataEnabled_; }
+    void setMetaDataEnabled(bool v) { metaDataEnabled_ = v; }
+    bool Remote() const { return remote_; }
+    void setRemote(bool v) { remote_ = v; }
+    const std::string& RemoteHost() const { return remoteHost_; }
+    void setRemoteHost(const std::string& v) { remoteHost_ = v; }
+    std::int32_t RemotePort() const { return remotePort_; }
+    void setRemotePort(std::int32_t v) { remotePort_ = v; }
+    const std::string& RemotePassword() const { return remotePassword_; }
+    void setRemotePassword(const std::string& v) { remotePassword_ = v; }
+
+    std::int32_t LoadRecording(const std::string& pfilename);
+    void CloseRecording();
+
+    // Properties of the loaded recording.
+    bool Archived() const { return archived_; }
+    std::int32_t ArchivedCamID() const { return archivedCamId_; }
+    std::uint8_t ArchivedRecType() const; // ComError 6 (overflow) when it does not fit
+    QString ArchivedAlarmID() const { return archivedAlarmId_.trimmed(); }
+    std::uint8_t Wm() const;
+    QString Name() const;
+    std::int32_t Duration() const;
+    // Frame-rate value × 256 + the unit's character code.
+    std::int32_t FPS() const;
+    double BytesPerSample() const;
+    std::int64_t AudioTime() const { return audioTime_; }
+    std::int64_t StartTime() const;
+    std::int64_t EndTime() const;
+    std::int64_t StartTimeUTC() const;
+    std::int64_t EndTimeUTC() const;
+    bool UTC() const { return header_.timeBase == 1; }
+    std::int32_t TotalFrames() const { return header_.totalFrames; }
+    const std::string& FileName() const { return fileName_; }
+    bool HasAudio() const { return hasAudio_; }
+    std::uint8_t VideoFormat() const { return header_.videoFormat; }
+    std::int32_t AudioFormat() const { return audioHeader_.audioFormat; }
+    bool HasMetaData() const { return hasMetaData_; }
+    std::int32_t TotalMetaDataTracks() const { return hasMetaData_ ? static_cast<std::int32_t>(tracks_.size()) : -1; }
+    bool HasText() const { return hasText_; }
+    // Number of sections as loaded.
+    int sectionCount() const { return static_cast<int>(sections_.size()); }
+    const DscItem& section(int slot) const { return sections_.at(static_cast<std::size_t>(slot)).item; }
+
+    // Frames (frame 0: the configuration frame of formats 1, 3 and 5).
+    std::int16_t GetImage(std::int32_t p_ImgIdx, QByteArray& p_Image, std::int32_t& p_ImageSz, std::int64_t& p_Date,
+                          std::uint8_t* p_FrameType = nullptr, std::uint8_t p_Scale = 255,
+                          const QVariant& p_Quality = QVariant(255), std::uint8_t p_StreamType = 0);
+    std::int16_t GetImageUTC(std::int32_t p_ImgIdx, QByteArray& p_Image, std::int32_t& p_ImageSz, std::int64_t& p_Date,
+                             std::uint8_t* p_FrameType = nullptr, std::uint8_t p_Scale = 255,
+                             const QVariant& p_Quality = QVariant(255), std::uint8_t p_StreamType = 0);
+    void GetImageData(std::int32_t p_ImgIdx, std::int32_t& p_ImageSz, std::int64_t& p_Date, std::uint8_t* p_FrameType = nullptr);
+    void GetImageDataUTC(std::int32_t p_ImgIdx, std::int32_t& p_ImageSz, std::int64_t& p_Date,
+                         std::uint8_t* p_FrameType = nullptr);
+    std::int32_t GetFrameIndexByDate(std::int64_t& p_Date, bool p_UpDateDate = false);
+    std::int32_t GetFrameIndexByDateUTC(std::int64_t& p_Date, bool p_UpDateDate = false);
+    std::int32_t GetPrevIFrameNum(std::int32_t p_Idx);
+    // 0, or -1 when a file of the recording could not be deleted.
+    std::int32_t DeleteRecording(const std::string& p_FileName = {});
+    void ClearVideoCache();
+
+    // Audio.
+    std::int32_t SetAudioPosition(std::int64_t p_Date);
+    std::int32_t GetSamples(QByteArray& p_Buf, std::int32_t p_SamplesDesired, std::int32_t& p_SamplesRead);
+
+    // Metadata tracks.
+    std::int32_t GetMetaDataTrackType(std::int32_t track) const;
+    std::int32_t TotalMetaData(std::int32_t track) const;
+    void GetMetaDataData(std::int32_t track, std::int32_t idx, std::int32_t& size, std::int64_t& date);
+    void GetMetaDataDataUTC(std::int32_t track, std::int32_t idx, std::int32_t& size, std::int64_t& date);
+    std::int16_t GetMetaData(std::int32_t track, std::int32_t idx, QByteArray& data, std::int32_t& size, std::int64_t& date);
+    std::int16_t GetMetaDataUTC(std::int32_t track, std::int32_t idx, QByteArray& data, std::int32_t& size,
+                                std::int64_t& date);
+    std::int32_t GetMetaDataIndexByDate(std::int32_t track, std::int64_t& date, bool update = false);
+    std::int32_t GetMetaDataIndexByDateUTC(std::int32_t track, std::int64_t& date, bool update = false);
+    std::int32_t LoadMetaDataInMemory(std::int32_t track);
+    std::int32_t GetMetaDataFromMemory(std::int32_t track, std::int32_t idx, QVariant& value, std::int64_t& date) const;
+
+    // Text track.
+    std::int32_t TotalText() const { return hasText_ ? textHeader_.total : -1; }
+    std::int16_t GetText(std::int32_t idx, QByteArray& text, std::int32_t& size, std::int64_t& date);
+    std::int16_t GetTextUTC(std::int32_t idx, QByteArray& text, std::int32_t& size, std::int64_t& date);
+    void GetTextData(std::int32_t idx, std::int32_t& size, std::int64_t& date);
+    void GetTextDataUTC(std::int32_t idx, std::int32_t& size, std::int64_t& date);
+    std::int32_t GetTextIndexByDate(std::int64_t& date, bool update = false);
+    std::int32_t GetTextIndexByDateUTC(std::int64_t& date, bool update = false);
+    std::int32_t LoadTextInMemory();
+    std::int32_t GetTextFromMemory(std::int32_t idx, QVariant& text, std::int64_t& date) const;
+
+private:
+    struct Section {
+        DscItem item;
+        std::unique_ptr<C_File> index, data, audio;
+        bool indexReadable = false;
+    };
+    struct Located {
+        int slot = -1;
+        IndexEntry entry;
+    };
+    struct Track {
+        MetaDataDscHeader header;
+        std::vector<TrackDscItem> items;
+        std::vector<std::unique_ptr<C_File>> index, data;
+        std::vector<float> values;
+        std::vector<std::int64_t> times;
+    };
+    struct TextSlot {
+        int section = -1;
+        std::unique_ptr<C_File> index, data;
+    };
+    // Which track a lookup is about: a metadata track number, or the text track.
+    struct TrackRef {
+        bool text = false;
+        int track = 0;
+    };
+
+    std::unique_ptr<C_File> newReader(bool caching) const;
+    std::int32_t failLoad();
+    bool loadDescriptor();
+    bool loadOlderLayout();
+    bool rebuildLastSection();
+    bool loadAudio();
+    bool loadTracks();
+    bool repairTrack(std::vector<TrackDscItem>& items, std::int32_t& total, std::int64_t& headerEnd, bool text, int track);
+    void dropLastSection();
+    std::int64_t convertLegacy(std::int64_t t) const;
+    void openSection(int slot);
+    std::optional<Located> locate(std::int32_t n);
+    std::optional<Located> locateSpread(std::int32_t n);
+    std::int64_t toMember(std::int64_t t, bool utc) const;
+    std::int64_t fromMember(std::int64_t t, bool utc) const;
+    std::int16_t getImage(std::int32_t idx, QByteArray& img, std::int32_t& sz, std::int64_t& date, std::uint8_t* type,
+                          std::uint8_t scale, const QVariant& quality, std::uint8_t stream, bool utc);
+    void getImageData(std::int32_t idx, std::int32_t& sz, std::int64_t& date, std::uint8_t* type, bool utc);
+    std::int32_t frameIndexByDate(std::int64_t& date, bool update, bool utc);
+    int findSection(std::int64_t t) const;
+    // Tracks.
+    void openTrackSection(int slot);
+    C_File* trackIndexReader(TrackRef ref, int item);
+    C_File* trackDataReader(TrackRef ref, int item);
+    const std::vector<TrackDscItem>* trackItems(TrackRef ref) const;
+    std::int32_t trackTotal(TrackRef ref) const;
+    bool trackEntry(TrackRef ref, std::int32_t n, IndexEntry& entry, int& item);
+    std::int16_t getTrackEntry(TrackRef ref, std::int32_t n, QByteArray* data, std::int32_t& size, std::int64_t& date,
+                               bool utc);
+    std::int32_t trackIndexByDate(TrackRef ref, std::int64_t& date, bool update, bool utc);
+    std::int32_t loadTrackInMemory(TrackRef ref);
+    void selectTextSlot(int sectionNumber);
+
+    // Settings.
+    bool caching_ = true, keepOpen_ = true, prefetch_ = false, metaDataEnabled_ = false, remote_ = false;
+    std::string remoteHost_, remotePassword_;
+    std::int32_t remotePort_ = 0;
+
+    bool loaded_ = false;
+    std::string fileName_;
+    bool archived_ = false;
+    std::int32_t archivedCamId_ = 0;
+    std::int16_t archivedRecType_ = 0;
+    QString archivedName_;
+    std::int32_t archivedDuration_ = 0;
+    std::string archivedFps_;
+    std::int16_t archivedWm_ = 0;
+    QString archivedAlarmId_;
+    DscHeader header_;
+    int indexFormat_ = 0; // 0 descriptor, 1 22-byte entries, 2 16-byte entries
+    bool legacy_ = false;
+    std::vector<Section> sections_;
+
+    bool hasAudio_ = false;
+    AdsHeader audioHeader_;
+    std::vector<AdsItem> audioItems_;
+    bool hasResync_ = false;
+    std::vector<SyncRecord> resync_;
+    int audioSection_ = 0;
+    std::int32_t audioSample_ = -1;
+    std::int64_t audioTime_ = 0;
+
+    bool hasMetaData_ = false;
+    std::vector<Track> tracks_;
+    bool hasText_ = false;
+    TextDscHeader textHeader_;
+    std::vector<TrackDscItem> textItems_;
+    std::vector<TextSlot> textSlots_;
+    int currentTextSlot_ = -1;
+    std::vector<QString> texts_;
+    std::vector<std::int64_t> textTimes_;
+};
+
+} // namespace mrv::brennix
