@@ -25,7 +25,6 @@ private:
     };
 
 public:
-
     int Count() const { return static_cast<int>(items_.size()); }
 
     // Adds an item; a key already present raises ComError 457.
