@@ -266,4 +266,11 @@ TEST_F(Stennard, SettingsComeFromTheMediaKey)
     EXPECT_EQ(s.LazyWriteTimeout, 250u);
     EXPECT_EQ(s.LazyWriteAlwaysWriteSizeMultiples, 1u);
     EXPECT_EQ(CStennard(s).settings().LazyWriteSize, 1048576u); // lowered to 1 MiB
+
+    // A plain CStennard reads the installation's local-machine hive.
+    ::setenv("MORVANE_HOME", dir_.c_str(), 1);
+    mrv::platform::Registry machine(mrv::platform::Hive::LocalMachine);
+    ASSERT_TRUE(machine.writeDword("software\\morvane\\MRVCamControl", "LazyWriteTimeout", 1234));
+    EXPECT_EQ(CStennard().settings().LazyWriteTimeout, 1234u);
+    ::unsetenv("MORVANE_HOME");
 }
