@@ -3,7 +3,7 @@
 // body, talks to the camera (or the relay) the way its make needs, and leaves
 // an answer, an info value and a result code behind.
 #include "Falloway/CamQueryTypes.h"
-#include "Falloway/HttpConnection.h"
+#include <camhttp/HttpConnection.h>
 
 #include <atomic>
 #include <cstdint>
@@ -66,7 +66,7 @@ protected:
     uint16_t m_keptPort = 0;
 
     std::string m_proxy;
-    HttpConnection m_session;
+    camhttp::HttpConnection m_session;
     std::mutex m_connectionLock;
 
 private:

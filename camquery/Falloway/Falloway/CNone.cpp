@@ -80,7 +80,7 @@ int32_t CNone::plainRequest(const std::string& url, int32_t method, const char* 
         }
     }
 
-    HttpConnection::Request req;
+    camhttp::HttpConnection::Request req;
     req.method = methodVerb(method);
     req.scheme = parts.scheme;
     req.host = parts.host;
@@ -92,7 +92,7 @@ int32_t CNone::plainRequest(const std::string& url, int32_t method, const char* 
     req.bodyLength = body ? length : 0;
     req.keepAlive = m_keepAlive;
     req.timeoutMs = m_timeout;
-    HttpConnection::Response response;
+    camhttp::HttpConnection::Response response;
     const int code = m_session.perform(req, response, &m_receivedLength);
 
     int32_t result;

@@ -1,7 +1,8 @@
 #pragma once
-// Enumerations of the camera query object and the result codes its handlers
-// share. Result codes other than 0 and -1 are WinINet error numbers, kept so
-// that callers (camera detection, the relay) can tell failures apart.
+// Enumerations of the camera query object. Result codes other than 0 and -1
+// are WinINet error numbers (mrv::camhttp::wininet).
+#include <camhttp/HttpConnection.h>
+
 #include <cstdint>
 
 namespace mrv::falloway {
@@ -43,19 +44,6 @@ enum HTTPMETHOD : int32_t {
 constexpr long S_OK = 0;
 constexpr long S_FALSE = 1;
 
-// WinINet error numbers the HTTP layer reports.
-namespace wininet {
-constexpr int32_t kTimeout = 12002;             // ERROR_INTERNET_TIMEOUT
-constexpr int32_t kInternalError = 12004;       // ERROR_INTERNET_INTERNAL_ERROR
-constexpr int32_t kInvalidUrl = 12005;          // ERROR_INTERNET_INVALID_URL
-constexpr int32_t kUnrecognizedScheme = 12006;  // ERROR_INTERNET_UNRECOGNIZED_SCHEME
-constexpr int32_t kNameNotResolved = 12007;     // ERROR_INTERNET_NAME_NOT_RESOLVED
-constexpr int32_t kOperationCancelled = 12017;  // ERROR_INTERNET_OPERATION_CANCELLED
-constexpr int32_t kCannotConnect = 12029;       // ERROR_INTERNET_CANNOT_CONNECT
-constexpr int32_t kConnectionAborted = 12030;   // ERROR_INTERNET_CONNECTION_ABORTED
-constexpr int32_t kConnectionReset = 12031;     // ERROR_INTERNET_CONNECTION_RESET
-constexpr int32_t kInvalidServerResponse = 12152; // ERROR_HTTP_INVALID_SERVER_RESPONSE
-constexpr int32_t kSecureChannelError = 12157;  // ERROR_INTERNET_SECURITY_CHANNEL_ERROR
-} // namespace wininet
+namespace wininet = mrv::camhttp::wininet;
 
 } // namespace mrv::falloway

@@ -7,8 +7,26 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
-namespace mrv::falloway {
+namespace mrv::camhttp {
+
+// WinINet error numbers the HTTP layer reports, kept so that callers (camera
+// detection, the relay) can tell failures apart.
+namespace wininet {
+constexpr int32_t kTimeout = 12002;             // ERROR_INTERNET_TIMEOUT
+constexpr int32_t kInternalError = 12004;       // ERROR_INTERNET_INTERNAL_ERROR
+constexpr int32_t kInvalidUrl = 12005;          // ERROR_INTERNET_INVALID_URL
+constexpr int32_t kUnrecognizedScheme = 12006;  // ERROR_INTERNET_UNRECOGNIZED_SCHEME
+constexpr int32_t kNameNotResolved = 12007;     // ERROR_INTERNET_NAME_NOT_RESOLVED
+constexpr int32_t kOperationCancelled = 12017;  // ERROR_INTERNET_OPERATION_CANCELLED
+constexpr int32_t kCannotConnect = 12029;       // ERROR_INTERNET_CANNOT_CONNECT
+constexpr int32_t kConnectionAborted = 12030;   // ERROR_INTERNET_CONNECTION_ABORTED
+constexpr int32_t kConnectionReset = 12031;     // ERROR_INTERNET_CONNECTION_RESET
+constexpr int32_t kInvalidServerResponse = 12152; // ERROR_HTTP_INVALID_SERVER_RESPONSE
+constexpr int32_t kSecureChannelError = 12157;  // ERROR_INTERNET_SECURITY_CHANNEL_ERROR
+} // namespace wininet
+
 
 class HttpConnection {
 public:
@@ -24,6 +42,7 @@ public:
         size_t bodyLength = 0;
         bool keepAlive = false; // leave the connection open for the next request
         int timeoutMs = 10000;  // connect time-out and longest silence while receiving
+        std::vector<std::string> headers; // extra header lines ("Name: value")
     };
     struct Response {
         long status = 0;
@@ -62,4 +81,4 @@ private:
     std::string m_proxy;
 };
 
-} // namespace mrv::falloway
+} // namespace mrv::camhttp

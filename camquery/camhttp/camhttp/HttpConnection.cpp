@@ -1,6 +1,4 @@
-#include "Falloway/HttpConnection.h"
-
-#include "Falloway/CamQueryTypes.h"
+#include "camhttp/HttpConnection.h"
 
 #include <curl/curl.h>
 
@@ -8,7 +6,7 @@
 #include <chrono>
 #include <cstring>
 
-namespace mrv::falloway {
+namespace mrv::camhttp {
 namespace {
 
 // 100 MiB: an announced length above this is not used to size the buffer.
@@ -213,6 +211,8 @@ int HttpConnection::perform(const Request& request, Response& response, std::ato
     }
     curl_slist* headers = nullptr;
     headers = curl_slist_append(headers, "Accept: */*");
+    for (const std::string& line : request.headers)
+        headers = curl_slist_append(headers, line.c_str());
     headers = curl_slist_append(headers, "Pragma: no-cache");
     headers = curl_slist_append(headers, "Expect:");
     if (request.body) {
@@ -277,4 +277,4 @@ int HttpConnection::perform(const Request& request, Response& response, std::ato
     return result;
 }
 
-} // namespace mrv::falloway
+} // namespace mrv::camhttp
