@@ -3,6 +3,7 @@
 #include "Falloway/CDispatcher.h"
 #include "Falloway/CHikvision.h"
 #include "Falloway/CNone.h"
+#include "Falloway/COnvif.h"
 
 #include <new>
 
@@ -32,6 +33,8 @@ Maker makerFor(int32_t brand)
         return make<CNone>;
     case CB_HIKVISION:
         return make<CHikvision>;
+    case CB_ONVIF:
+        return make<COnvif>;
     default:
         return make<CNone>;
     }

@@ -7,7 +7,10 @@ routes a test sets, records every request, and answers ONVIF SOAP requests
 
 Prints "port=N" on its first line once it listens. Control requests (never
 authenticated, never logged) live under /__ctl/:
-  POST /__ctl/auth   {"scheme": "none"|"basic"|"digest", "user": U, "password": P}
+  POST /__ctl/auth   {"scheme": "none"|"basic"|"digest"|"wsse", "user": U, "password": P}
+                     (SOAP requests must carry a matching UsernameToken digest
+                     unless the scheme is "none")
+  POST /__ctl/onvif  {"onvif_delay_ms": N}: SOAP answers wait that long
   POST /__ctl/route  {"path": P, "status": 200, "body": text, "body_b64": b64,
                       "headers": {..}, "delay_ms": N, "cut_after": N}
                       (path with its query; "*" answers every other path)
@@ -222,7 +225,7 @@ class Handler(BaseHTTPRequestHandler):
     def authorised(self, method):
         auth = STATE["auth"]
         header = self.headers.get("Authorization") or ""
-        if auth["scheme"] == "none":
+        if auth["scheme"] in ("none", "wsse"):
             return True
         if auth["scheme"] == "basic":
             expected = base64.b64encode(("%s:%s" % (auth["user"], auth["password"])).encode()).decode()
@@ -259,6 +262,10 @@ class Handler(BaseHTTPRequestHandler):
             with LOCK:
                 STATE["routes"][route["path"]] = route
             return self.answer(200, "ok")
+        if path.startswith("/__ctl/onvif"):
+            with LOCK:
+                STATE.update(json.loads(body))
+            return self.answer(200, "ok")
         if path.startswith("/__ctl/log"):
             with LOCK:
                 text = json.dumps(STATE["log"])
@@ -284,6 +291,8 @@ class Handler(BaseHTTPRequestHandler):
         if not self.authorised(method):
             return
         if self.path.startswith("/onvif/") and method == "POST":
+            if STATE.get("onvif_delay_ms"):
+                time.sleep(STATE["onvif_delay_ms"] / 1000.0)
             with LOCK:
                 status, xml = onvif_answer(self.headers.get("Host", ""), self.path, body)
             return self.answer(status, xml, {"Content-Type": "application/soap+xml; charset=utf-8"})
