@@ -37,7 +37,11 @@ bool prepareLockDir(const fs::path& dir)
         if (::lstat(dir.c_str(), &st) != 0)
             return false;
     }
-    return S_ISDIR(st.st_mode);
+    if (!S_ISDIR(st.st_mode))
+        return false;
+    if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0770)
+        (void)::chmod(dir.c_str(), 0770); // made earlier with the default mode
+    return true;
 }
 
 // Creates the lock file without following a link planted in its place.

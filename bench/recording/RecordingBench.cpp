@@ -1,0 +1,173 @@
+// recording_bench [--dir DIR] [--seconds S] [--frame-bytes B] [--fps F]
+//
+// 1. Writer throughput: 1, 4, 16 and 64 recordings fed frame by frame from
+//    one thread (as the recording service feeds them), S seconds of video at
+//    F frames per second each; beside it, as many dd processes writing the
+//    same number of bytes per recording in blocks of the lazy writer's size.
+//    Prints MB/s and frames/s of the writer, MB/s of dd and their ratio.
+// 2. Reader: a 24-hour recording at F frames per second (small frames); the
+//    mean time of a frame lookup by time over random times.
+#include "recording/CActiveRecording.h"
+#include "recording/CRecording.h"
+#include "recording/TimeHelpers.h"
+
+#include "mrv/platform/Registry.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace mrv::brennix;
+
+namespace {
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void clearDir(const fs::path& dir)
+{
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+}
+
+// Writer: `count` recordings, `frames` frames of `frameBytes` each.
+double runWriters(const fs::path& dir, int count, int frames, int frameBytes, int fps, double& framesPerSecond)
+{
+    clearDir(dir);
+    std::vector<std::unique_ptr<CActiveRecording>> writers;
+    for (int i = 0; i < count; ++i) {
+        auto w = std::make_unique<CActiveRecording>();
+        w->setFileName((dir / ("rec" + std::to_string(i))).string());
+        if (w->Initialize(QString("Camera %1").arg(i), VF_JPEG, fps) != 0) {
+            std::fprintf(stderr, "cannot initialise recording %d\n", i);
+            std::exit(1);
+        }
+        writers.push_back(std::move(w));
+    }
+    QByteArray frame(frameBytes, '\x5a');
+    frame[0] = '\xff';
+    frame[1] = '\xd8';
+    const std::int64_t t0 = modTimeFuncs::UTCNowFileTime();
+    const auto start = Clock::now();
+    for (int f = 0; f < frames; ++f)
+        for (auto& w : writers)
+            w->AddVideo(frame, t0 + static_cast<std::int64_t>(f) * 10000000 / fps);
+    for (auto& w : writers)
+        w->finish();
+    const double s = seconds(Clock::now() - start);
+    framesPerSecond = static_cast<double>(frames) * count / s;
+    return static_cast<double>(frames) * frameBytes * count / s / 1e6;
+}
+
+// dd: `count` processes at once, each writing `bytes` in blocks of `block`.
+double runDd(const fs::path& dir, int count, std::int64_t bytes, std::int64_t block)
+{
+    clearDir(dir);
+    std::vector<std::unique_ptr<QProcess>> procs;
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start("dd", {"if=/dev/zero", QString::fromStdString("of=" + (dir / ("dd" + std::to_string(i))).string()),
+                        QString("bs=%1").arg(block), QString("count=%1").arg((bytes + block - 1) / block), "status=none"});
+        procs.push_back(std::move(p));
+    }
+    for (auto& p : procs)
+        p->waitForFinished(-1);
+    const double s = seconds(Clock::now() - start);
+    return static_cast<double>(bytes) * count / s / 1e6;
+}
+
+void readerLookup(const fs::path& dir, int fps)
+{
+    clearDir(dir);
+    const std::string base = (dir / "day").string();
+    const int frames = 24 * 3600 * fps;
+    const std::int64_t t0 = modTimeFuncs::UTCNowFileTime();
+    const std::int64_t step = 10000000 / fps;
+    {
+        CActiveRecording w;
+        w.setFileName(base);
+        w.setSectionSizeLimit(4 * 1024 * 1024);
+        w.Initialize("Day", VF_JPEG, fps);
+        const QByteArray frame("\xff\xd8 one day of frames", 20);
+        const auto start = Clock::now();
+        for (int f = 0; f < frames; ++f)
+            w.AddVideo(frame, t0 + f * step);
+        w.finish();
+        std::printf("day_write_s=%.2f\n", seconds(Clock::now() - start));
+    }
+    CRecording r;
+    auto start = Clock::now();
+    if (r.LoadRecording(base) != 0) {
+        std::fprintf(stderr, "cannot open the 24-hour recording\n");
+        std::exit(1);
+    }
+    std::printf("day_frames=%d day_sections=%d load_ms=%.3f\n", r.TotalFrames(), r.sectionCount(),
+                seconds(Clock::now() - start) * 1e3);
+    std::mt19937_64 rng(7);
+    std::uniform_int_distribution<std::int64_t> pick(0, static_cast<std::int64_t>(frames - 1) * step);
+    const int lookups = 2000;
+    int wrong = 0;
+    start = Clock::now();
+    for (int i = 0; i < lookups; ++i) {
+        const std::int64_t off = pick(rng);
+        std::int64_t t = t0 + off;
+        const std::int32_t n = r.GetFrameIndexByDateUTC(t);
+        const std::int64_t expected = (off + step - 1) / step + 1;
+        if (n != expected)
+            ++wrong;
+    }
+    const double per = seconds(Clock::now() - start) / lookups;
+    std::printf("lookup_us=%.1f lookups=%d wrong=%d\n", per * 1e6, lookups, wrong);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string dirArg;
+    int secondsOfVideo = 20, frameBytes = 40000, fps = 25;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        if (a == "--dir")
+            dirArg = argv[i + 1];
+        else if (a == "--seconds")
+            secondsOfVideo = std::atoi(argv[i + 1]);
+        else if (a == "--frame-bytes")
+            frameBytes = std::atoi(argv[i + 1]);
+        else if (a == "--fps")
+            fps = std::atoi(argv[i + 1]);
+    }
+    QTemporaryDir tmp;
+    const fs::path root = dirArg.empty() ? fs::path(tmp.path().toStdString()) : fs::path(dirArg);
+    if (qEnvironmentVariableIsEmpty("MORVANE_HOME"))
+        qputenv("MORVANE_HOME", QByteArray::fromStdString((root / "home").string()));
+    const std::int64_t block = mrv::platform::Registry(mrv::platform::Hive::LocalMachine)
+                                   .readDword(mrv::platform::kMediaKey, "LazyWriteSize", 524288);
+    const int frames = secondsOfVideo * fps;
+    std::printf("frames_per_recording=%d frame_bytes=%d block=%lld\n", frames, frameBytes, static_cast<long long>(block));
+    for (const int count : {1, 4, 16, 64}) {
+        double fpsOut = 0;
+        const double writer = runWriters(root / "w", count, frames, frameBytes, fps, fpsOut);
+        const double dd = runDd(root / "d", count, static_cast<std::int64_t>(frames) * frameBytes, block);
+        std::printf("recordings=%d writer_MBps=%.1f writer_fps=%.0f dd_MBps=%.1f ratio=%.2f\n", count, writer, fpsOut, dd,
+                    writer / dd);
+        std::fflush(stdout);
+    }
+    clearDir(root / "w");
+    clearDir(root / "d");
+    readerLookup(root / "r", fps);
+    clearDir(root / "r");
+    return 0;
+}

@@ -1,0 +1,419 @@
+// The recording reader: a recording still being written, damaged and older
+// sets, the lock, audio samples and the metadata and text tracks.
+#include "WriterTestSupport.h"
+
+#include "mrv/platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace mrv::brennix;
+using namespace mrv::brennix::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Frame {
+    QByteArray bytes;
+    std::int64_t time = 0;
+};
+
+// Writes `n` JPEG frames of 200 bytes, sections of at most `limit` bytes.
+std::vector<Frame> writeJpeg(CActiveRecording& w, int n, int first = 0)
+{
+    std::vector<Frame> frames;
+    for (int i = first; i < first + n; ++i) {
+        frames.push_back({jpegFrame(200, i), kT0 + i * kFrameStep});
+        w.AddVideo(frames.back().bytes, frames.back().time);
+    }
+    return frames;
+}
+
+void expectFrames(CRecording& r, const std::vector<Frame>& frames, int firstNumber = 1)
+{
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        QByteArray img;
+        std::int32_t size = 0;
+        std::int64_t date = 0;
+        ASSERT_EQ(r.GetImage(firstNumber + static_cast<int>(i), img, size, date), 0) << i;
+        EXPECT_EQ(img, frames[i].bytes) << i;
+        EXPECT_EQ(date, frames[i].time) << i;
+    }
+}
+
+} // namespace
+
+TEST(RecordingReader, SeesARecordingWhileItIsWritten)
+{
+    RecordingDir dir;
+    mrv::platform::Registry(mrv::platform::Hive::LocalMachine)
+        .writeDword(mrv::platform::kMediaKey, "LazyWriteTimeout", 20);
+    CActiveRecording w;
+    w.setFileName(dir.base);
+    w.setSectionSizeLimit(1000);
+    ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
+    auto frames = writeJpeg(w, 23);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the lazy writers' round
+    {
+        CRecording r;
+        ASSERT_EQ(r.LoadRecording(dir.base), 0);
+        EXPECT_EQ(r.TotalFrames(), 23);
+        EXPECT_EQ(r.sectionCount(), 5);
+        EXPECT_EQ(r.EndTime(), frames.back().time);
+        expectFrames(r, frames);
+    }
+    const auto more = writeJpeg(w, 2, 23);
+    frames.insert(frames.end(), more.begin(), more.end());
+    ASSERT_EQ(w.finish(), 0);
+    CRecording r;
+    ASSERT_EQ(r.LoadRecording(dir.base), 0);
+    EXPECT_EQ(r.TotalFrames(), 25);
+    expectFrames(r, frames);
+}
+
+TEST(RecordingReader, DamagedAndUnfinishedSets)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const RecordingDir&)> damage;
+        int load;           // LoadRecording's result
+        int totalFrames;    // when loaded
+        std::vector<int> unreadable; // frame numbers that must fail
+    };
+    // Every set: 12 JPEG frames of 200 bytes in sections of 4 (numbers 0, 1, 2),
+    // the writer stopped without finishing.
+    const std::vector<Case> cases = {
+        {"stopped writer", [](const RecordingDir&) {}, 0, 12, {}},
+        {"zeros after the last written entry",
+         [](const RecordingDir& d) { writeFile(d.file("h00002"), readFile(d.file("h00002")) + QByteArray(5 * 16, '\0')); },
+         0, 12, {}},
+        {"last index only zeros", [](const RecordingDir& d) { writeFile(d.file("h00002"), QByteArray(4 * 16, '\0')); }, 0, 8, {}},
+        {"half an entry at the end",
+         [](const RecordingDir& d) { writeFile(d.file("h00002"), readFile(d.file("h00002")) + QByteArray(9, '\x7f')); },
+         0, 12, {}},
+        {"unwritten last item",
+         [](const RecordingDir& d) {
+             QByteArray dsc = readFile(d.file("dsc")) + QByteArray(26, '\0');
+             const std::int32_t count = 4;
+             std::memcpy(dsc.data() + 150, &count, 4);
+             writeFile(d.file("dsc"), dsc);
+         },
+         0, 12, {}},
+        {"descriptor cut short", [](const RecordingDir& d) { writeFile(d.file("dsc"), readFile(d.file("dsc")).left(170)); }, -1, 0, {}},
+        {"descriptor empty", [](const RecordingDir& d) { writeFile(d.file("dsc"), {}); }, -1, 0, {}},
+        {"middle index missing: later frames keep their numbers",
+         [](const RecordingDir& d) { fs::remove(d.file("h00001")); }, 0, 12, {5, 6, 7, 8}},
+        {"data cut short: the frames past the end fail",
+         [](const RecordingDir& d) { writeFile(d.file("dat"), readFile(d.file("dat")).left(500)); }, 0, 12, {3, 4}},
+        {"open section's files gone", [](const RecordingDir& d) { fs::remove(d.file("h00002")); }, -1, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingDir dir;
+        std::vector<Frame> frames;
+        {
+            CActiveRecording w;
+            w.setFileName(dir.base);
+            w.setSectionSizeLimit(800);
+            ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
+            frames = writeJpeg(w, 12);
+        } // released without finish
+        c.damage(dir);
+        CRecording r;
+        ASSERT_EQ(r.LoadRecording(dir.base), c.load);
+        if (c.load != 0)
+            continue;
+        EXPECT_EQ(r.TotalFrames(), c.totalFrames);
+        for (int n = 1; n <= c.totalFrames; ++n) {
+            QByteArray img;
+            std::int32_t size = 0;
+            std::int64_t date = 0;
+            const bool bad = std::find(c.unreadable.begin(), c.unreadable.end(), n) != c.unreadable.end();
+            EXPECT_EQ(r.GetImage(n, img, size, date), bad ? -1 : 0) << n;
+            if (!bad) {
+                EXPECT_EQ(img, frames[static_cast<std::size_t>(n - 1)].bytes) << n;
+            }
+        }
+    }
+}
+
+TEST(RecordingReader, PathsArchivesAndOlderLayouts)
+{
+    RecordingDir dir;
+    {
+        CActiveRecording w;
+        w.setFileName(dir.base);
+        ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
+        writeJpeg(w, 3);
+        ASSERT_EQ(w.finish(), 0);
+    }
+    for (const std::string& p : {dir.base, dir.base + ".dsc", dir.base + ".dat"}) {
+        CRecording r;
+        ASSERT_EQ(r.LoadRecording(p), 0) << p;
+        EXPECT_EQ(r.FileName(), dir.base);
+        EXPECT_EQ(r.FPS(), 25 * 256 + 's');
+        EXPECT_EQ(r.Name(), QString("Cam").leftJustified(126));
+    }
+    // An archived copy: its header's values, the set itself beside it.
+    QByteArray arch(110, ' ');
+    const std::int32_t cam = 42, duration = 66051, frames = 3;
+    const std::int16_t type = 3, wm = 1;
+    std::memcpy(arch.data(), &cam, 4);
+    std::memcpy(arch.data() + 4, &type, 2);
+    std::memcpy(arch.data() + 6, "Archived camera", 15);
+    std::memcpy(arch.data() + 72, &duration, 4);
+    std::memcpy(arch.data() + 76, "200s\0\0\0\0", 8);
+    std::memcpy(arch.data() + 84, &frames, 4);
+    std::memcpy(arch.data() + 88, &wm, 2);
+    std::memcpy(arch.data() + 90, "  alarm-7  ", 11);
+    writeFile(dir.base + ".arch", arch);
+    CRecording a;
+    ASSERT_EQ(a.LoadRecording(dir.base + ".arch"), 0);
+    EXPECT_TRUE(a.Archived());
+    EXPECT_EQ(a.ArchivedCamID(), 42);
+    EXPECT_EQ(a.ArchivedRecType(), 3);
+    EXPECT_EQ(a.ArchivedAlarmID(), "alarm-7");
+    EXPECT_EQ(a.Wm(), 1);
+    EXPECT_EQ(a.FPS(), 200 * 256 + 's'); // rates above 127 keep their value
+    EXPECT_EQ(a.TotalFrames(), 3);
+    CRecording upper;
+    upper.LoadRecording(dir.base + ".ARCH");
+    EXPECT_FALSE(upper.Archived());
+
+    // Older sets without a descriptor: 22-byte entries with digits, 16-byte ones.
+    for (const bool digits : {true, false}) {
+        SCOPED_TRACE(digits);
+        RecordingDir old("old");
+        QByteArray index, data;
+        const int count = digits ? 8 : 11;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray f = jpegFrame(50, i);
+            const std::int32_t pos = static_cast<std::int32_t>(data.size() + 1), size = 50;
+            if (digits) {
+                index += QByteArray(reinterpret_cast<const char*>(&pos), 4) + QByteArray(reinterpret_cast<const char*>(&size), 4) +
+                         QByteArray("20240315101500").replace(13, 1, QByteArray::number(i / 4));
+            } else {
+                IndexEntry e{kT0 + i * kFrameStep, pos, size};
+                index += QByteArray(reinterpret_cast<const char*>(&e), 16);
+            }
+            data += f;
+        }
+        ASSERT_EQ(index.size(), 176);
+        writeFile(old.file("hhh"), index);
+        writeFile(old.file("dat"), data);
+        CRecording r;
+        ASSERT_EQ(r.LoadRecording(old.base), 0);
+        EXPECT_EQ(r.TotalFrames(), count);
+        EXPECT_EQ(r.FPS(), 5 * 256 + 's');
+        EXPECT_EQ(r.Name(), QString(126, ' '));
+        QByteArray img;
+        std::int32_t size = 0;
+        std::int64_t d1 = 0, d3 = 0;
+        ASSERT_EQ(r.GetImage(count, img, size, d1), 0);
+        EXPECT_EQ(img, data.right(50));
+        if (digits) {
+            // Frames of one second are spread over it: 4 frames 250 ms apart.
+            r.GetImageData(1, size, d1);
+            r.GetImageData(3, size, d3);
+            EXPECT_EQ(d3 - d1, 5000000);
+        }
+    }
+}
+
+TEST(RecordingReader, LockHeldByAnotherProcessFailsTheLoad)
+{
+    RecordingDir dir("held");
+    {
+        CActiveRecording w;
+        w.setFileName(dir.base);
+        ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
+        writeJpeg(w, 2);
+        ASSERT_EQ(w.finish(), 0);
+    }
+    const QString lockFile = dir.home.path("run/locks/heldMutex.lock");
+    ASSERT_TRUE(QFile::exists(lockFile));
+    // Another process takes the lock the way every process of the suite does.
+    QProcess holder;
+    holder.start("/usr/bin/python3",
+                 {"-c", "import fcntl, sys, time\n"
+                        "f = open(sys.argv[1], 'r+')\n"
+                        "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                        "print('held', flush=True)\n"
+                        "time.sleep(12)\n",
+                  lockFile});
+    ASSERT_TRUE(holder.waitForReadyRead(5000));
+    CRecording r;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(r.LoadRecording(dir.base), -1);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(9900));
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_EQ(r.LoadRecording(dir.base), 0);
+    EXPECT_EQ(r.TotalFrames(), 2);
+}
+
+TEST(RecordingReader, FrameByTime)
+{
+    RecordingDir dir;
+    CActiveRecording w;
+    w.setFileName(dir.base);
+    w.setSectionSizeLimit(1000);
+    ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
+    writeJpeg(w, 10);
+    ASSERT_EQ(w.finish(), 0);
+    CRecording r;
+    ASSERT_EQ(r.LoadRecording(dir.base), 0);
+    struct Case {
+        std::int64_t t;
+        int frame;
+    };
+    const Case cases[] = {
+        {kT0 - 1, 1}, {kT0, 1}, {kT0 + 3 * kFrameStep, 4}, {kT0 + 3 * kFrameStep + 1, 5},
+        {kT0 + 9 * kFrameStep, 10}, {kT0 + 100 * kFrameStep, 10},
+        {kT0 + 4 * kFrameStep + kFrameStep / 2, 0}, // between two sections (frames 5 and 6)
+    };
+    for (const auto& c : cases) {
+        std::int64_t t = c.t;
+        EXPECT_EQ(r.GetFrameIndexByDate(t), c.frame) << c.t - kT0;
+        EXPECT_EQ(t, c.t);
+    }
+}
+
+TEST(RecordingReader, AudioComesBackAcrossSections)
+{
+    RecordingDir dir;
+    CActiveRecording w;
+    w.setFileName(dir.base);
+    w.setSectionSizeLimit(1000);
+    const std::int16_t pcm16 = 0x0205; // 16-bit mono, 8000 samples per second
+    ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25, pcm16), 0);
+    QByteArray audio;
+    for (int i = 0; i < 12; ++i) {
+        w.AddVideo(jpegFrame(200, i), kT0 + i * kFrameStep);
+        QByteArray block(640, '\0'); // 320 samples, 40 ms
+        for (int k = 0; k < block.size(); ++k)
+            block[k] = static_cast<char>(i * 3 + k);
+        ASSERT_EQ(w.AddAudio(block), 0);
+        audio += block;
+    }
+    ASSERT_EQ(w.finish(), 0);
+    CRecording r;
+    ASSERT_EQ(r.LoadRecording(dir.base), 0);
+    ASSERT_TRUE(r.HasAudio());
+    EXPECT_EQ(r.BytesPerSample(), 2.0);
+    std::int64_t start = r.section(0).start;
+    ASSERT_EQ(r.SetAudioPosition(start), 0);
+    QByteArray got;
+    std::int32_t result = 0;
+    while (result != 2) {
+        QByteArray buf;
+        std::int32_t n = 0;
+        result = r.GetSamples(buf, 500, n);
+        ASSERT_NE(result, -1);
+        got += buf.left(static_cast<qsizetype>(n * 2));
+    }
+    EXPECT_EQ(got, audio);
+    EXPECT_EQ(r.AudioTime(), -1);
+    // One second in: sample 8001 of the first section.
+    ASSERT_EQ(r.SetAudioPosition(start + 1000 * 10000), -1); // past the first section's 1600 samples
+    ASSERT_EQ(r.SetAudioPosition(start + 100 * 10000), 0);
+    QByteArray buf;
+    std::int32_t n = 0;
+    ASSERT_EQ(r.GetSamples(buf, 10, n), 0);
+    EXPECT_EQ(buf, audio.mid(1600, 20));
+}
+
+TEST(RecordingReader, TextAndMotionTracks)
+{
+    RecordingDir dir;
+    auto writeAll = [&](bool finish) {
+        CActiveRecording w;
+        w.setFileName(dir.base);
+        w.setSectionSizeLimit(1000);
+        EXPECT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
+        w.InitializeMetaData(1);
+        w.InitializeText(true);
+        EXPECT_EQ(w.AddMetaData(20, QByteArray(4, 'x')), 0); // a kind without a track: ignored
+        for (int i = 0; i < 15; ++i) {
+            w.AddVideo(jpegFrame(200, i), kT0 + i * kFrameStep);
+            const float level = 10.0f * static_cast<float>(i);
+            EXPECT_EQ(w.AddMetaData(7, QByteArray(reinterpret_cast<const char*>(&level), 4)), 0);
+            if (i == 1 || i == 2 || i == 12) { // sections 0 and 2 get text, section 1 none
+                EXPECT_EQ(w.AddText(QByteArray("event ") + QByteArray::number(i) + " \xe9t\xe9", kT0 + i * kFrameStep), 0);
+            }
+        }
+        if (finish) {
+            EXPECT_EQ(w.finish(), 0);
+        }
+    };
+    for (const bool finished : {true, false}) {
+        SCOPED_TRACE(finished);
+        for (const auto& e : fs::directory_iterator(dir.home.path("rec").toStdString()))
+            fs::remove(e.path());
+        writeAll(finished);
+        EXPECT_FALSE(fs::exists(dir.file("l00001")));
+        CRecording r;
+        r.setMetaDataEnabled(true);
+        ASSERT_EQ(r.LoadRecording(dir.base), 0);
+        ASSERT_TRUE(r.HasText());
+        ASSERT_TRUE(r.HasMetaData());
+        EXPECT_EQ(r.TotalText(), 3);
+        EXPECT_EQ(r.TotalMetaData(0), 15);
+        EXPECT_EQ(r.GetMetaDataTrackType(0), 1);
+        QByteArray text;
+        std::int32_t size = 0;
+        std::int64_t date = 0;
+        ASSERT_EQ(r.GetText(3, text, size, date), 0);
+        EXPECT_EQ(text, QByteArray("event 12 \xe9t\xe9"));
+        EXPECT_EQ(date, kT0 + 12 * kFrameStep);
+        EXPECT_EQ(r.GetText(4, text, size, date), -1);
+        EXPECT_EQ(size, 0);
+        std::int64_t t = kT0 + 2 * kFrameStep;
+        EXPECT_EQ(r.GetTextIndexByDate(t), 2);
+        t = kT0 + 12 * kFrameStep + 15000000; // 1.5 s after the last entry
+        EXPECT_EQ(r.GetTextIndexByDate(t, true), 3);
+        EXPECT_EQ(t, kT0 + 12 * kFrameStep);
+        t = kT0 + 12 * kFrameStep + 25000000; // 2.5 s after
+        EXPECT_EQ(r.GetTextIndexByDate(t), -1);
+        ASSERT_EQ(r.LoadTextInMemory(), 0);
+        QVariant first;
+        ASSERT_EQ(r.GetTextFromMemory(0, first, date), 0);
+        EXPECT_EQ(first.toString(), QString::fromUtf8("event 1 \u00e9t\u00e9"));
+        QByteArray level;
+        ASSERT_EQ(r.GetMetaData(0, 15, level, size, date), 0);
+        EXPECT_EQ(at<float>(level, 0), 140.0f);
+        ASSERT_EQ(r.LoadMetaDataInMemory(0), 0);
+        QVariant v;
+        ASSERT_EQ(r.GetMetaDataFromMemory(0, 14, v, date), 0);
+        EXPECT_EQ(v.toFloat(), 140.0f);
+        EXPECT_EQ(r.GetMetaDataFromMemory(0, 15, v, date), -1);
+
+        CRecording plain; // metadata not asked for
+        ASSERT_EQ(plain.LoadRecording(dir.base), 0);
+        EXPECT_FALSE(plain.HasMetaData());
+        EXPECT_EQ(plain.TotalMetaDataTracks(), -1);
+    }
+}
+
+TEST(RecordingReader, DeleteRecordingRemovesTheSetAndReportsWhatStays)
+{
+    RecordingDir dir;
+    {
+        CActiveRecording w;
+        w.setFileName(dir.base);
+        w.setSectionSizeLimit(500);
+        ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
+        writeJpeg(w, 5);
+        ASSERT_EQ(w.finish(), 0);
+    }
+    writeFile(dir.base + "0.dsc", "another recording");
+    CRecording r;
+    EXPECT_EQ(r.DeleteRecording(dir.base + ".dsc"), 0);
+    EXPECT_FALSE(fs::exists(dir.file("dsc")));
+    EXPECT_FALSE(fs::exists(dir.file("d00001")));
+    EXPECT_TRUE(fs::exists(dir.base + "0.dsc"));
+    // A file that cannot be deleted is reported.
+    fs::create_directory(dir.file("stuck"));
+    EXPECT_EQ(r.DeleteRecording(dir.base), -1);
+}
