@@ -9,6 +9,7 @@
 #include "mrv/platform/ComError.h"
 
 #include <iostream>
+#include <optional>
 
 using namespace mrv::brennix;
 
@@ -19,6 +20,51 @@ QString databasePath(Args& args, bool* missing)
 {
     const auto db = takeOption(args, "db", missing);
     return db ? QString::fromStdString(*db) : SqlConnection::defaultFile();
+}
+
+// "--remote HOST:PORT --password P" in place of "--db PATH": the commands
+// then go through the publishing service of that machine.
+struct Target {
+    QString path;
+    std::optional<std::string> remote;
+    std::optional<std::string> password;
+};
+
+std::optional<Target> takeTarget(Args& args)
+{
+    bool missing = false;
+    Target target;
+    target.remote = takeOption(args, "remote", &missing);
+    target.password = takeOption(args, "password", &missing);
+    const auto db = takeOption(args, "db", &missing);
+    if (missing || (target.remote && db) || target.password.has_value() != target.remote.has_value())
+        return std::nullopt;
+    target.path = db ? QString::fromStdString(*db) : SqlConnection::defaultFile();
+    return target;
+}
+
+bool openTarget(C_DBConnection& conn, const Target& target, std::string* error)
+{
+    if (!target.remote) {
+        QString message;
+        if (conn.ADODBConnection()->open(target.path, &message))
+            return true;
+        *error = message.toStdString();
+        return false;
+    }
+    const QString remote = QString::fromStdString(*target.remote);
+    const qsizetype colon = remote.lastIndexOf(QLatin1Char(':'));
+    bool ok = false;
+    const int port = colon > 0 ? remote.mid(colon + 1).toInt(&ok) : 0;
+    if (!ok || port < 1 || port > 65535) {
+        *error = "--remote wants HOST:PORT, as in 127.0.0.1:900";
+        return false;
+    }
+    conn.setRemote(true);
+    conn.setRemoteHost(remote.left(colon));
+    conn.setRemotePort(port);
+    conn.setRemotePassword(QString::fromStdString(*target.password));
+    return true;
 }
 
 bool openDatabase(C_DBConnection& conn, const QString& path, std::string* error)
@@ -63,16 +109,18 @@ int runInfo(Args& args)
 
 int runQuery(Args& args)
 {
-    bool missing = false;
-    const QString path = databasePath(args, &missing);
-    if (missing || args.size() != 1)
+    const auto target = takeTarget(args);
+    if (!target || args.size() != 1)
         return usage("db");
     C_DBConnection conn;
     std::string error;
-    if (!openDatabase(conn, path, &error))
+    if (!openTarget(conn, *target, &error))
         return fail(error);
     C_Rcd rcd;
-    if (rcd.OpenRcd(QString::fromStdString(args[0]), conn) != 0)
+    const std::int32_t opened = rcd.OpenRcd(QString::fromStdString(args[0]), conn);
+    if (opened == -2)
+        return fail("the server refused the query: check the channel password");
+    if (opened != 0)
         return fail("query failed: " + rcd.lastError().toStdString());
     try {
         std::string line;
@@ -96,17 +144,18 @@ int runQuery(Args& args)
 
 int runExec(Args& args)
 {
-    bool missing = false;
-    const QString path = databasePath(args, &missing);
-    if (missing || args.size() != 1)
+    const auto target = takeTarget(args);
+    if (!target || args.size() != 1)
         return usage("db");
     C_DBConnection conn;
     std::string error;
-    if (!openDatabase(conn, path, &error))
+    if (!openTarget(conn, *target, &error))
         return fail(error);
     std::int32_t rows = 0;
     if (conn.Execute(QString::fromStdString(args[0]), &rows) != 0) {
         print("result", -1);
+        if (conn.ResponseCode() == 10000)
+            return fail("the server refused the statement: check the channel password");
         return fail("statement failed: " + conn.lastError().toStdString());
     }
     std::cout << "result=0 rows=" << rows << '\n';
@@ -131,7 +180,7 @@ int runDb(Args& args)
 }
 
 Registrar dbCmd({"db",
-                 "db init [PATH] | db info [--db PATH] | db query [--db PATH] SQL | db exec [--db PATH] SQL",
+                 "db init [PATH] | db info [--db PATH] | db (query|exec) [--db PATH | --remote HOST:PORT --password P] SQL",
                  "create, describe, query or change the shared database (default: the installation's)", runDb,
                  [] { print("database", SqlConnection::defaultFile().toStdString()); }});
 

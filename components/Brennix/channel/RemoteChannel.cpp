@@ -1,11 +1,19 @@
 #include "channel/RemoteChannel.h"
 
+#include "channel/CSocket.h"
+#include "channel/modCodec.h"
+
 #include "mrv/platform/Text.h"
+
+#include <QtEndian>
 
 #include <algorithm>
 
 namespace mrv::brennix {
 
+RemoteChannel::RemoteChannel() = default;
+
+// The socket closes itself when it goes.
 RemoteChannel::~RemoteChannel() = default;
 
 QByteArray toAnsi(const QString& text, bool* lossless)
@@ -49,12 +57,86 @@ std::int32_t RemoteChannel::SendCommandBytes(std::int32_t p_CommandCode, const Q
     return sendRequest(p_CommandCode, argument);
 }
 
-std::int32_t RemoteChannel::sendRequest(std::int32_t, const QByteArray&)
+std::int32_t RemoteChannel::sendRequest(std::int32_t code, const QByteArray& argument)
 {
-    // No transport yet: a remote command cannot reach a server.
-    return -1;
+    try {
+        const QByteArray payload = modCodec::Encode(argument);
+        if (!socket_)
+            socket_ = std::make_unique<CSocket>();
+        socket_->setRemoteHost(remoteHost_);
+        socket_->setRemotePort(remotePort_);
+        if (socket_->state() == 0 && socket_->Connect() != 0)
+            return -1;
+        QByteArray request;
+        request.reserve(24 + payload.size());
+        request.append(reinterpret_cast<const char*>(passwordField_.data()), 16);
+        char word[4];
+        qToLittleEndian<qint32>(code, word);
+        request.append(word, 4);
+        qToLittleEndian<qint32>(static_cast<qint32>(payload.size()), word);
+        request.append(word, 4);
+        request.append(payload);
+        if (socket_->sendBytes(request) < 0)
+            return -1;
+        if (!readReply())
+            return -1;
+        if (decodesReply()) {
+            // A reply without data (length 0) stands for an empty text.
+            if (replyData_.size() == 1) {
+                closeChannel();
+                return -1;
+            }
+            replyData_ = modCodec::Decode(replyData_);
+        }
+        return 0;
+    } catch (...) {
+        closeChannel();
+        return -1;
+    }
 }
 
-void RemoteChannel::closeChannel() {}
+bool RemoteChannel::readReply()
+{
+    // The header is read whole even when it arrives in pieces.
+    char header[8];
+    qsizetype headerSize = 0;
+    qint32 expected = -1;
+    for (;;) {
+        QByteArray chunk;
+        if (socket_->receive(chunk, CSocket::kDefaultMaxLen) <= 0)
+            break; // error, time-out, or the server closed the connection
+        if (headerSize < 8) {
+            const qsizetype take = std::min<qsizetype>(8 - headerSize, chunk.size());
+            std::copy_n(chunk.constData(), take, header + headerSize);
+            headerSize += take;
+            chunk.remove(0, take);
+            if (headerSize < 8)
+                continue;
+            responseCode_ = qFromLittleEndian<qint32>(header);
+            if (responseCode_ == 10000) {
+                lastRefused_ = true;
+                break;
+            }
+            expected = qFromLittleEndian<qint32>(header + 4);
+            if (!acceptsReplyCode(responseCode_) || expected < 0)
+                break;
+            replyData_.reserve(expected);
+        }
+        if (replyData_.size() + chunk.size() > expected)
+            break; // more data than announced
+        replyData_.append(chunk);
+        if (replyData_.size() == expected)
+            return true;
+    }
+    replyData_.clear();
+    closeChannel();
+    return false;
+}
+
+void RemoteChannel::closeChannel()
+{
+    if (socket_)
+        socket_->SckClose();
+}
 
 } // namespace mrv::brennix

@@ -5,20 +5,28 @@
 // true it sends the same operation as one command to the publishing service
 // and reads one reply.
 //
-// The transport (socket, framing, payload scrambler) lives behind
-// sendRequest(); until it is built every remote command fails cleanly (-1),
-// so the classes' remote branches already have their final shape.
+// A request is the 16-byte password field, the command code, the payload
+// length and the payload (the argument scrambled by modCodec); a reply is the
+// command code (10000 when the server refused the request), the data length
+// and the data. The object keeps its connection open between commands until
+// closeChannel(); every receive waits at most 10 s.
 #include <QByteArray>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace mrv::brennix {
 
+class CSocket;
+
 class RemoteChannel {
 public:
+    RemoteChannel();
     virtual ~RemoteChannel();
+    RemoteChannel(const RemoteChannel&) = delete;
+    RemoteChannel& operator=(const RemoteChannel&) = delete;
 
     bool Remote() const { return remote_; }
     void setRemote(bool remote) { remote_ = remote; }
@@ -72,8 +80,12 @@ protected:
 
 private:
     // Connects when needed, sends the framed request and reads the reply into
-    // replyData_; returns 0 or -1. The transport is not part of this build yet.
-    std::int32_t sendRequest(std::int32_t code, const QByteArray& payload);
+    // replyData_; returns 0 or -1.
+    std::int32_t sendRequest(std::int32_t code, const QByteArray& argument);
+    // Reads the reply header and data; false (socket closed) on any failure.
+    bool readReply();
+
+    std::unique_ptr<CSocket> socket_;
 
     bool remote_ = false;
     QString remoteHost_;

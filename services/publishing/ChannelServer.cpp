@@ -1,0 +1,217 @@
+#include "ChannelServer.h"
+
+#include "Commands.h"
+#include "ServiceContext.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace mrv::lindqvar {
+
+ChannelServer::ChannelServer(ServiceContext& context, QObject* parent)
+    : ChannelServer(context, Limits{}, parent)
+{
+}
+
+ChannelServer::ChannelServer(ServiceContext& context, const Limits& limits, QObject* parent)
+    : QObject(parent)
+    , context_(context)
+    , limits_(limits)
+    , server_(new QTcpServer(this))
+{
+    connect(server_, &QTcpServer::newConnection, this, &ChannelServer::onNewConnection);
+    idleTimer_.setInterval(limits_.checkIntervalMs);
+    connect(&idleTimer_, &QTimer::timeout, this, &ChannelServer::onIdleCheck);
+}
+
+ChannelServer::~ChannelServer() { closeAll(); }
+
+bool ChannelServer::listen(quint16 port) { return server_->listen(QHostAddress::AnyIPv4, port); }
+
+quint16 ChannelServer::port() const { return server_->serverPort(); }
+
+void ChannelServer::closeAll()
+{
+    while (!connections_.empty())
+        endConnection(connections_.begin()->first);
+    server_->close();
+    idleTimer_.stop();
+}
+
+void ChannelServer::onNewConnection()
+{
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        if (connectionCount() >= limits_.maxConnections) {
+            // No free slot: the connection is closed at once.
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        const std::uint64_t id = nextId_++;
+        Connection& c = connections_[id];
+        c.socket = socket;
+        c.id = id;
+        c.lastActivity.start();
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 81920);
+        connect(socket, &QTcpSocket::readyRead, this, [this, id] { onReadyRead(id); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, id] { endConnection(id); });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError) {
+            endConnection(id);
+        });
+        if (!idleTimer_.isActive())
+            idleTimer_.start();
+    }
+}
+
+void ChannelServer::endConnection(std::uint64_t id)
+{
+    const auto it = connections_.find(id);
+    if (it == connections_.end())
+        return;
+    QTcpSocket* socket = it->second.socket;
+    connections_.erase(it);
+    context_.files().closeOwnedBy(id);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void ChannelServer::readHeader(Connection& c)
+{
+    std::array<std::uint8_t, 16> field{};
+    std::memcpy(field.data(), c.header.data(), 16);
+    c.command = qFromLittleEndian<qint32>(c.header.data() + 16);
+    c.length = qFromLittleEndian<qint32>(c.header.data() + 20);
+    c.received = 0;
+    c.payload.clear();
+    if (c.length <= 0)
+        return;
+    c.accepted = c.length <= kMaxPayload && context_.checkChannelPassword(field);
+    if (c.length <= kMaxPayload)
+        c.payload.reserve(c.length);
+}
+
+void ChannelServer::onReadyRead(std::uint64_t id)
+{
+    auto it = connections_.find(id);
+    if (it == connections_.end())
+        return;
+    Connection& c = it->second;
+    QTcpSocket* socket = c.socket;
+    if (socket->bytesAvailable() <= 0)
+        return;
+    c.lastActivity.restart();
+    while (socket->bytesAvailable() > 0) {
+        if (c.refused) {
+            endConnection(id); // nothing may follow a refusal
+            return;
+        }
+        if (c.headerSize < 24) {
+            // The header is gathered even when it arrives in pieces.
+            c.headerSize += static_cast<int>(socket->read(c.header.data() + c.headerSize, 24 - c.headerSize));
+            if (c.headerSize < 24)
+                return;
+            readHeader(c);
+            if (c.length <= 0) {
+                endConnection(id);
+                return;
+            }
+        }
+        const std::int64_t wanted = c.length - c.received;
+        if (wanted > 0) {
+            const QByteArray part = socket->read(wanted);
+            if (c.length <= kMaxPayload)
+                c.payload.append(part);
+            c.received += part.size();
+        }
+        if (c.received < c.length)
+            return;
+        if (socket->bytesAvailable() > 0) {
+            // More than announced: a second request before the reply to the
+            // first, or garbage. Neither is answered.
+            endConnection(id);
+            return;
+        }
+        c.headerSize = 0;
+        if (!c.accepted) {
+            context_.log().WriteLog(0,
+                                    QStringLiteral("Channel: request refused from %1 (command %2, %3)")
+                                        .arg(socket->peerAddress().toString())
+                                        .arg(c.command)
+                                        .arg(c.length > kMaxPayload ? QStringLiteral("payload too long")
+                                                                    : QStringLiteral("wrong password")),
+                                    0);
+            QByteArray refusal(10, '\0');
+            qToLittleEndian<qint32>(kRefusedCode, refusal.data());
+            socket->write(refusal);
+            c.refused = true;
+            return;
+        }
+        dispatch(c);
+        return;
+    }
+}
+
+void ChannelServer::dispatch(Connection& c)
+{
+    Request request;
+    request.code = c.command;
+    request.payload = std::move(c.payload);
+    request.peerAddress = c.socket->peerAddress().toString();
+    if (request.peerAddress.startsWith(QStringLiteral("::ffff:")))
+        request.peerAddress = request.peerAddress.mid(7);
+    request.connection = c.id;
+    c.payload = QByteArray();
+    c.received = 0;
+    c.length = 0;
+
+    Reply reply;
+    const CommandSpec* spec = findCommand(request.code);
+    if (spec) {
+        try {
+            spec->handler(context_, request, reply);
+        } catch (...) {
+            reply = Reply{};
+        }
+        switch (spec->mark) {
+        case FileMark::Clear:
+            c.fileMark = -1;
+            break;
+        case FileMark::SetFromOpen:
+            if (reply.openedFile)
+                c.fileMark = *reply.openedFile;
+            break;
+        case FileMark::Keep:
+            break;
+        }
+    }
+    // Every request that ran, or found no command, is answered; a command
+    // without data gets a reply of length 0.
+    QByteArray out;
+    out.reserve(8 + reply.data.size());
+    out.append(int32Bytes(request.code));
+    out.append(int32Bytes(static_cast<std::int32_t>(reply.data.size())));
+    out.append(reply.data);
+    c.socket->write(out);
+}
+
+void ChannelServer::onIdleCheck()
+{
+    std::vector<std::uint64_t> idle;
+    for (auto& [id, c] : connections_) {
+        const int limit = c.fileMark >= 0 ? limits_.markedIdleMs : limits_.idleMs;
+        if (c.lastActivity.elapsed() >= limit)
+            idle.push_back(id);
+    }
+    for (std::uint64_t id : idle)
+        endConnection(id);
+    if (connections_.empty())
+        idleTimer_.stop();
+}
+
+} // namespace mrv::lindqvar

@@ -1,0 +1,61 @@
+#pragma once
+// The command table of the remote command channel. Each command group is one
+// source file under commands/ that registers its handlers:
+//
+//   const CommandRegistrar dbCommands{{
+//       {0, FileMark::Clear, &handleQueryRows},
+//       {1, FileMark::Clear, &handleExecuteSql},
+//   }};
+//
+// A handler gets the request payload exactly as it arrived (still
+// scrambled; it decodes what it reads) and fills the reply.
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+
+namespace mrv::lindqvar {
+
+class ServiceContext;
+
+// What a command does to the connection's file mark, which keeps a
+// connection with an open file alive for an hour instead of 30 s.
+enum class FileMark { Clear, Keep, SetFromOpen };
+
+struct Request {
+    std::int32_t code = 0;
+    QByteArray payload;
+    QString peerAddress;        // dotted IPv4 text of the client
+    std::uint64_t connection = 0; // the connection's identity (owner of its files)
+};
+
+struct Reply {
+    QByteArray data;
+    std::optional<std::int32_t> openedFile; // the slot a file-open command opened
+};
+
+using Handler = void (*)(ServiceContext&, const Request&, Reply&);
+
+struct CommandSpec {
+    std::int32_t code;
+    FileMark mark;
+    Handler handler;
+};
+
+class CommandRegistrar {
+public:
+    CommandRegistrar(std::initializer_list<CommandSpec> commands);
+};
+
+// The registered command of a code, or null.
+const CommandSpec* findCommand(std::int32_t code);
+
+// Little-endian helpers for payloads and replies.
+QByteArray int32Bytes(std::int32_t value);
+QByteArray int16Bytes(std::int16_t value);
+std::int32_t readInt32(const QByteArray& bytes, qsizetype offset);
+std::int16_t readInt16(const QByteArray& bytes, qsizetype offset);
+
+} // namespace mrv::lindqvar

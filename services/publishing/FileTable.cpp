@@ -1,0 +1,189 @@
+#include "FileTable.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace mrv::lindqvar {
+
+ServiceFile::~ServiceFile() { close(); }
+
+bool ServiceFile::open(const std::string& path, std::int32_t mode)
+{
+    close();
+    int flags = O_RDONLY;
+    if ((mode & OM_WRITE) && (mode & OM_READ))
+        flags = O_RDWR | O_CREAT;
+    else if (mode & OM_WRITE)
+        flags = O_WRONLY | O_CREAT;
+    else if (!(mode & (OM_READ | OM_INPUT)))
+        return false;
+    fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0660);
+    if (fd_ < 0)
+        return false;
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close();
+        return false;
+    }
+    mode_ = mode;
+    position_ = 1;
+    return true;
+}
+
+void ServiceFile::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    mode_ = 0;
+    position_ = 1;
+}
+
+std::optional<std::int64_t> ServiceFile::length() const
+{
+    struct stat st{};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return std::nullopt;
+    return st.st_size;
+}
+
+std::optional<std::string> ServiceFile::read(std::int64_t count)
+{
+    if (fd_ < 0 || count < 0 || position_ < 1)
+        return std::nullopt;
+    std::string out(static_cast<std::size_t>(count), '\0');
+    std::int64_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd_, out.data() + done, static_cast<std::size_t>(count - done),
+                                  static_cast<off_t>(position_ - 1 + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    out.resize(static_cast<std::size_t>(done));
+    position_ += done;
+    return out;
+}
+
+bool ServiceFile::write(const char* data, std::int64_t count)
+{
+    if (fd_ < 0 || !(mode_ & OM_WRITE) || position_ < 1)
+        return false;
+    std::int64_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(fd_, data + done, static_cast<std::size_t>(count - done),
+                                   static_cast<off_t>(position_ - 1 + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    position_ += done;
+    return true;
+}
+
+std::optional<std::string> ServiceFile::readLine()
+{
+    if (fd_ < 0 || !(mode_ & OM_INPUT))
+        return std::nullopt;
+    const auto size = length();
+    if (!size || position_ > *size)
+        return std::nullopt;
+    std::string line;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::pread(fd_, buffer, sizeof buffer, static_cast<off_t>(position_ - 1));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        for (ssize_t i = 0; i < n; ++i) {
+            ++position_;
+            if (buffer[i] == '\n') {
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                return line;
+            }
+            line += buffer[i];
+        }
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+std::int32_t FileTable::NewFileSlot(std::uint64_t owner)
+{
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (!slots_[i]->file.isOpen()) {
+            slots_[i]->owner = owner;
+            return static_cast<std::int32_t>(i);
+        }
+    }
+    if (slots_.size() >= static_cast<std::size_t>(kMaxFiles))
+        return -1;
+    slots_.push_back(std::make_unique<Slot>());
+    slots_.back()->owner = owner;
+    return FileTableTop();
+}
+
+bool FileTable::open(std::int32_t slot, const std::string& path, std::int32_t mode)
+{
+    if (slot < 0 || slot > FileTableTop())
+        return false;
+    return slots_[static_cast<std::size_t>(slot)]->file.open(path, mode);
+}
+
+ServiceFile* FileTable::file(std::int32_t slot, std::uint64_t owner)
+{
+    if (slot < 0 || slot > FileTableTop())
+        return nullptr;
+    Slot& s = *slots_[static_cast<std::size_t>(slot)];
+    if (!s.file.isOpen() || s.owner != owner)
+        return nullptr;
+    return &s.file;
+}
+
+bool FileTable::close(std::int32_t slot, std::uint64_t owner)
+{
+    if (slot < 0 || slot > FileTableTop())
+        return false;
+    Slot& s = *slots_[static_cast<std::size_t>(slot)];
+    if (s.file.isOpen() && s.owner != owner)
+        return false;
+    s.file.close();
+    return true;
+}
+
+void FileTable::closeOwnedBy(std::uint64_t owner)
+{
+    for (auto& s : slots_)
+        if (s->owner == owner)
+            s->file.close();
+}
+
+void FileTable::closeAll()
+{
+    for (auto& s : slots_)
+        s->file.close();
+}
+
+std::int32_t FileTable::openCount() const
+{
+    std::int32_t n = 0;
+    for (const auto& s : slots_)
+        n += s->file.isOpen() ? 1 : 0;
+    return n;
+}
+
+} // namespace mrv::lindqvar

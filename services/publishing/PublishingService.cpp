@@ -1,0 +1,146 @@
+#include "PublishingService.h"
+
+#include "ChannelServer.h"
+#include "CommandLine.h"
+#include "ServiceContext.h"
+
+#include "app/C_App.h"
+#include "database/CGlobal.h"
+#include "database/SqlConnection.h"
+#include "records/UserPrivileges.h"
+
+#include "mrv/platform/NamedEvent.h"
+#include "mrv/platform/Service.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace mrv::lindqvar {
+namespace {
+
+using mrv::platform::NamedEvent;
+using mrv::platform::ServiceControl;
+using mrv::platform::ServiceDescription;
+using mrv::platform::ServiceHost;
+
+void complain(const QString& text) { std::fprintf(stderr, "lindqvar: %s\n", text.toLocal8Bit().constData()); }
+
+ServiceDescription description()
+{
+    ServiceDescription desc;
+    desc.name = kServiceName;
+    desc.displayName = kDisplayName;
+    desc.args = {"-DEBUG"};
+    desc.dependsOn = {"brastel"}; // the disk monitor
+    desc.restartOnFailure = true;
+    desc.restartCount = 3;
+    desc.restartDelay = std::chrono::milliseconds(10000);
+    desc.restartResetPeriod = std::chrono::seconds(60);
+    return desc;
+}
+
+int install()
+{
+    std::string error;
+    if (!ServiceHost::install(description(), &error)) {
+        complain(QStringLiteral("cannot install the service: %1").arg(QString::fromStdString(error)));
+        return 1;
+    }
+    return 0;
+}
+
+int uninstall()
+{
+    std::string error;
+    if (ServiceControl::query(kServiceName) == ServiceControl::State::Running)
+        ServiceControl::stop(kServiceName);
+    if (!ServiceHost::uninstall(kServiceName, &error)) {
+        complain(QStringLiteral("cannot remove the service: %1").arg(QString::fromStdString(error)));
+        return 1;
+    }
+    return 0;
+}
+
+// Waits for the disk monitor when it runs, then listens.
+bool startListening(ServiceContext& context, ChannelServer& server, std::int32_t portOverride)
+{
+    bool existed = false;
+    if (auto event = NamedEvent::create("Global\\DiskMonFinEvent", NamedEvent::Reset::Manual, false, &existed)) {
+        if (existed)
+            event->wait(std::chrono::milliseconds(300000));
+        else
+            NamedEvent::unlink("Global\\DiskMonFinEvent"); // ours only: gone with this handle
+    }
+    std::int32_t port = portOverride;
+    if (port == 0) {
+        bool ok = false;
+        port = context.GetPrmDef(QStringLiteral("PUBPORT"), QStringLiteral("900")).trimmed().toInt(&ok);
+        if (!ok)
+            port = -1;
+    }
+    if (port < 1 || port > 65535 || !server.listen(static_cast<quint16>(port))) {
+        context.log().LogError(1049, QStringLiteral("StartListening: cannot listen on port %1").arg(port));
+        return false;
+    }
+    context.log().WriteLog(0, QStringLiteral("Listening on port %1").arg(server.port()), 0);
+    return true;
+}
+
+} // namespace
+
+int runPublishingService(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ServiceContext context;
+    context.log().OpenLog();
+
+    QString error;
+    const auto line = CommandLine::parse(app.arguments().mid(1), &error);
+    if (!line) {
+        complain(error);
+        return 2;
+    }
+
+    const QString dbFile = mrv::brennix::SqlConnection::defaultFile();
+    if (!context.openDatabase(dbFile, &error)) {
+        complain(QStringLiteral("cannot open the database %1: %2").arg(dbFile, error));
+        return 1;
+    }
+    context.SetPrm(QStringLiteral("APPVERSION"),
+                   QStringLiteral("%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
+    context.GetPrmDef(QStringLiteral("DISPATCHER"), QString()); // relay address of on-demand recordings
+    // Remote tracing of user actions is switched on at every start.
+    context.SetPrm(QStringLiteral("TRACEUSRRMT"), QStringLiteral("1"));
+    mrv::brennix::CGlobal::setGlobalVersion(static_cast<std::int16_t>(kVersionMajor * 10 + kVersionMinor));
+    mrv::brennix::CGlobal::setGlobalRevision(static_cast<std::int16_t>(kVersionRevision));
+    mrv::brennix::localUTCSwitch();
+    mrv::brennix::localRecTextInFileSwitch();
+    mrv::brennix::modUserGranularity::ReadUserGranularity();
+
+    if (line->switchWord == QLatin1String("-INSTALL"))
+        return install();
+    if (line->switchWord == QLatin1String("-UNINSTALL"))
+        return uninstall();
+
+    std::string pidError;
+    if (!ServiceHost::writePidFile(kServiceName, &pidError)) {
+        complain(QString::fromStdString(pidError));
+        return 1;
+    }
+    ServiceHost::installStopHandlers([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
+
+    ChannelServer server(context);
+    QTimer::singleShot(0, &app, [&] { startListening(context, server, line->port); });
+    const int code = ServiceHost::stopRequested() ? 0 : app.exec();
+
+    server.closeAll();
+    context.files().closeAll();
+    context.closeDatabase();
+    context.log().CloseLog();
+    ServiceHost::removePidFile(kServiceName);
+    return code;
+}
+
+} // namespace mrv::lindqvar

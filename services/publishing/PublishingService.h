@@ -1,0 +1,17 @@
+#pragma once
+// Start-up and lifetime of the publishing service: log, command line,
+// database, settings, then install, remove or run. Running, it waits for the
+// disk monitor's start-up event, listens on the port of PORT or PUBPORT
+// (900) and serves the remote command channel until SIGTERM.
+#include <QString>
+#include <QStringList>
+
+namespace mrv::lindqvar {
+
+inline constexpr const char* kServiceName = "lindqvar";
+inline constexpr const char* kDisplayName = "Caldrix Pro Publish Service";
+
+// The program: returns its exit code.
+int runPublishingService(int argc, char** argv);
+
+} // namespace mrv::lindqvar

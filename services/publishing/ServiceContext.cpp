@@ -1,0 +1,120 @@
+#include "ServiceContext.h"
+
+#include "channel/RemoteChannel.h"
+#include "database/C_Rcd.h"
+#include "database/Variant.h"
+
+#include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/Text.h"
+
+#include <QSqlQuery>
+
+namespace mrv::lindqvar {
+namespace {
+
+// Compares without leaking where the texts differ.
+bool equalConstantTime(const QByteArray& a, const QByteArray& b)
+{
+    const qsizetype n = std::max(a.size(), b.size());
+    unsigned diff = a.size() == b.size() ? 0u : 1u;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(i < a.size() ? a[i] : 0);
+        const auto y = static_cast<unsigned char>(i < b.size() ? b[i] : 0);
+        diff |= static_cast<unsigned>(x ^ y);
+    }
+    return diff == 0;
+}
+
+QByteArray folded(const QString& text)
+{
+    return QByteArray::fromStdString(mrv::platform::toUpper(text.toStdString()));
+}
+
+} // namespace
+
+ServiceContext::ServiceContext() = default;
+
+ServiceContext::~ServiceContext()
+{
+    files_.closeAll();
+    closeDatabase();
+}
+
+bool ServiceContext::openDatabase(const QString& file, QString* error)
+{
+    return db_.ADODBConnection()->open(file, error);
+}
+
+void ServiceContext::closeDatabase()
+{
+    if (db_.state() != 0)
+        db_.CloseDB();
+}
+
+QString ServiceContext::GetPrmDef(const QString& name, const QString& fallback)
+{
+    mrv::brennix::C_Rcd rcd;
+    mrv::brennix::Sql sql("select val from prms where nm=?");
+    sql << name;
+    if (rcd.OpenRcd(sql, db_) != 0 || rcd.RECEOF())
+        return fallback;
+    const QVariant v = rcd.Values(0);
+    return v.isNull() ? QString() : v.toString();
+}
+
+bool ServiceContext::SetPrm(const QString& name, const QString& value)
+{
+    mrv::brennix::Sql del("delete from prms where nm=?");
+    del << name;
+    mrv::brennix::Sql ins("insert into prms (nm,val) values (?,?)");
+    ins << name << value;
+    return db_.Execute(del) == 0 && db_.Execute(ins) == 0;
+}
+
+bool ServiceContext::checkChannelPassword(const std::array<std::uint8_t, 16>& field)
+{
+    QByteArray bytes;
+    for (std::uint8_t b : field)
+        if (b != 0)
+            bytes.append(static_cast<char>(b));
+    const QString password = mrv::brennix::fromAnsi(bytes);
+    mrv::brennix::C_Rcd rcd;
+    mrv::brennix::Sql sql("select val from prms where nm=?");
+    sql << QStringLiteral("PUB");
+    if (rcd.OpenRcd(sql, db_) != 0 || rcd.RECEOF())
+        return false;
+    const QVariant stored = rcd.Values(0);
+    const QString value = stored.isNull() ? QString() : stored.toString();
+    if (password.isEmpty() || value.isEmpty())
+        return password.isEmpty() && value.isEmpty();
+    return equalConstantTime(folded(password), folded(value));
+}
+
+PathGuard ServiceContext::pathGuard()
+{
+    QStringList roots{QString::fromStdString(mrv::platform::InstallationFolder::root().string())};
+    mrv::brennix::C_Rcd rcd;
+    const char* queries[] = {"select distinct pth from ref where pth is not null",
+                             "select distinct pth from prog where pth is not null",
+                             "select distinct pth from progcam where pth is not null"};
+    for (const char* query : queries) {
+        if (rcd.OpenRcd(query, db_) != 0)
+            continue;
+        for (; !rcd.RECEOF(); rcd.MoveNext()) {
+            QString folder = rcd.Values(0).toString();
+            // A share path may carry credentials behind a tab.
+            folder = folder.section(QLatin1Char('\t'), 0, 0).trimmed();
+            if (!folder.isEmpty())
+                roots.append(folder.replace(QLatin1Char('\\'), QLatin1Char('/')));
+        }
+        rcd.CloseRcd();
+    }
+    return PathGuard(roots);
+}
+
+QString ServiceContext::appPath()
+{
+    return QString::fromStdString(mrv::platform::InstallationFolder::executableDir().string());
+}
+
+} // namespace mrv::lindqvar

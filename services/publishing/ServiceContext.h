@@ -1,0 +1,63 @@
+#pragma once
+// What every command handler of the service works with: the one open
+// connection to the shared database, the settings of table prms, the table
+// of open files, the service log and the folders remote clients may use.
+#include "FileTable.h"
+#include "PathGuard.h"
+#include "ServiceLog.h"
+
+#include "database/C_DBConnection.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace mrv::lindqvar {
+
+// The service's own version (the database generation it serves).
+inline constexpr int kVersionMajor = 7;
+inline constexpr int kVersionMinor = 0;
+inline constexpr int kVersionRevision = 63;
+
+class ServiceContext {
+public:
+    ServiceContext();
+    ~ServiceContext();
+
+    // Opens the shared database file: true when open.
+    bool openDatabase(const QString& file, QString* error = nullptr);
+    void closeDatabase();
+    mrv::brennix::C_DBConnection& db() { return db_; }
+
+    // The value of a prms row as text ("" for NULL), or `fallback` when the
+    // row is missing.
+    QString GetPrmDef(const QString& name, const QString& fallback);
+    // Replaces every row of the key by (name, value).
+    bool SetPrm(const QString& name, const QString& value);
+
+    // The check of every request: the password field (zero bytes removed)
+    // against the setting PUB, without regard to case and in constant time.
+    // An empty password matches only an empty or NULL setting; no PUB row
+    // matches nothing.
+    bool checkChannelPassword(const std::array<std::uint8_t, 16>& field);
+
+    // The folders whose files remote clients may open, create and delete:
+    // the installation folder and every recording folder of the cameras and
+    // recording programs.
+    PathGuard pathGuard();
+
+    FileTable& files() { return files_; }
+    ServiceLog& log() { return log_; }
+
+    // Folder of the service's program.
+    static QString appPath();
+
+private:
+    mrv::brennix::C_DBConnection db_;
+    FileTable files_;
+    ServiceLog log_;
+};
+
+} // namespace mrv::lindqvar

@@ -1,0 +1,105 @@
+#include "ServiceLog.h"
+
+#include "channel/RemoteChannel.h"
+
+#include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/Redact.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <limits>
+
+namespace mrv::lindqvar {
+namespace {
+
+constexpr qint64 kRoom = std::numeric_limits<std::int32_t>::max();
+
+QString logDir() { return QString::fromStdString(mrv::platform::InstallationFolder::logDir().string()); }
+
+} // namespace
+
+ServiceLog::ServiceLog()
+    : texts_([](std::int32_t) { return QString(); })
+    , clock_([] { return QDateTime::currentDateTime(); })
+{
+}
+
+std::int16_t ServiceLog::OpenLog()
+{
+    CloseLog();
+    const QDate today = clock_().date();
+    openDate_ = today;
+    QDir dir(logDir());
+    if (!dir.exists() && !dir.mkpath(QStringLiteral(".")))
+        return -1;
+    static const QRegularExpression pattern(QStringLiteral("^pub(\\d{8})\\.log$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (const QString& name : dir.entryList({QStringLiteral("pub????????.log")}, QDir::Files)) {
+        const auto match = pattern.match(name);
+        const QDate date = match.hasMatch() ? QDate::fromString(match.captured(1), QStringLiteral("yyyyMMdd")) : QDate();
+        if (!date.isValid())
+            return -1; // a file of the pattern whose name is no date
+        if (date.daysTo(today) > 7)
+            dir.remove(name);
+    }
+    file_.setFileName(dir.filePath(QStringLiteral("pub%1.log").arg(today.toString(QStringLiteral("yyyyMMdd")))));
+    if (!file_.open(QIODevice::ReadWrite)) // created when missing, never truncated
+        return -1;
+    file_.seek(file_.size());
+    roomLeft_ = kRoom - file_.size();
+    return 0;
+}
+
+void ServiceLog::CloseLog()
+{
+    if (file_.isOpen())
+        file_.close();
+}
+
+QString ServiceLog::lineText(std::int32_t message, const QString& arguments) const
+{
+    const QStringList parts = arguments.split(QLatin1Char('\t'));
+    QString text = texts_(message);
+    if (text.trimmed().isEmpty()) {
+        text.clear();
+        for (const QString& part : parts)
+            text += part + QLatin1Char(' ');
+        return text;
+    }
+    // Replace from the highest marker down, so %1 does not eat %10.
+    for (qsizetype i = parts.size(); i >= 1; --i)
+        text.replace(QStringLiteral("%") + QString::number(i), parts[i - 1]);
+    return text;
+}
+
+void ServiceLog::WriteLog(std::int32_t message, const QString& text, std::uint8_t error)
+{
+    const QString safe = QString::fromStdString(mrv::platform::redact(lineText(message, text).toStdString()));
+    QByteArray line;
+    if (error)
+        line.append('\x01');
+    line.append(mrv::brennix::toAnsi(safe));
+    const QDateTime now = clock_();
+    line.prepend(now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss\t")).toLatin1());
+    line.append("\r\n");
+    if (now.date() != openDate_ || !file_.isOpen())
+        OpenLog();
+    if (!file_.isOpen())
+        return;
+    roomLeft_ -= line.size();
+    if (roomLeft_ < 0) {
+        roomLeft_ = kRoom - line.size();
+        file_.seek(0);
+    }
+    file_.write(line);
+    file_.flush();
+}
+
+void ServiceLog::LogError(std::int32_t message, const QString& text)
+{
+    if (!text.trimmed().isEmpty())
+        WriteLog(message, text, 1);
+}
+
+} // namespace mrv::lindqvar

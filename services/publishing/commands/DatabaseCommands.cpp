@@ -1,0 +1,182 @@
+// Commands 0 and 1: a query whose whole result comes back in one reply, and
+// a statement that answers only whether it ran. Running SQL sent by an
+// authenticated client is what these commands are for; the channel password
+// guards them.
+#include "Commands.h"
+#include "ServiceContext.h"
+#include "SqlRewrite.h"
+
+#include "channel/modCodec.h"
+#include "util/modMRVStrConv.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <QtEndian>
+
+#include <limits>
+#include <optional>
+
+namespace mrv::lindqvar {
+namespace {
+
+using mrv::brennix::modCodec::Decode;
+using mrv::brennix::modCodec::Encode;
+namespace conv = mrv::brennix::modMRVStrConv;
+
+constexpr std::int32_t kMaxRows = std::numeric_limits<std::int16_t>::max();
+constexpr std::int32_t kCellCountLimit = 32701;
+
+// The SQL text of a request: unscrambled, as ANSI text, empty values made
+// NULL.
+bool requestSql(const Request& request, QString& sql)
+{
+    bool ok = false;
+    const QByteArray bytes = Decode(request.payload, &ok);
+    if (!ok)
+        return false;
+    sql = rewriteEmptyValues(conv::ConvertString(bytes, conv::vbUnicode).toString());
+    return true;
+}
+
+template <typename T>
+void put(QByteArray& out, T value)
+{
+    char buf[sizeof(T)];
+    qToLittleEndian<T>(value, buf);
+    out.append(buf, sizeof(T));
+}
+
+// Appends one value entry; false for a value that cannot travel.
+bool putValue(QByteArray& out, const QVariant& v)
+{
+    if (v.isNull()) {
+        out.append('\x01');
+        return true;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Short:
+        out.append('\x02');
+        put<qint16>(out, v.value<short>());
+        return true;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: {
+        bool ok = false;
+        const qlonglong n = v.toLongLong(&ok);
+        if (ok && n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max()) {
+            out.append('\x03');
+            put<qint32>(out, static_cast<qint32>(n));
+        } else {
+            // Integers beyond 32 bits travel as doubles, as local results hold them.
+            out.append('\x05');
+            put<double>(out, v.toDouble());
+        }
+        return true;
+    }
+    case QMetaType::Float:
+        out.append('\x04');
+        put<float>(out, v.toFloat());
+        return true;
+    case QMetaType::Double:
+        out.append('\x05');
+        put<double>(out, v.toDouble());
+        return true;
+    case QMetaType::QString: {
+        const QByteArray bytes = conv::ConvertString(v.toString(), conv::vbFromUnicode).toByteArray();
+        if (bytes.size() > std::numeric_limits<std::int16_t>::max())
+            return false;
+        out.append('\x08');
+        put<qint16>(out, static_cast<qint16>(bytes.size()));
+        out.append(bytes);
+        return true;
+    }
+    case QMetaType::Bool:
+        out.append('\x0b');
+        out.append(v.toBool() ? '\x01' : '\x00');
+        return true;
+    case QMetaType::UChar:
+        out.append('\x11');
+        out.append(static_cast<char>(v.value<uchar>()));
+        return true;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        if (bytes.size() > std::numeric_limits<std::int16_t>::max())
+            return false;
+        out.append('\xff');
+        put<qint16>(out, static_cast<qint16>(bytes.size()));
+        out.append(bytes);
+        return true;
+    }
+    default:
+        return false; // dates, money and the like: the query fails as a whole
+    }
+}
+
+// The row-set of a query (before scrambling), or nothing when it fails.
+std::optional<QByteArray> rowSet(ServiceContext& context, const QString& sql)
+{
+    QSqlQuery query(context.db().ADODBConnection()->database());
+    query.setForwardOnly(true);
+    if (!query.exec(sql) || !query.isSelect())
+        return std::nullopt;
+    const QSqlRecord record = query.record();
+    const int fields = record.count();
+    QByteArray body;
+    std::int32_t rows = 0;
+    while (query.next()) {
+        if (++rows > kMaxRows)
+            return std::nullopt;
+        for (int f = 0; f < fields; ++f)
+            if (!putValue(body, query.value(f)))
+                return std::nullopt;
+    }
+    if (query.lastError().isValid())
+        return std::nullopt;
+    QByteArray out;
+    if (rows == 0) {
+        put<qint16>(out, 0);
+        put<qint16>(out, 0);
+        return out;
+    }
+    put<qint16>(out, static_cast<qint16>(fields));
+    const std::int64_t cells = static_cast<std::int64_t>(fields) * rows;
+    put<qint16>(out, static_cast<qint16>(cells < kCellCountLimit ? cells : -rows - 1));
+    for (int f = 0; f < fields; ++f) {
+        const QByteArray name = conv::ConvertString(record.fieldName(f), conv::vbFromUnicode).toByteArray();
+        put<qint16>(out, static_cast<qint16>(name.size()));
+        out.append(name);
+    }
+    out.append(body);
+    return out;
+}
+
+void handleQueryRows(ServiceContext& context, const Request& request, Reply& reply)
+{
+    QString sql;
+    std::optional<QByteArray> rows;
+    if (requestSql(request, sql))
+        rows = rowSet(context, sql);
+    reply.data = Encode(rows ? *rows : int32Bytes(-1));
+}
+
+void handleExecuteSql(ServiceContext& context, const Request& request, Reply& reply)
+{
+    QString sql;
+    bool done = false;
+    if (requestSql(request, sql)) {
+        QSqlQuery query(context.db().ADODBConnection()->database());
+        done = query.exec(sql);
+    }
+    reply.data = int32Bytes(done ? 0 : -1);
+}
+
+const CommandRegistrar databaseCommands{{
+    {0, FileMark::Clear, &handleQueryRows},
+    {1, FileMark::Clear, &handleExecuteSql},
+}};
+
+} // namespace
+} // namespace mrv::lindqvar

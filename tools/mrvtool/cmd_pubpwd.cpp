@@ -1,0 +1,57 @@
+// mrvtool pubpwd --db PATH PASSWORD: sets the remote command channel's
+// password of the publishing service that uses that database (setting PUB).
+// The value is kept as the service and the services that pass it on expect
+// it, so the database file is made readable by the suite only. "-" reads the
+// password from the first line of standard input, out of the process list.
+#include "Command.h"
+
+#include "database/C_DBConnection.h"
+#include "database/SqlConnection.h"
+
+#include <QFile>
+
+#include <iostream>
+
+using namespace mrv::brennix;
+
+namespace mrv::tool {
+namespace {
+
+int runPubpwd(Args& args)
+{
+    bool missing = false;
+    const auto db = takeOption(args, "db", &missing);
+    if (missing || !db || args.size() != 1)
+        return usage("pubpwd");
+    std::string password = args[0];
+    if (password == "-" && !std::getline(std::cin, password))
+        return fail("no password on standard input");
+    if (QString::fromStdString(password).size() > 16)
+        return fail("the channel password has at most 16 characters");
+    const QString path = QString::fromStdString(*db);
+    C_DBConnection conn;
+    QString error;
+    if (!conn.ADODBConnection()->open(path, &error))
+        return fail(error.toStdString());
+    Sql del("delete from prms where nm=?");
+    del << QStringLiteral("PUB");
+    Sql ins("insert into prms (nm,val) values (?,?)");
+    ins << QStringLiteral("PUB") << QString::fromStdString(password);
+    if (conn.Execute(del) != 0 || conn.Execute(ins) != 0)
+        return fail("cannot store the password: " + conn.lastError().toStdString());
+    conn.CloseDB();
+    QFile file(path);
+    const auto others = QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if ((file.permissions() & others) && !file.setPermissions(file.permissions() & ~others))
+        return fail("the password is stored, but the database stays readable by every user: " +
+                    file.errorString().toStdString());
+    print("result", 0);
+    return 0;
+}
+
+Registrar pubpwdCmd({"pubpwd", "pubpwd --db PATH (PASSWORD | -)",
+                     "set the remote command channel's password of the server that uses the database",
+                     runPubpwd});
+
+} // namespace
+} // namespace mrv::tool
