@@ -1,0 +1,369 @@
+// The real lindqvar on a loopback port with a private installation folder,
+// driven by the suite's channel classes and by raw sockets.
+#include "ServiceTestSupport.h"
+
+#include "channel/modCodec.h"
+#include "database/C_Rcd.h"
+
+#include <netinet/tcp.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <QtEndian>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace mrv::brennix;
+using namespace mrv::lindqvar::test;
+
+namespace {
+
+QByteArray le16(qint16 v)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian<qint16>(v, b.data());
+    return b;
+}
+
+QByteArray le32(qint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian<qint32>(v, b.data());
+    return b;
+}
+
+QByteArray request(qint32 code, const QByteArray& argument, const QByteArray& password = kPassword)
+{
+    const QByteArray payload = modCodec::Encode(argument);
+    return password.leftJustified(16, '\0', true) + le32(code) + le32(static_cast<qint32>(payload.size())) + payload;
+}
+
+class Lindqvar : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        port = freePort();
+        service.setProgram(QStringLiteral(LINDQVAR_PATH));
+        service.setArguments({QStringLiteral("-DEBUG$PORT#%1").arg(port)});
+        service.setProcessChannelMode(QProcess::ForwardedChannels);
+        service.start();
+        ASSERT_TRUE(service.waitForStarted());
+        for (int i = 0; i < 200 && !logText().contains("Listening on port"); ++i)
+            QThread::msleep(50);
+        ASSERT_TRUE(logText().contains(QStringLiteral("Listening on port %1").arg(port).toLatin1())) << logText().toStdString();
+    }
+    void TearDown() override
+    {
+        service.terminate();
+        ASSERT_TRUE(service.waitForFinished(15000));
+        EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(service.exitCode(), 0);
+    }
+    QByteArray logText() const
+    {
+        QFile f(home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void remote(C_DBConnection& conn, const QString& password = kPassword) const
+    {
+        conn.setRemote(true);
+        conn.setRemoteHost(QStringLiteral("127.0.0.1"));
+        conn.setRemotePort(port);
+        conn.setRemotePassword(password);
+    }
+    // A raw connection to the service.
+    int dial() const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(static_cast<uint16_t>(port));
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        timeval tv{5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        return fd;
+    }
+    static QByteArray receive(int fd, qsizetype n)
+    {
+        QByteArray out;
+        char buf[4096];
+        while (out.size() < n) {
+            const ssize_t r = ::recv(fd, buf, std::min<size_t>(sizeof buf, n - out.size()), 0);
+            if (r <= 0)
+                break;
+            out.append(buf, r);
+        }
+        return out;
+    }
+
+    Home home;
+    int port = 0;
+    QProcess service;
+};
+
+TEST_F(Lindqvar, RemoteQueriesAndStatementsGiveWhatLocalOnesGive)
+{
+    C_DBConnection conn;
+    remote(conn);
+    ASSERT_EQ(conn.Execute("create table t (id integer, nm varchar(50), x double, b blob)"), 0);
+    Sql ohara("insert into t values (1, ?, 2.5, NULL)");
+    ohara << QStringLiteral("O'Hara");
+    EXPECT_EQ(conn.Execute(ohara), 0);
+    EXPECT_EQ(conn.Execute("insert into t values (2,,0.5, X'00ff')"), 0);    // empty item
+    EXPECT_EQ(conn.Execute("insert into t values (3, '', -1, NULL)"), 0);    // empty literal
+    EXPECT_EQ(conn.Execute("insert into t values (4, 'Señor', 1e300, NULL)"), 0);
+    EXPECT_EQ(conn.Execute("insert into nosuchtable values (1)"), -1);
+
+    C_Rcd remoteRows, localRows;
+    ASSERT_EQ(remoteRows.OpenRcd("select * from t order by id", conn), 0);
+    ASSERT_EQ(localRows.OpenRcd("select * from t order by id", home.db), 0);
+    ASSERT_EQ(remoteRows.RecordCount(), 4);
+    ASSERT_EQ(remoteRows.FieldsCount(), 4);
+    for (; !localRows.RECEOF(); localRows.MoveNext(), remoteRows.MoveNext())
+        for (int f = 0; f < 4; ++f)
+            EXPECT_EQ(remoteRows.Values(f), localRows.Values(f)) << "field " << f;
+    EXPECT_TRUE(remoteRows.RECEOF());
+
+    ASSERT_EQ(remoteRows.OpenRcd("select nm from t where id in (1,2,3) order by id", conn), 0);
+    EXPECT_EQ(remoteRows["nm"].toString(), "O'Hara"); // not ONULLHara
+    remoteRows.MoveNext();
+    EXPECT_TRUE(remoteRows["nm"].isNull());
+    remoteRows.MoveNext();
+    EXPECT_TRUE(remoteRows["nm"].isNull());
+
+    ASSERT_EQ(remoteRows.OpenRcd("select * from t where id > 99", conn), 0);
+    EXPECT_TRUE(remoteRows.RECEOF());
+    EXPECT_EQ(remoteRows.FieldsCount(), 0);
+    EXPECT_EQ(remoteRows.OpenRcd("select * from nosuchtable", conn), -1);
+}
+
+TEST_F(Lindqvar, LargeResultsTravelWithTheRowCountAndTooManyRowsFail)
+{
+    ASSERT_TRUE(home.db.ADODBConnection()->database().transaction());
+    ASSERT_EQ(home.db.Execute("create table big (a integer, b integer, c varchar(20))"), 0);
+    for (int i = 0; i < 40000; ++i) {
+        Sql row("insert into big values (?,?,?)");
+        row << i << i * 2 << QStringLiteral("row %1").arg(i);
+        ASSERT_EQ(home.db.Execute(row), 0);
+    }
+    ASSERT_TRUE(home.db.ADODBConnection()->database().commit());
+    C_DBConnection conn;
+    remote(conn);
+    C_Rcd rcd;
+    ASSERT_EQ(rcd.OpenRcd("select a,b,c from big where a < 20000 order by a", conn), 0);
+    EXPECT_EQ(rcd.RecordCount(), 20000);
+    for (int i = 0; i < 19999; ++i)
+        rcd.MoveNext();
+    EXPECT_EQ(rcd["c"].toString(), "row 19999");
+    EXPECT_EQ(rcd.OpenRcd("select a from big", conn), -1); // 40000 rows cannot travel
+}
+
+TEST_F(Lindqvar, PasswordIsCheckedOnEveryRequestWithoutCaseAndNeverLogged)
+{
+    const struct {
+        QString password;
+        int expected;
+    } cases[] = {{"Secret1", 0}, {"SECRET1", 0}, {"Secret", -2}, {"", -2}, {"Wrong-Pass-42", -2}};
+    for (const auto& c : cases) {
+        C_DBConnection conn;
+        remote(conn, c.password);
+        C_Rcd rcd;
+        EXPECT_EQ(rcd.OpenRcd("select nm from prms", conn), c.expected) << c.password.toStdString();
+        if (c.expected == -2) {
+            EXPECT_EQ(rcd.ResponseCode(), 10000);
+        }
+        EXPECT_EQ(conn.Execute("update prms set val=val where nm='PUB'"), c.expected == 0 ? 0 : -1);
+    }
+    EXPECT_TRUE(logText().contains("wrong password"));
+    EXPECT_FALSE(logText().contains("Wrong-Pass-42"));
+    EXPECT_FALSE(logText().toLower().contains("secret"));
+}
+
+TEST_F(Lindqvar, RequestsInPiecesAreAnsweredAndOverlongOnesRefused)
+{
+    const int fd = dial();
+    const QByteArray req = request(1, "update prms set val='1' where nm='X'");
+    for (const QByteArray& piece : {req.left(5), req.mid(5, 19), req.mid(24, 3), req.mid(27)}) {
+        ::send(fd, piece.constData(), piece.size(), 0);
+        QThread::msleep(30);
+    }
+    EXPECT_EQ(receive(fd, 12), le32(1) + le32(4) + le32(0));
+    // A payload above 204800 bytes is read to its end and refused.
+    const QByteArray big = QByteArray(kPassword).leftJustified(16, '\0') + le32(0) + le32(204801) + QByteArray(204801, 'x');
+    ::send(fd, big.constData(), big.size(), 0);
+    EXPECT_EQ(receive(fd, 10), le32(10000) + QByteArray(6, '\0'));
+    ::close(fd);
+
+    // Two requests back to back: the connection ends and neither is answered.
+    const int fd2 = dial();
+    const QByteArray two = request(0, "select 1") + request(0, "select 2");
+    ::send(fd2, two.constData(), two.size(), 0);
+    char byte;
+    EXPECT_EQ(::recv(fd2, &byte, 1, 0), 0);
+    ::close(fd2);
+}
+
+TEST_F(Lindqvar, CommandWithoutAnswerStillGetsAnEmptyReply)
+{
+    const int fd = dial();
+    const QByteArray req = request(23, "anything");
+    ::send(fd, req.constData(), req.size(), 0);
+    EXPECT_EQ(receive(fd, 8), le32(23) + le32(0));
+    // The connection stays usable.
+    const QByteArray next = request(1, "delete from prms where nm='none'");
+    ::send(fd, next.constData(), next.size(), 0);
+    EXPECT_EQ(receive(fd, 12), le32(1) + le32(4) + le32(0));
+    ::close(fd);
+}
+
+TEST_F(Lindqvar, ConcurrentClientsAreEachAnsweredCorrectly)
+{
+    std::atomic<int> good{0};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 8; ++t) {
+        clients.emplace_back([this, t, &good] {
+            C_DBConnection conn;
+            remote(conn);
+            for (int i = 0; i < 20; ++i) {
+                C_Rcd rcd;
+                const int n = t * 100 + i;
+                if (rcd.OpenRcd(QStringLiteral("select %1 as n, nm from prms where nm='PUB'").arg(n), conn) == 0 &&
+                    rcd["n"].toInt() == n && rcd["nm"].toString() == "PUB")
+                    ++good;
+            }
+        });
+    }
+    for (auto& c : clients)
+        c.join();
+    EXPECT_EQ(good, 160);
+}
+
+TEST_F(Lindqvar, FilesAreServedInsideTheRecordingFoldersOnly)
+{
+    const QString inside = home.recordings() + QStringLiteral("/cam1.dat");
+    RawChannel a(port);
+    const QByteArray slot0 = le32(0);
+    ASSERT_EQ(a.call(2, inside.toLatin1() + '\0' + '\x03'), slot0);
+    EXPECT_EQ(a.call(15, le16(0) + le32(5) + "hello"), le32(0));
+    EXPECT_EQ(a.call(4, le16(0)), le32(5));
+    EXPECT_EQ(a.call(9, le16(0)), le16(1));                       // at the end after writing
+    EXPECT_EQ(a.call(7, le16(0) + le32(100) + le32(2)), le32(4) + "ello");
+    EXPECT_EQ(a.call(7, le16(0) + le32(1) + le32(6)), le32(-1)); // past the end
+    EXPECT_EQ(a.call(5, le16(0) + le32(5)), le32(5));
+    EXPECT_EQ(a.call(6, le16(0) + le32(9)), le32(1) + "o");
+
+    // Another connection may not use the slot; a second file takes slot 1.
+    RawChannel b(port);
+    EXPECT_EQ(b.call(4, le16(0)), le32(-1));
+    EXPECT_EQ(b.call(2, home.path("log").toLatin1() + "/x.txt" + '\0' + '\x02'), le32(1));
+
+    // Paths outside, or leading out, are refused.
+    const QString outside = QDir::tempPath() + QStringLiteral("/outside.txt");
+    QFile::link(QStringLiteral("/etc/hostname"), home.recordings() + QStringLiteral("/link"));
+    for (const QString& path : {QStringLiteral("/etc/passwd"), home.recordings() + QStringLiteral("/../x.dat"),
+                                home.recordings() + QStringLiteral("/link"), outside})
+        EXPECT_EQ(a.call(2, path.toLatin1() + '\0' + '\x01'), le32(-1)) << path.toStdString();
+    EXPECT_TRUE(logText().contains("Command2: refused to open /etc/passwd"));
+    EXPECT_FALSE(QFile::exists(outside));
+
+    // Line input.
+    QFile lines(home.recordings() + QStringLiteral("/lines.txt"));
+    ASSERT_TRUE(lines.open(QIODevice::WriteOnly));
+    lines.write("first\r\n\r\nthird");
+    lines.close();
+    RawChannel c(port);
+    ASSERT_EQ(c.call(2, lines.fileName().toLatin1() + '\0' + '\x08'), le32(2));
+    EXPECT_EQ(c.call(8, le16(2)), "first");
+    EXPECT_EQ(c.call(8, le16(2)), "");
+    EXPECT_EQ(c.call(8, le16(2)), "third");
+
+    // Closing a connection closes its files: the slot is free again.
+    a.closeChannel();
+    QThread::msleep(200);
+    RawChannel d(port);
+    EXPECT_EQ(d.call(2, inside.toLatin1() + '\0' + '\x01'), slot0);
+    EXPECT_EQ(d.call(3, le16(0)), le32(0));
+    EXPECT_EQ(d.call(3, le16(99)), le32(-1));
+    QFile written(inside);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "hello");
+}
+
+TEST_F(Lindqvar, StartWritesVersionAndTracingSettings)
+{
+    C_Rcd rcd;
+    ASSERT_EQ(rcd.OpenRcd("select nm, val from prms where nm in ('APPVERSION','TRACEUSRRMT') order by nm", home.db), 0);
+    EXPECT_EQ(rcd["val"].toString(), "7.0.63");
+    rcd.MoveNext();
+    EXPECT_EQ(rcd["val"].toString(), "1");
+}
+
+TEST(LindqvarInstall, InstallWritesTheUnitAndStartsNothing)
+{
+    Home home;
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MORVANE_UNIT_DIR"), home.path(QStringLiteral("units")));
+    env.insert(QStringLiteral("MORVANE_SERVICE_BACKEND"), QStringLiteral("pidfiles"));
+    QDir(home.root()).mkpath(QStringLiteral("units"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(LINDQVAR_PATH), {QStringLiteral("-install")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QFile unit(home.path(QStringLiteral("units/lindqvar.service")));
+    ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+    const QByteArray text = unit.readAll();
+    EXPECT_TRUE(text.contains("Caldrix Pro Publish Service"));
+    EXPECT_TRUE(text.contains("brastel.service"));
+}
+
+} // namespace
+
+namespace {
+
+struct ToolRun {
+    int code = -1;
+    QByteArray out, err;
+};
+
+ToolRun mrvtool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(MRVTOOL_PATH), args);
+    ToolRun r;
+    if (p.waitForFinished(30000))
+        r.code = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+TEST_F(Lindqvar, ToolShowsTheSameRowsRemotelyAndSetsTheChannelPassword)
+{
+    const QString remoteAddress = QStringLiteral("127.0.0.1:%1").arg(port);
+    const ToolRun exec = mrvtool({"db", "exec", "--remote", remoteAddress, "--password", kPassword,
+                              "insert into prms (nm,val) values ('TOOL','a''b')"});
+    EXPECT_EQ(exec.code, 0) << exec.err.toStdString();
+    const QString sql = QStringLiteral("select nm, val from prms order by nm");
+    const ToolRun local = mrvtool({"db", "query", "--db", home.database(), sql});
+    const ToolRun remoteRun = mrvtool({"db", "query", "--remote", remoteAddress, "--password", kPassword, sql});
+    EXPECT_EQ(remoteRun.code, 0) << remoteRun.err.toStdString();
+    EXPECT_EQ(remoteRun.out, local.out);
+    EXPECT_TRUE(local.out.contains("TOOL\ta'b"));
+
+    const ToolRun set = mrvtool({"pubpwd", "--db", home.database(), "NewPass"});
+    EXPECT_EQ(set.code, 0) << set.err.toStdString();
+    EXPECT_FALSE(set.out.contains("NewPass"));
+    const ToolRun refused = mrvtool({"db", "query", "--remote", remoteAddress, "--password", kPassword, sql});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("refused"));
+    EXPECT_EQ(mrvtool({"db", "query", "--remote", remoteAddress, "--password", "NewPass", sql}).code, 0);
+}
+
+} // namespace

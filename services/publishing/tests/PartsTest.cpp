@@ -1,0 +1,139 @@
+// The service's small parts: the empty-value rewriting of remote SQL, the
+// folder check of file paths, the daily log and the command line.
+#include "CommandLine.h"
+#include "PathGuard.h"
+#include "ServiceLog.h"
+#include "SqlRewrite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace mrv::lindqvar;
+
+namespace {
+
+TEST(SqlRewrite, OnlyWholeEmptyItemsAndLiteralsBecomeNull)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"insert into t values (1,,2)", "insert into t values (1,NULL,2)"},
+        {"insert into t values (1, ,2)", "insert into t values (1,NULL,2)"},
+        {"insert into t values (1,,,2)", "insert into t values (1,NULL,,2)"}, // one pass, no re-scan
+        {"update t set a=''", "update t set a=NULL"},
+        {"insert into t values ('',1)", "insert into t values (NULL,1)"},
+        {"insert into t values ('O''Hara')", "insert into t values ('O''Hara')"},
+        {"update t set a='''' where b=''", "update t set a='''' where b=NULL"},
+        {"insert into t values ('a,,b', 'c, ,d')", "insert into t values ('a,,b', 'c, ,d')"},
+        {"select \"a,,b\" from t", "select \"a,,b\" from t"},
+        {"select 'It''s' || '' from t", "select 'It''s' || NULL from t"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rewriteEmptyValues(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(PathGuard, AllowsOnlyPathsInsideItsFolders)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir inside, outside;
+    QDir(inside.path()).mkpath(QStringLiteral("cam1"));
+    QFile(outside.filePath(QStringLiteral("secret"))).open(QIODevice::WriteOnly);
+    fs::create_symlink(outside.filePath(QStringLiteral("secret")).toStdString(),
+                       inside.filePath(QStringLiteral("link")).toStdString());
+    fs::create_directory_symlink(outside.path().toStdString(), inside.filePath(QStringLiteral("out")).toStdString());
+    const PathGuard guard({inside.path()});
+    const struct {
+        QString path;
+        bool allowed;
+    } cases[] = {
+        {inside.filePath(QStringLiteral("cam1/new.dat")), true},
+        {QString(inside.filePath(QStringLiteral("cam1/x.dat"))).replace('/', '\\'), true},
+        {inside.filePath(QStringLiteral("cam1/../cam1/x.dat")), false},
+        {inside.filePath(QStringLiteral("link")), false},
+        {inside.filePath(QStringLiteral("out/secret")), false},
+        {outside.filePath(QStringLiteral("secret")), false},
+        {QStringLiteral("/etc/passwd"), false},
+        {QStringLiteral("cam1/x.dat"), false},
+        {inside.filePath(QStringLiteral("missing/x.dat")), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(guard.resolve(c.path).has_value(), c.allowed) << c.path.toStdString();
+}
+
+class Log : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("MORVANE_HOME", home.path().toLocal8Bit().constData(), 1); }
+    void TearDown() override { ::unsetenv("MORVANE_HOME"); }
+    QByteArray read(const QString& name)
+    {
+        QFile f(home.filePath(QStringLiteral("log/") + name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QTemporaryDir home;
+};
+
+TEST_F(Log, LinesCarryTimeTextAndArgumentsAndSecretsNeverReachTheFile)
+{
+    ServiceLog log;
+    log.setClock([] { return QDateTime(QDate(2026, 3, 9), QTime(8, 5, 7)); });
+    log.setTextSource([](std::int32_t n) { return n == 5 ? QStringLiteral("Camera %1 on %2 (%3)") : QString(); });
+    ASSERT_EQ(log.OpenLog(), 0);
+    log.WriteLog(0, QStringLiteral("RecID=\t17"), 0);
+    log.WriteLog(5, QStringLiteral("4\tdisk D"), 0);
+    log.LogError(1049, QStringLiteral("open rtsp://admin:hunter2@cam/x failed"));
+    log.LogError(1049, QStringLiteral("   "));
+    EXPECT_EQ(read(QStringLiteral("pub20260309.log")),
+              QByteArray("2026/03/09 08:05:07\tRecID= 17 \r\n"
+                         "2026/03/09 08:05:07\tCamera 4 on disk D (%3)\r\n"
+                         "2026/03/09 08:05:07\t\x01open rtsp://admin:***@cam/x failed \r\n"));
+}
+
+TEST_F(Log, NewDayOpensItsFileAndRemovesFilesOlderThanAWeek)
+{
+    QDir(home.path()).mkpath(QStringLiteral("log"));
+    for (const char* name : {"pub20260301.log", "pub20260302.log"})
+        QFile(home.filePath(QStringLiteral("log/") + QLatin1String(name))).open(QIODevice::WriteOnly);
+    QDate today(2026, 3, 8);
+    ServiceLog log;
+    log.setClock([&today] { return QDateTime(today, QTime(23, 59, 59)); });
+    ASSERT_EQ(log.OpenLog(), 0);
+    EXPECT_NE(read(QStringLiteral("pub20260301.log")), "<missing>"); // 7 days before: kept
+    today = today.addDays(1);
+    log.WriteLog(0, QStringLiteral("next day"), 0);
+    EXPECT_EQ(read(QStringLiteral("pub20260301.log")), "<missing>"); // now 8 days before
+    EXPECT_NE(read(QStringLiteral("pub20260302.log")), "<missing>");
+    EXPECT_TRUE(read(QStringLiteral("pub20260309.log")).endsWith("next day \r\n"));
+}
+
+TEST(CommandLine, ItemsSwitchesAndPort)
+{
+    const struct {
+        QStringList args;
+        QString word;
+        int port;
+        bool ok;
+    } cases[] = {
+        {{}, "", 0, true},
+        {{"-debug$PORT#901"}, "-DEBUG", 901, true},
+        {{"-INSTALL", "-Debug"}, "-DEBUG", 0, true},
+        {{"port#1234$-uninstall$OTHER#x"}, "-UNINSTALL", 1234, true},
+        {{"-DEBUG$PORT"}, "", 0, false},
+        {{"PORT#abc"}, "", 0, false},
+    };
+    for (const auto& c : cases) {
+        const auto line = CommandLine::parse(c.args);
+        ASSERT_EQ(line.has_value(), c.ok) << c.args.join(' ').toStdString();
+        if (line) {
+            EXPECT_EQ(line->switchWord, c.word);
+            EXPECT_EQ(line->port, c.port);
+        }
+    }
+}
+
+} // namespace

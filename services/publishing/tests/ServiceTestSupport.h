@@ -1,0 +1,94 @@
+#pragma once
+// A private installation folder with a shared database whose channel
+// password is set, and a channel client that takes any reply code.
+#include "channel/RemoteChannel.h"
+#include "database/C_DBConnection.h"
+#include "database/SharedDatabase.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace mrv::lindqvar::test {
+
+inline constexpr const char* kPassword = "Secret1";
+
+class Home {
+public:
+    Home()
+    {
+        ::setenv("MORVANE_HOME", dir_.path().toLocal8Bit().constData(), 1);
+        QDir root(dir_.path());
+        root.mkpath(QStringLiteral("registry"));
+        root.mkpath(QStringLiteral("rec"));
+        QString error;
+        created_ = mrv::brennix::SharedDatabase::create(database(), &error);
+        EXPECT_TRUE(created_) << error.toStdString();
+        EXPECT_TRUE(db.ADODBConnection()->open(database(), &error)) << error.toStdString();
+        mrv::brennix::Sql pub("insert into prms (nm,val) values ('PUB',?)");
+        pub << QString::fromLatin1(kPassword);
+        EXPECT_EQ(db.Execute(pub), 0);
+        // The recording folder of the placeholder camera row.
+        mrv::brennix::Sql pth("update ref set pth=? where cod=-1");
+        pth << recordings();
+        EXPECT_EQ(db.Execute(pth), 0);
+    }
+    ~Home() { ::unsetenv("MORVANE_HOME"); }
+
+    QString root() const { return dir_.path(); }
+    QString database() const { return dir_.filePath(QStringLiteral("vureda.ddd")); }
+    // A folder outside the installation that recordings are kept in.
+    QString recordings() const { return recDir_.path(); }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    mrv::brennix::C_DBConnection db; // local connection to the same file
+
+private:
+    QTemporaryDir dir_;
+    QTemporaryDir recDir_;
+    bool created_ = false;
+};
+
+// A free loopback port (bound once and released).
+inline int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    socklen_t len = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    ::close(fd);
+    return ntohs(sa.sin_port);
+}
+
+// Sends any command and accepts any reply code; the reply data as received.
+class RawChannel : public mrv::brennix::RemoteChannel {
+public:
+    RawChannel(int port, const QString& password = QString::fromLatin1(kPassword))
+    {
+        setRemote(true);
+        setRemoteHost(QStringLiteral("127.0.0.1"));
+        setRemotePort(port);
+        setRemotePassword(password);
+    }
+    // The reply data of a command, or "<failed>" when none came.
+    QByteArray call(std::int32_t code, const QByteArray& argument)
+    {
+        return SendCommandBytes(code, argument) == 0 ? replyData() : QByteArray("<failed>");
+    }
+
+protected:
+    bool acceptsReplyCode(std::int32_t) const override { return true; }
+};
+
+} // namespace mrv::lindqvar::test
