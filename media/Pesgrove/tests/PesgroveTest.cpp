@@ -1,0 +1,147 @@
+#include "mrv/pesgrove/Pesgrove.h"
+
+#include "MediaClips.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace mrv::pesgrove;
+using namespace mrv::testclips;
+
+namespace {
+
+struct DecoderDeleter {
+    void operator()(MRV_Pesgrove* d) const { DeleteDecoder(d); }
+};
+using Decoder = std::unique_ptr<MRV_Pesgrove, DecoderDeleter>;
+
+struct ClipCase {
+    const char* name;
+    int format;
+    const char* encode; // ffmpeg output options; the file is appended
+    const char* file;
+    Bytes splitMarker;  // empty: back-to-back JPEG images
+};
+
+// Decodes every frame of `frames`, returning the number of pictures and the
+// last picture.
+int decodeAll(MRV_Pesgrove& d, const std::vector<Bytes>& frames, int colour, std::vector<std::uint8_t>& picture,
+              FrameHeader& header)
+{
+    if (d.Initialize(frames[0].data(), static_cast<int>(frames[0].size()), colour, 0, 0) != 0)
+        return -1;
+    d.GetFrameHeader(&header);
+    picture.assign(header.biSizeImage, 0);
+    int decoded = 0;
+    for (const auto& f : frames) {
+        d.SetOutputBuffer(picture.data(), 0);
+        d.SetOutputPitch(DefaultPitch(colour, header.biWidth));
+        if (d.Decode(f.data(), static_cast<int>(f.size())) == 0)
+            ++decoded;
+    }
+    return decoded;
+}
+
+} // namespace
+
+// Every compressed format decodes every frame that ffprobe counts, in the
+// size the stream has.
+TEST(PesgroveTest, DecodesEveryFrameOfEachFormat)
+{
+    const ClipCase cases[] = {
+        {"jpeg", kFormatJPEG, "-c:v mjpeg -pix_fmt yuvj420p -f mjpeg", "c.mjpeg", {}},
+        {"h264 main", kFormatH264, "-pix_fmt yuv420p -c:v libx264 -profile:v main -bf 0 -x264-params aud=1 -f h264", "c.h264",
+         {0, 0, 0, 1, 0x09}},
+        {"h264 high", kFormatH264, "-pix_fmt yuv420p -c:v libx264 -profile:v high -bf 0 -x264-params aud=1 -f h264", "h.h264",
+         {0, 0, 0, 1, 0x09}},
+        {"mpeg4", kFormatMPEG4, "-pix_fmt yuv420p -c:v mpeg4 -bf 0 -f m4v", "c.m4v", {0, 0, 1, 0xB6}},
+        {"mpeg2", kFormatMPEG2, "-pix_fmt yuv420p -c:v mpeg2video -bf 0 -f mpeg2video", "c.m2v", {0, 0, 1, 0x00}},
+        {"h263", kFormatH263, "-pix_fmt yuv420p -c:v h263 -f h263", "c.h263", {0, 0, 0x80}},
+        {"h265", kFormatH265, "-pix_fmt yuv420p -c:v libx265 -x265-params aud=1:bframes=0:log-level=none -f hevc", "c.hevc",
+         {0, 0, 0, 1, 0x46}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string size = c.format == kFormatH263 ? "352x288" : "320x240";
+        const std::string path = dir.file(c.file);
+        ASSERT_TRUE(makeClip("testsrc=size=" + size + ":rate=25:duration=1", std::string(c.encode) + " " + path));
+        const Bytes data = readFile(path);
+        const auto frames = c.splitMarker.empty() ? splitJpegs(data) : splitBefore(data, c.splitMarker);
+        ASSERT_FALSE(frames.empty());
+        Decoder d(CreatePesgrove(c.format));
+        ASSERT_TRUE(d);
+        std::vector<std::uint8_t> picture;
+        FrameHeader header;
+        EXPECT_EQ(decodeAll(*d, frames, kColourRGB32, picture, header), ffprobeFrames(path));
+        EXPECT_EQ(header.biWidth, std::stoi(size));
+        EXPECT_EQ(header.biHeight, std::stoi(size.substr(4)));
+        EXPECT_EQ(header.biCompression, std::uint32_t(kColourRGB32));
+    }
+}
+
+// A red picture comes out red in every colour code, at the planes and byte
+// orders each code promises.
+TEST(PesgroveTest, ColourCodesPlaceTheComponents)
+{
+    TempDir dir;
+    const std::string path = dir.file("red.jpg");
+    ASSERT_TRUE(makeClip("color=c=red:size=64x48:duration=0.04", "-frames:v 1 -pix_fmt yuvj420p " + path));
+    const Bytes jpeg = readFile(path);
+    struct Expect {
+        int colour;
+        int bytes;              // bytes per pixel of the first plane (1 for planar)
+        std::vector<int> first; // first pixel bytes (or Y, V, U for YV12)
+    };
+    const Expect cases[] = {
+        {kColourRGB, 3, {0, 0, 255}},     {kColourBGR, 3, {255, 0, 0}},
+        {kColourRGB32, 4, {0, 0, 255}},   {kColourBGR32, 4, {255, 0, 0}},
+        {kColourYUY2, 2, {81, 90}},       {kColourYV12, 1, {81, 240, 90}},
+        {kColourGray, 1, {81}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.colour);
+        Decoder d(CreatePesgrove(kFormatJPEG));
+        std::vector<std::uint8_t> picture;
+        FrameHeader header;
+        ASSERT_EQ(decodeAll(*d, {jpeg}, c.colour, picture, header), 1);
+        ASSERT_EQ(header.biSizeImage, ImageSize(c.colour, DefaultPitch(c.colour, 64), 48));
+        std::vector<int> got;
+        if (c.colour == kColourYV12)
+            got = {picture[0], picture[64 * 48], picture[64 * 48 + 32 * 24]};
+        else
+            for (std::size_t i = 0; i < c.first.size(); ++i)
+                got.push_back(picture[i]);
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.first[i], 6) << "byte " << i;
+    }
+}
+
+// Initialisation refuses what it cannot serve, and a picture of another size
+// asks the caller to initialise again.
+TEST(PesgroveTest, RefusalsAndFormatChange)
+{
+    EXPECT_EQ(CreatePesgrove(kFormatUnknown), nullptr);
+    EXPECT_EQ(CreatePesgrove(42), nullptr);
+    TempDir dir;
+    ASSERT_TRUE(makeClip("testsrc=size=64x48:duration=0.04", "-frames:v 1 -pix_fmt yuvj420p " + dir.file("a.jpg")));
+    ASSERT_TRUE(makeClip("testsrc=size=80x64:duration=0.04", "-frames:v 1 -pix_fmt yuvj420p " + dir.file("b.jpg")));
+    const Bytes a = readFile(dir.file("a.jpg"));
+    const Bytes b = readFile(dir.file("b.jpg"));
+    Decoder d(CreatePesgrove(kFormatJPEG));
+    EXPECT_EQ(d->Initialize(a.data(), static_cast<int>(a.size()), kColourUnsupported, 0, 0), -2);
+    EXPECT_EQ(d->Initialize(a.data(), -1, kColourRGB, 0, 0), -1);
+    ASSERT_EQ(d->Initialize(a.data(), static_cast<int>(a.size()), kColourRGB, 0, 0), 0);
+    std::vector<std::uint8_t> out(64 * 48 * 3);
+    d->SetOutputBuffer(out.data(), 0);
+    EXPECT_EQ(d->Decode(a.data(), static_cast<int>(a.size())), 0);
+    EXPECT_EQ(d->Decode(b.data(), static_cast<int>(b.size())), -2);
+    const Bytes junk(100, 0x55);
+    EXPECT_NE(d->Decode(junk.data(), static_cast<int>(junk.size())), 0);
+    ASSERT_EQ(d->Initialize(b.data(), static_cast<int>(b.size()), kColourRGB, 0, 0), 0);
+    FrameHeader h;
+    d->GetFrameHeader(&h);
+    EXPECT_EQ(h.biWidth, 80);
+    EXPECT_EQ(h.biHeight, 64);
+}
