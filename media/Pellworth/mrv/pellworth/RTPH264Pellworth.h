@@ -1,0 +1,74 @@
+#pragma once
+// H.264 over RTP: single NAL units, STAP-A and FU-A packets become access
+// units in Annex-B form (each NAL after 00 00 00 01), cut where the slice
+// header shows a new picture.
+//
+// ReceiveSample(header = parameter-set record or null, data = RTP packet,
+// length = payload bytes after the RTP header). The record is a 32-bit
+// little-endian total size (counting its own 4 bytes) followed by NAL units
+// behind start codes.
+#include "mrv/pellworth/MRV_Pellworth.h"
+
+#include "mrv/pellworth/RtpCommon.h"
+
+namespace mrv::pellworth {
+
+// What the frame boundaries need from a sequence parameter set.
+struct H264SpsInfo {
+    int profile_idc = -1;
+    int chroma_format_idc = 1;
+    bool separate_colour_plane = false;
+    int bit_depth_luma = 8;
+    int bit_depth_chroma = 8;
+    int log2_max_frame_num = 4;
+    int pic_order_cnt_type = 0;
+    int width_mbs = 0;
+    int height_map_units = 0;
+    bool frame_mbs_only = true;
+};
+// Parses the SPS whose NAL header is at sps[0]; false when it is cut short
+// (fields read so far are kept).
+bool ParseH264Sps(const std::uint8_t* sps, int length, H264SpsInfo& info);
+
+class RTPH264Pellworth : public MRV_Pellworth {
+public:
+    RTPH264Pellworth();
+    ~RTPH264Pellworth() override;
+    int ReceiveSample(void* header, void* data, int length) override;
+    int Initialize() override;
+    int GetSampleFormat() override { return user_sample_format_; }
+
+    const H264SpsInfo& Sps() const { return sps_; }
+
+protected:
+    int ParseSample() override { return DeliverNext(); }
+    int ReportedType(const CBufferedFrame& frame) override;
+
+private:
+    struct SliceInfo {
+        int frame_num = -1;
+        int pps_id = -1;
+        int field_pic = -1;
+        int bottom_field = -1;
+        int nal_ref_idc = -1;
+        int idr = -1;
+        int idr_pic_id = -1;
+    };
+    int handleUnit(const std::uint8_t* packet, const std::uint8_t* nal, int length, std::uint64_t ts);
+    bool readSlice(const std::uint8_t* nal, int length, SliceInfo& s) const;
+    bool pushSlot(std::uint64_t ts, int type);
+
+    CBufferedFrame* slot_ = nullptr;
+    rtp::Timestamps ts_;
+    rtp::Sequence seq_;
+    bool started_ = false;
+    bool waiting_ = true;
+    bool fu_active_ = false;
+    int prev_type_ = -1;
+    SliceInfo prev_;
+    H264SpsInfo sps_;
+    const std::uint8_t* record_ = nullptr;
+    int record_length_ = 0;
+};
+
+} // namespace mrv::pellworth

@@ -1,0 +1,95 @@
+#pragma once
+// Shared pieces of the RTP payload parsers: header length, the frame
+// timestamp with its wrap counter, and sequence numbers whose byte order is
+// learnt from the first two packets.
+#include "mrv/log/mrvlog.h"
+
+#include <cstdint>
+
+namespace mrv::pellworth::rtp {
+
+// Length of the fixed header, CSRC list and extension of an RTP packet that
+// has `payload` bytes after them. Only called with payload > 0, which
+// guarantees that the header bytes read here exist.
+inline int HeaderLength(const std::uint8_t* p)
+{
+    int h = 12 + 4 * (p[0] & 0x0F);
+    if (p[0] & 0x10)
+        h += 4 + 4 * ((p[h + 2] << 8) | p[h + 3]);
+    return h;
+}
+
+// Payload length without the padding the packet announces (0 when the
+// padding count is impossible).
+inline int WithoutPadding(const std::uint8_t* packet, const std::uint8_t* payload, int length)
+{
+    if (!(packet[0] & 0x20) || length <= 0)
+        return length;
+    const int pad = payload[length - 1];
+    return pad <= length ? length - pad : 0;
+}
+
+inline bool Marker(const std::uint8_t* packet) { return (packet[1] & 0x80) != 0; }
+inline int PayloadType(const std::uint8_t* packet) { return packet[1] & 0x7F; }
+
+// RTP timestamps extended to 64 bits: a jump from above 2,000,000,000 to
+// below 270000 counts as a wrap.
+struct Timestamps {
+    std::uint32_t last = 0;
+    std::uint32_t wraps = 0;
+
+    std::uint64_t Next(const std::uint8_t* packet)
+    {
+        const std::uint32_t ts = (std::uint32_t(packet[4]) << 24) | (std::uint32_t(packet[5]) << 16)
+            | (std::uint32_t(packet[6]) << 8) | packet[7];
+        if (ts < 270000 && last > 2000000000u) {
+            log::ilog_info("RTP timestamp looped!\n");
+            ++wraps;
+        }
+        last = ts;
+        return (std::uint64_t(wraps) << 32) + ts;
+    }
+};
+
+// Sequence numbers read big-endian until the second packet shows whether the
+// camera sends them in little-endian order instead.
+struct Sequence {
+    std::uint16_t last = 0;
+    bool known = false;
+    int mode = 0; // 0 undecided, 1 big-endian, 2 little-endian
+
+    std::uint16_t Read(const std::uint8_t* packet)
+    {
+        std::uint16_t be = static_cast<std::uint16_t>((packet[2] << 8) | packet[3]);
+        if (mode == 2)
+            return static_cast<std::uint16_t>((packet[3] << 8) | packet[2]);
+        if (mode == 0 && known) {
+            if (static_cast<std::uint16_t>(be - last) < 256) {
+                mode = 1;
+            } else {
+                mode = 2;
+                last = static_cast<std::uint16_t>((last >> 8) | (last << 8));
+                return static_cast<std::uint16_t>((packet[3] << 8) | packet[2]);
+            }
+        }
+        return be;
+    }
+    // True when `seq` follows the last number or repeats it.
+    bool Continues(std::uint16_t seq) const
+    {
+        return !known || seq == static_cast<std::uint16_t>(last + 1) || seq == last;
+    }
+    void Store(std::uint16_t seq)
+    {
+        last = seq;
+        known = true;
+    }
+    void Reset()
+    {
+        last = 0;
+        known = false;
+        mode = 0;
+    }
+};
+
+} // namespace mrv::pellworth::rtp

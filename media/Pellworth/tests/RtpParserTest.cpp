@@ -1,0 +1,325 @@
+#include "mrv/pellworth/RTPH264Pellworth.h"
+#include "mrv/pellworth/RTPMJPEGPellworth.h"
+#include "mrv/pesgrove/Pesgrove.h"
+
+#include "Collector.h"
+#include "RtpSource.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace mrv::pellworth;
+using namespace mrv::testclips;
+using mrv::pellworth::test::Collector;
+namespace pg = mrv::pesgrove;
+
+namespace {
+
+struct ParserDeleter {
+    void operator()(MRV_Pellworth* p) const { DeletePellworth(p); }
+};
+using Parser = std::unique_ptr<MRV_Pellworth, ParserDeleter>;
+
+Parser makeParser(int codec, int payloadType)
+{
+    Parser p(CreatePellworth(22, codec));
+    if (p) {
+        p->SetStreamParameters(0, 90000, payloadType, false);
+        p->Initialize();
+    }
+    return p;
+}
+
+int feed(MRV_Pellworth& p, const Bytes& packet, void* header = nullptr)
+{
+    const int payload = static_cast<int>(packet.size()) - rtpHeaderLength(packet);
+    return p.ReceiveSample(header, const_cast<std::uint8_t*>(packet.data()), payload);
+}
+
+// Decodes every frame with a decoder of `format`; the number of pictures.
+int decodeCount(int format, const std::vector<mrv::pellworth::test::Delivered>& frames, std::vector<std::uint8_t>* last = nullptr)
+{
+    std::unique_ptr<pg::MRV_Pesgrove, void (*)(pg::MRV_Pesgrove*)> d(pg::CreatePesgrove(format), pg::DeleteDecoder);
+    if (!d || frames.empty())
+        return -1;
+    const auto& f0 = frames[0].data;
+    if (d->Initialize(f0.data(), static_cast<int>(f0.size()), pg::kColourRGB, 0, 0) != 0)
+        return -1;
+    pg::FrameHeader h;
+    d->GetFrameHeader(&h);
+    std::vector<std::uint8_t> out(h.biSizeImage);
+    int n = 0;
+    for (const auto& f : frames) {
+        d->SetOutputBuffer(out.data(), 0);
+        if (d->Decode(f.data.data(), static_cast<int>(f.data.size())) == 0)
+            ++n;
+    }
+    if (last)
+        *last = out;
+    return n;
+}
+
+std::string makeH264(const TempDir& dir, const std::string& profile, const std::string& extra = "")
+{
+    const std::string path = dir.file(profile + ".h264");
+    makeClip("testsrc=size=640x360:rate=25:duration=2",
+             "-pix_fmt yuv420p -c:v libx264 -profile:v " + profile + " -bf 0 -g 25 " + extra + " -f h264 " + path);
+    return path;
+}
+
+} // namespace
+
+// H.264 from ffmpeg's RTP sender (single NAL units and FU-A), Main and High
+// profile, with several slices per picture for one case: every access unit
+// but the last (which waits for the next one to begin) comes out whole and
+// decodes.
+TEST(RtpH264Test, RealSenderFramesDecode)
+{
+    struct Case {
+        const char* profile;
+        const char* extra;
+    };
+    const Case cases[] = {{"main", ""}, {"high", ""}, {"high", "-x264-params slices=4:cqm=jvt"}};
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " " + c.extra);
+        const std::string clip = makeH264(dir, c.profile, c.extra);
+        const int expected = ffprobeFrames(clip);
+        ASSERT_GT(expected, 10);
+        const RtpCapture cap = captureRtp(clip);
+        ASSERT_GT(cap.packets.size(), static_cast<std::size_t>(expected));
+        Parser p = makeParser(31, 96);
+        ASSERT_TRUE(p);
+        Collector sink(p.get());
+        for (const auto& pkt : cap.packets)
+            feed(*p, pkt);
+        const auto frames = sink.waitFor(static_cast<std::size_t>(expected - 1));
+        p->Stop();
+        ASSERT_EQ(frames.size(), static_cast<std::size_t>(expected - 1));
+        EXPECT_EQ(frames[0].type, 0); // begins with the SPS
+        EXPECT_EQ(frames[1].type, 2);
+        EXPECT_EQ(frames[25].type, 0); // every IDR comes with its SPS
+        EXPECT_EQ(frames[1].timestampMs - frames[0].timestampMs, 40);
+        EXPECT_EQ(decodeCount(pg::kFormatH264, frames), expected - 1);
+        if (std::string(c.profile) == "high") {
+            EXPECT_EQ(static_cast<RTPH264Pellworth*>(p.get())->Sps().profile_idc, 100);
+        }
+    }
+}
+
+namespace {
+// SPS of a 320x240 Main profile stream and one PPS, as x264 writes them.
+Bytes spsMain() { return {0x67, 0x4d, 0x40, 0x0d, 0xec, 0xa0, 0xa0, 0x7f, 0x96, 0x10, 0x00, 0x00, 0x03, 0x00, 0x10, 0x00, 0x00, 0x03, 0x03, 0x20, 0xf1, 0x42, 0x99, 0x60}; }
+Bytes pps() { return {0x68, 0xeb, 0xe3, 0xcb, 0x22, 0xc0}; }
+// A slice header: first_mb 0 (1), slice type (ue), pps 0 (1), frame_num in
+// 4 bits, then filler.
+Bytes slice(int nalType, int frameNum, int firstMb = 0)
+{
+    std::uint8_t b1 = firstMb == 0 ? 0x80 : 0x40; // ue(0) = 1, ue(1) = 010
+    if (firstMb == 0)
+        b1 |= 0x10 | 0x08 | static_cast<std::uint8_t>(frameNum >> 1); // slice_type 0 (1), pps 0 (1), frame_num high bits
+    else
+        b1 |= 0x04 | 0x02 | static_cast<std::uint8_t>(frameNum >> 3);
+    const std::uint8_t b2 = firstMb == 0 ? static_cast<std::uint8_t>(((frameNum & 1) << 7) | 0x40)
+                                         : static_cast<std::uint8_t>(((frameNum & 7) << 5) | 0x10);
+    return {static_cast<std::uint8_t>(0x60 | nalType), b1, b2, 0x11, 0x22, 0x33};
+}
+} // namespace
+
+// Packetisation cases built by hand: STAP-A with parameter sets before an
+// IDR, FU-A reassembly, slices of one picture kept together, loss recovery,
+// and sequence numbers in little-endian order.
+TEST(RtpH264Test, PacketisationAndBoundaries)
+{
+    Parser p = makeParser(31, 96);
+    Collector sink(p.get());
+    std::uint16_t seq = 100;
+    auto send = [&](const Bytes& payload, std::uint32_t ts) { return feed(*p, rtpPacket(96, false, seq++, ts, payload)); };
+    // STAP-A: SPS + PPS, then an IDR in three fragments.
+    const Bytes sps = spsMain(), pp = pps(), idr = slice(5, 0);
+    Bytes stap = {0x18};
+    for (const Bytes* u : {&sps, &pp}) {
+        stap.push_back(0);
+        stap.push_back(static_cast<std::uint8_t>(u->size()));
+        stap.insert(stap.end(), u->begin(), u->end());
+    }
+    send(stap, 1000);
+    send({0x7C, 0x85, idr[1], idr[2]}, 1000);
+    send({0x7C, 0x05, idr[3], idr[4]}, 1000);
+    send({0x7C, 0x45, idr[5]}, 1000);
+    // Two slices of picture 1, then picture 2 pushes picture 1.
+    send(slice(1, 1), 4600);
+    send(slice(1, 1, 1), 4600);
+    EXPECT_EQ(send(slice(1, 2), 8200), 1);
+    const auto frames = sink.waitFor(2);
+    ASSERT_EQ(frames.size(), 2u);
+    Bytes want = {0, 0, 0, 1};
+    want.insert(want.end(), sps.begin(), sps.end());
+    want.insert(want.end(), {0, 0, 0, 1});
+    want.insert(want.end(), pp.begin(), pp.end());
+    want.insert(want.end(), {0, 0, 0, 1});
+    want.insert(want.end(), idr.begin(), idr.end());
+    EXPECT_EQ(frames[0].data, want);
+    EXPECT_EQ(frames[0].type, 0);
+    Bytes two = {0, 0, 0, 1};
+    const Bytes s1 = slice(1, 1), s2 = slice(1, 1, 1);
+    two.insert(two.end(), s1.begin(), s1.end());
+    two.insert(two.end(), {0, 0, 0, 1});
+    two.insert(two.end(), s2.begin(), s2.end());
+    EXPECT_EQ(frames[1].data, two);
+    EXPECT_EQ(frames[1].timestampMs, 40);
+    // A lost packet: the picture being built is dropped and P slices wait for
+    // the next IDR.
+    seq += 3;
+    EXPECT_EQ(send(slice(1, 3), 11800), 0);
+    EXPECT_EQ(send(slice(1, 4), 15400), 0);
+    send(slice(5, 0), 19000);
+    send(slice(1, 1), 22600);
+    const auto after = sink.waitFor(3);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[2].type, 1);
+    EXPECT_EQ(after[2].data.size(), 4 + idr.size());
+    p->Stop();
+}
+
+TEST(RtpH264Test, LittleEndianSequenceNumbersAreFollowed)
+{
+    Parser p = makeParser(31, 96);
+    Collector sink(p.get());
+    std::uint16_t seq = 0x01F0;
+    auto send = [&](const Bytes& payload, std::uint32_t ts) {
+        Bytes pkt = rtpPacket(96, false, seq, ts, payload);
+        std::swap(pkt[2], pkt[3]);
+        ++seq;
+        return feed(*p, pkt);
+    };
+    send(spsMain(), 0);
+    send(pps(), 0);
+    send(slice(5, 0), 0);
+    send(slice(1, 1), 3600);
+    send(slice(1, 2), 7200);
+    send(slice(1, 3), 10800);
+    EXPECT_EQ(sink.waitFor(3).size(), 3u);
+    p->Stop();
+}
+
+// High profile SPS fields (chroma format, bit depths, scaling lists) are read
+// in full, so the frame_num width behind them is right.
+TEST(RtpH264Test, HighProfileSpsIsParsedInFull)
+{
+    TempDir dir;
+    const struct {
+        const char* options;
+        int profile, chroma, depth;
+    } cases[] = {
+        {"-pix_fmt yuv420p -profile:v high -x264-params cqm=jvt", 100, 1, 8},
+        {"-pix_fmt yuv422p -profile:v high422", 122, 2, 8},
+        {"-pix_fmt yuv444p -profile:v high444", 244, 3, 8},
+        {"-pix_fmt yuv420p10le -profile:v high10", 110, 1, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string path = dir.file("s.h264");
+        ASSERT_TRUE(makeClip("testsrc=size=64x64:duration=0.04", std::string(c.options) + " -c:v libx264 -f h264 " + path));
+        const Bytes data = readFile(path);
+        const auto units = splitBefore(data, {0, 0, 0, 1});
+        H264SpsInfo info;
+        bool found = false;
+        for (const auto& u : units) {
+            if (u.size() > 5 && (u[4] & 0x1F) == 7)
+                found = ParseH264Sps(u.data() + 4, static_cast<int>(u.size()) - 4, info);
+        }
+        ASSERT_TRUE(found);
+        EXPECT_EQ(info.profile_idc, c.profile);
+        EXPECT_EQ(info.chroma_format_idc, c.chroma);
+        EXPECT_EQ(info.bit_depth_luma, c.depth);
+        EXPECT_EQ(info.width_mbs, 4);
+        EXPECT_EQ(info.height_map_units, 4);
+        EXPECT_TRUE(info.frame_mbs_only);
+    }
+}
+
+// JPEG from ffmpeg's RTP sender (quantisation tables in band): every frame
+// is rebuilt into a JPEG that decodes to the same picture as the original.
+TEST(RtpJpegTest, RealSenderFramesDecodeToTheSamePicture)
+{
+    TempDir dir;
+    const std::string clip = dir.file("c.mjpeg");
+    ASSERT_TRUE(makeClip("testsrc=size=320x240:rate=25:duration=1",
+                         "-pix_fmt yuvj420p -c:v mjpeg -huffman default -q:v 5 -f mjpeg " + clip));
+    const auto originals = splitJpegs(readFile(clip));
+    const RtpCapture cap = captureRtp(clip);
+    ASSERT_FALSE(cap.packets.empty());
+    Parser p = makeParser(28, 26);
+    Collector sink(p.get());
+    for (const auto& pkt : cap.packets)
+        feed(*p, pkt);
+    const auto frames = sink.waitFor(originals.size());
+    p->Stop();
+    ASSERT_EQ(frames.size(), originals.size());
+    std::vector<std::uint8_t> ours, theirs;
+    EXPECT_EQ(decodeCount(pg::kFormatJPEG, frames, &ours), static_cast<int>(originals.size()));
+    std::vector<mrv::pellworth::test::Delivered> orig;
+    for (const auto& o : originals)
+        orig.push_back({o, 0, 0});
+    ASSERT_EQ(decodeCount(pg::kFormatJPEG, orig, &theirs), static_cast<int>(originals.size()));
+    ASSERT_EQ(ours.size(), theirs.size());
+    long diff = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        diff += std::abs(int(ours[i]) - int(theirs[i]));
+    EXPECT_LT(double(diff) / double(ours.size()), 1.0);
+}
+
+// Quality factors below 128 make the scaled default tables; a frame that
+// announces in-band tables of length 0 before any were seen is dropped, and
+// tables of other lengths are refused.
+TEST(RtpJpegTest, TablesFromQualityAndInBand)
+{
+    const auto t50 = RTPMJPEGPellworth::MakeTables(50);
+    EXPECT_EQ(t50[0], 16);
+    EXPECT_EQ(t50[64], 17);
+    const auto t10 = RTPMJPEGPellworth::MakeTables(10);
+    EXPECT_EQ(t10[0], 80); // 16 x 500 / 100
+    EXPECT_EQ(RTPMJPEGPellworth::MakeTables(0)[63], 255);
+
+    Parser p = makeParser(28, 26);
+    Collector sink(p.get());
+    std::uint16_t seq = 7;
+    auto frame = [&](int type, int q, const Bytes& qtable, std::uint32_t ts) {
+        Bytes payload = {0, 0, 0, 0, static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(q), 2, 2};
+        if (q >= 128) {
+            payload.insert(payload.end(), {0, 0, static_cast<std::uint8_t>(qtable.size() >> 8),
+                                           static_cast<std::uint8_t>(qtable.size())});
+            payload.insert(payload.end(), qtable.begin(), qtable.end());
+        }
+        payload.insert(payload.end(), {0x12, 0x34});
+        return feed(*p, rtpPacket(26, true, seq++, ts, payload));
+    };
+    EXPECT_EQ(frame(1, 255, {}, 0), 0);               // no tables yet
+    EXPECT_EQ(frame(1, 255, Bytes(100, 9), 0), 0);    // odd length
+    EXPECT_EQ(frame(1, 50, {}, 3600), 1);
+    EXPECT_EQ(frame(0, 255, Bytes(64, 3), 7200), 1);  // one table for both
+    EXPECT_EQ(frame(0, 255, {}, 10800), 1);           // keeps the last tables
+    const auto frames = sink.waitFor(3);
+    ASSERT_EQ(frames.size(), 3u);
+    const auto& f = frames[0].data;
+    static constexpr std::uint8_t kSof[2] = {0xFF, 0xC0};
+    // SOI, DQT with the Q 50 tables, SOF0 with 4:2:0 sampling for type 1.
+    ASSERT_GT(f.size(), 200u);
+    EXPECT_EQ(f[0], 0xFF);
+    EXPECT_EQ(f[3], 0xDB);
+    EXPECT_EQ(f[7], 16);
+    const auto sof = std::search(f.begin(), f.end(), kSof, kSof + 2);
+    ASSERT_NE(sof, f.end());
+    EXPECT_EQ(sof[11], 0x22);
+    EXPECT_EQ(f[f.size() - 4], 0x12);
+    EXPECT_EQ(f.back(), 0xD9);
+    const auto sof2 = std::search(frames[1].data.begin(), frames[1].data.end(), kSof, kSof + 2);
+    EXPECT_EQ(sof2[11], 0x21);
+    EXPECT_EQ(frames[1].data[7], 3);
+    EXPECT_EQ(frames[1].data[7 + 65], 3);
+    EXPECT_EQ(frames[2].data[7], 3);
+    p->Stop();
+}
