@@ -1,8 +1,14 @@
 // The parser factory: picks the parser for a stream from its kind, codec and
 // relay flag.
+#include "mrv/pellworth/DispatcherParser.h"
+#include "mrv/pellworth/MJPGPellworth.h"
 #include "mrv/pellworth/MRV_Pellworth.h"
+#include "mrv/pellworth/RTPH263Pellworth.h"
 #include "mrv/pellworth/RTPH264Pellworth.h"
 #include "mrv/pellworth/RTPMJPEGPellworth.h"
+#include "mrv/pellworth/RTPMPEG2Pellworth.h"
+#include "mrv/pellworth/RTPMPEG4Pellworth.h"
+#include "mrv/pellworth/SonyPellworth.h"
 
 #include "mrv/log/mrvlog.h"
 
@@ -20,8 +26,33 @@ MRV_Pellworth* rtpParser(int codec)
 {
     switch (codec) {
     case kCodecJpeg: return new (std::nothrow) RTPMJPEGPellworth;
+    case kCodecMpeg4: return new (std::nothrow) RTPMPEG4Pellworth;
+    case kCodecH263: return new (std::nothrow) RTPH263Pellworth;
     case kCodecH264: return new (std::nothrow) RTPH264Pellworth;
+    case kCodecMpeg2: return new (std::nothrow) RTPMPEG2Pellworth;
     default: return nullptr;
+    }
+}
+
+MRV_Pellworth* httpParser(int codec)
+{
+    switch (codec) {
+    case kCodecH264: return new (std::nothrow) SonyH264BSPellworth;
+    case kCodecMpeg4: return new (std::nothrow) SonyMPEG4Pellworth;
+    case kCodecMpeg2: return new (std::nothrow) SonyMPEG2Pellworth;
+    case kCodecH263: return new (std::nothrow) SonyH263Pellworth;
+    default: return new (std::nothrow) MJPGPellworth;
+    }
+}
+
+int relayFormat(int codec)
+{
+    switch (codec) {
+    case kCodecMpeg4: return 1;
+    case kCodecH263: return 2;
+    case kCodecH264: return 3;
+    case kCodecMpeg2: return 6;
+    default: return 0;
     }
 }
 
@@ -31,9 +62,25 @@ MRV_Pellworth* CreatePellworthForStream(int kind, int codec, int relay, int fps,
                                         bool buffering)
 {
     MRV_Pellworth* parser = nullptr;
-    (void)relay;
-    if (kind == kKindRtp)
-        parser = rtpParser(codec);
+    if ((relay & 0xFF) == 1) {
+        parser = new (std::nothrow) DispatcherParser(relayFormat(codec));
+    } else {
+        switch (kind) {
+        case kKindHttp: parser = httpParser(codec); break;
+        case kKindRtp: parser = rtpParser(codec); break;
+        case kKindRtpMpeg4: parser = new (std::nothrow) RTPMPEG4Pellworth; break;
+        case kKindMxpeg:
+            if (auto* m = new (std::nothrow) MobotixMxPEG) {
+                m->mxpeg_ = true;
+                parser = m;
+            }
+            break;
+        case kKindMjpeg: parser = new (std::nothrow) MJPGPellworth; break;
+        case kKindCiscoMjpeg: parser = new (std::nothrow) CiscoMJPGPellworth; break;
+        case kKindH264ByteStream: parser = new (std::nothrow) SonyH264BSPellworth; break;
+        default: break;
+        }
+    }
     if (parser)
         parser->SetStreamParameters(fps, clockRate, payloadType, buffering);
     return parser;
@@ -41,7 +88,9 @@ MRV_Pellworth* CreatePellworthForStream(int kind, int codec, int relay, int fps,
 
 MRV_Pellworth* CreatePellworth(int kind, int codec)
 {
-    if (kind == kKindRtp)
+    if (kind == kKindHttp)
+        return new (std::nothrow) MJPGPellworth;
+    if (kind == kKindRtp && codec != kCodecJpeg)
         return rtpParser(codec);
     return nullptr;
 }

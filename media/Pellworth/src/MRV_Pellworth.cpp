@@ -1,5 +1,7 @@
 #include "mrv/pellworth/MRV_Pellworth.h"
 
+#include "mrv/log/mrvlog.h"
+
 namespace mrv::pellworth {
 
 MRV_Pellworth::MRV_Pellworth() = default;
@@ -163,7 +165,9 @@ void MRV_Pellworth::RestartWith(CBufferedFrame*& slot)
 
 void DeletePellworth(MRV_Pellworth* parser)
 {
+    log::ilog_info("Deleting Video Parser\n");
     delete parser;
+    log::ilog_info("Deleted Video Parser\n");
 }
 
 } // namespace mrv::pellworth

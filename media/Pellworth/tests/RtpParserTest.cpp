@@ -24,11 +24,9 @@ using Parser = std::unique_ptr<MRV_Pellworth, ParserDeleter>;
 
 Parser makeParser(int codec, int payloadType)
 {
-    Parser p(CreatePellworth(22, codec));
-    if (p) {
-        p->SetStreamParameters(0, 90000, payloadType, false);
+    Parser p(CreatePellworthForStream(22, codec, 0, 0, 90000, payloadType, false));
+    if (p)
         p->Initialize();
-    }
     return p;
 }
 
@@ -322,4 +320,46 @@ TEST(RtpJpegTest, TablesFromQualityAndInBand)
     EXPECT_EQ(frames[1].data[7 + 65], 3);
     EXPECT_EQ(frames[2].data[7], 3);
     p->Stop();
+}
+
+// MPEG-4, MPEG-2 and H.263 (both payload formats) from ffmpeg's RTP sender:
+// every frame comes out whole at its marker bit and decodes.
+TEST(RtpOtherCodecsTest, RealSenderFramesDecode)
+{
+    struct Case {
+        const char* name;
+        int codec, payloadType, format;
+        const char* encode;
+        const char* file;
+        const char* send;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"mpeg4", 29, 96, pg::kFormatMPEG4, "-c:v mpeg4 -bf 0 -g 10 -f m4v", "c.m4v", "-c copy", "320x240"},
+        {"mpeg2", 43, 32, pg::kFormatMPEG2, "-c:v mpeg2video -bf 0 -g 10 -f mpeg2video", "c.m2v", "-c copy", "320x240"},
+        {"h263+", 30, 96, pg::kFormatH263, "-c:v h263 -f h263", "c.h263", "-c copy", "352x288"},
+        {"h263 rfc2190", 30, 34, pg::kFormatH263, "-c:v h263 -f h263", "d.h263", "-c copy -rtpflags rfc2190", "352x288"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string clip = dir.file(c.file);
+        ASSERT_TRUE(makeClip(std::string("testsrc=rate=25:duration=1:size=") + c.size,
+                             std::string("-pix_fmt yuv420p ") + c.encode + " " + clip));
+        const int expected = ffprobeFrames(clip);
+        const RtpCapture cap = captureRtp(clip, c.send);
+        ASSERT_FALSE(cap.packets.empty());
+        Parser p = makeParser(c.codec, c.payloadType);
+        Collector sink(p.get());
+        for (const auto& pkt : cap.packets) {
+            const int h = rtpHeaderLength(pkt);
+            // The RTSP client hands H.263 over as (payload, packet).
+            void* header = c.codec == 30 ? const_cast<std::uint8_t*>(pkt.data() + h) : nullptr;
+            p->ReceiveSample(header, const_cast<std::uint8_t*>(pkt.data()), static_cast<int>(pkt.size()) - h);
+        }
+        const auto frames = sink.waitFor(static_cast<std::size_t>(expected));
+        p->Stop();
+        ASSERT_EQ(frames.size(), static_cast<std::size_t>(expected));
+        EXPECT_EQ(decodeCount(c.format, frames), expected);
+    }
 }
