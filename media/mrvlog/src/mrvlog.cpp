@@ -1,5 +1,7 @@
 #include "mrv/log/mrvlog.h"
 
+#include "mrv/platform/Redact.h"
+
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -86,21 +88,6 @@ void ilog_scrub(char* text, std::int32_t length)
                 break;
             }
         }
-        // Passwords in URLs: scheme://user:password@host
-        for (char* p = line; p + 3 < eol; ++p) {
-            if (p[0] != ':' || p[1] != '/' || p[2] != '/')
-                continue;
-            char* auth = p + 3;
-            char* stop = auth;
-            while (stop < eol && *stop != '/' && *stop != ' ' && *stop != '@')
-                ++stop;
-            if (stop < eol && *stop == '@') {
-                char* colon = static_cast<char*>(std::memchr(auth, ':', static_cast<std::size_t>(stop - auth)));
-                if (colon)
-                    for (char* q = colon + 1; q < stop; ++q)
-                        *q = '*';
-            }
-        }
         line = eol + 1;
     }
 }
@@ -117,17 +104,14 @@ void ilog_info(const char* format, ...)
     if (n < 0)
         return;
     const int len = n < static_cast<int>(sizeof buffer) ? n : static_cast<int>(sizeof buffer) - 1;
-    ilog_scrub(buffer, len);
-    writeLine(std::string_view(buffer, static_cast<std::size_t>(len)));
+    writeLine(mrv::platform::redact(std::string_view(buffer, static_cast<std::size_t>(len))));
 }
 
 void ilog_error(const char* text)
 {
     if (!sink().file || !text)
         return;
-    std::string copy = std::string("error: ") + text;
-    ilog_scrub(copy.data(), static_cast<std::int32_t>(copy.size()));
-    writeLine(copy);
+    writeLine(mrv::platform::redact(std::string("error: ") + text));
 }
 
 int ilog_win32apierror(int code, int value)
@@ -152,7 +136,8 @@ void ilog_infomem(const void* data, std::int32_t length, int value)
     for (char& c : copy)
         if (c != '\n' && c != '\r' && !std::isprint(static_cast<unsigned char>(c)))
             c = '.';
-    writeLine("mem [" + std::to_string(value) + "] " + std::to_string(length) + " bytes:\n" + copy);
+    writeLine("mem [" + std::to_string(value) + "] " + std::to_string(length) + " bytes:\n"
+              + mrv::platform::redact(copy));
 }
 
 bool ilog_memdumps_enabled()

@@ -19,8 +19,9 @@ void ilog_infomem(const void* data, std::int32_t length, int value);
 
 // For tests: true when memory dumps are being written.
 bool ilog_memdumps_enabled();
-// Hides what must never reach a log: Authorization, cookie and session-cookie
-// header values and passwords inside URLs. Used by the memory dumps.
+// Masks the values of credential and cookie header lines (Authorization,
+// Proxy-Authorization, Cookie, Set-Cookie, x-sessioncookie) in place; the
+// memory dumps also pass through the suite's redaction of passwords.
 void ilog_scrub(char* text, std::int32_t length);
 
 } // namespace mrv::log

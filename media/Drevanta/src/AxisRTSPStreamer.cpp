@@ -1,0 +1,343 @@
+#include "mrv/drevanta/AxisRTSPStreamer.h"
+
+#include "mrv/log/mrvlog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sys/random.h>
+
+using mrv::log::ilog_info;
+
+namespace mrv::drevanta {
+
+AxisRTSPStreamer::AxisRTSPStreamer()
+{
+    udpTransport_ = 0;
+}
+
+AxisRTSPStreamer::~AxisRTSPStreamer()
+{
+    // Dispatches to this class's receiver slots while it is being destroyed.
+    axisrtpstreamer::OnDisconnect();
+}
+
+std::int32_t AxisRTSPStreamer::StartReceivers()
+{
+    readerThread_ = std::thread([this] { reader(); });
+    return 1;
+}
+
+void AxisRTSPStreamer::StopReceivers()
+{
+    if (readerThread_.joinable())
+        readerThread_.join();
+    axisrtpstreamer::StopReceivers();
+}
+
+int AxisRTSPStreamer::readExact(std::uint8_t* out, std::int32_t n)
+{
+    std::int32_t got = 0;
+    while (got < n) {
+        const int rc = control_connection_->receive(out + got, n - got);
+        if (rc < 1)
+            return rc == 0 ? -1 : rc;
+        got += rc;
+    }
+    return got;
+}
+
+void AxisRTSPStreamer::reader()
+{
+    const bool audio = audioSetUp_;
+    const bool video = videoSetUp_;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (audio)
+            report(kEventStarted, kChannelAudio);
+        if (video)
+            report(kEventStarted, kChannelVideo);
+    }
+    std::map<int, std::uint32_t> ssrc;
+    std::vector<std::uint8_t> frame(kMaxFrame + 16);
+    std::uint8_t head[4];
+    int endCode = 0;       // socket result that ended the reader
+    bool error = false;    // ended by a fault of the stream
+    bool sinkStopped = false;
+    bool checking = false;
+    auto resync = [&]() -> bool {
+        // Look for '$' + channel in range + a plausible length.
+        std::int32_t scanned = 0;
+        for (;;) {
+            for (int i = 0; i < 4; ++i) {
+                if (head[i] != '$')
+                    continue;
+                std::memmove(head, head + i, static_cast<std::size_t>(4 - i));
+                const int rc = readExact(head + 4 - i, i);
+                if (rc < 0 && i > 0) {
+                    endCode = rc;
+                    return false;
+                }
+                const int len = (head[2] << 8) | head[3];
+                if (head[1] >= lowChannel_ && head[1] <= highChannel_ && len >= 16 && len < kMaxFrame)
+                    return true;
+                if (head[1] >= lowChannel_ && head[1] <= highChannel_ && len < 16) {
+                    if (readExact(frame.data(), len) < 0)
+                        return false;
+                }
+                break;
+            }
+            const int rc = readExact(head, 4);
+            if (rc < 0) {
+                endCode = rc;
+                return false;
+            }
+            scanned += 4;
+            if (scanned > kMaxFrame) {
+                ilog_info("Unable to find header");
+                error = true;
+                return false;
+            }
+        }
+    };
+    int rc = readExact(head, 4);
+    while (rc >= 0) {
+        if (std::memcmp(head, "RTSP", 4) == 0) {
+            // An RTSP answer between media frames (PLAY, keep-alive).
+            std::string text(reinterpret_cast<char*>(head), 4);
+            while (text.find("\r\n\r\n") == std::string::npos && text.size() < 4096) {
+                std::uint8_t more[4];
+                if ((rc = readExact(more, 4)) < 0)
+                    break;
+                text.append(reinterpret_cast<char*>(more), 4);
+            }
+            if (rc < 0)
+                break;
+            int status = 200;
+            std::sscanf(text.c_str(), "%*[^ ] %d", &status);
+            if (status != 200) {
+                ilog_info("Wrong RTSP response code %d", status);
+                error = true;
+                break;
+            }
+            const auto end = text.find("\r\n\r\n");
+            if (end == std::string::npos) {
+                error = true;
+                break;
+            }
+            std::string rest = text.substr(end + 4);
+            // An answer body (Content-Length) is not media either.
+            int bodyLen = 0;
+            const char* cl = strcasestr(text.c_str(), "\nContent-Length:");
+            if (cl && static_cast<std::size_t>(cl - text.c_str()) < end)
+                bodyLen = std::atoi(cl + 16);
+            if (bodyLen > 0) {
+                const int fromRest = std::min<int>(bodyLen, static_cast<int>(rest.size()));
+                rest.erase(0, static_cast<std::size_t>(fromRest));
+                if (bodyLen > fromRest && (rc = readExact(frame.data(), std::min(bodyLen - fromRest, kMaxFrame))) < 0)
+                    break;
+            }
+            if (rest.empty()) {
+                rc = readExact(head, 4);
+                continue;
+            }
+            const std::size_t have = std::min<std::size_t>(rest.size(), 4);
+            std::memcpy(head, rest.data(), have);
+            if (rest.size() > 4)
+                control_connection_->unreceive(rest.data() + 4, static_cast<std::int32_t>(rest.size() - 4));
+            if (have < 4 && (rc = readExact(head + have, static_cast<std::int32_t>(4 - have))) < 0)
+                break;
+            continue;
+        }
+        if (head[0] != '$') {
+            ilog_info("RTP/RTSP sequence error");
+            checking = true;
+            if (!resync())
+                break;
+        }
+        const int c = head[1];
+        const int len = (head[2] << 8) | head[3];
+        const bool spareAudio = c == highChannel_ + 1 && !audio;
+        if ((c < lowChannel_ || c > highChannel_) && !spareAudio) {
+            ilog_info("Suspicious tunnelid 1");
+            checking = true;
+            if (!resync())
+                break;
+            continue;
+        }
+        if (len > kMaxFrame) {
+            // A length no camera sends: the stream is corrupt.
+            ilog_info("Suspicious PayloadLen %d", len);
+            error = true;
+            break;
+        }
+        if ((rc = readExact(frame.data(), len)) < 0)
+            break;
+        if (len >= 12) {
+            if ((frame[0] & 0xC0) != 0x80)
+                ilog_info("Break");
+            std::uint32_t s;
+            std::memcpy(&s, frame.data() + 8, 4);
+            auto it = ssrc.find(c);
+            if (checking && ((frame[0] & 0xC0) != 0x80 || (it != ssrc.end() && it->second != s))) {
+                ilog_info("RTP Header not found");
+                if ((rc = readExact(head, 4)) < 0)
+                    break;
+                if (!resync())
+                    break;
+                continue;
+            }
+            checking = false;
+            if (it == ssrc.end())
+                ssrc[c] = s;
+        }
+        DrevantaSink sink = nullptr;
+        void* user = nullptr;
+        const bool isVideo = c == channels_[0];
+        const bool isAudio = c == channels_[2];
+        if (isVideo || isAudio) {
+            std::lock_guard<std::mutex> g(lock_);
+            sink = isVideo ? videoSink_ : audioSink_;
+            user = isVideo ? videoUser_ : audioUser_;
+        }
+        if (sink) {
+            const std::int32_t r = isVideo ? deliverVideo(frame.data(), len, sink, user)
+                                           : deliverAudio(frame.data(), len, sink, user);
+            if (r != 0) {
+                sinkStopped = true;
+                break;
+            }
+        }
+        rc = readExact(head, 4);
+    }
+    if (rc < 0)
+        endCode = rc;
+    std::lock_guard<std::mutex> g(lock_);
+    std::int32_t event;
+    if (!error && !sinkStopped && endCode == 0)
+        event = kEventStopped;
+    else if (endCode == -102)
+        event = kEventRemoteStopped;
+    else if (endCode == -101)
+        event = kEventStopped;
+    else
+        event = kEventError;
+    if (audio)
+        report(event, kChannelAudio);
+    if (video)
+        report(event, kChannelVideo);
+    if (event != kEventStopped)
+        ilog_info("exit Interleavedproc with error");
+    sessionOpen_ = false;
+}
+
+// ---- RTSP over HTTP -------------------------------------------------------
+
+AxisRTPHTTPStreamer::AxisRTPHTTPStreamer(bool postPerRequest) : postPerRequest_(postPerRequest) {}
+
+AxisRTPHTTPStreamer::~AxisRTPHTTPStreamer()
+{
+    AxisRTPHTTPStreamer::OnDisconnect();
+}
+
+void AxisRTPHTTPStreamer::tunnelAuthorize(net::MRV_HTTPRequest& request, net::MRV_HTTPResponse* answer)
+{
+    authorize(request, answer);
+}
+
+std::int32_t AxisRTPHTTPStreamer::OpenControlConnection()
+{
+    for (;;) {
+        auto get = std::make_unique<net::MRV_TCPClient>();
+        {
+            std::lock_guard<std::mutex> g(tunnelLock_);
+            if (get->Connect(host_.c_str(), port_ ? port_ : 80, timeout_, nullptr) != 0)
+                return 0;
+        }
+        // The cookie ties GET and POST together; 64 random bits keep other
+        // clients from joining the session.
+        std::uint64_t r = 0;
+        if (getrandom(&r, sizeof r, 0) != sizeof r)
+            r = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&r)) ^ 0x9E3779B97F4A7C15ull;
+        char cookie[24];
+        std::snprintf(cookie, sizeof cookie, "%016llx", static_cast<unsigned long long>(r));
+        cookie_ = cookie;
+        tunnel_ = net::MRV_HTTPRequest();
+        tunnel_.AddHeader("Accept", "application/x-rtsp-tunnelled");
+        tunnel_.AddHeader("x-sessioncookie", cookie_);
+        tunnel_.base64Body = 1;
+        tunnel_.SetCommand("GET");
+        if (path_.find("://") != std::string::npos) {
+            const std::string h = _geturl(0, path_);
+            tunnel_.AddHeader("Host", h);
+        }
+        std::string uri = path_;
+        if (const auto pos = uri.find("forcecodec="); pos != std::string::npos)
+            uri.resize(pos > 0 ? pos - 1 : 0);
+        tunnel_.SetUri(uri.empty() ? "/" : uri);
+        if (tunnelAuthActive_)
+            tunnelAuthorize(tunnel_, nullptr);
+        net::MRV_HTTPResponse resp;
+        if (tunnel_.SendRequest(get.get()) != 0 || resp.ReceiveResponse(get.get()) != 0)
+            return 0;
+        if (resp.GetStatus() == 200) {
+            control_connection_ = std::move(get);
+            tunnel_.SetCommand("POST");
+            tunnel_.AddHeader("Content-Type", "application/x-rtsp-tunnelled");
+            tunnel_.AddHeader("Accept", "");
+            return 1;
+        }
+        if (resp.GetStatus() == 401 && !tunnelAuthRetried_) {
+            tunnelAuthActive_ = tunnelAuthRetried_ = 1;
+            tunnelAuthorize(tunnel_, &resp);
+            continue;
+        }
+        tunnelAuthRetried_ = 0;
+        return 0;
+    }
+}
+
+std::int32_t AxisRTPHTTPStreamer::SendRequestSlot(net::MRV_HTTPRequest& request)
+{
+    if (authActive_)
+        authorize(request, nullptr);
+    std::lock_guard<std::mutex> g(tunnelLock_);
+    if (post_.GetState() == 0 || postPerRequest_) {
+        if (post_.Connect(host_.c_str(), port_ ? port_ : 80, timeout_, nullptr) != 0)
+            return 0;
+        tunnel_.bodyOnly = 0;
+        tunnel_.autoContentLength = 1;
+    }
+    tunnel_.SetContent(nullptr, 0);
+    tunnel_.AddRequest(request);
+    if (tunnelAuthActive_ && !tunnel_.bodyOnly)
+        tunnelAuthorize(tunnel_, nullptr);
+    if (!postPerRequest_ && !tunnel_.bodyOnly) {
+        tunnel_.autoContentLength = 0;
+        tunnel_.AddHeader("Content-Length", 32767);
+    }
+    if (tunnel_.SendRequest(&post_) != 0) {
+        post_.Disconnect();
+        return 0;
+    }
+    if (!postPerRequest_)
+        tunnel_.bodyOnly = 1;
+    return 1;
+}
+
+void AxisRTPHTTPStreamer::OnDisconnect()
+{
+    if (control_connection_ && sessionOpen_)
+        singleRequest("TEARDOWN", false);
+    sessionOpen_ = false;
+    post_.Disconnect();
+    if (control_connection_)
+        control_connection_->Disconnect();
+    { std::lock_guard<std::mutex> g(tunnelLock_); }
+    AxisRTSPStreamer::StopReceivers();
+    control_connection_.reset();
+    description_.clear();
+}
+
+} // namespace mrv::drevanta

@@ -1,0 +1,209 @@
+#include "mrv/drevanta/DispatcherStreamer.h"
+
+#include "mrv/log/mrvlog.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace mrv::drevanta {
+
+// ---- sonymjpegstreamer ----------------------------------------------------
+
+std::int32_t sonymjpegstreamer::ApplyCodecHints(std::string& path)
+{
+    if (path.find("/h264") != std::string::npos || path.find("/H264") != std::string::npos)
+        return 31;
+    struct Rule { const char* text; std::int32_t codec; bool dropSeparator; };
+    static constexpr Rule kRules[] = {
+        {"?videocodec=h264", 31, false}, {"&videocodec=h264", 31, false}, {"?forcecodec=h264", 31, false},
+        {"&forcecodec=h264", 31, false}, {"?videocodec=h263", 30, false}, {"&videocodec=h263", 30, false},
+        {"?forcecodec=h263", 30, false}, {"&forcecodec=h263", 30, false}, {"forcecodec=mjpeg", 28, true},
+        {"forcecodec=mpeg2", 43, true},
+    };
+    for (const auto& r : kRules) {
+        const auto pos = path.find(r.text);
+        if (pos == std::string::npos)
+            continue;
+        path.resize(r.dropSeparator && pos > 0 ? pos - 1 : pos);
+        return r.codec;
+    }
+    return 0;
+}
+
+std::int32_t sonymjpegstreamer::OnConnect()
+{
+    if (const std::int32_t codec = ApplyCodecHints(path_)) {
+        props_.vcodec = codec;
+        props_.acodec = 0;
+        props_.streamkind = 21;
+    }
+    return AxisMJPGStreamer::OnConnect();
+}
+
+std::int32_t sonymjpegstreamer::AudioNameHook(const char* name)
+{
+    if (strcasecmp(name, "audio/PCMU") == 0) {
+        props_.acodec = 0;
+        return 1;
+    }
+    return 0;
+}
+
+// ---- DispatcherStreamer ---------------------------------------------------
+
+DispatcherStreamer::DispatcherStreamer()
+{
+    props_.vclock = 1000;
+    videoEnabled_ = 1;
+    audioEnabled_ = 0;
+}
+
+DispatcherStreamer::~DispatcherStreamer()
+{
+    // Stop the receive thread before the demultiplexer's state goes away.
+    AxisMJPGStreamer::OnDisconnect();
+}
+
+std::int32_t DispatcherStreamer::OnConnect()
+{
+    props_.relay = 1;
+    videoEnabled_ = 1;
+    // A new answer starts clean: bytes of an earlier answer are not joined to it.
+    buffer_.clear();
+    boundary_.clear();
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        OnCallBackChange();
+    }
+    const std::int32_t rc = sonymjpegstreamer::OnConnect();
+    if (flags_ & kFlagAudio)
+        audioEnabled_ = 1;
+    return rc;
+}
+
+void DispatcherStreamer::OnCallBackChange()
+{
+    if (videoSink_ != &Demultiplex) {
+        savedSink_ = videoSink_;
+        videoSink_ = &Demultiplex;
+    }
+    if (videoUser_ != this) {
+        savedUser_ = videoUser_;
+        videoUser_ = this;
+    }
+    AxisMJPGStreamer::OnCallBackChange();
+}
+
+std::int32_t DispatcherStreamer::AudioNameHook(const char* name)
+{
+    struct Map { const char* name; std::int32_t id; };
+    // The relay's own names for G.726 ("g721", "g723" ...) are taken too.
+    static constexpr Map kMap[] = {{"g711", 0}, {"g711a", 5}, {"g726-32", 1}, {"g726-24", 2}, {"g726-16", 3},
+                                   {"g726-40", 4}, {"g721", 1}, {"g723", 2}, {"g723-16", 3}, {"g723-40", 4}};
+    for (const auto& m : kMap)
+        if (strcasecmp(name, m.name) == 0) {
+            props_.acodec = m.id;
+            break;
+        }
+    return 1;
+}
+
+std::int32_t DispatcherStreamer::Demultiplex(void* self, void* header, void* data, std::int32_t length)
+{
+    auto* me = static_cast<DispatcherStreamer*>(self);
+    if (me->boundary_.empty()) {
+        const char* type = static_cast<const char*>(header);
+        if (!type || strncasecmp(type, "multipart/x-mixed-replace", 25) != 0)
+            return 0; // no boundary can be known: the data is dropped
+        const char* eq = std::strchr(type, '=');
+        if (!eq)
+            return 0;
+        std::string b(eq + 1);
+        b = b.substr(0, b.find_first_of(" \t\r\n"));
+        if (!b.empty() && b[0] == '"') {
+            const auto close = b.find('"', 1);
+            b = b.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        }
+        if (b.empty())
+            return 0;
+        if (b.find("--") == std::string::npos)
+            b = "--" + b;
+        me->boundary_ = b;
+    }
+    if (length > 0) {
+        const char* p = static_cast<const char*>(data);
+        me->buffer_.insert(me->buffer_.end(), p, p + length);
+    }
+    me->split(false);
+    if (me->buffer_.size() > kMaxBuffered)
+        me->buffer_.clear(); // a part this large is not a relay frame
+    return 0;
+}
+
+void DispatcherStreamer::split(bool final)
+{
+    const std::string& b = boundary_;
+    for (;;) {
+        auto begin = std::search(buffer_.begin(), buffer_.end(), b.begin(), b.end());
+        if (begin == buffer_.end())
+            return;
+        buffer_.erase(buffer_.begin(), begin);
+        auto next = std::search(buffer_.begin() + static_cast<std::ptrdiff_t>(b.size()), buffer_.end(), b.begin(),
+                                b.end());
+        if (next == buffer_.end() && !final)
+            return;
+        const std::size_t partEnd = static_cast<std::size_t>(next - buffer_.begin());
+        // Behind the boundary text (up to its CR): CR LF, then the part.
+        std::size_t p = b.size();
+        while (p < partEnd && buffer_[p] != '\r')
+            ++p;
+        if (p + 2 <= partEnd && buffer_[p + 1] == '\n') {
+            const std::size_t start = p + 2;
+            deliver(buffer_.data() + start, partEnd - start);
+        }
+        if (next == buffer_.end()) {
+            buffer_.clear();
+            return;
+        }
+        buffer_.erase(buffer_.begin(), next);
+    }
+}
+
+void DispatcherStreamer::deliver(const char* part, std::size_t length)
+{
+    if (length < 13 || strncasecmp(part, "Content-Type:", 13) != 0)
+        return;
+    const std::string line(part, std::find(part, part + length, '\r'));
+    char type[32] = {}, subtype[32] = {};
+    if (std::sscanf(line.c_str() + 13, " %31[^/]/%31[^\r]", type, subtype) < 1)
+        return;
+    const auto len = static_cast<std::int32_t>(length);
+    void* bytes = const_cast<char*>(part);
+    if (std::strcmp(type, "image") == 0) {
+        if (savedSink_ && savedUser_)
+            savedSink_(savedUser_, nullptr, bytes, len);
+    } else if (std::strcmp(type, "audio") == 0) {
+        if (audioSink_ && audioUser_)
+            audioSink_(audioUser_, nullptr, bytes, len);
+    } else if (std::strcmp(type, "text") == 0) {
+        mrv::log::ilog_info("Text response");
+        const std::string text(part, length);
+        if (text.find("video=") != std::string::npos)
+            videoEnabled_ = 1;
+        if (text.find("audio=") != std::string::npos)
+            audioEnabled_ = 1;
+    }
+}
+
+void DispatcherStreamer::OnStreamEnd(std::int32_t channel)
+{
+    // The relay ends a stream by closing the connection: the part in hand
+    // is complete and goes out too.
+    if (channel == kChannelVideo && !boundary_.empty())
+        split(true);
+}
+
+} // namespace mrv::drevanta

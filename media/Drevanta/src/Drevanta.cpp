@@ -1,0 +1,271 @@
+#include "mrv/drevanta/Drevanta.h"
+
+#include "mrv/log/mrvlog.h"
+#include "mrv/net/RelayRequest.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace mrv::drevanta {
+
+namespace {
+std::atomic<OnvifResolver> gOnvifResolver{nullptr};
+} // namespace
+
+void SetOnvifResolver(OnvifResolver resolver)
+{
+    gOnvifResolver = resolver;
+}
+
+MRV_Drevanta::MRV_Drevanta() = default;
+
+MRV_Drevanta::~MRV_Drevanta() = default;
+
+std::int32_t MRV_Drevanta::DefaultDataRecivedCallback(void*, void*, void*, std::int32_t)
+{
+    return 0;
+}
+
+std::string MRV_Drevanta::_geturl(int part, const std::string& url)
+{
+    const auto sep = url.find("://");
+    switch (part) {
+    case 3:
+        return sep == std::string::npos ? std::string() : url.substr(0, sep);
+    case 0: {
+        if (url.empty())
+            return {};
+        if (sep == std::string::npos || sep == 0)
+            return url;
+        const std::string rest = url.substr(sep + 3);
+        const std::string host = rest.substr(0, rest.find_first_of(":/"));
+        return host.empty() ? url : host;
+    }
+    case 1: {
+        if (sep == std::string::npos || sep == 0)
+            return {};
+        const auto slash = url.find('/', sep + 3);
+        return slash == std::string::npos ? std::string() : url.substr(slash);
+    }
+    case 2: {
+        if (sep == std::string::npos || sep == 0)
+            return {};
+        // The port counts only inside the authority (before the path).
+        const std::string rest = url.substr(sep + 3);
+        const std::string authority = rest.substr(0, rest.find_first_of("/?"));
+        const auto colon = authority.find(':');
+        if (colon == std::string::npos)
+            return {};
+        std::string digits;
+        for (std::size_t i = colon + 1; i < authority.size() && authority[i] >= '0' && authority[i] <= '9'; ++i)
+            digits += authority[i];
+        return digits;
+    }
+    default:
+        return {};
+    }
+}
+
+bool MRV_Drevanta::_get_uri_param(const std::string& url, const char* name, std::string& out)
+{
+    const std::size_t nameLen = std::strlen(name);
+    auto pos = url.find('?');
+    while (pos != std::string::npos) {
+        const std::size_t start = pos + 1;
+        const auto next = url.find('&', start);
+        const std::string item = url.substr(start, next == std::string::npos ? std::string::npos : next - start);
+        if (item.size() >= nameLen && strncasecmp(item.c_str(), name, nameLen) == 0) {
+            const auto eq = item.find('=');
+            if (eq == std::string::npos || eq + 1 >= item.size())
+                return false;
+            out = item.substr(eq + 1);
+            return true;
+        }
+        pos = next;
+    }
+    return false;
+}
+
+bool MRV_Drevanta::_get_int_uri_param(const std::string& url, const char* name, std::int32_t& out)
+{
+    std::string v;
+    if (!_get_uri_param(url, name, v))
+        return false;
+    out = std::atoi(v.substr(0, 254).c_str());
+    return true;
+}
+
+std::string MRV_Drevanta::_makehostfromurl() const
+{
+    const auto sep = path_.rfind("://");
+    if (sep == std::string::npos)
+        return host_;
+    const std::string rest = path_.substr(sep + 3);
+    return rest.substr(0, rest.find('/'));
+}
+
+std::string MRV_Drevanta::_makepathfromurl() const
+{
+    const auto sep = path_.rfind("://");
+    if (sep == std::string::npos)
+        return "/";
+    const auto slash = path_.find('/', sep + 3);
+    return slash == std::string::npos ? std::string("/") : path_.substr(slash);
+}
+
+std::string MRV_Drevanta::_makelocationfromurl() const
+{
+    const auto sep = path_.rfind("://");
+    if (sep == std::string::npos)
+        return "/";
+    const auto slash = path_.find('/', sep + 3);
+    return slash == std::string::npos ? path_ + "/" : path_.substr(0, slash + 1);
+}
+
+void MRV_Drevanta::report(std::int32_t event, std::int32_t channel)
+{
+    if (control_)
+        control_(controlUser_, event, channel);
+}
+
+std::int32_t MRV_Drevanta::OnConnect()
+{
+    sessionOpen_ = false;
+    return -1;
+}
+
+std::int32_t MRV_Drevanta::Connect(const char* url, char* audioUrl, const char* user, const char* password,
+                                   std::uint32_t flags, std::int32_t timeoutMs)
+{
+    connectIdle_.reset();
+    mute_ = false;
+    if (audioUrl && std::strcmp(audioUrl, "mute") == 0) {
+        audioUrl[0] = '\0';
+        mute_ = true;
+    }
+    user_ = user ? user : "";
+    password_ = password ? password : "";
+    std::string streamUrl = url ? url : "";
+    flags_ = static_cast<std::uint16_t>(flags & 0xFFFF);
+    timeout_ = timeoutMs;
+
+    if (!relays_.empty()) {
+        net::DispatcherPayload camera{streamUrl, user_, password_, relayBrand_, proxy_, (flags & kFlagAudio) != 0};
+        const net::DispatcherRoute route = net::MakeDispatcherRoute(relays_, camera, mute_);
+        relayRequest_ = route.relayRequest;
+        host_ = route.host;
+        port_ = route.port;
+        path_ = _geturl(1, streamUrl);
+        scheme_ = _geturl(3, streamUrl);
+    } else {
+        relayRequest_.clear();
+        if (streamUrl.find("/onvifvideo?") != std::string::npos) {
+            const OnvifResolver resolve = gOnvifResolver.load();
+            const std::string translated = resolve ? resolve(streamUrl, user_, password_, timeout_, proxy_) : "";
+            mrv::log::ilog_info("Translated URL %s from %s", translated.c_str(), streamUrl.c_str());
+            streamUrl = translated;
+        }
+        if (streamUrl.empty()) {
+            connectIdle_.set();
+            return 0;
+        }
+        scheme_ = _geturl(3, streamUrl);
+        if (!proxy_.empty()) {
+            char proxyHost[256] = {};
+            int proxyPort = port_;
+            if (std::sscanf(proxy_.c_str(), "%255[^:]:%d", proxyHost, &proxyPort) >= 1)
+                host_ = proxyHost;
+            port_ = proxyPort;
+            if (scheme_ == "rhttp") {
+                const std::string p = _geturl(2, streamUrl);
+                path_ = "http://" + _geturl(0, streamUrl) + (p.empty() ? "" : ":" + p) + _geturl(1, streamUrl);
+            } else {
+                path_ = streamUrl;
+            }
+        } else {
+            path_ = _geturl(1, streamUrl);
+            host_ = _geturl(0, streamUrl);
+            port_ = std::atoi(_geturl(2, streamUrl).c_str());
+        }
+    }
+    if (audioUrl) {
+        const std::string a = audioUrl;
+        audioHost_ = _geturl(0, a);
+        audioPath_ = _geturl(1, a);
+        audioPort_ = std::atoi(_geturl(2, a).c_str());
+        audioScheme_ = _geturl(3, a);
+    } else {
+        audioHost_.clear();
+        audioPath_.clear();
+        audioPort_ = 0;
+    }
+    const std::int32_t rc = OnConnect();
+    connectIdle_.set();
+    return rc;
+}
+
+void MRV_Drevanta::Disconnect()
+{
+    OnDisconnect();
+}
+
+std::int32_t MRV_Drevanta::Start()
+{
+    return OnStart();
+}
+
+void MRV_Drevanta::SetVideoRecivedCallback(DrevantaSink sink, void* user)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    videoSink_ = sink ? sink : DefaultDataRecivedCallback;
+    videoUser_ = user;
+    OnCallBackChange();
+}
+
+void MRV_Drevanta::SetAudioRecivedCallback(DrevantaSink sink, void* user)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    audioSink_ = sink ? sink : DefaultDataRecivedCallback;
+    audioUser_ = user;
+    OnCallBackChange();
+}
+
+void MRV_Drevanta::SetStreamControl(DrevantaStreamControl callback, void* user)
+{
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        control_ = callback;
+        controlUser_ = user;
+        OnCallBackChange();
+    }
+    relays_.clear();
+    proxy_.clear();
+}
+
+void MRV_Drevanta::SetDispatcher(const char* relays, std::int32_t relayBrand)
+{
+    relays_ = relays ? relays : "";
+    relayBrand_ = relayBrand;
+}
+
+void MRV_Drevanta::SetHTTPProxy(const char* proxy)
+{
+    proxy_ = proxy ? proxy : "";
+}
+
+std::int32_t MRV_Drevanta::GetProperties(_Drevantamproperties* out)
+{
+    if (out)
+        *out = props_;
+    return 0;
+}
+
+void DeleteDrevanta(MRV_Drevanta* client)
+{
+    delete client;
+}
+
+} // namespace mrv::drevanta
