@@ -56,7 +56,8 @@ void DARivodUrorodod::receive()
     char buffer[8192];
     for (;;) {
         const int n = connection_.receive(buffer, sizeof buffer);
-        if (n == 0)
+        // A socket closed here by Disconnect is a local stop.
+        if (n == 0 || connection_.GetState() == 0)
             return end(kEventStopped);
         if (n < 0)
             return end(kEventError);

@@ -612,7 +612,7 @@ void axisrtpstreamer::udpReceiver(bool video)
     std::int32_t event = kEventStopped;
     for (;;) {
         const int n = conn->receive(buffer.data(), static_cast<std::int32_t>(buffer.size()));
-        if (n == 0)
+        if (n == 0 || conn->GetState() == 0)
             break;
         if (n < 0) {
             event = kEventError;

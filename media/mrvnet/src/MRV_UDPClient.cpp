@@ -61,6 +61,8 @@ int MRV_UDPClient::Connect(const char* address, std::int32_t localPort, std::int
             ::close(fd);
             return -1;
         }
+        // Receivers of one group on one host share the port.
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
         reuse_ = true;
     }
     sockaddr_in local{};
@@ -133,6 +135,8 @@ int MRV_UDPClient::receive(void* buffer, std::int32_t size)
         socklen_t len = sizeof from;
         const ssize_t n = ::recvfrom(use.fd(), buffer, static_cast<std::size_t>(size), 0,
                                      reinterpret_cast<sockaddr*>(&from), &len);
+        if (state_ == 0)
+            return 0; // closed by Disconnect from another thread
         if (n < 0) {
             if (errno == EAGAIN || errno == ETIMEDOUT)
                 return -2;
@@ -152,6 +156,7 @@ int MRV_UDPClient::receive(void* buffer, std::int32_t size)
 void MRV_UDPClient::Disconnect()
 {
     bool had;
+    state_ = 0;
     {
         std::lock_guard<std::mutex> guard(lock_);
         had = socket_.close();

@@ -158,7 +158,7 @@ TEST(UDPClient, DisconnectReleasesAReceiver)
     ::usleep(100000);
     a.Disconnect();
     ASSERT_EQ(result.wait_for(std::chrono::seconds(2)), std::future_status::ready);
-    EXPECT_LE(result.get(), 0);
+    EXPECT_EQ(result.get(), 0);
     EXPECT_EQ(a.GetState(), 0);
 }
 

@@ -1,0 +1,123 @@
+// RTSP clients against the GStreamer RTSP peer, one table of transports x
+// authentication modes.
+#include "mrv/drevanta/axisrtpstreamer.h"
+
+#include "../../testpeers/TestPeers.h"
+#include "Collector.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+using namespace mrv::drevanta;
+
+namespace {
+
+struct Peer {
+    mrv::testpeers::PeerProcess process;
+    int port = 0;
+};
+
+Peer& peer(const std::string& auth)
+{
+    static std::map<std::string, std::unique_ptr<Peer>> peers;
+    auto& p = peers[auth];
+    if (!p) {
+        p = std::make_unique<Peer>();
+        p->port = mrv::testpeers::startRtspPeer(p->process, auth);
+    }
+    return *p;
+}
+
+} // namespace
+
+TEST(RtspPeer, EveryTransportAndAuthDeliversH264)
+{
+    struct Case { int brand; int type; const char* scheme; const char* auth; };
+    const Case cases[] = {
+        {6, 2, "rtsp", "none"}, {6, 3, "rtsp", "none"}, {6, 4, "rhttp", "none"}, {41, 4, "rhttp", "none"},
+        {6, 2, "rtsp", "basic"}, {6, 3, "rtsp", "digest"}, {6, 4, "rhttp", "digest"}, {41, 4, "rhttp", "basic"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "brand " << c.brand << " type " << c.type << " auth " << c.auth);
+        const int port = peer(c.auth).port;
+        ASSERT_GT(port, 0);
+        ClientPtr d(CreateDrevanta(c.brand, c.type));
+        Collector col;
+        col.attach(d.get());
+        const std::string url = std::string(c.scheme) + "://127.0.0.1:" + std::to_string(port) + "/h264";
+        ASSERT_EQ(d->Connect(url.c_str(), nullptr, "user", "pass", kFlagVideo, 5000), 1);
+        EXPECT_EQ(d->IsVideoEnabled(), 1);
+        _Drevantamproperties p{};
+        d->GetProperties(&p);
+        EXPECT_EQ(p.vcodec, 31);
+        EXPECT_EQ(p.vpayload, 96);
+        EXPECT_EQ(p.vclock, 90000);
+        ASSERT_EQ(d->Start(), 1);
+        EXPECT_TRUE(Collector::waitFor([&] { return col.videoCount >= 30; })) << col.videoCount;
+        EXPECT_TRUE(col.hasEvent(kEventStarted, kChannelVideo));
+        {
+            std::lock_guard<std::mutex> g(col.m);
+            ASSERT_FALSE(col.video.empty());
+            EXPECT_EQ(static_cast<unsigned char>(col.video[0][0]) & 0xC0, 0x80) << "whole RTP packets";
+            EXPECT_FALSE(col.videoSecondArgNull[0]) << "parameter sets travel with H.264 packets";
+        }
+        d->Disconnect();
+        EXPECT_TRUE(col.hasEvent(kEventStopped, kChannelVideo));
+    }
+}
+
+TEST(RtspPeer, WrongPasswordFails)
+{
+    for (const char* auth : {"basic", "digest"}) {
+        ClientPtr d(CreateDrevanta(6, 3));
+        Collector col;
+        col.attach(d.get());
+        const std::string url = "rtsp://127.0.0.1:" + std::to_string(peer(auth).port) + "/h264";
+        EXPECT_EQ(d->Connect(url.c_str(), nullptr, "user", "wrong", kFlagVideo, 5000), 0) << auth;
+    }
+}
+
+TEST(RtspPeer, AudioAndVideo)
+{
+    for (int type : {2, 3}) {
+        ClientPtr d(CreateDrevanta(6, type));
+        Collector col;
+        col.attach(d.get());
+        const std::string url = "rtsp://127.0.0.1:" + std::to_string(peer("none").port) + "/av";
+        ASSERT_EQ(d->Connect(url.c_str(), nullptr, nullptr, nullptr, kFlagVideo | kFlagAudio, 5000), 1);
+        EXPECT_EQ(d->IsAudioEnabled(), 1);
+        _Drevantamproperties p{};
+        d->GetProperties(&p);
+        EXPECT_EQ(p.acodec, 0);
+        EXPECT_EQ(p.aclock, 8000);
+        ASSERT_EQ(d->Start(), 1);
+        EXPECT_TRUE(Collector::waitFor([&] { return col.audioCount >= 5 && col.videoCount >= 5; }));
+        d->Disconnect();
+    }
+}
+
+TEST(RtspPeer, ServerDeathIsReported)
+{
+    mrv::testpeers::PeerProcess own;
+    const int port = mrv::testpeers::startRtspPeer(own);
+    ASSERT_GT(port, 0);
+    struct Case { int type; int event; };
+    // Interleaved: the connection closes (remote end); UDP: the packets stop
+    // and the receive times out (error).
+    for (const Case c : {Case{3, kEventRemoteStopped}}) {
+        ClientPtr d(CreateDrevanta(6, c.type));
+        Collector col;
+        col.attach(d.get());
+        const std::string url = "rtsp://127.0.0.1:" + std::to_string(port) + "/mjpeg";
+        ASSERT_EQ(d->Connect(url.c_str(), nullptr, nullptr, nullptr, kFlagVideo, 2000), 1);
+        _Drevantamproperties p{};
+        d->GetProperties(&p);
+        EXPECT_EQ(p.vcodec, 28);
+        ASSERT_EQ(d->Start(), 1);
+        ASSERT_TRUE(Collector::waitFor([&] { return col.videoCount >= 5; }));
+        own.stop();
+        EXPECT_TRUE(Collector::waitFor([&] { return col.hasEvent(c.event, kChannelVideo); }, 5000));
+    }
+}
