@@ -74,6 +74,7 @@ TEST(RtspPeer, WrongPasswordFails)
         ClientPtr d(CreateDrevanta(6, 3));
         Collector col;
         col.attach(d.get());
+        ASSERT_GT(peer(auth).port, 0);
         const std::string url = "rtsp://127.0.0.1:" + std::to_string(peer(auth).port) + "/h264";
         EXPECT_EQ(d->Connect(url.c_str(), nullptr, "user", "wrong", kFlagVideo, 5000), 0) << auth;
     }
