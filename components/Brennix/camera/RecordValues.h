@@ -1,0 +1,68 @@
+#pragma once
+// Small conversions the record classes share when they read columns and
+// write values.
+#include "database/Variant.h"
+#include "records/Convert.h"
+
+#include "mrv/platform/ComError.h"
+
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+
+namespace mrv::brennix {
+
+// The text of a column: "" for Null or Empty.
+inline QString cellText(const QVariant& v)
+{
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+// The column converted with `convert` when it is a number, else `fallback`.
+// A number that does not fit raises (ComError 6), as a load expects.
+template <typename T, typename F>
+T numericOr(const QVariant& v, T fallback, F convert)
+{
+    if (!v.isValid() || isNullVariant(v) || !IsNumeric(v))
+        return fallback;
+    return convert(v);
+}
+
+inline QString trimRight(QString text)
+{
+    while (!text.isEmpty() && text.back() == QLatin1Char(' '))
+        text.chop(1);
+    return text;
+}
+
+// Numbers in the machine's regional format, as the image-processing text
+// keeps them; ComError 13 when the text is no number.
+inline double localNumber(const QString& text)
+{
+    bool ok = false;
+    const double d = QLocale::system().toDouble(text.trimmed(), &ok);
+    if (!ok)
+        throw mrv::platform::ComError(13, "Type mismatch");
+    return d;
+}
+
+inline QString localText(double value)
+{
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 15);
+}
+
+// A text value of a statement: Null when empty.
+inline QVariant textOrNull(const QString& text)
+{
+    return text.isEmpty() ? nullVariant() : QVariant(text);
+}
+
+// A port as the 16-bit signed column keeps it: 65535 is -1.
+inline int portColumn(std::int32_t port)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(port & 0xFFFF));
+}
+
+} // namespace mrv::brennix

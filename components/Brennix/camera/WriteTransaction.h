@@ -1,0 +1,45 @@
+#pragma once
+// Groups the statements of one record write. On a local database they run in
+// one transaction that takes the write lock at its start (so that a code
+// chosen inside it cannot be taken by another writer before the commit) and
+// is rolled back unless committed. Over the remote command channel each
+// statement runs alone on the server; every result is still checked, and
+// the first failure stops the write.
+#include "database/Sql.h"
+
+#include <QString>
+
+namespace mrv::brennix {
+
+class C_DBConnection;
+
+class WriteTransaction {
+public:
+    explicit WriteTransaction(C_DBConnection& connection);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+    // Starts the transaction (locally); false when it cannot be started.
+    bool begin();
+    // Runs one statement unless an earlier one failed; false on failure.
+    bool exec(const Sql& statement);
+    bool failed() const { return failed_; }
+    void fail(const QString& why);
+    // Commits (locally); false when an earlier statement failed or the
+    // commit did; the transaction is then rolled back.
+    bool commit();
+    void rollback();
+    const QString& error() const { return error_; }
+
+private:
+    bool runLocal(const QString& text);
+
+    C_DBConnection& connection_;
+    bool local_ = false;
+    bool open_ = false;
+    bool failed_ = false;
+    QString error_;
+};
+
+} // namespace mrv::brennix

@@ -1,0 +1,445 @@
+// mrvtool cam: camera and I/O device records of the shared database, camera
+// definition files and MAC address lookup.
+#include "Command.h"
+
+#include "camera/C_DBCam.h"
+#include "camera/C_DBIODevice.h"
+#include "database/C_DBConnection.h"
+#include "database/CGlobal.h"
+#include "database/SharedDatabase.h"
+#include "database/SqlConnection.h"
+#include "network/C_MacCam.h"
+
+#include <QString>
+
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+using namespace mrv::brennix;
+
+namespace mrv::tool {
+namespace {
+
+constexpr std::string_view kUsage =
+    "cam show (--db PATH | --remote HOST:PORT --password P) CODE | "
+    "cam add (--db PATH | --remote ...) --brand B --model M --ip IP [--port P] [--user U --password W] [--name N] "
+    "[--dummy] | cam rcm CODE OUTFILE (--db PATH | "
+    "--remote ...) | cam rcm-load FILE | cam dev-show (--db ...) CODE | cam dev-add (--db ...) --name N --ip IP "
+    "[--port P] [--user U --password W] [--output NAME=VALUE]... [--input NAME=NUMBER]... | "
+    "cam mac IP [--remote HOST:PORT --password P]";
+
+std::string text(const QString& s) { return s.toStdString(); }
+
+// Opens the connection named by --db or --remote and sets the process's
+// database generation. The channel password of --remote is taken only when
+// `remotePassword` (the camera's password shares the option name in add).
+bool connect(Args& args, C_DBConnection& conn, std::string* error, bool takeRemotePassword = true)
+{
+    bool missing = false;
+    const auto db = takeOption(args, "db", &missing);
+    const auto remote = takeOption(args, "remote", &missing);
+    const auto channelPassword = takeOption(args, "channel-password", &missing);
+    if (missing) {
+        *error = "an option lacks its value";
+        return false;
+    }
+    CGlobal global;
+    global.setVersion(70);
+    global.setRevision(63);
+    if (remote) {
+        const auto colon = remote->rfind(':');
+        if (colon == std::string::npos) {
+            *error = "--remote wants HOST:PORT";
+            return false;
+        }
+        conn.setRemote(true);
+        conn.setRemoteHost(QString::fromStdString(remote->substr(0, colon)));
+        conn.setRemotePort(std::atoi(remote->c_str() + colon + 1));
+        std::optional<std::string> pwd = channelPassword;
+        if (!pwd && takeRemotePassword)
+            pwd = takeOption(args, "password");
+        conn.setRemotePassword(QString::fromStdString(pwd.value_or("")));
+        return true;
+    }
+    QString message;
+    if (!conn.ADODBConnection()->open(db ? QString::fromStdString(*db) : SqlConnection::defaultFile(), &message)) {
+        *error = message.toStdString();
+        return false;
+    }
+    const int schema = SharedDatabase::detectVersion(conn);
+    if (schema != SharedDatabase::kSchemaVersion) {
+        *error = "the database has schema version " + std::to_string(schema) + "; update it first";
+        return false;
+    }
+    return true;
+}
+
+std::string idText(const std::array<std::uint8_t, 8>& bytes)
+{
+    std::ostringstream out;
+    static const char* hex = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        out << (i ? ":" : "") << hex[bytes[i] >> 4] << hex[bytes[i] & 15];
+    return out.str();
+}
+
+std::string secret(const QString& s) { return s.isEmpty() ? std::string() : std::string("***"); }
+
+void printCamera(C_DBCam& c)
+{
+    print("DbCamId", c.DbCamId);
+    print("Nm", text(c.Nm));
+    print("nmx", text(c.nmx));
+    print("Id", idText(c.idBytes()));
+    print("Brand", text(c.Brand));
+    print("Model", text(c.Model()));
+    print("ip", text(c.ip));
+    print("Port", c.Port);
+    print("num", c.num);
+    print("usr", text(c.usr));
+    print("Pwd", secret(c.Pwd));
+    print("fs", c.fs);
+    print("Rmtfs", c.Rmtfs);
+    print("rtm", c.rtm);
+    print("Path", text(c.Path));
+    print("RS", secret(c.RS));
+    print("PtzCtrl", c.PtzCtrl);
+    print("PresetMode", c.PresetMode);
+    print("um", QString::number(static_cast<double>(c.um)).toStdString());
+    print("al", c.al);
+    print("Qu", c.Qu);
+    print("RmtQu", c.RmtQu);
+    print("Wm", c.Wm);
+    print("WMSC", c.WMSC);
+    print("Wv", text(c.Wv));
+    print("WvLoop", c.WvLoop);
+    print("comp", c.comp);
+    print("stream", c.stream);
+    print("Rmtcomp", c.Rmtcomp);
+    print("Rmtstream", c.Rmtstream);
+    print("RXVol", c.RXVol);
+    print("TXVol", c.TXVol);
+    print("RXMute", c.RXMute);
+    print("TXMute", c.TXMute);
+    print("Audio", c.Audio);
+    print("ImageProc", c.ImageProc);
+    print("EQUProc", c.EQUProc);
+    print("equLevel", QString::number(c.equLevel).toStdString());
+    print("NivelProc", c.NivelProc);
+    print("BlackPoint", c.BlackPoint);
+    print("WhitePoint", c.WhitePoint);
+    print("Gamma", QString::number(c.Gamma).toStdString());
+    print("WhenExpired", c.WhenExpired);
+    print("ExtraOptions", text(c.ExtraOptions));
+    print("ZudCAImg", c.ZudCAImg);
+    print("ZudCASeg", c.ZudCASeg);
+    print("ZudCPImg", c.ZudCPImg);
+    print("ZudCPSeg", c.ZudCPSeg);
+    print("ZudPPImg", c.ZudPPImg);
+    print("ZudPPTm", text(c.ZudPPTm));
+    print("Flags", c.Flags);
+    // The address with the login, its password hidden.
+    print("Url", text(c.usr.trimmed().isEmpty() ? c.Url() : QStringLiteral("http://") + c.usr + QStringLiteral(":***@") +
+                                                                c.ip + QLatin1Char(':') + QString::number(c.Port)));
+    print("RTSPPort", c.RTSPPort);
+    print("Dispatch", c.Dispatch);
+    print("PrivChanged", c.PrivChanged);
+    int n = 0;
+    for (const auto& p : c.CxProfilesCll()) {
+        const std::string k = "profile." + std::to_string(n++) + ".";
+        print(k + "Nm", text(p->Nm));
+        print(k + "ProfileId", p->ProfileId);
+        print(k + "StreamType", p->StreamType);
+        print(k + "FrameRate", p->FrameRate);
+        print(k + "Compression", p->Compression);
+        print(k + "Resolution", p->Resolution);
+        print(k + "RemoteDefault", p->RemoteDefault);
+        print(k + "Flags", p->Flags);
+        print(k + "Dispatch", p->Dispatch);
+    }
+    n = 0;
+    for (const auto& p : c.positionsCll()) {
+        const std::string k = "position." + std::to_string(n++) + ".";
+        print(k + "Nm", text(p->Nm));
+        print(k + "X", p->X);
+        print(k + "y", p->y);
+        print(k + "z", p->z);
+        print(k + "vr", p->vr);
+    }
+    n = 0;
+    for (const auto& a : c.actvsCll()) {
+        const std::string k = "activation." + std::to_string(n++) + ".";
+        print(k + "Nm", text(a->Nm));
+        print(k + "actv", a->actv);
+    }
+    n = 0;
+    for (const auto& r : c.rgnsCll()) {
+        const std::string k = "region." + std::to_string(n++) + ".";
+        print(k + "Left", r->Left);
+        print(k + "Top", r->Top);
+        print(k + "Width", r->Width);
+        print(k + "Height", r->Height);
+    }
+    n = 0;
+    for (const auto& p : c.IVProfilesCll()) {
+        const std::string k = "ivprofile." + std::to_string(n++) + ".";
+        print(k + "ProfName", text(p->ProfName));
+        print(k + "ProfID", p->ProfID);
+        print(k + "ProcType", p->ProcType);
+        print(k + "Params", text(p->Params));
+    }
+    n = 0;
+    for (const auto& p : c.UserPrivCll()) {
+        const std::string k = "privilege." + std::to_string(n++) + ".";
+        print(k + "usr", text(p->usr));
+        print(k + "priv", p->priv);
+    }
+}
+
+bool parseCode(const std::string& s, std::int16_t& code)
+{
+    try {
+        std::size_t used = 0;
+        const int v = std::stoi(s, &used);
+        if (used != s.size() || v < -32768 || v > 32767)
+            return false;
+        code = static_cast<std::int16_t>(v);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+int runShow(Args& args)
+{
+    C_DBConnection conn;
+    std::string error;
+    if (!connect(args, conn, &error))
+        return fail(error);
+    std::int16_t code = 0;
+    if (args.size() != 1 || !parseCode(args[0], code))
+        return usage("cam");
+    C_DBCam cam;
+    cam.setDBConn(&conn);
+    if (cam.LoadCamera(code) != 0)
+        return fail("camera " + args[0] + " could not be loaded");
+    printCamera(cam);
+    return 0;
+}
+
+int runAdd(Args& args)
+{
+    C_DBConnection conn;
+    std::string error;
+    if (!connect(args, conn, &error, false))
+        return fail(error);
+    const auto brand = takeOption(args, "brand");
+    const auto model = takeOption(args, "model");
+    const auto ip = takeOption(args, "ip");
+    const auto port = takeOption(args, "port");
+    const auto user = takeOption(args, "user");
+    const auto password = takeOption(args, "password");
+    const auto name = takeOption(args, "name");
+    const bool dummy = takeFlag(args, "dummy");
+    if (!brand || !model || !ip || !args.empty())
+        return usage("cam");
+    C_DBCam cam;
+    cam.setDBConn(&conn);
+    cam.Brand = QString::fromStdString(*brand);
+    cam.setModel(QString::fromStdString(*model));
+    cam.ip = QString::fromStdString(*ip);
+    cam.Port = port ? std::atoi(port->c_str()) : 80;
+    cam.num = 1;
+    cam.usr = QString::fromStdString(user.value_or(""));
+    cam.Pwd = QString::fromStdString(password.value_or(""));
+    cam.Nm = QString::fromStdString(name.value_or(*ip));
+    if (cam.AddCamToDb(dummy) != 0)
+        return fail("the camera could not be added" +
+                    (cam.lastError().isEmpty() ? std::string() : ": " + text(cam.lastError())));
+    print("code", cam.DbCamId);
+    return 0;
+}
+
+int runRcm(Args& args)
+{
+    C_DBConnection conn;
+    std::string error;
+    if (!connect(args, conn, &error))
+        return fail(error);
+    std::int16_t code = 0;
+    if (args.size() != 2 || !parseCode(args[0], code))
+        return usage("cam");
+    C_DBCam cam;
+    cam.setDBConn(&conn);
+    if (cam.LoadCamera(code) != 0)
+        return fail("camera " + args[0] + " could not be loaded");
+    if (cam.SaveToFile(QString::fromStdString(args[1])) != 0)
+        return fail("cannot write " + args[1]);
+    print("file", args[1]);
+    return 0;
+}
+
+int runRcmLoad(Args& args)
+{
+    if (args.size() != 1)
+        return usage("cam");
+    C_DBCam cam;
+    if (cam.LoadFromFile(QString::fromStdString(args[0])) != 0)
+        return fail(args[0] + " is no camera definition file (557 bytes)");
+    print("Id", idText(cam.idBytes()));
+    print("Nm", text(cam.Nm));
+    print("Brand", text(cam.Brand));
+    print("Model", text(cam.Model()));
+    print("ip", text(cam.ip));
+    print("Port", cam.Port);
+    print("num", cam.num);
+    return 0;
+}
+
+void printDevice(C_DBIODevice& d)
+{
+    print("DbDevID", d.DbDevID);
+    print("Nm", text(d.Nm));
+    std::array<std::uint8_t, 8> id{};
+    std::memcpy(id.data(), &d.Id, sizeof d.Id);
+    print("Id", idText(id));
+    print("Brand", text(d.Brand));
+    print("Model", text(d.Model));
+    print("ip", text(d.ip));
+    print("Port", d.Port);
+    print("usr", text(d.usr));
+    print("Pwd", secret(d.Pwd));
+    print("RS", secret(d.RS));
+    print("al", d.al);
+    print("PrivChanged", d.PrivChanged);
+    int n = 0;
+    for (const auto& a : d.actvsCll()) {
+        const std::string k = "activation." + std::to_string(n++) + ".";
+        print(k + "Nm", text(a->Nm));
+        print(k + "actv", a->actv);
+    }
+    n = 0;
+    for (const auto& in : d.inputsCll()) {
+        const std::string k = "input." + std::to_string(n++) + ".";
+        print(k + "Nm", text(in->Nm));
+        print(k + "innum", in->innum);
+    }
+    n = 0;
+    for (const auto& p : d.UserPrivCll()) {
+        const std::string k = "privilege." + std::to_string(n++) + ".";
+        print(k + "usr", text(p->usr));
+        print(k + "priv", p->priv);
+    }
+}
+
+int runDevShow(Args& args)
+{
+    C_DBConnection conn;
+    std::string error;
+    if (!connect(args, conn, &error))
+        return fail(error);
+    std::int16_t code = 0;
+    if (args.size() != 1 || !parseCode(args[0], code))
+        return usage("cam");
+    C_DBIODevice dev;
+    dev.setDBConn(&conn);
+    if (dev.LoadDevice(code) != 0)
+        return fail("device " + args[0] + " could not be loaded");
+    printDevice(dev);
+    return 0;
+}
+
+int runDevAdd(Args& args)
+{
+    C_DBConnection conn;
+    std::string error;
+    if (!connect(args, conn, &error, false))
+        return fail(error);
+    C_DBIODevice dev;
+    dev.setDBConn(&conn);
+    dev.Brand = QStringLiteral("MOXA");
+    dev.Model = QString::fromStdString(takeOption(args, "model").value_or("E2210"));
+    dev.Nm = QString::fromStdString(takeOption(args, "name").value_or(""));
+    const auto ip = takeOption(args, "ip");
+    dev.Port = std::atoi(takeOption(args, "port").value_or("80").c_str());
+    dev.usr = QString::fromStdString(takeOption(args, "user").value_or(""));
+    dev.Pwd = QString::fromStdString(takeOption(args, "password").value_or(""));
+    while (const auto out = takeOption(args, "output")) {
+        const auto eq = out->find('=');
+        auto a = std::make_shared<C_Actvs>();
+        a->Nm = QString::fromStdString(out->substr(0, eq));
+        a->actv = eq == std::string::npos ? 0 : std::atoi(out->c_str() + eq + 1);
+        dev.actvsCll().Add(a);
+    }
+    while (const auto in = takeOption(args, "input")) {
+        const auto eq = in->find('=');
+        auto item = std::make_shared<C_Inputs>();
+        item->Nm = QString::fromStdString(in->substr(0, eq));
+        item->innum = eq == std::string::npos ? 0 : std::atoi(in->c_str() + eq + 1);
+        dev.inputsCll().Add(item);
+    }
+    if (!ip || !args.empty())
+        return usage("cam");
+    dev.ip = QString::fromStdString(*ip);
+    if (dev.AddDevToDb() != 0)
+        return fail("the device could not be added" +
+                    (dev.lastError().isEmpty() ? std::string() : ": " + text(dev.lastError())));
+    print("code", dev.DbDevID);
+    return 0;
+}
+
+int runMac(Args& args)
+{
+    C_MacCam mac;
+    bool missing = false;
+    if (const auto remote = takeOption(args, "remote", &missing)) {
+        const auto colon = remote->rfind(':');
+        if (colon == std::string::npos)
+            return usage("cam");
+        mac.setRemote(true);
+        mac.setRemoteHost(QString::fromStdString(remote->substr(0, colon)));
+        mac.setRemotePort(std::atoi(remote->c_str() + colon + 1));
+        mac.setRemotePassword(QString::fromStdString(takeOption(args, "password").value_or("")));
+    }
+    if (missing || args.size() != 1)
+        return usage("cam");
+    QString address = QString::fromStdString(args[0]);
+    const QByteArray bytes = mac.GetMACAddrByIP(address);
+    if (bytes.size() < 6)
+        return fail("no MAC address known for " + args[0]);
+    std::array<std::uint8_t, 8> id{};
+    for (int i = 0; i < 6; ++i)
+        id[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bytes[i]);
+    print("mac", idText(id).substr(0, 17));
+    return 0;
+}
+
+int runCam(Args& args)
+{
+    if (args.empty())
+        return usage("cam");
+    const std::string sub = args.front();
+    args.erase(args.begin());
+    if (sub == "show")
+        return runShow(args);
+    if (sub == "add")
+        return runAdd(args);
+    if (sub == "rcm")
+        return runRcm(args);
+    if (sub == "rcm-load")
+        return runRcmLoad(args);
+    if (sub == "dev-show")
+        return runDevShow(args);
+    if (sub == "dev-add")
+        return runDevAdd(args);
+    if (sub == "mac")
+        return runMac(args);
+    return usage("cam");
+}
+
+Registrar camCmd({"cam", std::string(kUsage),
+                  "camera and I/O device records, camera definition files, MAC lookup", runCam});
+
+} // namespace
+} // namespace mrv::tool
