@@ -1,0 +1,569 @@
+// The camera and I/O device records on a real shared database file:
+// round trips with child rows, code allocation, transactions that write all
+// or nothing, concurrent writers in separate processes, the camera
+// definition file and the MAC lookup.
+#include "TestHome.h"
+
+#include "camera/C_DBCam.h"
+#include "camera/C_DBIODevice.h"
+#include "database/C_DBConnection.h"
+#include "database/C_Rcd.h"
+#include "database/CGlobal.h"
+#include "database/SharedDatabase.h"
+#include "network/C_MacCam.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+using namespace mrv::brennix;
+using mrv::brennix::test::TestHome;
+
+namespace {
+
+const QString kPtzModel = QStringLiteral("AXIS Q6135-LE PTZ Network Camera"); // PTZ, I/O, default resolution 3
+
+class CameraRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CGlobal g;
+        g.setVersion(70);
+        g.setRevision(63);
+        file_ = home_.path(QStringLiteral("vureda.ddd"));
+        ASSERT_TRUE(SharedDatabase::create(file_));
+        open();
+    }
+    void TearDown() override { CGlobal().setVersion(0); }
+
+    void open() { ASSERT_TRUE(conn_.ADODBConnection()->open(file_)); }
+    void exec(const QString& sql) { ASSERT_EQ(conn_.Execute(sql), 0) << sql.toStdString(); }
+    QString query(const QString& sql)
+    {
+        C_Rcd rcd;
+        EXPECT_EQ(rcd.OpenRcd(sql, conn_), 0) << sql.toStdString();
+        QStringList rows;
+        for (; !rcd.RECEOF(); rcd.MoveNext()) {
+            QStringList cells;
+            for (int f = 0; f < rcd.FieldsCount(); ++f)
+                cells << rcd.Values(f).toString();
+            rows << cells.join(QLatin1Char(','));
+        }
+        return rows.join(QLatin1Char(';'));
+    }
+
+    // A camera with something in every child table.
+    void fill(C_DBCam& cam)
+    {
+        cam.setDBConn(&conn_);
+        cam.Brand = QStringLiteral("AXIS");
+        cam.setModel(kPtzModel);
+        cam.Nm = QStringLiteral("O'Hara gate");
+        cam.nmx = QStringLiteral("second");
+        cam.ip = QStringLiteral("192.0.2.7");
+        cam.Port = 65535;
+        cam.num = 1;
+        cam.usr = QStringLiteral("admin");
+        cam.Pwd = QStringLiteral("pa'ss");
+        cam.Path = QStringLiteral("/srv/rec");
+        cam.um = 0.5f;
+        cam.al = true;
+        cam.Wm = true;
+        cam.WMSC = 12345;
+        cam.WvLoop = false;
+        cam.Flags = 9;
+        cam.fs = 12;
+        cam.Qu = 1;
+        cam.comp = 30;
+        cam.stream = 5;
+        cam.Dispatch = true;
+        cam.ImageProc = true;
+        cam.EQUProc = true;
+        cam.equLevel = 0.5;
+        cam.BlackPoint = 10;
+        cam.WhitePoint = 240;
+        cam.Gamma = 2.2;
+        cam.WhenExpired = 4;
+        cam.RTSPPort = 8554;
+        cam.setIdBytes({0x02, 0x00, 0x00, 0x12, 0x34, 0x56, 0, 0});
+        for (int i = 0; i < 2; ++i) {
+            auto p = std::make_shared<C_Positions>();
+            p->Nm = QStringLiteral("preset %1").arg(i);
+            p->X = 10 + i;
+            p->y = -20;
+            p->z = 300;
+            p->vr = i == 1;
+            cam.positionsCll().Add(p, QStringLiteral("P%1").arg(i));
+        }
+        auto a = std::make_shared<C_Actvs>();
+        a->Nm = QStringLiteral("siren");
+        a->actv = 7;
+        cam.actvsCll().Add(a);
+        auto extra = std::make_shared<C_CxProfile>();
+        extra->Nm = QStringLiteral("mobile");
+        extra->ProfileId = -1;
+        extra->FrameRate = 4;
+        extra->Flags = 6;
+        extra->RemoteDefault = true;
+        cam.CxProfilesCll().Add(extra, QStringLiteral("knew"));
+        cam.PrivChanged = true;
+        auto priv = std::make_shared<c_UserPriv>();
+        priv->usr = QStringLiteral("root");
+        priv->priv = 3;
+        cam.UserPrivCll().Add(priv, QStringLiteral("kroot"));
+    }
+
+    TestHome home_;
+    QString file_;
+    C_DBConnection conn_;
+};
+
+void expectSame(C_DBCam& a, C_DBCam& b)
+{
+    EXPECT_EQ(a.DbCamId, b.DbCamId);
+    EXPECT_EQ(a.Nm, b.Nm);
+    EXPECT_EQ(a.nmx, b.nmx);
+    EXPECT_EQ(a.idBytes(), b.idBytes());
+    EXPECT_EQ(a.Brand, b.Brand);
+    EXPECT_EQ(a.Model(), b.Model());
+    EXPECT_EQ(a.ip, b.ip);
+    EXPECT_EQ(a.Port, b.Port);
+    EXPECT_EQ(a.usr, b.usr);
+    EXPECT_EQ(a.Pwd, b.Pwd);
+    EXPECT_EQ(a.fs, b.fs);
+    EXPECT_EQ(a.Qu, b.Qu);
+    EXPECT_EQ(a.comp, b.comp);
+    EXPECT_EQ(a.stream, b.stream);
+    EXPECT_EQ(a.Dispatch, b.Dispatch);
+    EXPECT_EQ(a.Path, b.Path);
+    EXPECT_EQ(a.um, b.um);
+    EXPECT_EQ(a.al, b.al);
+    EXPECT_EQ(a.Wm, b.Wm);
+    EXPECT_EQ(a.WMSC, b.WMSC);
+    EXPECT_EQ(a.Flags, b.Flags);
+    EXPECT_EQ(a.ImageProc, b.ImageProc);
+    EXPECT_EQ(a.equLevel, b.equLevel);
+    EXPECT_EQ(a.BlackPoint, b.BlackPoint);
+    EXPECT_EQ(a.WhitePoint, b.WhitePoint);
+    EXPECT_EQ(a.Gamma, b.Gamma);
+    EXPECT_EQ(a.WhenExpired, b.WhenExpired);
+    EXPECT_EQ(a.RTSPPort, b.RTSPPort);
+    ASSERT_EQ(a.positionsCll().Count(), b.positionsCll().Count());
+    for (int i = 1; i <= a.positionsCll().Count(); ++i) {
+        EXPECT_EQ(a.positionsCll().Item(i)->Nm, b.positionsCll().Item(i)->Nm);
+        EXPECT_EQ(a.positionsCll().Item(i)->X, b.positionsCll().Item(i)->X);
+        EXPECT_EQ(a.positionsCll().Item(i)->vr, b.positionsCll().Item(i)->vr);
+    }
+    ASSERT_EQ(a.actvsCll().Count(), b.actvsCll().Count());
+    ASSERT_EQ(a.CxProfilesCll().Count(), b.CxProfilesCll().Count());
+    for (int i = 1; i <= a.CxProfilesCll().Count(); ++i) {
+        EXPECT_EQ(a.CxProfilesCll().Item(i)->ProfileId, b.CxProfilesCll().Item(i)->ProfileId);
+        EXPECT_EQ(a.CxProfilesCll().Item(i)->FrameRate, b.CxProfilesCll().Item(i)->FrameRate);
+    }
+    EXPECT_EQ(a.IVProfilesCll().Count(), b.IVProfilesCll().Count());
+}
+
+TEST_F(CameraRecordTest, AddedCameraLoadsBackWithItsChildRows)
+{
+    C_DBCam cam;
+    fill(cam);
+    ASSERT_EQ(cam.AddCamToDb(), 0) << cam.lastError().toStdString();
+    EXPECT_EQ(cam.DbCamId, 0);
+    // What other programs read with their own queries.
+    EXPECT_EQ(query("select nm,port,pwd,imageproc from ref where cod=0").toStdString(),
+              "O'Hara gate,-1,pa'ss,1#0.5#0#10#240#2.2");
+    EXPECT_EQ(query("select id,nm,fs from cxprofiles where camid=0 order by id"),
+              QStringLiteral("0,##DEFAULT##,5;1,mobile,4"));
+
+    C_DBCam loaded;
+    loaded.setDBConn(&conn_);
+    ASSERT_EQ(loaded.LoadCamera(0), 0);
+    // Profile 0 carries the stream settings; the record's own were not stored
+    // with the default profile the model gave it.
+    EXPECT_EQ(loaded.fs, 5);
+    cam.fs = 5;
+    cam.Qu = 2;
+    cam.comp = 50;
+    cam.stream = 0;
+    cam.Dispatch = false;
+    cam.CxProfilesCll().Item(2)->ProfileId = 1;
+    expectSame(cam, loaded);
+    EXPECT_EQ(loaded.UserPrivCll().Item(QStringLiteral("kroot"))->priv, 3);
+
+    // An update goes through profile 0 and rewrites every child table.
+    loaded.fs = 10;
+    loaded.Nm = QStringLiteral("renamed");
+    loaded.positionsCll().Remove(1);
+    ASSERT_EQ(loaded.UpdateCam(), 0);
+    C_DBCam again;
+    again.setDBConn(&conn_);
+    ASSERT_EQ(again.LoadCamera(0), 0);
+    EXPECT_EQ(again.fs, 10);
+    EXPECT_EQ(again.Rmtfs, 10);
+    expectSame(loaded, again);
+}
+
+TEST_F(CameraRecordTest, CodesAreAllocatedAboveAndBelowTheStoredOnes)
+{
+    struct Case {
+        QList<int> stored;
+        bool dummy;
+        int expected; // -1: refused
+    } cases[] = {
+        {{}, false, 0},    {{}, true, -3},       {{7}, false, 8},   {{-5}, true, -6},
+        {{32767}, false, -1}, {{3, -32768}, true, -1},
+    };
+    for (const auto& c : cases) {
+        exec("delete from ref where cod<>-1");
+        for (int code : c.stored)
+            exec(QStringLiteral("insert into ref (cod,rtspport) values (%1,554)").arg(code));
+        C_DBCam cam;
+        cam.setDBConn(&conn_);
+        cam.Brand = QStringLiteral("AXIS");
+        cam.setModel(QStringLiteral("AXIS 211 Network Camera"));
+        const int result = cam.AddCamToDb(c.dummy);
+        if (c.expected == -1) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(cam.DbCamId, -1);
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(cam.DbCamId, c.expected);
+        }
+    }
+}
+
+TEST_F(CameraRecordTest, AFailingStatementWritesNothing)
+{
+    exec("create trigger refuse_regions before insert on refrgns begin select raise(abort, 'refused'); end");
+    C_DBCam cam;
+    fill(cam);
+    cam.rgnsCll().Add(std::make_shared<C_Rgns>());
+    EXPECT_EQ(cam.AddCamToDb(), -1);
+    EXPECT_EQ(cam.DbCamId, -1);
+    EXPECT_EQ(query("select count(*) from ref"), QStringLiteral("1"));
+    EXPECT_EQ(query("select count(*) from refpos"), QStringLiteral("0"));
+
+    // An update that fails half-way leaves the stored camera as it was.
+    exec("drop trigger refuse_regions");
+    cam.rgnsCll().Clear();
+    ASSERT_EQ(cam.AddCamToDb(), 0);
+    exec("create trigger refuse_regions before insert on refrgns begin select raise(abort, 'refused'); end");
+    cam.Nm = QStringLiteral("changed");
+    cam.positionsCll().Clear();
+    cam.rgnsCll().Add(std::make_shared<C_Rgns>());
+    EXPECT_EQ(cam.UpdateCam(), -1);
+    EXPECT_EQ(query("select nm from ref where cod=0"), QStringLiteral("O'Hara gate"));
+    EXPECT_EQ(query("select count(*) from refpos where ccam=0"), QStringLiteral("2"));
+}
+
+TEST_F(CameraRecordTest, ConcurrentWritersGetTheirOwnCodesAndRows)
+{
+    constexpr int kWriters = 4, kCameras = 6, kDevices = 3;
+    conn_.CloseDB();
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            {
+                C_DBConnection conn;
+                if (!conn.ADODBConnection()->open(file_))
+                    ::_exit(10);
+                for (int i = 0; i < kCameras; ++i) {
+                    C_DBCam cam;
+                    fill(cam);
+                    cam.setDBConn(&conn);
+                    cam.Nm = QStringLiteral("w%1-c%2").arg(w).arg(i);
+                    for (const auto& p : cam.positionsCll())
+                        p->Nm = cam.Nm;
+                    failures += cam.AddCamToDb() != 0;
+                    // A dummy camera too: codes below zero are raced for as well.
+                    failures += cam.AddCamToDb(true) != 0;
+                }
+                for (int i = 0; i < kDevices; ++i) {
+                    C_DBIODevice dev;
+                    dev.setDBConn(&conn);
+                    dev.Nm = QStringLiteral("w%1-d%2").arg(w).arg(i);
+                    for (int n = 0; n < 2; ++n) {
+                        auto in = std::make_shared<C_Inputs>();
+                        in->Nm = dev.Nm;
+                        in->innum = n;
+                        dev.inputsCll().Add(in);
+                    }
+                    failures += dev.AddDevToDb() != 0;
+                }
+                conn.CloseDB();
+            }
+            ::_exit(failures);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer failures: " << WEXITSTATUS(status);
+    }
+    open();
+    EXPECT_EQ(query("select count(*) from ref where cod>=0"), QString::number(kWriters * kCameras));
+    EXPECT_EQ(query("select count(*) from ref where cod<-1"), QString::number(kWriters * kCameras));
+    // Each camera's presets carry its own name: no writer replaced another's rows.
+    EXPECT_EQ(query("select count(*) from refpos p join ref r on r.cod=p.ccam where p.nm<>r.nm"), QStringLiteral("0"));
+    EXPECT_EQ(query("select count(*) from refpos"), QString::number(kWriters * kCameras * 2 * 2));
+    EXPECT_EQ(query("select count(*) from netzemb"), QString::number(kWriters * kDevices + 1));
+    EXPECT_EQ(query("select count(*) from vzembin v join netzemb d on d.cod=v.devid where v.name<>d.nm"),
+              QStringLiteral("0"));
+    EXPECT_EQ(query("select count(*) from vzembin where id<0"), QString::number(kWriters * kDevices * 2));
+}
+
+TEST_F(CameraRecordTest, LoadingAnotherCameraKeepsNothingOfThePrevious)
+{
+    exec("insert into onvifdevices (uuid,addr,port) values ('1A2B-C3','192.168.1.9',8080)");
+    exec("insert into ref (cod,nm,brnd,mdl,ip,port,flags,wvl,audio,imageproc,rtspport) values "
+         "(4,'onvif','ONVIF','x','ONVIF(1a2b-c3)',80,0,0,393344,'1#1.5#1#254#1#10',554)");
+    exec("insert into ref (cod,nm,brnd,mdl,ip,port,flags,imageproc,rtspport) values "
+         "(5,'plain','AXIS','y','h',-5536,0,'1#2#3',554)");
+    exec("insert into cxprofiles (camid,id,fs,qu,comp,stream,dispatch) values (4,0,12,2,30,5,1)");
+    C_DBCam cam;
+    cam.setDBConn(&conn_);
+    ASSERT_EQ(cam.LoadCamera(4), 0);
+    EXPECT_EQ(cam.ZudPPTm, QStringLiteral("192.168.1.9"));
+    EXPECT_EQ(cam.Port, 8080);
+    EXPECT_EQ(cam.ip, QStringLiteral("ONVIF(1a2b-c3)"));
+    EXPECT_EQ(cam.RXVol, 128);
+    EXPECT_EQ(cam.TXVol, 0);
+    EXPECT_TRUE(cam.TXMute);
+    EXPECT_TRUE(cam.Audio);
+    EXPECT_FALSE(cam.RXMute);
+    EXPECT_TRUE(cam.ImageProc);
+    EXPECT_EQ(cam.equLevel, 0);
+    EXPECT_EQ(cam.BlackPoint, 0);
+    EXPECT_EQ(cam.WhitePoint, 255);
+    EXPECT_EQ(cam.Gamma, 1);
+    EXPECT_EQ(cam.fs, 12);
+    EXPECT_TRUE(cam.Dispatch);
+    EXPECT_EQ(cam.RmtQu, 2);
+
+    ASSERT_EQ(cam.LoadCamera(5), 0);
+    EXPECT_EQ(cam.Port, 60000);
+    EXPECT_EQ(cam.ZudPPTm, QString());
+    EXPECT_FALSE(cam.ImageProc);
+    EXPECT_EQ(cam.fs, 5);
+    EXPECT_FALSE(cam.Dispatch);
+    EXPECT_EQ(cam.RXVol, 0);
+    EXPECT_TRUE(cam.WvLoop);
+    EXPECT_EQ(cam.CxProfilesCll().Count(), 0);
+
+    EXPECT_EQ(cam.LoadCamera(99), -1);
+    exec("update ref set ip='ONVIF(' where cod=5");
+    EXPECT_EQ(cam.LoadCamera(5), -1);
+}
+
+TEST_F(CameraRecordTest, SqlServerModeKeepsTheMacAsAnInteger)
+{
+    exec("insert into prms (nm,val) values ('SQLSERVER','1')");
+    C_DBCam cam;
+    cam.setDBConn(&conn_);
+    cam.Brand = QStringLiteral("AXIS");
+    cam.setModel(QStringLiteral("AXIS 211 Network Camera"));
+    cam.setIdBytes({0x02, 0x01, 0, 0, 0, 0, 0x7f, 0x7f});
+    ASSERT_EQ(cam.AddCamToDb(), 0);
+    EXPECT_EQ(query("select refid from ref where cod=0"), QStringLiteral("258"));
+    C_DBCam loaded;
+    loaded.setDBConn(&conn_);
+    ASSERT_EQ(loaded.LoadCamera(0), 0);
+    EXPECT_EQ(loaded.idBytes(), (std::array<std::uint8_t, 8>{0x02, 0x01, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(CameraRecordTest, DefinitionFileRoundTripsByteExact)
+{
+    C_DBCam cam;
+    fill(cam);
+    cam.Nm = QString(300, QLatin1Char('n'));
+    cam.Brand = QString(32, QLatin1Char('B'));
+    cam.ip = QString();
+    cam.Port = 65535;
+    const QString a = home_.path("a.rcm"), b = home_.path("b.rcm");
+    QFile old(a);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(900, 'x')); // replaced completely
+    old.close();
+    ASSERT_EQ(cam.SaveToFile(a), 0);
+
+    QFile f(a);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.size(), 557);
+    EXPECT_EQ(bytes.mid(0, 8), QByteArray::fromHex("0200001234560000"));
+    EXPECT_EQ(bytes.mid(264, 32), QByteArray(32, 'B'));
+    EXPECT_EQ(bytes.mid(424, 128), QByteArray(128, '\0'));
+    EXPECT_EQ(bytes.mid(552, 5), QByteArray::fromHex("ffff000001"));
+
+    C_DBCam loaded;
+    loaded.usr = QStringLiteral("kept");
+    ASSERT_EQ(loaded.LoadFromFile(a), 0);
+    EXPECT_EQ(loaded.Nm, QString(256, QLatin1Char('n')));
+    EXPECT_EQ(loaded.Brand, cam.Brand);
+    EXPECT_EQ(loaded.Model(), kPtzModel);
+    EXPECT_EQ(loaded.usr, QStringLiteral("kept"));
+    ASSERT_EQ(loaded.SaveToFile(b), 0);
+    QFile g(b);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    EXPECT_EQ(g.readAll(), bytes);
+
+    // Not a definition file: a wrong length or no file at all changes nothing.
+    QFile shortFile(home_.path("short.rcm"));
+    ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
+    shortFile.write(bytes.left(556));
+    shortFile.close();
+    C_DBCam untouched;
+    untouched.Nm = QStringLiteral("mine");
+    EXPECT_EQ(untouched.LoadFromFile(home_.path("short.rcm")), -1);
+    EXPECT_EQ(untouched.LoadFromFile(home_.path("missing.rcm")), -1);
+    EXPECT_EQ(untouched.Nm, QStringLiteral("mine"));
+    EXPECT_EQ(untouched.Port, 0);
+}
+
+TEST_F(CameraRecordTest, DeviceWithActivationsAndInputsLoadsBack)
+{
+    // Inputs of another device hold ids down to -7.
+    exec("insert into vzembin (id,name,camid,devid,intype,innum) values (-7,'other',-1,40,0,1)");
+    C_DBIODevice dev;
+    dev.setDBConn(&conn_);
+    dev.Brand = QStringLiteral("MOXA");
+    dev.Model = QStringLiteral("E2210");
+    dev.Nm = QStringLiteral("Door's box");
+    dev.ip = QStringLiteral("192.0.2.9");
+    dev.Port = 65535;
+    dev.al = true;
+    for (int i = 0; i < 2; ++i) {
+        auto a = std::make_shared<C_Actvs>();
+        a->Nm = QStringLiteral("out%1").arg(i);
+        a->actv = i + 1;
+        dev.actvsCll().Add(a);
+    }
+    for (int i = 0; i < 3; ++i) {
+        auto in = std::make_shared<C_Inputs>();
+        in->Nm = QStringLiteral("in%1").arg(i);
+        in->innum = i;
+        dev.inputsCll().Add(in);
+    }
+    ASSERT_EQ(dev.AddDevToDb(), 0) << dev.lastError().toStdString();
+    EXPECT_EQ(dev.DbDevID, 1); // the virtual module holds code 0
+    EXPECT_EQ(query("select port,al from netzemb where cod=1"), QStringLiteral("-1,1"));
+    EXPECT_EQ(query("select ccam,actv from refactvs order by actv"), QStringLiteral("-2,1;-2,2"));
+    EXPECT_EQ(query("select id from vzembin where devid=1 order by id desc"), QStringLiteral("-8;-9;-10"));
+
+    C_DBIODevice loaded;
+    loaded.setDBConn(&conn_);
+    ASSERT_EQ(loaded.LoadDevice(1), 0);
+    EXPECT_EQ(loaded.Nm, dev.Nm);
+    EXPECT_EQ(loaded.Port, 65535);
+    EXPECT_TRUE(loaded.al);
+    EXPECT_EQ(loaded.actvsCll().Count(), 2);
+    ASSERT_EQ(loaded.inputsCll().Count(), 3);
+    EXPECT_EQ(loaded.inputsCll().Item(3)->innum, 2);
+
+    loaded.inputsCll().Clear();
+    loaded.Port = 8080;
+    loaded.al = false;
+    ASSERT_EQ(loaded.UpdateDev(), 0);
+    EXPECT_EQ(query("select port,al from netzemb where cod=1"), QStringLiteral("8080,0"));
+    EXPECT_EQ(query("select count(*) from vzembin where devid=1"), QStringLiteral("0"));
+    EXPECT_EQ(loaded.LoadDevice(77), -1);
+    EXPECT_EQ(loaded.actvsCll().Count(), 2);
+}
+
+TEST(MacLookupTest, ArpTableEntries)
+{
+    TestHome home;
+    QFile table(home.path("arp"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("IP address       HW type     Flags       HW address            Mask     Device\n"
+                "10.9.0.5         0x1         0x6         02:00:00:12:34:56     *        v0\n"
+                "10.9.0.6         0x1         0x0         00:00:00:00:00:00     *        v0\n");
+    table.close();
+    struct Case {
+        const char* address;
+        QByteArray mac;
+    } cases[] = {
+        {"10.9.0.5", QByteArray::fromHex("0200001234560000")},
+        {"10.9.0.6", {}}, // not resolved: no address, never six zero bytes
+        {"10.9.0.7", {}},
+        {"not an address", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(C_MacCam::lookupArpTable(home.path("arp"), QString::fromLatin1(c.address)), c.mac) << c.address;
+}
+
+// The real ARP table of a private network namespace with a static neighbour.
+TEST(MacLookupTest, StaticNeighbourInANamespace)
+{
+    const QString script = QStringLiteral(
+        "ip link add v0 type veth peer name v1 && ip link set v0 up && ip link set v1 up && "
+        "ip addr add 10.9.0.1/24 dev v0 && ip neigh add 10.9.0.5 lladdr 02:00:00:12:34:56 dev v0 nud permanent "
+        "|| exit 77; \"$0\" cam mac 10.9.0.5 && \"$0\" cam mac 10.9.0.7");
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {"-rn", "true"});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no private network namespace on this machine";
+    QProcess p;
+    p.start(QStringLiteral("unshare"), {"-rn", "sh", "-c", script, QStringLiteral(MRVTOOL_PATH)});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    if (p.exitCode() == 77 || p.exitStatus() != QProcess::NormalExit)
+        GTEST_SKIP() << "no private network namespace on this machine";
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(out, QStringLiteral("mac=02:00:00:12:34:56\n"));
+    EXPECT_NE(p.exitCode(), 0); // the second address is unknown
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("no MAC address")));
+}
+
+} // namespace
+
+namespace {
+
+QString runTool(const QStringList& args, int* exitCode)
+{
+    QProcess p;
+    p.start(QStringLiteral(MRVTOOL_PATH), args);
+    p.waitForFinished(60000);
+    *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST(CamToolTest, AddShowAndDefinitionFile)
+{
+    TestHome home;
+    const QString db = home.path("vureda.ddd");
+    int rc = -1;
+    runTool({"db", "init", db}, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(runTool({"cam", "add", "--db", db, "--brand", "AXIS", "--model", "AXIS 211 Network Camera", "--ip",
+                       "192.0.2.4", "--user", "admin", "--password", "hunter2", "--name", "Yard"},
+                      &rc),
+              QStringLiteral("code=0\n"));
+    ASSERT_EQ(rc, 0);
+    const QString shown = runTool({"cam", "show", "--db", db, "0"}, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("DbCamId=0\nNm=Yard\nnmx=\nId=00:00:00:00:00:00:00:00\nBrand=AXIS\n")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("\nPwd=***\n")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("\nprofile.0.Nm=##DEFAULT##\n")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("hunter2")));
+
+    const QString rcm = home.path("rec.dsc.rcm");
+    runTool({"cam", "rcm", "0", rcm, "--db", db}, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(runTool({"cam", "rcm-load", rcm}, &rc),
+              QStringLiteral("Id=00:00:00:00:00:00:00:00\nNm=Yard\nBrand=AXIS\nModel=AXIS 211 Network Camera\n"
+                             "ip=192.0.2.4\nPort=80\nnum=1\n"));
+    runTool({"cam", "show", "--db", db, "7"}, &rc);
+    EXPECT_EQ(rc, 1);
+}
+
+} // namespace
