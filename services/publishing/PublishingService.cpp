@@ -8,11 +8,13 @@
 #include "database/CGlobal.h"
 #include "database/SqlConnection.h"
 #include "records/UserPrivileges.h"
+#include "recording/TimeHelpers.h"
 
 #include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/Service.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -94,6 +96,11 @@ int runPublishingService(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     ServiceContext context;
+    // Log dates and times are those of the time zone configured for the suite.
+    context.log().setClock([] {
+        const QDateTime now = QDateTime::currentDateTimeUtc().toTimeZone(mrv::brennix::modTimeZones::ConfiguredZone());
+        return QDateTime(now.date(), now.time());
+    });
     context.log().OpenLog();
 
     QString error;
@@ -107,6 +114,16 @@ int runPublishingService(int argc, char** argv)
     if (!context.openDatabase(dbFile, &error)) {
         complain(QStringLiteral("cannot open the database %1: %2").arg(dbFile, error));
         return 1;
+    }
+    // The database holds the channel password: it stays readable by the suite only.
+    QFile dbPermissions(dbFile);
+    const auto others = QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (dbPermissions.permissions() & others) {
+        if (dbPermissions.setPermissions(dbPermissions.permissions() & ~others))
+            context.log().WriteLog(0, QStringLiteral("Database %1 made private to the suite").arg(dbFile), 0);
+        else
+            context.log().LogError(1049, QStringLiteral("Database %1 stays readable by every user: %2")
+                                             .arg(dbFile, dbPermissions.errorString()));
     }
     context.SetPrm(QStringLiteral("APPVERSION"),
                    QStringLiteral("%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));

@@ -137,3 +137,39 @@ TEST(CommandLine, ItemsSwitchesAndPort)
 }
 
 } // namespace
+
+#include "ServiceUtil.h"
+
+namespace {
+
+TEST(ServiceUtil, NumbersIniValuesAndRestarts)
+{
+    EXPECT_EQ(FormatDecimalDot(1.5), "1.5");
+    EXPECT_EQ(FormatDecimalDot(-0.25), "-0.25");
+    EXPECT_EQ(FormatDecimalDot(90), "90");
+
+    QTemporaryDir home;
+    ::setenv("MORVANE_HOME", home.path().toLocal8Bit().constData(), 1);
+    ::setenv("MORVANE_SERVICE_BACKEND", "pidfiles", 1);
+    QFile ini(home.filePath(QStringLiteral("relay.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Main]\nHost=  relay.example  \n");
+    ini.close();
+    QString value;
+    EXPECT_EQ(GetIniString("main", "host", "x", value, 256, ini.fileName()), 13);
+    EXPECT_EQ(value, "relay.example");
+    EXPECT_EQ(GetIniString("main", "host", "x", value, 6, ini.fileName()), 5); // a 6-character buffer
+    EXPECT_EQ(GetIniString("main", "none", "dflt", value, 256, ini.fileName()), 4);
+    EXPECT_EQ(value, "dflt");
+
+    ServiceLog log;
+    ASSERT_EQ(log.OpenLog(), 0);
+    EXPECT_EQ(RestartService(QStringLiteral("nosuchservice"), log), -1);
+    QFile file(log.currentFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\x01RestartService: nosuchservice OpenService failed."));
+    ::unsetenv("MORVANE_SERVICE_BACKEND");
+    ::unsetenv("MORVANE_HOME");
+}
+
+} // namespace
