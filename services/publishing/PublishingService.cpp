@@ -46,7 +46,8 @@ ServiceDescription description()
 int install()
 {
     std::string error;
-    if (!ServiceHost::install(description(), &error)) {
+    // Started on request only, unlike the suite's other services.
+    if (!ServiceHost::install(description(), &error) || !ServiceControl::setAutoStart(kServiceName, false, &error)) {
         complain(QStringLiteral("cannot install the service: %1").arg(QString::fromStdString(error)));
         return 1;
     }

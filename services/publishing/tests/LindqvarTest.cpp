@@ -321,6 +321,9 @@ TEST(LindqvarInstall, InstallWritesTheUnitAndStartsNothing)
     const QByteArray text = unit.readAll();
     EXPECT_TRUE(text.contains("Caldrix Pro Publish Service"));
     EXPECT_TRUE(text.contains("brastel.service"));
+    QFile start(home.path(QStringLiteral("run/services/lindqvar.ini")));
+    ASSERT_TRUE(start.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(start.readAll().contains("autostart=0")); // started on request only
 }
 
 } // namespace
