@@ -905,15 +905,18 @@ std::int32_t CRecording::SetAudioPosition(std::int64_t t)
         C_File* audio = sections_[static_cast<std::size_t>(k)].audio.get();
         if (!audio)
             throw 0;
+        // Records name the section by its number, which differs from its slot
+        // once sections were inserted, removed or numbered past 31999.
+        const int number = sections_[static_cast<std::size_t>(k)].item.section;
         if (hasResync_) {
             for (int i = static_cast<int>(resync_.size()) - 1; i >= 0; --i) {
                 const SyncRecord& r = resync_[static_cast<std::size_t>(i)];
-                if (r.time > t || r.section != k)
+                if (r.time > t || r.section != number)
                     continue;
                 const std::int64_t u = nearest(static_cast<double>(t - r.time) / kMsTicks * R / 1000.0);
                 if (i + 1 < static_cast<int>(resync_.size())) {
                     const SyncRecord& next = resync_[static_cast<std::size_t>(i + 1)];
-                    if (next.section == k && r.sample + u >= next.sample) {
+                    if (next.section == number && r.sample + u >= next.sample) {
                         audioSample_ = -1;
                         return -1;
                     }
@@ -968,8 +971,9 @@ std::int32_t CRecording::GetSamples(QByteArray& p_Buf, std::int32_t p_SamplesDes
             audioTime_ += static_cast<std::int64_t>(std::llround(static_cast<double>(samples) * 1000.0 / R * kMsTicks));
         };
         if (hasResync_) {
+            const int number = sections_.at(static_cast<std::size_t>(audioSection_)).item.section;
             for (const SyncRecord& r : resync_) {
-                if (r.section == audioSection_ && r.sample > a && r.sample <= static_cast<std::int64_t>(a) + n) {
+                if (r.section == number && r.sample > a && r.sample <= static_cast<std::int64_t>(a) + n) {
                     const std::int32_t c = r.sample - a;
                     audioTime_ = r.time;
                     read(c, p_Buf);

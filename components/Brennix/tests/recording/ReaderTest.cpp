@@ -290,6 +290,8 @@ TEST(RecordingReader, AudioComesBackAcrossSections)
     ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25, pcm16), 0);
     QByteArray audio;
     for (int i = 0; i < 12; ++i) {
+        if (i == 3)
+            w.setSyncPending(true); // audio and video realign at frame 3
         w.AddVideo(jpegFrame(200, i), kT0 + i * kFrameStep);
         QByteArray block(640, '\0'); // 320 samples, 40 ms
         for (int k = 0; k < block.size(); ++k)
@@ -306,14 +308,19 @@ TEST(RecordingReader, AudioComesBackAcrossSections)
     ASSERT_EQ(r.SetAudioPosition(start), 0);
     QByteArray got;
     std::int32_t result = 0;
+    std::vector<std::int64_t> stops;
     while (result != 2) {
         QByteArray buf;
         std::int32_t n = 0;
         result = r.GetSamples(buf, 500, n);
         ASSERT_NE(result, -1);
+        if (result == 1)
+            stops.push_back(r.AudioTime());
         got += buf.left(static_cast<qsizetype>(n * 2));
     }
     EXPECT_EQ(got, audio);
+    // The read stopped once, at sample 961 (3 blocks of 320 samples + 1).
+    EXPECT_EQ(stops, std::vector<std::int64_t>{kT0 + 3 * kFrameStep});
     EXPECT_EQ(r.AudioTime(), -1);
     // One second in: sample 8001 of the first section.
     ASSERT_EQ(r.SetAudioPosition(start + 1000 * 10000), -1); // past the first section's 1600 samples

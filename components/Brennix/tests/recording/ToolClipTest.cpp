@@ -6,6 +6,8 @@
 #include <QTimeZone>
 #include <QDir>
 
+#include "mrv/platform/Registry.h"
+
 #include <gtest/gtest.h>
 
 using namespace mrv::brennix::test;
@@ -75,5 +77,26 @@ TEST(RecordingTool, ClipsComeBackByteForByteOverManySections)
         const QDateTime at = QDateTime::fromMSecsSinceEpoch((startUtc - 116444736000000000LL) / 10000 + 1000, QTimeZone::utc());
         const auto found = mrvtool({"rec", "at", base, at.toString(Qt::ISODateWithMs)});
         EXPECT_EQ(value(found.out, "frame"), "26") << found.err.toStdString();
+    }
+}
+
+TEST(RecordingTool, UtcRegistryFlagChoosesTheTimeBase)
+{
+    for (const int flag : {1, 0}) {
+        TestHome home;
+        mrv::platform::Registry(home.path("registry/HKLM.ini").toStdString())
+            .writeDword(mrv::platform::kSuiteKey, "UTC", static_cast<std::uint32_t>(flag));
+        // Three tiny images: start of image, one segment, scan data, end of image.
+        QByteArray images;
+        for (int i = 0; i < 3; ++i)
+            images += QByteArray("\xFF\xD8\xFF\xE0\x00\x04JF\xFF\xDA\x00\x02", 12) + QByteArray(10 + i, 'a' + i) +
+                      QByteArray("\xFF\xD9", 2);
+        writeFile(home.path("i.mjpeg").toStdString(), images);
+        const QString base = home.path("cam");
+        ASSERT_EQ(mrvtool({"rec", "write", base, "--from", home.path("i.mjpeg")}).code, 0);
+        const auto info = mrvtool({"rec", "info", base});
+        EXPECT_EQ(value(info.out, "utc"), std::to_string(flag));
+        EXPECT_EQ(value(info.out, "frames"), "3");
+        EXPECT_EQ(mrvtool({"rec", "dump", base}).out, images);
     }
 }
