@@ -356,13 +356,17 @@ bool CRecording::rebuildLastSection()
                 return false;
             L.item.start = convertLegacy(le<std::int64_t>(e.constData()));
         }
+        // Entries from the end that were never written (time 0), or whose
+        // frame bytes have not reached the data file yet, are not frames.
         std::int64_t lastTime = 0;
         while (n > 0) {
             if (L.index->FileGetAt(n - 15, e) != kIndexEntryBytes)
                 return false;
-            lastTime = le<std::int64_t>(e.constData());
-            if (lastTime != 0)
+            const IndexEntry entry = parseEntry(e.constData());
+            lastTime = entry.time;
+            if (lastTime != 0 && static_cast<std::int64_t>(entry.position) + entry.size() - 1 <= d)
                 break;
+            lastTime = 0;
             n -= kIndexEntryBytes;
             L.item.frameCount -= 1;
         }

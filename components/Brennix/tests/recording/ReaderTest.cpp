@@ -54,10 +54,19 @@ TEST(RecordingReader, SeesARecordingWhileItIsWritten)
     w.setSectionSizeLimit(1000);
     ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
     auto frames = writeJpeg(w, 23);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the lazy writers' round
     {
+        // The open section's frames show once the lazy writers have put them
+        // on disk; every load meanwhile sees whole sections and readable frames.
         CRecording r;
-        ASSERT_EQ(r.LoadRecording(dir.base), 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            ASSERT_EQ(r.LoadRecording(dir.base), 0);
+            ASSERT_GE(r.TotalFrames(), 20);
+            expectFrames(r, std::vector<Frame>(frames.begin(), frames.begin() + r.TotalFrames()));
+            if (r.TotalFrames() == 23 || std::chrono::steady_clock::now() > deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         EXPECT_EQ(r.TotalFrames(), 23);
         EXPECT_EQ(r.sectionCount(), 5);
         EXPECT_EQ(r.EndTime(), frames.back().time);
@@ -100,6 +109,8 @@ TEST(RecordingReader, DamagedAndUnfinishedSets)
              writeFile(d.file("dsc"), dsc);
          },
          0, 12, {}},
+        {"last frame's bytes not on disk yet",
+         [](const RecordingDir& d) { writeFile(d.file("d00002"), readFile(d.file("d00002")).chopped(100)); }, 0, 11, {}},
         {"descriptor cut short", [](const RecordingDir& d) { writeFile(d.file("dsc"), readFile(d.file("dsc")).left(170)); }, -1, 0, {}},
         {"descriptor empty", [](const RecordingDir& d) { writeFile(d.file("dsc"), {}); }, -1, 0, {}},
         {"middle index missing: later frames keep their numbers",
