@@ -538,7 +538,7 @@ std::int32_t axisrtpstreamer::OnStart()
         report(kEventError, kChannelAudio);
     if (videoSetUp_)
         report(kEventError, kChannelVideo);
-    return 1;
+    return 0; // the stream did not start: say so
 }
 
 void axisrtpstreamer::SendKeepAlive()

@@ -54,6 +54,9 @@ TEST(RtspPeer, EveryTransportAndAuthDeliversH264)
         EXPECT_EQ(p.vcodec, 31);
         EXPECT_EQ(p.vpayload, 96);
         EXPECT_EQ(p.vclock, 90000);
+        auto* rtsp = dynamic_cast<axisrtpstreamer*>(d.get());
+        ASSERT_NE(rtsp, nullptr);
+        EXPECT_EQ(rtsp->keepAliveMethod(), "GET_PARAMETER") << "the peer offers it in Public";
         ASSERT_EQ(d->Start(), 1);
         EXPECT_TRUE(Collector::waitFor([&] { return col.videoCount >= 30; })) << col.videoCount;
         EXPECT_TRUE(col.hasEvent(kEventStarted, kChannelVideo));
