@@ -160,6 +160,7 @@ long CCamQuery::OpenURLEx(const QString& url, int32_t method, const QVariant& da
     if (!ensureHandler())
         return S_FALSE;
     m_handler->setProxy(narrow(m_proxy));
+    m_handler->rearm();
     std::string body;
     const bool hasBody = bodyOf(data, body);
     const int32_t code = m_handler->request(narrow(url), method, hasBody ? body.data() : nullptr, hasBody ? body.size() : 0);
@@ -202,6 +203,7 @@ long CCamQuery::ExecuteEx(const QString& url, int32_t method, const QVariant& da
         }
         Cancel();
     }
+    m_handler->rearm();
     // Each request owns its copies of URL and body, and shares the handler,
     // so that a worker outliving the wait below still has what it uses.
     auto worker = std::make_shared<Worker>();

@@ -24,6 +24,10 @@ public:
     virtual void abort() = 0;
     // Ends an answer still being read, keeps the connection.
     virtual void closeKeptRequest() = 0;
+    // Lets requests run again after an abort. The query object calls it on
+    // its own thread before it starts a request, so that an abort is never
+    // undone by the request it was meant to stop.
+    virtual void rearm() { m_session.rearm(); }
     // Carries out one request; 0 success, -1 refused or HTTP error status
     // (the status is then the info), else a WinINet or handler error code.
     virtual int32_t request(const std::string& url, int32_t method, const char* body, size_t length) = 0;

@@ -35,6 +35,13 @@ void COnvif::abort()
         m_client->Cancel();
 }
 
+void COnvif::rearm()
+{
+    CNone::rearm();
+    if (m_client)
+        m_client->Rearm();
+}
+
 std::string COnvif::streamUrl(const UrlParts& parts)
 {
     const std::string_view path = parts.path;

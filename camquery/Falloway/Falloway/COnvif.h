@@ -18,6 +18,7 @@ public:
 
     void abort() override;
     void closeKeptRequest() override {}
+    void rearm() override;
     int32_t request(const std::string& url, int32_t method, const char* body, size_t length) override;
 
     // The stream URL handed to the client for an "/onvifvideo?..." command.

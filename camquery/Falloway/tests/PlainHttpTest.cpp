@@ -263,6 +263,15 @@ TEST_F(PlainHttp, CancelAndANewExecuteAbortTheRunningRequest)
     ASSERT_TRUE(error.wait(3000));
     EXPECT_EQ(error.takeFirst().at(0).toInt(), 12017);
 
+    // A Cancel right behind the Execute, before the worker has even sent
+    // anything, still stops it.
+    timer.restart();
+    query.Execute(QString::fromStdString(peer.base() + "/slow"));
+    query.Cancel();
+    EXPECT_LT(timer.elapsed(), 2000);
+    ASSERT_TRUE(error.wait(3000));
+    EXPECT_EQ(error.takeFirst().at(0).toInt(), 12017);
+
     // With keep-alive off a second Execute aborts the first; both report, in
     // the order they finished.
     query.Execute(QString::fromStdString(peer.base() + "/slow"));
@@ -275,6 +284,24 @@ TEST_F(PlainHttp, CancelAndANewExecuteAbortTheRunningRequest)
     QVariant result;
     query.GetResponse(RTPE_STRING, &result);
     EXPECT_EQ(result.toString(), "fast");
+}
+
+TEST_F(PlainHttp, HandlerFollowsBrandAndRelaySetting)
+{
+    peer.route("*", 200, "x");
+    query.setKeepAliveMode(true);
+    auto port = [&] {
+        get(peer.base() + "/p");
+        return peer.takeLog().last().toObject()["client_port"].toInt();
+    };
+    const int first = port();
+    query.setBrand(CB_NONE);
+    EXPECT_EQ(port(), first) << "same brand, same handler and connection";
+    query.setBrand(CB_AXIS);
+    const int second = port();
+    EXPECT_NE(second, first) << "a new brand makes a new handler";
+    query.setDispatcher("");
+    EXPECT_EQ(port(), second);
 }
 
 TEST_F(PlainHttp, ObjectGoesAwayWhileAWorkerRuns)

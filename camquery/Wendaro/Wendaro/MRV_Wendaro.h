@@ -25,7 +25,8 @@ class MRV_Wendaro {
 public:
     virtual int SetCredentials(const char* user, const char* password) = 0;
     virtual int SetAddress(const char* host, uint16_t port) = 0;
-    // Any thread: a running operation ends at once with 12017.
+    // Any thread: a running operation ends at once with 12017, and so does
+    // every later one until Rearm().
     virtual int Cancel() = 0;
     virtual int GetMAC() = 0;
     virtual int GetModel() = 0;
@@ -57,6 +58,8 @@ public:
     // Empty: the system's default proxy settings.
     virtual int SetProxy(const char* proxy) = 0;
     virtual int SetTimeout(int milliseconds) = 0;
+    // Clears an earlier Cancel; until then every operation ends with 12017.
+    virtual int Rearm() = 0;
 
     const char* answer() const { return m_answer; }
 

@@ -448,6 +448,11 @@ public:
         m_timeout = milliseconds > 0 ? milliseconds : 10000;
         return 0;
     }
+    int Rearm() override
+    {
+        m_http.rearm();
+        return 0;
+    }
 
 private:
     int done(std::string text)

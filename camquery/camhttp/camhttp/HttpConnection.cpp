@@ -64,6 +64,8 @@ struct Transfer {
     HttpConnection::Response* response;
     std::atomic<int32_t>* received;
     std::chrono::steady_clock::time_point lastActivity;
+    curl_off_t downloaded = 0;
+    curl_off_t uploaded = 0;
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* user)
@@ -95,6 +97,17 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     if (t->received)
         t->received->store(static_cast<int32_t>(std::min<size_t>(t->response->body.size(), INT32_MAX)));
     return n;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
+{
+    auto* t = static_cast<Transfer*>(user);
+    if (dlnow != t->downloaded || ulnow != t->uploaded) {
+        t->downloaded = dlnow;
+        t->uploaded = ulnow;
+        t->lastActivity = std::chrono::steady_clock::now();
+    }
+    return 0;
 }
 
 } // namespace
@@ -178,7 +191,8 @@ void HttpConnection::closeConnections()
 int HttpConnection::perform(const Request& request, Response& response, std::atomic<int32_t>* received)
 {
     std::lock_guard busy(m_busy);
-    m_abortRequest = false;
+    if (m_abortRequest)
+        return wininet::kOperationCancelled;
     if (m_dropConnections.exchange(false)) {
         std::lock_guard wake(m_wakeLock);
         m_curl->close();
@@ -226,11 +240,14 @@ int HttpConnection::perform(const Request& request, Response& response, std::ato
     else if (request.method != "GET" || request.body)
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
 
-    Transfer transfer{&response, received, std::chrono::steady_clock::now()};
+    Transfer transfer{&response, received, std::chrono::steady_clock::now(), 0, 0};
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
 
     CURLM* multi = m_curl->multi;
     curl_multi_add_handle(multi, easy);

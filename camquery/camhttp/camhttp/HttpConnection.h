@@ -64,10 +64,15 @@ public:
     int perform(const Request& request, Response& response, std::atomic<int32_t>* received = nullptr);
 
     // Any thread: a running request ends at once with 12017 and every kept
-    // connection is closed.
+    // connection is closed. The cancellation holds (later requests end with
+    // 12017 too) until rearm(), so that an abort arriving before the request
+    // it aims at has started is not lost.
     void abort();
-    // Any thread: a running request ends at once with 12017.
+    // Any thread: as abort(), keeping the connections of later requests.
     void abortRequest();
+    // Lets requests run again after an abort; called by the owner before it
+    // starts a new request.
+    void rearm() { m_abortRequest = false; }
     // Closes the kept connection (not while a request runs on another thread).
     void closeConnections();
 
