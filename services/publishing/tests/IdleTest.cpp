@@ -47,7 +47,7 @@ TEST(Idle, SilentConnectionsEndAndMarkedOnesLastLonger)
     ASSERT_TRUE(context.openDatabase(home.database()));
     ChannelServer::Limits limits;
     limits.idleMs = 300;
-    limits.markedIdleMs = 1500;
+    limits.markedIdleMs = 3000;
     limits.checkIntervalMs = 50;
     ChannelServer server(context, limits);
     ASSERT_TRUE(server.listen(0));
@@ -65,11 +65,12 @@ TEST(Idle, SilentConnectionsEndAndMarkedOnesLastLonger)
 
     QElapsedTimer t;
     t.start();
-    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() == 1; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() <= 1; }, 2500));
     EXPECT_GE(t.elapsed(), 250);
+    EXPECT_EQ(server.connectionCount(), 1);
     EXPECT_EQ(context.files().openCount(), 1); // the marked connection and its file remain
-    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() == 0; }, 5000));
-    EXPECT_GE(t.elapsed(), 1400);
+    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() == 0; }, 10000));
+    EXPECT_GE(t.elapsed(), 2900);
     EXPECT_EQ(context.files().openCount(), 0); // closed with its connection
 }
 
