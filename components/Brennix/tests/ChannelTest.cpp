@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -260,6 +261,40 @@ TEST(Channel, UnknownHostOrClosedPortFailsWithoutAConnection)
     conn.setRemotePort(1); // nothing listens there
     EXPECT_EQ(conn.Execute("select 1"), -1);
     EXPECT_EQ(conn.state(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Channel, AppMembersSendTheirCommandAndReadTheDecodedText)
+{
+    const struct {
+        const char* what;
+        std::int32_t code;
+        QByteArray argument;
+        QByteArray replyText;
+        std::function<QString(C_App&)> call;
+        QString expected;
+    } cases[] = {
+        {"Path", 10, "APPPATH", "/opt/mrv/bin", [](C_App& a) { return a.Path(); }, "/opt/mrv/bin"},
+        {"GetDateTZ", 41, "DATETZ", "20261216221500", [](C_App& a) { return a.GetDateTZ(); }, "20261216221500"},
+        {"SetUsrPwd", 43, "ann\x01pw", "0", [](C_App& a) { return a.SetUsrPwd("ann", "pw"); }, "0"},
+        {"RestartService", 40, "brastel", "-1",
+         [](C_App& a) { return QString::number(a.RestartService("brastel")); }, "-1"},
+        {"TraceUsrLogRemote", 44, "66#x", "junk",
+         [](C_App& a) { return QString::number(a.TraceUsrLogRemote("66#x")); }, "-1"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray data = modCodec::Encode(c.replyText);
+        Peer peer({le32(c.code) + le32(static_cast<qint32>(data.size())) + data});
+        C_App app;
+        pointAt(app, peer);
+        EXPECT_EQ(c.call(app), c.expected) << c.what;
+        ASSERT_GE(peer.request().size(), 24) << c.what;
+        EXPECT_EQ(qFromLittleEndian<qint32>(peer.request().constData() + 16), c.code) << c.what;
+        EXPECT_EQ(modCodec::Decode(peer.request().mid(24)), c.argument) << c.what;
+    }
 }
 
 } // namespace

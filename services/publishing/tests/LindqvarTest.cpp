@@ -370,3 +370,42 @@ TEST_F(Lindqvar, ToolShowsTheSameRowsRemotelyAndSetsTheChannelPassword)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LindqvarPort, WithoutPortItemTheSettingPubportIsUsed)
+{
+    const int free = freePort();
+    const struct {
+        QString setting;
+        QByteArray line;
+    } cases[] = {
+        {QString::number(free), QByteArray("Listening on port ") + QByteArray::number(free)},
+        {"not a port", "\x01StartListening: cannot listen on port -1"}, // keeps running without a listener
+    };
+    for (const auto& c : cases) {
+        Home home;
+        Sql set("insert into prms (nm,val) values ('PUBPORT',?)");
+        set << c.setting;
+        ASSERT_EQ(home.db.Execute(set), 0);
+        QProcess service;
+        service.start(QStringLiteral(LINDQVAR_PATH), {QStringLiteral("-DEBUG")});
+        ASSERT_TRUE(service.waitForStarted());
+        QFile log(home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
+        QByteArray text;
+        for (int i = 0; i < 200 && !text.contains(c.line); ++i) {
+            QThread::msleep(50);
+            if (log.open(QIODevice::ReadOnly)) {
+                text = log.readAll();
+                log.close();
+            }
+        }
+        EXPECT_TRUE(text.contains(c.line)) << text.toStdString();
+        EXPECT_EQ(service.state(), QProcess::Running);
+        service.terminate();
+        EXPECT_TRUE(service.waitForFinished(15000));
+        EXPECT_EQ(service.exitCode(), 0);
+    }
+}
+
+} // namespace
