@@ -2,6 +2,8 @@
 
 #include "files/modNetShare.h"
 
+#include <QtEndian>
+
 #include <fnmatch.h>
 #include <sys/stat.h>
 
@@ -13,45 +15,104 @@ namespace fs = std::filesystem;
 namespace mrv::brennix {
 
 namespace {
-std::string localPath(const std::string& path)
+
+// The channel object of the listing requests, whose replies the service
+// scrambles: it hands them on unscrambled.
+class ScrambledReplies : public RemoteChannel {
+protected:
+    bool acceptsReplyCode(std::int32_t code) const override { return code == 17 || code == 18; }
+    bool decodesReply() const override { return true; }
+};
+
+QByteArray pathPayload(const std::string& path)
 {
-    if (path.rfind("\\\\", 0) != 0)
-        return path;
-    const auto share = modNetShare::ParseSharePath(path);
-    modNetShare::ConnectShare(share.root, share.user, share.password);
-    return share.path;
+    QByteArray payload = toAnsi(QString::fromStdString(path));
+    payload.append('\0');
+    return payload;
 }
+
 } // namespace
 
-bool C_FileSystem::ExistFile(const std::string& p_FileName) const
+bool C_FileSystem::scrambledRequest(std::int32_t code, const QByteArray& payload, QByteArray& reply)
 {
-    if (remote_)
-        return false; // the remote command channel is not available
-    struct stat st {};
-    return !p_FileName.empty() && ::stat(localPath(p_FileName).c_str(), &st) == 0;
+    ScrambledReplies channel;
+    channel.setRemote(true);
+    channel.setRemoteHost(RemoteHost());
+    channel.setRemotePort(RemotePort());
+    channel.setRemotePassword(RemotePassword());
+    const bool ok = channel.SendCommandBytes(code, payload) == 0;
+    responseCode_ = channel.ResponseCode();
+    reply = channel.replyData();
+    channel.closeChannel();
+    return ok;
 }
 
-std::int32_t C_FileSystem::KillFile(const std::string& p_FileName) const
+std::int32_t C_FileSystem::LookPath(const QString& p_strRuta, std::int32_t p_Attributes, QStringList& p_ArrData,
+                                    const QString& p_ExtFile)
 {
-    if (remote_ || p_FileName.empty())
+    QString argument = p_strRuta + QChar(0) + QString::number(p_Attributes) + QChar(0) + p_ExtFile;
+    QByteArray reply;
+    if (!scrambledRequest(17, toAnsi(argument), reply))
         return -1;
-    const fs::path pattern(localPath(p_FileName));
+    p_ArrData = fromAnsi(reply).split(QChar(0));
+    return 0;
+}
+
+std::int16_t C_FileSystem::GetDrives(QStringList& p_ArrData)
+{
+    QByteArray reply;
+    if (!scrambledRequest(18, QByteArrayLiteral("GETDRIVES"), reply))
+        return -1;
+    p_ArrData = fromAnsi(reply).split(QChar(0));
+    return 0;
+}
+
+bool C_FileSystem::ExistFile(const std::string& p_FileName)
+{
+    bool result = false;
+    if (Remote()) {
+        result = SendCommandBytes(16, pathPayload(p_FileName)) == 0 && replyData_.size() >= 4 &&
+                 qFromLittleEndian<qint32>(replyData_.constData()) == 0;
+    } else {
+        struct stat st {};
+        result = !p_FileName.empty() && ::stat(modNetShare::LocalPath(p_FileName).c_str(), &st) == 0;
+    }
+    closeChannel();
+    return result;
+}
+
+std::int16_t C_FileSystem::KillFile(const std::string& p_FileName)
+{
+    std::int16_t result = -1;
+    if (Remote()) {
+        if (SendCommandBytes(14, pathPayload(p_FileName)) == 0 && replyData_.size() >= 4)
+            result = qFromLittleEndian<qint32>(replyData_.constData()) == 0 ? 0 : -1;
+        closeChannel();
+        return result;
+    }
+    if (p_FileName.empty())
+        return -1;
+    const fs::path pattern(modNetShare::LocalPath(p_FileName));
     const std::string name = pattern.filename().string();
     const fs::path dir = pattern.has_parent_path() ? pattern.parent_path() : fs::path(".");
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
     if (ec)
         return -1;
-    std::int32_t result = 0;
+    int matched = 0;
+    result = 0;
     for (const auto& entry : it) {
         const std::string candidate = entry.path().filename().string();
         if (::fnmatch(name.c_str(), candidate.c_str(), FNM_PERIOD) != 0)
             continue;
         std::error_code fileEc;
-        if (entry.is_directory(fileEc) || !fs::remove(entry.path(), fileEc))
+        if (entry.is_directory(fileEc))
+            continue;
+        ++matched;
+        if (!fs::remove(entry.path(), fileEc))
             result = -1;
     }
-    return result;
+    return matched == 0 ? -1 : result;
 }
 
 } // namespace mrv::brennix

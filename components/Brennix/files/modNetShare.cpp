@@ -1,33 +1,84 @@
 #include "files/modNetShare.h"
 
+#include "mrv/platform/IniFile.h"
+#include "mrv/platform/InstallationFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+
 namespace mrv::brennix::modNetShare {
+
+namespace {
+
+bool isSharePath(const std::string& path) { return path.rfind("\\\\", 0) == 0; }
+
+// The mount point the table gives a share root, or "".
+std::string mountPoint(const std::string& root)
+{
+    if (root.empty())
+        return {};
+    const auto config = mrv::platform::InstallationFolder::root() / "config.ini";
+    return mrv::platform::IniFile::getProfileString(config, "Shares", root, "");
+}
+
+} // namespace
 
 SharePath ParseSharePath(const std::string& path)
 {
     SharePath r;
     r.path = path;
-    if (path.rfind("\\\\", 0) != 0)
+    if (!isSharePath(path))
         return r;
-    std::string rest = path.substr(2);
-    const auto colon = rest.find(':');
-    const auto at = colon == std::string::npos ? std::string::npos : rest.find('@', colon);
-    const auto firstSlash = rest.find('\\');
-    if (colon != std::string::npos && at != std::string::npos && (firstSlash == std::string::npos || colon < firstSlash)) {
-        r.user = rest.substr(0, colon);
-        r.password = rest.substr(colon + 1, at - colon - 1);
-        rest = rest.substr(at + 1);
-        r.path = "\\\\" + rest;
+    // Login: "user:password@" right after the two backslashes.
+    const auto colon = path.find(':', 2);
+    const auto at = colon == std::string::npos ? std::string::npos : path.find('@', colon);
+    if (colon != std::string::npos && at != std::string::npos) {
+        r.user = path.substr(2, colon - 2);
+        r.password = path.substr(colon + 1, at - colon - 1);
+        r.path = "\\\\" + path.substr(at + 1);
     }
-    const auto serverEnd = rest.find('\\');
+    const auto serverEnd = r.path.find('\\', 2);
     if (serverEnd == std::string::npos) {
-        // No backslash after the server name: unchanged, no credentials.
+        // A server name alone: no share to connect, the path as given.
         return SharePath{std::string(), std::string(), std::string(), path};
     }
-    const auto shareEnd = rest.find('\\', serverEnd + 1);
-    r.root = "\\\\" + (shareEnd == std::string::npos ? rest.substr(0, serverEnd) : rest.substr(0, shareEnd));
+    const auto shareEnd = r.path.find('\\', serverEnd + 1);
+    // "\\server\share" without a further backslash still names the share.
+    r.root = shareEnd == std::string::npos ? r.path : r.path.substr(0, shareEnd);
     return r;
 }
 
+bool IsShareConnected(const std::string& root)
+{
+    const std::string mount = mountPoint(root);
+    return !mount.empty() && QFileInfo(QString::fromStdString(mount)).isDir();
+}
+
 void ConnectShare(const std::string&, const std::string&, const std::string&) {}
+
+std::string MountedPath(const std::string& plain)
+{
+    if (!isSharePath(plain))
+        return plain;
+    const SharePath share = ParseSharePath(plain);
+    const std::string mount = mountPoint(share.root);
+    if (mount.empty())
+        return plain;
+    std::string rest = share.path.substr(share.root.size());
+    for (char& c : rest)
+        if (c == '\\')
+            c = '/';
+    return mount + rest;
+}
+
+std::string LocalPath(const std::string& path)
+{
+    if (!isSharePath(path))
+        return path;
+    const SharePath share = ParseSharePath(path);
+    ConnectShare(share.root, share.user, share.password);
+    return MountedPath(share.path);
+}
 
 } // namespace mrv::brennix::modNetShare

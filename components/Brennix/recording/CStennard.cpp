@@ -189,7 +189,7 @@ std::int32_t CStennard::FileOpen(const std::string& FileName, std::int32_t OpenM
     if (path.rfind("\\\\", 0) == 0) {
         const auto share = modNetShare::ParseSharePath(path);
         modNetShare::ConnectShare(share.root, share.user, share.password);
-        path = share.path;
+        path = modNetShare::MountedPath(share.path);
     }
     if (OpenMode & OM_INPUT) {
         auto in = std::make_unique<std::ifstream>(path, std::ios::binary);

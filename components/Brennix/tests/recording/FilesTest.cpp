@@ -85,7 +85,7 @@ TEST(LocalFiles, SharePaths)
     const Case cases[] = {
         {"\\\\bob:s3cret@nas\\video\\cam1\\rec", "\\\\nas\\video", "bob", "s3cret", "\\\\nas\\video\\cam1\\rec"},
         {"\\\\nas\\video\\rec", "\\\\nas\\video", "", "", "\\\\nas\\video\\rec"},
-        {"\\\\nas\\video", "\\\\nas", "", "", "\\\\nas\\video"},
+        {"\\\\nas\\video", "\\\\nas\\video", "", "", "\\\\nas\\video"},
         {"\\\\nas", "", "", "", "\\\\nas"},
         {"/var/rec/x", "", "", "", "/var/rec/x"},
     };
