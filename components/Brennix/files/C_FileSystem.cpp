@@ -52,7 +52,9 @@ std::int32_t C_FileSystem::LookPath(const QString& p_strRuta, std::int32_t p_Att
 {
     QString argument = p_strRuta + QChar(0) + QString::number(p_Attributes) + QChar(0) + p_ExtFile;
     QByteArray reply;
-    if (!scrambledRequest(17, toAnsi(argument), reply))
+    // A listing always holds something ("NOTHING" at least): no data is a
+    // failed search.
+    if (!scrambledRequest(17, toAnsi(argument), reply) || reply.isEmpty())
         return -1;
     p_ArrData = fromAnsi(reply).split(QChar(0));
     return 0;
@@ -61,7 +63,7 @@ std::int32_t C_FileSystem::LookPath(const QString& p_strRuta, std::int32_t p_Att
 std::int16_t C_FileSystem::GetDrives(QStringList& p_ArrData)
 {
     QByteArray reply;
-    if (!scrambledRequest(18, QByteArrayLiteral("GETDRIVES"), reply))
+    if (!scrambledRequest(18, QByteArrayLiteral("GETDRIVES"), reply) || reply.isEmpty())
         return -1;
     p_ArrData = fromAnsi(reply).split(QChar(0));
     return 0;

@@ -1,0 +1,254 @@
+// Commands 14, 16, 17, 18 and 21: deleting a file, testing whether one
+// exists, listing a folder and the drives of this machine, and the MAC
+// address of an IPv4 address in this machine's ARP table. Deletions are
+// confined like the file commands: only inside the installation folder and
+// the recording folders, and outside the installation folder only files of
+// a recording listed in table recs.
+#include "Commands.h"
+#include "ServiceContext.h"
+
+#include "channel/modCodec.h"
+#include "database/C_Rcd.h"
+#include "files/C_FileSystem.h"
+#include "network/C_MacCam.h"
+#include "util/modMRVStrConv.h"
+
+#include "mrv/platform/InstallationFolder.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <fnmatch.h>
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace mrv::lindqvar {
+namespace {
+
+using mrv::brennix::modCodec::Decode;
+using mrv::brennix::modCodec::Encode;
+namespace conv = mrv::brennix::modMRVStrConv;
+
+std::optional<QString> payloadText(const Request& request)
+{
+    bool ok = false;
+    const QByteArray bytes = Decode(request.payload, &ok);
+    if (!ok)
+        return std::nullopt;
+    return conv::ConvertString(bytes, conv::vbUnicode).toString();
+}
+
+// The path of a request: the text up to its first zero character.
+std::optional<QString> requestPath(const Request& request)
+{
+    auto text = payloadText(request);
+    if (!text)
+        return std::nullopt;
+    const qsizetype zero = text->indexOf(QChar(0));
+    return zero < 0 ? *text : text->left(zero);
+}
+
+QByteArray scrambled(const QString& text)
+{
+    return Encode(conv::ConvertString(text, conv::vbFromUnicode).toByteArray());
+}
+
+// Local paths come as the client writes them; "\" separates folders.
+QString localPath(QString path)
+{
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path;
+}
+
+// Whether some recording's descriptor path begins with the stem, matched
+// literally (no character of the path acts as a pattern).
+std::optional<bool> recordingStartsWith(ServiceContext& context, const QString& stem)
+{
+    QString pattern = stem;
+    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    mrv::brennix::C_Rcd rcd;
+    if (rcd.OpenRcd(mrv::brennix::Sql("select id from recs where file like ? escape '\\'") << pattern + QLatin1Char('%'),
+                    context.db()) != 0)
+        return std::nullopt;
+    const bool found = !rcd.RECEOF();
+    rcd.CloseRcd();
+    return found;
+}
+
+void handleKillFile(ServiceContext& context, const Request& request, Reply& reply)
+{
+    reply.data = int32Bytes(-1);
+    const auto path = requestPath(request);
+    mrv::brennix::C_FileSystem files;
+    if (!path || path->isEmpty() || !files.ExistFile(path->toStdString()))
+        return;
+    QString reason;
+    const auto resolved = context.pathGuard().resolve(*path, &reason);
+    if (!resolved) {
+        context.log().WriteLog(0, QStringLiteral("Command14: refused to delete %1 for %2: %3")
+                                      .arg(*path, request.peerAddress, reason), 0);
+        return;
+    }
+    const qsizetype dot = path->lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot < 0 ? *path : path->left(dot);
+    const auto recorded = recordingStartsWith(context, stem);
+    if (!recorded)
+        return;
+    const QString home = QString::fromStdString(mrv::platform::InstallationFolder::root().string());
+    const bool inHome = resolved->startsWith(home + QLatin1Char('/'), Qt::CaseInsensitive);
+    if (!inHome && !*recorded) {
+        context.log().WriteLog(0, QStringLiteral("Command14: refused to delete %1 for %2: no recording holds it")
+                                      .arg(*path, request.peerAddress), 0);
+        return;
+    }
+    if (files.KillFile(resolved->toStdString()) == 0)
+        reply.data = int32Bytes(0);
+}
+
+void handleExistFile(ServiceContext&, const Request& request, Reply& reply)
+{
+    const auto path = requestPath(request);
+    mrv::brennix::C_FileSystem files;
+    files.setRemote(false);
+    reply.data = int32Bytes(path && files.ExistFile(path->toStdString()) ? 0 : -1);
+}
+
+struct Entry {
+    QString name;
+    bool folder = false;
+    bool hidden = false;
+};
+
+// The entries of a folder in the order the system returns them; nothing
+// when it cannot be read.
+std::optional<QList<Entry>> entries(const QString& folder)
+{
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(folder.isEmpty() ? QStringLiteral(".").toStdString() : folder.toStdString()),
+                              ec);
+    if (ec)
+        return std::nullopt;
+    QList<Entry> out;
+    for (const auto& e : it) {
+        Entry entry;
+        entry.name = QString::fromStdString(e.path().filename().string());
+        std::error_code typeEc;
+        entry.folder = e.is_directory(typeEc);
+        entry.hidden = entry.name.startsWith(QLatin1Char('.'));
+        out.append(entry);
+    }
+    return out;
+}
+
+// Patterns as the system's directory search takes them: without regard to
+// case, "*.*" for every name.
+bool matches(const QString& pattern, const QString& name)
+{
+    const QString p = pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern;
+    return ::fnmatch(p.toStdString().c_str(), name.toStdString().c_str(), FNM_CASEFOLD) == 0;
+}
+
+void handleLookPath(ServiceContext&, const Request& request, Reply& reply)
+{
+    const auto text = payloadText(request);
+    if (!text)
+        return;
+    const QStringList parts = text->split(QChar(0));
+    if (parts.size() < 2)
+        return;
+    bool ok = false;
+    const int attributes = parts[1].trimmed().toInt(&ok);
+    if (!ok)
+        return;
+    const QString base = localPath(parts[0]);
+    QString list;
+    auto folders = [&]() -> bool {
+        const auto found = entries(base);
+        if (!found)
+            return false;
+        for (const Entry& e : *found)
+            if (e.folder)
+                list += QLatin1Char('\\') + e.name + QChar(0);
+        return true;
+    };
+    if (attributes == 16 || attributes == 48) {
+        if (!folders())
+            return;
+        if (attributes == 48) {
+            const auto found = entries(base);
+            for (int i = 2; i < parts.size(); ++i) {
+                const QString pattern = parts[i].isEmpty() ? QStringLiteral("*.*") : QLatin1Char('*') + parts[i];
+                for (const Entry& e : *found)
+                    if (!e.folder && !e.hidden && matches(pattern, e.name))
+                        list += e.name + QChar(0);
+            }
+        }
+    } else {
+        const qsizetype slash = base.lastIndexOf(QLatin1Char('/'));
+        const QString folder = slash < 0 ? QString() : base.left(slash + 1);
+        const QString pattern = slash < 0 ? base : base.mid(slash + 1);
+        const auto found = entries(folder);
+        if (!found)
+            return;
+        for (const Entry& e : *found) {
+            if ((e.folder && !(attributes & 16)) || (e.hidden && !(attributes & 2)))
+                continue;
+            if (matches(pattern.isEmpty() ? QStringLiteral("*") : pattern, e.name))
+                list += e.name + QChar(0);
+        }
+    }
+    reply.data = scrambled(list.isEmpty() ? QStringLiteral("NOTHING") : list);
+}
+
+// The mount points of disks: file systems on a block device (fixed or
+// removable), in the order the system lists them.
+void handleGetDrives(ServiceContext&, const Request&, Reply& reply)
+{
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (!mounts.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QStringList roots;
+    while (!mounts.atEnd() && roots.size() < 100) {
+        const QString line = QString::fromUtf8(mounts.readLine()).trimmed();
+        const qsizetype dash = line.indexOf(QStringLiteral(" - "));
+        if (dash < 0)
+            continue;
+        const QStringList head = line.left(dash).split(QLatin1Char(' '));
+        const QStringList tail = line.mid(dash + 3).split(QLatin1Char(' '));
+        if (head.size() < 5 || tail.size() < 2 || !tail[1].startsWith(QLatin1String("/dev/")))
+            continue;
+        QString root = head[4];
+        root.replace(QStringLiteral("\\040"), QStringLiteral(" "));
+        if (!root.endsWith(QLatin1Char('/')))
+            root += QLatin1Char('/');
+        if (!roots.contains(root))
+            roots << root;
+    }
+    if (roots.isEmpty())
+        return;
+    reply.data = scrambled(roots.join(QChar(0)));
+}
+
+void handleMacByIp(ServiceContext&, const Request& request, Reply& reply)
+{
+    const auto address = payloadText(request);
+    if (address) // no entry: no data
+        reply.data = mrv::brennix::C_MacCam::lookupArpTable(QStringLiteral("/proc/net/arp"), *address);
+}
+
+const CommandRegistrar fileSystemCommands{{
+    {14, FileMark::Clear, &handleKillFile},
+    {16, FileMark::Clear, &handleExistFile},
+    {17, FileMark::Clear, &handleLookPath},
+    {18, FileMark::Clear, &handleGetDrives},
+    {21, FileMark::Clear, &handleMacByIp},
+}};
+
+} // namespace
+} // namespace mrv::lindqvar

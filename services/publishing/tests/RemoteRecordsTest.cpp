@@ -1,0 +1,265 @@
+// Camera and I/O device records, files and file-system services through the
+// real lindqvar on a loopback port, checked against the same database and
+// folders read locally.
+#include "ServiceTestSupport.h"
+
+#include "camera/C_DBCam.h"
+#include "camera/C_DBIODevice.h"
+#include "database/CGlobal.h"
+#include "files/C_File.h"
+#include "files/C_FileSystem.h"
+#include "network/C_MacCam.h"
+
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QThread>
+
+using namespace mrv::brennix;
+using namespace mrv::lindqvar::test;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+class RemoteRecords : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CGlobal g;
+        g.setVersion(70);
+        g.setRevision(63);
+        port = freePort();
+        service.setProgram(QStringLiteral(LINDQVAR_PATH));
+        service.setArguments({QStringLiteral("-DEBUG$PORT#%1").arg(port)});
+        service.setProcessChannelMode(QProcess::ForwardedChannels);
+        service.start();
+        ASSERT_TRUE(service.waitForStarted());
+        const QString log = home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd")));
+        for (int i = 0; i < 200; ++i) {
+            QFile f(log);
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("Listening on port"))
+                break;
+            QThread::msleep(50);
+        }
+        remoteDb.setRemote(true);
+        setRemote(remoteDb);
+    }
+    void TearDown() override
+    {
+        CGlobal().setVersion(0);
+        if (service.state() != QProcess::NotRunning) {
+            service.terminate();
+            EXPECT_TRUE(service.waitForFinished(15000));
+        }
+    }
+    template <typename T>
+    void setRemote(T& object) const
+    {
+        object.setRemote(true);
+        object.setRemoteHost(QStringLiteral("127.0.0.1"));
+        object.setRemotePort(port);
+        object.setRemotePassword(QString::fromLatin1(kPassword));
+    }
+    QString tool(const QStringList& args) const
+    {
+        QProcess p;
+        p.start(QStringLiteral(MRVTOOL_PATH), args);
+        p.waitForFinished(60000);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    Home home;
+    int port = 0;
+    QProcess service;
+    C_DBConnection remoteDb;
+};
+
+TEST_F(RemoteRecords, CameraAndDeviceReadTheSameLocallyAndRemotely)
+{
+    C_DBCam cam;
+    cam.setDBConn(&remoteDb);
+    cam.Brand = QStringLiteral("AXIS");
+    cam.setModel(QStringLiteral("AXIS Q6135-LE PTZ Network Camera"));
+    cam.Nm = QStringLiteral("O'Hara");
+    cam.ip = QStringLiteral("192.0.2.7");
+    cam.Port = 40000;
+    cam.usr = QStringLiteral("admin");
+    cam.Pwd = QStringLiteral("it's");
+    cam.um = 0.25f;
+    cam.setIdBytes({0x02, 0x00, 0x00, 0x12, 0x34, 0x56, 0, 0});
+    auto p = std::make_shared<C_Positions>();
+    p->Nm = QStringLiteral("door");
+    p->X = 5;
+    cam.positionsCll().Add(p, QStringLiteral("P0"));
+    auto a = std::make_shared<C_Actvs>();
+    a->Nm = QStringLiteral("siren");
+    a->actv = 3;
+    cam.actvsCll().Add(a);
+    ASSERT_EQ(cam.AddCamToDb(), 0) << cam.lastError().toStdString();
+    ASSERT_EQ(cam.DbCamId, 0);
+    cam.fs = 9;
+    ASSERT_EQ(cam.UpdateCam(), 0);
+
+    C_DBCam local;
+    local.setDBConn(&home.db);
+    ASSERT_EQ(local.LoadCamera(0), 0);
+    EXPECT_EQ(local.Nm, cam.Nm);
+    EXPECT_EQ(local.Pwd, cam.Pwd);
+    EXPECT_EQ(local.Port, 40000);
+    EXPECT_EQ(local.idBytes(), cam.idBytes());
+    EXPECT_EQ(local.fs, 9);
+    ASSERT_EQ(local.positionsCll().Count(), 1);
+    EXPECT_EQ(local.positionsCll().Item(1)->X, 5);
+
+    C_DBIODevice dev;
+    dev.setDBConn(&remoteDb);
+    dev.Brand = QStringLiteral("MOXA");
+    dev.Nm = QStringLiteral("box");
+    dev.ip = QStringLiteral("192.0.2.9");
+    for (int i = 0; i < 2; ++i) {
+        auto in = std::make_shared<C_Inputs>();
+        in->Nm = QStringLiteral("in%1").arg(i);
+        in->innum = i;
+        dev.inputsCll().Add(in);
+    }
+    dev.actvsCll().Add(a);
+    ASSERT_EQ(dev.AddDevToDb(), 0) << dev.lastError().toStdString();
+    dev.al = true;
+    ASSERT_EQ(dev.UpdateDev(), 0);
+
+    // The whole records as the diagnostic tool prints them, either way.
+    const QString db = home.database();
+    const QStringList viaChannel{"--remote", QStringLiteral("127.0.0.1:%1").arg(port), "--password", kPassword};
+    const QString camLocal = tool(QStringList{"cam", "show", "--db", db, "0"});
+    EXPECT_TRUE(camLocal.contains(QStringLiteral("\nactivation.0.Nm=siren\n")));
+    EXPECT_EQ(tool(QStringList{"cam", "show"} + viaChannel + QStringList{"0"}), camLocal);
+    const QString devLocal = tool(QStringList{"cam", "dev-show", "--db", db, QString::number(dev.DbDevID)});
+    EXPECT_TRUE(devLocal.contains(QStringLiteral("\ninput.1.innum=1\n")));
+    EXPECT_TRUE(devLocal.contains(QStringLiteral("\nal=1\n")));
+    EXPECT_EQ(tool(QStringList{"cam", "dev-show"} + viaChannel + QStringList{QString::number(dev.DbDevID)}),
+              devLocal);
+}
+
+TEST_F(RemoteRecords, FilesAreReadWrittenAndCachedOnTheService)
+{
+    const QString path = home.recordings() + QStringLiteral("/big.dat");
+    QByteArray content(1000000, '\0');
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7);
+    writeFile(path, content);
+
+    C_File f;
+    setRemote(f);
+    f.setPrefetch(true);
+    ASSERT_GE(f.FileOpen(path.toStdString(), AMREAD + AMBINARY), 0);
+    EXPECT_EQ(f.FileLOF(), 1000000);
+    QByteArray buf(1000, '\0');
+    EXPECT_EQ(f.FileGetAt(1, buf), 1000);
+    EXPECT_EQ(buf, content.left(1000));
+    // Read ahead: one request brought 262144 bytes into the cache.
+    EXPECT_EQ(f.cache().segments(), (std::vector<C_FileCache::Segment>{{1, 262144}}));
+    writeFile(path, QByteArray(1000000, 'z')); // later reads of cached bytes do not ask the service
+    EXPECT_EQ(f.FileGet(buf), 1000);
+    EXPECT_EQ(buf, content.mid(1000, 1000));
+    buf = QByteArray(1000, '\0');
+    EXPECT_EQ(f.FileGetAt(999501, buf), 500); // 500 bytes left
+    EXPECT_EQ(buf.left(500), QByteArray(500, 'z'));
+    std::int64_t date = 5;
+    EXPECT_EQ(f.FileClose(), 0);
+    EXPECT_EQ(f.GetFrameIndexByDate(date), 0);
+    EXPECT_EQ(f.state(), 0);
+
+    // Writing, then lines.
+    const QString text = home.recordings() + QStringLiteral("/notes.txt");
+    ASSERT_GE(f.FileOpen(text.toStdString(), AMWRITE + AMBINARY), 0);
+    EXPECT_EQ(f.FilePut(QByteArray("first\r\nsecond\r\n")), 0);
+    f.FileClose();
+    ASSERT_GE(f.FileOpen(text.toStdString(), AMINPUT), 0);
+    QString line;
+    f.FileInputLine(line);
+    EXPECT_EQ(line, QStringLiteral("first"));
+    f.FileInputLine(line);
+    EXPECT_EQ(line, QStringLiteral("second"));
+    f.FileClose();
+
+    // Outside the installation and recording folders nothing is opened.
+    EXPECT_EQ(f.FileOpen("/etc/hostname", AMREAD), -1);
+
+    // When the channel fails the file is forgotten with the connection.
+    ASSERT_GE(f.FileOpen(path.toStdString(), AMREAD), 0);
+    service.terminate();
+    ASSERT_TRUE(service.waitForFinished(15000));
+    EXPECT_EQ(f.FileGetAt(1, buf), -1);
+    EXPECT_EQ(f.state(), 0);
+}
+
+TEST_F(RemoteRecords, FileSystemServices)
+{
+    QDir(home.recordings()).mkpath(QStringLiteral("A"));
+    QDir(home.recordings()).mkpath(QStringLiteral("empty"));
+    for (const char* name : {"x.dat", "y.avi", "rec.dsc", "rec.hhh"})
+        writeFile(home.recordings() + QLatin1Char('/') + QLatin1String(name), "1");
+    writeFile(home.path("inside.tmp"), "1");
+    C_FileSystem files;
+    setRemote(files);
+    const std::string dir = home.recordings().toStdString();
+
+    EXPECT_TRUE(files.ExistFile(dir + "/x.dat"));
+    EXPECT_TRUE(files.ExistFile(dir)); // folders too
+    EXPECT_FALSE(files.ExistFile(dir + "/none"));
+
+    QStringList list{"kept"};
+    ASSERT_EQ(files.LookPath(home.recordings() + QLatin1Char('/'), FS_Both, list), 0);
+    ASSERT_FALSE(list.isEmpty());
+    EXPECT_EQ(list.last(), QString());
+    EXPECT_EQ(QSet<QString>(list.begin(), list.end()),
+              (QSet<QString>{"\\A", "\\empty", "x.dat", "y.avi", "rec.dsc", "rec.hhh", ""}));
+    EXPECT_EQ(list.indexOf(QStringLiteral("\\A")) < list.indexOf(QStringLiteral("x.dat")), true); // folders first
+    ASSERT_EQ(files.LookPath(home.recordings() + QStringLiteral("/rec.*"), FS_Archive, list), 0);
+    EXPECT_EQ(QSet<QString>(list.begin(), list.end()), (QSet<QString>{"rec.dsc", "rec.hhh", ""}));
+    ASSERT_EQ(files.LookPath(home.recordings() + QStringLiteral("/empty/"), FS_Directory, list), 0);
+    EXPECT_EQ(list, QStringList{QStringLiteral("NOTHING")});
+
+    // Deletions: inside the installation folder always, elsewhere only the
+    // files of a recording the database lists.
+    EXPECT_EQ(files.KillFile(home.path("inside.tmp").toStdString()), 0);
+    EXPECT_FALSE(QFile::exists(home.path("inside.tmp")));
+    EXPECT_EQ(files.KillFile(dir + "/x.dat"), -1);
+    EXPECT_TRUE(QFile::exists(home.recordings() + QStringLiteral("/x.dat")));
+    ASSERT_EQ(home.db.Execute(Sql("insert into recs (id,camid,file) values (1,0,?)")
+                              << home.recordings() + QStringLiteral("/rec.dsc")),
+              0);
+    EXPECT_EQ(files.KillFile(dir + "/rec.hhh"), 0);
+    EXPECT_FALSE(QFile::exists(home.recordings() + QStringLiteral("/rec.hhh")));
+    EXPECT_EQ(files.KillFile("/etc/hostname"), -1);
+    EXPECT_EQ(files.UpdateConfig(), -1);
+
+    QStringList drives{"kept"};
+    const int result = files.GetDrives(drives);
+    if (result == 0) {
+        for (const QString& d : drives)
+            EXPECT_TRUE(d.endsWith(QLatin1Char('/'))) << d.toStdString();
+    } else {
+        EXPECT_EQ(drives, QStringList{"kept"}); // a machine without disk mounts
+    }
+}
+
+TEST_F(RemoteRecords, MacOfAnUnknownAddressIsEmpty)
+{
+    C_MacCam mac;
+    setRemote(mac);
+    QString address = QStringLiteral("192.0.2.250");
+    EXPECT_TRUE(mac.GetMACAddrByIP(address).isEmpty());
+    mac.setRemotePassword(QStringLiteral("wrong"));
+    EXPECT_TRUE(mac.GetMACAddrByIP(address).isEmpty());
+}
+
+} // namespace
