@@ -1,0 +1,231 @@
+// mrvtool motion [--brand N] [--transport N] [--user U] [--password P]
+//                [--timeout MS] [--seconds S] CONNECTION_STRING
+// Receives a camera stream, decodes it and runs the motion detection filter
+// with its default properties over the whole picture; prints one level=N
+// line per second (the highest level of that second) and max=N at the end.
+#include "Command.h"
+
+#include "mrv/drevanta/Drevanta.h"
+#include "mrv/fennimore/MRV_FIMotDetection.h"
+#include "mrv/fennimore/MRV_Fennimore.h"
+#include "mrv/pellworth/MRV_Pellworth.h"
+#include "mrv/pesgrove/Pesgrove.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace mrv::tool {
+namespace {
+
+namespace drv = mrv::drevanta;
+namespace fen = mrv::fennimore;
+namespace pes = mrv::pesgrove;
+namespace pel = mrv::pellworth;
+
+// Decodes the parser's frames into the filter chain (on the parser's
+// delivery thread) and collects the motion levels.
+struct MotionPipeline {
+    pes::MRV_Pesgrove* decoder = nullptr;
+    int format = 5;
+    bool ready = false;
+    fen::MRV_Fennimore chain;
+    fen::MRV_FIMotDetection motion;
+    std::vector<std::uint8_t> picture;
+    std::mutex lock;
+    float secondMax = -1.0f;
+    float overallMax = 0.0f;
+    std::atomic<int> frames{0};
+    std::atomic<int> errors{0};
+    std::atomic<bool> stopped{false};
+
+    ~MotionPipeline()
+    {
+        if (decoder != nullptr)
+            pes::DeleteDecoder(decoder);
+    }
+
+    static int onLevel(void* user, void* data, int length)
+    {
+        auto* self = static_cast<MotionPipeline*>(user);
+        if (length < static_cast<int>(sizeof(fen::MotionRecord)))
+            return 0;
+        fen::MotionRecord rec;
+        std::memcpy(&rec, data, sizeof rec);
+        std::lock_guard guard(self->lock);
+        self->secondMax = std::max(self->secondMax, rec.level);
+        self->overallMax = std::max(self->overallMax, rec.level);
+        return 0;
+    }
+
+    bool setUp(const void* data, int length)
+    {
+        decoder = pes::CreatePesgrove(format);
+        if (decoder == nullptr || decoder->Initialize(data, length, pes::kColourYV12, 0, 0) != 0)
+            return false;
+        pes::FrameHeader header{};
+        decoder->GetFrameHeader(&header);
+        chain.AddFilter(&motion);
+        chain.SetMetaDataCallback(onLevel, this);
+        if (chain.Initialize(&header) != 0)
+            return false;
+        picture.assign(static_cast<std::size_t>(header.biWidth) * header.biHeight * 3 / 2 + 64, 0);
+        chain.SetDestination(picture.data());
+        return true;
+    }
+
+    static void onFrame(void* user, void* data, int length, int /*timestampMs*/)
+    {
+        auto* self = static_cast<MotionPipeline*>(user);
+        if (self->stopped)
+            return;
+        if (!self->ready) {
+            if (self->decoder != nullptr) {
+                pes::DeleteDecoder(self->decoder);
+                self->decoder = nullptr;
+            }
+            self->chain.RemoveFilter(&self->motion);
+            self->ready = self->setUp(data, length);
+            if (!self->ready) {
+                ++self->errors;
+                return;
+            }
+        }
+        self->decoder->SetOutputBuffer(self->chain.GetPTR(), 0);
+        self->decoder->SetOutputPitch(self->chain.GetPitch());
+        const int rc = self->decoder->Decode(data, length);
+        if (rc == -2) {
+            self->ready = false; // the picture format changed: set up again
+            return;
+        }
+        if (rc != 0) {
+            ++self->errors;
+            return;
+        }
+        self->chain.Transform();
+        ++self->frames;
+    }
+};
+
+struct ClientDeleter {
+    void operator()(drv::MRV_Drevanta* c) const { drv::DeleteDrevanta(c); }
+};
+struct ParserDeleter {
+    void operator()(pel::MRV_Pellworth* p) const { pel::DeletePellworth(p); }
+};
+
+std::atomic<int> g_lastEvent{0};
+
+std::int32_t onStreamEvent(void* /*user*/, std::int32_t event, std::int32_t channel)
+{
+    if (channel == drv::kChannelVideo)
+        g_lastEvent = event;
+    return 0;
+}
+
+bool parseInt(const std::string& text, long lo, long hi, int& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != 0 || errno != 0 || v < lo || v > hi)
+        return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+int runMotion(Args& args)
+{
+    bool missing = false;
+    const auto brandText = takeOption(args, "brand", &missing);
+    const auto transportText = takeOption(args, "transport", &missing);
+    const auto user = takeOption(args, "user", &missing);
+    const auto password = takeOption(args, "password", &missing);
+    const auto timeoutText = takeOption(args, "timeout", &missing);
+    const auto secondsText = takeOption(args, "seconds", &missing);
+    if (missing || args.size() != 1)
+        return usage("motion");
+    const std::string url = args[0];
+    int brand = drv::kBrandGeneric;
+    int seconds = 10;
+    int timeout = 10000;
+    int transport = url.rfind("rtsp://", 0) == 0 ? drv::kTransportUnicast : drv::kTransportHttp;
+    if (brandText && !parseInt(*brandText, 0, 1000, brand))
+        return fail("--brand takes a stream client brand code, got '" + *brandText + "'");
+    if (transportText && !parseInt(*transportText, 1, 5, transport))
+        return fail("--transport takes 1 to 5 (multicast, unicast, interleaved, HTTP tunnel, HTTP), got '" +
+                    *transportText + "'");
+    if (secondsText && !parseInt(*secondsText, 1, 86400, seconds))
+        return fail("--seconds takes 1 to 86400, got '" + *secondsText + "'");
+    if (timeoutText && !parseInt(*timeoutText, 100, 600000, timeout))
+        return fail("--timeout takes 100 to 600000 milliseconds, got '" + *timeoutText + "'");
+
+    std::unique_ptr<drv::MRV_Drevanta, ClientDeleter> client(drv::CreateDrevanta(brand, transport));
+    if (!client)
+        return fail("no stream client for brand " + std::to_string(brand) + " and transport " +
+                    std::to_string(transport) + "; check --brand and --transport");
+    client->SetStreamControl(onStreamEvent, nullptr);
+    char audio[8] = "mute";
+    if (client->Connect(url.c_str(), audio, user ? user->c_str() : nullptr, password ? password->c_str() : nullptr,
+                        drv::kFlagVideo, timeout) != 1)
+        return fail("cannot connect to the stream; check the address, the credentials and that the camera is up");
+    drv::_Drevantamproperties props{};
+    client->GetProperties(&props);
+    MotionPipeline pipeline;
+    std::unique_ptr<pel::MRV_Pellworth, ParserDeleter> parser(pel::CreatePellworth(client.get()));
+    if (!parser) {
+        client->Disconnect();
+        return fail("the stream's video format (codec " + std::to_string(props.vcodec) + ") has no parser");
+    }
+    pipeline.format = parser->GetSampleFormat();
+    parser->SetOnNewSampleCallBack(MotionPipeline::onFrame, &pipeline);
+    if (client->Start() != 1) {
+        client->Disconnect();
+        return fail("the stream did not start");
+    }
+    const auto start = std::chrono::steady_clock::now();
+    bool lost = false;
+    for (int s = 1; s <= seconds; ++s) {
+        std::this_thread::sleep_until(start + std::chrono::seconds(s));
+        float level = -1.0f;
+        {
+            std::lock_guard guard(pipeline.lock);
+            level = pipeline.secondMax;
+            pipeline.secondMax = -1.0f;
+        }
+        if (level >= 0.0f)
+            print("level", static_cast<long long>(std::lround(level)));
+        const int event = g_lastEvent;
+        if (event == drv::kEventError || event == drv::kEventRemoteStopped) {
+            lost = true;
+            break;
+        }
+    }
+    pipeline.stopped = true;
+    client->Disconnect();
+    parser->Stop();
+    parser.reset();
+    client.reset();
+    if (pipeline.frames == 0 && lost)
+        return fail("cannot connect to the stream, or it ended at once; check the address, the credentials and "
+                    "that the camera is up");
+    if (pipeline.frames == 0)
+        return fail("no picture was decoded from the stream (" + std::to_string(pipeline.errors.load()) +
+                    " frames failed); check that it carries video");
+    print("max", static_cast<long long>(std::lround(pipeline.overallMax)));
+    return 0;
+}
+
+Registrar reg({"motion",
+               "motion [--brand N] [--transport N] [--user U] [--password P] [--timeout MS] [--seconds S] "
+               "CONNECTION_STRING",
+               "motion levels of a camera stream, one line a second", runMotion});
+
+} // namespace
+} // namespace mrv::tool
