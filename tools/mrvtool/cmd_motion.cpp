@@ -1,8 +1,9 @@
-// mrvtool motion [--brand N] [--transport N] [--user U] [--password P]
+// mrvtool motion [--client CODE] [--transport N] [--user U] [--password P]
 //                [--timeout MS] [--seconds S] CONNECTION_STRING
 // Receives a camera stream, decodes it and runs the motion detection filter
 // with its default properties over the whole picture; prints one level=N
 // line per second (the highest level of that second) and max=N at the end.
+// The stream options are those of `mrvtool stream`.
 #include "Command.h"
 
 #include "mrv/drevanta/Drevanta.h"
@@ -129,6 +130,17 @@ std::int32_t onStreamEvent(void* /*user*/, std::int32_t event, std::int32_t chan
     return 0;
 }
 
+// The transport a connection string implies, as `mrvtool stream` picks it.
+int defaultTransport(const std::string& url)
+{
+    const std::string scheme = url.substr(0, url.find("://"));
+    if (scheme == "rhttp" || scheme == "file")
+        return drv::kTransportHttpTunnel;
+    if (scheme == "http" || scheme == "snaphttp")
+        return drv::kTransportHttp;
+    return drv::kTransportUnicast;
+}
+
 bool parseInt(const std::string& text, long lo, long hi, int& out)
 {
     char* end = nullptr;
@@ -143,7 +155,7 @@ bool parseInt(const std::string& text, long lo, long hi, int& out)
 int runMotion(Args& args)
 {
     bool missing = false;
-    const auto brandText = takeOption(args, "brand", &missing);
+    const auto brandText = takeOption(args, "client", &missing);
     const auto transportText = takeOption(args, "transport", &missing);
     const auto user = takeOption(args, "user", &missing);
     const auto password = takeOption(args, "password", &missing);
@@ -152,12 +164,12 @@ int runMotion(Args& args)
     if (missing || args.size() != 1)
         return usage("motion");
     const std::string url = args[0];
-    int brand = drv::kBrandGeneric;
+    int brand = url.rfind("file://", 0) == 0 ? drv::kBrandFile : drv::kBrandGeneric;
     int seconds = 10;
     int timeout = 10000;
-    int transport = url.rfind("rtsp://", 0) == 0 ? drv::kTransportUnicast : drv::kTransportHttp;
+    int transport = defaultTransport(url);
     if (brandText && !parseInt(*brandText, 0, 1000, brand))
-        return fail("--brand takes a stream client brand code, got '" + *brandText + "'");
+        return fail("--client takes a stream client code, got '" + *brandText + "'");
     if (transportText && !parseInt(*transportText, 1, 5, transport))
         return fail("--transport takes 1 to 5 (multicast, unicast, interleaved, HTTP tunnel, HTTP), got '" +
                     *transportText + "'");
@@ -168,8 +180,8 @@ int runMotion(Args& args)
 
     std::unique_ptr<drv::MRV_Drevanta, ClientDeleter> client(drv::CreateDrevanta(brand, transport));
     if (!client)
-        return fail("no stream client for brand " + std::to_string(brand) + " and transport " +
-                    std::to_string(transport) + "; check --brand and --transport");
+        return fail("no stream client for client code " + std::to_string(brand) + " and transport " +
+                    std::to_string(transport) + "; check --client and --transport");
     client->SetStreamControl(onStreamEvent, nullptr);
     char audio[8] = "mute";
     if (client->Connect(url.c_str(), audio, user ? user->c_str() : nullptr, password ? password->c_str() : nullptr,
@@ -223,7 +235,7 @@ int runMotion(Args& args)
 }
 
 Registrar reg({"motion",
-               "motion [--brand N] [--transport N] [--user U] [--password P] [--timeout MS] [--seconds S] "
+               "motion [--client CODE] [--transport N] [--user U] [--password P] [--timeout MS] [--seconds S] "
                "CONNECTION_STRING",
                "motion levels of a camera stream, one line a second", runMotion});
 
