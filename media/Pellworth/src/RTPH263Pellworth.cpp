@@ -32,10 +32,18 @@ int RTPH263Pellworth::ReceiveSample(void* header, void* data, int length)
         return 0;
     const std::uint8_t* packet = static_cast<const std::uint8_t*>(data);
     const std::uint8_t* p;
-    if (!header || header == packet + rtp::HeaderLength(packet)) {
-        p = packet + rtp::HeaderLength(packet);
+    const auto hp = reinterpret_cast<std::uintptr_t>(header);
+    const auto dp = reinterpret_cast<std::uintptr_t>(data);
+    if (header && hp >= dp + 12 && hp - dp <= 12 + 60 + 4 + 4 * 65535) {
+        // (payload inside the packet, packet), as the RTSP client calls.
+        p = static_cast<const std::uint8_t*>(header);
+    } else if (!header) {
+        const int h = rtp::HeaderLength(packet, length);
+        if (h < 0)
+            return 0;
+        p = packet + h;
     } else {
-        // Header and payload handed over apart.
+        // (RTP header, payload) handed over apart.
         p = packet;
         packet = static_cast<const std::uint8_t*>(header);
     }

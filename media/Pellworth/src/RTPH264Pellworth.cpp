@@ -80,10 +80,13 @@ bool ParseH264Sps(const std::uint8_t* sps, int length, H264SpsInfo& info)
     out.log2_max_frame_num = log2 + 4;
     out.pic_order_cnt_type = br.UE();
     if (out.pic_order_cnt_type == 0) {
-        br.UE();
+        const int lsb = br.UE();
+        if (lsb < 0 || lsb > 12)
+            return false;
+        out.log2_max_poc_lsb = lsb + 4;
     } else if (out.pic_order_cnt_type == 1) {
         bool ok = true;
-        br.U(1);
+        out.delta_pic_order_always_zero = br.U(1) == 1;
         br.SE(ok);
         br.SE(ok);
         const int cycle = br.UE();
@@ -164,6 +167,15 @@ bool RTPH264Pellworth::readSlice(const std::uint8_t* nal, int length, SliceInfo&
             s.bottom_field = br.U(1);
     }
     s.idr_pic_id = s.idr ? br.UE() : -1;
+    s.poc = -1;
+    if (sps_.pic_order_cnt_type == 0) {
+        s.poc = br.U(sps_.log2_max_poc_lsb);
+    } else if (sps_.pic_order_cnt_type == 1 && !sps_.delta_pic_order_always_zero) {
+        bool ok = true;
+        s.poc = br.SE(ok);
+        if (!ok)
+            s.poc = -1;
+    }
     return s.frame_num >= 0 && s.pps_id >= 0;
 }
 
@@ -209,7 +221,10 @@ int RTPH264Pellworth::ReceiveSample(void* header, void* data, int length)
             }
         }
     }
-    const std::uint8_t* payload = packet + rtp::HeaderLength(packet);
+    const int headerLength = rtp::HeaderLength(packet, length);
+    if (headerLength < 0)
+        return 0;
+    const std::uint8_t* payload = packet + headerLength;
     const int plen = rtp::WithoutPadding(packet, payload, length);
     if (plen < 1)
         return 0;
@@ -243,7 +258,9 @@ int RTPH264Pellworth::handleUnit(const std::uint8_t* packet, const std::uint8_t*
     const bool fuStart = d == 28 && (fu & 0x80);
     const bool fuEnd = d == 28 && (fu & 0x40);
     const std::uint16_t seq = seq_.Read(packet);
-    if (nri == 0 || d == 6 || d == 9 || (d == 8 && prev_type_ != 7)) {
+    // Slices of pictures that nothing refers to (nal_ref_idc 0) are still
+    // pictures to show: only other unreferenced units are skipped.
+    if ((nri == 0 && d != 1 && d != 28) || d == 6 || d == 9 || (d == 8 && prev_type_ != 7)) {
         seq_.Store(seq);
         return 0;
     }
@@ -312,7 +329,10 @@ int RTPH264Pellworth::handleUnit(const std::uint8_t* packet, const std::uint8_t*
                 || (!sps_.frame_mbs_only && cur.field_pic != prev_.field_pic)
                 || (cur.bottom_field >= 0 && prev_.bottom_field >= 0 && cur.bottom_field != prev_.bottom_field)
                 || (cur.nal_ref_idc != prev_.nal_ref_idc && (cur.nal_ref_idc == 0 || prev_.nal_ref_idc == 0))
-                || cur.idr != prev_.idr || (cur.idr == 1 && cur.idr_pic_id != prev_.idr_pic_id);
+                || cur.idr != prev_.idr || (cur.idr == 1 && cur.idr_pic_id != prev_.idr_pic_id)
+                // Pictures nothing refers to share their frame_num: their
+                // picture order count tells them apart.
+                || cur.poc != prev_.poc;
         }
         prev_ = cur;
     }

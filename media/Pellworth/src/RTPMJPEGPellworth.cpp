@@ -138,7 +138,10 @@ int RTPMJPEGPellworth::ReceiveSample(void*, void* data, int length)
         slot_->Reset();
     }
     seq_.last = seq;
-    const std::uint8_t* p = packet + rtp::HeaderLength(packet);
+    const int headerLength = rtp::HeaderLength(packet, length);
+    if (headerLength < 0)
+        return 0;
+    const std::uint8_t* p = packet + headerLength;
     const int n = rtp::WithoutPadding(packet, p, length);
     if (n < 8)
         return 0;

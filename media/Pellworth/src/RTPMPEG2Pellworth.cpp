@@ -33,7 +33,10 @@ int RTPMPEG2Pellworth::ReceiveSample(void*, void* data, int length)
         return 0;
     const auto* packet = static_cast<const std::uint8_t*>(data);
     const std::uint64_t ts = ts_.Next(packet);
-    const std::uint8_t* p = packet + rtp::HeaderLength(packet);
+    const int headerLength = rtp::HeaderLength(packet, length);
+    if (headerLength < 0)
+        return 0;
+    const std::uint8_t* p = packet + headerLength;
     const int n = rtp::WithoutPadding(packet, p, length);
     if (n <= 4)
         return 0;

@@ -43,7 +43,10 @@ int RTPMPEG4Pellworth::ReceiveSample(void* header, void* data, int length)
     }
     last_seq_ = seq;
     const std::uint64_t ts = ts_.Next(packet);
-    const std::uint8_t* p = packet + rtp::HeaderLength(packet);
+    const int headerLength = rtp::HeaderLength(packet, length);
+    if (headerLength < 0)
+        return 0;
+    const std::uint8_t* p = packet + headerLength;
     const int n = rtp::WithoutPadding(packet, p, length);
     if (n <= 0)
         return 0;

@@ -61,9 +61,9 @@ int decodeCount(int format, const std::vector<mrv::pellworth::test::Delivered>& 
 
 std::string makeH264(const TempDir& dir, const std::string& profile, const std::string& extra = "")
 {
-    const std::string path = dir.file(profile + ".h264");
+    const std::string path = dir.file(profile + std::to_string(extra.size()) + ".h264");
     makeClip("testsrc=size=640x360:rate=25:duration=2",
-             "-pix_fmt yuv420p -c:v libx264 -profile:v " + profile + " -bf 0 -g 25 " + extra + " -f h264 " + path);
+             "-pix_fmt yuv420p -c:v libx264 -profile:v " + profile + (extra.find("-bf") == std::string::npos ? " -bf 0" : "") + " -g 25 " + extra + " -f h264 " + path);
     return path;
 }
 
@@ -79,7 +79,9 @@ TEST(RtpH264Test, RealSenderFramesDecode)
         const char* profile;
         const char* extra;
     };
-    const Case cases[] = {{"main", ""}, {"high", ""}, {"high", "-x264-params slices=4:cqm=jvt"}};
+    // The last case has B pictures that no other picture refers to.
+    const Case cases[] = {{"main", ""}, {"high", ""}, {"high", "-x264-params slices=4:cqm=jvt"},
+                          {"main", "-bf 2 -x264-params b-pyramid=none"}};
     TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + " " + c.extra);
@@ -99,6 +101,8 @@ TEST(RtpH264Test, RealSenderFramesDecode)
         EXPECT_EQ(frames[0].type, 0); // begins with the SPS
         EXPECT_EQ(frames[1].type, 2);
         EXPECT_EQ(frames[25].type, 0); // every IDR comes with its SPS
+        if (std::string(c.extra).find("-bf") != std::string::npos)
+            continue; // pictures out of order: a decoder without delay cannot show each at once
         EXPECT_EQ(frames[1].timestampMs - frames[0].timestampMs, 40);
         EXPECT_EQ(decodeCount(pg::kFormatH264, frames), expected - 1);
         if (std::string(c.profile) == "high") {
@@ -111,18 +115,42 @@ namespace {
 // SPS of a 320x240 Main profile stream and one PPS, as x264 writes them.
 Bytes spsMain() { return {0x67, 0x4d, 0x40, 0x0d, 0xec, 0xa0, 0xa0, 0x7f, 0x96, 0x10, 0x00, 0x00, 0x03, 0x00, 0x10, 0x00, 0x00, 0x03, 0x03, 0x20, 0xf1, 0x42, 0x99, 0x60}; }
 Bytes pps() { return {0x68, 0xeb, 0xe3, 0xcb, 0x22, 0xc0}; }
-// A slice header: first_mb 0 (1), slice type (ue), pps 0 (1), frame_num in
-// 4 bits, then filler.
-Bytes slice(int nalType, int frameNum, int firstMb = 0)
+// A slice header written bit by bit with the field widths of spsMain():
+// first_mb_in_slice, slice_type, pic_parameter_set_id, frame_num,
+// idr_pic_id (IDR only), pic_order_cnt_lsb, then filler.
+Bytes slice(int nalType, int frameNum, int firstMb = 0, int poc = -1)
 {
-    std::uint8_t b1 = firstMb == 0 ? 0x80 : 0x40; // ue(0) = 1, ue(1) = 010
-    if (firstMb == 0)
-        b1 |= 0x10 | 0x08 | static_cast<std::uint8_t>(frameNum >> 1); // slice_type 0 (1), pps 0 (1), frame_num high bits
-    else
-        b1 |= 0x04 | 0x02 | static_cast<std::uint8_t>(frameNum >> 3);
-    const std::uint8_t b2 = firstMb == 0 ? static_cast<std::uint8_t>(((frameNum & 1) << 7) | 0x40)
-                                         : static_cast<std::uint8_t>(((frameNum & 7) << 5) | 0x10);
-    return {static_cast<std::uint8_t>(0x60 | nalType), b1, b2, 0x11, 0x22, 0x33};
+    H264SpsInfo sps;
+    const Bytes s = spsMain();
+    ParseH264Sps(s.data(), static_cast<int>(s.size()), sps);
+    std::vector<int> bits;
+    auto u = [&](int v, int n) {
+        for (int i = n - 1; i >= 0; --i)
+            bits.push_back((v >> i) & 1);
+    };
+    auto ue = [&](int v) {
+        int len = 0;
+        while ((v + 1) >> (len + 1))
+            ++len;
+        u(0, len);
+        u(v + 1, len + 1);
+    };
+    ue(firstMb);
+    ue(0);
+    ue(0);
+    u(frameNum, sps.log2_max_frame_num);
+    if (nalType == 5)
+        ue(0);
+    u(poc < 0 ? 2 * frameNum : poc, sps.log2_max_poc_lsb);
+    u(0x5A5A, 16);
+    Bytes out = {static_cast<std::uint8_t>(0x60 | nalType)};
+    for (std::size_t i = 0; i < bits.size(); i += 8) {
+        int b = 0;
+        for (std::size_t k = 0; k < 8; ++k)
+            b = (b << 1) | (i + k < bits.size() ? bits[i + k] : 0);
+        out.push_back(static_cast<std::uint8_t>(b));
+    }
+    return out;
 }
 } // namespace
 
@@ -144,9 +172,15 @@ TEST(RtpH264Test, PacketisationAndBoundaries)
         stap.insert(stap.end(), u->begin(), u->end());
     }
     send(stap, 1000);
-    send({0x7C, 0x85, idr[1], idr[2]}, 1000);
-    send({0x7C, 0x05, idr[3], idr[4]}, 1000);
-    send({0x7C, 0x45, idr[5]}, 1000);
+    const std::size_t third = (idr.size() - 1) / 3;
+    auto fragment = [&](std::uint8_t fuHeader, std::size_t from, std::size_t to) {
+        Bytes f = {0x7C, fuHeader};
+        f.insert(f.end(), idr.begin() + static_cast<long>(from), idr.begin() + static_cast<long>(to));
+        send(f, 1000);
+    };
+    fragment(0x85, 1, 1 + third);
+    fragment(0x05, 1 + third, 1 + 2 * third);
+    fragment(0x45, 1 + 2 * third, idr.size());
     // Two slices of picture 1, then picture 2 pushes picture 1.
     send(slice(1, 1), 4600);
     send(slice(1, 1, 1), 4600);

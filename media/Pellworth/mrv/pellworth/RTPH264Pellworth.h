@@ -22,6 +22,8 @@ struct H264SpsInfo {
     int bit_depth_chroma = 8;
     int log2_max_frame_num = 4;
     int pic_order_cnt_type = 0;
+    int log2_max_poc_lsb = 4;
+    bool delta_pic_order_always_zero = false;
     int width_mbs = 0;
     int height_map_units = 0;
     bool frame_mbs_only = true;
@@ -53,6 +55,7 @@ private:
         int nal_ref_idc = -1;
         int idr = -1;
         int idr_pic_id = -1;
+        int poc = -1; // pic_order_cnt_lsb, or the first POC delta
     };
     int handleUnit(const std::uint8_t* packet, const std::uint8_t* nal, int length, std::uint64_t ts);
     bool readSlice(const std::uint8_t* nal, int length, SliceInfo& s) const;

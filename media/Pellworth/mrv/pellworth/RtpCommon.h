@@ -8,14 +8,18 @@
 
 namespace mrv::pellworth::rtp {
 
-// Length of the fixed header, CSRC list and extension of an RTP packet that
-// has `payload` bytes after them. Only called with payload > 0, which
-// guarantees that the header bytes read here exist.
-inline int HeaderLength(const std::uint8_t* p)
+// Length of the fixed header, CSRC list and extension of an RTP packet whose
+// payload (after all of them, as the stream client counts it) is `payload`
+// bytes long; -1 when the packet cannot hold the extension header it
+// announces. Reads only bytes that exist under that count.
+inline int HeaderLength(const std::uint8_t* p, int payload)
 {
     int h = 12 + 4 * (p[0] & 0x0F);
-    if (p[0] & 0x10)
+    if (p[0] & 0x10) {
+        if (payload < 4)
+            return -1;
         h += 4 + 4 * ((p[h + 2] << 8) | p[h + 3]);
+    }
     return h;
 }
 
