@@ -1,0 +1,181 @@
+#include "mrv/orwenna/Orwenna.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <new>
+
+namespace mrv::orwenna {
+
+namespace {
+
+constexpr int kGdiPlusFormats[] = {1, 0, 2, 7};
+constexpr int kDirectDrawFormats[] = {5, 4, 7};
+constexpr int kGdiFormats[] = {1, 0, 7};
+constexpr int kDirect2DFormats[] = {5, 4, 7};
+constexpr int kDirect3DFormats[] = {5, 4, 7};
+constexpr int kNullFormats[] = {5, 4, 1, 0, 2, 7};
+
+AVPixelFormat pixelFormat(int colour)
+{
+    switch (colour) {
+    case 0: return AV_PIX_FMT_BGR24;
+    case 1: return AV_PIX_FMT_RGB24;
+    case 2: return AV_PIX_FMT_BGR0;
+    case 3: return AV_PIX_FMT_RGB0;
+    case 4: return AV_PIX_FMT_YUYV422;
+    case 5: return AV_PIX_FMT_YUV420P;
+    case 6: return AV_PIX_FMT_GRAY8;
+    default: return AV_PIX_FMT_NONE;
+    }
+}
+
+int pitchFor(int colour, int width)
+{
+    switch (colour) {
+    case 0: case 1: return 3 * width;
+    case 2: case 3: return 4 * width;
+    case 4: return 2 * width;
+    case 5: case 6: return width;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+OrwennaSoftware::OrwennaSoftware(const int* formats, unsigned accepted, int scaling, bool show)
+    : accepted_(accepted), scaling_(scaling), show_(show)
+{
+    format_list_ = formats;
+}
+
+OrwennaSoftware::~OrwennaSoftware()
+{
+    sws_freeContext(static_cast<SwsContext*>(sws_));
+}
+
+int OrwennaSoftware::Initialize(const FrameHeader* header, unsigned long)
+{
+    if (!header)
+        return 2;
+    const int colour = static_cast<int>(header->biCompression);
+    const int w = header->biWidth;
+    const int h = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    if (!accepts(colour) || w <= 0 || h <= 0 || w > 16384 || h > 16384)
+        return 2;
+    std::lock_guard g(lock_);
+    header_ = *header;
+    header_.biHeight = -h;
+    colour_ = colour;
+    width_ = w;
+    height_ = h;
+    pitch_ = pitchFor(colour, w);
+    const std::size_t size = colour == 5 ? static_cast<std::size_t>(w) * h * 3 / 2
+                                         : static_cast<std::size_t>(pitch_) * h;
+    buffer_.assign(size, 0);
+    sws_freeContext(static_cast<SwsContext*>(sws_));
+    sws_ = nullptr;
+    return 0;
+}
+
+void* OrwennaSoftware::GetPTR()
+{
+    lock_.lock();
+    if (buffer_.empty()) {
+        lock_.unlock();
+        return nullptr;
+    }
+    return buffer_.data();
+}
+
+void OrwennaSoftware::ReleasePTR()
+{
+    lock_.unlock();
+}
+
+int OrwennaSoftware::UpdateView()
+{
+    if (!show_)
+        return 0;
+    int dw = width_, dh = height_;
+    if (window_) {
+        window_->ClientSize(dw, dh);
+        if (dw <= 0 || dh <= 0)
+            return 0; // minimised: nothing to draw
+    }
+    std::lock_guard g(lock_);
+    if (buffer_.empty())
+        return -1;
+    const AVPixelFormat src = pixelFormat(colour_);
+    if (src == AV_PIX_FMT_NONE)
+        return -1;
+    if (!sws_ || sws_dw_ != dw || sws_dh_ != dh) {
+        sws_freeContext(static_cast<SwsContext*>(sws_));
+        sws_ = sws_getContext(width_, height_, src, dw, dh, AV_PIX_FMT_BGR0, scaling_, nullptr, nullptr, nullptr);
+        if (!sws_)
+            return -1;
+        sws_dw_ = dw;
+        sws_dh_ = dh;
+    }
+    const std::uint8_t* planes[4] = {buffer_.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {pitch_, 0, 0, 0};
+    if (colour_ == 5) {
+        // YV12: V then U after the luma plane.
+        const std::size_t luma = static_cast<std::size_t>(width_) * height_;
+        planes[2] = buffer_.data() + luma;
+        planes[1] = buffer_.data() + luma + luma / 4;
+        strides[1] = strides[2] = width_ / 2;
+    }
+    image_.resize(static_cast<std::size_t>(dw) * dh * 4);
+    std::uint8_t* dst[4] = {image_.data(), nullptr, nullptr, nullptr};
+    int dstStrides[4] = {dw * 4, 0, 0, 0};
+    sws_scale(static_cast<SwsContext*>(sws_), planes, strides, 0, height_, dst, dstStrides);
+    image_w_ = dw;
+    image_h_ = dh;
+    if (window_)
+        window_->Present(image_.data(), dw, dh, dw * 4);
+    return 0;
+}
+
+std::vector<std::uint8_t> OrwennaSoftware::LastImage(int& width, int& height)
+{
+    std::lock_guard g(lock_);
+    width = image_w_;
+    height = image_h_;
+    return image_;
+}
+
+// Scaling: the bitmap kinds stretch with nearest pixels (GDI) or smooth
+// filtering (GDI+); Direct2D interpolates linearly; Direct3D stretches
+// without filtering; DirectDraw uses the fast bilinear stretch.
+OrwennaGDIPlus::OrwennaGDIPlus() : OrwennaSoftware(kGdiPlusFormats, 0x4Fu, SWS_BICUBIC, true) {}
+OrwennaDirectDraw::OrwennaDirectDraw() : OrwennaSoftware(kDirectDrawFormats, 0x35u, SWS_FAST_BILINEAR, true) {}
+OrwennaGDI::OrwennaGDI() : OrwennaSoftware(kGdiFormats, 0x03u, SWS_POINT, true) {}
+OrwennaDirect2D::OrwennaDirect2D() : OrwennaSoftware(kDirect2DFormats, 0x30u, SWS_BILINEAR, true) {}
+OrwennaDirect3D::OrwennaDirect3D() : OrwennaSoftware(kDirect3DFormats, 0x30u, SWS_POINT, true) {}
+OrwennaNULL::OrwennaNULL() : OrwennaSoftware(kNullFormats, 0x3Fu, SWS_POINT, false) {}
+
+MRV_Orwenna* CreateRender(int type, OrwennaWindow* window)
+{
+    MRV_Orwenna* r = nullptr;
+    switch (type) {
+    case 0: r = new (std::nothrow) OrwennaGDIPlus; break;
+    case 1: r = new (std::nothrow) OrwennaDirectDraw; break;
+    case 3: r = new (std::nothrow) OrwennaGDI; break;
+    case 4: r = new (std::nothrow) OrwennaDirect2D; break;
+    case 5: r = new (std::nothrow) OrwennaDirect3D; break;
+    case 6: r = new (std::nothrow) OrwennaNULL; break;
+    default: return nullptr;
+    }
+    if (r)
+        r->SetOutputWindow(window);
+    return r;
+}
+
+void DeleteRender(MRV_Orwenna* renderer)
+{
+    delete renderer;
+}
+
+} // namespace mrv::orwenna

@@ -1,0 +1,125 @@
+#include "mrv/orwenna/Orwenna.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace mrv::orwenna;
+
+namespace {
+
+struct RendererDeleter {
+    void operator()(MRV_Orwenna* r) const { DeleteRender(r); }
+};
+using Renderer = std::unique_ptr<MRV_Orwenna, RendererDeleter>;
+
+FrameHeader header(int w, int h, int colour)
+{
+    FrameHeader f;
+    f.biWidth = w;
+    f.biHeight = h;
+    f.biCompression = static_cast<std::uint32_t>(colour);
+    return f;
+}
+
+class FakeWindow : public OrwennaWindow {
+public:
+    void ClientSize(int& w, int& h) override
+    {
+        w = width;
+        h = height;
+    }
+    void Present(const std::uint8_t* rgb32, int w, int h, int pitch) override
+    {
+        image.assign(rgb32, rgb32 + static_cast<std::size_t>(pitch) * h);
+        shownW = w;
+        shownH = h;
+    }
+    int width = 200, height = 100;
+    std::vector<std::uint8_t> image;
+    int shownW = 0, shownH = 0;
+};
+
+std::vector<int> formats(MRV_Orwenna& r)
+{
+    std::vector<int> out;
+    for (const int* f = r.GetFormatList(); *f != 7; ++f)
+        out.push_back(*f);
+    return out;
+}
+
+} // namespace
+
+TEST(OrwennaTest, KindsAndTheirFormats)
+{
+    const struct {
+        int type;
+        std::vector<int> formats;
+        std::vector<int> refused;
+    } cases[] = {
+        {0, {1, 0, 2}, {4, 5}},
+        {1, {5, 4}, {1}},
+        {3, {1, 0}, {2, 4, 5}},
+        {4, {5, 4}, {0, 1, 2}},
+        {5, {5, 4}, {0, 2}},
+        {6, {5, 4, 1, 0, 2}, {6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Renderer r(CreateRender(c.type, nullptr));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(formats(*r), c.formats);
+        for (int f : c.formats) {
+            const FrameHeader h = header(64, 48, f);
+            EXPECT_EQ(r->Initialize(&h, 0), 0) << f;
+        }
+        for (int f : c.refused) {
+            const FrameHeader h = header(64, 48, f);
+            EXPECT_EQ(r->Initialize(&h, 0), 2) << f;
+        }
+    }
+    for (int type : {2, 7, -1})
+        EXPECT_EQ(CreateRender(type, nullptr), nullptr);
+}
+
+TEST(OrwennaTest, BufferGeometry)
+{
+    Renderer n(CreateRender(6, nullptr));
+    FrameHeader h = header(320, 240, 2);
+    ASSERT_EQ(n->Initialize(&h, 0), 0);
+    EXPECT_EQ(n->GetPitch(), 1280);
+    EXPECT_EQ(static_cast<OrwennaSoftware&>(*n).BufferSize(), 307200u);
+    EXPECT_EQ(static_cast<OrwennaSoftware&>(*n).Header().biHeight, -240);
+    Renderer d(CreateRender(4, nullptr));
+    h = header(1280, 720, 5);
+    ASSERT_EQ(d->Initialize(&h, 0), 0);
+    EXPECT_EQ(d->GetPitch(), 1280);
+    EXPECT_EQ(static_cast<OrwennaSoftware&>(*d).BufferSize(), 1280u * 720 * 3 / 2);
+}
+
+// A YV12 picture (its V plane before its U plane) drawn into a window of
+// another size comes out scaled and in the right colours.
+TEST(OrwennaTest, DrawsScaledIntoTheWindow)
+{
+    FakeWindow window;
+    Renderer r(CreateRender(4, &window));
+    const FrameHeader h = header(64, 48, 5);
+    ASSERT_EQ(r->Initialize(&h, 0), 0);
+    auto* p = static_cast<std::uint8_t*>(r->GetPTR());
+    ASSERT_NE(p, nullptr);
+    // Pure red in limited-range BT.601: Y 81, U 90, V 240.
+    std::memset(p, 81, 64 * 48);
+    std::memset(p + 64 * 48, 240, 32 * 24);
+    std::memset(p + 64 * 48 + 32 * 24, 90, 32 * 24);
+    r->ReleasePTR();
+    ASSERT_EQ(r->UpdateView(), 0);
+    ASSERT_EQ(window.shownW, 200);
+    ASSERT_EQ(window.shownH, 100);
+    const std::size_t mid = (50 * 200 + 100) * 4;
+    EXPECT_LT(window.image[mid + 0], 20);  // B
+    EXPECT_LT(window.image[mid + 1], 20);  // G
+    EXPECT_GT(window.image[mid + 2], 230); // R
+    window.width = 0; // minimised
+    EXPECT_EQ(r->UpdateView(), 0);
+}
