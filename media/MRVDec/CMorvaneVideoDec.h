@@ -1,0 +1,84 @@
+#pragma once
+// The decoder control: decodes single compressed frames that a host already
+// holds (for example frames read back from recordings) into byte arrays
+// holding a 44-byte bitmap header and the picture. The host passes a
+// configuration frame once (Initialize), then frames one by one (Decode).
+//
+// Class id {AD161261-EE0B-46D9-826D-4827502AFE73}, ProgID
+// "MRVDec.MorvanePesgrove.1" ("MRVDec.MorvanePesgrove").
+#include "mrv/pesgrove/Pesgrove.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QVariant>
+
+#include <array>
+#include <cstdint>
+
+class CMorvaneVideoDec : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kClassId = "{AD161261-EE0B-46D9-826D-4827502AFE73}";
+    static constexpr const char* kProgId = "MRVDec.MorvanePesgrove.1";
+    static constexpr const char* kVersionIndependentProgId = "MRVDec.MorvanePesgrove";
+
+    enum PesgroveFormats : short {
+        IVD_VF_JPG = 0, IVD_VF_MPEG4 = 1, IVD_VF_H263 = 2, IVD_VF_H264 = 3, IVD_VF_MxPEG = 4, IVD_VF_UNKNOWN = 5,
+    };
+    enum PesgroveResults : short { IVD_SUCCESS = 0, IVD_ERROR = -1, IVD_UNSUPPORTED_OUTPUT = -2 };
+    enum PesgroveColorEnum : short {
+        IVD_COLOR_RGB = 0, IVD_COLOR_BGR = 1, IVD_COLOR_RGB32 = 2, IVD_COLOR_BGR32 = 3, IVD_COLOR_YUY2 = 4,
+        IVD_COLOR_YV12 = 5, IVD_COLOR_GRAY = 6, IVD_COLOR_UNSUPPORTED = 7,
+    };
+    enum PesgroveFlags : short { IVD_FLAG_FLIPVERTIVAL = 1, IVD_FLAG_FLIPHORIZONTAL = 2, IVD_FLAG_INTERLACED = 4 };
+    // Filter ids of the hosts.
+    enum : short { kFilterTextOverlay = 1, kFilterMaskZone = 5, kFilterMotion = 7 };
+
+    explicit CMorvaneVideoDec(QObject* parent = nullptr);
+    ~CMorvaneVideoDec() override;
+
+    // A PesgroveResults value.
+    Q_INVOKABLE short Initialize(const QVariant& InitinfoByteArray, short VideoFormat, short OutColor, short Padding,
+                                 short Flags);
+    // The bitmap (44-byte header, then the picture), or an empty variant.
+    Q_INVOKABLE QVariant Decode(const QVariant& frame);
+    Q_INVOKABLE void AdjustLevels(short Black, short White, double Gamma);
+    Q_INVOKABLE void Equalize(double Value);
+    Q_INVOKABLE short AddFilter(short FilterId);
+    Q_INVOKABLE short RemoveFilter(short FilterId);
+    Q_INVOKABLE short SetFilterProps(short FilterId, const QVariant& Props);
+    // Payload length of the pending metadata (0 when none); fills the outs.
+    Q_INVOKABLE short GetMetaData(short& FilterId, QVariant& data);
+    Q_INVOKABLE void SetTimeStamp(qint32 HighDateTime, qint32 LowDateTime);
+
+    // Inspection.
+    bool HasDecoder() const { return decoder_ != nullptr; }
+    const mrv::pesgrove::FrameHeader& FrameHeader() const { return header_; }
+    bool HasFilter(short id) const;
+    // Mirror mode chosen by the flags (-1 none): 0 upside-down, 1 left-right,
+    // 2 both.
+    int MirrorMode() const { return mirror_mode_; }
+    bool Deinterlacing() const { return deinterlace_; }
+    const QByteArray& KeptProps(short id) const { return id == kFilterTextOverlay ? text_props_ : mask_props_; }
+    quint64 TimeStamp() const { return timestamp_; }
+    // Hands a metadata record (int32 kind, int32 length, payload) to the
+    // control as the filter chain does.
+    void OnMetaData(const QByteArray& record);
+
+private:
+    void tearDown();
+    static bool bytesOf(const QVariant& v, QByteArray& out);
+
+    mrv::pesgrove::MRV_Pesgrove* decoder_ = nullptr;
+    mrv::pesgrove::FrameHeader header_{};
+    bool filters_[8] = {};
+    bool levels_ = false;
+    bool equalizer_ = false;
+    bool deinterlace_ = false;
+    int mirror_mode_ = -1;
+    QByteArray metadata_;
+    bool metadata_pending_ = false;
+    short format_ = 5, colour_ = 7, padding_ = 0, flags_ = 0;
+    QByteArray text_props_, mask_props_;
+    quint64 timestamp_ = 0;
+};
