@@ -1,0 +1,198 @@
+// decode_bench [CLIP.h264]: without a clip, makes a 1080p H.264 test clip
+// with ffmpeg. Prints name=value lines:
+//   our decode plus conversion to RGB32 per frame, ffmpeg's decode of the
+//   same clip (`ffmpeg -i clip -f null -`, default threads and one thread),
+//   their ratios, and the RTP H.264 parser's cost per frame.
+#include "mrv/pellworth/MRV_Pellworth.h"
+#include "mrv/pesgrove/Pesgrove.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Access units of an Annex-B stream written with access unit delimiters.
+std::vector<Bytes> accessUnits(const Bytes& data)
+{
+    static constexpr std::uint8_t kAud[5] = {0, 0, 0, 1, 9};
+    std::vector<Bytes> out;
+    std::size_t start = 0;
+    for (std::size_t i = 1; i + 5 <= data.size(); ++i) {
+        if (std::memcmp(data.data() + i, kAud, 5) == 0) {
+            out.emplace_back(data.begin() + static_cast<long>(start), data.begin() + static_cast<long>(i));
+            start = i;
+        }
+    }
+    out.emplace_back(data.begin() + static_cast<long>(start), data.end());
+    return out;
+}
+
+// NAL units (without start codes) of an access unit.
+std::vector<Bytes> nalUnits(const Bytes& au)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i + 3 <= au.size(); ++i) {
+        if (au[i] == 0 && au[i + 1] == 0 && au[i + 2] == 1) {
+            starts.push_back(i + 3);
+            i += 2;
+        }
+    }
+    std::vector<Bytes> out;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        std::size_t end = k + 1 < starts.size() ? starts[k + 1] - 3 : au.size();
+        while (end > starts[k] && au[end - 1] == 0)
+            --end;
+        out.emplace_back(au.begin() + static_cast<long>(starts[k]), au.begin() + static_cast<long>(end));
+    }
+    return out;
+}
+
+// RTP packets of the clip: single NAL units up to 1400 bytes, FU-A above.
+std::vector<Bytes> packetise(const std::vector<Bytes>& units)
+{
+    std::vector<Bytes> packets;
+    std::uint16_t seq = 1;
+    std::uint32_t ts = 1000;
+    auto packet = [&](const std::uint8_t* p, std::size_t n, bool marker, std::uint8_t fuA = 0, std::uint8_t fuH = 0) {
+        Bytes b = {0x80, static_cast<std::uint8_t>((marker ? 0x80 : 0) | 96), static_cast<std::uint8_t>(seq >> 8),
+                   static_cast<std::uint8_t>(seq), static_cast<std::uint8_t>(ts >> 24), static_cast<std::uint8_t>(ts >> 16),
+                   static_cast<std::uint8_t>(ts >> 8), static_cast<std::uint8_t>(ts), 1, 2, 3, 4};
+        if (fuA) {
+            b.push_back(fuA);
+            b.push_back(fuH);
+        }
+        b.insert(b.end(), p, p + n);
+        packets.push_back(std::move(b));
+        ++seq;
+    };
+    for (const auto& au : units) {
+        const auto nals = nalUnits(au);
+        for (std::size_t k = 0; k < nals.size(); ++k) {
+            const Bytes& n = nals[k];
+            if (n.empty() || (n[0] & 0x1F) == 9)
+                continue;
+            const bool last = k + 1 == nals.size();
+            if (n.size() <= 1400) {
+                packet(n.data(), n.size(), last);
+                continue;
+            }
+            const std::uint8_t ind = static_cast<std::uint8_t>((n[0] & 0xE0) | 28);
+            for (std::size_t at = 1; at < n.size(); at += 1400) {
+                const std::size_t len = std::min<std::size_t>(1400, n.size() - at);
+                const bool s = at == 1, e = at + len == n.size();
+                packet(n.data() + at, len, last && e, ind,
+                       static_cast<std::uint8_t>((s ? 0x80 : 0) | (e ? 0x40 : 0) | (n[0] & 0x1F)));
+            }
+        }
+        ts += 3600;
+    }
+    return packets;
+}
+
+double ffmpegMs(const std::string& clip, const std::string& threads)
+{
+    const auto t0 = Clock::now();
+    const std::string cmd = "ffmpeg -nostdin -loglevel error " + threads + " -i '" + clip + "' -f null - >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0)
+        return -1;
+    return msSince(t0);
+}
+
+void frameSink(void* user, void*, int, int)
+{
+    ++*static_cast<int*>(user);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string clip;
+    char dir[] = "/tmp/mrvbenchXXXXXX";
+    const bool made = argc < 2;
+    if (made) {
+        if (!::mkdtemp(dir))
+            return 1;
+        clip = std::string(dir) + "/clip.h264";
+        const std::string cmd = "ffmpeg -nostdin -y -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=8 "
+                                "-pix_fmt yuv420p -c:v libx264 -preset fast -bf 0 -g 50 -x264-params aud=1 -f h264 '"
+            + clip + "'";
+        if (std::system(cmd.c_str()) != 0) {
+            std::fprintf(stderr, "decode_bench: ffmpeg could not make the clip\n");
+            return 1;
+        }
+    } else {
+        clip = argv[1];
+    }
+    std::ifstream in(clip, std::ios::binary);
+    const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto units = accessUnits(data);
+
+    // Our decoder: decode plus conversion to RGB32, every frame.
+    namespace pg = mrv::pesgrove;
+    pg::MRV_Pesgrove* d = pg::CreatePesgrove(pg::kFormatH264);
+    if (!d || d->Initialize(units[0].data(), static_cast<int>(units[0].size()), pg::kColourRGB32, 0, 0) != 0) {
+        std::fprintf(stderr, "decode_bench: the decoder refused the clip\n");
+        return 1;
+    }
+    pg::FrameHeader h;
+    d->GetFrameHeader(&h);
+    std::vector<std::uint8_t> picture(h.biSizeImage);
+    int decoded = 0;
+    const auto t0 = Clock::now();
+    for (const auto& u : units) {
+        d->SetOutputBuffer(picture.data(), 0);
+        if (d->Decode(u.data(), static_cast<int>(u.size())) == 0)
+            ++decoded;
+    }
+    const double oursMs = msSince(t0);
+    pg::DeleteDecoder(d);
+
+    const double ffDefault = ffmpegMs(clip, "");
+    const double ffSingle = ffmpegMs(clip, "-threads 1");
+
+    // The RTP H.264 parser alone, fed the clip as packets.
+    const auto packets = packetise(units);
+    int delivered = 0;
+    mrv::pellworth::MRV_Pellworth* p = mrv::pellworth::CreatePellworthForStream(22, 31, 0, 0, 90000, 96, false);
+    p->SetOnNewSampleCallBack(frameSink, &delivered);
+    p->Initialize();
+    const int rounds = 20;
+    const auto t1 = Clock::now();
+    for (int r = 0; r < rounds; ++r) {
+        for (const auto& pk : packets)
+            p->ReceiveSample(nullptr, const_cast<std::uint8_t*>(pk.data()), static_cast<int>(pk.size()) - 12);
+    }
+    const double parseMs = msSince(t1);
+    mrv::pellworth::DeletePellworth(p);
+
+    const double frames = static_cast<double>(units.size());
+    std::printf("clip=%s\nwidth=%d\nheight=%d\nframes=%zu\ndecoded=%d\n", clip.c_str(), h.biWidth, h.biHeight,
+                units.size(), decoded);
+    std::printf("ours_decode_rgb32_ms_per_frame=%.3f\n", oursMs / frames);
+    std::printf("ffmpeg_null_ms_per_frame=%.3f\n", ffDefault / frames);
+    std::printf("ffmpeg_null_threads1_ms_per_frame=%.3f\n", ffSingle / frames);
+    std::printf("ratio_ours_to_ffmpeg=%.2f\n", ffDefault > 0 ? oursMs / ffDefault : 0.0);
+    std::printf("ratio_ours_to_ffmpeg_threads1=%.2f\n", ffSingle > 0 ? oursMs / ffSingle : 0.0);
+    std::printf("rtp_h264_packets_per_frame=%.1f\n", static_cast<double>(packets.size()) / frames);
+    std::printf("rtp_h264_parser_us_per_frame=%.2f\n", parseMs * 1000.0 / (frames * rounds));
+    std::printf("rtp_h264_frames_delivered=%d\n", delivered);
+    if (made)
+        std::system((std::string("rm -rf '") + dir + "'").c_str());
+    return 0;
+}
