@@ -179,6 +179,19 @@ bool RTPH264Pellworth::readSlice(const std::uint8_t* nal, int length, SliceInfo&
     return s.frame_num >= 0 && s.pps_id >= 0;
 }
 
+bool RTPH264Pellworth::holdsPicture(const CBufferedFrame& f)
+{
+    for (int i = 0; i + 3 < f.length; ++i) {
+        if (f.data[i] == 0 && f.data[i + 1] == 0 && f.data[i + 2] == 1) {
+            const int t = f.data[i + 3] & 0x1F;
+            if (t >= 1 && t <= 5)
+                return true;
+            i += 2;
+        }
+    }
+    return false;
+}
+
 bool RTPH264Pellworth::pushSlot(std::uint64_t ts, int type)
 {
     const int first = slot_->length >= 5 ? slot_->data[4] & 0x1F : -1;
@@ -311,7 +324,9 @@ int RTPH264Pellworth::handleUnit(const std::uint8_t* packet, const std::uint8_t*
     int result = 0;
     bool newUnit = false;
     if (d == 7) {
-        newUnit = slot_->length > 0;
+        // Parameter sets alone (from the session description, or repeated)
+        // are no picture: they stay with the slice that follows.
+        newUnit = slot_->length > 0 && holdsPicture(*slot_);
     } else if ((d == 1 || d == 5) || (fuStart && (l == 1 || l == 5))) {
         SliceInfo cur;
         bool read;

@@ -60,6 +60,7 @@ private:
     int handleUnit(const std::uint8_t* packet, const std::uint8_t* nal, int length, std::uint64_t ts);
     bool readSlice(const std::uint8_t* nal, int length, SliceInfo& s) const;
     bool pushSlot(std::uint64_t ts, int type);
+    static bool holdsPicture(const CBufferedFrame& f);
 
     CBufferedFrame* slot_ = nullptr;
     rtp::Timestamps ts_;
