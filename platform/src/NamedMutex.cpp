@@ -123,7 +123,9 @@ bool NamedMutex::lock(milliseconds timeout)
     if (e->fd < 0) {
         std::error_code ec;
         fs::create_directories(d->file.parent_path(), ec);
-        e->fd = ::open(d->file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Never through a link: a planted link must not redirect the lock
+        // file onto another file. Only the suite's group may take the lock.
+        e->fd = ::open(d->file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
         if (e->fd < 0) {
             e->owner = {};
             e->cv.notify_one();

@@ -1,4 +1,5 @@
 #include "mrv/platform/NamedMutex.h"
+#include "mrv/platform/InstallationFolder.h"
 
 #include "ChildProcess.h"
 
@@ -175,4 +176,20 @@ TEST(FileShareLock, ExclusiveOpenFailsWhileAnyProcessHoldsTheFile)
     FileShareLock other;
     EXPECT_FALSE(other.acquire(file, FileShareLock::Mode::Shared));
     EXPECT_FALSE(FileShareLock::isUnshared(home.dir() / "missing.dat"));
+}
+
+TEST(NamedMutex, PlantedLinkIsNeverFollowed)
+{
+    TempHome home;
+    const auto dir = mrv::platform::InstallationFolder::runDir() / "locks";
+    std::filesystem::create_directories(dir);
+    const auto victim = dir / "victim.txt";
+    { std::ofstream(victim) << "keep"; }
+    std::filesystem::create_symlink(victim, dir / "Planted.lock");
+    NamedMutex m("Global\\Planted");
+    EXPECT_FALSE(m.tryLock());
+    std::ifstream in(victim);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "keep");
 }
