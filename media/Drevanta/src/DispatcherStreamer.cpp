@@ -70,6 +70,7 @@ DispatcherStreamer::~DispatcherStreamer()
 std::int32_t DispatcherStreamer::OnConnect()
 {
     props_.relay = 1;
+    OnDisconnect(); // the previous answer's thread ends before its bytes go
     videoEnabled_ = 1;
     // A new answer starts clean: bytes of an earlier answer are not joined to it.
     buffer_.clear();
@@ -146,30 +147,49 @@ std::int32_t DispatcherStreamer::Demultiplex(void* self, void* header, void* dat
 void DispatcherStreamer::split(bool final)
 {
     const std::string& b = boundary_;
+    const char* const data = buffer_.data();
+    const std::size_t size = buffer_.size();
+    // Boundaries are found with memchr on their first byte, and consumed
+    // parts are dropped from the buffer once per call.
+    auto find = [&](std::size_t from) -> std::size_t {
+        while (from + b.size() <= size) {
+            const void* hit = std::memchr(data + from, b[0], size - from - b.size() + 1);
+            if (!hit)
+                return std::string::npos;
+            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+            if (std::memcmp(data + at, b.data(), b.size()) == 0)
+                return at;
+            from = at + 1;
+        }
+        return std::string::npos;
+    };
+    std::size_t consumed = 0;
     for (;;) {
-        auto begin = std::search(buffer_.begin(), buffer_.end(), b.begin(), b.end());
-        if (begin == buffer_.end())
-            return;
-        buffer_.erase(buffer_.begin(), begin);
-        auto next = std::search(buffer_.begin() + static_cast<std::ptrdiff_t>(b.size()), buffer_.end(), b.begin(),
-                                b.end());
-        if (next == buffer_.end() && !final)
-            return;
-        const std::size_t partEnd = static_cast<std::size_t>(next - buffer_.begin());
+        const std::size_t begin = find(consumed);
+        if (begin == std::string::npos) {
+            // Keep a possible boundary start at the end.
+            const std::size_t keep = std::min(size - consumed, b.size() - 1);
+            consumed = size - keep;
+            break;
+        }
+        consumed = begin;
+        std::size_t next = find(begin + b.size());
+        if (next == std::string::npos && !final)
+            break;
+        const std::size_t partEnd = next == std::string::npos ? size : next;
         // Behind the boundary text (up to its CR): CR LF, then the part.
-        std::size_t p = b.size();
-        while (p < partEnd && buffer_[p] != '\r')
+        std::size_t p = begin + b.size();
+        while (p < partEnd && data[p] != '\r')
             ++p;
-        if (p + 2 <= partEnd && buffer_[p + 1] == '\n') {
-            const std::size_t start = p + 2;
-            deliver(buffer_.data() + start, partEnd - start);
+        if (p + 2 <= partEnd && data[p + 1] == '\n')
+            deliver(data + p + 2, partEnd - (p + 2));
+        if (next == std::string::npos) {
+            consumed = size;
+            break;
         }
-        if (next == buffer_.end()) {
-            buffer_.clear();
-            return;
-        }
-        buffer_.erase(buffer_.begin(), next);
+        consumed = next;
     }
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(consumed));
 }
 
 void DispatcherStreamer::deliver(const char* part, std::size_t length)
