@@ -1,0 +1,308 @@
+#pragma once
+// The camera control: a widget that shows one camera live. The host sets the
+// stream address, credentials and make and calls Play; the control runs the
+// pipeline (stream client, parser, decoder, filters, renderer) on threads of
+// its own and raises its events as Qt signals on the widget's thread. Every
+// pipeline thread waits until the widget's thread has handled a frame's
+// notification, so the host's handlers pace the stream.
+#include "MorvaneCamControl/CamCtrlRules.h"
+
+#include "mrv/orwenna/Orwenna.h"
+#include "mrv/pesgrove/FrameHeader.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace mrv::drevanta {
+class MRV_Drevanta;
+}
+namespace mrv::pellworth {
+class MRV_Pellworth;
+}
+namespace mrv::pesgrove {
+class MRV_Pesgrove;
+}
+namespace mrv::falloway {
+class CCamQuery;
+}
+
+namespace mrv::camctrl {
+
+constexpr long S_OK_ = 0;
+constexpr long S_FALSE_ = 1;
+
+// A set of events sharing one lock, so that a thread can wait for either of
+// two of them (a work event or the stop event).
+class EventSet {
+public:
+    struct Event {
+        bool set;
+        bool manual;
+    };
+    void set(Event& e);
+    void reset(Event& e);
+    bool isSet(const Event& e);
+    // 0 when `a` was signalled (reset when auto), 1 when `b`, -1 on timeout.
+    int waitAny(Event& a, Event& b, int timeoutMs = -1);
+    bool wait(Event& e, int timeoutMs);
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+};
+
+class CMorvaneCamCtrl : public QWidget, private mrv::orwenna::OrwennaWindow {
+    Q_OBJECT
+public:
+    explicit CMorvaneCamCtrl(QWidget* parent = nullptr);
+    ~CMorvaneCamCtrl() override;
+
+    // Properties.
+    QString MediaType() const { return mediaType_; }
+    void setMediaType(const QString& v) { mediaType_ = v; }
+    QString MediaUserName() const { return user_; }
+    void setMediaUserName(const QString& v) { user_ = v; }
+    QString MediaPassword() const { return password_; }
+    void setMediaPassword(const QString& v) { password_ = v; }
+    QString MediaURL() const { return mediaUrl_; }
+    void setMediaURL(const QString& v);
+    std::int32_t NetworkTimeout() const { return timeout_; }
+    void setNetworkTimeout(std::int32_t v) { timeout_ = v; }
+    QString PTZControlURL() const { return ptzUrl_; }
+    void setPTZControlURL(const QString& v) { ptzUrl_ = v; }
+    short AutoStart() const { return autoStart_; }
+    void setAutoStart(short v) { autoStart_ = v; }
+    short Reconnect() const { return reconnect_; }
+    void setReconnect(short v) { reconnect_ = v; }
+    std::int32_t Brand() const { return brand_; }
+    void setBrand(std::int32_t v) { brand_ = v; }
+    short Audio() const { return audio_; }
+    void setAudio(short v) { audio_ = v; }
+    QString AudioReceiveURL() const { return audioReceiveUrl_; }
+    void setAudioReceiveURL(const QString& v) { audioReceiveUrl_ = v; }
+    short FlipVertical() const { return flipV_; }
+    void setFlipVertical(short v);
+    short FlipHorizontal() const { return flipH_; }
+    void setFlipHorizontal(short v);
+    std::int32_t Volume() const { return volume_; }
+    void setVolume(std::int32_t v) { volume_ = v; }
+    short Mute() const { return mute_; }
+    void setMute(short v) { mute_ = v; }
+    short Overlay() const { return overlay_; }
+    void setOverlay(short v) { overlay_ = v; }
+    std::int32_t RenderMode() const { return renderMode_; }
+    void setRenderMode(std::int32_t v);
+    short AudioPlayback() const { return audioPlayback_; }
+    void setAudioPlayback(short v) { audioPlayback_ = v; }
+    QString AudioTransmitURL() const { return transmitUrl_; }
+    void setAudioTransmitURL(const QString& v);
+    std::int32_t TransmitVolume() const { return transmitVolume_; }
+    void setTransmitVolume(std::int32_t v) { transmitVolume_ = v; }
+    short AudioTransmitMute() const { return transmitMute_; }
+    void setAudioTransmitMute(short v) { transmitMute_ = v; }
+    QString Dispatcher() const { return dispatcher_; }
+    void setDispatcher(const QString& v);
+    short OLEDropMode() const { return dropMode_; }
+    void setOLEDropMode(short v) { dropMode_ = v ? 1 : 0; }
+    QString HTTPProxy() const { return proxy_; }
+    void setHTTPProxy(const QString& v) { proxy_ = v; }
+    short Buffering() const { return buffering_; }
+    void setBuffering(short v) { buffering_ = v; }
+    // False: the host is in design mode (no play on MediaURL, no commands).
+    void setUserMode(bool on) { userMode_ = on; }
+
+    // Methods.
+    void Play();
+    void Stop();
+    long GetCurrentImage(long format, QVariant* buffer, long* size);
+    long GetCurrentImageWithTimestamp(long format, QVariant* buffer, long* size, long* timestamp);
+    long GetCurrentImageRegion(long format, QVariant* buffer, long* size, long left, long top, long width, long height);
+    long GetCurrentImageRegionWithTimestamp(long format, QVariant* buffer, long* size, long left, long top,
+                                            long width, long height, long* timestamp);
+    void SetImage(const QVariant& buffer, long size);
+    void SetDesthWnd(long);
+    short AddFilter(short id);
+    short RemoveFilter(short id);
+    short SetFilterProps(short id, const QVariant& props);
+    void Equalize(double level);
+    void AdjustLevels(short black, short white, double gamma);
+    long InitializeDecoder(const QVariant& config, long codec);
+    long Decode(const QVariant& frame, long frameType);
+
+    // Inspection.
+    bool hasStillImage() const { return !still_.isNull(); }
+    bool streamStarted() const { return started_.load(); }
+    int reconnectDelay() const { return reconnectDelay_; }
+    std::uint32_t wantedFilters() const { return wanted_; }
+    QByteArray keptProps(short id) const;
+    MotionPacing motionPacing() const { return motion_; }
+    // The picture the window shows (RGB32), empty before the first frame.
+    QImage shownImage() const;
+    mrv::falloway::CCamQuery* cameraQuery() const { return query_.get(); }
+
+signals:
+    void OnNewImage();
+    void OnConnectionBroken();
+    void OnConnectionFailed();
+    void OnDoubleClick(int nButton, int nShiftState, int fX, int fY);
+    void OnMouseDown(int nButton, int nShiftState, int fX, int fY);
+    void OnMouseUp(int nButton, int nShiftState, int fX, int fY);
+    void OnMouseMove(int nButton, int nShiftState, int fX, int fY);
+    void OnMouseWheel(int nShiftState, int zDelta, int fX, int fY);
+    void OnNewAudio();
+    void OnMetaData(short Id, const QByteArray& data, short datasz);
+    void OnInfo(short InfoType, const QVariant& Info);
+
+protected:
+    void customEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    enum Message { kConnectionFailed = 1034, kConnectionBroken = 1035, kNewAudio = 1037, kMetaData = 1038,
+                   kInfo = 1039, kNewImage = 1122 };
+
+    // OrwennaWindow
+    void ClientSize(int& width, int& height) override;
+    void Present(const std::uint8_t* rgb32, int width, int height, int pitch) override;
+
+    void restart();
+    void postMessage(int message, long param = 0);
+    void sendMessage(int message, long param = 0);
+    void handleMessage(int message, long param);
+    void connectionFailed();
+    void connectionBroken();
+    void armReconnect();
+    void trace(const char* text) const;
+
+    // Connection thread and stream control.
+    static void connectionThread(CMorvaneCamCtrl* self);
+    int runConnection();
+    static std::int32_t streamControl(void* user, std::int32_t event, std::int32_t channel);
+    static std::int32_t holdSink(void* user, void* header, void* data, std::int32_t length);
+    static void frameSink(void* user, void* data, int length, int timestamp);
+    static int infoSink(int code, const char* text, void* user);
+
+    // Frame path.
+    void framePath(const std::uint8_t* data, int length, int timestamp);
+    bool firstFrame(const std::uint8_t* data, int length, int codec, int frameType);
+    int setUpRenderer(const std::uint8_t* config, int length);
+    int rendererType();
+    void applyFilterUpdate();
+    bool lockOrStop(std::timed_mutex& m);
+    int streamCodec() const;
+    bool pictureVisible() const;
+    void keepSnapshot();
+    void regionPixels(std::uint8_t* out, const Region& r);
+
+    // Mouse.
+    void runPtz(const PtzCommand& command);
+    void sendPending();
+
+    // Properties.
+    QString mediaType_, user_, password_, mediaUrl_, ptzUrl_, audioReceiveUrl_, transmitUrl_, dispatcher_, proxy_;
+    std::int32_t timeout_ = 30000;
+    short autoStart_ = 0, reconnect_ = 0, audio_ = 0, flipV_ = 0, flipH_ = 0, mute_ = 0, overlay_ = -1;
+    short audioPlayback_ = -1, transmitMute_ = 0, dropMode_ = 0, buffering_ = 0;
+    std::int32_t brand_ = 0, volume_ = 100, transmitVolume_ = 100;
+    std::atomic<std::int32_t> renderMode_{RM_DDRAW};
+    bool relay_ = false;
+    bool userMode_ = true;
+
+    // Pipeline.
+    mrv::drevanta::MRV_Drevanta* client_ = nullptr;
+    mrv::pellworth::MRV_Pellworth* parser_ = nullptr;
+    mrv::pesgrove::MRV_Pesgrove* decoder_ = nullptr;
+    mrv::orwenna::MRV_Orwenna* renderer_ = nullptr;
+    mrv::pesgrove::FrameHeader header_{};
+    std::thread connThread_;
+    std::atomic<bool> connThreadDone_{true};
+    std::chrono::steady_clock::time_point halfSecond_{};
+    std::int32_t vcodec_ = 28;
+
+    std::atomic<bool> stopping_{true};
+    std::atomic<bool> pushed_{false};
+    std::atomic<bool> snapshot_{false};
+    std::atomic<bool> started_{false};
+    std::atomic<bool> rendererReady_{false};
+    std::atomic<bool> noVideoDecoding_{false};
+    std::atomic<bool> keepDecoding_{false};
+    bool lastVisible_ = true;
+    std::atomic<bool> visible_{false};
+    std::atomic<int> clientW_{0}, clientH_{0};
+    int pushedCodec_ = 0;
+    int pushedFrameType_ = 0;
+    bool noDisplay_ = false;
+    bool configPending_ = false;
+    bool decodeError_ = false;
+    bool reinitRetry_ = false;
+    int reconnectDelay_ = 5000;
+
+    std::vector<std::uint8_t> lastFrame_;
+    int lastFrameLen_ = 0;
+    long lastFrameTs_ = 0;
+    bool haveFrame_ = false;
+    std::vector<std::uint8_t> intermediate_;
+    std::vector<std::uint8_t> mpeg4Header_;
+    std::vector<std::uint8_t> h264Params_;
+    QString lastInfo_;
+    QImage still_;
+    mutable std::mutex shownLock_;
+    QImage shown_;
+
+    // Filters.
+    std::uint32_t wanted_ = 0;
+    struct Kept {
+        std::vector<std::uint8_t> bytes;
+        std::size_t capacity;
+    };
+    std::array<Kept, 11> kept_{};
+    double equalizer_ = 0;
+    short black_ = 0, white_ = 0;
+    double gamma_ = 0;
+    MotionPacing motion_{};
+    std::chrono::steady_clock::time_point lastAnalysed_{};
+    bool deinterlace_ = false;
+
+    // Synchronisation.
+    EventSet events_;
+    EventSet::Event stopEv_{true, true};
+    EventSet::Event connectReady_{false, true};
+    EventSet::Event imageHandled_{true, true};
+    EventSet::Event audioHandled_{false, false};
+    EventSet::Event metaHandled_{false, false};
+    std::timed_mutex sampleLock_;
+    std::timed_mutex frameCopyLock_;
+    std::recursive_mutex playLock_;
+    std::recursive_mutex filterLock_;
+
+    QTimer reconnectTimer_;
+    QTimer pendingTimer_;
+    std::string pending_;
+    std::unique_ptr<mrv::falloway::CCamQuery> query_;
+};
+
+} // namespace mrv::camctrl

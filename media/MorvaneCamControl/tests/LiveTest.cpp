@@ -1,0 +1,138 @@
+// The control against real stream servers: the GStreamer RTSP peer and an
+// MJPEG server on loopback, under the offscreen platform.
+#include "CamCtrlFixture.h"
+
+#include <QSignalSpy>
+
+using namespace mrv::camctrl;
+using namespace camtest;
+
+namespace {
+
+int startPeer(mrv::testpeers::PeerProcess& peer, int port)
+{
+    return peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py", "--port",
+                       std::to_string(port)});
+}
+
+bool hasBrightAndDark(const Picture& p)
+{
+    bool bright = false, dark = false;
+    for (int y = 0; y < p.height; y += 4)
+        for (int x = 0; x < p.width; x += 4) {
+            const int luma = p.at(x, y)[0] + p.at(x, y)[1] + p.at(x, y)[2];
+            bright |= luma > 600;
+            dark |= luma < 90;
+        }
+    return bright && dark;
+}
+
+} // namespace
+
+TEST(CamCtrlLive, RtspPicturesAndReconnectAfterServerRestart)
+{
+    app();
+    mrv::testpeers::PeerProcess peer;
+    const int port = startPeer(peer, 0);
+    ASSERT_GT(port, 0);
+
+    CMorvaneCamCtrl ctl;
+    ctl.resize(320, 240);
+    ctl.show();
+    QSignalSpy images(&ctl, &CMorvaneCamCtrl::OnNewImage);
+    QSignalSpy broken(&ctl, &CMorvaneCamCtrl::OnConnectionBroken);
+    QVariant before;
+    long size = -1;
+    EXPECT_EQ(ctl.GetCurrentImage(0, &before, &size), S_OK_) << "stopped: empty answer";
+    EXPECT_EQ(size, 0);
+
+    ctl.setReconnect(-1);
+    ctl.setMediaURL(QString("rtsp://127.0.0.1:%1/h264").arg(port));
+    ctl.Play();
+    EXPECT_EQ(ctl.GetCurrentImage(0, &before, &size), S_FALSE_) << "no frame yet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return images.count() >= 10; }, 20000)) << images.count();
+    EXPECT_TRUE(ctl.streamStarted());
+    EXPECT_EQ(ctl.RenderMode(), 1) << "no registry key: the intermediate-buffer renderer";
+
+    const Picture p = readOut(ctl);
+    ASSERT_EQ(p.width, 320);
+    ASSERT_EQ(p.height, 240);
+    ASSERT_EQ(p.bytes.size(), 44 + 320 * 240 * 3);
+    EXPECT_TRUE(hasBrightAndDark(p)) << "the moving ball on its background";
+    QVariant frame;
+    long ts = 0;
+    ASSERT_EQ(ctl.GetCurrentImageWithTimestamp(0, &frame, &size, &ts), S_OK_);
+    EXPECT_EQ(frame.toByteArray().size(), size);
+    EXPECT_GT(size, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ctl.shownImage().isNull(); }, 2000));
+
+    peer.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return broken.count() == 1; }, 20000));
+    EXPECT_FALSE(ctl.streamStarted());
+    mrv::testpeers::PeerProcess again;
+    ASSERT_EQ(startPeer(again, port), port);
+    const int seen = images.count();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return images.count() >= seen + 10; }, 30000)) << "reconnected";
+    EXPECT_TRUE(hasBrightAndDark(readOut(ctl)));
+    ctl.Stop();
+    EXPECT_EQ(ctl.GetCurrentImage(0, &frame, &size), S_OK_);
+    EXPECT_FALSE(frame.isValid());
+    EXPECT_EQ(size, 0);
+}
+
+TEST(CamCtrlLive, MjpegOverHttp)
+{
+    app();
+    MjpegServer server(jpeg(QColor(220, 30, 30)));
+    CMorvaneCamCtrl ctl;
+    ctl.resize(160, 120);
+    ctl.show();
+    QSignalSpy images(&ctl, &CMorvaneCamCtrl::OnNewImage);
+    ctl.setBrand(CB_AXIS);
+    ctl.setMediaUserName("viewer");
+    ctl.setMediaURL(QString("http://someone:wrong@127.0.0.1:%1/axis-cgi/mjpg/video.cgi").arg(server.port()));
+    ctl.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return images.count() >= 5; }, 15000));
+    const Picture p = readOut(ctl);
+    ASSERT_EQ(p.width, 160);
+    ASSERT_EQ(p.height, 120);
+    const std::uint8_t* c = p.at(80, 60);
+    EXPECT_GT(c[2], 180) << "red";
+    EXPECT_LT(c[1], 80);
+    EXPECT_LT(c[0], 80);
+
+    QVariant region;
+    long size = 0;
+    ASSERT_EQ(ctl.GetCurrentImageRegion(1, &region, &size, -1, -1, 100, 50), S_OK_);
+    EXPECT_EQ(size, 44 + 96 * 50 * 3) << "width made a multiple of 8";
+    ctl.Stop();
+    server.stop();
+}
+
+TEST(CamCtrlLive, FailedConnectionsBackOff)
+{
+    app();
+    CMorvaneCamCtrl ctl;
+    QSignalSpy failed(&ctl, &CMorvaneCamCtrl::OnConnectionFailed);
+    ctl.setMediaURL("ftp://127.0.0.1/x");
+    ctl.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 5000));
+    EXPECT_EQ(ctl.reconnectDelay(), 5000) << "no retry without Reconnect";
+
+    // A closed port with Reconnect: each failure doubles the next delay.
+    int closedPort = 0;
+    {
+        mrv::testpeers::TcpServer probe([](int) {});
+        closedPort = probe.port();
+    }
+    ctl.setReconnect(-1);
+    ctl.setNetworkTimeout(2000);
+    ctl.setMediaURL(QString("http://127.0.0.1:%1/video").arg(closedPort));
+    ctl.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 2; }, 10000));
+    EXPECT_EQ(ctl.reconnectDelay(), 10000);
+    ctl.setMediaURL("");
+    ctl.Play();
+    QTest::qWait(200);
+    EXPECT_EQ(failed.count(), 2) << "an empty address only stops";
+}
