@@ -1,0 +1,189 @@
+// What the host drives directly: mouse input turned into camera requests,
+// frames pushed by the host, and the filter switches.
+#include "CamCtrlFixture.h"
+
+#include "Falloway/CCamQuery.h"
+
+#include <QSignalSpy>
+#include <QWheelEvent>
+
+#include <mutex>
+#include <vector>
+
+using namespace mrv::camctrl;
+using namespace camtest;
+
+namespace {
+
+// A camera's HTTP interface that records each request line.
+class RequestRecorder {
+public:
+    RequestRecorder()
+        : server_([this](int fd) {
+              const std::string head = mrv::testpeers::readRequestHeader(fd);
+              {
+                  std::lock_guard g(lock_);
+                  lines_.push_back(head.substr(0, head.find("\r\n")));
+              }
+              mrv::testpeers::sendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
+          })
+    {
+    }
+    int port() const { return server_.port(); }
+    std::vector<std::string> lines()
+    {
+        std::lock_guard g(lock_);
+        return lines_;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> lines_;
+    mrv::testpeers::TcpServer server_;
+};
+
+void wheel(QWidget& w, int delta)
+{
+    QWheelEvent e(QPointF(10, 10), w.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&w, &e);
+}
+
+} // namespace
+
+TEST(CamCtrlMouse, ClicksAndWheelBecomeCameraRequests)
+{
+    app();
+    RequestRecorder camera;
+    CMorvaneCamCtrl ctl;
+    ctl.resize(400, 300);
+    ctl.show();
+    QSignalSpy downs(&ctl, &CMorvaneCamCtrl::OnMouseDown);
+    QSignalSpy wheels(&ctl, &CMorvaneCamCtrl::OnMouseWheel);
+    const QString base = QString("http://127.0.0.1:%1").arg(camera.port());
+
+    ctl.setBrand(CB_AXIS);
+    ctl.setPTZControlURL(base + "/axis-cgi/com/ptz.cgi");
+    ctl.setUserMode(false);
+    QTest::mouseClick(&ctl, Qt::LeftButton, Qt::ShiftModifier, QPoint(200, 150));
+    ASSERT_EQ(downs.count(), 1);
+    EXPECT_EQ(downs[0][0].toInt(), 1);
+    EXPECT_EQ(downs[0][1].toInt(), 4) << "shift";
+    QTest::qWait(300);
+    EXPECT_TRUE(camera.lines().empty()) << "design mode sends nothing";
+
+    ctl.setUserMode(true);
+    QTest::mouseClick(&ctl, Qt::LeftButton, {}, QPoint(200, 150));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 1; }, 5000));
+    EXPECT_EQ(camera.lines()[0],
+              "GET /axis-cgi/com/ptz.cgi?imagewidth=401&imageheight=301&center=200,150 HTTP/1.1");
+
+    // A mirrored picture centres on the mirrored point.
+    ctl.setFlipVertical(-1);
+    QTest::mouseClick(&ctl, Qt::LeftButton, {}, QPoint(100, 20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 2; }, 5000));
+    EXPECT_NE(camera.lines()[1].find("center=300,20"), std::string::npos) << camera.lines()[1];
+
+    ctl.setBrand(CB_MOBOTIX);
+    ctl.setPTZControlURL(base + "/control/control");
+    wheel(ctl, 120);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 3; }, 5000));
+    EXPECT_EQ(wheels.count(), 1);
+    EXPECT_EQ(wheels[0][1].toInt(), 120);
+    EXPECT_EQ(camera.lines()[2], "GET /control/control?zoom=in HTTP/1.1");
+    EXPECT_EQ(ctl.cameraQuery()->Brand(), 6);
+
+    // Samsung zoom: the stop request follows on its own.
+    ctl.setBrand(CB_SAMSUNG);
+    ctl.setPTZControlURL(base + "/cgi-bin/ptz.cgi");
+    wheel(ctl, -120);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 5; }, 5000));
+    EXPECT_EQ(camera.lines()[3], "GET /cgi-bin/ptz.cgi?zoom=out&speed=1 HTTP/1.1");
+    EXPECT_EQ(camera.lines()[4], "GET /cgi-bin/ptz.cgi?zoom=stop HTTP/1.1");
+}
+
+TEST(CamCtrlPushed, HostFramesRunTheFramePath)
+{
+    app();
+    CMorvaneCamCtrl ctl;
+    ctl.resize(160, 120);
+    QSignalSpy images(&ctl, &CMorvaneCamCtrl::OnNewImage);
+    ASSERT_EQ(ctl.InitializeDecoder(jpeg(QColor(20, 200, 20)), 0), 0);
+    EXPECT_EQ(images.count(), 1) << "fired before the call returns";
+    Picture p = readOut(ctl);
+    ASSERT_EQ(p.width, 160);
+    EXPECT_GT(p.at(80, 60)[1], 150) << "green";
+
+    ASSERT_EQ(ctl.Decode(jpeg(QColor(20, 20, 220)), 1), 0);
+    EXPECT_EQ(images.count(), 2);
+    EXPECT_GT(readOut(ctl).at(10, 10)[0], 150) << "blue";
+    const QImage shown = ctl.shownImage();
+
+    // No display: decoded and readable, but the window keeps its picture.
+    ASSERT_EQ(ctl.Decode(jpeg(QColor(220, 20, 20)), 0x10000 | 1), 0);
+    EXPECT_GT(readOut(ctl).at(10, 10)[2], 150) << "red";
+    EXPECT_EQ(ctl.shownImage(), shown);
+
+    EXPECT_EQ(ctl.Decode(QByteArray(), 1), -1);
+    EXPECT_NE(ctl.Decode(QByteArray("\xff\xd8 not a picture", 16), 1), 0) << "a decode error is reported";
+    EXPECT_EQ(ctl.Decode(jpeg(QColor(20, 200, 20)), 1), 0) << "later frames still work";
+    EXPECT_GT(readOut(ctl).at(10, 10)[1], 150);
+
+    // After Stop the read-out is empty until the host initialises again.
+    ctl.Stop();
+    QVariant v;
+    long size = -1;
+    EXPECT_EQ(ctl.GetCurrentImage(1, &v, &size), S_OK_);
+    EXPECT_EQ(size, 0);
+    ASSERT_EQ(ctl.InitializeDecoder(jpeg(QColor(20, 200, 20)), 0), 0);
+    EXPECT_EQ(readOut(ctl).width, 160);
+    EXPECT_EQ(ctl.InitializeDecoder(QByteArray(), 0), -1);
+}
+
+TEST(CamCtrlFilters, SwitchesAndKeptProps)
+{
+    app();
+    CMorvaneCamCtrl ctl;
+    EXPECT_EQ(ctl.AddFilter(6), -2);
+    EXPECT_EQ(ctl.SetFilterProps(8, QVariant()), -2);
+    EXPECT_EQ(ctl.RemoveFilter(99), 0);
+
+    // Props of a filter that is not wanted are forgotten.
+    EXPECT_EQ(ctl.SetFilterProps(5, QByteArray(16, 'a')), 0);
+    EXPECT_TRUE(ctl.keptProps(5).isEmpty());
+    ASSERT_EQ(ctl.AddFilter(5), 0);
+    EXPECT_EQ(ctl.wantedFilters(), 0x800u);
+    EXPECT_EQ(ctl.SetFilterProps(5, QByteArray(16, 'b')), 0);
+    EXPECT_EQ(ctl.keptProps(5), QByteArray(16, 'b'));
+    EXPECT_EQ(ctl.SetFilterProps(5, QByteArray(17, 'c')), -2) << "more than the filter holds";
+    EXPECT_EQ(ctl.keptProps(5), QByteArray(16, 'b'));
+    EXPECT_EQ(ctl.SetFilterProps(5, QVariant(QString("text"))), -2);
+
+    ASSERT_EQ(ctl.AddFilter(2), 0);
+    EXPECT_EQ(ctl.SetFilterProps(2, QVariant(std::int32_t{250})), 0);
+    EXPECT_EQ(ctl.keptProps(2).size(), 4);
+    ASSERT_EQ(ctl.AddFilter(1), 0);
+    EXPECT_EQ(ctl.RemoveFilter(1), 0);
+    EXPECT_EQ(ctl.wantedFilters(), 0x900u) << "the video delay stays";
+
+    ASSERT_EQ(ctl.AddFilter(7), 0);
+    EXPECT_EQ(ctl.SetFilterProps(7, QByteArray("\x01\x02\x03\x25", 4)), 0);
+    EXPECT_EQ(ctl.motionPacing().intervalMs, 200);
+    EXPECT_TRUE(ctl.motionPacing().special);
+    EXPECT_EQ(ctl.keptProps(7).at(3), 5);
+    EXPECT_EQ(ctl.SetFilterProps(7, QByteArray("\x01\x02\x03\x00", 4)), 0);
+    EXPECT_EQ(ctl.motionPacing().intervalMs, 500) << "rate 0 taken as 2";
+
+    ctl.setFlipHorizontal(-1);
+    ctl.setFlipVertical(-1);
+    ctl.setFlipHorizontal(0);
+    EXPECT_TRUE(ctl.wantedFilters() & 0x02);
+    ctl.setFlipVertical(0);
+    EXPECT_FALSE(ctl.wantedFilters() & 0x02);
+    ctl.Equalize(0.5);
+    ctl.Equalize(0);
+    ctl.Equalize(0);
+    EXPECT_FALSE(ctl.wantedFilters() & 0x10);
+    ctl.AdjustLevels(10, 240, 1.2);
+    EXPECT_TRUE(ctl.wantedFilters() & 0x08);
+}
