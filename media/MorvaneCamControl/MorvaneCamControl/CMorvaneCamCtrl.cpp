@@ -482,7 +482,8 @@ int CMorvaneCamCtrl::runConnection()
         events_.set(connectReady_);
         return 1;
     }
-    client_ = drv::CreateDrevanta(plan.clientCode, plan.transport);
+    client_ = drv::CreateDrevanta(clientOverride_ > 0 ? clientOverride_ : plan.clientCode,
+                                  transportOverride_ > 0 ? transportOverride_ : plan.transport);
     if (client_) {
         client_->SetStreamControl(streamControl, this);
         if (relay_)

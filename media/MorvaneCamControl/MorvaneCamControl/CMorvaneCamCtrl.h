@@ -122,6 +122,13 @@ public:
     void setHTTPProxy(const QString& v) { proxy_ = v; }
     short Buffering() const { return buffering_; }
     void setBuffering(short v) { buffering_ = v; }
+    // Diagnostics: a stream client code and transport type that replace the
+    // ones derived from Brand and the address scheme (0 keeps the rule).
+    void setStreamClient(std::int32_t code, std::int32_t transport)
+    {
+        clientOverride_ = code;
+        transportOverride_ = transport;
+    }
     // False: the host is in design mode (no play on MediaURL, no commands).
     void setUserMode(bool on) { userMode_ = on; }
 
@@ -230,6 +237,7 @@ private:
     std::int32_t brand_ = 0, volume_ = 100, transmitVolume_ = 100;
     std::atomic<std::int32_t> renderMode_{RM_DDRAW};
     bool relay_ = false;
+    std::int32_t clientOverride_ = 0, transportOverride_ = 0;
     bool userMode_ = true;
 
     // Pipeline.

@@ -2,6 +2,8 @@
 // MJPEG server on loopback, under the offscreen platform.
 #include "CamCtrlFixture.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 using namespace mrv::camctrl;
@@ -135,4 +137,24 @@ TEST(CamCtrlLive, FailedConnectionsBackOff)
     ctl.Play();
     QTest::qWait(200);
     EXPECT_EQ(failed.count(), 2) << "an empty address only stops";
+}
+
+TEST(CamCtrlTool, CamctlWritesThePicture)
+{
+    app();
+    MjpegServer server(jpeg(QColor(30, 30, 220), 176, 144));
+    QTemporaryDir dir;
+    const QString png = dir.filePath("shot.png");
+    QProcess tool;
+    tool.start(MRVTOOL_PATH, {"camctl", "--url", QString("http://127.0.0.1:%1/mjpg/video.mjpg").arg(server.port()),
+                              "--client", "6", "--transport", "5", "--seconds", "2", "--snapshot", png});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    EXPECT_EQ(tool.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("event=OnNewImage first"));
+    EXPECT_TRUE(out.contains(QRegularExpression("images=[1-9][0-9]* width=176 height=144"))) << out.toStdString();
+    const QImage shot(png);
+    ASSERT_EQ(shot.size(), QSize(176, 144));
+    EXPECT_GT(qBlue(shot.pixel(88, 72)), 180);
+    server.stop();
 }
