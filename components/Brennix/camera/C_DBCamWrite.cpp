@@ -247,10 +247,14 @@ bool C_DBCam::Writer::childRows()
                  << static_cast<int>(g->Height));
 
     bool wroteIdZero = false;
-    tx_.exec(Sql("delete from cxprofiles where camid=?") << code_);
+    // Databases before generation 40 have no connection profiles.
+    if (v_ >= 40)
+        tx_.exec(Sql("delete from cxprofiles where camid=?") << code_);
     // A profile's name is kept as an empty text when it has none.
     auto name = [](const QString& n) { return n.isNull() ? QStringLiteral("") : n; };
-    if (v_ < 70) {
+    if (v_ < 40) {
+        // nothing to write
+    } else if (v_ < 70) {
         for (const auto& p : cam_.cxProfiles_)
             tx_.exec(Sql("insert into cxprofiles (camid,nm,fs,qu,comp,stream,flags,remotedefault) values "
                          "(?,?,?,?,?,?,?,?)")

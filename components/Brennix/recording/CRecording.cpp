@@ -169,7 +169,7 @@ std::int32_t CRecording::LoadRecording(const std::string& pfilename)
         archived_ = true;
         auto f = newReader(caching_);
         QByteArray a(110, '\0');
-        if (f->FileOpen(pfilename, AMREAD + AMBINARY) <= 0 || f->FileGetAt(1, a) != 110)
+        if (f->FileOpen(pfilename, AMREAD + AMBINARY) < 0 || f->FileGetAt(1, a) != 110)
             return failLoad();
         f->FileClose();
         const char* p = a.constData();
@@ -224,7 +224,7 @@ std::int32_t CRecording::LoadRecording(const std::string& pfilename)
 bool CRecording::loadDescriptor()
 {
     auto f = newReader(caching_);
-    if (f->FileOpen(fileName_ + ".dsc", AMREAD + AMBINARY) <= 0)
+    if (f->FileOpen(fileName_ + ".dsc", AMREAD + AMBINARY) < 0)
         return false;
     const auto all = readAll(*f);
     f->FileClose();
@@ -271,7 +271,7 @@ bool CRecording::loadDescriptor()
 bool CRecording::loadOlderLayout()
 {
     auto f = newReader(caching_);
-    if (f->FileOpen(fileName_ + ".hhh", AMREAD + AMBINARY) <= 0)
+    if (f->FileOpen(fileName_ + ".hhh", AMREAD + AMBINARY) < 0)
         return false;
     const std::int32_t n = f->FileLOF();
     if (n <= 0)
@@ -318,7 +318,7 @@ bool CRecording::loadOlderLayout()
     }
     f->FileClose();
     auto d = newReader(caching_);
-    if (d->FileOpen(fileName_ + ".dat", AMREAD + AMBINARY) <= 0)
+    if (d->FileOpen(fileName_ + ".dat", AMREAD + AMBINARY) < 0)
         return false;
     s.item = DscItem{0, header_.start, header_.end, header_.totalFrames, d->FileLOF()};
     sections_.push_back(std::move(s));
@@ -387,7 +387,7 @@ bool CRecording::rebuildLastSection()
 bool CRecording::loadAudio()
 {
     auto f = newReader(caching_);
-    if (f->FileOpen(fileName_ + ".ads", AMREAD + AMBINARY) <= 0)
+    if (f->FileOpen(fileName_ + ".ads", AMREAD + AMBINARY) < 0)
         return false;
     const auto all = readAll(*f);
     f->FileClose();
@@ -419,7 +419,7 @@ bool CRecording::loadAudio()
     }
     if (hasResync_) {
         auto r = newReader(caching_);
-        if (r->FileOpen(fileName_ + ".syn", AMREAD + AMBINARY) <= 0)
+        if (r->FileOpen(fileName_ + ".syn", AMREAD + AMBINARY) < 0)
             return false;
         const auto syn = readAll(*r);
         r->FileClose();
@@ -520,7 +520,7 @@ void CRecording::openSection(int slot)
         if (!s.index)
             s.index = newReader(legacy_ ? true : caching_);
         const int number = s.item.section;
-        s.indexReadable = s.index->FileOpen(sectionPath(fileName_, SectionFile::Index, number), AMREAD + AMBINARY) > 0;
+        s.indexReadable = s.index->FileOpen(sectionPath(fileName_, SectionFile::Index, number), AMREAD + AMBINARY) >= 0;
         const std::int32_t L = s.indexReadable ? s.index->FileLOF() : -1;
         if (L < 0)
             s.indexReadable = false;

@@ -83,9 +83,9 @@ bool CRecording::repairTrack(std::vector<TrackDscItem>& items, std::int32_t& tot
         const std::string indexPath = sectionPath(fileName_, text ? SectionFile::TextIndex : SectionFile::MetaIndex, number, track);
         const std::string dataPath = sectionPath(fileName_, text ? SectionFile::TextData : SectionFile::MetaData, number, track);
         std::int32_t n = -1, d = -1;
-        if (idx->FileOpen(indexPath, AMREAD + AMBINARY) > 0)
+        if (idx->FileOpen(indexPath, AMREAD + AMBINARY) >= 0)
             n = idx->FileLOF();
-        if (dat->FileOpen(dataPath, AMREAD + AMBINARY) > 0)
+        if (dat->FileOpen(dataPath, AMREAD + AMBINARY) >= 0)
             d = dat->FileLOF();
         std::int64_t lastTime = 0;
         std::int32_t count = 0;
@@ -134,7 +134,7 @@ bool CRecording::loadTracks()
             ++count;
         for (int t = 0; t < count; ++t) {
             auto f = newReader(caching_);
-            if (f->FileOpen(mdsPath(fileName_, t), AMREAD + AMBINARY) <= 0)
+            if (f->FileOpen(mdsPath(fileName_, t), AMREAD + AMBINARY) < 0)
                 return false;
             const auto all = wholeFile(*f);
             if (!all || all->size() < kMetaDataHeaderBytes)
@@ -163,7 +163,7 @@ bool CRecording::loadTracks()
     hasText_ = fs.ExistFile(fileName_ + ".tes");
     if (hasText_) {
         auto f = newReader(caching_);
-        if (f->FileOpen(fileName_ + ".tes", AMREAD + AMBINARY) <= 0)
+        if (f->FileOpen(fileName_ + ".tes", AMREAD + AMBINARY) < 0)
             return false;
         const auto all = wholeFile(*f);
         if (!all || all->size() < kTextHeaderBytes)
@@ -431,7 +431,7 @@ std::int32_t CRecording::loadTrackInMemory(TrackRef ref)
             return -1;
         auto f = newReader(caching_);
         const std::string dsc = ref.text ? fileName_ + ".tes" : mdsPath(fileName_, ref.track);
-        if (f->FileOpen(dsc, AMREAD + AMBINARY) <= 0)
+        if (f->FileOpen(dsc, AMREAD + AMBINARY) < 0)
             return -1;
         const auto all = wholeFile(*f);
         const qsizetype headerBytes = ref.text ? kTextHeaderBytes : kMetaDataHeaderBytes;
@@ -446,9 +446,9 @@ std::int32_t CRecording::loadTrackInMemory(TrackRef ref)
             auto idx = newReader(caching_);
             auto dat = newReader(caching_);
             if (idx->FileOpen(sectionPath(fileName_, ref.text ? SectionFile::TextIndex : SectionFile::MetaIndex, it.section, ref.track),
-                              AMREAD + AMBINARY) <= 0 ||
+                              AMREAD + AMBINARY) < 0 ||
                 dat->FileOpen(sectionPath(fileName_, ref.text ? SectionFile::TextData : SectionFile::MetaData, it.section, ref.track),
-                              AMREAD + AMBINARY) <= 0)
+                              AMREAD + AMBINARY) < 0)
                 return -1;
             const auto index = wholeFile(*idx);
             const auto data = wholeFile(*dat);

@@ -567,3 +567,92 @@ TEST(CamToolTest, AddShowAndDefinitionFile)
 }
 
 } // namespace
+
+namespace {
+
+// Databases of older generations keep the stream settings in ref and, in the
+// oldest, regions instead of analysis profiles.
+TEST(OlderGenerationTest, CamerasRoundTripWithTheColumnsOfTheirGeneration)
+{
+    struct Case {
+        int version;
+        const char* refColumns;
+        bool profiles; // cxprofiles and ivprofiles exist
+    } cases[] = {
+        {3, "", false},
+        {60, ",imageproc varchar(50),whenexpired integer,rtspport integer", true},
+    };
+    for (const auto& c : cases) {
+        TestHome home;
+        CGlobal g;
+        g.setVersion(static_cast<std::int16_t>(c.version));
+        g.setRevision(0);
+        C_DBConnection conn;
+        ASSERT_TRUE(conn.ADODBConnection()->open(home.path("old.ddd"), nullptr, true));
+        QStringList schema{
+            QStringLiteral("create table ref (cod smallint primary key, refid double precision, nm varchar(50), nmx "
+                           "varchar(50), brnd varchar(15), mdl varchar(50), ip varchar(255), port integer, usr "
+                           "varchar(50), pwd varchar(50), num smallint, fs smallint, rtm integer, pth varchar(255), um "
+                           "double precision, rs varchar(16), al smallint, qu smallint, wm smallint, wmsc integer, wv "
+                           "varchar(255), wvl smallint, presetmode smallint, flags smallint, comp smallint, stream "
+                           "smallint, audio integer%1)")
+                .arg(QLatin1String(c.refColumns)),
+            "create table refpos (ccam smallint, nm varchar(50), x integer, y integer, z integer, vr smallint)",
+            "create table refactvs (ccam smallint, nm varchar(50), actv integer)",
+            "create table refrgns (ccam smallint, l smallint, t smallint, w smallint, h smallint)",
+            "create table sc (cod varchar(50), sc varchar(255), rtm integer)",
+        };
+        if (c.profiles)
+            schema << "create table cxprofiles (camid integer, nm varchar(50), fs smallint, qu smallint, comp smallint, "
+                      "stream smallint, flags integer, remotedefault smallint)"
+                   << "create table ivprofiles (camid smallint, profid smallint, proctype smallint, confname "
+                      "varchar(255), params text)";
+        for (const QString& statement : schema)
+            ASSERT_EQ(conn.Execute(statement), 0) << statement.toStdString();
+
+        C_DBCam cam;
+        cam.setDBConn(&conn);
+        cam.Brand = QStringLiteral("AXIS");
+        cam.setModel(QStringLiteral("AXIS 211 Network Camera"));
+        cam.Nm = QStringLiteral("old");
+        cam.fs = 12;
+        cam.Qu = 1;
+        cam.comp = 30;
+        cam.stream = 3;
+        cam.RTSPPort = 8554;
+        auto region = std::make_shared<C_Rgns>();
+        region->Left = 4;
+        region->Width = 40;
+        cam.rgnsCll().Add(region);
+        ASSERT_EQ(cam.AddCamToDb(), 0) << c.version << ": " << cam.lastError().toStdString();
+
+        C_DBCam loaded;
+        loaded.setDBConn(&conn);
+        ASSERT_EQ(loaded.LoadCamera(0), 0) << c.version;
+        EXPECT_EQ(loaded.fs, 12);
+        EXPECT_EQ(loaded.Qu, 1);
+        EXPECT_EQ(loaded.comp, 30);
+        EXPECT_EQ(loaded.stream, 3);
+        EXPECT_EQ(loaded.Rmtfs, 12);
+        if (c.profiles) {
+            EXPECT_EQ(loaded.RTSPPort, 8554);
+            EXPECT_EQ(loaded.CxProfilesCll().Count(), 1); // the model's default profile
+            EXPECT_EQ(loaded.IVProfilesCll().Count(), 1);
+            EXPECT_EQ(loaded.rgnsCll().Count(), 0); // regions are not loaded any more
+        } else {
+            EXPECT_EQ(loaded.RTSPPort, 0);
+            EXPECT_EQ(loaded.WhenExpired, -1);
+            EXPECT_EQ(loaded.CxProfilesCll().Count(), 0);
+            ASSERT_EQ(loaded.rgnsCll().Count(), 1);
+            EXPECT_EQ(loaded.rgnsCll().Item(1)->Width, 40);
+        }
+        loaded.fs = 7;
+        ASSERT_EQ(loaded.UpdateCam(), 0) << c.version << ": " << loaded.lastError().toStdString();
+        ASSERT_EQ(cam.LoadCamera(0), 0);
+        EXPECT_EQ(cam.fs, 7);
+        conn.ADODBConnection()->close();
+        g.setVersion(0);
+    }
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include "database/CGlobal.h"
 #include "files/C_File.h"
 #include "files/C_FileSystem.h"
+#include "database/C_Rcd.h"
 #include "network/C_MacCam.h"
 
 #include <QDate>
@@ -15,6 +16,9 @@
 #include <QProcess>
 #include <QSet>
 #include <QThread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace mrv::brennix;
 using namespace mrv::lindqvar::test;
@@ -250,6 +254,48 @@ TEST_F(RemoteRecords, FileSystemServices)
     } else {
         EXPECT_EQ(drives, QStringList{"kept"}); // a machine without disk mounts
     }
+}
+
+// Clients of one service race for the same next code between their query
+// and their insert; the unique key turns the loser to the next code.
+TEST_F(RemoteRecords, ConcurrentRemoteWritersGetTheirOwnCodes)
+{
+    constexpr int kWriters = 3, kCameras = 4;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            {
+                C_DBConnection conn;
+                setRemote(conn);
+                for (int i = 0; i < kCameras; ++i) {
+                    C_DBCam cam;
+                    cam.setDBConn(&conn);
+                    cam.Brand = QStringLiteral("AXIS");
+                    cam.setModel(QStringLiteral("AXIS 211 Network Camera"));
+                    cam.Nm = QStringLiteral("w%1-c%2").arg(w).arg(i);
+                    failures += cam.AddCamToDb() != 0;
+                }
+            }
+            ::_exit(failures);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    C_Rcd rcd;
+    ASSERT_EQ(rcd.OpenRcd("select count(*),count(distinct nm),max(cod) from ref where cod>=0", home.db), 0);
+    EXPECT_EQ(rcd.Values(0).toInt(), kWriters * kCameras);
+    EXPECT_EQ(rcd.Values(1).toInt(), kWriters * kCameras);
+    EXPECT_EQ(rcd.Values(2).toInt(), kWriters * kCameras - 1);
+    rcd.CloseRcd();
+    ASSERT_EQ(rcd.OpenRcd("select count(*) from cxprofiles c join ref r on r.cod=c.camid", home.db), 0);
+    EXPECT_EQ(rcd.Values(0).toInt(), kWriters * kCameras); // one profile 0 each, none lost or doubled
 }
 
 TEST_F(RemoteRecords, MacOfAnUnknownAddressIsEmpty)
