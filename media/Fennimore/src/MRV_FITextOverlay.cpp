@@ -257,8 +257,9 @@ void MRV_FITextOverlay::TextRegion::Draw()
         const int cw = width / 2;
         const int ch = height / 2;
         yv12.assign(static_cast<std::size_t>(width) * height + 2 * static_cast<std::size_t>(cw) * ch, 0);
-        std::uint8_t* u = yv12.data() + static_cast<std::size_t>(width) * height;
-        std::uint8_t* v = u + static_cast<std::size_t>(cw) * ch;
+        // Chroma in the frame's order: V (Cr) first, then U (Cb).
+        std::uint8_t* v = yv12.data() + static_cast<std::size_t>(width) * height;
+        std::uint8_t* u = v + static_cast<std::size_t>(cw) * ch;
         for (int py = 0; py < height; ++py)
             for (int px = 0; px < width; ++px) {
                 int yy, cb, cr;

@@ -428,8 +428,9 @@ int ObjectAnalyticsFilter::Transform()
     if (!_initialised || _dest == nullptr)
         return 0;
     const int W = width(), H = height(), c = colour();
-    std::uint8_t* u = c == IVD_COLOR_YV12 ? detail::yv12Chroma1(_dest, _pitch, H) : nullptr;
-    std::uint8_t* v = c == IVD_COLOR_YV12 ? detail::yv12Chroma2(_dest, _pitch, H) : nullptr;
+    // YV12 chroma: V (Cr) first, then U (Cb).
+    std::uint8_t* v = c == IVD_COLOR_YV12 ? detail::yv12Chroma1(_dest, _pitch, H) : nullptr;
+    std::uint8_t* u = c == IVD_COLOR_YV12 ? detail::yv12Chroma2(_dest, _pitch, H) : nullptr;
     const int cp = _pitch / 2;
     // 1. The picture into the drawing image.
     if (_show == 1) {

@@ -176,8 +176,11 @@ TEST(TextOverlay, Yv12BoxAtOddPositionLandsAtHalfInChroma)
     // Luma changes start at (5, 3); the first chroma plane (10 x 5) at (2, 1).
     EXPECT_NE(f.frame[3 * 20 + 5], 128);
     EXPECT_EQ(f.frame[3 * 20 + 4], 128);
-    const std::uint8_t* u = f.frame.data() + 200;
-    EXPECT_NE(u[1 * 10 + 2], 128);
-    EXPECT_EQ(u[1 * 10 + 1], 128);
-    EXPECT_EQ(u[0 * 10 + 2], 128);
+    // A red background: V (first plane) well above neutral, U below.
+    const std::uint8_t* v = f.frame.data() + 200;
+    const std::uint8_t* u = v + 50;
+    EXPECT_GT(v[1 * 10 + 2], 200);
+    EXPECT_LT(u[1 * 10 + 2], 128);
+    EXPECT_EQ(v[1 * 10 + 1], 128);
+    EXPECT_EQ(v[0 * 10 + 2], 128);
 }

@@ -6,8 +6,8 @@
 // its width, height and colour code and handle four codes:
 //   0, 1  packed 3 bytes per pixel (the two orders are treated alike), 3 x width bytes per line used
 //   4     YUY2, packed 4:2:2 in the byte order Y0 U Y1 V, 2 x width bytes per line used
-//   5     YV12, planar 4:2:0: luma (pitch P, h lines), then two chroma planes
-//         of pitch P/2 and h/2 lines at P x h and P x h + (P/2) x (h/2)
+//   5     YV12, planar 4:2:0: luma (pitch P, h lines), then the V and the U
+//         plane, of pitch P/2 and h/2 lines, at P x h and P x h + (P/2) x (h/2)
 #include "mrv/pesgrove/FrameHeader.h"
 
 #include <cstdint>
