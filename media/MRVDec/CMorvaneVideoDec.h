@@ -6,14 +6,15 @@
 //
 // Class id {AD161261-EE0B-46D9-826D-4827502AFE73}, ProgID
 // "MRVDec.MorvanePesgrove.1" ("MRVDec.MorvanePesgrove").
+#include "mrv/fennimore/MRV_Fennimore.h"
 #include "mrv/pesgrove/Pesgrove.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QVariant>
 
-#include <array>
 #include <cstdint>
+#include <memory>
 
 class CMorvaneVideoDec : public QObject {
     Q_OBJECT
@@ -58,23 +59,30 @@ public:
     // Mirror mode chosen by the flags (-1 none): 0 upside-down, 1 left-right,
     // 2 both.
     int MirrorMode() const { return mirror_mode_; }
-    bool Deinterlacing() const { return deinterlace_; }
+    bool Deinterlacing() const { return deinterlace_ != nullptr; }
+    bool HasLevels() const { return levels_ != nullptr; }
+    bool HasEqualizer() const { return equalizer_ != nullptr; }
+    mrv::fennimore::MRV_Fennimore& Chain() { return chain_; }
     const QByteArray& KeptProps(short id) const { return id == kFilterTextOverlay ? text_props_ : mask_props_; }
     quint64 TimeStamp() const { return timestamp_; }
-    // Hands a metadata record (int32 kind, int32 length, payload) to the
-    // control as the filter chain does.
-    void OnMetaData(const QByteArray& record);
+    // The chain's metadata sink: keeps the newest record (int32 kind, int32
+    // length, payload).
+    static int OnMetaData(void* self, void* data, int length);
 
 private:
+    using FilterPtr = std::unique_ptr<mrv::fennimore::IVideoFilter>;
     void tearDown();
+    void removeFilter(FilterPtr& filter);
+    void addFilter(FilterPtr& filter, mrv::fennimore::IVideoFilter* made);
+    void reinitChain();
+    FilterPtr* slotOf(short id);
     static bool bytesOf(const QVariant& v, QByteArray& out);
 
     mrv::pesgrove::MRV_Pesgrove* decoder_ = nullptr;
     mrv::pesgrove::FrameHeader header_{};
-    bool filters_[8] = {};
-    bool levels_ = false;
-    bool equalizer_ = false;
-    bool deinterlace_ = false;
+    mrv::fennimore::MRV_Fennimore chain_;
+    bool chain_ready_ = false;
+    FilterPtr deinterlace_, motion_, equalizer_, levels_, mirror_, text_, mask_;
     int mirror_mode_ = -1;
     QByteArray metadata_;
     bool metadata_pending_ = false;

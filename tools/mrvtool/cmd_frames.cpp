@@ -6,9 +6,10 @@
 //   decode [stream options] [--snapshot PNG] URL
 //       the same through the decoder library; prints decoded=N width=W
 //       height=H and writes the last picture as PNG
-// Stream options: --brand N (default 6), --transport N (default 2 for rtsp,
-// 5 for http URLs), --user U, --password P, --frames N (stop after N
-// frames), --seconds S (default 10), --buffering (paced delivery).
+// Stream options as mrvtool stream: --client CODE (default 6, 12 for file
+// URLs), --transport N (default by the URL's scheme), --user U, --password P,
+// --frames N (stop after N frames), --seconds S (default 10); and
+// --buffering (paced delivery).
 #include "Command.h"
 
 #include "mrv/drevanta/Drevanta.h"
@@ -145,8 +146,8 @@ int runStream(Args& args, bool decodeAll)
 {
     const char* command = decodeAll ? "decode" : "frames";
     bool bad = false, missing = false;
-    int brand = 6, transport = 0, maxFrames = 0, seconds = 10;
-    takeInt(args, "brand", brand, bad);
+    int brand = 0, transport = 0, maxFrames = 0, seconds = 10;
+    takeInt(args, "client", brand, bad);
     takeInt(args, "transport", transport, bad);
     takeInt(args, "frames", maxFrames, bad);
     takeInt(args, "seconds", seconds, bad);
@@ -158,12 +159,18 @@ int runStream(Args& args, bool decodeAll)
     if (bad || missing || args.size() != 1 || seconds <= 0 || maxFrames < 0)
         return usage(command);
     const std::string url = args[0];
+    const std::string scheme = url.substr(0, url.find("://"));
+    if (brand == 0)
+        brand = scheme == "file" ? drevanta::kBrandFile : drevanta::kBrandGeneric;
     if (transport == 0)
-        transport = url.rfind("rtsp://", 0) == 0 ? drevanta::kTransportUnicast : drevanta::kTransportHttp;
+        transport = scheme == "rhttp" || scheme == "file" ? drevanta::kTransportHttpTunnel
+            : scheme == "http" || scheme == "snaphttp"    ? drevanta::kTransportHttp
+                                                          : drevanta::kTransportUnicast;
 
     drevanta::MRV_Drevanta* client = drevanta::CreateDrevanta(brand, transport);
     if (!client)
-        return fail("no stream client for brand " + std::to_string(brand) + " and transport " + std::to_string(transport));
+        return fail("no stream client for client code " + std::to_string(brand) + " and transport "
+                    + std::to_string(transport) + "; check --client and --transport");
     Session s;
     s.decodeAll = decodeAll;
     s.maxFrames = maxFrames;
@@ -245,12 +252,12 @@ int runDecode(Args& args)
 }
 
 Registrar framesCommand({"frames",
-                         "frames [--brand N] [--transport N] [--user U] [--password P] [--frames N] [--seconds S] "
-                         "[--buffering] [--out FILE] URL",
+                         "frames [--client CODE] [--transport N] [--user U --password W] [--frames N] [--seconds S] "
+                         "[--buffering] [--out FILE] CONNECTION_STRING",
                          "whole frames of a camera stream through its parser", runFrames});
 Registrar decodeCommand({"decode",
-                         "decode [--brand N] [--transport N] [--user U] [--password P] [--frames N] [--seconds S] "
-                         "[--buffering] [--snapshot PNG] URL",
+                         "decode [--client CODE] [--transport N] [--user U --password W] [--frames N] [--seconds S] "
+                         "[--buffering] [--snapshot PNG] CONNECTION_STRING",
                          "decoded pictures of a camera stream", runDecode});
 
 } // namespace

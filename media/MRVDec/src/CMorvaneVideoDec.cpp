@@ -1,14 +1,46 @@
 #include "CMorvaneVideoDec.h"
 
+#include "mrv/fennimore/MRV_FIDeinterlace.h"
+#include "mrv/fennimore/MRV_FIEqualizer.h"
+#include "mrv/fennimore/MRV_FILevels.h"
+#include "mrv/fennimore/MRV_FIMaskZone.h"
+#include "mrv/fennimore/MRV_FIMirror.h"
+#include "mrv/fennimore/MRV_FIMotDetection.h"
+#include "mrv/fennimore/MRV_FITextOverlay.h"
+
 #include <cstring>
 
 namespace pg = mrv::pesgrove;
+namespace fi = mrv::fennimore;
 
-CMorvaneVideoDec::CMorvaneVideoDec(QObject* parent) : QObject(parent) {}
+CMorvaneVideoDec::CMorvaneVideoDec(QObject* parent) : QObject(parent)
+{
+    chain_.SetMetaDataCallback(&CMorvaneVideoDec::OnMetaData, this);
+}
 
 CMorvaneVideoDec::~CMorvaneVideoDec()
 {
     tearDown();
+}
+
+void CMorvaneVideoDec::removeFilter(FilterPtr& filter)
+{
+    if (filter) {
+        chain_.RemoveFilter(filter.get());
+        filter.reset();
+    }
+}
+
+void CMorvaneVideoDec::addFilter(FilterPtr& filter, fi::IVideoFilter* made)
+{
+    filter.reset(made);
+    chain_.AddFilter(made);
+}
+
+void CMorvaneVideoDec::reinitChain()
+{
+    if (decoder_)
+        chain_ready_ = chain_.Initialize(&header_) == 0;
 }
 
 void CMorvaneVideoDec::tearDown()
@@ -17,9 +49,20 @@ void CMorvaneVideoDec::tearDown()
     metadata_pending_ = false;
     pg::DeleteDecoder(decoder_);
     decoder_ = nullptr;
-    std::fill(std::begin(filters_), std::end(filters_), false);
-    levels_ = equalizer_ = deinterlace_ = false;
+    for (FilterPtr* f : {&deinterlace_, &motion_, &equalizer_, &levels_, &mirror_, &text_, &mask_})
+        removeFilter(*f);
     mirror_mode_ = -1;
+    chain_ready_ = false;
+}
+
+CMorvaneVideoDec::FilterPtr* CMorvaneVideoDec::slotOf(short id)
+{
+    switch (id) {
+    case kFilterMotion: return &motion_;
+    case kFilterTextOverlay: return &text_;
+    case kFilterMaskZone: return &mask_;
+    default: return nullptr;
+    }
 }
 
 bool CMorvaneVideoDec::bytesOf(const QVariant& v, QByteArray& out)
@@ -88,15 +131,28 @@ short CMorvaneVideoDec::Initialize(const QVariant& InitinfoByteArray, short Vide
         return static_cast<short>(rc);
     }
     decoder_->GetFrameHeader(&header_);
-    // Filters of the flags (the text and mask props kept from earlier calls
-    // come back with their filters).
-    if (!text_props_.isNull())
-        filters_[kFilterTextOverlay] = true;
-    if (!mask_props_.isNull())
-        filters_[kFilterMaskZone] = true;
-    deinterlace_ = (Flags & IVD_FLAG_INTERLACED) != 0;
+    // The text and mask props kept from earlier calls come back with their
+    // filters; then the filters the flags ask for.
+    if (!text_props_.isNull()) {
+        addFilter(text_, new fi::MRV_FITextOverlay);
+        text_->SetFilterProps(text_props_.constData(), static_cast<int>(text_props_.size()));
+    }
+    if (!mask_props_.isNull()) {
+        addFilter(mask_, new fi::MRV_FIMaskZone);
+        mask_->SetFilterProps(mask_props_.constData(), static_cast<int>(mask_props_.size()));
+    }
+    if (Flags & IVD_FLAG_INTERLACED)
+        addFilter(deinterlace_, new fi::MRV_FIDeinterlace);
     const bool v = Flags & IVD_FLAG_FLIPVERTIVAL, h = Flags & IVD_FLAG_FLIPHORIZONTAL;
-    mirror_mode_ = v && h ? 2 : v ? 0 : h ? 1 : -1;
+    if (v || h) {
+        // Both flips together are the mirror's third mode (upside-down and
+        // left-right), not upside-down alone.
+        mirror_mode_ = v && h ? 2 : v ? 0 : 1;
+        addFilter(mirror_, new fi::MRV_FIMirror);
+        const qint16 mode = static_cast<qint16>(mirror_mode_);
+        mirror_->SetFilterProps(&mode, 2);
+    }
+    reinitChain();
     return IVD_SUCCESS;
 }
 
@@ -112,47 +168,75 @@ QVariant CMorvaneVideoDec::Decode(const QVariant& frame)
         pg::FrameHeader h = header_;
         h.biCompression = 0;
         std::memcpy(out.data(), &h, sizeof h);
-        decoder_->SetOutputBuffer(out.data() + sizeof h, 0);
-        decoder_->SetOutputPitch(pg::DefaultPitch(colour_, header_.biWidth) + padding_);
+        auto* picture = reinterpret_cast<std::uint8_t*>(out.data() + sizeof h);
+        // Through the chain when it took the format, else straight out.
+        if (chain_ready_) {
+            chain_.SetDestination(picture);
+            decoder_->SetOutputBuffer(chain_.GetPTR(), 0);
+            decoder_->SetOutputPitch(chain_.GetPitch());
+        } else {
+            decoder_->SetOutputBuffer(picture, 0);
+            decoder_->SetOutputPitch(pg::DefaultPitch(colour_, header_.biWidth) + padding_);
+        }
         const int rc = decoder_->Decode(bytes.constData(), static_cast<int>(bytes.size()));
-        if (rc == 0)
+        if (rc == 0) {
+            if (chain_ready_)
+                chain_.Transform();
             return out;
+        }
         if (rc != -2 || format_ != IVD_VF_JPG || attempt > 0)
             return {};
-        // A JPEG of another size: set the decoder up for it and decode it
-        // again, keeping the filters.
-        const int again = decoder_->Initialize(bytes.constData(), static_cast<int>(bytes.size()), colour_, padding_, 0);
-        if (again != 0)
+        // A JPEG of another size: set the decoder and the chain up for it and
+        // decode it again. The filters stay (motion detection goes on).
+        if (decoder_->Initialize(bytes.constData(), static_cast<int>(bytes.size()), colour_, padding_, 0) != 0)
             return {};
         decoder_->GetFrameHeader(&header_);
+        reinitChain();
     }
     return {};
 }
 
 bool CMorvaneVideoDec::HasFilter(short id) const
 {
-    return id >= 0 && id < 8 && filters_[id];
+    switch (id) {
+    case kFilterMotion: return motion_ != nullptr;
+    case kFilterTextOverlay: return text_ != nullptr;
+    case kFilterMaskZone: return mask_ != nullptr;
+    default: return false;
+    }
 }
 
 short CMorvaneVideoDec::AddFilter(short FilterId)
 {
-    if (FilterId != kFilterMotion && FilterId != kFilterTextOverlay && FilterId != kFilterMaskZone)
+    FilterPtr* slot = slotOf(FilterId);
+    if (!slot)
         return -2;
-    filters_[FilterId] = true;
+    if (!*slot) {
+        fi::IVideoFilter* made = FilterId == kFilterMotion ? static_cast<fi::IVideoFilter*>(new fi::MRV_FIMotDetection)
+            : FilterId == kFilterTextOverlay               ? static_cast<fi::IVideoFilter*>(new fi::MRV_FITextOverlay)
+                                                           : static_cast<fi::IVideoFilter*>(new fi::MRV_FIMaskZone);
+        addFilter(*slot, made);
+        reinitChain();
+    }
     return 0;
 }
 
 short CMorvaneVideoDec::RemoveFilter(short FilterId)
 {
-    if (FilterId != kFilterMotion && FilterId != kFilterTextOverlay && FilterId != kFilterMaskZone)
+    FilterPtr* slot = slotOf(FilterId);
+    if (!slot)
         return -2;
-    filters_[FilterId] = false;
+    if (*slot) {
+        removeFilter(*slot);
+        reinitChain();
+    }
     return 0;
 }
 
 short CMorvaneVideoDec::SetFilterProps(short FilterId, const QVariant& Props)
 {
-    if (FilterId != kFilterMotion && FilterId != kFilterTextOverlay && FilterId != kFilterMaskZone)
+    FilterPtr* slot = slotOf(FilterId);
+    if (!slot)
         return -2;
     QByteArray bytes;
     if (!bytesOf(Props, bytes))
@@ -161,25 +245,55 @@ short CMorvaneVideoDec::SetFilterProps(short FilterId, const QVariant& Props)
         text_props_ = bytes.isNull() ? QByteArray("") : bytes;
     else if (FilterId == kFilterMaskZone)
         mask_props_ = bytes.isNull() ? QByteArray("") : bytes;
+    if (*slot)
+        (*slot)->SetFilterProps(bytes.constData(), static_cast<int>(bytes.size()));
     return 0;
 }
 
 void CMorvaneVideoDec::AdjustLevels(short Black, short White, double Gamma)
 {
-    levels_ = Black != 0 || White != 0 || Gamma != 0.0;
+    if (Black == 0 && White == 0 && Gamma == 0.0) {
+        if (levels_) {
+            removeFilter(levels_);
+            reinitChain();
+        }
+        return;
+    }
+    if (!levels_) {
+        addFilter(levels_, new fi::MRV_FILevels);
+        reinitChain();
+    }
+    std::uint8_t block[16] = {};
+    std::memcpy(block, &Black, 2);
+    std::memcpy(block + 2, &White, 2);
+    std::memcpy(block + 4, &Gamma, 8);
+    levels_->SetFilterProps(block, sizeof block);
 }
 
 void CMorvaneVideoDec::Equalize(double Value)
 {
-    equalizer_ = Value != 0.0;
+    if (Value == 0.0) {
+        if (equalizer_) {
+            removeFilter(equalizer_);
+            reinitChain();
+        }
+        return;
+    }
+    if (!equalizer_) {
+        addFilter(equalizer_, new fi::MRV_FIEqualizer);
+        reinitChain();
+    }
+    equalizer_->SetFilterProps(&Value, 8);
 }
 
-void CMorvaneVideoDec::OnMetaData(const QByteArray& record)
+int CMorvaneVideoDec::OnMetaData(void* self, void* data, int length)
 {
-    if (record.size() < 8)
-        return;
-    metadata_ = record;
-    metadata_pending_ = true;
+    auto* me = static_cast<CMorvaneVideoDec*>(self);
+    if (!me || !data || length < 8)
+        return 0;
+    me->metadata_ = QByteArray(static_cast<const char*>(data), length);
+    me->metadata_pending_ = true;
+    return 0;
 }
 
 short CMorvaneVideoDec::GetMetaData(short& FilterId, QVariant& data)
@@ -204,6 +318,8 @@ short CMorvaneVideoDec::GetMetaData(short& FilterId, QVariant& data)
 
 void CMorvaneVideoDec::SetTimeStamp(qint32 HighDateTime, qint32 LowDateTime)
 {
-    if (filters_[kFilterMotion])
-        timestamp_ = (static_cast<quint64>(static_cast<quint32>(HighDateTime)) << 32) | static_cast<quint32>(LowDateTime);
+    if (!motion_)
+        return;
+    timestamp_ = (static_cast<quint64>(static_cast<quint32>(HighDateTime)) << 32) | static_cast<quint32>(LowDateTime);
+    static_cast<fi::MRV_FIMotDetection*>(motion_.get())->SetTimeStamp(timestamp_);
 }

@@ -109,9 +109,48 @@ TEST(MRVDecTest, FiltersAndProps)
     std::memcpy(record.data(), &kind, 4);
     std::memcpy(record.data() + 4, &length, 4);
     record.append("abc");
-    dec.OnMetaData(record);
+    CMorvaneVideoDec::OnMetaData(&dec, record.data(), static_cast<int>(record.size()));
     EXPECT_EQ(dec.GetMetaData(id, data), 3);
     EXPECT_EQ(id, 7);
     EXPECT_EQ(data.toByteArray(), QByteArray("abc"));
     EXPECT_EQ(dec.GetMetaData(id, data), 0);
+
+    dec.AdjustLevels(10, 200, 1.0);
+    EXPECT_TRUE(dec.HasLevels());
+    dec.AdjustLevels(0, 0, 0.0);
+    EXPECT_FALSE(dec.HasLevels());
+    dec.Equalize(0.5);
+    EXPECT_TRUE(dec.HasEqualizer());
+    dec.Equalize(0.0);
+    EXPECT_FALSE(dec.HasEqualizer());
+}
+
+// The mirror of the flags really turns the picture: left-right for the
+// horizontal flag, both ways when both flags are set.
+TEST(MRVDecTest, MirrorFlagsTurnThePicture)
+{
+    TempDir dir;
+    const QByteArray a = qbytes(jpeg(dir, "64x48"));
+    auto pixel = [](const QByteArray& out, int x, int y) {
+        const auto* p = reinterpret_cast<const unsigned char*>(out.constData()) + 44 + (y * 64 + x) * 3;
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    auto decodeWith = [&](short flags) {
+        CMorvaneVideoDec dec;
+        EXPECT_EQ(dec.Initialize(a, 0, CMorvaneVideoDec::IVD_COLOR_RGB, 0, flags), 0);
+        return dec.Decode(a).toByteArray();
+    };
+    const QByteArray plain = decodeWith(0), left = decodeWith(2), both = decodeWith(3);
+    ASSERT_EQ(plain.size(), 44 + 64 * 48 * 3);
+    ASSERT_EQ(left.size(), plain.size());
+    ASSERT_EQ(both.size(), plain.size());
+    for (int y : {2, 20, 45}) {
+        for (int x : {1, 30, 62}) {
+            const auto p = pixel(plain, x, y), l = pixel(left, 63 - x, y), b = pixel(both, 63 - x, 47 - y);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(p[k], l[k], 2) << x << "," << y;
+                EXPECT_NEAR(p[k], b[k], 2) << x << "," << y;
+            }
+        }
+    }
 }

@@ -78,7 +78,7 @@ TEST(StreamToolTest, RtspStreamsComeOutWholeAndDecode)
 TEST(StreamToolTest, Refusals)
 {
     int rc = 0;
-    auto r = runTool("frames --brand 20 rtsp://127.0.0.1:1/x", rc);
+    auto r = runTool("frames --client 20 rtsp://127.0.0.1:1/x", rc);
     EXPECT_NE(rc, 0);
     r = runTool("frames --seconds 2 rtsp://127.0.0.1:1/none", rc);
     EXPECT_NE(rc, 0);
