@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <netdb.h>
-#include <pthread.h>
+#include <cerrno>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <strings.h>
 #include <sys/random.h>
 
@@ -597,11 +599,11 @@ std::int32_t axisrtpstreamer::deliverAudio(std::uint8_t* packet, std::int32_t le
 
 void axisrtpstreamer::udpReceiver(bool video)
 {
-    sched_param sp{};
-    sp.sched_priority = sched_get_priority_max(SCHED_RR);
-    // Raising the priority needs privileges the suite normally lacks; the
-    // stream works without it.
-    pthread_setschedparam(pthread_self(), SCHED_RR, &sp);
+    // A higher priority within the normal scheduling class (never a
+    // real-time one, which a busy receiver could use to starve the machine);
+    // without the privilege the stream runs at the normal priority.
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -10) != 0)
+        mrv::log::ilog_win32apierror(errno, 1);
     net::MRV_UDPClient* conn = video ? videoConn_.get() : audioConn_.get();
     const std::int32_t channel = video ? kChannelVideo : kChannelAudio;
     {
