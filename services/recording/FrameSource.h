@@ -1,0 +1,32 @@
+#pragma once
+// What a recording control needs of its camera control: start and stop the
+// stream, the last compressed frame with its camera time stamp, audio, and
+// the events raised on the owner's thread. The camera control adapts to it.
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
+
+namespace mrv::recording {
+
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+
+    virtual void Play() = 0;
+    virtual void Stop() = 0;
+    // The last frame as received (format 0) and its time stamp in ms; an
+    // empty array when there is none.
+    virtual QByteArray GetCurrentImageWithTimestamp(std::uint32_t* stampMs) = 0;
+    virtual QByteArray GetCurrentImage() = 0;
+    virtual QByteArray GetCurrentAudio() { return {}; }
+    virtual std::int16_t GetAudioFormat() { return -1; }
+
+    std::function<void()> NewImage;
+    std::function<void()> NewAudio;
+    std::function<void()> ConnectionBroken;
+    std::function<void()> ConnectionFailed;
+    std::function<void(std::int16_t id, const QByteArray& data)> MetaData;
+};
+
+} // namespace mrv::recording

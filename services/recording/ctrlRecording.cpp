@@ -1,0 +1,810 @@
+#include "ctrlRecording.h"
+
+#include "recording/CActiveRecording.h"
+#include "recording/TimeHelpers.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtDebug>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <unistd.h>
+
+namespace mrv::recording {
+
+namespace {
+
+namespace bt = brennix;
+
+// Database calls are retried while an error is raised, but only so often: a
+// read-only or locked database must fail the task, not hang every camera.
+constexpr int kDbTries = 20;
+constexpr int kDbRetryMs = 100;
+constexpr int kInsertTries = 10;
+constexpr int kSqliteBusy = 5, kSqliteLocked = 6, kSqliteConstraint = 19;
+
+std::int32_t nextHandle()
+{
+    // Unique per process and apart between processes that start in the same
+    // second, as the handle is part of every recording's base name.
+    static std::atomic<std::int32_t> counter{0};
+    return static_cast<std::int32_t>((::getpid() % 100000) * 1000 + (counter++ % 1000));
+}
+
+// Position of the first NAL unit of one of `types` (Annex B stream), -1
+// when none; `shift`/`mask` pick the type out of the NAL header byte.
+qsizetype findNal(const QByteArray& f, std::initializer_list<int> types, int shift, int mask)
+{
+    for (qsizetype i = 0; i + 3 < f.size(); ++i) {
+        if (f[i] == 0 && f[i + 1] == 0 && f[i + 2] == 1) {
+            const int t = (static_cast<unsigned char>(f[i + 3]) >> shift) & mask;
+            for (int want : types)
+                if (t == want)
+                    return (i > 0 && f[i - 1] == 0) ? i - 1 : i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+// The codec configuration at the front of a frame: MPEG-4 headers before the
+// first picture, H.264/H.265 parameter sets before the first key slice.
+bool ExtractConfigHeader(const QByteArray& frame, QByteArray* config, std::int16_t format)
+{
+    qsizetype cut = -1;
+    bool haveParams = false;
+    switch (format) {
+    case 1:
+    case 2: {
+        const QByteArray vop("\x00\x00\x01\xB6", 4);
+        cut = frame.indexOf(vop);
+        haveParams = frame.startsWith(QByteArray("\x00\x00\x01", 3)) && cut > 0;
+        break;
+    }
+    case 3:
+        cut = findNal(frame, {5}, 0, 0x1F);
+        haveParams = findNal(frame, {7}, 0, 0x1F) >= 0 && findNal(frame, {8}, 0, 0x1F) >= 0;
+        break;
+    case 5:
+        cut = findNal(frame, {16, 17, 18, 19, 20, 21}, 1, 0x3F);
+        haveParams = findNal(frame, {33}, 1, 0x3F) >= 0 && findNal(frame, {34}, 1, 0x3F) >= 0;
+        break;
+    default:
+        return false;
+    }
+    if (!haveParams || cut <= 0)
+        return false;
+    *config = frame.left(cut);
+    return true;
+}
+
+std::int32_t ctrlRecording::flagsForMode(std::int32_t mode)
+{
+    static constexpr std::int32_t table[] = {2, 27, 1, 50, 66, 82, 90, 68, 84, 92, 2, 3, 27};
+    return (mode >= 0 && mode <= 12) ? table[mode] : -1;
+}
+
+ctrlRecording::ctrlRecording(QString connectionName, QObject* parent)
+    : QObject(parent), db_(std::move(connectionName)), hwnd_(nextHandle())
+{
+    tmrPostAlarm_.setInterval(1000);
+    connect(&tmrPostAlarm_, &QTimer::timeout, this, &ctrlRecording::tmrPostAlarm_Timer);
+}
+
+ctrlRecording::~ctrlRecording()
+{
+    if (!recStopped_)
+        StopRecording();
+}
+
+void ctrlRecording::setFrameSource(FrameSource* source)
+{
+    cam_ = source;
+    if (!cam_)
+        return;
+    cam_->NewImage = [this] { OnNewImage(); };
+    cam_->NewAudio = [this] { OnNewAudio(); };
+    cam_->ConnectionBroken = [this] { OnConnectionBroken(); };
+    cam_->ConnectionFailed = [this] { OnConnectionFailed(); };
+    cam_->MetaData = [this](std::int16_t id, const QByteArray& d) { OnMetaData(id, d); };
+}
+
+void ctrlRecording::setRecordingMode(std::int32_t mode)
+{
+    mode_ = mode;
+    const std::int32_t f = flagsForMode(mode);
+    if (f >= 0)
+        flags_ = f;
+    insertMarkers_ = false;
+}
+
+QString ctrlRecording::tag() const
+{
+    return QString::number(prog_) + QLatin1Char('$') + QString::number(camera_);
+}
+
+QString ctrlRecording::tagWith(int error) const
+{
+    return tag() + QLatin1Char('$') + QString::number(error);
+}
+
+void ctrlRecording::writeLog(int number, const QString& text, bool error, const QString& t) const
+{
+    if (error && text.trimmed().isEmpty())
+        return;
+    if (log_)
+        log_(number, text, error, t);
+    else
+        qInfo().noquote() << (error ? "error" : "info") << number << text << t;
+}
+
+void ctrlRecording::SetState(std::uint8_t s)
+{
+    if (s == state_)
+        return;
+    state_ = s;
+    emit StateChanged();
+}
+
+bool ctrlRecording::execute(const QString& sql, const QVariantList& values, QString* error, int* sqliteCode) const
+{
+    QSqlDatabase db = QSqlDatabase::database(db_, false);
+    QString last;
+    int code = 0;
+    for (int attempt = 0; attempt < kDbTries; ++attempt) {
+        QSqlQuery q(db);
+        if (q.prepare(sql)) {
+            for (const QVariant& v : values)
+                q.addBindValue(v);
+            if (q.exec())
+                return true;
+        }
+        last = q.lastError().text();
+        code = q.lastError().nativeErrorCode().toInt() & 0xFF;
+        // Only a busy or locked database is worth waiting for.
+        if (code != kSqliteBusy && code != kSqliteLocked)
+            break;
+        QThread::msleep(kDbRetryMs);
+    }
+    if (error)
+        *error = last.isEmpty() ? QStringLiteral("database not open") : last;
+    if (sqliteCode)
+        *sqliteCode = code;
+    return false;
+}
+
+std::int16_t ctrlRecording::StartProc(std::int32_t p_prog, std::int32_t p_Cam, bool p_wm, std::int32_t p_wmsc,
+                                      std::int32_t p_cadtime)
+{
+    recType_ = 255;
+    inputState_ = 0;
+    inputSeen_ = false;
+    preAlarmSecs_ = 10;
+    postAlarmSecs_ = 20;
+    camera_ = -1;
+    prog_ = -1;
+    camName_.clear();
+    recId_ = -1;
+
+    const bool noProgram = mode_ == 3 || mode_ == 10;
+    QSqlQuery q(QSqlDatabase::database(db_, false));
+    const QString common = QStringLiteral(
+        "cxprofiles.qu, ref.brnd, ref.mdl, ref.num, ref.nm, ref.ip, ref.usr, ref.pwd, ref.port, cxprofiles.comp, "
+        "cxprofiles.stream, ref.rs, ");
+    if (noProgram) {
+        q.prepare(QStringLiteral("select cxprofiles.fs, ref.pth, ") + common +
+                  QStringLiteral("ref.audio, ref.cod, ref.um, cxprofiles.dispatch, cxprofiles.flags "
+                                 "from ref, cxprofiles where ref.cod = ? and cxprofiles.camid = ? "
+                                 "and cxprofiles.id = 0"));
+        q.addBindValue(p_Cam);
+        q.addBindValue(p_Cam);
+    } else {
+        q.prepare(QStringLiteral("select cxprofiles.fs, progcam.pth, ") + common +
+                  QStringLiteral("progcam.audio, prog.nm, ref.um, cxprofiles.dispatch, progcam.actionopts, "
+                                 "cxprofiles.flags from progcam, ref, prog, cxprofiles where prog.cod = ? "
+                                 "and progcam.cpr = ? and progcam.ccam = ? and ref.cod = progcam.ccam "
+                                 "and cxprofiles.id = progcam.profileid and cxprofiles.camid = ?"));
+        q.addBindValue(p_prog);
+        q.addBindValue(p_prog);
+        q.addBindValue(p_Cam);
+        q.addBindValue(p_Cam);
+    }
+    if (!q.exec()) {
+        writeLog(1049, QStringLiteral("in %1: StartProc 0 : %2").arg(camName_, q.lastError().text()), true, tagWith(0));
+        SetState(Failed);
+        return -1;
+    }
+    if (!q.next()) {
+        SetState(Failed);
+        return -1;
+    }
+    resolution_ = static_cast<std::uint8_t>(q.value(2).toInt());
+    compression_ = static_cast<std::uint8_t>(q.value(11).toInt());
+    brand_ = q.value(3).toString();
+    motionThreshold_ = q.value(16).toFloat();
+    if (!noProgram) {
+        const QString opts = q.value(18).toString();
+        const qsizetype bar = opts.indexOf(QLatin1Char('|'));
+        if (bar >= 0) {
+            virtInput_ = opts.left(bar);
+            const QStringList secs = opts.mid(bar + 1).split(QLatin1Char('#'));
+            bool ok1 = false, ok2 = false;
+            const int pre = secs.value(0).trimmed().toInt(&ok1);
+            const int post = secs.size() > 1 ? secs.value(1).trimmed().toInt(&ok2) : 0;
+            if (!ok1 || !ok2) {
+                writeLog(1049, QStringLiteral("in %1: StartProc 13 : bad action options").arg(q.value(6).toString()),
+                         true, tagWith(13));
+                SetState(Failed);
+                return -1;
+            }
+            preAlarmSecs_ = pre;
+            postAlarmSecs_ = post;
+        } else {
+            virtInput_ = opts;
+        }
+    }
+    // Stream type in the low four bits, stream index above.
+    const int stream = q.value(12).toInt();
+    const int type = stream & 0x0F;
+    int format = -1;
+    switch (type) {
+    case 0: format = 0; unicast_ = true; break;
+    case 3: case 4: format = brand_ == QLatin1String("BOSCH") ? 2 : 1; unicast_ = type == 3; break;
+    case 5: case 6: format = 3; unicast_ = type == 5; break;
+    case 7: case 8: format = 4; unicast_ = type == 7; break;
+    case 9: case 10: format = 5; unicast_ = type == 9; break;
+    default: break;
+    }
+    camName_ = q.value(6).toString();
+    if (format < 0) {
+        // A profile without a recordable format must not record with the
+        // format of the element's previous task.
+        writeLog(1049, QStringLiteral("in %1: StartProc 0 : stream type %2 has no video format").arg(camName_).arg(type),
+                 true, tagWith(0));
+        SetState(Failed);
+        return -1;
+    }
+    videoFormat_ = static_cast<std::int16_t>(format);
+    streamIndex_ = stream / 16;
+    camera_ = p_Cam;
+    rs_ = q.value(13).toString();
+    prog_ = p_prog;
+    wm_ = p_wm;
+    wmCode_ = p_wm ? p_wmsc : 0;
+    audioEnabled_ = q.value(14).toString() == QLatin1String("1");
+    nmx_ = noProgram ? QString() : q.value(15).toString();
+    bool fsNumeric = false;
+    const int fs = q.value(0).toInt(&fsNumeric);
+    frameRate_ = fsNumeric ? static_cast<std::uint8_t>(fs) : 5;
+    // Recording folder: a local folder; an empty one is the program folder.
+    QString folder = q.value(1).toString().trimmed();
+    if (folder.isEmpty())
+        folder = QDir::currentPath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    filePath_ = folder;
+    retentionHours_ = p_cadtime;
+    model_ = q.value(4).toString();
+    camNum_ = q.value(5).toInt();
+    if (StartProcInt() != 0)
+        return -1;
+    if (prog_ != -1)
+        writeLog(1100, camName_, false, tag());
+    inputState_ = 0;
+    return 0;
+}
+
+std::int16_t ctrlRecording::StartProcInt()
+{
+    rec_.reset();
+    if (hasWriter())
+        rec_ = std::make_unique<bt::CActiveRecording>();
+    if (rec_)
+        rec_->NewFrameRate = [] {};
+    inputState_ = 0;
+    inputSeen_ = false;
+    stopPending_ = false;
+    recStopped_ = true;
+    startStopCnt_ = 1;
+    SetState(Starting);
+    hasConfigFrame_ = false;
+    configFrame_.clear();
+    paused_ = false;
+    alarmActive_ = false;
+    recAudio_ = audioEnabled_;
+    if (!cam_) {
+        writeLog(1049, QStringLiteral("in %1: StartProcInt 0 0 : no camera control").arg(camName_), true, tagWith(0));
+        SetState(Failed);
+        return -1;
+    }
+    if (streamIndex_ * 16 + camNum_ > 255) {
+        writeLog(1049, QStringLiteral("in %1: StartProcInt 0 6 : channel out of range").arg(camName_), true, tagWith(6));
+        StopCamera();
+        SetState(Failed);
+        return -1;
+    }
+    if (hasWriter() && !QDir().mkpath(filePath_)) {
+        writeLog(1049, QStringLiteral("in %1: StartProcInt 0 75 : cannot make %2").arg(camName_, filePath_), true,
+                 tagWith(75));
+        SetState(Failed);
+        return -1;
+    }
+    if (((flags_ & FLAG_RECORD) && !(flags_ & FLAG_CONTROL_INPUT)) || (flags_ & FLAG_PREBUFFER) || mode_ == 2) {
+        if (flags_ & FLAG_PREBUFFER) {
+            rec_->PreInitialize(videoFormat_);
+            rec_->InitializeBuffer(-1, preAlarmSecs_);
+            if ((flags_ & FLAG_CONTROL_INPUT) && (flags_ & FLAG_EVENT_RECORD))
+                rec_->setBuffering(true);
+            if ((flags_ & FLAG_CONTROL_INPUT) && (flags_ & FLAG_RECORD))
+                restartCountdown(postAlarmSecs_);
+        }
+        StartCamera();
+    } else {
+        SetState(Running);
+    }
+    inputState_ = 0;
+    return 0;
+}
+
+void ctrlRecording::restartCountdown(std::int32_t seconds)
+{
+    tmrPostAlarm_.stop();
+    tmrPostAlarm_.setInterval(1000);
+    postAlarmCount_ = seconds;
+    tmrPostAlarm_.start();
+}
+
+void ctrlRecording::Pause()
+{
+    if (state_ == Running) {
+        SetState(Paused);
+        paused_ = true;
+        if (rec_)
+            rec_->ReSync();
+    } else if (state_ == Paused) {
+        paused_ = false;
+        SetState(Running);
+    }
+}
+
+void ctrlRecording::StopProc()
+{
+    ctrlInput_ = -1;
+    paused_ = true;
+    if (flags_ & (FLAG_MOTION | FLAG_AUDIO_DETECT))
+        tmrPostAlarm_.stop();
+    if (mode_ == 3)
+        tmrPostAlarm_.stop();
+    StopCamera();
+    StopRecording();
+    streaming_ = false;
+    if (camera_ != -1 && prog_ != -1)
+        writeLog(1054, camName_, false, tag());
+    SetState(Idle);
+}
+
+// ---- Recording start and stop ------------------------------------------------
+
+std::int32_t ctrlRecording::whenExpired() const
+{
+    QSqlQuery q(QSqlDatabase::database(db_, false));
+    const bool fromCamera = mode_ == 3 || mode_ == 10;
+    q.prepare(fromCamera ? QStringLiteral("select whenexpired from ref where cod = ?")
+                         : QStringLiteral("select whenexpired from prog where cod = ?"));
+    q.addBindValue(fromCamera ? camera_ : prog_);
+    if (!q.exec() || !q.next())
+        return -1;
+    bool ok = false;
+    const int v = q.value(0).toInt(&ok);
+    return ok && !q.value(0).isNull() ? static_cast<std::int16_t>(v) : -1;
+}
+
+std::int16_t ctrlRecording::StartRecording()
+{
+    if (!recStopped_)
+        return 0;
+    const double now = bt::modTimeZones::NowTZ();
+    const bool utc = bt::modUTC::LoadUTCFlag();
+    if (mode_ == 3)
+        restartCountdown(recTime_);
+    const QDateTime stamp = QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC)
+                                .addMSecs(static_cast<qint64>(std::llround(now * 86400000.0)));
+    recFile_ = filePath_ + QString::number(hwnd_) + stamp.toString(QStringLiteral("yyMMddHHmmss"));
+    // A second recording of this task within the same second must not
+    // overwrite the first one's files.
+    const QString plain = recFile_;
+    for (int n = 1; QFile::exists(recFile_ + QStringLiteral(".dsc")); ++n)
+        recFile_ = plain + QLatin1Char('_') + QString::number(n);
+    rec_->setFileName(recFile_.toStdString());
+    streaming_ = false;
+    rec_->Initialize(camName_, videoFormat_, -1, recAudio_ && cam_ ? cam_->GetAudioFormat() : std::int16_t(-1),
+                     wmCode_);
+    if (videoFormat_ == 1 || videoFormat_ == 3 || videoFormat_ == 5)
+        rec_->SetConfigFrame(configFrame_);
+    double expiry = 0;
+    if (retentionHours_ > 0) {
+        expiry = bt::modTimeZones::NowTZ() + retentionHours_ / 24 + (retentionHours_ % 24) / 24.0;
+        if (utc)
+            expiry = bt::modTimeZones::LocalToUTC(expiry);
+    }
+    const std::int32_t whenexpired = whenExpired();
+    if (recType_ == 255) {
+        switch (mode_) {
+        case 2: case 3: case 7: case 8: case 9: recType_ = 2; break;
+        case 10: recType_ = 0; break;
+        default: recType_ = 1; break;
+        }
+    }
+    double init = rec_->StartTime();
+    if (utc)
+        init = -init;
+    if (utc)
+        expiry = -expiry;
+    const QString rsText = rs_.trimmed();
+    // The row id is the largest id plus one; another program may take the
+    // same id first, so a failed insert takes a fresh one, a bounded number
+    // of times.
+    QString error;
+    int code = 0;
+    for (int attempt = 0; attempt < kInsertTries; ++attempt) {
+        if (recId_ == -1 || attempt > 0) {
+            QSqlQuery q(QSqlDatabase::database(db_, false));
+            if (!q.exec(QStringLiteral("select max(id) from recs"))) {
+                error = q.lastError().text();
+                break;
+            }
+            recId_ = (q.next() && !q.value(0).isNull()) ? q.value(0).toInt() + 1 : 0;
+        } else {
+            execute(QStringLiteral("delete from recs where id = ?"), {recId_});
+        }
+        const QVariantList values{recId_,
+                                  camera_,
+                                  recType_,
+                                  init,
+                                  expiry,
+                                  static_cast<double>(rec_->FPS(0)),
+                                  recFile_ + QStringLiteral(".dsc"),
+                                  wm_ ? 1 : 0,
+                                  rsText.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(rs_),
+                                  whenexpired,
+                                  nmx_.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(nmx_)};
+        if (execute(QStringLiteral("insert into recs (id, camid, rectype, inittime, endtime, duration, cadtime, fr, "
+                                   "file, wm, rs, whenexpired, nmx) values (?, ?, ?, ?, NULL, NULL, ?, ?, ?, ?, ?, ?, ?)"),
+                    values, &error, &code)) {
+            error.clear();
+            if (prog_ != -1) {
+                execute(QStringLiteral("delete from objpriv where idObj = ? and ObjType = 6"), {recId_});
+                execute(QStringLiteral("insert into objpriv (idObj, ObjType, usr, priv) select ?, 6, usr, priv "
+                                       "from objpriv where idObj = ? and ObjType = 7"),
+                        {recId_, prog_});
+            }
+            streaming_ = true;
+            recStopped_ = false;
+            return 0;
+        }
+        recId_ = -1;
+        if (code != kSqliteConstraint)
+            break; // not a taken id: a fresh one cannot help
+        QThread::msleep(50);
+    }
+    // No row: nothing is written into this file set; the writer is closed and
+    // its files removed, and the next image tries again.
+    writeLog(1049, QStringLiteral("in %1: StartRecording %2").arg(camName_, error), true, tagWith(3146));
+    rec_->finish();
+    for (const QString& f : QDir(filePath_).entryList({QFileInfo(recFile_).fileName() + QLatin1Char('*')}))
+        QFile::remove(filePath_ + f);
+    recId_ = -1;
+    streaming_ = false;
+    return -1;
+}
+
+void ctrlRecording::StopRecording()
+{
+    if (recStopped_) {
+        writeLog(0, QStringLiteral("Recording already stopped"), false, QStringLiteral("-1"));
+        return;
+    }
+    rec_->finish();
+    // Taken before the camera stops: its resync starts the writer afresh.
+    const double start = rec_->StartTime(), end = rec_->EndTime();
+    lastFrames_ = rec_->TotalFrames();
+    if (!(flags_ & FLAG_CONTROL_INPUT))
+        streaming_ = false;
+    else if (!(flags_ & FLAG_PREBUFFER))
+        StopCamera();
+    const bool utc = bt::modUTC::LoadUTCFlag();
+    const std::int64_t s = static_cast<std::int64_t>(std::floor((end - start) * 86400.0 + 1e-6));
+    const std::int64_t duration = s > 0 ? (s / 3600) * 65536 + ((s % 3600) / 60) * 256 + (s % 60) : 0;
+    QString error;
+    if (!execute(QStringLiteral("update recs set frames = ?, endtime = ?, duration = ?, whenexpired = ? where id = ?"),
+                 {lastFrames_, utc ? -end : end, static_cast<double>(duration), whenExpired(), recId_}, &error))
+        writeLog(1049, QStringLiteral("in %1: StopRecording %2").arg(camName_, error), true, tagWith(3146));
+    recStopped_ = true;
+    recId_ = -1;
+}
+
+// ---- Frame intake and triggers -------------------------------------------------
+
+void ctrlRecording::OnNewImage()
+{
+    if (paused_)
+        return;
+    imageSeen_ = true;
+    if (!streaming_) {
+        writeLog(1053, camName_, false, tag());
+        if (hasWriter()) {
+            if (!(videoFormat_ == 0 || videoFormat_ == 4 || hasConfigFrame_ ||
+                  (brand_ == QLatin1String("BOSCH") && videoFormat_ == 2)))
+                GetConfigFrame();
+            if (!hasConfigFrame_ && !(videoFormat_ == 0 || videoFormat_ == 4 ||
+                                      (brand_ == QLatin1String("BOSCH") && videoFormat_ == 2)))
+                return;
+            if (!((flags_ & FLAG_EVENT_RECORD) && (flags_ & FLAG_PREBUFFER)) && StartRecording() != 0)
+                return; // no row, no frames: the next image tries again
+        }
+        streaming_ = true;
+        SetState(Running);
+        if (flags_ & FLAG_MOTION) {
+            // Modes that record by motion start active with a full countdown;
+            // continuous modes stay active for good.
+            if (mode_ == 0 || mode_ == 11) {
+                alarmActive_ = true;
+            } else if (flags_ & FLAG_RECORD) {
+                alarmActive_ = true;
+                restartCountdown(postAlarmSecs_);
+            }
+        }
+        connLost_ = false;
+    } else if (connLost_) {
+        streaming_ = true;
+        SetState(Running);
+        writeLog(1053, camName_, false, tag());
+        connLost_ = false;
+    }
+    if (hasWriter())
+        ProcessFrame();
+}
+
+void ctrlRecording::OnConnectionBroken()
+{
+    if (rec_)
+        rec_->ReSync();
+    SetState(Starting);
+    writeLog(1051, camName_, true, tag());
+    connLost_ = true;
+}
+
+void ctrlRecording::OnConnectionFailed()
+{
+    writeLog(1118, camName_, true, tag());
+    if (rec_)
+        rec_->ReSync();
+}
+
+void ctrlRecording::OnNewAudio()
+{
+    if (audioEnabled_ && streaming_ && rec_ && !paused_ && cam_ && !recStopped_) {
+        try {
+            rec_->AddAudio(cam_->GetCurrentAudio());
+        } catch (...) {
+        }
+    }
+}
+
+void ctrlRecording::OnMetaData(std::int16_t Id, const QByteArray& Data)
+{
+    if (Data.size() < 4)
+        return;
+    float level = 0;
+    std::memcpy(&level, Data.constData(), 4);
+    if (Id == 7) {
+        if (!(level / 10.0f > motionThreshold_))
+            return;
+    } else if (Id == 20) {
+        if (!(level > audioThreshold_))
+            return;
+    }
+    if (mode_ == 0 || mode_ == 11)
+        return;
+    restartCountdown(postAlarmSecs_);
+    if (!alarmActive_ && rec_) {
+        rec_->setBuffering(false);
+        rec_->FlushBuffer();
+    }
+    alarmActive_ = true;
+}
+
+void ctrlRecording::tmrPostAlarm_Timer()
+{
+    if (--postAlarmCount_ != 0)
+        return;
+    if (mode_ == 3) {
+        stopPending_ = false;
+        tmrPostAlarm_.stop();
+        StopProc();
+        return;
+    }
+    if ((flags_ & FLAG_CONTROL_INPUT) && (flags_ & FLAG_POST_INPUT)) {
+        if (flags_ & FLAG_EVENT_RECORD)
+            StopRecording();
+        if (flags_ & FLAG_PREBUFFER)
+            rec_->setBuffering(true);
+        else
+            StopCamera();
+    } else {
+        if (rec_)
+            rec_->setBuffering(true);
+        alarmActive_ = false;
+    }
+    tmrPostAlarm_.stop();
+}
+
+void ctrlRecording::ProcessFrame()
+{
+    if (!cam_ || !rec_)
+        return;
+    std::uint32_t t = 0;
+    const QByteArray frame = cam_->GetCurrentImageWithTimestamp(&t);
+    const bool utc = bt::modUTC::LoadUTCFlag();
+    constexpr std::int64_t kMs = 10000; // FILETIME ticks per millisecond
+    if (t == 0) {
+        stampBase_ = bt::recordingNow(utc) - 500 * kMs;
+        stampCount_ = 0;
+    } else {
+        ++stampCount_;
+    }
+    std::int64_t frameTime = stampBase_ + static_cast<std::int64_t>(t) * kMs;
+    if (stampCount_ >= 1000) {
+        stampCount_ = 0;
+        const std::int64_t ref = bt::recordingNow(utc) - 500 * kMs;
+        const std::int64_t d = frameTime - ref;
+        if (d > 500 * kMs || d < -500 * kMs) {
+            stampBase_ -= d;
+            frameTime = ref;
+            writeLog(0, QStringLiteral("TimeStamp synchronized in ") + camName_, false, QStringLiteral("-1"));
+        }
+    }
+    if (frame.isEmpty())
+        return;
+    if (recStopped_ && !rec_->Buffering())
+        return; // no open file set to write into
+    std::int32_t result = -1;
+    QString why = QStringLiteral("frame not written");
+    int number = 0;
+    try {
+        result = rec_->AddVideo(frame, frameTime);
+    } catch (const std::exception& e) {
+        why = QString::fromUtf8(e.what());
+        number = 5;
+    }
+    if (result != -1) {
+        if (state_ == Failed) {
+            writeLog(0, QStringLiteral("Process restored in ") + camName_, false, QStringLiteral("5340$") + tag());
+            SetState(Running);
+        }
+        return;
+    }
+    if (state_ == Failed)
+        return;
+    writeLog(1049, QStringLiteral("in %1: ProcessFrame %2: %3").arg(camName_).arg(number).arg(why), true,
+             tagWith(number));
+    SetState(Failed);
+}
+
+void ctrlRecording::GetConfigFrame()
+{
+    if (!cam_)
+        return;
+    const QByteArray f = cam_->GetCurrentImage();
+    if (!f.isEmpty())
+        hasConfigFrame_ = ExtractConfigHeader(f, &configFrame_, videoFormat_);
+}
+
+void ctrlRecording::StartCamera()
+{
+    streaming_ = false;
+    if (cam_)
+        cam_->Play();
+}
+
+void ctrlRecording::StopCamera()
+{
+    if (cam_)
+        cam_->Stop();
+    if (streaming_)
+        writeLog(1117, camName_, false, tag());
+    streaming_ = false;
+    if (rec_) {
+        rec_->setSyncPending(true);
+        rec_->ReSync();
+    }
+}
+
+// ---- Control inputs and event rows ----------------------------------------------
+
+void ctrlRecording::SetControlInput(std::int32_t ControlInput, bool InvertPolarity)
+{
+    ctrlInput_ = ControlInput;
+    byteIndex_ = ControlInput / 8;
+    bitIndex_ = ControlInput % 8;
+    invertPolarity_ = InvertPolarity;
+    QSqlQuery q(QSqlDatabase::database(db_, false));
+    q.prepare(QStringLiteral("select refactvs.nm from refactvs, netzemb where netzemb.nm = 'Morvane Virtual ZEMB' "
+                             "and refactvs.ccam = -netzemb.cod - 1 and refactvs.actv = ?"));
+    q.addBindValue(ControlInput);
+    if (q.exec())
+        inputName_ = q.next() ? q.value(0).toString() : QStringLiteral("Control");
+}
+
+void ctrlRecording::insertEvent(const QString& text)
+{
+    const bool utc = bt::modUTC::LoadUTCFlag();
+    double date = bt::modTimeZones::NowTZ();
+    if (utc)
+        date = -bt::modTimeZones::LocalToUTC(date);
+    QString error;
+    if (!execute(QStringLiteral("insert into events (camid, eventdate, txt) values (?, ?, ?)"),
+                 {static_cast<std::int16_t>(camera_), date, text}, &error))
+        writeLog(1049, QStringLiteral("in %1: SetZEMBState 0 : %2").arg(camName_, error), true, tagWith(0));
+}
+
+void ctrlRecording::SetZEMBState(const QString& pState)
+{
+    if (!(flags_ & FLAG_CONTROL_INPUT) || ctrlInput_ == -1 || inputState_ == -1 || pState.isEmpty())
+        return;
+    const QStringList parts = pState.split(QLatin1Char(','));
+    bool ok = false;
+    const qint64 number = parts.value(byteIndex_).trimmed().toLongLong(&ok);
+    if (byteIndex_ < 0 || byteIndex_ >= parts.size() || !ok) {
+        writeLog(1049, QStringLiteral("in %1: SetZEMBState 9 : input state without input %2").arg(camName_).arg(ctrlInput_),
+                 true, tagWith(9));
+        return;
+    }
+    const std::int32_t s = ((static_cast<std::uint32_t>(number) >> bitIndex_) & 1U) ? 1 : 0;
+    // An inverted input is judged by the level of its first state: off at
+    // the start means active.
+    std::int32_t previous = inputState_;
+    if (!inputSeen_) {
+        previous = invertPolarity_ ? 1 : 0;
+        inputSeen_ = true;
+    }
+    const bool active = s != previous && ((s == 1) != invertPolarity_);
+    const bool inactive = s != previous && !active;
+    inputState_ = s;
+    if (inactive) {
+        if (flags_ & FLAG_POST_INPUT) {
+            restartCountdown(postAlarmSecs_);
+        } else {
+            if (flags_ & FLAG_EVENT_RECORD)
+                StopRecording();
+            if (!(flags_ & FLAG_PREBUFFER))
+                StopCamera();
+        }
+        if (insertMarkers_)
+            insertEvent(inputName_ + QStringLiteral(" OFF"));
+    } else if (active) {
+        if (flags_ & FLAG_PREBUFFER) {
+            if (flags_ & FLAG_EVENT_RECORD)
+                StartRecording();
+            rec_->setBuffering(false);
+            rec_->FlushBuffer();
+        }
+        if (flags_ & FLAG_POST_INPUT) {
+            postAlarmCount_ = postAlarmSecs_;
+            tmrPostAlarm_.stop();
+        }
+        if (!streaming_)
+            StartCamera();
+        if (insertMarkers_)
+            insertEvent(inputName_ + QStringLiteral(" ON"));
+    }
+}
+
+} // namespace mrv::recording

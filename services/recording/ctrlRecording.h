@@ -1,0 +1,177 @@
+#pragma once
+// One camera task of the recording service: a program, alarm or on-demand
+// task that records or watches one camera. Everything runs on the owner's
+// event loop: the frame source's events and the timers arrive one after the
+// other, so nothing here is locked.
+#include "FrameSource.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace mrv::brennix {
+class CActiveRecording;
+}
+
+namespace mrv::recording {
+
+class ctrlRecording : public QObject {
+    Q_OBJECT
+public:
+    enum Flags : std::int32_t {
+        FLAG_MOTION = 0x01,
+        FLAG_RECORD = 0x02,
+        FLAG_EVENT_RECORD = 0x04,
+        FLAG_PREBUFFER = 0x08,
+        FLAG_POST_INPUT = 0x10,
+        FLAG_CONTROL_INPUT = 0x40,
+        FLAG_AUDIO_DETECT = 0x100,
+    };
+    enum State : std::uint8_t { Starting = 0, Running = 1, Paused = 2, Idle = 3, Failed = 4 };
+
+    // Log sink: message number, text, error line, tag.
+    using LogSink = std::function<void(int number, const QString& text, bool error, const QString& tag)>;
+
+    // `connectionName` names an open QSqlDatabase of the shared database.
+    explicit ctrlRecording(QString connectionName, QObject* parent = nullptr);
+    ~ctrlRecording() override;
+
+    void setFrameSource(FrameSource* source);
+    void setLogSink(LogSink sink) { log_ = std::move(sink); }
+    // Where processes of this service keep temporary files (pre-alarm clips).
+    static std::int32_t flagsForMode(std::int32_t mode);
+
+    std::int32_t RecId() const { return recId_; }
+    bool HasAudio() const { return recAudio_; }
+    bool InsertMarkers() const { return insertMarkers_; }
+    void setInsertMarkers(bool v) { insertMarkers_ = v; }
+    void SetControlInput(std::int32_t ControlInput, bool InvertPolarity);
+    void setFreq(std::uint8_t v) { freq_ = v; }
+    std::int16_t CamId() const { return static_cast<std::int16_t>(camera_); }
+    void setCamId(std::int16_t v) { camera_ = v; }
+    std::int32_t RecTime() const { return recTime_; }
+    void setRecTime(std::int32_t v) { recTime_ = v; }
+    void ResetTimer() { postAlarmCount_ = recTime_; }
+    bool RecAudio() const { return recAudio_; }
+    void setRecAudio(bool v) { recAudio_ = v; }
+    std::int32_t RecordingMode() const { return mode_; }
+    void setRecordingMode(std::int32_t mode);
+    void setProcFlag(std::int32_t v) { flags_ |= (v & 0x10) ? FLAG_AUDIO_DETECT : 0; }
+    const QString& alarmid() const { return alarmId_; }
+    void setAlarmid(const QString& v) { alarmId_ = v; }
+    std::int16_t SensorID() const { return sensorId_; }
+    void setSensorID(std::int16_t v) { sensorId_ = v; }
+    bool DoPreAlarm() const { return doPreAlarm_; }
+    void setDoPreAlarm(bool v) { doPreAlarm_ = v; }
+    std::int16_t StartStopCnt() const { return startStopCnt_; }
+    void setStartStopCnt(std::int16_t v) { startStopCnt_ = v; }
+    std::int16_t prog() const { return static_cast<std::int16_t>(prog_); }
+    std::uint8_t ProcType() const { return static_cast<std::uint8_t>(mode_); }
+    std::uint8_t state() const { return state_; }
+    std::int32_t hwnd() const { return hwnd_; }
+    std::int32_t Camera() const { return camera_; }
+    const QString& FilePath() const { return filePath_; }
+    const QString& CamName() const { return camName_; }
+    std::int32_t flags() const { return flags_; }
+    bool alarmActive() const { return alarmActive_; }
+    const QString& recFile() const { return recFile_; }
+    // Frames written into the recording closed last.
+    std::int32_t lastFrames() const { return lastFrames_; }
+
+    // Starts a program task (p_prog >= 0) or a task without a program
+    // (modes 3 and 10) from the shared database: 0, or -1 on failure.
+    std::int16_t StartProc(std::int32_t p_prog, std::int32_t p_Cam, bool p_wm = false, std::int32_t p_wmsc = 0,
+                           std::int32_t p_cadtime = 0);
+    void Pause();
+    void StopProc();
+    void SetZEMBState(const QString& pState);
+    void RefreshMovDet() {}
+
+    // Frame source events.
+    void OnNewImage();
+    void OnConnectionBroken();
+    void OnConnectionFailed();
+    void OnNewAudio();
+    void OnMetaData(std::int16_t Id, const QByteArray& Data);
+    // One second of the post-alarm countdown (the timer's tick).
+    void tmrPostAlarm_Timer();
+    bool postAlarmRunning() const { return tmrPostAlarm_.isActive(); }
+    std::int32_t postAlarmCount() const { return postAlarmCount_; }
+
+signals:
+    void StateChanged();
+
+private:
+    bool hasWriter() const { return (flags_ & (FLAG_RECORD | FLAG_EVENT_RECORD)) != 0; }
+    QString tag() const;
+    QString tagWith(int error) const;
+    void writeLog(int number, const QString& text, bool error, const QString& tag) const;
+    void SetState(std::uint8_t s);
+    std::int16_t StartProcInt();
+    std::int16_t StartRecording();
+    void StopRecording();
+    void ProcessFrame();
+    void GetConfigFrame();
+    void StartCamera();
+    void StopCamera();
+    void restartCountdown(std::int32_t seconds);
+    std::int32_t whenExpired() const;
+    bool execute(const QString& sql, const QVariantList& values, QString* error = nullptr,
+                 int* sqliteCode = nullptr) const;
+    void insertEvent(const QString& text);
+
+    QString db_;
+    FrameSource* cam_ = nullptr;
+    LogSink log_;
+    std::unique_ptr<brennix::CActiveRecording> rec_;
+    QTimer tmrPostAlarm_;
+
+    std::int32_t recId_ = -1;
+    bool insertMarkers_ = false;
+    std::uint8_t freq_ = 0;
+    std::int32_t camera_ = -1;
+    std::int32_t recTime_ = 0;
+    bool recAudio_ = false;
+    bool audioEnabled_ = false;
+    std::int32_t mode_ = 0;
+    std::int32_t flags_ = 0;
+    QString alarmId_;
+    std::int16_t sensorId_ = 0;
+    bool doPreAlarm_ = false;
+    std::int16_t startStopCnt_ = 0;
+    std::int32_t prog_ = -1;
+    std::uint8_t state_ = Idle;
+    std::int32_t hwnd_ = 0;
+
+    QString camName_, brand_, model_, rs_, nmx_, virtInput_, filePath_, recFile_;
+    std::int32_t camNum_ = 0;
+    std::uint8_t resolution_ = 0, compression_ = 0, frameRate_ = 5;
+    std::int16_t videoFormat_ = 0;
+    bool unicast_ = true;
+    std::int32_t streamIndex_ = 0;
+    bool wm_ = false;
+    std::int32_t wmCode_ = 0;
+    std::int32_t retentionHours_ = 0;
+    std::int32_t recType_ = 255;
+    float motionThreshold_ = 0, audioThreshold_ = 0;
+    std::int32_t preAlarmSecs_ = 10, postAlarmSecs_ = 20, postAlarmCount_ = 0;
+
+    bool streaming_ = false, connLost_ = false, imageSeen_ = false, paused_ = false;
+    bool alarmActive_ = false, recStopped_ = true, stopPending_ = false;
+    bool hasConfigFrame_ = false;
+    QByteArray configFrame_;
+    std::int64_t stampBase_ = 0;
+    std::int32_t stampCount_ = 0;
+    std::int32_t lastFrames_ = 0;
+
+    std::int32_t ctrlInput_ = -1, byteIndex_ = 0, bitIndex_ = 0;
+    bool invertPolarity_ = false, inputSeen_ = false;
+    std::int32_t inputState_ = 0;
+    QString inputName_ = QStringLiteral("Control");
+};
+
+} // namespace mrv::recording

@@ -1,0 +1,346 @@
+// A recording control fed by a scripted frame source that replays an
+// H.264 clip made by ffmpeg, writing into a real shared database file.
+#include "ctrlRecording.h"
+
+#include "database/SharedDatabase.h"
+#include "recording/CRecording.h"
+#include "recording/TimeHelpers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using mrv::recording::ctrlRecording;
+using mrv::recording::FrameSource;
+
+namespace {
+
+QCoreApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "recctl_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication a(argc, argv);
+    return a;
+}
+
+// Access units of an Annex B stream cut at its delimiters.
+std::vector<QByteArray> accessUnits(const QByteArray& data)
+{
+    const QByteArray aud("\x00\x00\x00\x01\x09", 5);
+    std::vector<QByteArray> units;
+    qsizetype at = data.indexOf(aud);
+    while (at >= 0) {
+        const qsizetype next = data.indexOf(aud, at + 5);
+        units.push_back(data.mid(at, next < 0 ? -1 : next - at));
+        at = next;
+    }
+    return units;
+}
+
+class ClipSource : public FrameSource {
+public:
+    explicit ClipSource(std::vector<QByteArray> units) : units_(std::move(units)) {}
+    void Play() override { playing = true; ++plays; }
+    void Stop() override { playing = false; }
+    QByteArray GetCurrentImageWithTimestamp(std::uint32_t* stampMs) override
+    {
+        *stampMs = stamp_;
+        return current_;
+    }
+    QByteArray GetCurrentImage() override { return current_; }
+
+    // Delivers n further frames of the clip (looping), 100 ms apart.
+    int feed(int n)
+    {
+        int delivered = 0;
+        for (int i = 0; i < n && playing; ++i, ++delivered) {
+            current_ = units_[next_ % units_.size()];
+            stamp_ = static_cast<std::uint32_t>(next_ * 100);
+            ++next_;
+            NewImage();
+        }
+        return delivered;
+    }
+
+    bool playing = false;
+    int plays = 0;
+
+private:
+    std::vector<QByteArray> units_;
+    QByteArray current_;
+    std::uint32_t stamp_ = 0;
+    std::size_t next_ = 0;
+};
+
+struct RecRow {
+    bool found = false;
+    int camid = 0, rectype = 0, frames = -1;
+    QString file;
+    bool closed = false;
+};
+
+class RecordingControl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app();
+        ASSERT_TRUE(home_.isValid());
+        ::setenv("MORVANE_HOME", home_.path().toLocal8Bit().constData(), 1);
+        QDir(home_.path()).mkpath("registry");
+        mrv::brennix::modUTC::SetForTests(false);
+        const QString file = home_.filePath("shared.db");
+        QString error;
+        ASSERT_TRUE(mrv::brennix::SharedDatabase::create(file, &error)) << error.toStdString();
+        conn_ = QUuid::createUuid().toString();
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", conn_);
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        const QString rec = home_.filePath("rec");
+        sql("insert into ref (cod, nm, brnd, mdl, ip, port, usr, pwd, num, pth, um, rs, audio, whenexpired) "
+            "values (7, 'Gate', 'AXIS', 'M1', '127.0.0.1', 80, 'u', 'p', 0, '" + rec + "', 5, 'r1', 0, 3)");
+        sql("insert into cxprofiles (camid, id, fs, qu, comp, stream, dispatch, flags) values (7, 0, 10, 1, 50, 5, 0, 0)");
+        sql("insert into prog (cod, nm, tpe, rtm, whenexpired) values (2, 'Night', 0, 0, 4)");
+        sql("insert into progcam (cpr, ccam, pth, audio, actionopts, profileid) values (2, 7, '" + rec +
+            "', 0, '|1#2', 0)");
+        const QString clip = home_.filePath("clip.h264");
+        QProcess ff;
+        ff.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-t", "3",
+                            "-c:v", "libx264", "-g", "10", "-bf", "0", "-x264-params", "aud=1", "-f", "h264", clip});
+        if (!ff.waitForStarted())
+            GTEST_SKIP() << "ffmpeg is not installed";
+        ASSERT_TRUE(ff.waitForFinished(60000) && ff.exitCode() == 0) << ff.readAllStandardError().toStdString();
+        QFile f(clip);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        units_ = accessUnits(f.readAll());
+        ASSERT_GE(units_.size(), 30u);
+    }
+    void TearDown() override
+    {
+        QSqlDatabase::removeDatabase(conn_);
+        ::unsetenv("MORVANE_HOME");
+    }
+    void sql(const QString& text)
+    {
+        QSqlQuery q(QSqlDatabase::database(conn_));
+        ASSERT_TRUE(q.exec(text)) << text.toStdString();
+    }
+    std::vector<RecRow> recs()
+    {
+        std::vector<RecRow> rows;
+        QSqlQuery q(QSqlDatabase::database(conn_));
+        q.exec("select camid, rectype, frames, file, endtime from recs order by id");
+        while (q.next())
+            rows.push_back({true, q.value(0).toInt(), q.value(1).toInt(), q.value(2).isNull() ? -1 : q.value(2).toInt(),
+                            q.value(3).toString(), !q.value(4).isNull()});
+        return rows;
+    }
+    QStringList events()
+    {
+        QStringList texts;
+        QSqlQuery q(QSqlDatabase::database(conn_));
+        q.exec("select txt from events order by rowid");
+        while (q.next())
+            texts << q.value(0).toString();
+        return texts;
+    }
+    // Frames of the file set the row names, read back by the reader.
+    static int framesOnDisk(const RecRow& row)
+    {
+        mrv::brennix::CRecording r;
+        QString base = row.file;
+        base.chop(4); // ".dsc"
+        if (r.LoadRecording(base.toStdString()) != 0)
+            return -1;
+        return r.TotalFrames();
+    }
+
+    QTemporaryDir home_;
+    QString conn_;
+    std::vector<QByteArray> units_;
+};
+
+TEST_F(RecordingControl, ContinuousTaskWritesOneRecordingAndItsRow)
+{
+    ClipSource cam(units_);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(&cam);
+    std::vector<int> states;
+    QObject::connect(&ctl, &ctrlRecording::StateChanged, [&] { states.push_back(ctl.state()); });
+    ctl.setRecordingMode(0);
+    ASSERT_EQ(ctl.StartProc(2, 7), 0);
+    EXPECT_TRUE(cam.playing);
+    cam.feed(25);
+    EXPECT_EQ(ctl.RecId(), 0); // first id of an empty table
+    ctl.StopProc();
+    EXPECT_EQ(states, (std::vector<int>{0, 1, 3}));
+    const auto rows = recs();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].camid, 7);
+    EXPECT_EQ(rows[0].rectype, 1);
+    EXPECT_TRUE(rows[0].closed);
+    EXPECT_EQ(rows[0].frames, 25);
+    EXPECT_TRUE(rows[0].file.startsWith(home_.filePath("rec/") + QString::number(ctl.hwnd())));
+    EXPECT_EQ(framesOnDisk(rows[0]), 25);
+}
+
+TEST_F(RecordingControl, MotionTriggerFlushesThePreAlarmBufferIntoTheRecording)
+{
+    struct Case {
+        const char* name;
+        float level; // motion level: tenths compared with the camera's threshold 5
+        bool triggers;
+    };
+    for (const Case c : {Case{"above threshold", 55, true}, Case{"at threshold", 50, false}}) {
+        SCOPED_TRACE(c.name);
+        ClipSource cam(units_);
+        ctrlRecording ctl(conn_);
+        ctl.setFrameSource(&cam);
+        ctl.setRecordingMode(1);
+        ASSERT_EQ(ctl.StartProc(2, 7), 0); // pre-alarm 1 s, post-alarm 2 s
+        cam.feed(10);
+        ASSERT_TRUE(ctl.alarmActive()); // the task starts recording
+        ctl.tmrPostAlarm_Timer();
+        ctl.tmrPostAlarm_Timer();
+        EXPECT_FALSE(ctl.alarmActive()); // back to buffering
+        cam.feed(30);
+        QByteArray level(4, '\0');
+        std::memcpy(level.data(), &c.level, 4);
+        ctl.OnMetaData(7, level);
+        EXPECT_EQ(ctl.alarmActive(), c.triggers);
+        cam.feed(10);
+        ctl.StopProc();
+        const auto rows = recs();
+        ASSERT_FALSE(rows.empty());
+        const RecRow row = rows.back();
+        EXPECT_EQ(framesOnDisk(row), row.frames);
+        // 10 live frames, then a ring of about a second and 10 more when
+        // triggered; nothing of the 30 buffered frames otherwise.
+        if (c.triggers) {
+            EXPECT_GT(row.frames, 25);
+            EXPECT_LT(row.frames, 45);
+        } else {
+            EXPECT_LE(row.frames, 10);
+        }
+    }
+}
+
+TEST_F(RecordingControl, AlarmTaskStopsAtTheEndOfItsTime)
+{
+    ClipSource cam(units_);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(&cam);
+    ctl.setRecordingMode(3);
+    ctl.setRecTime(3);
+    ctl.ResetTimer();
+    ASSERT_EQ(ctl.StartProc(-1, 7), 0);
+    cam.feed(20);
+    ctl.tmrPostAlarm_Timer();
+    ctl.tmrPostAlarm_Timer();
+    EXPECT_EQ(ctl.state(), ctrlRecording::Running);
+    ctl.tmrPostAlarm_Timer();
+    EXPECT_EQ(ctl.state(), ctrlRecording::Idle);
+    EXPECT_FALSE(cam.playing);
+    const auto rows = recs();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].rectype, 2);
+    EXPECT_EQ(rows[0].frames, 20);
+    EXPECT_EQ(framesOnDisk(rows[0]), 20);
+    QSqlQuery q(QSqlDatabase::database(conn_));
+    q.exec("select whenexpired from recs");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 3); // from the camera row: no program
+}
+
+TEST_F(RecordingControl, ControlInputOpensARecordingPerActivationAndWritesEventRows)
+{
+    struct Case {
+        const char* name;
+        int input;
+        bool invert;
+        QStringList states; // ten frames (one key-frame interval) are offered after each
+        QStringList events;
+        std::vector<int> frames; // per recording
+    };
+    const std::vector<Case> cases = {
+        {"plain", 10, false, {"0,3", "0,4", "0,4", "0,3", "0,3"}, {"Control ON", "Control OFF"}, {20}},
+        {"inverted, off at the start", 10, true, {"0,3", "0,4", "0,3"}, {"Control ON", "Control OFF", "Control ON"},
+         {10, 10}},
+        {"bit 7 of a negative number", 15, false, {"0,0", "0,-128", "0,0"}, {"Control ON", "Control OFF"}, {10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("delete from recs");
+        sql("delete from events");
+        ClipSource cam(units_);
+        ctrlRecording ctl(conn_);
+        ctl.setFrameSource(&cam);
+        ctl.setRecordingMode(7);
+        ctl.SetControlInput(c.input, c.invert);
+        ctl.setInsertMarkers(true);
+        ASSERT_EQ(ctl.StartProc(2, 7), 0);
+        EXPECT_FALSE(cam.playing); // the camera waits for the input
+        for (const QString& s : c.states) {
+            ctl.SetZEMBState(s);
+            cam.feed(10);
+        }
+        ctl.StopProc();
+        EXPECT_EQ(events(), c.events);
+        const auto rows = recs();
+        ASSERT_EQ(rows.size(), c.frames.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_TRUE(rows[i].closed);
+            EXPECT_EQ(rows[i].frames, c.frames[i]);
+            EXPECT_EQ(framesOnDisk(rows[i]), c.frames[i]);
+        }
+    }
+}
+
+TEST_F(RecordingControl, StartFailures)
+{
+    // A stream type without a recordable format fails the start.
+    sql("update cxprofiles set stream = 1");
+    ClipSource cam(units_);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(&cam);
+    ctl.setRecordingMode(0);
+    EXPECT_EQ(ctl.StartProc(2, 7), -1);
+    EXPECT_EQ(ctl.state(), ctrlRecording::Failed);
+    // An unknown camera fails too.
+    sql("update cxprofiles set stream = 5");
+    EXPECT_EQ(ctl.StartProc(2, 99), -1);
+    EXPECT_FALSE(cam.playing);
+}
+
+TEST_F(RecordingControl, ARecordingWithoutItsRowWritesNothingAndIsRetried)
+{
+    ClipSource cam(units_);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(&cam);
+    ctl.setRecordingMode(0);
+    ASSERT_EQ(ctl.StartProc(2, 7), 0);
+    sql("pragma query_only = 1");
+    cam.feed(10);
+    EXPECT_EQ(ctl.RecId(), -1);
+    EXPECT_TRUE(QDir(home_.filePath("rec")).entryList(QDir::Files).isEmpty());
+    sql("pragma query_only = 0");
+    cam.feed(10);
+    ctl.StopProc();
+    const auto rows = recs();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].frames, 10);
+    EXPECT_EQ(framesOnDisk(rows[0]), 10);
+}
+
+} // namespace
