@@ -1,7 +1,9 @@
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
 #include "Falloway/CCamQuery.h"
+#include "mrv/audio/MrvAudio.h"
 #include "mrv/drevanta/Drevanta.h"
+#include "mrv/sonnickode/MRV_Sonnick.h"
 #include "mrv/log/mrvlog.h"
 #include "mrv/pellworth/MRV_Pellworth.h"
 #include "mrv/pesgrove/Pesgrove.h"
@@ -198,6 +200,8 @@ CMorvaneCamCtrl::CMorvaneCamCtrl(QWidget* parent) : QWidget(parent), query_(std:
         kept_[i].capacity = kCapacity[i];
     reconnectTimer_.setSingleShot(true);
     connect(&reconnectTimer_, &QTimer::timeout, this, [this] { restart(); });
+    talkTimer_.setSingleShot(true);
+    connect(&talkTimer_, &QTimer::timeout, this, [this] { setAudioTransmitURL(transmitUrl_); });
     pendingTimer_.setSingleShot(true);
     connect(&pendingTimer_, &QTimer::timeout, this, [this] { sendPending(); });
     clientW_ = width();
@@ -251,11 +255,181 @@ void CMorvaneCamCtrl::SetDesthWnd(long)
 
 void CMorvaneCamCtrl::setAudioTransmitURL(const QString& v)
 {
+    stopTalkback();
     transmitUrl_ = v;
     if (v.isEmpty() || transmitMute_)
         return;
     // Talk-back starts only once the connection thread has made its clients.
-    events_.waitAny(stopEv_, connectReady_);
+    if (events_.waitAny(stopEv_, connectReady_) != 1)
+        return;
+    events_.reset(transmitStop_);
+    talkThread_ = std::thread([this] { talkback(); });
+}
+
+void CMorvaneCamCtrl::setAudioTransmitMute(short v)
+{
+    transmitMute_ = v;
+    if (v) {
+        stopTalkback();
+        return;
+    }
+    if (!events_.isSet(stopEv_) && events_.isSet(connectReady_) && events_.wait(transmitStop_, 100))
+        setAudioTransmitURL(transmitUrl_);
+}
+
+void CMorvaneCamCtrl::setTransmitVolume(std::int32_t v)
+{
+    transmitVolume_ = v;
+    std::lock_guard g(talkLock_);
+    if (capture_)
+        capture_->SetVolume(v);
+}
+
+void CMorvaneCamCtrl::setVolume(std::int32_t v)
+{
+    volume_ = v;
+    if (arenderer_)
+        arenderer_->SetVolume(v);
+}
+
+void CMorvaneCamCtrl::setMute(short v)
+{
+    mute_ = v;
+    if (arenderer_)
+        arenderer_->SetVolume(v ? 0 : volume_);
+}
+
+std::int64_t CMorvaneCamCtrl::audioPlayed() const
+{
+    return arenderer_ ? arenderer_->playedBytes() : 0;
+}
+
+void CMorvaneCamCtrl::armTalkbackRestart()
+{
+    trace("AudioReconnect\n");
+    QMetaObject::invokeMethod(this, [this] { talkTimer_.start(5000); }, Qt::QueuedConnection);
+}
+
+void CMorvaneCamCtrl::talkback()
+{
+    std::unique_lock g(talkLock_);
+    if (capture_)
+        return;
+    capture_ = new audio::AudioCapture;
+    encoder_ = sonnickode::CreateSonnick(sonnickode::ENC_G711U);
+    transmitter_ = new audio::AudioTransmitter;
+    if (!encoder_ || capture_->Open() != 0) {
+        delete capture_;
+        capture_ = nullptr;
+        sonnickode::DeleteSonnick(encoder_);
+        encoder_ = nullptr;
+        delete transmitter_;
+        transmitter_ = nullptr;
+        events_.set(transmitStop_);
+        return;
+    }
+    const std::int32_t* f = capture_->Format();
+    encoder_->Init(f[0], f[1], f[2]);
+    capture_->SetVolume(transmitVolume_);
+    capture_->SetCallback(captureCallback, this);
+    capture_->Start();
+    // The credentials travel apart from the address, never inside it.
+    if (transmitter_->Connect(transmitUrl_.toStdString(), user_.toStdString(), password_.toStdString()) != 0) {
+        if (!events_.isSet(transmitStop_))
+            armTalkbackRestart();
+        events_.set(transmitStop_);
+    }
+    g.unlock();
+    events_.waitAny(stopEv_, transmitStop_);
+    g.lock();
+    capture_->Stop();
+    transmitter_->Stop();
+    delete capture_;
+    capture_ = nullptr;
+    sonnickode::DeleteSonnick(encoder_);
+    encoder_ = nullptr;
+    delete transmitter_;
+    transmitter_ = nullptr;
+    g.unlock();
+    events_.set(transmitStop_);
+    trace("AudioThreadFin\n");
+}
+
+int CMorvaneCamCtrl::captureCallback(const void* data, int length, void* context)
+{
+    auto* self = static_cast<CMorvaneCamCtrl*>(context);
+    if (self->events_.isSet(self->stopEv_) || self->events_.isSet(self->transmitStop_))
+        return 1;
+    int out = 0;
+    if (self->encoder_->Encode(data, length, self->encoded_.data(), &out) != 0 || out <= 0)
+        return 0;
+    const int sent = self->transmitter_->Send(self->encoded_.data(), out);
+    if (sent >= 0)
+        return 0;
+    if (sent != -2)
+        self->armTalkbackRestart();
+    return 1;
+}
+
+void CMorvaneCamCtrl::stopTalkback()
+{
+    trace("Stop_Audio_Transmit_thread\n");
+    if (!talkThread_.joinable())
+        return;
+    {
+        std::lock_guard g(talkLock_);
+        if (transmitter_)
+            transmitter_->Stop();
+    }
+    events_.set(transmitStop_);
+    talkThread_.join();
+    trace("Stop_Audio_Transmit_thread 5\n");
+}
+
+void CMorvaneCamCtrl::audioSink(void* user, const void* data, int length, int timestamp)
+{
+    auto* self = static_cast<CMorvaneCamCtrl*>(user);
+    {
+        std::lock_guard g(self->audioCopyLock_);
+        const auto* b = static_cast<const std::uint8_t*>(data);
+        self->lastAudio_.assign(b, b + length);
+        self->lastAudioTs_ = timestamp;
+        self->haveAudio_ = true;
+    }
+    self->postMessage(kNewAudio);
+    const bool play = self->audioPlayback_ && !self->mute_ && self->arenderer_;
+    if (self->events_.waitAny(self->audioHandled_, self->stopEv_) != 0 || !play)
+        return;
+    if (!self->adecoder_ || self->adecoder_->Decode(data, length) != 0)
+        return;
+    self->arenderer_->Play(self->adecoder_->PCM(), *self->adecoder_->PCMSize());
+}
+
+long CMorvaneCamCtrl::GetCurrentAudio(QVariant* buffer)
+{
+    return GetCurrentAudioWithTimestamp(buffer, nullptr);
+}
+
+long CMorvaneCamCtrl::GetCurrentAudioWithTimestamp(QVariant* buffer, long* timestamp)
+{
+    std::lock_guard g(audioCopyLock_);
+    if (!haveAudio_)
+        return S_FALSE_;
+    if (buffer)
+        *buffer = QByteArray(reinterpret_cast<const char*>(lastAudio_.data()), static_cast<qsizetype>(lastAudio_.size()));
+    if (timestamp)
+        *timestamp = lastAudioTs_;
+    return S_OK_;
+}
+
+short CMorvaneCamCtrl::GetAudioFormat()
+{
+    if (!aparser_)
+        return AF_UNKNOWN;
+    const int format = aparser_->Format();
+    // Raw PCM is described by an audio-only source, which this control
+    // does not open; its format stays unknown.
+    return static_cast<short>(format == audio::kPCM ? AF_UNKNOWN : format);
 }
 
 // ---------------------------------------------------------------- Play / Stop
@@ -294,12 +468,17 @@ void CMorvaneCamCtrl::Stop()
     trace("Waiting for _Sampleproccesing\n");
     std::unique_lock sample(sampleLock_);
     trace("_Sampleproccesing done\n");
+    trace("Stopping audio\n");
+    stopTalkback();
+    trace("Audio Stopped\n");
     if (connThread_.joinable()) {
         if (parser_) {
             trace("Stopping Parser\n");
             parser_->Stop();
             trace("Stopped Parser\n");
         }
+        if (aparser_)
+            aparser_->Stop();
         events_.wait(connectReady_, 60000);
         trace("connectevt\n");
         while (!connThreadDone_ && std::chrono::steady_clock::now() < halfSecond_)
@@ -324,6 +503,19 @@ void CMorvaneCamCtrl::Stop()
     if (parser_) {
         pel::DeletePellworth(parser_);
         parser_ = nullptr;
+    }
+    if (arenderer_) {
+        arenderer_->Stop();
+        delete arenderer_;
+        arenderer_ = nullptr;
+    }
+    if (aparser_) {
+        audio::DeleteAudioParser(aparser_);
+        aparser_ = nullptr;
+    }
+    if (adecoder_) {
+        audio::DeleteAudioDecoder(adecoder_);
+        adecoder_ = nullptr;
     }
     if (decoder_ && !pushed_) {
         pes::DeleteDecoder(decoder_);
@@ -377,6 +569,11 @@ void CMorvaneCamCtrl::handleMessage(int message, long param)
     case kConnectionBroken:
         if (!pushed_)
             connectionBroken();
+        break;
+    case kNewAudio:
+        if (!events_.isSet(stopEv_))
+            emit OnNewAudio();
+        events_.set(audioHandled_);
         break;
     case kInfo:
         emit OnInfo(static_cast<short>(param), QVariant(lastInfo_));
@@ -543,6 +740,29 @@ int CMorvaneCamCtrl::runConnection()
         }
         if (parser_ && (decoder_ || noVideoDecoding_))
             parser_->SetOnNewSampleCallBack(frameSink, this);
+    }
+    if (audio_ && client_->IsAudioEnabled()) {
+        aparser_ = audio::CreateAudioParser(client_);
+        int format = aparser_->Format();
+        if (brand_ == CB_SONY || brand_ == CB_CISCO)
+            format |= audio::kLittleEndianG726;
+        adecoder_ = audio::CreateAudioDecoder(format);
+        if (audioPlayback_)
+            arenderer_ = new audio::AudioRenderer;
+    }
+    if (aparser_) {
+        const audio::AUDIOINFO pcm{8000, 1, 16};
+        if (arenderer_ && audioPlayback_) {
+            if (arenderer_->Initialize(0, pcm) != 0) {
+                delete arenderer_;
+                arenderer_ = nullptr;
+                audio::DeleteAudioDecoder(adecoder_);
+                adecoder_ = nullptr;
+            } else {
+                arenderer_->SetVolume(mute_ ? 0 : volume_);
+            }
+        }
+        aparser_->SetOnNewSampleCallBack(audioSink, this);
     }
     if (events_.wait(stopEv_, 100))
         return 0;

@@ -39,6 +39,16 @@ class MRV_Pesgrove;
 namespace mrv::falloway {
 class CCamQuery;
 }
+namespace mrv::audio {
+class AudioParser;
+class AudioDecoder;
+class AudioRenderer;
+class AudioCapture;
+class AudioTransmitter;
+}
+namespace mrv::sonnickode {
+class MRV_Sonnick;
+}
 
 namespace mrv::camctrl {
 
@@ -99,9 +109,9 @@ public:
     short FlipHorizontal() const { return flipH_; }
     void setFlipHorizontal(short v);
     std::int32_t Volume() const { return volume_; }
-    void setVolume(std::int32_t v) { volume_ = v; }
+    void setVolume(std::int32_t v);
     short Mute() const { return mute_; }
-    void setMute(short v) { mute_ = v; }
+    void setMute(short v);
     short Overlay() const { return overlay_; }
     void setOverlay(short v) { overlay_ = v; }
     std::int32_t RenderMode() const { return renderMode_; }
@@ -111,9 +121,9 @@ public:
     QString AudioTransmitURL() const { return transmitUrl_; }
     void setAudioTransmitURL(const QString& v);
     std::int32_t TransmitVolume() const { return transmitVolume_; }
-    void setTransmitVolume(std::int32_t v) { transmitVolume_ = v; }
+    void setTransmitVolume(std::int32_t v);
     short AudioTransmitMute() const { return transmitMute_; }
-    void setAudioTransmitMute(short v) { transmitMute_ = v; }
+    void setAudioTransmitMute(short v);
     QString Dispatcher() const { return dispatcher_; }
     void setDispatcher(const QString& v);
     short OLEDropMode() const { return dropMode_; }
@@ -147,6 +157,9 @@ public:
     short SetFilterProps(short id, const QVariant& props);
     void Equalize(double level);
     void AdjustLevels(short black, short white, double gamma);
+    long GetCurrentAudio(QVariant* buffer);
+    long GetCurrentAudioWithTimestamp(QVariant* buffer, long* timestamp);
+    short GetAudioFormat();
     long InitializeDecoder(const QVariant& config, long codec);
     long Decode(const QVariant& frame, long frameType);
 
@@ -159,6 +172,9 @@ public:
     MotionPacing motionPacing() const { return motion_; }
     // The picture the window shows (RGB32), empty before the first frame.
     QImage shownImage() const;
+    // Bytes of PCM handed to the audio player since Play (0 without one).
+    std::int64_t audioPlayed() const;
+    bool talkbackRunning() const { return talkThread_.joinable(); }
     mrv::falloway::CCamQuery* cameraQuery() const { return query_.get(); }
 
 signals:
@@ -225,6 +241,13 @@ private:
     void keepSnapshot();
     void regionPixels(std::uint8_t* out, const Region& r);
 
+    // Audio.
+    static void audioSink(void* user, const void* data, int length, int timestamp);
+    static int captureCallback(const void* data, int length, void* context);
+    void talkback();
+    void stopTalkback();
+    void armTalkbackRestart();
+
     // Mouse.
     void runPtz(const PtzCommand& command);
     void sendPending();
@@ -281,6 +304,22 @@ private:
     mutable std::mutex shownLock_;
     QImage shown_;
 
+    // Audio.
+    mrv::audio::AudioParser* aparser_ = nullptr;
+    mrv::audio::AudioDecoder* adecoder_ = nullptr;
+    mrv::audio::AudioRenderer* arenderer_ = nullptr;
+    std::mutex audioCopyLock_;
+    std::vector<std::uint8_t> lastAudio_;
+    long lastAudioTs_ = 0;
+    bool haveAudio_ = false;
+    std::mutex talkLock_;
+    std::thread talkThread_;
+    mrv::audio::AudioCapture* capture_ = nullptr;
+    mrv::sonnickode::MRV_Sonnick* encoder_ = nullptr;
+    mrv::audio::AudioTransmitter* transmitter_ = nullptr;
+    std::vector<std::uint8_t> encoded_ = std::vector<std::uint8_t>(2048);
+    QTimer talkTimer_;
+
     // Filters.
     std::uint32_t wanted_ = 0;
     struct Kept {
@@ -302,6 +341,7 @@ private:
     EventSet::Event imageHandled_{true, true};
     EventSet::Event audioHandled_{false, false};
     EventSet::Event metaHandled_{false, false};
+    EventSet::Event transmitStop_{true, true};
     std::timed_mutex sampleLock_;
     std::timed_mutex frameCopyLock_;
     std::recursive_mutex playLock_;

@@ -1,0 +1,464 @@
+#include "mrv/audio/MrvAudio.h"
+
+#include "mrv/drevanta/Drevanta.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+}
+#include <curl/curl.h>
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QCoreApplication>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace mrv::audio {
+
+using namespace std::chrono_literals;
+
+// ---------------------------------------------------------------- parser
+
+AudioParser::AudioParser(drevanta::MRV_Drevanta* client) : client_(client)
+{
+    drevanta::_Drevantamproperties props{};
+    client_->GetProperties(&props);
+    format_ = props.acodec;
+    if (props.aclock > 0)
+        clock_ = props.aclock;
+    thread_ = std::thread([this] { run(); });
+    client_->SetAudioRecivedCallback(received, this);
+}
+
+AudioParser::~AudioParser()
+{
+    Stop();
+}
+
+void AudioParser::SetOnNewSampleCallBack(AudioSink sink, void* user)
+{
+    std::lock_guard g(lock_);
+    sink_ = sink;
+    user_ = user;
+}
+
+void AudioParser::Stop()
+{
+    {
+        std::lock_guard g(lock_);
+        stop_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+std::int32_t AudioParser::received(void* user, void* header, void* data, std::int32_t length)
+{
+    auto* self = static_cast<AudioParser*>(user);
+    if (length <= 0 || !data)
+        return 0;
+    int timestamp = 0;
+    // RTP audio comes with its packet header: its time stamp gives the time.
+    if (header && header != data) {
+        const auto* h = static_cast<const std::uint8_t*>(header);
+        const std::uint32_t ts = (std::uint32_t{h[4]} << 24) | (std::uint32_t{h[5]} << 16) | (std::uint32_t{h[6]} << 8) | h[7];
+        timestamp = static_cast<int>(static_cast<std::uint64_t>(ts) * 1000 / static_cast<std::uint32_t>(self->clock_));
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::lock_guard g(self->lock_);
+    if (self->stop_)
+        return 1;
+    if (self->queue_.size() < 100)
+        self->queue_.emplace_back(std::vector<std::uint8_t>(bytes, bytes + length), timestamp);
+    self->cv_.notify_all();
+    return 0;
+}
+
+void AudioParser::run()
+{
+    std::unique_lock g(lock_);
+    for (;;) {
+        cv_.wait(g, [&] { return stop_ || !queue_.empty(); });
+        if (stop_)
+            return;
+        auto block = std::move(queue_.front());
+        queue_.pop_front();
+        AudioSink sink = sink_;
+        void* user = user_;
+        g.unlock();
+        if (sink)
+            sink(user, block.first.data(), static_cast<int>(block.first.size()), block.second);
+        g.lock();
+    }
+}
+
+AudioParser* CreateAudioParser(drevanta::MRV_Drevanta* client)
+{
+    return client ? new AudioParser(client) : nullptr;
+}
+
+void DeleteAudioParser(AudioParser* parser)
+{
+    delete parser;
+}
+
+// ---------------------------------------------------------------- decoder
+
+namespace {
+
+class PassThrough : public AudioDecoder {
+public:
+    int Decode(const void* data, int length) override
+    {
+        const auto* b = static_cast<const std::uint8_t*>(data);
+        pcm_.assign(b, b + std::max(0, length));
+        size_ = static_cast<int>(pcm_.size());
+        return 0;
+    }
+    const std::uint8_t* PCM() const override { return pcm_.data(); }
+    const int* PCMSize() const override { return &size_; }
+
+private:
+    std::vector<std::uint8_t> pcm_;
+    int size_ = 0;
+};
+
+class AvAudio : public AudioDecoder {
+public:
+    AvAudio(AVCodecID id, int bits)
+    {
+        const AVCodec* codec = avcodec_find_decoder(id);
+        if (!codec)
+            return;
+        ctx_ = avcodec_alloc_context3(codec);
+        ctx_->sample_rate = 8000;
+        av_channel_layout_default(&ctx_->ch_layout, 1);
+        if (bits)
+            ctx_->bits_per_coded_sample = bits;
+        if (avcodec_open2(ctx_, codec, nullptr) < 0)
+            avcodec_free_context(&ctx_);
+        frame_ = av_frame_alloc();
+        packet_ = av_packet_alloc();
+    }
+    ~AvAudio() override
+    {
+        av_packet_free(&packet_);
+        av_frame_free(&frame_);
+        avcodec_free_context(&ctx_);
+    }
+    bool ok() const { return ctx_ != nullptr; }
+
+    int Decode(const void* data, int length) override
+    {
+        pcm_.clear();
+        size_ = 0;
+        if (length <= 0 || av_new_packet(packet_, length) < 0)
+            return -1;
+        std::memcpy(packet_->data, data, static_cast<std::size_t>(length));
+        const int sent = avcodec_send_packet(ctx_, packet_);
+        av_packet_unref(packet_);
+        if (sent < 0)
+            return -1;
+        while (avcodec_receive_frame(ctx_, frame_) == 0) {
+            append();
+            av_frame_unref(frame_);
+        }
+        size_ = static_cast<int>(pcm_.size());
+        return size_ > 0 ? 0 : 1;
+    }
+    const std::uint8_t* PCM() const override { return pcm_.data(); }
+    const int* PCMSize() const override { return &size_; }
+
+private:
+    // The first channel as 16-bit samples.
+    void append()
+    {
+        const int n = frame_->nb_samples;
+        const auto fmt = static_cast<AVSampleFormat>(frame_->format);
+        const int channels = std::max(1, frame_->ch_layout.nb_channels);
+        for (int i = 0; i < n; ++i) {
+            std::int16_t s = 0;
+            switch (fmt) {
+            case AV_SAMPLE_FMT_S16: s = reinterpret_cast<const std::int16_t*>(frame_->data[0])[i * channels]; break;
+            case AV_SAMPLE_FMT_S16P: s = reinterpret_cast<const std::int16_t*>(frame_->data[0])[i]; break;
+            case AV_SAMPLE_FMT_FLTP:
+                s = static_cast<std::int16_t>(std::clamp(reinterpret_cast<const float*>(frame_->data[0])[i], -1.0f, 1.0f) * 32767);
+                break;
+            case AV_SAMPLE_FMT_FLT:
+                s = static_cast<std::int16_t>(
+                    std::clamp(reinterpret_cast<const float*>(frame_->data[0])[i * channels], -1.0f, 1.0f) * 32767);
+                break;
+            default: break;
+            }
+            const auto* b = reinterpret_cast<const std::uint8_t*>(&s);
+            pcm_.insert(pcm_.end(), b, b + 2);
+        }
+    }
+    AVCodecContext* ctx_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    std::vector<std::uint8_t> pcm_;
+    int size_ = 0;
+};
+
+} // namespace
+
+AudioDecoder* CreateAudioDecoder(int format)
+{
+    const bool le = (format & kLittleEndianG726) != 0;
+    const AVCodecID g726 = le ? AV_CODEC_ID_ADPCM_G726LE : AV_CODEC_ID_ADPCM_G726;
+    std::unique_ptr<AvAudio> d;
+    switch (format & ~kLittleEndianG726) {
+    case kPCM: return new PassThrough;
+    case kG711U: d = std::make_unique<AvAudio>(AV_CODEC_ID_PCM_MULAW, 0); break;
+    case kG711A: d = std::make_unique<AvAudio>(AV_CODEC_ID_PCM_ALAW, 0); break;
+    case kG726_32: d = std::make_unique<AvAudio>(g726, 4); break;
+    case kG726_24: d = std::make_unique<AvAudio>(g726, 3); break;
+    case kG726_16: d = std::make_unique<AvAudio>(g726, 2); break;
+    case kG726_40: d = std::make_unique<AvAudio>(g726, 5); break;
+    case kAAC: d = std::make_unique<AvAudio>(AV_CODEC_ID_AAC, 0); break;
+    default: return nullptr;
+    }
+    return d->ok() ? d.release() : nullptr;
+}
+
+void DeleteAudioDecoder(AudioDecoder* decoder)
+{
+    delete decoder;
+}
+
+// ---------------------------------------------------------------- renderer
+
+// A sound device lives on a thread with an event loop of its own.
+struct AudioRenderer::Device {
+    QThread thread;
+    QAudioSink* sink = nullptr;
+    QIODevice* io = nullptr;
+    ~Device()
+    {
+        QMetaObject::invokeMethod(sink, [this] { sink->stop(); delete sink; }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+};
+
+AudioRenderer::AudioRenderer() = default;
+AudioRenderer::~AudioRenderer() = default;
+
+int AudioRenderer::Initialize(int, const AUDIOINFO& pcm)
+{
+    if (pcm.sampleRate <= 0 || pcm.channels <= 0 || pcm.bitsPerSample != 16)
+        return 1;
+    pcm_ = pcm;
+    device_.reset();
+    if (!QCoreApplication::instance())
+        return 0;
+    const QAudioDevice out = QMediaDevices::defaultAudioOutput();
+    if (out.isNull())
+        return 0; // no sound device: the PCM is only counted
+    QAudioFormat format;
+    format.setSampleRate(pcm.sampleRate);
+    format.setChannelCount(pcm.channels);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (!out.isFormatSupported(format))
+        return 0;
+    auto dev = std::make_unique<Device>();
+    dev->sink = new QAudioSink(out, format);
+    dev->sink->moveToThread(&dev->thread);
+    dev->thread.start();
+    Device* d = dev.get();
+    QMetaObject::invokeMethod(d->sink, [d] { d->io = d->sink->start(); }, Qt::BlockingQueuedConnection);
+    device_ = std::move(dev);
+    SetVolume(volume_);
+    return 0;
+}
+
+void AudioRenderer::Play(const void* pcm, int length)
+{
+    if (length <= 0)
+        return;
+    played_ += length;
+    if (!device_)
+        return;
+    QByteArray bytes(static_cast<const char*>(pcm), length);
+    Device* d = device_.get();
+    QMetaObject::invokeMethod(d->sink, [d, bytes] {
+        if (d->io)
+            d->io->write(bytes);
+    });
+}
+
+void AudioRenderer::SetVolume(int volume)
+{
+    volume_ = std::clamp(volume, 0, 100);
+    if (device_) {
+        Device* d = device_.get();
+        const double v = volume_ / 100.0;
+        QMetaObject::invokeMethod(d->sink, [d, v] { d->sink->setVolume(v); });
+    }
+}
+
+void AudioRenderer::Stop()
+{
+    device_.reset();
+}
+
+// ---------------------------------------------------------------- capture
+
+AudioCapture::AudioCapture() = default;
+
+AudioCapture::~AudioCapture()
+{
+    Stop();
+}
+
+int AudioCapture::Open()
+{
+    return 0;
+}
+
+void AudioCapture::SetCallback(CaptureCallback callback, void* context)
+{
+    callback_ = callback;
+    context_ = context;
+}
+
+void AudioCapture::Start()
+{
+    Stop();
+    stop_ = false;
+    thread_ = std::thread([this] { run(); });
+}
+
+void AudioCapture::Stop()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+// 20 ms blocks of 8 kHz mono 16-bit PCM at their real pace: a quiet tone
+// scaled by the volume stands in for the microphone.
+void AudioCapture::run()
+{
+    std::vector<std::int16_t> block(160);
+    int phase = 0;
+    auto next = std::chrono::steady_clock::now();
+    while (!stop_) {
+        for (auto& s : block) {
+            s = static_cast<std::int16_t>(((phase++ % 16) < 8 ? 1000 : -1000) * volume_ / 100);
+        }
+        if (callback_ && callback_(block.data(), static_cast<int>(block.size() * 2), context_) == 1)
+            return;
+        next += 20ms;
+        std::this_thread::sleep_until(next);
+    }
+}
+
+// ---------------------------------------------------------------- transmitter
+
+AudioTransmitter::AudioTransmitter() = default;
+
+AudioTransmitter::~AudioTransmitter()
+{
+    Stop();
+}
+
+std::size_t AudioTransmitter::readBody(char* buffer, std::size_t size, std::size_t count, void* user)
+{
+    auto* self = static_cast<AudioTransmitter*>(user);
+    std::unique_lock g(self->lock_);
+    self->started_ = true;
+    self->cv_.notify_all();
+    self->cv_.wait(g, [&] { return self->stop_ || !self->pending_.empty(); });
+    if (self->stop_ && self->pending_.empty())
+        return 0; // ends the chunked body
+    const std::size_t n = std::min(size * count, self->pending_.size());
+    std::copy_n(self->pending_.begin(), n, buffer);
+    self->pending_.erase(self->pending_.begin(), self->pending_.begin() + static_cast<std::ptrdiff_t>(n));
+    return n;
+}
+
+void AudioTransmitter::run(std::string url, std::string user, std::string password)
+{
+    CURL* curl = curl_easy_init();
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: audio/basic");
+    headers = curl_slist_append(headers, "Transfer-Encoding: chunked");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readBody);
+    curl_easy_setopt(curl, CURLOPT_READDATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
+    // Stop ends a transfer still waiting for the receiver's answer.
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+        auto* self = static_cast<AudioTransmitter*>(user);
+        std::lock_guard g(self->lock_);
+        return self->stop_ && self->pending_.empty() ? 1 : 0;
+    });
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    if (!user.empty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+    }
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    std::lock_guard g(lock_);
+    ended_ = true;
+    result_ = rc;
+    cv_.notify_all();
+}
+
+int AudioTransmitter::Connect(const std::string& url, const std::string& user, const std::string& password, int timeoutMs)
+{
+    Stop();
+    {
+        std::lock_guard g(lock_);
+        started_ = ended_ = stop_ = false;
+        pending_.clear();
+    }
+    thread_ = std::thread([this, url, user, password] { run(url, user, password); });
+    std::unique_lock g(lock_);
+    cv_.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return started_ || ended_; });
+    return started_ && !ended_ ? 0 : -1;
+}
+
+int AudioTransmitter::Send(const void* data, int length)
+{
+    std::lock_guard g(lock_);
+    if (ended_)
+        return result_ == CURLE_OK ? -2 : -1;
+    if (stop_)
+        return -1;
+    if (!started_)
+        return 0; // not connected yet: nothing is sent
+    const auto* b = static_cast<const std::uint8_t*>(data);
+    pending_.insert(pending_.end(), b, b + std::max(0, length));
+    cv_.notify_all();
+    return length;
+}
+
+void AudioTransmitter::Stop()
+{
+    {
+        std::lock_guard g(lock_);
+        stop_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+} // namespace mrv::audio
