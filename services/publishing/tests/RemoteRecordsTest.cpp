@@ -10,6 +10,7 @@
 #include "files/C_FileSystem.h"
 #include "database/C_Rcd.h"
 #include "network/C_MacCam.h"
+#include "recording/CRecording.h"
 
 #include <QDate>
 #include <QFile>
@@ -296,6 +297,38 @@ TEST_F(RemoteRecords, ConcurrentRemoteWritersGetTheirOwnCodes)
     rcd.CloseRcd();
     ASSERT_EQ(rcd.OpenRcd("select count(*) from cxprofiles c join ref r on r.cod=c.camid", home.db), 0);
     EXPECT_EQ(rcd.Values(0).toInt(), kWriters * kCameras); // one profile 0 each, none lost or doubled
+}
+
+// A recording on the service's machine read through the channel frame by
+// frame, as it reads locally.
+TEST_F(RemoteRecords, RecordingReadsAsItDoesLocally)
+{
+    QByteArray images;
+    for (int i = 0; i < 3; ++i)
+        images += QByteArray("\xFF\xD8\xFF\xE0\x00\x04JF\xFF\xDA\x00\x02", 12) + QByteArray(10 + i, 'a' + i) +
+                  QByteArray("\xFF\xD9", 2);
+    writeFile(home.path("i.mjpeg"), images);
+    const QString base = home.recordings() + QStringLiteral("/cam");
+    tool({"rec", "write", base, "--from", home.path("i.mjpeg")});
+
+    CRecording local;
+    ASSERT_EQ(local.LoadRecording(base.toStdString()), 0);
+    CRecording remote;
+    remote.setRemote(true);
+    remote.setRemoteHost("127.0.0.1");
+    remote.setRemotePort(port);
+    remote.setRemotePassword(kPassword);
+    ASSERT_EQ(remote.LoadRecording(base.toStdString()), 0);
+    ASSERT_EQ(remote.TotalFrames(), 3);
+    EXPECT_EQ(remote.TotalFrames(), local.TotalFrames());
+    for (int i = 1; i <= 3; ++i) {
+        QByteArray a, b;
+        std::int32_t sa = 0, sb = 0;
+        std::int64_t da = 0, db = 0;
+        EXPECT_EQ(local.GetImage(i, a, sa, da), remote.GetImage(i, b, sb, db));
+        EXPECT_EQ(a.left(sa), b.left(sb)) << i;
+        EXPECT_EQ(da, db);
+    }
 }
 
 TEST_F(RemoteRecords, MacOfAnUnknownAddressIsEmpty)
