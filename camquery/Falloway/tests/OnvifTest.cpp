@@ -3,6 +3,8 @@
 #include "Falloway/COnvif.h"
 #include "TestPeer.h"
 
+#include "mrv/drevanta/Drevanta.h"
+
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
@@ -140,6 +142,32 @@ TEST_F(Onvif, CancelStopsARunningOperation)
     query.GetResponse(RTPE_STRING, &answer);
     EXPECT_EQ(answer.toString(), "ERROR");
     peer.control("/__ctl/onvif", R"({"onvif_delay_ms": 0})");
+}
+
+} // namespace
+} // namespace mrv::falloway
+
+namespace mrv::falloway {
+namespace {
+
+// The stream clients ask the device for a profile's stream address before
+// they connect; the address keeps the scheme and the credentials of the URL.
+TEST_F(Onvif, StreamClientsTranslateProfileUrls)
+{
+    const std::string port = std::to_string(peer.port());
+    struct Case {
+        std::string url;
+        std::string expected;
+    } cases[] = {
+        {"rtsp://127.0.0.1:554/onvifvideo?camera=1&profile=2&httpport=" + port,
+         "rtsp://127.0.0.1/stream/profile_2?proto=RTSP"},
+        {"rhttp://127.0.0.1:" + port + "/onvifvideo?profile=1", "rhttp://127.0.0.1/stream/profile_1?proto=HTTP"},
+        {"rtsp://127.0.0.1:554/onvifvideo?profile=9&httpport=" + port, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mrv::drevanta::TranslateOnvifUrl(c.url, "onvif", "pa ss&<word>", 3000, ""), c.expected) << c.url;
+    // A wrong password gets no address.
+    EXPECT_EQ(mrv::drevanta::TranslateOnvifUrl(cases[0].url, "onvif", "wrong", 3000, ""), "");
 }
 
 } // namespace

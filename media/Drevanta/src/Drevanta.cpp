@@ -12,7 +12,7 @@
 namespace mrv::drevanta {
 
 namespace {
-std::atomic<OnvifResolver> gOnvifResolver{nullptr};
+std::atomic<OnvifResolver> gOnvifResolver{&TranslateOnvifUrl};
 } // namespace
 
 void SetOnvifResolver(OnvifResolver resolver)

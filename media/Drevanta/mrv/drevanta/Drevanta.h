@@ -54,10 +54,15 @@ using DrevantaSink = std::int32_t (*)(void* user, void* header, void* data, std:
 using DrevantaStreamControl = std::int32_t (*)(void* user, std::int32_t event, std::int32_t channel);
 
 // Resolves an "/onvifvideo?" URL to the camera's stream URL; empty on
-// failure. Installed by the ONVIF client library; without one such URLs fail.
+// failure.
 using OnvifResolver = std::string (*)(const std::string& url, const std::string& user, const std::string& password,
                                       std::int32_t timeoutMs, const std::string& proxy);
 void SetOnvifResolver(OnvifResolver resolver);
+// The resolver in force unless another is set: asks the device itself through
+// the ONVIF client library (one translator per call; credentials, time-out and
+// proxy handed over separately, never spliced into a logged URL).
+std::string TranslateOnvifUrl(const std::string& url, const std::string& user, const std::string& password,
+                              std::int32_t timeoutMs, const std::string& proxy);
 
 class MRV_Drevanta {
 public:
