@@ -344,3 +344,26 @@ TEST_F(RecordingControl, ARecordingWithoutItsRowWritesNothingAndIsRetried)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RecordingControl, ACameraThatDropsOutKeepsItsRecordingAndComesBack)
+{
+    ClipSource cam(units_);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(&cam);
+    ctl.setRecordingMode(0);
+    ASSERT_EQ(ctl.StartProc(2, 7), 0);
+    cam.feed(10);
+    cam.ConnectionBroken();
+    EXPECT_EQ(ctl.state(), ctrlRecording::Starting);
+    cam.feed(10); // the control reconnected by itself
+    EXPECT_EQ(ctl.state(), ctrlRecording::Running);
+    ctl.StopProc();
+    const auto rows = recs();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].frames, 20);
+    EXPECT_EQ(framesOnDisk(rows[0]), 20);
+}
+
+} // namespace
