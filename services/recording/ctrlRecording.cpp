@@ -307,7 +307,12 @@ std::int16_t ctrlRecording::StartProcInt()
     if (hasWriter())
         rec_ = std::make_unique<bt::CActiveRecording>();
     if (rec_)
-        rec_->NewFrameRate = [] {};
+        rec_->NewFrameRate = [this] {
+            // The measured rate replaces the one the row was written with.
+            if (!recStopped_ && recId_ != -1)
+                execute(QStringLiteral("update recs set fr = ? where id = ?"),
+                        {static_cast<double>(rec_->FPS(0)), recId_});
+        };
     inputState_ = 0;
     inputSeen_ = false;
     stopPending_ = false;

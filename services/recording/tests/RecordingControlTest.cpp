@@ -193,6 +193,10 @@ TEST_F(RecordingControl, ContinuousTaskWritesOneRecordingAndItsRow)
     EXPECT_EQ(rows[0].frames, 25);
     EXPECT_TRUE(rows[0].file.startsWith(home_.filePath("rec/") + QString::number(ctl.hwnd())));
     EXPECT_EQ(framesOnDisk(rows[0]), 25);
+    QSqlQuery q(QSqlDatabase::database(conn_));
+    q.exec("select fr from recs");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 10); // measured from the frames' 100 ms spacing
 }
 
 TEST_F(RecordingControl, MotionTriggerFlushesThePreAlarmBufferIntoTheRecording)
