@@ -3,6 +3,18 @@
 #include "Falloway/CCamQuery.h"
 #include "mrv/audio/MrvAudio.h"
 #include "mrv/drevanta/Drevanta.h"
+#include "mrv/fennimore/MRV_FIAbandonedObjs.h"
+#include "mrv/fennimore/MRV_FIDeinterlace.h"
+#include "mrv/fennimore/MRV_FIDigitalZoom.h"
+#include "mrv/fennimore/MRV_FIEqualizer.h"
+#include "mrv/fennimore/MRV_FIHemispheric.h"
+#include "mrv/fennimore/MRV_FILevels.h"
+#include "mrv/fennimore/MRV_FIMaskZone.h"
+#include "mrv/fennimore/MRV_FIMirror.h"
+#include "mrv/fennimore/MRV_FIMotDetection.h"
+#include "mrv/fennimore/MRV_FITextOverlay.h"
+#include "mrv/fennimore/MRV_FIVideoDelay.h"
+#include "mrv/fennimore/MRV_FIVirtualBarrier.h"
 #include "mrv/sonnickode/MRV_Sonnick.h"
 #include "mrv/log/mrvlog.h"
 #include "mrv/pellworth/MRV_Pellworth.h"
@@ -56,6 +68,33 @@ std::string traceUrl(const QString& url)
     if (sep != std::string::npos && at != std::string::npos)
         s.erase(sep + 3, at - sep - 2);
     return s;
+}
+
+// The filters the renderer set-up manages, in the order they are appended:
+// wanted bit, filter id of the kept props (-1: built from members), factory.
+namespace fi = mrv::fennimore;
+struct FilterSlot {
+    std::uint32_t bit;
+    short id;
+    fi::IVideoFilter* (*make)();
+};
+template <class T> fi::IVideoFilter* makeFilter() { return new T; }
+constexpr FilterSlot kSlots[] = {
+    {0x10, -1, makeFilter<fi::MRV_FIEqualizer>},      {0x08, -1, makeFilter<fi::MRV_FILevels>},
+    {0x01, 7, makeFilter<fi::MRV_FIMotDetection>},    {0x100, 2, makeFilter<fi::MRV_FIVideoDelay>},
+    {0x02, -1, makeFilter<fi::MRV_FIMirror>},         {0x20, 9, makeFilter<fi::MRV_FIVirtualBarrier>},
+    {0x80, 10, makeFilter<fi::MRV_FIAbandonedObjs>},  {0x40, 1, makeFilter<fi::MRV_FITextOverlay>},
+    {0x200, 3, makeFilter<fi::MRV_FIHemispheric>},    {0x400, 4, makeFilter<fi::MRV_FIDigitalZoom>},
+    {0x800, 5, makeFilter<fi::MRV_FIMaskZone>},
+};
+constexpr int kEqualizerSlot = 0, kLevelsSlot = 1, kMirrorSlot = 4, kDeinterlaceSlot = 11;
+
+int slotOfId(short id)
+{
+    for (int i = 0; i < static_cast<int>(std::size(kSlots)); ++i)
+        if (kSlots[i].id == id)
+            return i;
+    return -1;
 }
 
 // Capacity of the kept props per filter id (index), 0 when not kept.
@@ -206,6 +245,7 @@ CMorvaneCamCtrl::CMorvaneCamCtrl(QWidget* parent) : QWidget(parent), query_(std:
     connect(&pendingTimer_, &QTimer::timeout, this, [this] { sendPending(); });
     clientW_ = width();
     clientH_ = height();
+    chain_.SetMetaDataCallback(&CMorvaneCamCtrl::metaDataSink, this);
 }
 
 CMorvaneCamCtrl::~CMorvaneCamCtrl()
@@ -217,6 +257,9 @@ CMorvaneCamCtrl::~CMorvaneCamCtrl()
         decoder_ = nullptr;
     }
     query_->Cancel();
+    for (auto& f : slots_)
+        if (f)
+            chain_.RemoveFilter(f.get());
 }
 
 void CMorvaneCamCtrl::trace(const char* text) const
@@ -570,6 +613,23 @@ void CMorvaneCamCtrl::handleMessage(int message, long param)
         if (!pushed_)
             connectionBroken();
         break;
+    case kMetaData: {
+        std::vector<std::uint8_t> record;
+        {
+            std::lock_guard copy(metaCopyLock_);
+            record = meta_;
+        }
+        if (record.size() >= 8 && !events_.isSet(stopEv_)) {
+            std::int32_t id = 0, len = 0;
+            std::memcpy(&id, record.data(), 4);
+            std::memcpy(&len, record.data() + 4, 4);
+            const QByteArray data(reinterpret_cast<const char*>(record.data() + 8),
+                                  static_cast<qsizetype>(record.size() - 8));
+            emit OnMetaData(static_cast<short>(id & 0xFFFF), data, static_cast<short>(len & 0xFFFF));
+        }
+        events_.set(metaHandled_);
+        break;
+    }
     case kNewAudio:
         if (!events_.isSet(stopEv_))
             emit OnNewAudio();
@@ -888,9 +948,22 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
 
     const bool useIntermediate = !intermediate_.empty();
     std::uint8_t* dest = useIntermediate ? intermediate_.data() : static_cast<std::uint8_t*>(renderer_->GetPTR());
-    decoder_->SetOutputBuffer(dest, 0);
-    decoder_->SetOutputPitch(renderer_->GetPitch());
+    std::unique_lock filters(filterLock_);
+    // Through the filters when they took the picture, else straight out.
+    if (chainReady_) {
+        chain_.SetDestination(dest);
+        chain_.SetPitch(renderer_->GetPitch());
+        decoder_->SetOutputBuffer(chain_.GetPTR(), 0);
+        decoder_->SetOutputPitch(chain_.GetPitch());
+    } else {
+        decoder_->SetOutputBuffer(dest, 0);
+        decoder_->SetOutputPitch(renderer_->GetPitch());
+    }
     const int result = decoder_->Decode(data, length);
+    if (result == 0 && chainReady_)
+        chain_.Transform();
+    filters.unlock();
+    deliverMetaData();
     if (result != 0) {
         decodeError_ = true;
         if (result == -2) {
@@ -1057,6 +1130,26 @@ int CMorvaneCamCtrl::setUpRenderer(const std::uint8_t* config, int length)
         return 1;
     }
     mrv::log::ilog_info("CRTL initialized");
+    // The deinterlacer follows the stream's picture; it goes last.
+    auto& di = slots_[kDeinterlaceSlot];
+    if (deinterlace_ && !di) {
+        di.reset(new fi::MRV_FIDeinterlace);
+        chain_.AddFilter(di.get());
+    } else if (!deinterlace_ && di) {
+        chain_.RemoveFilter(di.get());
+        di.reset();
+    }
+    // The renderer was set up for the decoder's picture; a chain that would
+    // hand it another size is left out.
+    chainReady_ = false;
+    if (chain_.filterAt(0) && chain_.Initialize(&header_) == 0) {
+        fi::FrameHeader out{};
+        chain_.GetBitmapInfo(&out);
+        chainReady_ = out.biWidth == header_.biWidth && std::abs(out.biHeight) == std::abs(header_.biHeight) &&
+                      out.biCompression == header_.biCompression;
+        if (!chainReady_)
+            mrv::log::ilog_info("CTRL filters change the picture size; shown unfiltered");
+    }
     if (type == 1) {
         const std::size_t h = static_cast<std::size_t>(std::abs(header_.biHeight));
         std::size_t len = static_cast<std::size_t>(renderer_->GetPitch()) * h;
@@ -1075,8 +1168,85 @@ int CMorvaneCamCtrl::setUpRenderer(const std::uint8_t* config, int length)
 
 void CMorvaneCamCtrl::applyFilterUpdate()
 {
-    // Without a filter library every wanted filter stays a kept wish: the
-    // decoder writes straight into the renderer's buffer.
+    for (int i = 0; i < static_cast<int>(std::size(kSlots)); ++i) {
+        auto& f = slots_[static_cast<std::size_t>(i)];
+        if (!(wanted_ & kSlots[i].bit)) {
+            if (f) {
+                chain_.RemoveFilter(f.get());
+                f.reset();
+            }
+            continue;
+        }
+        if (!f) {
+            f.reset(kSlots[i].make());
+            chain_.AddFilter(f.get());
+        }
+        if (i == kEqualizerSlot) {
+            f->SetFilterProps(&equalizer_, sizeof equalizer_);
+        } else if (i == kLevelsSlot) {
+            const auto block = levelsBlock();
+            f->SetFilterProps(block.data(), static_cast<int>(block.size()));
+        } else if (i == kMirrorSlot) {
+            const std::int16_t mode = mirrorMode();
+            f->SetFilterProps(&mode, sizeof mode);
+        } else {
+            const auto& k = kept_[static_cast<std::size_t>(kSlots[i].id)].bytes;
+            f->SetFilterProps(k.data(), static_cast<int>(k.size()));
+        }
+    }
+}
+
+std::array<std::uint8_t, 16> CMorvaneCamCtrl::levelsBlock() const
+{
+    std::array<std::uint8_t, 16> block{};
+    std::memcpy(block.data(), &black_, 2);
+    std::memcpy(block.data() + 2, &white_, 2);
+    std::memcpy(block.data() + 4, &gamma_, 8);
+    return block;
+}
+
+std::int16_t CMorvaneCamCtrl::mirrorMode() const
+{
+    if (flipV_ && flipH_)
+        return 2;
+    return flipV_ ? 1 : 0;
+}
+
+void CMorvaneCamCtrl::propsToLive(int slot, const void* props, int size)
+{
+    if (slot < 0)
+        return;
+    std::lock_guard filters(filterLock_);
+    if (auto& f = slots_[static_cast<std::size_t>(slot)])
+        f->SetFilterProps(props, size);
+}
+
+int CMorvaneCamCtrl::metaDataSink(void* self, void* data, int length)
+{
+    // Runs inside Transform with the filter lock held: the record is only
+    // queued here and handed to the host once the lock is released, so a host
+    // changing props from its handler cannot deadlock the frame path.
+    auto* c = static_cast<CMorvaneCamCtrl*>(self);
+    if (data && length >= 8) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        c->metaQueue_.emplace_back(p, p + length);
+    }
+    return 0;
+}
+
+void CMorvaneCamCtrl::deliverMetaData()
+{
+    for (auto& record : metaQueue_) {
+        {
+            std::lock_guard copy(metaCopyLock_);
+            meta_.swap(record);
+        }
+        events_.reset(metaHandled_);
+        postMessage(kMetaData);
+        if (events_.waitAny(metaHandled_, stopEv_) != 0)
+            break;
+    }
+    metaQueue_.clear();
 }
 
 // ---------------------------------------------------------------- read-out
@@ -1383,6 +1553,7 @@ short CMorvaneCamCtrl::SetFilterProps(short id, const QVariant& props)
         motion_ = MotionPacingOf(static_cast<std::uint8_t>(bytes[3]));
         bytes[3] = static_cast<char>(motion_.rateByte);
     }
+    propsToLive(slotOfId(id), bytes.constData(), static_cast<int>(bytes.size()));
     kept.bytes.assign(bytes.begin(), bytes.end());
     return 0;
 }
@@ -1400,6 +1571,8 @@ void CMorvaneCamCtrl::Equalize(double level)
     if (!(wanted_ & 0x10)) {
         wanted_ |= 0x10;
         rendererReady_ = false;
+    } else {
+        propsToLive(kEqualizerSlot, &level, sizeof level);
     }
     equalizer_ = level;
 }
@@ -1419,6 +1592,10 @@ void CMorvaneCamCtrl::AdjustLevels(short black, short white, double gamma)
     black_ = black;
     white_ = white;
     gamma_ = gamma;
+    if (wanted_ & 0x08) {
+        const auto block = levelsBlock();
+        propsToLive(kLevelsSlot, block.data(), static_cast<int>(block.size()));
+    }
 }
 
 void CMorvaneCamCtrl::setFlipVertical(short v)
@@ -1430,6 +1607,9 @@ void CMorvaneCamCtrl::setFlipVertical(short v)
     } else if (!v && !flipH_ && (wanted_ & 0x02)) {
         wanted_ &= ~0x02u;
         rendererReady_ = false;
+    } else if (wanted_ & 0x02) {
+        const std::int16_t mode = mirrorMode();
+        propsToLive(kMirrorSlot, &mode, sizeof mode);
     }
 }
 
@@ -1442,6 +1622,9 @@ void CMorvaneCamCtrl::setFlipHorizontal(short v)
     } else if (!v && !flipV_ && (wanted_ & 0x02)) {
         wanted_ &= ~0x02u;
         rendererReady_ = false;
+    } else if (wanted_ & 0x02) {
+        const std::int16_t mode = mirrorMode();
+        propsToLive(kMirrorSlot, &mode, sizeof mode);
     }
 }
 

@@ -7,6 +7,7 @@
 // notification, so the host's handlers pace the stream.
 #include "MorvaneCamControl/CamCtrlRules.h"
 
+#include "mrv/fennimore/MRV_Fennimore.h"
 #include "mrv/orwenna/Orwenna.h"
 #include "mrv/pesgrove/FrameHeader.h"
 
@@ -235,6 +236,12 @@ private:
     int setUpRenderer(const std::uint8_t* config, int length);
     int rendererType();
     void applyFilterUpdate();
+    // Gives a live filter its props block under the filter lock.
+    void propsToLive(int slot, const void* props, int size);
+    static int metaDataSink(void* self, void* data, int length);
+    void deliverMetaData();
+    std::array<std::uint8_t, 16> levelsBlock() const;
+    std::int16_t mirrorMode() const;
     bool lockOrStop(std::timed_mutex& m);
     int streamCodec() const;
     bool pictureVisible() const;
@@ -333,6 +340,15 @@ private:
     MotionPacing motion_{};
     std::chrono::steady_clock::time_point lastAnalysed_{};
     bool deinterlace_ = false;
+    // The chain lives as long as the control; the filter objects in it are
+    // created and destroyed by the renderer set-up. One slot per filter in
+    // the order they are appended, the deinterlacer last.
+    mrv::fennimore::MRV_Fennimore chain_;
+    std::array<std::unique_ptr<mrv::fennimore::IVideoFilter>, 12> slots_{};
+    bool chainReady_ = false;
+    std::mutex metaCopyLock_;
+    std::vector<std::uint8_t> meta_;
+    std::vector<std::vector<std::uint8_t>> metaQueue_;
 
     // Synchronisation.
     EventSet events_;
