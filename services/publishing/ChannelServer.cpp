@@ -171,14 +171,14 @@ void ChannelServer::dispatch(Connection& c)
     c.length = 0;
 
     Reply reply;
-    const CommandSpec* spec = findCommand(request.code);
-    if (spec) {
+    const CommandEntry* entry = findCommand(request.code);
+    if (entry) {
         try {
-            spec->handler(context_, request, reply);
+            entry->handler(context_, request, reply);
         } catch (...) {
             reply = Reply{};
         }
-        switch (spec->mark) {
+        switch (entry->mark) {
         case FileMark::Clear:
             c.fileMark = -1;
             break;

@@ -7,21 +7,21 @@
 namespace mrv::lindqvar {
 namespace {
 
-std::map<std::int32_t, CommandSpec>& table()
+std::map<std::int32_t, CommandEntry>& table()
 {
-    static std::map<std::int32_t, CommandSpec> commands;
+    static std::map<std::int32_t, CommandEntry> commands;
     return commands;
 }
 
 } // namespace
 
-CommandRegistrar::CommandRegistrar(std::initializer_list<CommandSpec> commands)
+CommandRegistrar::CommandRegistrar(std::initializer_list<CommandEntry> commands)
 {
-    for (const CommandSpec& spec : commands)
-        table().insert_or_assign(spec.code, spec);
+    for (const CommandEntry& entry : commands)
+        table().insert_or_assign(entry.code, entry);
 }
 
-const CommandSpec* findCommand(std::int32_t code)
+const CommandEntry* findCommand(std::int32_t code)
 {
     const auto it = table().find(code);
     return it == table().end() ? nullptr : &it->second;

@@ -38,7 +38,7 @@ struct Reply {
 
 using Handler = void (*)(ServiceContext&, const Request&, Reply&);
 
-struct CommandSpec {
+struct CommandEntry {
     std::int32_t code;
     FileMark mark;
     Handler handler;
@@ -46,11 +46,11 @@ struct CommandSpec {
 
 class CommandRegistrar {
 public:
-    CommandRegistrar(std::initializer_list<CommandSpec> commands);
+    CommandRegistrar(std::initializer_list<CommandEntry> commands);
 };
 
 // The registered command of a code, or null.
-const CommandSpec* findCommand(std::int32_t code);
+const CommandEntry* findCommand(std::int32_t code);
 
 // Little-endian helpers for payloads and replies.
 QByteArray int32Bytes(std::int32_t value);

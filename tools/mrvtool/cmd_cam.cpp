@@ -211,7 +211,10 @@ bool parseCode(const std::string& s, std::int16_t& code)
     }
 }
 
-int runShow(Args& args)
+// Loads one record by code and prints it: the shape of `cam show` and
+// `cam dev-show`.
+template <typename Record, typename Load, typename Print>
+int showRecord(Args& args, const char* what, Load load, Print printRecord)
 {
     C_DBConnection conn;
     std::string error;
@@ -220,12 +223,17 @@ int runShow(Args& args)
     std::int16_t code = 0;
     if (args.size() != 1 || !parseCode(args[0], code))
         return usage("cam");
-    C_DBCam cam;
-    cam.setDBConn(&conn);
-    if (cam.LoadCamera(code) != 0)
-        return fail("camera " + args[0] + " could not be loaded");
-    printCamera(cam);
+    Record record;
+    record.setDBConn(&conn);
+    if ((record.*load)(code) != 0)
+        return fail(std::string(what) + " " + args[0] + " could not be loaded");
+    printRecord(record);
     return 0;
+}
+
+int runShow(Args& args)
+{
+    return showRecord<C_DBCam>(args, "camera", &C_DBCam::LoadCamera, [](C_DBCam& cam) { printCamera(cam); });
 }
 
 int runAdd(Args& args)
@@ -335,19 +343,8 @@ void printDevice(C_DBIODevice& d)
 
 int runDevShow(Args& args)
 {
-    C_DBConnection conn;
-    std::string error;
-    if (!connect(args, conn, &error))
-        return fail(error);
-    std::int16_t code = 0;
-    if (args.size() != 1 || !parseCode(args[0], code))
-        return usage("cam");
-    C_DBIODevice dev;
-    dev.setDBConn(&conn);
-    if (dev.LoadDevice(code) != 0)
-        return fail("device " + args[0] + " could not be loaded");
-    printDevice(dev);
-    return 0;
+    return showRecord<C_DBIODevice>(args, "device", &C_DBIODevice::LoadDevice,
+                                    [](C_DBIODevice& dev) { printDevice(dev); });
 }
 
 int runDevAdd(Args& args)

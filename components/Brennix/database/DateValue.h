@@ -8,7 +8,7 @@
 namespace mrv::brennix {
 
 double toDayNumber(const QDateTime& wallClock);
-// The wall-clock date-time of a non-negative day number (local time spec).
+// The wall-clock date-time of a non-negative day number (local time).
 QDateTime fromDayNumber(double days);
 
 } // namespace mrv::brennix
