@@ -1,0 +1,80 @@
+// The 80-byte metadata record of a recording, byte by byte.
+#include "RecFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace mrv::recording;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(RecFile, LayoutIsLittleEndianAndPacked)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rec1.rec");
+    // 2024-01-10 12:00 is the day number 45301.5.
+    ASSERT_TRUE(WriteRECFile(path, 45301.5, QStringLiteral("Entrée nord"), 2, 1, QStringLiteral("site A"), 0, -1));
+    const QByteArray b = readAll(path);
+    ASSERT_EQ(b.size(), 80);
+    const auto u = [&](int at) { return static_cast<unsigned char>(b[at]); };
+    EXPECT_EQ(u(0), 2);
+    EXPECT_EQ(u(1), 0);
+    // Windows-1252 text, blank-padded to 48 bytes: 11 bytes then 37 blanks.
+    EXPECT_EQ(b.mid(2, 11), QByteArray("Entr\xE9" "e nord"));
+    EXPECT_EQ(b.mid(13, 37), QByteArray(37, ' '));
+    EXPECT_EQ(u(50), 1);
+    EXPECT_EQ(u(51), 0);
+    std::int64_t cad = 0;
+    std::memcpy(&cad, b.constData() + 52, 8);
+    EXPECT_EQ(cad, 453015000LL);
+    EXPECT_EQ(b.mid(60, 16), QByteArray("site A          "));
+    EXPECT_EQ(u(76), 0);
+    EXPECT_EQ(u(77), 0);
+    EXPECT_EQ(u(78), 0xFF);
+    EXPECT_EQ(u(79), 0xFF);
+    const auto back = ReadRECFile(path);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->nmx, QStringLiteral("Entrée nord"));
+    EXPECT_EQ(back->rs, QStringLiteral("site A"));
+    EXPECT_DOUBLE_EQ(back->cadtime, 45301.5);
+    EXPECT_EQ(back->whenexpired, -1);
+}
+
+TEST(RecFile, LongTextsAreCutAndARewriteReplacesTheRecordInPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.rec");
+    const QString sixty = QString(60, QLatin1Char('d'));
+    ASSERT_TRUE(WriteRECFile(path, -45301.25, sixty, 1, 0, QString(20, QLatin1Char('r')), 1, 3));
+    QByteArray b = readAll(path);
+    ASSERT_EQ(b.size(), 80);
+    EXPECT_EQ(b.mid(2, 48), QByteArray(48, 'd'));
+    EXPECT_EQ(b.mid(60, 16), QByteArray(16, 'r'));
+    std::int64_t cad = 0;
+    std::memcpy(&cad, b.constData() + 52, 8);
+    EXPECT_EQ(cad, -453012500LL); // a UTC expiry keeps its sign
+    ASSERT_TRUE(WriteRECFile(path, 0, QStringLiteral("short"), 1, 0, {}, 0, 0));
+    b = readAll(path);
+    ASSERT_EQ(b.size(), 80);
+    EXPECT_EQ(b.mid(2, 48), QByteArray("short") + QByteArray(43, ' '));
+    EXPECT_EQ(b.mid(60, 16), QByteArray(16, ' '));
+}
+
+TEST(RecFile, AnUnwritablePathIsReportedAndAMissingFileReadsAsNone)
+{
+    QTemporaryDir dir;
+    EXPECT_FALSE(WriteRECFile(dir.filePath("no/such/folder/x.rec"), 1, "x", 1, 0, "", 0, 0));
+    EXPECT_FALSE(ReadRECFile(dir.filePath("missing.rec")).has_value());
+}
+
+} // namespace
