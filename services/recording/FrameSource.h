@@ -21,6 +21,11 @@ public:
     virtual QByteArray GetCurrentImage() = 0;
     virtual QByteArray GetCurrentAudio() { return {}; }
     virtual std::int16_t GetAudioFormat() { return -1; }
+    // Filters of the camera control: 7 motion level, 11 video decoding off,
+    // 20 sound level. Sources without filters ignore them.
+    virtual void AddFilter(std::int32_t /*id*/) {}
+    virtual void SetFilterProps(std::int32_t /*id*/, const QByteArray& /*props*/) {}
+    virtual void RemoveFilter(std::int32_t /*id*/) {}
 
     std::function<void()> NewImage;
     std::function<void()> NewAudio;

@@ -1,5 +1,7 @@
 #include "ctrlRecording.h"
 
+#include "RecordingExtras.h"
+
 #include "recording/CActiveRecording.h"
 #include "recording/TimeHelpers.h"
 
@@ -354,6 +356,7 @@ std::int16_t ctrlRecording::StartProcInt()
     } else {
         SetState(Running);
     }
+    startPreAlarm();
     inputState_ = 0;
     return 0;
 }
@@ -383,8 +386,14 @@ void ctrlRecording::StopProc()
 {
     ctrlInput_ = -1;
     paused_ = true;
-    if (flags_ & (FLAG_MOTION | FLAG_AUDIO_DETECT))
+    if (flags_ & FLAG_MOTION) {
         tmrPostAlarm_.stop();
+        RemoveMotionDetection();
+    }
+    if (flags_ & FLAG_AUDIO_DETECT) {
+        tmrPostAlarm_.stop();
+        RemoveAudioDetection();
+    }
     if (mode_ == 3)
         tmrPostAlarm_.stop();
     StopCamera();
@@ -433,6 +442,7 @@ std::int16_t ctrlRecording::StartRecording()
                      wmCode_);
     if (videoFormat_ == 1 || videoFormat_ == 3 || videoFormat_ == 5)
         rec_->SetConfigFrame(configFrame_);
+    startTextEvents();
     double expiry = 0;
     if (retentionHours_ > 0) {
         expiry = bt::modTimeZones::NowTZ() + retentionHours_ / 24 + (retentionHours_ % 24) / 24.0;
@@ -447,6 +457,7 @@ std::int16_t ctrlRecording::StartRecording()
         default: recType_ = 1; break;
         }
     }
+    writeCompanionFiles(expiry, whenexpired);
     double init = rec_->StartTime();
     if (utc)
         init = -init;
@@ -469,6 +480,10 @@ std::int16_t ctrlRecording::StartRecording()
         } else {
             execute(QStringLiteral("delete from recs where id = ?"), {recId_});
         }
+        if (!copyPrivileges(&error)) {
+            recId_ = -1;
+            break; // a database that takes no rows: the start is tried again later
+        }
         const QVariantList values{recId_,
                                   camera_,
                                   recType_,
@@ -484,12 +499,6 @@ std::int16_t ctrlRecording::StartRecording()
                                    "file, wm, rs, whenexpired, nmx) values (?, ?, ?, ?, NULL, NULL, ?, ?, ?, ?, ?, ?, ?)"),
                     values, &error, &code)) {
             error.clear();
-            if (prog_ != -1) {
-                execute(QStringLiteral("delete from objpriv where idObj = ? and ObjType = 6"), {recId_});
-                execute(QStringLiteral("insert into objpriv (idObj, ObjType, usr, priv) select ?, 6, usr, priv "
-                                       "from objpriv where idObj = ? and ObjType = 7"),
-                        {recId_, prog_});
-            }
             streaming_ = true;
             recStopped_ = false;
             return 0;
@@ -503,6 +512,7 @@ std::int16_t ctrlRecording::StartRecording()
     // its files removed, and the next image tries again.
     writeLog(1049, QStringLiteral("in %1: StartRecording %2").arg(camName_, error), true, tagWith(3146));
     rec_->finish();
+    stopTextEvents();
     for (const QString& f : QDir(filePath_).entryList({QFileInfo(recFile_).fileName() + QLatin1Char('*')}))
         QFile::remove(filePath_ + f);
     recId_ = -1;
@@ -517,6 +527,7 @@ void ctrlRecording::StopRecording()
         return;
     }
     rec_->finish();
+    stopTextEvents();
     // Taken before the camera stops: its resync starts the writer afresh.
     const double start = rec_->StartTime(), end = rec_->EndTime();
     lastFrames_ = rec_->TotalFrames();
@@ -556,16 +567,10 @@ void ctrlRecording::OnNewImage()
         }
         streaming_ = true;
         SetState(Running);
-        if (flags_ & FLAG_MOTION) {
-            // Modes that record by motion start active with a full countdown;
-            // continuous modes stay active for good.
-            if (mode_ == 0 || mode_ == 11) {
-                alarmActive_ = true;
-            } else if (flags_ & FLAG_RECORD) {
-                alarmActive_ = true;
-                restartCountdown(postAlarmSecs_);
-            }
-        }
+        if (flags_ & FLAG_MOTION)
+            LoadMotionDetection();
+        if (flags_ & FLAG_AUDIO_DETECT)
+            LoadAudioDetection();
         connLost_ = false;
     } else if (connLost_) {
         streaming_ = true;
@@ -619,9 +624,13 @@ void ctrlRecording::OnMetaData(std::int16_t Id, const QByteArray& Data)
     if (mode_ == 0 || mode_ == 11)
         return;
     restartCountdown(postAlarmSecs_);
-    if (!alarmActive_ && rec_) {
-        rec_->setBuffering(false);
-        rec_->FlushBuffer();
+    if (!alarmActive_) {
+        if (rec_) {
+            rec_->setBuffering(false);
+            rec_->FlushBuffer();
+        } else if (mode_ == 2 && !virtInput_.isEmpty()) {
+            switchVirtualInput(true);
+        }
     }
     alarmActive_ = true;
 }
@@ -631,8 +640,13 @@ void ctrlRecording::tmrPostAlarm_Timer()
     if (--postAlarmCount_ != 0)
         return;
     if (mode_ == 3) {
-        stopPending_ = false;
         tmrPostAlarm_.stop();
+        const C_PreAlarm* p = PreAlarm();
+        if (doPreAlarm_ && p && p->state() != 3 && p->state() != 5) {
+            stopPending_ = true; // the stop waits for the camera's clip
+            return;
+        }
+        stopPending_ = false;
         StopProc();
         return;
     }
@@ -646,6 +660,8 @@ void ctrlRecording::tmrPostAlarm_Timer()
     } else {
         if (rec_)
             rec_->setBuffering(true);
+        else if (mode_ == 2 && !virtInput_.isEmpty())
+            switchVirtualInput(false);
         alarmActive_ = false;
     }
     tmrPostAlarm_.stop();
@@ -690,6 +706,7 @@ void ctrlRecording::ProcessFrame()
         number = 5;
     }
     if (result != -1) {
+        setPreAlarmEnd();
         if (state_ == Failed) {
             writeLog(0, QStringLiteral("Process restored in ") + camName_, false, QStringLiteral("5340$") + tag());
             SetState(Running);
@@ -758,6 +775,8 @@ void ctrlRecording::insertEvent(const QString& text)
     if (!execute(QStringLiteral("insert into events (camid, eventdate, txt) values (?, ?, ?)"),
                  {static_cast<std::int16_t>(camera_), date, text}, &error))
         writeLog(1049, QStringLiteral("in %1: SetZEMBState 0 : %2").arg(camName_, error), true, tagWith(0));
+    if (textInFile())
+        sendTextEvent(text);
 }
 
 void ctrlRecording::SetZEMBState(const QString& pState)

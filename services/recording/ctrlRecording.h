@@ -19,6 +19,9 @@ class CActiveRecording;
 
 namespace mrv::recording {
 
+class C_PreAlarm;
+struct RecordingExtras;
+
 class ctrlRecording : public QObject {
     Q_OBJECT
 public:
@@ -89,7 +92,28 @@ public:
     void Pause();
     void StopProc();
     void SetZEMBState(const QString& pState);
-    void RefreshMovDet() {}
+    // Reloads the motion and sound detection settings after they changed.
+    void RefreshMovDet();
+
+    // On-demand task of one camera without a program (the caller sets
+    // RecordingMode first and reads RecId after a start): 0, or -1.
+    std::int16_t StartProc2(std::int32_t p_Cam, std::uint8_t p_Res, std::uint8_t p_FR, std::uint8_t p_comp,
+                            bool p_audio, std::uint8_t p_StreamType, std::uint8_t p_RecType,
+                            const QString& p_Description, const QString& p_path, const QString& p_IKAudURL,
+                            bool p_UseDispatcher);
+    // The retrieval of the camera's own pre-alarm clip, or nothing.
+    C_PreAlarm* PreAlarm() const;
+    // The caption of the task's mode.
+    QString ModeText() const;
+    // Language texts by number; built-in English captions without one.
+    void setTextSource(std::function<QString(int)> texts);
+    // The service's text-in-recording flag (default: the registry flag).
+    void setRecTextInFile(bool on);
+    // UDP port of the text-event messenger (default: the messenger's own).
+    void setMessengerPort(int port);
+    // A broadcast text event (type 10) for this or every camera.
+    void l_msgreceiver_OnMessageReceived(int MsgType, const QByteArray& MsgData);
+    void m_PreAlarm_StateChanged();
 
     // Frame source events.
     void OnNewImage();
@@ -123,6 +147,25 @@ private:
     bool execute(const QString& sql, const QVariantList& values, QString* error = nullptr,
                  int* sqliteCode = nullptr) const;
     void insertEvent(const QString& text);
+
+    // Detection settings, text events, companion files, privileges and the
+    // pre-alarm clip (ctrlRecordingDetection.cpp, ctrlRecordingText.cpp,
+    // ctrlRecordingFiles.cpp, ctrlRecordingPreAlarm.cpp).
+    void LoadMotionDetection();
+    void RemoveMotionDetection();
+    void LoadAudioDetection();
+    void RemoveAudioDetection();
+    void AddTextEvent();
+    bool textInFile() const;
+    void startTextEvents();
+    void stopTextEvents();
+    void sendTextEvent(const QString& text);
+    bool copyPrivileges(QString* error);
+    void writeCompanionFiles(double expiry, std::int32_t whenexpired);
+    void startPreAlarm();
+    void setPreAlarmEnd();
+    bool switchVirtualInput(bool on);
+    RecordingExtras& extras();
 
     QString db_;
     FrameSource* cam_ = nullptr;
@@ -172,6 +215,7 @@ private:
     bool invertPolarity_ = false, inputSeen_ = false;
     std::int32_t inputState_ = 0;
     QString inputName_ = QStringLiteral("Control");
+    std::unique_ptr<RecordingExtras> ext_;
 };
 
 } // namespace mrv::recording

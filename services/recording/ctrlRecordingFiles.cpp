@@ -1,0 +1,94 @@
+// What a recording control writes beside each recording: the ".rec" and
+// ".rcm" companion files and the recording's privilege rows.
+#include "ctrlRecording.h"
+
+#include "RecordingExtras.h"
+
+#include "database/CGlobal.h"
+#include "database/SqlConnection.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+namespace mrv::recording {
+
+namespace {
+
+// The privilege a user has on a camera that carries over to its recordings.
+constexpr std::int32_t kCameraCarriedBit = 0x400000;
+// A privilege row is saved again this often, 500 ms apart, before the
+// recording's start counts as failed.
+constexpr int kPrivilegeTries = 3;
+constexpr int kPrivilegeRetryMs = 500;
+
+// The camera record, over a connection of the control's own to the shared
+// database file; nothing when the camera cannot be loaded.
+brennix::C_DBCam* loadCamera(RecordingExtras& x, const QString& connectionName, std::int32_t camera)
+{
+    if (!x.dbConn.ADODBConnection()->isOpen()) {
+        const QString file = QSqlDatabase::database(connectionName, false).databaseName();
+        if (file.isEmpty() || !x.dbConn.ADODBConnection()->open(file))
+            return nullptr;
+    }
+    if (!x.dbCam) {
+        x.dbCam = std::make_unique<brennix::C_DBCam>();
+        x.dbCam->setDBConn(&x.dbConn);
+    }
+    if (x.dbCam->LoadCamera(static_cast<std::int16_t>(camera)) != 0)
+        return nullptr;
+    return x.dbCam.get();
+}
+
+} // namespace
+
+void ctrlRecording::writeCompanionFiles(double expiry, std::int32_t whenexpired)
+{
+    (void)expiry;
+    (void)whenexpired;
+    // The camera definition beside the recording, so that it can be shown
+    // without the database.
+    if (brennix::C_DBCam* cam = loadCamera(extras(), db_, camera_)) {
+        if (cam->SaveToFile(recFile_ + QStringLiteral(".rcm")) != 0)
+            writeLog(1049, QStringLiteral("in %1: StartRecording cannot write %2.rcm").arg(camName_, recFile_), true,
+                     tagWith(75));
+    }
+}
+
+bool ctrlRecording::copyPrivileges(QString* error)
+{
+    QSqlDatabase db = QSqlDatabase::database(db_, false);
+    execute(QStringLiteral("delete from objpriv where idObj = ? and ObjType = 6"), {recId_});
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select usr, priv from objpriv where idObj = ? and ObjType = 7"));
+    q.addBindValue(prog_);
+    if (!q.exec())
+        return true; // nothing to copy
+    std::vector<std::pair<QVariant, std::int32_t>> rows;
+    while (q.next())
+        rows.emplace_back(q.value(0), q.value(1).toInt());
+    q.finish();
+    if (rows.empty())
+        return true;
+    brennix::C_DBCam* cam = loadCamera(extras(), db_, camera_);
+    for (auto& [usr, priv] : rows) {
+        if (cam) {
+            const auto entry = cam->UserPrivCll().find(QStringLiteral("k") + usr.toString());
+            if (entry && (entry->priv & kCameraCarriedBit))
+                priv |= kCameraCarriedBit;
+        }
+        bool saved = false;
+        for (int attempt = 0; attempt < kPrivilegeTries && !saved; ++attempt) {
+            if (attempt > 0)
+                QThread::msleep(kPrivilegeRetryMs);
+            saved = execute(QStringLiteral("insert into objpriv (idObj, ObjType, usr, priv) values (?, 6, ?, ?)"),
+                            {recId_, usr, priv}, error);
+        }
+        if (!saved)
+            return false;
+    }
+    return true;
+}
+
+} // namespace mrv::recording

@@ -1,0 +1,93 @@
+// The camera's own pre-alarm clip for an alarm recording: fetched when the
+// task connects, inserted in front of the recording when it is ready.
+#include "ctrlRecording.h"
+
+#include "RecordingExtras.h"
+
+#include "recording/CActiveRecording.h"
+#include "recording/TimeHelpers.h"
+
+#include "CHawkridge.h"
+
+#include <QSqlDatabase>
+
+namespace mrv::recording {
+
+C_PreAlarm* ctrlRecording::PreAlarm() const { return ext_ ? ext_->preAlarm.get() : nullptr; }
+
+void ctrlRecording::startPreAlarm()
+{
+    RecordingExtras& x = extras();
+    x.preAlarm.reset();
+    if (x.inetPrealarm)
+        x.inetPrealarm->Cancel();
+    if (!doPreAlarm_)
+        return;
+    if (!x.inetPrealarm)
+        x.inetPrealarm = std::make_unique<InetTransfer>();
+    // Address, port and credentials from the camera record; the credentials
+    // go to the transfer, never into the address.
+    QString host, user, password;
+    std::int32_t port = 80;
+    std::uint8_t numCams = 0;
+    if (!x.dbConn.ADODBConnection()->isOpen()) {
+        const QString file = QSqlDatabase::database(db_, false).databaseName();
+        if (!file.isEmpty())
+            x.dbConn.ADODBConnection()->open(file);
+    }
+    if (!x.dbCam) {
+        x.dbCam = std::make_unique<brennix::C_DBCam>();
+        x.dbCam->setDBConn(&x.dbConn);
+    }
+    if (x.dbCam->LoadCamera(static_cast<std::int16_t>(camera_)) == 0) {
+        host = x.dbCam->ip.startsWith(QStringLiteral("ONVIF("), Qt::CaseInsensitive) ? x.dbCam->ZudPPTm
+                                                                                       : x.dbCam->ip;
+        port = x.dbCam->Port;
+        user = x.dbCam->usr;
+        password = x.dbCam->Pwd;
+        numCams = static_cast<std::uint8_t>(x.dbCam->Hawkridge().NumOfCams());
+    }
+    auto p = std::make_unique<C_PreAlarm>();
+    p->setInetCtrl(x.inetPrealarm.get());
+    p->setM_CameraName(camName_);
+    p->setCamModel(model_);
+    p->setCamNum(static_cast<std::uint8_t>(camNum_));
+    p->setM_URL(QStringLiteral("http://") + host + QLatin1Char(':') + QString::number(port));
+    p->setCredentials(user.trimmed().isEmpty() ? QString() : user, password);
+    p->setNumCams(numCams);
+    p->setUtc(brennix::modUTC::LoadUTCFlag());
+    p->setLogSink([this](int number, const QString& text, bool error, const QString& t) {
+        writeLog(number, text, error, t);
+    });
+    connect(p.get(), &C_PreAlarm::StateChanged, this, &ctrlRecording::m_PreAlarm_StateChanged);
+    x.preAlarm = std::move(p);
+    x.preAlarm->Start();
+}
+
+void ctrlRecording::setPreAlarmEnd()
+{
+    // The camera's clip ends where the live recording begins.
+    if (doPreAlarm_ && ext_ && ext_->preAlarm && ext_->preAlarm->EndTime() == 0)
+        ext_->preAlarm->setEndTime(brennix::recordingNow(brennix::modUTC::LoadUTCFlag()));
+}
+
+void ctrlRecording::m_PreAlarm_StateChanged()
+{
+    C_PreAlarm* p = PreAlarm();
+    if (!p)
+        return;
+    const std::uint8_t s = p->state();
+    if (s == 3) {
+        writeLog(1060, camName_, false, QStringLiteral("-1"));
+        if (rec_ && !recStopped_)
+            rec_->InsertSection(p->FileName().toStdString());
+    }
+    if (s != 3 && s != 5)
+        return;
+    if (stopPending_) {
+        stopPending_ = false;
+        StopProc();
+    }
+}
+
+} // namespace mrv::recording
