@@ -48,9 +48,8 @@ bool insideRecordingFolders(const QString& connection, const QString& folder)
     if (wanted.isEmpty())
         return false;
     QSqlQuery q(QSqlDatabase::database(connection, false));
-    for (const char* sql : {"select distinct pth from ref where pth is not null",
-                            "select distinct pth from prog where pth is not null",
-                            "select distinct pth from progcam where pth is not null"}) {
+    for (const char* sql : {"select pth from ref where pth is not null", "select pth from prog where pth is not null",
+                            "select pth from progcam where pth is not null"}) {
         if (!q.exec(QString::fromLatin1(sql)))
             continue;
         while (q.next()) {

@@ -1,0 +1,247 @@
+// Detection settings, text events, the on-demand task, the camera definition
+// file and the privileges of a recording.
+#include "RecordingTestSupport.h"
+
+#include "camera/C_DBCam.h"
+
+#include <CBroadcastMessenger.h>
+
+#include <QRandomGenerator>
+#include <QtEndian>
+
+using mrv::recording::ctrlRecording;
+using namespace recctl_test;
+
+namespace {
+
+class RecordingExtras : public RecordingFixture {};
+
+struct LogLine {
+    int number;
+    QString text;
+};
+
+TEST_F(RecordingExtras, DetectionSettingsFromTheProgramsProfiles)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        const char* motion; // params of the program's profile; nullptr: no profile
+        const char* sound;  // params of the sound profile; nullptr: none
+        QByteArray motionProps; // expected filter 7 properties; empty: no filter
+        QByteArray soundProps;
+        bool noDecoding; // filter 11
+        const char* logged;
+    };
+    auto zone = [](std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
+        QByteArray z(16, '\0');
+        qToLittleEndian<qint32>(l, z.data());
+        qToLittleEndian<qint32>(t, z.data() + 4);
+        qToLittleEndian<qint32>(r, z.data() + 8);
+        qToLittleEndian<qint32>(b, z.data() + 12);
+        return z;
+    };
+    auto sound = [](std::int16_t a, std::int16_t b) {
+        QByteArray p(4, '\0');
+        qToLittleEndian<qint16>(a, p.data());
+        qToLittleEndian<qint16>(b, p.data() + 2);
+        return p;
+    };
+    const std::vector<Case> cases = {
+        {"one zone", 1, "30|100,100,200,300", nullptr, QByteArray("\x01\x19\x00\x02", 4) + zone(100, 100, 300, 400),
+         {}, false, "MD params in Gate: 30|100,100,200,300"},
+        {"no profile", 1, nullptr, nullptr, {}, {}, false, "None IVProfile for Gate"},
+        {"continuous without threshold", 11, "0", nullptr, {}, {}, true, "None IVProfile for Gate"},
+        {"sound defaults", 12, nullptr, "12", {}, sound(100, 10), false, "AD params in Gate: 12"},
+        {"sound values", 12, nullptr, "12|300,5", {}, sound(300, 5), false, "AD params in Gate: 12|300,5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("delete from ivprofiles");
+        if (c.motion)
+            sql(QString("insert into ivprofiles (camid, profid, proctype, params) values (7, 1, 0, '%1')").arg(c.motion));
+        if (c.sound)
+            sql(QString("insert into ivprofiles (camid, profid, proctype, params) values (7, 2, 2, '%1')").arg(c.sound));
+        ClipSource cam(units_);
+        ctrlRecording ctl(conn_);
+        std::vector<LogLine> log;
+        ctl.setLogSink([&](int n, const QString& t, bool, const QString&) { log.push_back({n, t}); });
+        ctl.setFrameSource(&cam);
+        ctl.setRecordingMode(c.mode);
+        ctl.setProcFlag(c.sound ? 0x10 : 0);
+        ASSERT_EQ(ctl.StartProc(2, 7), 0);
+        cam.feed(1);
+        EXPECT_EQ(cam.filters.count(7) ? cam.filters[7] : QByteArray(), c.motionProps);
+        EXPECT_EQ(cam.filters.count(20) ? cam.filters[20] : QByteArray(), c.soundProps);
+        EXPECT_EQ(cam.filters.count(11) == 1, c.noDecoding);
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const LogLine& l) { return l.text == c.logged; }));
+        // A reload takes the changed settings; stopping removes the filters.
+        if (c.motion && c.mode == 1) {
+            sql("update ivprofiles set params = '40'");
+            ctl.RefreshMovDet();
+            EXPECT_EQ(cam.filters[7], QByteArray("\x00\x19\x00\x02", 4));
+        }
+        ctl.StopProc();
+        EXPECT_EQ(cam.filters.count(7) + cam.filters.count(20), 0u);
+    }
+}
+
+TEST_F(RecordingExtras, RefreshWithoutDetectionChangesNothing)
+{
+    ClipSource cam(units_);
+    ctrlRecording ctl(conn_);
+    std::vector<LogLine> log;
+    ctl.setFrameSource(&cam);
+    ctl.setRecordingMode(0);
+    ASSERT_EQ(ctl.StartProc(2, 7), 0);
+    cam.feed(1);
+    ctl.setLogSink([&](int n, const QString& t, bool, const QString&) { log.push_back({n, t}); });
+    ctl.RefreshMovDet();
+    EXPECT_TRUE(cam.filters.empty());
+    EXPECT_TRUE(log.empty());
+    ctl.StopProc();
+}
+
+// Text events are broadcast on the machine; every control with an open
+// recording of that camera (or of every camera) writes them.
+TEST_F(RecordingExtras, TextEventsGoIntoTheRecordingsOfTheirCamera)
+{
+    sql("insert into ref (cod, nm, brnd, mdl, ip, port, usr, pwd, num, pth, um, rs, audio, whenexpired, flags) "
+        "select 8, 'Yard', brnd, mdl, ip, port, usr, pwd, num, pth, um, rs, audio, whenexpired, flags from ref where cod = 7");
+    sql("insert into cxprofiles (camid, id, fs, qu, comp, stream, dispatch, flags) values (8, 0, 10, 1, 50, 5, 0, 0)");
+    const int port = 40000 + static_cast<int>(QRandomGenerator::global()->bounded(20000));
+    ClipSource camA(units_), camB(units_);
+    ctrlRecording a(conn_), b(conn_);
+    int added = 0;
+    for (auto [ctl, cam, code] : {std::tuple{&a, &camA, 7}, std::tuple{&b, &camB, 8}}) {
+        ctl->setLogSink([&](int, const QString& t, bool, const QString&) { added += t.startsWith("Adding text"); });
+        ctl->setFrameSource(cam);
+        ctl->setRecTextInFile(true);
+        ctl->setMessengerPort(port);
+        ctl->setRecordingMode(3);
+        ctl->setRecTime(100);
+        ASSERT_EQ(ctl->StartProc(-1, code), 0);
+        cam->feed(5);
+    }
+    // A control-input marker of camera 7 travels the same way.
+    ClipSource camS(units_);
+    ctrlRecording sender(conn_);
+    sender.setFrameSource(&camS);
+    sender.setRecTextInFile(true);
+    sender.setMessengerPort(port);
+    sender.setRecordingMode(7);
+    ASSERT_EQ(sender.StartProc(2, 7), 0);
+    sender.SetControlInput(3, false);
+    sender.setInsertMarkers(true);
+    sender.SetZEMBState("8");
+    const double now = mrv::brennix::modTimeZones::NowTZ();
+    mrv::sallowmere::CBroadcastMessenger out;
+    out.setPort(port);
+    out.SendBroadcastMessage(10, mrv::brennix::modRecTextInFile::BuildTextMessage(-1, "Alle Kameras: Tür auf", now));
+    out.SendBroadcastMessage(10, mrv::brennix::modRecTextInFile::BuildTextMessage(9, "other camera", now));
+    auto texts = [&](ctrlRecording& ctl) {
+        mrv::brennix::CRecording r;
+        if (!open(r, ctl.recFile() + ".dsc"))
+            return QStringList{"unreadable"};
+        QStringList all;
+        for (int i = 1; i <= r.TotalText(); ++i) { // 1-based
+            QByteArray t;
+            std::int32_t size = 0;
+            std::int64_t date = 0;
+            r.GetText(i, t, size, date);
+            all << QString::fromLatin1(t.left(size));
+        }
+        return all;
+    };
+    ASSERT_TRUE(waitFor([&] { return added == 3; }, 5000)) << added;
+    QCoreApplication::processEvents();
+    a.StopProc();
+    b.StopProc();
+    sender.StopProc();
+    EXPECT_EQ(texts(a), (QStringList{"Control ON", QString::fromLatin1("Alle Kameras: T\xfcr auf")}));
+    EXPECT_EQ(texts(b), (QStringList{QString::fromLatin1("Alle Kameras: T\xfcr auf")}));
+}
+
+TEST_F(RecordingExtras, OnDemandTaskReservesItsIdAndRecordsIntoItsRow)
+{
+    sql("insert into recs (id, camid) values (41, 7)");
+    ClipSource cam(units_);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(&cam);
+    ctl.setRecordingMode(10);
+    ASSERT_EQ(ctl.StartProc2(7, 255, 10, 255, false, 5, 4, "Client clip", "", "http://elsewhere/audio", false), 0);
+    EXPECT_EQ(ctl.RecId(), 42);
+    EXPECT_EQ(value("select camid from recs where id = 42").toInt(), -2); // the placeholder
+    EXPECT_EQ(ctl.FilePath(), rec_ + "/");
+    cam.feed(12);
+    EXPECT_EQ(ctl.RecId(), 42);
+    ctl.StopProc();
+    EXPECT_EQ(value("select count(*) from recs where id = 42").toInt(), 1);
+    EXPECT_EQ(value("select camid from recs where id = 42").toInt(), 7);
+    EXPECT_EQ(value("select rectype from recs where id = 42").toInt(), 4);
+    EXPECT_EQ(value("select nmx from recs where id = 42").toString(), "Client clip");
+    EXPECT_EQ(value("select frames from recs where id = 42").toInt(), 12);
+}
+
+TEST_F(RecordingExtras, OnDemandFailuresLeaveNoRow)
+{
+    struct Case {
+        const char* name;
+        int cam;
+        int streamType;
+        QString path;
+    };
+    QDir(home_.path()).mkpath("elsewhere");
+    QDir(home_.path()).mkpath("rec/client");
+    const std::vector<Case> cases = {
+        {"unknown camera", 99, 5, ""},
+        {"stream type without format", 7, 1, ""},
+        {"folder outside the recording folders", 7, 5, home_.filePath("elsewhere")},
+        {"folder climbing out", 7, 5, rec_ + "/client/../../elsewhere"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipSource cam(units_);
+        ctrlRecording ctl(conn_);
+        ctl.setFrameSource(&cam);
+        ctl.setRecordingMode(10);
+        EXPECT_EQ(ctl.StartProc2(c.cam, 255, 10, 255, false, c.streamType, 0, "", c.path, "", false), -1);
+        EXPECT_EQ(ctl.state(), ctrlRecording::Failed);
+        EXPECT_FALSE(cam.playing);
+        EXPECT_EQ(value("select count(*) from recs").toInt(), 0);
+    }
+    // A folder inside the recording folders is taken.
+    ClipSource cam(units_);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(&cam);
+    ctl.setRecordingMode(10);
+    ASSERT_EQ(ctl.StartProc2(7, 255, 10, 255, false, 5, 0, "", rec_ + "/client", "", false), 0);
+    EXPECT_EQ(ctl.FilePath(), QFileInfo(rec_).canonicalFilePath() + "/client/");
+    ctl.StopProc();
+}
+
+TEST_F(RecordingExtras, ARecordingCarriesTheProgramsPrivilegesAndTheCameraFile)
+{
+    sql("insert into sc (cod, sc, rtm) values ('ann', '', 0)");
+    sql("insert into sc (cod, sc, rtm) values ('bob', '', 4194304)");
+    sql("insert into objpriv (idObj, ObjType, usr, priv) values (2, 7, 'ann', 5)");
+    sql("insert into objpriv (idObj, ObjType, usr, priv) values (2, 7, 'bob', 5)");
+    sql("insert into objpriv (idObj, ObjType, usr, priv) values (7, 1, 'bob', 4194304)");
+    ClipSource cam(units_);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(&cam);
+    ctl.setRecordingMode(0);
+    ASSERT_EQ(ctl.StartProc(2, 7), 0);
+    cam.feed(3);
+    const int id = ctl.RecId();
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(value(QString("select priv from objpriv where idObj = %1 and ObjType = 6 and usr = 'ann'").arg(id)).toInt(), 5);
+    EXPECT_EQ(value(QString("select priv from objpriv where idObj = %1 and ObjType = 6 and usr = 'bob'").arg(id)).toInt(),
+              5 | 0x400000);
+    mrv::brennix::C_DBCam fromFile;
+    ASSERT_EQ(fromFile.LoadFromFile(ctl.recFile() + ".rcm"), 0);
+    EXPECT_EQ(fromFile.Nm, "Gate");
+    ctl.StopProc();
+}
+
+} // namespace
