@@ -2,6 +2,7 @@
 #include "Command.h"
 
 #include "mrv/platform/InstallationFolder.h"
+#include "mrvlang/mdl_ml.h"
 
 using mrv::platform::InstallationFolder;
 
@@ -15,7 +16,11 @@ int runInit(Args& args)
     std::string error;
     if (!InstallationFolder::ensureLayout(&error))
         return fail(error);
+    QString texts, textsError;
+    if (!mrv::lang::installDefaultTexts(&texts, &textsError))
+        return fail(textsError.toStdString());
     print("home", InstallationFolder::root().string());
+    print("texts", texts.toStdString());
     print("status", "ready");
     return 0;
 }
@@ -40,7 +45,7 @@ int runAbout(Args& args)
     return 0;
 }
 
-Registrar initCmd({"init", "init", "create the installation folder's standard sub-folders", runInit});
+Registrar initCmd({"init", "init", "create the installation folder's standard sub-folders and default texts", runInit});
 Registrar aboutCmd({"about", "about", "describe this installation and build", runAbout});
 
 } // namespace

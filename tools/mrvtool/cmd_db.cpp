@@ -7,6 +7,7 @@
 #include "database/SqlConnection.h"
 
 #include "mrv/platform/ComError.h"
+#include "mrvlang/mdl_ml.h"
 
 #include <iostream>
 #include <optional>
@@ -84,8 +85,13 @@ int runInit(Args& args)
     QString error;
     if (!SharedDatabase::create(path, &error))
         return fail(error.toStdString());
+    // The new database's active language needs its texts in the installation.
+    QString texts;
+    if (!mrv::lang::installDefaultTexts(&texts, &error))
+        return fail(error.toStdString());
     print("file", path.toStdString());
     print("version", SharedDatabase::kSchemaVersion);
+    print("texts", texts.toStdString());
     return 0;
 }
 

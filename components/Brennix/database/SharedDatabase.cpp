@@ -223,10 +223,13 @@ QStringList SharedDatabase::creationStatements()
         }
     }
     // Special rows: the defaults for new cameras, the placeholder archive
-    // location and the system's own virtual I/O module.
+    // location, the active language and the system's own virtual I/O module.
     out << QStringLiteral("INSERT INTO ref (cod, refid, num, port, rtm, al, wm, wvl, presetmode, flags, audio, "
                           "whenexpired, rtspport) VALUES (-1, 0, 1, 80, 0, 0, 0, 1, 0, 0, 0, -1, 554)");
     out << QStringLiteral("INSERT INTO archlocations (id, nm, path) VALUES (-1, 'dummy', 'dummy')");
+    // The language every new installation starts with (its texts file is put
+    // into the installation folder by the tool that makes the installation).
+    out << QStringLiteral("INSERT INTO lng (value, file, actv) VALUES (271, 'lang/english.txt', 1)");
     out << QStringLiteral("INSERT INTO netzemb (cod, refid, nm, brnd, mdl, ip, port, usr, pwd, al, rs) VALUES "
                           "(0, 0, 'Morvane Virtual ZEMB', 'MORVANE', 'Morvane Virtual ZEMB', 'localhost', 88, NULL, "
                           "NULL, 0, NULL)");

@@ -1,0 +1,123 @@
+#include "mrvlang/TranslateForm.h"
+
+#include "mrvlang/mdl_ml.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QWidget>
+
+namespace mrv::lang::mdl_ml {
+namespace {
+
+template <typename Get, typename Set>
+void translate(Get get, Set set)
+{
+    const QString before = get();
+    const QString after = TranslateCaption(before);
+    if (after != before)
+        set(after);
+}
+
+void translateHeader(QHeaderView* header)
+{
+    QAbstractItemModel* model = header->model();
+    if (!model)
+        return;
+    const Qt::Orientation o = header->orientation();
+    const int count = o == Qt::Horizontal ? model->columnCount() : model->rowCount();
+    for (int s = 0; s < count; ++s) {
+        for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
+            const QVariant value = model->headerData(s, o, role);
+            if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::Int)
+                continue;
+            const QString before = value.toString();
+            const QString after = TranslateCaption(before);
+            if (after != before)
+                model->setHeaderData(s, o, after, role);
+        }
+    }
+}
+
+void translateWidget(QWidget* w)
+{
+    translate([&] { return w->toolTip(); }, [&](const QString& t) { w->setToolTip(t); });
+    if (w->isWindow())
+        translate([&] { return w->windowTitle(); }, [&](const QString& t) { w->setWindowTitle(t); });
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        translate([&] { return b->text(); }, [&](const QString& t) { b->setText(t); });
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        translate([&] { return l->text(); }, [&](const QString& t) { l->setText(t); });
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        translate([&] { return g->title(); }, [&](const QString& t) { g->setTitle(t); });
+    else if (auto* m = qobject_cast<QMenu*>(w))
+        translate([&] { return m->title(); }, [&](const QString& t) { m->setTitle(t); });
+    else if (auto* bar = qobject_cast<QTabBar*>(w)) {
+        for (int i = 0; i < bar->count(); ++i) {
+            translate([&] { return bar->tabText(i); }, [&](const QString& t) { bar->setTabText(i, t); });
+            translate([&] { return bar->tabToolTip(i); }, [&](const QString& t) { bar->setTabToolTip(i, t); });
+        }
+    } else if (auto* h = qobject_cast<QHeaderView*>(w))
+        translateHeader(h);
+}
+
+} // namespace
+
+QString TranslateCaption(const QString& caption)
+{
+    QStringView digits(caption);
+    const bool colon = digits.endsWith(QLatin1Char(':'));
+    if (colon)
+        digits.chop(1);
+    digits = digits.trimmed();
+    if (digits.isEmpty())
+        return caption;
+    for (QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return caption;
+    }
+    bool ok = false;
+    const std::int32_t number = digits.toInt(&ok);
+    if (!ok)
+        return caption;
+    QString text = GetText(number);
+    if (colon)
+        text += QLatin1Char(':');
+    return text;
+}
+
+void TranslateForm(QWidget* form)
+{
+    if (!form)
+        return;
+    // Actions first: tool buttons take their captions from them.
+    QList<QAction*> actions = form->findChildren<QAction*>();
+    actions += form->actions();
+    for (QAction* a : actions) {
+        translate([&] { return a->text(); }, [&](const QString& t) { a->setText(t); });
+        translate([&] { return a->toolTip(); }, [&](const QString& t) { a->setToolTip(t); });
+    }
+    translateWidget(form);
+    for (QWidget* w : form->findChildren<QWidget*>())
+        translateWidget(w);
+}
+
+std::int16_t LoadLanguageShowingError(mrv::brennix::C_DBConnection& connection, const QString& title,
+                                      QWidget* parent)
+{
+    QString reason;
+    if (LoadLanguage(connection, &reason) == 0)
+        return 0;
+    QMessageBox box(QMessageBox::Critical, title, QString::fromLatin1(kLanguageError), QMessageBox::Ok, parent);
+    box.setInformativeText(reason);
+    box.exec();
+    return -1;
+}
+
+} // namespace mrv::lang::mdl_ml

@@ -1,0 +1,33 @@
+#pragma once
+// Language texts on Qt windows: numeric captions become the texts of their
+// numbers, and the language load of desktop programs reports its failure in
+// a message box.
+#include <QString>
+
+#include <cstdint>
+
+class QWidget;
+
+namespace mrv::brennix {
+class C_DBConnection;
+}
+
+namespace mrv::lang::mdl_ml {
+
+// Replaces every numeric caption and tooltip of the window and of its
+// buttons (push, check, option and tool buttons), labels, group boxes, menus
+// and actions (toolbar buttons), tabs and column headers by the language
+// text of that number; "123:" becomes the text of 123 followed by ":". Any
+// other caption stays as it is.
+void TranslateForm(QWidget* form);
+
+// The caption as TranslateForm leaves it.
+QString TranslateCaption(const QString& caption);
+
+// LoadLanguage for desktop programs: on failure shows "Language library
+// error." with the reason, the error icon and the program's title, and
+// returns -1.
+std::int16_t LoadLanguageShowingError(mrv::brennix::C_DBConnection& connection, const QString& title,
+                                      QWidget* parent = nullptr);
+
+} // namespace mrv::lang::mdl_ml

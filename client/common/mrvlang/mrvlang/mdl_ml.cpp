@@ -1,0 +1,279 @@
+#include "mrvlang/mdl_ml.h"
+
+#include "database/C_DBConnection.h"
+#include "database/SqlConnection.h"
+
+#include "mrv/platform/InstallationFolder.h"
+
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <mutex>
+
+namespace mrv::lang {
+namespace {
+
+using mrv::brennix::C_DBConnection;
+using mrv::platform::InstallationFolder;
+
+std::mutex gMutex;
+bool gLoaded = false;
+QHash<std::int32_t, QString> gTexts;
+
+QString installPath(const QString& windowsStylePath)
+{
+    return QString::fromStdString(InstallationFolder::path(windowsStylePath.toStdString()).string());
+}
+
+void setReason(QString* reason, const QString& text)
+{
+    if (reason)
+        *reason = text;
+}
+
+// The first input field of the pending file: up to the first comma or line
+// end, a quoted field up to its closing quote, blanks around it removed.
+QString firstField(const QByteArray& bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+        ++i;
+    if (i < text.size() && text[i] == QLatin1Char('"')) {
+        const qsizetype end = text.indexOf(QLatin1Char('"'), i + 1);
+        return text.mid(i + 1, end < 0 ? -1 : end - i - 1);
+    }
+    qsizetype end = i;
+    while (end < text.size() && text[end] != QLatin1Char(',') && text[end] != QLatin1Char('\n') &&
+           text[end] != QLatin1Char('\r'))
+        ++end;
+    return text.mid(i, end - i).trimmed();
+}
+
+void execIgnoringResult(QSqlDatabase db, const QString& statement, const QVariant& value = QVariant())
+{
+    QSqlQuery query(db);
+    if (!query.prepare(statement))
+        return;
+    if (value.isValid())
+        query.addBindValue(value);
+    query.exec();
+}
+
+// Text of a texts-file line after the TAB: "\n" is a line break, "\\" a
+// backslash, any other backslash stays as it is.
+QString unescape(QStringView raw)
+{
+    QString out;
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == QLatin1Char('\\') && i + 1 < raw.size()) {
+            if (raw[i + 1] == QLatin1Char('n')) {
+                out += QLatin1Char('\n');
+                ++i;
+                continue;
+            }
+            if (raw[i + 1] == QLatin1Char('\\')) {
+                out += QLatin1Char('\\');
+                ++i;
+                continue;
+            }
+        }
+        out += raw[i];
+    }
+    return out;
+}
+
+} // namespace
+
+bool readTextsFile(const QString& path, QHash<std::int32_t, QString>* texts, QString* error)
+{
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot open %1: %2").arg(path, QFileInfo(path).isDir()
+                                                                         ? QStringLiteral("it is a folder")
+                                                                         : file.errorString());
+        return false;
+    }
+    QHash<std::int32_t, QString> result;
+    int lineNo = 0;
+    while (!file.atEnd()) {
+        QByteArray bytes = file.readLine();
+        ++lineNo;
+        if (bytes.endsWith('\n'))
+            bytes.chop(1);
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        if (lineNo == 1 && bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        const QString line = QString::fromUtf8(bytes);
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        bool ok = false;
+        const std::int32_t number = tab > 0 ? line.left(tab).trimmed().toInt(&ok) : 0;
+        if (!ok) {
+            if (error)
+                *error = QStringLiteral("%1 line %2: expected a number, a TAB and the text").arg(path).arg(lineNo);
+            return false;
+        }
+        if (result.contains(number)) {
+            if (error)
+                *error = QStringLiteral("%1 line %2: number %3 is there twice").arg(path).arg(lineNo).arg(number);
+            return false;
+        }
+        result.insert(number, unescape(QStringView(line).mid(tab + 1)));
+    }
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    *texts = std::move(result);
+    return true;
+}
+
+namespace mdl_ml {
+
+std::int16_t ApplyPendingLanguage(C_DBConnection& connection, const QString& pendingFile, QString* reason)
+{
+    if (pendingFile.isEmpty())
+        return 0;
+    const QString path = installPath(pendingFile);
+    if (!QFileInfo::exists(path))
+        return 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setReason(reason, QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
+        return -1;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || bytes.isEmpty()) {
+        // Nothing to read: the file stays and is tried again next time.
+        setReason(reason, bytes.isEmpty() && file.error() == QFileDevice::NoError
+                              ? QStringLiteral("%1 is empty").arg(path)
+                              : QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        return -1;
+    }
+    file.close();
+
+    const QString value = firstField(bytes);
+    bool numeric = false;
+    const double number = value.toDouble(&numeric);
+    if (numeric) {
+        // The results are not checked: a number no row has leaves none active.
+        const QSqlDatabase db = connection.ADODBConnection()->database();
+        execIgnoringResult(db, QStringLiteral("update lng set actv=0"));
+        const bool whole = number == static_cast<double>(static_cast<qint64>(number));
+        execIgnoringResult(db, QStringLiteral("update lng set actv=1 where value=?"),
+                           whole ? QVariant(static_cast<qint64>(number)) : QVariant(number));
+    }
+    if (!QFile::remove(path)) {
+        setReason(reason, QStringLiteral("cannot delete %1").arg(path));
+        return -1;
+    }
+    return 0;
+}
+
+std::int16_t LoadLanguage(C_DBConnection& connection, QString* reason, const QString& pendingFile)
+{
+    if (ApplyPendingLanguage(connection, pendingFile, reason) != 0)
+        return -1;
+
+    QSqlQuery query(connection.ADODBConnection()->database());
+    if (!query.exec(QStringLiteral("select [file] from lng where actv=1"))) {
+        setReason(reason, QStringLiteral("cannot read the active language: %1").arg(query.lastError().text()));
+        return -1;
+    }
+    if (!query.next()) {
+        setReason(reason, QStringLiteral("no language is active"));
+        return -1;
+    }
+    const QString file = query.value(0).isNull() ? QString() : query.value(0).toString();
+    query.finish();
+
+    // A load frees the texts loaded before, whether the new file loads or not.
+    FreeLanguage();
+    const QString path = installPath(file);
+    QHash<std::int32_t, QString> texts;
+    QString error;
+    if (file.trimmed().isEmpty() || !readTextsFile(path, &texts, &error)) {
+        setReason(reason, file.trimmed().isEmpty() ? QStringLiteral("the active language names no file") : error);
+        return -1;
+    }
+    std::lock_guard lock(gMutex);
+    gTexts = std::move(texts);
+    gLoaded = true;
+    return 0;
+}
+
+QString GetText(std::int32_t number)
+{
+    QString text;
+    {
+        std::lock_guard lock(gMutex);
+        if (!gLoaded)
+            return QString();
+        text = gTexts.value(number);
+    }
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text.truncate(nul);
+    if (text.size() > kMaxTextLength) {
+        qsizetype keep = kMaxTextLength;
+        if (text[keep - 1].isHighSurrogate()) // never keep half a character
+            --keep;
+        text.truncate(keep);
+    }
+    return text;
+}
+
+void FreeLanguage()
+{
+    std::lock_guard lock(gMutex);
+    gTexts.clear();
+    gLoaded = false;
+}
+
+bool IsLoaded()
+{
+    std::lock_guard lock(gMutex);
+    return gLoaded;
+}
+
+} // namespace mdl_ml
+
+bool installDefaultTexts(QString* path, QString* error)
+{
+    const QString target = installPath(QString::fromLatin1(kDefaultLanguageFile));
+    if (path)
+        *path = target;
+    if (QFileInfo::exists(target))
+        return true;
+    QFile source(QStringLiteral(":/mrvlang/english.txt"));
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("the built-in texts are missing from the library");
+        return false;
+    }
+    const QByteArray bytes = source.readAll();
+    if (!QFileInfo(target).dir().exists() && !QDir().mkpath(QFileInfo(target).path())) {
+        if (error)
+            *error = QStringLiteral("cannot create the folder %1").arg(QFileInfo(target).path());
+        return false;
+    }
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace mrv::lang

@@ -1,0 +1,74 @@
+#pragma once
+// Language texts. Every caption, tooltip and message of the suite is a number
+// whose text comes from the language file of the active row of table `lng`
+// (one file per language in lang/ of the installation folder, lines
+// "<number><TAB><text>", UTF-8). The loaded texts are one process-wide table:
+// LoadLanguage fills it, GetText reads it (from any thread), FreeLanguage
+// drops it.
+//
+// Failure reporting differs from program to program (a message box, a log
+// line), so LoadLanguage only returns -1 with the reason; the caller reports
+// it, with kLanguageError in front.
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+
+namespace mrv::brennix {
+class C_DBConnection;
+}
+
+namespace mrv::lang {
+
+// The first words of every report of a failed language load.
+inline constexpr const char* kLanguageError = "Language library error.";
+// The pending language choice left by installation or an outside tool.
+inline constexpr const char* kPendingFile = "\\tmp\\def.lng";
+// The language a new installation starts with, and its file.
+inline constexpr std::int16_t kDefaultLanguage = 271;
+inline constexpr const char* kDefaultLanguageFile = "lang/english.txt";
+// The longest text GetText returns (the texts were read into 512-character
+// buffers with a terminating NUL).
+inline constexpr int kMaxTextLength = 511;
+
+namespace mdl_ml {
+
+// 1. When the pending file exists (a path written the Windows way under the
+//    installation folder; empty: none), reads its first value and, when it
+//    is a number, makes the row of that `value` the only active one (a
+//    number no row has leaves none active); then deletes the file.
+// 2. Loads the texts file of the first active row of `lng`, relative to the
+//    installation folder, replacing any loaded table.
+// Returns 0 when texts are loaded, -1 otherwise with the reason in *reason.
+// A failure before the pending file is deleted leaves it in place.
+// Statements run on the connection's local database.
+std::int16_t LoadLanguage(mrv::brennix::C_DBConnection& connection, QString* reason = nullptr,
+                          const QString& pendingFile = QString::fromLatin1(kPendingFile));
+
+// Step 1 alone (for programs that only need the active language's number):
+// 0 when there was no file or it was applied, -1 with *reason otherwise.
+std::int16_t ApplyPendingLanguage(mrv::brennix::C_DBConnection& connection, const QString& pendingFile,
+                                  QString* reason = nullptr);
+
+// The text of a message number: at most kMaxTextLength characters, cut at
+// its first NUL; empty when no texts are loaded or the number has none.
+QString GetText(std::int32_t number);
+
+// Drops the loaded texts; nothing happens when none are loaded.
+void FreeLanguage();
+
+// True while texts are loaded.
+bool IsLoaded();
+
+} // namespace mdl_ml
+
+// Reads a texts file into number -> text. False with *error (naming the line)
+// when the file cannot be read or a line is malformed or repeats a number.
+bool readTextsFile(const QString& path, QHash<std::int32_t, QString>* texts, QString* error);
+
+// Writes the suite's default texts as kDefaultLanguageFile into the
+// installation folder unless a file is there already; *path gets the file.
+// False with *error when it cannot be written.
+bool installDefaultTexts(QString* path = nullptr, QString* error = nullptr);
+
+} // namespace mrv::lang
