@@ -1,0 +1,172 @@
+#pragma once
+// The device alarm server: cameras, network I/O modules and the virtual I/O
+// module connect to TCP port 9034, send one device alarm message and are
+// disconnected once it is handled. Record items start or prolong alarm
+// recordings of the device's camera; pop-up items become alarm traces. Only
+// the probe "TEST" CR LF is answered (echoed). Everything runs on the
+// service's event loop, one socket event at a time.
+//
+// Device alarm message (little-endian):
+//   header, 12 bytes: MAC (6; six 0xFF name no device), sensor code (int16),
+//   payload length (uint24, 1..255), camera number (uint8, ref.num);
+//   payload: items, each a type byte and an item length (int32, the bytes
+//   after the length, 1..200), bodies read at fixed offsets:
+//   type 0 record item: +5 post-alarm seconds (int32), +9 frame rate,
+//     +10 pre-alarm flag;
+//   types 1, 2, 3, 5 pop-ups: +5 kind, +6 text length n (int32; at most 200,
+//     500 for type 3), +10 the n bytes of Windows-1252 text.
+#include "ServiceEnv.h"
+#include "mdl_Alarm.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+class QHostInfo;
+
+namespace mrv::recording {
+class ctrlRecording;
+}
+
+namespace mrv::platform {
+class NamedEvent;
+}
+
+namespace mrv::corrimar {
+
+// The state of one connection element while a message comes in.
+struct AlarmConnection {
+    std::int16_t device = 0;        // ref.cod or netzemb.cod of the sender; -1: no device named
+    std::uint8_t cameraNumber = 0;  // header byte 11
+    std::int16_t sensor = 0;        // header bytes 6-7
+    std::int32_t payloadLength = 0; // 0 while waiting for a header
+    QByteArray payload;
+    std::int32_t received = 0;
+};
+
+// What the server needs of the service's recording processes (the process
+// list wires these).
+struct AlarmProcesses {
+    // The live recording controls in array index order.
+    std::function<QList<recording::ctrlRecording*>()> controls;
+    // A control to start an alarm recording on: element 0 when it has ended
+    // (state 3), else a new element at the lowest free index above 0, with its
+    // camera and log attached. The list takes it in once it reports its first
+    // state and unloads it after it has stopped. Null when none can be had.
+    std::function<recording::ctrlRecording*()> take;
+};
+
+class AlarmServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kDiskMonitorEvent = "Global\\DiskMonFinEvent";
+
+    struct Options {
+        QHostAddress bindAddress = QHostAddress(QHostAddress::Any);
+        quint16 port = 9034;
+        // Listened on but never served; 0: not opened.
+        quint16 unservedPort = 562;
+        // A connection that sends nothing for this long is closed.
+        int idleTimeoutMs = 60000;
+        // Further connections are closed at once while this many are open.
+        int maxConnections = 64;
+        int diskMonitorWaitMs = 300000;
+        int diskMonitorPollMs = 100;
+        // Senders on this machine (the virtual I/O module) may name any device.
+        QList<QHostAddress> localSenders{QHostAddress(QHostAddress::LocalHost),
+                                         QHostAddress(QHostAddress::LocalHostIPv6)};
+
+        // From the settings rows: "ALMPORT", "ALMBIND" (empty: every
+        // interface), "ALMPANPORT", "ALMIDLE" (seconds), "ALMMAXCONN".
+        static Options fromSettings(const ServiceEnv& env);
+    };
+
+    AlarmServer(ServiceEnv env, mdl_Alarm& traces, Options options, QObject* parent = nullptr);
+    ~AlarmServer() override;
+
+    void setProcesses(AlarmProcesses processes) { processes_ = std::move(processes); }
+    // Starts the I/O state control once the server listens.
+    void setStartZEMBControl(std::function<void()> start) { startZEMB_ = std::move(start); }
+
+    // Waits for the disk monitor's start-up processing (polled on the event
+    // loop: the service keeps running meanwhile), then listens on the alarm
+    // port and the unserved port and starts the I/O state control. Returns -1
+    // when a step failed at once (logged), else 0; the outcome of a start
+    // that first waits comes with `started`.
+    int StartServer();
+    // Closes every connection, from the last element down to 1, then the
+    // listening sockets (the service's shutdown).
+    void Shutdown();
+
+    bool isListening() const;
+    bool waitingForDiskMonitor() const { return diskMonitor_ != nullptr; }
+    quint16 serverPort() const;
+    int openConnections() const;
+
+    // The steps of a connection element i (1..N), public for the service's
+    // unload and for tests.
+    int ReadHeader(int i, qint64 available);
+    void DoMessage(int i);
+    void CloseClient(int i);
+
+    // yyyymmddhhMMss of `now` followed by the last six digits of `tick`.
+    static QString MakeAlarmId(const QDateTime& now, std::uint32_t tick);
+    // The 8-byte date image the refid columns hold for a MAC.
+    static double CodeMac(const unsigned char mac[6]);
+
+signals:
+    // The server's start ended: 0 listening, -1 failed.
+    void started(int result);
+    // A message of element i was handled (before the element is closed).
+    void messageHandled(int element);
+
+private:
+    enum : int { kHeaderWait = 1 };
+    enum class SenderCheck { Allowed, Pending, Refused };
+    struct Element {
+        QTcpSocket* sock = nullptr;
+        AlarmConnection rec;
+        QTimer idle;
+        SenderCheck check = SenderCheck::Allowed;
+        bool complete = false;     // whole payload in, sender check pending
+        std::uint64_t generation = 0;
+        QString refusal;
+    };
+
+    int finishStart();
+    void endDiskMonitorWait();
+    void onNewConnection();
+    void onData(int i);
+    void onIdle(int i);
+    void attach(int i, QTcpSocket* sock);
+    void refuse(int i, const QString& why);
+    SenderCheck checkSender(int i, const QString& configured);
+    QString configuredAddress(const QString& ip);
+    void recordItem(const AlarmConnection& c, std::int32_t seconds, std::uint8_t freq, bool preAlarm,
+                    const QString& alarmId);
+
+    ServiceEnv env_;
+    mdl_Alarm& traces_;
+    Options opt_;
+    AlarmProcesses processes_;
+    std::function<void()> startZEMB_;
+    QTcpServer* server_ = nullptr;
+    QTcpServer* unserved_ = nullptr;
+    std::vector<std::unique_ptr<Element>> elements_; // index 0 stands for the listening socket
+    std::unique_ptr<platform::NamedEvent> diskMonitor_;
+    QTimer diskMonitorPoll_;
+    qint64 diskMonitorDeadline_ = 0;
+    bool capLogged_ = false;
+};
+
+} // namespace mrv::corrimar

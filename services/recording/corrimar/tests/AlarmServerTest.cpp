@@ -1,0 +1,420 @@
+// The device alarm server on loopback: devices are test sockets (bound to
+// other loopback addresses where a sender address matters), the traces go
+// to a real day file and a real mailslot reader, recordings to real
+// recording controls over the shared database file.
+#include "AlarmFixture.h"
+#include "AlarmServer.h"
+#include "ctrlRecording.h"
+
+#include <mrv/platform/NamedEvent.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+
+using mrv::corrimar::AlarmProcesses;
+using mrv::corrimar::AlarmServer;
+using mrv::recording::ctrlRecording;
+using namespace alarmtest;
+
+namespace {
+
+const QByteArray kGateMac = QByteArray::fromHex("00408c123456");  // camera 7, number 0, 127.0.0.1
+const QByteArray kYardMac = QByteArray::fromHex("00408c000008");  // camera 8, number 0, 127.0.0.3
+const QByteArray kHallMac = QByteArray::fromHex("0050c2000004");  // I/O device 4, 10.1.2.3
+const QByteArray kNoDevice = QByteArray::fromHex("ffffffffffff");
+
+QByteArray header(const QByteArray& mac, std::int16_t sensor, int length, std::uint8_t number)
+{
+    QByteArray h = mac;
+    h.append(reinterpret_cast<const char*>(&sensor), 2);
+    h.append(static_cast<char>(length & 0xFF));
+    h.append(static_cast<char>((length >> 8) & 0xFF));
+    h.append(static_cast<char>((length >> 16) & 0xFF));
+    h.append(static_cast<char>(number));
+    return h;
+}
+
+QByteArray popup(std::uint8_t type, std::uint8_t kind, const QByteArray& text, std::int32_t itemLength = INT_MIN,
+                 std::int32_t textLength = INT_MIN)
+{
+    QByteArray b(10, '\0');
+    b[0] = static_cast<char>(type);
+    put(b, 1, itemLength == INT_MIN ? static_cast<std::int32_t>(5 + text.size()) : itemLength);
+    b[5] = static_cast<char>(kind);
+    put(b, 6, textLength == INT_MIN ? static_cast<std::int32_t>(text.size()) : textLength);
+    return b + text;
+}
+
+QByteArray recordItem(std::int32_t seconds, std::uint8_t rate, std::uint8_t preAlarm)
+{
+    QByteArray b(11, '\0');
+    put(b, 1, std::int32_t{6});
+    put(b, 5, seconds);
+    b[9] = static_cast<char>(rate);
+    b[10] = static_cast<char>(preAlarm);
+    return b;
+}
+
+QByteArray message(const QByteArray& mac, std::int16_t sensor, std::uint8_t number, const QByteArray& items)
+{
+    return header(mac, sensor, static_cast<int>(items.size()), number) + items;
+}
+
+// A device: a socket from the given loopback address.
+struct Device {
+    explicit Device(quint16 port, const QString& from = QStringLiteral("127.0.0.1"))
+    {
+        QObject::connect(&s, &QTcpSocket::connected, [this] { connected = true; });
+        s.bind(QHostAddress(from), 0);
+        s.connectToHost(QHostAddress::LocalHost, port);
+        spinUntil([this] { return connected; }, 3000);
+    }
+    void send(const QByteArray& b)
+    {
+        s.write(b);
+        s.flush();
+        spinFor(40); // separate pieces arrive separately
+    }
+    bool closedByServer(int ms = 3000)
+    {
+        return spinUntil([this] { return s.state() == QAbstractSocket::UnconnectedState; }, ms);
+    }
+    QTcpSocket s;
+    bool connected = false;
+};
+
+// A camera that only starts and delivers what the test tells it to.
+struct StubCamera : mrv::recording::FrameSource {
+    void Play() override { playing = true; }
+    void Stop() override { playing = false; }
+    QByteArray GetCurrentImageWithTimestamp(std::uint32_t* stampMs) override
+    {
+        *stampMs = 0;
+        return {};
+    }
+    QByteArray GetCurrentImage() override { return {}; }
+    bool playing = false;
+};
+
+class AlarmServerTest : public AlarmFixture {
+protected:
+    void SetUp() override
+    {
+        AlarmFixture::SetUp();
+        const QString rec = home_.filePath("rec");
+        sql("insert into ref (cod, refid, nm, brnd, mdl, ip, port, num, pth, al, audio, whenexpired) "
+            "values (7, ?, 'Gate', 'AXIS', 'M1', '127.0.0.1', 80, 0, ?, 0, 0, -1)",
+            {AlarmServer::CodeMac(reinterpret_cast<const unsigned char*>(kGateMac.constData())), rec});
+        sql("insert into ref (cod, refid, nm, ip, num, al) values (8, ?, 'Yard', '127.0.0.3:80', 0, 0)",
+            {AlarmServer::CodeMac(reinterpret_cast<const unsigned char*>(kYardMac.constData()))});
+        sql("insert into netzemb (cod, refid, nm, ip, al) values (4, ?, 'Hall I/O', '10.1.2.3', 0)",
+            {AlarmServer::CodeMac(reinterpret_cast<const unsigned char*>(kHallMac.constData()))});
+        sql("insert into cxprofiles (camid, id, fs, qu, comp, stream, dispatch, flags) values (7, 0, 5, 1, 50, 0, 0, 0)");
+        startConsole();
+        ASSERT_EQ(alarm_->StartAlarm(), 0);
+    }
+    void TearDown() override
+    {
+        server_.reset();
+        AlarmFixture::TearDown();
+    }
+    static AlarmServer::Options loopback()
+    {
+        AlarmServer::Options o;
+        o.bindAddress = QHostAddress(QHostAddress::LocalHost);
+        o.port = 0;
+        o.unservedPort = 0;
+        return o;
+    }
+    quint16 start(AlarmServer::Options o = loopback())
+    {
+        server_ = std::make_unique<AlarmServer>(env_, *alarm_, o);
+        EXPECT_EQ(server_->StartServer(), 0) << logText().toStdString();
+        return server_->serverPort();
+    }
+
+    std::unique_ptr<AlarmServer> server_;
+};
+
+} // namespace
+
+TEST_F(AlarmServerTest, DeviceAlarmMessageLeavesRecordsAndDatagramsByteForByte)
+{
+    const quint16 port = start();
+    const QByteArray longText(80, 'b');
+    Device d(port);
+    ASSERT_TRUE(d.connected);
+    d.send(message(kGateMac, 3, 0, popup(1, 4, "Door open") + popup(2, 0, longText)));
+    ASSERT_TRUE(d.closedByServer());
+
+    const auto got = datagrams();
+    ASSERT_EQ(got.size(), 2u) << logText().toStdString();
+    const QByteArray id = got[0].mid(68, 20);
+    EXPECT_TRUE(id.startsWith("20261217102030")) << id.toStdString();
+    EXPECT_EQ(id.size(), 20);
+    EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](char ch) { return ch >= '0' && ch <= '9'; }));
+    EXPECT_EQ(got[1].mid(68, 20), id); // one id for every trace of a message
+
+    const double when = oleOf(now_);
+    QByteArray rec1(125, '\0'), rec2(125, '\0');
+    rec1.replace(0, 50, padded("Gate", 50));
+    rec1[50] = 3;
+    rec1.replace(51, 50, padded("Door open", 50));
+    put(rec1, 101, when);
+    rec2.replace(0, 50, padded("Gate", 50));
+    rec2[50] = 1; // type 2 pop-ups carry sensor 1
+    rec2.replace(51, 50, QByteArray(50, 'b'));
+    put(rec2, 101, when);
+    EXPECT_EQ(almFile().toHex(), (rec1 + rec2).toHex());
+
+    QByteArray msg1(88, '\0'), msg2(88, '\0');
+    put(msg1, 0, std::int32_t{7});
+    msg1[4] = 3;
+    msg1.replace(5, 50, padded("Door open", 50));
+    put(msg1, 55, std::int32_t{110}); // first record: acknowledgement area at 109, counted from 1
+    msg1[59] = 4;
+    put(msg1, 60, when);
+    msg1.replace(68, 20, id);
+    put(msg2, 0, std::int32_t{7});
+    msg2[4] = 1;
+    msg2.replace(5, 50, QByteArray(50, 'b'));
+    put(msg2, 55, std::int32_t{235});
+    msg2[59] = 0;
+    put(msg2, 60, when);
+    msg2.replace(68, 20, id);
+    EXPECT_EQ(got[0].toHex(), msg1.toHex());
+    EXPECT_EQ(got[1].toHex(), msg2.toHex());
+}
+
+TEST_F(AlarmServerTest, HeadersProbesAndSenders)
+{
+    const quint16 port = start();
+    const QByteArray gate = message(kGateMac, 3, 0, popup(1, 0, "Door"));
+    struct Case {
+        const char* name;
+        const char* from;
+        std::vector<QByteArray> pieces;
+        QByteArray echo;
+        int traces;
+        bool closed;
+        const char* logPart;
+    };
+    const std::vector<Case> cases = {
+        {"whole message with bytes after it", "127.0.0.1", {gate + "trailing"}, {}, 1, true, nullptr},
+        {"header and payload in pieces", "127.0.0.1", {gate.left(5), gate.mid(5, 7), gate.mid(12, 3), gate.mid(15)},
+         {}, 1, true, nullptr},
+        {"probe in pieces, then a message", "127.0.0.1", {"TES", "T\r\n", gate}, "TEST\r\n", 1, true, nullptr},
+        {"probe alone keeps the connection", "127.0.0.1", {"TEST\r\n"}, "TEST\r\n", 0, false, nullptr},
+        {"unknown MAC", "127.0.0.1", {message(QByteArray::fromHex("001122334455"), 3, 0, popup(1, 0, "x"))}, {}, 0,
+         true, "no device with MAC 00:11:22:33:44:55"},
+        {"known MAC, other camera number", "127.0.0.1", {message(kGateMac, 3, 1, popup(1, 0, "x"))}, {}, 0, true,
+         "no device"},
+        {"payload length 0", "127.0.0.1", {header(kGateMac, 3, 0, 0) + "xxxx"}, {}, 0, true, "payload length 0"},
+        {"payload length 256", "127.0.0.1", {header(kGateMac, 3, 256, 0) + QByteArray(256, 'x')}, {}, 0, true,
+         "payload length 256"},
+        {"no device named, from this machine", "127.0.0.1", {message(kNoDevice, 3, 0, popup(1, 0, "x"))}, {}, 1, true,
+         nullptr},
+        {"no device named, from elsewhere", "127.0.0.2", {message(kNoDevice, 3, 0, popup(1, 0, "x"))}, {}, 0, true,
+         "only local modules"},
+        {"camera from its own address", "127.0.0.3", {message(kYardMac, 3, 0, popup(1, 0, "x"))}, {}, 1, true,
+         nullptr},
+        {"camera from another address", "127.0.0.2", {message(kYardMac, 3, 0, popup(1, 0, "x"))}, {}, 0, true,
+         "not its address"},
+        {"I/O device by MAC alone", "127.0.0.1", {message(kHallMac, 3, 9, popup(5, 0, "In 3"))}, {}, 1, true, nullptr},
+        {"item length 0 stops after the items before it", "127.0.0.1",
+         {message(kGateMac, 3, 0, popup(1, 0, "a") + popup(1, 0, "b", 0) + popup(1, 0, "c"))}, {}, 1, true,
+         "DoMessage item at 11 has length 0"},
+        {"text of 201 bytes skips the item", "127.0.0.1",
+         {message(kGateMac, 3, 0, popup(1, 0, "abc", 8, 201) + popup(1, 0, "d"))}, {}, 1, true, nullptr},
+        {"unknown item type", "127.0.0.1", {message(kGateMac, 3, 0, popup(4, 0, "a"))}, {}, 0, true,
+         "unknown type 4"},
+        {"sensor outside 0 to 255", "127.0.0.1", {message(kGateMac, 300, 0, popup(1, 0, "a"))}, {}, 0, true,
+         "sensor 300"},
+    };
+    int records = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.clear();
+        Device d(port, QString::fromLatin1(c.from));
+        ASSERT_TRUE(d.connected);
+        for (const QByteArray& piece : c.pieces)
+            d.send(piece);
+        if (c.closed)
+            EXPECT_TRUE(d.closedByServer());
+        else
+            EXPECT_FALSE(d.closedByServer(300));
+        EXPECT_EQ(d.s.readAll(), c.echo);
+        const auto got = datagrams();
+        EXPECT_EQ(static_cast<int>(got.size()), c.traces) << logText().toStdString();
+        records += c.traces;
+        EXPECT_EQ(almFile().size(), records * 125);
+        if (c.logPart) {
+            EXPECT_TRUE(logged(QString::fromLatin1(c.logPart))) << logText().toStdString();
+        } else {
+            EXPECT_TRUE(log_.empty()) << logText().toStdString();
+        }
+        if (std::string(c.name) == "I/O device by MAC alone" && got.size() == 1) {
+            EXPECT_EQ(got[0][0], 4); // the device's code
+            EXPECT_EQ(got[0][59], 2); // kind 0 of an I/O device
+        }
+        if (std::string(c.name) == "no device named, from this machine" && got.size() == 1) {
+            EXPECT_EQ(got[0].left(4), QByteArray::fromHex("ffffffff"));
+        }
+    }
+    EXPECT_EQ(server_->openConnections(), 0);
+}
+
+TEST_F(AlarmServerTest, RecordItemsStartAndProlongAlarmRecordings)
+{
+    struct Element {
+        StubCamera camera;
+        std::unique_ptr<ctrlRecording> ctl;
+    };
+    std::vector<std::unique_ptr<Element>> array;
+    int takes = 0;
+    AlarmProcesses processes;
+    processes.controls = [&] {
+        QList<ctrlRecording*> list;
+        for (auto& e : array)
+            list << e->ctl.get();
+        return list;
+    };
+    processes.take = [&]() -> ctrlRecording* {
+        ++takes;
+        if (!array.empty() && array[0]->ctl->state() == ctrlRecording::Idle)
+            return array[0]->ctl.get();
+        auto e = std::make_unique<Element>();
+        e->ctl = std::make_unique<ctrlRecording>(conn_);
+        e->ctl->setFrameSource(&e->camera);
+        array.push_back(std::move(e));
+        return array.back()->ctl.get();
+    };
+    server_ = std::make_unique<AlarmServer>(env_, *alarm_, loopback());
+    server_->setProcesses(processes);
+    ASSERT_EQ(server_->StartServer(), 0);
+    const quint16 port = server_->serverPort();
+
+    auto deliver = [&](std::int16_t sensor, std::int32_t seconds) {
+        Device d(port);
+        ASSERT_TRUE(d.connected);
+        d.send(message(kGateMac, sensor, 0, recordItem(seconds, 5, 1)));
+        ASSERT_TRUE(d.closedByServer());
+    };
+
+    deliver(2, 15);
+    ASSERT_EQ(array.size(), 1u) << logText().toStdString();
+    ctrlRecording& first = *array[0]->ctl;
+    EXPECT_EQ(first.RecordingMode(), 3);
+    EXPECT_EQ(first.CamId(), 7);
+    EXPECT_EQ(first.SensorID(), 2);
+    EXPECT_EQ(first.RecTime(), 15);
+    EXPECT_TRUE(first.DoPreAlarm());
+    EXPECT_TRUE(array[0]->camera.playing);
+    const QString firstId = first.alarmid();
+    ASSERT_EQ(firstId.size(), 21);
+    EXPECT_TRUE(firstId.endsWith('@'));
+    array[0]->camera.NewImage(); // the camera delivers: the recording runs
+    ASSERT_EQ(first.state(), ctrlRecording::Running) << logText().toStdString();
+
+    // The same camera and sensor again: the running recording goes on longer.
+    deliver(2, 40);
+    EXPECT_EQ(takes, 1);
+    EXPECT_EQ(first.RecTime(), 40);
+    EXPECT_EQ(first.alarmid().size(), 42);
+    EXPECT_TRUE(first.alarmid().startsWith(firstId));
+
+    // Another sensor of the same camera: a second recording.
+    deliver(100, 10);
+    EXPECT_EQ(takes, 2);
+    ASSERT_EQ(array.size(), 2u);
+    EXPECT_EQ(array[1]->ctl->SensorID(), 100);
+    EXPECT_EQ(array[1]->ctl->RecordingMode(), 3);
+    EXPECT_EQ(first.RecTime(), 40);
+    for (auto& e : array)
+        e->ctl->StopProc();
+}
+
+TEST_F(AlarmServerTest, WaitingForTheDiskMonitorKeepsTheServiceRunning)
+{
+    // No disk monitor: the server listens at once and leaves no event behind.
+    int zemb = 0;
+    {
+        AlarmServer s(env_, *alarm_, loopback());
+        s.setStartZEMBControl([&] { ++zemb; });
+        EXPECT_EQ(s.StartServer(), 0);
+        EXPECT_TRUE(s.isListening());
+        EXPECT_EQ(zemb, 1);
+    }
+    EXPECT_EQ(mrv::platform::NamedEvent::open(AlarmServer::kDiskMonitorEvent), nullptr);
+
+    // The disk monitor is busy with the drives.
+    auto busy = mrv::platform::NamedEvent::create(AlarmServer::kDiskMonitorEvent,
+                                                  mrv::platform::NamedEvent::Reset::Manual);
+    ASSERT_TRUE(busy);
+    AlarmServer s(env_, *alarm_, loopback());
+    s.setStartZEMBControl([&] { ++zemb; });
+    std::vector<int> results;
+    QObject::connect(&s, &AlarmServer::started, [&](int r) { results.push_back(r); });
+    int ticks = 0;
+    QTimer keepAlive;
+    QObject::connect(&keepAlive, &QTimer::timeout, [&] { ++ticks; });
+    keepAlive.start(20);
+    EXPECT_EQ(s.StartServer(), 0);
+    EXPECT_TRUE(s.waitingForDiskMonitor());
+    spinFor(300);
+    EXPECT_GE(ticks, 5);
+    EXPECT_FALSE(s.isListening());
+    ASSERT_FALSE(log_.empty());
+    EXPECT_EQ(log_.back().text, "Waiting to Brastel...");
+    EXPECT_EQ(log_.back().tag, "5338");
+
+    busy->set();
+    ASSERT_TRUE(spinUntil([&] { return s.isListening(); }));
+    EXPECT_EQ(log_.back().text, "Brastel finished");
+    EXPECT_EQ(log_.back().tag, "5339");
+    EXPECT_EQ(results, std::vector<int>{0});
+    EXPECT_EQ(zemb, 2);
+    mrv::platform::NamedEvent::unlink(AlarmServer::kDiskMonitorEvent);
+}
+
+TEST_F(AlarmServerTest, ABusyPortIsLoggedAndNothingElseStarts)
+{
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    auto o = loopback();
+    o.port = other.serverPort();
+    AlarmServer s(env_, *alarm_, o);
+    int zemb = 0;
+    s.setStartZEMBControl([&] { ++zemb; });
+    EXPECT_EQ(s.StartServer(), -1);
+    EXPECT_TRUE(logged("frmContainer.StartServer: "));
+    EXPECT_EQ(zemb, 0);
+}
+
+TEST_F(AlarmServerTest, IdleConnectionsCloseAndTheCapHolds)
+{
+    auto o = loopback();
+    o.idleTimeoutMs = 400;
+    o.maxConnections = 2;
+    const quint16 port = start(o);
+    Device a(port), b(port);
+    ASSERT_TRUE(a.connected && b.connected);
+    spinFor(50);
+    EXPECT_EQ(server_->openConnections(), 2);
+    Device c(port);
+    EXPECT_TRUE(c.closedByServer(1000));
+    EXPECT_TRUE(logged("2 connections open"));
+    // Nothing sent: both are closed after the idle time.
+    EXPECT_TRUE(a.closedByServer());
+    EXPECT_TRUE(b.closedByServer());
+    EXPECT_TRUE(logged("no data for"));
+    Device d(port);
+    ASSERT_TRUE(d.connected);
+    d.send("TEST\r\n");
+    EXPECT_TRUE(spinUntil([&] { return d.s.bytesAvailable() >= 6; }));
+    EXPECT_EQ(d.s.readAll(), QByteArray("TEST\r\n"));
+}
