@@ -1,0 +1,230 @@
+#include "ProcessList.h"
+
+#include "mrv/platform/NamedEvent.h"
+
+namespace mrv::corrimar {
+
+using recording::ctrlRecording;
+
+namespace {
+
+void setProcListRefresh()
+{
+    // Only a process list window creates the event; without one this does
+    // nothing.
+    if (auto event = platform::NamedEvent::open("Global\\ProcListRefresh"))
+        event->set();
+}
+
+} // namespace
+
+ProcessList::ProcessList(ServiceEnv env, QObject* parent)
+    : QObject(parent), env_(std::move(env)), refreshSignal_(setProcListRefresh)
+{
+    tmrDeleteProcs_.setSingleShot(true);
+    tmrDeleteProcs_.setInterval(1);
+    connect(&tmrDeleteProcs_, &QTimer::timeout, this, &ProcessList::DeleteProcs);
+    load(0);
+}
+
+ProcessList::~ProcessList()
+{
+    StopAll();
+    // Controls go before anything their events could reach.
+    procs_.clear();
+    elements_.clear();
+}
+
+ProcessList::Element& ProcessList::load(int index)
+{
+    Element& e = elements_[index];
+    e.control = std::make_unique<ctrlRecording>(env_.dbConnection);
+    ctrlRecording* c = e.control.get();
+    c->setLogSink([this](int number, const QString& text, bool error, const QString& tag) {
+        env_.log(number, text, error ? 1 : 0, tag);
+    });
+    connect(c, &ctrlRecording::StateChanged, this, [this, c] { onStateChanged(c); });
+    return e;
+}
+
+std::vector<ctrlRecording*> ProcessList::elements() const
+{
+    std::vector<ctrlRecording*> out;
+    out.reserve(elements_.size());
+    for (const auto& [index, e] : elements_)
+        out.push_back(e.control.get());
+    return out;
+}
+
+ctrlRecording* ProcessList::element(int index) const
+{
+    const auto it = elements_.find(index);
+    return it == elements_.end() ? nullptr : it->second.control.get();
+}
+
+int ProcessList::indexOf(const ctrlRecording* control) const
+{
+    for (const auto& [index, e] : elements_)
+        if (e.control.get() == control)
+            return index;
+    return -1;
+}
+
+ctrlRecording* ProcessList::TakeElement(std::int32_t camera)
+{
+    int index = 0;
+    if (elements_.at(0).control->state() != ctrlRecording::Idle) {
+        // The lowest index without a loaded element.
+        index = 0;
+        for (const auto& [loaded, e] : elements_) {
+            if (loaded > index)
+                break;
+            ++index;
+        }
+    }
+    Element& e = index == 0 ? elements_.at(0) : load(index);
+    std::unique_ptr<recording::FrameSource> source = factory_ ? factory_(camera) : nullptr;
+    e.control->setFrameSource(source.get());
+    e.source = std::move(source);
+    return e.control.get();
+}
+
+ctrlRecording* ProcessList::procAt(int position) const
+{
+    return position >= 1 && position <= procs_.size() ? procs_[position - 1] : nullptr;
+}
+
+ctrlRecording* ProcessList::findProc(std::int32_t hwnd) const
+{
+    for (ctrlRecording* c : procs_)
+        if (c->hwnd() == hwnd)
+            return c;
+    return nullptr;
+}
+
+ctrlRecording* ProcessList::findProc(std::int32_t prog, std::int32_t camera) const
+{
+    for (ctrlRecording* c : procs_)
+        if (c->prog() == prog && c->Camera() == camera)
+            return c;
+    return nullptr;
+}
+
+bool ProcessList::IsControlInProcs(const QString& hwndText) const
+{
+    bool ok = false;
+    const std::int32_t hwnd = hwndText.toInt(&ok);
+    return ok && findProc(hwnd) != nullptr;
+}
+
+bool ProcessList::PauseProc(std::int32_t hwnd)
+{
+    ctrlRecording* c = findProc(hwnd);
+    if (!c)
+        return false;
+    c->Pause();
+    return true;
+}
+
+bool ProcessList::StopProc(std::int32_t hwnd)
+{
+    ctrlRecording* c = findProc(hwnd);
+    if (!c)
+        return false;
+    c->StopProc();
+    return true;
+}
+
+void ProcessList::PauseAll()
+{
+    const QList<ctrlRecording*> all = procs_;
+    for (ctrlRecording* c : all)
+        if (procs_.contains(c))
+            c->Pause();
+}
+
+ctrlRecording* ProcessList::StartAlarmProcess(const AlarmStart& alarm, bool* prolonged)
+{
+    for (ctrlRecording* c : elements()) {
+        if (c->RecordingMode() == 3 && c->CamId() == static_cast<std::int16_t>(alarm.device) &&
+            c->SensorID() == alarm.sensor && c->state() == ctrlRecording::Running) {
+            c->setRecTime(alarm.seconds);
+            c->ResetTimer();
+            c->setAlarmid(c->alarmid() + alarm.alarmId + QLatin1Char('@'));
+            if (prolonged)
+                *prolonged = true;
+            return c;
+        }
+    }
+    if (prolonged)
+        *prolonged = false;
+    ctrlRecording* c = TakeElement(alarm.device);
+    c->setRecordingMode(3);
+    c->setDoPreAlarm(alarm.preAlarm);
+    c->setRecAudio(alarm.sensor == 100);
+    c->setRecTime(alarm.seconds);
+    c->ResetTimer();
+    c->setSensorID(alarm.sensor);
+    c->setFreq(alarm.frameRate);
+    c->setAlarmid(alarm.alarmId);
+    c->StartProc(-1, alarm.device);
+    return c;
+}
+
+void ProcessList::PassOutputState(const QString& states)
+{
+    if (states == lastOutputState_)
+        return;
+    for (ctrlRecording* c : elements())
+        c->SetZEMBState(states);
+    lastOutputState_ = states;
+}
+
+void ProcessList::StopAll()
+{
+    // Each stop takes the process out of the list before it returns.
+    while (!procs_.isEmpty()) {
+        ctrlRecording* c = procs_.first();
+        c->StopProc();
+        if (!procs_.isEmpty() && procs_.first() == c)
+            procs_.removeFirst(); // a control that did not report its end
+    }
+    tmrDeleteProcs_.stop();
+    DeleteProcs();
+}
+
+void ProcessList::DeleteProcs()
+{
+    tmrDeleteProcs_.stop();
+    for (auto it = elements_.begin(); it != elements_.end();) {
+        if (it->first > 0 && it->second.control->state() == ctrlRecording::Idle && !procs_.contains(it->second.control.get()))
+            it = elements_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void ProcessList::onStateChanged(ctrlRecording* control)
+{
+    if (refreshSignal_)
+        refreshSignal_();
+    const std::uint8_t state = control->state();
+    if (state == ctrlRecording::Idle) {
+        const qsizetype at = procs_.indexOf(control);
+        if (at < 0) {
+            env_.logError(QStringLiteral("Recording_StateChanged process ") + QString::number(control->hwnd()) +
+                          QStringLiteral(" is not in the process list"));
+            return;
+        }
+        procs_.removeAt(at);
+        tmrDeleteProcs_.start();
+        emit procListChanged();
+        return;
+    }
+    if (state == ctrlRecording::Starting && !procs_.contains(control)) {
+        procs_.append(control);
+        emit procListChanged();
+    }
+}
+
+} // namespace mrv::corrimar

@@ -1,0 +1,224 @@
+#include "TimedJobs.h"
+
+#include "database/DateValue.h"
+#include "mrv/platform/InstallationFolder.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace mrv::corrimar {
+
+using recording::RecPathEntry;
+
+namespace {
+constexpr double kHour = 1.0 / 24.0;
+constexpr double kMinute = 1.0 / 1440.0;
+} // namespace
+
+TimedJobs::TimedJobs(ServiceEnv env, DayTasks& tasks, recording::RecPaths& paths, QObject* parent)
+    : QObject(parent), env_(std::move(env)), tasks_(tasks), paths_(paths),
+      retentionTool_(QString::fromStdString((platform::InstallationFolder::executableDir() / "ketterly").string()))
+{
+    timer_.setInterval(1000);
+    connect(&timer_, &QTimer::timeout, this, &TimedJobs::TimerProc);
+}
+
+TimedJobs::~TimedJobs() { stop(); }
+
+double TimedJobs::nowDay() const { return brennix::toDayNumber(env_.current()); }
+
+void TimedJobs::start()
+{
+    const double now = nowDay();
+    nextDayChange_ = std::floor(now);
+    tasks_.setNextTaskTime(DayTasks::kNever);
+    nextExpiredRun_ = now + kHour;
+    nextCheck_ = now + kMinute;
+    timer_.start();
+}
+
+void TimedJobs::stop() { timer_.stop(); }
+
+void TimedJobs::TimerProc()
+{
+    double now = 0;
+    try {
+        now = nowDay();
+    } catch (...) {
+        return;
+    }
+    const auto guarded = [this](const char* name, const std::function<void()>& job) {
+        try {
+            job();
+        } catch (const std::exception& e) {
+            env_.logError(QString::fromLatin1(name) + QStringLiteral(" 0 : ") + QString::fromUtf8(e.what()));
+        }
+    };
+    if (now >= nextDayChange_)
+        guarded("DailyRefresh", [this] { DailyRefresh(); });
+    if (now >= tasks_.NextTaskTime())
+        guarded("TaskTm", [this] { TaskTm(); });
+    if (now >= nextExpiredRun_)
+        guarded("LaunchExpiredRun", [this] { LaunchExpiredRun(); });
+    if (now >= nextCheck_)
+        guarded("CheckAlcombe", [this] { CheckAlcombe(); });
+}
+
+void TimedJobs::DailyRefresh()
+{
+    try {
+        const double now = nowDay();
+        tasks_.setNextTaskTime(DayTasks::kNever);
+        tasks_.RunRemainingTasks();
+        nextDayChange_ = std::floor(now) + 1;
+        tasks_.GetTaskForToday();
+        if (launchBackup_)
+            launchBackup_();
+    } catch (const std::exception& e) {
+        env_.logError(QStringLiteral("DailyRefresh 0 : ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TimedJobs::TaskTm()
+{
+    tasks_.setNextTaskTime(DayTasks::kNever);
+    tasks_.startTaskTimer();
+}
+
+pid_t TimedJobs::spawn(const QStringList& args) const
+{
+    const QByteArray program = QFile::encodeName(retentionTool_);
+    std::vector<QByteArray> store;
+    store.push_back(program);
+    for (const QString& a : args)
+        store.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& s : store)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program.constData(), nullptr, nullptr, argv.data(), environ) != 0)
+        return 0;
+    return pid;
+}
+
+bool TimedJobs::stillRunning(pid_t pid)
+{
+    if (pid <= 0)
+        return false;
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == 0)
+        return true;
+    // Ended (reaped now), or no longer ours to wait for.
+    return false;
+}
+
+void TimedJobs::LaunchExpiredRun()
+{
+    nextExpiredRun_ = nowDay() + kHour;
+    if (expiredRun_ != 0) {
+        if (stillRunning(expiredRun_)) {
+            env_.log(0, QStringLiteral("Still processing expired recordings"), 0, QStringLiteral("-1"));
+            return;
+        }
+        expiredRun_ = 0;
+    }
+    env_.log(0, QStringLiteral("Processing expired recordings..."), 0, QStringLiteral("-1"));
+    expiredRun_ = spawn({});
+}
+
+QString TimedJobs::GetUnitThreshold(const RecPathEntry& unit) const
+{
+    const QString key = unit.pathText;
+    if (!unit.isShare())
+        return env_.prm(QStringLiteral("F") + key, QStringLiteral("10"));
+    QSqlQuery q(QSqlDatabase::database(env_.dbConnection, false));
+    if (!q.prepare(QStringLiteral("select nm, val from prms where substr(nm, 1, 3) = ?")))
+        return {};
+    q.addBindValue(QStringLiteral("F\\\\"));
+    if (!q.exec())
+        return {};
+    while (q.next()) {
+        const QStringList f = q.value(1).toString().split(QLatin1Char('#'));
+        if (f.size() != 2)
+            continue;
+        QString root;
+        recording::SplitShareKey(f[1], &root, nullptr, nullptr);
+        if (f[1] == key || root.compare(unit.unit, Qt::CaseInsensitive) == 0)
+            return f[0];
+    }
+    return QStringLiteral("10");
+}
+
+void TimedJobs::ReportEarlyDeletion(const RecPathEntry& unit)
+{
+    QString prefix = unit.unit;
+    const QChar sep = unit.isShare() ? QLatin1Char('\\') : QLatin1Char('/');
+    if (!prefix.endsWith(sep))
+        prefix += sep;
+    const QDateTime now = env_.current();
+    QSqlQuery q(QSqlDatabase::database(env_.dbConnection, false));
+    if (!q.prepare(QStringLiteral("select file from recs where lock = 0 and rectype = 1 and "
+                                  "((cadtime < 0 and -cadtime > ?) or (cadtime > 0 and cadtime > ?)) and "
+                                  "substr(file, 1, ?) = ? order by abs(inittime)")))
+        return;
+    q.addBindValue(brennix::toDayNumber(now.toUTC()));
+    q.addBindValue(brennix::toDayNumber(now));
+    q.addBindValue(static_cast<int>(prefix.size()));
+    q.addBindValue(prefix);
+    if (q.exec() && q.next())
+        env_.log(0, QStringLiteral("Grabación eliminada antes de caducar."), 1, {});
+}
+
+void TimedJobs::CheckAlcombe()
+{
+    nextCheck_ = nowDay() + kMinute;
+    for (RecPathEntry& e : paths_.entries()) {
+        if (e.retentionRun != 0) {
+            if (stillRunning(e.retentionRun))
+                continue; // one run per unit at a time
+            e.retentionRun = 0;
+        }
+        if (e.useCount < 1)
+            continue;
+        QString why;
+        const std::optional<double> free = recording::GetFreeShare(e.pathText, &why);
+        if (!free) {
+            if (!unreadable_.contains(e.unit))
+                env_.logError(QStringLiteral("CheckAlcombe: the free space of ") + e.unit +
+                              QStringLiteral(" cannot be read, no recordings are deleted there: ") + why);
+            unreadable_.insert(e.unit);
+            continue;
+        }
+        unreadable_.remove(e.unit);
+        env_.debug(QStringLiteral("CheckAlcombe: ") + QString::number(*free) + QStringLiteral(" Free in ") + e.unit);
+        bool ok = false;
+        const double percent = GetUnitThreshold(e).trimmed().toDouble(&ok);
+        if (!ok)
+            throw std::runtime_error("the free-space threshold of " + e.unit.toStdString() + " is not a number");
+        const double threshold = percent / 100.0;
+        const QString thresholdText = QString::number(threshold);
+        if (threshold > *free) {
+            env_.log(1093, e.unit, 0, {});
+            ReportEarlyDeletion(e);
+            e.retentionRun = spawn({QStringLiteral("oldest"), e.unit + QStringLiteral("##") + thresholdText});
+            if (e.retentionRun == 0)
+                env_.logError(QStringLiteral("CheckAlcombe"));
+        }
+    }
+}
+
+} // namespace mrv::corrimar

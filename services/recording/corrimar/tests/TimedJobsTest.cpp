@@ -1,0 +1,234 @@
+// The timed jobs over real files: the retention tool is a small script that
+// notes its command line, and the free-space check runs on a tmpfs of 4 MiB
+// mounted in a user and mount namespace of its own and filled past its
+// threshold.
+#include "SchedFixture.h"
+#include "TimedJobs.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <sys/stat.h>
+
+using mrv::corrimar::TimedJobs;
+using mrv::recording::RecPaths;
+using sched_test::SchedFixture;
+
+namespace {
+
+class TimedJobsTest : public SchedFixture {
+public:
+    void SetUp() override
+    {
+        SchedFixture::SetUp();
+        calls_ = home_.filePath("calls.txt");
+        tool_ = home_.filePath("ketterly");
+        QFile f(tool_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nprintf 'run:%s\\n' \"$*\" >> '%1'\nwhile [ ! -e '%1.go' ]; do sleep 0.05; done\n")
+                    .arg(calls_)
+                    .toUtf8());
+        f.close();
+        ::chmod(QFile::encodeName(tool_).constData(), 0755);
+        jobs_ = std::make_unique<TimedJobs>(env_, *tasks_, paths_);
+        jobs_->setRetentionTool(tool_);
+        jobs_->setBackupLauncher([this] { ++backups_; });
+    }
+    void TearDown() override
+    {
+        release();
+        jobs_.reset();
+        SchedFixture::TearDown();
+    }
+    QStringList calls() const
+    {
+        QFile f(calls_);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    // Lets every started tool end, and waits until the calls are written.
+    void release()
+    {
+        QFile go(calls_ + ".go");
+        go.open(QIODevice::WriteOnly);
+        go.close();
+        QThread::msleep(300);
+    }
+    void waitCalls(int n)
+    {
+        for (int i = 0; i < 100 && calls().size() < n; ++i)
+            QThread::msleep(20);
+    }
+    int lines(int msg, const QString& text = {}) const
+    {
+        int n = 0;
+        for (const auto& l : log_)
+            n += l.msg == msg && (text.isEmpty() || l.text == text);
+        return n;
+    }
+
+    // Runs inside the namespace (MRV_TMPFS_DIR names the mounted tmpfs).
+    void fillPastLimit(const QString& mount);
+
+    QString calls_, tool_;
+    RecPaths paths_;
+    int backups_ = 0;
+    std::unique_ptr<TimedJobs> jobs_;
+};
+
+TEST_F(TimedJobsTest, TheFirstTickRebuildsTheDayAndStartsTheBackupAgainAtMidnight)
+{
+    program(1, {7});
+    weekly(1, 1, 8, 0, 12, 0);
+    now_ = at(1, 9, 0);
+    jobs_->start();
+    jobs_->TimerProc();
+    EXPECT_EQ(backups_, 1);
+    EXPECT_EQ(procs_->procCount(), 1);
+    jobs_->TimerProc();
+    EXPECT_EQ(backups_, 1);
+    // The stop task at 12:00:59 runs through the task timer.
+    now_ = at(1, 12, 1);
+    jobs_->TimerProc();
+    for (int i = 0; i < 50 && procs_->procCount() > 0; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(procs_->procCount(), 0);
+    now_ = at(2, 0, 0, 1);
+    jobs_->TimerProc();
+    EXPECT_EQ(backups_, 2);
+    EXPECT_DOUBLE_EQ(jobs_->nextDayChange(), mrv::brennix::toDayNumber(at(3, 0, 0)));
+}
+
+TEST_F(TimedJobsTest, AnExpiredRunStillGoingAfterAnHourIsNotStartedTwice)
+{
+    now_ = at(1, 9, 0);
+    jobs_->start();
+    now_ = at(1, 10, 0);
+    jobs_->TimerProc();
+    waitCalls(1);
+    ASSERT_EQ(calls(), QStringList{"run:"});
+    EXPECT_NE(jobs_->expiredRun(), 0);
+    now_ = at(1, 11, 0);
+    jobs_->TimerProc();
+    EXPECT_EQ(lines(0, "Still processing expired recordings"), 1);
+    release();
+    now_ = at(1, 12, 0);
+    jobs_->TimerProc();
+    waitCalls(2);
+    EXPECT_EQ(calls().size(), 2);
+    EXPECT_EQ(lines(0, "Processing expired recordings..."), 2);
+}
+
+TEST_F(TimedJobsTest, AUnitWhoseFreeSpaceCannotBeReadGetsNoRun)
+{
+    // A share without a mount point.
+    paths_.AddRecPath("\\\\nas\\rec\\cam1", "op", "s3cret");
+    now_ = at(1, 9, 0);
+    jobs_->start();
+    jobs_->CheckAlcombe();
+    jobs_->CheckAlcombe();
+    QThread::msleep(100);
+    EXPECT_TRUE(calls().isEmpty());
+    int errors = 0;
+    for (const auto& l : log_) {
+        EXPECT_FALSE(l.text.contains("s3cret")) << l.text.toStdString();
+        errors += l.text.startsWith("CheckAlcombe");
+    }
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(lines(1093), 0);
+}
+
+
+TEST_F(TimedJobsTest, FreeSpaceRunsOnATmpfsFilledPastItsLimit)
+{
+    const QByteArray inner = qgetenv("MRV_TMPFS_DIR");
+    if (!inner.isEmpty()) {
+        fillPastLimit(QString::fromLocal8Bit(inner));
+        return;
+    }
+    const QString mount = home_.filePath("unit");
+    QDir().mkpath(mount);
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("MRV_TMPFS_DIR", mount);
+    p.setProcessEnvironment(e);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("unshare", {"-rm", "sh", "-c", "mount -t tmpfs -o size=4m tmpfs \"$0\" || exit 77; shift; exec \"$@\"",
+                        mount, "--", QFile::symLinkTarget("/proc/self/exe"),
+                        "--gtest_filter=TimedJobsTest.FreeSpaceRunsOnATmpfsFilledPastItsLimit"});
+    if (!p.waitForStarted())
+        GTEST_SKIP() << "unshare is not installed";
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAll());
+    if (p.exitCode() == 77 || out.contains("unshare failed") || out.contains("Operation not permitted"))
+        GTEST_SKIP() << "no user and mount namespaces here: " << out.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+void TimedJobsTest::fillPastLimit(const QString& mount)
+{
+    TimedJobsTest& t = *this;
+    ASSERT_EQ(RecPaths::MountPointOf(mount + "/cam1"), mount);
+    // The same file system is also reached as a share, with a login.
+    QFile ini(t.home_.filePath("config.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Shares]\n\\\\nas\\rec=" + mount + "\n").toUtf8());
+    ini.close();
+    t.sql("insert into prms (nm, val) values ('F" + mount + "', '60')");
+    t.sql("insert into prms (nm, val) values ('F\\\\1', '50#\\\\nas\\rec\top@s3cret')");
+    // An unexpired, unlocked continuous recording on the local unit.
+    t.sql(QStringLiteral("insert into recs (id, camid, rectype, inittime, cadtime, file, lock) "
+                         "values (1, 7, 1, 46000, %1, '%2/cam1/a.dsc', 0)")
+              .arg(mrv::brennix::toDayNumber(TimedJobsTest::at(9, 0, 0)))
+              .arg(mount));
+    t.paths_.AddRecPath(mount + "/cam1");
+    t.paths_.AddRecPath("\\\\nas\\rec\\cam2", "op", "s3cret");
+    ASSERT_EQ(t.paths_.count(), 2);
+
+    t.now_ = TimedJobsTest::at(1, 9, 0);
+    t.jobs_->start();
+    // Half empty: above 50 per cent, below 60.
+    {
+        QFile fill(mount + "/fill");
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        ASSERT_EQ(fill.write(QByteArray(1800 * 1024, 'x')), 1800 * 1024);
+    }
+    t.now_ = TimedJobsTest::at(1, 9, 1, 1);
+    t.jobs_->TimerProc();
+    t.waitCalls(1);
+    EXPECT_EQ(t.calls(), QStringList{"run:oldest " + mount + "##0.6"});
+    EXPECT_EQ(t.lines(1093, mount), 1);
+    EXPECT_EQ(t.lines(0, QStringLiteral("Grabación eliminada antes de caducar.")), 1);
+
+    // Fuller: both units are short now; the local one's run is still going.
+    {
+        QFile fill(mount + "/fill2");
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        ASSERT_EQ(fill.write(QByteArray(1200 * 1024, 'x')), 1200 * 1024);
+    }
+    t.now_ = TimedJobsTest::at(1, 9, 2, 2);
+    t.jobs_->TimerProc();
+    t.waitCalls(2);
+    const QStringList c = t.calls();
+    ASSERT_EQ(c.size(), 2);
+    EXPECT_EQ(c[1], "run:oldest \\\\nas\\rec##0.5");
+    for (const auto& l : t.log_)
+        EXPECT_FALSE(l.text.contains("s3cret")) << l.text.toStdString();
+
+    // Runs ended and space freed: nothing more starts.
+    t.release();
+    QFile::remove(mount + "/fill");
+    QFile::remove(mount + "/fill2");
+    t.now_ = TimedJobsTest::at(1, 9, 3, 3);
+    t.jobs_->TimerProc();
+    QThread::msleep(200);
+    EXPECT_EQ(t.calls().size(), 2);
+    EXPECT_EQ(t.paths_.entries()[0].retentionRun, 0);
+}
+
+} // namespace
