@@ -418,3 +418,29 @@ TEST_F(AlarmServerTest, IdleConnectionsCloseAndTheCapHolds)
     EXPECT_TRUE(spinUntil([&] { return d.s.bytesAvailable() >= 6; }));
     EXPECT_EQ(d.s.readAll(), QByteArray("TEST\r\n"));
 }
+
+TEST_F(AlarmServerTest, ADeviceAddressGivenByNameIsResolvedBeforeTheMessageIsHandled)
+{
+    sql("update ref set ip = 'localhost' where cod = 8");
+    auto o = loopback();
+    o.localSenders.clear(); // only the device's own address counts here
+    const quint16 port = start(o);
+    const QByteArray yard = message(kYardMac, 3, 0, popup(1, 0, "x"));
+    {
+        Device d(port, QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(d.connected);
+        d.send(yard);
+        EXPECT_TRUE(d.closedByServer());
+        EXPECT_TRUE(spinUntil([&] { return almFile().size() == 125; })) << logText().toStdString();
+        EXPECT_TRUE(log_.empty()) << logText().toStdString();
+    }
+    {
+        Device d(port, QStringLiteral("127.0.0.2"));
+        ASSERT_TRUE(d.connected);
+        d.send(yard);
+        EXPECT_TRUE(d.closedByServer());
+        EXPECT_TRUE(spinUntil([&] { return logged("not its address \"localhost\""); })) << logText().toStdString();
+        EXPECT_EQ(almFile().size(), 125);
+    }
+    EXPECT_EQ(datagrams().size(), 1u);
+}
