@@ -1,0 +1,177 @@
+#include "CorrimarService.h"
+
+#include "TimeZones.h"
+
+#include "recording/TimeHelpers.h"
+
+#include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/Service.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace mrv::corrimar {
+namespace {
+
+using mrv::platform::ServiceControl;
+using mrv::platform::ServiceDescription;
+using mrv::platform::ServiceHost;
+
+mrv::platform::ServiceDescription description()
+{
+    ServiceDescription desc;
+    desc.name = kServiceName;
+    desc.displayName = kDisplayName;
+    // A neutral item, so the unit runs the service without the debug switch.
+    desc.args = {"ALCOMBE#10"};
+    desc.dependsOn = {"brastel"}; // the disk monitor
+    desc.restartOnFailure = true;
+    desc.restartCount = 3;
+    desc.restartDelay = std::chrono::milliseconds(10000);
+    desc.restartResetPeriod = std::chrono::seconds(60);
+    return desc;
+}
+
+void complain(const QString& text) { std::fprintf(stderr, "corrimar: %s\n", text.toLocal8Bit().constData()); }
+
+} // namespace
+
+CorrimarService::CorrimarService(QObject* parent)
+    : QObject(parent)
+    , db_([this](const QString& text) { log_.LogError(1049, text); })
+{
+    log_.setClock([] { return TimeZones::NowTZ(); });
+    log_.setTextSource([this](std::int32_t n) { return lang_.GetText(n); });
+    env_.writeLog = [this](std::int32_t id, const QString& args, std::uint8_t flag, const QString& tag) {
+        log_.WriteLog(id, args, flag, tag);
+    };
+    env_.now = [] { return TimeZones::NowTZ(); };
+    env_.getPrmDef = [this](const QString& name, const QString& def) { return db_.GetPrmDef(name, def); };
+    timer_.setInterval(1000);
+    connect(&timer_, &QTimer::timeout, this, &CorrimarService::onTimer);
+}
+
+CorrimarService::~CorrimarService() { Unload(); }
+
+std::optional<int> CorrimarService::Main(const QStringList& arguments)
+{
+    // 1. Today's log: without it nothing could be reported.
+    if (log_.OpenLog() != 0) {
+        complain(QStringLiteral("cannot open the log in %1: check that the installation folder is writable")
+                     .arg(QString::fromStdString(mrv::platform::InstallationFolder::logDir().string())));
+        return 1;
+    }
+    // 2. The shared database; the service runs on without it.
+    db_.OpenDB();
+    env_.dbConnection = db_.connectionName();
+    // 3. The version the shared components branch on.
+    SetGlobalVersion();
+    // 4. The language; a missing one ends the start. Without a database the
+    // lines carry their arguments only.
+    if (db_.isOpen()) {
+        QString why;
+        if (lang_.LoadLanguage(db_.connectionName(), &why) != 0) {
+            log_.LogError(1049, QStringLiteral("Language library error. ") + why);
+            complain(QStringLiteral("Language library error. ") + why);
+            return 1;
+        }
+    }
+    // 5. The command line.
+    QString error;
+    const auto line = CommandLine::ReadCommandLine(arguments, &error);
+    if (!line) {
+        log_.LogError(1049, QStringLiteral("Main ") + error + QStringLiteral(" 0"));
+        complain(error);
+        return 2;
+    }
+    line_ = *line;
+    env_.debugMode = line_.switchWord == QLatin1String("-DEBUG");
+    for (const QString& argument : arguments)
+        if (argument.toUpper().contains(QLatin1String("ALCOMBE"))) {
+            log_.WriteLog(0, QStringLiteral("Setting Alcombe: %1MB").arg(line_.alcombe), 0, QStringLiteral("-1"));
+            break;
+        }
+    // 6. Registry flags, read once for the whole run.
+    utc_ = mrv::brennix::modUTC::LoadUTCFlag();
+    recTextInFile_ = mrv::brennix::modRecTextInFile::LoadRecTextInFileFlag();
+    // 7. The relay address the recording processes hand to their cameras.
+    dispatcher_ = db_.isOpen() ? db_.GetPrmDef(QStringLiteral("DISPATCHER"), QString()) : QString();
+    // 9. Service set-up: installation and removal end here.
+    const std::int16_t configured = ConfigureService();
+    if (configured != 0)
+        return configured == 1 ? 0 : 1;
+    // 10. Keep-alive for the supervision.
+    keepAlive_.StartKeepAlive(-1);
+    // 13. The timed jobs.
+    if (InitVars() != 0)
+        return 1;
+    return std::nullopt;
+}
+
+std::int16_t CorrimarService::ConfigureService()
+{
+    std::string error;
+    if (line_.switchWord == QLatin1String("-INSTALL")) {
+        if (!ServiceHost::install(description(), &error)) {
+            log_.LogError(1049, QString::fromStdString(error) + QStringLiteral(" 0"));
+            complain(QStringLiteral("cannot install the service: %1").arg(QString::fromStdString(error)));
+            return -1;
+        }
+        return 1;
+    }
+    if (line_.switchWord == QLatin1String("-UNINSTALL")) {
+        if (ServiceControl::query(kServiceName) == ServiceControl::State::Running)
+            ServiceControl::stop(kServiceName);
+        if (!ServiceHost::uninstall(kServiceName, &error)) {
+            log_.LogError(1049, QString::fromStdString(error) + QStringLiteral(" 0"));
+            complain(QStringLiteral("cannot remove the service: %1").arg(QString::fromStdString(error)));
+            return -1;
+        }
+        return 1;
+    }
+    // Run, as a service or in the foreground.
+    if (!ServiceHost::writePidFile(kServiceName, &error)) {
+        log_.LogError(1049, QString::fromStdString(error) + QStringLiteral(" 0"));
+        complain(QString::fromStdString(error));
+        return -1;
+    }
+    pidFile_ = true;
+    ServiceHost::installStopHandlers(
+        [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); });
+    return 0;
+}
+
+std::int16_t CorrimarService::InitVars()
+{
+    const QDateTime now = env_.current();
+    // Start of today: the first tick runs the daily refresh.
+    nextDayChange_ = QDateTime(now.date(), QTime(0, 0));
+    nextExpired_ = now.addSecs(3600);
+    nextFreeCheck_ = now.addSecs(60);
+    timer_.start();
+    return 0;
+}
+
+void CorrimarService::onTimer() {}
+
+void CorrimarService::Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    CloseAll();
+}
+
+void CorrimarService::CloseAll()
+{
+    keepAlive_.StopKeepAlive();
+    lang_.FreeLanguage();
+    db_.CloseConnection();
+    timer_.stop();
+    if (pidFile_)
+        ServiceHost::removePidFile(kServiceName);
+    log_.CloseLog();
+}
+
+} // namespace mrv::corrimar

@@ -1,0 +1,194 @@
+#include "ServiceDb.h"
+
+#include "database/CGlobal.h"
+#include "database/SqlConnection.h"
+
+#include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/Registry.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QThread>
+#include <QVariant>
+
+#include <syslog.h>
+
+namespace mrv::corrimar {
+namespace {
+
+constexpr int kTries = 100;
+
+// SQLite's result code of an integrity violation (primary, without the
+// extended part), the database engine's 0x80040E2F.
+bool isIntegrityViolation(const QSqlError& error)
+{
+    if (error.type() == QSqlError::NoError)
+        return false;
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && (code & 0xff) == 19;
+}
+
+bool runOnce(QSqlQuery& query, const QString& sql, const QVariantList& values)
+{
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+    return query.exec();
+}
+
+} // namespace
+
+ServiceDb::ServiceDb(ErrorSink errors)
+    : errors_(std::move(errors))
+{
+}
+
+ServiceDb::~ServiceDb() { CloseConnection(); }
+
+QString ServiceDb::GetDBPath()
+{
+    const mrv::platform::Registry registry;
+    QString path = QString::fromStdString(registry.readString(mrv::platform::kSuiteKey, "FILE").value_or(""));
+    if (path.endsWith(QChar(0)))
+        path.chop(1);
+    return path;
+}
+
+std::int16_t ServiceDb::OpenDB()
+{
+    path_ = GetDBPath();
+    conn_ = std::make_unique<mrv::brennix::SqlConnection>();
+    QString error;
+    if (path_.isEmpty())
+        error = QStringLiteral("no database file: the registry value FILE of %1 is missing or empty")
+                    .arg(QString::fromUtf8(mrv::platform::kSuiteKey.data(),
+                                           static_cast<qsizetype>(mrv::platform::kSuiteKey.size())));
+    else if (conn_->open(path_, &error)) {
+        // Each try waits briefly inside the engine; the retries do the rest.
+        QSqlQuery(conn_->database()).exec(QStringLiteral("PRAGMA busy_timeout=100"));
+        return 0;
+    }
+    if (errors_)
+        errors_(error + QStringLiteral(" 20"));
+    return 0;
+}
+
+void ServiceDb::CloseConnection()
+{
+    if (conn_)
+        conn_->close();
+}
+
+bool ServiceDb::isOpen() const { return conn_ && conn_->isOpen(); }
+
+QString ServiceDb::connectionName() const { return conn_ ? conn_->database().connectionName() : QString(); }
+
+QString ServiceDb::GetPrmDef(const QString& name, const QString& def) const
+{
+    if (!isOpen()) {
+        if (errors_)
+            errors_(QStringLiteral("GetPrmDef %1: the database is not open").arg(name));
+        return def;
+    }
+    QSqlQuery query(conn_->database());
+    if (!runOnce(query, QStringLiteral("select val from prms where nm=?"), {name})) {
+        if (errors_)
+            errors_(QStringLiteral("GetPrmDef %1: %2").arg(name, query.lastError().text()));
+        return def;
+    }
+    if (!query.next())
+        return def;
+    const QVariant v = query.value(0);
+    return v.isNull() ? QString() : v.toString();
+}
+
+QString ServiceDb::GetProgName(std::int16_t code) const
+{
+    if (!isOpen())
+        return {};
+    auto rs = OpenRs(connectionName(), QStringLiteral("SELECT NM FROM PROG WHERE COD=?"), {code});
+    return rs && rs->next() ? rs->value(0).toString() : QString();
+}
+
+QString ServiceDb::backupArgument() const
+{
+    QString path = path_;
+    path.remove(QChar(0));
+    return path + QLatin1Char('#') + GetPrmDef(QStringLiteral("bcknum"), QStringLiteral("10"));
+}
+
+bool ServiceDb::LaunchBackup() const
+{
+    const QString program =
+        QString::fromStdString((mrv::platform::InstallationFolder::executableDir() / "dunmore").string());
+    const QString argument = backupArgument();
+    if (!QFileInfo(program).isExecutable())
+        return false;
+    return QProcess::startDetached(program, {argument});
+}
+
+QString NumToSql(double value) { return QString::number(value, 'g', 15); }
+
+bool DBExecute(const QString& connection, const QString& sql, const QVariantList& values, int* triesMade)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connection, false);
+    for (int i = 1; i <= kTries; ++i) {
+        if (triesMade)
+            *triesMade = i;
+        QSqlQuery query(db);
+        if (db.isOpen() && runOnce(query, sql, values))
+            return true;
+        const QSqlError error = query.lastError();
+        syslog(LOG_DEBUG, "corrimar retry Err:%s", error.nativeErrorCode().toUtf8().constData());
+        if (isIntegrityViolation(error))
+            return false;
+        if (i < kTries)
+            QThread::msleep(100);
+    }
+    syslog(LOG_DEBUG, "corrimar DBExecute failed!");
+    return false;
+}
+
+std::optional<QSqlQuery> OpenRs(const QString& connection, const QString& sql, const QVariantList& values)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connection, false);
+    for (int i = 1; i <= kTries; ++i) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (db.isOpen() && runOnce(query, sql, values))
+            return query;
+        if (i < kTries)
+            QThread::msleep(100);
+    }
+    return std::nullopt;
+}
+
+QString GetParam(const QString& text, const QString& key)
+{
+    if (text.isEmpty())
+        return {};
+    qsizetype start = 0;
+    if (!key.isEmpty()) {
+        start = text.toUpper().indexOf(key.toUpper());
+        if (start < 0)
+            return {};
+    }
+    const qsizetype eq = text.indexOf(QLatin1Char('='), start);
+    if (eq < 0)
+        return {};
+    const qsizetype lf = text.indexOf(QLatin1Char('\n'), eq + 1);
+    return lf < 0 ? text.mid(eq + 1) : text.mid(eq + 1, lf - eq - 1);
+}
+
+void SetGlobalVersion()
+{
+    mrv::brennix::CGlobal::setGlobalRevision(0);
+    mrv::brennix::CGlobal::setGlobalVersion(static_cast<std::int16_t>(kVersionMajor * 10 + kVersionMinor));
+    mrv::brennix::CGlobal::setGlobalRevision(static_cast<std::int16_t>(kVersionRevision));
+}
+
+} // namespace mrv::corrimar
