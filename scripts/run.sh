@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the suite and runs its main job on the
 # embedded default: a fresh installation folder in var/demo with a new shared
-# database (SQLite), described by the diagnostic tool.
+# database (SQLite), one demo camera (a GStreamer RTSP server on loopback)
+# recorded continuously by the recording and event service for DEMO_SECONDS
+# (20 by default, Ctrl-C stops sooner); then the recordings are described.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -10,9 +12,4 @@ export CCACHE_BASEDIR="$root"
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMRV_BUILD_TESTS=OFF
 cmake --build build --parallel "$(nproc)"
-export MORVANE_HOME="${MORVANE_HOME:-$root/var/demo}"
-rm -rf "$MORVANE_HOME"
-build/bin/mrvtool init
-build/bin/mrvtool db init
-build/bin/mrvtool about
-build/bin/mrvtool db info
+exec bash scripts/demo/demo.sh build/bin
