@@ -61,7 +61,8 @@ QString ServiceDb::GetDBPath()
 std::int16_t ServiceDb::OpenDB()
 {
     path_ = GetDBPath();
-    conn_ = std::make_unique<mrv::brennix::SqlConnection>();
+    conn_ = std::make_shared<mrv::brennix::SqlConnection>();
+    dbConn_.setADODBConnection(conn_);
     QString error;
     if (path_.isEmpty())
         error = QStringLiteral("no database file: the registry value FILE of %1 is missing or empty")

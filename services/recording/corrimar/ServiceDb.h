@@ -14,9 +14,7 @@
 #include <memory>
 #include <optional>
 
-namespace mrv::brennix {
-class SqlConnection;
-}
+#include "database/C_DBConnection.h"
 
 namespace mrv::corrimar {
 
@@ -43,6 +41,8 @@ public:
     // Name of the QSqlDatabase connection (for the service's parts).
     QString connectionName() const;
     const QString& path() const { return path_; }
+    // The same connection for the shared components.
+    mrv::brennix::C_DBConnection& connection() { return dbConn_; }
 
     // Setting `name` of table prms, `def` when there is no row, "" for NULL.
     // A failing query is logged and gives `def`.
@@ -58,7 +58,8 @@ public:
 
 private:
     ErrorSink errors_;
-    std::unique_ptr<mrv::brennix::SqlConnection> conn_;
+    std::shared_ptr<mrv::brennix::SqlConnection> conn_;
+    mrv::brennix::C_DBConnection dbConn_;
     QString path_;
 };
 
