@@ -2,6 +2,9 @@
 
 #include "TimeZones.h"
 
+#include "RecPaths.h"
+#include "modIPC.h"
+
 #include "recording/TimeHelpers.h"
 
 #include "mrv/platform/InstallationFolder.h"
@@ -97,6 +100,7 @@ std::optional<int> CorrimarService::Main(const QStringList& arguments)
     recTextInFile_ = mrv::brennix::modRecTextInFile::LoadRecTextInFileFlag();
     // 7. The relay address the recording processes hand to their cameras.
     dispatcher_ = db_.isOpen() ? db_.GetPrmDef(QStringLiteral("DISPATCHER"), QString()) : QString();
+    mrv::recording::RecPaths::instance().setLog(env_.writeLog, env_.debugMode);
     // 9. Service set-up: installation and removal end here.
     const std::int16_t configured = ConfigureService();
     if (configured != 0)
@@ -106,6 +110,8 @@ std::optional<int> CorrimarService::Main(const QStringList& arguments)
     // 13. The timed jobs.
     if (InitVars() != 0)
         return 1;
+    // 14. The virtual I/O module's shared block (the service runs on without it).
+    mrv::recording::modIPC::shared().OpenShared();
     return std::nullopt;
 }
 
@@ -149,6 +155,7 @@ std::int16_t CorrimarService::InitVars()
     nextDayChange_ = QDateTime(now.date(), QTime(0, 0));
     nextExpired_ = now.addSecs(3600);
     nextFreeCheck_ = now.addSecs(60);
+    mrv::recording::RecPaths::instance().Clear();
     timer_.start();
     return 0;
 }
@@ -166,9 +173,11 @@ void CorrimarService::Unload()
 void CorrimarService::CloseAll()
 {
     keepAlive_.StopKeepAlive();
+    mrv::recording::modIPC::shared().CloseShared();
     lang_.FreeLanguage();
     db_.CloseConnection();
     timer_.stop();
+    mrv::recording::RecPaths::instance().Clear();
     if (pidFile_)
         ServiceHost::removePidFile(kServiceName);
     log_.CloseLog();
