@@ -33,10 +33,6 @@ recdir="$MORVANE_HOME/recordings"
 mkdir -p "$recdir"
 # The service finds the shared database through the registry value FILE.
 printf '[SOFTWARE\\MORVANE\\CaldrixPro]\nFILE=sz:%s\n' "$db" >> "$MORVANE_HOME/registry/HKLM.ini"
-# The language of the service's log lines.
-mkdir -p "$MORVANE_HOME/lang"
-cp "$here/eng.txt" "$MORVANE_HOME/lang/eng.txt"
-"$mrvtool" db exec --db "$db" "insert into lng (value, file, actv) values (271, 'eng.txt', 1)" >/dev/null
 
 echo "== the demo camera: an RTSP server on loopback"
 portfile="$MORVANE_HOME/tmp/camera.port"

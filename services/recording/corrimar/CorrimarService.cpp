@@ -1,6 +1,8 @@
 #include "CorrimarService.h"
 
+#include "AlarmServer.h"
 #include "TimeZones.h"
+#include "mdl_Alarm.h"
 
 #include "RecPaths.h"
 #include "modIPC.h"
@@ -9,6 +11,7 @@
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/Service.h"
+#include "mrvlang/mdl_ml.h"
 
 #include <QCoreApplication>
 
@@ -45,7 +48,7 @@ CorrimarService::CorrimarService(QObject* parent)
     , db_([this](const QString& text) { log_.LogError(1049, text); })
 {
     log_.setClock([] { return TimeZones::NowTZ(); });
-    log_.setTextSource([this](std::int32_t n) { return lang_.GetText(n); });
+    log_.setTextSource([](std::int32_t n) { return mrv::lang::mdl_ml::GetText(n); });
     env_.writeLog = [this](std::int32_t id, const QString& args, std::uint8_t flag, const QString& tag) {
         log_.WriteLog(id, args, flag, tag);
     };
@@ -74,9 +77,10 @@ std::optional<int> CorrimarService::Main(const QStringList& arguments)
     // lines carry their arguments only.
     if (db_.isOpen()) {
         QString why;
-        if (lang_.LoadLanguage(db_.connectionName(), &why) != 0) {
-            log_.LogError(1049, QStringLiteral("Language library error. ") + why);
-            complain(QStringLiteral("Language library error. ") + why);
+        if (mrv::lang::mdl_ml::LoadLanguage(db_.connection(), &why) != 0) {
+            const QString text = QString::fromLatin1(mrv::lang::kLanguageError) + QLatin1Char(' ') + why;
+            log_.LogError(1049, text);
+            complain(text);
             return 1;
         }
     }
@@ -107,6 +111,15 @@ std::optional<int> CorrimarService::Main(const QStringList& arguments)
         return configured == 1 ? 0 : 1;
     // 10. Keep-alive for the supervision.
     keepAlive_.StartKeepAlive(-1);
+    // 11. The day's alarm log: without it no alarm could be traced.
+    traces_ = std::make_unique<mdl_Alarm>(env_);
+    traces_->setGetText([](std::int32_t n) { return mrv::lang::mdl_ml::GetText(n); });
+    if (traces_->StartAlarm() != 0)
+        return 1;
+    // 12. The device alarm server, once the disk monitor has gone through the
+    // recording units (waited for on the event loop); its result is logged.
+    alarmServer_ = std::make_unique<AlarmServer>(env_, *traces_, AlarmServer::Options::fromSettings(env_));
+    alarmServer_->StartServer();
     // 13. The timed jobs.
     if (InitVars() != 0)
         return 1;
@@ -167,20 +180,29 @@ void CorrimarService::Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
+    FormUnload();
     CloseAll();
+}
+
+void CorrimarService::FormUnload()
+{
+    if (alarmServer_)
+        alarmServer_->Shutdown();
 }
 
 void CorrimarService::CloseAll()
 {
     keepAlive_.StopKeepAlive();
     mrv::recording::modIPC::shared().CloseShared();
-    lang_.FreeLanguage();
+    mrv::lang::mdl_ml::FreeLanguage();
     db_.CloseConnection();
     timer_.stop();
     mrv::recording::RecPaths::instance().Clear();
     if (pidFile_)
         ServiceHost::removePidFile(kServiceName);
     log_.CloseLog();
+    if (traces_)
+        traces_->CloseAlarm();
 }
 
 } // namespace mrv::corrimar

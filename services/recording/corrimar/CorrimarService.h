@@ -7,7 +7,6 @@
 // process; SIGTERM (or SIGINT in the foreground) ends that loop.
 #include "CommandLine.h"
 #include "KeepAlive.h"
-#include "LanguageTexts.h"
 #include "ServiceDb.h"
 #include "ServiceEnv.h"
 #include "ServiceLog.h"
@@ -17,9 +16,13 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace mrv::corrimar {
+
+class AlarmServer;
+class mdl_Alarm;
 
 inline constexpr const char* kServiceName = "corrimar";
 inline constexpr const char* kDisplayName = "Caldrix Pro Recordings and Alarms Service";
@@ -48,12 +51,14 @@ private:
     std::int16_t InitVars();
     void CloseAll();
     void onTimer();
+    void FormUnload();
 
     ServiceLog log_;
     ServiceDb db_;
-    LanguageTexts lang_;
     KeepAlive keepAlive_;
-    ServiceEnv env_;
+    ServiceEnv env_; // before the parts: each keeps a reference to it
+    std::unique_ptr<mdl_Alarm> traces_;
+    std::unique_ptr<AlarmServer> alarmServer_;
     CommandLine line_;
     QString dispatcher_;
     bool utc_ = false;

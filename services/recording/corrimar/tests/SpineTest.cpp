@@ -17,7 +17,9 @@
 
 using namespace mrv::corrimar;
 using mrv::corrimar::test::Home;
+using mrv::corrimar::test::freePort;
 using mrv::corrimar::test::readFile;
+using mrv::corrimar::test::sendAndRead;
 using mrv::corrimar::test::ServiceProcess;
 using mrv::corrimar::test::waitFor;
 
@@ -317,4 +319,40 @@ TEST(CorrimarProcess, StartFailures)
         EXPECT_EQ(service.terminate(), 0);
         EXPECT_TRUE(readFile(home.todayLog()).contains(" 20"));
     }
+}
+
+TEST(CorrimarProcess, KeepsReportingWhileWaitingForTheDiskMonitorThenAnswersTheProbe)
+{
+    Home home;
+    const int port = freePort();
+    home.exec(QStringLiteral("insert into prms (nm, val) values ('ALMPORT', ?)"), {QString::number(port)});
+    home.exec(QStringLiteral("insert into prms (nm, val) values ('ALMPANPORT', '0')"));
+    mrv::platform::NamedEvent::unlink(KeepAlive::kEventName);
+    mrv::platform::NamedEvent::unlink("Global\\DiskMonFinEvent");
+    auto diskMonitor = mrv::platform::NamedEvent::create("Global\\DiskMonFinEvent",
+                                                         mrv::platform::NamedEvent::Reset::Manual, false);
+    ASSERT_TRUE(diskMonitor);
+    ServiceProcess service;
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(home.path(QStringLiteral("run/corrimar.pid"))); },
+                        std::chrono::seconds(20)));
+    auto alive = mrv::platform::NamedEvent::open(KeepAlive::kEventName);
+    ASSERT_TRUE(alive);
+    // While the disk monitor is busy the alarm port stays shut, and the
+    // keep-alive goes on.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(alive->wait(std::chrono::milliseconds(3000))) << i;
+    EXPECT_EQ(sendAndRead(port, "TEST\r\n"), QByteArray());
+    diskMonitor->set();
+    QByteArray echo;
+    EXPECT_TRUE(waitFor([&] { return (echo = sendAndRead(port, "TEST\r\n")) == QByteArray("TEST\r\n"); },
+                        std::chrono::seconds(10)))
+        << echo.toStdString();
+    EXPECT_EQ(service.terminate(), 0);
+    const QByteArray log = readFile(home.todayLog());
+    EXPECT_TRUE(log.contains("Waiting to Brastel...")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Brastel finished"));
+    EXPECT_TRUE(QFile::exists(home.path(QStringLiteral("log/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                                        QStringLiteral(".alm"))));
+    mrv::platform::NamedEvent::unlink(KeepAlive::kEventName);
+    mrv::platform::NamedEvent::unlink("Global\\DiskMonFinEvent");
 }

@@ -3,13 +3,22 @@
 // database (registry value FILE set), an active language and its text file;
 // and the service itself started as a real process in the foreground.
 #include "database/SharedDatabase.h"
+#include "database/SqlConnection.h"
 
 #include "mrv/platform/Registry.h"
+#include "mrvlang/mdl_ml.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
@@ -36,18 +45,11 @@ public:
         QString error;
         EXPECT_TRUE(mrv::brennix::SharedDatabase::create(database(), &error)) << error.toStdString();
         mrv::platform::Registry().writeString(mrv::platform::kSuiteKey, "FILE", database().toStdString());
-        QFile texts(path(QStringLiteral("lang/eng.txt")));
-        EXPECT_TRUE(texts.open(QIODevice::WriteOnly));
-        texts.write("1100\tStarted %1 %2 %3\n1054\tStopped %1 %2 %3\n");
-        texts.close();
-        exec(QStringLiteral("insert into lng(value,file,actv) values (271,'eng.txt',1)"));
+        EXPECT_TRUE(mrv::lang::installDefaultTexts(nullptr, &error)) << error.toStdString();
     }
     ~Home()
     {
-        if (QSqlDatabase::contains(QStringLiteral("spine-test"))) {
-            QSqlDatabase::database(QStringLiteral("spine-test"), false).close();
-            QSqlDatabase::removeDatabase(QStringLiteral("spine-test"));
-        }
+        conn_.close();
         ::unsetenv("MORVANE_HOME");
     }
 
@@ -60,15 +62,13 @@ public:
                     QStringLiteral(".log"));
     }
 
-    // A test connection of its own to the database file.
+    // A test connection of its own to the database file (with the suite's
+    // collation, which the text keys need).
     QSqlDatabase db()
     {
-        if (!QSqlDatabase::contains(QStringLiteral("spine-test"))) {
-            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("spine-test"));
-            d.setDatabaseName(database());
-            d.open();
-        }
-        return QSqlDatabase::database(QStringLiteral("spine-test"));
+        if (!conn_.isOpen())
+            conn_.open(database());
+        return conn_.database();
     }
     bool exec(const QString& sql, const QVariantList& values = {})
     {
@@ -77,12 +77,13 @@ public:
         for (const QVariant& v : values)
             q.addBindValue(v);
         const bool ok = q.exec();
-        EXPECT_TRUE(ok) << sql.toStdString();
+        EXPECT_TRUE(ok) << sql.toStdString() << ": " << q.lastError().text().toStdString();
         return ok;
     }
 
 private:
     QTemporaryDir dir_;
+    mrv::brennix::SqlConnection conn_;
 };
 
 // Waits up to `timeout` for a condition, polling.
@@ -95,6 +96,45 @@ inline bool waitFor(const std::function<bool()>& condition, std::chrono::millise
         QThread::msleep(50);
     }
     return condition();
+}
+
+// A free loopback port (bound once and released).
+inline int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    socklen_t len = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    ::close(fd);
+    return ntohs(sa.sin_port);
+}
+
+// Sends `bytes` to 127.0.0.1:port and returns what comes back within 2 s
+// (empty when nobody listens).
+inline QByteArray sendAndRead(int port, const QByteArray& bytes)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<std::uint16_t>(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray reply;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+        ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL) == bytes.size()) {
+        pollfd p{fd, POLLIN, 0};
+        while (reply.size() < bytes.size() && ::poll(&p, 1, 2000) > 0) {
+            char buf[256];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            reply.append(buf, static_cast<qsizetype>(n));
+        }
+    }
+    ::close(fd);
+    return reply;
 }
 
 inline QByteArray readFile(const QString& file)
