@@ -1,7 +1,5 @@
 #include "AlarmServer.h"
 
-#include "ctrlRecording.h"
-
 #include <mrv/platform/FileTime.h>
 #include <mrv/platform/NamedEvent.h>
 #include <mrv/platform/Text.h>
@@ -551,33 +549,18 @@ void AlarmServer::DoMessage(int i)
 void AlarmServer::recordItem(const AlarmConnection& c, std::int32_t seconds, std::uint8_t freq, bool preAlarm,
                              const QString& alarmId)
 {
-    if (processes_.controls) {
-        for (recording::ctrlRecording* ctl : processes_.controls()) {
-            if (ctl && ctl->RecordingMode() == 3 && ctl->CamId() == c.device && ctl->SensorID() == c.sensor &&
-                ctl->state() == recording::ctrlRecording::Running) {
-                ctl->setRecTime(seconds);
-                ctl->ResetTimer();
-                ctl->setAlarmid(ctl->alarmid() + alarmId + QLatin1Char('@'));
-                return;
-            }
-        }
-    }
-    recording::ctrlRecording* ctl = processes_.take ? processes_.take() : nullptr;
-    if (!ctl) {
-        env_.logError(QStringLiteral("DoMessage no recording control free for the alarm of camera %1").arg(c.device));
+    if (!startAlarmProcess_) {
+        env_.logError(QStringLiteral("DoMessage no recording processes for the alarm of camera %1").arg(c.device));
         return;
     }
-    ctl->setRecordingMode(3);
-    ctl->setDoPreAlarm(preAlarm);
-    ctl->setRecAudio(c.sensor == 100);
-    ctl->setRecTime(seconds);
-    ctl->ResetTimer();
-    ctl->setSensorID(c.sensor);
-    ctl->setFreq(freq);
-    // The recording carries the id of the alarm that started it; later
-    // alarms append theirs.
-    ctl->setAlarmid(alarmId + QLatin1Char('@'));
-    ctl->StartProc(-1, c.device);
+    ProcessList::AlarmStart start;
+    start.device = c.device;
+    start.sensor = c.sensor;
+    start.seconds = seconds;
+    start.frameRate = freq;
+    start.preAlarm = preAlarm;
+    start.alarmId = alarmId;
+    startAlarmProcess_(start);
 }
 
 void AlarmServer::CloseClient(int i)

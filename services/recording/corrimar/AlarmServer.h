@@ -15,6 +15,7 @@
 //     +10 pre-alarm flag;
 //   types 1, 2, 3, 5 pop-ups: +5 kind, +6 text length n (int32; at most 200,
 //     500 for type 3), +10 the n bytes of Windows-1252 text.
+#include "ProcessList.h"
 #include "ServiceEnv.h"
 #include "mdl_Alarm.h"
 
@@ -34,10 +35,6 @@ class QTcpServer;
 class QTcpSocket;
 class QHostInfo;
 
-namespace mrv::recording {
-class ctrlRecording;
-}
-
 namespace mrv::platform {
 class NamedEvent;
 }
@@ -52,18 +49,6 @@ struct AlarmConnection {
     std::int32_t payloadLength = 0; // 0 while waiting for a header
     QByteArray payload;
     std::int32_t received = 0;
-};
-
-// What the server needs of the service's recording processes (the process
-// list wires these).
-struct AlarmProcesses {
-    // The live recording controls in array index order.
-    std::function<QList<recording::ctrlRecording*>()> controls;
-    // A control to start an alarm recording on: element 0 when it has ended
-    // (state 3), else a new element at the lowest free index above 0, with its
-    // camera and log attached. The list takes it in once it reports its first
-    // state and unloads it after it has stopped. Null when none can be had.
-    std::function<recording::ctrlRecording*()> take;
 };
 
 class AlarmServer : public QObject {
@@ -94,7 +79,11 @@ public:
     AlarmServer(ServiceEnv env, mdl_Alarm& traces, Options options, QObject* parent = nullptr);
     ~AlarmServer() override;
 
-    void setProcesses(AlarmProcesses processes) { processes_ = std::move(processes); }
+    // Where record items go: the service wires it to the process list
+    // (ProcessList::StartAlarmProcess), which prolongs the running alarm
+    // recording of the camera and sensor or starts a new one.
+    using AlarmProcessStarter = std::function<void(const ProcessList::AlarmStart&)>;
+    void setStartAlarmProcess(AlarmProcessStarter start) { startAlarmProcess_ = std::move(start); }
     // Starts the I/O state control once the server listens.
     void setStartZEMBControl(std::function<void()> start) { startZEMB_ = std::move(start); }
 
@@ -158,7 +147,7 @@ private:
     ServiceEnv env_;
     mdl_Alarm& traces_;
     Options opt_;
-    AlarmProcesses processes_;
+    AlarmProcessStarter startAlarmProcess_;
     std::function<void()> startZEMB_;
     QTcpServer* server_ = nullptr;
     QTcpServer* unserved_ = nullptr;

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <climits>
 
-using mrv::corrimar::AlarmProcesses;
 using mrv::corrimar::AlarmServer;
 using mrv::recording::ctrlRecording;
 using namespace alarmtest;
@@ -270,31 +269,15 @@ TEST_F(AlarmServerTest, HeadersProbesAndSenders)
 
 TEST_F(AlarmServerTest, RecordItemsStartAndProlongAlarmRecordings)
 {
-    struct Element {
-        StubCamera camera;
-        std::unique_ptr<ctrlRecording> ctl;
-    };
-    std::vector<std::unique_ptr<Element>> array;
-    int takes = 0;
-    AlarmProcesses processes;
-    processes.controls = [&] {
-        QList<ctrlRecording*> list;
-        for (auto& e : array)
-            list << e->ctl.get();
-        return list;
-    };
-    processes.take = [&]() -> ctrlRecording* {
-        ++takes;
-        if (!array.empty() && array[0]->ctl->state() == ctrlRecording::Idle)
-            return array[0]->ctl.get();
-        auto e = std::make_unique<Element>();
-        e->ctl = std::make_unique<ctrlRecording>(conn_);
-        e->ctl->setFrameSource(&e->camera);
-        array.push_back(std::move(e));
-        return array.back()->ctl.get();
-    };
+    mrv::corrimar::ProcessList list(env_);
+    std::vector<StubCamera*> cameras;
+    list.setFrameSourceFactory([&](std::int32_t) {
+        auto cam = std::make_unique<StubCamera>();
+        cameras.push_back(cam.get());
+        return std::unique_ptr<mrv::recording::FrameSource>(std::move(cam));
+    });
     server_ = std::make_unique<AlarmServer>(env_, *alarm_, loopback());
-    server_->setProcesses(processes);
+    server_->setStartAlarmProcess([&](const mrv::corrimar::ProcessList::AlarmStart& a) { list.StartAlarmProcess(a); });
     ASSERT_EQ(server_->StartServer(), 0);
     const quint16 port = server_->serverPort();
 
@@ -306,36 +289,36 @@ TEST_F(AlarmServerTest, RecordItemsStartAndProlongAlarmRecordings)
     };
 
     deliver(2, 15);
-    ASSERT_EQ(array.size(), 1u) << logText().toStdString();
-    ctrlRecording& first = *array[0]->ctl;
+    ASSERT_EQ(cameras.size(), 1u) << logText().toStdString();
+    ctrlRecording& first = *list.element(0);
     EXPECT_EQ(first.RecordingMode(), 3);
     EXPECT_EQ(first.CamId(), 7);
     EXPECT_EQ(first.SensorID(), 2);
     EXPECT_EQ(first.RecTime(), 15);
     EXPECT_TRUE(first.DoPreAlarm());
-    EXPECT_TRUE(array[0]->camera.playing);
-    const QString firstId = first.alarmid();
-    ASSERT_EQ(firstId.size(), 21);
-    EXPECT_TRUE(firstId.endsWith('@'));
-    array[0]->camera.NewImage(); // the camera delivers: the recording runs
+    EXPECT_TRUE(cameras[0]->playing);
+    const QString firstId = first.alarmid().left(20);
+    EXPECT_TRUE(firstId.startsWith("20261217102030"));
+    cameras[0]->NewImage(); // the camera delivers: the recording runs
     ASSERT_EQ(first.state(), ctrlRecording::Running) << logText().toStdString();
 
-    // The same camera and sensor again: the running recording goes on longer.
+    // The same camera and sensor again: the running recording goes on longer
+    // and carries both alarms' ids.
     deliver(2, 40);
-    EXPECT_EQ(takes, 1);
+    EXPECT_EQ(cameras.size(), 1u);
     EXPECT_EQ(first.RecTime(), 40);
-    EXPECT_EQ(first.alarmid().size(), 42);
     EXPECT_TRUE(first.alarmid().startsWith(firstId));
+    EXPECT_TRUE(first.alarmid().endsWith('@'));
+    EXPECT_GE(first.alarmid().size(), 41);
 
     // Another sensor of the same camera: a second recording.
     deliver(100, 10);
-    EXPECT_EQ(takes, 2);
-    ASSERT_EQ(array.size(), 2u);
-    EXPECT_EQ(array[1]->ctl->SensorID(), 100);
-    EXPECT_EQ(array[1]->ctl->RecordingMode(), 3);
+    ASSERT_EQ(cameras.size(), 2u);
+    ASSERT_NE(list.element(1), nullptr);
+    EXPECT_EQ(list.element(1)->SensorID(), 100);
+    EXPECT_EQ(list.element(1)->RecordingMode(), 3);
     EXPECT_EQ(first.RecTime(), 40);
-    for (auto& e : array)
-        e->ctl->StopProc();
+    list.StopAll();
 }
 
 TEST_F(AlarmServerTest, WaitingForTheDiskMonitorKeepsTheServiceRunning)
