@@ -316,6 +316,7 @@ std::int16_t DayTasks::LaunchProc(std::int16_t prog, std::int32_t camera)
             c->setInsertMarkers(is1(3));
         }
         c->StartProc(prog, camera, wm, wmsc, rtm);
+        procs_.Release(c);
         if (type == 3)
             c->SetZEMBState(procs_.lastOutputState());
         return 0;

@@ -168,7 +168,17 @@ ctrlRecording* ProcessList::StartAlarmProcess(const AlarmStart& alarm, bool* pro
     c->setFreq(alarm.frameRate);
     c->setAlarmid(alarm.alarmId);
     c->StartProc(-1, alarm.device);
+    Release(c);
     return c;
+}
+
+void ProcessList::Release(ctrlRecording* control)
+{
+    // A start that failed before the process began (no camera row, for
+    // instance) leaves the control failed outside ProcList, where nothing
+    // would ever stop it or give its element back.
+    if (control && control->state() != ctrlRecording::Idle && !procs_.contains(control))
+        control->StopProc();
 }
 
 void ProcessList::PassOutputState(const QString& states)
@@ -212,8 +222,9 @@ void ProcessList::onStateChanged(ctrlRecording* control)
     if (state == ctrlRecording::Idle) {
         const qsizetype at = procs_.indexOf(control);
         if (at < 0) {
-            env_.logError(QStringLiteral("Recording_StateChanged process ") + QString::number(control->hwnd()) +
-                          QStringLiteral(" is not in the process list"));
+            // A control whose start failed before it became a process: it
+            // is only given back.
+            tmrDeleteProcs_.start();
             return;
         }
         procs_.removeAt(at);

@@ -55,6 +55,10 @@ public:
     // control from the factory (none when the factory has none).
     recording::ctrlRecording* TakeElement(std::int32_t camera);
 
+    // Gives back a control whose start failed before its process began
+    // (it never entered ProcList); anything else is left alone.
+    void Release(recording::ctrlRecording* control);
+
     // ---- ProcList ----
     const QList<recording::ctrlRecording*>& procs() const { return procs_; }
     int procCount() const { return static_cast<int>(procs_.size()); }

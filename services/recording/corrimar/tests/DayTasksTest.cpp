@@ -244,6 +244,15 @@ TEST_F(DayTasksTest, ProgramTypesChooseTheProcessSetUp)
     }
     // A program camera that does not exist.
     EXPECT_EQ(tasks_->LaunchProc(99, 7), -1);
+    // A camera whose rows cannot be read fails before its process begins:
+    // its control is given back and the next launch takes it.
+    program(50, {8});
+    sql("delete from cxprofiles where camid = 8");
+    EXPECT_EQ(tasks_->LaunchProc(50, 8), 0);
+    EXPECT_EQ(procs_->procCount(), 0);
+    EXPECT_EQ(procs_->element(0)->state(), ctrlRecording::Idle);
+    tasks_->LaunchProc(11, 7);
+    EXPECT_EQ(procs_->findProc(11, 7), procs_->element(0));
 }
 
 TEST_F(DayTasksTest, ElementsAreReusedAtTheLowestFreeIndex)
