@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """RTSP test peer on loopback: a GStreamer RTSP server with test pictures.
 
-Mounts: /h264 (H.264), /mjpeg (JPEG), /av (H.264 + PCMU audio), /mpeg4
-(MPEG-4 part 2). Serves RTP over UDP unicast, multicast (from an address
+Mounts: /h264 (H.264), /h265 (H.265), /mjpeg (JPEG), /av (H.264 + PCMU
+audio), /mpeg4 (MPEG-4 part 2). Serves RTP over UDP unicast, multicast (from an address
 pool; needs a multicast route) and interleaved TCP, and accepts RTSP tunnelled
 over HTTP on the same port. --auth basic|digest protects every mount with
 user "user" and password "pass". Prints "PORT=<n>" once listening on the
@@ -23,11 +23,51 @@ MOUNTS = {
     "/h264": f"( {VIDEO} ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
              "! rtph264pay name=pay0 pt=96 config-interval=1 )",
     "/mjpeg": f"( {VIDEO},format=I420 ! jpegenc ! rtpjpegpay name=pay0 pt=26 )",
-    "/mpeg4": f"( {VIDEO} ! avenc_mpeg4 ! rtpmp4vpay name=pay0 pt=96 config-interval=1 )",
+    "/h265": f"( {VIDEO} ! x265enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
+             "! rtph265pay name=pay0 pt=96 config-interval=1 )",
+    # avenc_mpeg4 hands out pictures without timestamps, which the server
+    # never sends: restamp() gives each picture its input's time again.
+    "/mpeg4": f"( {VIDEO} ! avenc_mpeg4 name=restamp max-bframes=0 gop-size=25 "
+              "! rtpmp4vpay name=pay0 pt=96 config-interval=1 max-ptime=20000000 )",
     "/av": f"( {VIDEO} ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
            "! rtph264pay name=pay0 pt=96 config-interval=1 "
            "audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 )",
 }
+
+
+def restamp(factory, media):
+    """Keeps an encoder named "restamp" sending. avenc_mpeg4 hands out pictures
+    without timestamps (the payloader then gives every packet the same RTP
+    time) and refuses input whose time goes back, as it does when the server
+    restarts the media after preparing it. The encoder sees a steady count
+    instead, and each picture leaves stamped with the pipeline's running
+    time."""
+    enc = media.get_element().get_by_name("restamp")
+    if enc is None:
+        return
+    count = [0]
+
+    def seen(pad, info):
+        buf = info.get_buffer()
+        buf.pts = count[0] * Gst.SECOND // 25
+        buf.dts = Gst.CLOCK_TIME_NONE
+        count[0] += 1
+        return Gst.PadProbeReturn.OK
+
+    def stamp(pad, info):
+        clock = enc.get_clock()
+        event = pad.get_sticky_event(Gst.EventType.SEGMENT, 0)
+        if clock is not None and event is not None:
+            # The encoder's segment may start far from zero: the time goes
+            # into it so the payloader reads back the running time.
+            segment = event.parse_segment()
+            buf = info.get_buffer()
+            buf.pts = buf.dts = segment.position_from_running_time(Gst.Format.TIME,
+                                                                   clock.get_time() - enc.get_base_time())
+        return Gst.PadProbeReturn.OK
+
+    enc.get_static_pad("sink").add_probe(Gst.PadProbeType.BUFFER, seen)
+    enc.get_static_pad("src").add_probe(Gst.PadProbeType.BUFFER, stamp)
 
 
 def main():
@@ -64,6 +104,7 @@ def main():
     for path, launch in MOUNTS.items():
         factory = GstRtspServer.RTSPMediaFactory()
         factory.set_launch(launch)
+        factory.connect("media-configure", restamp)
         factory.set_shared(True)
         factory.set_address_pool(pool)
         factory.set_protocols(GstRtsp.RTSPLowerTrans.UDP | GstRtsp.RTSPLowerTrans.UDP_MCAST

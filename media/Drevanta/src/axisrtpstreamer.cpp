@@ -331,8 +331,15 @@ std::int32_t axisrtpstreamer::OnConnect()
     props_.apayload = sdp_.GetAudioPayloadType();
     props_.vpayload = sdp_.GetVideoPayloadType();
     const std::string vmap = sdp_.GetVideoFormat();
-    if (vmap.find("H264") != std::string::npos || vmap.find("h264") != std::string::npos)
+    const auto names = [&vmap](const char* upper, const char* lower) {
+        return vmap.find(upper) != std::string::npos || vmap.find(lower) != std::string::npos;
+    };
+    if (names("H264", "h264"))
         props_.vcodec = 31;
+    else if (names("H265", "h265"))
+        props_.vcodec = kCodecH265;
+    else if (names("H263", "h263"))
+        props_.vcodec = 30; // "H263-1998", "H263-2000" and the static "H263"
     else if (vmap.find("MPV") != std::string::npos)
         props_.vcodec = 43;
     else if (vmap.empty() || vmap.find("JPEG") != std::string::npos || vmap.find("jpeg") != std::string::npos)
@@ -344,6 +351,8 @@ std::int32_t axisrtpstreamer::OnConnect()
 
     if (props_.vcodec == 31 && sdp_.GetVideoPropsPrmsSet()[0]) {
         paramBlock_ = MakeH264Block(sdp_.GetVideoPropsPrmsSet());
+    } else if (props_.vcodec == kCodecH265 && sdp_.GetVideoH265Sets()[0]) {
+        paramBlock_ = MakeH264Block(sdp_.GetVideoH265Sets());
     } else if (props_.vcodec == 29 && sdp_.GetConfigFrame()[0]) {
         const std::string hex = sdp_.GetConfigFrame();
         std::vector<std::uint8_t> block(4, 0);
@@ -583,7 +592,7 @@ std::int32_t axisrtpstreamer::deliverVideo(std::uint8_t* packet, std::int32_t le
     const std::int32_t header = RtpHeaderLength(packet, length);
     const std::int32_t payload = length < 12 ? 0 : length - header;
     void* second;
-    if (props_.vcodec == 31 || props_.vcodec == 29)
+    if (props_.vcodec == 31 || props_.vcodec == 29 || props_.vcodec == kCodecH265)
         second = paramBlock_.size() > 4 ? paramBlock_.data() : nullptr;
     else
         second = packet + header;

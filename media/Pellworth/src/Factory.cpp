@@ -5,6 +5,7 @@
 #include "mrv/pellworth/MRV_Pellworth.h"
 #include "mrv/pellworth/RTPH263Pellworth.h"
 #include "mrv/pellworth/RTPH264Pellworth.h"
+#include "mrv/pellworth/RTPH265Pellworth.h"
 #include "mrv/pellworth/RTPMJPEGPellworth.h"
 #include "mrv/pellworth/RTPMPEG2Pellworth.h"
 #include "mrv/pellworth/RTPMPEG4Pellworth.h"
@@ -20,7 +21,7 @@ namespace {
 
 enum : int { kKindHttp = 21, kKindRtp = 22, kKindRtpMpeg4 = 24, kKindMxpeg = 25, kKindMjpeg = 26,
              kKindCiscoMjpeg = 27, kKindH264ByteStream = 40 };
-enum : int { kCodecJpeg = 28, kCodecMpeg4 = 29, kCodecH263 = 30, kCodecH264 = 31, kCodecMpeg2 = 43 };
+enum : int { kCodecJpeg = 28, kCodecMpeg4 = 29, kCodecH263 = 30, kCodecH264 = 31, kCodecMpeg2 = 43, kCodecH265 = 45 };
 
 MRV_Pellworth* rtpParser(int codec)
 {
@@ -30,6 +31,7 @@ MRV_Pellworth* rtpParser(int codec)
     case kCodecH263: return new (std::nothrow) RTPH263Pellworth;
     case kCodecH264: return new (std::nothrow) RTPH264Pellworth;
     case kCodecMpeg2: return new (std::nothrow) RTPMPEG2Pellworth;
+    case kCodecH265: return new (std::nothrow) RTPH265Pellworth;
     default: return nullptr;
     }
 }
@@ -52,6 +54,7 @@ int relayFormat(int codec)
     case kCodecH263: return 2;
     case kCodecH264: return 3;
     case kCodecMpeg2: return 6;
+    case kCodecH265: return 7;
     default: return 0;
     }
 }

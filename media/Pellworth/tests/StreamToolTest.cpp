@@ -49,7 +49,8 @@ TEST(StreamToolTest, RtspStreamsComeOutWholeAndDecode)
         const char* vcodec;
         const char* probeFormat;
     };
-    const Case cases[] = {{"/h264", "h264", "h264"}, {"/mjpeg", "jpeg", "mjpeg"}};
+    const Case cases[] = {{"/h264", "h264", "h264"}, {"/h265", "h265", "hevc"}, {"/mpeg4", "mpeg4", "m4v"},
+                          {"/mjpeg", "jpeg", "mjpeg"}};
     TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mount);

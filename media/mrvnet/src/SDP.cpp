@@ -113,10 +113,22 @@ int SDP::LoadSDP(const char* text, std::int32_t length)
                 videoFormat_.clear();
             std::string fmtp;
             if (mediaAttribute(section, "fmtp", fmtp, 512)) {
+                // "<payload type> name=value;...": the first item begins
+                // after the payload type.
+                const std::size_t blank = fmtp.find(' ');
+                if (blank != std::string::npos && blank > 0 && fmtp.find('=') > blank)
+                    fmtp.erase(0, blank + 1);
                 config_ = item(fmtp, "config");
                 parameterSets_ = item(fmtp, "sprop-parameter-sets");
+                h265Sets_.clear();
+                for (const char* name : {"sprop-vps", "sprop-sps", "sprop-pps"}) {
+                    const std::string sets = item(fmtp, name);
+                    if (!sets.empty())
+                        h265Sets_ += (h265Sets_.empty() ? "" : ",") + sets;
+                }
             } else {
                 parameterSets_.clear();
+                h265Sets_.clear();
             }
         } else if (audio) {
             int payload = 0;

@@ -25,6 +25,9 @@ enum : std::int32_t {
     kTransportMulticast = 1, kTransportUnicast = 2, kTransportInterleaved = 3, kTransportHttpTunnel = 4,
     kTransportHttp = 5,
 };
+// Video codec id of H.265 streams (beside 28 JPEG, 29 MPEG-4, 30 H.263,
+// 31 H.264, 35 MxPEG and 43 MPEG-2).
+enum : std::int32_t { kCodecH265 = 45 };
 // Stream-control events and channels.
 enum : std::int32_t { kEventStarted = 17, kEventStopped = 18, kEventError = 19, kEventRemoteStopped = 20 };
 enum : std::int32_t { kChannelAudio = 1, kChannelVideo = 2 };
@@ -33,7 +36,7 @@ enum : std::uint32_t { kFlagAudio = 1, kFlagVideo = 2 };
 
 struct _Drevantamproperties {
     std::int32_t streamkind;  // 21 HTTP, 22 RTP, 25 MxPEG over HTTP, 26 Mobotix MJPEG, 27 Cisco MJPEG
-    std::int32_t vcodec;      // 28 JPEG, 29 MPEG-4, 30 H.263, 31 H.264, 35 MxPEG, 43 MPEG-2
+    std::int32_t vcodec;      // 28 JPEG, 29 MPEG-4, 30 H.263, 31 H.264, 35 MxPEG, 43 MPEG-2, 45 H.265
     std::int32_t acodec;      // 0 G.711u, 1..4 G.726 32/24/16/40, 5 G.711a, 6 none/unknown, 33 PCM
     std::int32_t vformatlen;
     std::int32_t aformatlen;

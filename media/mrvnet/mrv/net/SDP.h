@@ -1,7 +1,8 @@
 #pragma once
 // Reads the few values the RTSP clients need from a session description:
 // per medium the control URL and RTP map, for video the port, payload type,
-// MPEG-4 configuration and H.264 parameter sets, for audio the payload type.
+// MPEG-4 configuration and H.264/H.265 parameter sets, for audio the payload
+// type.
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,9 @@ public:
     const char* GetAudioFormat() const { return audioFormat_.c_str(); }
     const char* GetVideoPropsPrmsSet() const { return parameterSets_.c_str(); }
     const char* GetConfigFrame() const { return config_.c_str(); }
+    // The H.265 parameter sets ("sprop-vps", "sprop-sps", "sprop-pps") as one
+    // comma-separated list of base64 sets in that order; empty when none.
+    const char* GetVideoH265Sets() const { return h265Sets_.c_str(); }
     int GetVideoPayloadType() const { return videoPayload_; }
     int GetAudioPayloadType() const { return audioPayload_; }
     int GetMediaVideoPort() const { return videoPort_; }
@@ -31,6 +35,7 @@ private:
     std::string audioFormat_;
     std::string parameterSets_;
     std::string config_;
+    std::string h265Sets_;
     int videoPayload_ = 0;
     int audioPayload_ = 0;
     int videoPort_ = 0;
