@@ -1,11 +1,21 @@
 // mrvtool camctl: hosts the camera control headless, connects it to a
-// stream, prints the events it raises and, at the end, how many pictures it
-// showed and their size; optionally writes the last picture as PNG and sends
-// one pan-tilt-zoom request as a mouse click or wheel turn would.
+// stream (an address given directly, or a camera of the database set up as
+// the live viewer sets it up), prints the events it raises and, at the end,
+// how many pictures it showed and their size; optionally writes the last
+// picture as PNG and sends one pan-tilt-zoom request as a mouse click or
+// wheel turn would.
 #include "Command.h"
 
 #if __has_include("MorvaneCamControl/CMorvaneCamCtrl.h")
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
+
+#include "CHawkridge.h"
+#include "Quillon/C_Cam.h"
+#include "camera/C_DBCam.h"
+#include "database/C_DBConnection.h"
+#include "database/CGlobal.h"
+#include "database/SharedDatabase.h"
+#include "database/SqlConnection.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,8 +32,8 @@
 namespace mrv::tool {
 namespace {
 
-constexpr const char* kUsage = "camctl --url CONNECTION_STRING [--client CODE] [--transport N] [--brand B] "
-                               "[--user U --password W] [--seconds S] [--snapshot PNG] [--ptz DIR --ptz-url URL]";
+constexpr const char* kUsage = "camctl (--url CONNECTION_STRING [--brand B] [--user U --password W] | --db PATH --cam CODE) "
+                               "[--client CODE] [--transport N] [--seconds S] [--snapshot PNG] [--ptz DIR [--ptz-url URL]]";
 
 bool toInt(const std::optional<std::string>& text, int& out)
 {
@@ -47,6 +57,102 @@ std::string shown(const std::string& url)
     return url.substr(0, sep + 3) + url.substr(at + 1);
 }
 
+// What the control gets from a camera of the database.
+struct CameraSetUp {
+    std::string name;
+    std::string make;
+    std::int32_t brand = 0;
+    std::string url;
+    std::string user, password;
+    std::string ptzUrl;
+    bool audio = false;
+    bool imageProc = false, equalize = false, levels = false;
+    double equLevel = 0, gamma = 1;
+    short black = 0, white = 255;
+};
+
+// Opens the database and sets the control up for camera `code` as the live
+// viewer does: the driver of the camera's make gives the stream address of
+// its stream setting, the make gives the control's make number, the model
+// tells whether clicks steer the camera. False with `error` set on failure.
+bool cameraFromDb(const std::string& path, int code, CameraSetUp& out, std::string& error)
+{
+    using namespace mrv::brennix;
+    CGlobal global;
+    global.setVersion(70);
+    global.setRevision(63);
+    C_DBConnection conn;
+    QString message;
+    if (!conn.ADODBConnection()->open(QString::fromStdString(path), &message)) {
+        error = "cannot open the database " + path + ": " + message.toStdString();
+        return false;
+    }
+    const int schema = SharedDatabase::detectVersion(conn);
+    if (schema != SharedDatabase::kSchemaVersion) {
+        error = "the database has schema version " + std::to_string(schema) + "; update it first";
+        return false;
+    }
+    C_DBCam cam;
+    cam.setDBConn(&conn);
+    if (code < 0 || code > 32767 || cam.LoadCamera(static_cast<std::int16_t>(code)) != 0 || cam.DbCamId < 0) {
+        error = "no camera " + std::to_string(code) + " in " + path + " (mrvtool cam show lists its fields)";
+        return false;
+    }
+    out.name = cam.Nm.toStdString();
+    out.make = cam.Brand.toUpper().toStdString();
+    out.brand = camctrl::CamCtrlBrandOf(out.make);
+    quillon::C_Cam driver;
+    driver.setBrand(QString::fromStdString(out.make));
+    driver.setModel(cam.Model());
+    driver.LoadCfgFromDb();
+    // The connection fields, as the suite copies them into a driver.
+    driver.setip(cam.ip.startsWith(QStringLiteral("ONVIF(")) ? cam.ZudPPTm : cam.ip);
+    driver.setPort(cam.Port);
+    driver.setRTSPPort(cam.RTSPPort);
+    driver.setUsr(cam.usr);
+    driver.setPwd(cam.Pwd);
+    driver.setnm(cam.num);
+    driver.setModel(cam.Model());
+    driver.setExtraOptions(cam.ExtraOptions);
+    out.user = driver.Usr().toStdString();
+    out.password = driver.Pwd().toStdString();
+    if (cam.Hawkridge().HasPTZ())
+        out.ptzUrl = driver.PTZMoveTo().toString().toStdString();
+    const int kind = cam.stream & 0x0F;
+    const auto channel = static_cast<std::uint8_t>((cam.stream >> 4) * 16 + cam.num);
+    const std::uint8_t tv = (cam.Flags & 2) ? 1 : 0;
+    QString url;
+    switch (kind) {
+    case 0: url = driver.MJPEGConnectionString(channel, cam.Qu, cam.fs, cam.comp, tv); break;
+    case 1:
+    case 2: url = driver.MPEG2ConnectionString(cam.num, kind == 1); break;
+    case 3:
+    case 4: url = driver.MPEG4ConnectionString(channel, kind == 3, cam.Qu, cam.fs, cam.comp, tv); break;
+    case 5:
+    case 6: url = driver.H264ConnectionString(channel, kind == 5, cam.Qu, cam.fs, cam.comp, tv, 0, 0); break;
+    case 7:
+    case 8: url = driver.MxPEGConnectionString(cam.num, cam.Qu, cam.fs, cam.comp, tv); break;
+    case 9:
+    case 10: url = driver.H265ConnectionString(channel, kind == 9, cam.Qu, cam.fs, cam.comp, tv, 0, 0); break;
+    default: break;
+    }
+    out.url = url.toStdString();
+    if (out.url.empty()) {
+        error = "camera " + std::to_string(code) + " has no stream address for its stream setting " +
+                std::to_string(cam.stream) + " (make " + out.make + ")";
+        return false;
+    }
+    out.audio = cam.Audio;
+    out.imageProc = cam.ImageProc;
+    out.equalize = cam.EQUProc;
+    out.levels = cam.NivelProc;
+    out.equLevel = cam.equLevel;
+    out.black = cam.BlackPoint;
+    out.white = cam.WhitePoint;
+    out.gamma = cam.Gamma;
+    return true;
+}
+
 int runCamCtl(Args& args)
 {
     bool missing = false;
@@ -60,12 +166,15 @@ int runCamCtl(Args& args)
     const auto snapshot = takeOption(args, "snapshot", &missing);
     const auto ptz = takeOption(args, "ptz", &missing);
     const auto ptzUrl = takeOption(args, "ptz-url", &missing);
-    if (missing || !url || !args.empty() || (ptz && !ptzUrl))
+    const auto db = takeOption(args, "db", &missing);
+    const auto cam = takeOption(args, "cam", &missing);
+    if (missing || !args.empty() || (url.has_value() == db.has_value()) || (db.has_value() != cam.has_value()) ||
+        (db && (brand || user || password)) || (ptz && url && !ptzUrl))
         return usage("camctl");
-    int clientCode = 0, transportType = 0, brandNo = 0, secs = 5;
+    int clientCode = 0, transportType = 0, brandNo = 0, secs = 5, camCode = 0;
     if (!toInt(client, clientCode) || !toInt(transport, transportType) || !toInt(brand, brandNo) ||
-        !toInt(seconds, secs) || secs < 0)
-        return fail("--client, --transport, --brand and --seconds take whole numbers");
+        !toInt(seconds, secs) || secs < 0 || !toInt(cam, camCode))
+        return fail("--client, --transport, --brand, --cam and --seconds take whole numbers");
     static const std::map<std::string, QPoint> clicks = {
         {"left", {1, 0}}, {"right", {7, 0}}, {"up", {0, 1}}, {"down", {0, 7}}, {"center", {0, 0}}};
     if (ptz && !clicks.count(*ptz) && *ptz != "in" && *ptz != "out")
@@ -77,6 +186,24 @@ int runCamCtl(Args& args)
     static char name[] = "mrvtool";
     static char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+
+    CameraSetUp setUp;
+    if (db) {
+        std::string error;
+        if (!cameraFromDb(*db, camCode, setUp, error))
+            return fail(error);
+        std::printf("camera=%d name=%s make=%s brand=%d\n", camCode, setUp.name.c_str(), setUp.make.c_str(),
+                    setUp.brand);
+        if (ptz && !ptzUrl && setUp.ptzUrl.empty())
+            return fail("the camera's model has no pan-tilt-zoom: --ptz needs --ptz-url");
+    } else {
+        setUp.url = *url;
+        setUp.brand = brandNo;
+        setUp.user = user.value_or("");
+        setUp.password = password.value_or("");
+    }
+    if (ptzUrl)
+        setUp.ptzUrl = *ptzUrl;
 
     camctrl::CMorvaneCamCtrl ctl;
     ctl.resize(640, 480);
@@ -99,16 +226,24 @@ int runCamCtl(Args& args)
     });
     counter.start(1000);
 
-    ctl.setBrand(brandNo);
+    ctl.setBrand(setUp.brand);
     ctl.setStreamClient(clientCode, transportType);
-    ctl.setMediaUserName(QString::fromStdString(user.value_or("")));
-    ctl.setMediaPassword(QString::fromStdString(password.value_or("")));
-    ctl.setMediaURL(QString::fromStdString(*url));
-    std::printf("url=%s\n", shown(*url).c_str());
+    ctl.setMediaUserName(QString::fromStdString(setUp.user));
+    ctl.setMediaPassword(QString::fromStdString(setUp.password));
+    ctl.setPTZControlURL(QString::fromStdString(setUp.ptzUrl));
+    if (setUp.audio)
+        ctl.setAudio(-1);
+    if (setUp.imageProc) {
+        if (setUp.equalize)
+            ctl.Equalize(setUp.equLevel);
+        else if (setUp.levels)
+            ctl.AdjustLevels(setUp.black, setUp.white, setUp.gamma);
+    }
+    ctl.setMediaURL(QString::fromStdString(setUp.url));
+    std::printf("url=%s\n", shown(setUp.url).c_str());
     ctl.Play();
 
     if (ptz) {
-        ctl.setPTZControlURL(QString::fromStdString(*ptzUrl));
         QTimer::singleShot(std::max(0, secs * 1000 / 2), &ctl, [&] {
             if (*ptz == "in" || *ptz == "out") {
                 const int delta = *ptz == "in" ? 120 : -120;

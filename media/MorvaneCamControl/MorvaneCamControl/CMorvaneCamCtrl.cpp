@@ -16,6 +16,7 @@
 #include "mrv/fennimore/MRV_FIVideoDelay.h"
 #include "mrv/fennimore/MRV_FIVirtualBarrier.h"
 #include "mrv/sonnickode/MRV_Sonnick.h"
+#include "mrv/varnock/MRV_Varnock.h"
 #include "mrv/log/mrvlog.h"
 #include "mrv/pellworth/MRV_Pellworth.h"
 #include "mrv/pesgrove/Pesgrove.h"
@@ -26,6 +27,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImageReader>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -231,7 +235,9 @@ bool EventSet::wait(Event& e, int timeoutMs)
 
 // ---------------------------------------------------------------- object
 
-CMorvaneCamCtrl::CMorvaneCamCtrl(QWidget* parent) : QWidget(parent), query_(std::make_unique<falloway::CCamQuery>())
+CMorvaneCamCtrl::CMorvaneCamCtrl(QWidget* parent)
+    : QWidget(parent), achain_(std::make_unique<varnock::MRV_Varnock>()),
+      query_(std::make_unique<falloway::CCamQuery>())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -260,6 +266,8 @@ CMorvaneCamCtrl::~CMorvaneCamCtrl()
     for (auto& f : slots_)
         if (f)
             chain_.RemoveFilter(f.get());
+    if (level_)
+        achain_->RemoveFilter(level_.get());
 }
 
 void CMorvaneCamCtrl::trace(const char* text) const
@@ -440,12 +448,25 @@ void CMorvaneCamCtrl::audioSink(void* user, const void* data, int length, int ti
         self->haveAudio_ = true;
     }
     self->postMessage(kNewAudio);
+    // The level filter sees decoded audio even when nothing is played.
     const bool play = self->audioPlayback_ && !self->mute_ && self->arenderer_;
-    if (self->events_.waitAny(self->audioHandled_, self->stopEv_) != 0 || !play)
+    if (self->events_.waitAny(self->audioHandled_, self->stopEv_) != 0 || (!self->level_ && !play))
         return;
+    if (self->audioClient_) {
+        // Raw PCM from the audio-only source goes to the player as it is.
+        if (self->arenderer_)
+            self->arenderer_->Play(data, length);
+        return;
+    }
     if (!self->adecoder_ || self->adecoder_->Decode(data, length) != 0)
         return;
-    self->arenderer_->Play(self->adecoder_->PCM(), *self->adecoder_->PCMSize());
+    {
+        std::lock_guard filters(self->filterLock_);
+        self->achain_->Transform(self->adecoder_->PCM(), *self->adecoder_->PCMSize());
+        if (self->arenderer_)
+            self->arenderer_->Play(self->achain_->GetPCM(), self->achain_->GetPCMSZ());
+    }
+    self->deliverMetaData(self->audioMetaQueue_);
 }
 
 long CMorvaneCamCtrl::GetCurrentAudio(QVariant* buffer)
@@ -470,9 +491,17 @@ short CMorvaneCamCtrl::GetAudioFormat()
     if (!aparser_)
         return AF_UNKNOWN;
     const int format = aparser_->Format();
-    // Raw PCM is described by an audio-only source, which this control
-    // does not open; its format stays unknown.
-    return static_cast<short>(format == audio::kPCM ? AF_UNKNOWN : format);
+    if (format != audio::kPCM)
+        return static_cast<short>(format);
+    // Raw PCM: described by the audio-only source.
+    if (!audioClient_)
+        return AF_UNKNOWN;
+    drv::_Drevantamproperties props{};
+    audioClient_->GetProperties(&props);
+    if (!props.aformat || props.aformatlen < 12)
+        return AF_UNKNOWN;
+    const auto* pcm = static_cast<const std::int32_t*>(props.aformat);
+    return PcmAudioFormat(pcm[0], pcm[1], pcm[2]);
 }
 
 // ---------------------------------------------------------------- Play / Stop
@@ -530,12 +559,16 @@ void CMorvaneCamCtrl::Stop()
             client_->Disconnect();
             trace("Disconnected Drevanta\n");
         }
+        if (audioClient_)
+            audioClient_->Disconnect();
         connThread_.join();
         trace("connectthread\n");
-        if (client_) {
-            client_->SetVideoRecivedCallback(drv::MRV_Drevanta::DefaultDataRecivedCallback, nullptr);
-            client_->SetAudioRecivedCallback(drv::MRV_Drevanta::DefaultDataRecivedCallback, nullptr);
-            client_->SetStreamControl(nullptr, nullptr);
+        for (drv::MRV_Drevanta* c : {client_, audioClient_}) {
+            if (!c)
+                continue;
+            c->SetVideoRecivedCallback(drv::MRV_Drevanta::DefaultDataRecivedCallback, nullptr);
+            c->SetAudioRecivedCallback(drv::MRV_Drevanta::DefaultDataRecivedCallback, nullptr);
+            c->SetStreamControl(nullptr, nullptr);
         }
     }
     trace("Waiting For Message\n");
@@ -575,6 +608,10 @@ void CMorvaneCamCtrl::Stop()
     if (client_) {
         drv::DeleteDrevanta(client_);
         client_ = nullptr;
+    }
+    if (audioClient_) {
+        drv::DeleteDrevanta(audioClient_);
+        audioClient_ = nullptr;
     }
     mpeg4Header_.clear();
     h264Params_.clear();
@@ -748,13 +785,18 @@ int CMorvaneCamCtrl::runConnection()
         const std::string proxy = proxy_.toStdString();
         client_->SetHTTPProxy(proxy.empty() ? nullptr : proxy.c_str());
     }
+    if (plan.audioOnlyClient) {
+        audioClient_ = drv::CreateDrevanta(drv::kBrandAudioSource, 1);
+        if (audioClient_)
+            audioClient_->SetStreamControl(streamControl, this);
+    }
     events_.set(connectReady_);
     QMetaObject::invokeMethod(this, [this] { SetImage(QVariant(), 0); }, Qt::QueuedConnection);
     if (!client_) {
         postMessage(kConnectionFailed);
         return 1;
     }
-    const std::uint32_t flags = audio_ ? 3u : 2u;
+    const std::uint32_t flags = audio_ && !audioClient_ ? 3u : 2u;
     if (stopping_) {
         trace("Connection aborted. Stopping\n");
         return 1;
@@ -770,7 +812,7 @@ int CMorvaneCamCtrl::runConnection()
     // The client sets up only the tracks that have a sink; the parsers take
     // these places once the stream is known.
     client_->SetVideoRecivedCallback(holdSink, this);
-    if (audio_)
+    if (audio_ && !audioClient_)
         client_->SetAudioRecivedCallback(holdSink, this);
     // Unset texts go to the client as null arguments.
     if (!client_->Connect(plan.url.c_str(), audioText.empty() ? nullptr : audioUrl, user.empty() ? nullptr : user.c_str(),
@@ -787,6 +829,19 @@ int CMorvaneCamCtrl::runConnection()
     if (stopping_) {
         trace("Connection aborted. Stopping\n");
         return 1;
+    }
+    if (audioClient_) {
+        std::string receiveUrl = audioReceiveUrl_.toStdString();
+        audioClient_->SetAudioRecivedCallback(holdSink, this);
+        if (!audioClient_->Connect(plan.url.c_str(), receiveUrl.data(), nullptr, nullptr, 1, timeout_)) {
+            if (events_.isSet(stopEv_))
+                return 0;
+            // Without its audio the camera's video goes on.
+            trace("Audio source unavailable\n");
+            audioClient_->SetStreamControl(nullptr, nullptr);
+            drv::DeleteDrevanta(audioClient_);
+            audioClient_ = nullptr;
+        }
     }
     drv::_Drevantamproperties props{};
     client_->GetProperties(&props);
@@ -809,9 +864,27 @@ int CMorvaneCamCtrl::runConnection()
         adecoder_ = audio::CreateAudioDecoder(format);
         if (audioPlayback_)
             arenderer_ = new audio::AudioRenderer;
+        achain_->SetMetaDataCallback(&CMorvaneCamCtrl::audioMetaDataSink, this);
+    } else if (audio_ && audioClient_) {
+        aparser_ = audio::CreateAudioParser(audioClient_);
+        adecoder_ = audio::CreateAudioDecoder(aparser_->Format());
+        if (audioPlayback_)
+            arenderer_ = new audio::AudioRenderer;
     }
     if (aparser_) {
-        const audio::AUDIOINFO pcm{8000, 1, 16};
+        audio::AUDIOINFO pcm{8000, 1, 16};
+        if (audioClient_) {
+            drv::_Drevantamproperties aprops{};
+            audioClient_->GetProperties(&aprops);
+            if (aprops.aformat && aprops.aformatlen >= 12) {
+                const auto* f = static_cast<const std::int32_t*>(aprops.aformat);
+                pcm = audio::AUDIOINFO{f[0], f[1], f[2]};
+            }
+        }
+        {
+            std::lock_guard filters(filterLock_);
+            achain_->Initialize(pcm);
+        }
         if (arenderer_ && audioPlayback_) {
             if (arenderer_->Initialize(0, pcm) != 0) {
                 delete arenderer_;
@@ -827,6 +900,8 @@ int CMorvaneCamCtrl::runConnection()
     if (events_.wait(stopEv_, 100))
         return 0;
     client_->Start();
+    if (audioClient_ && arenderer_ && aparser_)
+        audioClient_->Start();
     return 0;
 }
 
@@ -960,10 +1035,17 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
         decoder_->SetOutputPitch(renderer_->GetPitch());
     }
     const int result = decoder_->Decode(data, length);
-    if (result == 0 && chainReady_)
+    if (result == 0 && chainReady_) {
         chain_.Transform();
+        // A filter whose output size changed with its props needs a
+        // renderer of that size: set up again at the next frame.
+        fi::FrameHeader out{};
+        chain_.GetBitmapInfo(&out);
+        if (out.biWidth != header_.biWidth || std::abs(out.biHeight) != std::abs(header_.biHeight))
+            rendererReady_ = false;
+    }
     filters.unlock();
-    deliverMetaData();
+    deliverMetaData(metaQueue_);
     if (result != 0) {
         decodeError_ = true;
         if (result == -2) {
@@ -1112,12 +1194,37 @@ int CMorvaneCamCtrl::setUpRenderer(const std::uint8_t* config, int length)
         for (int i = 0; formats && formats[i] != 7 && !ok; ++i) {
             if (decoder_->Initialize(config, length, formats[i], 0, 0) != 0)
                 continue;
-            decoder_->GetFrameHeader(&header_);
-            header_.biCompression = static_cast<std::uint32_t>(formats[i]);
+            pes::FrameHeader decoded{};
+            decoder_->GetFrameHeader(&decoded);
+            decoded.biCompression = static_cast<std::uint32_t>(formats[i]);
             // A 4CIF picture of an H.263 stream is interlaced.
-            const int h = std::abs(header_.biHeight);
-            deinterlace_ = streamCodec() == 30 && (header_.biWidth == 704 || header_.biWidth == 720) &&
+            const int h = std::abs(decoded.biHeight);
+            deinterlace_ = streamCodec() == 30 && (decoded.biWidth == 704 || decoded.biWidth == 720) &&
                            (h == 576 || h == 480);
+            // The deinterlacer follows the stream's picture; it goes last.
+            auto& di = slots_[kDeinterlaceSlot];
+            if (deinterlace_ && !di) {
+                di.reset(new fi::MRV_FIDeinterlace);
+                chain_.AddFilter(di.get());
+            } else if (!deinterlace_ && di) {
+                chain_.RemoveFilter(di.get());
+                di.reset();
+            }
+            // The renderer shows what the filters hand out, which may be of
+            // another size than the decoded picture (zoom, dewarp views).
+            header_ = decoded;
+            chainReady_ = false;
+            if (chain_.filterAt(0)) {
+                if (chain_.Initialize(&decoded) == 0) {
+                    fi::FrameHeader out{};
+                    chain_.GetBitmapInfo(&out);
+                    chainReady_ = out.biWidth > 0 && out.biHeight != 0 && out.biCompression == decoded.biCompression;
+                    if (chainReady_)
+                        header_ = out;
+                }
+                if (!chainReady_)
+                    mrv::log::ilog_info("CTRL filters refuse the picture; shown unfiltered");
+            }
             if (renderer_->Initialize(&header_, overlay_ ? 0 : 1) == 0) {
                 ok = true;
                 colour = formats[i];
@@ -1130,26 +1237,6 @@ int CMorvaneCamCtrl::setUpRenderer(const std::uint8_t* config, int length)
         return 1;
     }
     mrv::log::ilog_info("CRTL initialized");
-    // The deinterlacer follows the stream's picture; it goes last.
-    auto& di = slots_[kDeinterlaceSlot];
-    if (deinterlace_ && !di) {
-        di.reset(new fi::MRV_FIDeinterlace);
-        chain_.AddFilter(di.get());
-    } else if (!deinterlace_ && di) {
-        chain_.RemoveFilter(di.get());
-        di.reset();
-    }
-    // The renderer was set up for the decoder's picture; a chain that would
-    // hand it another size is left out.
-    chainReady_ = false;
-    if (chain_.filterAt(0) && chain_.Initialize(&header_) == 0) {
-        fi::FrameHeader out{};
-        chain_.GetBitmapInfo(&out);
-        chainReady_ = out.biWidth == header_.biWidth && std::abs(out.biHeight) == std::abs(header_.biHeight) &&
-                      out.biCompression == header_.biCompression;
-        if (!chainReady_)
-            mrv::log::ilog_info("CTRL filters change the picture size; shown unfiltered");
-    }
     if (type == 1) {
         const std::size_t h = static_cast<std::size_t>(std::abs(header_.biHeight));
         std::size_t len = static_cast<std::size_t>(renderer_->GetPitch()) * h;
@@ -1234,9 +1321,21 @@ int CMorvaneCamCtrl::metaDataSink(void* self, void* data, int length)
     return 0;
 }
 
-void CMorvaneCamCtrl::deliverMetaData()
+int CMorvaneCamCtrl::audioMetaDataSink(void* self, void* data, int length)
 {
-    for (auto& record : metaQueue_) {
+    // Runs inside the audio chain's Transform, with the filter lock held.
+    auto* c = static_cast<CMorvaneCamCtrl*>(self);
+    if (data && length >= 8) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        c->audioMetaQueue_.emplace_back(p, p + length);
+    }
+    return 0;
+}
+
+void CMorvaneCamCtrl::deliverMetaData(std::vector<std::vector<std::uint8_t>>& queue)
+{
+    for (auto& record : queue) {
+        std::lock_guard turn(metaDeliverLock_);
         {
             std::lock_guard copy(metaCopyLock_);
             meta_.swap(record);
@@ -1246,7 +1345,7 @@ void CMorvaneCamCtrl::deliverMetaData()
         if (events_.waitAny(metaHandled_, stopEv_) != 0)
             break;
     }
-    metaQueue_.clear();
+    queue.clear();
 }
 
 // ---------------------------------------------------------------- read-out
@@ -1479,7 +1578,13 @@ short CMorvaneCamCtrl::AddFilter(short id)
         }
         return 0;
     case 11: noVideoDecoding_ = true; return 0;
-    case 20: return 0;
+    case 20:
+        if (!level_) {
+            std::lock_guard filters(filterLock_);
+            level_ = std::make_unique<varnock::MRV_FIAudioLevelDetection>();
+            achain_->AddFilter(level_.get());
+        }
+        return 0;
     default: return -2;
     }
 }
@@ -1504,6 +1609,13 @@ short CMorvaneCamCtrl::RemoveFilter(short id)
     case 11:
         noVideoDecoding_ = false;
         rendererReady_ = false;
+        break;
+    case 20:
+        if (level_) {
+            std::lock_guard filters(filterLock_);
+            achain_->RemoveFilter(level_.get());
+            level_.reset();
+        }
         break;
     default: break;
     }
@@ -1542,7 +1654,13 @@ short CMorvaneCamCtrl::SetFilterProps(short id, const QVariant& props)
     case QMetaType::QByteArray: bytes = props.toByteArray(); break;
     default: return -2;
     }
-    if (id == 20 || !(wanted_ & bit))
+    if (id == 20) {
+        std::lock_guard filters(filterLock_);
+        if (level_)
+            level_->SetFilterProps(bytes.constData(), static_cast<int>(bytes.size()));
+        return 0;
+    }
+    if (!(wanted_ & bit))
         return 0;
     auto& kept = kept_[static_cast<std::size_t>(id)];
     // A block the filter's copy cannot hold is refused whole.
@@ -1718,6 +1836,8 @@ void CMorvaneCamCtrl::mousePressEvent(QMouseEvent* event)
     emit OnMouseDown(b, shiftOf(event->modifiers()), p.x(), p.y());
     if (b != 1 || !userMode_)
         return;
+    if (steerDewarp(p.x(), p.y(), 0))
+        return;
     runPtz(ClickCommand(brand_, ptzUrl_.toStdString(), mediaUrl_.toStdString(), p.x(), p.y(), width(), height(),
                         header_.biWidth, std::abs(header_.biHeight), flipV_ != 0));
 }
@@ -1755,7 +1875,35 @@ void CMorvaneCamCtrl::wheelEvent(QWheelEvent* event)
     emit OnMouseWheel(shiftOf(event->modifiers()), delta, p.x(), p.y());
     if (!userMode_)
         return;
+    if (steerDewarp(p.x(), p.y(), delta))
+        return;
     runPtz(WheelCommand(brand_, ptzUrl_.toStdString(), delta));
+}
+
+bool CMorvaneCamCtrl::steerDewarp(int x, int y, int zDelta)
+{
+    std::lock_guard filters(filterLock_);
+    auto& f = slots_[static_cast<std::size_t>(slotOfId(3))];
+    if (!f)
+        return false;
+    auto& kept = kept_[3];
+    DewarpProps props = DewarpPropsOf(kept.bytes.data(), kept.bytes.size());
+    const int W = header_.biWidth, H = std::abs(header_.biHeight);
+    const bool steered = zDelta == 0 ? DewarpClick(props, x, y, width(), height(), W, H)
+                                     : DewarpWheel(props, zDelta, W, H);
+    if (!steered)
+        return true; // the views cannot be steered: no camera command either
+    // The whole block goes back, so the steered fields are never cut off.
+    std::uint8_t block[24];
+    std::memcpy(block, &props.mode, 4);
+    std::memcpy(block + 4, &props.pan, 4);
+    std::memcpy(block + 8, &props.tilt, 4);
+    std::memcpy(block + 12, &props.hfov, 4);
+    std::memcpy(block + 16, &props.vfov, 4);
+    std::memcpy(block + 20, &props.k, 4);
+    kept.bytes.assign(block, block + sizeof block);
+    f->SetFilterProps(block, sizeof block);
+    return true;
 }
 
 void CMorvaneCamCtrl::runPtz(const PtzCommand& command)
@@ -1778,6 +1926,70 @@ void CMorvaneCamCtrl::sendPending()
     query_->setHTTPProxy(proxy_);
     query_->setDispatcher(dispatcher_);
     query_->Execute(QString::fromStdString(pending_));
+}
+
+// ---------------------------------------------------------------- drag and drop
+
+void CMorvaneCamCtrl::setOLEDropMode(short v)
+{
+    dropMode_ = v ? 1 : 0;
+    setAcceptDrops(dropMode_ != 0);
+}
+
+namespace {
+int effectOf(Qt::DropActions actions)
+{
+    return ((actions & Qt::CopyAction) ? 1 : 0) | ((actions & Qt::MoveAction) ? 2 : 0) |
+           ((actions & Qt::LinkAction) ? 4 : 0);
+}
+Qt::DropAction actionOf(int effect)
+{
+    return (effect & 1) ? Qt::CopyAction : (effect & 2) ? Qt::MoveAction : (effect & 4) ? Qt::LinkAction
+                                                                        : Qt::IgnoreAction;
+}
+} // namespace
+
+void CMorvaneCamCtrl::dragEnterEvent(QDragEnterEvent* event)
+{
+    dataObj_.wrap(event->mimeData());
+    event->acceptProposedAction();
+}
+
+void CMorvaneCamCtrl::dragMoveEvent(QDragMoveEvent* event)
+{
+    dataObj_.wrap(event->mimeData());
+    int effect = effectOf(event->possibleActions());
+    const QPointF at = mapToGlobal(event->position());
+    emit OLEDragOver(&dataObj_, &effect, 0, 0, static_cast<float>(at.x()), static_cast<float>(at.y()), 0);
+    const Qt::DropAction action = actionOf(effect);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+    } else {
+        event->setDropAction(action);
+        event->accept();
+    }
+}
+
+void CMorvaneCamCtrl::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    dataObj_.wrap(nullptr);
+    event->accept();
+}
+
+void CMorvaneCamCtrl::dropEvent(QDropEvent* event)
+{
+    dataObj_.wrap(event->mimeData());
+    int effect = effectOf(event->possibleActions());
+    const QPointF at = mapToGlobal(event->position());
+    emit OLEDragDrop(&dataObj_, &effect, 0, 0, static_cast<float>(at.x()), static_cast<float>(at.y()));
+    dataObj_.wrap(nullptr);
+    const Qt::DropAction action = actionOf(effect);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+    } else {
+        event->setDropAction(action);
+        event->accept();
+    }
 }
 
 } // namespace mrv::camctrl

@@ -5,6 +5,7 @@
 // its own and raises its events as Qt signals on the widget's thread. Every
 // pipeline thread waits until the widget's thread has handled a frame's
 // notification, so the host's handlers pace the stream.
+#include "MorvaneCamControl/CDataObj.h"
 #include "MorvaneCamControl/CamCtrlRules.h"
 
 #include "mrv/fennimore/MRV_Fennimore.h"
@@ -49,6 +50,10 @@ class AudioTransmitter;
 }
 namespace mrv::sonnickode {
 class MRV_Sonnick;
+}
+namespace mrv::varnock {
+class MRV_Varnock;
+class MRV_FIAudioLevelDetection;
 }
 
 namespace mrv::camctrl {
@@ -128,7 +133,9 @@ public:
     QString Dispatcher() const { return dispatcher_; }
     void setDispatcher(const QString& v);
     short OLEDropMode() const { return dropMode_; }
-    void setOLEDropMode(short v) { dropMode_ = v ? 1 : 0; }
+    // Non-zero: the control takes drops and raises OLEDragOver and
+    // OLEDragDrop.
+    void setOLEDropMode(short v);
     QString HTTPProxy() const { return proxy_; }
     void setHTTPProxy(const QString& v) { proxy_ = v; }
     short Buffering() const { return buffering_; }
@@ -176,6 +183,8 @@ public:
     // Bytes of PCM handed to the audio player since Play (0 without one).
     std::int64_t audioPlayed() const;
     bool talkbackRunning() const { return talkThread_.joinable(); }
+    bool audioLevelFilter() const { return level_ != nullptr; }
+    bool audioOnlySource() const { return audioClient_ != nullptr; }
     mrv::falloway::CCamQuery* cameraQuery() const { return query_.get(); }
 
 signals:
@@ -190,6 +199,12 @@ signals:
     void OnNewAudio();
     void OnMetaData(short Id, const QByteArray& data, short datasz);
     void OnInfo(short InfoType, const QVariant& Info);
+    // During a drag: the data, the effect the host may change (1 copy, 2 move,
+    // 4 link, 0 none), button and shift state (0), the point in screen
+    // coordinates, the state (0).
+    void OLEDragOver(mrv::camctrl::CDataObj* Data, int* Effect, short Button, short Shift, float X, float Y,
+                     short State);
+    void OLEDragDrop(mrv::camctrl::CDataObj* Data, int* Effect, short Button, short Shift, float X, float Y);
 
 protected:
     void customEvent(QEvent* event) override;
@@ -204,6 +219,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     enum Message { kConnectionFailed = 1034, kConnectionBroken = 1035, kNewAudio = 1037, kMetaData = 1038,
@@ -239,7 +258,10 @@ private:
     // Gives a live filter its props block under the filter lock.
     void propsToLive(int slot, const void* props, int size);
     static int metaDataSink(void* self, void* data, int length);
-    void deliverMetaData();
+    static int audioMetaDataSink(void* self, void* data, int length);
+    // Hands the queued records to the host one at a time; the video and the
+    // audio thread take turns.
+    void deliverMetaData(std::vector<std::vector<std::uint8_t>>& queue);
     std::array<std::uint8_t, 16> levelsBlock() const;
     std::int16_t mirrorMode() const;
     bool lockOrStop(std::timed_mutex& m);
@@ -257,6 +279,9 @@ private:
 
     // Mouse.
     void runPtz(const PtzCommand& command);
+    // With the dewarp filter, clicks (zDelta 0) and wheel turns steer its
+    // views; false when there is no dewarp filter.
+    bool steerDewarp(int x, int y, int zDelta);
     void sendPending();
 
     // Properties.
@@ -312,6 +337,9 @@ private:
     QImage shown_;
 
     // Audio.
+    // The audio-only source (raw PCM from its own address), when the audio
+    // receive address names one.
+    mrv::drevanta::MRV_Drevanta* audioClient_ = nullptr;
     mrv::audio::AudioParser* aparser_ = nullptr;
     mrv::audio::AudioDecoder* adecoder_ = nullptr;
     mrv::audio::AudioRenderer* arenderer_ = nullptr;
@@ -347,8 +375,14 @@ private:
     std::array<std::unique_ptr<mrv::fennimore::IVideoFilter>, 12> slots_{};
     bool chainReady_ = false;
     std::mutex metaCopyLock_;
+    std::mutex metaDeliverLock_;
     std::vector<std::uint8_t> meta_;
     std::vector<std::vector<std::uint8_t>> metaQueue_;
+    // The audio chain lives as long as the control; its level filter is
+    // created and destroyed by AddFilter / RemoveFilter (id 20).
+    std::unique_ptr<mrv::varnock::MRV_Varnock> achain_;
+    std::unique_ptr<mrv::varnock::MRV_FIAudioLevelDetection> level_;
+    std::vector<std::vector<std::uint8_t>> audioMetaQueue_;
 
     // Synchronisation.
     EventSet events_;
@@ -367,6 +401,7 @@ private:
     QTimer pendingTimer_;
     std::string pending_;
     std::unique_ptr<mrv::falloway::CCamQuery> query_;
+    CDataObj dataObj_;
 };
 
 } // namespace mrv::camctrl

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 namespace mrv::camctrl {
@@ -440,6 +441,116 @@ MotionPacing MotionPacingOf(std::uint8_t byte3)
     m.rateByte = static_cast<std::uint8_t>(m.special ? rate : byte3 == 0 ? 2 : byte3);
     m.intervalMs = 1000 / rate;
     return m;
+}
+
+short PcmAudioFormat(std::int32_t rate, std::int32_t channels, std::int32_t bits)
+{
+    int code;
+    switch (rate) {
+    case 8000: code = 0; break;
+    case 16000: code = 1; break;
+    case 32000: code = 2; break;
+    case 11025: code = 3; break;
+    case 22050: code = 4; break;
+    case 44100: code = 5; break;
+    default: return AF_UNKNOWN;
+    }
+    const std::uint32_t v = 5u + (static_cast<std::uint32_t>(bits / 8 - 1) << 9)
+        + (static_cast<std::uint32_t>(channels - 1) << 11) + (static_cast<std::uint32_t>(code) << 13);
+    return static_cast<short>(static_cast<std::uint16_t>(v));
+}
+
+DewarpProps DewarpPropsOf(const std::uint8_t* bytes, std::size_t length)
+{
+    DewarpProps p;
+    std::uint8_t block[24] = {};
+    std::memcpy(block, &p.mode, 4);
+    std::memcpy(block + 4, &p.pan, 4);
+    std::memcpy(block + 8, &p.tilt, 4);
+    std::memcpy(block + 12, &p.hfov, 4);
+    std::memcpy(block + 16, &p.vfov, 4);
+    std::memcpy(block + 20, &p.k, 4);
+    if (bytes)
+        std::memcpy(block, bytes, std::min<std::size_t>(length, sizeof block));
+    std::memcpy(&p.mode, block, 4);
+    std::memcpy(&p.pan, block + 4, 4);
+    std::memcpy(&p.tilt, block + 8, 4);
+    std::memcpy(&p.hfov, block + 12, 4);
+    std::memcpy(&p.vfov, block + 16, 4);
+    std::memcpy(&p.k, block + 20, 4);
+    return p;
+}
+
+bool DewarpClick(DewarpProps& p, int x, int y, int w, int h, int pictureW, int pictureH)
+{
+    if ((p.hfov == 0 && p.vfov == 0) || w <= 0 || h <= 0 || pictureW <= 0 || pictureH <= 0)
+        return false;
+    if (p.hfov == 0)
+        p.hfov = p.vfov * 4 / 3;
+    if (p.vfov == 0)
+        p.vfov = p.hfov * 3 / 4;
+    const double ox = static_cast<double>(x - w / 2) * pictureW / w;
+    const double oy = static_cast<double>(h / 2 - y) * pictureH / h;
+    const double r = std::sqrt(ox * ox + oy * oy);
+    // A scale of 0 would put the small circle everywhere: it counts as 1.
+    const double L = (pictureH / 8.0) / (p.k != 0 ? p.k : 1.0);
+    if (r < 0.95 * L) {
+        p.tilt = static_cast<float>(r * 90 / L);
+        p.pan = static_cast<float>(90 - std::atan2(oy, ox) * 180 / 3.141592653589793);
+    } else {
+        const int left = x < w / 2 ? 0 : w / 2;
+        const int top = y < h / 2 ? 0 : h / 2;
+        const double qx = x - w / 4.0 - left;
+        const double qy = y - h / 4.0 - top;
+        const double dp = qx * p.hfov / (w / 2.0);
+        const double dt = qy * p.vfov / (h / 2.0);
+        if (p.mode == 1) {
+            p.pan = static_cast<float>(p.pan + dp);
+            p.tilt = static_cast<float>(p.tilt - dt);
+        } else if (p.mode == 2) {
+            p.pan = static_cast<float>(p.pan - dp);
+            p.tilt = static_cast<float>(p.tilt + dt);
+        }
+    }
+    p.tilt = std::min(std::max(p.tilt, 0.0f), 90 - p.vfov / 2);
+    return true;
+}
+
+bool DewarpWheel(DewarpProps& p, int zDelta, int pictureW, int pictureH)
+{
+    if ((p.hfov == 0 && p.vfov == 0) || pictureW <= 0 || pictureH <= 0)
+        return false;
+    if (p.hfov == 0)
+        p.hfov = p.vfov * pictureW / pictureH;
+    if (p.vfov == 0)
+        p.vfov = p.hfov * pictureH / pictureW;
+    if (zDelta > 0)
+        p.hfov -= 5;
+    else if (zDelta < 0)
+        p.hfov += 5;
+    p.hfov = std::min(std::max(p.hfov, 5.0f), 160.0f);
+    p.vfov = p.hfov * pictureH / pictureW;
+    return true;
+}
+
+std::int32_t CamCtrlBrandOf(const std::string& makeText)
+{
+    static const struct {
+        const char* text;
+        std::int32_t code;
+    } kMakes[] = {
+        {"AXIS", CB_AXIS},         {"PANASONIC", CB_PANASONIC}, {"SONY", CB_SONY},           {"MORVANE", CB_SONY},
+        {"BOSCH", CB_BOSCH},       {"CANON", CB_CANON},         {"MOBOTIX", CB_MOBOTIX},     {"PELCO", CB_PELCO},
+        {"VIVOTEK", CB_VIVOTEK},   {"ACTI", CB_ACTI},           {"CISCO", CB_CISCO},         {"HONEYWELL", CB_HONEYWELL},
+        {"DLINK", CB_DLINK},       {"ARECONT", CB_ARECONT},     {"PLANET", CB_PLANET},       {"SAMSUNG", CB_SAMSUNG},
+        {"TRUEN", CB_TRUEN},       {"3S", CB_3S},               {"SIQURA", CB_SIQURA},       {"LILIN", CB_LILIN},
+        {"HIKVISION", CB_HIKVISION}, {"TRUVISION", CB_HIKVISION}, {"GRANDSTREAM", CB_GRANDSTREAM},
+        {"XTS", CB_XTS},           {"FLIR", CB_FLIR},           {"ONVIF", CB_ONVIF},         {"APEXIS", CB_APEXIS},
+    };
+    for (const auto& m : kMakes)
+        if (makeText == m.text)
+            return m.code;
+    return CB_AXIS;
 }
 
 } // namespace mrv::camctrl

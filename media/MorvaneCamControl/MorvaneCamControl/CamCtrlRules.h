@@ -3,6 +3,7 @@
 // address becomes a stream client code and transport, the pan-tilt-zoom
 // command texts for mouse clicks and wheel turns, the read-out region and the
 // motion pacing taken from the motion props.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,10 @@ enum CameraBrandsEnum : std::int32_t {
 };
 enum RenderModesEnum : std::int32_t { RM_GDI = 0, RM_DDRAW = 1, RM_DIRECTDRAW = 2, RM_DIRECT2D = 3, RM_DIRECT3D = 4, RM_NULL = 5 };
 enum AudioFormatsEnum : std::int32_t { AF_G711 = 0, AF_G721 = 1, AF_G723 = 2, AF_UNKNOWN = 3 };
+
+// The control's make number for a camera's make text (the driver key kept
+// with the camera, upper case, compared exactly); CB_AXIS for any other.
+std::int32_t CamCtrlBrandOf(const std::string& makeText);
 
 // What the connection thread makes of the control's addresses.
 struct ConnectionPlan {
@@ -53,6 +58,25 @@ PtzCommand WheelCommand(std::int32_t brand, const std::string& ptzUrl, int zDelt
 std::string PelcoPMessage(int address, int bits, int panSpeed, int tiltSpeed);
 // "?" or "&" after the URL, looking from after "query.cgi?pwd=" when present.
 char Separator(const std::string& ptzUrl);
+
+// The audio format code of raw PCM (sample rate in Hz, channels, bits per
+// sample): 5 + (bytes per sample - 1) << 9 + (channels - 1) << 11 + rate
+// code << 13, as a 16-bit value; AF_UNKNOWN for a rate without a code.
+short PcmAudioFormat(std::int32_t rate, std::int32_t channels, std::int32_t bits);
+
+// The kept props of the fisheye dewarp filter (24 bytes): mode, pan, tilt,
+// horizontal and vertical field of view (degrees), circle scale k.
+struct DewarpProps {
+    std::int32_t mode = 0;
+    float pan = 0, tilt = 0, hfov = 0, vfov = 0, k = 1;
+};
+// Reads the props from `bytes` (missing bytes stay at their defaults).
+DewarpProps DewarpPropsOf(const std::uint8_t* bytes, std::size_t length);
+// A click at (x, y) of the w x h client area on a W x H picture steers the
+// views; false when the props say nothing can be steered (no field of view).
+bool DewarpClick(DewarpProps& p, int x, int y, int w, int h, int pictureW, int pictureH);
+// A wheel turn narrows (zDelta > 0) or widens the views by 5 degrees.
+bool DewarpWheel(DewarpProps& p, int zDelta, int pictureW, int pictureH);
 
 // Region of a read-out; negative/zero sizes pick the centre or the rest of
 // the picture. The result always lies inside the picture (empty when the

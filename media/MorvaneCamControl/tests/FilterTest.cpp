@@ -13,14 +13,14 @@ using namespace camtest;
 namespace {
 
 // Four quadrants of distinct colours.
-QByteArray quadrants()
+QByteArray quadrants(int w = 160, int h = 120)
 {
-    QImage image(160, 120, QImage::Format_RGB32);
+    QImage image(w, h, QImage::Format_RGB32);
     QPainter p(&image);
-    p.fillRect(0, 0, 80, 60, QColor(220, 30, 30));
-    p.fillRect(80, 0, 80, 60, QColor(30, 30, 220));
-    p.fillRect(0, 60, 80, 60, QColor(30, 200, 30));
-    p.fillRect(80, 60, 80, 60, QColor(240, 240, 240));
+    p.fillRect(0, 0, w / 2, h / 2, QColor(220, 30, 30));
+    p.fillRect(w / 2, 0, w / 2, h / 2, QColor(30, 30, 220));
+    p.fillRect(0, h / 2, w / 2, h / 2, QColor(30, 200, 30));
+    p.fillRect(w / 2, h / 2, w / 2, h / 2, QColor(240, 240, 240));
     p.end();
     QByteArray bytes;
     QBuffer io(&bytes);
@@ -125,4 +125,66 @@ TEST(CamCtrlFilters, MotionLevelsOfTheMovingBallReachTheHost)
     QTest::qWait(1000);
     EXPECT_LE(levels.size(), seen + 2) << "no reports once the filter is gone";
     ctl.Stop();
+}
+
+// Digital zoom and the fisheye dewarp in the frame path: the picture read out
+// is the filtered one; with the dewarp filter a click steers its views (the
+// kept props change) instead of sending a camera request.
+TEST(CamCtrlFilters, ZoomAndDewarpShowTheirPicture)
+{
+    app();
+    MjpegServer server(quadrants(320, 240));
+    mrv::testpeers::TcpServer camera([](int fd) {
+        mrv::testpeers::readRequestHeader(fd);
+        mrv::testpeers::sendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
+    });
+    CMorvaneCamCtrl ctl;
+    ctl.resize(320, 240);
+    ctl.show();
+    QSignalSpy images(&ctl, &CMorvaneCamCtrl::OnNewImage);
+    ctl.setBrand(CB_AXIS);
+    ctl.setPTZControlURL(QString("http://127.0.0.1:%1/axis-cgi/com/ptz.cgi").arg(camera.port()));
+    ctl.setMediaURL(QString("http://127.0.0.1:%1/axis-cgi/mjpg/video.cgi").arg(server.port()));
+    ctl.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return images.count() >= 3; }, 15000));
+    const Picture plain = readOut(ctl);
+    ASSERT_EQ(plain.width, 320);
+    const std::uint8_t* red = plain.at(80, 60);
+    const std::uint8_t* white = plain.at(240, 180);
+
+    // Zoom on the top-left quadrant: it fills the picture.
+    EXPECT_EQ(ctl.AddFilter(4), 0);
+    const std::int32_t zoom[5] = {0, 0, 160, 120, 2};
+    EXPECT_EQ(ctl.SetFilterProps(4, QByteArray(reinterpret_cast<const char*>(zoom), sizeof zoom)), 0);
+    int seen = static_cast<int>(images.count());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return images.count() >= seen + 4; }, 10000));
+    Picture p = readOut(ctl);
+    ASSERT_EQ(p.width, 320);
+    EXPECT_TRUE(near(p.at(240, 180), red)) << "the bottom right shows the top-left quadrant";
+    EXPECT_EQ(ctl.RemoveFilter(4), 0);
+
+    // Dewarp, four views: the picture is no longer the quadrants.
+    EXPECT_EQ(ctl.AddFilter(3), 0);
+    struct {
+        std::int32_t mode = 1;
+        float pan = 0, tilt = 30, hfov = 60, vfov = 45, k = 1;
+    } dewarp;
+    EXPECT_EQ(ctl.SetFilterProps(3, QByteArray(reinterpret_cast<const char*>(&dewarp), sizeof dewarp)), 0);
+    seen = static_cast<int>(images.count());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return images.count() >= seen + 4; }, 10000));
+    p = readOut(ctl);
+    ASSERT_EQ(p.width, 320);
+    EXPECT_FALSE(near(p.at(240, 180), white) && near(p.at(80, 60), red)) << "dewarped views";
+
+    // A click in the top-right view pans it.
+    QTest::mouseClick(&ctl, Qt::LeftButton, Qt::NoModifier, QPoint(280, 60));
+    const QByteArray kept = ctl.keptProps(3);
+    ASSERT_EQ(kept.size(), 24);
+    float pan = 0;
+    std::memcpy(&pan, kept.constData() + 4, 4);
+    EXPECT_FLOAT_EQ(pan, 40 * 60.0f / 160) << "40 pixels right of the view's centre";
+    QTest::qWait(200);
+    EXPECT_EQ(camera.connections(), 0) << "steering the views sends no camera request";
+    ctl.Stop();
+    server.stop();
 }

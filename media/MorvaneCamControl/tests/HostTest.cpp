@@ -5,6 +5,8 @@
 #include "Falloway/CCamQuery.h"
 
 #include <QSignalSpy>
+#include <QMimeData>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <mutex>
@@ -186,4 +188,71 @@ TEST(CamCtrlFilters, SwitchesAndKeptProps)
     EXPECT_FALSE(ctl.wantedFilters() & 0x10);
     ctl.AdjustLevels(10, 240, 1.2);
     EXPECT_TRUE(ctl.wantedFilters() & 0x08);
+}
+
+// Drag and drop: with a drop mode set, a drag over the control and a drop
+// reach the host with the dragged data and the point; the effect the host
+// sets is the one the drag gets. Without a drop mode, nothing is taken.
+TEST(CamCtrlDrop, DraggedDataReachesTheHost)
+{
+    app();
+    CMorvaneCamCtrl ctl;
+    ctl.resize(200, 150);
+    ctl.show();
+    EXPECT_FALSE(ctl.acceptDrops());
+    ctl.setOLEDropMode(1);
+    EXPECT_TRUE(ctl.acceptDrops());
+
+    QMimeData data;
+    data.setText("Camera 12");
+    data.setUrls({QUrl::fromLocalFile("/tmp/a.avi"), QUrl("http://example.invalid/x")});
+    data.setData("application/x-morvane-cf-49161", QByteArray("\x01\x02", 2));
+    QString text, missing = "untouched";
+    QByteArray files, custom;
+    bool hasText = false, hasBitmap = true;
+    float overX = 0, dropX = 0;
+    QObject::connect(&ctl, &CMorvaneCamCtrl::OLEDragOver,
+                     [&](CDataObj* d, int* effect, short, short, float x, float, short) {
+                         QVariant v;
+                         d->GetData(CDataObj::CF_TEXT, &v);
+                         text = v.toString();
+                         d->GetFormat(CDataObj::CF_TEXT, &hasText);
+                         d->GetFormat(8, &hasBitmap);
+                         overX = x;
+                         *effect = 1; // copy only
+                     });
+    QObject::connect(&ctl, &CMorvaneCamCtrl::OLEDragDrop, [&](CDataObj* d, int*, short, short, float x, float) {
+        QVariant v;
+        d->GetData(CDataObj::CF_HDROP, &v);
+        files = v.toByteArray();
+        QVariant registered;
+        d->GetData(static_cast<short>(49161), &registered); // a registered format, above 0xC000
+        custom = registered.toByteArray();
+        QVariant none;
+        d->GetData(8, &none);
+        if (none.isValid())
+            missing = "filled";
+        dropX = x;
+    });
+    const QPoint at(50, 40);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&ctl, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&ctl, &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(text, "Camera 12");
+    EXPECT_TRUE(hasText);
+    EXPECT_FALSE(hasBitmap);
+    EXPECT_FLOAT_EQ(overX, static_cast<float>(ctl.mapToGlobal(at).x()));
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&ctl, &drop);
+    EXPECT_EQ(files, QByteArray("/tmp/a.avi\0", 11)) << "local files only";
+    EXPECT_EQ(custom, QByteArray("\x01\x02", 2));
+    EXPECT_EQ(missing, "untouched");
+    EXPECT_FLOAT_EQ(dropX, overX);
+
+    ctl.setOLEDropMode(0);
+    EXPECT_FALSE(ctl.acceptDrops());
 }

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <mutex>
+
 using namespace mrv::camctrl;
 using namespace camtest;
 
@@ -157,4 +159,142 @@ TEST(CamCtrlTool, CamctlWritesThePicture)
     ASSERT_EQ(shot.size(), QSize(176, 144));
     EXPECT_GT(qBlue(shot.pixel(88, 72)), 180);
     server.stop();
+}
+
+// A camera of the database, as the live viewer shows it: its make's driver
+// gives the MJPEG address from the camera's address and port, and the
+// picture comes from there. A code without a camera is refused.
+TEST(CamCtrlTool, CamctlPlaysACameraOfTheDatabase)
+{
+    app();
+    MjpegServer server(jpeg(QColor(220, 30, 30), 176, 144));
+    QTemporaryDir dir;
+    const QString db = dir.filePath("vureda.ddd");
+    auto run = [](const QStringList& args, QString* out = nullptr) {
+        QProcess tool;
+        tool.start(MRVTOOL_PATH, args);
+        if (!tool.waitForFinished(60000))
+            return -1;
+        if (out)
+            *out = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+        return tool.exitCode();
+    };
+    ASSERT_EQ(run({"db", "init", db}), 0);
+    ASSERT_EQ(run({"cam", "add", "--db", db, "--brand", "AXIS", "--model", "AXIS 211 Network Camera", "--ip",
+                   "127.0.0.1", "--port", QString::number(server.port()), "--name", "Gate"}),
+              0);
+    QString out;
+    const QString png = dir.filePath("gate.png");
+    EXPECT_EQ(run({"camctl", "--db", db, "--cam", "0", "--seconds", "2", "--snapshot", png}, &out), 0)
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("camera=0 name=Gate make=AXIS brand=0")) << out.toStdString();
+    EXPECT_TRUE(out.contains(QString("url=http://127.0.0.1:%1/axis-cgi/mjpg/video.cgi").arg(server.port())))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression("images=[1-9][0-9]* width=176 height=144"))) << out.toStdString();
+    EXPECT_GT(qRed(QImage(png).pixel(88, 72)), 180);
+
+    EXPECT_NE(run({"camctl", "--db", db, "--cam", "7", "--seconds", "1"}, &out), 0);
+    EXPECT_TRUE(out.contains("no camera 7")) << out.toStdString();
+    EXPECT_NE(run({"camctl", "--db", db, "--cam", "0", "--url", "http://x/"}), 0) << "one source only";
+    server.stop();
+}
+
+// MPEG-4 (set up from the configuration at the head of a key frame) and H.265
+// (set up from the parameter sets before the first picture) from the RTSP
+// peer: the pictures are the peer's moving ball at its size.
+TEST(CamCtrlLive, Mpeg4AndH265OverRtsp)
+{
+    app();
+    mrv::testpeers::PeerProcess peer;
+    const int port = startPeer(peer, 0);
+    ASSERT_GT(port, 0);
+    for (const char* mount : {"/mpeg4", "/h265"}) {
+        SCOPED_TRACE(mount);
+        CMorvaneCamCtrl ctl;
+        ctl.resize(320, 240);
+        ctl.show();
+        QSignalSpy images(&ctl, &CMorvaneCamCtrl::OnNewImage);
+        QSignalSpy failed(&ctl, &CMorvaneCamCtrl::OnConnectionBroken);
+        ctl.setMediaURL(QString("rtsp://127.0.0.1:%1%2").arg(port).arg(mount));
+        ctl.Play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return images.count() >= 10; }, 20000)) << images.count();
+        const Picture p = readOut(ctl);
+        ASSERT_EQ(p.width, 320);
+        ASSERT_EQ(p.height, 240);
+        EXPECT_TRUE(hasBrightAndDark(p));
+        EXPECT_EQ(failed.count(), 0);
+        ctl.Stop();
+    }
+}
+
+// Snapshot mode ("snap" schemes): the control keeps the first picture and
+// stops; the picture stays on show.
+TEST(CamCtrlLive, SnapshotModeKeepsOnePicture)
+{
+    app();
+    MjpegServer server(jpeg(QColor(30, 200, 30)));
+    CMorvaneCamCtrl ctl;
+    ctl.resize(160, 120);
+    ctl.show();
+    QSignalSpy images(&ctl, &CMorvaneCamCtrl::OnNewImage);
+    ctl.setBrand(CB_AXIS);
+    ctl.setMediaURL(QString("snaphttp://127.0.0.1:%1/axis-cgi/jpg/image.cgi").arg(server.port()));
+    ctl.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctl.hasStillImage(); }, 15000));
+    QTest::qWait(500);
+    EXPECT_EQ(images.count(), 1) << "one picture, then the control stops";
+    EXPECT_FALSE(ctl.streamStarted());
+    const QImage shown = ctl.shownImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_GT(qGreen(shown.pixel(shown.width() / 2, shown.height() / 2)), 150);
+    server.stop();
+}
+
+// Through the stream relay: the control asks the relay for the camera's
+// stream and shows the pictures of its answer.
+TEST(CamCtrlLive, PicturesThroughTheRelay)
+{
+    app();
+    const QByteArray picture = jpeg(QColor(220, 30, 30));
+    std::string request;
+    std::mutex lock;
+    mrv::testpeers::TcpServer relay([&](int fd) {
+        const std::string head = mrv::testpeers::readRequestHeader(fd);
+        {
+            std::lock_guard g(lock);
+            request = head;
+        }
+        std::string out = "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=myboundary\r\n"
+                          "x-mrv-channels: video=mjpeg\r\n\r\n--myboundary";
+        if (!mrv::testpeers::sendAll(fd, out))
+            return;
+        const std::string jpg(picture.constData(), static_cast<std::size_t>(picture.size()));
+        for (int i = 0; i < 500; ++i) {
+            const std::string part = "\r\nContent-Type: image/jpeg\r\nx-mrv-timestamp: " + std::to_string(1000 + 40 * i)
+                + "\r\n\r\n" + jpg + "--myboundary";
+            if (!mrv::testpeers::sendAll(fd, part))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+    });
+    CMorvaneCamCtrl ctl;
+    ctl.resize(160, 120);
+    ctl.show();
+    QSignalSpy images(&ctl, &CMorvaneCamCtrl::OnNewImage);
+    ctl.setBrand(CB_AXIS);
+    ctl.setDispatcher(QString("127.0.0.1:%1").arg(relay.port()));
+    ctl.setMediaUserName("viewer");
+    ctl.setMediaPassword("pw");
+    ctl.setMediaURL("http://10.9.8.7/axis-cgi/mjpg/video.cgi");
+    ctl.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return images.count() >= 5; }, 15000)) << images.count();
+    {
+        std::lock_guard g(lock);
+        EXPECT_EQ(request.rfind("GET /dispatcher.cgi?", 0), 0u) << request;
+    }
+    const Picture p = readOut(ctl);
+    ASSERT_EQ(p.width, 160);
+    EXPECT_GT(p.at(80, 60)[2], 180) << "red";
+    ctl.Stop();
+    relay.stop();
 }

@@ -192,3 +192,63 @@ TEST(MotionPacing, RateByte)
         EXPECT_EQ(m.rateByte, c.handedOn) << c.byte3;
     }
 }
+
+TEST(AudioFormat, RawPcmCodes)
+{
+    struct Case {
+        int rate, channels, bits;
+        short code;
+    };
+    const Case cases[] = {
+        {8000, 1, 16, 517}, {44100, 2, 16, -22011}, {16000, 1, 8, 5 + (1 << 13)}, {11025, 1, 16, 517 + 3 * 8192},
+        {48000, 1, 16, AF_UNKNOWN},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PcmAudioFormat(c.rate, c.channels, c.bits), c.code) << c.rate << " " << c.channels;
+}
+
+// Dewarp steering on a 640 x 480 picture shown in a 640 x 480 window, circle
+// scale 1: the small circle in the middle has a radius of 60 pixels.
+TEST(Dewarp, ClickAndWheel)
+{
+    DewarpProps p;
+    EXPECT_FALSE(DewarpClick(p, 10, 10, 640, 480, 640, 480)) << "no field of view: nothing to steer";
+    p.mode = 1;
+    p.vfov = 45;
+    p.tilt = 30;
+    p.pan = 10;
+    // Inside the small circle, 30 pixels right of the centre: the view looks
+    // half way down (tilt 45 limited to 90 - 45/2) towards 90 degrees.
+    ASSERT_TRUE(DewarpClick(p, 350, 240, 640, 480, 640, 480));
+    EXPECT_FLOAT_EQ(p.hfov, 60) << "a missing horizontal field is 4/3 of the vertical";
+    EXPECT_FLOAT_EQ(p.pan, 90);
+    EXPECT_FLOAT_EQ(p.tilt, 45);
+    // Outside it, in the top-right quadrant, 80 pixels right of and 60 above
+    // the quadrant's centre: mode 1 pans right by 80 x 60 / 320 = 15 and
+    // tilts up by 60 x 45 / 240 = 11.25.
+    ASSERT_TRUE(DewarpClick(p, 560, 60, 640, 480, 640, 480));
+    EXPECT_FLOAT_EQ(p.pan, 105);
+    EXPECT_FLOAT_EQ(p.tilt, 56.25f);
+    DewarpProps m2 = p;
+    m2.mode = 2;
+    ASSERT_TRUE(DewarpClick(m2, 560, 60, 640, 480, 640, 480));
+    EXPECT_FLOAT_EQ(m2.pan, 90);
+    EXPECT_FLOAT_EQ(m2.tilt, 45);
+
+    DewarpProps w;
+    w.hfov = 10;
+    ASSERT_TRUE(DewarpWheel(w, 120, 640, 480));
+    EXPECT_FLOAT_EQ(w.hfov, 5);
+    ASSERT_TRUE(DewarpWheel(w, 120, 640, 480));
+    EXPECT_FLOAT_EQ(w.hfov, 5) << "never narrower than 5 degrees";
+    ASSERT_TRUE(DewarpWheel(w, -120, 640, 480));
+    EXPECT_FLOAT_EQ(w.hfov, 10);
+    EXPECT_FLOAT_EQ(w.vfov, 7.5f);
+
+    // The props block round trip.
+    const std::uint8_t block[24] = {2, 0, 0, 0, 0, 0, 0x34, 0x42};
+    const DewarpProps r = DewarpPropsOf(block, 8);
+    EXPECT_EQ(r.mode, 2);
+    EXPECT_FLOAT_EQ(r.pan, 45);
+    EXPECT_FLOAT_EQ(r.k, 1) << "bytes not given keep their defaults";
+}
