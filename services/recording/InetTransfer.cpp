@@ -83,6 +83,9 @@ void InetTransfer::Execute(const QString& url)
             curl_easy_setopt(c, CURLOPT_URL, address.c_str());
             curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
             curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+            // Cameras are reached directly, never through a proxy of the
+            // environment.
+            curl_easy_setopt(c, CURLOPT_PROXY, "");
             curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout));
             curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
             curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>((timeout + 999) / 1000));

@@ -2,10 +2,12 @@
 // ".rcm" companion files and the recording's privilege rows.
 #include "ctrlRecording.h"
 
+#include "RecFile.h"
 #include "RecordingExtras.h"
 
 #include "database/CGlobal.h"
 #include "database/SqlConnection.h"
+#include "recording/TimeHelpers.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -45,8 +47,14 @@ brennix::C_DBCam* loadCamera(RecordingExtras& x, const QString& connectionName, 
 
 void ctrlRecording::writeCompanionFiles(double expiry, std::int32_t whenexpired)
 {
-    (void)expiry;
-    (void)whenexpired;
+    // The row's descriptive columns beside the recording, so that it can be
+    // described and imported again without the database; the expiry as the
+    // row holds it (negative for UTC).
+    const double cadtime = brennix::modUTC::LoadUTCFlag() ? -expiry : expiry;
+    if (!WriteRECFile(recFile_ + QStringLiteral(".rec"), cadtime, nmx_, static_cast<std::int16_t>(recType_),
+                      wm_ ? 1 : 0, rs_, 0, static_cast<std::int16_t>(whenexpired)))
+        writeLog(1049, QStringLiteral("in %1: StartRecording cannot write %2.rec").arg(camName_, recFile_), true,
+                 tagWith(75));
     // The camera definition beside the recording, so that it can be shown
     // without the database.
     if (brennix::C_DBCam* cam = loadCamera(extras(), db_, camera_)) {

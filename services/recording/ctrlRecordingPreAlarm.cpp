@@ -10,6 +10,9 @@
 #include "CHawkridge.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <algorithm>
 
 namespace mrv::recording {
 
@@ -25,27 +28,35 @@ void ctrlRecording::startPreAlarm()
         return;
     if (!x.inetPrealarm)
         x.inetPrealarm = std::make_unique<InetTransfer>();
-    // Address, port and credentials from the camera record; the credentials
+    // Address, port and credentials from the camera's row; the credentials
     // go to the transfer, never into the address.
     QString host, user, password;
     std::int32_t port = 80;
     std::uint8_t numCams = 0;
-    if (!x.dbConn.ADODBConnection()->isOpen()) {
-        const QString file = QSqlDatabase::database(db_, false).databaseName();
-        if (!file.isEmpty())
-            x.dbConn.ADODBConnection()->open(file);
-    }
-    if (!x.dbCam) {
-        x.dbCam = std::make_unique<brennix::C_DBCam>();
-        x.dbCam->setDBConn(&x.dbConn);
-    }
-    if (x.dbCam->LoadCamera(static_cast<std::int16_t>(camera_)) == 0) {
-        host = x.dbCam->ip.startsWith(QStringLiteral("ONVIF("), Qt::CaseInsensitive) ? x.dbCam->ZudPPTm
-                                                                                       : x.dbCam->ip;
-        port = x.dbCam->Port;
-        user = x.dbCam->usr;
-        password = x.dbCam->Pwd;
-        numCams = static_cast<std::uint8_t>(x.dbCam->Hawkridge().NumOfCams());
+    QSqlQuery q(QSqlDatabase::database(db_, false));
+    q.prepare(QStringLiteral("select ip, port, usr, pwd, brnd, mdl from ref where cod = ?"));
+    q.addBindValue(camera_);
+    if (q.exec() && q.next()) {
+        host = q.value(0).toString().trimmed();
+        port = q.value(1).toInt();
+        user = q.value(2).toString();
+        password = q.value(3).toString();
+        mrv::hawkridge::CHawkridge model;
+        model.setBrand(q.value(4).toString().toStdString());
+        model.setModel(q.value(5).toString().toStdString());
+        model.LoadProperties();
+        numCams = static_cast<std::uint8_t>(std::clamp<int>(model.NumOfCams(), 0, 255));
+        q.finish();
+        if (host.startsWith(QStringLiteral("ONVIF("))) {
+            // An ONVIF device is reached at the address its discovery noted.
+            q.prepare(QStringLiteral("select addr, port from onvifdevices where uuid = ?"));
+            q.addBindValue(host.mid(6, host.size() - 7).toUpper());
+            host.clear();
+            if (q.exec() && q.next()) {
+                host = q.value(0).toString().trimmed();
+                port = q.value(1).toInt();
+            }
+        }
     }
     auto p = std::make_unique<C_PreAlarm>();
     p->setInetCtrl(x.inetPrealarm.get());

@@ -2,12 +2,20 @@
 // file and the privileges of a recording.
 #include "RecordingTestSupport.h"
 
+#include "RecFile.h"
+#include "modIPC.h"
+
 #include "camera/C_DBCam.h"
+
+#include <mrv/platform/NamedEvent.h>
+#include <mrv/platform/SharedMemory.h>
 
 #include <CBroadcastMessenger.h>
 
 #include <QRandomGenerator>
 #include <QtEndian>
+
+#include <cstring>
 
 using mrv::recording::ctrlRecording;
 using namespace recctl_test;
@@ -241,7 +249,51 @@ TEST_F(RecordingExtras, ARecordingCarriesTheProgramsPrivilegesAndTheCameraFile)
     mrv::brennix::C_DBCam fromFile;
     ASSERT_EQ(fromFile.LoadFromFile(ctl.recFile() + ".rcm"), 0);
     EXPECT_EQ(fromFile.Nm, "Gate");
+    const auto rec = mrv::recording::ReadRECFile(ctl.recFile() + ".rec");
+    ASSERT_TRUE(rec.has_value());
+    EXPECT_EQ(rec->rectype, 1);
+    EXPECT_EQ(rec->nmx, "Night");
+    EXPECT_EQ(rec->whenexpired, 4);
+    EXPECT_EQ(rec->cadtime, 0); // the program keeps its recordings
     ctl.StopProc();
+}
+
+// Motion detection only: motion switches the task's virtual input on, the
+// end of the post-alarm time switches it off again.
+TEST_F(RecordingExtras, MotionSwitchesTheVirtualInput)
+{
+    using mrv::recording::modIPC;
+    sql("update progcam set actionopts = '3'");
+    modIPC& io = modIPC::shared();
+    ASSERT_EQ(io.OpenShared(), 0);
+    auto input = [&] {
+        io.Lock();
+        io.ReadBlock();
+        const int v = io.local()[3];
+        io.Unlock();
+        return v;
+    };
+    ClipSource cam(units_);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(&cam);
+    ctl.setRecordingMode(2);
+    ASSERT_EQ(ctl.StartProc(2, 7), 0);
+    cam.feed(3);
+    const float level = 80;
+    QByteArray data(4, '\0');
+    std::memcpy(data.data(), &level, 4);
+    ctl.OnMetaData(7, data);
+    EXPECT_EQ(input(), 1);
+    for (int i = 0; i < 20; ++i) // the default post-alarm time
+        ctl.tmrPostAlarm_Timer();
+    EXPECT_EQ(input(), 0);
+    EXPECT_FALSE(ctl.alarmActive());
+    ctl.StopProc();
+    EXPECT_EQ(value("select count(*) from recs").toInt(), 0);
+    io.CloseShared();
+    mrv::platform::SharedMemory::unlink(modIPC::kBlockName);
+    for (const char* n : {modIPC::kInputEventName, modIPC::kOutputEventName})
+        mrv::platform::NamedEvent::unlink(n);
 }
 
 } // namespace
