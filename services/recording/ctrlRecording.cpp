@@ -398,6 +398,7 @@ void ctrlRecording::StopProc()
         tmrPostAlarm_.stop();
     StopCamera();
     StopRecording();
+    dropReservedRow();
     streaming_ = false;
     if (camera_ != -1 && prog_ != -1)
         writeLog(1054, camName_, false, tag());

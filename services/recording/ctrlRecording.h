@@ -164,6 +164,7 @@ private:
     void writeCompanionFiles(double expiry, std::int32_t whenexpired);
     void startPreAlarm();
     void setPreAlarmEnd();
+    void dropReservedRow();
     bool switchVirtualInput(bool on);
     RecordingExtras& extras();
 

@@ -75,6 +75,16 @@ void ctrlRecording::startPreAlarm()
     x.preAlarm->Start();
 }
 
+void ctrlRecording::dropReservedRow()
+{
+    // An on-demand task that never opened its recording leaves no row.
+    if (recStopped_ && recId_ != -1) {
+        execute(QStringLiteral("delete from recs where id = ? and camid = -2"), {recId_});
+        execute(QStringLiteral("delete from objpriv where idObj = ? and ObjType = 6"), {recId_});
+        recId_ = -1;
+    }
+}
+
 void ctrlRecording::setPreAlarmEnd()
 {
     // The camera's clip ends where the live recording begins.
@@ -92,6 +102,8 @@ void ctrlRecording::m_PreAlarm_StateChanged()
         writeLog(1060, camName_, false, QStringLiteral("-1"));
         if (rec_ && !recStopped_)
             rec_->InsertSection(p->FileName().toStdString());
+        // What the writer did not take is not kept either.
+        p->CleanUp();
     }
     if (s != 3 && s != 5)
         return;

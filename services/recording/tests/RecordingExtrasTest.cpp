@@ -218,14 +218,17 @@ TEST_F(RecordingExtras, OnDemandFailuresLeaveNoRow)
         EXPECT_FALSE(cam.playing);
         EXPECT_EQ(value("select count(*) from recs").toInt(), 0);
     }
-    // A folder inside the recording folders is taken.
+    // A folder inside the recording folders is taken; a task stopped before
+    // its first picture leaves no placeholder row.
     ClipSource cam(units_);
     ctrlRecording ctl(conn_);
     ctl.setFrameSource(&cam);
     ctl.setRecordingMode(10);
     ASSERT_EQ(ctl.StartProc2(7, 255, 10, 255, false, 5, 0, "", rec_ + "/client", "", false), 0);
     EXPECT_EQ(ctl.FilePath(), QFileInfo(rec_).canonicalFilePath() + "/client/");
+    EXPECT_EQ(value("select count(*) from recs").toInt(), 1);
     ctl.StopProc();
+    EXPECT_EQ(value("select count(*) from recs").toInt(), 0);
 }
 
 TEST_F(RecordingExtras, ARecordingCarriesTheProgramsPrivilegesAndTheCameraFile)
