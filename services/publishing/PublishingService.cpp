@@ -10,8 +10,10 @@
 #include "records/UserPrivileges.h"
 #include "recording/TimeHelpers.h"
 
+#include "Falloway/CCamQuery.h"
 #include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/Service.h"
+#include "mrvlang/mdl_ml.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -137,6 +139,21 @@ int runPublishingService(int argc, char** argv)
     mrv::brennix::localRecTextInFileSwitch();
     mrv::brennix::modUserGranularity::ReadUserGranularity();
 
+    // Log lines take their texts from the active language; without one the
+    // service does not start.
+    namespace ml = mrv::lang::mdl_ml;
+    context.log().setTextSource(&ml::GetText);
+    QString languageError;
+    if (ml::LoadLanguage(context.db(), &languageError) != 0) {
+        context.log().LogError(1049, QStringLiteral("%1 %2").arg(QLatin1String(mrv::lang::kLanguageError),
+                                                                 languageError));
+        complain(QStringLiteral("%1 %2").arg(QLatin1String(mrv::lang::kLanguageError), languageError));
+        ml::FreeLanguage();
+        context.closeDatabase();
+        context.log().CloseLog();
+        return 1;
+    }
+
     if (line->switchWord == QLatin1String("-INSTALL"))
         return install();
     if (line->switchWord == QLatin1String("-UNINSTALL"))
@@ -150,11 +167,20 @@ int runPublishingService(int argc, char** argv)
     ServiceHost::installStopHandlers([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
 
     ChannelServer server(context);
-    QTimer::singleShot(0, &app, [&] { startListening(context, server, line->port); });
+    QTimer::singleShot(0, &app, [&] {
+        {
+            // The camera query control is made once before listening, with no
+            // brand, as the commands that query cameras expect it ready.
+            mrv::falloway::CCamQuery query;
+            query.setBrand(0);
+        }
+        startListening(context, server, line->port);
+    });
     const int code = ServiceHost::stopRequested() ? 0 : app.exec();
 
     server.closeAll();
     context.files().closeAll();
+    mrv::lang::mdl_ml::FreeLanguage();
     context.closeDatabase();
     context.log().CloseLog();
     ServiceHost::removePidFile(kServiceName);

@@ -1,7 +1,7 @@
 #pragma once
 // Start-up and lifetime of the publishing service: log, command line,
-// database, settings, then install, remove or run. Running, it waits for the
-// disk monitor's start-up event, listens on the port of PORT or PUBPORT
+// database, settings, language texts, then install, remove or run. Running,
+// it waits for the disk monitor's start-up event, listens on the port of PORT or PUBPORT
 // (900) and serves the remote command channel until SIGTERM.
 #include <QString>
 #include <QStringList>

@@ -28,8 +28,11 @@ bool WriteTransaction::begin()
     failed_ = false;
     error_.clear();
     local_ = !connection_.Remote();
-    if (!local_)
+    if (!local_) {
+        connection_.beginBatch();
+        open_ = true;
         return true;
+    }
     if (!connection_.ADODBConnection()->isOpen()) {
         fail(QStringLiteral("the database is not open"));
         return false;
@@ -65,8 +68,16 @@ bool WriteTransaction::commit()
         rollback();
         return false;
     }
-    if (!local_ || !open_)
+    if (!open_)
         return true;
+    if (!local_) {
+        open_ = false;
+        if (connection_.commitBatch() != 0) {
+            fail(connection_.lastError());
+            return false;
+        }
+        return true;
+    }
     if (!runLocal(QStringLiteral("COMMIT"))) {
         failed_ = true;
         rollback();
@@ -81,6 +92,10 @@ void WriteTransaction::rollback()
     if (!open_)
         return;
     open_ = false;
+    if (!local_) {
+        connection_.discardBatch();
+        return;
+    }
     QSqlQuery query(connection_.ADODBConnection()->database());
     query.exec(QStringLiteral("ROLLBACK"));
 }

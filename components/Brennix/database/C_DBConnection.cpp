@@ -1,5 +1,7 @@
 #include "database/C_DBConnection.h"
 
+#include "channel/StatementBatch.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
@@ -18,6 +20,12 @@ std::int32_t C_DBConnection::Execute(const Sql& p_Sql, std::int32_t* p_AffectedR
     std::int32_t result = -1;
     std::int32_t affected = 0;
     lastError_.clear();
+    if (Remote() && batch_) {
+        batch_->append(p_Sql.render());
+        if (p_AffectedRows)
+            *p_AffectedRows = 0;
+        return 0;
+    }
     if (Remote()) {
         if (SendCommand(1, p_Sql.render()) == 0) {
             // A reply too short to hold the status word is no success.
@@ -44,6 +52,47 @@ std::int32_t C_DBConnection::Execute(const Sql& p_Sql, std::int32_t* p_AffectedR
     closeChannel();
     if (p_AffectedRows)
         *p_AffectedRows = result == 0 ? affected : 0;
+    return result;
+}
+
+bool C_DBConnection::acceptsReplyCode(std::int32_t code) const
+{
+    return code == 1 || code == StatementBatch::kCommand;
+}
+
+void C_DBConnection::beginBatch()
+{
+    batch_.emplace();
+}
+
+std::int32_t C_DBConnection::commitBatch()
+{
+    lastError_.clear();
+    if (!batch_)
+        return 0;
+    const QStringList statements = std::move(*batch_);
+    batch_.reset();
+    if (statements.isEmpty() || !Remote())
+        return 0;
+    std::int32_t result = -1;
+    if (SendCommandBytes(StatementBatch::kCommand, StatementBatch::encode(statements)) == 0 &&
+        replyData_.size() >= 4) {
+        statusWord_ = qFromLittleEndian<qint32>(replyData_.constData());
+        result = statusWord_ == 0 ? 0 : -1;
+        if (result != 0) {
+            const qint32 failed = replyData_.size() >= 8 ? qFromLittleEndian<qint32>(replyData_.constData() + 4) : -1;
+            lastError_ = failed >= 0 ? QStringLiteral("the server refused statement %1 of %2; nothing was written")
+                                           .arg(failed + 1)
+                                           .arg(statements.size())
+                                     : QStringLiteral("the server could not run the write as one transaction; "
+                                                      "nothing was written");
+        }
+    } else {
+        lastError_ = lastRefused() ? QStringLiteral("the server refused the write (channel password, or more "
+                                                    "than one request can carry)")
+                                   : QStringLiteral("no answer from the server; the write may not have happened");
+    }
+    closeChannel();
     return result;
 }
 

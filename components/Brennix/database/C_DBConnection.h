@@ -7,7 +7,10 @@
 #include "database/Sql.h"
 #include "database/SqlConnection.h"
 
+#include <QStringList>
+
 #include <cstdint>
+#include <optional>
 
 namespace mrv::brennix {
 
@@ -25,6 +28,17 @@ public:
     // the number of records affected (local) or 0 (remote, or no count).
     std::int32_t Execute(const Sql& p_Sql, std::int32_t* p_AffectedRows = nullptr);
 
+    // A remote statement batch: from beginBatch() on, Execute on a remote
+    // connection only collects its statement (and answers 0); commitBatch()
+    // sends them all as one batch that the server runs in one transaction,
+    // 0 when every statement ran and was committed, -1 when none stays;
+    // discardBatch() drops them. Local connections ignore batches (their
+    // writers hold a transaction of their own).
+    void beginBatch();
+    bool batchOpen() const { return batch_.has_value(); }
+    std::int32_t commitBatch();
+    void discardBatch() { batch_.reset(); }
+
     // 0 when Remote; otherwise the connection's state (0 closed, 1 open).
     std::int16_t state();
     // Closes the connection when not Remote (it stays held and may be
@@ -38,12 +52,13 @@ public:
     const QString& lastError() const { return lastError_; }
 
 protected:
-    bool acceptsReplyCode(std::int32_t code) const override { return code == 1; }
+    bool acceptsReplyCode(std::int32_t code) const override;
 
 private:
     SqlConnectionPtr connection_;
     std::int32_t statusWord_ = 0;
     QString lastError_;
+    std::optional<QStringList> batch_;
 };
 
 } // namespace mrv::brennix

@@ -2,6 +2,7 @@
 // driven by the suite's channel classes and by raw sockets.
 #include "ServiceTestSupport.h"
 
+#include "channel/StatementBatch.h"
 #include "channel/modCodec.h"
 #include "database/C_Rcd.h"
 
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QThread>
 #include <QtEndian>
 
@@ -406,6 +408,87 @@ TEST(LindqvarPort, WithoutPortItemTheSettingPubportIsUsed)
         EXPECT_TRUE(service.waitForFinished(15000));
         EXPECT_EQ(service.exitCode(), 0);
     }
+}
+
+TEST_F(Lindqvar, StatementBatchRunsWholeOrNotAtAll)
+{
+    ASSERT_EQ(home.db.Execute("create table b (id integer primary key, t varchar(20))"), 0);
+    auto rows = [&] {
+        C_Rcd rcd;
+        QStringList out;
+        EXPECT_EQ(rcd.OpenRcd("select id, coalesce(t, 'NULL') from b order by id", home.db), 0);
+        for (; !rcd.RECEOF(); rcd.MoveNext())
+            out << rcd.Values(0).toString() + '=' + rcd.Values(1).toString();
+        return out.join(',');
+    };
+    RawChannel c(port);
+    const auto batch = [](const QStringList& statements) { return StatementBatch::encode(statements); };
+    // Each statement is rewritten as a single statement is.
+    EXPECT_EQ(c.call(StatementBatch::kCommand,
+                     batch({"insert into b values (1,'O''Hara')", "insert into b values (2,'')"})),
+              le32(0));
+    EXPECT_EQ(rows(), "1=O'Hara,2=NULL");
+    // The third statement fails: nothing of the batch stays, and the answer
+    // names the statement.
+    EXPECT_EQ(c.call(StatementBatch::kCommand, batch({"insert into b values (3,'x')", "update b set t='y' where id=1",
+                                                      "insert into b values (1,'dup')"})),
+              le32(-1) + le32(2));
+    EXPECT_EQ(rows(), "1=O'Hara,2=NULL");
+    EXPECT_EQ(c.call(StatementBatch::kCommand, "garbage"), le32(-1) + le32(-1));
+    EXPECT_EQ(c.call(StatementBatch::kCommand, le32(1) + le32(50) + "short"), le32(-1) + le32(-1));
+    // No transaction was left open: a single statement is committed at once
+    // and seen by another connection.
+    EXPECT_EQ(c.call(1, "insert into b values (4,'z')"), le32(0));
+    EXPECT_EQ(rows(), "1=O'Hara,2=NULL,4=z");
+    EXPECT_EQ(c.call(StatementBatch::kCommand, batch({})), le32(0));
+}
+
+TEST(LindqvarLanguage, StartAppliesThePendingChoiceAndEndsWithoutALanguage)
+{
+    Home home;
+    // A second language, chosen through the pending file.
+    QDir(home.root()).mkpath(QStringLiteral("tmp"));
+    {
+        QFile texts(home.path(QStringLiteral("lang/it.txt")));
+        ASSERT_TRUE(texts.open(QIODevice::WriteOnly));
+        texts.write("1049\tGuasto: %1\n");
+        QFile pending(home.path(QStringLiteral("tmp/def.lng")));
+        ASSERT_TRUE(pending.open(QIODevice::WriteOnly));
+        pending.write("352\r\n");
+    }
+    ASSERT_EQ(home.db.Execute("insert into lng (value, file, actv) values (352, 'lang/it.txt', 0)"), 0);
+    // A port taken by someone else makes the listener fail with an error line.
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+    const QString logFile = home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd")));
+    auto logText = [&] {
+        QFile f(logFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QProcess service;
+    service.setProcessChannelMode(QProcess::ForwardedChannels);
+    service.start(QStringLiteral(LINDQVAR_PATH), {QStringLiteral("-DEBUG$PORT#%1").arg(taken.serverPort())});
+    ASSERT_TRUE(service.waitForStarted());
+    for (int i = 0; i < 200 && !logText().contains("StartListening"); ++i)
+        QThread::msleep(50);
+    EXPECT_TRUE(logText().contains("\t\x01Guasto: StartListening")) << logText().toStdString();
+    EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("tmp/def.lng"))));
+    C_Rcd rcd;
+    ASSERT_EQ(rcd.OpenRcd("select value from lng where actv=1", home.db), 0);
+    EXPECT_EQ(rcd.Values(0).toInt(), 352);
+    rcd.MoveNext();
+    EXPECT_TRUE(rcd.RECEOF());
+    rcd.CloseRcd();
+    service.terminate();
+    ASSERT_TRUE(service.waitForFinished(15000));
+    EXPECT_EQ(service.exitCode(), 0);
+
+    // Without an active language the service logs why and ends.
+    ASSERT_EQ(home.db.Execute("update lng set actv=0"), 0);
+    service.start(QStringLiteral(LINDQVAR_PATH), {QStringLiteral("-DEBUG$PORT#%1").arg(freePort())});
+    ASSERT_TRUE(service.waitForFinished(30000));
+    EXPECT_NE(service.exitCode(), 0);
+    EXPECT_TRUE(logText().contains("\t\x01Language library error. no language is active")) << logText().toStdString();
 }
 
 } // namespace

@@ -341,4 +341,59 @@ TEST_F(RemoteRecords, MacOfAnUnknownAddressIsEmpty)
     EXPECT_TRUE(mac.GetMACAddrByIP(address).isEmpty());
 }
 
+TEST_F(RemoteRecords, AFailingStatementWritesNothingRemotely)
+{
+    const char* refuse = "create trigger refuse_regions before insert on refrgns begin select raise(abort, 'refused'); end";
+    auto count = [&](const char* sql) {
+        C_Rcd rcd;
+        EXPECT_EQ(rcd.OpenRcd(sql, home.db), 0);
+        return rcd.Values(0).toInt();
+    };
+    ASSERT_EQ(home.db.Execute(refuse), 0);
+    C_DBCam cam;
+    cam.setDBConn(&remoteDb);
+    cam.Brand = QStringLiteral("AXIS");
+    cam.setModel(QStringLiteral("AXIS Q6135-LE PTZ Network Camera")); // keeps its presets in rows
+    cam.Nm = QStringLiteral("gate");
+    cam.ip = QStringLiteral("192.0.2.8");
+    auto p = std::make_shared<C_Positions>();
+    p->Nm = QStringLiteral("door");
+    cam.positionsCll().Add(p, QStringLiteral("P0"));
+    cam.rgnsCll().Add(std::make_shared<C_Rgns>());
+    EXPECT_EQ(cam.AddCamToDb(), -1);
+    EXPECT_FALSE(cam.lastError().isEmpty());
+    EXPECT_EQ(count("select count(*) from ref where cod >= 0"), 0);
+    EXPECT_EQ(count("select count(*) from refpos"), 0);
+    EXPECT_EQ(count("select count(*) from cxprofiles"), 0);
+
+    // An update refused half-way leaves the stored camera as it was.
+    ASSERT_EQ(home.db.Execute("drop trigger refuse_regions"), 0);
+    cam.rgnsCll().Clear();
+    ASSERT_EQ(cam.AddCamToDb(), 0) << cam.lastError().toStdString();
+    ASSERT_EQ(home.db.Execute(refuse), 0);
+    cam.Nm = QStringLiteral("changed");
+    cam.positionsCll().Clear();
+    cam.rgnsCll().Add(std::make_shared<C_Rgns>());
+    EXPECT_EQ(cam.UpdateCam(), -1);
+    C_Rcd name;
+    ASSERT_EQ(name.OpenRcd("select nm from ref where cod=0", home.db), 0);
+    EXPECT_EQ(name.Values(0).toString(), QStringLiteral("gate"));
+    EXPECT_EQ(count("select count(*) from refpos where ccam=0"), 1);
+
+    // The same for an I/O device and its inputs.
+    ASSERT_EQ(home.db.Execute("create trigger refuse_inputs before insert on vzembin begin select raise(abort, 'no'); "
+                              "end"),
+              0);
+    C_DBIODevice dev;
+    dev.setDBConn(&remoteDb);
+    dev.Brand = QStringLiteral("MOXA");
+    dev.Nm = QStringLiteral("box");
+    auto in = std::make_shared<C_Inputs>();
+    in->Nm = QStringLiteral("in0");
+    dev.inputsCll().Add(in);
+    const int devices = count("select count(*) from netzemb");
+    EXPECT_EQ(dev.AddDevToDb(), -1);
+    EXPECT_EQ(count("select count(*) from netzemb"), devices);
+}
+
 } // namespace

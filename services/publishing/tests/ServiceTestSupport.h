@@ -4,6 +4,7 @@
 #include "channel/RemoteChannel.h"
 #include "database/C_DBConnection.h"
 #include "database/SharedDatabase.h"
+#include "mrvlang/mdl_ml.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -32,6 +33,7 @@ public:
         QString error;
         created_ = mrv::brennix::SharedDatabase::create(database(), &error);
         EXPECT_TRUE(created_) << error.toStdString();
+        EXPECT_TRUE(mrv::lang::installDefaultTexts(nullptr, &error)) << error.toStdString();
         EXPECT_TRUE(db.ADODBConnection()->open(database(), &error)) << error.toStdString();
         mrv::brennix::Sql pub("insert into prms (nm,val) values ('PUB',?)");
         pub << QString::fromLatin1(kPassword);
