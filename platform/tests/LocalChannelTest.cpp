@@ -1,0 +1,207 @@
+#include "mrv/platform/LocalChannel.h"
+
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+using mrv::platform::LocalChannelClient;
+using mrv::platform::LocalChannelServer;
+using mrv::platform::localChannelPath;
+using mrv::platform::PeerCredentials;
+using mrv::platform::test::ChildProcess;
+using mrv::platform::test::TempHome;
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// Serves on a thread of its own until stopped, answering "re:" + request,
+// and no reply at all to "quiet".
+class Echo {
+public:
+    explicit Echo(LocalChannelServer& server) : server_(server)
+    {
+        thread_ = std::thread([this] {
+            while (!stop_)
+                server_.serve(
+                    [](const Bytes& request, const PeerCredentials&) -> std::optional<Bytes> {
+                        if (request == bytes("quiet"))
+                            return std::nullopt;
+                        Bytes reply = bytes("re:");
+                        reply.insert(reply.end(), request.begin(), request.end());
+                        return reply;
+                    },
+                    50ms);
+        });
+    }
+    ~Echo()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    LocalChannelServer& server_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// In a forked child: become `uid`/`gid` without supplementary groups.
+bool becomeUser(uid_t uid, gid_t gid)
+{
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0;
+}
+
+} // namespace
+
+TEST(LocalChannel, RequestAndReplyBetweenProcesses)
+{
+    TempHome home;
+    std::string error;
+    auto server = LocalChannelServer::create("Global\\CmdTest", &error);
+    ASSERT_TRUE(server) << error;
+    EXPECT_EQ(server->path(), localChannelPath("cmdtest"));
+    struct stat st{};
+    ASSERT_EQ(::stat(server->path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u) << "owner and group only";
+    EXPECT_FALSE(LocalChannelServer::create("cmdtest", &error)) << "one server per name";
+    EXPECT_NE(error.find("another process"), std::string::npos) << error;
+
+    Echo echo(*server);
+    ChildProcess child([](ChildProcess&) {
+        const Bytes big(40000, 0x5A);
+        auto r = LocalChannelClient::request("cmdtest", big.data(), big.size());
+        if (!r.ok || !r.replied || r.reply.size() != big.size() + 3 || r.reply[3] != 0x5A)
+            return 1;
+        auto q = LocalChannelClient::request("cmdtest", "quiet", 5);
+        return q.ok && !q.replied ? 0 : 2;
+    });
+    EXPECT_EQ(child.wait(), 0);
+}
+
+TEST(LocalChannel, NoServerAndSilentServer)
+{
+    TempHome home;
+    auto r = LocalChannelClient::request("nobody", "x", 1, 500ms);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("not served"), std::string::npos) << r.error;
+
+    // A server that never serves: the client gives up at its time-out.
+    auto server = LocalChannelServer::create("idle");
+    ASSERT_TRUE(server);
+    const auto start = std::chrono::steady_clock::now();
+    r = LocalChannelClient::request("idle", "x", 1, 300ms);
+    EXPECT_FALSE(r.ok);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+    EXPECT_NE(r.error.find("in time"), std::string::npos) << r.error;
+    // The abandoned request is dropped quietly.
+    EXPECT_LE(server->processPending([](const Bytes&, const PeerCredentials&) { return std::optional<Bytes>(); }), 1u);
+
+    // A dead server's socket file is taken over by the next one.
+    server.reset();
+    ChildProcess dead([](ChildProcess& self) {
+        auto s = LocalChannelServer::create("idle");
+        self.ready();
+        ::pause();
+        return s ? 0 : 1;
+    });
+    ASSERT_TRUE(dead.waitReady());
+    EXPECT_FALSE(LocalChannelServer::create("idle"));
+    dead.kill();
+    dead.wait();
+    EXPECT_TRUE(LocalChannelServer::create("idle"));
+}
+
+TEST(LocalChannel, ConcurrentClientsGetTheirOwnReplies)
+{
+    TempHome home;
+    auto server = LocalChannelServer::create("busy");
+    ASSERT_TRUE(server);
+    Echo echo(*server);
+    std::vector<std::unique_ptr<ChildProcess>> clients;
+    for (int k = 0; k < 6; ++k)
+        clients.push_back(std::make_unique<ChildProcess>([k](ChildProcess&) {
+            for (int i = 0; i < 50; ++i) {
+                const std::string text = "client " + std::to_string(k) + " request " + std::to_string(i) +
+                                         std::string(static_cast<std::size_t>(100 * k), 'x');
+                auto r = LocalChannelClient::request("busy", text.data(), text.size());
+                if (!r.ok || r.reply != bytes("re:" + text))
+                    return 1;
+            }
+            return 0;
+        }));
+    for (auto& c : clients)
+        EXPECT_EQ(c->wait(30s), 0);
+}
+
+TEST(LocalChannel, OnlyTheSuitesUserAndGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    ::chmod((home.dir() / "run").c_str(), 0755);
+    auto server = LocalChannelServer::create("guarded");
+    ASSERT_TRUE(server);
+    Echo echo(*server);
+    const uid_t stranger = 65534;
+
+    // The socket file keeps other users out.
+    ChildProcess outsider([&](ChildProcess&) {
+        if (!becomeUser(stranger, stranger))
+            return 9;
+        auto r = LocalChannelClient::request("guarded", "hi", 2, 2s);
+        return !r.ok && r.error.find("access") != std::string::npos ? 0 : 1;
+    });
+    EXPECT_EQ(outsider.wait(), 0);
+
+    // With the file opened up (a careless administrator), the peer check
+    // still refuses them.
+    ::chmod(server->path().parent_path().c_str(), 0777);
+    ::chmod(server->path().c_str(), 0666);
+    ChildProcess sneaky([&](ChildProcess&) {
+        if (!becomeUser(stranger, stranger))
+            return 9;
+        auto r = LocalChannelClient::request("guarded", "hi", 2, 2s);
+        return !r.ok && r.error.find("refused") != std::string::npos ? 0 : 1;
+    });
+    EXPECT_EQ(sneaky.wait(), 0);
+    EXPECT_EQ(server->refusedCount(), 1u);
+    ASSERT_TRUE(server->lastRefused());
+    EXPECT_EQ(server->lastRefused()->uid, stranger);
+
+    // Another user of the suite's group is served.
+    ChildProcess member([&](ChildProcess&) {
+        if (!becomeUser(stranger, ::getegid()))
+            return 9;
+        auto r = LocalChannelClient::request("guarded", "hi", 2, 2s);
+        return r.ok && r.reply == bytes("re:hi") ? 0 : 1;
+    });
+    EXPECT_EQ(member.wait(), 0);
+}
+
+TEST(LocalChannel, PeerRule)
+{
+    struct Case {
+        PeerCredentials peer;
+        bool allowed;
+    } cases[] = {
+        {{1, 1000, 1000, {}}, true},     // the suite's user
+        {{1, 1001, 1000, {}}, true},     // its group
+        {{1, 1001, 1001, {27, 1000}}, true}, // supplementary member
+        {{1, 0, 0, {}}, true},           // root
+        {{1, 1001, 1001, {27}}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mrv::platform::localChannelPeerAllowed(c.peer, 1000, 1000), c.allowed) << c.peer.uid;
+}
