@@ -1,0 +1,128 @@
+#pragma once
+// The service's local command channel: programs on the same computer list,
+// pause, stop and restart the recording processes and name a camera whose
+// detection settings changed. Requests arrive over the "alm_pipe" local
+// channel (mrv::platform::LocalChannel), one record per connection, and are
+// served one at a time on the service's event loop; two named events ask for
+// a rebuild of today's tasks and for the detection settings of the named
+// camera to be reloaded, and are looked at on a one-second tick.
+//
+// Records, integers little-endian:
+//   request  command (1 byte), body length (int32), body (int32 values)
+//   reply    command (1 byte, as sent), reply length (int32), reply data
+// Command 1 lists the processes as 27-byte ProcessRecords; 2 pauses or
+// resumes, 3 stops and 4 restarts the processes whose window handles the body
+// names (2 without handles: every process; 3 and 4 without handles: none);
+// 5 stores the body's camera code as the motion-refresh camera and sends no
+// reply (the connection is closed when it is stored).
+#include "ServiceEnv.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace mrv::platform {
+class LocalChannelServer;
+class NamedEvent;
+} // namespace mrv::platform
+
+namespace mrv::corrimar {
+
+// One recording control as the channel sees it.
+struct CmdProcess {
+    std::int32_t hwnd = 0;
+    std::int16_t prog = -1;
+    std::int32_t camera = -1;
+    std::uint8_t state = 3;
+    QDateTime startTime; // wall clock of the configured time zone
+    std::int16_t camId = -1;
+    std::int32_t recordingMode = 0;
+};
+
+// What the channel acts on: the list of live processes (ProcList) and the
+// service's recording controls. The service implements it over its control
+// array and day task list.
+class CommandTarget {
+public:
+    virtual ~CommandTarget() = default;
+    // The live processes, first to last.
+    virtual std::vector<CmdProcess> procList() = 0;
+    // Every loaded recording control, in index order.
+    virtual std::vector<CmdProcess> controls() = 0;
+    // Next stop time of the process at 1-based `position` of procList() as
+    // a day number, 0 when there is none.
+    virtual double nextStopTime(int position) = 0;
+    virtual void pause(std::int32_t hwnd) = 0;
+    virtual void stopProc(std::int32_t hwnd) = 0;
+    // Starts a new process for the program camera (0, or -1 on failure).
+    virtual std::int16_t launchProc(std::int16_t prog, std::int32_t camera) = 0;
+    virtual void refreshMovDet(std::int32_t hwnd) = 0;
+    // Rebuilds today's task list.
+    virtual void getTaskForToday() = 0;
+};
+
+class CommandFile : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kChannelName = "alm_pipe";
+    static constexpr const char* kRefreshTableEvent = "Global\\RefreshTableEvent";
+    static constexpr const char* kRefreshMovDetEvent = "Global\\RefreshMovDet";
+    static constexpr std::int32_t kNoCamera = -9999;
+    static constexpr int kProcessRecordSize = 27;
+
+    CommandFile(const ServiceEnv& env, CommandTarget& target, QObject* parent = nullptr);
+    ~CommandFile() override;
+
+    // Creates the channel and the two events and starts the tick; false
+    // (logged, *error set) when the channel cannot be created.
+    bool open(QString* error = nullptr);
+    void close();
+    bool isOpen() const;
+
+    // One request: the reply data (possibly empty), or nullopt for command 5,
+    // which is answered with nothing.
+    std::optional<QByteArray> ExecuteCommand(std::uint8_t command, const QByteArray& body);
+    // A request record as it arrives; the reply record, or nullopt when none
+    // is sent (command 5, or a record too short to carry its body).
+    std::optional<QByteArray> serveRecord(const QByteArray& request);
+    // The one-second tick: the two refresh events.
+    void Tm_Msg_Timer();
+
+    std::int32_t motionRefreshCamera() const { return motionRefreshCam_; }
+
+    // Record helpers for clients.
+    static QByteArray buildRequest(std::uint8_t command, const std::vector<std::int32_t>& values);
+    struct ProcessRecord {
+        std::int32_t hwnd = 0;
+        std::int16_t prog = 0;
+        std::int32_t camera = 0;
+        std::uint8_t state = 0;
+        double startTime = 0;
+        double nextStop = 0;
+    };
+    // The records of a command 1 reply record; nullopt when it is malformed.
+    static std::optional<std::vector<ProcessRecord>> parseProcessList(const QByteArray& reply);
+
+private:
+    void serveChannel();
+
+    const ServiceEnv& env_;
+    CommandTarget& target_;
+    std::unique_ptr<platform::LocalChannelServer> channel_;
+    std::unique_ptr<platform::NamedEvent> refreshTable_;
+    std::unique_ptr<platform::NamedEvent> refreshMovDet_;
+    QSocketNotifier* notifier_ = nullptr;
+    QTimer tmMsg_;
+    std::int32_t motionRefreshCam_ = kNoCamera;
+    std::size_t refusedLogged_ = 0;
+};
+
+} // namespace mrv::corrimar
