@@ -28,13 +28,14 @@ using mrv::platform::NamedEvent;
 
 namespace {
 
-QCoreApplication& app()
+// One application object per process, whichever test file makes it first.
+void app()
 {
     static int argc = 1;
     static char name[] = "corrimar_tests";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication a(argc, argv);
-    return a;
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
 }
 
 // ProcList and the control array as plain data; every action is noted.

@@ -21,13 +21,14 @@ using mrv::corrimar::ZEMBControl;
 
 namespace {
 
-QCoreApplication& app()
+// One application object per process, whichever test file makes it first.
+void app()
 {
     static int argc = 1;
     static char name[] = "corrimar_tests";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication a(argc, argv);
-    return a;
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
 }
 
 bool waitFor(const std::function<bool()>& done, int ms = 10000)
