@@ -121,6 +121,13 @@ void CommandFile::serveChannel()
             return std::nullopt;
         return std::vector<std::uint8_t>(reply->begin(), reply->end());
     });
+    logRefusals();
+}
+
+void CommandFile::logRefusals()
+{
+    if (!channel_)
+        return;
     if (const std::size_t refused = channel_->refusedCount(); refused != refusedLogged_) {
         refusedLogged_ = refused;
         const auto peer = channel_->lastRefused();
@@ -233,6 +240,7 @@ std::optional<QByteArray> CommandFile::ExecuteCommand(std::uint8_t command, cons
 
 void CommandFile::Tm_Msg_Timer()
 {
+    logRefusals();
     bool tableSet = false;
     bool movDetSet = false;
     try {

@@ -70,7 +70,6 @@ public:
 };
 
 class CommandFile : public QObject {
-    Q_OBJECT
 public:
     static constexpr const char* kChannelName = "alm_pipe";
     static constexpr const char* kRefreshTableEvent = "Global\\RefreshTableEvent";
@@ -113,6 +112,7 @@ public:
 
 private:
     void serveChannel();
+    void logRefusals();
 
     const ServiceEnv& env_;
     CommandTarget& target_;

@@ -84,12 +84,8 @@ void MRVNetZEMBControl::takeLines()
             line.chop(1);
         const QString text = QString::fromLatin1(line);
         if (text.trimmed().isEmpty()) {
-            if (!record_.isEmpty() && (hasInputs_ || hasOutputs_)) {
-                const QString state = record_.join(QLatin1Char('\n'));
-                record_.clear();
-                hasInputs_ = hasOutputs_ = false;
-                emit OnNewState(state, static_cast<int>(state.size()));
-            }
+            if (!record_.isEmpty() && (hasInputs_ || hasOutputs_))
+                emitState();
             continue;
         }
         if (!text.contains(QLatin1Char('=')))
@@ -99,29 +95,36 @@ void MRVNetZEMBControl::takeLines()
         else if (text.startsWith(QLatin1String("OUTPUTS="), Qt::CaseInsensitive))
             hasOutputs_ = true;
         record_.append(text);
-        if (hasInputs_ && hasOutputs_) {
-            const QString state = record_.join(QLatin1Char('\n'));
-            record_.clear();
-            hasInputs_ = hasOutputs_ = false;
-            emit OnNewState(state, static_cast<int>(state.size()));
-        }
+        if (hasInputs_ && hasOutputs_)
+            emitState();
+        if (!reply_)
+            return; // stopped by the handler
     }
     if (pending_.size() > 64 * 1024)
         pending_.clear(); // no line is that long: not a state stream
 }
 
+void MRVNetZEMBControl::emitState()
+{
+    const QString state = record_.join(QLatin1Char('\n'));
+    record_.clear();
+    hasInputs_ = hasOutputs_ = false;
+    if (OnNewState)
+        OnNewState(state, static_cast<int>(state.size()));
+}
+
 void MRVNetZEMBControl::onFinished()
 {
     QNetworkReply* r = reply_;
-    if (!r || sender() != r)
+    if (!r)
         return;
     reply_ = nullptr;
     r->deleteLater();
     const bool broken = gotData_;
-    if (broken)
-        emit OnConnectionBroken();
-    else
-        emit OnConnectionFailed();
+    if (broken && OnConnectionBroken)
+        OnConnectionBroken();
+    else if (!broken && OnConnectionFailed)
+        OnConnectionFailed();
     if (reconnect_ && !reply_)
         retry_.start();
 }

@@ -3,13 +3,15 @@
 // HTTP response that never ends, one state record after the other, each with
 // an "INPUTS=" and an "OUTPUTS=" line) and raises OnNewState with the text of
 // each record on the owner's event loop. With Reconnect set it starts over by
-// itself after a broken or failed connection.
+// itself after a broken or failed connection. Its events are callbacks, run
+// on the owner's thread.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -17,7 +19,6 @@ class QNetworkReply;
 namespace mrv::corrimar {
 
 class MRVNetZEMBControl : public QObject {
-    Q_OBJECT
 public:
     explicit MRVNetZEMBControl(QObject* parent = nullptr);
     ~MRVNetZEMBControl() override;
@@ -41,12 +42,13 @@ public:
     void Stop();
     bool isPlaying() const { return reply_ != nullptr; }
 
-signals:
-    void OnConnectionBroken();
-    void OnConnectionFailed();
-    void OnNewState(const QString& state, int length);
+    // Events.
+    std::function<void()> OnConnectionBroken;
+    std::function<void()> OnConnectionFailed;
+    std::function<void(const QString& state, int length)> OnNewState;
 
 private:
+    void emitState();
     void onData();
     void onFinished();
     void takeLines();

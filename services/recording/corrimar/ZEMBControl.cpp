@@ -10,8 +10,7 @@ ZEMBControl::ZEMBControl(const ServiceEnv& env, FanOut fanOut, QObject* parent)
     , env_(env)
     , fanOut_(std::move(fanOut))
 {
-    connect(&control_, &MRVNetZEMBControl::OnNewState, this,
-            [this](const QString& state, int) { OnNewState(state); });
+    control_.OnNewState = [this](const QString& state, int) { OnNewState(state); };
 }
 
 ZEMBControl::FanOut ZEMBControl::toControls(std::function<std::vector<recording::ctrlRecording*>()> controls)

@@ -23,7 +23,6 @@ class ctrlRecording;
 namespace mrv::corrimar {
 
 class ZEMBControl : public QObject {
-    Q_OBJECT
 public:
     // Hands an output line to every recording control, in index order.
     using FanOut = std::function<void(const QString& outputs)>;

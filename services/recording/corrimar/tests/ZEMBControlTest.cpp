@@ -146,7 +146,7 @@ TEST(ZEMBControl, ReadsTheStreamAndReconnectsAfterTheModuleRestarts)
     int broken = 0;
     ZEMBControl link(env, [&](const QString& o) { handed << o; });
     MRVNetZEMBControl& c = link.control();
-    QObject::connect(&c, &MRVNetZEMBControl::OnConnectionBroken, [&] { ++broken; });
+    c.OnConnectionBroken = [&] { ++broken; };
     c.setUsername(QStringLiteral("root"));
     c.setPassword(QStringLiteral("yoft"));
     c.setURL(module.url());
@@ -176,7 +176,7 @@ TEST(ZEMBControl, WrongCredentialsFailTheConnection)
     StateServer module;
     MRVNetZEMBControl c;
     int failed = 0;
-    QObject::connect(&c, &MRVNetZEMBControl::OnConnectionFailed, [&] { ++failed; });
+    c.OnConnectionFailed = [&] { ++failed; };
     c.setUsername(QStringLiteral("root"));
     c.setPassword(QStringLiteral("wrong"));
     c.setURL(module.url());
