@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +57,21 @@ private:
     std::thread thread_;
 };
 
+// Clients are forked before the server starts its thread (a child forked
+// from a threaded process may inherit a lock held by another thread); they
+// wait for the parent's go, a file it creates.
+bool waitForGo(const std::filesystem::path& flag)
+{
+    for (int i = 0; i < 2000; ++i) {
+        if (::access(flag.c_str(), F_OK) == 0)
+            return true;
+        ::usleep(5000);
+    }
+    return false;
+}
+
+void go(const std::filesystem::path& flag) { ::close(::open(flag.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600)); }
+
 // In a forked child: become `uid`/`gid` without supplementary groups.
 bool becomeUser(uid_t uid, gid_t gid)
 {
@@ -67,6 +83,17 @@ bool becomeUser(uid_t uid, gid_t gid)
 TEST(LocalChannel, RequestAndReplyBetweenProcesses)
 {
     TempHome home;
+    const auto flag = home.dir() / "go";
+    ChildProcess child([&](ChildProcess&) {
+        if (!waitForGo(flag))
+            return 9;
+        const Bytes big(40000, 0x5A);
+        auto r = LocalChannelClient::request("cmdtest", big.data(), big.size());
+        if (!r.ok || !r.replied || r.reply.size() != big.size() + 3 || r.reply[3] != 0x5A)
+            return 1;
+        auto q = LocalChannelClient::request("cmdtest", "quiet", 5);
+        return q.ok && !q.replied ? 0 : 2;
+    });
     std::string error;
     auto server = LocalChannelServer::create("Global\\CmdTest", &error);
     ASSERT_TRUE(server) << error;
@@ -78,14 +105,7 @@ TEST(LocalChannel, RequestAndReplyBetweenProcesses)
     EXPECT_NE(error.find("another process"), std::string::npos) << error;
 
     Echo echo(*server);
-    ChildProcess child([](ChildProcess&) {
-        const Bytes big(40000, 0x5A);
-        auto r = LocalChannelClient::request("cmdtest", big.data(), big.size());
-        if (!r.ok || !r.replied || r.reply.size() != big.size() + 3 || r.reply[3] != 0x5A)
-            return 1;
-        auto q = LocalChannelClient::request("cmdtest", "quiet", 5);
-        return q.ok && !q.replied ? 0 : 2;
-    });
+    go(flag);
     EXPECT_EQ(child.wait(), 0);
 }
 
@@ -125,12 +145,12 @@ TEST(LocalChannel, NoServerAndSilentServer)
 TEST(LocalChannel, ConcurrentClientsGetTheirOwnReplies)
 {
     TempHome home;
-    auto server = LocalChannelServer::create("busy");
-    ASSERT_TRUE(server);
-    Echo echo(*server);
+    const auto flag = home.dir() / "go";
     std::vector<std::unique_ptr<ChildProcess>> clients;
     for (int k = 0; k < 6; ++k)
-        clients.push_back(std::make_unique<ChildProcess>([k](ChildProcess&) {
+        clients.push_back(std::make_unique<ChildProcess>([k, &flag](ChildProcess&) {
+            if (!waitForGo(flag))
+                return 9;
             for (int i = 0; i < 50; ++i) {
                 const std::string text = "client " + std::to_string(k) + " request " + std::to_string(i) +
                                          std::string(static_cast<std::size_t>(100 * k), 'x');
@@ -140,8 +160,12 @@ TEST(LocalChannel, ConcurrentClientsGetTheirOwnReplies)
             }
             return 0;
         }));
+    auto server = LocalChannelServer::create("busy");
+    ASSERT_TRUE(server);
+    Echo echo(*server);
+    go(flag);
     for (auto& c : clients)
-        EXPECT_EQ(c->wait(30s), 0);
+        EXPECT_EQ(c->wait(60s), 0);
 }
 
 TEST(LocalChannel, OnlyTheSuitesUserAndGroup)
@@ -150,44 +174,51 @@ TEST(LocalChannel, OnlyTheSuitesUserAndGroup)
         GTEST_SKIP() << "needs root to act as other users";
     TempHome home;
     ::chmod(home.dir().c_str(), 0755);
-    ::chmod((home.dir() / "run").c_str(), 0755);
-    auto server = LocalChannelServer::create("guarded");
-    ASSERT_TRUE(server);
-    Echo echo(*server);
+    const auto first = home.dir() / "first";
+    const auto second = home.dir() / "second";
     const uid_t stranger = 65534;
+    const gid_t suiteGroup = ::getegid();
 
-    // The socket file keeps other users out.
+    // Another user: the socket file keeps them out.
     ChildProcess outsider([&](ChildProcess&) {
-        if (!becomeUser(stranger, stranger))
+        if (!waitForGo(first) || !becomeUser(stranger, stranger))
             return 9;
         auto r = LocalChannelClient::request("guarded", "hi", 2, 2s);
         return !r.ok && r.error.find("access") != std::string::npos ? 0 : 1;
     });
-    EXPECT_EQ(outsider.wait(), 0);
-
-    // With the file opened up (a careless administrator), the peer check
-    // still refuses them.
-    ::chmod(server->path().parent_path().c_str(), 0777);
-    ::chmod(server->path().c_str(), 0666);
+    // The same user once the file is opened up (a careless administrator):
+    // the peer check still refuses them.
     ChildProcess sneaky([&](ChildProcess&) {
-        if (!becomeUser(stranger, stranger))
+        if (!waitForGo(second) || !becomeUser(stranger, stranger))
             return 9;
         auto r = LocalChannelClient::request("guarded", "hi", 2, 2s);
         return !r.ok && r.error.find("refused") != std::string::npos ? 0 : 1;
     });
-    EXPECT_EQ(sneaky.wait(), 0);
-    EXPECT_EQ(server->refusedCount(), 1u);
-    ASSERT_TRUE(server->lastRefused());
-    EXPECT_EQ(server->lastRefused()->uid, stranger);
-
     // Another user of the suite's group is served.
     ChildProcess member([&](ChildProcess&) {
-        if (!becomeUser(stranger, ::getegid()))
+        if (!waitForGo(first) || !becomeUser(stranger, suiteGroup))
             return 9;
         auto r = LocalChannelClient::request("guarded", "hi", 2, 2s);
         return r.ok && r.reply == bytes("re:hi") ? 0 : 1;
     });
+
+    auto server = LocalChannelServer::create("guarded");
+    ASSERT_TRUE(server);
+    ::chmod((home.dir() / "run").c_str(), 0755);
+    ::chmod(server->path().parent_path().c_str(), 0770);
+    Echo echo(*server);
+    go(first);
+    EXPECT_EQ(outsider.wait(), 0);
     EXPECT_EQ(member.wait(), 0);
+    EXPECT_EQ(server->refusedCount(), 0u);
+
+    ::chmod(server->path().parent_path().c_str(), 0777);
+    ::chmod(server->path().c_str(), 0666);
+    go(second);
+    EXPECT_EQ(sneaky.wait(), 0);
+    EXPECT_EQ(server->refusedCount(), 1u);
+    ASSERT_TRUE(server->lastRefused());
+    EXPECT_EQ(server->lastRefused()->uid, stranger);
 }
 
 TEST(LocalChannel, PeerRule)
