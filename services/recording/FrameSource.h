@@ -3,15 +3,32 @@
 // stream, the last compressed frame with its camera time stamp, audio, and
 // the events raised on the owner's thread. The camera control adapts to it.
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
 
 namespace mrv::recording {
 
+// How the camera is reached, given before Play. The address carries no
+// credentials: user and password come apart from it.
+struct StreamSettings {
+    QString url;            // stream address in the suite's connection grammar
+    QString user, password;
+    std::int32_t timeoutMs = 10000;
+    QString make;           // the camera's make key ("AXIS", "BOSCH" ...)
+    QString dispatcher;     // relay address; empty: a direct connection
+    bool audio = false;     // receive the camera's audio
+    bool mute = false;
+    QString audioUrl;       // a separate audio address, or empty
+};
+
 class FrameSource {
 public:
     virtual ~FrameSource() = default;
+
+    // Sets the connection up; does not connect (Play does).
+    virtual void SetUp(const StreamSettings& /*settings*/) {}
 
     virtual void Play() = 0;
     virtual void Stop() = 0;

@@ -98,6 +98,8 @@ ctrlRecording::ctrlRecording(QString connectionName, QObject* parent)
 {
     tmrPostAlarm_.setInterval(1000);
     connect(&tmrPostAlarm_, &QTimer::timeout, this, &ctrlRecording::tmrPostAlarm_Timer);
+    tmrLowFR_.setInterval(60000);
+    connect(&tmrLowFR_, &QTimer::timeout, this, &ctrlRecording::tmrLowFR_Timer);
 }
 
 ctrlRecording::~ctrlRecording()
@@ -231,6 +233,7 @@ std::int16_t ctrlRecording::StartProc(std::int32_t p_prog, std::int32_t p_Cam, b
     compression_ = static_cast<std::uint8_t>(q.value(11).toInt());
     brand_ = q.value(3).toString();
     motionThreshold_ = q.value(16).toFloat();
+    extras().useDispatcher = q.value(17).toInt() != 0;
     if (!noProgram) {
         const QString opts = q.value(18).toString();
         const qsizetype bar = opts.indexOf(QLatin1Char('|'));
@@ -284,9 +287,19 @@ std::int16_t ctrlRecording::StartProc(std::int32_t p_prog, std::int32_t p_Cam, b
     nmx_ = noProgram ? QString() : q.value(15).toString();
     bool fsNumeric = false;
     const int fs = q.value(0).toInt(&fsNumeric);
+    // Snapshot polling is for MJPEG profiles; a stream of another format is
+    // streamed whatever the profile's rate flags say.
+    if (!setSnapMode(q.value(0), q.value(QStringLiteral("flags")).toInt())) {
+        writeLog(1049, QStringLiteral("in %1: StartProc 11 : a snapshot rate of 0").arg(camName_), true, tagWith(11));
+        SetState(Failed);
+        return -1;
+    }
+    if (videoFormat_ != 0)
+        snapMode_ = false;
     frameRate_ = fsNumeric ? static_cast<std::uint8_t>(fs) : 5;
     // Recording folder: a local folder; an empty one is the program folder.
-    QString folder = q.value(1).toString().trimmed();
+    // A share folder may carry its login behind a TAB: never part of a path.
+    QString folder = folder_.isEmpty() ? q.value(1).toString().section(QLatin1Char('\t'), 0, 0).trimmed() : folder_;
     if (folder.isEmpty())
         folder = QDir::currentPath();
     if (!folder.endsWith(QLatin1Char('/')))
@@ -333,6 +346,13 @@ std::int16_t ctrlRecording::StartProcInt()
     }
     if (streamIndex_ * 16 + camNum_ > 255) {
         writeLog(1049, QStringLiteral("in %1: StartProcInt 0 6 : channel out of range").arg(camName_), true, tagWith(6));
+        StopCamera();
+        SetState(Failed);
+        return -1;
+    }
+    QString error;
+    if (!setUpCamera(&error)) {
+        writeLog(1049, QStringLiteral("in %1: StartProcInt 0 0 : %2").arg(camName_, error), true, tagWith(0));
         StopCamera();
         SetState(Failed);
         return -1;
@@ -385,6 +405,7 @@ void ctrlRecording::Pause()
 void ctrlRecording::StopProc()
 {
     ctrlInput_ = -1;
+    tmrLowFR_.stop();
     paused_ = true;
     if (flags_ & FLAG_MOTION) {
         tmrPostAlarm_.stop();
@@ -587,6 +608,9 @@ void ctrlRecording::OnConnectionBroken()
 {
     if (rec_)
         rec_->ReSync();
+    // A snapshot connection ends after each picture.
+    if (snapMode_ && imageSeen_)
+        return;
     SetState(Starting);
     writeLog(1051, camName_, true, tag());
     connLost_ = true;

@@ -15,6 +15,7 @@
 
 namespace mrv::brennix {
 class CActiveRecording;
+class C_DBCam;
 }
 
 namespace mrv::recording {
@@ -44,6 +45,15 @@ public:
     ~ctrlRecording() override;
 
     void setFrameSource(FrameSource* source);
+    // The relay address (setting DISPATCHER, read by the service at its
+    // start) for cameras whose profile streams through the relay.
+    void setDispatcher(const QString& address) { dispatcher_ = address; }
+    // A recording folder that replaces the one of the task's row (for a
+    // task run by hand); empty: the row's.
+    void setFolder(const QString& folder) { folder_ = folder; }
+    // How the frame source was last set up (the address without credentials).
+    const StreamSettings& streamSettings() const { return settings_; }
+    bool snapMode() const { return snapMode_; }
     void setLogSink(LogSink sink) { log_ = std::move(sink); }
     // Where processes of this service keep temporary files (pre-alarm clips).
     static std::int32_t flagsForMode(std::int32_t mode);
@@ -123,6 +133,10 @@ public:
     void OnMetaData(std::int16_t Id, const QByteArray& Data);
     // One second of the post-alarm countdown (the timer's tick).
     void tmrPostAlarm_Timer();
+    // One tick of snapshot polling.
+    void tmrLowFR_Timer();
+    std::int32_t lowFrInterval() const { return tmrLowFR_.interval(); }
+    std::int32_t snapTicks() const { return snapTicks_; }
     bool postAlarmRunning() const { return tmrPostAlarm_.isActive(); }
     std::int32_t postAlarmCount() const { return postAlarmCount_; }
 
@@ -136,6 +150,13 @@ private:
     void writeLog(int number, const QString& text, bool error, const QString& tag) const;
     void SetState(std::uint8_t s);
     std::int16_t StartProcInt();
+    // The camera's driver gives the stream address of the task's format;
+    // false with `error` set when there is none.
+    bool setUpCamera(QString* error);
+    // Snapshot polling from the profile's flags and rate (`fs`); false when
+    // a per-minute or per-hour rate is 0.
+    bool setSnapMode(const QVariant& fs, std::int32_t profileFlags);
+    brennix::C_DBCam* cameraRecord();
     std::int16_t StartRecording();
     void StopRecording();
     void ProcessFrame();
@@ -173,6 +194,11 @@ private:
     LogSink log_;
     std::unique_ptr<brennix::CActiveRecording> rec_;
     QTimer tmrPostAlarm_;
+    QTimer tmrLowFR_;
+    QString dispatcher_, folder_;
+    StreamSettings settings_;
+    bool snapMode_ = false;
+    std::int32_t snapTicks_ = 0, snapCountdown_ = 0;
 
     std::int32_t recId_ = -1;
     bool insertMarkers_ = false;

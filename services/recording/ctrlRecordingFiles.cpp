@@ -25,12 +25,15 @@ constexpr std::int32_t kCameraCarriedBit = 0x400000;
 constexpr int kPrivilegeTries = 3;
 constexpr int kPrivilegeRetryMs = 500;
 
+} // namespace
+
 // The camera record, over a connection of the control's own to the shared
 // database file; nothing when the camera cannot be loaded.
-brennix::C_DBCam* loadCamera(RecordingExtras& x, const QString& connectionName, std::int32_t camera)
+brennix::C_DBCam* ctrlRecording::cameraRecord()
 {
+    RecordingExtras& x = extras();
     if (!x.dbConn.ADODBConnection()->isOpen()) {
-        const QString file = QSqlDatabase::database(connectionName, false).databaseName();
+        const QString file = QSqlDatabase::database(db_, false).databaseName();
         if (file.isEmpty() || !x.dbConn.ADODBConnection()->open(file))
             return nullptr;
     }
@@ -38,12 +41,10 @@ brennix::C_DBCam* loadCamera(RecordingExtras& x, const QString& connectionName, 
         x.dbCam = std::make_unique<brennix::C_DBCam>();
         x.dbCam->setDBConn(&x.dbConn);
     }
-    if (x.dbCam->LoadCamera(static_cast<std::int16_t>(camera)) != 0)
+    if (x.dbCam->LoadCamera(static_cast<std::int16_t>(camera_)) != 0)
         return nullptr;
     return x.dbCam.get();
 }
-
-} // namespace
 
 void ctrlRecording::writeCompanionFiles(double expiry, std::int32_t whenexpired)
 {
@@ -57,7 +58,7 @@ void ctrlRecording::writeCompanionFiles(double expiry, std::int32_t whenexpired)
                  tagWith(75));
     // The camera definition beside the recording, so that it can be shown
     // without the database.
-    if (brennix::C_DBCam* cam = loadCamera(extras(), db_, camera_)) {
+    if (brennix::C_DBCam* cam = cameraRecord()) {
         if (cam->SaveToFile(recFile_ + QStringLiteral(".rcm")) != 0)
             writeLog(1049, QStringLiteral("in %1: StartRecording cannot write %2.rcm").arg(camName_, recFile_), true,
                      tagWith(75));
@@ -79,7 +80,7 @@ bool ctrlRecording::copyPrivileges(QString* error)
     q.finish();
     if (rows.empty())
         return true;
-    brennix::C_DBCam* cam = loadCamera(extras(), db_, camera_);
+    brennix::C_DBCam* cam = cameraRecord();
     for (auto& [usr, priv] : rows) {
         if (cam) {
             const auto entry = cam->UserPrivCll().find(QStringLiteral("k") + usr.toString());

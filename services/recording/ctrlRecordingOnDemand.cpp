@@ -146,6 +146,7 @@ std::int16_t ctrlRecording::StartProc2(std::int32_t p_Cam, std::uint8_t p_Res, s
     case 3: case 4: format = brand_ == QLatin1String("BOSCH") ? 2 : 1; unicast_ = type == 3; break;
     case 5: case 6: format = 3; unicast_ = type == 5; break;
     case 7: case 8: format = 4; unicast_ = type == 7; break;
+    case 9: case 10: format = 5; unicast_ = type == 9; break;
     default: break;
     }
     camName_ = q.value(6).toString();
@@ -160,6 +161,7 @@ std::int16_t ctrlRecording::StartProc2(std::int32_t p_Cam, std::uint8_t p_Res, s
     audioEnabled_ = p_audio;
     nmx_ = p_Description;
     frameRate_ = p_FR;
+    snapMode_ = false;
 
     QString folder;
     if (!p_path.trimmed().isEmpty()) {
@@ -179,7 +181,10 @@ std::int16_t ctrlRecording::StartProc2(std::int32_t p_Cam, std::uint8_t p_Res, s
     model_ = q.value(4).toString();
     camNum_ = q.value(5).toInt();
     q.finish();
-    StartProcInt();
+    if (StartProcInt() != 0) {
+        dropReservedRow();
+        return -1;
+    }
     inputState_ = 0;
     return 0;
 }

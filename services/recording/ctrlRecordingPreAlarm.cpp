@@ -2,6 +2,7 @@
 // task connects, inserted in front of the recording when it is ready.
 #include "ctrlRecording.h"
 
+#include "CameraRow.h"
 #include "RecordingExtras.h"
 
 #include "recording/CActiveRecording.h"
@@ -30,34 +31,19 @@ void ctrlRecording::startPreAlarm()
         x.inetPrealarm = std::make_unique<InetTransfer>();
     // Address, port and credentials from the camera's row; the credentials
     // go to the transfer, never into the address.
-    QString host, user, password;
-    std::int32_t port = 80;
+    const CameraRow row = ReadCameraRow(db_, camera_);
     std::uint8_t numCams = 0;
-    QSqlQuery q(QSqlDatabase::database(db_, false));
-    q.prepare(QStringLiteral("select ip, port, usr, pwd, brnd, mdl from ref where cod = ?"));
-    q.addBindValue(camera_);
-    if (q.exec() && q.next()) {
-        host = q.value(0).toString().trimmed();
-        port = q.value(1).toInt();
-        user = q.value(2).toString();
-        password = q.value(3).toString();
+    if (row.found) {
         mrv::hawkridge::CHawkridge model;
-        model.setBrand(q.value(4).toString().toStdString());
-        model.setModel(q.value(5).toString().toStdString());
+        model.setBrand(row.make.toStdString());
+        model.setModel(row.model.toStdString());
         model.LoadProperties();
         numCams = static_cast<std::uint8_t>(std::clamp<int>(model.NumOfCams(), 0, 255));
-        q.finish();
-        if (host.startsWith(QStringLiteral("ONVIF("))) {
-            // An ONVIF device is reached at the address its discovery noted.
-            q.prepare(QStringLiteral("select addr, port from onvifdevices where uuid = ?"));
-            q.addBindValue(host.mid(6, host.size() - 7).toUpper());
-            host.clear();
-            if (q.exec() && q.next()) {
-                host = q.value(0).toString().trimmed();
-                port = q.value(1).toInt();
-            }
-        }
     }
+    const QString& host = row.host;
+    const std::int32_t port = row.found ? row.port : 80;
+    const QString& user = row.user;
+    const QString& password = row.password;
     auto p = std::make_unique<C_PreAlarm>();
     p->setInetCtrl(x.inetPrealarm.get());
     p->setM_CameraName(camName_);

@@ -126,35 +126,8 @@ protected:
     int startCamera(int busy)
     {
         const QString root = home_.filePath("camera");
-        QDir().mkpath(root);
-        // The clip's frames as a recording section holds them.
-        mrv::brennix::CActiveRecording w;
-        const std::string base = home_.filePath("cam/clip").toStdString();
-        QDir().mkpath(home_.filePath("cam"));
-        w.setFileName(base);
-        w.Initialize("cam", 3);
-        for (int i = 0; i < 20; ++i)
-            w.AddVideo(units_[static_cast<std::size_t>(i)], kStart + i * 100 * kMs);
-        w.finish();
-        QFile hhh(QString::fromStdString(base) + ".hhh");
-        if (!hhh.open(QIODevice::ReadOnly))
+        if (!writeCameraClip(root, home_.filePath("cam"), units_))
             return -1;
-        const QByteArray entries = hhh.readAll();
-        QByteArray index;
-        const QDateTime start(QDate(2019, 3, 7), QTime(11, 13, 18), Qt::UTC);
-        for (qsizetype j = 0; j * 16 < entries.size(); ++j) {
-            index.append(entries.mid(j * 16 + 8, 8));
-            index.append(start.addMSecs(j * 100).toString("yyyyMMddHHmmss").toLatin1());
-        }
-        QFile out(root + "/20190307111318.hhh");
-        out.open(QIODevice::WriteOnly);
-        out.write(index);
-        out.close();
-        QFile::copy(QString::fromStdString(base) + ".dat", root + "/20190307111318.dat");
-        QFile note(root + "/lastalarm.txt");
-        note.open(QIODevice::WriteOnly);
-        note.write("20190307\n20190307111318\n");
-        note.close();
         server_.start("/usr/bin/python3", {RECCTL_TEST_DIR "/prealarm_camera.py", root, "u", "p w", QString::number(busy)});
         if (!server_.waitForStarted() || !server_.waitForReadyRead(10000))
             return -1;

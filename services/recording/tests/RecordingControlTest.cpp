@@ -2,6 +2,7 @@
 // H.264 clip made by ffmpeg, writing into a real shared database file.
 #include "ctrlRecording.h"
 
+#include "database/CGlobal.h"
 #include "database/SharedDatabase.h"
 #include "recording/CRecording.h"
 #include "recording/TimeHelpers.h"
@@ -100,6 +101,8 @@ protected:
         ::setenv("MORVANE_HOME", home_.path().toLocal8Bit().constData(), 1);
         QDir(home_.path()).mkpath("registry");
         mrv::brennix::modUTC::SetForTests(false);
+        // The services work with the database generation 70.
+        mrv::brennix::CGlobal::setGlobalVersion(70);
         const QString file = home_.filePath("shared.db");
         QString error;
         ASSERT_TRUE(mrv::brennix::SharedDatabase::create(file, &error)) << error.toStdString();
@@ -108,8 +111,8 @@ protected:
         db.setDatabaseName(file);
         ASSERT_TRUE(db.open());
         const QString rec = home_.filePath("rec");
-        sql("insert into ref (cod, nm, brnd, mdl, ip, port, usr, pwd, num, pth, um, rs, audio, whenexpired) "
-            "values (7, 'Gate', 'AXIS', 'M1', '127.0.0.1', 80, 'u', 'p', 0, '" + rec + "', 5, 'r1', 0, 3)");
+        sql("insert into ref (cod, nm, brnd, mdl, ip, port, rtspport, usr, pwd, num, pth, um, rs, audio, whenexpired, "
+            "flags) values (7, 'Gate', 'AXIS', 'M1', '127.0.0.1', 80, 554, 'u', 'p', 0, '" + rec + "', 5, 'r1', 0, 3, 0)");
         sql("insert into cxprofiles (camid, id, fs, qu, comp, stream, dispatch, flags) values (7, 0, 10, 1, 50, 5, 0, 0)");
         sql("insert into prog (cod, nm, tpe, rtm, whenexpired) values (2, 'Night', 0, 0, 4)");
         sql("insert into progcam (cpr, ccam, pth, audio, actionopts, profileid) values (2, 7, '" + rec +

@@ -105,7 +105,9 @@ TEST_F(RecordingExtras, RefreshWithoutDetectionChangesNothing)
     cam.feed(1);
     ctl.setLogSink([&](int n, const QString& t, bool, const QString&) { log.push_back({n, t}); });
     ctl.RefreshMovDet();
-    EXPECT_TRUE(cam.filters.empty());
+    // Only decoding stays off, as the continuous task set it.
+    EXPECT_EQ(cam.filters.size(), 1u);
+    EXPECT_EQ(cam.filters.count(11), 1u);
     EXPECT_TRUE(log.empty());
     ctl.StopProc();
 }
@@ -114,8 +116,9 @@ TEST_F(RecordingExtras, RefreshWithoutDetectionChangesNothing)
 // recording of that camera (or of every camera) writes them.
 TEST_F(RecordingExtras, TextEventsGoIntoTheRecordingsOfTheirCamera)
 {
-    sql("insert into ref (cod, nm, brnd, mdl, ip, port, usr, pwd, num, pth, um, rs, audio, whenexpired, flags) "
-        "select 8, 'Yard', brnd, mdl, ip, port, usr, pwd, num, pth, um, rs, audio, whenexpired, flags from ref where cod = 7");
+    sql("insert into ref (cod, nm, brnd, mdl, ip, port, rtspport, usr, pwd, num, pth, um, rs, audio, whenexpired, "
+        "flags) select 8, 'Yard', brnd, mdl, ip, port, rtspport, usr, pwd, num, pth, um, rs, audio, whenexpired, flags "
+        "from ref where cod = 7");
     sql("insert into cxprofiles (camid, id, fs, qu, comp, stream, dispatch, flags) values (8, 0, 10, 1, 50, 5, 0, 0)");
     const int port = 40000 + static_cast<int>(QRandomGenerator::global()->bounded(20000));
     ClipSource camA(units_), camB(units_);

@@ -8,6 +8,7 @@
 #include "database/CGlobal.h"
 #include "database/SharedDatabase.h"
 #include "database/SqlConnection.h"
+#include "recording/CActiveRecording.h"
 #include "recording/CRecording.h"
 #include "recording/TimeHelpers.h"
 
@@ -31,6 +32,9 @@ namespace recctl_test {
 
 inline QCoreApplication& app()
 {
+    // A test program that hosts widgets made its QApplication first.
+    if (QCoreApplication* existing = QCoreApplication::instance())
+        return *existing;
     static int argc = 1;
     static char name[] = "recctl_tests";
     static char* argv[] = {name, nullptr};
@@ -85,6 +89,44 @@ private:
     std::size_t next_ = 0;
 };
 
+// A camera's storage in `root` keeping its last alarm clip, 20 frames of
+// `units` 100 ms apart from 2019-03-07 11:13:18 (camera-local time), as the
+// camera serves it under /recordings/: lastalarm.txt, the clip's index and
+// data files. `work` holds the scratch recording.
+inline bool writeCameraClip(const QString& root, const QString& work, const std::vector<QByteArray>& units)
+{
+    constexpr std::int64_t kMs = 10000;
+    const QDateTime start(QDate(2019, 3, 7), QTime(11, 13, 18), Qt::UTC);
+    const std::int64_t t0 = (start.toMSecsSinceEpoch() + 11644473600000LL) * kMs;
+    QDir().mkpath(root);
+    QDir().mkpath(work);
+    mrv::brennix::CActiveRecording w;
+    const std::string base = (work + "/clip").toStdString();
+    w.setFileName(base);
+    w.Initialize("cam", 3);
+    for (int i = 0; i < 20 && i < static_cast<int>(units.size()); ++i)
+        w.AddVideo(units[static_cast<std::size_t>(i)], t0 + i * 100 * kMs);
+    w.finish();
+    QFile hhh(QString::fromStdString(base) + ".hhh");
+    if (!hhh.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray entries = hhh.readAll();
+    QByteArray index;
+    for (qsizetype j = 0; j * 16 < entries.size(); ++j) {
+        index.append(entries.mid(j * 16 + 8, 8));
+        index.append(start.addMSecs(j * 100).toString("yyyyMMddHHmmss").toLatin1());
+    }
+    QFile out(root + "/20190307111318.hhh");
+    if (!out.open(QIODevice::WriteOnly) || out.write(index) != index.size())
+        return false;
+    out.close();
+    QFile::remove(root + "/20190307111318.dat");
+    if (!QFile::copy(QString::fromStdString(base) + ".dat", root + "/20190307111318.dat"))
+        return false;
+    QFile note(root + "/lastalarm.txt");
+    return note.open(QIODevice::WriteOnly) && note.write("20190307\n20190307111318\n") > 0;
+}
+
 class RecordingFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -105,8 +147,8 @@ protected:
         ASSERT_TRUE(db_->open(file, &error)) << error.toStdString();
         conn_ = db_->database().connectionName();
         rec_ = home_.filePath("rec");
-        sql("insert into ref (cod, nm, brnd, mdl, ip, port, usr, pwd, num, pth, um, rs, audio, whenexpired, wm, "
-            "wmsc, rtm, flags) values (7, 'Gate', 'AXIS', 'M1', '127.0.0.1', 80, 'u', 'p', 0, '" + rec_ +
+        sql("insert into ref (cod, nm, brnd, mdl, ip, port, rtspport, usr, pwd, num, pth, um, rs, audio, whenexpired, "
+            "wm, wmsc, rtm, flags) values (7, 'Gate', 'AXIS', 'M1', '127.0.0.1', 80, 554, 'u', 'p', 0, '" + rec_ +
             "', 5, 'r1', 0, 3, 0, 0, 0, 0)");
         sql("insert into cxprofiles (camid, id, fs, qu, comp, stream, dispatch, flags) values (7, 0, 10, 1, 50, 5, 0, 0)");
         sql("insert into prog (cod, nm, tpe, rtm, whenexpired) values (2, 'Night', 0, 0, 4)");
