@@ -1,7 +1,13 @@
 #include "CorrimarService.h"
 
 #include "AlarmServer.h"
+#include "CommandFile.h"
+#include "ControlArrayTarget.h"
+#include "DayTasks.h"
+#include "ProcessList.h"
 #include "TimeZones.h"
+#include "TimedJobs.h"
+#include "ZEMBControl.h"
 #include "mdl_Alarm.h"
 
 #include "RecPaths.h"
@@ -54,8 +60,14 @@ CorrimarService::CorrimarService(QObject* parent)
     };
     env_.now = [] { return TimeZones::NowTZ(); };
     env_.getPrmDef = [this](const QString& name, const QString& def) { return db_.GetPrmDef(name, def); };
-    timer_.setInterval(1000);
-    connect(&timer_, &QTimer::timeout, this, &CorrimarService::onTimer);
+}
+
+void CorrimarService::setFrameSourceFactory(
+    std::function<std::unique_ptr<recording::FrameSource>(std::int32_t camera)> factory)
+{
+    factory_ = std::move(factory);
+    if (procs_)
+        procs_->setFrameSourceFactory(factory_);
 }
 
 CorrimarService::~CorrimarService() { Unload(); }
@@ -119,6 +131,9 @@ std::optional<int> CorrimarService::Main(const QStringList& arguments)
     // 12. The device alarm server, once the disk monitor has gone through the
     // recording units (waited for on the event loop); its result is logged.
     alarmServer_ = std::make_unique<AlarmServer>(env_, *traces_, AlarmServer::Options::fromSettings(env_));
+    alarmServer_->setStartAlarmProcess(
+        [this](const ProcessList::AlarmStart& alarm) { procs_->StartAlarmProcess(alarm); });
+    alarmServer_->setStartZEMBControl([this] { zemb_->StartZEMBControl(); });
     alarmServer_->StartServer();
     // 13. The timed jobs.
     if (InitVars() != 0)
@@ -158,22 +173,51 @@ std::int16_t CorrimarService::ConfigureService()
     pidFile_ = true;
     ServiceHost::installStopHandlers(
         [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); });
+    // Only a copy that runs loads its parts: an installation or a removal
+    // must not take the command channel from a running service.
+    FormLoad();
     return 0;
+}
+
+void CorrimarService::FormLoad()
+{
+    procs_ = std::make_unique<ProcessList>(env_);
+    procs_->setFrameSourceFactory(factory_);
+    procs_->setControlSetup([this](recording::ctrlRecording& c) {
+        c.setTextSource([](int n) { return mrv::lang::mdl_ml::GetText(n); });
+        c.setRecTextInFile(recTextInFile_);
+    });
+    tasks_ = std::make_unique<DayTasks>(env_, *procs_);
+    jobs_ = std::make_unique<TimedJobs>(env_, *tasks_, mrv::recording::RecPaths::instance());
+    jobs_->setBackupLauncher([this] { db_.LaunchBackup(); });
+
+    ControlArrayTarget::Hooks hooks;
+    hooks.procList = [this] {
+        const auto& list = procs_->procs();
+        return std::vector<recording::ctrlRecording*>(list.begin(), list.end());
+    };
+    hooks.controls = [this] { return procs_->elements(); };
+    hooks.launchProc = [this](std::int16_t prog, std::int32_t camera) { return tasks_->LaunchProc(prog, camera); };
+    hooks.nextStopTime = [this](int position) { return tasks_->GetNextStopTime(position); };
+    hooks.getTaskForToday = [this] { tasks_->GetTaskForToday(); };
+    hooks.startTime = [this](const recording::ctrlRecording& c) { return procs_->StartTime(&c); };
+    target_ = std::make_unique<ControlArrayTarget>(std::move(hooks));
+    // The channel's failure is logged; the service records on without it.
+    commands_ = std::make_unique<CommandFile>(env_, *target_);
+    commands_->open();
+
+    zemb_ = std::make_unique<ZEMBControl>(env_, [this](const QString& outputs) { procs_->PassOutputState(outputs); });
 }
 
 std::int16_t CorrimarService::InitVars()
 {
-    const QDateTime now = env_.current();
-    // Start of today: the first tick runs the daily refresh.
-    nextDayChange_ = QDateTime(now.date(), QTime(0, 0));
-    nextExpired_ = now.addSecs(3600);
-    nextFreeCheck_ = now.addSecs(60);
     mrv::recording::RecPaths::instance().Clear();
-    timer_.start();
+    // The first tick (a second from now) runs the daily refresh: the day's
+    // tasks are built and the backup starts; the first retention run comes
+    // in an hour, the first free-space check in a minute.
+    jobs_->start();
     return 0;
 }
-
-void CorrimarService::onTimer() {}
 
 void CorrimarService::Unload()
 {
@@ -186,6 +230,13 @@ void CorrimarService::Unload()
 
 void CorrimarService::FormUnload()
 {
+    // Every recording ends with its frames, its end time and its row.
+    if (procs_)
+        procs_->StopAll();
+    if (commands_)
+        commands_->close();
+    if (zemb_)
+        zemb_->Stop();
     if (alarmServer_)
         alarmServer_->Shutdown();
 }
@@ -196,7 +247,8 @@ void CorrimarService::CloseAll()
     mrv::recording::modIPC::shared().CloseShared();
     mrv::lang::mdl_ml::FreeLanguage();
     db_.CloseConnection();
-    timer_.stop();
+    if (jobs_)
+        jobs_->stop();
     mrv::recording::RecPaths::instance().Clear();
     if (pidFile_)
         ServiceHost::removePidFile(kServiceName);

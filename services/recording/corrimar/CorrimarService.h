@@ -5,23 +5,42 @@
 // the closing sequence that ends every recording with its frames and end time
 // before the process exits. Everything runs on the one event loop of the
 // process; SIGTERM (or SIGINT in the foreground) ends that loop.
+//
+// The timed jobs' one-second timer rebuilds the day's tasks at the day
+// change (and at the first tick), runs the tasks as they fall due, starts the
+// retention tool every hour and checks the free space of the recording units
+// every minute; a program camera whose start failed is tried again every
+// 30 s while a period covers it. Device alarms start or prolong alarm
+// recordings through the process list; the command channel lists, pauses,
+// stops and restarts the processes; the I/O state link hands the virtual I/O
+// module's output line to every recording control.
 #include "CommandLine.h"
 #include "KeepAlive.h"
 #include "ServiceDb.h"
 #include "ServiceEnv.h"
 #include "ServiceLog.h"
 
-#include <QDateTime>
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+
+namespace mrv::recording {
+class FrameSource;
+}
 
 namespace mrv::corrimar {
 
 class AlarmServer;
+class CommandFile;
+class ControlArrayTarget;
+class DayTasks;
+class ProcessList;
+class TimedJobs;
+class ZEMBControl;
 class mdl_Alarm;
 
 inline constexpr const char* kServiceName = "corrimar";
@@ -45,29 +64,42 @@ public:
     const CommandLine& commandLine() const { return line_; }
     const QString& dispatcher() const { return dispatcher_; }
 
+    // Where the recording processes get their camera's frames. Without a
+    // factory every process fails to start (no camera control).
+    void setFrameSourceFactory(std::function<std::unique_ptr<recording::FrameSource>(std::int32_t camera)> factory);
+
 private:
     // 0 run on, 1 installation or removal done, -1 failed.
     std::int16_t ConfigureService();
     std::int16_t InitVars();
     void CloseAll();
-    void onTimer();
+    // The parts the hidden window of the design hosts: the recording
+    // controls with their process list, the day's tasks, the timed jobs,
+    // the command channel and the I/O state link.
+    void FormLoad();
     void FormUnload();
 
     ServiceLog log_;
     ServiceDb db_;
     KeepAlive keepAlive_;
     ServiceEnv env_; // before the parts: each keeps a reference to it
+    // Declared in the order they depend on each other, so that each goes
+    // before what it uses.
+    std::unique_ptr<ProcessList> procs_;
+    std::unique_ptr<DayTasks> tasks_;
+    std::unique_ptr<TimedJobs> jobs_;
+    std::unique_ptr<ControlArrayTarget> target_;
+    std::unique_ptr<CommandFile> commands_;
+    std::unique_ptr<ZEMBControl> zemb_;
     std::unique_ptr<mdl_Alarm> traces_;
     std::unique_ptr<AlarmServer> alarmServer_;
+    std::function<std::unique_ptr<recording::FrameSource>(std::int32_t camera)> factory_;
     CommandLine line_;
     QString dispatcher_;
     bool utc_ = false;
     bool recTextInFile_ = false;
     bool pidFile_ = false;
     bool unloaded_ = false;
-
-    QTimer timer_; // the 1000 ms timer of the timed jobs
-    QDateTime nextDayChange_, nextExpired_, nextFreeCheck_;
 };
 
 } // namespace mrv::corrimar

@@ -1,6 +1,10 @@
 #include "ProcessList.h"
 
+#include "RecPaths.h"
+
 #include "mrv/platform/NamedEvent.h"
+
+#include <stdexcept>
 
 namespace mrv::corrimar {
 
@@ -31,6 +35,8 @@ ProcessList::~ProcessList()
 {
     StopAll();
     // Controls go before anything their events could reach.
+    for (ctrlRecording* c : procs_)
+        left(c);
     procs_.clear();
     elements_.clear();
 }
@@ -44,7 +50,17 @@ ProcessList::Element& ProcessList::load(int index)
         env_.log(number, text, error ? 1 : 0, tag);
     });
     connect(c, &ctrlRecording::StateChanged, this, [this, c] { onStateChanged(c); });
+    if (setup_)
+        setup_(*c);
     return e;
+}
+
+void ProcessList::setControlSetup(std::function<void(ctrlRecording&)> setup)
+{
+    setup_ = std::move(setup);
+    if (setup_)
+        for (const auto& [index, e] : elements_)
+            setup_(*e.control);
 }
 
 std::vector<ctrlRecording*> ProcessList::elements() const
@@ -115,6 +131,12 @@ bool ProcessList::IsControlInProcs(const QString& hwndText) const
     bool ok = false;
     const std::int32_t hwnd = hwndText.toInt(&ok);
     return ok && findProc(hwnd) != nullptr;
+}
+
+QDateTime ProcessList::StartTime(const ctrlRecording* control) const
+{
+    const auto it = live_.find(control);
+    return it == live_.end() ? QDateTime() : it->second.start;
 }
 
 bool ProcessList::PauseProc(std::int32_t hwnd)
@@ -196,8 +218,10 @@ void ProcessList::StopAll()
     while (!procs_.isEmpty()) {
         ctrlRecording* c = procs_.first();
         c->StopProc();
-        if (!procs_.isEmpty() && procs_.first() == c)
+        if (!procs_.isEmpty() && procs_.first() == c) {
             procs_.removeFirst(); // a control that did not report its end
+            left(c);
+        }
     }
     tmrDeleteProcs_.stop();
     DeleteProcs();
@@ -228,14 +252,42 @@ void ProcessList::onStateChanged(ctrlRecording* control)
             return;
         }
         procs_.removeAt(at);
+        left(control);
         tmrDeleteProcs_.start();
         emit procListChanged();
         return;
     }
     if (state == ctrlRecording::Starting && !procs_.contains(control)) {
         procs_.append(control);
+        entered(control);
         emit procListChanged();
     }
+}
+
+void ProcessList::entered(ctrlRecording* control)
+{
+    Live& l = live_[control];
+    l.start = env_.current();
+    l.folder.clear();
+    const QString folder = control->FilePath();
+    if (folder.isEmpty())
+        return;
+    try {
+        recording::AddRecPath(folder);
+        l.folder = folder;
+    } catch (const std::exception& e) {
+        env_.logError(QStringLiteral("AddRecPath ") + folder + QStringLiteral(" : ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void ProcessList::left(ctrlRecording* control)
+{
+    const auto it = live_.find(control);
+    if (it == live_.end())
+        return;
+    if (!it->second.folder.isEmpty())
+        recording::RemoveRecPath(it->second.folder);
+    live_.erase(it);
 }
 
 } // namespace mrv::corrimar

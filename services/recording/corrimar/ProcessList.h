@@ -15,6 +15,7 @@
 #include "FrameSource.h"
 #include "ctrlRecording.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -40,6 +41,9 @@ public:
     ~ProcessList() override;
 
     void setFrameSourceFactory(FrameSourceFactory factory) { factory_ = std::move(factory); }
+    // What every control gets when it is loaded (language texts, the
+    // service's flags); applied at once to the controls already loaded.
+    void setControlSetup(std::function<void(recording::ctrlRecording&)> setup);
     // What a state change does besides the list (default: set the named
     // event "Global\ProcListRefresh" when someone has created it).
     void setRefreshSignal(std::function<void()> signal) { refreshSignal_ = std::move(signal); }
@@ -68,6 +72,9 @@ public:
     // The first live process of a program camera, or null.
     recording::ctrlRecording* findProc(std::int32_t prog, std::int32_t camera) const;
     bool IsControlInProcs(const QString& hwndText) const;
+    // When the process of a control entered ProcList (configured zone);
+    // invalid for a control that is not a live process.
+    QDateTime StartTime(const recording::ctrlRecording* control) const;
 
     // ---- client commands (by hwnd): false when no live process has it ----
     // Pauses a running process, resumes a paused one.
@@ -117,12 +124,23 @@ private:
     };
     Element& load(int index);
     void onStateChanged(recording::ctrlRecording* control);
+    // A process entered or left ProcList: its start time, and one use more or
+    // less of the recording unit its files go to (the free-space job watches
+    // the units in use).
+    void entered(recording::ctrlRecording* control);
+    void left(recording::ctrlRecording* control);
 
     ServiceEnv env_;
     FrameSourceFactory factory_;
+    std::function<void(recording::ctrlRecording&)> setup_;
     std::function<void()> refreshSignal_;
     std::map<int, Element> elements_;
     QList<recording::ctrlRecording*> procs_;
+    struct Live {
+        QDateTime start;
+        QString folder; // registered with the recording units, or empty
+    };
+    std::map<const recording::ctrlRecording*, Live> live_;
     QString lastOutputState_;
     QTimer tmrDeleteProcs_;
 };

@@ -2,6 +2,8 @@
 // it starts and stops.
 #include "SchedFixture.h"
 
+#include "RecPaths.h"
+
 #include <QProcess>
 
 using mrv::recording::ctrlRecording;
@@ -104,6 +106,41 @@ TEST_F(DayTasksTest, OverlappingPeriodsKeepOneProcessUntilTheLaterEnd)
     EXPECT_EQ(procs_->procCount(), 0);
     EXPECT_EQ(tasks_->GetNextStopTime(1), 0);
     EXPECT_EQ(tasks_->NextTaskIndex(), tasks_->TaskCount());
+}
+
+TEST_F(DayTasksTest, OverlappingProgramsOfOneCameraRunAProcessEachOnOneRecordingUnit)
+{
+    mrv::recording::RecPaths& units = mrv::recording::RecPaths::instance();
+    units.Clear();
+    program(1, {7});
+    weekly(1, 1, 8, 0, 12, 0);
+    program(2, {7});
+    weekly(2, 1, 10, 0, 14, 0);
+    now_ = at(1, 9, 0);
+    tasks_->GetTaskForToday();
+    ASSERT_EQ(procs_->procCount(), 1);
+    EXPECT_TRUE(procs_->StartTime(procs_->procs()[0]).isValid());
+
+    now_ = at(1, 10, 0);
+    tasks_->DoTasks(false);
+    ASSERT_EQ(procs_->procCount(), 2);
+    ASSERT_NE(procs_->findProc(2, 7), nullptr);
+    // Both processes write to the one file system of the recording folder.
+    ASSERT_EQ(units.count(), 1);
+    EXPECT_EQ(units.entries()[0].useCount, 2);
+    EXPECT_EQ(units.entries()[0].unit, mrv::recording::RecPaths::MountPointOf(rec_));
+
+    // The first program's end stops its own process only.
+    now_ = at(1, 12, 1);
+    tasks_->DoTasks(false);
+    ASSERT_EQ(procs_->procCount(), 1);
+    EXPECT_NE(procs_->findProc(2, 7), nullptr);
+    EXPECT_EQ(units.entries()[0].useCount, 1);
+
+    now_ = at(1, 14, 1);
+    tasks_->DoTasks(false);
+    EXPECT_EQ(procs_->procCount(), 0);
+    EXPECT_EQ(units.count(), 0);
 }
 
 TEST_F(DayTasksTest, ARescheduleLeavesAlarmRecordingsAloneAndStopsUncoveredPrograms)
