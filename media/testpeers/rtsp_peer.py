@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """RTSP test peer on loopback: a GStreamer RTSP server with test pictures.
 
-Mounts: /h264 (H.264), /h265 (H.265), /mjpeg (JPEG), /av (H.264 + PCMU
-audio), /mpeg4 (MPEG-4 part 2). Serves RTP over UDP unicast, multicast (from an address
+Mounts: /h264 (H.264), /h264main and /h264high (H.264 Main and High
+profile, as most cameras send), /h265 (H.265), /mjpeg (JPEG), /av (H.264 +
+PCMU audio), /mpeg4 (MPEG-4 part 2), /h263 (H.263 at 352x288, RFC 2190). Serves RTP over UDP unicast, multicast (from an address
 pool; needs a multicast route) and interleaved TCP, and accepts RTSP tunnelled
 over HTTP on the same port. --auth basic|digest protects every mount with
 user "user" and password "pass". Prints "PORT=<n>" once listening on the
@@ -22,6 +23,12 @@ VIDEO = "videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=2
 MOUNTS = {
     "/h264": f"( {VIDEO} ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
              "! rtph264pay name=pay0 pt=96 config-interval=1 )",
+    # The payloader would settle for Constrained Baseline: the profile is
+    # asked for, with the tools that make it (CABAC; the 8x8 transform).
+    "/h264main": f"( {VIDEO},format=I420 ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
+                 "cabac=true dct8x8=false ! video/x-h264,profile=main ! rtph264pay name=pay0 pt=96 config-interval=1 )",
+    "/h264high": f"( {VIDEO},format=I420 ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
+                 "cabac=true dct8x8=true ! video/x-h264,profile=high ! rtph264pay name=pay0 pt=96 config-interval=1 )",
     "/mjpeg": f"( {VIDEO},format=I420 ! jpegenc ! rtpjpegpay name=pay0 pt=26 )",
     "/h265": f"( {VIDEO} ! x265enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
              "! rtph265pay name=pay0 pt=96 config-interval=1 )",
@@ -29,6 +36,9 @@ MOUNTS = {
     # never sends: restamp() gives each picture its input's time again.
     "/mpeg4": f"( {VIDEO} ! avenc_mpeg4 name=restamp max-bframes=0 gop-size=25 "
               "! rtpmp4vpay name=pay0 pt=96 config-interval=1 max-ptime=20000000 )",
+    # H.263 knows only the standard picture sizes.
+    "/h263": "( videotestsrc is-live=true pattern=ball ! video/x-raw,width=352,height=288,framerate=25/1,format=I420 "
+             "! avenc_h263 name=restamp gop-size=25 ! rtph263pay name=pay0 pt=34 )",
     "/av": f"( {VIDEO} ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
            "! rtph264pay name=pay0 pt=96 config-interval=1 "
            "audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 )",

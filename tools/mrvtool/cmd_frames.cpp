@@ -14,6 +14,7 @@
 
 #include "mrv/drevanta/Drevanta.h"
 #include "mrv/pellworth/MRV_Pellworth.h"
+#include "mrv/pellworth/SonyPellworth.h"
 #include "mrv/pesgrove/Pesgrove.h"
 #include "mrv/pesgrove/Snapshot.h"
 
@@ -99,7 +100,12 @@ void onFrame(void* user, void* data, int length, int)
     if (s->maxFrames > 0 && s->frames >= s->maxFrames)
         return; // enough: the rest is left out
     ++s->frames;
-    if (type == 0 || type == 1)
+    // The parsers' frame types mean "configuration" (0) and "intra" (1) for
+    // most codecs; H.263's are intra and inter, so its pictures are typed
+    // from their own header.
+    const bool key = s->format == 2 ? pellworth::SonyH263Pellworth::PictureType(bytes, length) == 1
+                                    : type == 0 || type == 1;
+    if (key)
         ++s->keyframes;
     if (s->out && std::fwrite(bytes, 1, static_cast<std::size_t>(length), s->out) != static_cast<std::size_t>(length))
         s->writeFailed = true;

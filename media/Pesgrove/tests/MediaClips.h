@@ -62,10 +62,12 @@ inline bool writeFile(const std::string& path, const Bytes& data)
     return static_cast<bool>(out);
 }
 
-// Frames ffprobe decodes from `path`; -1 when it cannot tell.
-inline int ffprobeFrames(const std::string& path)
+// Frames ffprobe decodes from `path` (read as `format` when given); -1 when
+// it cannot tell.
+inline int ffprobeFrames(const std::string& path, const std::string& format = "")
 {
-    const std::string cmd = "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+    const std::string cmd = "ffprobe -v error" + (format.empty() ? std::string() : " -f " + format) +
+                            " -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
                             "-of csv=p=0 '" + path + "' 2>/dev/null";
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p)
@@ -74,6 +76,41 @@ inline int ffprobeFrames(const std::string& path)
     const bool got = std::fgets(line, sizeof line, p) != nullptr;
     ::pclose(p);
     return got ? std::atoi(line) : -1;
+}
+
+// One field of the first video stream by ffprobe ("profile", "codec_name"
+// ...); empty when it cannot tell.
+inline std::string ffprobeStream(const std::string& path, const std::string& field, const std::string& format = "")
+{
+    const std::string cmd = "ffprobe -v error" + (format.empty() ? std::string() : " -f " + format) +
+                            " -select_streams v:0 -show_entries stream=" + field +
+                            " -of csv=p=0 '" + path + "' 2>/dev/null";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p)
+        return {};
+    char line[128] = {};
+    std::string out = std::fgets(line, sizeof line, p) ? line : "";
+    ::pclose(p);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+// The first picture of `path` (PNG, JPEG ...) as raw `pixFmt` bytes by
+// ffmpeg; empty when it cannot decode it.
+inline Bytes rawPixels(const std::string& path, const std::string& pixFmt = "gray")
+{
+    const std::string cmd = "ffmpeg -nostdin -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt " + pixFmt +
+                            " - 2>/dev/null";
+    Bytes out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p)
+        return out;
+    std::uint8_t buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+        out.insert(out.end(), buf, buf + n);
+    ::pclose(p);
+    return out;
 }
 
 // Splits `data` before every occurrence of `marker`; bytes before the first
