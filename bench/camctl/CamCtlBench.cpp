@@ -109,10 +109,13 @@ int main(int argc, char** argv)
     std::printf("stream=1920x1080 h264 25fps seconds=%d\n", seconds);
     std::printf("control frames=%ld cpu_ms=%.0f cpu_ms_per_frame=%.2f\n", images, controlMs,
                 images ? controlMs / static_cast<double>(images) : 0.0);
-    if (ff)
-        std::printf("ffmpeg  frames=%ld cpu_ms=%.0f cpu_ms_per_frame=%.2f\n", ffmpegFrames, ffmpegMs,
-                    ffmpegFrames ? ffmpegMs / static_cast<double>(ffmpegFrames) : 0.0);
-    else
+    const double ours = images ? controlMs / static_cast<double>(images) : 0.0;
+    const double theirs = ffmpegFrames ? ffmpegMs / static_cast<double>(ffmpegFrames) : 0.0;
+    if (ff) {
+        std::printf("ffmpeg  frames=%ld cpu_ms=%.0f cpu_ms_per_frame=%.2f\n", ffmpegFrames, ffmpegMs, theirs);
+        std::printf("ratio_control_to_ffmpeg=%.2f\n", theirs > 0 ? ours / theirs : 0.0);
+    } else {
         std::printf("ffmpeg  not available\n");
+    }
     return 0;
 }

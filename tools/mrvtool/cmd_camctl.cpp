@@ -218,10 +218,25 @@ int runCamCtl(Args& args)
     QObject::connect(&ctl, &camctrl::CMorvaneCamCtrl::OnInfo, [](short type, const QVariant& info) {
         std::printf("event=OnInfo type=%d info=%s\n", type, info.toString().toUtf8().constData());
     });
-    QObject::connect(&ctl, &camctrl::CMorvaneCamCtrl::OnNewAudio, [] {});
+    int audioBlocks = 0;
+    QObject::connect(&ctl, &camctrl::CMorvaneCamCtrl::OnNewAudio, [&] {
+        if (++audioBlocks == 1)
+            std::printf("event=OnNewAudio first\n");
+    });
+    QObject::connect(&ctl, &camctrl::CMorvaneCamCtrl::OnMetaData, [](short id, const QByteArray&, short size) {
+        std::printf("event=OnMetaData id=%d size=%d\n", id, size);
+    });
+    QObject::connect(&ctl, &camctrl::CMorvaneCamCtrl::OnMouseDown, [](int button, int shift, int x, int y) {
+        std::printf("event=OnMouseDown button=%d shift=%d x=%d y=%d\n", button, shift, x, y);
+    });
+    QObject::connect(&ctl, &camctrl::CMorvaneCamCtrl::OnMouseWheel, [](int shift, int delta, int x, int y) {
+        std::printf("event=OnMouseWheel shift=%d delta=%d x=%d y=%d\n", shift, delta, x, y);
+    });
     QTimer counter;
     QObject::connect(&counter, &QTimer::timeout, [&] {
         std::printf("event=OnNewImage count=%d started=%d\n", images, ctl.streamStarted() ? 1 : 0);
+        if (audioBlocks)
+            std::printf("event=OnNewAudio count=%d\n", audioBlocks);
         std::fflush(stdout);
     });
     counter.start(1000);

@@ -14,6 +14,8 @@ class CDataObj : public QObject {
 public:
     // Clipboard format numbers the host asks for.
     enum : short { CF_TEXT = 1, CF_UNICODETEXT = 13, CF_HDROP = 15 };
+    static constexpr const char* kClsid = "{8E52504A-63CA-4151-830A-59094B0B8F41}";
+    static constexpr const char* kProgId = "MorvaneCamControl.DataObj.1";
 
     explicit CDataObj(QObject* parent = nullptr) : QObject(parent) {}
 

@@ -13,10 +13,12 @@
 #include "mrv/pesgrove/FrameHeader.h"
 
 #include <QByteArray>
+#include <QDataStream>
 #include <QImage>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <array>
@@ -84,8 +86,29 @@ private:
 class CMorvaneCamCtrl : public QWidget, private mrv::orwenna::OrwennaWindow {
     Q_OBJECT
 public:
+    // How hosts name the control.
+    static constexpr const char* kClsid = "{73A49119-E475-4EB2-86F8-F86109B3843E}";
+    static constexpr const char* kProgId = "MorvaneCamControl.MorvaneCamCtrl.1";
+    static constexpr const char* kVersionIndependentProgId = "MorvaneCamControl.MorvaneCamCtrl";
+    // Size of a control that was never sized, in HIMETRIC (0.01 mm).
+    static constexpr int kDefaultExtent = 5080;
+
     explicit CMorvaneCamCtrl(QWidget* parent = nullptr);
     ~CMorvaneCamCtrl() override;
+
+    // The control's saved form, as a host keeps it with its own layout: the
+    // extent (_cx, _cy in HIMETRIC) and then MediaUserName, MediaPassword,
+    // MediaURL, NetworkTimeout, PTZControlURL, AutoStart, Reconnect, Brand,
+    // Audio, AudioReceiveURL, FlipVertical, Volume, Mute, Overlay, RenderMode,
+    // AudioPlayback, in this order. The password keeps its place but is
+    // always written empty; a password found in saved data is read back.
+    void Save(QDataStream& out) const;
+    // False (nothing changed) when the data is cut short or unreadable.
+    bool Load(QDataStream& in);
+    // The same as named values (a property bag); missing names keep their
+    // value.
+    QVariantMap SaveToBag() const;
+    void LoadFromBag(const QVariantMap& bag);
 
     // Properties.
     QString MediaType() const { return mediaType_; }

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,33 @@ private:
         }
     }
     QByteArray frame_;
+    mrv::testpeers::TcpServer server_;
+};
+
+// A camera's HTTP interface that records each request line.
+class RequestRecorder {
+public:
+    RequestRecorder()
+        : server_([this](int fd) {
+              const std::string head = mrv::testpeers::readRequestHeader(fd);
+              {
+                  std::lock_guard g(lock_);
+                  lines_.push_back(head.substr(0, head.find("\r\n")));
+              }
+              mrv::testpeers::sendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
+          })
+    {
+    }
+    int port() const { return server_.port(); }
+    std::vector<std::string> lines()
+    {
+        std::lock_guard g(lock_);
+        return lines_;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> lines_;
     mrv::testpeers::TcpServer server_;
 };
 

@@ -4,45 +4,18 @@
 
 #include "Falloway/CCamQuery.h"
 
-#include <QSignalSpy>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QSignalSpy>
 #include <QUrl>
 #include <QWheelEvent>
 
-#include <mutex>
 #include <vector>
 
 using namespace mrv::camctrl;
 using namespace camtest;
 
 namespace {
-
-// A camera's HTTP interface that records each request line.
-class RequestRecorder {
-public:
-    RequestRecorder()
-        : server_([this](int fd) {
-              const std::string head = mrv::testpeers::readRequestHeader(fd);
-              {
-                  std::lock_guard g(lock_);
-                  lines_.push_back(head.substr(0, head.find("\r\n")));
-              }
-              mrv::testpeers::sendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
-          })
-    {
-    }
-    int port() const { return server_.port(); }
-    std::vector<std::string> lines()
-    {
-        std::lock_guard g(lock_);
-        return lines_;
-    }
-
-private:
-    std::mutex lock_;
-    std::vector<std::string> lines_;
-    mrv::testpeers::TcpServer server_;
-};
 
 void wheel(QWidget& w, int delta)
 {
@@ -80,28 +53,48 @@ TEST(CamCtrlMouse, ClicksAndWheelBecomeCameraRequests)
     EXPECT_EQ(camera.lines()[0],
               "GET /axis-cgi/com/ptz.cgi?imagewidth=401&imageheight=301&center=200,150 HTTP/1.1");
 
+    // A drag centres on the point where the button went down; the moves
+    // with the button held and the release are events only.
+    QSignalSpy moves(&ctl, &CMorvaneCamCtrl::OnMouseMove);
+    QSignalSpy ups(&ctl, &CMorvaneCamCtrl::OnMouseUp);
+    QTest::mousePress(&ctl, Qt::LeftButton, {}, QPoint(50, 60));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(120, 100), ctl.mapToGlobal(QPointF(120, 100)), Qt::NoButton,
+                     Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(&ctl, &drag);
+    QTest::mouseRelease(&ctl, Qt::LeftButton, {}, QPoint(120, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 2; }, 5000));
+    EXPECT_NE(camera.lines()[1].find("center=50,60"), std::string::npos) << camera.lines()[1];
+    ASSERT_FALSE(moves.isEmpty());
+    EXPECT_EQ(moves.last()[0].toInt(), 1) << "left button held";
+    EXPECT_EQ(moves.last()[1].toInt(), 2) << "control";
+    EXPECT_EQ(moves.last()[2].toInt(), 120);
+    ASSERT_EQ(ups.count(), 1);
+    EXPECT_EQ(ups[0][2].toInt(), 120);
+    QTest::qWait(200);
+    EXPECT_EQ(camera.lines().size(), 2u) << "one request per drag";
+
     // A mirrored picture centres on the mirrored point.
     ctl.setFlipVertical(-1);
     QTest::mouseClick(&ctl, Qt::LeftButton, {}, QPoint(100, 20));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 2; }, 5000));
-    EXPECT_NE(camera.lines()[1].find("center=300,20"), std::string::npos) << camera.lines()[1];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 3; }, 5000));
+    EXPECT_NE(camera.lines()[2].find("center=300,20"), std::string::npos) << camera.lines()[2];
 
     ctl.setBrand(CB_MOBOTIX);
     ctl.setPTZControlURL(base + "/control/control");
     wheel(ctl, 120);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 4; }, 5000));
     EXPECT_EQ(wheels.count(), 1);
     EXPECT_EQ(wheels[0][1].toInt(), 120);
-    EXPECT_EQ(camera.lines()[2], "GET /control/control?zoom=in HTTP/1.1");
+    EXPECT_EQ(camera.lines()[3], "GET /control/control?zoom=in HTTP/1.1");
     EXPECT_EQ(ctl.cameraQuery()->Brand(), 6);
 
     // Samsung zoom: the stop request follows on its own.
     ctl.setBrand(CB_SAMSUNG);
     ctl.setPTZControlURL(base + "/cgi-bin/ptz.cgi");
     wheel(ctl, -120);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 5; }, 5000));
-    EXPECT_EQ(camera.lines()[3], "GET /cgi-bin/ptz.cgi?zoom=out&speed=1 HTTP/1.1");
-    EXPECT_EQ(camera.lines()[4], "GET /cgi-bin/ptz.cgi?zoom=stop HTTP/1.1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 6; }, 5000));
+    EXPECT_EQ(camera.lines()[4], "GET /cgi-bin/ptz.cgi?zoom=out&speed=1 HTTP/1.1");
+    EXPECT_EQ(camera.lines()[5], "GET /cgi-bin/ptz.cgi?zoom=stop HTTP/1.1");
 }
 
 TEST(CamCtrlPushed, HostFramesRunTheFramePath)
@@ -255,4 +248,73 @@ TEST(CamCtrlDrop, DraggedDataReachesTheHost)
 
     ctl.setOLEDropMode(0);
     EXPECT_FALSE(ctl.acceptDrops());
+}
+
+// The saved form a host keeps with its layout: every saved property comes
+// back, the password never leaves in it, and cut-short data changes nothing.
+TEST(CamCtrlSavedForm, PropertiesComeBackWithoutThePassword)
+{
+    app();
+    CMorvaneCamCtrl fresh;
+    const int side = qRound(CMorvaneCamCtrl::kDefaultExtent * fresh.logicalDpiX() / 2540.0);
+    EXPECT_EQ(fresh.width(), side) << "a control never sized is 5080 HIMETRIC wide";
+
+    CMorvaneCamCtrl a;
+    a.resize(320, 240);
+    a.setMediaUserName("operator");
+    a.setMediaPassword("s3cret");
+    a.setMediaURL("rtsp://cam.example/stream");
+    a.setNetworkTimeout(1234);
+    a.setPTZControlURL("http://cam.example/ptz.cgi");
+    a.setReconnect(-1);
+    a.setBrand(CB_CANON);
+    a.setAudio(-1);
+    a.setAudioReceiveURL("vuvez://cam.example/audio");
+    a.setFlipVertical(-1);
+    a.setVolume(40);
+    a.setMute(-1);
+    a.setOverlay(0);
+    a.setRenderMode(RM_NULL);
+    a.setAudioPlayback(0);
+    QByteArray saved;
+    {
+        QDataStream out(&saved, QIODevice::WriteOnly);
+        a.Save(out);
+    }
+    EXPECT_FALSE(saved.contains(QString("s3cret").toUtf8())) << "nor as UTF-8";
+    EXPECT_FALSE(saved.contains(QByteArray(reinterpret_cast<const char*>(QString("s3cret").utf16()), 12)));
+
+    CMorvaneCamCtrl b;
+    b.setMediaPassword("kept");
+    QDataStream in(saved);
+    ASSERT_TRUE(b.Load(in));
+    EXPECT_EQ(b.size(), QSize(320, 240));
+    EXPECT_EQ(b.MediaUserName(), "operator");
+    EXPECT_EQ(b.MediaPassword(), "") << "saved empty, read back empty";
+    EXPECT_EQ(b.MediaURL(), "rtsp://cam.example/stream");
+    EXPECT_EQ(b.NetworkTimeout(), 1234);
+    EXPECT_EQ(b.PTZControlURL(), "http://cam.example/ptz.cgi");
+    EXPECT_EQ(b.Reconnect(), -1);
+    EXPECT_EQ(b.Brand(), CB_CANON);
+    EXPECT_EQ(b.Audio(), -1);
+    EXPECT_EQ(b.AudioReceiveURL(), "vuvez://cam.example/audio");
+    EXPECT_EQ(b.FlipVertical(), -1);
+    EXPECT_EQ(b.Volume(), 40);
+    EXPECT_EQ(b.Mute(), -1);
+    EXPECT_EQ(b.Overlay(), 0);
+    EXPECT_EQ(b.RenderMode(), RM_NULL);
+    EXPECT_EQ(b.AudioPlayback(), 0);
+    EXPECT_TRUE(b.wantedFilters() & 0x02) << "the flip switched the mirror on";
+
+    // Older saved data that still holds a password gives it back.
+    QVariantMap bag = a.SaveToBag();
+    EXPECT_EQ(bag.value("MediaPassword").toString(), "");
+    bag["MediaPassword"] = "from-old-form";
+    b.LoadFromBag(bag);
+    EXPECT_EQ(b.MediaPassword(), "from-old-form");
+
+    CMorvaneCamCtrl c;
+    QDataStream cut(saved.left(saved.size() / 2));
+    EXPECT_FALSE(c.Load(cut));
+    EXPECT_EQ(c.MediaURL(), "") << "nothing taken from cut-short data";
 }

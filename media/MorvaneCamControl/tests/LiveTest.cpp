@@ -145,15 +145,23 @@ TEST(CamCtrlTool, CamctlWritesThePicture)
 {
     app();
     MjpegServer server(jpeg(QColor(30, 30, 220), 176, 144));
+    RequestRecorder camera;
     QTemporaryDir dir;
     const QString png = dir.filePath("shot.png");
     QProcess tool;
+    // --ptz left clicks an eighth of the way in from the left of the 640 x 480
+    // control, half way down.
     tool.start(MRVTOOL_PATH, {"camctl", "--url", QString("http://127.0.0.1:%1/mjpg/video.mjpg").arg(server.port()),
-                              "--client", "6", "--transport", "5", "--seconds", "2", "--snapshot", png});
+                              "--client", "6", "--transport", "5", "--seconds", "2", "--snapshot", png, "--ptz", "left",
+                              "--ptz-url", QString("http://127.0.0.1:%1/axis-cgi/com/ptz.cgi").arg(camera.port())});
     ASSERT_TRUE(tool.waitForFinished(30000));
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());
     EXPECT_EQ(tool.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("event=OnNewImage first"));
+    EXPECT_TRUE(out.contains("event=OnMouseDown button=1 shift=0 x=80 y=240"));
+    EXPECT_TRUE(out.contains("ptz=left"));
+    ASSERT_EQ(camera.lines().size(), 1u);
+    EXPECT_EQ(camera.lines()[0], "GET /axis-cgi/com/ptz.cgi?imagewidth=641&imageheight=481&center=80,240 HTTP/1.1");
     EXPECT_TRUE(out.contains(QRegularExpression("images=[1-9][0-9]* width=176 height=144"))) << out.toStdString();
     const QImage shot(png);
     ASSERT_EQ(shot.size(), QSize(176, 144));
@@ -199,16 +207,20 @@ TEST(CamCtrlTool, CamctlPlaysACameraOfTheDatabase)
     server.stop();
 }
 
-// MPEG-4 (set up from the configuration at the head of a key frame) and H.265
-// (set up from the parameter sets before the first picture) from the RTSP
-// peer: the pictures are the peer's moving ball at its size.
-TEST(CamCtrlLive, Mpeg4AndH265OverRtsp)
+// MPEG-4 (set up from the configuration at the head of a key frame), H.265
+// (set up from the parameter sets before the first picture) and H.263 from
+// the RTSP peer: the pictures are the peer's moving ball at its size.
+TEST(CamCtrlLive, Mpeg4H265AndH263OverRtsp)
 {
     app();
     mrv::testpeers::PeerProcess peer;
     const int port = startPeer(peer, 0);
     ASSERT_GT(port, 0);
-    for (const char* mount : {"/mpeg4", "/h265"}) {
+    const struct {
+        const char* mount;
+        int width, height;
+    } streams[] = {{"/mpeg4", 320, 240}, {"/h265", 320, 240}, {"/h263", 352, 288}};
+    for (const auto& [mount, width, height] : streams) {
         SCOPED_TRACE(mount);
         CMorvaneCamCtrl ctl;
         ctl.resize(320, 240);
@@ -219,8 +231,8 @@ TEST(CamCtrlLive, Mpeg4AndH265OverRtsp)
         ctl.Play();
         ASSERT_TRUE(QTest::qWaitFor([&] { return images.count() >= 10; }, 20000)) << images.count();
         const Picture p = readOut(ctl);
-        ASSERT_EQ(p.width, 320);
-        ASSERT_EQ(p.height, 240);
+        ASSERT_EQ(p.width, width);
+        ASSERT_EQ(p.height, height);
         EXPECT_TRUE(hasBrightAndDark(p));
         EXPECT_EQ(failed.count(), 0);
         ctl.Stop();
