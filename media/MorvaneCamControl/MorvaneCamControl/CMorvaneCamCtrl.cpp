@@ -1369,6 +1369,7 @@ int CMorvaneCamCtrl::setUpRenderer(const std::uint8_t* config, int length)
         return 1;
     }
     mrv::log::ilog_info("CRTL initialized");
+    rendererKind_ = type;
     if (type == 1) {
         const std::size_t h = static_cast<std::size_t>(std::abs(header_.biHeight));
         std::size_t len = static_cast<std::size_t>(renderer_->GetPitch()) * h;
@@ -1383,6 +1384,11 @@ int CMorvaneCamCtrl::setUpRenderer(const std::uint8_t* config, int length)
     }
     rendererReady_ = true;
     return 0;
+}
+
+bool CMorvaneCamCtrl::hasDeinterlacer() const
+{
+    return slots_[kDeinterlaceSlot] != nullptr;
 }
 
 void CMorvaneCamCtrl::applyFilterUpdate()

@@ -208,6 +208,10 @@ public:
     bool talkbackRunning() const { return talkThread_.joinable(); }
     bool audioLevelFilter() const { return level_ != nullptr; }
     bool audioOnlySource() const { return audioClient_ != nullptr; }
+    // The renderer type of the last set-up (-1 before one), and whether the
+    // deinterlacer is in the chain.
+    int rendererKind() const { return rendererKind_; }
+    bool hasDeinterlacer() const;
     mrv::falloway::CCamQuery* cameraQuery() const { return query_.get(); }
 
 signals:
@@ -328,6 +332,7 @@ private:
     std::atomic<bool> connThreadDone_{true};
     std::chrono::steady_clock::time_point halfSecond_{};
     std::int32_t vcodec_ = 28;
+    int rendererKind_ = -1;
 
     std::atomic<bool> stopping_{true};
     std::atomic<bool> pushed_{false};
