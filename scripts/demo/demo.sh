@@ -2,8 +2,10 @@
 # The suite's main job on a fresh installation folder: a shared database
 # (SQLite), one AXIS camera (a GStreamer RTSP server on loopback), a
 # recording program that records it continuously all week, and the recording
-# and event service in the foreground. After DEMO_SECONDS (20 by default), or
-# on Ctrl-C, the service is stopped and the recordings it made are described.
+# and event service in the foreground. While it runs the recording's growth is
+# shown and the device alarm port is probed; after DEMO_SECONDS (20 by
+# default), or on Ctrl-C, the service is stopped (SIGTERM) and the recordings
+# it made are checked (closed with their frames and end time) and described.
 # Usage: demo.sh BIN_DIR
 set -euo pipefail
 bin="$(cd "$1" && pwd)"
@@ -57,15 +59,45 @@ code="$("$mrvtool" cam add --db "$db" --brand AXIS --model "AXIS M1065-L Network
 "$mrvtool" prog add --db "$db" --cam "$code" --folder "$recdir" --always --mode continuous
 echo "camera=$code"
 
+# The device alarm port: 9034, or DEMO_ALARM_PORT when that one is taken
+# (the service reads it from the setting ALMPORT).
+alarm_port=9034
+if [[ -n "${DEMO_ALARM_PORT:-}" ]]; then
+    [[ "$DEMO_ALARM_PORT" =~ ^[0-9]+$ ]] || { echo "DEMO_ALARM_PORT must be a port number" >&2; exit 1; }
+    alarm_port="$DEMO_ALARM_PORT"
+    "$mrvtool" db exec --db "$db" "insert into prms (nm, val) values ('ALMPORT', '$alarm_port')" >/dev/null
+fi
+
 echo "== the recording and event service, for $seconds s (Ctrl-C stops it sooner)"
 "$bin/corrimar" -DEBUG &
 service_pid=$!
 stop=0
+probed=0
 trap 'stop=1' INT TERM
-for _ in $(seq $((seconds * 10))); do
+for tick in $(seq $((seconds * 10))); do
     [[ $stop -eq 1 ]] && break
     kill -0 "$service_pid" 2>/dev/null || break
     sleep 0.1
+    # Every two seconds: how far the recording has grown (its pictures reach
+    # the disk in blocks, every few seconds).
+    if (( tick % 20 == 0 )); then
+        size="$(du -sb "$recdir" 2>/dev/null | cut -f1)"
+        echo "recording folder: ${size:-0} bytes after $((tick / 10)) s"
+    fi
+    # Once the service listens: the device alarm port's liveness probe.
+    if (( probed == 0 && tick >= 20 )); then
+        probed=1
+        if exec 3<>"/dev/tcp/127.0.0.1/$alarm_port" 2>/dev/null; then
+            printf 'TEST\r\n' >&3
+            reply=""
+            IFS= read -r -t 3 reply <&3 || true
+            exec 3<&- 3>&-
+            [[ "$reply" == $'TEST\r' ]] && echo "alarm port $alarm_port answered the probe TEST" \
+                || echo "alarm port $alarm_port did not answer the probe" >&2
+        else
+            echo "alarm port $alarm_port is not listening" >&2
+        fi
+    fi
 done
 trap - INT TERM
 kill -TERM "$service_pid" 2>/dev/null || true
@@ -74,13 +106,21 @@ wait "$service_pid" || status=$?
 service_pid=""
 echo "corrimar stopped (exit $status)"
 
-echo "== the service's log"
+echo "== the service's log ($(ls "$MORVANE_HOME"/log/*.log))"
 cat "$MORVANE_HOME"/log/*.log | tr -d '\r\001' | tail -n 20
 
 echo "== the recordings"
 "$mrvtool" db query --db "$db" "select id, camid, rectype, file, frames, inittime, endtime from recs order by id"
 files="$("$mrvtool" db query --db "$db" "select file from recs order by id" | tail -n +2)"
 [[ -n "$files" ]] || { echo "no recording was made" >&2; exit 1; }
+# Every recording is closed: its frames counted and its end time written.
+open="$("$mrvtool" db query --db "$db" \
+    "select count(*) from recs where frames is null or frames <= 0 or endtime is null or abs(endtime) <= abs(inittime)" |
+    tail -n +2)"
+if [[ "$open" != "0" ]]; then
+    echo "$open recording(s) were left without their frames or end time" >&2
+    status=1
+fi
 while IFS= read -r file; do
     [[ -n "$file" ]] || continue
     echo "-- $file"

@@ -28,7 +28,8 @@ CameraRow ReadCameraRow(const QString& connection, std::int32_t camera)
         return row;
     row.found = true;
     row.host = q.value(0).toString().trimmed();
-    row.port = numberOr(q.value(1), 80);
+    // The column is 16 bits wide: ports above 32767 come back negative.
+    row.port = static_cast<std::uint16_t>(numberOr(q.value(1), 80));
     row.rtspPort = numberOr(q.value(2), 554);
     row.user = q.value(3).toString();
     row.password = q.value(4).toString();

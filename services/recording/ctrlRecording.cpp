@@ -311,7 +311,7 @@ std::int16_t ctrlRecording::StartProc(std::int32_t p_prog, std::int32_t p_Cam, b
     if (StartProcInt() != 0)
         return -1;
     if (prog_ != -1)
-        writeLog(1100, camName_, false, tag());
+        writeLog(1100, ModeText() + QLatin1Char('\t') + nmx_ + QLatin1Char('\t') + camName_, false, tag());
     inputState_ = 0;
     return 0;
 }
@@ -422,7 +422,7 @@ void ctrlRecording::StopProc()
     dropReservedRow();
     streaming_ = false;
     if (camera_ != -1 && prog_ != -1)
-        writeLog(1054, camName_, false, tag());
+        writeLog(1054, ModeText() + QLatin1Char('\t') + nmx_ + QLatin1Char('\t') + camName_, false, tag());
     SetState(Idle);
 }
 

@@ -186,6 +186,7 @@ void CorrimarService::FormLoad()
     procs_->setControlSetup([this](recording::ctrlRecording& c) {
         c.setTextSource([](int n) { return mrv::lang::mdl_ml::GetText(n); });
         c.setRecTextInFile(recTextInFile_);
+        c.setDispatcher(dispatcher_);
     });
     tasks_ = std::make_unique<DayTasks>(env_, *procs_);
     jobs_ = std::make_unique<TimedJobs>(env_, *tasks_, mrv::recording::RecPaths::instance());
