@@ -1,5 +1,7 @@
 #include "PathGuard.h"
 
+#include "files/modNetShare.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -20,13 +22,26 @@ bool inside(const fs::path& path, const fs::path& root)
     return true;
 }
 
+// A share path ("\\[user:password@]server\share\...") as the file it names
+// through the share's mount point, "" for a share without one; any other
+// path as it is.
+QString local(const QString& path)
+{
+    const QString share = QStringLiteral("\\\\");
+    if (!path.startsWith(share))
+        return path;
+    const QString mounted = QString::fromStdString(mrv::brennix::modNetShare::LocalPath(path.toStdString()));
+    return mounted.startsWith(share) ? QString() : mounted;
+}
+
 } // namespace
 
 PathGuard::PathGuard(QStringList roots)
 {
     for (const QString& root : roots) {
         std::error_code ec;
-        const fs::path resolved = fs::canonical(fs::path(root.toStdString()), ec);
+        const QString folder = local(root).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const fs::path resolved = fs::canonical(fs::path(folder.toStdString()), ec);
         if (!ec && fs::is_directory(resolved, ec))
             roots_.append(QString::fromStdString(resolved.string()));
     }
@@ -39,7 +54,7 @@ std::optional<QString> PathGuard::resolve(const QString& clientPath, QString* re
             *reason = QString::fromLatin1(why);
         return std::nullopt;
     };
-    QString text = clientPath;
+    QString text = local(clientPath);
     text.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const fs::path path(text.toStdString());
     if (text.isEmpty() || !path.is_absolute())

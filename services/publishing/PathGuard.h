@@ -2,7 +2,9 @@
 // Which files remote clients may open, create or delete: only those inside
 // the installation folder and the configured recording folders. A path is
 // checked in its resolved form (links followed), so neither ".." nor a link
-// leads out of those folders.
+// leads out of those folders. Share paths, as folders and as paths, stand
+// for their mount points (config.ini [Shares]); a share without one is
+// refused.
 #include <QString>
 #include <QStringList>
 

@@ -105,7 +105,7 @@ PathGuard ServiceContext::pathGuard()
             // A share path may carry credentials behind a tab.
             folder = folder.section(QLatin1Char('\t'), 0, 0).trimmed();
             if (!folder.isEmpty())
-                roots.append(folder.replace(QLatin1Char('\\'), QLatin1Char('/')));
+                roots.append(folder);
         }
         rcd.CloseRcd();
     }

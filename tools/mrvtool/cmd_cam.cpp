@@ -23,9 +23,10 @@ namespace {
 
 constexpr std::string_view kUsage =
     "cam show (--db PATH | --remote HOST:PORT --password P) CODE | "
-    "cam add (--db PATH | --remote ...) --brand B --model M --ip IP [--port P] [--user U --password W] [--name N] "
-    "[--dummy] | cam rcm CODE OUTFILE (--db PATH | "
-    "--remote ...) | cam rcm-load FILE | cam dev-show (--db ...) CODE | cam dev-add (--db ...) --name N --ip IP "
+    "cam add (--db PATH | --remote HOST:PORT --channel-password P) --brand B --model M --ip IP [--port P] "
+    "[--user U --password W] [--name N] [--dummy] | "
+    "cam rcm CODE OUTFILE (--db PATH | --remote ...) | cam rcm-load FILE | cam dev-show (--db ...) CODE | "
+    "cam dev-add (--db ... | --remote ... --channel-password P) --name N --ip IP "
     "[--port P] [--user U --password W] [--output NAME=VALUE]... [--input NAME=NUMBER]... | "
     "cam mac IP [--remote HOST:PORT --password P]";
 
@@ -211,6 +212,25 @@ bool parseCode(const std::string& s, std::int16_t& code)
     }
 }
 
+// A port given on the command line: a whole number from 0 to 65535.
+bool parsePort(const std::optional<std::string>& s, std::int32_t fallback, std::int32_t& port)
+{
+    if (!s) {
+        port = fallback;
+        return true;
+    }
+    try {
+        std::size_t used = 0;
+        const int v = std::stoi(*s, &used);
+        if (used != s->size() || v < 0 || v > 65535)
+            return false;
+        port = v;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Loads one record by code and prints it: the shape of `cam show` and
 // `cam dev-show`.
 template <typename Record, typename Load, typename Print>
@@ -257,7 +277,8 @@ int runAdd(Args& args)
     cam.Brand = QString::fromStdString(*brand);
     cam.setModel(QString::fromStdString(*model));
     cam.ip = QString::fromStdString(*ip);
-    cam.Port = port ? std::atoi(port->c_str()) : 80;
+    if (!parsePort(port, 80, cam.Port))
+        return fail("--port wants a port from 0 to 65535, not " + *port);
     cam.num = 1;
     cam.usr = QString::fromStdString(user.value_or(""));
     cam.Pwd = QString::fromStdString(password.value_or(""));
@@ -359,7 +380,9 @@ int runDevAdd(Args& args)
     dev.Model = QString::fromStdString(takeOption(args, "model").value_or("E2210"));
     dev.Nm = QString::fromStdString(takeOption(args, "name").value_or(""));
     const auto ip = takeOption(args, "ip");
-    dev.Port = std::atoi(takeOption(args, "port").value_or("80").c_str());
+    const auto port = takeOption(args, "port");
+    if (!parsePort(port, 80, dev.Port))
+        return fail("--port wants a port from 0 to 65535, not " + *port);
     dev.usr = QString::fromStdString(takeOption(args, "user").value_or(""));
     dev.Pwd = QString::fromStdString(takeOption(args, "password").value_or(""));
     while (const auto out = takeOption(args, "output")) {

@@ -251,7 +251,7 @@ std::int16_t C_DBCam::LoadCamera(std::int16_t DbId)
         Brand = cellText(col("brnd"));
         setModel(cellText(col("mdl")));
         ip = cellText(col("ip"));
-        Port = static_cast<std::uint16_t>(CInt(col("port")));
+        Port = portFromColumn(col("port"));
 
         if (ip.startsWith(QLatin1String("ONVIF("))) {
             if (ip.size() < 7)

@@ -62,7 +62,7 @@ std::int16_t C_DBIODevice::LoadDevice(std::int16_t DbId)
         Brand = cellText(col("brnd"));
         Model = cellText(col("mdl"));
         ip = cellText(col("ip"));
-        Port = static_cast<std::uint16_t>(CInt(col("port")));
+        Port = portFromColumn(col("port"));
         usr = cellText(col("usr"));
         Pwd = cellText(col("pwd"));
         RS = cellText(col("rs"));

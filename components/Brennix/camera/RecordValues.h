@@ -10,6 +10,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <cmath>
+#include <cstdint>
+
 namespace mrv::brennix {
 
 // The text of a column: "" for Null or Empty.
@@ -63,6 +66,20 @@ inline QVariant textOrNull(const QString& text)
 inline int portColumn(std::int32_t port)
 {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(port & 0xFFFF));
+}
+
+// A port read from a port column. The columns keep a port above 32767 in its
+// 16-bit signed form (40000 as -25536), while rows written by other tools may
+// hold the plain number: both load. Anything that is no whole number from
+// -32768 to 65535 raises ComError 6, so the load fails instead of guessing.
+inline std::uint16_t portFromColumn(const QVariant& value)
+{
+    if (!value.isValid() || isNullVariant(value) || value.typeId() == QMetaType::Bool || !IsNumeric(value))
+        throw mrv::platform::ComError(6, "Overflow");
+    const double d = CDbl(value);
+    if (!std::isfinite(d) || d != std::floor(d) || d < -32768.0 || d > 65535.0)
+        throw mrv::platform::ComError(6, "Overflow");
+    return static_cast<std::uint16_t>(static_cast<std::int32_t>(d) & 0xFFFF);
 }
 
 } // namespace mrv::brennix

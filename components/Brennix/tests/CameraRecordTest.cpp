@@ -480,6 +480,55 @@ TEST_F(CameraRecordTest, DeviceWithActivationsAndInputsLoadsBack)
     EXPECT_EQ(loaded.actvsCll().Count(), 2);
 }
 
+// Ports above 32767 are stored in their 16-bit signed form, but rows written
+// by other tools may hold the plain number; both load, and a value that is no
+// port fails the load of the camera and of the device alike.
+TEST_F(CameraRecordTest, StoredPortsAboveTheSignedRangeLoad)
+{
+    struct Case {
+        const char* stored;
+        int port; // -1: the load fails
+    } cases[] = {
+        {"40000", 40000}, {"-5536", 60000}, {"-1", 65535}, {"8080", 8080},
+        {"70000", -1},    {"-32769", -1},   {"NULL", -1},  {"'x'", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        exec("delete from ref where cod=3");
+        exec("delete from netzemb where cod=3");
+        exec(QStringLiteral("insert into ref (cod,nm,brnd,mdl,ip,port,flags,imageproc,rtspport) values "
+                            "(3,'c','AXIS','m','h',%1,0,'',554)")
+                 .arg(QLatin1String(c.stored)));
+        exec(QStringLiteral("insert into netzemb (cod,nm,brnd,mdl,ip,port) values (3,'d','MOXA','E2210','h',%1)")
+                 .arg(QLatin1String(c.stored)));
+        C_DBCam cam;
+        cam.setDBConn(&conn_);
+        C_DBIODevice dev;
+        dev.setDBConn(&conn_);
+        if (c.port < 0) {
+            EXPECT_EQ(cam.LoadCamera(3), -1);
+            EXPECT_EQ(dev.LoadDevice(3), -1);
+            continue;
+        }
+        ASSERT_EQ(cam.LoadCamera(3), 0);
+        EXPECT_EQ(cam.Port, c.port);
+        ASSERT_EQ(dev.LoadDevice(3), 0);
+        EXPECT_EQ(dev.Port, c.port);
+    }
+
+    // What the writers store loads back; a camera port above 32767 is
+    // written in the signed form every reader of the column takes.
+    C_DBCam cam;
+    fill(cam);
+    cam.Port = 40000;
+    ASSERT_EQ(cam.AddCamToDb(), 0);
+    EXPECT_EQ(query(QStringLiteral("select port from ref where cod=%1").arg(cam.DbCamId)), QStringLiteral("-25536"));
+    C_DBCam loaded;
+    loaded.setDBConn(&conn_);
+    ASSERT_EQ(loaded.LoadCamera(cam.DbCamId), 0);
+    EXPECT_EQ(loaded.Port, 40000);
+}
+
 TEST(MacLookupTest, ArpTableEntries)
 {
     TestHome home;

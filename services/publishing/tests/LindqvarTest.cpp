@@ -371,6 +371,42 @@ TEST_F(Lindqvar, ToolShowsTheSameRowsRemotelyAndSetsTheChannelPassword)
     EXPECT_EQ(mrvtool({"db", "query", "--remote", remoteAddress, "--password", "NewPass", sql}).code, 0);
 }
 
+TEST_F(Lindqvar, ToolWritesAndReadsFilesOfARecordingFolderAndIsRefusedOutside)
+{
+    const QStringList channel{"--remote", QStringLiteral("127.0.0.1:%1").arg(port), "--password", kPassword};
+    auto file = [&](const QStringList& args) { return mrvtool(QStringList{"file"} + args.mid(0, 1) + channel + args.mid(1)); };
+    // Larger than one piece of the tool and one read of the channel.
+    QByteArray data;
+    for (int i = 0; i < 200000; ++i)
+        data.append(static_cast<char>(i * 7));
+    const QString source = home.path(QStringLiteral("source.bin")), copy = home.path(QStringLiteral("copy.bin"));
+    QFile in(source);
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(data);
+    in.close();
+    const QString served = home.recordings() + QStringLiteral("/cam1.dat");
+
+    const ToolRun put = file({"put", served, source});
+    EXPECT_EQ(put.code, 0) << put.err.toStdString();
+    EXPECT_EQ(put.out, "bytes=200000\n");
+    const ToolRun get = file({"get", served, copy});
+    EXPECT_EQ(get.code, 0) << get.err.toStdString();
+    QFile out(copy);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), data);
+    EXPECT_EQ(file({"exists", served}).out, "exists=1\n");
+    EXPECT_EQ(file({"ls", home.recordings() + QLatin1Char('/'), "dat"}).out, "entry=cam1.dat\n");
+
+    for (const QString& outside : {QStringLiteral("/etc/hostname"), QDir::tempPath() + QStringLiteral("/l45-outside")}) {
+        EXPECT_EQ(file({"get", outside, copy}).code, 1) << outside.toStdString();
+        EXPECT_EQ(file({"put", outside, source}).code, 1) << outside.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(QDir::tempPath() + QStringLiteral("/l45-outside")));
+    // A recording folder's file that no recording holds stays.
+    EXPECT_EQ(file({"rm", served}).code, 1);
+    EXPECT_TRUE(QFile::exists(served));
+}
+
 } // namespace
 
 namespace {

@@ -66,6 +66,41 @@ TEST(PathGuard, AllowsOnlyPathsInsideItsFolders)
         EXPECT_EQ(guard.resolve(c.path).has_value(), c.allowed) << c.path.toStdString();
 }
 
+TEST(PathGuard, SharePathsStandForTheirMountPoints)
+{
+    QTemporaryDir home;
+    ::setenv("MORVANE_HOME", home.path().toLocal8Bit().constData(), 1);
+    const QString mount = home.filePath(QStringLiteral("mnt/video"));
+    QDir(mount).mkpath(QStringLiteral("cam1"));
+    QDir(mount).mkpath(QStringLiteral("cam2"));
+    QFile config(home.filePath(QStringLiteral("config.ini")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("[Shares]\r\n\\\\NAS\\Video=%1\r\n").arg(mount).toUtf8());
+    config.close();
+    // A recording folder on the share, as a camera row keeps it.
+    const PathGuard guard({QStringLiteral("\\\\nas\\video\\cam1")});
+    const struct {
+        const char* path;
+        const char* resolved; // under the mount point; null: refused
+    } cases[] = {
+        {"\\\\nas\\video\\cam1\\rec.dsc", "cam1/rec.dsc"},
+        {"\\\\bob:pw@NAS\\video\\cam1\\rec.dsc", "cam1/rec.dsc"},
+        {"\\\\nas\\video\\cam2\\rec.dsc", nullptr},
+        {"\\\\nas\\video\\cam1\\..\\cam2\\rec.dsc", nullptr},
+        {"\\\\nas\\other\\cam1\\rec.dsc", nullptr}, // a share without a mount point
+    };
+    for (const auto& c : cases) {
+        const auto r = guard.resolve(QString::fromUtf8(c.path));
+        if (!c.resolved)
+            EXPECT_FALSE(r.has_value()) << c.path;
+        else
+            EXPECT_EQ(r.value_or(QString()).toStdString(),
+                      std::filesystem::canonical(mount.toStdString()).string() + "/" + c.resolved)
+                << c.path;
+    }
+    ::unsetenv("MORVANE_HOME");
+}
+
 class Log : public ::testing::Test {
 protected:
     void SetUp() override { ::setenv("MORVANE_HOME", home.path().toLocal8Bit().constData(), 1); }

@@ -142,7 +142,9 @@ TEST_F(PreAlarmTask, AnAlarmRecordingBeginsWithTheCamerasClip)
 {
     const int port = startCamera(2);
     ASSERT_GT(port, 0);
-    sql(QString("update ref set port = %1, pwd = 'p w'").arg(port));
+    // Stored as the camera record writes it: a loopback port above 32767 in
+    // its 16-bit signed form.
+    sql(QString("update ref set port = %1, pwd = 'p w'").arg(static_cast<std::int16_t>(port)));
     ClipSource cam(units_);
     ctrlRecording ctl(conn_);
     ctl.setFrameSource(&cam);
