@@ -211,11 +211,16 @@ void handleLookPath(ServiceContext&, const Request& request, Reply& reply)
 void handleGetDrives(ServiceContext&, const Request&, Reply& reply)
 {
     QFile mounts(QStringLiteral("/proc/self/mountinfo"));
-    if (!mounts.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!mounts.open(QIODevice::ReadOnly))
         return;
+    // Read whole: the file reports no size, so reading until atEnd() would
+    // read nothing.
+    const QList<QByteArray> lines = mounts.readAll().split('\n');
     QStringList roots;
-    while (!mounts.atEnd() && roots.size() < 100) {
-        const QString line = QString::fromUtf8(mounts.readLine()).trimmed();
+    for (const QByteArray& bytes : lines) {
+        if (roots.size() >= 100)
+            break;
+        const QString line = QString::fromUtf8(bytes).trimmed();
         const qsizetype dash = line.indexOf(QStringLiteral(" - "));
         if (dash < 0)
             continue;

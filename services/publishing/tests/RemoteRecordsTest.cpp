@@ -247,13 +247,23 @@ TEST_F(RemoteRecords, FileSystemServices)
     EXPECT_EQ(files.KillFile("/etc/hostname"), -1);
     EXPECT_EQ(files.UpdateConfig(), -1);
 
+    // Drives are the mount points of file systems on a block device; a
+    // machine without one answers nothing.
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
+    bool blockDevice = false;
+    for (const QByteArray& line : mounts.readAll().split('\n')) {
+        const qsizetype dash = line.indexOf(" - ");
+        blockDevice = blockDevice || (dash >= 0 && line.mid(dash + 3).split(' ').value(1).startsWith("/dev/"));
+    }
     QStringList drives{"kept"};
     const int result = files.GetDrives(drives);
-    if (result == 0) {
+    if (blockDevice) {
+        ASSERT_EQ(result, 0);
         for (const QString& d : drives)
             EXPECT_TRUE(d.endsWith(QLatin1Char('/'))) << d.toStdString();
     } else {
-        EXPECT_EQ(drives, QStringList{"kept"}); // a machine without disk mounts
+        EXPECT_EQ(drives, QStringList{"kept"});
     }
 }
 
