@@ -207,10 +207,11 @@ TEST(CamCtrlTool, CamctlPlaysACameraOfTheDatabase)
     server.stop();
 }
 
-// MPEG-4 (set up from the configuration at the head of a key frame), H.265
-// (set up from the parameter sets before the first picture) and H.263 from
-// the RTSP peer: the pictures are the peer's moving ball at its size.
-TEST(CamCtrlLive, Mpeg4H265AndH263OverRtsp)
+// High-profile H.264, MPEG-4 (set up from the configuration at the head of a
+// key frame), H.265 (set up from the parameter sets before the first picture)
+// and H.263 from the RTSP peer: the pictures are the peer's moving ball at
+// its size.
+TEST(CamCtrlLive, OtherCodecsOverRtsp)
 {
     app();
     mrv::testpeers::PeerProcess peer;
@@ -219,7 +220,7 @@ TEST(CamCtrlLive, Mpeg4H265AndH263OverRtsp)
     const struct {
         const char* mount;
         int width, height;
-    } streams[] = {{"/mpeg4", 320, 240}, {"/h265", 320, 240}, {"/h263", 352, 288}};
+    } streams[] = {{"/h264high", 320, 240}, {"/mpeg4", 320, 240}, {"/h265", 320, 240}, {"/h263", 352, 288}};
     for (const auto& [mount, width, height] : streams) {
         SCOPED_TRACE(mount);
         CMorvaneCamCtrl ctl;
