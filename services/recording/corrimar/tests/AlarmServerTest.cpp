@@ -3,6 +3,7 @@
 // to a real day file and a real mailslot reader, recordings to real
 // recording controls over the shared database file.
 #include "AlarmFixture.h"
+#include "AlarmMessages.h"
 #include "AlarmServer.h"
 #include "ctrlRecording.h"
 
@@ -25,43 +26,6 @@ const QByteArray kGateMac = QByteArray::fromHex("00408c123456");  // camera 7, n
 const QByteArray kYardMac = QByteArray::fromHex("00408c000008");  // camera 8, number 0, 127.0.0.3
 const QByteArray kHallMac = QByteArray::fromHex("0050c2000004");  // I/O device 4, 10.1.2.3
 const QByteArray kNoDevice = QByteArray::fromHex("ffffffffffff");
-
-QByteArray header(const QByteArray& mac, std::int16_t sensor, int length, std::uint8_t number)
-{
-    QByteArray h = mac;
-    h.append(reinterpret_cast<const char*>(&sensor), 2);
-    h.append(static_cast<char>(length & 0xFF));
-    h.append(static_cast<char>((length >> 8) & 0xFF));
-    h.append(static_cast<char>((length >> 16) & 0xFF));
-    h.append(static_cast<char>(number));
-    return h;
-}
-
-QByteArray popup(std::uint8_t type, std::uint8_t kind, const QByteArray& text, std::int32_t itemLength = INT_MIN,
-                 std::int32_t textLength = INT_MIN)
-{
-    QByteArray b(10, '\0');
-    b[0] = static_cast<char>(type);
-    put(b, 1, itemLength == INT_MIN ? static_cast<std::int32_t>(5 + text.size()) : itemLength);
-    b[5] = static_cast<char>(kind);
-    put(b, 6, textLength == INT_MIN ? static_cast<std::int32_t>(text.size()) : textLength);
-    return b + text;
-}
-
-QByteArray recordItem(std::int32_t seconds, std::uint8_t rate, std::uint8_t preAlarm)
-{
-    QByteArray b(11, '\0');
-    put(b, 1, std::int32_t{6});
-    put(b, 5, seconds);
-    b[9] = static_cast<char>(rate);
-    b[10] = static_cast<char>(preAlarm);
-    return b;
-}
-
-QByteArray message(const QByteArray& mac, std::int16_t sensor, std::uint8_t number, const QByteArray& items)
-{
-    return header(mac, sensor, static_cast<int>(items.size()), number) + items;
-}
 
 // A device: a socket from the given loopback address.
 struct Device {

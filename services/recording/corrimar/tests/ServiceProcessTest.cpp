@@ -2,11 +2,18 @@
 // RTSP server on loopback) recorded all week by one program; corrimar runs
 // in the foreground, records it, answers the alarm port's probe and, on
 // SIGTERM, closes the recording with its frames and end time.
+// Between the two it lists its processes over the command channel and takes
+// a device alarm of the camera.
+#include "AlarmMessages.h"
 #include "SpineTestSupport.h"
 #include "TestPeers.h"
 
+#include "AlarmServer.h"
+#include "CommandFile.h"
 #include "KeepAlive.h"
 
+#include "database/DateValue.h"
+#include "mrv/platform/LocalChannel.h"
 #include "mrv/platform/NamedEvent.h"
 
 #include <QDirIterator>
@@ -24,6 +31,19 @@ QString runTool(const QStringList& args, int* code)
     p.waitForFinished(60000);
     *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAll());
+}
+
+// The service's process list, asked over its command channel.
+std::vector<mrv::corrimar::CommandFile::ProcessRecord> processList()
+{
+    const QByteArray request = mrv::corrimar::CommandFile::buildRequest(1, {});
+    const auto result = mrv::platform::LocalChannelClient::request(mrv::corrimar::CommandFile::kChannelName,
+                                                                   request.constData(), size_t(request.size()));
+    if (!result.ok || !result.replied)
+        return {};
+    const auto list = mrv::corrimar::CommandFile::parseProcessList(
+        QByteArray(reinterpret_cast<const char*>(result.reply.data()), qsizetype(result.reply.size())));
+    return list ? *list : std::vector<mrv::corrimar::CommandFile::ProcessRecord>{};
 }
 
 // Bytes of the pictures under `dir` (the recordings' data files).
@@ -54,7 +74,11 @@ TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
     const auto match = QRegularExpression(QStringLiteral("code=(\\d+)")).match(out);
     ASSERT_TRUE(match.hasMatch()) << out.toStdString();
     const int cam = match.captured(1).toInt();
-    home.exec(QStringLiteral("update ref set rtspport = ?, pth = ? where cod = ?"), {rtsp, recdir, cam});
+    // The camera also sends device alarms, from its own address.
+    const QByteArray mac = QByteArray::fromHex("00408c0a0b0c");
+    const double refid = mrv::corrimar::AlarmServer::CodeMac(reinterpret_cast<const unsigned char*>(mac.constData()));
+    home.exec(QStringLiteral("update ref set rtspport = ?, pth = ?, refid = ?, num = 1 where cod = ?"),
+              {rtsp, recdir, refid, cam});
     home.exec(QStringLiteral("update cxprofiles set stream = 5, fs = 25 where camid = ? and id = 0"), {cam});
     out = runTool({"prog", "add", "--db", db, "--cam", QString::number(cam), "--folder", recdir, "--always", "--mode",
                    "continuous"},
@@ -75,6 +99,36 @@ TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
     EXPECT_TRUE(waitFor([&] { return bytesUnder(recdir) > before; }, std::chrono::seconds(20)));
     EXPECT_EQ(sendAndRead(alarmPort, "TEST\r\n"), QByteArray("TEST\r\n"));
 
+    // The command channel lists the program's process with its next stop
+    // (the end of the day's period).
+    auto list = processList();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].prog, 1);
+    EXPECT_EQ(list[0].camera, cam);
+    EXPECT_EQ(list[0].state, 1);
+    EXPECT_GT(list[0].startTime, 0);
+    EXPECT_NEAR(list[0].nextStop,
+                mrv::brennix::toDayNumber(QDateTime(QDate::currentDate(), QTime(23, 59, 59))), 2e-5);
+
+    // A device alarm of the camera: a pop-up traced in the day's alarm log
+    // and an alarm recording beside the program's.
+    sendAndRead(alarmPort, alarmtest::message(mac, 3, 1, alarmtest::recordItem(60, 25, 0) +
+                                                             alarmtest::popup(1, 0, "Gate open")));
+    ASSERT_TRUE(waitFor([&] { return processList().size() == 2; }, std::chrono::seconds(10)));
+    list = processList();
+    EXPECT_EQ(list[1].prog, -1);
+    EXPECT_EQ(list[1].camera, cam);
+    const QByteArray alm = readFile(home.path(QStringLiteral("log/") +
+                                              QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                                              QStringLiteral(".alm")));
+    ASSERT_EQ(alm.size(), 125);
+    EXPECT_EQ(alm.left(5), QByteArray("Gate\0", 5));
+    EXPECT_EQ(alm.mid(51, 10), QByteArray("Gate open\0", 10));
+    EXPECT_TRUE(waitFor([&] { return processList().at(1).state == 1; }, std::chrono::seconds(10)));
+    // Some pictures for the alarm recording too.
+    QThread::sleep(2);
+
+    // SIGTERM closes both recordings.
     EXPECT_EQ(service.terminate(), 0) << service.output().toStdString();
     const QByteArray log = readFile(home.todayLog());
     QSqlQuery q(home.db());
@@ -97,7 +151,7 @@ TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
         out = runTool({"rec", "info", file}, &code);
         EXPECT_EQ(code, 0) << out.toStdString();
     }
-    EXPECT_EQ(rows, 1) << log.toStdString();
+    EXPECT_EQ(rows, 2) << log.toStdString();
     mrv::platform::NamedEvent::unlink(mrv::corrimar::KeepAlive::kEventName);
 }
 
