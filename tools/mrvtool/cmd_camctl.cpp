@@ -16,6 +16,7 @@
 #include "database/CGlobal.h"
 #include "database/SharedDatabase.h"
 #include "database/SqlConnection.h"
+#include "mrv/platform/Redact.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -255,7 +256,7 @@ int runCamCtl(Args& args)
             ctl.AdjustLevels(setUp.black, setUp.white, setUp.gamma);
     }
     ctl.setMediaURL(QString::fromStdString(setUp.url));
-    std::printf("url=%s\n", shown(setUp.url).c_str());
+    std::printf("url=%s\n", platform::redact(shown(setUp.url)).c_str());
     ctl.Play();
 
     if (ptz) {

@@ -20,6 +20,7 @@
 #include "mrv/log/mrvlog.h"
 #include "mrv/pellworth/MRV_Pellworth.h"
 #include "mrv/pesgrove/Pesgrove.h"
+#include "mrv/platform/Redact.h"
 #include "mrv/platform/Registry.h"
 
 #include <QApplication>
@@ -287,9 +288,12 @@ void CMorvaneCamCtrl::trace(const char* text) const
 {
     if (!std::getenv("MRV_CAMCTL_TRACE"))
         return;
+    // Password parameters of the address ("pwd=") are masked as in every
+    // log line of the suite.
+    const std::string url = platform::redact(traceUrl(mediaUrl_));
     char line[512];
-    std::snprintf(line, sizeof line, "%ld %lu (%s) %s", nowMs(), reinterpret_cast<unsigned long>(this),
-                  traceUrl(mediaUrl_).c_str(), text);
+    std::snprintf(line, sizeof line, "%ld %lu (%s) %s", nowMs(), reinterpret_cast<unsigned long>(this), url.c_str(),
+                  text);
     std::fputs(line, stderr);
 }
 

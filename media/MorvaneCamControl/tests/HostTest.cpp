@@ -318,3 +318,25 @@ TEST(CamCtrlSavedForm, PropertiesComeBackWithoutThePassword)
     EXPECT_FALSE(c.Load(cut));
     EXPECT_EQ(c.MediaURL(), "") << "nothing taken from cut-short data";
 }
+
+// Trace lines name the camera address without its password, whether it
+// stands before the host or in a parameter.
+TEST(CamCtrlTrace, LinesNeverCarryTheCameraPassword)
+{
+    app();
+    qputenv("MRV_CAMCTL_TRACE", "1");
+    CMorvaneCamCtrl ctl;
+    QSignalSpy failed(&ctl, &CMorvaneCamCtrl::OnConnectionFailed);
+    ctl.setMediaPassword("s3cret");
+    testing::internal::CaptureStderr();
+    ctl.setMediaURL("ftp://viewer:s3cret@127.0.0.1/cgi-bin/video.cgi?user=viewer&pwd=s3cret");
+    ctl.Play();
+    const bool gotFailure = QTest::qWaitFor([&] { return failed.count() == 1; }, 5000);
+    ctl.Stop();
+    const std::string lines = testing::internal::GetCapturedStderr();
+    qunsetenv("MRV_CAMCTL_TRACE");
+    ASSERT_TRUE(gotFailure);
+    EXPECT_NE(lines.find("Unable to connect"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("(ftp://127.0.0.1/cgi-bin/video.cgi?user=viewer&pwd=***)"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("s3cret"), std::string::npos) << lines;
+}
