@@ -6,6 +6,7 @@
 #include "camera/C_DBIODevice.h"
 #include "database/C_DBConnection.h"
 #include "database/CGlobal.h"
+#include "database/C_Rcd.h"
 #include "database/SharedDatabase.h"
 #include "database/SqlConnection.h"
 #include "network/C_MacCam.h"
@@ -74,6 +75,21 @@ bool connect(Args& args, C_DBConnection& conn, std::string* error, bool takeRemo
         return false;
     }
     return true;
+}
+
+// What the channel has to do with a failure, when the record was reached
+// through it: a refused password or a server that does not answer.
+std::string channelTrouble(C_DBConnection& conn)
+{
+    if (!conn.Remote())
+        return {};
+    C_Rcd probe;
+    const std::int32_t result = probe.OpenRcd("select 1", conn);
+    if (result == -2)
+        return ": the server refused the request: check the channel password";
+    if (result != 0)
+        return ": the server does not answer: check HOST:PORT and that lindqvar runs there";
+    return {};
 }
 
 std::string idText(const std::array<std::uint8_t, 8>& bytes)
@@ -246,7 +262,7 @@ int showRecord(Args& args, const char* what, Load load, Print printRecord)
     Record record;
     record.setDBConn(&conn);
     if ((record.*load)(code) != 0)
-        return fail(std::string(what) + " " + args[0] + " could not be loaded");
+        return fail(std::string(what) + " " + args[0] + " could not be loaded" + channelTrouble(conn));
     printRecord(record);
     return 0;
 }
@@ -285,7 +301,7 @@ int runAdd(Args& args)
     cam.Nm = QString::fromStdString(name.value_or(*ip));
     if (cam.AddCamToDb(dummy) != 0)
         return fail("the camera could not be added" +
-                    (cam.lastError().isEmpty() ? std::string() : ": " + text(cam.lastError())));
+                    (cam.lastError().isEmpty() ? channelTrouble(conn) : ": " + text(cam.lastError())));
     print("code", cam.DbCamId);
     return 0;
 }
@@ -302,7 +318,7 @@ int runRcm(Args& args)
     C_DBCam cam;
     cam.setDBConn(&conn);
     if (cam.LoadCamera(code) != 0)
-        return fail("camera " + args[0] + " could not be loaded");
+        return fail("camera " + args[0] + " could not be loaded" + channelTrouble(conn));
     if (cam.SaveToFile(QString::fromStdString(args[1])) != 0)
         return fail("cannot write " + args[1]);
     print("file", args[1]);
@@ -404,7 +420,7 @@ int runDevAdd(Args& args)
     dev.ip = QString::fromStdString(*ip);
     if (dev.AddDevToDb() != 0)
         return fail("the device could not be added" +
-                    (dev.lastError().isEmpty() ? std::string() : ": " + text(dev.lastError())));
+                    (dev.lastError().isEmpty() ? channelTrouble(conn) : ": " + text(dev.lastError())));
     print("code", dev.DbDevID);
     return 0;
 }

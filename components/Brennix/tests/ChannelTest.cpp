@@ -7,6 +7,7 @@
 #include "channel/modCodec.h"
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
+#include "files/C_File.h"
 #include "util/modMRVStrConv.h"
 
 #include <arpa/inet.h>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -35,6 +37,21 @@ QByteArray le32(qint32 v)
     return b;
 }
 
+// A listening socket on a free loopback port.
+int listenOnLoopback(int* port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    socklen_t len = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    *port = ntohs(sa.sin_port);
+    ::listen(fd, 4);
+    return fd;
+}
+
 // Accepts one connection, reads one request and writes `pieces` with a
 // pause between them.
 class Peer {
@@ -43,15 +60,7 @@ public:
         : pieces_(std::move(pieces))
         , waitForClose_(waitForClose)
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        socklen_t len = sizeof sa;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-        port_ = ntohs(sa.sin_port);
-        ::listen(fd_, 4);
+        fd_ = listenOnLoopback(&port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~Peer()
@@ -94,8 +103,70 @@ private:
     std::thread thread_;
 };
 
-template <typename T>
-void pointAt(T& channel, const Peer& peer, const QString& password = QStringLiteral("pw"))
+// Serves one connection request after request, answering each with
+// `answer(code)` (unscrambled, as the file commands answer), until the
+// client closes it; notes the codes.
+class SequencePeer {
+public:
+    explicit SequencePeer(std::function<QByteArray(qint32)> answer) : answer_(std::move(answer))
+    {
+        fd_ = listenOnLoopback(&port_);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SequencePeer()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        ::close(fd_);
+    }
+    int port() const { return port_; }
+    // The codes of the requests served; waits for the client to close.
+    std::vector<qint32> codes()
+    {
+        thread_.join();
+        return codes_;
+    }
+
+private:
+    void serve()
+    {
+        const int c = ::accept(fd_, nullptr, nullptr);
+        QByteArray in;
+        char buf[65536];
+        // A little-endian field of the request header.
+        auto field = [&in](int offset) {
+            qint32 v = 0;
+            if (in.size() >= offset + 4)
+                std::memcpy(&v, in.data() + offset, 4);
+            return qFromLittleEndian(v);
+        };
+        for (;;) {
+            while (in.size() < 24 || in.size() < 24 + field(20)) {
+                const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0) {
+                    ::close(c);
+                    return;
+                }
+                in.append(buf, n);
+            }
+            const qint32 code = field(16);
+            in.remove(0, 24 + field(20));
+            codes_.push_back(code);
+            const QByteArray data = answer_(code);
+            const QByteArray reply = le32(code) + le32(static_cast<qint32>(data.size())) + data;
+            ::send(c, reply.constData(), reply.size(), MSG_NOSIGNAL);
+        }
+    }
+
+    std::function<QByteArray(qint32)> answer_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::vector<qint32> codes_;
+    std::thread thread_;
+};
+
+template <typename T, typename P>
+void pointAt(T& channel, const P& peer, const QString& password = QStringLiteral("pw"))
 {
     channel.setRemote(true);
     channel.setRemoteHost(QStringLiteral(" 127.0.0.1 "));
@@ -295,6 +366,45 @@ TEST(Channel, AppMembersSendTheirCommandAndReadTheDecodedText)
         EXPECT_EQ(qFromLittleEndian<qint32>(peer.request().constData() + 16), c.code) << c.what;
         EXPECT_EQ(modCodec::Decode(peer.request().mid(24)), c.argument) << c.what;
     }
+}
+
+// A picture the service re-encoded is kept apart from the file's bytes: a
+// plain read of the same range asks for the bytes, and each comes back from
+// its own cache afterwards.
+TEST(Channel, ReencodedPicturesAreCachedApartFromTheFilesBytes)
+{
+    const QByteArray raw(10, 'r');
+    SequencePeer peer([&](qint32 code) -> QByteArray {
+        switch (code) {
+        case 2:
+            return le32(0); // the handle
+        case 4:
+            return le32(1000); // the length
+        case 27:
+            return le32(3) + "JPG";
+        case 7:
+            return le32(10) + raw;
+        default:
+            return le32(0);
+        }
+    });
+    C_File f;
+    pointAt(f, peer);
+    ASSERT_EQ(f.FileOpen("/rec/cam1.dat", AMREAD + AMBINARY), 0);
+    QByteArray buf(10, '\0');
+    EXPECT_EQ(f.FileGetAtReEncode(1, buf, 2, 50), 3);
+    EXPECT_EQ(buf.left(3), "JPG");
+    buf.fill('\0');
+    EXPECT_EQ(f.FileGetAt(1, buf), 10);
+    EXPECT_EQ(buf, raw);
+    buf.fill('\0');
+    f.FileGetAtReEncode(1, buf, 2, 50);
+    EXPECT_EQ(buf.left(3), "JPG");
+    buf.fill('\0');
+    EXPECT_EQ(f.FileGetAt(1, buf), 10);
+    EXPECT_EQ(buf, raw);
+    EXPECT_EQ(f.FileClose(), 0);
+    EXPECT_EQ(peer.codes(), (std::vector<qint32>{2, 4, 27, 7, 3}));
 }
 
 } // namespace
