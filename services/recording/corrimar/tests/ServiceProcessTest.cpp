@@ -2,8 +2,8 @@
 // RTSP server on loopback) recorded all week by one program; corrimar runs
 // in the foreground, records it, answers the alarm port's probe and, on
 // SIGTERM, closes the recording with its frames and end time.
-// Between the two it lists its processes over the command channel and takes
-// a device alarm of the camera.
+// Between the two it lists its processes over the command channel, takes a
+// device alarm of the camera and rebuilds its schedule when told to.
 #include "AlarmMessages.h"
 #include "SpineTestSupport.h"
 #include "TestPeers.h"
@@ -128,7 +128,18 @@ TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
     // Some pictures for the alarm recording too.
     QThread::sleep(2);
 
-    // SIGTERM closes both recordings.
+    // The program is saved without periods and the scheduler says so: the
+    // program's recording stops, the alarm recording goes on.
+    home.exec(QStringLiteral("delete from progsem"));
+    auto refreshTable = mrv::platform::NamedEvent::open(mrv::corrimar::CommandFile::kRefreshTableEvent);
+    ASSERT_TRUE(refreshTable);
+    refreshTable->set();
+    EXPECT_TRUE(waitFor([&] { return processList().size() == 1; }, std::chrono::seconds(10)));
+    list = processList();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].prog, -1);
+
+    // SIGTERM closes the alarm recording as well.
     EXPECT_EQ(service.terminate(), 0) << service.output().toStdString();
     const QByteArray log = readFile(home.todayLog());
     QSqlQuery q(home.db());
