@@ -100,7 +100,10 @@ void handleKillFile(ServiceContext& context, const Request& request, Reply& repl
     const auto recorded = recordingStartsWith(context, stem);
     if (!recorded)
         return;
-    const QString home = QString::fromStdString(mrv::platform::InstallationFolder::root().string());
+    // The resolved path is canonical: so must the folder be it is compared with.
+    std::error_code ec;
+    const QString home =
+        QString::fromStdString(fs::weakly_canonical(mrv::platform::InstallationFolder::root(), ec).string());
     const bool inHome = resolved->startsWith(home + QLatin1Char('/'), Qt::CaseInsensitive);
     if (!inHome && !*recorded) {
         context.log().WriteLog(0, QStringLiteral("Command14: refused to delete %1 for %2: no recording holds it")

@@ -5,6 +5,7 @@
 #include "channel/StatementBatch.h"
 #include "channel/modCodec.h"
 #include "database/C_Rcd.h"
+#include "files/C_FileSystem.h"
 
 #include <netinet/tcp.h>
 
@@ -410,6 +411,38 @@ TEST_F(Lindqvar, ToolWritesAndReadsFilesOfARecordingFolderAndIsRefusedOutside)
 } // namespace
 
 namespace {
+
+TEST(LindqvarHome, FilesOfAnInstallationFolderNamedThroughALinkAreDeleted)
+{
+    Home home;
+    const QString linked = QDir::tempPath() + QStringLiteral("/lindqvar-home-link-%1").arg(::getpid());
+    QFile::remove(linked);
+    ASSERT_TRUE(QFile::link(home.root(), linked));
+    ::setenv("MORVANE_HOME", linked.toLocal8Bit().constData(), 1);
+    const int port = freePort();
+    QProcess service;
+    service.setProcessChannelMode(QProcess::ForwardedChannels);
+    service.start(QStringLiteral(LINDQVAR_PATH), {QStringLiteral("-DEBUG$PORT#%1").arg(port)});
+    ASSERT_TRUE(service.waitForStarted());
+    QFile log(home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
+    for (int i = 0; i < 200 && !(log.open(QIODevice::ReadOnly) && log.readAll().contains("Listening on port")); ++i) {
+        log.close();
+        QThread::msleep(50);
+    }
+    QFile scratch(home.path(QStringLiteral("scratch.tmp")));
+    ASSERT_TRUE(scratch.open(QIODevice::WriteOnly));
+    scratch.close();
+    C_FileSystem files;
+    files.setRemote(true);
+    files.setRemoteHost(QStringLiteral("127.0.0.1"));
+    files.setRemotePort(port);
+    files.setRemotePassword(QString::fromLatin1(kPassword));
+    EXPECT_EQ(files.KillFile((linked + QStringLiteral("/scratch.tmp")).toStdString()), 0);
+    EXPECT_FALSE(QFile::exists(scratch.fileName()));
+    service.terminate();
+    EXPECT_TRUE(service.waitForFinished(15000));
+    QFile::remove(linked);
+}
 
 TEST(LindqvarPort, WithoutPortItemTheSettingPubportIsUsed)
 {
