@@ -281,8 +281,10 @@ TEST(CorrimarProcess, RunsInTheForegroundKeepsAliveAndStopsOnSigterm)
     ASSERT_TRUE(waitFor([&] { return QFile::exists(home.path(QStringLiteral("run/corrimar.pid"))); },
                         std::chrono::seconds(20)))
         << service.output().toStdString();
-    auto alive = mrv::platform::NamedEvent::open(KeepAlive::kEventName);
-    ASSERT_TRUE(alive);
+    // The keep-alive starts a moment after the pid file is written.
+    std::unique_ptr<mrv::platform::NamedEvent> alive;
+    ASSERT_TRUE(waitFor([&] { return (alive = mrv::platform::NamedEvent::open(KeepAlive::kEventName)) != nullptr; },
+                        std::chrono::seconds(20)));
     EXPECT_TRUE(alive->wait(std::chrono::milliseconds(3000)));
     EXPECT_TRUE(alive->wait(std::chrono::milliseconds(3000)));
     EXPECT_EQ(service.terminate(), 0);
@@ -335,8 +337,10 @@ TEST(CorrimarProcess, KeepsReportingWhileWaitingForTheDiskMonitorThenAnswersTheP
     ServiceProcess service;
     ASSERT_TRUE(waitFor([&] { return QFile::exists(home.path(QStringLiteral("run/corrimar.pid"))); },
                         std::chrono::seconds(20)));
-    auto alive = mrv::platform::NamedEvent::open(KeepAlive::kEventName);
-    ASSERT_TRUE(alive);
+    // The keep-alive starts a moment after the pid file is written.
+    std::unique_ptr<mrv::platform::NamedEvent> alive;
+    ASSERT_TRUE(waitFor([&] { return (alive = mrv::platform::NamedEvent::open(KeepAlive::kEventName)) != nullptr; },
+                        std::chrono::seconds(20)));
     // While the disk monitor is busy the alarm port stays shut, and the
     // keep-alive goes on.
     for (int i = 0; i < 3; ++i)
