@@ -29,6 +29,8 @@ struct RecordingExtras {
 
     std::unique_ptr<InetTransfer> inetPrealarm;
     std::unique_ptr<C_PreAlarm> preAlarm;
+    // The camera's clip is ready but the recording had no frame yet.
+    bool clipPending = false;
 
     // The camera record over a connection of its own to the shared file.
     brennix::C_DBConnection dbConn;

@@ -1,5 +1,6 @@
 #include "ctrlRecording.h"
 
+#include "RecPaths.h"
 #include "RecordingExtras.h"
 
 #include "recording/CActiveRecording.h"
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace mrv::recording {
@@ -106,6 +108,7 @@ ctrlRecording::~ctrlRecording()
 {
     if (!recStopped_)
         StopRecording();
+    releaseRecPath();
 }
 
 void ctrlRecording::setFrameSource(FrameSource* source)
@@ -310,8 +313,14 @@ std::int16_t ctrlRecording::StartProc(std::int32_t p_prog, std::int32_t p_Cam, b
     camNum_ = q.value(5).toInt();
     if (StartProcInt() != 0)
         return -1;
-    if (prog_ != -1)
+    if (prog_ != -1) {
         writeLog(1100, ModeText() + QLatin1Char('\t') + nmx_ + QLatin1Char('\t') + camName_, false, tag());
+        if (settings_.audio)
+            writeLog(0,
+                     QStringLiteral("CIMG Audio configuration in %1: Audio=True Mute=%2")
+                         .arg(camName_, settings_.mute ? QStringLiteral("True") : QStringLiteral("False")),
+                     false, QStringLiteral("-1"));
+    }
     inputState_ = 0;
     return 0;
 }
@@ -363,6 +372,15 @@ std::int16_t ctrlRecording::StartProcInt()
         SetState(Failed);
         return -1;
     }
+    releaseRecPath();
+    if (hasWriter()) {
+        // The service watches the free space of the units its tasks record on.
+        try {
+            AddRecPath(filePath_);
+            addedPath_ = filePath_;
+        } catch (const std::invalid_argument&) {
+        }
+    }
     if (((flags_ & FLAG_RECORD) && !(flags_ & FLAG_CONTROL_INPUT)) || (flags_ & FLAG_PREBUFFER) || mode_ == 2) {
         if (flags_ & FLAG_PREBUFFER) {
             rec_->PreInitialize(videoFormat_);
@@ -379,6 +397,14 @@ std::int16_t ctrlRecording::StartProcInt()
     startPreAlarm();
     inputState_ = 0;
     return 0;
+}
+
+void ctrlRecording::releaseRecPath()
+{
+    if (addedPath_.isEmpty())
+        return;
+    RemoveRecPath(addedPath_);
+    addedPath_.clear();
 }
 
 void ctrlRecording::restartCountdown(std::int32_t seconds)
@@ -420,7 +446,9 @@ void ctrlRecording::StopProc()
     StopCamera();
     StopRecording();
     dropReservedRow();
+    dropPendingClip();
     streaming_ = false;
+    releaseRecPath();
     if (camera_ != -1 && prog_ != -1)
         writeLog(1054, ModeText() + QLatin1Char('\t') + nmx_ + QLatin1Char('\t') + camName_, false, tag());
     SetState(Idle);
@@ -548,11 +576,26 @@ void ctrlRecording::StopRecording()
         writeLog(0, QStringLiteral("Recording already stopped"), false, QStringLiteral("-1"));
         return;
     }
-    rec_->finish();
+    // A writer that fails while it closes its files still leaves the frames
+    // it wrote: the row gets them and the end time all the same.
+    const std::int32_t framesBefore = rec_->TotalFrames();
+    QString closeError;
+    try {
+        rec_->finish();
+    } catch (const std::exception& e) {
+        closeError = QString::fromUtf8(e.what());
+    }
     stopTextEvents();
     // Taken before the camera stops: its resync starts the writer afresh.
-    const double start = rec_->StartTime(), end = rec_->EndTime();
-    lastFrames_ = rec_->TotalFrames();
+    const double start = rec_->StartTime();
+    double end = rec_->EndTime();
+    lastFrames_ = std::max(framesBefore, rec_->TotalFrames());
+    if (!closeError.isEmpty()) {
+        writeLog(1049, QStringLiteral("in %1: StopRecording 1032 : %2").arg(camName_, closeError), true, tagWith(1032));
+        if (end <= start)
+            end = bt::modUTC::LoadUTCFlag() ? bt::modTimeZones::LocalToUTC(bt::modTimeZones::NowTZ())
+                                            : bt::modTimeZones::NowTZ();
+    }
     if (!(flags_ & FLAG_CONTROL_INPUT))
         streaming_ = false;
     else if (!(flags_ & FLAG_PREBUFFER))

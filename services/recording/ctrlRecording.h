@@ -164,6 +164,7 @@ private:
     void StartCamera();
     void StopCamera();
     void restartCountdown(std::int32_t seconds);
+    void releaseRecPath();
     std::int32_t whenExpired() const;
     bool execute(const QString& sql, const QVariantList& values, QString* error = nullptr,
                  int* sqliteCode = nullptr) const;
@@ -185,6 +186,7 @@ private:
     void writeCompanionFiles(double expiry, std::int32_t whenexpired);
     void startPreAlarm();
     void setPreAlarmEnd();
+    void dropPendingClip();
     void dropReservedRow();
     bool switchVirtualInput(bool on);
     RecordingExtras& extras();
@@ -196,6 +198,8 @@ private:
     QTimer tmrPostAlarm_;
     QTimer tmrLowFR_;
     QString dispatcher_, folder_;
+    // The folder registered with the service's recording units, or empty.
+    QString addedPath_;
     StreamSettings settings_;
     bool snapMode_ = false;
     std::int32_t snapTicks_ = 0, snapCountdown_ = 0;

@@ -23,6 +23,7 @@ void ctrlRecording::startPreAlarm()
 {
     RecordingExtras& x = extras();
     x.preAlarm.reset();
+    x.clipPending = false;
     if (x.inetPrealarm)
         x.inetPrealarm->Cancel();
     if (!doPreAlarm_)
@@ -71,11 +72,28 @@ void ctrlRecording::dropReservedRow()
     }
 }
 
+void ctrlRecording::dropPendingClip()
+{
+    if (ext_ && ext_->clipPending && ext_->preAlarm)
+        ext_->preAlarm->CleanUp();
+    if (ext_)
+        ext_->clipPending = false;
+}
+
 void ctrlRecording::setPreAlarmEnd()
 {
+    if (!doPreAlarm_ || !ext_ || !ext_->preAlarm)
+        return;
+    C_PreAlarm* p = ext_->preAlarm.get();
     // The camera's clip ends where the live recording begins.
-    if (doPreAlarm_ && ext_ && ext_->preAlarm && ext_->preAlarm->EndTime() == 0)
-        ext_->preAlarm->setEndTime(brennix::recordingNow(brennix::modUTC::LoadUTCFlag()));
+    if (p->EndTime() == 0)
+        p->setEndTime(brennix::recordingNow(brennix::modUTC::LoadUTCFlag()));
+    // A clip that came before the recording's first frame goes in now.
+    if (ext_->clipPending && rec_ && !recStopped_) {
+        ext_->clipPending = false;
+        rec_->InsertSection(p->FileName().toStdString());
+        p->CleanUp();
+    }
 }
 
 void ctrlRecording::m_PreAlarm_StateChanged()
@@ -86,10 +104,15 @@ void ctrlRecording::m_PreAlarm_StateChanged()
     const std::uint8_t s = p->state();
     if (s == 3) {
         writeLog(1060, camName_, false, QStringLiteral("-1"));
-        if (rec_ && !recStopped_)
+        if (rec_ && !recStopped_ && rec_->TotalFrames() > 0) {
             rec_->InsertSection(p->FileName().toStdString());
-        // What the writer did not take is not kept either.
-        p->CleanUp();
+            // What the writer did not take is not kept either.
+            p->CleanUp();
+        } else {
+            // The camera answered before the live recording's first frame:
+            // the clip waits for it rather than being lost.
+            extras().clipPending = true;
+        }
     }
     if (s != 3 && s != 5)
         return;

@@ -2,6 +2,8 @@
 // H.264 clip made by ffmpeg, writing into a real shared database file.
 #include "ctrlRecording.h"
 
+#include "RecPaths.h"
+
 #include "database/CGlobal.h"
 #include "database/SharedDatabase.h"
 #include "recording/CRecording.h"
@@ -184,9 +186,19 @@ TEST_F(RecordingControl, ContinuousTaskWritesOneRecordingAndItsRow)
     ctl.setRecordingMode(0);
     ASSERT_EQ(ctl.StartProc(2, 7), 0);
     EXPECT_TRUE(cam.playing);
+    // The service watches the free space of the folder's unit meanwhile.
+    QString unit;
+    bool share = false;
+    ASSERT_TRUE(mrv::recording::RecPaths::UnitOf(home_.filePath("rec"), &unit, &share));
+    auto uses = [&] {
+        const auto* e = mrv::recording::RecPaths::instance().find(unit);
+        return e ? e->useCount : 0;
+    };
+    EXPECT_EQ(uses(), 1);
     cam.feed(25);
     EXPECT_EQ(ctl.RecId(), 0); // first id of an empty table
     ctl.StopProc();
+    EXPECT_EQ(uses(), 0);
     EXPECT_EQ(states, (std::vector<int>{0, 1, 3}));
     const auto rows = recs();
     ASSERT_EQ(rows.size(), 1u);
@@ -200,6 +212,31 @@ TEST_F(RecordingControl, ContinuousTaskWritesOneRecordingAndItsRow)
     q.exec("select fr from recs");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 10); // measured from the frames' 100 ms spacing
+}
+
+TEST_F(RecordingControl, AFileSetThatFailsAtItsCloseStillGetsItsFramesAndEndInItsRow)
+{
+    ClipSource cam(units_);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(&cam);
+    std::vector<QString> errors;
+    ctl.setLogSink([&](int, const QString& text, bool error, const QString&) {
+        if (error)
+            errors.push_back(text);
+    });
+    ctl.setRecordingMode(0);
+    ASSERT_EQ(ctl.StartProc(2, 7), 0);
+    cam.feed(12);
+    // The descriptor goes away under the writer: closing the file set fails.
+    ASSERT_TRUE(QFile::remove(ctl.recFile() + ".dsc"));
+    ctl.StopProc();
+    EXPECT_EQ(ctl.state(), ctrlRecording::Idle);
+    const auto rows = recs();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].frames, 12);
+    EXPECT_TRUE(rows[0].closed);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith("in Gate: StopRecording")) << errors[0].toStdString();
 }
 
 TEST_F(RecordingControl, MotionTriggerFlushesThePreAlarmBufferIntoTheRecording)

@@ -1,0 +1,339 @@
+// Recording tasks against a real camera: a GStreamer RTSP server on loopback
+// reached through the camera control, set up by the camera's driver from the
+// shared database, recorded into file sets that the reader and mrvtool open.
+#include "CameraFrameSource.h"
+#include "PreAlarm.h"
+#include "RecordingTestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <map>
+
+using mrv::recording::CameraFrameSource;
+using mrv::recording::ctrlRecording;
+using mrv::recording::makeCameraFrameSource;
+using namespace recctl_test;
+
+namespace {
+
+QApplication& widgets()
+{
+    static int argc = 1;
+    static char name[] = "reccam_tests";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: the platform must outlive every widget of the static
+    // objects' tear-down.
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+// Runs the event loop for `ms`.
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The camera: rtsp_camera.py.
+class Camera {
+public:
+    ~Camera() { stop(); }
+    int start(const QStringList& options)
+    {
+        proc_.start("/usr/bin/python3", QStringList{RECCAM_TEST_DIR "/rtsp_camera.py"} + options);
+        if (!proc_.waitForStarted(5000))
+            return -1;
+        QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired()) {
+            if (proc_.canReadLine() || proc_.waitForReadyRead(200)) {
+                const QByteArray line = proc_.readLine().trimmed();
+                if (line.startsWith("PORT="))
+                    return line.mid(5).toInt();
+            }
+            if (proc_.state() == QProcess::NotRunning)
+                return -1;
+        }
+        return -1;
+    }
+    // The camera goes away (connections cut, port closed) and comes back.
+    void away() { ::kill(static_cast<pid_t>(proc_.processId()), SIGUSR1); }
+    void back() { ::kill(static_cast<pid_t>(proc_.processId()), SIGUSR2); }
+    void stop()
+    {
+        if (proc_.state() != QProcess::NotRunning) {
+            proc_.kill();
+            proc_.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess proc_;
+};
+
+struct RecInfo {
+    QString text;
+    int frames = -1;
+    int format = -1;
+    int sections = 0;
+};
+
+// `mrvtool rec info` of a recording base.
+RecInfo recInfo(const QString& base)
+{
+    QProcess p;
+    p.start(MRVTOOL_PATH, {"rec", "info", base});
+    RecInfo info;
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return info;
+    const QByteArray out = p.readAllStandardOutput();
+    info.text = QString::fromUtf8(out);
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.startsWith("frames="))
+            info.frames = line.mid(7).toInt();
+        else if (line.startsWith("format="))
+            info.format = line.mid(7).toInt();
+        else if (line.startsWith("sections="))
+            info.sections = line.mid(9).toInt();
+    }
+    return info;
+}
+
+class LiveTask : public RecordingFixture {
+protected:
+    void SetUp() override
+    {
+        widgets();
+        RecordingFixture::SetUp();
+        sql("update ref set mdl = 'AXIS M1065-L Network Camera'");
+        sql("update cxprofiles set fs = 25");
+    }
+    // Starts the camera and points camera 7 at its port; false when it
+    // does not start.
+    bool useCamera(Camera& camera, const QStringList& options = {})
+    {
+        const int port = camera.start(options);
+        if (port <= 0)
+            return false;
+        sql(QString("update ref set port = %1, rtspport = %1").arg(port));
+        return true;
+    }
+    // The task's states as it changes them.
+    void follow(ctrlRecording& ctl)
+    {
+        QObject::connect(&ctl, &ctrlRecording::StateChanged, [this, &ctl] { states_.push_back(ctl.state()); });
+    }
+    // The last recs row of camera 7: frames and base name.
+    std::pair<int, QString> lastRecording()
+    {
+        QSqlQuery q(QSqlDatabase::database(conn_));
+        if (!q.exec("select frames, file from recs where camid = 7 order by id desc") || !q.next())
+            return {-1, {}};
+        QString base = q.value(1).toString();
+        base.chop(4);
+        return {q.value(0).toInt(), base};
+    }
+
+    std::vector<int> states_;
+};
+
+TEST_F(LiveTask, AContinuousTaskRecordsTheStreamAsReceived)
+{
+    struct Case {
+        const char* codec;
+        int stream;
+        int format;
+    };
+    for (const Case& c : {Case{"h264", 5, 3}, Case{"h265", 9, 5}}) {
+        SCOPED_TRACE(c.codec);
+        Camera camera;
+        ASSERT_TRUE(useCamera(camera, {"--codec", c.codec}));
+        sql(QString("update cxprofiles set stream = %1").arg(c.stream));
+        auto source = makeCameraFrameSource(7);
+        ASSERT_NE(source, nullptr);
+        ctrlRecording ctl(conn_);
+        states_.clear();
+        follow(ctl);
+        ctl.setFrameSource(source.get());
+        ctl.setRecordingMode(0);
+        ASSERT_EQ(ctl.StartProc(2, 7), 0);
+        // The driver's address of the format, credentials kept apart.
+        EXPECT_TRUE(ctl.streamSettings().url.contains(QString("videocodec=") + c.codec))
+            << ctl.streamSettings().url.toStdString();
+        EXPECT_FALSE(ctl.streamSettings().url.contains("@"));
+        EXPECT_EQ(ctl.streamSettings().user, "u");
+        EXPECT_TRUE(static_cast<CameraFrameSource*>(source.get())->passthrough());
+        ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Running; }, 20000));
+        pump(2000);
+        ctl.StopProc();
+        EXPECT_EQ(states_, (std::vector<int>{0, 1, 3}));
+        const auto [frames, base] = lastRecording();
+        EXPECT_GE(frames, 25); // about 2 s at 25 frames a second
+        const RecInfo info = recInfo(base);
+        EXPECT_EQ(info.frames, frames);
+        EXPECT_EQ(info.format, c.format);
+    }
+}
+
+TEST_F(LiveTask, TheRecordCommandRunsOneTaskAndNamesItsRecording)
+{
+    Camera camera;
+    ASSERT_TRUE(useCamera(camera));
+    const QString folder = home_.filePath("by-hand");
+    QProcess tool;
+    tool.start(MRVTOOL_PATH, {"record", "--db", home_.filePath("shared.db"), "--cam", "7", "--folder", folder,
+                              "--seconds", "4"});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    ASSERT_EQ(tool.exitCode(), 0) << out.toStdString() << tool.readAllStandardError().toStdString();
+    QStringList states;
+    for (const QString& line : out.split('\n'))
+        if (line.startsWith("state="))
+            states << line.mid(6);
+    EXPECT_EQ(states, (QStringList{"0", "1", "3"}));
+    const QRegularExpression last("recid=(\\d+) frames=(\\d+) file=(\\S+)");
+    const auto m = last.match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    EXPECT_TRUE(m.captured(3).startsWith(folder + "/"));
+    EXPECT_GE(m.captured(2).toInt(), 25);
+    QSqlQuery q(QSqlDatabase::database(conn_));
+    ASSERT_TRUE(q.exec("select frames, file from recs where id = " + m.captured(1)) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), m.captured(2).toInt());
+    EXPECT_EQ(q.value(1).toString(), m.captured(3) + ".dsc");
+    EXPECT_EQ(recInfo(m.captured(3)).frames, m.captured(2).toInt());
+}
+
+TEST_F(LiveTask, AMotionTaskRecordsOnlyWhileThePictureMoves)
+{
+    // Motion above 1 (a tenth of the level) anywhere in the picture; 1 s of
+    // pre-alarm, 1 s of post-alarm.
+    sql("insert into ivprofiles (camid, profid, proctype, params) values (7, 1, 0, '1|0,0,1000,1000')");
+    sql("update progcam set actionopts = '|1#1', ivprofile = 1");
+    struct Case {
+        const char* pattern;
+        bool moving;
+    };
+    std::map<bool, int> frames;
+    for (const Case& c : {Case{"ball", true}, Case{"still", false}}) {
+        SCOPED_TRACE(c.pattern);
+        Camera camera;
+        ASSERT_TRUE(useCamera(camera, {"--pattern", c.pattern}));
+        auto source = makeCameraFrameSource(7);
+        ctrlRecording ctl(conn_);
+        ctl.setFrameSource(source.get());
+        ctl.setRecordingMode(1);
+        ASSERT_EQ(ctl.StartProc(2, 7), 0);
+        // Motion is measured on pictures: this task decodes.
+        EXPECT_FALSE(static_cast<CameraFrameSource*>(source.get())->passthrough());
+        ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Running; }, 20000));
+        // The task starts as if triggered; past its post-alarm second only
+        // motion keeps it recording.
+        pump(4000);
+        EXPECT_EQ(ctl.alarmActive(), c.moving);
+        ctl.StopProc();
+        const auto [n, base] = lastRecording();
+        frames[c.moving] = n;
+        EXPECT_EQ(recInfo(base).frames, n);
+    }
+    // About 4 s of frames against the first second or so.
+    EXPECT_GE(frames[true], 75);
+    EXPECT_LT(frames[false], frames[true] / 2);
+}
+
+TEST_F(LiveTask, AnAlarmTaskBeginsWithTheCamerasClipAndEndsAfterItsTime)
+{
+    const QString storage = home_.filePath("storage");
+    ASSERT_TRUE(writeCameraClip(storage, home_.filePath("scratch"), units_));
+    Camera camera;
+    ASSERT_TRUE(useCamera(camera, {"--storage", storage}));
+    auto source = makeCameraFrameSource(7);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(source.get());
+    ctl.setRecordingMode(3);
+    ctl.setDoPreAlarm(true);
+    ctl.setRecTime(2);
+    ctl.ResetTimer();
+    QElapsedTimer t;
+    t.start();
+    ASSERT_EQ(ctl.StartProc(-1, 7), 0);
+    // The alarm time, then the stop once the clip is in.
+    ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Idle; }, 30000));
+    EXPECT_GE(t.elapsed(), 2000);
+    ASSERT_NE(ctl.PreAlarm(), nullptr);
+    EXPECT_EQ(ctl.PreAlarm()->state(), 3);
+    QSqlQuery q(QSqlDatabase::database(conn_));
+    ASSERT_TRUE(q.exec("select frames, file, rectype, inittime, endtime from recs where camid = 7") && q.next());
+    const int frames = q.value(0).toInt();
+    EXPECT_EQ(q.value(2).toInt(), 2);
+    EXPECT_LT(q.value(3).toDouble(), q.value(4).toDouble());
+    mrv::brennix::CRecording r;
+    ASSERT_TRUE(open(r, q.value(1).toString()));
+    // 20 frames of the camera's clip, then about 2 s of the live stream.
+    EXPECT_EQ(r.TotalFrames(), frames);
+    EXPECT_GE(frames, 20 + 25);
+    QByteArray first, live;
+    std::int32_t size = 0;
+    std::int64_t t0 = 0, t20 = 0;
+    ASSERT_EQ(r.GetImage(1, first, size, t0), 0);
+    EXPECT_EQ(first.left(size), units_[0]) << recInfo(q.value(1).toString().chopped(4)).text.toStdString();
+    ASSERT_EQ(r.GetImage(21, live, size, t20), 0);
+    EXPECT_LT(t0, t20);
+    const RecInfo info = recInfo(q.value(1).toString().chopped(4));
+    EXPECT_EQ(info.frames, frames) << info.text.toStdString();
+}
+
+TEST_F(LiveTask, ACameraThatDisappearsKeepsItsFramesAndIsReconnected)
+{
+    Camera camera;
+    ASSERT_TRUE(useCamera(camera));
+    auto source = makeCameraFrameSource(7);
+    ctrlRecording ctl(conn_);
+    follow(ctl);
+    ctl.setFrameSource(source.get());
+    ctl.setRecordingMode(0);
+    ASSERT_EQ(ctl.StartProc(2, 7), 0);
+    ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Running; }, 20000));
+    pump(1500);
+    camera.away();
+    ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Starting; }, 20000));
+    // Back on its port; the control connects again by itself (its first
+    // retry is 5 s after the break).
+    camera.back();
+    ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Running; }, 30000));
+    pump(1500);
+    // Gone again, and the task is stopped while its camera is away.
+    camera.away();
+    ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Starting; }, 20000));
+    ctl.StopProc();
+    EXPECT_EQ(states_, (std::vector<int>{0, 1, 0, 1, 0, 3}));
+    QSqlQuery q(QSqlDatabase::database(conn_));
+    ASSERT_TRUE(q.exec("select count(*), min(frames), min(file) from recs where camid = 7") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1); // one recording across the break
+    const int frames = q.value(1).toInt();
+    mrv::brennix::CRecording r;
+    ASSERT_TRUE(open(r, q.value(2).toString()));
+    EXPECT_EQ(r.TotalFrames(), frames);
+    // Frames from before and after the break: a gap of seconds between two.
+    std::int64_t previous = 0, gap = 0;
+    for (int i = 1; i <= frames; ++i) {
+        QByteArray img;
+        std::int32_t size = 0;
+        std::int64_t when = 0;
+        ASSERT_EQ(r.GetImage(i, img, size, when), 0);
+        if (previous)
+            gap = std::max(gap, when - previous);
+        previous = when;
+    }
+    EXPECT_GE(frames, 50);
+    EXPECT_GE(gap, 2000 * 10000LL);
+}
+
+} // namespace
