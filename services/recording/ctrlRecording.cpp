@@ -1,6 +1,5 @@
 #include "ctrlRecording.h"
 
-#include "RecPaths.h"
 #include "RecordingExtras.h"
 
 #include "recording/CActiveRecording.h"
@@ -17,7 +16,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <stdexcept>
 #include <unistd.h>
 
 namespace mrv::recording {
@@ -108,7 +106,6 @@ ctrlRecording::~ctrlRecording()
 {
     if (!recStopped_)
         StopRecording();
-    releaseRecPath();
 }
 
 void ctrlRecording::setFrameSource(FrameSource* source)
@@ -300,14 +297,9 @@ std::int16_t ctrlRecording::StartProc(std::int32_t p_prog, std::int32_t p_Cam, b
     if (videoFormat_ != 0)
         snapMode_ = false;
     frameRate_ = fsNumeric ? static_cast<std::uint8_t>(fs) : 5;
-    // Recording folder: a local folder; an empty one is the program folder.
-    // A share folder may carry its login behind a TAB: never part of a path.
-    QString folder = folder_.isEmpty() ? q.value(1).toString().section(QLatin1Char('\t'), 0, 0).trimmed() : folder_;
-    if (folder.isEmpty())
-        folder = QDir::currentPath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    filePath_ = folder;
+    // Recording folder: a placeholder, share and login aware rule.
+    const QString folder = folder_.isEmpty() ? recordingFolder(q.value(1).toString()) : folder_;
+    filePath_ = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     retentionHours_ = p_cadtime;
     model_ = q.value(4).toString();
     camNum_ = q.value(5).toInt();
@@ -372,15 +364,7 @@ std::int16_t ctrlRecording::StartProcInt()
         SetState(Failed);
         return -1;
     }
-    releaseRecPath();
-    if (hasWriter()) {
-        // The service watches the free space of the units its tasks record on.
-        try {
-            AddRecPath(filePath_);
-            addedPath_ = filePath_;
-        } catch (const std::invalid_argument&) {
-        }
-    }
+
     if (((flags_ & FLAG_RECORD) && !(flags_ & FLAG_CONTROL_INPUT)) || (flags_ & FLAG_PREBUFFER) || mode_ == 2) {
         if (flags_ & FLAG_PREBUFFER) {
             rec_->PreInitialize(videoFormat_);
@@ -397,14 +381,6 @@ std::int16_t ctrlRecording::StartProcInt()
     startPreAlarm();
     inputState_ = 0;
     return 0;
-}
-
-void ctrlRecording::releaseRecPath()
-{
-    if (addedPath_.isEmpty())
-        return;
-    RemoveRecPath(addedPath_);
-    addedPath_.clear();
 }
 
 void ctrlRecording::restartCountdown(std::int32_t seconds)
@@ -448,7 +424,6 @@ void ctrlRecording::StopProc()
     dropReservedRow();
     dropPendingClip();
     streaming_ = false;
-    releaseRecPath();
     if (camera_ != -1 && prog_ != -1)
         writeLog(1054, ModeText() + QLatin1Char('\t') + nmx_ + QLatin1Char('\t') + camName_, false, tag());
     SetState(Idle);

@@ -115,6 +115,10 @@ public:
     C_PreAlarm* PreAlarm() const;
     // The caption of the task's mode.
     QString ModeText() const;
+    // "##KEY##" pieces of a folder text replaced by the values of section
+    // "general" of config.ini in the installation folder; empty when that
+    // file is missing and the text has placeholders.
+    static QString ExpandConfigPath(const QString& text);
     // Language texts by number; built-in English captions without one.
     void setTextSource(std::function<QString(int)> texts);
     // The service's text-in-recording flag (default: the registry flag).
@@ -157,6 +161,11 @@ private:
     // a per-minute or per-hour rate is 0.
     bool setSnapMode(const QVariant& fs, std::int32_t profileFlags);
     brennix::C_DBCam* cameraRecord();
+    // A recording folder as the database holds it, ready to write into:
+    // placeholders of config.ini expanded, a share's login taken apart and
+    // the share reached through its mount point, an empty folder replaced by
+    // the installation folder, a final "/".
+    QString recordingFolder(const QString& text);
     std::int16_t StartRecording();
     void StopRecording();
     void ProcessFrame();
@@ -164,7 +173,6 @@ private:
     void StartCamera();
     void StopCamera();
     void restartCountdown(std::int32_t seconds);
-    void releaseRecPath();
     std::int32_t whenExpired() const;
     bool execute(const QString& sql, const QVariantList& values, QString* error = nullptr,
                  int* sqliteCode = nullptr) const;
@@ -198,8 +206,7 @@ private:
     QTimer tmrPostAlarm_;
     QTimer tmrLowFR_;
     QString dispatcher_, folder_;
-    // The folder registered with the service's recording units, or empty.
-    QString addedPath_;
+    QString shareUser_, sharePassword_;
     StreamSettings settings_;
     bool snapMode_ = false;
     std::int32_t snapTicks_ = 0, snapCountdown_ = 0;

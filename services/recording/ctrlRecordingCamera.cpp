@@ -6,7 +6,14 @@
 #include "CameraRow.h"
 #include "RecordingExtras.h"
 
+#include "RecPaths.h"
+
 #include "Quillon/C_Cam.h"
+#include "files/modNetShare.h"
+
+#include <mrv/platform/InstallationFolder.h>
+
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -32,6 +39,62 @@ QString withoutCredentials(const QString& url)
 }
 
 } // namespace
+
+QString ctrlRecording::ExpandConfigPath(const QString& text)
+{
+    if (text.isEmpty() || !text.contains(QStringLiteral("##")))
+        return text;
+    const QString ini =
+        QString::fromStdString((mrv::platform::InstallationFolder::root() / "config.ini").string());
+    if (!QFileInfo(ini).isFile())
+        return {};
+    const QStringList pieces = text.split(QStringLiteral("##"));
+    QString out;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i % 2 == 0) {
+            out += pieces[i];
+            continue;
+        }
+        QString value;
+        GetIniString(QStringLiteral("general"), pieces[i], QString(), &value, 2048, ini);
+        out += value.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
+    }
+    return out;
+}
+
+QString ctrlRecording::recordingFolder(const QString& text)
+{
+    QString folder = ExpandConfigPath(text).trimmed();
+    shareUser_.clear();
+    sharePassword_.clear();
+    if (folder.startsWith(QStringLiteral("\\\\"))) {
+        // A share may carry its login behind a TAB: "user@password". The
+        // login goes to the share's connection, never into a path.
+        const qsizetype tab = folder.indexOf(QLatin1Char('\t'));
+        if (tab >= 0) {
+            const QString login = folder.mid(tab + 1);
+            const qsizetype at = login.indexOf(QLatin1Char('@'));
+            shareUser_ = at < 0 ? login : login.left(at);
+            sharePassword_ = at < 0 ? QString() : login.mid(at + 1);
+            folder = folder.left(tab).trimmed();
+        }
+        const auto share = brennix::modNetShare::ParseSharePath(folder.toStdString());
+        ConnectNetShare(QString::fromStdString(share.root), shareUser_, sharePassword_,
+                        [this](std::int32_t number, const QString& line, std::uint8_t flag, const QString&) {
+                            writeLog(number, line, flag != 0, tagWith(number));
+                        });
+        // Written through the share's mount point.
+        folder = QString::fromStdString(brennix::modNetShare::MountedPath(share.path));
+        folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    } else {
+        folder = folder.section(QLatin1Char('\t'), 0, 0).trimmed();
+    }
+    if (folder.isEmpty())
+        folder = QString::fromStdString(mrv::platform::InstallationFolder::root().string());
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
 
 bool ctrlRecording::setSnapMode(const QVariant& fs, std::int32_t profileFlags)
 {

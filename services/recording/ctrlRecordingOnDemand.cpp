@@ -169,13 +169,11 @@ std::int16_t ctrlRecording::StartProc2(std::int32_t p_Cam, std::uint8_t p_Res, s
         if (!insideRecordingFolders(db_, p_path.trimmed()))
             return fail(75, QStringLiteral("the folder lies outside the recording folders"));
         folder = resolvedFolder(p_path.trimmed());
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
     } else {
-        folder = q.value(1).toString().section(QLatin1Char('\t'), 0, 0).trimmed();
+        folder = recordingFolder(q.value(1).toString());
     }
-    if (folder.isEmpty())
-        folder = QDir::currentPath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
     filePath_ = folder;
     retentionHours_ = q.value(19).toInt();
     model_ = q.value(4).toString();

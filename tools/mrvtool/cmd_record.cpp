@@ -24,6 +24,9 @@
 namespace mrv::tool {
 namespace {
 
+// How long a camera may take to send its first picture.
+constexpr int kConnectSeconds = 60;
+
 constexpr const char* kUsage = "record --db PATH --cam CODE --folder DIR [--seconds S] "
                                "[--mode continuous|motion|alarm] [--alarm-after S]";
 
@@ -138,6 +141,10 @@ int runRecord(Args& args)
         std::fflush(stdout);
     });
     std::int32_t recId = -1;
+    QTimer timing;
+    timing.setSingleShot(true);
+    bool timed = false;
+    QObject::connect(&timing, &QTimer::timeout, &app, [&] { app.quit(); });
     QObject::connect(&ctl, &recording::ctrlRecording::StateChanged, [&] {
         std::printf("state=%d\n", ctl.state());
         std::fflush(stdout);
@@ -145,6 +152,11 @@ int runRecord(Args& args)
             recId = ctl.RecId();
         if (ctl.state() == recording::ctrlRecording::Idle)
             app.quit();
+        // The seconds count from the first picture.
+        if (ctl.state() == recording::ctrlRecording::Running && !timing.isActive() && !timed) {
+            timed = true;
+            timing.start(secs * 1000);
+        }
     });
 
     int prog = -1;
@@ -181,7 +193,11 @@ int runRecord(Args& args)
             recId = ctl.RecId();
     });
     poll.start(100);
-    QTimer::singleShot(secs * 1000, &app, [&] { app.quit(); });
+    // A camera that never sends a picture ends the run after a minute.
+    QTimer::singleShot(kConnectSeconds * 1000, &app, [&] {
+        if (!timed)
+            app.quit();
+    });
     app.exec();
     if (ctl.RecId() != -1)
         recId = ctl.RecId();
@@ -195,7 +211,8 @@ int runRecord(Args& args)
 
 Registrar reg({"record", kUsage,
                "runs one camera task of the recording service headless and reports the recording it made "
-               "(--alarm-after: the alarm time of an alarm task, default 5)",
+               "(--seconds from the first picture, default 10; --alarm-after: the alarm time of an alarm task, "
+               "default 5)",
                runRecord});
 
 } // namespace

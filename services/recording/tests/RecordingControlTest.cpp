@@ -2,8 +2,6 @@
 // H.264 clip made by ffmpeg, writing into a real shared database file.
 #include "ctrlRecording.h"
 
-#include "RecPaths.h"
-
 #include "database/CGlobal.h"
 #include "database/SharedDatabase.h"
 #include "recording/CRecording.h"
@@ -186,19 +184,9 @@ TEST_F(RecordingControl, ContinuousTaskWritesOneRecordingAndItsRow)
     ctl.setRecordingMode(0);
     ASSERT_EQ(ctl.StartProc(2, 7), 0);
     EXPECT_TRUE(cam.playing);
-    // The service watches the free space of the folder's unit meanwhile.
-    QString unit;
-    bool share = false;
-    ASSERT_TRUE(mrv::recording::RecPaths::UnitOf(home_.filePath("rec"), &unit, &share));
-    auto uses = [&] {
-        const auto* e = mrv::recording::RecPaths::instance().find(unit);
-        return e ? e->useCount : 0;
-    };
-    EXPECT_EQ(uses(), 1);
     cam.feed(25);
     EXPECT_EQ(ctl.RecId(), 0); // first id of an empty table
     ctl.StopProc();
-    EXPECT_EQ(uses(), 0);
     EXPECT_EQ(states, (std::vector<int>{0, 1, 3}));
     const auto rows = recs();
     ASSERT_EQ(rows.size(), 1u);
@@ -212,6 +200,44 @@ TEST_F(RecordingControl, ContinuousTaskWritesOneRecordingAndItsRow)
     q.exec("select fr from recs");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 10); // measured from the frames' 100 ms spacing
+}
+
+TEST_F(RecordingControl, RecordingFoldersExpandPlaceholdersAndDropLogins)
+{
+    const QString rec = home_.filePath("rec");
+    struct Case {
+        const char* name;
+        QString folder;
+        bool configIni;
+        QString expected;
+    };
+    for (const Case& c : {Case{"placeholder", "##ROOT##/cam1", true, rec + "/cam1/"},
+                          Case{"placeholder without config.ini", "##ROOT##/cam1", false, home_.path() + "/"},
+                          Case{"login behind a TAB", rec + "\tuser@secret", false, rec + "/"},
+                          Case{"empty", "", false, home_.path() + "/"}}) {
+        SCOPED_TRACE(c.name);
+        QFile ini(home_.filePath("config.ini"));
+        if (c.configIni) {
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write(("[general]\nROOT=" + rec + "\n").toUtf8());
+            ini.close();
+        } else {
+            ini.remove();
+        }
+        QSqlQuery q(QSqlDatabase::database(conn_));
+        q.prepare("update progcam set pth = ?");
+        q.addBindValue(c.folder);
+        ASSERT_TRUE(q.exec());
+        ClipSource cam(units_);
+        ctrlRecording ctl(conn_);
+        ctl.setFrameSource(&cam);
+        ctl.setRecordingMode(0);
+        ASSERT_EQ(ctl.StartProc(2, 7), 0);
+        EXPECT_EQ(ctl.FilePath(), c.expected);
+        cam.feed(3);
+        ctl.StopProc();
+        EXPECT_FALSE(recs().back().file.contains("secret"));
+    }
 }
 
 TEST_F(RecordingControl, AFileSetThatFailsAtItsCloseStillGetsItsFramesAndEndInItsRow)

@@ -15,11 +15,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -42,13 +44,21 @@ inline QCoreApplication& app()
     return a;
 }
 
+// Runs the event loop for `ms`, sleeping while there is nothing to do.
+inline void pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Runs the event loop until `done` or the deadline.
 template <typename F>
 bool waitFor(F done, int ms = 15000)
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        pump(10);
     return done();
 }
 

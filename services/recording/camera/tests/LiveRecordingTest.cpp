@@ -22,6 +22,10 @@ using namespace recctl_test;
 
 namespace {
 
+// A camera may take long for its first picture on a busy machine (its
+// media is made for the first client; a failed try is retried 5 s later).
+constexpr int kFirstPicture = 60000;
+
 QApplication& widgets()
 {
     static int argc = 1;
@@ -32,15 +36,6 @@ QApplication& widgets()
     // objects' tear-down.
     static QApplication* a = new QApplication(argc, argv);
     return *a;
-}
-
-// Runs the event loop for `ms`.
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // The camera: rtsp_camera.py.
@@ -171,7 +166,7 @@ TEST_F(LiveTask, AContinuousTaskRecordsTheStreamAsReceived)
         EXPECT_FALSE(ctl.streamSettings().url.contains("@"));
         EXPECT_EQ(ctl.streamSettings().user, "u");
         EXPECT_TRUE(static_cast<CameraFrameSource*>(source.get())->passthrough());
-        ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Running; }, 20000));
+        ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Running; }, kFirstPicture));
         pump(2000);
         ctl.StopProc();
         EXPECT_EQ(states_, (std::vector<int>{0, 1, 3}));
@@ -190,8 +185,8 @@ TEST_F(LiveTask, TheRecordCommandRunsOneTaskAndNamesItsRecording)
     const QString folder = home_.filePath("by-hand");
     QProcess tool;
     tool.start(MRVTOOL_PATH, {"record", "--db", home_.filePath("shared.db"), "--cam", "7", "--folder", folder,
-                              "--seconds", "4"});
-    ASSERT_TRUE(tool.waitForFinished(60000));
+                              "--seconds", "2"});
+    ASSERT_TRUE(tool.waitForFinished(120000));
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());
     ASSERT_EQ(tool.exitCode(), 0) << out.toStdString() << tool.readAllStandardError().toStdString();
     QStringList states;
@@ -233,7 +228,7 @@ TEST_F(LiveTask, AMotionTaskRecordsOnlyWhileThePictureMoves)
         ASSERT_EQ(ctl.StartProc(2, 7), 0);
         // Motion is measured on pictures: this task decodes.
         EXPECT_FALSE(static_cast<CameraFrameSource*>(source.get())->passthrough());
-        ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Running; }, 20000));
+        ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Running; }, kFirstPicture));
         // The task starts as if triggered; past its post-alarm second only
         // motion keeps it recording.
         pump(4000);
@@ -265,7 +260,7 @@ TEST_F(LiveTask, AnAlarmTaskBeginsWithTheCamerasClipAndEndsAfterItsTime)
     t.start();
     ASSERT_EQ(ctl.StartProc(-1, 7), 0);
     // The alarm time, then the stop once the clip is in.
-    ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Idle; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Idle; }, kFirstPicture + 30000));
     EXPECT_GE(t.elapsed(), 2000);
     ASSERT_NE(ctl.PreAlarm(), nullptr);
     EXPECT_EQ(ctl.PreAlarm()->state(), 3);
@@ -300,14 +295,14 @@ TEST_F(LiveTask, ACameraThatDisappearsKeepsItsFramesAndIsReconnected)
     ctl.setFrameSource(source.get());
     ctl.setRecordingMode(0);
     ASSERT_EQ(ctl.StartProc(2, 7), 0);
-    ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Running; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Running; }, kFirstPicture));
     pump(1500);
     camera.away();
     ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Starting; }, 20000));
     // Back on its port; the control connects again by itself (its first
     // retry is 5 s after the break).
     camera.back();
-    ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Running; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Running; }, kFirstPicture));
     pump(1500);
     // Gone again, and the task is stopped while its camera is away.
     camera.away();

@@ -1,0 +1,196 @@
+// Run: build/bin/reccam_bench [SECONDS [COUNTS]]   (default: 10 1,16,64)
+// CPU time per recorded frame when N camera tasks record the same camera at
+// once (a GStreamer RTSP server on loopback, 1280x720 H.264 at 25 fps):
+// recording controls with the camera control in passthrough (no decoding),
+// beside N ffmpeg processes copying the stream into files (-c copy), in one
+// run. Both sides count from the start of their connections to the end.
+#include "CameraFrameSource.h"
+#include "ctrlRecording.h"
+
+#include "database/CGlobal.h"
+#include "database/SharedDatabase.h"
+#include "database/SqlConnection.h"
+#include "recording/TimeHelpers.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using mrv::recording::ctrlRecording;
+
+double cpuMs(const rusage& r)
+{
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+}
+
+// Runs the event loop for `ms` (sleeping while there is nothing to do).
+void pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct Figures {
+    double cpuMs = 0;
+    long frames = 0;
+};
+
+// N recording controls on camera 7 for `seconds`.
+Figures runOurs(const QString& conn, int n, int seconds)
+{
+    std::vector<std::unique_ptr<mrv::recording::FrameSource>> sources;
+    std::vector<std::unique_ptr<ctrlRecording>> tasks;
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    for (int i = 0; i < n; ++i) {
+        sources.push_back(mrv::recording::makeCameraFrameSource(7));
+        tasks.push_back(std::make_unique<ctrlRecording>(conn));
+        tasks.back()->setLogSink([](int, const QString&, bool, const QString&) {});
+        tasks.back()->setFrameSource(sources.back().get());
+        tasks.back()->setRecordingMode(10);
+        tasks.back()->StartProc(-1, 7);
+    }
+    pump(seconds * 1000);
+    Figures f;
+    for (auto& t : tasks) {
+        t->StopProc();
+        f.frames += t->lastFrames();
+    }
+    ::getrusage(RUSAGE_SELF, &after);
+    f.cpuMs = cpuMs(after) - cpuMs(before);
+    return f;
+}
+
+// N ffmpeg processes copying the stream into files for `seconds`.
+Figures runFfmpeg(const std::string& url, const QString& dir, int n, int seconds)
+{
+    std::vector<pid_t> pids;
+    std::vector<std::string> logs;
+    const std::string t = std::to_string(seconds);
+    for (int i = 0; i < n; ++i) {
+        const std::string log = (dir + QString("/ffmpeg%1.log").arg(i)).toStdString();
+        const std::string out = (dir + QString("/ffmpeg%1.mkv").arg(i)).toStdString();
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"ffmpeg", "-nostdin", "-hide_banner", "-y", "-rtsp_transport", "tcp", "-i", url.c_str(),
+                              "-t", t.c_str(), "-c", "copy", "-f", "matroska", out.c_str(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "ffmpeg", &fa, nullptr, const_cast<char**>(argv), environ) == 0) {
+            pids.push_back(pid);
+            logs.push_back(log);
+        }
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    Figures f;
+    for (pid_t pid : pids) {
+        int status = 0;
+        rusage usage{};
+        ::wait4(pid, &status, 0, &usage);
+        f.cpuMs += cpuMs(usage);
+    }
+    for (const std::string& log : logs) {
+        QFile file(QString::fromStdString(log));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = file.readAll();
+        const qsizetype pos = text.lastIndexOf("frame=");
+        if (pos >= 0)
+            f.frames += text.mid(pos + 6, 16).trimmed().split(' ').value(0).toLong();
+    }
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    QList<int> counts{1, 16, 64};
+    if (argc > 2) {
+        counts.clear();
+        for (const QByteArray& c : QByteArray(argv[2]).split(','))
+            if (c.toInt() > 0)
+                counts.push_back(c.toInt());
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("MORVANE_HOME", home.path().toUtf8());
+    QDir(home.path()).mkpath("registry");
+    QDir(home.path()).mkpath("tmp");
+    QApplication app(argc, argv);
+
+    QProcess camera;
+    camera.start("/usr/bin/python3", {MRV_SOURCE_DIR "/services/recording/camera/tests/rtsp_camera.py", "--direct",
+                                      "--size", "1280x720"});
+    int port = 0;
+    QDeadlineTimer deadline(15000);
+    while (port == 0 && !deadline.hasExpired() && camera.waitForReadyRead(500)) {
+        const QByteArray line = camera.readLine().trimmed();
+        if (line.startsWith("PORT="))
+            port = line.mid(5).toInt();
+    }
+    if (port == 0) {
+        std::fprintf(stderr, "the RTSP camera did not start (GStreamer's RTSP server and x264 needed)\n");
+        return 1;
+    }
+
+    mrv::brennix::modUTC::SetForTests(false);
+    mrv::brennix::CGlobal::setGlobalVersion(70);
+    const QString file = home.filePath("shared.db");
+    const QString rec = home.filePath("rec");
+    QString error;
+    mrv::brennix::SqlConnection db;
+    if (!mrv::brennix::SharedDatabase::create(file, &error) || !db.open(file, &error)) {
+        std::fprintf(stderr, "no database: %s\n", error.toUtf8().constData());
+        return 1;
+    }
+    QSqlQuery q(db.database());
+    q.exec(QString("insert into ref (cod, nm, brnd, mdl, ip, port, rtspport, usr, pwd, num, pth, um, audio, wm, rtm) "
+                   "values (7, 'Bench', 'AXIS', 'AXIS M1065-L Network Camera', '127.0.0.1', %1, %1, '', '', 0, '%2', "
+                   "0, 0, 0, 0)")
+               .arg(port)
+               .arg(rec));
+    q.exec("insert into cxprofiles (camid, id, fs, qu, comp, stream, dispatch, flags) values (7, 0, 25, 0, 30, 5, 0, 0)");
+
+    const std::string url = "rtsp://127.0.0.1:" + std::to_string(port) + "/axis-media/media.amp";
+    std::printf("stream=%s 1280x720 H.264 25 fps, %d s per run; ours: RTSP in HTTP, ffmpeg: RTSP over TCP\n",
+                url.c_str(), seconds);
+    std::printf("%6s %14s %10s %14s %14s %10s %14s %8s\n", "tasks", "ours_cpu_ms", "frames", "ours_us/frame",
+                "ffmpeg_cpu_ms", "frames", "ffmpeg_us/frm", "ratio");
+    for (int n : counts) {
+        QDir(rec).removeRecursively();
+        QDir().mkpath(rec);
+        const Figures ours = runOurs(db.database().connectionName(), n, seconds);
+        const Figures ff = runFfmpeg(url, home.path(), n, seconds);
+        const double a = ours.frames ? ours.cpuMs * 1000.0 / ours.frames : 0;
+        const double b = ff.frames ? ff.cpuMs * 1000.0 / ff.frames : 0;
+        std::printf("%6d %14.1f %10ld %14.1f %14.1f %10ld %14.1f %8.2f\n", n, ours.cpuMs, ours.frames, a, ff.cpuMs,
+                    ff.frames, b, b > 0 ? a / b : 0.0);
+        std::fflush(stdout);
+    }
+    camera.kill();
+    camera.waitForFinished(5000);
+    return 0;
+}
