@@ -218,8 +218,7 @@ std::optional<QByteArray> CommandFile::ExecuteCommand(std::uint8_t command, cons
                 } else if (command == 3) {
                     target_.stopProc(it->hwnd);
                 } else {
-                    target_.launchProc(it->prog, it->camera);
-                    target_.stopProc(it->hwnd);
+                    target_.restartProc(*it);
                 }
             }
             return QByteArray();

@@ -65,6 +65,13 @@ public:
     // Starts a new process for the program camera (0, or -1 on failure).
     virtual std::int16_t launchProc(std::int16_t prog, std::int32_t camera) = 0;
     virtual void refreshMovDet(std::int32_t hwnd) = 0;
+    // Restarts a process: a new one for its program camera, then the old
+    // one stops.
+    virtual void restartProc(const CmdProcess& p)
+    {
+        launchProc(p.prog, p.camera);
+        stopProc(p.hwnd);
+    }
     // Rebuilds today's task list.
     virtual void getTaskForToday() = 0;
 };

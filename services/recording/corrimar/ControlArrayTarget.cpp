@@ -72,6 +72,14 @@ void ControlArrayTarget::refreshMovDet(std::int32_t hwnd)
         c->RefreshMovDet();
 }
 
+void ControlArrayTarget::restartProc(const CmdProcess& p)
+{
+    if (h_.restartProc)
+        h_.restartProc(p.hwnd);
+    else
+        CommandTarget::restartProc(p);
+}
+
 void ControlArrayTarget::getTaskForToday()
 {
     if (h_.getTaskForToday)

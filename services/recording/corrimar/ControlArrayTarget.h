@@ -26,6 +26,9 @@ public:
         std::function<std::int16_t(std::int16_t prog, std::int32_t camera)> launchProc;
         std::function<double(int position)> nextStopTime; // 1-based position in procList
         std::function<void()> getTaskForToday;
+        // Restart of a process by hwnd; without it a restart launches a new
+        // process for the program camera and stops the old one.
+        std::function<void(std::int32_t hwnd)> restartProc;
         // Start time of a process in the configured zone; invalid (reported
         // as 0) when not given.
         std::function<QDateTime(const recording::ctrlRecording&)> startTime;
@@ -40,6 +43,7 @@ public:
     void stopProc(std::int32_t hwnd) override;
     std::int16_t launchProc(std::int16_t prog, std::int32_t camera) override;
     void refreshMovDet(std::int32_t hwnd) override;
+    void restartProc(const CmdProcess& p) override;
     void getTaskForToday() override;
 
 private:

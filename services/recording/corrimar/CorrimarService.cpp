@@ -201,6 +201,9 @@ void CorrimarService::FormLoad()
     hooks.launchProc = [this](std::int16_t prog, std::int32_t camera) { return tasks_->LaunchProc(prog, camera); };
     hooks.nextStopTime = [this](int position) { return tasks_->GetNextStopTime(position); };
     hooks.getTaskForToday = [this] { tasks_->GetTaskForToday(); };
+    // A restart keeps the periods that cover the process, and a process that
+    // cannot be started again keeps running.
+    hooks.restartProc = [this](std::int32_t hwnd) { tasks_->RestartProc(hwnd); };
     hooks.startTime = [this](const recording::ctrlRecording& c) { return procs_->StartTime(&c); };
     target_ = std::make_unique<ControlArrayTarget>(std::move(hooks));
     // The channel's failure is logged; the service records on without it.

@@ -91,6 +91,13 @@ TEST_F(DayTasksTest, OverlappingPeriodsKeepOneProcessUntilTheLaterEnd)
     EXPECT_EQ(procs_->findProc(1, 7)->hwnd(), hwnd);
     EXPECT_EQ(procs_->findProc(1, 7)->StartStopCnt(), 2);
     EXPECT_DOUBLE_EQ(tasks_->GetNextStopTime(1), mrv::brennix::toDayNumber(at(1, 12, 0, 59)));
+    // A client restarts it during the overlap: the new process is covered by
+    // both periods too.
+    ASSERT_TRUE(tasks_->RestartProc(hwnd));
+    ASSERT_NE(procs_->findProc(1, 7), nullptr);
+    const std::int32_t restarted = procs_->findProc(1, 7)->hwnd();
+    EXPECT_NE(restarted, hwnd);
+    EXPECT_EQ(procs_->findProc(1, 7)->StartStopCnt(), 2);
 
     now_ = at(1, 12, 1);
     tasks_->DoTasks(false);
@@ -98,7 +105,7 @@ TEST_F(DayTasksTest, OverlappingPeriodsKeepOneProcessUntilTheLaterEnd)
     EXPECT_EQ(procs_->findProc(1, 7)->StartStopCnt(), 1);
     // A rebuild in the middle of the day gives the same counts.
     tasks_->GetTaskForToday();
-    EXPECT_EQ(procs_->findProc(1, 7)->hwnd(), hwnd);
+    EXPECT_EQ(procs_->findProc(1, 7)->hwnd(), restarted);
     EXPECT_EQ(procs_->findProc(1, 7)->StartStopCnt(), 1);
 
     now_ = at(1, 14, 1);
