@@ -202,6 +202,44 @@ TEST_F(RecordingControl, ContinuousTaskWritesOneRecordingAndItsRow)
     EXPECT_EQ(q.value(0).toInt(), 10); // measured from the frames' 100 ms spacing
 }
 
+TEST_F(RecordingControl, VeryLowFrameRatesPollSnapshots)
+{
+    struct Case {
+        const char* name;
+        int stream, flags, fs;
+        bool snap;
+        int interval, ticks;
+    };
+    for (const Case& c : {Case{"7 a minute", 0, 0x10, 7, true, 8571, 1}, Case{"8 an hour", 0, 0x20, 8, true, 60000, 8},
+                          Case{"24 an hour", 0, 0x20, 24, true, 60000, 2}, Case{"120 an hour", 0, 0x20, 120, true, 60000, 0},
+                          Case{"H.264 ignores the rate flags", 5, 0x10, 7, false, 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        sql(QString("update cxprofiles set stream = %1, flags = %2, fs = %3").arg(c.stream).arg(c.flags).arg(c.fs));
+        ClipSource cam(units_);
+        ctrlRecording ctl(conn_);
+        ctl.setFrameSource(&cam);
+        ctl.setRecordingMode(0);
+        ASSERT_EQ(ctl.StartProc(2, 7), 0);
+        EXPECT_EQ(ctl.snapMode(), c.snap);
+        EXPECT_EQ(ctl.streamSettings().url.startsWith("snaphttp://"), c.snap) << ctl.streamSettings().url.toStdString();
+        if (c.snap) {
+            EXPECT_EQ(ctl.lowFrInterval(), c.interval);
+            EXPECT_EQ(ctl.snapTicks(), c.ticks);
+        } else {
+            EXPECT_TRUE(ctl.streamSettings().url.contains("videocodec=h264"));
+        }
+        ctl.StopProc();
+    }
+    // A per-minute rate of 0 fails the start.
+    sql("update cxprofiles set stream = 0, flags = 16, fs = 0");
+    ClipSource cam(units_);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(&cam);
+    ctl.setRecordingMode(0);
+    EXPECT_EQ(ctl.StartProc(2, 7), -1);
+    EXPECT_EQ(ctl.state(), ctrlRecording::Failed);
+}
+
 TEST_F(RecordingControl, RecordingFoldersExpandPlaceholdersAndDropLogins)
 {
     const QString rec = home_.filePath("rec");
