@@ -7,6 +7,7 @@
 
 #include "database/C_DBConnection.h"
 #include "database/SqlConnection.h"
+#include "camera/WriteTransaction.h"
 
 #include <QFile>
 
@@ -37,8 +38,11 @@ int runPubpwd(Args& args)
     del << QStringLiteral("PUB");
     Sql ins("insert into prms (nm,val) values (?,?)");
     ins << QStringLiteral("PUB") << QString::fromStdString(password);
-    if (conn.Execute(del) != 0 || conn.Execute(ins) != 0)
-        return fail("cannot store the password: " + conn.lastError().toStdString());
+    // One transaction: a failed insert must not leave the server without
+    // any password.
+    WriteTransaction tx(conn);
+    if (!tx.begin() || !tx.exec(del) || !tx.exec(ins) || !tx.commit())
+        return fail("cannot store the password: " + tx.error().toStdString());
     conn.CloseDB();
     QFile file(path);
     const auto others = QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;

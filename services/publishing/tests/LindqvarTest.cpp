@@ -370,6 +370,15 @@ TEST_F(Lindqvar, ToolShowsTheSameRowsRemotelyAndSetsTheChannelPassword)
     EXPECT_EQ(refused.code, 1);
     EXPECT_TRUE(refused.err.contains("refused"));
     EXPECT_EQ(mrvtool({"db", "query", "--remote", remoteAddress, "--password", "NewPass", sql}).code, 0);
+
+    // A password that cannot be stored leaves the one in force.
+    ASSERT_EQ(mrvtool({"db", "exec", "--db", home.database(),
+                       "create trigger nopub before insert on prms when new.nm = 'PUB' "
+                       "begin select raise(abort, 'refused'); end"})
+                  .code,
+              0);
+    EXPECT_NE(mrvtool({"pubpwd", "--db", home.database(), "Other"}).code, 0);
+    EXPECT_EQ(mrvtool({"db", "query", "--remote", remoteAddress, "--password", "NewPass", sql}).code, 0);
 }
 
 TEST_F(Lindqvar, ToolWritesAndReadsFilesOfARecordingFolderAndIsRefusedOutside)
