@@ -181,6 +181,9 @@ TEST_F(RecordingExtras, OnDemandTaskReservesItsIdAndRecordsIntoItsRow)
     ctl.setFrameSource(&cam);
     ctl.setRecordingMode(10);
     ASSERT_EQ(ctl.StartProc2(7, 255, 10, 255, false, 5, 4, "Client clip", "", "http://elsewhere/audio", false), 0);
+    // The camera's own address; the caller's audio address is not used.
+    EXPECT_TRUE(ctl.streamSettings().url.contains("videocodec=h264"));
+    EXPECT_FALSE(ctl.streamSettings().audioUrl.contains("elsewhere"));
     EXPECT_EQ(ctl.RecId(), 42);
     EXPECT_EQ(value("select camid from recs where id = 42").toInt(), -2); // the placeholder
     EXPECT_EQ(ctl.FilePath(), rec_ + "/");
@@ -201,6 +204,7 @@ TEST_F(RecordingExtras, OnDemandFailuresLeaveNoRow)
         int cam;
         int streamType;
         QString path;
+        bool source = true;
     };
     QDir(home_.path()).mkpath("elsewhere");
     QDir(home_.path()).mkpath("rec/client");
@@ -209,12 +213,14 @@ TEST_F(RecordingExtras, OnDemandFailuresLeaveNoRow)
         {"stream type without format", 7, 1, ""},
         {"folder outside the recording folders", 7, 5, home_.filePath("elsewhere")},
         {"folder climbing out", 7, 5, rec_ + "/client/../../elsewhere"},
+        {"no camera control", 7, 5, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClipSource cam(units_);
         ctrlRecording ctl(conn_);
-        ctl.setFrameSource(&cam);
+        if (c.source)
+            ctl.setFrameSource(&cam);
         ctl.setRecordingMode(10);
         EXPECT_EQ(ctl.StartProc2(c.cam, 255, 10, 255, false, c.streamType, 0, "", c.path, "", false), -1);
         EXPECT_EQ(ctl.state(), ctrlRecording::Failed);
@@ -227,8 +233,9 @@ TEST_F(RecordingExtras, OnDemandFailuresLeaveNoRow)
     ctrlRecording ctl(conn_);
     ctl.setFrameSource(&cam);
     ctl.setRecordingMode(10);
-    ASSERT_EQ(ctl.StartProc2(7, 255, 10, 255, false, 5, 0, "", rec_ + "/client", "", false), 0);
+    ASSERT_EQ(ctl.StartProc2(7, 255, 10, 255, false, 9, 0, "", rec_ + "/client", "", false), 0);
     EXPECT_EQ(ctl.FilePath(), QFileInfo(rec_).canonicalFilePath() + "/client/");
+    EXPECT_TRUE(ctl.streamSettings().url.contains("videocodec=h265")); // an H.265 stream type
     EXPECT_EQ(value("select count(*) from recs").toInt(), 1);
     ctl.StopProc();
     EXPECT_EQ(value("select count(*) from recs").toInt(), 0);
