@@ -170,8 +170,10 @@ void TimedJobs::ReportEarlyDeletion(const RecPathEntry& unit)
     if (!prefix.endsWith(sep))
         prefix += sep;
     const QDateTime now = env_.current();
+    // The recording control leaves `lock` empty on the rows it adds: an
+    // empty lock is an unlocked recording.
     QSqlQuery q(QSqlDatabase::database(env_.dbConnection, false));
-    if (!q.prepare(QStringLiteral("select file from recs where lock = 0 and rectype = 1 and "
+    if (!q.prepare(QStringLiteral("select file from recs where coalesce(lock, 0) = 0 and rectype = 1 and "
                                   "((cadtime < 0 and -cadtime > ?) or (cadtime > 0 and cadtime > ?)) and "
                                   "substr(file, 1, ?) = ? order by abs(inittime)")))
         return;

@@ -4,6 +4,7 @@
 // threshold.
 #include "SchedFixture.h"
 #include "TimedJobs.h"
+#include "TmpfsUnit.h"
 
 #include <QFile>
 #include <QProcess>
@@ -145,29 +146,9 @@ TEST_F(TimedJobsTest, AUnitWhoseFreeSpaceCannotBeReadGetsNoRun)
 
 TEST_F(TimedJobsTest, FreeSpaceRunsOnATmpfsFilledPastItsLimit)
 {
-    const QByteArray inner = qgetenv("MRV_TMPFS_DIR");
-    if (!inner.isEmpty()) {
-        fillPastLimit(QString::fromLocal8Bit(inner));
-        return;
-    }
-    const QString mount = home_.filePath("unit");
-    QDir().mkpath(mount);
-    QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("MRV_TMPFS_DIR", mount);
-    p.setProcessEnvironment(e);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start("unshare", {"-rm", "sh", "-c", "mount -t tmpfs -o size=4m tmpfs \"$0\" || exit 77; shift; exec \"$@\"",
-                        mount, "--", QFile::symLinkTarget("/proc/self/exe"),
-                        "--gtest_filter=TimedJobsTest.FreeSpaceRunsOnATmpfsFilledPastItsLimit"});
-    if (!p.waitForStarted())
-        GTEST_SKIP() << "unshare is not installed";
-    ASSERT_TRUE(p.waitForFinished(120000));
-    const QString out = QString::fromUtf8(p.readAll());
-    if (p.exitCode() == 77 || out.contains("unshare failed") || out.contains("Operation not permitted"))
-        GTEST_SKIP() << "no user and mount namespaces here: " << out.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    if (const QString mount = mrv::test::tmpfsMount(); !mount.isEmpty())
+        return fillPastLimit(mount);
+    mrv::test::rerunOnTmpfs(home_.filePath("unit"), "4m", 120000);
 }
 
 void TimedJobsTest::fillPastLimit(const QString& mount)
@@ -181,9 +162,10 @@ void TimedJobsTest::fillPastLimit(const QString& mount)
     ini.close();
     t.sql("insert into prms (nm, val) values ('F" + mount + "', '60')");
     t.sql("insert into prms (nm, val) values ('F\\\\1', '50#\\\\nas\\rec\top@s3cret')");
-    // An unexpired, unlocked continuous recording on the local unit.
-    t.sql(QStringLiteral("insert into recs (id, camid, rectype, inittime, cadtime, file, lock) "
-                         "values (1, 7, 1, 46000, %1, '%2/cam1/a.dsc', 0)")
+    // An unexpired, unlocked continuous recording on the local unit, its
+    // lock left empty as the recording control leaves it.
+    t.sql(QStringLiteral("insert into recs (id, camid, rectype, inittime, cadtime, file) "
+                         "values (1, 7, 1, 46000, %1, '%2/cam1/a.dsc')")
               .arg(mrv::brennix::toDayNumber(TimedJobsTest::at(9, 0, 0)))
               .arg(mount));
     t.paths_.AddRecPath(mount + "/cam1");

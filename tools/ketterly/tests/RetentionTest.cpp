@@ -1,0 +1,321 @@
+// The retention tool run as the service runs it, on a small installation
+// with real recordings (made by the recording writer) and a real database.
+// The oldest-first runs work on a tmpfs of 4 MiB mounted in a user and mount
+// namespace of its own, so the free share moves only with what the tool
+// deletes.
+#include "database/SharedDatabase.h"
+#include "database/SqlConnection.h"
+#include "recording/CActiveRecording.h"
+#include "recording/CRecording.h"
+#include "recording/TimeHelpers.h"
+#include "TmpfsUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <sys/statvfs.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+namespace bt = mrv::brennix;
+
+constexpr std::int64_t kDay = 864000000000LL; // FILETIME ticks
+constexpr std::int64_t kFrameTicks = 400000;  // 40 ms
+constexpr int kFrameBytes = 16 * 1024;
+constexpr int kFramesPerSection = 8; // sections of 128 KiB
+
+QByteArray frame(int seed)
+{
+    QByteArray f(kFrameBytes, static_cast<char>(seed));
+    f[0] = '\xFF';
+    f[1] = '\xD8';
+    return f;
+}
+
+double dayOf(std::int64_t ft)
+{
+    const bt::DateMs d = bt::modTimeFuncs::FileTimeToDate(ft);
+    return d.date + d.ms / 86400000.0;
+}
+
+struct ToolRun {
+    int code = -1;
+    QString err;
+};
+
+class Ketterly : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home_.isValid());
+        ::setenv("MORVANE_HOME", QFile::encodeName(home_.path()).constData(), 1);
+        QDir(home_.path()).mkpath("registry");
+        QString error;
+        ASSERT_TRUE(bt::SharedDatabase::create(home_.filePath("vureda.ddd"), &error)) << error.toStdString();
+        ASSERT_TRUE(db_.open(home_.filePath("vureda.ddd"), &error)) << error.toStdString();
+        now_ = bt::modTimeFuncs::LocalNowFileTime();
+    }
+    void TearDown() override
+    {
+        writer_.reset();
+        db_.close();
+        ::unsetenv("MORVANE_HOME");
+    }
+
+    // A finished recording of `sections` full sections starting `daysAgo`
+    // days back; `keepOpen` leaves the writer recording.
+    QString record(const QString& folder, const QString& name, double daysAgo, int sections, bool keepOpen = false)
+    {
+        QDir().mkpath(folder);
+        const QString base = folder + "/" + name;
+        auto w = std::make_unique<bt::CActiveRecording>();
+        w->setFileName(base.toStdString());
+        w->setSectionSizeLimit(kFramesPerSection * kFrameBytes);
+        EXPECT_EQ(w->Initialize("Cam", bt::VF_JPEG, 25), 0);
+        const std::int64_t start = now_ - static_cast<std::int64_t>(daysAgo * kDay);
+        for (int i = 0; i < sections * kFramesPerSection; ++i)
+            w->AddVideo(frame(i), start + i * kFrameTicks);
+        if (keepOpen)
+            writer_ = std::move(w);
+        else
+            EXPECT_EQ(w->finish(), 0);
+        return base;
+    }
+    // Its recs row: expiry as a day number (negative: UTC), 0 for none.
+    void row(int id, const QString& base, double cadtime, QVariant lock = 0, int whenexpired = -1)
+    {
+        bt::CRecording r;
+        const bool open = writer_ && writer_->FileName() == base.toStdString();
+        const bool loaded = !open && r.LoadRecording(base.toStdString()) == 0;
+        QSqlQuery q(db_.database());
+        q.prepare("insert into recs (id, camid, rectype, inittime, endtime, frames, cadtime, file, lock, whenexpired) "
+                  "values (?, 1, 1, ?, ?, ?, ?, ?, ?, ?)");
+        for (const QVariant& v : QVariantList{id, loaded ? dayOf(r.StartTime()) : 0.0,
+                                              loaded ? dayOf(r.EndTime()) : 0.0, loaded ? r.TotalFrames() : 0,
+                                              cadtime, base + ".dsc", lock, whenexpired})
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec());
+    }
+    bool hasRow(int id)
+    {
+        QSqlQuery q(db_.database());
+        q.prepare("select count(*) from recs where id = ?");
+        q.addBindValue(id);
+        const bool found = q.exec() && q.next() && q.value(0).toInt() == 1;
+        q.finish(); // no read lock held while the tool runs
+        return found;
+    }
+    ToolRun run(const QStringList& args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(KETTERLY_PATH), args);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromLocal8Bit(p.readAllStandardError())};
+    }
+    QString logText() const
+    {
+        QString all;
+        for (const QString& f : QDir(home_.filePath("log")).entryList({"ketterly*.log"}, QDir::Files)) {
+            QFile file(home_.filePath("log/" + f));
+            if (file.open(QIODevice::ReadOnly))
+                all += QString::fromLatin1(file.readAll());
+        }
+        return all;
+    }
+    static bool exists(const QString& base) { return QFileInfo::exists(base + ".dsc"); }
+    static int sectionsOf(const QString& base)
+    {
+        bt::CRecording r;
+        return r.LoadRecording(base.toStdString()) == 0 ? r.sectionCount() : 0;
+    }
+
+    // Runs inside the namespace (MRV_TMPFS_DIR names the mounted tmpfs).
+    void oldestOnTmpfs(const QString& mount);
+
+    QTemporaryDir home_;
+    bt::SqlConnection db_;
+    std::int64_t now_ = 0;
+    std::unique_ptr<bt::CActiveRecording> writer_;
+};
+
+TEST_F(Ketterly, TheExpiredRunDeletesExpiredRecordingsAndKeepsLockedUnexpiredAndOpenOnes)
+{
+    const QString rec = home_.filePath("rec");
+    const double localNow = dayOf(now_);
+    const double utcNow = bt::modTimeZones::LocalToUTC(localNow);
+    struct Case {
+        const char* name;
+        double cadtime;
+        QVariant lock;
+        int whenexpired;
+        bool open;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"expired", localNow - 1, 0, -1, false, true},
+        {"expiredUtc", -(utcNow - 0.01), 0, -1, false, true},
+        {"expiredNullLock", localNow - 1, QVariant(), -1, false, true},
+        {"expiredToArchive", localNow - 1, 0, 3, false, true},
+        {"expiredLocked", localNow - 1, 1, -1, false, false},
+        {"expiredBeingWritten", localNow - 1, 0, -1, true, false},
+        {"notExpired", localNow + 1, 0, -1, false, false},
+        {"notExpiredUtc", -(utcNow + 0.01), 0, -1, false, false},
+        {"noExpiry", 0, 0, -1, false, false},
+    };
+    int id = 1;
+    for (const Case& c : cases)
+        row(id++, record(rec, c.name, 3, 1, c.open), c.cadtime, c.lock, c.whenexpired);
+    QSqlQuery(db_.database()).exec("insert into objpriv (idObj, ObjType, priv, usr) values (1, 6, 1, 'op')");
+
+    const ToolRun r = run({});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    id = 1;
+    for (const Case& c : cases) {
+        const QString base = rec + "/" + c.name;
+        EXPECT_EQ(!exists(base), c.deleted) << c.name;
+        EXPECT_EQ(!hasRow(id), c.deleted) << c.name;
+        if (c.deleted) {
+            EXPECT_TRUE(QDir(rec).entryList({QString(c.name) + ".*"}).isEmpty()) << c.name;
+        }
+        ++id;
+    }
+    {
+        QSqlQuery q(db_.database());
+        ASSERT_TRUE(q.exec("select count(*) from objpriv where idObj = 1 and ObjType = 6") && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+    }
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("Deleting expired recordings...")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Archiving is not available")) << log.toStdString();
+    EXPECT_TRUE(log.contains("expiredToArchive")) << log.toStdString();
+
+    // Once written to its end the open recording goes at the next run.
+    ASSERT_EQ(writer_->finish(), 0);
+    writer_.reset();
+    EXPECT_EQ(run({}).code, 0);
+    EXPECT_FALSE(exists(rec + "/expiredBeingWritten"));
+    EXPECT_FALSE(hasRow(6));
+}
+
+TEST_F(Ketterly, AWrongCommandLineIsRefusedAndDeletesNothing)
+{
+    row(1, record(home_.filePath("rec"), "expired", 3, 1), dayOf(now_) - 1);
+    const QStringList cases[] = {
+        {"oldest " + home_.filePath("rec")},
+        {"oldest", home_.filePath("rec")},
+        {"oldest", home_.filePath("rec") + "##half"},
+        {"oldest", home_.filePath("rec") + "##1.5"},
+        {"oldest", "\\\\nas\\rec\top@s3cret##0.5"},
+        {"newest", home_.filePath("rec") + "##0.5"},
+    };
+    for (const QStringList& args : cases) {
+        const ToolRun r = run(args);
+        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith("Wrong command line")) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("s3cret"));
+    }
+    EXPECT_TRUE(exists(home_.filePath("rec/expired")));
+    EXPECT_TRUE(hasRow(1));
+    EXPECT_TRUE(logText().contains("Wrong command line"));
+    EXPECT_FALSE(logText().contains("s3cret"));
+}
+
+TEST_F(Ketterly, OldestRunsDeleteSectionBySectionOldestFirstUntilTheShareIsFree)
+{
+    if (const QString mount = mrv::test::tmpfsMount(); !mount.isEmpty())
+        return oldestOnTmpfs(mount);
+    mrv::test::rerunOnTmpfs(home_.filePath("unit"), "4m");
+}
+
+void Ketterly::oldestOnTmpfs(const QString& mount)
+{
+    // The same file system is also reached as a share.
+    QFile ini(home_.filePath("config.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Shares]\n\\\\nas\\rec=" + mount + "\n").toUtf8());
+    ini.close();
+
+    const QString cam = mount + "/cam1";
+    const double localNow = dayOf(now_);
+    row(1, record(cam, "locked", 9, 1), 0, 1);              // oldest, but locked by its owner
+    row(2, record(cam, "expired", 8, 1), localNow - 1);     // left to the expired run
+    const QString r1 = record(cam, "r1", 7, 3);
+    const QString r2 = record(cam, "r2", 6, 3);
+    const QString r3 = record(cam, "r3", 5, 3);
+    row(3, r1, localNow + 30);
+    row(4, r2, 0);
+    row(5, r3, 0);
+    ASSERT_EQ(sectionsOf(r1), 3);
+
+    struct statvfs st {};
+    const auto freeBytes = [&] {
+        EXPECT_EQ(::statvfs(QFile::encodeName(mount).constData(), &st), 0);
+        return static_cast<double>(st.f_bavail) * st.f_frsize;
+    };
+    freeBytes();
+    const double total = static_cast<double>(st.f_blocks) * st.f_frsize;
+    {
+        QFile fill(mount + "/fill");
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(fill.resize(static_cast<qint64>(freeBytes() - 0.3 * total) / 4096 * 4096));
+        ASSERT_EQ(fill.write(QByteArray(static_cast<int>(fill.size()), 'x')), fill.size());
+    }
+    // One section: its data file and its index file, in whole pages.
+    const double section = kFramesPerSection * kFrameBytes + 4096;
+    const auto wanted = [&](double sections) {
+        return QString::number((freeBytes() + sections * section) / total, 'f', 6);
+    };
+
+    // Through the share: one and a half sections wanted, so two go, both
+    // from the oldest recording that may be deleted.
+    ToolRun r = run({"oldest", "\\\\nas\\rec##" + wanted(1.5)});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString() << logText().toStdString();
+    EXPECT_EQ(sectionsOf(r1), 1);
+    EXPECT_EQ(sectionsOf(r2), 3);
+    EXPECT_EQ(sectionsOf(r3), 3);
+    EXPECT_TRUE(exists(cam + "/locked"));
+    EXPECT_TRUE(exists(cam + "/expired"));
+    {
+        bt::CRecording rec;
+        ASSERT_EQ(rec.LoadRecording(r1.toStdString()), 0);
+        EXPECT_EQ(rec.TotalFrames(), kFramesPerSection);
+        QByteArray image;
+        std::int32_t size = 0;
+        std::int64_t date = 0;
+        EXPECT_EQ(rec.GetImage(1, image, size, date), 0);
+        EXPECT_EQ(image, frame(2 * kFramesPerSection));
+        QSqlQuery q(db_.database());
+        ASSERT_TRUE(q.exec("select inittime, frames from recs where id = 3") && q.next());
+        EXPECT_NEAR(q.value(0).toDouble(), dayOf(rec.StartTime()), 1e-6);
+        EXPECT_EQ(q.value(1).toInt(), kFramesPerSection);
+    }
+    EXPECT_TRUE(logText().contains("Deleting oldest recordings from \\\\nas\\rec")) << logText().toStdString();
+
+    // Through the mount point: the rest of the first recording goes whole,
+    // then the next one's first section, and the deleting stops there.
+    r = run({"oldest", mount + "##" + wanted(1.5)});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString() << logText().toStdString();
+    EXPECT_FALSE(exists(r1));
+    EXPECT_FALSE(hasRow(3));
+    EXPECT_EQ(sectionsOf(r2), 2);
+    EXPECT_EQ(sectionsOf(r3), 3);
+    EXPECT_TRUE(hasRow(1) && hasRow(2) && hasRow(4) && hasRow(5));
+
+    // Enough free space already: nothing is deleted.
+    r = run({"oldest", mount + "##0.01"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(sectionsOf(r2), 2);
+}
+
+} // namespace
