@@ -285,6 +285,45 @@ TEST_F(LiveTask, AnAlarmTaskBeginsWithTheCamerasClipAndEndsAfterItsTime)
     EXPECT_EQ(info.frames, frames) << info.text.toStdString();
 }
 
+TEST_F(LiveTask, AControlInputTaskRecordsItsActivationBetweenItsEventRows)
+{
+    Camera camera;
+    ASSERT_TRUE(useCamera(camera));
+    auto source = makeCameraFrameSource(7);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(source.get());
+    ctl.setRecordingMode(7); // a recording per activation of the input
+    ctl.SetControlInput(10, false);
+    ctl.setInsertMarkers(true);
+    ASSERT_EQ(ctl.StartProc(2, 7), 0);
+    ctl.SetZEMBState("0,4"); // input 10 on: the camera connects and records
+    ASSERT_TRUE(waitFor([&] { return ctl.RecId() != -1; }, kFirstPicture));
+    pump(1500);
+    ctl.SetZEMBState("0,0");
+    EXPECT_EQ(ctl.RecId(), -1);
+    ctl.StopProc();
+    QSqlQuery q(QSqlDatabase::database(conn_));
+    ASSERT_TRUE(q.exec("select frames, file, inittime, endtime from recs where camid = 7") && q.next());
+    const int frames = q.value(0).toInt();
+    const QString base = q.value(1).toString().chopped(4);
+    const double init = q.value(2).toDouble(), end = q.value(3).toDouble();
+    EXPECT_FALSE(q.next()); // one recording
+    EXPECT_GE(frames, 25);
+    EXPECT_EQ(recInfo(base).frames, frames);
+    ASSERT_TRUE(q.exec("select txt, eventdate from events where camid = 7 order by eventdate"));
+    std::vector<std::pair<QString, double>> rows;
+    while (q.next())
+        rows.emplace_back(q.value(0).toString(), q.value(1).toDouble());
+    ASSERT_EQ(rows.size(), 2u);
+    // The recording lies between its input's ON and OFF rows (a frame's time
+    // is the camera's, up to half a second before the computer's).
+    const double second = 1.0 / 86400;
+    EXPECT_EQ(rows[0].first, "Control ON");
+    EXPECT_LT(rows[0].second, init + second);
+    EXPECT_EQ(rows[1].first, "Control OFF");
+    EXPECT_GT(rows[1].second, end - second);
+}
+
 TEST_F(LiveTask, ACameraThatDisappearsKeepsItsFramesAndIsReconnected)
 {
     Camera camera;
