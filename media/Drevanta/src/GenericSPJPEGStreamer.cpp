@@ -56,10 +56,15 @@ std::int32_t GenericSPJPEGStreamer::OnStart()
 
 void GenericSPJPEGStreamer::OnDisconnect()
 {
-    connection_.Disconnect();
+    // The stop is raised before the connection is cut, so that whatever the
+    // poll thread sees fail from then on counts as the stop and not as a
+    // camera fault; the abort also keeps it from opening the next picture's
+    // connection and waiting on that.
     stop_.set();
+    connection_.Abort();
     if (thread_.joinable())
         thread_.join();
+    connection_.ClearAbort();
     stop_.reset();
     start_.reset();
 }
@@ -80,7 +85,7 @@ void GenericSPJPEGStreamer::poll()
         report(e, kChannelVideo);
     };
     if (connection_.Connect(host_.c_str(), port, timeout_, nullptr) != 0)
-        return finish(kEventError);
+        return finish(stop_.isSet() ? kEventStopped : kEventError);
     net::MRV_HTTPRequest req;
     req.SetCommand("GET");
     req.SetUri(path_);

@@ -249,6 +249,39 @@ TEST(SnapshotPoller, PollsAndAuthenticates)
     }
 }
 
+TEST(SnapshotPoller, StopEndsTheWaitForACameraThatStoppedAnswering)
+{
+    // One picture, then the camera answers no connection any more: the
+    // poller waits in the next picture's connect when it is told to stop.
+    mrv::testpeers::StalledListener cam;
+    std::thread camera([&] {
+        const int probe = cam.accept();
+        if (probe >= 0)
+            ::close(probe);
+        const int fd = cam.accept();
+        if (fd < 0)
+            return;
+        readRequestHeader(fd);
+        cam.fill();
+        sendAll(fd, "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 4\r\n\r\nJPEG");
+        ::close(fd);
+    });
+    ClientPtr d(CreateDrevanta(39, 5));
+    Collector col;
+    col.attach(d.get());
+    const std::string url = "http://127.0.0.1:" + std::to_string(cam.port()) + "/snap.jpg?fps=10";
+    ASSERT_EQ(d->Connect(url.c_str(), nullptr, nullptr, nullptr, kFlagVideo, 10000), 1);
+    d->Start();
+    EXPECT_TRUE(Collector::waitFor([&] { return col.videoCount >= 1; }));
+    camera.join();
+    ::usleep(200000);
+    const auto t0 = std::chrono::steady_clock::now();
+    d->Disconnect();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3)) << "not the connect time-out";
+    EXPECT_TRUE(col.hasEvent(kEventStopped, kChannelVideo));
+    EXPECT_FALSE(col.hasEvent(kEventError, kChannelVideo));
+}
+
 TEST(SnapshotPoller, ErrorPagesDoNotReachTheSinkAndMissingLengthEnds)
 {
     TcpServer cam([&](int fd) {

@@ -78,6 +78,8 @@ int MRV_TCPClient::Connect(const char* host, std::int32_t port, std::int32_t tim
     in_addr address{};
     if (!resolve(host, address))
         return -1;
+    if (aborted_)
+        return -2;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         ilog_win32apierror(errno, 1);
@@ -85,16 +87,27 @@ int MRV_TCPClient::Connect(const char* host, std::int32_t port, std::int32_t tim
     }
     timeoutMs_ = timeoutMs > 0 ? timeoutMs : 10000;
     // Connect without blocking so that an unreachable camera costs at most
-    // the time-out, then go back to a blocking socket.
+    // the time-out, then go back to a blocking socket. The socket is handed
+    // over before connecting so that a Disconnect or Abort from another
+    // thread ends the wait for the peer.
     const int flags = ::fcntl(fd, F_GETFL);
     ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    socket_.reset(fd);
+    SocketHandle::Use use(socket_);
+    if (use.fd() != fd)
+        return -2; // already closed by another thread
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(static_cast<std::uint16_t>(port));
     sa.sin_addr = address;
     int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    // Once connect() has started, a shutdown from another thread wakes the
+    // wait below; one that came earlier did nothing and is seen here.
+    const auto stopped = [this] { return aborted_ || !socket_.valid(); };
     if (rc < 0 && errno == EINPROGRESS) {
-        if (waitFor(fd, POLLOUT, timeoutMs_) == 1) {
+        if (stopped()) {
+            errno = ECONNABORTED;
+        } else if (waitFor(fd, POLLOUT, timeoutMs_) == 1) {
             int err = 0;
             socklen_t len = sizeof err;
             ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
@@ -104,15 +117,18 @@ int MRV_TCPClient::Connect(const char* host, std::int32_t port, std::int32_t tim
             errno = ETIMEDOUT;
         }
     }
+    if (rc == 0 && stopped()) {
+        rc = -1;
+        errno = ECONNABORTED;
+    }
     if (rc < 0) {
         ilog_win32apierror(errno, 1);
-        ::close(fd);
+        socket_.close();
         return -2;
     }
     ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    socket_.reset(fd);
     state_ = 1;
     ilog_info("Connected to %s", host);
     return 0;
@@ -137,15 +153,18 @@ int MRV_TCPClient::receive(void* buffer, std::int32_t size)
 {
     if (size <= 0)
         return -101;
-    if (readPos_ < pushback_.size()) {
-        const std::size_t n = std::min(static_cast<std::size_t>(size), pushback_.size() - readPos_);
-        std::memcpy(buffer, pushback_.data() + readPos_, n);
-        readPos_ += n;
-        if (readPos_ == pushback_.size()) {
-            pushback_.clear();
-            readPos_ = 0;
+    {
+        std::lock_guard<std::mutex> g(pushbackLock_);
+        if (readPos_ < pushback_.size()) {
+            const std::size_t n = std::min(static_cast<std::size_t>(size), pushback_.size() - readPos_);
+            std::memcpy(buffer, pushback_.data() + readPos_, n);
+            readPos_ += n;
+            if (readPos_ == pushback_.size()) {
+                pushback_.clear();
+                readPos_ = 0;
+            }
+            return static_cast<int>(n);
         }
-        return static_cast<int>(n);
     }
     SocketHandle::Use use(socket_);
     if (use.fd() < 0)
@@ -169,6 +188,7 @@ void MRV_TCPClient::setbuff(const void* data, std::int32_t count)
 {
     if (!data || count <= 0)
         return;
+    std::lock_guard<std::mutex> g(pushbackLock_);
     if (readPos_ > 0 && readPos_ == pushback_.size()) {
         pushback_.clear();
         readPos_ = 0;
@@ -181,6 +201,7 @@ void MRV_TCPClient::unreceive(const void* data, std::int32_t count)
 {
     if (!data || count <= 0)
         return;
+    std::lock_guard<std::mutex> g(pushbackLock_);
     const char* p = static_cast<const char*>(data);
     pushback_.erase(pushback_.begin(), pushback_.begin() + static_cast<std::ptrdiff_t>(readPos_));
     readPos_ = 0;
@@ -192,9 +213,16 @@ void MRV_TCPClient::Disconnect()
     state_ = 0;
     if (socket_.close())
         ilog_info("Connection closed");
+    std::lock_guard<std::mutex> g(pushbackLock_);
     pushback_.clear();
     pushback_.shrink_to_fit();
     readPos_ = 0;
+}
+
+void MRV_TCPClient::Abort()
+{
+    aborted_ = true;
+    Disconnect();
 }
 
 void MRV_TCPClient::WaitToComplete()

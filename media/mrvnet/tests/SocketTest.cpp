@@ -101,6 +101,26 @@ TEST(TCPClient, DisconnectFromAnotherThreadReleasesReceive)
     server.stop();
 }
 
+TEST(TCPClient, AbortEndsAWaitingConnectAndRefusesTheNextUntilCleared)
+{
+    mrv::testpeers::StalledListener silent;
+    silent.fill();
+    MRV_TCPClient c;
+    auto result = std::async(std::launch::async, [&] { return c.Connect("127.0.0.1", silent.port(), 10000, nullptr); });
+    ::usleep(100000);
+    const auto t0 = std::chrono::steady_clock::now();
+    c.Abort();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(result.get(), -2);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    EXPECT_EQ(c.GetState(), 0);
+    // Still aborted: even a camera that answers is not reached.
+    TcpServer server([](int) {});
+    EXPECT_EQ(c.Connect("127.0.0.1", server.port(), 1000, nullptr), -2);
+    c.ClearAbort();
+    EXPECT_EQ(c.Connect("127.0.0.1", server.port(), 1000, nullptr), 0);
+}
+
 TEST(TCPClient, ConnectFailures)
 {
     MRV_TCPClient c;

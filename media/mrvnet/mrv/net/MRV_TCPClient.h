@@ -5,6 +5,7 @@
 #include "mrv/net/SocketHandle.h"
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace mrv::net {
@@ -19,6 +20,7 @@ public:
     // 0 connected, -1 name resolution or socket creation failed, -2 connect
     // failed or did not finish within the time-out. `timeoutMs` also becomes
     // the receive and send time-out. `source` is ignored.
+    // Fails at once with -2 while the client is aborted (see Abort).
     int Connect(const char* host, std::int32_t port, std::int32_t timeoutMs, const char* source) override;
     // Bytes sent; -1 not connected or not writable within the time-out,
     // -2 the send timed out, 0 any other send error.
@@ -29,19 +31,32 @@ public:
     int receive(void* buffer, std::int32_t size) override;
     void setbuff(const void* data, std::int32_t count) override;
     void unreceive(const void* data, std::int32_t count) override;
+    // Safe to call from another thread: a connect, send or receive waiting
+    // there returns at once.
     void Disconnect() override;
+    // For the thread that stops a worker using this client: disconnects and
+    // makes every later Connect fail until ClearAbort, so a worker that was
+    // between two connections cannot open a new one and wait on it.
+    void Abort();
+    void ClearAbort() { aborted_ = false; }
     int GetState() override { return state_.load(); }
     void WaitToComplete() override;
 
     std::int32_t receiveTimeout() const { return timeoutMs_; }
     // Bytes held in the push-back buffer.
-    std::int32_t pushedBack() const { return static_cast<std::int32_t>(pushback_.size() - readPos_); }
+    std::int32_t pushedBack() const
+    {
+        std::lock_guard<std::mutex> g(pushbackLock_);
+        return static_cast<std::int32_t>(pushback_.size() - readPos_);
+    }
 
 private:
     SocketHandle socket_;
+    mutable std::mutex pushbackLock_; // Disconnect may run on another thread
     std::vector<char> pushback_;
     std::size_t readPos_ = 0;
     std::atomic<int> state_{0};
+    std::atomic<bool> aborted_{false};
     std::int32_t timeoutMs_ = 10000;
 };
 
