@@ -61,14 +61,18 @@ function(mrv_add_executable name)
     endif()
 endfunction()
 
-# mrv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [SERIAL])
+# mrv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [SERIAL]
+#               [LOCK resource])
 # One test executable per module; every GoogleTest case becomes a CTest test.
-# SERIAL marks tests that use fixed ports or global names.
+# SERIAL marks tests that use fixed ports or global names. LOCK names a
+# resource that the module's tests take one at a time (for instance the
+# CPU-heavy live camera peers, which miss their first picture when many
+# encode at once on a small machine), while other modules run beside them.
 function(mrv_add_test name)
     if(NOT MRV_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(A "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(A "SERIAL" "TIMEOUT;LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${A_SOURCES})
     mrv_target_defaults(${name})
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -85,6 +89,9 @@ function(mrv_add_test name)
     endif()
     if(A_SERIAL)
         list(APPEND props RUN_SERIAL TRUE)
+    endif()
+    if(A_LOCK)
+        list(APPEND props RESOURCE_LOCK ${A_LOCK})
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
