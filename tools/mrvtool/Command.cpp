@@ -1,6 +1,8 @@
 #include "Command.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <iostream>
 
 namespace mrv::tool {
@@ -77,6 +79,22 @@ bool takeFlag(Args& args, std::string_view name)
         return false;
     args.erase(it);
     return true;
+}
+
+bool parseInt(const std::string& text, long lo, long hi, int& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || v < lo || v > hi)
+        return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool optionInt(const std::optional<std::string>& text, long lo, long hi, int& out)
+{
+    return !text || parseInt(*text, lo, hi, out);
 }
 
 } // namespace mrv::tool

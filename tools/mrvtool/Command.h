@@ -46,4 +46,10 @@ std::optional<std::string> takeOption(Args& args, std::string_view name, bool* m
 // Removes a bare "--name" flag and returns whether it was there.
 bool takeFlag(Args& args, std::string_view name);
 
+// A whole decimal number in [lo, hi] into out; false (out unchanged) for
+// anything else.
+bool parseInt(const std::string& text, long lo, long hi, int& out);
+// The same for an option's value; an absent option leaves out as it is.
+bool optionInt(const std::optional<std::string>& text, long lo, long hi, int& out);
+
 } // namespace mrv::tool

@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <map>
 
@@ -35,18 +36,6 @@ namespace {
 
 constexpr const char* kUsage = "camctl (--url CONNECTION_STRING [--brand B] [--user U --password W] | --db PATH --cam CODE) "
                                "[--client CODE] [--transport N] [--seconds S] [--snapshot PNG] [--ptz DIR [--ptz-url URL]]";
-
-bool toInt(const std::optional<std::string>& text, int& out)
-{
-    if (!text)
-        return true;
-    char* end = nullptr;
-    const long v = std::strtol(text->c_str(), &end, 10);
-    if (text->empty() || *end)
-        return false;
-    out = static_cast<int>(v);
-    return true;
-}
 
 // The address as printed: without a user:password@ part.
 std::string shown(const std::string& url)
@@ -173,8 +162,9 @@ int runCamCtl(Args& args)
         (db && (brand || user || password)) || (ptz && url && !ptzUrl))
         return usage("camctl");
     int clientCode = 0, transportType = 0, brandNo = 0, secs = 5, camCode = 0;
-    if (!toInt(client, clientCode) || !toInt(transport, transportType) || !toInt(brand, brandNo) ||
-        !toInt(seconds, secs) || secs < 0 || !toInt(cam, camCode))
+    if (!optionInt(client, INT_MIN, INT_MAX, clientCode) || !optionInt(transport, INT_MIN, INT_MAX, transportType) ||
+        !optionInt(brand, INT_MIN, INT_MAX, brandNo) || !optionInt(seconds, 0, INT_MAX, secs) ||
+        !optionInt(cam, INT_MIN, INT_MAX, camCode))
         return fail("--client, --transport, --brand, --cam and --seconds take whole numbers");
     static const std::map<std::string, QPoint> clicks = {
         {"left", {1, 0}}, {"right", {7, 0}}, {"up", {0, 1}}, {"down", {0, 7}}, {"center", {0, 0}}};

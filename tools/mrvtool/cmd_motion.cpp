@@ -141,17 +141,6 @@ int defaultTransport(const std::string& url)
     return drv::kTransportUnicast;
 }
 
-bool parseInt(const std::string& text, long lo, long hi, int& out)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != 0 || errno != 0 || v < lo || v > hi)
-        return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
 int runMotion(Args& args)
 {
     bool missing = false;

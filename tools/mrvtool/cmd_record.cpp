@@ -30,18 +30,6 @@ constexpr int kConnectSeconds = 60;
 constexpr const char* kUsage = "record --db PATH --cam CODE --folder DIR [--seconds S] "
                                "[--mode continuous|motion|alarm] [--alarm-after S]";
 
-bool toInt(const std::optional<std::string>& text, int& out)
-{
-    if (!text)
-        return true;
-    char* end = nullptr;
-    const long v = std::strtol(text->c_str(), &end, 10);
-    if (text->empty() || *end || v < 0 || v > 86400)
-        return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
 // A program of its own for a motion task (motion settings belong to a
 // program camera): the camera's first analysis profile, 2 s before and 3 s
 // after motion. Removed again at the end; its code, or -1.
@@ -99,7 +87,8 @@ int runRecord(Args& args)
     if (missing || !args.empty() || !db || !cam || !folder)
         return usage("record");
     int camCode = 0, secs = 10, alarmSecs = 5;
-    if (!toInt(cam, camCode) || camCode > 32767 || !toInt(seconds, secs) || !toInt(alarmAfter, alarmSecs))
+    if (!optionInt(cam, 0, 32767, camCode) || !optionInt(seconds, 0, 86400, secs) ||
+        !optionInt(alarmAfter, 0, 86400, alarmSecs))
         return fail("--cam, --seconds and --alarm-after take whole numbers (seconds up to 86400)");
     const std::string kind = mode.value_or("continuous");
     if (kind != "continuous" && kind != "motion" && kind != "alarm")
