@@ -1,6 +1,7 @@
 #include "mrv/platform/LocalChannel.h"
 
 #include "ObjectName.h"
+#include "UnixSocketAddress.h"
 #include "mrv/platform/InstallationFolder.h"
 
 #include <fcntl.h>
@@ -27,6 +28,8 @@ namespace mrv::platform {
 
 namespace {
 
+using detail::SocketAddress;
+
 // Connections accepted but not yet served; more wait in the listen backlog.
 constexpr std::size_t kMaxOpenConnections = 64;
 // A client has this long to send its request once connected.
@@ -42,42 +45,6 @@ fs::path serverLockFile(const fs::path& socketPath)
 {
     return socketPath.parent_path() / ("." + socketPath.filename().string() + ".server");
 }
-
-// A socket address for `path`; sun_path holds 107 characters, so a longer
-// path is reached through a descriptor of its folder.
-class SocketAddress {
-public:
-    explicit SocketAddress(const fs::path& path)
-    {
-        std::string text = path.string();
-        if (text.size() >= sizeof(addr_.sun_path)) {
-            dirFd_ = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (dirFd_ < 0)
-                return;
-            text = "/proc/self/fd/" + std::to_string(dirFd_) + "/" + path.filename().string();
-            if (text.size() >= sizeof(addr_.sun_path))
-                return;
-        }
-        addr_.sun_family = AF_UNIX;
-        std::memcpy(addr_.sun_path, text.c_str(), text.size() + 1);
-        len_ = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + text.size() + 1);
-    }
-    ~SocketAddress()
-    {
-        if (dirFd_ >= 0)
-            ::close(dirFd_);
-    }
-    SocketAddress(const SocketAddress&) = delete;
-    SocketAddress& operator=(const SocketAddress&) = delete;
-    bool valid() const { return len_ > 0; }
-    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&addr_); }
-    socklen_t size() const { return len_; }
-
-private:
-    sockaddr_un addr_{};
-    socklen_t len_ = 0;
-    int dirFd_ = -1;
-};
 
 bool peerCredentials(int fd, PeerCredentials& peer)
 {

@@ -1,6 +1,7 @@
 #include "mrv/platform/Mailslot.h"
 
 #include "ObjectName.h"
+#include "UnixSocketAddress.h"
 #include "mrv/platform/InstallationFolder.h"
 
 #include <fcntl.h>
@@ -28,6 +29,8 @@ namespace mrv::platform {
 
 namespace {
 
+using detail::SocketAddress;
+
 // Bytes the reader keeps in memory before writers have to wait.
 constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
 
@@ -45,42 +48,6 @@ fs::path readerFile(const fs::path& socketPath)
 {
     return socketPath.parent_path() / ("." + socketPath.filename().string() + ".reader");
 }
-
-// A socket address for `path`. sun_path holds 107 characters; a longer path is
-// reached through the descriptor of its folder.
-class SocketAddress {
-public:
-    explicit SocketAddress(const fs::path& path)
-    {
-        std::string text = path.string();
-        if (text.size() >= sizeof(addr_.sun_path)) {
-            dirFd_ = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (dirFd_ < 0)
-                return;
-            text = "/proc/self/fd/" + std::to_string(dirFd_) + "/" + path.filename().string();
-            if (text.size() >= sizeof(addr_.sun_path))
-                return;
-        }
-        addr_.sun_family = AF_UNIX;
-        std::memcpy(addr_.sun_path, text.c_str(), text.size() + 1);
-        len_ = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + text.size() + 1);
-    }
-    ~SocketAddress()
-    {
-        if (dirFd_ >= 0)
-            ::close(dirFd_);
-    }
-    SocketAddress(const SocketAddress&) = delete;
-    SocketAddress& operator=(const SocketAddress&) = delete;
-    bool valid() const { return len_ > 0; }
-    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&addr_); }
-    socklen_t size() const { return len_; }
-
-private:
-    sockaddr_un addr_{};
-    socklen_t len_ = 0;
-    int dirFd_ = -1;
-};
 
 std::string_view afterMailslotPrefix(std::string_view name)
 {

@@ -184,6 +184,18 @@ bool ctrlRecording::execute(const QString& sql, const QVariantList& values, QStr
     return false;
 }
 
+int ctrlRecording::VideoFormatOfStreamType(int type, const QString& brand, bool* unicast)
+{
+    switch (type) {
+    case 0: *unicast = true; return 0;
+    case 3: case 4: *unicast = type == 3; return brand == QLatin1String("BOSCH") ? 2 : 1;
+    case 5: case 6: *unicast = type == 5; return 3;
+    case 7: case 8: *unicast = type == 7; return 4;
+    case 9: case 10: *unicast = type == 9; return 5;
+    default: return -1;
+    }
+}
+
 std::int16_t ctrlRecording::StartProc(std::int32_t p_prog, std::int32_t p_Cam, bool p_wm, std::int32_t p_wmsc,
                                       std::int32_t p_cadtime)
 {
@@ -258,15 +270,7 @@ std::int16_t ctrlRecording::StartProc(std::int32_t p_prog, std::int32_t p_Cam, b
     // Stream type in the low four bits, stream index above.
     const int stream = q.value(12).toInt();
     const int type = stream & 0x0F;
-    int format = -1;
-    switch (type) {
-    case 0: format = 0; unicast_ = true; break;
-    case 3: case 4: format = brand_ == QLatin1String("BOSCH") ? 2 : 1; unicast_ = type == 3; break;
-    case 5: case 6: format = 3; unicast_ = type == 5; break;
-    case 7: case 8: format = 4; unicast_ = type == 7; break;
-    case 9: case 10: format = 5; unicast_ = type == 9; break;
-    default: break;
-    }
+    const int format = VideoFormatOfStreamType(type, brand_, &unicast_);
     camName_ = q.value(6).toString();
     if (format < 0) {
         // A profile without a recordable format must not record with the

@@ -148,6 +148,9 @@ signals:
     void StateChanged();
 
 private:
+    // The video format of a profile's stream type (low four bits) and whether
+    // it is the unicast variant; -1 for a type that sets no format.
+    static int VideoFormatOfStreamType(int type, const QString& brand, bool* unicast);
     bool hasWriter() const { return (flags_ & (FLAG_RECORD | FLAG_EVENT_RECORD)) != 0; }
     QString tag() const;
     QString tagWith(int error) const;

@@ -140,15 +140,8 @@ std::int16_t ctrlRecording::StartProc2(std::int32_t p_Cam, std::uint8_t p_Res, s
     brand_ = q.value(3).toString();
     motionThreshold_ = q.value(16).toFloat();
     const int type = p_StreamType & 0x0F;
-    int format = -1;
-    switch (type) {
-    case 0: format = 0; break;
-    case 3: case 4: format = brand_ == QLatin1String("BOSCH") ? 2 : 1; unicast_ = type == 3; break;
-    case 5: case 6: format = 3; unicast_ = type == 5; break;
-    case 7: case 8: format = 4; unicast_ = type == 7; break;
-    case 9: case 10: format = 5; unicast_ = type == 9; break;
-    default: break;
-    }
+    // The unicast flag matters to the streamed formats only, not to MJPEG.
+    const int format = VideoFormatOfStreamType(type, brand_, &unicast_);
     camName_ = q.value(6).toString();
     if (format < 0)
         return fail(0, QStringLiteral("stream type %1 has no video format").arg(type));
