@@ -240,7 +240,7 @@ std::int16_t C_DBCam::LoadCamera(std::int16_t DbId)
         if (sqlServerMark_ != QLatin1String("1")) {
             Id = IsNumeric(refid) && !isNullVariant(refid) ? CDbl(refid) : 0;
         } else {
-            const auto mac = static_cast<std::uint64_t>(std::llround(CDbl(refid)));
+            const auto mac = static_cast<std::uint64_t>(std::llround(nullAsDefault<double>(refid, 0, CDbl)));
             auto bytes = idBytes();
             for (int i = 0; i < 6; ++i)
                 bytes[static_cast<size_t>(i)] = static_cast<std::uint8_t>(mac >> (8 * i));
@@ -251,7 +251,7 @@ std::int16_t C_DBCam::LoadCamera(std::int16_t DbId)
         Brand = cellText(col("brnd"));
         setModel(cellText(col("mdl")));
         ip = cellText(col("ip"));
-        Port = portFromColumn(col("port"));
+        Port = nullAsDefault(col("port"), column_default::kHttpPort, portFromColumn);
 
         if (ip.startsWith(QLatin1String("ONVIF("))) {
             if (ip.size() < 7)
@@ -262,7 +262,8 @@ std::int16_t C_DBCam::LoadCamera(std::int16_t DbId)
                 throw ComError(3021, "the ONVIF device query failed");
             if (!onvif.RECEOF()) {
                 ZudPPTm = cellText(onvif.Values(QStringLiteral("addr")));
-                Port = CLng(onvif.Values(QStringLiteral("port")));
+                // A device noted without its port is reached at the camera's.
+                Port = nullAsDefault(onvif.Values(QStringLiteral("port")), Port, CLng);
             }
             onvif.CloseRcd();
         }
@@ -294,10 +295,10 @@ std::int16_t C_DBCam::LoadCamera(std::int16_t DbId)
         PtzCtrl = h.HasPTZ();
         const QVariant preset = col("presetmode");
         PresetMode = isNullVariant(preset) ? false : cellText(preset) != QLatin1String("0");
-        Flags = CByte(col("flags"));
+        Flags = nullAsDefault<std::uint8_t>(col("flags"), 0, CByte);
         if (v < 70) {
-            comp = CByte(col("comp"));
-            stream = CByte(col("stream"));
+            comp = nullAsDefault(col("comp"), column_default::kCompression, CByte);
+            stream = nullAsDefault<std::uint8_t>(col("stream"), 0, CByte);
             Rmtcomp = comp;
             Rmtfs = fs;
             RmtQu = Qu;
@@ -312,9 +313,8 @@ std::int16_t C_DBCam::LoadCamera(std::int16_t DbId)
         if (v > 30)
             parseImageProc(cellText(col("imageproc")));
         if (v >= 40) {
-            const QVariant expired = col("whenexpired");
-            WhenExpired = isNullVariant(expired) ? -1 : CLng(expired);
-            RTSPPort = v < 60 ? 554 : CLng(col("rtspport"));
+            WhenExpired = nullAsDefault<std::int32_t>(col("whenexpired"), -1, CLng);
+            RTSPPort = v < 60 ? 554 : nullAsDefault(col("rtspport"), column_default::kRtspPort, CLng);
         }
         rcd.CloseRcd();
 
@@ -406,24 +406,24 @@ void C_DBCam::LoadCxProfiles()
             auto col = [&rcd](const char* name) { return rcd.Values(QString::fromLatin1(name)); };
             auto p = std::make_shared<C_CxProfile>();
             p->Nm = cellText(col("nm"));
-            p->FrameRate = CByte(col("fs"));
-            p->Resolution = CByte(col("qu"));
-            p->Compression = CByte(col("comp"));
-            p->StreamType = CByte(col("stream"));
-            p->Flags = CLng(col("flags"));
-            p->RemoteDefault = CDbl(col("remotedefault")) != 0;
+            p->FrameRate = nullAsDefault<std::uint8_t>(col("fs"), 0, CByte);
+            p->Resolution = nullAsDefault<std::uint8_t>(col("qu"), 0, CByte);
+            p->Compression = nullAsDefault(col("comp"), column_default::kCompression, CByte);
+            p->StreamType = nullAsDefault<std::uint8_t>(col("stream"), 0, CByte);
+            p->Flags = nullAsDefault<std::int32_t>(col("flags"), 0, CLng);
+            p->RemoteDefault = nullAsDefault<double>(col("remotedefault"), 0, CDbl) != 0;
             if (v < 70) {
                 p->ProfileId = 0;
                 p->Dispatch = false;
             } else {
-                p->ProfileId = CLng(col("id"));
+                p->ProfileId = nullAsDefault<std::int32_t>(col("id"), 0, CLng);
                 const QVariant dispatch = col("dispatch");
                 p->Dispatch = IsNumeric(dispatch) && !isNullVariant(dispatch) && CDbl(dispatch) == 1;
                 if (p->ProfileId == 0) {
                     fs = numericOr<std::uint8_t>(col("fs"), 5, CByte);
                     Qu = numericOr<std::uint8_t>(col("qu"), 0, CByte);
-                    comp = CByte(col("comp"));
-                    stream = CByte(col("stream"));
+                    comp = p->Compression;
+                    stream = p->StreamType;
                     Rmtcomp = comp;
                     Rmtfs = fs;
                     RmtQu = Qu;
@@ -441,7 +441,12 @@ void C_DBCam::LoadCxProfiles()
                 if (p->Flags & CPFCompression)
                     Rmtcomp = p->Compression;
             }
-            cxProfiles_.Add(p, QStringLiteral("k") + (v < 70 ? QString::number(i) : cellText(col("id"))));
+            QString key = QString::number(i);
+            if (v >= 70) {
+                const QVariant id = col("id");
+                key = isNullVariant(id) ? QString::number(p->ProfileId) : cellText(id);
+            }
+            cxProfiles_.Add(p, QStringLiteral("k") + key);
         }
     } catch (const ComError&) {
     }
@@ -460,8 +465,8 @@ void C_DBCam::LoadIVProfiles()
             return;
         for (int i = 0; !rcd.RECEOF(); rcd.MoveNext(), ++i) {
             auto p = std::make_shared<C_IVProfile>();
-            p->ProfID = CInt(rcd.Values(QStringLiteral("profid")));
-            p->ProcType = CInt(rcd.Values(QStringLiteral("proctype")));
+            p->ProfID = nullAsDefault<std::int16_t>(rcd.Values(QStringLiteral("profid")), 0, CInt);
+            p->ProcType = nullAsDefault<std::int16_t>(rcd.Values(QStringLiteral("proctype")), 0, CInt);
             p->ProfName = cellText(rcd.Values(QStringLiteral("confname")));
             p->Params = cellText(rcd.Values(QStringLiteral("params")));
             ivProfiles_.Add(p, QStringLiteral("k") + QString::number(i));

@@ -31,6 +31,22 @@ T numericOr(const QVariant& v, T fallback, F convert)
     return convert(v);
 }
 
+// A column converted without a numeric test. Rows written by other programs
+// or by hand may leave it Null, which reads as the column's default; any
+// other value converts as `convert` does, and raises as it does.
+template <typename T, typename F>
+T nullAsDefault(const QVariant& v, T columnDefault, F convert)
+{
+    return !v.isValid() || isNullVariant(v) ? columnDefault : static_cast<T>(convert(v));
+}
+
+// What a Null in the columns of camera and stream settings reads as.
+namespace column_default {
+constexpr std::uint16_t kHttpPort = 80;   // ref.port, as the recording service reads it too
+constexpr std::int32_t kRtspPort = 554;   // ref.rtspport
+constexpr std::uint8_t kCompression = 50; // comp, in ref (older generations) and cxprofiles
+} // namespace column_default
+
 inline QString trimRight(QString text)
 {
     while (!text.isEmpty() && text.back() == QLatin1Char(' '))

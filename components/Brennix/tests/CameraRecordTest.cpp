@@ -365,6 +365,74 @@ TEST_F(CameraRecordTest, LoadingAnotherCameraKeepsNothingOfThePrevious)
     EXPECT_EQ(cam.LoadCamera(5), -1);
 }
 
+// Rows written by other programs or by hand may leave Null what the suite's
+// own writers always fill: each such column reads as its default, and the
+// camera with its profiles loads.
+TEST_F(CameraRecordTest, NullColumnsReadAsTheirDefaults)
+{
+    // The tables as another program keeps them: no defaults, nothing
+    // required, and ref with the stream columns of older generations.
+    for (const char* table : {"ref", "cxprofiles", "ivprofiles", "onvifdevices"}) {
+        exec(QStringLiteral("create table plain as select * from %1").arg(QLatin1String(table)));
+        exec(QStringLiteral("drop table %1").arg(QLatin1String(table)));
+        exec(QStringLiteral("alter table plain rename to %1").arg(QLatin1String(table)));
+    }
+    for (const char* column : {"fs", "qu", "comp", "stream"})
+        exec(QStringLiteral("alter table ref add column %1 smallint").arg(QLatin1String(column)));
+
+    using Field = int (*)(C_DBCam&);
+    struct Case {
+        int version;
+        QStringList written; // what the other program left Null
+        Field field;
+        int expected;
+    } cases[] = {
+        {70, {"update ref set flags=NULL"}, [](C_DBCam& c) -> int { return c.Flags; }, 0},
+        {70, {"update ref set rtspport=NULL"}, [](C_DBCam& c) -> int { return c.RTSPPort; }, 554},
+        {70, {"update ref set port=NULL"}, [](C_DBCam& c) -> int { return c.Port; }, 80},
+        {70, {"update ref set whenexpired=NULL"}, [](C_DBCam& c) -> int { return c.WhenExpired; }, -1},
+        // An ONVIF device noted without its port is reached at the camera's.
+        {70,
+         {"update ref set ip='ONVIF(ab-1)'", "insert into onvifdevices (uuid,addr) values ('AB-1','10.0.0.9')"},
+         [](C_DBCam& c) -> int { return c.Port; },
+         8080},
+        {70,
+         {"insert into prms (nm,val) values ('SQLSERVER','1')", "update ref set refid=NULL"},
+         [](C_DBCam& c) -> int { return c.idBytes()[0]; },
+         0},
+        {70, {"update cxprofiles set comp=NULL where id=0"}, [](C_DBCam& c) -> int { return c.comp; }, 50},
+        {70,
+         {"update cxprofiles set fs=NULL,qu=NULL,stream=NULL,flags=NULL,remotedefault=NULL where id=0",
+          "update cxprofiles set fs=NULL,qu=NULL,comp=NULL,stream=NULL,flags=NULL,remotedefault=NULL,dispatch=NULL "
+          "where id=3"},
+         [](C_DBCam& c) -> int { return c.CxProfilesCll().Count(); },
+         2},
+        {70,
+         {"update ivprofiles set profid=NULL,proctype=NULL"},
+         [](C_DBCam& c) -> int { return c.IVProfilesCll().Count(); },
+         1},
+        {60, {"update ref set comp=NULL"}, [](C_DBCam& c) -> int { return c.comp; }, 50},
+        {60, {"update ref set stream=NULL"}, [](C_DBCam& c) -> int { return c.stream; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written.join(QStringLiteral("; ")).toStdString());
+        CGlobal().setVersion(static_cast<std::int16_t>(c.version));
+        for (const char* table : {"ref", "cxprofiles", "ivprofiles", "onvifdevices", "prms where nm='SQLSERVER'"})
+            exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        exec("insert into ref (cod,refid,nm,brnd,mdl,ip,port,flags,audio,imageproc,whenexpired,rtspport,fs,qu,comp,"
+             "stream) values (3,258,'c','AXIS','AXIS 211 Network Camera','h',8080,3,0,'',7,8554,10,1,30,3)");
+        exec("insert into cxprofiles (camid,id,nm,fs,qu,comp,stream,flags,remotedefault,dispatch) values "
+             "(3,0,'main',12,2,30,5,15,0,0),(3,3,'second',4,0,20,3,6,1,0)");
+        exec("insert into ivprofiles (camid,profid,proctype,confname,params) values (3,1,2,'motion','0')");
+        for (const QString& statement : c.written)
+            exec(statement);
+        C_DBCam cam;
+        cam.setDBConn(&conn_);
+        ASSERT_EQ(cam.LoadCamera(3), 0);
+        EXPECT_EQ(c.field(cam), c.expected);
+    }
+}
+
 TEST_F(CameraRecordTest, SqlServerModeKeepsTheMacAsAnInteger)
 {
     exec("insert into prms (nm,val) values ('SQLSERVER','1')");
@@ -482,15 +550,18 @@ TEST_F(CameraRecordTest, DeviceWithActivationsAndInputsLoadsBack)
 
 // Ports above 32767 are stored in their 16-bit signed form, but rows written
 // by other tools may hold the plain number; both load, and a value that is no
-// port fails the load of the camera and of the device alike.
+// port fails the load of the camera and of the device alike. A camera row
+// without a port reads the column's default.
 TEST_F(CameraRecordTest, StoredPortsAboveTheSignedRangeLoad)
 {
     struct Case {
         const char* stored;
-        int port; // -1: the load fails
+        int port;       // -1: the load fails
+        int devicePort; // -1: the load fails
     } cases[] = {
-        {"40000", 40000}, {"-5536", 60000}, {"-1", 65535}, {"8080", 8080},
-        {"70000", -1},    {"-32769", -1},   {"NULL", -1},  {"'x'", -1},
+        {"40000", 40000, 40000}, {"-5536", 60000, 60000}, {"-1", 65535, 65535}, {"8080", 8080, 8080},
+        {"70000", -1, -1},       {"-32769", -1, -1},      {"'x'", -1, -1},
+        {"NULL", 80, -1}, // a camera without a port is reached at HTTP's
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -507,13 +578,16 @@ TEST_F(CameraRecordTest, StoredPortsAboveTheSignedRangeLoad)
         dev.setDBConn(&conn_);
         if (c.port < 0) {
             EXPECT_EQ(cam.LoadCamera(3), -1);
-            EXPECT_EQ(dev.LoadDevice(3), -1);
-            continue;
+        } else {
+            ASSERT_EQ(cam.LoadCamera(3), 0);
+            EXPECT_EQ(cam.Port, c.port);
         }
-        ASSERT_EQ(cam.LoadCamera(3), 0);
-        EXPECT_EQ(cam.Port, c.port);
-        ASSERT_EQ(dev.LoadDevice(3), 0);
-        EXPECT_EQ(dev.Port, c.port);
+        if (c.devicePort < 0) {
+            EXPECT_EQ(dev.LoadDevice(3), -1);
+        } else {
+            ASSERT_EQ(dev.LoadDevice(3), 0);
+            EXPECT_EQ(dev.Port, c.devicePort);
+        }
     }
 
     // What the writers store loads back; a camera port above 32767 is
