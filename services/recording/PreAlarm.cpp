@@ -50,6 +50,10 @@ bool entryTime(const char* digits, QDateTime* out)
 
 std::int64_t toFileTime(const QDateTime& wall) { return (wall.toMSecsSinceEpoch() + kUnixEpochMs) * 10000; }
 
+// Only the body of a successful answer is the file asked for: a refusal or a
+// "not found" comes with a page of the camera's own.
+bool successful(long status) { return status >= 200 && status <= 299; }
+
 } // namespace
 
 C_PreAlarm::C_PreAlarm(QObject* parent) : QObject(parent)
@@ -191,8 +195,14 @@ void C_PreAlarm::GetCameraFileName()
     for (QByteArray chunk = inet_->GetChunk(1024); !chunk.isEmpty(); chunk = inet_->GetChunk(1024))
         text += chunk;
     inet_->Cancel();
+    const long status = inet_->ResponseCode();
+    if (!successful(status) && status != 404) {
+        log(1049, QStringLiteral("GetCameraFileName HTTP status %1").arg(status), true);
+        fail();
+        return;
+    }
     const QString s = QString::fromLatin1(text);
-    if (s.contains(QStringLiteral("<TITLE>404"), Qt::CaseInsensitive) ||
+    if (status == 404 || s.contains(QStringLiteral("<TITLE>404"), Qt::CaseInsensitive) ||
         s.contains(QStringLiteral("Rec..."), Qt::CaseInsensitive)) {
         // The camera is still recording the clip, or has none yet: ask again
         // in a second, but not for ever.
@@ -274,6 +284,11 @@ int C_PreAlarm::SaveTmpFile()
 {
     if (state_ != 1 && state_ != 2)
         return 0;
+    if (const long status = inet_->ResponseCode(); !successful(status)) {
+        log(1049, QStringLiteral("SaveTmpFile HTTP status %1").arg(status), true);
+        fail();
+        return -1;
+    }
     QString error;
     if (state_ == 1 && !reserveFiles(&error)) {
         log(1049, QStringLiteral("SaveTmpFile ") + error, true);

@@ -2,6 +2,7 @@
 // an alarm task that fetches the clip from a loopback camera over HTTP.
 #include "RecordingTestSupport.h"
 
+#include "InetTransfer.h"
 #include "PreAlarm.h"
 
 #include "recording/CActiveRecording.h"
@@ -111,6 +112,73 @@ TEST(PreAlarmIndex, ClipNameIsThePlainLastLine)
     }
 }
 
+// The camera storage peer serving the files of `root`; its port, or -1.
+// `answers`: "SUFFIX=STATUS,..." for files answered with another status.
+int startCameraPeer(QProcess& server, const QString& root, int busy, const QString& answers = {})
+{
+    server.start("/usr/bin/python3",
+                 {RECCTL_TEST_DIR "/prealarm_camera.py", root, "u", "p w", QString::number(busy), answers});
+    if (!server.waitForStarted() || !server.waitForReadyRead(10000))
+        return -1;
+    return server.readLine().trimmed().toInt();
+}
+
+// A camera that refuses a file (401) or has none (404) sends a page of its
+// own with the status: only the body of a successful answer is part of the
+// clip, whatever the body holds.
+TEST(PreAlarmDownload, OnlyASuccessfulAnswerIsPartOfTheClip)
+{
+    app();
+    const QByteArray frames("frames of the clip");
+    struct Case {
+        const char* answers;
+        int state;
+    } cases[] = {
+        {"", 3}, // every file answered 200
+        {".hhh=404", 5},
+        {".dat=404", 5},
+        {".dat=401", 5},
+        {"lastalarm.txt=401", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers);
+        QTemporaryDir home;
+        const QString root = home.filePath("camera");
+        QDir().mkpath(root);
+        const std::pair<const char*, QByteArray> files[] = {
+            {"lastalarm.txt", "20190307\n20190307111318\n"},
+            {"20190307111318.hhh", cameraIndex({0, 3000})},
+            {"20190307111318.dat", frames},
+        };
+        for (const auto& [name, bytes] : files) {
+            QFile f(root + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
+        QProcess server;
+        const int port = startCameraPeer(server, root, 0, c.answers);
+        ASSERT_GT(port, 0);
+
+        mrv::recording::InetTransfer inet;
+        C_PreAlarm pre;
+        pre.setInetCtrl(&inet);
+        pre.setTempFolder(home.filePath("tmp"));
+        pre.setM_URL(QString("http://127.0.0.1:%1").arg(port));
+        pre.setCredentials("u", "p w");
+        pre.Start();
+        ASSERT_TRUE(waitFor([&] { return pre.state() == 3 || pre.state() == 5; }, 30000));
+        EXPECT_EQ(pre.state(), c.state);
+        if (c.state == 3) {
+            QFile clip(pre.FileName() + ".dat");
+            ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+            EXPECT_EQ(clip.readAll(), frames);
+        } else {
+            EXPECT_TRUE(QDir(home.filePath("tmp")).entryList(QDir::Files).isEmpty());
+        }
+        server.kill();
+        server.waitForFinished(5000);
+    }
+}
+
 class PreAlarmTask : public RecordingFixture {
 protected:
     void TearDown() override
@@ -128,10 +196,7 @@ protected:
         const QString root = home_.filePath("camera");
         if (!writeCameraClip(root, home_.filePath("cam"), units_))
             return -1;
-        server_.start("/usr/bin/python3", {RECCTL_TEST_DIR "/prealarm_camera.py", root, "u", "p w", QString::number(busy)});
-        if (!server_.waitForStarted() || !server_.waitForReadyRead(10000))
-            return -1;
-        return server_.readLine().trimmed().toInt();
+        return startCameraPeer(server_, root, busy);
     }
     QStringList tempFiles() const { return QDir(home_.filePath("tmp/prealarm")).entryList(QDir::Files); }
 

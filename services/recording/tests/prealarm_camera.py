@@ -3,8 +3,10 @@
 
 Serves the files of ROOT under /recordings/ to requests that carry Basic
 credentials USER:PASSWORD; the first BUSY requests for lastalarm.txt are
-answered "Rec..." as a camera does while it still records the clip. Prints
-the bound port, then serves until killed.
+answered "Rec..." as a camera does while it still records the clip. ANSWERS
+(optional, "SUFFIX=STATUS,...") gives the status with which files whose name
+ends in SUFFIX are answered, their content still being the body. Prints the
+bound port, then serves until killed.
 """
 import base64
 import http.server
@@ -14,6 +16,11 @@ import sys
 root, user, password, busy = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 expected = "Basic " + base64.b64encode(f"{user}:{password}".encode()).decode()
 state = {"notes": 0}
+answers = {}
+for item in (sys.argv[5] if len(sys.argv) > 5 else "").split(","):
+    if item:
+        suffix, status = item.rsplit("=", 1)
+        answers[suffix] = int(status)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -46,8 +53,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if ".." in name or not os.path.isfile(path):
             self.answer(404, b"<HTML><TITLE>404 Not Found</TITLE></HTML>", "text/html")
             return
+        status = next((code for suffix, code in answers.items() if name.endswith(suffix)), 200)
         with open(path, "rb") as f:
-            self.answer(200, f.read())
+            self.answer(status, f.read())
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
