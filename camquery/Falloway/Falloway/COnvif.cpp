@@ -31,8 +31,10 @@ COnvif::~COnvif()
 
 void COnvif::abort()
 {
+    // A command runs in the client, any other URL as a plain fetch.
     if (m_client)
         m_client->Cancel();
+    CNone::abort();
 }
 
 void COnvif::rearm()
@@ -69,13 +71,13 @@ int32_t COnvif::request(const std::string& url, int32_t method, const char*, siz
     m_info = 0;
     if (method != HTTP_GET || !m_client) {
         setAnswer("ERROR");
-        return 0;
+        return -1;
     }
     m_url = url.substr(0, kMaxUrlLength);
     if (!splitUrl(m_url, m_parts)) {
         // No stale answer of an earlier request may pass for this one's.
         setAnswer("ERROR");
-        return 0;
+        return -1;
     }
     m_client->SetProxy(proxy().c_str());
     m_client->SetTimeout(m_timeout);
@@ -87,12 +89,12 @@ int32_t COnvif::request(const std::string& url, int32_t method, const char*, siz
         const int32_t result = command(name, mark == std::string_view::npos ? std::string_view() : path.substr(mark));
         if (result != 0)
             setAnswer("ERROR");
-        return 0;
+        return result;
     }
     const int32_t result = plainRequest(m_url, HTTP_GET, nullptr, 0);
     if (result != 0)
         setAnswer("ERROR");
-    return 0;
+    return result;
 }
 
 int32_t COnvif::command(std::string_view name, std::string_view q)
@@ -102,8 +104,8 @@ int32_t COnvif::command(std::string_view name, std::string_view q)
         char buffer[2084] = {};
         int length = sizeof buffer;
         const std::string stream = streamUrl(m_parts);
-        if (c.ResolveStreamUrl(stream.c_str(), buffer, &length) != 0)
-            return -1;
+        if (const int rc = c.ResolveStreamUrl(stream.c_str(), buffer, &length); rc != 0)
+            return rc;
         setAnswer(std::string(buffer, static_cast<size_t>(length)));
         return 0;
     }
@@ -144,7 +146,7 @@ int32_t COnvif::command(std::string_view name, std::string_view q)
                               number(q, "fps"), number(q, "bitrate"), number(q, "govlen"));
     }
     if (rc != 0)
-        return -1;
+        return rc;
     setAnswer(c.answer());
     return 0;
 }

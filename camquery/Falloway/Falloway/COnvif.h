@@ -1,7 +1,10 @@
 #pragma once
 // Handler for ONVIF devices: the generic camera commands become operations of
-// the ONVIF client; any other URL is fetched as plain HTTP. The request
-// always returns 0: a failed command leaves the answer "ERROR".
+// the ONVIF client; any other URL is fetched as plain HTTP. A failed request
+// leaves the answer "ERROR" and reports its code as every handler does: -1
+// for a refusal, a SOAP fault or an HTTP error status (the status is then the
+// info of a plain fetch), else the HTTP layer's WinINet number (12017 after
+// an abort, 12030 when the camera broke the connection, 12002 time-out ...).
 #include "Falloway/CNone.h"
 #include "Falloway/UrlParts.h"
 

@@ -5,7 +5,6 @@
 
 #include "mrv/drevanta/Drevanta.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -25,18 +24,32 @@ protected:
         query.setBrand(CB_ONVIF);
         query.setNetworkTimeout(3000);
     }
-    std::string run(const std::string& command, const std::string& userinfo = "onvif:pa%20ss%26%3Cword%3E")
+    // The answer to a command, with its code and info in `code` and `info`.
+    // A failed command leaves the handler's answer "ERROR"; OpenURL itself
+    // then gives an empty text.
+    std::string run(const std::string& command, const std::string& userinfo = kUser)
     {
         QVariant result;
         query.OpenURL(QString::fromStdString(peer.base(userinfo) + command), RTPE_STRING, &result);
-        int32_t code = -2, info = -2;
         query.GetLastError(&code, &info);
-        EXPECT_EQ(code, 0) << command;
-        return result.toString().toStdString();
+        if (code == 0)
+            return result.toString().toStdString();
+        EXPECT_EQ(result.toString(), "") << command;
+        QVariant answer;
+        query.GetResponse(RTPE_STRING, &answer);
+        return answer.toString().toStdString();
+    }
+    // A command that succeeds with `answer`, or fails (-1) when it is "ERROR".
+    void expect(const std::string& command, const std::string& answer)
+    {
+        EXPECT_EQ(run(command), answer) << command;
+        EXPECT_EQ(code, answer == "ERROR" ? -1 : 0) << command;
     }
 
+    static constexpr const char* kUser = "onvif:pa%20ss%26%3Cword%3E";
     Peer peer;
     CCamQuery query;
+    int32_t code = -2, info = -2;
 };
 
 TEST_F(Onvif, DeviceCommands)
@@ -53,7 +66,7 @@ TEST_F(Onvif, DeviceCommands)
         {"/reboot", "Rebooting"},
     };
     for (const auto& [command, answer] : cases)
-        EXPECT_EQ(run(command), answer) << command;
+        expect(command, answer);
     const QJsonObject state = peer.state();
     EXPECT_EQ(state["tz"].toString(), "UTC0");
     EXPECT_EQ(state["date_type"].toString(), "Manual");
@@ -62,12 +75,12 @@ TEST_F(Onvif, DeviceCommands)
 
 TEST_F(Onvif, PtzCommands)
 {
-    EXPECT_EQ(run("/continuousptz?camera=1&pan=50&tilt=-120&zoom=0"), "OK");
+    expect("/continuousptz?camera=1&pan=50&tilt=-120&zoom=0", "OK");
     QJsonObject move = peer.state()["move"].toObject();
     EXPECT_EQ(move["token"].toString(), "profile_1");
     EXPECT_EQ(move["pan"].toString(), "0.50");
     EXPECT_EQ(move["tilt"].toString(), "-1.00");
-    EXPECT_EQ(run("/continuousptz?camera=1"), "OK");
+    expect("/continuousptz?camera=1", "OK");
     EXPECT_TRUE(peer.state()["move"].toObject()["stop"].toBool());
 
     const std::pair<std::string, std::string> cases[] = {
@@ -80,29 +93,29 @@ TEST_F(Onvif, PtzCommands)
         {"/getpresets?camera=2", "ERROR"},
     };
     for (const auto& [command, answer] : cases)
-        EXPECT_EQ(run(command), answer) << command;
+        expect(command, answer);
 }
 
 TEST_F(Onvif, VideoConfigurationAndStreams)
 {
-    EXPECT_EQ(run("/getvideoconfig?camera=1&profile=1"),
-              "camera: 1\nprofile: 1\nvideocodec: H264\nresolution: 1920x1080\nfps: 25\nbitrate: 4096\ngovlen: 50\n");
+    expect("/getvideoconfig?camera=1&profile=1",
+           "camera: 1\nprofile: 1\nvideocodec: H264\nresolution: 1920x1080\nfps: 25\nbitrate: 4096\ngovlen: 50\n");
     // "H264" in capitals is no codec name: the encoding stays.
-    EXPECT_EQ(run("/setvideoconfig?camera=1&profile=1&videocodec=H264&resolution=1280x720&fps=15&govlen=30"), "OK");
+    expect("/setvideoconfig?camera=1&profile=1&videocodec=H264&resolution=1280x720&fps=15&govlen=30", "OK");
     QJsonObject encoder = peer.state()["encoder"].toObject();
     EXPECT_EQ(encoder["Width"].toString(), "1280");
     EXPECT_EQ(encoder["FrameRateLimit"].toString(), "15");
     EXPECT_EQ(encoder["GovLength"].toString(), "30");
     EXPECT_EQ(encoder["BitrateLimit"].toString(), "4096");
     EXPECT_EQ(encoder["Encoding"].toString(), "H264");
-    EXPECT_EQ(run("/setvideoconfig?profile=1&videocodec=mjpeg"), "OK");
+    expect("/setvideoconfig?profile=1&videocodec=mjpeg", "OK");
     EXPECT_EQ(peer.state()["encoder"].toObject()["Encoding"].toString(), "JPEG");
-    EXPECT_EQ(run("/getvideoconfig?profile=3"), "ERROR");
+    expect("/getvideoconfig?profile=3", "ERROR");
 
     const std::string host = "127.0.0.1";
-    EXPECT_EQ(run("/onvifvideo?camera=1&profile=2"), "rtsp://onvif:pa%20ss%26%3Cword%3E@" + host + "/stream/profile_2?proto=RTSP");
-    EXPECT_EQ(run("/onvifvideo?profile=1&scheme=rhttp"), "rhttp://onvif:pa%20ss%26%3Cword%3E@" + host + "/stream/profile_1?proto=HTTP");
-    EXPECT_EQ(run("/onvifvideo?profile=9"), "ERROR");
+    expect("/onvifvideo?camera=1&profile=2", "rtsp://onvif:pa%20ss%26%3Cword%3E@" + host + "/stream/profile_2?proto=RTSP");
+    expect("/onvifvideo?profile=1&scheme=rhttp", "rhttp://onvif:pa%20ss%26%3Cword%3E@" + host + "/stream/profile_1?proto=HTTP");
+    expect("/onvifvideo?profile=9", "ERROR");
 
     UrlParts parts;
     ASSERT_TRUE(splitUrl("http://user:pw@cam:8080/onvifvideo?camera=1&profile=2", parts));
@@ -111,37 +124,71 @@ TEST_F(Onvif, VideoConfigurationAndStreams)
     EXPECT_EQ(COnvif::streamUrl(parts), "rhttp://cam:80/onvifvideo?&profile=2&forcecodec=h264");
 }
 
-TEST_F(Onvif, FailuresAnswerError)
+// A failed request leaves the answer "ERROR" and reports why, as the plain
+// handler does: -1 with the status for an HTTP error, -1 for a refused
+// command, the HTTP layer's number when the camera broke the connection.
+TEST_F(Onvif, FailuresAnswerErrorWithTheirCode)
 {
     peer.route("/snapshot.jpg", 200, "JPEG");
-    EXPECT_EQ(run("/snapshot.jpg"), "JPEG");
-    EXPECT_EQ(run("/nothing.cgi"), "ERROR");
-    EXPECT_EQ(run("/getmodel", "onvif:wrong"), "ERROR");
-    EXPECT_EQ(run("/getmodel", ""), "ERROR");
+    peer.route("/cut", 200, "0123456789abcdef", {{"cut_after", 4}});
+    struct Case {
+        std::string command;
+        std::string userinfo;
+        std::string answer;
+        int32_t code, info;
+    } cases[] = {
+        {"/snapshot.jpg", kUser, "JPEG", 0, 0},
+        {"/nothing.cgi", kUser, "ERROR", -1, 404},
+        {"/cut", kUser, "ERROR", 12030, 0},
+        {"/getmodel", "onvif:wrong", "ERROR", -1, 0},
+        {"/getmodel", "", "ERROR", -1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.command, c.userinfo), c.answer) << c.command << " as " << c.userinfo;
+        EXPECT_EQ(code, c.code) << c.command << " as " << c.userinfo;
+        EXPECT_EQ(info, c.info) << c.command << " as " << c.userinfo;
+    }
     // Devices that also want HTTP authentication get it.
     peer.auth("digest", "onvif", "pa ss&<word>");
-    EXPECT_EQ(run("/getmodel"), "PeerCam PC-100");
+    expect("/getmodel", "PeerCam PC-100");
 
     QVariant result;
     query.OpenURLEx(QString::fromStdString(peer.base() + "/getmodel"), HTTP_PUT, QVariant(), RTPE_STRING, &result);
+    query.GetLastError(&code, &info);
+    EXPECT_EQ(code, -1);
+    query.GetResponse(RTPE_STRING, &result);
     EXPECT_EQ(result.toString(), "ERROR");
 }
 
-TEST_F(Onvif, CancelStopsARunningOperation)
+// Cancel ends a command and a plain fetch alike while the camera holds its
+// answer: the request has ended (and reported "cancelled") by the time
+// Cancel returns.
+TEST_F(Onvif, CancelEndsTheRunningRequest)
 {
-    peer.control("/__ctl/onvif", R"({"onvif_delay_ms": 3000})");
+    peer.route("/held.jpg", 200, "late", {{"hold", true}});
+    // Far beyond the waits below: only the abort can end the requests.
+    query.setNetworkTimeout(600000);
     QSignalSpy state(&query, &CCamQuery::OnStateChange);
-    QElapsedTimer timer;
-    timer.start();
-    query.Execute(QString::fromStdString(peer.base("onvif:pa%20ss%26%3Cword%3E") + "/getmodel"));
-    QThread::msleep(200);
-    query.Cancel();
-    EXPECT_LT(timer.elapsed(), 2000);
-    ASSERT_TRUE(state.wait(2000));
-    QVariant answer;
-    query.GetResponse(RTPE_STRING, &answer);
-    EXPECT_EQ(answer.toString(), "ERROR");
-    peer.control("/__ctl/onvif", R"({"onvif_delay_ms": 0})");
+    QSignalSpy error(&query, &CCamQuery::OnError);
+    const char* commands[] = {"/held.jpg", "/getmodel"};
+    int held = 0;
+    for (const char* command : commands) {
+        SCOPED_TRACE(command);
+        if (std::string_view(command) == "/getmodel")
+            peer.control("/__ctl/onvif", R"({"onvif_hold": true})");
+        query.Execute(QString::fromStdString(peer.base(kUser) + command));
+        ASSERT_EQ(peer.held(++held, 30000), held) << "the camera never got the request";
+        query.Cancel();
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(error.size(), 1) << "the request outlived Cancel";
+        EXPECT_EQ(state.size(), 0);
+        const QList<QVariant> args = error.takeFirst();
+        EXPECT_EQ(args.at(0).toInt(), 12017);
+        EXPECT_EQ(args.at(1).toInt(), 0);
+        QVariant answer;
+        query.GetResponse(RTPE_STRING, &answer);
+        EXPECT_EQ(answer.toString(), "ERROR");
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace mrv::falloway::test {
@@ -70,6 +71,13 @@ public:
     // The requests the camera received since the last call.
     QJsonArray takeLog() { return QJsonDocument::fromJson(control("/__ctl/log?clear=1", {}).c_str()).array(); }
     QJsonObject state() { return QJsonDocument::fromJson(control("/__ctl/state", {}).c_str()).object(); }
+    // The number of requests the camera holds unanswered ("hold" routes,
+    // "onvif_hold"), once it holds `atLeast` or `waitMs` have passed.
+    int held(int atLeast, int waitMs)
+    {
+        const std::string query = "?at_least=" + std::to_string(atLeast) + "&wait_ms=" + std::to_string(waitMs);
+        return std::atoi(control("/__ctl/held" + query, {}).c_str());
+    }
 
     std::string control(const std::string& path, const QByteArray& body)
     {

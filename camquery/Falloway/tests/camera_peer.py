@@ -10,11 +10,15 @@ authenticated, never logged) live under /__ctl/:
   POST /__ctl/auth   {"scheme": "none"|"basic"|"digest"|"wsse", "user": U, "password": P}
                      (SOAP requests must carry a matching UsernameToken digest
                      unless the scheme is "none")
-  POST /__ctl/onvif  {"onvif_delay_ms": N}: SOAP answers wait that long
+  POST /__ctl/onvif  {"onvif_delay_ms": N}: SOAP answers wait that long;
+                     {"onvif_hold": true}: SOAP requests are never answered
   POST /__ctl/route  {"path": P, "status": 200, "body": text, "body_b64": b64,
-                      "headers": {..}, "delay_ms": N, "cut_after": N}
+                      "headers": {..}, "delay_ms": N, "cut_after": N,
+                      "hold": true (never answered)}
                       (path with its query; "*" answers every other path)
   GET  /__ctl/log    the requests so far as JSON; ?clear=1 empties the list
+  GET  /__ctl/held?at_least=K&wait_ms=N  the number of requests held
+                     unanswered, once there are K or N ms have passed
 """
 import base64
 import hashlib
@@ -34,6 +38,8 @@ STATE = {"auth": {"scheme": "none", "user": "", "password": ""}, "routes": {}, "
          "encoder": {"Encoding": "H264", "Width": "1920", "Height": "1080", "FrameRateLimit": "25",
                      "BitrateLimit": "4096", "GovLength": "50"}}
 REALM = "peer"
+HELD = threading.Condition()
+HELD_COUNT = [0]
 NONCES = set()
 
 SOAP_ENV = "http://www.w3.org/2003/05/soap-envelope"
@@ -272,6 +278,13 @@ class Handler(BaseHTTPRequestHandler):
                 if "clear=1" in path:
                     STATE["log"] = []
             return self.answer(200, text, {"Content-Type": "application/json"})
+        if path.startswith("/__ctl/held"):
+            query = dict(item.split("=", 1) for item in path.partition("?")[2].split("&") if "=" in item)
+            at_least, wait_ms = int(query.get("at_least", 1)), int(query.get("wait_ms", 0))
+            with HELD:
+                HELD.wait_for(lambda: HELD_COUNT[0] >= at_least, wait_ms / 1000.0)
+                count = HELD_COUNT[0]
+            return self.answer(200, str(count))
         if path.startswith("/__ctl/state"):
             with LOCK:
                 text = json.dumps({k: v for k, v in STATE.items() if k not in ("log", "routes")})
@@ -291,6 +304,8 @@ class Handler(BaseHTTPRequestHandler):
         if not self.authorised(method):
             return
         if self.path.startswith("/onvif/") and method == "POST":
+            if STATE.get("onvif_hold"):
+                return self.hold()
             if STATE.get("onvif_delay_ms"):
                 time.sleep(STATE["onvif_delay_ms"] / 1000.0)
             with LOCK:
@@ -300,6 +315,8 @@ class Handler(BaseHTTPRequestHandler):
             route = STATE["routes"].get(self.path) or STATE["routes"].get("*")
         if route is None:
             return self.answer(404, "not found")
+        if route.get("hold"):
+            return self.hold()
         if route.get("delay_ms"):
             time.sleep(route["delay_ms"] / 1000.0)
         data = base64.b64decode(route["body_b64"]) if "body_b64" in route else route.get("body", "").encode()
@@ -321,6 +338,13 @@ class Handler(BaseHTTPRequestHandler):
             self.end_headers()
             return
         self.answer(status, data, headers)
+
+    def hold(self):
+        """Keeps the request unanswered for as long as the peer runs."""
+        with HELD:
+            HELD_COUNT[0] += 1
+            HELD.notify_all()
+        threading.Event().wait()
 
     def do_GET(self):
         self.handle_any("GET")
