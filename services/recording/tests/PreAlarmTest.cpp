@@ -125,7 +125,8 @@ int startCameraPeer(QProcess& server, const QString& root, int busy, const QStri
 
 // A camera that refuses a file (401) or has none (404) sends a page of its
 // own with the status: only the body of a successful answer is part of the
-// clip, whatever the body holds.
+// clip, whatever the body holds. A clip name not found yet is asked again
+// (state 0 below: the retrieval goes on asking).
 TEST(PreAlarmDownload, OnlyASuccessfulAnswerIsPartOfTheClip)
 {
     app();
@@ -139,6 +140,7 @@ TEST(PreAlarmDownload, OnlyASuccessfulAnswerIsPartOfTheClip)
         {".dat=404", 5},
         {".dat=401", 5},
         {"lastalarm.txt=401", 5},
+        {"lastalarm.txt=404", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answers);
@@ -164,8 +166,10 @@ TEST(PreAlarmDownload, OnlyASuccessfulAnswerIsPartOfTheClip)
         pre.setTempFolder(home.filePath("tmp"));
         pre.setM_URL(QString("http://127.0.0.1:%1").arg(port));
         pre.setCredentials("u", "p w");
+        int askedAgain = 0;
+        QObject::connect(&pre, &C_PreAlarm::StateChanged, [&] { askedAgain += pre.state() == 0; });
         pre.Start();
-        ASSERT_TRUE(waitFor([&] { return pre.state() == 3 || pre.state() == 5; }, 30000));
+        ASSERT_TRUE(waitFor([&] { return pre.state() == 3 || pre.state() == 5 || askedAgain >= 2; }, 30000));
         EXPECT_EQ(pre.state(), c.state);
         if (c.state == 3) {
             QFile clip(pre.FileName() + ".dat");
