@@ -61,6 +61,17 @@ QString existingCanonical(const QString& path)
     return QStringLiteral("/");
 }
 
+// A unit as the operator knows it: the recording folder and the mount point
+// or share it lies on ("/" alone would read as the root folder). A share
+// path is shown without its login.
+QString unitText(const QString& path, const QString& unit, bool share)
+{
+    if (share)
+        return QString::fromStdString(brennix::modNetShare::ParseSharePath(path.toStdString()).path) +
+               QStringLiteral(" on share ") + unit;
+    return QDir::cleanPath(path) + QStringLiteral(" on mount point ") + unit;
+}
+
 } // namespace
 
 RecPaths& RecPaths::instance()
@@ -150,7 +161,7 @@ void RecPaths::AddRecPath(const QString& path, const QString& user, const QStrin
         return;
     const QString u = user.isEmpty() ? pathUser : user;
     const QString p = password.isEmpty() ? pathPassword : password;
-    debugLine(QStringLiteral("Adding ") + unit);
+    debugLine(QStringLiteral("Adding ") + unitText(path, unit, share));
     // One entry per unit: the free-space job watches units, and a share
     // named with other credentials is still the same share.
     if (RecPathEntry* e = find(unit)) {
@@ -194,12 +205,12 @@ void RecPaths::RemoveRecPath(const QString& path)
     } catch (const std::invalid_argument&) {
         return;
     }
-    debugLine(QStringLiteral("Removing path: ") + unit);
+    debugLine(QStringLiteral("Removing path: ") + unitText(path, unit, share));
     RecPathEntry* e = find(unit);
     if (!e)
         return;
     if (--e->useCount <= 0) {
-        debugLine(QStringLiteral("Removed path: ") + unit);
+        debugLine(QStringLiteral("Removed path: ") + unitText(path, unit, share));
         const auto at = static_cast<std::size_t>(e - entries_.data());
         // A retention run still going keeps its handle with the table: the
         // free-space job reaps it through the entry, so the entry stays as

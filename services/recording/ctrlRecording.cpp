@@ -30,6 +30,9 @@ constexpr int kDbTries = 20;
 constexpr int kDbRetryMs = 100;
 constexpr int kInsertTries = 10;
 constexpr int kSqliteBusy = 5, kSqliteLocked = 6, kSqliteConstraint = 19;
+// A recording that could not be set up is tried again this much later, not
+// at every image.
+constexpr int kStartRetryMs = 5000;
 
 std::int32_t nextHandle()
 {
@@ -100,6 +103,9 @@ ctrlRecording::ctrlRecording(QString connectionName, QObject* parent)
     connect(&tmrPostAlarm_, &QTimer::timeout, this, &ctrlRecording::tmrPostAlarm_Timer);
     tmrLowFR_.setInterval(60000);
     connect(&tmrLowFR_, &QTimer::timeout, this, &ctrlRecording::tmrLowFR_Timer);
+    tmrStartRetry_.setSingleShot(true);
+    tmrStartRetry_.setInterval(kStartRetryMs);
+    connect(&tmrStartRetry_, &QTimer::timeout, this, &ctrlRecording::tmrStartRetry_Timer);
 }
 
 ctrlRecording::~ctrlRecording()
@@ -337,6 +343,9 @@ std::int16_t ctrlRecording::StartProcInt()
     inputSeen_ = false;
     stopPending_ = false;
     recStopped_ = true;
+    tmrStartRetry_.stop();
+    startFailing_ = false;
+    flushPending_ = false;
     startStopCnt_ = 1;
     SetState(Starting);
     hasConfigFrame_ = false;
@@ -423,6 +432,8 @@ void ctrlRecording::StopProc()
     }
     if (mode_ == 3)
         tmrPostAlarm_.stop();
+    tmrStartRetry_.stop();
+    flushPending_ = false;
     StopCamera();
     StopRecording();
     dropReservedRow();
@@ -453,9 +464,13 @@ std::int16_t ctrlRecording::StartRecording()
 {
     if (!recStopped_)
         return 0;
+    if (tmrStartRetry_.isActive())
+        return -1; // the failed set-up is tried again when its timer ends
     const double now = bt::modTimeZones::NowTZ();
     const bool utc = bt::modUTC::LoadUTCFlag();
-    if (mode_ == 3)
+    // The alarm time runs from the first try: set-ups tried again do not
+    // prolong it.
+    if (mode_ == 3 && !startFailing_)
         restartCountdown(recTime_);
     const QDateTime stamp = QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC)
                                 .addMSecs(static_cast<qint64>(std::llround(now * 86400000.0)));
@@ -467,8 +482,12 @@ std::int16_t ctrlRecording::StartRecording()
         recFile_ = plain + QLatin1Char('_') + QString::number(n);
     rec_->setFileName(recFile_.toStdString());
     streaming_ = false;
-    rec_->Initialize(camName_, videoFormat_, -1, recAudio_ && cam_ ? cam_->GetAudioFormat() : std::int16_t(-1),
-                     wmCode_);
+    if (rec_->Initialize(camName_, videoFormat_, -1, recAudio_ && cam_ ? cam_->GetAudioFormat() : std::int16_t(-1),
+                         wmCode_) != 0) {
+        // No writer, no row: nothing of this recording is written (an id
+        // reserved by the caller stays reserved for the next try).
+        return startFailed(QStringLiteral("cannot set up the recording writer for %1").arg(recFile_));
+    }
     if (videoFormat_ == 1 || videoFormat_ == 3 || videoFormat_ == 5)
         rec_->SetConfigFrame(configFrame_);
     startTextEvents();
@@ -530,6 +549,7 @@ std::int16_t ctrlRecording::StartRecording()
             error.clear();
             streaming_ = true;
             recStopped_ = false;
+            startFailing_ = false;
             return 0;
         }
         recId_ = -1;
@@ -538,15 +558,45 @@ std::int16_t ctrlRecording::StartRecording()
         QThread::msleep(50);
     }
     // No row: nothing is written into this file set; the writer is closed and
-    // its files removed, and the next image tries again.
-    writeLog(1049, QStringLiteral("in %1: StartRecording %2").arg(camName_, error), true, tagWith(3146));
+    // its files removed, and the set-up is tried again later.
     rec_->finish();
     stopTextEvents();
     for (const QString& f : QDir(filePath_).entryList({QFileInfo(recFile_).fileName() + QLatin1Char('*')}))
         QFile::remove(filePath_ + f);
     recId_ = -1;
     streaming_ = false;
+    return startFailed(error);
+}
+
+std::int16_t ctrlRecording::startFailed(const QString& why)
+{
+    // One line while the failure lasts, however often it is tried again.
+    if (!startFailing_)
+        writeLog(1049, QStringLiteral("in %1: StartRecording %2").arg(camName_, why), true, tagWith(3146));
+    startFailing_ = true;
+    tmrStartRetry_.start();
     return -1;
+}
+
+void ctrlRecording::tmrStartRetry_Timer()
+{
+    tmrStartRetry_.stop();
+    // Tasks that open their recording at an image try again with the next
+    // one; an activation that waits for its recording opens it now and hands
+    // it the pre-alarm frames kept meanwhile.
+    if (flushPending_ && StartRecording() == 0) {
+        flushPending_ = false;
+        endBuffering();
+    }
+}
+
+void ctrlRecording::endBuffering()
+{
+    // Buffered frames go only into a recording that has its row.
+    if (!rec_ || recStopped_)
+        return;
+    rec_->setBuffering(false);
+    rec_->FlushBuffer();
 }
 
 void ctrlRecording::StopRecording()
@@ -673,8 +723,7 @@ void ctrlRecording::OnMetaData(std::int16_t Id, const QByteArray& Data)
     restartCountdown(postAlarmSecs_);
     if (!alarmActive_) {
         if (rec_) {
-            rec_->setBuffering(false);
-            rec_->FlushBuffer();
+            endBuffering();
         } else if (mode_ == 2 && !virtInput_.isEmpty()) {
             switchVirtualInput(true);
         }
@@ -684,7 +733,8 @@ void ctrlRecording::OnMetaData(std::int16_t Id, const QByteArray& Data)
 
 void ctrlRecording::tmrPostAlarm_Timer()
 {
-    if (--postAlarmCount_ != 0)
+    // A countdown started at 0 or below ends at its first tick.
+    if (--postAlarmCount_ > 0)
         return;
     if (mode_ == 3) {
         tmrPostAlarm_.stop();
@@ -698,6 +748,7 @@ void ctrlRecording::tmrPostAlarm_Timer()
         return;
     }
     if ((flags_ & FLAG_CONTROL_INPUT) && (flags_ & FLAG_POST_INPUT)) {
+        flushPending_ = false;
         if (flags_ & FLAG_EVENT_RECORD)
             StopRecording();
         if (flags_ & FLAG_PREBUFFER)
@@ -853,6 +904,7 @@ void ctrlRecording::SetZEMBState(const QString& pState)
         if (flags_ & FLAG_POST_INPUT) {
             restartCountdown(postAlarmSecs_);
         } else {
+            flushPending_ = false;
             if (flags_ & FLAG_EVENT_RECORD)
                 StopRecording();
             if (!(flags_ & FLAG_PREBUFFER))
@@ -862,10 +914,12 @@ void ctrlRecording::SetZEMBState(const QString& pState)
             insertEvent(inputName_ + QStringLiteral(" OFF"));
     } else if (active) {
         if (flags_ & FLAG_PREBUFFER) {
-            if (flags_ & FLAG_EVENT_RECORD)
-                StartRecording();
-            rec_->setBuffering(false);
-            rec_->FlushBuffer();
+            // Without its recording the activation keeps buffering: the
+            // frames wait in the ring for the set-up tried again.
+            if ((flags_ & FLAG_EVENT_RECORD) && StartRecording() != 0)
+                flushPending_ = true;
+            else
+                endBuffering();
         }
         if (flags_ & FLAG_POST_INPUT) {
             postAlarmCount_ = postAlarmSecs_;

@@ -142,6 +142,9 @@ public:
     std::int32_t lowFrInterval() const { return tmrLowFR_.interval(); }
     std::int32_t snapTicks() const { return snapTicks_; }
     bool postAlarmRunning() const { return tmrPostAlarm_.isActive(); }
+    // The end of the wait after a recording that could not be set up.
+    void tmrStartRetry_Timer();
+    bool startRetryPending() const { return tmrStartRetry_.isActive(); }
     std::int32_t postAlarmCount() const { return postAlarmCount_; }
 
 signals:
@@ -170,6 +173,10 @@ private:
     // the installation folder, a final "/".
     QString recordingFolder(const QString& text);
     std::int16_t StartRecording();
+    // A failed set-up: logged once while it keeps failing, tried again later.
+    std::int16_t startFailed(const QString& why);
+    // Ends pre-alarm buffering: the ring goes into the open recording.
+    void endBuffering();
     void StopRecording();
     void ProcessFrame();
     void GetConfigFrame();
@@ -208,6 +215,10 @@ private:
     std::unique_ptr<brennix::CActiveRecording> rec_;
     QTimer tmrPostAlarm_;
     QTimer tmrLowFR_;
+    QTimer tmrStartRetry_;
+    bool startFailing_ = false;
+    // An activation whose recording could not be opened yet.
+    bool flushPending_ = false;
     QString dispatcher_, folder_;
     QString shareUser_, sharePassword_;
     StreamSettings settings_;

@@ -120,21 +120,20 @@ std::int16_t CActiveRecording::Initialize(const QString& CamName, std::int16_t F
         secondsMode_ = true;
     }
     hasAudio_ = AudioFormat != -1;
+    // Nothing of an earlier recording may reach this one, also when this
+    // set-up fails: without a lock the writer then writes no frame at all.
+    forgetRecording();
     try {
-        watermark_ = Watermark;
-        releaseCrcTable();
         if (Watermark != 0) {
             crcTable_ = InitCRCTable(Watermark);
             if (crcTable_ == 0)
                 return -1; // integrity codes that nobody could check are not written
         }
-        lock_.reset();
+        watermark_ = Watermark;
         config_ = QByteArray(1, '\0');
         lock_ = std::make_unique<RecordingLock>(fileName_);
         rate_ = FPS;
         header_.setName(CamName);
-        header_.start = now();
-        header_.end = 0;
         header_.videoFormat = static_cast<std::uint8_t>(Format);
         header_.timeBase = utc_ ? 1 : 0;
         if (FPS != -1) {
@@ -150,28 +149,38 @@ std::int16_t CActiveRecording::Initialize(const QString& CamName, std::int16_t F
             header_.fpsValue = 5;
             header_.fpsUnit = 's';
         }
-        header_.totalFrames = 0;
-        header_.sectionCount = 1;
-        item_ = DscItem{};
-        entry_ = IndexEntry{};
         audioHeader_ = AdsHeader{static_cast<std::int32_t>(AudioFormat), 0, 1};
-        audioItem_ = AdsItem{};
         synchronised_ = Format == VF_JPEG;
-        sectionChangeDue_ = false;
-        insertedSections_.clear();
-        resetFiles();
-        tracks_.clear();
-        metaData_ = 0;
-        text_ = false;
-        textOpen_ = false;
-        textIndexPath_.clear();
-        textDataPath_.clear();
-        tesPath_.clear();
-        lastTextTime_ = 0;
         return 0;
     } catch (...) {
+        forgetRecording();
         return -1;
     }
+}
+
+void CActiveRecording::forgetRecording()
+{
+    lock_.reset();
+    releaseCrcTable();
+    watermark_ = 0;
+    resetFiles();
+    header_.start = now();
+    header_.end = 0;
+    header_.totalFrames = 0;
+    header_.sectionCount = 1;
+    item_ = DscItem{};
+    entry_ = IndexEntry{};
+    audioItem_ = AdsItem{};
+    sectionChangeDue_ = false;
+    insertedSections_.clear();
+    tracks_.clear();
+    metaData_ = 0;
+    text_ = false;
+    textOpen_ = false;
+    textIndexPath_.clear();
+    textDataPath_.clear();
+    tesPath_.clear();
+    lastTextTime_ = 0;
 }
 
 void CActiveRecording::measureFrame(std::int64_t frameDate)

@@ -107,6 +107,9 @@ private:
     void closeSectionFilesChecked();
     void makeRing(std::int32_t frames);
     void resetFiles();
+    // Drops the lock, files, tracks, totals and integrity table of the
+    // recording written before.
+    void forgetRecording();
     void releaseCrcTable();
     int nextSectionNumber(int current) const;
     std::string metaDscPath(int track) const;

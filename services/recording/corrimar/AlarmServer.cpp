@@ -502,7 +502,13 @@ void AlarmServer::DoMessage(int i)
                 error = QStringLiteral("record item at %1 is cut short").arg(p);
                 break;
             }
-            recordItem(c, readI32(b, p + 5), readU8(b, p + 9), readU8(b, p + 10) != 0, alarmId);
+            // A recording with no post-alarm time would never end: such an
+            // item is refused and the message goes on with the next one.
+            const std::int32_t seconds = readI32(b, p + 5);
+            if (seconds > 0)
+                recordItem(c, seconds, readU8(b, p + 9), readU8(b, p + 10) != 0, alarmId);
+            else
+                env_.logError(QStringLiteral("DoMessage record item at %1 has %2 post-alarm seconds").arg(p).arg(seconds));
         } else if (type == 1 || type == 2 || type == 3 || type == 5) {
             if (p + 10 > received) {
                 error = QStringLiteral("pop-up item at %1 is cut short").arg(p);

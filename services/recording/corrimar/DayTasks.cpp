@@ -193,13 +193,24 @@ void DayTasks::bringInLine(int lastDue)
         if (procs_.procCount() == before)
             ++pos; // a process that did not leave must not stop the walk
     }
+    // Starts that failed before their process began are owed only to what
+    // the due periods still cover: those are launched (and noted) again here.
+    unlisted_.clear();
     for (const Net& n : net) {
         if (n.count < 1 || procs_.findProc(n.prog, n.camera))
             continue;
-        LaunchProc(n.prog, n.camera);
-        if (ctrlRecording* c = procs_.findProc(n.prog, n.camera))
-            c->setStartStopCnt(n.count);
+        launchCounted(n.prog, n.camera, n.count);
     }
+}
+
+void DayTasks::launchCounted(std::int16_t prog, std::int32_t camera, std::int16_t count)
+{
+    std::erase_if(unlisted_, [&](const Unlisted& u) { return u.prog == prog && u.camera == camera; });
+    LaunchProc(prog, camera);
+    if (ctrlRecording* c = procs_.findProc(prog, camera))
+        c->setStartStopCnt(count);
+    else if (startedUnlisted_)
+        unlisted_.push_back({prog, camera, count});
 }
 
 std::int16_t DayTasks::DoTasks(bool runAll)
@@ -249,10 +260,25 @@ void DayTasks::LaunchTask(int index)
                         found = true;
                     }
                 }
-                if (!found)
-                    LaunchProc(t.Prog, cam);
+                if (found)
+                    continue;
+                // A start still owed from an earlier period counts this one too.
+                std::int16_t count = 1;
+                for (const Unlisted& u : unlisted_)
+                    if (u.prog == t.Prog && u.camera == cam)
+                        count = static_cast<std::int16_t>(u.count + 1);
+                launchCounted(t.Prog, cam, count);
             }
             return;
+        }
+        for (auto it = unlisted_.begin(); it != unlisted_.end();) {
+            if (it->prog == t.Prog && it->count <= 1) {
+                it = unlisted_.erase(it);
+            } else {
+                if (it->prog == t.Prog)
+                    --it->count;
+                ++it;
+            }
         }
         for (int pos = 0; pos < procs_.procCount();) {
             ctrlRecording* c = procs_.procs()[pos];
@@ -277,6 +303,7 @@ void DayTasks::LaunchTask(int index)
 
 std::int16_t DayTasks::LaunchProc(std::int16_t prog, std::int32_t camera)
 {
+    startedUnlisted_ = false;
     try {
         Query q(env_.dbConnection,
                 QStringLiteral("select prog.rtm, prog.wm, prog.wmsc, prog.tpe, progcam.controlopts from prog, progcam "
@@ -316,6 +343,7 @@ std::int16_t DayTasks::LaunchProc(std::int16_t prog, std::int32_t camera)
             c->setInsertMarkers(is1(3));
         }
         c->StartProc(prog, camera, wm, wmsc, rtm);
+        startedUnlisted_ = !procs_.procs().contains(c);
         procs_.Release(c);
         if (type == 3)
             c->SetZEMBState(procs_.lastOutputState());
@@ -355,6 +383,10 @@ bool DayTasks::RestartProc(std::int32_t hwnd)
     const int before = procs_.procCount();
     if (LaunchProc(prog, camera) != 0)
         return false;
+    if (startedUnlisted_ && prog != -1) {
+        std::erase_if(unlisted_, [&](const Unlisted& u) { return u.prog == prog && u.camera == camera; });
+        unlisted_.push_back({prog, camera, std::max<std::int16_t>(count, 1)});
+    }
     if (procs_.procCount() > before) {
         ctrlRecording* fresh = procs_.procs().last();
         if (fresh != old)
@@ -381,9 +413,16 @@ void DayTasks::RetryFailedStarts()
         env_.debug(QStringLiteral("Starting again ") + QString::number(prog) + QLatin1Char('$') +
                    QString::number(camera));
         c->StopProc();
-        LaunchProc(prog, camera);
-        if (ctrlRecording* fresh = procs_.findProc(prog, camera))
-            fresh->setStartStopCnt(count);
+        launchCounted(prog, camera, count);
+    }
+    // Starts that failed before their process entered the list.
+    const std::vector<Unlisted> owed = unlisted_;
+    for (const Unlisted& u : owed) {
+        if (procs_.findProc(u.prog, u.camera))
+            continue;
+        env_.debug(QStringLiteral("Starting again ") + QString::number(u.prog) + QLatin1Char('$') +
+                   QString::number(u.camera));
+        launchCounted(u.prog, u.camera, u.count);
     }
 }
 

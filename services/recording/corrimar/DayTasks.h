@@ -15,7 +15,8 @@
 // Processes not started by a program (alarm recordings, program -1) are never
 // touched by the schedule. A weekly period that ends earlier than it starts
 // runs across midnight into the next day. A process whose start failed is
-// tried again every 30 s while a period still covers it.
+// tried again every 30 s while a period still covers it, also when it failed
+// before it entered ProcList (no row for its profile, for instance).
 #include "ProcessList.h"
 #include "ServiceEnv.h"
 
@@ -60,9 +61,13 @@ public:
     // process has that hwnd or the new one could not be launched (the old
     // one then keeps running).
     bool RestartProc(std::int32_t hwnd);
-    // Starts again every failed process that a period still covers (the 30 s
-    // timer calls it).
+    // Starts again every failed process that a period still covers, and
+    // every start of a covered program camera that failed before its process
+    // entered ProcList (the 30 s timer calls it).
     void RetryFailedStarts();
+    // Program cameras whose start is owed: it failed before the process
+    // entered ProcList.
+    int unlistedCount() const { return static_cast<int>(unlisted_.size()); }
 
     // Switches on the 5 ms task timer (its handler runs DoTasks(false)).
     void startTaskTimer() { tmDoTasks_.start(); }
@@ -77,6 +82,15 @@ private:
     double nowDay() const;
     void bringInLine(int lastDue);
     std::vector<std::int32_t> programCameras(std::int16_t prog) const;
+    // LaunchProc for a program camera that `count` periods cover: the new
+    // process gets that StartStopCnt, or the start is noted as owed.
+    void launchCounted(std::int16_t prog, std::int32_t camera, std::int16_t count);
+
+    struct Unlisted {
+        std::int16_t prog;
+        std::int32_t camera;
+        std::int16_t count;
+    };
 
     ServiceEnv env_;
     ProcessList& procs_;
@@ -85,6 +99,10 @@ private:
     double nextTaskTime_ = kNever;
     QTimer tmDoTasks_;
     QTimer tmRetry_;
+    std::vector<Unlisted> unlisted_;
+    // The last LaunchProc reached StartProc, which failed before the process
+    // entered ProcList.
+    bool startedUnlisted_ = false;
 };
 
 } // namespace mrv::corrimar

@@ -121,6 +121,26 @@ TEST_F(RecPathsTest, ShareEntriesKeepTheLoginInMemoryAndNeverLogIt)
     EXPECT_EQ(paths_.entries()[0].unit, QStringLiteral("\\\\other\\vid"));
 }
 
+TEST_F(RecPathsTest, DebugLinesNameTheRecordingFolderAndTheUnitItLiesOn)
+{
+    // "Removing path: /" read as the deletion of the root folder: every line
+    // names the folder and its mount point or share, never a login.
+    const QString folder = home_.filePath("rec/cam1");
+    const QString unit = RecPaths::MountPointOf(folder);
+    paths_.AddRecPath(folder + QStringLiteral("/"));
+    paths_.RemoveRecPath(folder + QStringLiteral("/"));
+    paths_.AddRecPath(QStringLiteral("\\\\bob:hidden@nas\\rec\\cam2"));
+    paths_.RemoveRecPath(QStringLiteral("\\\\nas\\rec\\cam2"));
+    QStringList texts;
+    for (const Line& l : lines_)
+        if (!l.text.startsWith(QStringLiteral("Total paths")) && !l.text.startsWith(QStringLiteral("New path")))
+            texts << l.text;
+    const QString local = folder + QStringLiteral(" on mount point ") + unit;
+    const QString share = QStringLiteral("\\\\nas\\rec\\cam2 on share \\\\nas\\rec");
+    EXPECT_EQ(texts, (QStringList{"Adding " + local, "Removing path: " + local, "Removed path: " + local,
+                                  "Adding " + share, "Removing path: " + share, "Removed path: " + share}));
+}
+
 TEST(RecPathsHelpers, ShareKeySplitsAtTheLastTabAndAt)
 {
     QString root, user, password;

@@ -6,6 +6,7 @@
 #include "database/SharedDatabase.h"
 #include "recording/CRecording.h"
 #include "recording/TimeHelpers.h"
+#include "wyq11.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 using mrv::recording::ctrlRecording;
@@ -158,6 +161,13 @@ protected:
             texts << q.value(0).toString();
         return texts;
     }
+    // The error lines a control writes from now on.
+    const int& countErrors(ctrlRecording& ctl)
+    {
+        errors_ = 0;
+        ctl.setLogSink([this](int, const QString&, bool error, const QString&) { errors_ += error; });
+        return errors_;
+    }
     // Frames of the file set the row names, read back by the reader.
     static int framesOnDisk(const RecRow& row)
     {
@@ -172,6 +182,7 @@ protected:
     QTemporaryDir home_;
     QString conn_;
     std::vector<QByteArray> units_;
+    int errors_ = 0;
 };
 
 TEST_F(RecordingControl, ContinuousTaskWritesOneRecordingAndItsRow)
@@ -431,24 +442,111 @@ TEST_F(RecordingControl, StartFailures)
     EXPECT_FALSE(cam.playing);
 }
 
-TEST_F(RecordingControl, ARecordingWithoutItsRowWritesNothingAndIsRetried)
+TEST_F(RecordingControl, ARecordingThatCannotBeSetUpWritesNothingAndIsRetriedOnATimer)
+{
+    // Each cause is switched on, then off again.
+    std::vector<std::int32_t> tables;
+    struct Case {
+        const char* name;
+        std::function<void(bool)> cause;
+    };
+    const std::vector<Case> cases = {
+        {"no row can be inserted", [&](bool on) { sql(on ? "pragma query_only = 1" : "pragma query_only = 0"); }},
+        {"no integrity table for the watermark", [&](bool on) {
+             // Not a row with 0 frames and no end, nor a writer writing zero codes.
+             if (on)
+                 for (std::int32_t t; (t = InitCRCTable(0x04C11DB7)) != 0;)
+                     tables.push_back(t);
+             else
+                 for (auto t : std::exchange(tables, {}))
+                     CloseCRCTable(t);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("delete from recs");
+        QDir(home_.filePath("rec")).removeRecursively();
+        ClipSource cam(units_);
+        ctrlRecording ctl(conn_);
+        ctl.setFrameSource(&cam);
+        const int& errors = countErrors(ctl);
+        ctl.setRecordingMode(0);
+        c.cause(true);
+        ASSERT_EQ(ctl.StartProc(2, 7, true, 0x04C11DB7), 0);
+        cam.feed(25); // a second of images: one error line, not one per image
+        EXPECT_EQ(ctl.RecId(), -1);
+        EXPECT_EQ(errors, 1);
+        EXPECT_TRUE(ctl.startRetryPending());
+        EXPECT_TRUE(recs().empty());
+        EXPECT_TRUE(QDir(home_.filePath("rec")).entryList(QDir::Files).isEmpty());
+        c.cause(false);
+        cam.feed(5); // the set-up waits for its retry time
+        EXPECT_EQ(ctl.RecId(), -1);
+        ctl.tmrStartRetry_Timer();
+        cam.feed(10);
+        EXPECT_EQ(errors, 1);
+        ctl.StopProc();
+        const auto rows = recs();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_TRUE(rows[0].closed);
+        EXPECT_EQ(rows[0].frames, 10);
+        EXPECT_EQ(framesOnDisk(rows[0]), 10);
+    }
+}
+
+TEST_F(RecordingControl, AnActivationWithoutItsRowKeepsThePreAlarmFramesForTheRetry)
 {
     ClipSource cam(units_);
     ctrlRecording ctl(conn_);
     ctl.setFrameSource(&cam);
-    ctl.setRecordingMode(0);
-    ASSERT_EQ(ctl.StartProc(2, 7), 0);
+    const int& errors = countErrors(ctl);
+    ctl.setRecordingMode(9); // a recording per activation, with pre-alarm
+    ctl.SetControlInput(10, false);
+    ASSERT_EQ(ctl.StartProc(2, 7), 0); // pre-alarm 1 s, post-alarm 2 s
+    ASSERT_TRUE(cam.playing);
+    cam.feed(40); // the ring is sized once the frame rate is measured (2 s)
     sql("pragma query_only = 1");
+    ctl.SetZEMBState("0,4"); // active: the recording cannot get its row
     cam.feed(10);
-    EXPECT_EQ(ctl.RecId(), -1);
+    // The ring is not flushed into a file set that no row names.
+    EXPECT_TRUE(recs().empty());
     EXPECT_TRUE(QDir(home_.filePath("rec")).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(errors, 1);
     sql("pragma query_only = 0");
+    ctl.tmrStartRetry_Timer(); // the activation opens its recording and flushes the ring
     cam.feed(10);
+    ctl.SetZEMBState("0,3");
+    ctl.tmrPostAlarm_Timer();
+    ctl.tmrPostAlarm_Timer();
     ctl.StopProc();
     const auto rows = recs();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].frames, 10);
-    EXPECT_EQ(framesOnDisk(rows[0]), 10);
+    EXPECT_TRUE(rows[0].closed);
+    EXPECT_GT(rows[0].frames, 10); // the buffered second and the live frames
+    EXPECT_EQ(framesOnDisk(rows[0]), rows[0].frames);
+    EXPECT_EQ(errors, 1);
+}
+
+TEST_F(RecordingControl, AnAlarmTimeOfZeroOrLessEndsAtTheFirstTick)
+{
+    for (const int seconds : {0, -600}) {
+        SCOPED_TRACE(seconds);
+        ClipSource cam(units_);
+        ctrlRecording ctl(conn_);
+        ctl.setFrameSource(&cam);
+        ctl.setRecordingMode(3);
+        ctl.setRecTime(seconds);
+        ctl.ResetTimer();
+        ASSERT_EQ(ctl.StartProc(-1, 7), 0);
+        cam.feed(5);
+        ASSERT_EQ(ctl.state(), ctrlRecording::Running);
+        ctl.tmrPostAlarm_Timer();
+        EXPECT_EQ(ctl.state(), ctrlRecording::Idle);
+        EXPECT_FALSE(ctl.postAlarmRunning());
+        const auto rows = recs();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_TRUE(rows.back().closed);
+    }
 }
 
 } // namespace

@@ -152,6 +152,49 @@ TEST(RecordingWriter, InitializeFailsWithoutPathOrIntegrityTable)
     }
 }
 
+TEST(RecordingWriter, AFailedInitializeKeepsNothingOfTheRecordingBefore)
+{
+    RecordingDir dir;
+    CActiveRecording w;
+    w.setFileName(dir.base);
+    ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(w.AddVideo(jpegFrame(500, i), kT0 + i * kFrameStep), 0);
+    ASSERT_EQ(w.finish(), 0);
+    ASSERT_EQ(w.TotalFrames(), 10);
+
+    // The same writer, a watermarked recording and no CRC table to be had:
+    // the set-up fails and the frames offered anyway are not written, neither
+    // with zero integrity codes nor under the earlier recording's totals.
+    const std::string second = dir.home.path("rec/second").toStdString();
+    w.setFileName(second);
+    std::vector<std::int32_t> tables;
+    for (std::int32_t t; (t = InitCRCTable(0x04C11DB7)) != 0;)
+        tables.push_back(t);
+    EXPECT_EQ(w.Initialize("Cam", VF_JPEG, 25, -1, 0x04C11DB7), -1);
+    for (auto t : tables)
+        CloseCRCTable(t);
+    EXPECT_EQ(w.TotalFrames(), 0);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(w.AddVideo(jpegFrame(500, i), kT0 + i * kFrameStep), 0);
+    EXPECT_EQ(w.AddAudio(QByteArray(320, 'a')), -1);
+    EXPECT_EQ(w.TotalFrames(), 0);
+    EXPECT_EQ(w.finish(), -1);
+    EXPECT_FALSE(fs::exists(second + ".dsc"));
+    EXPECT_FALSE(fs::exists(second + ".dat"));
+
+    // A successful set-up afterwards starts from nothing.
+    ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25, -1, 0x04C11DB7), 0);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(w.AddVideo(jpegFrame(500, i), kT0 + i * kFrameStep), 0);
+    ASSERT_EQ(w.finish(), 0);
+    const QByteArray dsc = readFile(second + ".dsc");
+    ASSERT_EQ(dsc.size(), 154 + 26);
+    EXPECT_EQ(at<std::int32_t>(dsc, 146), 10);
+    EXPECT_EQ(readFile(second + ".dat").size(), 10 * (500 + 4));
+    EXPECT_EQ(readFile(dir.file("dsc")).size(), 154 + 26); // the first recording is untouched
+}
+
 TEST(RecordingWriter, MeasuresTheFrameRate)
 {
     struct Case {

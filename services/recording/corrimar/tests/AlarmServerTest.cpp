@@ -285,6 +285,32 @@ TEST_F(AlarmServerTest, RecordItemsStartAndProlongAlarmRecordings)
     list.StopAll();
 }
 
+TEST_F(AlarmServerTest, ARecordItemWithoutPostAlarmTimeStartsNothing)
+{
+    mrv::corrimar::ProcessList list(env_);
+    int cameras = 0;
+    list.setFrameSourceFactory([&](std::int32_t) {
+        ++cameras;
+        return std::unique_ptr<mrv::recording::FrameSource>(std::make_unique<StubCamera>());
+    });
+    server_ = std::make_unique<AlarmServer>(env_, *alarm_, loopback());
+    server_->setStartAlarmProcess([&](const mrv::corrimar::ProcessList::AlarmStart& a) { list.StartAlarmProcess(a); });
+    ASSERT_EQ(server_->StartServer(), 0);
+    // Such a recording would never end; the message goes on with its next item.
+    for (const std::int32_t seconds : {0, -600}) {
+        SCOPED_TRACE(seconds);
+        log_.clear();
+        Device d(server_->serverPort());
+        ASSERT_TRUE(d.connected);
+        d.send(message(kGateMac, 2, 0, recordItem(seconds, 5, 0) + popup(1, 0, "Door")));
+        ASSERT_TRUE(d.closedByServer());
+        EXPECT_EQ(cameras, 0);
+        EXPECT_EQ(list.procCount(), 0);
+        EXPECT_TRUE(logged(QStringLiteral("has %1 post-alarm seconds").arg(seconds))) << logText().toStdString();
+    }
+    EXPECT_EQ(datagrams().size(), 2u); // both pop-ups after the refused items reached the console
+}
+
 TEST_F(AlarmServerTest, WaitingForTheDiskMonitorKeepsTheServiceRunning)
 {
     // No disk monitor: the server listens at once and leaves no event behind.

@@ -247,6 +247,45 @@ TEST_F(DayTasksTest, AFailedStartIsTriedAgainWhileItsPeriodLasts)
     EXPECT_EQ(procs_->procCount(), 0);
 }
 
+TEST_F(DayTasksTest, AStartThatFailsBeforeItsProcessBeginsIsTriedAgainWhileItsPeriodLasts)
+{
+    program(1, {7});
+    weekly(1, 1, 8, 0, 12, 0);
+    // A profile without a recordable stream type: StartProc fails before the
+    // process enters ProcList.
+    sql("update cxprofiles set stream = 1 where camid = 7");
+    now_ = at(1, 9, 0);
+    tasks_->GetTaskForToday();
+    EXPECT_EQ(procs_->procCount(), 0);
+    EXPECT_EQ(tasks_->unlistedCount(), 1);
+    tasks_->RetryFailedStarts();
+    EXPECT_EQ(procs_->procCount(), 0);
+    sql("update cxprofiles set stream = 5 where camid = 7");
+    tasks_->RetryFailedStarts();
+    ASSERT_EQ(procs_->procCount(), 1);
+    EXPECT_EQ(procs_->procs()[0]->prog(), 1);
+    EXPECT_EQ(procs_->procs()[0]->StartStopCnt(), 1);
+    EXPECT_EQ(tasks_->unlistedCount(), 0);
+    procs_->procs()[0]->StopProc();
+
+    // A start task that fails the same way is owed until its stop task.
+    sql("update cxprofiles set stream = 1 where camid = 7");
+    sql("delete from progsem");
+    weekly(1, 1, 9, 30, 10, 0);
+    tasks_->GetTaskForToday();
+    EXPECT_EQ(tasks_->unlistedCount(), 0);
+    now_ = at(1, 9, 30);
+    tasks_->DoTasks(false);
+    EXPECT_EQ(procs_->procCount(), 0);
+    EXPECT_EQ(tasks_->unlistedCount(), 1);
+    now_ = at(1, 10, 1);
+    tasks_->DoTasks(false);
+    EXPECT_EQ(tasks_->unlistedCount(), 0);
+    sql("update cxprofiles set stream = 5 where camid = 7");
+    tasks_->RetryFailedStarts();
+    EXPECT_EQ(procs_->procCount(), 0);
+}
+
 TEST_F(DayTasksTest, ProgramTypesChooseTheProcessSetUp)
 {
     struct Case {
