@@ -95,7 +95,6 @@ int SDP::LoadSDP(const char* text, std::int32_t length)
     for (std::string_view section : sections) {
         if (!section.starts_with("m="))
             continue;
-        config_.clear();
         const std::string head(section.substr(0, section.find('\n')));
         char media[32] = {};
         if (std::sscanf(head.c_str(), "m=%31s", media) != 1)
@@ -108,6 +107,9 @@ int SDP::LoadSDP(const char* text, std::int32_t length)
                 continue;
             videoPort_ = port;
             videoPayload_ = payload;
+            // The configuration belongs to the video section alone: an audio
+            // section after it must not take the decoder set-up away.
+            config_.clear();
             mediaAttribute(section, "control", videoControl_, 1024);
             if (!mediaAttribute(section, "rtpmap", videoFormat_, 128))
                 videoFormat_.clear();

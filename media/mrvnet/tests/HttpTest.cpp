@@ -202,6 +202,14 @@ TEST(SDP, ParsesRealDescriptions)
     EXPECT_STREQ(m.GetVideoFormat(), "96 MP4V-ES/90000");
     EXPECT_EQ(std::string(m.GetConfigFrame()).rfind("000001b001000001b58913", 0), 0u);
     EXPECT_STREQ(m.GetAudioControl(), "");
+
+    // An audio section after the MPEG-4 video keeps the video's decoder set-up.
+    const std::string mp4av = fixture("sdp_gst_mpeg4_audio.sdp");
+    SDP ma;
+    ma.LoadSDP(mp4av.data(), static_cast<std::int32_t>(mp4av.size()));
+    EXPECT_STREQ(ma.GetConfigFrame(), m.GetConfigFrame());
+    EXPECT_STREQ(ma.GetAudioControl(), "stream=1");
+    EXPECT_STREQ(ma.GetAudioFormat(), "0 PCMU/8000");
 }
 
 TEST(SDP, EdgeCases)
