@@ -201,6 +201,26 @@ TEST_F(PlainHttp, NetworkFailuresGiveWinInetCodes)
     }
 }
 
+// Answers that never end: a stream fetched as a document ends at the body cap,
+// a body that stops half-way ends at the silence time-out.
+TEST_F(PlainHttp, EndlessAndStalledBodiesEnd)
+{
+    peer.route("/mjpeg", 200, "", {{"endless", true}});
+    peer.route("/stalled", 200, "0123456789abcdef", {{"cut_after", 4}, {"stall_ms", 30000}});
+    struct Case {
+        std::string path;
+        int32_t code;
+    } cases[] = {
+        {"/mjpeg", 12030},
+        {"/stalled", 12002},
+    };
+    query.setNetworkTimeout(500);
+    for (const auto& c : cases) {
+        EXPECT_EQ(get(peer.base() + c.path), "") << c.path;
+        EXPECT_EQ(code, c.code) << c.path;
+    }
+}
+
 TEST_F(PlainHttp, ProxyAndItsRemoval)
 {
     Peer proxy;

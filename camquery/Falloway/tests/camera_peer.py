@@ -13,8 +13,9 @@ authenticated, never logged) live under /__ctl/:
   POST /__ctl/onvif  {"onvif_delay_ms": N}: SOAP answers wait that long;
                      {"onvif_hold": true}: SOAP requests are never answered
   POST /__ctl/route  {"path": P, "status": 200, "body": text, "body_b64": b64,
-                      "headers": {..}, "delay_ms": N, "cut_after": N,
-                      "hold": true (never answered)}
+                      "headers": {..}, "delay_ms": N, "cut_after": N, "stall_ms": N
+                      (after the cut), "hold": true (never answered),
+                      "endless": true (an MJPEG stream that never ends)}
                       (path with its query; "*" answers every other path)
   GET  /__ctl/log    the requests so far as JSON; ?clear=1 empties the list
   GET  /__ctl/held?at_least=K&wait_ms=N  the number of requests held
@@ -330,6 +331,19 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
             if route.get("stall_ms"):
                 time.sleep(route["stall_ms"] / 1000.0)
+            self.close_connection = True
+            return
+        if route.get("endless"):
+            # A camera's MJPEG stream: no length, parts until the client leaves.
+            self.send_response(status)
+            self.send_header("Content-Type", "multipart/x-mixed-replace; boundary=frame")
+            self.end_headers()
+            part = b"--frame\r\nContent-Type: image/jpeg\r\n\r\n" + b"\xff" * 65536 + b"\r\n"
+            try:
+                while True:
+                    self.wfile.write(part)
+            except OSError:
+                pass
             self.close_connection = True
             return
         headers = dict(route.get("headers", {}))

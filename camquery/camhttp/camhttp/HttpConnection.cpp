@@ -64,8 +64,10 @@ struct Transfer {
     HttpConnection::Response* response;
     std::atomic<int32_t>* received;
     std::chrono::steady_clock::time_point lastActivity;
+    size_t maxBody;
     curl_off_t downloaded = 0;
     curl_off_t uploaded = 0;
+    bool tooLarge = false;
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* user)
@@ -82,6 +84,10 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
             t->received->store(0);
     } else if (line.size() > 15 && strncasecmp(line.data(), "content-length:", 15) == 0) {
         const long long length = std::strtoll(std::string(line.substr(15)).c_str(), nullptr, 10);
+        if (length > 0 && static_cast<unsigned long long>(length) > t->maxBody) {
+            t->tooLarge = true;
+            return 0; // ends the transfer
+        }
         if (length > 0 && length < kMaxPresize)
             t->response->body.reserve(static_cast<size_t>(length));
     }
@@ -93,6 +99,10 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     t->lastActivity = std::chrono::steady_clock::now();
+    if (t->response->body.size() + n > t->maxBody) {
+        t->tooLarge = true;
+        return 0; // ends the transfer
+    }
     t->response->body.append(data, n);
     if (t->received)
         t->received->store(static_cast<int32_t>(std::min<size_t>(t->response->body.size(), INT32_MAX)));
@@ -240,7 +250,7 @@ int HttpConnection::perform(const Request& request, Response& response, std::ato
     else if (request.method != "GET" || request.body)
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
 
-    Transfer transfer{&response, received, std::chrono::steady_clock::now(), 0, 0};
+    Transfer transfer{&response, received, std::chrono::steady_clock::now(), request.maxBodyBytes};
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
@@ -260,7 +270,7 @@ int HttpConnection::perform(const Request& request, Response& response, std::ato
         int queued = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
             if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy)
-                result = winInetCode(msg->data.result);
+                result = transfer.tooLarge ? wininet::kConnectionAborted : winInetCode(msg->data.result);
         }
         if (result >= 0)
             break;
@@ -286,6 +296,8 @@ int HttpConnection::perform(const Request& request, Response& response, std::ato
         curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         response.contentLength = length;
     }
+    if (transfer.tooLarge)
+        broken = true; // the rest of the body is still on its way
     if (broken || m_dropConnections.exchange(false)) {
         std::lock_guard wake(m_wakeLock);
         m_curl->close();

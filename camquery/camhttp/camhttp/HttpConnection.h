@@ -42,6 +42,9 @@ public:
         size_t bodyLength = 0;
         bool keepAlive = false; // leave the connection open for the next request
         int timeoutMs = 10000;  // connect time-out and longest silence while receiving
+        // Longest answer body kept: a longer one (a camera's endless MJPEG
+        // stream fetched as a document) ends the request with 12030.
+        size_t maxBodyBytes = 32u << 20;
         std::vector<std::string> headers; // extra header lines ("Name: value")
     };
     struct Response {
@@ -59,7 +62,9 @@ public:
     void setProxy(const std::string& proxy);
 
     // Runs one request to completion. Returns 0 when an HTTP answer arrived
-    // whole (whatever its status), else a WinINet error number. `received`,
+    // whole (whatever its status), else a WinINet error number: 12002 when
+    // the server stays silent for the time-out (also in the middle of a
+    // body), 12030 when the body outgrows the request's cap. `received`,
     // when given, follows the count of body bytes read so far.
     int perform(const Request& request, Response& response, std::atomic<int32_t>* received = nullptr);
 

@@ -141,7 +141,9 @@ int MRV_TCPClient::send(const void* data, std::int32_t length)
         return -1;
     if (waitFor(use.fd(), POLLOUT, timeoutMs_) != 1)
         return -1;
-    const ssize_t n = ::send(use.fd(), data, static_cast<std::size_t>(length), MSG_NOSIGNAL);
+    // Only what fits now: a blocking send of a large block would wait for the
+    // peer to read all of it, past the time-out. The caller sends the rest.
+    const ssize_t n = ::send(use.fd(), data, static_cast<std::size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n >= 0)
         return static_cast<int>(n);
     if (errno == EAGAIN || errno == ETIMEDOUT)

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <future>
+#include <vector>
 
 using namespace mrv::net;
 using mrv::testpeers::TcpServer;
@@ -135,6 +136,31 @@ TEST(TCPClient, ConnectFailures)
     EXPECT_EQ(c.GetState(), 0);
     char b;
     EXPECT_EQ(c.send(&b, 1), -1) << "not connected";
+}
+
+TEST(TCPClient, SendToAPeerThatNeverReadsEndsWithATimeOut)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    TcpServer server([released](int) { released.wait(); });
+    MRV_TCPClient c;
+    ASSERT_EQ(c.Connect("127.0.0.1", server.port(), 300, nullptr), 0);
+    // Far more than the socket buffers of both ends hold.
+    const std::vector<char> block(16 << 20, 'x');
+    auto result = std::async(std::launch::async, [&] {
+        int n;
+        while ((n = c.send(block.data(), static_cast<std::int32_t>(block.size()))) > 0) {
+        }
+        return n;
+    });
+    const bool returned = result.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!returned)
+        c.Disconnect(); // free the stuck sender
+    release.set_value();
+    ASSERT_TRUE(returned) << "send waited past its time-out for a peer that never reads";
+    const int n = result.get();
+    EXPECT_TRUE(n == -1 || n == -2) << n;
+    EXPECT_EQ(c.GetState(), 1) << "a full peer is not a broken connection";
 }
 
 TEST(UDPClient, BindsReportsPortInUseAndFiltersSenders)

@@ -22,8 +22,10 @@ public:
     // the receive and send time-out. `source` is ignored.
     // Fails at once with -2 while the client is aborted (see Abort).
     int Connect(const char* host, std::int32_t port, std::int32_t timeoutMs, const char* source) override;
-    // Bytes sent; -1 not connected or not writable within the time-out,
-    // -2 the send timed out, 0 any other send error.
+    // Bytes sent (possibly fewer than `length`: only what the socket takes
+    // at once); -1 not connected or not writable within the time-out, -2 the
+    // send timed out, 0 any other send error. Never waits longer than the
+    // time-out, whatever the length.
     int send(const void* data, std::int32_t length) override;
     // Bytes received (>= 1); -100 nothing within the receive time-out; -101 no
     // socket, or the connection ended after a local Disconnect; -102 the
