@@ -109,6 +109,7 @@ void CSyncFrameBuffer::Configure(const CFrameBufferConfig* config)
     }
     write_ = read_ = valid_ = 0;
     pushBase_ = pullBase_ = 0;
+    pushBaseSet_ = pullBaseSet_ = false;
     wallStart_ = 0;
     resync_ = false;
     if (config) {
@@ -169,13 +170,16 @@ int CSyncFrameBuffer::PushFrame(CBufferedFrame* frame)
         if (n != -1 && valid_ >= threshold)
             startWallClockLocked();
     } else {
-        if (pushBase_ == 0) {
+        if (!pushBaseSet_) {
             pushBase_ = frame->timestamp;
+            pushBaseSet_ = true;
             if (config_.delay > 0)
                 setTimerLocked(std::chrono::milliseconds(10));
         }
-        if (pullBase_ == 0)
+        if (!pullBaseSet_) {
             pullBase_ = pushBase_;
+            pullBaseSet_ = true;
+        }
         if (n != -1 && valid_ >= threshold)
             startWallClockLocked();
         frame->timestamp -= pushBase_;
@@ -239,7 +243,7 @@ CBufferedFrame* CSyncFrameBuffer::PullFrame()
             ready_ = false;
             setTimerLocked(std::chrono::milliseconds(10));
             wallStart_ = 0;
-            pushBase_ = 0;
+            pushBaseSet_ = false;
             log::ilog_info("Reset wall clock\n");
         } else {
             const std::uint64_t now = tickMs();
@@ -249,7 +253,7 @@ CBufferedFrame* CSyncFrameBuffer::PullFrame()
                 ready_ = false;
                 resync_ = true;
                 wallStart_ = 0;
-                pushBase_ = 0;
+                pushBaseSet_ = false;
                 for (int i = 0; i < kSlots; ++i) {
                     if (ring_[i]) {
                         releaseLocked(ring_[i]);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace mrv::pellworth;
 
@@ -22,6 +23,15 @@ CBufferedFrame* filled(CSyncFrameBuffer& b, std::uint64_t ts, int type = 0, int 
     f->timestamp = ts;
     f->type = type;
     return f;
+}
+
+// Pulls the next frame, checks its timestamp and gives the slot back.
+void expectNext(CSyncFrameBuffer& b, std::uint64_t ts)
+{
+    CBufferedFrame* f = b.PullFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->timestamp, ts);
+    b.ReleaseFrame(f);
 }
 
 // A parser whose frames are pushed by the test itself.
@@ -151,4 +161,88 @@ TEST(FrameBufferTest, DeliveryConvertsTimestampsAndSkipsEmptyFrames)
     EXPECT_EQ(frames[1].timestampMs, 300000000);
     EXPECT_EQ(frames[1].type, 1);
     p.Stop();
+}
+
+// A consumer that stalls puts the frames behind the one it takes more than a
+// second past their due time: the queued frames are dropped, delivery waits
+// for the next key frame (types 0 to 2), and its timestamp goes on in the
+// stream's own time.
+TEST(FrameBufferTest, LateFramesResyncOnTheNextKeyFrame)
+{
+    CSyncFrameBuffer b;
+    const CFrameBufferConfig c(100, 0, 1000);
+    b.Configure(&c);
+    for (std::uint64_t ts : {1000u, 1040u, 1080u, 1120u})
+        ASSERT_EQ(b.PushFrame(filled(b, ts)), 0);
+    ASSERT_EQ(b.RingSize(), 4);
+    expectNext(b, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300)); // the stall
+    CBufferedFrame* f = b.PullFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->timestamp, 40u);
+    EXPECT_EQ(b.ValidCount(), 0) << "the late frames are dropped";
+    EXPECT_EQ(b.SlotsInUse(), 1) << "only the frame being delivered is held";
+    b.ReleaseFrame(f);
+
+    ASSERT_EQ(b.PushFrame(filled(b, 1160, 3)), 0);
+    EXPECT_EQ(b.ValidCount(), 0) << "no key frame yet: discarded";
+    EXPECT_EQ(b.SlotsInUse(), 0);
+    for (std::uint64_t ts : {1200u, 1240u})
+        ASSERT_EQ(b.PushFrame(filled(b, ts, 1)), 0);
+    expectNext(b, 200);
+    expectNext(b, 240);
+    b.StopBuffer();
+}
+
+// When the ring drains, delivery waits for new frames and their timestamps go
+// on in the stream's own time; a stream whose time starts at 0 is no
+// exception.
+TEST(FrameBufferTest, TimestampsStayContinuousAfterTheRingDrains)
+{
+    CSyncFrameBuffer b;
+    const CFrameBufferConfig c(100, 0, 1000);
+    b.Configure(&c);
+    for (const std::uint64_t start : {0u, 2000u}) {
+        SCOPED_TRACE(start);
+        for (std::uint64_t ts = start; ts <= start + 120; ts += 40)
+            ASSERT_EQ(b.PushFrame(filled(b, ts)), 0);
+        ASSERT_EQ(b.RingSize(), 4) << "one delay's worth collected";
+        for (std::uint64_t ts = start; ts <= start + 120; ts += 40)
+            expectNext(b, ts);
+        EXPECT_EQ(b.ValidCount(), 0);
+    }
+    b.StopBuffer();
+}
+
+// Paced delivery at clock rates below 1000 ticks a second (a clock of whole
+// seconds included): one second is collected, frames come out at the pace of
+// their timestamps, converted to milliseconds.
+TEST(FrameBufferTest, PacedDeliveryAtSlowClockRates)
+{
+    struct Case {
+        int rate;
+        std::uint64_t step;
+        std::vector<int> ms;
+    } cases[] = {
+        {1, 1, {0, 1000}},
+        {8, 2, {0, 250, 500, 750, 1000}},
+        {999, 333, {0, 333, 666, 1000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        BareParser p;
+        p.SetStreamParameters(0, c.rate, 0, true);
+        p.config = CFrameBufferConfig(1000, 0, c.rate);
+        test::Collector sink(&p);
+        p.Initialize();
+        CSyncFrameBuffer& b = p.Buffer();
+        for (std::size_t i = 0; i < c.ms.size(); ++i)
+            ASSERT_EQ(b.PushFrame(filled(b, 7 + c.step * i)), 0);
+        EXPECT_EQ(b.RingSize(), static_cast<int>(c.ms.size()));
+        const auto frames = sink.waitFor(c.ms.size(), 30000);
+        ASSERT_EQ(frames.size(), c.ms.size());
+        for (std::size_t i = 0; i < c.ms.size(); ++i)
+            EXPECT_EQ(frames[i].timestampMs, c.ms[i]) << i;
+        p.Stop();
+    }
 }

@@ -65,8 +65,12 @@ private:
     Clock::time_point timerDue_ = Clock::time_point::max();
     bool stopped_ = false;
     std::uint64_t wallStart_ = 0;
+    // Timestamp bases; a stream's time may start at 0, so "not set" is kept
+    // apart from the value.
     std::uint64_t pushBase_ = 0;
     std::uint64_t pullBase_ = 0;
+    bool pushBaseSet_ = false;
+    bool pullBaseSet_ = false;
     int ring_size_ = 1;
     CFrameBufferConfig config_;
     bool resync_ = false;
