@@ -28,13 +28,14 @@ trap cleanup EXIT
 
 echo "== a fresh installation in $MORVANE_HOME"
 rm -rf "$MORVANE_HOME"
+# The set-up registers the installation's database (registry value FILE),
+# where the service finds it.
 "$mrvtool" init
-"$mrvtool" db init
-db="$MORVANE_HOME/vureda.ddd"
+db="$("$mrvtool" db init | sed -n 's/^file=//p')"
+[[ -n "$db" ]] || { echo "the shared database could not be made" >&2; exit 1; }
+echo "database=$db"
 recdir="$MORVANE_HOME/recordings"
 mkdir -p "$recdir"
-# The service finds the shared database through the registry value FILE.
-printf '[SOFTWARE\\MORVANE\\CaldrixPro]\nFILE=sz:%s\n' "$db" >> "$MORVANE_HOME/registry/HKLM.ini"
 
 echo "== the demo camera: an RTSP server on loopback"
 portfile="$MORVANE_HOME/tmp/camera.port"

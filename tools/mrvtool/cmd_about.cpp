@@ -1,6 +1,8 @@
 // mrvtool init | about: the installation folder and what this build holds.
 #include "Command.h"
 
+#include "database/SqlConnection.h"
+
 #include "mrv/platform/InstallationFolder.h"
 #include "mrvlang/mdl_ml.h"
 
@@ -19,8 +21,13 @@ int runInit(Args& args)
     QString texts, textsError;
     if (!mrv::lang::installDefaultTexts(&texts, &textsError))
         return fail(textsError.toStdString());
+    // Where every program of the installation finds the shared database.
+    const QString database = mrv::brennix::SqlConnection::registerDefaultFile(&textsError);
+    if (database.isEmpty())
+        return fail(textsError.toStdString());
     print("home", InstallationFolder::root().string());
     print("texts", texts.toStdString());
+    print("database", database.toStdString());
     print("status", "ready");
     return 0;
 }
@@ -45,7 +52,7 @@ int runAbout(Args& args)
     return 0;
 }
 
-Registrar initCmd({"init", "init", "create the installation folder's standard sub-folders and default texts", runInit});
+Registrar initCmd({"init", "init", "create the installation folder's standard sub-folders and default texts, and register its database", runInit});
 Registrar aboutCmd({"about", "about", "describe this installation and build", runAbout});
 
 } // namespace

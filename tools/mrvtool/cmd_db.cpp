@@ -81,8 +81,12 @@ int runInit(Args& args)
 {
     if (args.size() > 1)
         return usage("db");
-    const QString path = args.empty() ? SqlConnection::defaultFile() : QString::fromStdString(args[0]);
+    // The installation's own database is registered for every program;
+    // a database made at a given path is left for the caller to place.
     QString error;
+    const QString path = args.empty() ? SqlConnection::registerDefaultFile(&error) : QString::fromStdString(args[0]);
+    if (path.isEmpty())
+        return fail(error.toStdString());
     if (!SharedDatabase::create(path, &error))
         return fail(error.toStdString());
     // The new database's active language needs its texts in the installation.

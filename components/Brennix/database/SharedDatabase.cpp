@@ -178,10 +178,10 @@ QString columnSql(const ColumnDef& c, bool inKey)
         s += QStringLiteral("DOUBLE PRECISION");
         break;
     case T::VarChar:
-        s += QStringLiteral("VARCHAR(%1) COLLATE MRVNOCASE").arg(c.size);
+        s += QStringLiteral("VARCHAR(%1) COLLATE NOCASE").arg(c.size);
         break;
     case T::LongText:
-        s += QStringLiteral("TEXT COLLATE MRVNOCASE");
+        s += QStringLiteral("TEXT COLLATE NOCASE");
         break;
     }
     if (c.required || inKey)

@@ -12,6 +12,9 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace mrv::brennix {
@@ -131,16 +134,32 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int(ctx, likeMatch(foldedText(argv[0]), 0, foldedText(argv[1]), 0, escape) ? 1 : 0);
 }
 
-bool registerExtensions(QSqlDatabase& db, QString* error)
+constexpr const char* kOldCollation = "MRVNOCASE";
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+bool registerExtensions(QSqlDatabase& db, QString* error)
+{
+    if (!sqliteHandle(db)) {
         if (error)
             *error = QStringLiteral("the database driver gives no SQLite handle");
         return false;
     }
-    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
-    int rc = sqlite3_create_collation_v2(h, "MRVNOCASE", SQLITE_UTF8, nullptr, compareNoCaseCollation, nullptr);
+    sqlite3* h = sqliteHandle(db);
+    // The text columns are declared with SQLite's own NOCASE, so that the
+    // sqlite3 shell can read and write the file; inside the suite that name
+    // stands for the comparison above. It orders ASCII texts exactly as the
+    // built-in one does. MRVNOCASE is the name older files declare.
+    int rc = SQLITE_OK;
+    for (const char* collation : {"NOCASE", kOldCollation})
+        if (rc == SQLITE_OK)
+            rc = sqlite3_create_collation_v2(h, collation, SQLITE_UTF8, nullptr, compareNoCaseCollation, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(h, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                         foldCaseFunction<true>, nullptr, nullptr, nullptr);
@@ -153,6 +172,48 @@ bool registerExtensions(QSqlDatabase& db, QString* error)
     if (rc != SQLITE_OK && error)
         *error = QStringLiteral("cannot register the text functions: ") + QString::fromUtf8(sqlite3_errstr(rc));
     return rc == SQLITE_OK;
+}
+
+std::int64_t singleNumber(sqlite3* h, const char* sql)
+{
+    sqlite3_stmt* st = nullptr;
+    std::int64_t n = -1;
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return n;
+}
+
+// Files made before name the suite's own collation in their schema, which
+// the sqlite3 shell does not know, so the shell cannot compare, sort or
+// insert there. The declarations are rewritten to NOCASE in place: the rows
+// and the schema version stay as they are, and since the suite compares
+// with the same function under either name, the indexes keep their order
+// (rebuilt all the same, cheaply: only small tables have text keys). A file
+// that cannot be written now is upgraded at a later open.
+void upgradeOldCollation(sqlite3* h)
+{
+    static constexpr const char* kDeclaresOld =
+        "select count(*) from sqlite_master where instr(sql, 'COLLATE MRVNOCASE') > 0";
+    if (singleNumber(h, kDeclaresOld) <= 0 || sqlite3_db_readonly(h, "main") == 1)
+        return;
+    if (sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return;
+    bool ok = true;
+    const std::int64_t schemaVersion = singleNumber(h, "PRAGMA schema_version");
+    // Another program may have done it meanwhile.
+    if (singleNumber(h, kDeclaresOld) > 0 && schemaVersion >= 0) {
+        const std::string bump = "PRAGMA schema_version=" + std::to_string(schemaVersion + 1);
+        for (const char* sql : {"PRAGMA writable_schema=ON",
+                                "UPDATE sqlite_master SET sql=replace(sql, 'COLLATE MRVNOCASE', 'COLLATE NOCASE') "
+                                "WHERE instr(sql, 'COLLATE MRVNOCASE') > 0",
+                                bump.c_str(), "PRAGMA writable_schema=OFF", "REINDEX NOCASE"})
+            if (ok)
+                ok = sqlite3_exec(h, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    if (!ok)
+        sqlite3_exec(h, "PRAGMA writable_schema=OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(h, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 } // namespace
@@ -200,6 +261,7 @@ bool SqlConnection::open(const QString& file, QString* error, bool create)
         db.close();
         return false;
     }
+    upgradeOldCollation(sqliteHandle(db));
     file_ = file;
     return true;
 }
@@ -221,13 +283,49 @@ int SqlConnection::state() const { return isOpen() ? 1 : 0; }
 
 QSqlDatabase SqlConnection::database() const { return QSqlDatabase::database(name_, false); }
 
+namespace {
+
+// The value FILE as the programs read it: without the terminating NUL a
+// registry text may carry; blank counts as missing.
+std::optional<QString> registeredFile(const mrv::platform::Registry& registry)
+{
+    const auto value = registry.readString(mrv::platform::kSuiteKey, "FILE");
+    if (!value)
+        return std::nullopt;
+    QString path = QString::fromStdString(*value);
+    if (path.endsWith(QChar(0)))
+        path.chop(1);
+    if (path.trimmed().isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+QString installationFile()
+{
+    return QString::fromStdString((mrv::platform::InstallationFolder::root() / "vureda.ddd").string());
+}
+
+} // namespace
+
 QString SqlConnection::defaultFile()
 {
-    const mrv::platform::Registry registry;
-    const auto value = registry.readString(mrv::platform::kSuiteKey, "FILE");
-    if (value && !value->empty())
-        return QString::fromStdString(*value);
-    return QString::fromStdString((mrv::platform::InstallationFolder::root() / "vureda.ddd").string());
+    return registeredFile(mrv::platform::Registry()).value_or(installationFile());
+}
+
+QString SqlConnection::registerDefaultFile(QString* error)
+{
+    mrv::platform::Registry registry;
+    if (const auto path = registeredFile(registry))
+        return *path;
+    const QString path = installationFile();
+    if (!registry.writeString(mrv::platform::kSuiteKey, "FILE", path.toStdString())) {
+        if (error)
+            *error = QStringLiteral("cannot write the registry value FILE into %1: %2")
+                         .arg(QString::fromStdString(registry.file().string()),
+                              QString::fromStdString(registry.lastError()));
+        return {};
+    }
+    return path;
 }
 
 QString SqlConnection::databasePassword()

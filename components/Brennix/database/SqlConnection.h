@@ -2,8 +2,9 @@
 // A connection to the shared database, shared by every C_DBConnection that is
 // given it. The program opens it itself (open()), or hands an open one over.
 // Opening registers what every statement of the suite relies on:
-//  - the collation MRVNOCASE, which compares texts without case for accented
-//    letters too (the shared tables declare their text columns with it);
+//  - the collation NOCASE, which compares texts without case for accented
+//    letters too (the shared tables declare their text columns with it, so
+//    that the sqlite3 shell, with its ASCII-only NOCASE, can use the file);
 //  - upper() and lower() that fold accented letters as well, and LIKE that
 //    matches letters without regard to case, accented ones too.
 #include <QSqlDatabase>
@@ -34,6 +35,12 @@ public:
     // Where the shared database lives: the registry value FILE of the suite's
     // key, else "vureda.ddd" in the installation folder.
     static QString defaultFile();
+    // The installation's set-up: the same path, and when the registry value
+    // FILE is missing or blank, "vureda.ddd" in the installation folder is
+    // written into it, so that every program finds the database (the services
+    // have no default of their own). A FILE naming another path is kept.
+    // Empty with a message in *error when the registry cannot be written.
+    static QString registerDefaultFile(QString* error = nullptr);
     // The database password of the installation (the setting DBPassword of
     // the suite's key, default "kelpwarm"); servers that check logins use it,
     // the embedded file is protected by its permissions instead.

@@ -2,7 +2,12 @@
 // read back with the sqlite3 command-line shell.
 #include "TestHome.h"
 
+#include "database/C_DBConnection.h"
+#include "database/SharedDatabase.h"
+#include "database/SqlConnection.h"
+
 #include <QProcess>
+#include <QSqlQuery>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -160,6 +165,78 @@ TEST(Tool, DbQueryAndExecPrintRowsAndResults)
     EXPECT_TRUE(r.out.contains("version=8")) << r.out.toStdString();
     r = tool({"db", "query", "--db", home.path("missing.ddd"), "select 1"});
     EXPECT_NE(r.exitCode, 0);
+}
+
+// Installers and support staff open the file with the plain sqlite3 shell,
+// which knows only SQLite's own collations; the suite keeps comparing
+// accented letters without case.
+TEST(Tool, TheSqliteShellReadsAndWritesTheDatabaseTheSuiteMade)
+{
+    TestHome home;
+    const QString file = home.path("vureda.ddd");
+    ASSERT_EQ(tool({"db", "init", file}).exitCode, 0);
+    ASSERT_EQ(tool({"db", "exec", "--db", file,
+                    "insert into ref (cod, nm) values (1, 'Zoé'), (2, 'bob'), (3, 'Alice'), (4, '_hall')"})
+                  .exitCode,
+              0);
+
+    // Sorting, comparing and inserting under a text key, in the shell.
+    Outcome r = sqlite(file, "select nm from ref where cod >= 0 order by nm");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(lines(r.out), QStringList({"_hall", "Alice", "bob", "Zoé"}));
+    r = sqlite(file, "insert into prms (nm, val) values ('PubPort', '901'); select val from prms where nm = 'PUBPORT'");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), "901");
+    EXPECT_NE(sqlite(file, "insert into prms (nm, val) values ('pubport', '1')").exitCode, 0) << "one key, any case";
+
+    // The suite finds what the shell wrote, and accented letters still
+    // compare and sort without case there.
+    r = tool({"db", "query", "--db", file, "select val from prms where nm = 'pubPORT'"});
+    EXPECT_EQ(r.out, "val\n901\n") << r.err.toStdString();
+    r = tool({"db", "query", "--db", file, "select nm from ref where nm = 'ZOÉ' or nm < 'c' order by nm"});
+    EXPECT_EQ(r.out, "nm\n_hall\nAlice\nbob\nZoé\n") << r.err.toStdString();
+    EXPECT_EQ(sqlite(file, "pragma integrity_check").out.trimmed(), "ok");
+}
+
+// A file made when the text columns named the suite's own collation is
+// rewritten when the suite opens it: rows, keys and version unchanged.
+TEST(Tool, AFileDeclaringTheOldCollationIsUpgradedWhenOpened)
+{
+    TestHome home;
+    const QString file = home.path("old.ddd");
+    {
+        mrv::brennix::SqlConnection old;
+        ASSERT_TRUE(old.open(file, nullptr, true));
+        QSqlQuery q(old.database());
+        for (QString statement : mrv::brennix::SharedDatabase::creationStatements())
+            ASSERT_TRUE(q.exec(statement.replace("COLLATE NOCASE", "COLLATE MRVNOCASE"))) << statement.toStdString();
+        ASSERT_TRUE(q.exec("insert into sc (cod, sc, rtm) values ('Émile', 'x', 1), ('bob', 'y', 2)"));
+        ASSERT_TRUE(q.exec("insert into prms (nm, val) values ('ALMPORT', '9034')"));
+        q.finish();
+        old.close();
+    }
+    Outcome r = sqlite(file, "select cod from sc order by cod");
+    ASSERT_NE(r.exitCode, 0) << "the old form is out of the shell's reach";
+    EXPECT_TRUE(r.err.contains("no such collation sequence")) << r.err.toStdString();
+
+    {
+        mrv::brennix::C_DBConnection conn;
+        QString error;
+        ASSERT_TRUE(conn.ADODBConnection()->open(file, &error)) << error.toStdString();
+        EXPECT_EQ(mrv::brennix::SharedDatabase::detectVersion(conn), 8);
+        QSqlQuery q(conn.ADODBConnection()->database());
+        ASSERT_TRUE(q.exec("select rtm from sc where cod = 'éMILE'"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+        EXPECT_FALSE(q.exec("insert into sc (cod, rtm) values ('ÉMILE', 3)")) << "a user name stays one key";
+        q.finish();
+        conn.ADODBConnection()->close();
+    }
+    r = sqlite(file, "select count(*) from sqlite_master where sql like '%MRVNOCASE%'; "
+                     "select cod || ':' || rtm from sc order by cod; select val from prms where nm = 'almport'; "
+                     "pragma integrity_check");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(lines(r.out), QStringList({"0", "bob:2", "Émile:1", "9034", "ok"}));
 }
 
 } // namespace

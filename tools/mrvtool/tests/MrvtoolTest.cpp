@@ -1,4 +1,6 @@
 // Runs the built mrvtool as a person would and checks its output contract.
+#include "mrv/platform/Registry.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -45,6 +47,47 @@ TEST(Mrvtool, InitThenAboutDescribeTheInstallation)
     ASSERT_EQ(about.exitCode, 0) << about.out;
     EXPECT_NE(about.out.find("home=" + home.string() + "\n"), std::string::npos) << about.out;
     EXPECT_NE(about.out.find("commands="), std::string::npos);
+    fs::remove_all(home);
+}
+
+TEST(Mrvtool, InitRegistersTheInstallationsDatabaseUnlessOneIsRegistered)
+{
+    using mrv::platform::kSuiteKey;
+    fs::path home = fs::temp_directory_path() / ("mrvtool-reg-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    const std::string env = "MORVANE_HOME=" + home.string();
+    const std::string own = (home / "vureda.ddd").string();
+    const auto registered = [&] {
+        return mrv::platform::Registry(home / "registry" / "HKLM.ini").readString(kSuiteKey, "FILE");
+    };
+    const auto setRegistered = [&](const std::string& value) {
+        ASSERT_TRUE(mrv::platform::Registry(home / "registry" / "HKLM.ini").writeString(kSuiteKey, "FILE", value));
+    };
+
+    // A database made at a path of the caller's choosing is not registered.
+    Result r = run("db init " + (home / "copy.ddd").string(), env);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_FALSE(registered().has_value());
+
+    r = run("init", env);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("database=" + own + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(registered(), own);
+    // The installation's database is made where the programs will look.
+    r = run("db init", env);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("file=" + own + "\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(own));
+
+    // A database the administrator moved elsewhere stays registered; a blank
+    // value is set up again.
+    setRegistered("/srv/morvane/vureda.ddd");
+    ASSERT_EQ(run("init", env).exitCode, 0);
+    EXPECT_EQ(registered(), "/srv/morvane/vureda.ddd");
+    setRegistered("  ");
+    ASSERT_EQ(run("init", env).exitCode, 0);
+    EXPECT_EQ(registered(), own);
     fs::remove_all(home);
 }
 

@@ -58,7 +58,16 @@ qint64 bytesUnder(const QString& dir)
 
 TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
 {
-    Home home;
+    // An installation made by the tool alone, as a person sets one up: the
+    // service finds its database through what the set-up registered.
+    Home home(false);
+    int code = 0;
+    QString out = runTool({"init"}, &code);
+    ASSERT_EQ(code, 0) << out.toStdString();
+    out = runTool({"db", "init"}, &code);
+    ASSERT_EQ(code, 0) << out.toStdString();
+    ASSERT_TRUE(out.contains(QStringLiteral("file=") + home.database())) << out.toStdString();
+
     mrv::testpeers::PeerProcess camera;
     const int rtsp =
         camera.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/scripts/demo/axis_camera.py"});
@@ -66,8 +75,7 @@ TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
 
     const QString db = home.database();
     const QString recdir = home.path(QStringLiteral("recordings"));
-    int code = 0;
-    QString out = runTool({"cam", "add", "--db", db, "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera",
+    out = runTool({"cam", "add", "--db", db, "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera",
                            "--ip", "127.0.0.1", "--port", QString::number(rtsp), "--name", "Gate"},
                           &code);
     ASSERT_EQ(code, 0) << out.toStdString();
