@@ -67,6 +67,8 @@ TEST(Mkdb, RefusesLinesTheModelRecordOrTheDriversCouldNotUse)
          "not an entry number"},
         {"lists of different shape", "AXIS;A1;0;1;CIF=352x288*1;352x240*1;25;30;2;/;0;0;0;1;0;1;0;1;1;1;1;1;0;0;0;;0;0;;394;7;0;7;7;0;1;1;1;1",
          "differ in shape"},
+        {"icon of no model type", "AXIS;A1;0;1;640x480*1;640x480*1;25;30;2;/;0;0;0;1;0;1;0;1;1;1;1;10;0;0;0;;0;0;;394;7;0;7;7;0;1;1;1;1",
+         "IconNumber 10 names no model type"},
         {"model twice", "AXIS;A1;" + kRest + "\nAXIS;a1;" + kRest, "listed twice"},
         {"no Windows-1252 form", "AXIS;A\xCE\xA9;" + kRest, "Windows-1252"},
         {"lower-case brand", "Axis;A1;" + kRest, "upper case"},

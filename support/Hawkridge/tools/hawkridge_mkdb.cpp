@@ -4,16 +4,27 @@
 // line that the model record or the camera drivers could not use.
 //
 //   hawkridge_mkdb SOURCE OUTPUT
+//
+// With --icons it checks the source the same way and draws the bitmaps of
+// the model types (the values of IconNumber) into FOLDER as <id>.bmp files,
+// and writes
+// FOLDER/ModelBitmaps.cpp, which the library compiles in as its bitmap
+// resources (ModelBitmaps.h):
+//
+//   hawkridge_mkdb --icons SOURCE FOLDER
+#include "ModelIcons.h"
 #include "ModelRecord.h"
 
 #include "mrv/platform/Text.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -105,17 +116,69 @@ std::string checkLine(const std::string& line, const ModelRecord& r, int taken)
         return "a model name must not hold '#'";
     if (r.numOfCams < 0 || r.numOfCams > 255)
         return "NumOfCams must lie in 0 to 255";
+    if (r.iconNumber < 1 || r.iconNumber > static_cast<int>(mrv::hawkridge::icons::modelTypes().size()))
+        return "IconNumber " + std::to_string(r.iconNumber) + " names no model type (1 to "
+               + std::to_string(mrv::hawkridge::icons::modelTypes().size()) + ")";
     return checkResolutions(r.resolutions0, r.resolutions1);
+}
+
+bool writeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream o(path, std::ios::binary | std::ios::trunc);
+    o << bytes;
+    if (o.flush())
+        return true;
+    std::cerr << path.string() << ": cannot write\n";
+    return false;
+}
+
+// The bitmaps of every model type, as files and as the library's source.
+int writeIcons(const std::filesystem::path& folder)
+{
+    namespace icons = mrv::hawkridge::icons;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::string source = "// Made by hawkridge_mkdb --icons: the bitmaps of the model types.\n"
+                         "#include \"ModelBitmaps.h\"\n\n#include <cstddef>\n\n"
+                         "namespace mrv::hawkridge {\nnamespace {\n\n";
+    std::string table;
+    for (const auto& type : icons::modelTypes()) {
+        // Bitmap 1001 is 8-bit with a palette, every other one 24-bit.
+        const int largeBits = type.number == 1 ? 8 : 24;
+        for (const auto& [base, size, bits] : {std::tuple{1000, 32, largeBits}, std::tuple{2000, 16, 24}}) {
+            const int id = base + type.number;
+            const std::string bmp = icons::drawModelBitmap(type.number, size, bits);
+            if (bmp.empty() || !writeFile(folder / (std::to_string(id) + ".bmp"), bmp))
+                return 1;
+            source += "// " + std::string(type.name) + ", " + std::to_string(size) + " x " + std::to_string(size)
+                      + "\nconst unsigned char k" + std::to_string(id) + "[] = {";
+            for (std::size_t i = 0; i < bmp.size(); ++i)
+                source += (i % 24 ? "" : "\n    ") + std::to_string(static_cast<unsigned char>(bmp[i])) + ",";
+            source += "\n};\n\n";
+            table += "    {" + std::to_string(id) + ", k" + std::to_string(id) + ", sizeof k" + std::to_string(id)
+                     + "},\n";
+        }
+    }
+    source += "struct Bitmap {\n    int id;\n    const unsigned char* bytes;\n    std::size_t size;\n};\n\n"
+              "const Bitmap kBitmaps[] = {\n" + table + "};\n\n} // namespace\n\n"
+              "std::string_view ModelBitmap(int id)\n{\n    for (const Bitmap& b : kBitmaps)\n"
+              "        if (b.id == id)\n"
+              "            return {reinterpret_cast<const char*>(b.bytes), b.size};\n    return {};\n}\n\n"
+              "} // namespace mrv::hawkridge\n";
+    return writeFile(folder / "ModelBitmaps.cpp", source) ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: hawkridge_mkdb SOURCE OUTPUT\n";
+    const bool icons = argc == 4 && std::string(argv[1]) == "--icons";
+    if (argc != 3 && !icons) {
+        std::cerr << "usage: hawkridge_mkdb SOURCE OUTPUT | hawkridge_mkdb --icons SOURCE FOLDER\n";
         return 2;
     }
+    if (icons)
+        ++argv;
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
         std::cerr << argv[1] << ": cannot open\n";
@@ -158,11 +221,9 @@ int main(int argc, char** argv)
         std::cerr << argv[1] << ": no models\n";
         return 1;
     }
-    std::ofstream o(argv[2], std::ios::binary | std::ios::trunc);
-    o << out;
-    if (!o.flush()) {
-        std::cerr << argv[2] << ": cannot write\n";
-        return 1;
-    }
-    return 0;
+    // Every model type gets its pictures, named by a model yet or not (2 is
+    // also the picture of an unknown model): hosts stop at the first gap.
+    if (icons)
+        return writeIcons(argv[2]);
+    return writeFile(argv[2], out) ? 0 : 1;
 }
