@@ -52,7 +52,9 @@ int runAbout(Args& args)
     return 0;
 }
 
-Registrar initCmd({"init", "init", "create the installation folder's standard sub-folders and default texts, and register its database", runInit});
+Registrar initCmd({"init", "init",
+                   "create the installation folder's standard sub-folders and default texts, and register its database",
+                   runInit});
 Registrar aboutCmd({"about", "about", "describe this installation and build", runAbout});
 
 } // namespace
