@@ -114,11 +114,6 @@ void onFrame(void* user, void* data, int length, int)
     s->changed.notify_all();
 }
 
-std::int32_t placeholder(void*, void*, void*, std::int32_t)
-{
-    return 0;
-}
-
 std::atomic<bool> g_streamEnded{false};
 std::int32_t onControl(void*, std::int32_t event, std::int32_t)
 {
@@ -189,15 +184,15 @@ int runStream(Args& args, bool decodeAll)
     }
     g_streamEnded = false;
     client->SetStreamControl(onControl, nullptr);
-    // The video channel is only set up when a sink is there at connect time;
-    // the parser takes the sink over once the stream's properties are known.
-    client->SetVideoRecivedCallback(placeholder, nullptr);
     int rc = 0;
-    if (client->Connect(url.c_str(), nullptr, user ? user->c_str() : nullptr, password ? password->c_str() : nullptr,
-                        drevanta::kFlagVideo, 10000)
-        != 1) {
+    const int bound = pellworth::ConnectPellworth(client, url.c_str(), nullptr, user ? user->c_str() : nullptr,
+                                                  password ? password->c_str() : nullptr, drevanta::kFlagVideo, 10000,
+                                                  buffering ? 1 : 0, &s.parser);
+    if (bound == pellworth::kStreamNotConnected) {
         rc = fail("cannot connect to the stream (check the URL, the credentials and that the camera is reachable)");
-    } else if (!(s.parser = pellworth::CreatePellworth(client, buffering ? 1 : 0))) {
+    } else if (bound == pellworth::kStreamNoVideo) {
+        rc = fail("the stream carries no video; check the URL");
+    } else if (bound != pellworth::kStreamBound) {
         drevanta::_Drevantamproperties props{};
         client->GetProperties(&props);
         rc = fail("no parser for stream kind " + std::to_string(props.streamkind) + " codec "

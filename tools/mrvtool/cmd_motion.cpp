@@ -173,17 +173,22 @@ int runMotion(Args& args)
                     std::to_string(transport) + "; check --client and --transport");
     client->SetStreamControl(onStreamEvent, nullptr);
     char audio[8] = "mute";
-    if (client->Connect(url.c_str(), audio, user ? user->c_str() : nullptr, password ? password->c_str() : nullptr,
-                        drv::kFlagVideo, timeout) != 1)
+    pel::MRV_Pellworth* bound = nullptr;
+    const int result = pel::ConnectPellworth(client.get(), url.c_str(), audio, user ? user->c_str() : nullptr,
+                                             password ? password->c_str() : nullptr, drv::kFlagVideo, timeout, 0,
+                                             &bound);
+    std::unique_ptr<pel::MRV_Pellworth, ParserDeleter> parser(bound);
+    if (result == pel::kStreamNotConnected)
         return fail("cannot connect to the stream; check the address, the credentials and that the camera is up");
-    drv::_Drevantamproperties props{};
-    client->GetProperties(&props);
-    MotionPipeline pipeline;
-    std::unique_ptr<pel::MRV_Pellworth, ParserDeleter> parser(pel::CreatePellworth(client.get()));
-    if (!parser) {
+    if (result != pel::kStreamBound) {
+        drv::_Drevantamproperties props{};
+        client->GetProperties(&props);
         client->Disconnect();
+        if (result == pel::kStreamNoVideo)
+            return fail("the stream carries no video; check the address");
         return fail("the stream's video format (codec " + std::to_string(props.vcodec) + ") has no parser");
     }
+    MotionPipeline pipeline;
     pipeline.format = parser->GetSampleFormat();
     parser->SetOnNewSampleCallBack(MotionPipeline::onFrame, &pipeline);
     if (client->Start() != 1) {

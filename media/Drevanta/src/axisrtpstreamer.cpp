@@ -86,16 +86,13 @@ axisrtpstreamer::~axisrtpstreamer()
 std::int32_t axisrtpstreamer::IsVideoEnabled()
 {
     std::lock_guard<std::mutex> g(lock_);
-    return sdp_.GetVideoControl()[0] && (flags_ & kFlagVideo) && videoSink_ != DefaultDataRecivedCallback ? 1 : 0;
+    return sdp_.GetVideoControl()[0] && (flags_ & kFlagVideo) ? 1 : 0;
 }
 
 std::int32_t axisrtpstreamer::IsAudioEnabled()
 {
     std::lock_guard<std::mutex> g(lock_);
-    return sdp_.GetAudioControl()[0] && (flags_ & kFlagAudio) && audioSink_ != DefaultDataRecivedCallback
-            && audioSetUp_
-        ? 1
-        : 0;
+    return sdp_.GetAudioControl()[0] && (flags_ & kFlagAudio) && audioSetUp_ ? 1 : 0;
 }
 
 std::int32_t axisrtpstreamer::RtpHeaderLength(const std::uint8_t* p, std::int32_t length)
@@ -367,12 +364,10 @@ std::int32_t axisrtpstreamer::OnConnect()
         paramBlock_ = block;
     }
 
-    bool wantVideo, wantAudio;
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        wantVideo = (flags_ & kFlagVideo) && sdp_.GetVideoControl()[0] && videoSink_ != DefaultDataRecivedCallback;
-        wantAudio = (flags_ & kFlagAudio) && sdp_.GetAudioControl()[0] && audioSink_ != DefaultDataRecivedCallback;
-    }
+    // The tracks the caller asked for are set up whether or not their sinks
+    // are there yet: a parser binds itself once the stream is known.
+    const bool wantVideo = (flags_ & kFlagVideo) && sdp_.GetVideoControl()[0];
+    const bool wantAudio = (flags_ & kFlagAudio) && sdp_.GetAudioControl()[0];
     if (wantVideo) {
         if (!setup(true, sdp_.GetVideoControl(), 0))
             return 0;

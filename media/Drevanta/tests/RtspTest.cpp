@@ -102,6 +102,19 @@ TEST(RtspPeer, AudioAndVideo)
     }
 }
 
+// A host binds its parsers once the stream is known, after Connect: the
+// tracks the flags ask for are set up before any sink is there.
+TEST(RtspPeer, TracksFollowTheFlagsBeforeAnySinkIsSet)
+{
+    ASSERT_GT(peer("none").port, 0);
+    ClientPtr d(CreateDrevanta(6, 2));
+    const std::string url = "rtsp://127.0.0.1:" + std::to_string(peer("none").port) + "/av";
+    ASSERT_EQ(d->Connect(url.c_str(), nullptr, nullptr, nullptr, kFlagVideo | kFlagAudio, 5000), 1);
+    EXPECT_EQ(d->IsVideoEnabled(), 1);
+    EXPECT_EQ(d->IsAudioEnabled(), 1);
+    d->Disconnect();
+}
+
 TEST(RtspPeer, ServerDeathIsReported)
 {
     mrv::testpeers::PeerProcess own;

@@ -863,11 +863,6 @@ void CMorvaneCamCtrl::connectionThread(CMorvaneCamCtrl* self)
     self->connThreadDone_ = true;
 }
 
-std::int32_t CMorvaneCamCtrl::holdSink(void*, void*, void*, std::int32_t)
-{
-    return 0;
-}
-
 std::int32_t CMorvaneCamCtrl::streamControl(void* user, std::int32_t event, std::int32_t channel)
 {
     auto* self = static_cast<CMorvaneCamCtrl*>(user);
@@ -945,14 +940,13 @@ int CMorvaneCamCtrl::runConnection()
     std::snprintf(audioUrl, sizeof audioUrl, "%s", audioText.c_str());
     const std::string user = user_.toStdString();
     const std::string password = password_.toStdString();
-    // The client sets up only the tracks that have a sink; the parsers take
-    // these places once the stream is known.
-    client_->SetVideoRecivedCallback(holdSink, this);
-    if (audio_ && !audioClient_)
-        client_->SetAudioRecivedCallback(holdSink, this);
-    // Unset texts go to the client as null arguments.
-    if (!client_->Connect(plan.url.c_str(), audioText.empty() ? nullptr : audioUrl, user.empty() ? nullptr : user.c_str(),
-                          password.empty() ? nullptr : password.c_str(), flags, timeout_)) {
+    // Unset texts go to the client as null arguments. The video parser binds
+    // itself to the client as soon as the stream is known.
+    const int bound = pel::ConnectPellworth(client_, plan.url.c_str(), audioText.empty() ? nullptr : audioUrl,
+                                            user.empty() ? nullptr : user.c_str(),
+                                            password.empty() ? nullptr : password.c_str(), flags, timeout_,
+                                            buffering_ ? 1 : 0, &parser_);
+    if (bound == pel::kStreamNotConnected) {
         if (events_.isSet(stopEv_)) {
             trace("Stop called\n");
             return 0;
@@ -968,7 +962,6 @@ int CMorvaneCamCtrl::runConnection()
     }
     if (audioClient_) {
         std::string receiveUrl = audioReceiveUrl_.toStdString();
-        audioClient_->SetAudioRecivedCallback(holdSink, this);
         if (!audioClient_->Connect(plan.url.c_str(), receiveUrl.data(), nullptr, nullptr, 1, timeout_)) {
             if (events_.isSet(stopEv_))
                 return 0;
@@ -982,14 +975,13 @@ int CMorvaneCamCtrl::runConnection()
     drv::_Drevantamproperties props{};
     client_->GetProperties(&props);
     vcodec_ = props.vcodec;
-    if (client_->IsVideoEnabled()) {
-        parser_ = pel::CreatePellworth(client_, buffering_ ? 1 : 0);
-        if (parser_ && !noVideoDecoding_) {
+    if (parser_) {
+        if (!noVideoDecoding_) {
             decoder_ = pes::CreatePesgrove(parser_->GetSampleFormat());
             if (decoder_)
                 decoder_->SetNotificationSink(infoSink, this);
         }
-        if (parser_ && (decoder_ || noVideoDecoding_))
+        if (decoder_ || noVideoDecoding_)
             parser_->SetOnNewSampleCallBack(frameSink, this);
     }
     if (audio_ && client_->IsAudioEnabled()) {

@@ -272,7 +272,6 @@ private:
     static void connectionThread(CMorvaneCamCtrl* self);
     int runConnection();
     static std::int32_t streamControl(void* user, std::int32_t event, std::int32_t channel);
-    static std::int32_t holdSink(void* user, void* header, void* data, std::int32_t length);
     static void frameSink(void* user, void* data, int length, int timestamp);
     static int infoSink(int code, const char* text, void* user);
 

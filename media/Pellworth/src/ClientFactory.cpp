@@ -25,4 +25,22 @@ MRV_Pellworth* CreatePellworth(drevanta::MRV_Drevanta* client)
     return CreatePellworth(client, 0);
 }
 
+int ConnectPellworth(drevanta::MRV_Drevanta* client, const char* url, char* audioUrl, const char* user,
+                     const char* password, std::uint32_t flags, std::int32_t timeoutMs, int buffering,
+                     MRV_Pellworth** parser)
+{
+    if (parser)
+        *parser = nullptr;
+    if (!client || client->Connect(url, audioUrl, user, password, flags, timeoutMs) != 1)
+        return kStreamNotConnected;
+    if (!client->IsVideoEnabled())
+        return kStreamNoVideo;
+    MRV_Pellworth* bound = CreatePellworth(client, buffering);
+    if (!bound)
+        return kStreamNoParser;
+    if (parser)
+        *parser = bound;
+    return kStreamBound;
+}
+
 } // namespace mrv::pellworth

@@ -113,6 +113,28 @@ TEST(StreamToolTest, RtspStreamsComeOutWholeAndDecode)
     }
 }
 
+// mrvtool motion connects to an RTSP stream, decodes it and reports motion
+// levels: the moving ball shows motion, still colour bars less.
+TEST(StreamToolTest, MotionOfAMovingAndAStillPicture)
+{
+    mrv::testpeers::PeerProcess peer;
+    const int port = mrv::testpeers::startRtspPeer(peer);
+    ASSERT_GT(port, 0);
+    int max[2] = {};
+    const char* mounts[] = {"/h264", "/still"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(mounts[i]);
+        int rc = 0;
+        auto r = runTool("motion --seconds 4 rtsp://127.0.0.1:" + std::to_string(port) + mounts[i], rc);
+        ASSERT_EQ(rc, 0) << r["line"];
+        ASSERT_EQ(r.count("level"), 1u) << "a level line for each second with pictures";
+        ASSERT_EQ(r.count("max"), 1u);
+        max[i] = std::stoi(r["max"]);
+    }
+    EXPECT_GT(max[0], 0) << "the ball moves";
+    EXPECT_LT(max[1], max[0]) << "the bars stand still";
+}
+
 TEST(StreamToolTest, Refusals)
 {
     int rc = 0;

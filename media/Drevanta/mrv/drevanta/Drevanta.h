@@ -4,7 +4,10 @@
 // Order of use: CreateDrevanta -> SetStreamControl -> SetDispatcher (relay)
 // -> SetHTTPProxy -> Set*RecivedCallback -> Connect -> IsVideoEnabled /
 // IsAudioEnabled / GetProperties -> Start -> ... -> Disconnect ->
-// DeleteDrevanta.
+// DeleteDrevanta. Connect sets up the channels its flags ask for; a sink may
+// come later (a parser binds itself once the stream is known), until then
+// the channel's data is dropped. Hosts that parse the video connect through
+// pellworth::ConnectPellworth.
 #include "mrv/drevanta/Event.h"
 
 #include <cstdint>

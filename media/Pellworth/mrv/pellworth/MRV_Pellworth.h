@@ -3,9 +3,10 @@
 // compressed frames and deliver them one at a time, on a thread of their
 // own and at the stream's pace, to a sink.
 //
-// A parser is made by CreatePellworth (bound to a client, configured and
-// started), fed by ReceiveSample on the client's receive thread, stopped by
-// Stop and destroyed by DeletePellworth.
+// A host connects a stream client and binds a parser to it with
+// ConnectPellworth (or binds one to a connected client with CreatePellworth);
+// the parser is fed by ReceiveSample on the client's receive thread, stopped
+// by Stop and destroyed by DeletePellworth.
 #include "mrv/pellworth/CSyncFrameBuffer.h"
 
 #include <atomic>
@@ -105,6 +106,21 @@ protected:
 // suits the stream (the client is then left untouched).
 MRV_Pellworth* CreatePellworth(drevanta::MRV_Drevanta* client);
 MRV_Pellworth* CreatePellworth(drevanta::MRV_Drevanta* client, int buffering);
+// How ConnectPellworth ended.
+enum : int {
+    kStreamBound = 1,        // connected, the parser receives the video
+    kStreamNotConnected = 0, // Connect failed
+    kStreamNoVideo = -1,     // connected, but the stream carries no video the client took
+    kStreamNoParser = -2,    // connected, but no parser suits the stream's video
+};
+// The one way a host starts a stream: connects `client` (the arguments are
+// those of MRV_Drevanta::Connect) and binds the parser that suits its video,
+// started and registered as the client's video sink. `*parser` is set only
+// with kStreamBound. The client stays connected whatever the result; the
+// host starts it (Start) once its own sinks are in place.
+int ConnectPellworth(drevanta::MRV_Drevanta* client, const char* url, char* audioUrl, const char* user,
+                     const char* password, std::uint32_t flags, std::int32_t timeoutMs, int buffering,
+                     MRV_Pellworth** parser);
 // A parser from a stream kind and codec alone (kind 21 HTTP, 22 RTP), with no
 // client, configuration or thread: the caller feeds it and calls Initialize.
 MRV_Pellworth* CreatePellworth(int kind, int codec);
