@@ -68,6 +68,10 @@ TEST(MRVDecTest, InitializeRefusals)
     TempDir dir;
     EXPECT_EQ(dec.Initialize(qbytes(jpeg(dir, "64x48")), 0, 7, 0, 0), -2);
     EXPECT_FALSE(dec.HasDecoder());
+    // A configuration that gives no picture size is an error, not a 0 x 0
+    // decoder.
+    EXPECT_EQ(dec.Initialize(QByteArray(100, '\x55'), 0, 0, 0, 0), -1);
+    EXPECT_FALSE(dec.HasDecoder());
 }
 
 // Flags choose deinterlacing and mirroring (both flips: mode 2); filters

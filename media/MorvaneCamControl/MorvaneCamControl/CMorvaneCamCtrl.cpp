@@ -33,6 +33,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -54,10 +55,14 @@ namespace {
 const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::User + 310);
 
 struct MessageEvent : QEvent {
-    MessageEvent(int m, long p) : QEvent(kMessageEvent), message(m), param(p) {}
+    MessageEvent(int m, long p, unsigned s) : QEvent(kMessageEvent), message(m), param(p), session(s) {}
     int message;
     long param;
+    unsigned session;
 };
+
+// The delay before the first automatic reconnection.
+constexpr int kFirstReconnectDelay = 5000;
 
 long nowMs()
 {
@@ -327,6 +332,13 @@ void CMorvaneCamCtrl::setAudioTransmitURL(const QString& v)
     transmitUrl_ = v;
     if (v.isEmpty() || transmitMute_)
         return;
+    if (!audio::AudioTransmitter::SchemeAllowed(v.toStdString())) {
+        const std::string text = "CTRL talk-back refused: the address must be http or https: " +
+                                 platform::redact(traceUrl(v));
+        mrv::log::ilog_error(text.c_str());
+        trace("AudioTransmitURL refused\n");
+        return;
+    }
     // Talk-back starts only once the connection thread has made its clients.
     if (events_.waitAny(stopEv_, connectReady_) != 1)
         return;
@@ -375,7 +387,12 @@ std::int64_t CMorvaneCamCtrl::audioPlayed() const
 void CMorvaneCamCtrl::armTalkbackRestart()
 {
     trace("AudioReconnect\n");
-    QMetaObject::invokeMethod(this, [this] { talkTimer_.start(5000); }, Qt::QueuedConnection);
+    // A restart asked for by a talk-back that Stop has ended since is dropped.
+    const unsigned session = session_;
+    QMetaObject::invokeMethod(this, [this, session] {
+        if (session == session_ && !events_.isSet(stopEv_))
+            talkTimer_.start(5000);
+    }, Qt::QueuedConnection);
 }
 
 void CMorvaneCamCtrl::talkback()
@@ -387,6 +404,8 @@ void CMorvaneCamCtrl::talkback()
     encoder_ = sonnickode::CreateSonnick(sonnickode::ENC_G711U);
     transmitter_ = new audio::AudioTransmitter;
     if (!encoder_ || capture_->Open() != 0) {
+        if (encoder_)
+            mrv::log::ilog_error("CTRL talk-back: no sound input records 8 kHz mono 16-bit");
         delete capture_;
         capture_ = nullptr;
         sonnickode::DeleteSonnick(encoder_);
@@ -398,6 +417,9 @@ void CMorvaneCamCtrl::talkback()
     }
     const std::int32_t* f = capture_->Format();
     encoder_->Init(f[0], f[1], f[2]);
+    // G.711 gives one byte per 16-bit sample: a block never overflows the
+    // encoder's output buffer.
+    capture_->SetMaxBlock(static_cast<int>(encoded_.size()) * 2);
     capture_->SetVolume(transmitVolume_);
     capture_->SetCallback(captureCallback, this);
     capture_->Start();
@@ -644,7 +666,7 @@ void CMorvaneCamCtrl::LoadFromBag(const QVariantMap& bag)
 
 void CMorvaneCamCtrl::Play()
 {
-    reconnectDelay_ = 5000;
+    reconnectDelay_ = kFirstReconnectDelay;
     restart();
 }
 
@@ -671,6 +693,7 @@ void CMorvaneCamCtrl::Stop()
     stopping_ = true;
     trace("Stopping\n");
     reconnectTimer_.stop();
+    talkTimer_.stop();
     pendingTimer_.stop();
     events_.set(stopEv_);
     trace("Waiting for _Sampleproccesing\n");
@@ -707,9 +730,11 @@ void CMorvaneCamCtrl::Stop()
             c->SetStreamControl(nullptr, nullptr);
         }
     }
+    // A new-image notification still queued is dropped unfired when it
+    // arrives (its session has ended below). Nothing queued is dispatched
+    // from here: Stop may run inside a handler, and a queued broken
+    // connection would call Stop again.
     trace("Waiting For Message\n");
-    if (!events_.isSet(imageHandled_))
-        QCoreApplication::sendPostedEvents(this, kMessageEvent);
     events_.set(imageHandled_);
     trace("Message Cleaned\n");
     if (parser_) {
@@ -751,6 +776,8 @@ void CMorvaneCamCtrl::Stop()
     }
     mpeg4Header_.clear();
     h264Params_.clear();
+    // Every pipeline thread of this run has ended: what they posted is stale.
+    ++session_;
     sample.unlock();
     trace("Stopped\n");
 }
@@ -759,12 +786,41 @@ void CMorvaneCamCtrl::Stop()
 
 void CMorvaneCamCtrl::postMessage(int message, long param)
 {
-    QCoreApplication::postEvent(this, new MessageEvent(message, param));
+    if (message == kConnectionBroken)
+        ++queuedBreaks_;
+    QCoreApplication::postEvent(this, new MessageEvent(message, param, session_));
 }
 
-void CMorvaneCamCtrl::sendMessage(int message, long param)
+bool CMorvaneCamCtrl::onOwnThread() const
 {
-    handleMessage(message, param);
+    return QThread::currentThread() == thread();
+}
+
+void CMorvaneCamCtrl::notify(int message, long param)
+{
+    if (!onOwnThread())
+        return postMessage(message, param);
+    // One picture per host call, even when a changed size made the frame
+    // path run twice.
+    if (message == kNewImage)
+        for (const auto& d : direct_)
+            if (d.message == kNewImage)
+                return;
+    direct_.push_back({message, param, {}});
+}
+
+void CMorvaneCamCtrl::deliverDirect()
+{
+    // A handler may push frames again: those are delivered by their own call.
+    std::vector<Direct> pending;
+    pending.swap(direct_);
+    for (auto& d : pending) {
+        if (d.message == kMetaData) {
+            std::lock_guard copy(metaCopyLock_);
+            meta_.swap(d.record);
+        }
+        handleMessage(d.message, d.param);
+    }
 }
 
 void CMorvaneCamCtrl::customEvent(QEvent* event)
@@ -772,6 +828,13 @@ void CMorvaneCamCtrl::customEvent(QEvent* event)
     if (event->type() != kMessageEvent)
         return QWidget::customEvent(event);
     auto* m = static_cast<MessageEvent*>(event);
+    if (m->message == kConnectionBroken)
+        --queuedBreaks_;
+    // Notifications of a run that was stopped since are dropped: their
+    // threads no longer wait for them, and a stale failure must not arm a
+    // reconnection the host has ended.
+    if (m->session != session_ && m->message != kInfo)
+        return;
     handleMessage(m->message, m->param);
 }
 
@@ -812,6 +875,9 @@ void CMorvaneCamCtrl::handleMessage(int message, long param)
         emit OnInfo(static_cast<short>(param), QVariant(lastInfo_));
         break;
     case kNewImage:
+        // A picture ends the back-off: the next break is retried soon again.
+        if (!pushed_)
+            reconnectDelay_ = kFirstReconnectDelay;
         if (!events_.isSet(stopEv_))
             emit OnNewImage();
         events_.set(imageHandled_);
@@ -835,24 +901,32 @@ void CMorvaneCamCtrl::armReconnect()
         reconnectDelay_ *= 2;
 }
 
+// The events are fired with no lock held, so that their handlers may call
+// any member; the reconnection is armed first, so that a Play or Stop of the
+// handler has the last word.
 void CMorvaneCamCtrl::connectionFailed()
 {
-    std::lock_guard copy(frameCopyLock_);
-    trace("Connection Failed\n");
-    armReconnect();
+    {
+        std::lock_guard copy(frameCopyLock_);
+        trace("Connection Failed\n");
+        armReconnect();
+    }
     emit OnConnectionFailed();
 }
 
 void CMorvaneCamCtrl::connectionBroken()
 {
     trace("Connection Broken\n");
-    std::lock_guard copy(frameCopyLock_);
-    const bool wasStarted = started_;
-    trace("Stop2\n");
-    Stop();
+    bool wasStarted = false;
+    {
+        std::lock_guard copy(frameCopyLock_);
+        wasStarted = started_;
+        trace("Stop2\n");
+        Stop();
+        armReconnect();
+    }
     if (wasStarted)
         emit OnConnectionBroken();
-    armReconnect();
 }
 
 // ---------------------------------------------------------------- connection thread
@@ -1045,10 +1119,7 @@ int CMorvaneCamCtrl::infoSink(int code, const char* text, void* user)
     auto* self = static_cast<CMorvaneCamCtrl*>(user);
     if (code == 0)
         self->lastInfo_ = QString::fromUtf8(text ? text : "");
-    if (self->pushed_)
-        self->sendMessage(kInfo, code);
-    else
-        self->postMessage(kInfo, code);
+    self->notify(kInfo, code);
     return 0;
 }
 
@@ -1115,19 +1186,19 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
     const bool analytics = motion || (wanted_ & 0x20) || (wanted_ & 0x80) || keepDecoding_;
     if (visible && !lastVisible_ && more && !analytics) {
         events_.reset(imageHandled_);
-        postMessage(kNewImage);
+        notify(kNewImage);
         return;
     }
     lastVisible_ = visible;
     events_.reset(imageHandled_);
-    if (pushed_)
-        sendMessage(kNewImage);
-    else
-        postMessage(kNewImage);
+    notify(kNewImage);
 
+    // A pipeline thread waits for the window to have handled the picture;
+    // on the control's own thread the host gets it when the call returns.
     auto finish = [&] {
         sample.unlock();
-        if (!pushed_)
+        deliverMetaData(metaQueue_);
+        if (!onOwnThread())
             events_.waitAny(imageHandled_, stopEv_);
     };
     bool decode = !noVideoDecoding_ && decoder_ && renderer_;
@@ -1146,8 +1217,11 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
             }
         }
     }
-    if (!decode)
+    if (!decode) {
+        if (noVideoDecoding_)
+            pictureOut_ = true;
         return finish();
+    }
 
     const bool useIntermediate = !intermediate_.empty();
     std::uint8_t* dest = useIntermediate ? intermediate_.data() : static_cast<std::uint8_t*>(renderer_->GetPTR());
@@ -1173,9 +1247,7 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
             rendererReady_ = false;
     }
     filters.unlock();
-    deliverMetaData(metaQueue_);
     if (result != 0) {
-        decodeError_ = true;
         if (result == -2) {
             rendererReady_ = false;
             if (codec == 28 && !reinitRetry_) {
@@ -1186,6 +1258,7 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
                 if (!useIntermediate)
                     renderer_->ReleasePTR();
                 sample.unlock();
+                deliverMetaData(metaQueue_);
                 // One new attempt: a picture that still does not fit is
                 // dropped rather than retried for ever.
                 reinitRetry_ = true;
@@ -1199,6 +1272,7 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
             renderer_->ReleasePTR();
         return finish();
     }
+    pictureOut_ = true;
     if (visible || keepDecoding_) {
         if (useIntermediate) {
             auto* target = static_cast<std::uint8_t*>(renderer_->GetPTR());
@@ -1468,6 +1542,12 @@ int CMorvaneCamCtrl::audioMetaDataSink(void* self, void* data, int length)
 
 void CMorvaneCamCtrl::deliverMetaData(std::vector<std::vector<std::uint8_t>>& queue)
 {
+    if (onOwnThread()) {
+        for (auto& record : queue)
+            direct_.push_back({kMetaData, 0, std::move(record)});
+        queue.clear();
+        return;
+    }
     for (auto& record : queue) {
         std::lock_guard turn(metaDeliverLock_);
         {
@@ -1915,10 +1995,11 @@ long CMorvaneCamCtrl::InitializeDecoder(const QVariant& config, long codec)
         lastFrameTs_ = 0;
         haveFrame_ = true;
     }
-    decodeError_ = false;
+    pictureOut_ = false;
     framePath(lastFrame_.data(), lastFrameLen_, 0);
-    if (!rendererReady_ || decodeError_)
+    if (!rendererReady_ || !pictureOut_)
         configPending_ = true;
+    deliverDirect();
     return 0;
 }
 
@@ -1943,9 +2024,13 @@ long CMorvaneCamCtrl::Decode(const QVariant& frame, long frameType)
         lastFrameTs_ = 0;
         haveFrame_ = true;
     }
-    decodeError_ = false;
+    pictureOut_ = false;
     framePath(lastFrame_.data(), lastFrameLen_, 0);
-    return decodeError_ ? 1 : 0;
+    const bool picture = pictureOut_;
+    deliverDirect();
+    // 1: the frame gave no picture (undecodable, no decoder for the codec,
+    // no configuration yet).
+    return picture ? 0 : 1;
 }
 
 // ---------------------------------------------------------------- mouse

@@ -198,6 +198,9 @@ public:
     bool hasStillImage() const { return !still_.isNull(); }
     bool streamStarted() const { return started_.load(); }
     int reconnectDelay() const { return reconnectDelay_; }
+    // Broken-connection notifications posted and not yet handled.
+    int queuedBreaks() const { return queuedBreaks_.load(); }
+    bool talkbackRestartPending() const { return talkTimer_.isActive(); }
     std::uint32_t wantedFilters() const { return wanted_; }
     QByteArray keptProps(short id) const;
     MotionPacing motionPacing() const { return motion_; }
@@ -261,7 +264,11 @@ private:
 
     void restart();
     void postMessage(int message, long param = 0);
-    void sendMessage(int message, long param = 0);
+    // A notification of the frame path: posted from pipeline threads, kept
+    // for deliverDirect when the frame path runs on the control's thread.
+    void notify(int message, long param = 0);
+    bool onOwnThread() const;
+    void deliverDirect();
     void handleMessage(int message, long param);
     void connectionFailed();
     void connectionBroken();
@@ -347,7 +354,8 @@ private:
     int pushedFrameType_ = 0;
     bool noDisplay_ = false;
     bool configPending_ = false;
-    bool decodeError_ = false;
+    // A host call's frame path gave a picture (or needed none).
+    std::atomic<bool> pictureOut_{false};
     bool reinitRetry_ = false;
     int reconnectDelay_ = 5000;
 
@@ -410,6 +418,18 @@ private:
     std::unique_ptr<mrv::varnock::MRV_Varnock> achain_;
     std::unique_ptr<mrv::varnock::MRV_FIAudioLevelDetection> level_;
     std::vector<std::vector<std::uint8_t>> audioMetaQueue_;
+    // Notifications of frames the host pushed on the control's thread,
+    // handed out once the frame is done and no lock is held.
+    struct Direct {
+        int message;
+        long param;
+        std::vector<std::uint8_t> record;
+    };
+    std::vector<Direct> direct_;
+    // Counts Stop calls: notifications posted before the last Stop are
+    // dropped when they arrive.
+    std::atomic<unsigned> session_{0};
+    std::atomic<int> queuedBreaks_{0};
 
     // Synchronisation.
     EventSet events_;

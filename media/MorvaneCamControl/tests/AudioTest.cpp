@@ -1,10 +1,13 @@
 // Audio of the control: a stream's audio is announced, kept for the host and
-// played (to the null sink here); talk-back sends the microphone to an HTTP
-// receiver on loopback.
+// played (to the null sink here); talk-back sends the microphone (the pipe
+// source of a private sound server) to an HTTP receiver on loopback.
 #include "CamCtrlFixture.h"
+#include "PulsePeer.h"
 
+#include <QCryptographicHash>
 #include <QSignalSpy>
 
+#include <cmath>
 #include <mutex>
 
 using namespace mrv::camctrl;
@@ -12,25 +15,32 @@ using namespace camtest;
 
 namespace {
 
-// An HTTP receiver of talk-back audio: keeps the request head and counts
-// the body bytes.
+QByteArray md5(const QByteArray& text)
+{
+    return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
+}
+
+// The value of `name` in a Digest Authorization line (quoted or not).
+QByteArray digestField(const std::string& head, const std::string& name)
+{
+    const auto at = head.find(" " + name + "=") != std::string::npos ? head.find(" " + name + "=")
+                                                                      : head.find("," + name + "=");
+    if (at == std::string::npos)
+        return {};
+    std::size_t from = at + name.size() + 2;
+    const bool quoted = head[from] == '"';
+    from += quoted ? 1 : 0;
+    const auto end = head.find_first_of(quoted ? "\"" : ",\r", from);
+    return QByteArray::fromStdString(head.substr(from, end - from));
+}
+
+// An HTTP receiver of talk-back audio, as a camera has: it challenges a
+// request without credentials (Basic or Digest, user "talker", password
+// "s3cret"), keeps the accepted request's head and the body bytes.
 class AudioReceiver {
 public:
-    AudioReceiver()
-        : server_([this](int fd) {
-              const std::string head = mrv::testpeers::readRequestHeader(fd);
-              {
-                  std::lock_guard g(lock_);
-                  head_ = head;
-              }
-              char buf[4096];
-              for (;;) {
-                  const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-                  if (n <= 0)
-                      break;
-                  body_ += static_cast<int>(n);
-              }
-          })
+    explicit AudioReceiver(std::string scheme = "Basic")
+        : scheme_(std::move(scheme)), server_([this](int fd) { serve(fd); })
     {
     }
     int port() const { return server_.port(); }
@@ -40,19 +50,106 @@ public:
         std::lock_guard g(lock_);
         return head_;
     }
+    std::vector<std::uint8_t> bytes()
+    {
+        std::lock_guard g(lock_);
+        return bytes_;
+    }
     void stop() { server_.stop(); }
 
 private:
+    bool accepted(const std::string& head) const
+    {
+        const auto line = head.find("Authorization: " + scheme_ + " ");
+        if (line == std::string::npos)
+            return false;
+        if (scheme_ == "Basic")
+            return head.find("Authorization: Basic dGFsa2VyOnMzY3JldA==") != std::string::npos;
+        const std::string auth = head.substr(line, head.find("\r\n", line) - line);
+        const QByteArray ha1 = md5("talker:camera:s3cret");
+        const QByteArray ha2 = md5("POST:" + digestField(auth, "uri"));
+        const QByteArray expected = md5(ha1 + ":" + kNonce + ":" + digestField(auth, "nc") + ":" +
+                                        digestField(auth, "cnonce") + ":auth:" + ha2);
+        return digestField(auth, "username") == "talker" && digestField(auth, "response") == expected;
+    }
+    void serve(int fd)
+    {
+        const std::string head = mrv::testpeers::readRequestHeader(fd);
+        if (!accepted(head)) {
+            const std::string challenge = scheme_ == "Basic"
+                ? "Basic realm=\"camera\""
+                : std::string("Digest realm=\"camera\", qop=\"auth\", algorithm=MD5, nonce=\"") + kNonce + "\"";
+            mrv::testpeers::sendAll(fd, "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + challenge +
+                                            "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            return;
+        }
+        {
+            std::lock_guard g(lock_);
+            head_ = head;
+        }
+        if (head.find("Expect: 100-continue") != std::string::npos)
+            mrv::testpeers::sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            body_ += static_cast<int>(n);
+            std::lock_guard g(lock_);
+            bytes_.insert(bytes_.end(), buf, buf + n);
+        }
+    }
+    static constexpr const char* kNonce = "5f1c0a9e3b7d";
+    const std::string scheme_;
     std::mutex lock_;
     std::string head_;
+    std::vector<std::uint8_t> bytes_;
     std::atomic<int> body_{0};
     mrv::testpeers::TcpServer server_;
 };
+
+// G.711 mu-law bytes back to samples.
+std::vector<int> muLaw(const std::vector<std::uint8_t>& codes)
+{
+    std::vector<int> out;
+    for (std::uint8_t c : codes) {
+        c = static_cast<std::uint8_t>(~c);
+        const int t = (((c & 0x0F) << 3) + 0x84) << ((c & 0x70) >> 4);
+        out.push_back((c & 0x80) ? 0x84 - t : t - 0x84);
+    }
+    return out;
+}
+
+// Loudness of the chunked body's audio: the RMS of the samples after the
+// first second (the chunk framing bytes are too few to matter).
+double rmsOf(const std::vector<std::uint8_t>& body)
+{
+    const std::vector<int> s = muLaw(body);
+    double sum = 0;
+    std::size_t n = 0;
+    for (std::size_t i = std::min<std::size_t>(8000, s.size() / 2); i < s.size(); ++i, ++n)
+        sum += double(s[i]) * s[i];
+    return n ? std::sqrt(sum / double(n)) : 0;
+}
+
+// The private sound server whose microphone plays a 1 kHz sine at 8000,
+// started before the application touches a sound device; empty, or why it
+// cannot run.
+std::string microphone(mrv::testpeers::PulsePeer& pulse)
+{
+    if (!pulse.start())
+        return "no sound server for the microphone: " + pulse.why();
+    pulse.playTone(1000, 8000);
+    return {};
+}
 
 } // namespace
 
 TEST(CamCtrlAudio, ReceivesPlaysAndTalksBack)
 {
+    mrv::testpeers::PulsePeer pulse;
+    if (const std::string why = microphone(pulse); !why.empty())
+        GTEST_SKIP() << why;
     app();
     mrv::testpeers::PeerProcess peer;
     const int port = mrv::testpeers::startRtspPeer(peer);
@@ -84,15 +181,70 @@ TEST(CamCtrlAudio, ReceivesPlaysAndTalksBack)
     EXPECT_TRUE(QTest::qWaitFor([&] { return ctl.audioPlayed() > 8000; }, 5000)) << "half a second of PCM played";
 
     EXPECT_TRUE(ctl.talkbackRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.body() >= 1600; }, 10000)) << receiver.body();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.body() >= 16000; }, 30000)) << receiver.body();
     const std::string head = receiver.head();
     EXPECT_EQ(head.rfind("POST /axis-cgi/audio/transmit.cgi HTTP/1.1\r\n", 0), 0u) << head;
     EXPECT_NE(head.find("Authorization: Basic dGFsa2VyOnMzY3JldA=="), std::string::npos) << head;
+    EXPECT_NEAR(rmsOf(receiver.bytes()), 8000 / std::sqrt(2.0), 1000) << "the microphone's sine, not a tone of ours";
 
     ctl.setAudioTransmitMute(-1);
     EXPECT_FALSE(ctl.talkbackRunning());
     ctl.Stop();
     receiver.stop();
+}
+
+// A camera that asks for Digest gets Digest; an address that is not http or
+// https is refused and nothing is sent.
+TEST(CamCtrlAudio, TalkBackAnswersDigestAndRefusesOtherSchemes)
+{
+    mrv::testpeers::PulsePeer pulse;
+    if (const std::string why = microphone(pulse); !why.empty())
+        GTEST_SKIP() << why;
+    app();
+    mrv::testpeers::PeerProcess peer;
+    const int port = mrv::testpeers::startRtspPeer(peer);
+    ASSERT_GT(port, 0);
+    AudioReceiver receiver("Digest");
+    CMorvaneCamCtrl ctl;
+    ctl.setMediaUserName("talker");
+    ctl.setMediaPassword("s3cret");
+    ctl.setMediaURL(QString("rtsp://127.0.0.1:%1/h264").arg(port));
+    ctl.Play();
+    ctl.setAudioTransmitURL(QString("http://127.0.0.1:%1/axis-cgi/audio/transmit.cgi").arg(receiver.port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.body() >= 1600; }, 30000)) << receiver.body();
+    EXPECT_NE(receiver.head().find("Authorization: Digest username=\"talker\""), std::string::npos) << receiver.head();
+
+    mrv::testpeers::TcpServer other([](int) {});
+    ctl.setAudioTransmitURL(QString("ftp://127.0.0.1:%1/audio").arg(other.port()));
+    EXPECT_FALSE(ctl.talkbackRunning());
+    EXPECT_FALSE(ctl.talkbackRestartPending());
+    EXPECT_EQ(other.connections(), 0);
+    ctl.Stop();
+}
+
+// A talk-back target that cannot be reached is retried after 5 s; Stop
+// cancels that retry.
+TEST(CamCtrlAudio, StopCancelsTheTalkbackRestart)
+{
+    mrv::testpeers::PulsePeer pulse;
+    if (const std::string why = microphone(pulse); !why.empty())
+        GTEST_SKIP() << why;
+    app();
+    mrv::testpeers::PeerProcess peer;
+    const int port = mrv::testpeers::startRtspPeer(peer);
+    ASSERT_GT(port, 0);
+    int closedPort = 0;
+    {
+        mrv::testpeers::TcpServer probe([](int) {});
+        closedPort = probe.port();
+    }
+    CMorvaneCamCtrl ctl;
+    ctl.setAudioTransmitURL(QString("http://127.0.0.1:%1/axis-cgi/audio/transmit.cgi").arg(closedPort));
+    ctl.setMediaURL(QString("rtsp://127.0.0.1:%1/h264").arg(port));
+    ctl.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctl.talkbackRestartPending(); }, 20000));
+    ctl.Stop();
+    EXPECT_FALSE(ctl.talkbackRestartPending());
 }
 
 // A separate audio-only source (raw PCM datagrams named by a "vuvez" receive

@@ -35,6 +35,13 @@ inline QApplication& app()
     return *a;
 }
 
+// The RTSP peer on `port` (0: any free port); the port or 0.
+inline int startPeer(mrv::testpeers::PeerProcess& peer, int port)
+{
+    return peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py", "--port",
+                       std::to_string(port)});
+}
+
 inline QByteArray jpeg(QColor colour, int w = 160, int h = 120)
 {
     QImage image(w, h, QImage::Format_RGB32);

@@ -13,12 +13,6 @@ using namespace camtest;
 
 namespace {
 
-int startPeer(mrv::testpeers::PeerProcess& peer, int port)
-{
-    return peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py", "--port",
-                       std::to_string(port)});
-}
-
 bool hasBrightAndDark(const Picture& p)
 {
     bool bright = false, dark = false;
@@ -73,11 +67,13 @@ TEST(CamCtrlLive, RtspPicturesAndReconnectAfterServerRestart)
     peer.stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return broken.count() == 1; }, 20000));
     EXPECT_FALSE(ctl.streamStarted());
+    EXPECT_EQ(ctl.reconnectDelay(), 10000) << "armed with 5 s, the next attempt waits longer";
     mrv::testpeers::PeerProcess again;
     ASSERT_EQ(startPeer(again, port), port);
     const int seen = images.count();
     ASSERT_TRUE(QTest::qWaitFor([&] { return images.count() >= seen + 10; }, 30000)) << "reconnected";
     EXPECT_TRUE(hasBrightAndDark(readOut(ctl)));
+    EXPECT_EQ(ctl.reconnectDelay(), 5000) << "the picture is back: the next break is retried after 5 s again";
     ctl.Stop();
     EXPECT_EQ(ctl.GetCurrentImage(0, &frame, &size), S_OK_);
     EXPECT_FALSE(frame.isValid());

@@ -140,6 +140,10 @@ public:
             av_frame_free(&frame);
             avcodec_free_context(&probe);
         }
+        // A configuration that tells no picture size sets nothing up: the
+        // callers size their buffers from the header.
+        if (width <= 0 || height <= 0)
+            return -1;
         ctx_ = openContext(bytes, length);
         frame_ = av_frame_alloc();
         if (!ctx_ || !frame_) {

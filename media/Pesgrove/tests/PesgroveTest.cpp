@@ -145,3 +145,20 @@ TEST(PesgroveTest, RefusalsAndFormatChange)
     EXPECT_EQ(h.biWidth, 80);
     EXPECT_EQ(h.biHeight, 64);
 }
+
+// A configuration from which no picture size can be told is refused rather
+// than set up as a 0 x 0 picture.
+TEST(PesgroveTest, ConfigurationWithoutPictureSizeFails)
+{
+    const Bytes junk(100, 0x55);
+    for (const int format : {kFormatJPEG, kFormatH264, kFormatMPEG4, kFormatH263}) {
+        SCOPED_TRACE(format);
+        Decoder d(CreatePesgrove(format));
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->Initialize(junk.data(), static_cast<int>(junk.size()), kColourRGB, 0, 0), -1);
+        EXPECT_EQ(d->Initialize(nullptr, 0, kColourRGB, 0, 0), -1);
+        std::vector<std::uint8_t> out(64);
+        d->SetOutputBuffer(out.data(), 0);
+        EXPECT_NE(d->Decode(junk.data(), static_cast<int>(junk.size())), 0) << "nothing was set up";
+    }
+}

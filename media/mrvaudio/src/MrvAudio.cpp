@@ -11,12 +11,14 @@ extern "C" {
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QAudioSource>
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QThread>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 
@@ -313,15 +315,56 @@ void AudioRenderer::Stop()
 
 // ---------------------------------------------------------------- capture
 
+namespace {
+
+QAudioFormat captureFormat()
+{
+    QAudioFormat format;
+    format.setSampleRate(8000);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    return format;
+}
+
+} // namespace
+
+// The source is made, run and destroyed on a thread with an event loop of
+// its own (the sound backend's timers belong to the thread that made it);
+// the blocks reach the callback on that thread.
+struct AudioCapture::Device {
+    QAudioDevice input;
+    QThread thread;
+    QObject* anchor = nullptr;
+    QAudioSource* source = nullptr;
+    ~Device()
+    {
+        if (anchor) {
+            QMetaObject::invokeMethod(anchor, [this] {
+                if (source)
+                    source->stop();
+                delete source;
+                delete anchor;
+            }, Qt::BlockingQueuedConnection);
+        }
+        thread.quit();
+        thread.wait();
+    }
+};
+
 AudioCapture::AudioCapture() = default;
 
-AudioCapture::~AudioCapture()
-{
-    Stop();
-}
+AudioCapture::~AudioCapture() = default;
 
 int AudioCapture::Open()
 {
+    device_.reset();
+    if (!QCoreApplication::instance())
+        return -1;
+    const QAudioDevice in = QMediaDevices::defaultAudioInput();
+    if (in.isNull() || !in.isFormatSupported(captureFormat()))
+        return -1;
+    device_ = std::make_unique<Device>();
+    device_->input = in;
     return 0;
 }
 
@@ -331,36 +374,62 @@ void AudioCapture::SetCallback(CaptureCallback callback, void* context)
     context_ = context;
 }
 
+void AudioCapture::SetMaxBlock(int bytes)
+{
+    block_ = std::clamp(bytes & ~1, 2, 320);
+}
+
 void AudioCapture::Start()
 {
-    Stop();
-    stop_ = false;
-    thread_ = std::thread([this] { run(); });
+    if (!device_ || device_->anchor)
+        return;
+    ended_ = false;
+    pending_.clear();
+    Device* d = device_.get();
+    d->anchor = new QObject;
+    d->anchor->moveToThread(&d->thread);
+    d->thread.start();
+    QMetaObject::invokeMethod(d->anchor, [this, d] {
+        d->source = new QAudioSource(d->input, captureFormat());
+        QIODevice* io = d->source->start();
+        if (!io)
+            return;
+        QObject::connect(io, &QIODevice::readyRead, d->source, [this, io] {
+            const QByteArray bytes = io->readAll();
+            deliver(bytes.constData(), bytes.size());
+        });
+    }, Qt::BlockingQueuedConnection);
 }
 
 void AudioCapture::Stop()
 {
-    stop_ = true;
-    if (thread_.joinable())
-        thread_.join();
+    if (!device_ || !device_->anchor)
+        return;
+    // Open's choice stays: the capture may start again.
+    const QAudioDevice in = device_->input;
+    device_ = std::make_unique<Device>();
+    device_->input = in;
 }
 
-// 20 ms blocks of 8 kHz mono 16-bit PCM at their real pace: a quiet tone
-// scaled by the volume stands in for the microphone.
-void AudioCapture::run()
+// Cuts the recording into blocks, scales them by the volume and hands them
+// on until the callback asks for no more.
+void AudioCapture::deliver(const char* data, std::int64_t length)
 {
-    std::vector<std::int16_t> block(160);
-    int phase = 0;
-    auto next = std::chrono::steady_clock::now();
-    while (!stop_) {
-        for (auto& s : block) {
-            s = static_cast<std::int16_t>(((phase++ % 16) < 8 ? 1000 : -1000) * volume_ / 100);
-        }
-        if (callback_ && callback_(block.data(), static_cast<int>(block.size() * 2), context_) == 1)
-            return;
-        next += 20ms;
-        std::this_thread::sleep_until(next);
+    if (ended_ || length <= 0)
+        return;
+    pending_.insert(pending_.end(), data, data + length);
+    std::size_t at = 0;
+    const int volume = volume_;
+    while (!ended_ && pending_.size() - at >= static_cast<std::size_t>(block_)) {
+        auto* samples = reinterpret_cast<std::int16_t*>(pending_.data() + at);
+        if (volume != 100)
+            for (int i = 0; i < block_ / 2; ++i)
+                samples[i] = static_cast<std::int16_t>(std::clamp(samples[i] * volume / 100, -32768, 32767));
+        if (callback_ && callback_(samples, block_, context_) == 1)
+            ended_ = true;
+        at += static_cast<std::size_t>(block_);
     }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 // ---------------------------------------------------------------- transmitter
@@ -393,6 +462,8 @@ void AudioTransmitter::run(std::string url, std::string user, std::string passwo
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: audio/basic");
     headers = curl_slist_append(headers, "Transfer-Encoding: chunked");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, readBody);
@@ -410,7 +481,9 @@ void AudioTransmitter::run(std::string url, std::string user, std::string passwo
     if (!user.empty()) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        // The receiver's challenge picks the scheme (Digest where offered);
+        // the audio only starts once the request is accepted.
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
     }
     const CURLcode rc = curl_easy_perform(curl);
     curl_slist_free_all(headers);
@@ -421,9 +494,21 @@ void AudioTransmitter::run(std::string url, std::string user, std::string passwo
     cv_.notify_all();
 }
 
+bool AudioTransmitter::SchemeAllowed(const std::string& url)
+{
+    const auto sep = url.find("://");
+    if (sep == std::string::npos)
+        return false;
+    std::string scheme = url.substr(0, sep);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    return scheme == "http" || scheme == "https";
+}
+
 int AudioTransmitter::Connect(const std::string& url, const std::string& user, const std::string& password, int timeoutMs)
 {
     Stop();
+    if (!SchemeAllowed(url))
+        return kRefusedScheme;
     {
         std::lock_guard g(lock_);
         started_ = ended_ = stop_ = false;

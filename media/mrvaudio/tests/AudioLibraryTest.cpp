@@ -1,8 +1,13 @@
 // The audio library without a stream: decoding of the compressed formats
-// cameras send (checked against a tone ffmpeg encoded), and the audio filter
-// chain with its level detection.
+// cameras send (checked against a tone ffmpeg encoded), the audio filter
+// chain with its level detection, and the microphone capture against a
+// private sound server.
 #include "mrv/audio/MrvAudio.h"
 #include "mrv/varnock/MRV_Varnock.h"
+
+#include "../../testpeers/PulsePeer.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +18,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -207,4 +214,60 @@ TEST(AudioChain, LevelDetection)
     records.list.clear();
     chain.Transform(loud.data(), static_cast<int>(loud.size()));
     EXPECT_TRUE(records.list.empty());
+}
+
+// The capture records the default microphone: a 1 kHz sine fed into the
+// pulse server's pipe source comes back at its pitch and loudness, in blocks
+// no longer than the limit.
+TEST(AudioCapture, RecordsTheMicrophone)
+{
+    mrv::testpeers::PulsePeer pulse;
+    if (!pulse.start())
+        GTEST_SKIP() << "no sound server for the capture: " << pulse.why();
+    pulse.playTone(1000, 8000);
+    int argc = 1;
+    char name[] = "mrvaudio_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    std::mutex lock;
+    Signal got;
+    int longest = 0;
+    AudioCapture capture;
+    ASSERT_EQ(capture.Open(), 0) << "the pipe source is the default input";
+    EXPECT_EQ(capture.Format()[0], 16);
+    EXPECT_EQ(capture.Format()[1], 1);
+    EXPECT_EQ(capture.Format()[2], 8000);
+    capture.SetMaxBlock(200);
+    struct Context {
+        std::mutex* lock;
+        Signal* got;
+        int* longest;
+    } context{&lock, &got, &longest};
+    capture.SetCallback(
+        [](const void* data, int length, void* user) {
+            auto* c = static_cast<Context*>(user);
+            std::lock_guard g(*c->lock);
+            const auto* s = static_cast<const std::int16_t*>(data);
+            c->got->samples.insert(c->got->samples.end(), s, s + length / 2);
+            *c->longest = std::max(*c->longest, length);
+            return 0;
+        },
+        &context);
+    capture.Start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        {
+            std::lock_guard g(lock);
+            if (got.samples.size() >= 16000)
+                break;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "two seconds of recording";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    capture.Stop();
+    std::lock_guard g(lock);
+    EXPECT_LE(longest, 200);
+    EXPECT_NEAR(got.crossingsPerSecond(), 2000, 200) << "1 kHz";
+    EXPECT_NEAR(got.rms(), 8000 / std::sqrt(2.0), 1000);
 }

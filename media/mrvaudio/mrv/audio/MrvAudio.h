@@ -2,8 +2,9 @@
 // The camera control's audio library: an audio parser bound to a stream
 // client, a decoder (G.711, G.726, AAC, PCM) to 16-bit PCM, a player, a
 // microphone capture and an HTTP transmitter for talk-back. Playback and
-// capture use the default sound devices; without one, playback discards the
-// PCM at its pace (counting it) and capture delivers silence.
+// capture use the default sound devices; without an output device playback
+// discards the PCM (counting it); without an input device capture does not
+// open.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -102,29 +103,38 @@ private:
 // Capture callback: (data, length, context); returning 1 stops capturing.
 using CaptureCallback = int (*)(const void* data, int length, void* context);
 
+// The default microphone through Qt Multimedia, as 8 kHz mono 16-bit PCM
+// in blocks of 20 ms (fewer bytes when the block limit is lower). Needs a
+// Qt application object.
 class AudioCapture {
 public:
     AudioCapture();
     ~AudioCapture();
     AudioCapture(const AudioCapture&) = delete;
     AudioCapture& operator=(const AudioCapture&) = delete;
-    // 0 ready.
+    // 0 ready; -1 no input device that records this format.
     int Open();
     // Bits per sample, channels, samples per second (the encoder's order).
     const std::int32_t* Format() const { return format_; }
     void SetCallback(CaptureCallback callback, void* context);
+    // The largest block handed to the callback, in bytes (even).
+    void SetMaxBlock(int bytes);
     void Start();
     void Stop();
+    // 0 silent ... 100 as recorded.
     void SetVolume(int volume) { volume_ = volume; }
 
 private:
-    void run();
+    struct Device;
+    void deliver(const char* data, std::int64_t length);
     std::int32_t format_[3] = {16, 1, 8000};
     CaptureCallback callback_ = nullptr;
     void* context_ = nullptr;
-    std::atomic<bool> stop_{false};
+    int block_ = 320;
     std::atomic<int> volume_{100};
-    std::thread thread_;
+    bool ended_ = false;
+    std::vector<std::uint8_t> pending_;
+    std::unique_ptr<Device> device_;
 };
 
 class AudioTransmitter {
@@ -134,8 +144,14 @@ public:
     AudioTransmitter(const AudioTransmitter&) = delete;
     AudioTransmitter& operator=(const AudioTransmitter&) = delete;
     // Opens an HTTP POST to `url` that carries the audio as it is sent. The
-    // credentials go to the HTTP library apart from the address. 0 connected.
+    // credentials go to the HTTP library apart from the address and answer
+    // the authentication the receiver asks for (Basic or Digest). 0
+    // connected, -1 failed, kRefusedScheme for an address that is not http
+    // or https.
     int Connect(const std::string& url, const std::string& user, const std::string& password, int timeoutMs = 5000);
+    static constexpr int kRefusedScheme = -3;
+    // True for an http or https address, the only ones talk-back sends to.
+    static bool SchemeAllowed(const std::string& url);
     // Bytes queued (0 or more); -2 the peer ended the transfer; -1 failed.
     int Send(const void* data, int length);
     void Stop();
