@@ -61,8 +61,14 @@ struct MessageEvent : QEvent {
     unsigned session;
 };
 
-// The delay before the first automatic reconnection.
+// The delay before the first automatic reconnection; it doubles with each
+// failed attempt.
 constexpr int kFirstReconnectDelay = 5000;
+// A camera that was showing pictures and went away is first tried this many
+// times a second apart, so that one that returns at once (a restart, a
+// short network cut) shows its picture again within seconds.
+constexpr int kQuickRetries = 5;
+constexpr int kQuickRetryDelay = 1000;
 
 long nowMs()
 {
@@ -667,6 +673,7 @@ void CMorvaneCamCtrl::LoadFromBag(const QVariantMap& bag)
 void CMorvaneCamCtrl::Play()
 {
     reconnectDelay_ = kFirstReconnectDelay;
+    quickRetries_ = 0;
     restart();
 }
 
@@ -876,8 +883,10 @@ void CMorvaneCamCtrl::handleMessage(int message, long param)
         break;
     case kNewImage:
         // A picture ends the back-off: the next break is retried soon again.
-        if (!pushed_)
+        if (!pushed_) {
             reconnectDelay_ = kFirstReconnectDelay;
+            quickRetries_ = kQuickRetries;
+        }
         if (!events_.isSet(stopEv_))
             emit OnNewImage();
         events_.set(imageHandled_);
@@ -896,6 +905,11 @@ void CMorvaneCamCtrl::armReconnect()
 {
     if (!reconnect_)
         return;
+    if (quickRetries_ > 0) {
+        --quickRetries_;
+        reconnectTimer_.start(kQuickRetryDelay);
+        return;
+    }
     reconnectTimer_.start(reconnectDelay_);
     if (reconnectDelay_ < 80000)
         reconnectDelay_ *= 2;

@@ -197,7 +197,10 @@ public:
     // Inspection.
     bool hasStillImage() const { return !still_.isNull(); }
     bool streamStarted() const { return started_.load(); }
+    // The back-off delay of the next failed attempt, and the quick retries
+    // left after a break of a stream that showed pictures.
     int reconnectDelay() const { return reconnectDelay_; }
+    int quickRetries() const { return quickRetries_; }
     // Broken-connection notifications posted and not yet handled.
     int queuedBreaks() const { return queuedBreaks_.load(); }
     bool talkbackRestartPending() const { return talkTimer_.isActive(); }
@@ -358,6 +361,7 @@ private:
     std::atomic<bool> pictureOut_{false};
     bool reinitRetry_ = false;
     int reconnectDelay_ = 5000;
+    int quickRetries_ = 0;
 
     std::vector<std::uint8_t> lastFrame_;
     int lastFrameLen_ = 0;

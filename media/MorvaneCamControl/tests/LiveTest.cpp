@@ -67,13 +67,14 @@ TEST(CamCtrlLive, RtspPicturesAndReconnectAfterServerRestart)
     peer.stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return broken.count() == 1; }, 20000));
     EXPECT_FALSE(ctl.streamStarted());
-    EXPECT_EQ(ctl.reconnectDelay(), 10000) << "armed with 5 s, the next attempt waits longer";
+    EXPECT_EQ(ctl.quickRetries(), 4) << "a camera that showed pictures is first tried a second later";
     mrv::testpeers::PeerProcess again;
     ASSERT_EQ(startPeer(again, port), port);
     const int seen = images.count();
     ASSERT_TRUE(QTest::qWaitFor([&] { return images.count() >= seen + 10; }, 30000)) << "reconnected";
     EXPECT_TRUE(hasBrightAndDark(readOut(ctl)));
-    EXPECT_EQ(ctl.reconnectDelay(), 5000) << "the picture is back: the next break is retried after 5 s again";
+    EXPECT_EQ(ctl.reconnectDelay(), 5000) << "the picture is back: the back-off starts again";
+    EXPECT_EQ(ctl.quickRetries(), 5);
     ctl.Stop();
     EXPECT_EQ(ctl.GetCurrentImage(0, &frame, &size), S_OK_);
     EXPECT_FALSE(frame.isValid());

@@ -164,5 +164,5 @@ TEST(CamCtrlReentry, MembersCalledFromOnNewImageOfALiveStream)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ctl.queuedBreaks() == 0; }, 10000));
     EXPECT_EQ(broken.count(), 0);
     EXPECT_FALSE(ctl.streamStarted());
-    EXPECT_EQ(ctl.reconnectDelay(), 5000) << "the stale break armed no reconnection";
+    EXPECT_EQ(ctl.quickRetries(), 5) << "the stale break armed no reconnection";
 }
