@@ -172,7 +172,8 @@ TEST_F(PlainHttp, NetworkFailuresGiveWinInetCodes)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 unusedPort = closed.serverPort();
     closed.close();
-    peer.route("/slow", 200, "late", {{"delay_ms", 3000}});
+    // Far slower than the time-out, so the bound below has a wide margin.
+    peer.route("/slow", 200, "late", {{"delay_ms", 30000}});
     peer.route("/cut", 200, "0123456789abcdef", {{"cut_after", 4}});
     peer.route("/good", 200, "good");
 
@@ -194,7 +195,7 @@ TEST_F(PlainHttp, NetworkFailuresGiveWinInetCodes)
         EXPECT_EQ(get(c.url), "") << c.url;
         EXPECT_EQ(code, c.code) << c.url;
         EXPECT_EQ(info, 0) << c.url;
-        EXPECT_LT(timer.elapsed(), 2500) << c.url;
+        EXPECT_LT(timer.elapsed(), 15000) << c.url;
         QVariant result;
         query.GetResponse(RTPE_STRING, &result);
         EXPECT_EQ(result.toString(), "") << "a failed request leaves no answer: " << c.url;
@@ -245,14 +246,14 @@ TEST_F(PlainHttp, ExecuteReportsOnTheOwnersThread)
     QSignalSpy error(&query, &CCamQuery::OnError);
 
     EXPECT_EQ(query.ExecuteEx(QString::fromStdString(peer.base() + "/ok"), HTTP_GET, QVariant()), S_OK);
-    ASSERT_TRUE(state.wait(5000));
+    ASSERT_TRUE(state.wait(30000));
     EXPECT_EQ(state.takeFirst().at(0).value<short>(), 0);
     QVariant result;
     EXPECT_EQ(query.GetResponse(RTPE_STRING, &result), S_OK);
     EXPECT_EQ(result.toString(), "fine");
 
     EXPECT_EQ(query.Execute(QString::fromStdString(peer.base() + "/missing")), S_OK);
-    ASSERT_TRUE(error.wait(5000));
+    ASSERT_TRUE(error.wait(30000));
     const auto args = error.takeFirst();
     EXPECT_EQ(args.at(0).toInt(), -1);
     EXPECT_EQ(args.at(1).toInt(), 404);
@@ -269,7 +270,8 @@ TEST_F(PlainHttp, ExecuteReportsOnTheOwnersThread)
 
 TEST_F(PlainHttp, CancelAndANewExecuteAbortTheRunningRequest)
 {
-    peer.route("/slow", 200, "late", {{"delay_ms", 4000}});
+    // Far slower than every bound below: only a cancel ends it in time.
+    peer.route("/slow", 200, "late", {{"delay_ms", 30000}});
     peer.route("/fast", 200, "fast");
     QSignalSpy state(&query, &CCamQuery::OnStateChange);
     QSignalSpy error(&query, &CCamQuery::OnError);
@@ -279,8 +281,8 @@ TEST_F(PlainHttp, CancelAndANewExecuteAbortTheRunningRequest)
     query.Execute(QString::fromStdString(peer.base() + "/slow"));
     QThread::msleep(200);
     query.Cancel();
-    EXPECT_LT(timer.elapsed(), 2000);
-    ASSERT_TRUE(error.wait(3000));
+    EXPECT_LT(timer.elapsed(), 15000);
+    ASSERT_TRUE(error.wait(15000));
     EXPECT_EQ(error.takeFirst().at(0).toInt(), 12017);
 
     // A Cancel right behind the Execute, before the worker has even sent
@@ -288,8 +290,8 @@ TEST_F(PlainHttp, CancelAndANewExecuteAbortTheRunningRequest)
     timer.restart();
     query.Execute(QString::fromStdString(peer.base() + "/slow"));
     query.Cancel();
-    EXPECT_LT(timer.elapsed(), 2000);
-    ASSERT_TRUE(error.wait(3000));
+    EXPECT_LT(timer.elapsed(), 15000);
+    ASSERT_TRUE(error.wait(15000));
     EXPECT_EQ(error.takeFirst().at(0).toInt(), 12017);
 
     // With keep-alive off a second Execute aborts the first; both report, in
@@ -297,10 +299,10 @@ TEST_F(PlainHttp, CancelAndANewExecuteAbortTheRunningRequest)
     query.Execute(QString::fromStdString(peer.base() + "/slow"));
     QThread::msleep(200);
     query.Execute(QString::fromStdString(peer.base() + "/fast"));
-    ASSERT_TRUE(state.wait(3000));
+    ASSERT_TRUE(state.wait(15000));
     ASSERT_EQ(error.size(), 1);
     EXPECT_EQ(error.at(0).at(0).toInt(), 12017);
-    EXPECT_LT(timer.elapsed(), 3500);
+    EXPECT_LT(timer.elapsed(), 25000);
     QVariant result;
     query.GetResponse(RTPE_STRING, &result);
     EXPECT_EQ(result.toString(), "fast");

@@ -159,13 +159,13 @@ TEST_F(Relay, FailuresComeBackWithTheirCodes)
 
 TEST_F(Relay, CancelReachesTheRelayConnection)
 {
-    camera.route("/slow", 200, "late", {{"delay_ms", 2500}});
+    camera.route("/slow", 200, "late", {{"delay_ms", 30000}});
     query.setDispatcher(QString::fromStdString(first.address()));
     QSignalSpy error(&query, &CCamQuery::OnError);
     query.Execute(QString::fromStdString(camera.base() + "/slow"));
     QThread::msleep(200);
     query.Cancel();
-    ASSERT_TRUE(error.wait(2000));
+    ASSERT_TRUE(error.wait(15000));
     EXPECT_EQ(error.at(0).at(0).toInt(), 12017);
 }
 

@@ -35,7 +35,7 @@ public:
         m_process.setArguments({QString(MRV_TEST_DATA_DIR) + "/tests/camera_peer.py"});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
-        if (!m_process.waitForStarted(5000) || !m_process.waitForReadyRead(10000))
+        if (!m_process.waitForStarted(5000) || !m_process.waitForReadyRead(30000))
             return;
         const QByteArray line = m_process.readLine().trimmed();
         if (line.startsWith("port="))

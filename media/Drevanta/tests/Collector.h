@@ -58,7 +58,7 @@ struct Collector {
                 return true;
         return false;
     }
-    template <class F> static bool waitFor(F f, int ms = 10000)
+    template <class F> static bool waitFor(F f, int ms = 30000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {

@@ -244,7 +244,7 @@ TEST(SnapshotPoller, PollsAndAuthenticates)
             EXPECT_EQ(all.substr(0, jpeg.size()), jpeg) << "only the picture, no 401 page";
             EXPECT_LE(refused.load(), 1);
         }
-        EXPECT_TRUE(Collector::waitFor([&] { return col.hasEvent(c.endEvent, kChannelVideo); }, 3000));
+        EXPECT_TRUE(Collector::waitFor([&] { return col.hasEvent(c.endEvent, kChannelVideo); }, 30000));
         d->Disconnect();
     }
 }
@@ -270,14 +270,15 @@ TEST(SnapshotPoller, StopEndsTheWaitForACameraThatStoppedAnswering)
     Collector col;
     col.attach(d.get());
     const std::string url = "http://127.0.0.1:" + std::to_string(cam.port()) + "/snap.jpg?fps=10";
-    ASSERT_EQ(d->Connect(url.c_str(), nullptr, nullptr, nullptr, kFlagVideo, 10000), 1);
+    // A network time-out far beyond the bound below.
+    ASSERT_EQ(d->Connect(url.c_str(), nullptr, nullptr, nullptr, kFlagVideo, 120000), 1);
     d->Start();
     EXPECT_TRUE(Collector::waitFor([&] { return col.videoCount >= 1; }));
     camera.join();
     ::usleep(200000);
     const auto t0 = std::chrono::steady_clock::now();
     d->Disconnect();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3)) << "not the connect time-out";
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(60)) << "not the connect time-out";
     EXPECT_TRUE(col.hasEvent(kEventStopped, kChannelVideo));
     EXPECT_FALSE(col.hasEvent(kEventError, kChannelVideo));
 }

@@ -129,7 +129,7 @@ TEST(RtspMulticast, JoinsTheAnnouncedGroupWithAndWithoutSourceFilter)
         d->GetProperties(&p);
         EXPECT_EQ(p.vcodec, 28);
         ASSERT_EQ(d->Start(), 1);
-        EXPECT_TRUE(Collector::waitFor([&] { return col.videoCount >= 20; }, 5000)) << col.videoCount;
+        EXPECT_TRUE(Collector::waitFor([&] { return col.videoCount >= 20; }, 30000)) << col.videoCount;
         {
             std::lock_guard<std::mutex> g(col.m);
             ASSERT_FALSE(col.video.empty());
@@ -137,7 +137,7 @@ TEST(RtspMulticast, JoinsTheAnnouncedGroupWithAndWithoutSourceFilter)
             EXPECT_FALSE(col.videoSecondArgNull[0]) << "JPEG packets carry their payload pointer";
         }
         // Keep-alives after half the session time-out, then every three quarters.
-        EXPECT_TRUE(Collector::waitFor([&] { return cam.keepAlives >= 2; }, 4000)) << cam.keepAlives;
+        EXPECT_TRUE(Collector::waitFor([&] { return cam.keepAlives >= 2; }, 30000)) << cam.keepAlives;
         d->Disconnect();
         server.stop();
     }

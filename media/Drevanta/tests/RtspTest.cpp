@@ -135,6 +135,6 @@ TEST(RtspPeer, ServerDeathIsReported)
         ASSERT_EQ(d->Start(), 1);
         ASSERT_TRUE(Collector::waitFor([&] { return col.videoCount >= 5; }));
         own.stop();
-        EXPECT_TRUE(Collector::waitFor([&] { return col.hasEvent(c.event, kChannelVideo); }, 5000));
+        EXPECT_TRUE(Collector::waitFor([&] { return col.hasEvent(c.event, kChannelVideo); }, 30000));
     }
 }

@@ -178,7 +178,7 @@ TEST(CamCtrlAudio, ReceivesPlaysAndTalksBack)
     ASSERT_EQ(ctl.GetCurrentAudioWithTimestamp(&block, &ts), S_OK_);
     EXPECT_GT(block.toByteArray().size(), 0);
     EXPECT_EQ(ctl.GetAudioFormat(), AF_G711);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ctl.audioPlayed() > 8000; }, 5000)) << "half a second of PCM played";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctl.audioPlayed() > 8000; }, 30000)) << "half a second of PCM played";
 
     EXPECT_TRUE(ctl.talkbackRunning());
     ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.body() >= 16000; }, 30000)) << receiver.body();
@@ -289,7 +289,7 @@ TEST(CamCtrlAudio, AudioOnlySource)
     ASSERT_EQ(ctl.GetCurrentAudio(&block), S_OK_);
     EXPECT_EQ(block.toByteArray(), QByteArray(pcm.data(), static_cast<qsizetype>(pcm.size())));
     EXPECT_EQ(ctl.GetAudioFormat(), 5 + 512 + (1 << 13)) << "16-bit mono at 16000 Hz";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ctl.audioPlayed() >= 640; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctl.audioPlayed() >= 640; }, 30000));
     ctl.Stop();
     EXPECT_FALSE(ctl.audioOnlySource());
 }

@@ -121,6 +121,7 @@ TEST(CamCtrlFilters, MotionLevelsOfTheMovingBallReachTheHost)
         [&] { return std::any_of(levels.begin(), levels.end(), [](float l) { return l > 1.0f; }); }, 20000))
         << levels.size();
     ctl.RemoveFilter(7);
+    QCoreApplication::processEvents(); // reports already queued before the removal
     const int seen = static_cast<int>(levels.size());
     QTest::qWait(1000);
     EXPECT_LE(levels.size(), seen + 2) << "no reports once the filter is gone";

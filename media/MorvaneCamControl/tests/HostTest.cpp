@@ -49,7 +49,7 @@ TEST(CamCtrlMouse, ClicksAndWheelBecomeCameraRequests)
 
     ctl.setUserMode(true);
     QTest::mouseClick(&ctl, Qt::LeftButton, {}, QPoint(200, 150));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 1; }, 30000));
     EXPECT_EQ(camera.lines()[0],
               "GET /axis-cgi/com/ptz.cgi?imagewidth=401&imageheight=301&center=200,150 HTTP/1.1");
 
@@ -62,7 +62,7 @@ TEST(CamCtrlMouse, ClicksAndWheelBecomeCameraRequests)
                      Qt::LeftButton, Qt::ControlModifier);
     QApplication::sendEvent(&ctl, &drag);
     QTest::mouseRelease(&ctl, Qt::LeftButton, {}, QPoint(120, 100));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 2; }, 30000));
     EXPECT_NE(camera.lines()[1].find("center=50,60"), std::string::npos) << camera.lines()[1];
     ASSERT_FALSE(moves.isEmpty());
     EXPECT_EQ(moves.last()[0].toInt(), 1) << "left button held";
@@ -76,13 +76,13 @@ TEST(CamCtrlMouse, ClicksAndWheelBecomeCameraRequests)
     // A mirrored picture centres on the mirrored point.
     ctl.setFlipVertical(-1);
     QTest::mouseClick(&ctl, Qt::LeftButton, {}, QPoint(100, 20));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 3; }, 30000));
     EXPECT_NE(camera.lines()[2].find("center=300,20"), std::string::npos) << camera.lines()[2];
 
     ctl.setBrand(CB_MOBOTIX);
     ctl.setPTZControlURL(base + "/control/control");
     wheel(ctl, 120);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 4; }, 30000));
     EXPECT_EQ(wheels.count(), 1);
     EXPECT_EQ(wheels[0][1].toInt(), 120);
     EXPECT_EQ(camera.lines()[3], "GET /control/control?zoom=in HTTP/1.1");
@@ -92,7 +92,7 @@ TEST(CamCtrlMouse, ClicksAndWheelBecomeCameraRequests)
     ctl.setBrand(CB_SAMSUNG);
     ctl.setPTZControlURL(base + "/cgi-bin/ptz.cgi");
     wheel(ctl, -120);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 6; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.lines().size() == 6; }, 30000));
     EXPECT_EQ(camera.lines()[4], "GET /cgi-bin/ptz.cgi?zoom=out&speed=1 HTTP/1.1");
     EXPECT_EQ(camera.lines()[5], "GET /cgi-bin/ptz.cgi?zoom=stop HTTP/1.1");
 }
@@ -331,7 +331,7 @@ TEST(CamCtrlTrace, LinesNeverCarryTheCameraPassword)
     testing::internal::CaptureStderr();
     ctl.setMediaURL("ftp://viewer:s3cret@127.0.0.1/cgi-bin/video.cgi?user=viewer&pwd=s3cret");
     ctl.Play();
-    const bool gotFailure = QTest::qWaitFor([&] { return failed.count() == 1; }, 5000);
+    const bool gotFailure = QTest::qWaitFor([&] { return failed.count() == 1; }, 30000);
     ctl.Stop();
     const std::string lines = testing::internal::GetCapturedStderr();
     qunsetenv("MRV_CAMCTL_TRACE");

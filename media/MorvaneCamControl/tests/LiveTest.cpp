@@ -62,7 +62,7 @@ TEST(CamCtrlLive, RtspPicturesAndReconnectAfterServerRestart)
     ASSERT_EQ(ctl.GetCurrentImageWithTimestamp(0, &frame, &size, &ts), S_OK_);
     EXPECT_EQ(frame.toByteArray().size(), size);
     EXPECT_GT(size, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !ctl.shownImage().isNull(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ctl.shownImage().isNull(); }, 30000));
 
     peer.stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return broken.count() == 1; }, 20000));
@@ -117,7 +117,7 @@ TEST(CamCtrlLive, FailedConnectionsBackOff)
     QSignalSpy failed(&ctl, &CMorvaneCamCtrl::OnConnectionFailed);
     ctl.setMediaURL("ftp://127.0.0.1/x");
     ctl.Play();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 30000));
     EXPECT_EQ(ctl.reconnectDelay(), 5000) << "no retry without Reconnect";
 
     // A closed port with Reconnect: each failure doubles the next delay.

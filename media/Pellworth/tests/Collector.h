@@ -32,7 +32,7 @@ public:
         self->changed_.notify_all();
     }
     // Waits up to `ms` for at least `count` frames; returns the frames so far.
-    std::vector<Delivered> waitFor(std::size_t count, int ms = 5000)
+    std::vector<Delivered> waitFor(std::size_t count, int ms = 30000)
     {
         std::unique_lock g(lock_);
         changed_.wait_for(g, std::chrono::milliseconds(ms), [&] { return frames_.size() >= count; });

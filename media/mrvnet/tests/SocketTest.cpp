@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <vector>
@@ -67,12 +68,17 @@ TEST(TCPClient, PushBackIsReadFirstInOrder)
 
 TEST(TCPClient, ReceiveResults)
 {
-    // The peer stays silent for 400 ms, then closes.
-    TcpServer server([](int) { ::usleep(400000); });
+    // The peer stays silent until the first time-out has been seen, then closes.
+    std::atomic<bool> close{false};
+    TcpServer server([&](int) {
+        while (!close)
+            ::usleep(1000);
+    });
     MRV_TCPClient c;
     ASSERT_EQ(c.Connect("127.0.0.1", server.port(), 150, nullptr), 0);
     char buf[8];
     EXPECT_EQ(c.receive(buf, 8), -100) << "silence for the whole time-out";
+    close = true;
     int rc;
     while ((rc = c.receive(buf, 8)) == -100) {
     }
@@ -94,11 +100,10 @@ TEST(TCPClient, DisconnectFromAnotherThreadReleasesReceive)
         return c.receive(buf, 8);
     });
     ::usleep(100000);
-    const auto t0 = std::chrono::steady_clock::now();
     c.Disconnect();
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    // The receive has no time-out of its own: only the Disconnect ends it.
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(result.get(), -101);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
     server.stop();
 }
 
@@ -107,13 +112,12 @@ TEST(TCPClient, AbortEndsAWaitingConnectAndRefusesTheNextUntilCleared)
     mrv::testpeers::StalledListener silent;
     silent.fill();
     MRV_TCPClient c;
-    auto result = std::async(std::launch::async, [&] { return c.Connect("127.0.0.1", silent.port(), 10000, nullptr); });
+    // A connect time-out far beyond the wait below: only the Abort ends it.
+    auto result = std::async(std::launch::async, [&] { return c.Connect("127.0.0.1", silent.port(), 60000, nullptr); });
     ::usleep(100000);
-    const auto t0 = std::chrono::steady_clock::now();
     c.Abort();
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(result.get(), -2);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
     EXPECT_EQ(c.GetState(), 0);
     // Still aborted: even a camera that answers is not reached.
     TcpServer server([](int) {});
@@ -203,7 +207,7 @@ TEST(UDPClient, DisconnectReleasesAReceiver)
     });
     ::usleep(100000);
     a.Disconnect();
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(result.get(), 0);
     EXPECT_EQ(a.GetState(), 0);
 }

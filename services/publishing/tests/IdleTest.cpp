@@ -55,22 +55,26 @@ TEST(Idle, SilentConnectionsEndAndMarkedOnesLastLonger)
     // A connection that opens a file carries its mark; a plain one does not.
     RawChannel marked(server.port()), plain(server.port());
     const QString file = home.recordings() + QStringLiteral("/a.dat");
+    // Each clock starts before the connection's last request, so the
+    // server's idle time can only be shorter than what the test measures.
+    QElapsedTimer sinceMarked;
+    sinceMarked.start();
     auto opened = std::async(std::launch::async, [&] { return marked.call(2, file.toLatin1() + '\0' + '\x03'); });
-    ASSERT_TRUE(spinUntil([&] { return opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
     EXPECT_EQ(opened.get(), int32Bytes(0));
+    QElapsedTimer sincePlain;
+    sincePlain.start();
     auto queried = std::async(std::launch::async, [&] { return plain.call(1, "select 1"); });
-    ASSERT_TRUE(spinUntil([&] { return queried.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return queried.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
     EXPECT_EQ(queried.get(), int32Bytes(0));
     EXPECT_EQ(server.connectionCount(), 2);
 
-    QElapsedTimer t;
-    t.start();
-    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() <= 1; }, 2500));
-    EXPECT_GE(t.elapsed(), 250);
+    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() <= 1; }, 30000));
+    EXPECT_GE(sincePlain.elapsed(), 290);
     EXPECT_EQ(server.connectionCount(), 1);
     EXPECT_EQ(context.files().openCount(), 1); // the marked connection and its file remain
-    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() == 0; }, 10000));
-    EXPECT_GE(t.elapsed(), 2900);
+    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() == 0; }, 30000));
+    EXPECT_GE(sinceMarked.elapsed(), 2990);
     EXPECT_EQ(context.files().openCount(), 0); // closed with its connection
 }
 

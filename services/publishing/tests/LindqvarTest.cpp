@@ -9,6 +9,7 @@
 
 #include <netinet/tcp.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
@@ -54,7 +55,7 @@ protected:
         service.setProcessChannelMode(QProcess::ForwardedChannels);
         service.start();
         ASSERT_TRUE(service.waitForStarted());
-        for (int i = 0; i < 200 && !logText().contains("Listening on port"); ++i)
+        for (int i = 0; i < 600 && !logText().contains("Listening on port"); ++i)
             QThread::msleep(50);
         ASSERT_TRUE(logText().contains(QStringLiteral("Listening on port %1").arg(port).toLatin1())) << logText().toStdString();
     }
@@ -286,11 +287,18 @@ TEST_F(Lindqvar, FilesAreServedInsideTheRecordingFoldersOnly)
     EXPECT_EQ(c.call(8, le16(2)), "");
     EXPECT_EQ(c.call(8, le16(2)), "third");
 
-    // Closing a connection closes its files: the slot is free again.
+    // Closing a connection closes its files: the slot is free again once
+    // the service has seen the close.
     a.closeChannel();
-    QThread::msleep(200);
     RawChannel d(port);
-    EXPECT_EQ(d.call(2, inside.toLatin1() + '\0' + '\x01'), slot0);
+    QByteArray opened;
+    QDeadlineTimer deadline(30000);
+    while ((opened = d.call(2, inside.toLatin1() + '\0' + '\x01')) != slot0 && !deadline.hasExpired()) {
+        if (opened != le32(-1))
+            d.call(3, opened.left(2)); // another slot: not seen yet, give it back
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(opened, slot0);
     EXPECT_EQ(d.call(3, le16(0)), le32(0));
     EXPECT_EQ(d.call(3, le16(99)), le32(-1));
     QFile written(inside);
@@ -434,7 +442,7 @@ TEST(LindqvarHome, FilesOfAnInstallationFolderNamedThroughALinkAreDeleted)
     service.start(QStringLiteral(LINDQVAR_PATH), {QStringLiteral("-DEBUG$PORT#%1").arg(port)});
     ASSERT_TRUE(service.waitForStarted());
     QFile log(home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
-    for (int i = 0; i < 200 && !(log.open(QIODevice::ReadOnly) && log.readAll().contains("Listening on port")); ++i) {
+    for (int i = 0; i < 600 && !(log.open(QIODevice::ReadOnly) && log.readAll().contains("Listening on port")); ++i) {
         log.close();
         QThread::msleep(50);
     }
@@ -473,7 +481,7 @@ TEST(LindqvarPort, WithoutPortItemTheSettingPubportIsUsed)
         ASSERT_TRUE(service.waitForStarted());
         QFile log(home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
         QByteArray text;
-        for (int i = 0; i < 200 && !text.contains(c.line); ++i) {
+        for (int i = 0; i < 600 && !text.contains(c.line); ++i) {
             QThread::msleep(50);
             if (log.open(QIODevice::ReadOnly)) {
                 text = log.readAll();
@@ -547,7 +555,7 @@ TEST(LindqvarLanguage, StartAppliesThePendingChoiceAndEndsWithoutALanguage)
     service.setProcessChannelMode(QProcess::ForwardedChannels);
     service.start(QStringLiteral(LINDQVAR_PATH), {QStringLiteral("-DEBUG$PORT#%1").arg(taken.serverPort())});
     ASSERT_TRUE(service.waitForStarted());
-    for (int i = 0; i < 200 && !logText().contains("StartListening"); ++i)
+    for (int i = 0; i < 600 && !logText().contains("StartListening"); ++i)
         QThread::msleep(50);
     EXPECT_TRUE(logText().contains("\t\x01Guasto: StartListening")) << logText().toStdString();
     EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("tmp/def.lng"))));

@@ -47,7 +47,7 @@ protected:
         service.start();
         ASSERT_TRUE(service.waitForStarted());
         const QString log = home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd")));
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 600; ++i) {
             QFile f(log);
             if (f.open(QIODevice::ReadOnly) && f.readAll().contains("Listening on port"))
                 break;

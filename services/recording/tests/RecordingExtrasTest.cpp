@@ -164,7 +164,7 @@ TEST_F(RecordingExtras, TextEventsGoIntoTheRecordingsOfTheirCamera)
         }
         return all;
     };
-    ASSERT_TRUE(waitFor([&] { return added == 3; }, 5000)) << added;
+    ASSERT_TRUE(waitFor([&] { return added == 3; }, 30000)) << added;
     QCoreApplication::processEvents();
     a.StopProc();
     b.StopProc();

@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 
 using mrv::recording::modIPC;
 using namespace std::chrono_literals;
@@ -144,18 +143,29 @@ TEST_F(ModIpc, FailuresLeaveTheBlockUntouched)
     EXPECT_EQ(link.SetInputFlag(-1, true), -1);
     EXPECT_EQ(link.SetInputFlag(256, true), -1) << "outputs are the module service's";
 
-    // Another program holds the mutex: Lock gives up and nothing is written.
-    const pid_t holder = spawn([] {
+    // Another program holds the mutex until told to let go: Lock gives up
+    // and nothing is written.
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = spawn([&] {
         mrv::platform::NamedMutex m(modIPC::kMutexName);
-        if (!m.lock(1000ms))
+        if (!m.lock(10s))
             return 1;
-        std::this_thread::sleep_for(1500ms);
+        char c = 1;
+        if (::write(held[1], &c, 1) != 1 || ::read(release[0], &c, 1) != 1)
+            return 2;
+        m.unlock();
         return 0;
     });
-    std::this_thread::sleep_for(300ms);
+    char c = 0;
+    ASSERT_EQ(::read(held[0], &c, 1), 1);
     link.setLockTimeout(200ms);
     EXPECT_EQ(link.SetInputFlag(3, true), -1);
+    ASSERT_EQ(::write(release[1], &c, 1), 1);
     EXPECT_EQ(exitCode(holder), 0);
+    for (const int fd : {held[0], held[1], release[0], release[1]})
+        ::close(fd);
     ASSERT_EQ(link.Lock(), 0);
     link.ReadBlock();
     link.Unlock();

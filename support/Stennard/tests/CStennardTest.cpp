@@ -40,11 +40,11 @@ std::vector<char> fileBytes(const fs::path& p)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The writer thread works on its own schedule; wait (generously) until the
+// The writer thread works on its own schedule; wait (generously: 30 s) until the
 // file on disk reaches the size we expect.
 bool waitForSize(const fs::path& p, std::uintmax_t size)
 {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         std::error_code ec;
         if (fs::file_size(p, ec) == size)
             return true;
@@ -237,7 +237,7 @@ TEST_F(Stennard, AFailedBackgroundWriteIsReportedNotLost)
         std::int32_t unused = 0;
         ASSERT_EQ(f.MRVWriteFile("frame", 5, unused), 5);
         if (c.waitForWriter) {
-            for (int i = 0; i < 1000 && f.LastError() == 0; ++i)
+            for (int i = 0; i < 3000 && f.LastError() == 0; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             EXPECT_EQ(f.LastError(), ERROR_DISK_FULL);
             std::this_thread::sleep_for(std::chrono::milliseconds(50)); // idle passes must not clear it

@@ -251,9 +251,9 @@ TEST(RecordingReader, LockHeldByAnotherProcessFailsTheLoad)
                         "f = open(sys.argv[1], 'r+')\n"
                         "fcntl.flock(f, fcntl.LOCK_EX)\n"
                         "print('held', flush=True)\n"
-                        "time.sleep(12)\n",
+                        "time.sleep(120)\n",
                   lockFile});
-    ASSERT_TRUE(holder.waitForReadyRead(5000));
+    ASSERT_TRUE(holder.waitForReadyRead(30000));
     CRecording r;
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(r.LoadRecording(dir.base), -1);

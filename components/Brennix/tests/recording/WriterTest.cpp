@@ -234,7 +234,7 @@ TEST(RecordingWriter, LockTimeOutAtSectionChangeKeepsEveryFrame)
     add(true);
     add(false);
     {
-        LockHolder holder(dir.base, 5600);
+        LockHolder holder(dir.base);
         add(true); // the section change times out: the frame stays in section 0
         add(false);
     }
@@ -265,7 +265,7 @@ TEST(RecordingWriter, FinishTimesOutWhileTheLockIsHeld)
         w.AddVideo(jpegFrame(300, i), kT0 + i * kFrameStep);
     const auto t0 = std::chrono::steady_clock::now();
     {
-        LockHolder holder(dir.base, 6000);
+        LockHolder holder(dir.base);
         EXPECT_EQ(w.finish(), -1);
         EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(4900));
     }

@@ -9,6 +9,8 @@
 #include <QDir>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace mrv::brennix::test {
@@ -50,25 +52,38 @@ struct RecordingDir {
     std::string file(const std::string& ext) const { return base + "." + ext; }
 };
 
-// Holds the recording's lock from another thread for `ms`.
+// Holds the recording's lock from another thread until it goes out of scope.
 class LockHolder {
 public:
-    LockHolder(const std::string& base, int ms)
+    explicit LockHolder(const std::string& base)
     {
-        thread_ = std::thread([this, base, ms] {
+        thread_ = std::thread([this, base] {
             RecordingLock lock(base);
-            lock.lock(std::chrono::milliseconds(1000));
+            lock.lock(std::chrono::milliseconds(30000));
+            std::unique_lock g(m_);
             held_ = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            changed_.notify_all();
+            changed_.wait(g, [this] { return released_; });
             lock.unlock();
         });
-        while (!held_)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::unique_lock g(m_);
+        changed_.wait(g, [this] { return held_; });
     }
-    ~LockHolder() { thread_.join(); }
+    ~LockHolder()
+    {
+        {
+            std::lock_guard g(m_);
+            released_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
 
 private:
-    std::atomic<bool> held_{false};
+    std::mutex m_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
     std::thread thread_;
 };
 

@@ -39,7 +39,7 @@ inline void ensureApp()
         static QCoreApplication a(argc, argv);
 }
 
-inline bool spinUntil(const std::function<bool()>& done, int ms = 5000)
+inline bool spinUntil(const std::function<bool()>& done, int ms = 30000)
 {
     QElapsedTimer t;
     t.start();

@@ -34,7 +34,7 @@ struct Device {
         QObject::connect(&s, &QTcpSocket::connected, [this] { connected = true; });
         s.bind(QHostAddress(from), 0);
         s.connectToHost(QHostAddress::LocalHost, port);
-        spinUntil([this] { return connected; }, 3000);
+        spinUntil([this] { return connected; });
     }
     void send(const QByteArray& b)
     {
@@ -42,7 +42,7 @@ struct Device {
         s.flush();
         spinFor(40); // separate pieces arrive separately
     }
-    bool closedByServer(int ms = 3000)
+    bool closedByServer(int ms = 30000)
     {
         return spinUntil([this] { return s.state() == QAbstractSocket::UnconnectedState; }, ms);
     }
@@ -338,8 +338,7 @@ TEST_F(AlarmServerTest, WaitingForTheDiskMonitorKeepsTheServiceRunning)
     keepAlive.start(20);
     EXPECT_EQ(s.StartServer(), 0);
     EXPECT_TRUE(s.waitingForDiskMonitor());
-    spinFor(300);
-    EXPECT_GE(ticks, 5);
+    EXPECT_TRUE(spinUntil([&] { return ticks >= 5; }, 30000)) << "the event loop runs during the wait";
     EXPECT_FALSE(s.isListening());
     ASSERT_FALSE(log_.empty());
     EXPECT_EQ(log_.back().text, "Waiting to Brastel...");
@@ -371,19 +370,19 @@ TEST_F(AlarmServerTest, ABusyPortIsLoggedAndNothingElseStarts)
 TEST_F(AlarmServerTest, IdleConnectionsCloseAndTheCapHolds)
 {
     auto o = loopback();
-    o.idleTimeoutMs = 400;
+    // Long enough that the third connection meets both others still open.
+    o.idleTimeoutMs = 2000;
     o.maxConnections = 2;
     const quint16 port = start(o);
     Device a(port), b(port);
     ASSERT_TRUE(a.connected && b.connected);
-    spinFor(50);
-    EXPECT_EQ(server_->openConnections(), 2);
+    EXPECT_TRUE(spinUntil([&] { return server_->openConnections() == 2; }));
     Device c(port);
-    EXPECT_TRUE(c.closedByServer(1000));
+    EXPECT_TRUE(c.closedByServer());
     EXPECT_TRUE(logged("2 connections open"));
     // Nothing sent: both are closed after the idle time.
-    EXPECT_TRUE(a.closedByServer());
-    EXPECT_TRUE(b.closedByServer());
+    EXPECT_TRUE(a.closedByServer(30000));
+    EXPECT_TRUE(b.closedByServer(30000));
     EXPECT_TRUE(logged("no data for"));
     Device d(port);
     ASSERT_TRUE(d.connected);

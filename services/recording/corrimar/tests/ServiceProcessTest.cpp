@@ -56,6 +56,16 @@ qint64 bytesUnder(const QString& dir)
     return total;
 }
 
+// Recordings under `dir` whose picture file has bytes.
+int recordingsWithPictures(const QString& dir)
+{
+    int n = 0;
+    QDirIterator it(dir, {QStringLiteral("*.dat")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        n += QFileInfo(it.next()).size() > 0;
+    return n;
+}
+
 TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
 {
     // An installation made by the tool alone, as a person sets one up: the
@@ -134,7 +144,8 @@ TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
     EXPECT_EQ(alm.mid(51, 10), QByteArray("Gate open\0", 10));
     EXPECT_TRUE(waitFor([&] { return processList().at(1).state == 1; }, std::chrono::seconds(10)));
     // Some pictures for the alarm recording too.
-    QThread::sleep(2);
+    EXPECT_TRUE(waitFor([&] { return recordingsWithPictures(recdir) >= 2; }, std::chrono::seconds(30)))
+        << readFile(home.todayLog()).toStdString();
 
     // The program is saved without periods and the scheduler says so: the
     // program's recording stops, the alarm recording goes on.

@@ -6,11 +6,13 @@
 #include "TimedJobs.h"
 #include "TmpfsUnit.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 using mrv::corrimar::TimedJobs;
 using mrv::recording::RecPaths;
@@ -49,17 +51,27 @@ public:
             return {};
         return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     }
-    // Lets every started tool end, and waits until the calls are written.
+    // Lets every started tool end, and waits until each has ended (without
+    // reaping it: the jobs still see the end themselves).
     void release()
     {
         QFile go(calls_ + ".go");
         go.open(QIODevice::WriteOnly);
         go.close();
-        QThread::msleep(300);
+        std::vector<pid_t> runs{jobs_ ? jobs_->expiredRun() : 0};
+        for (const auto& e : paths_.entries())
+            runs.push_back(e.retentionRun);
+        for (const pid_t pid : runs) {
+            siginfo_t info{};
+            if (pid > 0)
+                ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+        }
     }
     void waitCalls(int n)
     {
-        for (int i = 0; i < 100 && calls().size() < n; ++i)
+        QElapsedTimer t;
+        t.start();
+        while (calls().size() < n && t.elapsed() < 30000)
             QThread::msleep(20);
     }
     int lines(int msg, const QString& text = {}) const
@@ -93,7 +105,9 @@ TEST_F(TimedJobsTest, TheFirstTickRebuildsTheDayAndStartsTheBackupAgainAtMidnigh
     // The stop task at 12:00:59 runs through the task timer.
     now_ = at(1, 12, 1);
     jobs_->TimerProc();
-    for (int i = 0; i < 50 && procs_->procCount() > 0; ++i) {
+    QElapsedTimer waited;
+    waited.start();
+    while (procs_->procCount() > 0 && waited.elapsed() < 30000) {
         QCoreApplication::processEvents();
         QThread::msleep(5);
     }
@@ -132,7 +146,7 @@ TEST_F(TimedJobsTest, AUnitWhoseFreeSpaceCannotBeReadGetsNoRun)
     jobs_->start();
     jobs_->CheckAlcombe();
     jobs_->CheckAlcombe();
-    QThread::msleep(100);
+    EXPECT_EQ(paths_.entries()[0].retentionRun, 0) << "no run started";
     EXPECT_TRUE(calls().isEmpty());
     int errors = 0;
     for (const auto& l : log_) {
@@ -208,9 +222,9 @@ void TimedJobsTest::fillPastLimit(const QString& mount)
     QFile::remove(mount + "/fill2");
     t.now_ = TimedJobsTest::at(1, 9, 3, 3);
     t.jobs_->TimerProc();
-    QThread::msleep(200);
+    for (const auto& e : t.paths_.entries())
+        EXPECT_EQ(e.retentionRun, 0) << "no run started";
     EXPECT_EQ(t.calls().size(), 2);
-    EXPECT_EQ(t.paths_.entries()[0].retentionRun, 0);
 }
 
 } // namespace
