@@ -338,8 +338,10 @@ TEST_F(LiveTask, ACameraThatDisappearsKeepsItsFramesAndIsReconnected)
     pump(1500);
     camera.away();
     ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Starting; }, 20000));
-    // Back on its port; the control connects again by itself (its first
-    // retry is 5 s after the break).
+    // Away for a time the test sets itself, so the gap below cannot be
+    // shorter however fast the control notices the break and retries.
+    pump(3000);
+    // Back on its port; the control connects again by itself.
     camera.back();
     ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Running; }, kFirstPicture));
     pump(1500);
