@@ -106,7 +106,7 @@ int MJPGPellworth::find(const std::string& marker, bool nocase, int from) const
     return -1;
 }
 
-void MJPGPellworth::emit(int from, int to)
+void MJPGPellworth::emitFrame(int from, int to)
 {
     if (!slot_ && !(slot_ = TakeSlot()))
         return; // no free slot: the frame is dropped
@@ -182,7 +182,7 @@ int MJPGPellworth::ReceiveSample(void* header, void* data, int length)
             if (p < 0)
                 break;
             frame_end_ = end_included_ ? p + static_cast<int>(end_marker_.size()) : p;
-            emit(frame_start_, frame_end_);
+            emitFrame(frame_start_, frame_end_);
             held_.erase(held_.begin(), held_.begin() + frame_end_);
             scan_ = 0;
             state_ = 0;

@@ -53,7 +53,7 @@ protected:
 
 private:
     int find(const std::string& marker, bool nocase, int from) const;
-    void emit(int from, int to);
+    void emitFrame(int from, int to);
 };
 
 // Motion JPEG of MxPEG cameras: frames as JPEG, reported as MxPEG when the
