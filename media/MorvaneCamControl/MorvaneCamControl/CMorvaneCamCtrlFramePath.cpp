@@ -1,0 +1,552 @@
+// Frame path of the camera control: decoding, filters and renderer set-up for each frame, streamed or pushed.
+#include "MorvaneCamControl/CMorvaneCamCtrl.h"
+
+#include "MorvaneCamControl/CamCtrlShared.h"
+#include "mrv/varnock/MRV_Varnock.h"
+#include "mrv/audio/MrvAudio.h"
+#include "mrv/fennimore/MRV_FIDeinterlace.h"
+#include "mrv/drevanta/Drevanta.h"
+#include "mrv/log/mrvlog.h"
+#include "mrv/pellworth/MRV_Pellworth.h"
+#include "mrv/pesgrove/Pesgrove.h"
+#include "mrv/platform/Registry.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace mrv::camctrl {
+
+using namespace detail;
+using namespace std::chrono_literals;
+
+// ---------------------------------------------------------------- frame path
+
+void CMorvaneCamCtrl::frameSink(void* user, void* data, int length, int timestamp)
+{
+    static_cast<CMorvaneCamCtrl*>(user)->framePath(static_cast<const std::uint8_t*>(data), length, timestamp);
+}
+
+int CMorvaneCamCtrl::infoSink(int code, const char* text, void* user)
+{
+    auto* self = static_cast<CMorvaneCamCtrl*>(user);
+    if (code == 0)
+        self->lastInfo_ = QString::fromUtf8(text ? text : "");
+    self->notify(kInfo, code);
+    return 0;
+}
+
+bool CMorvaneCamCtrl::lockOrStop(std::timed_mutex& m)
+{
+    for (;;) {
+        if (m.try_lock_for(10ms))
+            return true;
+        if (events_.isSet(stopEv_))
+            return false;
+    }
+}
+
+int CMorvaneCamCtrl::streamCodec() const
+{
+    if (!pushed_)
+        return vcodec_;
+    switch (pushedCodec_) {
+    case 1: return 29;
+    case 2: return 30;
+    case 3: return 31;
+    case 4: return 35;
+    default: return 28;
+    }
+}
+
+bool CMorvaneCamCtrl::pictureVisible() const
+{
+    return pushed_ || visible_;
+}
+
+void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timestamp)
+{
+    if (!lockOrStop(sampleLock_))
+        return;
+    std::unique_lock sample(sampleLock_, std::adopt_lock);
+    int frameType = 0;
+    if (pushed_) {
+        frameType = pushedFrameType_;
+    } else if (parser_) {
+        void* extra = nullptr;
+        parser_->GetCurrentSampleInfo(&frameType, &extra);
+    }
+    const int codec = streamCodec();
+    if (!rendererReady_) {
+        if (!firstFrame(data, length, codec, frameType))
+            return;
+        rendererReady_ = true;
+    }
+    if (!pushed_) {
+        if (!lockOrStop(frameCopyLock_))
+            return;
+        if (lastFrame_.size() < static_cast<std::size_t>(length))
+            lastFrame_.resize(static_cast<std::size_t>(length));
+        std::memcpy(lastFrame_.data(), data, static_cast<std::size_t>(length));
+        lastFrameLen_ = length;
+        lastFrameTs_ = timestamp;
+        haveFrame_ = true;
+        frameCopyLock_.unlock();
+    }
+    const bool visible = pictureVisible();
+    const bool more = frameType > 1;
+    const bool motion = wanted_ & 0x01;
+    const bool analytics = motion || (wanted_ & 0x20) || (wanted_ & 0x80) || keepDecoding_;
+    if (visible && !lastVisible_ && more && !analytics) {
+        events_.reset(imageHandled_);
+        notify(kNewImage);
+        return;
+    }
+    lastVisible_ = visible;
+    events_.reset(imageHandled_);
+    notify(kNewImage);
+
+    // A pipeline thread waits for the window to have handled the picture;
+    // on the control's own thread the host gets it when the call returns.
+    auto finish = [&] {
+        sample.unlock();
+        deliverMetaData(metaQueue_);
+        if (!onOwnThread())
+            events_.waitAny(imageHandled_, stopEv_);
+    };
+    bool decode = !noVideoDecoding_ && decoder_ && renderer_;
+    if (decode && !visible) {
+        if (!analytics) {
+            decode = false;
+        } else if (motion) {
+            if (more && motion_.special) {
+                decode = false;
+            } else if (codec == 28 || motion_.special) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - lastAnalysed_ < std::chrono::milliseconds(motion_.intervalMs))
+                    decode = false;
+                else
+                    lastAnalysed_ = now;
+            }
+        }
+    }
+    if (!decode) {
+        if (noVideoDecoding_)
+            pictureOut_ = true;
+        return finish();
+    }
+
+    const bool useIntermediate = !intermediate_.empty();
+    std::uint8_t* dest = useIntermediate ? intermediate_.data() : static_cast<std::uint8_t*>(renderer_->GetPTR());
+    std::unique_lock filters(filterLock_);
+    // Through the filters when they took the picture, else straight out.
+    if (chainReady_) {
+        chain_.SetDestination(dest);
+        chain_.SetPitch(renderer_->GetPitch());
+        decoder_->SetOutputBuffer(chain_.GetPTR(), 0);
+        decoder_->SetOutputPitch(chain_.GetPitch());
+    } else {
+        decoder_->SetOutputBuffer(dest, 0);
+        decoder_->SetOutputPitch(renderer_->GetPitch());
+    }
+    const int result = decoder_->Decode(data, length);
+    if (result == 0 && chainReady_) {
+        chain_.Transform();
+        // A filter whose output size changed with its props needs a
+        // renderer of that size: set up again at the next frame.
+        fi::FrameHeader out{};
+        chain_.GetBitmapInfo(&out);
+        if (out.biWidth != header_.biWidth || std::abs(out.biHeight) != std::abs(header_.biHeight))
+            rendererReady_ = false;
+    }
+    filters.unlock();
+    if (result != 0) {
+        if (result == -2) {
+            rendererReady_ = false;
+            if (codec == 28 && !reinitRetry_) {
+                pes::DeleteDecoder(decoder_);
+                decoder_ = pes::CreatePesgrove(pushed_ ? pushedCodec_ : parser_ ? parser_->GetSampleFormat() : 0);
+                if (decoder_)
+                    decoder_->SetNotificationSink(infoSink, this);
+                if (!useIntermediate)
+                    renderer_->ReleasePTR();
+                sample.unlock();
+                deliverMetaData(metaQueue_);
+                // One new attempt: a picture that still does not fit is
+                // dropped rather than retried for ever.
+                reinitRetry_ = true;
+                events_.set(imageHandled_);
+                framePath(data, length, 0);
+                reinitRetry_ = false;
+                return;
+            }
+        }
+        if (!useIntermediate)
+            renderer_->ReleasePTR();
+        return finish();
+    }
+    pictureOut_ = true;
+    if (visible || keepDecoding_) {
+        if (useIntermediate) {
+            auto* target = static_cast<std::uint8_t*>(renderer_->GetPTR());
+            std::memcpy(target, intermediate_.data(), intermediate_.size());
+        }
+        renderer_->ReleasePTR();
+        if (!(pushed_ && noDisplay_) && renderer_->UpdateView() != 0)
+            rendererReady_ = false;
+    } else if (!useIntermediate) {
+        renderer_->ReleasePTR();
+    }
+    finish();
+}
+
+bool CMorvaneCamCtrl::firstFrame(const std::uint8_t* data, int length, int codec, int frameType)
+{
+    if (codec == 29) {
+        if (frameType == 0) {
+            static const std::uint8_t gop[] = {0, 0, 1, 0xB3};
+            const auto* end = data + length;
+            const auto* p = std::search(data, end, gop, gop + 4);
+            const std::size_t n = p != end ? static_cast<std::size_t>(p - data)
+                                           : static_cast<std::size_t>(std::max(0, length - 4));
+            mpeg4Header_.assign(data, data + n);
+        }
+        if (mpeg4Header_.empty())
+            return false;
+        if (setUpRenderer(mpeg4Header_.data(), static_cast<int>(mpeg4Header_.size())) != 0)
+            return false;
+        mpeg4Header_.clear();
+        return true;
+    }
+    if (codec == 31) {
+        if (h264Params_.empty()) {
+            if (frameType != 0)
+                return false;
+            static const std::uint8_t sc[] = {0, 0, 0, 1};
+            const auto* end = data + length;
+            const auto* first = std::search(data, end, sc, sc + 4);
+            if (first == end || first + 4 >= end || (first[4] & 0x1F) != 7)
+                return false;
+            const auto* p = first + 4;
+            for (;;) {
+                p = std::search(p, end, sc, sc + 4);
+                if (p == end || p + 4 >= end || (p[4] & 0x1F) != 8)
+                    break;
+                p += 4;
+            }
+            h264Params_.assign(first, p);
+        }
+        // The decoder learns the picture size from a whole picture, so the
+        // parameter sets go with the frame that follows them.
+        std::vector<std::uint8_t> config;
+        const bool carriesParams = length >= 5 && data[0] == 0 && data[1] == 0 && data[2] == 0 && data[3] == 1 &&
+                                   (data[4] & 0x1F) == 7;
+        bool picture = false;
+        for (int i = 0; i + 4 < length && !picture; ++i)
+            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+                const int nal = data[i + 3] & 0x1F;
+                picture = nal >= 1 && nal <= 5;
+            }
+        if (!picture)
+            return false; // parameter sets alone: wait for the picture
+        if (!carriesParams)
+            config = h264Params_;
+        config.insert(config.end(), data, data + length);
+        return setUpRenderer(config.data(), static_cast<int>(config.size())) == 0;
+    }
+    return setUpRenderer(data, length) == 0;
+}
+
+int CMorvaneCamCtrl::rendererType()
+{
+    platform::Registry registry(platform::Hive::LocalMachine);
+    const char* key = "software\\morvane\\MRVCamControl";
+    const std::uint32_t value = registry.keyExists(key) ? registry.readDword(key, "RenderMode", 0) : 10;
+    overlay_ = 0;
+    switch (renderMode_.load()) {
+    case RM_DDRAW:
+        if (value == 1)
+            return 0;
+        if (value == 3) {
+            overlay_ = -1;
+            return 1;
+        }
+        if (value == 4)
+            return 3;
+        if (value == 5)
+            return 4;
+        if (value == 6)
+            return 5;
+        return 1;
+    case RM_GDI: return value == 4 ? 3 : 0;
+    case RM_DIRECT2D: return 4;
+    case RM_DIRECT3D: return 5;
+    case RM_NULL: return 6;
+    default: return 1;
+    }
+}
+
+int CMorvaneCamCtrl::setUpRenderer(const std::uint8_t* config, int length)
+{
+    if (noVideoDecoding_)
+        return 0;
+    if (!decoder_)
+        return 1;
+    int type = rendererType();
+    std::lock_guard filters(filterLock_);
+    applyFilterUpdate();
+    bool ok = false;
+    int colour = 7;
+    for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
+        if (attempt == 1)
+            type = type == 1 ? 0 : 1;
+        if (renderer_)
+            orw::DeleteRender(renderer_);
+        renderer_ = orw::CreateRender(type, this);
+        if (!renderer_)
+            continue;
+        const int* formats = renderer_->GetFormatList();
+        for (int i = 0; formats && formats[i] != 7 && !ok; ++i) {
+            if (decoder_->Initialize(config, length, formats[i], 0, 0) != 0)
+                continue;
+            pes::FrameHeader decoded{};
+            decoder_->GetFrameHeader(&decoded);
+            decoded.biCompression = static_cast<std::uint32_t>(formats[i]);
+            // A 4CIF picture of an H.263 stream is interlaced.
+            const int h = std::abs(decoded.biHeight);
+            deinterlace_ = streamCodec() == 30 && (decoded.biWidth == 704 || decoded.biWidth == 720) &&
+                           (h == 576 || h == 480);
+            // The deinterlacer follows the stream's picture; it goes last.
+            auto& di = slots_[kDeinterlaceSlot];
+            if (deinterlace_ && !di) {
+                di.reset(new fi::MRV_FIDeinterlace);
+                chain_.AddFilter(di.get());
+            } else if (!deinterlace_ && di) {
+                chain_.RemoveFilter(di.get());
+                di.reset();
+            }
+            // The renderer shows what the filters hand out, which may be of
+            // another size than the decoded picture (zoom, dewarp views).
+            header_ = decoded;
+            chainReady_ = false;
+            if (chain_.filterAt(0)) {
+                if (chain_.Initialize(&decoded) == 0) {
+                    fi::FrameHeader out{};
+                    chain_.GetBitmapInfo(&out);
+                    chainReady_ = out.biWidth > 0 && out.biHeight != 0 && out.biCompression == decoded.biCompression;
+                    if (chainReady_)
+                        header_ = out;
+                }
+                if (!chainReady_)
+                    mrv::log::ilog_info("CTRL filters refuse the picture; shown unfiltered");
+            }
+            if (renderer_->Initialize(&header_, overlay_ ? 0 : 1) == 0) {
+                ok = true;
+                colour = formats[i];
+            }
+        }
+    }
+    if (!ok) {
+        mrv::log::ilog_info("CTRL Unable to initialize");
+        postMessage(kConnectionBroken);
+        return 1;
+    }
+    mrv::log::ilog_info("CRTL initialized");
+    rendererKind_ = type;
+    if (type == 1) {
+        const std::size_t h = static_cast<std::size_t>(std::abs(header_.biHeight));
+        std::size_t len = static_cast<std::size_t>(renderer_->GetPitch()) * h;
+        if (colour == pes::kColourYV12)
+            len = len * 3 / 2;
+        intermediate_.assign(len, 0);
+        renderMode_ = 1;
+    } else {
+        intermediate_.clear();
+        intermediate_.shrink_to_fit();
+        renderMode_ = 0;
+    }
+    rendererReady_ = true;
+    return 0;
+}
+
+bool CMorvaneCamCtrl::hasDeinterlacer() const
+{
+    return slots_[kDeinterlaceSlot] != nullptr;
+}
+
+void CMorvaneCamCtrl::applyFilterUpdate()
+{
+    for (int i = 0; i < static_cast<int>(std::size(kSlots)); ++i) {
+        auto& f = slots_[static_cast<std::size_t>(i)];
+        if (!(wanted_ & kSlots[i].bit)) {
+            if (f) {
+                chain_.RemoveFilter(f.get());
+                f.reset();
+            }
+            continue;
+        }
+        if (!f) {
+            f.reset(kSlots[i].make());
+            chain_.AddFilter(f.get());
+        }
+        if (i == kEqualizerSlot) {
+            f->SetFilterProps(&equalizer_, sizeof equalizer_);
+        } else if (i == kLevelsSlot) {
+            const auto block = levelsBlock();
+            f->SetFilterProps(block.data(), static_cast<int>(block.size()));
+        } else if (i == kMirrorSlot) {
+            const std::int16_t mode = mirrorMode();
+            f->SetFilterProps(&mode, sizeof mode);
+        } else {
+            const auto& k = kept_[static_cast<std::size_t>(kSlots[i].id)].bytes;
+            f->SetFilterProps(k.data(), static_cast<int>(k.size()));
+        }
+    }
+}
+
+std::array<std::uint8_t, 16> CMorvaneCamCtrl::levelsBlock() const
+{
+    std::array<std::uint8_t, 16> block{};
+    std::memcpy(block.data(), &black_, 2);
+    std::memcpy(block.data() + 2, &white_, 2);
+    std::memcpy(block.data() + 4, &gamma_, 8);
+    return block;
+}
+
+std::int16_t CMorvaneCamCtrl::mirrorMode() const
+{
+    if (flipV_ && flipH_)
+        return 2;
+    return flipV_ ? 1 : 0;
+}
+
+void CMorvaneCamCtrl::propsToLive(int slot, const void* props, int size)
+{
+    if (slot < 0)
+        return;
+    std::lock_guard filters(filterLock_);
+    if (auto& f = slots_[static_cast<std::size_t>(slot)])
+        f->SetFilterProps(props, size);
+}
+
+int CMorvaneCamCtrl::metaDataSink(void* self, void* data, int length)
+{
+    // Runs inside Transform with the filter lock held: the record is only
+    // queued here and handed to the host once the lock is released, so a host
+    // changing props from its handler cannot deadlock the frame path.
+    auto* c = static_cast<CMorvaneCamCtrl*>(self);
+    if (data && length >= 8) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        c->metaQueue_.emplace_back(p, p + length);
+    }
+    return 0;
+}
+
+int CMorvaneCamCtrl::audioMetaDataSink(void* self, void* data, int length)
+{
+    // Runs inside the audio chain's Transform, with the filter lock held.
+    auto* c = static_cast<CMorvaneCamCtrl*>(self);
+    if (data && length >= 8) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        c->audioMetaQueue_.emplace_back(p, p + length);
+    }
+    return 0;
+}
+
+void CMorvaneCamCtrl::deliverMetaData(std::vector<std::vector<std::uint8_t>>& queue)
+{
+    if (onOwnThread()) {
+        for (auto& record : queue)
+            direct_.push_back({kMetaData, 0, std::move(record)});
+        queue.clear();
+        return;
+    }
+    for (auto& record : queue) {
+        std::lock_guard turn(metaDeliverLock_);
+        {
+            std::lock_guard copy(metaCopyLock_);
+            meta_.swap(record);
+        }
+        events_.reset(metaHandled_);
+        postMessage(kMetaData);
+        if (events_.waitAny(metaHandled_, stopEv_) != 0)
+            break;
+    }
+    queue.clear();
+}
+
+// ---------------------------------------------------------------- pushed frames
+
+long CMorvaneCamCtrl::InitializeDecoder(const QVariant& config, long codec)
+{
+    snapshot_ = false;
+    rendererReady_ = false;
+    mpeg4Header_.clear();
+    h264Params_.clear();
+    pushed_ = true;
+    noDisplay_ = false;
+    pushedCodec_ = static_cast<int>(codec);
+    pushedFrameType_ = 0;
+    SetImage(QVariant(), 0);
+    events_.reset(stopEv_);
+    // A control fed by its host counts as running: read-outs answer again.
+    stopping_ = false;
+    configPending_ = false;
+    {
+        std::lock_guard sample(sampleLock_);
+        if (decoder_)
+            pes::DeleteDecoder(decoder_);
+        decoder_ = pes::CreatePesgrove(pushedCodec_);
+        if (decoder_)
+            decoder_->SetNotificationSink(infoSink, this);
+    }
+    QByteArray bytes;
+    if (!byteArrayOf(config, bytes) || bytes.isEmpty())
+        return -1;
+    {
+        std::lock_guard copy(frameCopyLock_);
+        lastFrame_.assign(bytes.begin(), bytes.end());
+        lastFrameLen_ = static_cast<int>(bytes.size());
+        lastFrameTs_ = 0;
+        haveFrame_ = true;
+    }
+    pictureOut_ = false;
+    framePath(lastFrame_.data(), lastFrameLen_, 0);
+    if (!rendererReady_ || !pictureOut_)
+        configPending_ = true;
+    deliverDirect();
+    return 0;
+}
+
+long CMorvaneCamCtrl::Decode(const QVariant& frame, long frameType)
+{
+    QByteArray bytes;
+    {
+        std::lock_guard copy(frameCopyLock_);
+        pushedFrameType_ = static_cast<int>(frameType & 0xFFFF);
+        noDisplay_ = ((frameType >> 16) & 0xFF) != 0;
+        if (!byteArrayOf(frame, bytes) || bytes.isEmpty())
+            return -1;
+        if (configPending_) {
+            lastFrame_.resize(static_cast<std::size_t>(lastFrameLen_));
+            lastFrame_.insert(lastFrame_.end(), bytes.begin(), bytes.end());
+            pushedFrameType_ = 0;
+            configPending_ = false;
+        } else {
+            lastFrame_.assign(bytes.begin(), bytes.end());
+        }
+        lastFrameLen_ = static_cast<int>(lastFrame_.size());
+        lastFrameTs_ = 0;
+        haveFrame_ = true;
+    }
+    pictureOut_ = false;
+    framePath(lastFrame_.data(), lastFrameLen_, 0);
+    const bool picture = pictureOut_;
+    deliverDirect();
+    // 1: the frame gave no picture (undecodable, no decoder for the codec,
+    // no configuration yet).
+    return picture ? 0 : 1;
+}
+
+} // namespace mrv::camctrl

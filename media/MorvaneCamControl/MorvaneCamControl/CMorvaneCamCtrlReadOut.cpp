@@ -1,0 +1,207 @@
+// Read-out of the camera control: the current picture or a region of it as image bytes, and a picture set by the host.
+#include "MorvaneCamControl/CMorvaneCamCtrl.h"
+
+#include "MorvaneCamControl/CamCtrlShared.h"
+#include "mrv/pesgrove/Pesgrove.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace mrv::camctrl {
+
+using namespace detail;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::uint8_t clampByte(int v)
+{
+    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+}
+
+// BT.601 limited range to B, G, R bytes.
+void yuvToBgr(int y, int u, int v, std::uint8_t* out)
+{
+    const int c = y - 16, d = u - 128, e = v - 128;
+    out[0] = clampByte((298 * c + 516 * d + 128) >> 8);
+    out[1] = clampByte((298 * c - 100 * d - 208 * e + 128) >> 8);
+    out[2] = clampByte((298 * c + 409 * e + 128) >> 8);
+}
+
+// Copies a region of a picture buffer as 24-bit B, G, R lines.
+void copyRegion(const std::uint8_t* src, int colour, int pitch, int height, const Region& r, std::uint8_t* out)
+{
+    for (int line = 0; line < r.height; ++line) {
+        const int sy = r.top + line;
+        std::uint8_t* o = out + static_cast<std::size_t>(line) * r.width * 3;
+        for (int col = 0; col < r.width; ++col, o += 3) {
+            const int sx = r.left + col;
+            switch (colour) {
+            case pes::kColourRGB:
+            case pes::kColourBGR:
+                std::memcpy(o, src + static_cast<std::size_t>(sy) * pitch + sx * 3, 3);
+                break;
+            case pes::kColourRGB32:
+            case pes::kColourBGR32:
+                std::memcpy(o, src + static_cast<std::size_t>(sy) * pitch + sx * 4, 3);
+                break;
+            case pes::kColourYUY2: {
+                const std::uint8_t* p = src + static_cast<std::size_t>(sy) * pitch + (sx & ~1) * 2;
+                yuvToBgr(p[(sx & 1) ? 2 : 0], p[1], p[3], o);
+                break;
+            }
+            case pes::kColourYV12: {
+                const std::uint8_t* yPlane = src;
+                const std::uint8_t* vPlane = yPlane + static_cast<std::size_t>(pitch) * height;
+                const std::uint8_t* uPlane = vPlane + static_cast<std::size_t>(pitch / 2) * (height / 2);
+                const std::size_t ci = static_cast<std::size_t>(sy / 2) * (pitch / 2) + sx / 2;
+                yuvToBgr(yPlane[static_cast<std::size_t>(sy) * pitch + sx], uPlane[ci], vPlane[ci], o);
+                break;
+            }
+            case pes::kColourGray: {
+                const std::uint8_t g = src[static_cast<std::size_t>(sy) * pitch + sx];
+                o[0] = o[1] = o[2] = g;
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- read-out
+
+long CMorvaneCamCtrl::GetCurrentImage(long format, QVariant* buffer, long* size)
+{
+    return GetCurrentImageWithTimestamp(format, buffer, size, nullptr);
+}
+
+long CMorvaneCamCtrl::GetCurrentImageWithTimestamp(long format, QVariant* buffer, long* size, long* timestamp)
+{
+    if (stopping_) {
+        if (buffer)
+            *buffer = QVariant();
+        if (size)
+            *size = 0;
+        return S_OK_;
+    }
+    if (format != 0)
+        return GetCurrentImageRegionWithTimestamp(format, buffer, size, -1, -1, -1, -1, timestamp);
+    std::lock_guard copy(frameCopyLock_);
+    if (!haveFrame_)
+        return S_FALSE_;
+    if (buffer)
+        *buffer = QByteArray(reinterpret_cast<const char*>(lastFrame_.data()), lastFrameLen_);
+    if (size)
+        *size = lastFrameLen_;
+    if (timestamp)
+        *timestamp = lastFrameTs_;
+    return S_OK_;
+}
+
+long CMorvaneCamCtrl::GetCurrentImageRegion(long format, QVariant* buffer, long* size, long left, long top,
+                                            long width, long height)
+{
+    return GetCurrentImageRegionWithTimestamp(format, buffer, size, left, top, width, height, nullptr);
+}
+
+long CMorvaneCamCtrl::GetCurrentImageRegionWithTimestamp(long, QVariant* buffer, long* size, long left, long top,
+                                                         long width, long height, long* timestamp)
+{
+    // A read-out that cannot have the sample lock within 5 s gives no
+    // picture rather than reading buffers a frame may be replacing.
+    std::unique_lock sample(sampleLock_, std::defer_lock);
+    if (!sample.try_lock_for(5000ms))
+        return S_FALSE_;
+    if (!haveFrame_ || !renderer_ || header_.biWidth <= 0)
+        return S_FALSE_;
+    const int W = header_.biWidth;
+    const int H = std::abs(header_.biHeight);
+    const Region r = ReadOutRegion(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
+                                   static_cast<int>(height), W, H);
+    if (timestamp)
+        *timestamp = lastFrameTs_;
+    if (renderMode_ == 0 && !intermediate_.empty()) {
+        if (buffer)
+            *buffer = QVariant();
+        if (size)
+            *size = 0;
+        return S_OK_;
+    }
+    const std::size_t pixels = static_cast<std::size_t>(r.width) * r.height * 3;
+    QByteArray out(static_cast<qsizetype>(44 + pixels), '\0');
+    pes::FrameHeader h = header_;
+    h.biWidth = r.width;
+    h.biHeight = r.height;
+    h.biBitCount = 24;
+    h.biCompression = 0;
+    h.biSizeImage = static_cast<std::uint32_t>(pixels);
+    std::memcpy(out.data(), &h, sizeof h);
+    regionPixels(reinterpret_cast<std::uint8_t*>(out.data()) + 44, r);
+    if (buffer)
+        *buffer = out;
+    if (size)
+        *size = static_cast<long>(out.size());
+    return S_OK_;
+}
+
+void CMorvaneCamCtrl::regionPixels(std::uint8_t* out, const Region& r)
+{
+    const int colour = static_cast<int>(header_.biCompression);
+    const int H = std::abs(header_.biHeight);
+    if (renderMode_ == 1 && !intermediate_.empty()) {
+        if (colour == pes::kColourRGB32 || colour == pes::kColourBGR32 || colour == pes::kColourGray)
+            return;
+        copyRegion(intermediate_.data(), colour, renderer_->GetPitch(), H, r, out);
+        return;
+    }
+    const auto* src = static_cast<const std::uint8_t*>(renderer_->GetPTR());
+    if (src)
+        copyRegion(src, colour, renderer_->GetPitch(), H, r, out);
+    renderer_->ReleasePTR();
+}
+
+void CMorvaneCamCtrl::SetImage(const QVariant& buffer, long size)
+{
+    still_ = QImage();
+    QByteArray bytes;
+    if (byteArrayOf(buffer, bytes) && size != 0) {
+        bytes.truncate(std::min<qsizetype>(bytes.size(), size));
+        QImage image;
+        if (image.loadFromData(bytes))
+            still_ = image;
+    }
+    update();
+}
+
+void CMorvaneCamCtrl::keepSnapshot()
+{
+    std::unique_lock sample(sampleLock_);
+    if (!renderer_)
+        return;
+    const int W = header_.biWidth;
+    const int H = std::abs(header_.biHeight);
+    const Region r = ReadOutRegion(0, 0, W, H, W, H);
+    QImage image(r.width, r.height, QImage::Format_BGR888);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(r.width) * r.height * 3);
+    regionPixels(pixels.data(), r);
+    for (int y = 0; y < r.height; ++y)
+        std::memcpy(image.scanLine(y), pixels.data() + static_cast<std::size_t>(y) * r.width * 3,
+                    static_cast<std::size_t>(r.width) * 3);
+    sample.unlock();
+    QByteArray bmp;
+    QBuffer io(&bmp);
+    io.open(QIODevice::WriteOnly);
+    image.save(&io, "BMP");
+    SetImage(bmp, static_cast<long>(bmp.size()));
+}
+
+} // namespace mrv::camctrl

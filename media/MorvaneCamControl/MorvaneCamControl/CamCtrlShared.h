@@ -1,0 +1,116 @@
+// Constants and small helpers shared by the parts of the camera control.
+#pragma once
+
+#include "mrv/fennimore/MRV_FIAbandonedObjs.h"
+#include "mrv/fennimore/MRV_FIDigitalZoom.h"
+#include "mrv/fennimore/MRV_FIEqualizer.h"
+#include "mrv/fennimore/MRV_FIHemispheric.h"
+#include "mrv/fennimore/MRV_FILevels.h"
+#include "mrv/fennimore/MRV_FIMaskZone.h"
+#include "mrv/fennimore/MRV_FIMirror.h"
+#include "mrv/fennimore/MRV_FIMotDetection.h"
+#include "mrv/fennimore/MRV_FITextOverlay.h"
+#include "mrv/fennimore/MRV_FIVideoDelay.h"
+#include "mrv/fennimore/MRV_FIVirtualBarrier.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+namespace mrv::drevanta {}
+namespace mrv::pellworth {}
+namespace mrv::pesgrove {}
+namespace mrv::orwenna {}
+
+namespace mrv::camctrl::detail {
+
+namespace drv = mrv::drevanta;
+namespace pel = mrv::pellworth;
+namespace pes = mrv::pesgrove;
+namespace orw = mrv::orwenna;
+
+// The delay before the first automatic reconnection; it doubles with each
+// failed attempt.
+inline constexpr int kFirstReconnectDelay = 5000;
+
+// Extents of the saved form are in HIMETRIC (0.01 mm).
+inline int toHimetric(int pixels, int dpi)
+{
+    return dpi > 0 ? static_cast<int>(std::lround(pixels * 2540.0 / dpi)) : pixels;
+}
+
+inline int toPixels(int himetric, int dpi)
+{
+    return dpi > 0 ? static_cast<int>(std::lround(himetric * dpi / 2540.0)) : himetric;
+}
+
+// The address as traced: without a user:password@ part.
+inline std::string traceUrl(const QString& url)
+{
+    std::string s = url.toStdString();
+    const auto sep = s.find("://");
+    const auto at = s.find('@', sep == std::string::npos ? 0 : sep + 3);
+    if (sep != std::string::npos && at != std::string::npos)
+        s.erase(sep + 3, at - sep - 2);
+    return s;
+}
+
+// The filters the renderer set-up manages, in the order they are appended:
+// wanted bit, filter id of the kept props (-1: built from members), factory.
+namespace fi = mrv::fennimore;
+struct FilterSlot {
+    std::uint32_t bit;
+    short id;
+    fi::IVideoFilter* (*make)();
+};
+template <class T> fi::IVideoFilter* makeFilter() { return new T; }
+inline constexpr FilterSlot kSlots[] = {
+    {0x10, -1, makeFilter<fi::MRV_FIEqualizer>},      {0x08, -1, makeFilter<fi::MRV_FILevels>},
+    {0x01, 7, makeFilter<fi::MRV_FIMotDetection>},    {0x100, 2, makeFilter<fi::MRV_FIVideoDelay>},
+    {0x02, -1, makeFilter<fi::MRV_FIMirror>},         {0x20, 9, makeFilter<fi::MRV_FIVirtualBarrier>},
+    {0x80, 10, makeFilter<fi::MRV_FIAbandonedObjs>},  {0x40, 1, makeFilter<fi::MRV_FITextOverlay>},
+    {0x200, 3, makeFilter<fi::MRV_FIHemispheric>},    {0x400, 4, makeFilter<fi::MRV_FIDigitalZoom>},
+    {0x800, 5, makeFilter<fi::MRV_FIMaskZone>},
+};
+inline constexpr int kEqualizerSlot = 0, kLevelsSlot = 1, kMirrorSlot = 4, kDeinterlaceSlot = 11;
+
+inline int slotOfId(short id)
+{
+    for (int i = 0; i < static_cast<int>(std::size(kSlots)); ++i)
+        if (kSlots[i].id == id)
+            return i;
+    return -1;
+}
+
+// Capacity of the kept props per filter id (index), 0 when not kept.
+inline constexpr std::size_t kCapacity[11] = {0, 1024, 4, 24, 20, 16, 0, 128, 0, 256, 256};
+inline std::uint32_t wantedBit(short id)
+{
+    switch (id) {
+    case 1: return 0x40;
+    case 2: return 0x100;
+    case 3: return 0x200;
+    case 4: return 0x400;
+    case 5: return 0x800;
+    case 7: return 0x01;
+    case 9: return 0x20;
+    case 10: return 0x80;
+    default: return 0;
+    }
+}
+
+inline bool byteArrayOf(const QVariant& v, QByteArray& out)
+{
+    if (v.typeId() != QMetaType::QByteArray)
+        return false;
+    out = v.toByteArray();
+    return true;
+}
+
+} // namespace mrv::camctrl::detail
