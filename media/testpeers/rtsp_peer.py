@@ -7,8 +7,10 @@ PCMU audio), /mpeg4 (MPEG-4 part 2), /h263 (H.263 at 352x288, RFC 2190),
 /still (H.264 of a picture that never moves: colour bars). Serves RTP over UDP unicast, multicast (from an address
 pool; needs a multicast route) and interleaved TCP, and accepts RTSP tunnelled
 over HTTP on the same port. --auth basic|digest protects every mount with
-user "user" and password "pass". Prints "PORT=<n>" once listening on the
-ephemeral port it was given (0 by default) and runs until killed.
+user "user" and password "pass". --alias PATH=MOUNT (repeatable) serves the
+stream of MOUNT at PATH too, so a camera's own path can be played. Prints
+"PORT=<n>" once listening on the ephemeral port it was given (0 by default)
+and runs until killed.
 """
 import argparse
 import sys
@@ -89,7 +91,16 @@ def main():
     ap.add_argument("--port", default="0")
     ap.add_argument("--auth", choices=["none", "basic", "digest"], default="none")
     ap.add_argument("--mcast", default="239.255.42.1", help="first multicast group of the pool")
+    ap.add_argument("--alias", action="append", default=[], metavar="PATH=MOUNT",
+                    help="serve the stream of MOUNT at PATH as well")
     args = ap.parse_args()
+    mounts_to_serve = dict(MOUNTS)
+    for alias in args.alias:
+        path, _, mount = alias.partition("=")
+        if not path.startswith("/") or mount not in MOUNTS:
+            print(f"bad --alias {alias}: want /PATH=MOUNT with MOUNT one of {', '.join(MOUNTS)}", file=sys.stderr)
+            return 2
+        mounts_to_serve[path] = MOUNTS[mount]
 
     Gst.init(None)
     server = GstRtspServer.RTSPServer()
@@ -115,7 +126,7 @@ def main():
         server.set_auth(auth)
 
     mounts = server.get_mount_points()
-    for path, launch in MOUNTS.items():
+    for path, launch in mounts_to_serve.items():
         factory = GstRtspServer.RTSPMediaFactory()
         factory.set_launch(launch)
         factory.connect("media-configure", restamp)

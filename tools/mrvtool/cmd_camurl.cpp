@@ -1,8 +1,11 @@
 // mrvtool camurl | iourl: the request strings the driver library builds for a
-// camera or I/O device. Sets up the front class as the programs do, calls one
-// member with the given arguments (omitted ones take the member's defaults)
-// and prints the result on one line, exactly as returned: this is the tool
-// that shows the strings, credentials included.
+// camera or I/O device. Sets up the front class as the programs do (camurl:
+// then the lets of --set NAME=VALUE in the order given), calls one member with
+// the given arguments (omitted ones, or the word "missing", take the member's
+// defaults; a variant without default stays absent) and prints the result on
+// one line, exactly as returned: this is the tool that shows the strings,
+// credentials included. camurl calls each "--then MEMBER [ARG...]" after it on
+// the same object, one line each.
 #include "Command.h"
 
 #include "Quillon/C_Cam.h"
@@ -14,6 +17,7 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 using mrv::quillon::C_Cam;
 using mrv::quillon::C_IODevice;
@@ -29,6 +33,9 @@ struct UsageError : std::runtime_error {
 // caller gave no more, the member's default.
 class ArgReader {
 public:
+    // The word that stands for an omitted argument.
+    static constexpr const char* kMissing = "missing";
+
     explicit ArgReader(Args args)
         : args_(std::move(args))
     {
@@ -75,8 +82,10 @@ public:
 private:
     template <typename T, typename F> T next(const std::optional<T>& def, F&& convert)
     {
-        if (pos_ < args_.size())
+        if (pos_ < args_.size() && args_[pos_] != kMissing)
             return convert(args_[pos_++]);
+        if (pos_ < args_.size())
+            ++pos_;
         if (!def)
             throw UsageError("missing argument");
         return *def;
@@ -366,6 +375,81 @@ const std::map<std::string, Member<C_IODevice>>& ioMembers()
 
 #undef MRV_NOARG
 
+// The lets of the contract variables, for --set NAME=VALUE.
+using Setter = std::function<void(C_Cam&, const std::string&)>;
+
+std::uint8_t byteValue(const std::string& s)
+{
+    ArgReader r(Args{s});
+    return r.byte();
+}
+std::int32_t longValue(const std::string& s)
+{
+    ArgReader r(Args{s});
+    return r.int32();
+}
+bool boolValue(const std::string& s)
+{
+    ArgReader r(Args{s});
+    return r.boolean();
+}
+
+#define MRV_SET_TEXT(name) {#name, [](C_Cam& c, const std::string& v) { c.set##name(QString::fromStdString(v)); }}
+#define MRV_SET(name, read) {#name, [](C_Cam& c, const std::string& v) { c.set##name(read(v)); }}
+
+const std::map<std::string, Setter>& camSetters()
+{
+    static const std::map<std::string, Setter> m {
+        MRV_SET_TEXT(Brand), MRV_SET_TEXT(Model), MRV_SET(nm, byteValue), MRV_SET(num, byteValue),
+        MRV_SET_TEXT(Usr), MRV_SET_TEXT(Pwd), MRV_SET_TEXT(ip), MRV_SET(Port, longValue),
+        MRV_SET(RTSPPort, longValue), MRV_SET(PTZ, boolValue), MRV_SET(BackLight, boolValue),
+        MRV_SET(IrCutFilter, boolValue), MRV_SET(IrLight, boolValue), MRV_SET(PTZControl, boolValue),
+        MRV_SET(MinX, longValue), MRV_SET(MxX, longValue), MRV_SET(MinY, longValue), MRV_SET(MxY, longValue),
+        MRV_SET(MinZ, longValue), MRV_SET(MxZ, longValue), MRV_SET_TEXT(BrandConectionString),
+        MRV_SET_TEXT(ModelConectionString), MRV_SET_TEXT(MACConnectionString),
+        MRV_SET_TEXT(PTZControlConnectionString), MRV_SET_TEXT(PTZPositionConnectionString),
+        MRV_SET_TEXT(RemoteIP), MRV_SET(RemotePort, longValue), MRV_SET(RemotePortProxy, longValue),
+        MRV_SET_TEXT(RemotePwd), MRV_SET(UseProxy, boolValue), MRV_SET(RemoteMode, boolValue),
+        MRV_SET_TEXT(ExtraOptions), MRV_SET(ResNum, byteValue),
+    };
+    return m;
+}
+
+#undef MRV_SET_TEXT
+#undef MRV_SET
+
+// Every "--set NAME=VALUE" of args, in order; each is checked before any is applied.
+std::vector<std::pair<Setter, std::string>> readSets(Args& args)
+{
+    std::vector<std::pair<Setter, std::string>> sets;
+    bool missing = false;
+    while (auto item = takeOption(args, "set", &missing)) {
+        const auto eq = item->find('=');
+        if (eq == std::string::npos)
+            throw UsageError("--set wants NAME=VALUE: " + *item);
+        const auto it = camSetters().find(item->substr(0, eq));
+        if (it == camSetters().end())
+            throw UsageError("--set: no such variable: " + item->substr(0, eq));
+        sets.emplace_back(it->second, item->substr(eq + 1));
+    }
+    if (missing)
+        throw UsageError("--set lacks its value");
+    return sets;
+}
+
+// args up to the first "--then", and each "--then" part after it.
+std::vector<Args> splitThen(const Args& args)
+{
+    std::vector<Args> parts(1);
+    for (const std::string& a : args) {
+        if (a == "--then")
+            parts.emplace_back();
+        else
+            parts.back().push_back(a);
+    }
+    return parts;
+}
+
 // The settings both front classes share, read from the options.
 struct Settings {
     std::string brand, model, ip, user, password, proxy, proxyPassword;
@@ -451,7 +535,7 @@ template <typename Front> void applyConnection(Front& f, const Settings& s)
 }
 
 template <typename Front>
-int callMember(Front& front, const std::map<std::string, Member<Front>>& members, Args& args, const char* command)
+int callMember(Front& front, const std::map<std::string, Member<Front>>& members, Args& args)
 {
     if (args.empty())
         throw UsageError("which member?");
@@ -461,14 +545,16 @@ int callMember(Front& front, const std::map<std::string, Member<Front>>& members
     ArgReader reader(Args(args.begin() + 1, args.end()));
     const QString result = it->second(front, reader);
     reader.done();
-    (void)command;
     std::cout << result.toStdString() << '\n';
     return 0;
 }
 
-int runCamUrl(Args& args)
+int runCamUrl(Args& all)
 {
     try {
+        std::vector<Args> parts = splitThen(all);
+        Args& args = parts.front();
+        const auto sets = readSets(args);
         const Settings s = readSettings(args, true);
         C_Cam cam;
         applyCommon(cam, s);
@@ -479,7 +565,13 @@ int runCamUrl(Args& args)
         applyConnection(cam, s);
         if (s.rtspPort)
             cam.setRTSPPort(*s.rtspPort);
-        return callMember(cam, camMembers(), args, "camurl");
+        for (const auto& [set, value] : sets)
+            set(cam, value);
+        for (Args& part : parts) {
+            if (const int rc = callMember(cam, camMembers(), part))
+                return rc;
+        }
+        return 0;
     } catch (const UsageError& e) {
         std::cerr << "mrvtool: " << e.what() << '\n';
         return usage("camurl");
@@ -494,7 +586,7 @@ int runIoUrl(Args& args)
         applyCommon(dev, s);
         applyConnection(dev, s);
         dev.LoadCfgFromDb();
-        return callMember(dev, ioMembers(), args, "iourl");
+        return callMember(dev, ioMembers(), args);
     } catch (const UsageError& e) {
         std::cerr << "mrvtool: " << e.what() << '\n';
         return usage("iourl");
@@ -503,7 +595,8 @@ int runIoUrl(Args& args)
 
 Registrar camUrlCmd({ "camurl",
     "camurl --brand B [--model M] --ip IP [--port P] [--rtsp-port P] [--user U --password W] "
-    "[--channel N] [--remote-proxy HOST:PORT --proxy-password P] MEMBER [ARG...]",
+    "[--channel N] [--remote-proxy HOST:PORT --proxy-password P] [--set NAME=VALUE]... MEMBER [ARG...] "
+    "[--then MEMBER [ARG...]]...",
     "the request string a camera driver builds for one member", runCamUrl });
 Registrar ioUrlCmd({ "iourl",
     "iourl --brand B [--model M] --ip IP [--port P] [--user U --password W] "

@@ -73,6 +73,10 @@ public:
     // compression level; 0 when none can be given.
     static std::int32_t GetBitRate(const QString& resolution, std::uint8_t p_fps, std::uint8_t level);
 
+protected:
+    // A make that speaks the same interface under its own key.
+    C_Axis(QString brandKey, std::uint8_t apiGeneration);
+
 private:
     QString resolutionPart(std::uint8_t p_Res, std::uint8_t p_TVStd, QString* text);
     QString streamHead(bool Unicast) const;

@@ -23,9 +23,15 @@ namespace mrv::quillon {
 
 class C_DriverTemplate : public C_CamInterface {
 public:
+    // How a make takes the address it is given: as set, or with one more
+    // "O3C(...)" wrapper taken off (an address of only "O3C(" is refused and
+    // leaves the driver without an address, so no request goes to the camera
+    // set before).
+    enum class AddressRule { AsSet, O3C };
+
     // brandKey: the key the factory maps to this class; apiGeneration: the HTTP
     // API generation the driver assumes until the model is loaded.
-    C_DriverTemplate(QString brandKey, std::uint8_t apiGeneration);
+    C_DriverTemplate(QString brandKey, std::uint8_t apiGeneration, AddressRule addressRule = AddressRule::AsSet);
     ~C_DriverTemplate() override;
 
     QString Brand() const override { return brandKey_; }
@@ -41,7 +47,7 @@ public:
     QString Pwd() const override { return pwd_; }
     void setPwd(const QString& v) override;
     QString ip() const override { return ip_; }
-    void setip(const QString& v) override { ip_ = v; }
+    void setip(const QString& v) override;
     std::int32_t Port() const override { return port_; }
     void setPort(std::int32_t v) override { port_ = v; }
     std::int32_t RTSPPort() const override { return rtspPort_; }
@@ -192,14 +198,63 @@ protected:
     QString host() const;
     std::int32_t httpPort() const;
     std::int32_t rtspPort() const;
-    // scheme "://" [credential prefix] relay query prefix host [":" port]
-    QString addressPart(const char* scheme, bool withCredentials, std::optional<std::int32_t> port) const;
+    // scheme "://" [credential prefix] [relay query prefix] host [":" port]
+    QString addressPart(const char* scheme, bool withCredentials, std::optional<std::int32_t> port,
+                        bool withRelay = true) const;
 
     // nm, or 1 when no channel is selected.
     std::uint8_t cameraNumber() const { return nm_ == 0 ? 1 : nm_; }
     // The stream configuration p_nm asks for on makes with several:
-    // (p_nm - nm) / 16. A p_nm below nm is no request at all and throws.
+    // (p_nm - nm) / 16. A p_nm below nm (the callers' default 0 among them)
+    // asks for the first stream of the driver's own channel.
     std::uint8_t streamNumber(std::uint8_t p_nm) const;
+    // scheme "://" [credential prefix] host ":" RTSP port (554 for 0 or less);
+    // stream URLs never go through the relay's query proxy.
+    QString streamAddress(const char* scheme, bool withCredentials) const;
+    // "rtsp" when Unicast, else "rtpm" (RTP multicast).
+    static const char* streamScheme(bool Unicast) { return Unicast ? "rtsp" : "rtpm"; }
+
+    // The one encoder for texts callers choose that go into a URL (user,
+    // password, preset and profile names, tokens, windows).
+    static QString encoded(const QString& text);
+    // Whether Usr is blank (only spaces): then no login goes into a URL.
+    bool loginBlank() const { return credentialPrefix_.isEmpty(); }
+
+    // An output code: a two-digit output number (counted from 0) followed by
+    // "ON" or "OFF". Anything else is no output code.
+    struct OutputCode {
+        std::uint8_t number;
+        bool on;
+    };
+    static std::optional<OutputCode> readOutputCode(const QString& dev);
+    // The preset number of a preset text "number[#name]": the digits before
+    // the first "#" (the whole text without one). Throws unless they are only
+    // digits with a value of at most max.
+    static std::int32_t presetKey(const QString& p_presetname, std::int32_t max = 32767);
+    // The name after the first "#", encoded; throws when there is no "#".
+    static QString presetName(const QString& p_presetname);
+    // The audio level word of p_Level: 1 LOW, 2 MEDIUM, 3 HIGH, else UNLIMITED.
+    static QString audioLevelWord(std::uint8_t p_Level);
+    // value held to lo..hi.
+    static int clampQuality(int value, int lo, int hi) { return value < lo ? lo : (value > hi ? hi : value); }
+    // "&pan=" pan "&tilt=" tilt "&zoom=" Zoom for the given ones (encoded).
+    static QString positionItems(const QVariant& pan, const QVariant& tilt, const QVariant& Zoom);
+    // The resolution index of p_Res: itself, or for 255 the model's default
+    // (counted from 1); throws when the model has no default.
+    std::uint8_t resolutionIndex(std::uint8_t p_Res) const;
+    // Upper-case hexadecimal of value in two's complement of `bits` bits,
+    // padded with "0" to at least minDigits digits.
+    static QString hexField(std::int64_t value, int bits, int minDigits);
+    // The local clock (localNow) read once and written in a Qt date format;
+    // literal text stands in single quotes.
+    static QString clockText(const char* qtFormat);
+    // "&year=YYYY&month=MM&day=DD&hour=HH&minute=MM&second=SS"
+    static constexpr const char* kClockQuery = "'&year='yyyy'&month='MM'&day='dd'&hour='HH'&minute='mm'&second='ss";
+
+    // The value of resolution p_Res (255: the model's default, counted from
+    // 1) of the model record's own list for p_TVStd, as the record holds it
+    // now (also before LoadCfgFromDb). Throws when the list has no such entry.
+    QString modelResolution(std::uint8_t p_Res, std::uint8_t p_TVStd) const;
     // The channel a request names for p_nm on a multi-channel device, or none.
     std::optional<std::uint8_t> queryChannel(std::uint8_t p_nm) const;
 
@@ -213,12 +268,20 @@ protected:
     // Output pulse pattern text for an output code (0 on, 1 off, 2.. pulses).
     QString BuildOutputPulsePattern(std::uint8_t code) const;
 
+    // The camera clock requests of the parameter interface (the Axis forms):
+    // reading it, and setting it to the local clock.
+    QString axisClockGet() const;
+    QString axisClockSet() const;
+
 private:
     void BuildCredentialPrefix();
     void lookUpModel();
 
     const QString brandKey_;
     std::uint8_t apiGeneration_;
+    const AddressRule addressRule_;
+    // The address written into requests; none after a refused address.
+    std::optional<QString> hostAddress_ = QString();
     QString model_;
     std::uint8_t nm_ = 0, num_ = 0;
     QString usr_, pwd_, ip_;

@@ -18,12 +18,15 @@ const QString kHalfHeightModel = QStringLiteral("AXIS M3007 Network Camera");
 
 QString level(std::uint8_t p_comp) { return dec(p_comp & 0x7F); }
 
-QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
-
 } // namespace
 
 C_Axis::C_Axis()
     : C_DriverTemplate(QStringLiteral("AXIS"), 2)
+{
+}
+
+C_Axis::C_Axis(QString brandKey, std::uint8_t apiGeneration)
+    : C_DriverTemplate(std::move(brandKey), apiGeneration)
 {
 }
 
@@ -104,7 +107,7 @@ QString C_Axis::VideoByProfileConnectionString(std::uint8_t p_nm, bool Unicast, 
 {
     const auto ch = queryChannel(p_nm);
     return streamHead(Unicast) + "/mpeg4/" + (ch ? dec(*ch) + u'/' : QString())
-        + "media.amp?streamprofile=" + url::encode(p_ProfileName);
+        + "media.amp?streamprofile=" + encoded(p_ProfileName);
 }
 
 QString C_Axis::MPEG2ConnectionString(std::uint8_t p_nm, bool Unicast)
@@ -202,14 +205,7 @@ QString C_Axis::ptz(const QString& query) const { return BaseURL() + "/axis-cgi/
 
 QVariant C_Axis::PTZMoveTo(const QVariant& pan, const QVariant& tilt, const QVariant& Zoom)
 {
-    QString q = "speed=100&camera=" + dec(cameraNumber());
-    if (pan.isValid())
-        q += "&pan=" + url::encode(pan.toString());
-    if (tilt.isValid())
-        q += "&tilt=" + url::encode(tilt.toString());
-    if (Zoom.isValid())
-        q += "&zoom=" + url::encode(Zoom.toString());
-    return ptz(q);
+    return ptz("speed=100&camera=" + dec(cameraNumber()) + positionItems(pan, tilt, Zoom));
 }
 
 QVariant C_Axis::PTZContinuous(std::int16_t pan, std::int16_t tilt, std::int16_t Zoom)
@@ -259,17 +255,17 @@ QString C_Axis::PTZMoveRelBar(std::int16_t wbar, std::int16_t hbar, float X, flo
 
 QString C_Axis::PTZSetPreset(const QString& p_presetname)
 {
-    return ptz("camera=" + dec(cameraNumber()) + "&setserverpresetname=" + url::encode(p_presetname));
+    return ptz("camera=" + dec(cameraNumber()) + "&setserverpresetname=" + encoded(p_presetname));
 }
 
 QString C_Axis::PTZDelPreset(const QString& p_presetname)
 {
-    return ptz("camera=" + dec(cameraNumber()) + "&removeserverpresetname=" + url::encode(p_presetname));
+    return ptz("camera=" + dec(cameraNumber()) + "&removeserverpresetname=" + encoded(p_presetname));
 }
 
 QString C_Axis::PTZGotoPreset(const QString& p_presetname)
 {
-    return ptz("speed=100&camera=" + dec(cameraNumber()) + "&gotoserverpresetname=" + url::encode(p_presetname));
+    return ptz("speed=100&camera=" + dec(cameraNumber()) + "&gotoserverpresetname=" + encoded(p_presetname));
 }
 
 QString C_Axis::PTZGetPresets() { return ptz("camera=" + dec(cameraNumber()) + "&query=presetposcam"); }
@@ -323,42 +319,11 @@ QString C_Axis::AudioParameterString() { return BaseURL() + "/axis-cgi/audio/get
 QString C_Axis::AudioReceiveString() { return BaseURL() + "/axis-cgi/audio/receive.cgi"; }
 QString C_Axis::AudioTransmitString() { return BaseURL() + "/axis-cgi/audio/transmit.cgi"; }
 
-QVariant C_Axis::AudioConnectionTypeString(std::uint8_t p_Level)
-{
-    switch (p_Level) {
-    case 1:
-        return QStringLiteral("LOW");
-    case 2:
-        return QStringLiteral("MEDIUM");
-    case 3:
-        return QStringLiteral("HIGH");
-    default:
-        return QStringLiteral("UNLIMITED");
-    }
-}
+QVariant C_Axis::AudioConnectionTypeString(std::uint8_t p_Level) { return audioLevelWord(p_Level); }
 
-QString C_Axis::GetDateAndTime()
-{
-    return BaseURL()
-        + (apiGeneration() == 1 ? "/axis-cgi/admin/getparam.cgi?root.System.ServerDate&root.System.ServerTime"
-                                : "/axis-cgi/admin/date.cgi?action=get");
-}
+QString C_Axis::GetDateAndTime() { return axisClockGet(); }
 
-QString C_Axis::SetDateAndTime()
-{
-    // The camera gets the wall-clock time of this machine, no zone conversion.
-    const QDateTime now = localNow();
-    const QDate d = now.date();
-    const QTime t = now.time();
-    const QString year = QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
-    if (apiGeneration() == 1)
-        return BaseURL() + "/this_server/ServerManager.srv?System_Date=" + year + u'-' + twoDigits(d.month()) + u'-'
-            + twoDigits(d.day()) + "&System_Time=" + twoDigits(t.hour()) + u':' + twoDigits(t.minute()) + u':'
-            + twoDigits(t.second()) + "&servermanager_do=set_time";
-    return BaseURL() + "/axis-cgi/admin/date.cgi?action=set&year=" + year + "&month=" + twoDigits(d.month())
-        + "&day=" + twoDigits(d.day()) + "&hour=" + twoDigits(t.hour()) + "&minute=" + twoDigits(t.minute())
-        + "&second=" + twoDigits(t.second());
-}
+QString C_Axis::SetDateAndTime() { return axisClockSet(); }
 
 QString C_Axis::IrLightOn()
 {
@@ -407,7 +372,7 @@ QString C_Axis::BackLightOff()
 QString C_Axis::StartBuffer(const QString& p_BufferName, const QString& p_uri, std::int16_t p_prealarm,
     std::int16_t p_postalarm, std::int16_t p_predelay, std::int16_t p_postdelay)
 {
-    QString out = BaseURL() + "/axis-cgi/buffer/command.cgi?do=start&buffername=" + url::encode(p_BufferName);
+    QString out = BaseURL() + "/axis-cgi/buffer/command.cgi?do=start&buffername=" + encoded(p_BufferName);
     auto item = [&out](const char* name, std::int16_t v) {
         if (v != -1)
             out += u'&' + QString::fromLatin1(name) + u'=' + dec(v);
@@ -428,23 +393,23 @@ QString C_Axis::StartBuffer(const QString& p_BufferName, const QString& p_uri, s
 
 QString C_Axis::StopBuffer(const QString& p_BufferName)
 {
-    return BaseURL() + "/axis-cgi/buffer/command.cgi?do=stop&buffername=" + url::encode(p_BufferName);
+    return BaseURL() + "/axis-cgi/buffer/command.cgi?do=stop&buffername=" + encoded(p_BufferName);
 }
 
 QString C_Axis::ResetBuffer(const QString& p_BufferName)
 {
-    return BaseURL() + "/axis-cgi/buffer/command.cgi?do=reset&buffername=" + url::encode(p_BufferName);
+    return BaseURL() + "/axis-cgi/buffer/command.cgi?do=reset&buffername=" + encoded(p_BufferName);
 }
 
 QString C_Axis::GetBufferImage(const QString& p_BufferName, const QVariant& p_Index)
 {
-    QString out = BaseURL() + "/axis-cgi/buffer/command.cgi?do=get&buffername=" + url::encode(p_BufferName);
+    QString out = BaseURL() + "/axis-cgi/buffer/command.cgi?do=get&buffername=" + encoded(p_BufferName);
     bool zero = !p_Index.isValid() || p_Index.isNull();
     if (!zero) {
         // Compared as a number, as the index is one; a text that is no number fails.
         zero = parseNumber(p_Index.toString()) == 0.0;
     }
-    return out + (zero ? QStringLiteral("&range=all") : "&index=" + url::encode(p_Index.toString()));
+    return out + (zero ? QStringLiteral("&range=all") : "&index=" + encoded(p_Index.toString()));
 }
 
 } // namespace mrv::quillon

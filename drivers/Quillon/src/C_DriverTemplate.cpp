@@ -50,9 +50,24 @@ QDateTime C_DriverTemplate::localNow()
     return clock ? clock() : QDateTime::currentDateTime();
 }
 
-C_DriverTemplate::C_DriverTemplate(QString brandKey, std::uint8_t apiGeneration)
-    : brandKey_(std::move(brandKey)), apiGeneration_(apiGeneration)
+C_DriverTemplate::C_DriverTemplate(QString brandKey, std::uint8_t apiGeneration, AddressRule addressRule)
+    : brandKey_(std::move(brandKey)), apiGeneration_(apiGeneration), addressRule_(addressRule)
 {
+}
+
+void C_DriverTemplate::setip(const QString& v)
+{
+    ip_ = v;
+    if (addressRule_ == AddressRule::AsSet || v.left(4).toUpper() != "O3C(") {
+        hostAddress_ = v;
+        return;
+    }
+    if (v.size() == 4) {
+        // Nothing to unwrap: no request may still go to the camera set before.
+        hostAddress_.reset();
+        throw DriverError("address is only the O3C( prefix");
+    }
+    hostAddress_ = v.mid(4, v.size() - 5);
 }
 
 C_DriverTemplate::~C_DriverTemplate() = default;
@@ -144,8 +159,9 @@ std::int16_t C_DriverTemplate::LoadCfgFromDb()
         QStringList list0, list1;
         const std::int16_t n = SplitString(QString::fromStdString(rec.Resolutions(0)), QStringLiteral("*"), list0);
         const std::int16_t n1 = SplitString(QString::fromStdString(rec.Resolutions(1)), QStringLiteral("*"), list1);
-        // The element after the last "*" is the default index, counted from 1.
-        if (n < 0 || list0.size() <= n)
+        // The element after the last "*" is the default index, counted from 1;
+        // a list of only that index holds no resolution and is refused.
+        if (n <= 0 || list0.size() <= n)
             return -1;
         const std::uint8_t def = textToByte(list0[n]);
         resDef_ = def;
@@ -202,19 +218,26 @@ QString C_DriverTemplate::relayQueryPrefix() const
     return url::relayQueryPrefix(useProxy_, remoteIP_, remotePortProxy_, remotePwd_);
 }
 
-QString C_DriverTemplate::host() const { return url::checkedHost(ip_); }
+QString C_DriverTemplate::host() const
+{
+    if (!hostAddress_)
+        throw DriverError("no valid camera address");
+    return url::checkedHost(*hostAddress_);
+}
 
 std::int32_t C_DriverTemplate::httpPort() const { return url::portOr(port_, url::kHttpPort); }
 
 std::int32_t C_DriverTemplate::rtspPort() const { return url::portOr(rtspPort_, url::kRtspPort); }
 
 QString C_DriverTemplate::addressPart(const char* scheme, bool withCredentials,
-                                      std::optional<std::int32_t> port) const
+                                      std::optional<std::int32_t> port, bool withRelay) const
 {
     QString out = QString::fromLatin1(scheme) + "://";
     if (withCredentials)
         out += credentialPrefix_;
-    out += relayQueryPrefix() + host();
+    if (withRelay)
+        out += relayQueryPrefix();
+    out += host();
     if (port)
         out += u':' + dec(*port);
     return out;
@@ -234,8 +257,118 @@ std::optional<std::uint8_t> C_DriverTemplate::queryChannel(std::uint8_t p_nm) co
 std::uint8_t C_DriverTemplate::streamNumber(std::uint8_t p_nm) const
 {
     if (p_nm < nm_)
-        throw DriverError("stream argument below the channel");
+        return 0;
     return static_cast<std::uint8_t>((p_nm - nm_) / 16);
+}
+
+QString C_DriverTemplate::streamAddress(const char* scheme, bool withCredentials) const
+{
+    QString out = QString::fromLatin1(scheme) + "://";
+    if (withCredentials)
+        out += credentialPrefix_;
+    return out + host() + u':' + dec(rtspPort());
+}
+
+QString C_DriverTemplate::encoded(const QString& text) { return url::encode(text); }
+
+std::optional<C_DriverTemplate::OutputCode> C_DriverTemplate::readOutputCode(const QString& dev)
+{
+    if (dev.size() < 4)
+        return std::nullopt;
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (!digit(dev[0]) || !digit(dev[1]))
+        return std::nullopt;
+    const QStringView action = QStringView(dev).mid(2);
+    const bool on = action == QStringView(u"ON");
+    if (!on && action != QStringView(u"OFF"))
+        return std::nullopt;
+    return OutputCode{static_cast<std::uint8_t>((dev[0].unicode() - '0') * 10 + (dev[1].unicode() - '0')), on};
+}
+
+std::int32_t C_DriverTemplate::presetKey(const QString& p_presetname, std::int32_t max)
+{
+    const qsizetype hash = p_presetname.indexOf(u'#');
+    const QString key = hash < 0 ? p_presetname : p_presetname.left(hash);
+    if (key.isEmpty() || key.size() > 9)
+        throw DriverError("preset number missing or too long");
+    std::int32_t v = 0;
+    for (QChar c : key) {
+        if (c < u'0' || c > u'9')
+            throw DriverError("preset number is not only digits");
+        v = v * 10 + (c.unicode() - '0');
+    }
+    if (v > max)
+        throw DriverError("preset number out of range");
+    return v;
+}
+
+QString C_DriverTemplate::presetName(const QString& p_presetname)
+{
+    const QStringList parts = p_presetname.split(u'#');
+    if (parts.size() < 2)
+        throw DriverError("preset text without a name");
+    return encoded(parts[1]);
+}
+
+QString C_DriverTemplate::audioLevelWord(std::uint8_t p_Level)
+{
+    switch (p_Level) {
+    case 1:
+        return QStringLiteral("LOW");
+    case 2:
+        return QStringLiteral("MEDIUM");
+    case 3:
+        return QStringLiteral("HIGH");
+    default:
+        return QStringLiteral("UNLIMITED");
+    }
+}
+
+QString C_DriverTemplate::positionItems(const QVariant& pan, const QVariant& tilt, const QVariant& Zoom)
+{
+    QString out;
+    if (pan.isValid())
+        out += "&pan=" + encoded(pan.toString());
+    if (tilt.isValid())
+        out += "&tilt=" + encoded(tilt.toString());
+    if (Zoom.isValid())
+        out += "&zoom=" + encoded(Zoom.toString());
+    return out;
+}
+
+std::uint8_t C_DriverTemplate::resolutionIndex(std::uint8_t p_Res) const
+{
+    if (p_Res != 255)
+        return p_Res;
+    if (resDef_ == 0)
+        throw DriverError("the model has no default resolution");
+    return static_cast<std::uint8_t>(resDef_ - 1);
+}
+
+QString C_DriverTemplate::hexField(std::int64_t value, int bits, int minDigits)
+{
+    const std::uint64_t mask = bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+    const std::uint64_t v = static_cast<std::uint64_t>(value) & mask;
+    return QString::number(v, 16).toUpper().rightJustified(minDigits, u'0');
+}
+
+QString C_DriverTemplate::clockText(const char* qtFormat)
+{
+    return localNow().toString(QString::fromLatin1(qtFormat));
+}
+
+QString C_DriverTemplate::modelResolution(std::uint8_t p_Res, std::uint8_t p_TVStd) const
+{
+    QStringList list;
+    const std::int16_t n = SplitString(QString::fromStdString(modelRecord().Resolutions(p_TVStd)), QStringLiteral("*"), list);
+    if (n <= 0 || list.size() <= n)
+        throw DriverError("the model has no resolution list");
+    int index = p_Res;
+    if (p_Res == 255)
+        index = textToInteger(list[n]) - 1;
+    if (index < 0 || index >= n)
+        throw DriverError("no such resolution");
+    return splitEntry(list[index]).value;
 }
 
 QString C_DriverTemplate::streamResolution(std::uint8_t p_Res, std::uint8_t p_TVStd)
@@ -271,6 +404,23 @@ QString C_DriverTemplate::BuildOutputPulsePattern(std::uint8_t code) const
     }
     pattern.replace(QStringLiteral("30"), dec(rec.OutputPulseLen()));
     return pattern;
+}
+
+QString C_DriverTemplate::axisClockGet() const
+{
+    return BaseURL()
+        + (apiGeneration_ == 1 ? "/axis-cgi/admin/getparam.cgi?root.System.ServerDate&root.System.ServerTime"
+                               : "/axis-cgi/admin/date.cgi?action=get");
+}
+
+QString C_DriverTemplate::axisClockSet() const
+{
+    // The camera gets the wall-clock time of this machine, no zone conversion.
+    if (apiGeneration_ == 1)
+        return BaseURL()
+            + clockText("'/this_server/ServerManager.srv?System_Date='yyyy-MM-dd'&System_Time='HH:mm:ss"
+                        "'&servermanager_do=set_time'");
+    return BaseURL() + "/axis-cgi/admin/date.cgi?action=set" + clockText(kClockQuery);
 }
 
 } // namespace mrv::quillon

@@ -1,7 +1,20 @@
 #include "Quillon/modFuncs.h"
 
+#include "Quillon/C_3S.h"
+#include "Quillon/C_Apexis.h"
+#include "Quillon/C_Arecont.h"
 #include "Quillon/C_Axis.h"
+#include "Quillon/C_Canon.h"
+#include "Quillon/C_Dahua.h"
+#include "Quillon/C_Hikvision.h"
+#include "Quillon/C_IndigoVision.h"
+#include "Quillon/C_Mobotix.h"
 #include "Quillon/C_Moxa.h"
+#include "Quillon/C_Onvif.h"
+#include "Quillon/C_Qihan.h"
+#include "Quillon/C_Siqura.h"
+#include "Quillon/C_Sony.h"
+#include "Quillon/C_Truen.h"
 
 #include <array>
 #include <functional>
@@ -35,12 +48,12 @@ const std::array<Row, 34>& table()
 {
     static const std::array<Row, 34> rows{{
         {"AXIS", make<C_Axis>},
-        {"SONY", pending},
+        {"SONY", make<C_Sony>},
         {"PANASONIC", pending},
         {"BOSCH", pending},
         {"MORVANE", pending},
-        {"CANON", pending},
-        {"MOBOTIX", pending},
+        {"CANON", make<C_Canon>},
+        {"MOBOTIX", make<C_Mobotix>},
         {"LILIN", pending},
         {"VIVOTEK", pending},
         {"ACTI", pending},
@@ -50,23 +63,23 @@ const std::array<Row, 34>& table()
         {"HONEYWELL", pending},
         {"DLINK", pending},
         {"SAMSUNG", pending},
-        {"ARECONT", pending},
+        {"ARECONT", make<C_Arecont>},
         {"PLANET", pending},
-        {"TRUEN", pending},
-        {"3S", pending},
-        {"SIQURA", pending},
-        {"HIKVISION", pending},
+        {"TRUEN", make<C_Truen>},
+        {"3S", make<C_3S>},
+        {"SIQURA", make<C_Siqura>},
+        {"HIKVISION", make<C_Hikvision>},
         {"FOSCAM", pending},
         {"GRANDSTREAM", pending},
         {"XTS", pending},
         {"TRUVISION", pending},
         {"NEOCOM", pending},
         {"FLIR", pending},
-        {"INDIGOVISION", pending},
-        {"ONVIF", pending},
-        {"APEXIS", pending},
-        {"DAHUA", pending},
-        {"QIHAN", pending},
+        {"INDIGOVISION", make<C_IndigoVision>},
+        {"ONVIF", make<C_Onvif>},
+        {"APEXIS", make<C_Apexis>},
+        {"DAHUA", make<C_Dahua>},
+        {"QIHAN", make<C_Qihan>},
         {"ZTE", pending},
     }};
     return rows;

@@ -1,32 +1,12 @@
 // mrvtool camurl / iourl, run as a person runs them.
 #include "TestSupport.h"
 
-#include <array>
-#include <cstdio>
-#include <sys/wait.h>
-
 namespace {
 
-struct Result {
-    int exitCode;
-    std::string out;
-};
+using Result = quillon_test::ShellResult;
+using quillon_test::runShell;
 
-Result run(const std::string& args)
-{
-    const std::string cmd = std::string(MRVTOOL_PATH) + " " + args + " 2>/dev/null";
-    Result r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+Result run(const std::string& args) { return runShell(std::string(MRVTOOL_PATH) + " " + args + " 2>/dev/null"); }
 
 } // namespace
 
@@ -73,4 +53,53 @@ TEST(CamUrlTool, RefusesWhatItCannotCall)
                              "iourl --brand MOXA --ip 10.0.0.5 IOReadInputConnectionString 300"})
         EXPECT_EQ(run(args).exitCode, 2) << args;
     EXPECT_EQ(run("camurl --brand AXIS --ip 10.0.0.5 NoSuchMember").exitCode, 1);
+}
+
+TEST(CamUrlTool, SetsVariablesAndCallsMoreMembers)
+{
+    struct Case {
+        const char* args;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"camurl --brand 3S --ip 10.0.0.5 --channel 2 --set num=4 SnapShotString",
+         "http://10.0.0.5:80/image.cgi?camera=2&type=single\n"},
+        {"camurl --brand CANON --ip 10.0.0.5 --set BrandConectionString=3 PTZContinuous -50 20",
+         "http://10.0.0.5:80/-wvhttp-01-/control.cgi?pan=left&tilt=up&pan.speed.dir=5000&tilt.speed.dir=2000\n"},
+        {"camurl --brand DAHUA --ip 10.0.0.5 --channel 1 PTZContinuous 100 0 0 --then PTZMoveDir 4 --then PTZMoveDir -1",
+         "http://10.0.0.5:80/cgi-bin/ptz.cgi?action=start&channel=1&code=Right&arg1=0&arg2=8&arg3=0\n\n"
+         "http://10.0.0.5:80/cgi-bin/ptz.cgi?action=stop&channel=1&code=Right&arg1=0&arg2=8&arg3=0\n"},
+        // The lets apply in the order given, after the other options.
+        {"camurl --brand SONY --ip 10.0.0.5 --set BrandConectionString=5 --set BrandConectionString=6 --set nm=1 "
+         "--port 81 IrCutFilterOn --then IrLightOn",
+         "http://10.0.0.5:81/command/ircf.cgi?IrCutFilterMode=manual&IrCutFilterManual=off\n"
+         "http://10.0.0.5:81/command/camera.cgi?IRLed=daynight\n"},
+        {"camurl --brand TRUEN --ip 10.0.0.5 PTZMoveTo missing 20",
+         "http://10.0.0.5:80/httpapi/SendPTZ?action=sendptz&PTZ_CHANNEL=1&PTZ_ABSOLUTEPOSITION=-1,20,-1,-1\n"},
+        {"camurl --brand HIKVISION --ip 10.0.0.5 --set RTSPPort=8554 H264ConnectionString missing false",
+         "rtpm://10.0.0.5:8554/h264/ch01/main/av_stream&forcecodec=h264\n"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.exitCode, 0) << c.args;
+        EXPECT_EQ(r.out, c.out) << c.args;
+    }
+    for (const char* args : {"camurl --brand AXIS --ip 10.0.0.5 --set nope=1 BaseURL",
+                             "camurl --brand AXIS --ip 10.0.0.5 --set nm BaseURL",
+                             "camurl --brand AXIS --ip 10.0.0.5 --set nm=300 BaseURL",
+                             "camurl --brand AXIS --ip 10.0.0.5 BaseURL --then",
+                             "camurl --brand AXIS --ip 10.0.0.5 PTZMoveDir missing"})
+        EXPECT_EQ(run(args).exitCode, 2) << args;
+}
+
+TEST(CamUrlTool, ClockRequestUnderAFixedTime)
+{
+    // The local clock of the machine as the camera gets it, pinned by
+    // faketime (whose library goes before the sanitizer runtime).
+    const Result r = runShell("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" "
+                              "faketime -f '2024-03-03 08:05:07' " + std::string(MRVTOOL_PATH)
+                              + " camurl --brand QIHAN --ip 10.0.0.5 SetDateAndTime 2>&1");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, "http://10.0.0.5:80/cgi-bin/System.cgi?Action=Time&Year=2024&Month=03&Day=03&Hour=08&Minute=05"
+                     "&Second=07\n");
 }

@@ -142,7 +142,7 @@ TEST(DriverTemplate, EachTableIsCutAtItsOwnSigns)
 TEST(DriverTemplate, FailedOrUnknownModelsLeaveNothingOfAnEarlierModel)
 {
     quillon_test::ModelDatabase db(quillon_test::standardModels());
-    for (const char* model : {"No default", "Many cams", "Not in the database"}) {
+    for (const char* model : {"No default", "Only default", "Many cams", "Not in the database"}) {
         Probe d;
         d.setModel("Quad");
         ASSERT_EQ(d.LoadCfgFromDb(), 0);
@@ -219,5 +219,6 @@ TEST(DriverTemplate, ChannelAndStreamOfP_nm)
     d.setnm(1);
     EXPECT_EQ(d.streamNumber(1), 0);
     EXPECT_EQ(d.streamNumber(1 + 16 * 2), 2);
-    EXPECT_THROW(d.streamNumber(0), DriverError);
+    // The callers' default 0 (any p_nm below nm) is the channel's first stream.
+    EXPECT_EQ(d.streamNumber(0), 0);
 }

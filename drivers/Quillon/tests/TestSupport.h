@@ -10,6 +10,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -88,9 +89,31 @@ inline std::vector<std::string> standardModels()
         modelLine({{0, "AXIS"}, {1, "Odd NTSC"}, {3, "1"}, {4, "QCIF=176x144*1"}, {5, "Q=176x120*1"}}),
         modelLine({{0, "AXIS"}, {1, "Short NTSC"}, {3, "1"}, {4, "A=1x1*B=2x2*2"}, {5, "A=1x1*2"}}),
         modelLine({{0, "AXIS"}, {1, "No default"}, {3, "1"}, {4, "352x288*"}}),
+        modelLine({{0, "AXIS"}, {1, "Only default"}, {3, "1"}, {4, "1"}}),
         modelLine({{0, "AXIS"}, {1, "Many cams"}, {3, "300"}, {4, "352x288*1"}}),
         modelLine({{0, "SONY"}, {1, "Sony Cam"}, {3, "1"}, {4, "640x480*1"}, {8, "3"}}),
     };
+}
+
+// Runs a shell command line and collects its standard output.
+struct ShellResult {
+    int exitCode = -1;
+    std::string out;
+};
+
+inline ShellResult runShell(const std::string& cmd)
+{
+    ShellResult r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
+    const int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
 }
 
 } // namespace quillon_test

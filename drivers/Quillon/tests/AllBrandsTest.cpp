@@ -1,0 +1,183 @@
+// What every brand driver shares: texts callers choose stay inside their URL
+// fields, the address rule, the clock requests and the factory.
+#include "BrandTestSupport.h"
+
+#include "Quillon/C_3S.h"
+#include "Quillon/C_Apexis.h"
+#include "Quillon/C_Arecont.h"
+#include "Quillon/C_Canon.h"
+#include "Quillon/C_Dahua.h"
+#include "Quillon/C_Hikvision.h"
+#include "Quillon/C_IndigoVision.h"
+#include "Quillon/C_Mobotix.h"
+#include "Quillon/C_Onvif.h"
+#include "Quillon/C_Qihan.h"
+#include "Quillon/C_Siqura.h"
+#include "Quillon/C_Sony.h"
+#include "Quillon/C_Truen.h"
+#include "Quillon/Convert.h"
+#include "Quillon/modFuncs.h"
+
+#include <typeindex>
+
+using namespace mrv::quillon;
+
+namespace {
+
+const char* const kBrands[] = {"3S", "ARECONT", "CANON", "MOBOTIX", "SONY", "TRUEN", "HIKVISION", "ONVIF", "DAHUA",
+    "INDIGOVISION", "SIQURA", "QIHAN", "APEXIS"};
+
+// Exposes the template's shared readers.
+struct Helpers : C_DriverTemplate {
+    using C_DriverTemplate::presetKey;
+    using C_DriverTemplate::readOutputCode;
+};
+
+} // namespace
+
+TEST(AllBrands, CallerTextsStayInsideTheirFields)
+{
+    const std::string password = "p@ss:w/rd#";
+    const QString preset = "a&b c";
+    const std::vector<std::function<QVariant(C_Cam&)>> members = {
+        [](C_Cam& c) { return c.BaseURL(); },
+        [](C_Cam& c) { return c.SnapShotString(); },
+        [](C_Cam& c) { return c.MJPEGConnectionString(); },
+        [](C_Cam& c) { return c.H264ConnectionString(); },
+        [](C_Cam& c) { return c.MACConnectionString(); },
+        [&](C_Cam& c) { return c.PTZSetPreset("1#" + preset); },
+        [&](C_Cam& c) { return c.PTZGotoPreset(preset); },
+        [&](C_Cam& c) { return c.PTZDelPreset(preset); },
+        [&](C_Cam& c) { return c.VideoByProfileConnectionString(0, true, preset); },
+        [&](C_Cam& c) { return c.GetMotionDetectionLevel(preset); },
+        [&](C_Cam& c) { return c.PTZMoveTo(preset); },
+    };
+    for (const char* brand : kBrands) {
+        int urls = 0;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            C_Cam cam;
+            cam.setBrand(brand);
+            cam.setip("O3C(10.0.0.5)");
+            cam.setUsr("admin");
+            cam.setPwd(QString::fromStdString(password));
+            const QString url = members[i](cam).toString();
+            if (url.isEmpty())
+                continue;
+            ++urls;
+            const auto where = std::string(brand) + " member " + std::to_string(i) + ": " + url.toStdString();
+            const quillon_test::UrlParts p = quillon_test::parseUrl(url);
+            ASSERT_TRUE(p.ok) << where;
+            EXPECT_EQ(p.host, "10.0.0.5") << where;
+            if (!p.user.empty()) {
+                EXPECT_EQ(p.user, "admin") << where;
+                EXPECT_EQ(p.password, password) << where;
+            }
+            for (const auto& [key, value] : p.query) {
+                EXPECT_EQ(key.find(' '), std::string::npos) << "a preset name split the query: " << where;
+                if (value.find("b c") != std::string::npos) {
+                    EXPECT_NE(value.find("a&b c"), std::string::npos) << where;
+                }
+                if (key == "pwd" || key == "passwd") {
+                    EXPECT_EQ(value, password) << where;
+                }
+            }
+        }
+        EXPECT_GE(urls, 2) << brand;
+    }
+}
+
+TEST(AllBrands, AddressRuleOfEachMake)
+{
+    // The later makes take one more O3C( wrapper off; an address of only the
+    // prefix leaves no address at all rather than the camera set before.
+    for (const char* brand : {"HIKVISION", "ONVIF", "DAHUA", "INDIGOVISION", "SIQURA", "QIHAN", "APEXIS"}) {
+        C_Cam cam;
+        cam.setBrand(brand);
+        cam.setip("O3C(o3c(192.0.2.7))");
+        EXPECT_EQ(cam.BaseURL(), "http://192.0.2.7:80") << brand;
+        cam.setip("O3C(O3C()");
+        EXPECT_EQ(cam.BaseURL(), "") << brand;
+        EXPECT_EQ(cam.ip(), "O3C(O3C()") << brand;
+        cam.setip("O3C(O3C())");
+        EXPECT_EQ(cam.BaseURL(), "http://:80") << brand;
+    }
+    // The others use the address as set: a wrapped one is no host.
+    for (const char* brand : {"3S", "ARECONT", "CANON", "MOBOTIX", "SONY", "TRUEN"}) {
+        C_Cam cam;
+        cam.setBrand(brand);
+        cam.setip("O3C(O3C(192.0.2.7))");
+        EXPECT_EQ(cam.BaseURL(), "") << brand;
+        cam.setip("192.0.2.7");
+        EXPECT_EQ(cam.BaseURL(), "http://192.0.2.7:80") << brand;
+    }
+}
+
+TEST(AllBrands, ClockRequestsReadTheLocalClockOnce)
+{
+    C_DriverTemplate::setLocalClock([] { return QDateTime(QDate(2019, 3, 8), QTime(9, 5, 7)); });
+    struct Case {
+        const char* brand;
+        const char* generation;
+        QString expected;
+    };
+    const QString b = "http://10.0.0.5:80";
+    const QString q = "&year=2019&month=03&day=08&hour=09&minute=05&second=07";
+    const Case cases[] = {
+        {"3S", "1", b + "/date.cgi?action=set" + q},
+        {"MOBOTIX", "1",
+         b + "/this_server/ServerManager.srv?System_Date=2019-03-08&System_Time=09:05:07&servermanager_do=set_time"},
+        {"MOBOTIX", "2", b + "/axis-cgi/admin/date.cgi?action=set" + q},
+        {"INDIGOVISION", "2", b + "/cgi-bin/admin/date.cgi?action=set" + q},
+        {"QIHAN", "2", b + "/cgi-bin/System.cgi?Action=Time&Year=2019&Month=03&Day=08&Hour=09&Minute=05&Second=07"},
+        {"SONY", "0", b + "/command/etc.cgi?GmTime=1903080905070"},
+        {"TRUEN", "2", b + "/httpapi/WriteParam?action=writeparam&page=system&channel=1&SYS_CURRENTTIME=2019/03/08%2009:05:07"},
+        {"AXIS", "2", b + "/axis-cgi/admin/date.cgi?action=set" + q},
+    };
+    for (const Case& c : cases) {
+        C_Cam cam;
+        cam.setBrand(c.brand);
+        cam.setip("10.0.0.5");
+        cam.setBrandConectionString(c.generation);
+        EXPECT_EQ(cam.SetDateAndTime(), c.expected) << c.brand;
+    }
+    C_DriverTemplate::setLocalClock({});
+}
+
+TEST(AllBrands, FactoryMakesEachBrandsOwnClass)
+{
+    const std::pair<const char*, std::type_index> classes[] = {
+        {"3S", typeid(C_3S)}, {"ARECONT", typeid(C_Arecont)}, {"CANON", typeid(C_Canon)},
+        {"MOBOTIX", typeid(C_Mobotix)}, {"SONY", typeid(C_Sony)}, {"TRUEN", typeid(C_Truen)},
+        {"HIKVISION", typeid(C_Hikvision)}, {"ONVIF", typeid(C_Onvif)}, {"DAHUA", typeid(C_Dahua)},
+        {"INDIGOVISION", typeid(C_IndigoVision)}, {"SIQURA", typeid(C_Siqura)}, {"QIHAN", typeid(C_Qihan)},
+        {"APEXIS", typeid(C_Apexis)}};
+    for (const auto& [key, type] : classes) {
+        const auto d = CreateCamDriver(QString::fromLatin1(key));
+        const C_CamInterface& driver = *d;
+        EXPECT_EQ(std::type_index(typeid(driver)), type) << key;
+        EXPECT_EQ(d->Brand(), key);
+    }
+}
+
+TEST(AllBrands, OutputCodesAndPresetNumbers)
+{
+    struct Code {
+        const char* dev;
+        int number; // -1: no output code
+        bool on;
+    };
+    for (const Code& c : {Code{"00ON", 0, true}, Code{"17OFF", 17, false}, Code{"SOS", -1, false},
+             Code{"1ON", -1, false}, Code{"0", -1, false}, Code{"", -1, false}, Code{"00on", -1, false},
+             Code{"xxON", -1, false}, Code{"00ONX", -1, false}, Code{"-1ON", -1, false}}) {
+        const auto got = Helpers::readOutputCode(c.dev);
+        EXPECT_EQ(got.has_value(), c.number >= 0) << c.dev;
+        if (got && c.number >= 0) {
+            EXPECT_EQ(got->number, c.number) << c.dev;
+            EXPECT_EQ(got->on, c.on) << c.dev;
+        }
+    }
+    EXPECT_EQ(Helpers::presetKey("07#Gate"), 7);
+    EXPECT_EQ(Helpers::presetKey("3"), 3);
+    for (const char* bad : {"", "#Gate", "Gate", "-1", "1.5", " 3", "3 #x", "40000", "99999999999"})
+        EXPECT_THROW(Helpers::presetKey(bad), DriverError) << bad;
+}

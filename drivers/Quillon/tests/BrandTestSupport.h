@@ -1,0 +1,101 @@
+#pragma once
+// The brand driver tests: one camera per case, set up through the front
+// class as the programs do, and every URL read back with libcurl's URL parser.
+#include "TestSupport.h"
+
+#include "Quillon/C_Cam.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillon_test {
+
+// The pieces libcurl reads from a URL; ok is false when it refuses it.
+struct UrlParts {
+    bool ok = false;
+    std::string host, port, user, password, path;
+    std::vector<std::pair<std::string, std::string>> query; // decoded
+};
+
+inline UrlParts parseUrl(const QString& url)
+{
+    UrlParts p;
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
+    if (curl_url_set(u.get(), CURLUPART_URL, url.toStdString().c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return p;
+    p.ok = true;
+    auto get = [&](CURLUPart part, unsigned flags) {
+        char* v = nullptr;
+        std::string out;
+        if (curl_url_get(u.get(), part, &v, flags) == CURLUE_OK && v)
+            out = v;
+        curl_free(v);
+        return out;
+    };
+    p.host = get(CURLUPART_HOST, 0);
+    p.port = get(CURLUPART_PORT, 0);
+    p.user = get(CURLUPART_USER, CURLU_URLDECODE);
+    p.password = get(CURLUPART_PASSWORD, CURLU_URLDECODE);
+    p.path = get(CURLUPART_PATH, 0);
+    const std::string q = get(CURLUPART_QUERY, 0);
+    std::size_t start = 0;
+    while (!q.empty() && start <= q.size()) {
+        const std::size_t end = std::min(q.find('&', start), q.size());
+        const std::string item = q.substr(start, end - start);
+        const std::size_t eq = item.find('=');
+        auto decode = [](const std::string& s) {
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(QByteArray::fromStdString(s))).toStdString();
+        };
+        if (eq == std::string::npos)
+            p.query.emplace_back(decode(item), "");
+        else
+            p.query.emplace_back(decode(item.substr(0, eq)), decode(item.substr(eq + 1)));
+        start = end + 1;
+    }
+    return p;
+}
+
+// The value of the first query item of that name, or none.
+inline std::optional<std::string> queryValue(const UrlParts& p, const std::string& name)
+{
+    for (const auto& [k, v] : p.query)
+        if (k == name)
+            return v;
+    return std::nullopt;
+}
+
+struct BrandCase {
+    const char* brand;
+    const char* what;
+    std::function<void(mrv::quillon::C_Cam&)> setup;
+    std::function<QVariant(mrv::quillon::C_Cam&)> call;
+    QString expected;
+};
+
+inline void noSetup(mrv::quillon::C_Cam&) {}
+
+// Runs each case on a fresh camera at 10.0.0.5; a non-empty result must also
+// be a URL that names that camera (or the relay) to libcurl.
+inline void runBrandCases(const std::vector<BrandCase>& cases)
+{
+    for (const BrandCase& c : cases) {
+        mrv::quillon::C_Cam cam;
+        cam.setBrand(c.brand);
+        cam.setip("10.0.0.5");
+        c.setup(cam);
+        const QString got = c.call(cam).toString();
+        EXPECT_EQ(got, c.expected) << c.brand << ": " << c.what;
+        if (!got.isEmpty() && got.contains(u':')) {
+            const UrlParts p = parseUrl(got);
+            EXPECT_TRUE(p.ok) << c.brand << ": " << c.what << ": " << got.toStdString();
+        }
+    }
+}
+
+} // namespace quillon_test
