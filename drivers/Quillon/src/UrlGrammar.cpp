@@ -2,15 +2,17 @@
 
 #include "Quillon/Convert.h"
 
+#include "mrv/url/Url.h"
+
 #include <arpa/inet.h>
 
-#include <QUrl>
+#include <QStringList>
 
 namespace mrv::quillon::url {
 
 QString encode(const QString& text)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    return QString::fromStdString(mrv::url::encode(text.toStdString()));
 }
 
 QString credentialPrefix(const QString& usr, const QString& pwd)
