@@ -11,7 +11,9 @@ authenticated, never logged) live under /__ctl/:
                      (SOAP requests must carry a matching UsernameToken digest
                      unless the scheme is "none")
   POST /__ctl/onvif  {"onvif_delay_ms": N}: SOAP answers wait that long;
-                     {"onvif_hold": true}: SOAP requests are never answered
+                     {"onvif_hold": true}: SOAP requests are never answered;
+                     {"stream_uri": U}: GetStreamUri answers U (a stream
+                     that plays) instead of its own address per profile
   POST /__ctl/route  {"path": P, "status": 200, "body": text, "body_b64": b64,
                       "headers": {..}, "delay_ms": N, "cut_after": N, "stall_ms": N
                       (after the cut), "hold": true (never answered),
@@ -159,6 +161,9 @@ def onvif_answer(host, path, body):
     if op == "GetStreamUri":
         token = text_of(op_el, "ProfileToken")
         proto = text_of(op_el, "Protocol")
+        if STATE.get("stream_uri"):
+            return 200, envelope('<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>%s</tt:Uri>'
+                                 '</trt:MediaUri></trt:GetStreamUriResponse>' % STATE["stream_uri"])
         return 200, envelope('<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>rtsp://%s/stream/%s?proto=%s</tt:Uri>'
                              '</trt:MediaUri></trt:GetStreamUriResponse>' % (host.split(":")[0], token, proto))
     if op == "GetVideoEncoderConfiguration":
