@@ -1,5 +1,7 @@
 #include "FuzzTargets.h"
 
+#include "mrv/fuzz/FuzzEntry.h"
+
 #include "mrv/pellworth/MRV_Pellworth.h"
 #include "mrv/pellworth/RTPH264Pellworth.h"
 
@@ -37,46 +39,64 @@ int clientHeaderLength(const std::uint8_t* p, std::size_t n)
     return static_cast<int>(h > n ? n : h);
 }
 
-} // namespace
-
-int FuzzRtp(const std::uint8_t* data, std::size_t size)
+// One codec's RTP parser. Byte 0: bit 0 picks the call form (0: as the RTSP
+// client hands packets over, with the codec's parameter record or the
+// payload inside the packet as first argument; 1: no first argument, the
+// parser finds the payload itself), bit 1 whether the first piece is the
+// parameter record (H.264, H.265, MPEG-4), bit 2 the dynamic payload type
+// where the codec has a static one too. Then packets, each a 16-bit
+// big-endian length and that many bytes, each in a buffer of its own size.
+int rtpCodec(int codec, const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
-    static constexpr int kCodecs[] = {28, 29, 30, 31, 43};
-    const int codec = kCodecs[data[0] % 5];
-    const int pt = codec == 28 ? 26 : codec == 43 ? 32 : (data[0] & 0x80) && codec == 30 ? 34 : 96;
+    const bool headerless = data[0] & 1;
+    const bool takesRecord = codec == 29 || codec == 31 || codec == 45;
+    bool recordFirst = takesRecord && (data[0] & 2);
+    int pt = 96;
+    if (!(data[0] & 4))
+        pt = codec == 28 ? 26 : codec == 43 ? 32 : codec == 30 ? 34 : 96;
     MRV_Pellworth* p = CreatePellworthForStream(22, codec, 0, 0, 90000, pt, false);
     if (!p)
         return 0;
     p->SetOnNewSampleCallBack(ignore, nullptr);
     p->Initialize();
-    // A parameter-set or configuration record for the codecs that take one.
     std::vector<std::uint8_t> record;
-    bool firstPiece = true;
     pieces(data + 1, size - 1, [&](const std::uint8_t* b, std::size_t n) {
-        if (firstPiece && (codec == 31 || codec == 29)) {
-            firstPiece = false;
+        if (recordFirst) {
+            // The client's record: a 32-bit total length (the byte count
+            // after it for MPEG-4), then the parameter sets.
+            recordFirst = false;
             record.assign(4, 0);
             record.insert(record.end(), b, b + n);
-            const std::uint32_t v = codec == 31 ? static_cast<std::uint32_t>(record.size()) : static_cast<std::uint32_t>(n);
+            const std::uint32_t v = codec == 29 ? static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(record.size());
             __builtin_memcpy(record.data(), &v, 4);
             return;
         }
-        firstPiece = false;
         std::vector<std::uint8_t> packet(b, b + n);
         const int h = clientHeaderLength(packet.data(), packet.size());
-        const int payload = static_cast<int>(n) - h;
-        void* header = nullptr;
-        if (codec == 30)
-            header = packet.data() + h;
-        else if (!record.empty())
-            header = record.data();
-        p->ReceiveSample(header, packet.data(), payload);
+        const int payload = n < 12 ? 0 : static_cast<int>(n) - h;
+        void* first = nullptr;
+        if (!headerless) {
+            if (takesRecord)
+                first = record.size() > 4 ? record.data() : nullptr;
+            else
+                first = packet.data() + h;
+        }
+        p->ReceiveSample(first, packet.data(), payload);
     });
     DeletePellworth(p);
     return 0;
 }
+
+} // namespace
+
+int FuzzRtpH263(const std::uint8_t* data, std::size_t size) { return rtpCodec(30, data, size); }
+int FuzzRtpMpeg4(const std::uint8_t* data, std::size_t size) { return rtpCodec(29, data, size); }
+int FuzzRtpH264(const std::uint8_t* data, std::size_t size) { return rtpCodec(31, data, size); }
+int FuzzRtpH265(const std::uint8_t* data, std::size_t size) { return rtpCodec(45, data, size); }
+int FuzzRtpJpeg(const std::uint8_t* data, std::size_t size) { return rtpCodec(28, data, size); }
+int FuzzRtpMpeg2(const std::uint8_t* data, std::size_t size) { return rtpCodec(43, data, size); }
 
 int FuzzHttp(const std::uint8_t* data, std::size_t size)
 {
@@ -125,3 +145,13 @@ int FuzzRelayAndSps(const std::uint8_t* data, std::size_t size)
 }
 
 } // namespace mrv::pellworth::fuzz
+
+using namespace mrv::pellworth::fuzz;
+MRV_FUZZ_REGISTER(RtpH263, FuzzRtpH263);
+MRV_FUZZ_REGISTER(RtpMpeg4, FuzzRtpMpeg4);
+MRV_FUZZ_REGISTER(RtpH264, FuzzRtpH264);
+MRV_FUZZ_REGISTER(RtpH265, FuzzRtpH265);
+MRV_FUZZ_REGISTER(RtpJpeg, FuzzRtpJpeg);
+MRV_FUZZ_REGISTER(RtpMpeg2, FuzzRtpMpeg2);
+MRV_FUZZ_REGISTER(Http, FuzzHttp);
+MRV_FUZZ_REGISTER(RelayAndSps, FuzzRelayAndSps);

@@ -6,9 +6,13 @@
 
 namespace mrv::pellworth::fuzz {
 
-// RTP: byte 0 picks the codec; then packets, each a 16-bit big-endian
-// length and that many bytes, handed over as the RTSP client does.
-int FuzzRtp(const std::uint8_t* data, std::size_t size);
+// RTP of one codec in both call forms (see rtpCodec in FuzzTargets.cpp).
+int FuzzRtpH263(const std::uint8_t* data, std::size_t size);
+int FuzzRtpMpeg4(const std::uint8_t* data, std::size_t size);
+int FuzzRtpH264(const std::uint8_t* data, std::size_t size);
+int FuzzRtpH265(const std::uint8_t* data, std::size_t size);
+int FuzzRtpJpeg(const std::uint8_t* data, std::size_t size);
+int FuzzRtpMpeg2(const std::uint8_t* data, std::size_t size);
 // HTTP: byte 0 picks the stream kind and codec, byte 1 the content type;
 // then chunks, each a 16-bit length and its bytes.
 int FuzzHttp(const std::uint8_t* data, std::size_t size);
