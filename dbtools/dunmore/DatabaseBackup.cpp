@@ -1,12 +1,19 @@
 #include "DatabaseBackup.h"
 
 #include "database/SqlConnection.h"
+#include "mrv/platform/InstallationFolder.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,65 +35,121 @@ bool ParseArgument(const QString& argument, QString* database, int* copies)
     return true;
 }
 
-Result RunBackup(const QString& argument)
+namespace {
+
+Result fail(QString* error, const QString& message, Result result = Failed)
+{
+    if (error)
+        *error = message;
+    return result;
+}
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// A name for this run's copy; runs within one second wait for the next.
+QString freeName(const QDir& folder)
+{
+    for (int attempt = 0;; ++attempt) {
+        const QString name = QStringLiteral("vureda") +
+                             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) +
+                             QStringLiteral(".dddbackup");
+        if (!QFileInfo::exists(folder.filePath(name)) || attempt == 3)
+            return name;
+        QThread::msleep(1000 - static_cast<unsigned long>(QTime::currentTime().msec()));
+    }
+}
+
+// Writes the copy of `database` into the empty file `target` and checks it.
+bool copyInto(const QString& database, const QString& target, QString* error)
+{
+    brennix::SqlConnection db;
+    if (!db.openReadOnly(database, error))
+        return false;
+    QSqlQuery q(db.database());
+    q.prepare(QStringLiteral("VACUUM INTO ?"));
+    q.addBindValue(target);
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    q.finish();
+    db.close();
+    brennix::SqlConnection copy;
+    if (!copy.openReadOnly(target, error))
+        return false;
+    QSqlQuery check(copy.database());
+    if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next() ||
+        check.value(0).toString() != QLatin1String("ok")) {
+        *error = QStringLiteral("the copy does not pass the database check: ") +
+                 (check.isActive() ? check.value(0).toString() : check.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Result RunBackup(const QString& argument, QString* error)
 {
     QString database;
     int copies = 0;
     if (!ParseArgument(argument, &database, &copies))
-        return WrongArgument;
+        return fail(error, QStringLiteral("wrong command line \"%1\": <database>#<copies> expected").arg(argument),
+                    WrongArgument);
     const QByteArray dbName = QFile::encodeName(database);
     struct stat st {};
     if (::stat(dbName.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Failed;
+        return fail(error, QStringLiteral("no database file at %1").arg(database));
     const mode_t mode = st.st_mode & 0777;
 
     QDir backup(QFileInfo(database).absolutePath());
     const QString folder = backup.filePath(QStringLiteral("backup"));
     if (!QFileInfo(folder).isDir() && ::mkdir(QFile::encodeName(folder).constData(), 0770) != 0)
-        return Failed;
+        return fail(error, QStringLiteral("cannot make the folder %1: %2").arg(folder, systemError()));
     backup.setPath(folder);
 
-    // At most `copies` with the new one: the oldest go first.
-    QStringList existing =
-        backup.entryList({QStringLiteral("*.dddbackup")}, QDir::Files, QDir::Name);
-    while (existing.size() >= copies)
-        if (!QFile::remove(backup.filePath(existing.takeFirst())))
-            return Failed;
-
-    const QString name =
-        QStringLiteral("vureda") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) +
-        QStringLiteral(".dddbackup");
+    const QString name = freeName(backup);
     const QString target = backup.filePath(name);
     const QString partial = backup.filePath(QLatin1Char('.') + name + QStringLiteral(".part"));
     if (QFileInfo::exists(target))
-        return Failed; // one copy per second is enough; the earlier one stays
+        return fail(error, QStringLiteral("a backup named %1 exists already").arg(target));
     QFile::remove(partial);
     // An empty file with the database's permissions: SQLite writes into it.
     const int fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0)
-        return Failed;
+        return fail(error, QStringLiteral("cannot write into %1: %2").arg(folder, systemError()));
     const bool modeSet = ::fchmod(fd, mode) == 0;
     ::close(fd);
 
-    bool ok = modeSet;
-    if (ok) {
-        brennix::SqlConnection db;
-        ok = db.open(database);
-        if (ok) {
-            QSqlQuery q(db.database());
-            q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
-            ok = q.prepare(QStringLiteral("VACUUM INTO ?"));
-            q.addBindValue(partial);
-            ok = ok && q.exec();
-            q.finish();
-        }
-        db.close();
-    }
-    if (!ok || ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+    QString why;
+    if (!modeSet || !copyInto(database, partial, &why) ||
+        ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+        if (why.isEmpty())
+            why = systemError();
         QFile::remove(partial);
-        return Failed;
+        return fail(error, QStringLiteral("the backup of %1 failed: %2").arg(database, why));
+    }
+
+    // The new copy is in place: now the oldest go, down to the count.
+    QStringList existing = backup.entryList({QStringLiteral("*.dddbackup")}, QDir::Files, QDir::Name);
+    while (existing.size() > copies) {
+        const QString oldest = backup.filePath(existing.takeFirst());
+        if (!QFile::remove(oldest))
+            return fail(error, QStringLiteral("cannot delete the old backup %1").arg(oldest));
     }
     return Done;
+}
+
+void WriteLog(const QString& line)
+{
+    const QString folder = QString::fromStdString(platform::InstallationFolder::logDir().string());
+    QDir().mkpath(folder);
+    QFile f(QDir(folder).filePath(QStringLiteral("dunmore") +
+                                  QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    f.write(QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss\t")).toUtf8() + line.toUtf8() +
+            "\n");
 }
 
 } // namespace mrv::dunmore

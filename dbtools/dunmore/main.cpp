@@ -7,7 +7,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2)
-        return mrv::dunmore::WrongArgument;
-    return mrv::dunmore::RunBackup(args.at(1));
+    QString error;
+    const mrv::dunmore::Result result =
+        args.size() == 2 ? mrv::dunmore::RunBackup(args.at(1), &error) : mrv::dunmore::WrongArgument;
+    if (result != mrv::dunmore::Done)
+        mrv::dunmore::WriteLog(error.isEmpty() ? QStringLiteral("usage: dunmore <database>#<copies>") : error);
+    return result;
 }

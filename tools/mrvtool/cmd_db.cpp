@@ -1,5 +1,8 @@
-// mrvtool db init|info|query|exec: the shared database.
+// mrvtool db init|info|query|exec|update|schema: the shared database.
 #include "Command.h"
+
+#include "CDBUpdater.h"
+#include "SchemaListing.h"
 
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
@@ -79,6 +82,24 @@ bool openDatabase(C_DBConnection& conn, const QString& path, std::string* error)
 
 int runInit(Args& args)
 {
+    bool missing = false;
+    const auto schema = takeOption(args, "schema", &missing);
+    if (missing)
+        return usage("db");
+    if (schema) {
+        // An older database, for upgrade tests: the base database and the
+        // steps up to that version.
+        int version = 0;
+        if (!parseInt(*schema, 0, mrv::ulvestad::kLastSchemaVersion, version) || args.size() != 1)
+            return usage("db");
+        QString error;
+        const QString path = QString::fromStdString(args[0]);
+        if (!mrv::ulvestad::CDBUpdater::createDatabase(path, version, &error))
+            return fail(error.toStdString());
+        print("file", path.toStdString());
+        print("version", version);
+        return 0;
+    }
     if (args.size() > 1)
         return usage("db");
     // The installation's own database is registered for every program;
@@ -172,6 +193,37 @@ int runExec(Args& args)
     return 0;
 }
 
+int runUpdate(Args& args)
+{
+    bool missing = false;
+    int target = mrv::ulvestad::kLastSchemaVersion;
+    if (!optionInt(takeOption(args, "target", &missing), 0, 32767, target) || missing || args.size() != 2)
+        return usage("db");
+    mrv::ulvestad::CDBUpdater updater;
+    updater.setSrcFileName(QString::fromStdString(args[0]));
+    updater.setDestFileName(QString::fromStdString(args[1]));
+    updater.setPassword(SqlConnection::databasePassword());
+    const std::int32_t result = updater.Update(static_cast<std::int16_t>(target));
+    std::cout << "result=" << result << " version=" << mrv::ulvestad::CDBUpdater::VersionOf(updater.DestFileName())
+              << '\n';
+    if (result != 0)
+        return fail(updater.lastError().toStdString());
+    return 0;
+}
+
+int runSchema(Args& args)
+{
+    if (args.size() != 1)
+        return usage("db");
+    QString error;
+    const QStringList lines = mrv::ulvestad::schemaLines(QString::fromStdString(args[0]), &error);
+    if (!error.isEmpty())
+        return fail(error.toStdString());
+    for (const QString& line : lines)
+        std::cout << line.toStdString() << '\n';
+    return 0;
+}
+
 int runDb(Args& args)
 {
     if (args.empty())
@@ -186,12 +238,17 @@ int runDb(Args& args)
         return runQuery(args);
     if (sub == "exec")
         return runExec(args);
+    if (sub == "update")
+        return runUpdate(args);
+    if (sub == "schema")
+        return runSchema(args);
     return usage("db");
 }
 
 Registrar dbCmd({"db",
-                 "db init [PATH] | db info [--db PATH] | db (query|exec) [--db PATH | --remote HOST:PORT --password P] SQL",
-                 "create, describe, query or change the shared database (default: the installation's)", runDb,
+                 "db init [PATH] | db init --schema N PATH | db info [--db PATH] | db (query|exec) [--db PATH | --remote "
+                 "HOST:PORT --password P] SQL | db update SRC DEST [--target N] | db schema FILE",
+                 "create, describe, query, change or upgrade the shared database (default: the installation's)", runDb,
                  [] { print("database", SqlConnection::defaultFile().toStdString()); }});
 
 } // namespace

@@ -155,15 +155,19 @@ QList<TableDef> buildTables()
     return t;
 }
 
-// Names that are reserved words in some SQL dialect are quoted; the others
-// stay bare so that they keep matching without regard to case everywhere.
-QString name(const QString& n)
+QString name(const QString& n) { return SharedDatabase::quotedName(n); }
+
+} // namespace
+
+QString SharedDatabase::quotedName(const QString& n)
 {
+    // Names that are reserved words in some SQL dialect are quoted; the
+    // others stay bare so that they keep matching without regard to case.
     static const QStringList reserved{"file", "when", "value", "lock", "action", "mode", "state", "name", "path"};
     return reserved.contains(n, Qt::CaseInsensitive) ? QLatin1Char('"') + n + QLatin1Char('"') : n;
 }
 
-QString columnSql(const ColumnDef& c, bool inKey)
+QString SharedDatabase::columnDefinition(const ColumnDef& c, bool inKey)
 {
     QString s = name(c.name) + QLatin1Char(' ');
     switch (c.type) {
@@ -193,34 +197,49 @@ QString columnSql(const ColumnDef& c, bool inKey)
     return s;
 }
 
-} // namespace
-
 const QList<TableDef>& SharedDatabase::tables()
 {
     static const QList<TableDef> list = buildTables();
     return list;
 }
 
+const TableDef* SharedDatabase::table(const QString& tableName)
+{
+    for (const TableDef& t : tables())
+        if (t.name.compare(tableName, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+QString SharedDatabase::createTableStatement(const TableDef& t)
+{
+    QStringList parts;
+    for (const ColumnDef& c : t.columns)
+        parts << columnDefinition(c, t.primaryKey.contains(c.name));
+    if (!t.primaryKey.isEmpty()) {
+        QStringList key;
+        for (const QString& k : t.primaryKey)
+            key << name(k);
+        parts << QStringLiteral("CONSTRAINT %1_PrimaryKey PRIMARY KEY (%2)").arg(t.name, key.join(','));
+    }
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, parts.join(QStringLiteral(", ")));
+}
+
+QString SharedDatabase::createIndexStatement(const QString& tableName, const IndexDef& index)
+{
+    QStringList cols;
+    for (const QString& c : index.columns)
+        cols << name(c);
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(index.name, tableName, cols.join(','));
+}
+
 QStringList SharedDatabase::creationStatements()
 {
     QStringList out;
     for (const TableDef& t : tables()) {
-        QStringList parts;
-        for (const ColumnDef& c : t.columns)
-            parts << columnSql(c, t.primaryKey.contains(c.name));
-        if (!t.primaryKey.isEmpty()) {
-            QStringList key;
-            for (const QString& k : t.primaryKey)
-                key << name(k);
-            parts << QStringLiteral("CONSTRAINT %1_PrimaryKey PRIMARY KEY (%2)").arg(t.name, key.join(','));
-        }
-        out << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, parts.join(QStringLiteral(", ")));
-        for (const IndexDef& i : t.indexes) {
-            QStringList cols;
-            for (const QString& c : i.columns)
-                cols << name(c);
-            out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(i.name, t.name, cols.join(','));
-        }
+        out << createTableStatement(t);
+        for (const IndexDef& i : t.indexes)
+            out << createIndexStatement(t.name, i);
     }
     // Special rows: the defaults for new cameras, the placeholder archive
     // location, the active language and the system's own virtual I/O module.
@@ -237,6 +256,27 @@ QStringList SharedDatabase::creationStatements()
 }
 
 bool SharedDatabase::create(const QString& file, QString* error)
+{
+    return createWith(
+        file,
+        [](QSqlDatabase& db, QString* message) {
+            bool ok = db.transaction();
+            QSqlQuery query(db);
+            for (const QString& statement : creationStatements()) {
+                if (!ok)
+                    break;
+                ok = query.exec(statement);
+                if (!ok && message)
+                    *message = query.lastError().text() + QStringLiteral(" (") + statement + QLatin1Char(')');
+            }
+            query.finish();
+            return ok ? db.commit() : (db.rollback(), false);
+        },
+        error);
+}
+
+bool SharedDatabase::createWith(const QString& file, const std::function<bool(QSqlDatabase&, QString*)>& fill,
+                                QString* error)
 {
     if (QFileInfo::exists(file)) {
         if (error)
@@ -260,17 +300,7 @@ bool SharedDatabase::create(const QString& file, QString* error)
         ok = connection.open(file, error, true);
         if (ok) {
             QSqlDatabase db = connection.database();
-            ok = db.transaction();
-            QSqlQuery query(db);
-            for (const QString& statement : creationStatements()) {
-                if (!ok)
-                    break;
-                ok = query.exec(statement);
-                if (!ok && error)
-                    *error = query.lastError().text() + QStringLiteral(" (") + statement + QLatin1Char(')');
-            }
-            query.finish();
-            ok = ok ? db.commit() : (db.rollback(), false);
+            ok = fill(db, error);
         }
         connection.close();
     }

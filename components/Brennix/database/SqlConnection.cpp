@@ -4,6 +4,7 @@
 #include "mrv/platform/Registry.h"
 #include "mrv/platform/Text.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -236,6 +237,13 @@ SqlConnection::~SqlConnection()
 
 bool SqlConnection::open(const QString& file, QString* error, bool create)
 {
+    return openFile(file, error, create, false);
+}
+
+bool SqlConnection::openReadOnly(const QString& file, QString* error) { return openFile(file, error, false, true); }
+
+bool SqlConnection::openFile(const QString& file, QString* error, bool create, bool readOnly)
+{
     if (!create && !QFileInfo::exists(file)) {
         if (error)
             *error = QStringLiteral("database file not found: ") + file;
@@ -249,16 +257,30 @@ bool SqlConnection::open(const QString& file, QString* error, bool create)
             *error = QStringLiteral("the SQLite database driver is not available");
         return false;
     }
+    // A file that is being replaced (the use lock held exclusively) is waited
+    // for as long as for another writer. Where no lock file can be made (no
+    // run folder to write to) the file is used without the lock.
+    bool noLock = false;
+    if (!useLock_.acquire(QFile::encodeName(file).toStdString(), mrv::platform::FileShareLock::Mode::Shared,
+                          std::chrono::milliseconds(10000), &noLock) &&
+        !noLock) {
+        if (error)
+            *error = QStringLiteral("the database %1 is being replaced; try again later").arg(file);
+        return false;
+    }
     db.setDatabaseName(file);
     // Several programs share the file: wait for another writer rather than fail.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_READONLY")
+                                  : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     if (!db.open()) {
+        useLock_.release();
         if (error)
             *error = db.lastError().text();
         return false;
     }
     if (!registerExtensions(db, error)) {
         db.close();
+        useLock_.release();
         return false;
     }
     upgradeOldCollation(sqliteHandle(db));
@@ -271,6 +293,7 @@ void SqlConnection::close()
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     if (db.isValid() && db.isOpen())
         db.close();
+    useLock_.release();
 }
 
 bool SqlConnection::isOpen() const

@@ -7,6 +7,10 @@
 //    that the sqlite3 shell, with its ASCII-only NOCASE, can use the file);
 //  - upper() and lower() that fold accented letters as well, and LIKE that
 //    matches letters without regard to case, accented ones too.
+// While open it holds the database-use lock of its file shared (see
+// mrv/platform/DatabaseUseLock.h), so that the file is not replaced under it.
+#include "mrv/platform/DatabaseUseLock.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -24,6 +28,9 @@ public:
     // Opens an existing database file; with create true a missing file is
     // created (empty). Returns false with a message in *error.
     bool open(const QString& file, QString* error = nullptr, bool create = false);
+    // Opens an existing database file for reading only: nothing is written
+    // into it, and a missing file is never created.
+    bool openReadOnly(const QString& file, QString* error = nullptr);
     void close();
     bool isOpen() const;
     // 1 open, 0 closed.
@@ -47,8 +54,11 @@ public:
     static QString databasePassword();
 
 private:
+    bool openFile(const QString& file, QString* error, bool create, bool readOnly);
+
     QString name_;
     QString file_;
+    mrv::platform::DatabaseUseLock useLock_;
 };
 
 using SqlConnectionPtr = std::shared_ptr<SqlConnection>;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home_.isValid());
+        ::setenv("MORVANE_HOME", home_.path().toLocal8Bit().constData(), 1);
         db_ = home_.filePath("vureda.ddd");
         QString error;
         ASSERT_TRUE(mrv::brennix::SharedDatabase::create(db_, &error)) << error.toStdString();
@@ -32,6 +34,7 @@ protected:
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(q.exec(QStringLiteral("insert into prms (nm, val) values ('k%1', 'Ä%1')").arg(i)));
     }
+    void TearDown() override { ::unsetenv("MORVANE_HOME"); }
     int run(const QString& argument)
     {
         QProcess p;
@@ -107,6 +110,47 @@ TEST_F(Dunmore, FailuresEndSilentlyWithNothingLeftBehind)
         for (const QString& f : backups())
             EXPECT_FALSE(f.endsWith(".dddbackup") || f.endsWith(".part")) << c.what << ": " << f.toStdString();
     }
+}
+
+TEST_F(Dunmore, RunsKeepTheCountOfCheckedCopiesAndADamagedDatabaseDeletesNone)
+{
+    {
+        SqlConnection c;
+        ASSERT_TRUE(c.open(db_));
+        QSqlQuery q(c.database());
+        ASSERT_TRUE(q.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                           "insert into recs (id, file) select i, printf('recording %05d of a long name', i) from n"));
+    }
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(run(db_ + "#3"), 0) << "run " << i;
+    QStringList files = backups();
+    ASSERT_EQ(files.size(), 3) << files.join(' ').toStdString();
+    for (const QString& f : files) {
+        SqlConnection c;
+        ASSERT_TRUE(c.openReadOnly(home_.filePath("backup/" + f)));
+        QSqlQuery q(c.database());
+        ASSERT_TRUE(q.exec("pragma integrity_check") && q.next());
+        EXPECT_EQ(q.value(0).toString(), "ok") << f.toStdString();
+        ASSERT_TRUE(q.exec("select count(*) from recs") && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 3000);
+    }
+
+    // Pages in the middle of the file overwritten: the run fails, says so in
+    // the log, and the backups stay.
+    QFile damaged(db_);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    const qint64 size = damaged.size();
+    ASSERT_GT(size, 16 * 4096);
+    ASSERT_TRUE(damaged.seek(size / 2));
+    damaged.write(QByteArray(8 * 4096, '\xA5'));
+    damaged.close();
+    EXPECT_NE(run(db_ + "#3"), 0);
+    EXPECT_EQ(backups(), files);
+    QFile log(home_.filePath("log/dunmore" + QDate::currentDate().toString("yyyyMMdd") + ".log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 2); // one line and the end
+    EXPECT_TRUE(lines[0].contains("the backup of " + QFile::encodeName(db_) + " failed")) << lines[0].constData();
 }
 
 } // namespace

@@ -91,6 +91,36 @@ TEST(Mrvtool, InitRegistersTheInstallationsDatabaseUnlessOneIsRegistered)
     fs::remove_all(home);
 }
 
+TEST(Mrvtool, DbUpdateBringsAnOldDatabaseToTheSchemaOfANewOne)
+{
+    fs::path home = fs::temp_directory_path() / ("mrvtool-upd-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    const std::string env = "LC_ALL=es_ES.UTF-8 MORVANE_HOME=" + home.string();
+    const std::string old = (home / "v3.ddd").string(), up = (home / "up.ddd").string(),
+                      fresh = (home / "new.ddd").string();
+    Result r = run("db init --schema 3 " + old, env);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, "file=" + old + "\nversion=3\n");
+    r = run("db update " + old + " " + up, env);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, "result=0 version=8\n");
+    ASSERT_EQ(run("db init " + fresh, env).exitCode, 0);
+    const Result expected = run("db schema " + fresh, env);
+    EXPECT_NE(expected.out.find("table=desk index=desk_uid columns=uid unique=0\n"), std::string::npos)
+        << expected.out;
+    EXPECT_EQ(run("db schema " + up, env).out, expected.out);
+    // Below the source's version the destination is a copy; a file that is
+    // not a database is refused with the reason.
+    EXPECT_EQ(run("db update " + up + " " + (home / "copy.ddd").string() + " --target 2", env).out,
+              "result=0 version=8\n");
+    r = run("db update " + (home / "missing.ddd").string() + " " + (home / "x.ddd").string(), env);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("result=-1 version=-1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("is not a database of the suite"), std::string::npos) << r.out;
+    fs::remove_all(home);
+}
+
 TEST(Mrvtool, UnknownCommandFailsWithOneLine)
 {
     Result r = run("no-such-command");

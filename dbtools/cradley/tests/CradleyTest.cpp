@@ -1,0 +1,131 @@
+// The check at installation on real database files, with scripted answers in
+// place of the message boxes.
+#include "DatabaseCheck.h"
+
+#include "CDBUpdater.h"
+#include "database/SqlConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using mrv::cradley::CheckDatabase;
+using mrv::cradley::Dialogs;
+using mrv::ulvestad::CDBUpdater;
+
+class Cradley : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home_.isValid());
+        ::setenv("MORVANE_HOME", home_.path().toLocal8Bit().constData(), 1);
+        live_ = home_.filePath("vureda.ddd");
+    }
+    void TearDown() override { ::unsetenv("MORVANE_HOME"); }
+    void makeLive(int version)
+    {
+        QString error;
+        ASSERT_TRUE(CDBUpdater::createDatabase(live_, version, &error)) << error.toStdString();
+        mrv::brennix::SqlConnection c;
+        ASSERT_TRUE(c.open(live_));
+        QSqlQuery q(c.database());
+        ASSERT_TRUE(q.exec("insert into prms (nm, val) values ('mine', 'O''Neil')"));
+    }
+    int check(bool answer, int code = 0)
+    {
+        shown_.clear();
+        const Dialogs d{[&](const QString& t) {
+                            shown_ << "ask:" + t;
+                            return answer;
+                        },
+                        [&](const QString& t) { shown_ << "inform:" + t; },
+                        [&](const QString& t) { shown_ << "warn:" + t; }};
+        return CheckDatabase(live_, code, d);
+    }
+    QStringList files() const { return QDir(home_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    QTemporaryDir home_;
+    QString live_;
+    QStringList shown_;
+};
+
+TEST_F(Cradley, UpgradesAnOlderLiveDatabaseAndKeepsTheOldOneUnderADatedName)
+{
+    makeLive(7);
+    EXPECT_EQ(check(true, 2), 0);
+    ASSERT_EQ(shown_.size(), 2);
+    EXPECT_TRUE(shown_[0].startsWith("ask:A previous version database has been detected.\r\n"));
+    EXPECT_EQ(shown_[1], "inform:Database successfully updated!");
+    EXPECT_EQ(CDBUpdater::VersionOf(live_), 8);
+    const QStringList all = files();
+    ASSERT_EQ(all.size(), 2) << all.join(' ').toStdString();
+    EXPECT_TRUE(QRegularExpression("^vuredaSetup\\d{14}\\.ddd$").match(all[1]).hasMatch()) << all[1].toStdString();
+    EXPECT_EQ(CDBUpdater::VersionOf(home_.filePath(all[1])), 7);
+    mrv::brennix::SqlConnection c;
+    ASSERT_TRUE(c.openReadOnly(live_));
+    QSqlQuery q(c.database());
+    ASSERT_TRUE(q.exec("select val from prms where nm = 'mine'") && q.next());
+    EXPECT_EQ(q.value(0).toString(), "O'Neil");
+}
+
+TEST_F(Cradley, LeavesEveryFileAsItWasUnlessItUpgrades)
+{
+    struct Case {
+        const char* what;
+        int version;    // -1: no live file
+        bool answer;
+        bool holdOpen;  // another program has the live file open
+        int exitCode;
+        QStringList shown;
+    };
+    const QString failure = "warn:Imposible actualizar la base de datos. Por favor, ejecute Wyncott manualmente una "
+                            "vez finalizada la instalación.";
+    const Case cases[] = {
+        {"already current: nothing shown", 8, true, false, 0, {}},
+        {"the answer is no", 3, false, false, 2, {"ask"}},
+        {"no database: a failure without the question", -1, true, false, 1, {failure}},
+        {"the file is in use", 5, true, true, 1, {"ask", failure}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(live_);
+        if (c.version >= 0)
+            makeLive(c.version);
+        const QStringList before = files();
+        mrv::brennix::SqlConnection user;
+        if (c.holdOpen) {
+            ASSERT_TRUE(user.open(live_));
+        }
+        EXPECT_EQ(check(c.answer), c.exitCode);
+        QStringList kinds;
+        for (const QString& s : shown_)
+            kinds << (s.startsWith("ask:") ? "ask" : s);
+        EXPECT_EQ(kinds, c.shown);
+        EXPECT_EQ(files(), before);
+        if (c.version >= 0) {
+            EXPECT_EQ(CDBUpdater::VersionOf(live_), c.version);
+        }
+    }
+}
+
+TEST(CradleyText, LanguageCodesOneToFourAreEnglish)
+{
+    using mrv::cradley::Text;
+    for (const char* arg : {"1", "2", "4"})
+        EXPECT_EQ(mrv::cradley::message(Text::Success, mrv::cradley::languageCode(arg)),
+                  "Database successfully updated!") << arg;
+    for (const char* arg : {"", "0", "5", "7", "-1", "en"})
+        EXPECT_EQ(mrv::cradley::message(Text::Success, mrv::cradley::languageCode(arg)),
+                  "Base de datos actualizada correctamente!") << arg;
+    EXPECT_EQ(mrv::cradley::oldDatabaseName("/srv/suite/vureda.ddd", QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59))),
+              "/srv/suite/vuredaSetup20240131235959.ddd");
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+// The registry of running desktop programs and the database-use lock, with
+// real child processes.
+#include "ChildProcess.h"
+
+#include "mrv/platform/AppRegistry.h"
+#include "mrv/platform/DatabaseUseLock.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace mrv::platform;
+using namespace std::chrono_literals;
+
+TEST(AppRegistry, ListsRunningProgramsAndClosesThemWaitingForTheEnd)
+{
+    test::TempHome home;
+    test::ChildProcess program([](test::ChildProcess& self) {
+        if (!AppRegistry::registerSelf(4))
+            return 1;
+        self.ready();
+        for (;;)
+            ::pause(); // SIGTERM ends it, as it closes a program's window
+    });
+    ASSERT_TRUE(program.waitReady(60s));
+    // A program that died without unregistering is not listed.
+    std::ofstream(AppRegistry::folder() / "999999") << "1\n";
+    const auto apps = AppRegistry::list();
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].pid, program.pid());
+    EXPECT_EQ(apps[0].appId, 4);
+    EXPECT_FALSE(std::filesystem::exists(AppRegistry::folder() / "999999"));
+
+    EXPECT_TRUE(AppRegistry::close(program.pid(), 60s));
+    EXPECT_TRUE(AppRegistry::list().empty());
+}
+
+TEST(DatabaseUseLock, UsersShareTheFileAndAReplacementWaitsForAllOfThem)
+{
+    test::TempHome home;
+    const auto db = home.dir() / "vureda.ddd";
+    DatabaseUseLock user;
+    ASSERT_TRUE(user.acquire(db, FileShareLock::Mode::Shared));
+    test::ChildProcess other([&](test::ChildProcess&) {
+        DatabaseUseLock mine, replacer;
+        // Another user is welcome; a replacement is not while anyone uses it.
+        return mine.acquire(db, FileShareLock::Mode::Shared) &&
+                       !replacer.acquire(home.dir() / "." / "vureda.ddd", FileShareLock::Mode::Exclusive)
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(other.wait(60s), 0);
+    DatabaseUseLock replacer;
+    EXPECT_FALSE(replacer.acquire(db, FileShareLock::Mode::Exclusive));
+    user.release();
+    EXPECT_TRUE(replacer.acquire(db, FileShareLock::Mode::Exclusive));
+    // Another file of the same name elsewhere is another database.
+    std::filesystem::create_directories(home.dir() / "old");
+    DatabaseUseLock elsewhere;
+    EXPECT_TRUE(elsewhere.acquire(home.dir() / "old" / "vureda.ddd", FileShareLock::Mode::Shared));
+}
