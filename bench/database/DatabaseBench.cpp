@@ -123,6 +123,8 @@ void backupWithWriter(const char* what, const QString& db, const QString& progra
     writer.join();
     std::printf("%s: exit=%d time=%.2fs writer commits=%lld failed=%lld worst commit=%.1fms\n", what, p.exitCode(), s,
                 commits.load(), failures.load(), worstUs / 1000.0);
+    if (p.exitCode() != 0)
+        std::printf("  %s\n", p.readAllStandardError().trimmed().constData());
 }
 
 void backup(const QDir& dir, int megabytes)
@@ -146,7 +148,9 @@ void backup(const QDir& dir, int megabytes)
     backupWithWriter("dunmore", db, QStringLiteral(DUNMORE_PATH), {db + "#3"});
     const QString shellCopy = dir.filePath("shell.backup");
     QFile::remove(shellCopy);
-    backupWithWriter("sqlite3 .backup", db, QStringLiteral("sqlite3"), {db, ".backup '" + shellCopy + "'"});
+    // The shell waits for the writer's locks as the suite's connections do.
+    backupWithWriter("sqlite3 .backup", db, QStringLiteral("sqlite3"),
+                     {"-cmd", ".timeout 10000", db, ".backup '" + shellCopy + "'"});
 }
 
 int option(int argc, char** argv, const char* name, int fallback)

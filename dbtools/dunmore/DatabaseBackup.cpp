@@ -7,10 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
@@ -59,25 +62,41 @@ QString freeName(const QDir& folder)
     }
 }
 
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data())
+                                                                            : nullptr;
+}
+
 // Writes the copy of `database` into the empty file `target` and checks it.
+// The pages are copied in one pass (the shortest time the live file is held
+// from its writers); the copy is then compacted on its own.
 bool copyInto(const QString& database, const QString& target, QString* error)
 {
-    brennix::SqlConnection db;
-    if (!db.openReadOnly(database, error))
+    brennix::SqlConnection from, copy;
+    if (!from.openReadOnly(database, error) || !copy.open(target, error))
         return false;
-    QSqlQuery q(db.database());
-    q.prepare(QStringLiteral("VACUUM INTO ?"));
-    q.addBindValue(target);
-    if (!q.exec()) {
-        *error = q.lastError().text();
+    sqlite3* source = handleOf(from.database());
+    sqlite3* dest = handleOf(copy.database());
+    sqlite3_backup* backup = source && dest ? sqlite3_backup_init(dest, "main", source, "main") : nullptr;
+    if (!backup) {
+        *error = dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QStringLiteral("no database handle");
         return false;
     }
-    q.finish();
-    db.close();
-    brennix::SqlConnection copy;
-    if (!copy.openReadOnly(target, error))
+    sqlite3_busy_timeout(source, 10000);
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    from.close();
+    if (rc != SQLITE_DONE) {
+        *error = QString::fromUtf8(sqlite3_errstr(rc));
         return false;
+    }
     QSqlQuery check(copy.database());
+    if (!check.exec(QStringLiteral("VACUUM"))) {
+        *error = check.lastError().text();
+        return false;
+    }
     if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next() ||
         check.value(0).toString() != QLatin1String("ok")) {
         *error = QStringLiteral("the copy does not pass the database check: ") +

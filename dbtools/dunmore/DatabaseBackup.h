@@ -3,9 +3,10 @@
 // database in the folder "backup" beside it, named "vureda" + the local date
 // and time (yyyymmddhhnnss) + ".dddbackup", and then deletes the oldest
 // copies (by name, which sorts by date) until at most <copies> remain. The
-// copy is written by SQLite itself (VACUUM INTO: compacted, and consistent
-// while other programs write), first under a hidden name, checked, and
-// renamed when complete: an unfinished or damaged copy never counts as a
+// copy is written by SQLite itself (its backup of the pages in one pass, the
+// only time the live file is held from its writers, then compacted and
+// checked on its own; consistent while other programs write), first under a
+// hidden name, and renamed when complete: an unfinished or damaged copy never counts as a
 // backup, and a failed run deletes none of the older ones. Copies keep the
 // database file's permissions, since the database holds passwords; the
 // folder is made for owner and group only.
