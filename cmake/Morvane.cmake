@@ -171,8 +171,33 @@ function(mrv_add_executable name)
     endif()
 endfunction()
 
+# Unity builds of the test programs: with MRV_UNITY a test program's
+# sources are compiled joined, MRV_UNITY_BATCH files to a unit, so the test
+# framework's, Qt's and the project's headers, and the inline code they
+# bring, are compiled once per batch instead of once per file. The files of
+# a program then share one scope: helpers and fixtures in anonymous
+# namespaces need names of their own across the program's files (or the
+# file is listed under NO_UNITY). GCC's -Wsubobject-linkage is off there: it
+# warns about a class with an anonymous-namespace member defined outside the
+# main file, meant for headers that several units include; a joined source
+# file is included by exactly one unit.
+set(MRV_UNITY_BATCH 8 CACHE STRING "Test sources joined into one unit by MRV_UNITY")
+
+function(_mrv_unity target)
+    if(NOT MRV_UNITY)
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MRV_UNITY_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+    if(ARGN)
+        set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+endfunction()
+
 # mrv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [SERIAL]
-#               [LOCK resource])
+#               [LOCK resource] [NO_UNITY sources ...])
 # One test executable per module; every GoogleTest case becomes a CTest test.
 # SERIAL marks tests that use fixed ports or global names. LOCK names a
 # resource that the module's tests take one at a time (for instance the
@@ -182,9 +207,10 @@ function(mrv_add_test name)
     if(NOT MRV_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(A "SERIAL" "TIMEOUT;LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(A "SERIAL" "TIMEOUT;LOCK" "SOURCES;LIBS;LABELS;NO_UNITY" ${ARGN})
     add_executable(${name} ${A_SOURCES})
     mrv_target_defaults(${name})
+    _mrv_unity(${name} ${A_NO_UNITY})
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         MRV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -270,7 +270,9 @@ TEST_F(PlainHttp, ExecuteReportsOnTheOwnersThread)
 
 TEST_F(PlainHttp, CancelAndANewExecuteAbortTheRunningRequest)
 {
-    // Far slower than every bound below: only a cancel ends it in time.
+    // Never answered, or far slower than every bound below: only a cancel
+    // ends them in time.
+    peer.route("/held", 200, "late", {{"hold", true}});
     peer.route("/slow", 200, "late", {{"delay_ms", 30000}});
     peer.route("/fast", 200, "fast");
     QSignalSpy state(&query, &CCamQuery::OnStateChange);
@@ -278,8 +280,9 @@ TEST_F(PlainHttp, CancelAndANewExecuteAbortTheRunningRequest)
 
     QElapsedTimer timer;
     timer.start();
-    query.Execute(QString::fromStdString(peer.base() + "/slow"));
-    QThread::msleep(200);
+    query.Execute(QString::fromStdString(peer.base() + "/held"));
+    ASSERT_EQ(peer.held(1, 30000), 1) << "the camera never got the request";
+    timer.restart();
     query.Cancel();
     EXPECT_LT(timer.elapsed(), 15000);
     ASSERT_TRUE(error.wait(15000));
@@ -296,8 +299,9 @@ TEST_F(PlainHttp, CancelAndANewExecuteAbortTheRunningRequest)
 
     // With keep-alive off a second Execute aborts the first; both report, in
     // the order they finished.
-    query.Execute(QString::fromStdString(peer.base() + "/slow"));
-    QThread::msleep(200);
+    query.Execute(QString::fromStdString(peer.base() + "/held"));
+    ASSERT_EQ(peer.held(2, 30000), 2) << "the camera never got the request";
+    timer.restart();
     query.Execute(QString::fromStdString(peer.base() + "/fast"));
     ASSERT_TRUE(state.wait(15000));
     ASSERT_EQ(error.size(), 1);

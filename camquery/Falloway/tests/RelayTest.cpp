@@ -159,11 +159,11 @@ TEST_F(Relay, FailuresComeBackWithTheirCodes)
 
 TEST_F(Relay, CancelReachesTheRelayConnection)
 {
-    camera.route("/slow", 200, "late", {{"delay_ms", 30000}});
+    camera.route("/held", 200, "late", {{"hold", true}});
     query.setDispatcher(QString::fromStdString(first.address()));
     QSignalSpy error(&query, &CCamQuery::OnError);
-    query.Execute(QString::fromStdString(camera.base() + "/slow"));
-    QThread::msleep(200);
+    query.Execute(QString::fromStdString(camera.base() + "/held"));
+    ASSERT_EQ(camera.held(1, 30000), 1) << "the relay never passed the request on";
     query.Cancel();
     ASSERT_TRUE(error.wait(15000));
     EXPECT_EQ(error.at(0).at(0).toInt(), 12017);

@@ -21,17 +21,17 @@ struct CamSetup {
     const char* generation = nullptr; // written after loading the model
 };
 
-struct Case {
+struct StreamCase {
     const char* what;
     CamSetup setup;
     std::function<QString(C_Cam&)> call;
     const char* expected;
 };
 
-void run(const std::vector<Case>& cases)
+void runStream(const std::vector<StreamCase>& cases)
 {
     quillon_test::ModelDatabase db(quillon_test::standardModels());
-    for (const Case& c : cases) {
+    for (const StreamCase& c : cases) {
         C_Cam cam;
         cam.setBrand("AXIS");
         if (c.setup.model) {
@@ -75,7 +75,7 @@ TEST(AxisStreams, SnapshotAndMotionJpeg)
     CamSetup user;
     user.usr = "root";
     user.pwd = "pass";
-    run({
+    runStream({
         {"snapshot defaults", {}, [](C_Cam& c) { return c.SnapShotString(); },
          "http://10.0.0.5:80/axis-cgi/jpg/image.cgi?camera=1&compression=50"},
         {"snapshot index 0", {}, [](C_Cam& c) { return c.SnapShotString(0, 0); },
@@ -122,7 +122,7 @@ TEST(AxisStreams, H264Mpeg4ProfileAndMpeg2)
     half.nm = 2;
     const char* h264 = "rhttp://10.0.0.5:80/axis-media/media.amp?videocodec=h264&resolution=704x576&fps=25"
                        "&compression=50&videokeyframeinterval=50";
-    run({
+    runStream({
         {"h264 defaults", {}, [](C_Cam& c) { return c.H264ConnectionString(); }, h264},
         {"h264 multicast", {}, [](C_Cam& c) { return c.H264ConnectionString(0, false); },
          "rtpm://10.0.0.5:554/axis-media/media.amp?videocodec=h264&resolution=704x576&fps=25&compression=50"
@@ -183,7 +183,7 @@ TEST(AxisStreams, DeviceQueries)
     nm3.nm = 3;
     CamSetup fresh;
     fresh.model = nullptr;
-    run({
+    runStream({
         {"brand gen 2", {}, [](C_Cam& c) { return c.BrandConectionString(); },
          "http://10.0.0.5:80/axis-cgi/admin/param.cgi?action=list&group=root.BRAND.BRAND"},
         {"brand gen 1", gen1, [](C_Cam& c) { return c.BrandConectionString(); },

@@ -80,6 +80,15 @@ struct BrandCase {
 
 inline void noSetup(mrv::quillon::C_Cam&) {}
 
+// Sets the driver generation (the brand connection string).
+inline auto gen(const char* v)
+{
+    return [v](mrv::quillon::C_Cam& c) { c.setBrandConectionString(v); };
+}
+
+// The camera every case talks to.
+inline const QString base = "http://10.0.0.5:80";
+
 // Runs each case on a fresh camera at 10.0.0.5; a non-empty result must also
 // be a URL that names that camera (or the relay) to libcurl.
 inline void runBrandCases(const std::vector<BrandCase>& cases)

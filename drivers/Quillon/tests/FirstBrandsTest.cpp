@@ -3,6 +3,8 @@
 
 using namespace mrv::quillon;
 using quillon_test::modelLine;
+using quillon_test::base;
+using quillon_test::gen;
 using quillon_test::noSetup;
 
 namespace {
@@ -21,10 +23,6 @@ std::vector<std::string> firstModels()
     };
 }
 
-auto gen(const char* v)
-{
-    return [v](C_Cam& c) { c.setBrandConectionString(v); };
-}
 auto loaded(const char* m)
 {
     return [m](C_Cam& c) {
@@ -39,8 +37,6 @@ auto channel(std::uint8_t nm, std::uint8_t num)
         c.setnum(num);
     };
 }
-
-const QString base = "http://10.0.0.5:80";
 
 } // namespace
 

@@ -5,6 +5,8 @@
 using namespace mrv::quillon;
 using quillon_test::BrandCase;
 using quillon_test::modelLine;
+using quillon_test::base;
+using quillon_test::gen;
 using quillon_test::noSetup;
 
 namespace {
@@ -21,10 +23,6 @@ std::vector<std::string> frameModels()
     };
 }
 
-auto gen(const char* v)
-{
-    return [v](C_Cam& c) { c.setBrandConectionString(v); };
-}
 auto nm(std::uint8_t v)
 {
     return [v](C_Cam& c) { c.setnm(v); };
@@ -40,8 +38,6 @@ auto both(std::function<void(C_Cam&)> a, std::function<void(C_Cam&)> b)
         b(c);
     };
 }
-
-const QString base = "http://10.0.0.5:80";
 
 } // namespace
 

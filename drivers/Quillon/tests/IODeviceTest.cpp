@@ -57,16 +57,16 @@ TEST(C_IODevice, AddressForms)
 
 namespace {
 
-struct Case {
+struct DeviceCase {
     const char* what;
     std::function<void(C_IODevice&)> setup;
     std::function<QString(C_IODevice&)> call;
     const char* expected;
 };
 
-void run(const std::vector<Case>& cases)
+void runDevice(const std::vector<DeviceCase>& cases)
 {
-    for (const Case& c : cases) {
+    for (const DeviceCase& c : cases) {
         C_IODevice dev;
         dev.setBrand("MOXA");
         dev.setModel("Morvane Net-ZEMB 4730K"); // 4 modules from 1, 8 points from 1
@@ -77,7 +77,7 @@ void run(const std::vector<Case>& cases)
     }
 }
 
-void none(C_IODevice&) {}
+void noDeviceSetup(C_IODevice&) {}
 
 } // namespace
 
@@ -96,8 +96,8 @@ TEST(C_Moxa, Requests)
         d.setModel("Morvane Virtual ZEMB");
         d.setPort(88);
     };
-    run({
-        {"state", none, [](C_IODevice& d) { return d.IOReadStateConnectionString(); },
+    runDevice({
+        {"state", noDeviceSetup, [](C_IODevice& d) { return d.IOReadStateConnectionString(); },
          "http://192.168.1.20:80/cgi-bin/io/states.cgi"},
         {"port 8080", [](C_IODevice& d) { d.setPort(8080); },
          [](C_IODevice& d) { return d.IOReadStateConnectionString(); },
@@ -108,7 +108,7 @@ TEST(C_Moxa, Requests)
          [](C_IODevice& d) { return d.MACConectionString(); }, "http://192.168.1.20:80/cgi-bin/macaddress.cgi"},
         {"relay", viaRelay, [](C_IODevice& d) { return d.IOReadStateConnectionString(); },
          "http://10.0.0.5:901/query.cgi?pwd=&URL=http://192.168.1.20:80/cgi-bin/io/states.cgi"},
-        {"brand query", none, [](C_IODevice& d) { return d.BrandConectionString(); }, ""},
+        {"brand query", noDeviceSetup, [](C_IODevice& d) { return d.BrandConectionString(); }, ""},
         {"virtual module is local", virtualModule, [](C_IODevice& d) { return d.IOReadStateConnectionString(); },
          "http://localhost:88/cgi-bin/io/states.cgi"},
         {"virtual module on the remote site",
@@ -124,27 +124,27 @@ TEST(C_Moxa, Requests)
          },
          [](C_IODevice& d) { return d.IOReadStateConnectionString(); },
          "http://10.0.0.5:901/query.cgi?pwd=&URL=http://localhost:88/cgi-bin/io/states.cgi"},
-        {"all inputs", none, [](C_IODevice& d) { return d.IOReadInputConnectionString(3); },
+        {"all inputs", noDeviceSetup, [](C_IODevice& d) { return d.IOReadInputConnectionString(3); },
          "http://192.168.1.20:80/cgi-bin/io/readallinputs.cgi?dev=3"},
-        {"one input", none, [](C_IODevice& d) { return d.IOReadInputConnectionString(3, 0); },
+        {"one input", noDeviceSetup, [](C_IODevice& d) { return d.IOReadInputConnectionString(3, 0); },
          "http://192.168.1.20:80/cgi-bin/io/readinput.cgi?dev=3&port=0"},
-        {"all outputs", none, [](C_IODevice& d) { return d.IOReadOutputConnectionString(0); },
+        {"all outputs", noDeviceSetup, [](C_IODevice& d) { return d.IOReadOutputConnectionString(0); },
          "http://192.168.1.20:80/cgi-bin/io/readalloutputs.cgi?dev=0"},
-        {"one output", none, [](C_IODevice& d) { return d.IOReadOutputConnectionString(1, 7); },
+        {"one output", noDeviceSetup, [](C_IODevice& d) { return d.IOReadOutputConnectionString(1, 7); },
          "http://192.168.1.20:80/cgi-bin/io/readoutput.cgi?dev=1&port=7"},
-        {"output 5 on", none, [](C_IODevice& d) { return d.ActivationConnectionString("005ON"); },
+        {"output 5 on", noDeviceSetup, [](C_IODevice& d) { return d.ActivationConnectionString("005ON"); },
          "http://192.168.1.20:80/cgi-bin/io/writeoutput.cgi?dev=1&port=6&action=1"},
-        {"output 13 off", none, [](C_IODevice& d) { return d.ActivationConnectionString("013OFF"); },
+        {"output 13 off", noDeviceSetup, [](C_IODevice& d) { return d.ActivationConnectionString("013OFF"); },
          "http://192.168.1.20:80/cgi-bin/io/writeoutput.cgi?dev=2&port=6&action=0"},
-        {"lower-case on is off", none, [](C_IODevice& d) { return d.ActivationConnectionString("005on"); },
+        {"lower-case on is off", noDeviceSetup, [](C_IODevice& d) { return d.ActivationConnectionString("005on"); },
          "http://192.168.1.20:80/cgi-bin/io/writeoutput.cgi?dev=1&port=6&action=0"},
-        {"two digits", none, [](C_IODevice& d) { return d.ActivationConnectionString("5ON"); }, ""},
+        {"two digits", noDeviceSetup, [](C_IODevice& d) { return d.ActivationConnectionString("5ON"); }, ""},
         {"virtual output", virtualModule, [](C_IODevice& d) { return d.ActivationConnectionString("200ON"); },
          "http://localhost:88/cgi-bin/io/writeoutput.cgi?dev=0&port=200&action=1"},
         // 4 modules of 8 inputs: the rising edge weighs 64.
-        {"rising edge", none, [](C_IODevice& d) { return d.SimulateEventConnectionString(1, 5, 1); },
+        {"rising edge", noDeviceSetup, [](C_IODevice& d) { return d.SimulateEventConnectionString(1, 5, 1); },
          "http://192.168.1.20:80/cgi-bin/tools/forcealarm.cgi?sensor=77"},
-        {"falling edge", none, [](C_IODevice& d) { return d.SimulateEventConnectionString(1, 5, 0); },
+        {"falling edge", noDeviceSetup, [](C_IODevice& d) { return d.SimulateEventConnectionString(1, 5, 0); },
          "http://192.168.1.20:80/cgi-bin/tools/forcealarm.cgi?sensor=13"},
         {"virtual rising edge", virtualModule, [](C_IODevice& d) { return d.SimulateEventConnectionString(0, 3, 1); },
          "http://localhost:88/cgi-bin/tools/forcealarm.cgi?sensor=515"},

@@ -329,9 +329,11 @@ TEST(CamCtrlAudio, LevelFilterReportsThroughMetaData)
 
     EXPECT_EQ(ctl.RemoveFilter(20), 0);
     EXPECT_FALSE(ctl.audioLevelFilter());
-    QTest::qWait(300);
+    // Reports already under way arrive with the next pictures; none after.
+    QSignalSpy images(&ctl, &CMorvaneCamCtrl::OnNewImage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return images.count() >= 8; }, 30000)) << images.count();
     const std::size_t before = meta.size();
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return images.count() >= 20; }, 30000)) << images.count();
     EXPECT_EQ(meta.size(), before);
     ctl.Stop();
 }

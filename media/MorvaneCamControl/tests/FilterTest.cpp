@@ -123,7 +123,9 @@ TEST(CamCtrlFilters, MotionLevelsOfTheMovingBallReachTheHost)
     ctl.RemoveFilter(7);
     QCoreApplication::processEvents(); // reports already queued before the removal
     const int seen = static_cast<int>(levels.size());
-    QTest::qWait(1000);
+    // A second of pictures goes by, each of which the filter would have seen.
+    QSignalSpy images(&ctl, &CMorvaneCamCtrl::OnNewImage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return images.count() >= 25; }, 30000)) << images.count();
     EXPECT_LE(levels.size(), seen + 2) << "no reports once the filter is gone";
     ctl.Stop();
 }

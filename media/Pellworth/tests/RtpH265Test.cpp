@@ -4,8 +4,7 @@
 #include "mrv/pellworth/RTPH265Pellworth.h"
 #include "mrv/pesgrove/Pesgrove.h"
 
-#include "Collector.h"
-#include "RtpSource.h"
+#include "ParserHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +14,12 @@
 using namespace mrv::pellworth;
 using namespace mrv::testclips;
 using mrv::pellworth::test::Collector;
+using mrv::pellworth::test::feedRtp;
+using mrv::pellworth::test::makeStreamParser;
+using mrv::pellworth::test::Parser;
 namespace pg = mrv::pesgrove;
 
 namespace {
-
-struct ParserDeleter {
-    void operator()(MRV_Pellworth* p) const { DeletePellworth(p); }
-};
-using Parser = std::unique_ptr<MRV_Pellworth, ParserDeleter>;
-
-Parser makeParser()
-{
-    Parser p(CreatePellworthForStream(22, 45, 0, 0, 90000, 96, false));
-    if (p)
-        p->Initialize();
-    return p;
-}
-
-int feed(MRV_Pellworth& p, const Bytes& packet, void* record = nullptr)
-{
-    const int payload = static_cast<int>(packet.size()) - rtpHeaderLength(packet);
-    return p.ReceiveSample(record, const_cast<std::uint8_t*>(packet.data()), payload);
-}
 
 // NAL units with made-up bodies: the parser reads only the 2-byte header and,
 // for slices, the first_slice_segment_in_pic_flag (top bit of byte 2).
@@ -71,12 +54,12 @@ TEST(RtpH265Test, RealSenderFramesDecode)
     ASSERT_GT(expected, 10);
     const RtpCapture cap = captureRtp(clip);
     ASSERT_GT(cap.packets.size(), static_cast<std::size_t>(expected));
-    Parser p = makeParser();
+    Parser p = makeStreamParser(22, 45);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->GetSampleFormat(), pg::kFormatH265);
     Collector sink(p.get());
     for (const auto& pkt : cap.packets)
-        feed(*p, pkt);
+        feedRtp(*p, pkt);
     const auto frames = sink.waitFor(static_cast<std::size_t>(expected));
     p->Stop();
     ASSERT_EQ(frames.size(), static_cast<std::size_t>(expected));
@@ -122,11 +105,11 @@ TEST(RtpH265Test, PacketFormsAndBoundaries)
     record.insert(record.end(), sessionSets.begin(), sessionSets.end());
     record.insert(record.end(), {0, 0, 0, 1});
 
-    Parser p = makeParser();
+    Parser p = makeStreamParser(22, 45);
     Collector sink(p.get());
     std::uint16_t seq = 500;
     auto send = [&](const Bytes& payload, std::uint32_t ts, bool marker, bool withRecord = true) {
-        return feed(*p, rtpPacket(96, marker, seq++, ts, payload), withRecord ? record.data() : nullptr);
+        return feedRtp(*p, rtpPacket(96, marker, seq++, ts, payload), withRecord ? record.data() : nullptr);
     };
     // Before anything to start from, a plain slice is dropped.
     EXPECT_EQ(send(first, 100, true), 0);
@@ -176,11 +159,11 @@ TEST(RtpH265Test, PacketFormsAndBoundaries)
 
     // Without parameter sets in band, the session's sets open the first
     // frame (and only that one).
-    Parser q = makeParser();
+    Parser q = makeStreamParser(22, 45);
     Collector qsink(q.get());
     seq = 10;
     auto sendQ = [&](const Bytes& payload, std::uint32_t ts) {
-        return feed(*q, rtpPacket(96, true, seq++, ts, payload), record.data());
+        return feedRtp(*q, rtpPacket(96, true, seq++, ts, payload), record.data());
     };
     sendQ(idr, 0);
     sendQ(first, 3600);
@@ -197,7 +180,7 @@ TEST(RtpH265Test, PacketFormsAndBoundaries)
 // frame is made from them.
 TEST(RtpH265Test, MalformedPacketsAreRefused)
 {
-    Parser p = makeParser();
+    Parser p = makeStreamParser(22, 45);
     Collector sink(p.get());
     const Bytes cases[] = {
         {48 << 1, 0x01, 0x00, 0x40, 0x40},       // AP unit longer than the packet
@@ -209,12 +192,12 @@ TEST(RtpH265Test, MalformedPacketsAreRefused)
     };
     std::uint16_t seq = 1;
     for (const auto& c : cases)
-        EXPECT_EQ(feed(*p, rtpPacket(96, true, seq++, 0, c)), 0);
+        EXPECT_EQ(feedRtp(*p, rtpPacket(96, true, seq++, 0, c)), 0);
     Bytes padded = rtpPacket(96, true, seq++, 0, {19 << 1, 0x01, 0x80, 0x09});
     padded[0] |= 0x20; // padding of 9 bytes announced in a 4-byte payload
-    EXPECT_EQ(feed(*p, padded), 0);
+    EXPECT_EQ(feedRtp(*p, padded), 0);
     Bytes otherType = rtpPacket(97, true, seq++, 0, {19 << 1, 0x01, 0x80});
-    EXPECT_EQ(feed(*p, otherType), 0);
+    EXPECT_EQ(feedRtp(*p, otherType), 0);
     EXPECT_TRUE(sink.waitFor(1, 300).empty());
     p->Stop();
 }

@@ -2,8 +2,7 @@
 #include "mrv/pellworth/RTPMJPEGPellworth.h"
 #include "mrv/pesgrove/Pesgrove.h"
 
-#include "Collector.h"
-#include "RtpSource.h"
+#include "ParserHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,51 +12,13 @@
 using namespace mrv::pellworth;
 using namespace mrv::testclips;
 using mrv::pellworth::test::Collector;
+using mrv::pellworth::test::decodeCount;
+using mrv::pellworth::test::feedRtp;
+using mrv::pellworth::test::makeStreamParser;
+using mrv::pellworth::test::Parser;
 namespace pg = mrv::pesgrove;
 
 namespace {
-
-struct ParserDeleter {
-    void operator()(MRV_Pellworth* p) const { DeletePellworth(p); }
-};
-using Parser = std::unique_ptr<MRV_Pellworth, ParserDeleter>;
-
-Parser makeParser(int codec, int payloadType)
-{
-    Parser p(CreatePellworthForStream(22, codec, 0, 0, 90000, payloadType, false));
-    if (p)
-        p->Initialize();
-    return p;
-}
-
-int feed(MRV_Pellworth& p, const Bytes& packet, void* header = nullptr)
-{
-    const int payload = static_cast<int>(packet.size()) - rtpHeaderLength(packet);
-    return p.ReceiveSample(header, const_cast<std::uint8_t*>(packet.data()), payload);
-}
-
-// Decodes every frame with a decoder of `format`; the number of pictures.
-int decodeCount(int format, const std::vector<mrv::pellworth::test::Delivered>& frames, std::vector<std::uint8_t>* last = nullptr)
-{
-    std::unique_ptr<pg::MRV_Pesgrove, void (*)(pg::MRV_Pesgrove*)> d(pg::CreatePesgrove(format), pg::DeleteDecoder);
-    if (!d || frames.empty())
-        return -1;
-    const auto& f0 = frames[0].data;
-    if (d->Initialize(f0.data(), static_cast<int>(f0.size()), pg::kColourRGB, 0, 0) != 0)
-        return -1;
-    pg::FrameHeader h;
-    d->GetFrameHeader(&h);
-    std::vector<std::uint8_t> out(h.biSizeImage);
-    int n = 0;
-    for (const auto& f : frames) {
-        d->SetOutputBuffer(out.data(), 0);
-        if (d->Decode(f.data.data(), static_cast<int>(f.data.size())) == 0)
-            ++n;
-    }
-    if (last)
-        *last = out;
-    return n;
-}
 
 std::string makeH264(const TempDir& dir, const std::string& profile, const std::string& extra = "")
 {
@@ -90,11 +51,11 @@ TEST(RtpH264Test, RealSenderFramesDecode)
         ASSERT_GT(expected, 10);
         const RtpCapture cap = captureRtp(clip);
         ASSERT_GT(cap.packets.size(), static_cast<std::size_t>(expected));
-        Parser p = makeParser(31, 96);
+        Parser p = makeStreamParser(22, 31, 96);
         ASSERT_TRUE(p);
         Collector sink(p.get());
         for (const auto& pkt : cap.packets)
-            feed(*p, pkt);
+            feedRtp(*p, pkt);
         const auto frames = sink.waitFor(static_cast<std::size_t>(expected - 1));
         p->Stop();
         ASSERT_EQ(frames.size(), static_cast<std::size_t>(expected - 1));
@@ -159,10 +120,10 @@ Bytes slice(int nalType, int frameNum, int firstMb = 0, int poc = -1)
 // and sequence numbers in little-endian order.
 TEST(RtpH264Test, PacketisationAndBoundaries)
 {
-    Parser p = makeParser(31, 96);
+    Parser p = makeStreamParser(22, 31, 96);
     Collector sink(p.get());
     std::uint16_t seq = 100;
-    auto send = [&](const Bytes& payload, std::uint32_t ts) { return feed(*p, rtpPacket(96, false, seq++, ts, payload)); };
+    auto send = [&](const Bytes& payload, std::uint32_t ts) { return feedRtp(*p, rtpPacket(96, false, seq++, ts, payload)); };
     // STAP-A: SPS + PPS, then an IDR in three fragments.
     const Bytes sps = spsMain(), pp = pps(), idr = slice(5, 0);
     Bytes stap = {0x18};
@@ -218,14 +179,14 @@ TEST(RtpH264Test, PacketisationAndBoundaries)
 
 TEST(RtpH264Test, LittleEndianSequenceNumbersAreFollowed)
 {
-    Parser p = makeParser(31, 96);
+    Parser p = makeStreamParser(22, 31, 96);
     Collector sink(p.get());
     std::uint16_t seq = 0x01F0;
     auto send = [&](const Bytes& payload, std::uint32_t ts) {
         Bytes pkt = rtpPacket(96, false, seq, ts, payload);
         std::swap(pkt[2], pkt[3]);
         ++seq;
-        return feed(*p, pkt);
+        return feedRtp(*p, pkt);
     };
     send(spsMain(), 0);
     send(pps(), 0);
@@ -284,10 +245,10 @@ TEST(RtpJpegTest, RealSenderFramesDecodeToTheSamePicture)
     const auto originals = splitJpegs(readFile(clip));
     const RtpCapture cap = captureRtp(clip);
     ASSERT_FALSE(cap.packets.empty());
-    Parser p = makeParser(28, 26);
+    Parser p = makeStreamParser(22, 28, 26);
     Collector sink(p.get());
     for (const auto& pkt : cap.packets)
-        feed(*p, pkt);
+        feedRtp(*p, pkt);
     const auto frames = sink.waitFor(originals.size());
     p->Stop();
     ASSERT_EQ(frames.size(), originals.size());
@@ -316,7 +277,7 @@ TEST(RtpJpegTest, TablesFromQualityAndInBand)
     EXPECT_EQ(t10[0], 80); // 16 x 500 / 100
     EXPECT_EQ(RTPMJPEGPellworth::MakeTables(0)[63], 255);
 
-    Parser p = makeParser(28, 26);
+    Parser p = makeStreamParser(22, 28, 26);
     Collector sink(p.get());
     std::uint16_t seq = 7;
     auto frame = [&](int type, int q, const Bytes& qtable, std::uint32_t ts) {
@@ -327,7 +288,7 @@ TEST(RtpJpegTest, TablesFromQualityAndInBand)
             payload.insert(payload.end(), qtable.begin(), qtable.end());
         }
         payload.insert(payload.end(), {0x12, 0x34});
-        return feed(*p, rtpPacket(26, true, seq++, ts, payload));
+        return feedRtp(*p, rtpPacket(26, true, seq++, ts, payload));
     };
     EXPECT_EQ(frame(1, 255, {}, 0), 0);               // no tables yet
     EXPECT_EQ(frame(1, 255, Bytes(100, 9), 0), 0);    // odd length
@@ -383,7 +344,7 @@ TEST(RtpOtherCodecsTest, RealSenderFramesDecode)
         const int expected = ffprobeFrames(clip);
         const RtpCapture cap = captureRtp(clip, c.send);
         ASSERT_FALSE(cap.packets.empty());
-        Parser p = makeParser(c.codec, c.payloadType);
+        Parser p = makeStreamParser(22, c.codec, c.payloadType);
         Collector sink(p.get());
         for (const auto& pkt : cap.packets) {
             const int h = rtpHeaderLength(pkt);

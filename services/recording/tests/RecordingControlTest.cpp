@@ -53,9 +53,9 @@ std::vector<QByteArray> accessUnits(const QByteArray& data)
     return units;
 }
 
-class ClipSource : public FrameSource {
+class ReplaySource : public FrameSource {
 public:
-    explicit ClipSource(std::vector<QByteArray> units) : units_(std::move(units)) {}
+    explicit ReplaySource(std::vector<QByteArray> units) : units_(std::move(units)) {}
     void Play() override { playing = true; ++plays; }
     void Stop() override { playing = false; }
     QByteArray GetCurrentImageWithTimestamp(std::uint32_t* stampMs) override
@@ -187,7 +187,7 @@ protected:
 
 TEST_F(RecordingControl, ContinuousTaskWritesOneRecordingAndItsRow)
 {
-    ClipSource cam(units_);
+    ReplaySource cam(units_);
     ctrlRecording ctl(conn_);
     ctl.setFrameSource(&cam);
     std::vector<int> states;
@@ -226,7 +226,7 @@ TEST_F(RecordingControl, VeryLowFrameRatesPollSnapshots)
                           Case{"H.264 ignores the rate flags", 5, 0x10, 7, false, 0, 0}}) {
         SCOPED_TRACE(c.name);
         sql(QString("update cxprofiles set stream = %1, flags = %2, fs = %3").arg(c.stream).arg(c.flags).arg(c.fs));
-        ClipSource cam(units_);
+        ReplaySource cam(units_);
         ctrlRecording ctl(conn_);
         ctl.setFrameSource(&cam);
         ctl.setRecordingMode(0);
@@ -243,7 +243,7 @@ TEST_F(RecordingControl, VeryLowFrameRatesPollSnapshots)
     }
     // A per-minute rate of 0 fails the start.
     sql("update cxprofiles set stream = 0, flags = 16, fs = 0");
-    ClipSource cam(units_);
+    ReplaySource cam(units_);
     ctrlRecording ctl(conn_);
     ctl.setFrameSource(&cam);
     ctl.setRecordingMode(0);
@@ -277,7 +277,7 @@ TEST_F(RecordingControl, RecordingFoldersExpandPlaceholdersAndDropLogins)
         q.prepare("update progcam set pth = ?");
         q.addBindValue(c.folder);
         ASSERT_TRUE(q.exec());
-        ClipSource cam(units_);
+        ReplaySource cam(units_);
         ctrlRecording ctl(conn_);
         ctl.setFrameSource(&cam);
         ctl.setRecordingMode(0);
@@ -291,7 +291,7 @@ TEST_F(RecordingControl, RecordingFoldersExpandPlaceholdersAndDropLogins)
 
 TEST_F(RecordingControl, AFileSetThatFailsAtItsCloseStillGetsItsFramesAndEndInItsRow)
 {
-    ClipSource cam(units_);
+    ReplaySource cam(units_);
     ctrlRecording ctl(conn_);
     ctl.setFrameSource(&cam);
     std::vector<QString> errors;
@@ -323,7 +323,7 @@ TEST_F(RecordingControl, MotionTriggerFlushesThePreAlarmBufferIntoTheRecording)
     };
     for (const Case c : {Case{"above threshold", 55, true}, Case{"at threshold", 50, false}}) {
         SCOPED_TRACE(c.name);
-        ClipSource cam(units_);
+        ReplaySource cam(units_);
         ctrlRecording ctl(conn_);
         ctl.setFrameSource(&cam);
         ctl.setRecordingMode(1);
@@ -357,7 +357,7 @@ TEST_F(RecordingControl, MotionTriggerFlushesThePreAlarmBufferIntoTheRecording)
 
 TEST_F(RecordingControl, AlarmTaskStopsAtTheEndOfItsTime)
 {
-    ClipSource cam(units_);
+    ReplaySource cam(units_);
     ctrlRecording ctl(conn_);
     ctl.setFrameSource(&cam);
     ctl.setRecordingMode(3);
@@ -402,7 +402,7 @@ TEST_F(RecordingControl, ControlInputOpensARecordingPerActivationAndWritesEventR
         SCOPED_TRACE(c.name);
         sql("delete from recs");
         sql("delete from events");
-        ClipSource cam(units_);
+        ReplaySource cam(units_);
         ctrlRecording ctl(conn_);
         ctl.setFrameSource(&cam);
         ctl.setRecordingMode(7);
@@ -430,7 +430,7 @@ TEST_F(RecordingControl, StartFailures)
 {
     // A stream type without a recordable format fails the start.
     sql("update cxprofiles set stream = 1");
-    ClipSource cam(units_);
+    ReplaySource cam(units_);
     ctrlRecording ctl(conn_);
     ctl.setFrameSource(&cam);
     ctl.setRecordingMode(0);
@@ -466,7 +466,7 @@ TEST_F(RecordingControl, ARecordingThatCannotBeSetUpWritesNothingAndIsRetriedOnA
         SCOPED_TRACE(c.name);
         sql("delete from recs");
         QDir(home_.filePath("rec")).removeRecursively();
-        ClipSource cam(units_);
+        ReplaySource cam(units_);
         ctrlRecording ctl(conn_);
         ctl.setFrameSource(&cam);
         const int& errors = countErrors(ctl);
@@ -496,7 +496,7 @@ TEST_F(RecordingControl, ARecordingThatCannotBeSetUpWritesNothingAndIsRetriedOnA
 
 TEST_F(RecordingControl, AnActivationWithoutItsRowKeepsThePreAlarmFramesForTheRetry)
 {
-    ClipSource cam(units_);
+    ReplaySource cam(units_);
     ctrlRecording ctl(conn_);
     ctl.setFrameSource(&cam);
     const int& errors = countErrors(ctl);
@@ -531,7 +531,7 @@ TEST_F(RecordingControl, AnAlarmTimeOfZeroOrLessEndsAtTheFirstTick)
 {
     for (const int seconds : {0, -600}) {
         SCOPED_TRACE(seconds);
-        ClipSource cam(units_);
+        ReplaySource cam(units_);
         ctrlRecording ctl(conn_);
         ctl.setFrameSource(&cam);
         ctl.setRecordingMode(3);
@@ -555,7 +555,7 @@ namespace {
 
 TEST_F(RecordingControl, ACameraThatDropsOutKeepsItsRecordingAndComesBack)
 {
-    ClipSource cam(units_);
+    ReplaySource cam(units_);
     ctrlRecording ctl(conn_);
     ctl.setFrameSource(&cam);
     ctl.setRecordingMode(0);

@@ -14,7 +14,7 @@ using namespace hawkridge_test;
 
 namespace {
 
-const std::string kRest = "0;1;640x480*1280x720*2;640x480*1280x720*2;25;30;2;/;0;0;0;1;0;1;0;1;1;1;1;1;0;0;0;;0;0;;394;"
+const std::string kLineRest = "0;1;640x480*1280x720*2;640x480*1280x720*2;25;30;2;/;0;0;0;1;0;1;0;1;1;1;1;1;0;0;0;;0;0;;394;"
                           "7;0;7;7;0;1;1;1;1";
 
 struct Result {
@@ -44,9 +44,9 @@ Result mkdb(const DbFolder& folder, const std::string& source)
 TEST(Mkdb, WritesWindows1252LinesWithCrLfAndDropsComments)
 {
     DbFolder folder;
-    const Result r = mkdb(folder, "# fields...\n\nAXIS;Caméra;" + kRest + "\r\n# more\nCANON;C1;" + kRest + "\n");
+    const Result r = mkdb(folder, "# fields...\n\nAXIS;Caméra;" + kLineRest + "\r\n# more\nCANON;C1;" + kLineRest + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.errors;
-    EXPECT_EQ(r.output, "AXIS;Cam\xE9ra;" + kRest + "\r\nCANON;C1;" + kRest + "\r\n");
+    EXPECT_EQ(r.output, "AXIS;Cam\xE9ra;" + kLineRest + "\r\nCANON;C1;" + kLineRest + "\r\n");
 }
 
 TEST(Mkdb, RefusesLinesTheModelRecordOrTheDriversCouldNotUse)
@@ -58,7 +58,7 @@ TEST(Mkdb, RefusesLinesTheModelRecordOrTheDriversCouldNotUse)
         const char* message;
     };
     const Case cases[] = {
-        {"38 fields", "AXIS;A1;" + kRest.substr(0, kRest.rfind(';')), "38 fields, 39 expected"},
+        {"38 fields", "AXIS;A1;" + kLineRest.substr(0, kLineRest.rfind(';')), "38 fields, 39 expected"},
         {"frame rate not a number", "AXIS;A1;0;1;640x480*1;640x480*1;25fps;30;2;/;0;0;0;1;0;1;0;1;1;1;1;1;0;0;0;;0;0;;394;7;0;7;7;0;1;1;1;1",
          "field 6 (MaxFR0)"},
         {"flag of 2", "AXIS;A1;2;1;640x480*1;640x480*1;25;30;2;/;0;0;0;1;0;1;0;1;1;1;1;1;0;0;0;;0;0;;394;7;0;7;7;0;1;1;1;1",
@@ -69,10 +69,10 @@ TEST(Mkdb, RefusesLinesTheModelRecordOrTheDriversCouldNotUse)
          "differ in shape"},
         {"icon of no model type", "AXIS;A1;0;1;640x480*1;640x480*1;25;30;2;/;0;0;0;1;0;1;0;1;1;1;1;10;0;0;0;;0;0;;394;7;0;7;7;0;1;1;1;1",
          "IconNumber 10 names no model type"},
-        {"model twice", "AXIS;A1;" + kRest + "\nAXIS;a1;" + kRest, "listed twice"},
-        {"no Windows-1252 form", "AXIS;A\xCE\xA9;" + kRest, "Windows-1252"},
-        {"lower-case brand", "Axis;A1;" + kRest, "upper case"},
-        {"'#' in a model name", "AXIS;A#1;" + kRest, "'#'"},
+        {"model twice", "AXIS;A1;" + kLineRest + "\nAXIS;a1;" + kLineRest, "listed twice"},
+        {"no Windows-1252 form", "AXIS;A\xCE\xA9;" + kLineRest, "Windows-1252"},
+        {"lower-case brand", "Axis;A1;" + kLineRest, "upper case"},
+        {"'#' in a model name", "AXIS;A#1;" + kLineRest, "'#'"},
         {"no models", "# only a comment\n", "no models"},
     };
     for (const auto& c : cases) {

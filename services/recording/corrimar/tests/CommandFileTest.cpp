@@ -7,6 +7,8 @@
 #include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/SharedMemory.h"
 
+#include "TestApp.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -27,16 +29,6 @@ using mrv::platform::LocalChannelClient;
 using mrv::platform::NamedEvent;
 
 namespace {
-
-// One application object per process, whichever test file makes it first.
-void app()
-{
-    static int argc = 1;
-    static char name[] = "corrimar_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
 
 // ProcList and the control array as plain data; every action is noted.
 class FakeTarget : public CommandTarget {
@@ -106,7 +98,7 @@ class CommandFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
+        corrimar_test::ensureApp();
         char pattern[] = "/tmp/mrv-cmdfile-XXXXXX";
         home_ = ::mkdtemp(pattern);
         ::setenv("MORVANE_HOME", home_.c_str(), 1);

@@ -10,6 +10,8 @@
 #include "mrv/platform/Mailslot.h"
 #include "mrv/platform/NamedEvent.h"
 
+#include "TestApp.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 
@@ -22,20 +24,6 @@ using mrv::corrimar::test::readFile;
 using mrv::corrimar::test::sendAndRead;
 using mrv::corrimar::test::ServiceProcess;
 using mrv::corrimar::test::waitFor;
-
-namespace {
-
-// Timers want an application object.
-void ensureApp()
-{
-    static int argc = 1;
-    static char name[] = "corrimar_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
-
-} // namespace
 
 TEST(CommandLine, ItemsAndSwitches)
 {
@@ -248,7 +236,7 @@ TEST(TimeZones, DaylightIsDecidedOnTheZonesLocalTime)
 TEST(KeepAlive, WatcherDeclaresTheSenderDeadAtTheSixthMiss)
 {
     Home home(false);
-    ensureApp();
+    corrimar_test::ensureApp();
     mrv::platform::NamedEvent::unlink(KeepAlive::kEventName);
     KeepAlive watcher;
     ASSERT_TRUE(watcher.StartKeepAlive(0));

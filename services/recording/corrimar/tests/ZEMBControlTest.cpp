@@ -4,6 +4,8 @@
 
 #include "mrv/platform/Registry.h"
 
+#include "TestApp.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -20,16 +22,6 @@ using mrv::corrimar::ServiceEnv;
 using mrv::corrimar::ZEMBControl;
 
 namespace {
-
-// One application object per process, whichever test file makes it first.
-void app()
-{
-    static int argc = 1;
-    static char name[] = "corrimar_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
 
 bool waitFor(const std::function<bool()>& done, int ms = 10000)
 {
@@ -139,7 +131,7 @@ TEST(ZEMBControl, OnlyChangedOutputLinesReachTheControls)
 
 TEST(ZEMBControl, ReadsTheStreamAndReconnectsAfterTheModuleRestarts)
 {
-    app();
+    corrimar_test::ensureApp();
     StateServer module;
     ServiceEnv env;
     QStringList handed;
@@ -172,7 +164,7 @@ TEST(ZEMBControl, ReadsTheStreamAndReconnectsAfterTheModuleRestarts)
 
 TEST(ZEMBControl, WrongCredentialsFailTheConnection)
 {
-    app();
+    corrimar_test::ensureApp();
     StateServer module;
     MRVNetZEMBControl c;
     int failed = 0;
@@ -191,7 +183,7 @@ TEST(ZEMBControl, StartTakesTheCredentialsFromTheSettings)
     char pattern[] = "/tmp/mrv-zemb-XXXXXX";
     const std::filesystem::path home = ::mkdtemp(pattern);
     ::setenv("MORVANE_HOME", home.c_str(), 1);
-    app();
+    corrimar_test::ensureApp();
     ServiceEnv env;
     {
         ZEMBControl link(env, {});
