@@ -17,6 +17,9 @@ double toDayNumber(const QDateTime& wallClock)
 
 QDateTime fromDayNumber(double days)
 {
+    // A day number no date can hold (damaged bytes, NaN) is no date.
+    if (!(std::fabs(days) < 1e15))
+        return {};
     const double whole = std::floor(days);
     const auto ms = static_cast<qint64>(std::llround((days - whole) * kMsPerDay));
     QDateTime result(kEpoch.addDays(static_cast<qint64>(whole)), QTime(0, 0));

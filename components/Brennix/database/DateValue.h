@@ -8,7 +8,8 @@
 namespace mrv::brennix {
 
 double toDayNumber(const QDateTime& wallClock);
-// The wall-clock date-time of a non-negative day number (local time).
+// The wall-clock date-time of a non-negative day number (local time); an
+// invalid one for a number no date can hold (NaN, beyond 10^15 days).
 QDateTime fromDayNumber(double days);
 
 } // namespace mrv::brennix

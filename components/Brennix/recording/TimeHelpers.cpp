@@ -124,6 +124,10 @@ DateMs FileTimeToDate(std::int64_t fileTime)
 std::int64_t DateToFileTime(double date, std::int32_t ms)
 {
     const double unixSeconds = std::round(pf::oleDateToUnixSeconds(date));
+    // A date no FILETIME can hold (a damaged file's bits, NaN) is no date.
+    constexpr double kLimit = 9.0e11; // seconds, with room for the epoch and the milliseconds
+    if (!(std::fabs(unixSeconds) < kLimit))
+        return 0;
     return pf::kFileTimeUnixEpoch + static_cast<std::int64_t>(unixSeconds) * kTicksPerSecond +
            static_cast<std::int64_t>(ms) * kTicksPerMs;
 }

@@ -61,23 +61,25 @@ int fuzzRcdReply(const std::uint8_t* data, std::size_t size)
         return 0;
     const QByteArray rest(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     C_Rcd rcd;
+    bool decoded = false;
     switch (data[0] % 3) {
-    case 0: rcd.DecodeResult(rest); break;
+    case 0: decoded = rcd.DecodeResult(rest); break;
     case 1: {
         bool ok = false;
         const QByteArray plain = modCodec::Decode(rest, &ok);
-        if (ok)
-            rcd.DecodeResult(plain);
+        decoded = ok && rcd.DecodeResult(plain);
         break;
     }
     default: {
         const QString path = scratch() + QStringLiteral("/result.rcd");
         writeFile(path, rest.constData(), rest.size());
-        rcd.LoadRcdFromFile(path);
+        decoded = rcd.LoadRcdFromFile(path) == 0;
         QFile::remove(path);
         break;
     }
     }
+    if (!decoded)
+        return 0;
     // Walk what was decoded as a caller would.
     for (int guard = 0; !rcd.RECEOF() && guard < 64; ++guard) {
         for (std::int16_t f = 0; f < rcd.FieldsCount() && f < 64; ++f)
