@@ -5,10 +5,11 @@
 # seed corpus:
 #   bash scripts/fuzz.sh [SECONDS]
 # FUZZ_JOBS programs run at once (1); FUZZ_TARGETS, a regular expression,
-# picks programs by name (all of them). Each program's log, the inputs it
-# added and any input it found harmful (crash-*, leak-*, timeout-*, oom-*)
-# are kept in build-fuzz/fuzz-out/<program>/. A harmful input, once mended,
-# goes into the entry's seed corpus, which the test build replays.
+# picks programs by name (all of them), and only those are built. Each
+# program's log, the inputs it added and any input it found harmful (crash-*,
+# leak-*, timeout-*, oom-*) are kept in build-fuzz/fuzz-out/<program>/. A
+# harmful input, once mended, goes into the entry's seed corpus, which the
+# test build replays.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -21,7 +22,10 @@ command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is needed (apt-get ins
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DMRV_FUZZ=ON -DMRV_SANITIZE=ON -DMRV_WERROR=ON -DMRV_BUILD_TESTS=OFF -DMRV_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target fuzz --parallel "${FUZZ_BUILD_JOBS:-$(nproc)}"
+list=$(grep -E "^[^ ]*($pick)" "$build/fuzz-targets.txt" | grep -v '^$' || true)
+[ -n "$list" ] || { echo "fuzz.sh: no fuzz program matches '$pick'" >&2; exit 2; }
+# shellcheck disable=SC2046
+cmake --build "$build" --parallel "${FUZZ_BUILD_JOBS:-$(nproc)}" --target $(echo "$list" | awk '{print $1}')
 source scripts/test-env.sh
 out="$build/fuzz-out"
 mkdir -p "$out"
@@ -43,8 +47,7 @@ export -f run_one
 export build out seconds
 
 summary="$out/summary.txt"
-grep -E "^[^ ]*($pick)" "$build/fuzz-targets.txt" | grep -v '^$' \
-    | xargs -P "$jobs" -L 1 bash -c 'run_one "$0" "$1"' | tee "$summary"
+echo "$list" | xargs -P "$jobs" -L 1 bash -c 'run_one "$0" "$1"' | tee "$summary"
 if grep -qE 'exit=[1-9]|findings=[1-9]' "$summary"; then
     echo "fuzz.sh: harmful inputs found, see $out" >&2
     exit 1
