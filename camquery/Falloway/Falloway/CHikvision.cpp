@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <limits>
 #include <strings.h>
 
 namespace mrv::falloway {
@@ -26,8 +27,16 @@ namespace {
 // A number parameter: its leading integer, or the default when absent or empty.
 int number(std::string_view query, const char* name, int fallback)
 {
-    const std::string value = queryParam(query, name);
-    return value.empty() ? fallback : leadingInt(value);
+    return numberParam(query, name, fallback);
+}
+
+// The streaming channel of a camera and coder ("camera * 100 + coder").
+int channelOf(std::string_view query)
+{
+    const long long channel = static_cast<long long>(number(query, "camera", 0)) * 100 + number(query, "coder", 1);
+    if (channel < std::numeric_limits<int>::min() || channel > std::numeric_limits<int>::max())
+        throw NumberOutOfRange("channel out of range");
+    return static_cast<int>(channel);
 }
 
 std::string text(std::string_view query, const char* name, const char* fallback = "")
@@ -88,7 +97,12 @@ int32_t CHikvision::request(const std::string& url, int32_t method, const char*,
                 continue;
         }
         const size_t mark = path.find('?');
-        return (this->*entry.run)(mark == std::string_view::npos ? std::string_view() : path.substr(mark));
+        try {
+            return (this->*entry.run)(mark == std::string_view::npos ? std::string_view() : path.substr(mark));
+        } catch (const NumberOutOfRange&) {
+            setAnswer("ERROR");
+            return -1;
+        }
     }
     const int32_t result = plainRequest(url, HTTP_GET, nullptr, 0);
     if (result == -1)
@@ -286,7 +300,7 @@ int32_t CHikvision::setAdminPwd(std::string_view q)
 
 int32_t CHikvision::getVideoConfig(std::string_view q)
 {
-    const int channel = number(q, "camera", 0) * 100 + number(q, "coder", 1);
+    const int channel = channelOf(q);
     const int32_t result = send(std::string(P()) + "/Streaming/channels/" + std::to_string(channel), HTTP_GET);
     if (result != 0)
         return result;
@@ -308,7 +322,7 @@ int32_t CHikvision::getVideoConfig(std::string_view q)
 
 int32_t CHikvision::setVideoConfig(std::string_view q)
 {
-    const int channel = number(q, "camera", 0) * 100 + number(q, "coder", 1);
+    const int channel = channelOf(q);
     const std::string path = std::string(P()) + "/Streaming/channels/" + std::to_string(channel);
     int width = 0, height = 0;
     std::sscanf(queryParam(q, "resolution").c_str(), "%dx%d", &width, &height);

@@ -13,8 +13,7 @@ constexpr const char* kCommands[] = {
 
 int number(std::string_view query, const char* name, int fallback = 0)
 {
-    const std::string value = queryParam(query, name);
-    return value.empty() ? fallback : leadingInt(value);
+    return numberParam(query, name, fallback);
 }
 
 } // namespace
@@ -86,7 +85,11 @@ int32_t COnvif::request(const std::string& url, int32_t method, const char*, siz
         if (!path.starts_with(name))
             continue;
         const size_t mark = path.find('?');
-        const int32_t result = command(name, mark == std::string_view::npos ? std::string_view() : path.substr(mark));
+        int32_t result = -1;
+        try {
+            result = command(name, mark == std::string_view::npos ? std::string_view() : path.substr(mark));
+        } catch (const NumberOutOfRange&) {
+        }
         if (result != 0)
             setAnswer("ERROR");
         return result;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <limits>
 
 namespace mrv::falloway {
 namespace {
@@ -205,10 +207,25 @@ std::string queryParam(std::string_view text, std::string_view name)
     }
 }
 
-int leadingInt(std::string_view text)
+std::optional<int> leadingInt(std::string_view text)
 {
-    std::string copy(text);
-    return static_cast<int>(std::strtol(copy.c_str(), nullptr, 10));
+    const std::string copy(text);
+    errno = 0;
+    const long value = std::strtol(copy.c_str(), nullptr, 10);
+    if (errno == ERANGE || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+int numberParam(std::string_view pathAndQuery, std::string_view name, int fallback)
+{
+    const std::string value = queryParam(pathAndQuery, name);
+    if (value.empty())
+        return fallback;
+    const std::optional<int> number = leadingInt(value);
+    if (!number)
+        throw NumberOutOfRange(std::string(name) + " out of range");
+    return *number;
 }
 
 } // namespace mrv::falloway

@@ -2,6 +2,8 @@
 // Splitting camera URLs and reading their query parameters, shared by every
 // handler.
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -33,8 +35,19 @@ bool splitUrl(std::string_view url, UrlParts& parts);
 // parameter name of 32 characters or more on the way give an empty text.
 std::string queryParam(std::string_view pathAndQuery, std::string_view name);
 
-// Leading decimal integer of a text, 0 when there is none.
-int leadingInt(std::string_view text);
+// Leading decimal integer of a text, 0 when there is none; nothing when the
+// number does not fit an int (a wrapped id would name another object).
+std::optional<int> leadingInt(std::string_view text);
+
+// Thrown by numberParam for a number that does not fit an int; a handler
+// refuses the request (-1, answer "ERROR") without contacting the camera.
+struct NumberOutOfRange : std::out_of_range {
+    using std::out_of_range::out_of_range;
+};
+
+// A number parameter: its leading integer, or `fallback` when absent or empty.
+// Throws NumberOutOfRange when it does not fit an int.
+int numberParam(std::string_view pathAndQuery, std::string_view name, int fallback);
 
 // Percent-encodes everything but unreserved characters (RFC 3986).
 std::string percentEncode(std::string_view text);

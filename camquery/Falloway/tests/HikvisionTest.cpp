@@ -89,6 +89,9 @@ TEST_F(Hikvision, PtzCommands)
          "<PTZPreset version=\"1.0\"><enabled>true</enabled><id>3</id><presetName>Door</presetName></PTZPreset>", 0, "OK"},
         {"/setpreset?id=3&name=Door&ptzmode=1", "/PSIA/PTZ/channels/1/presets/3", kOk, "PUT", "~<id>3</id>", 0, "OK"},
         {"/gotopreset?id=4&camera=2", "/PTZCtrl/channels/2/presets/4/goto", kOk, "PUT", "", 0, "OK"},
+        // An id that does not fit is refused, never wrapped to preset 1.
+        {"/gotopreset?id=4294967297", "", "", "", "", -1, "ERROR"},
+        {"/getpresets?camera=4294967298", "", "", "", "", -1, "ERROR"},
         {"/delpreset?id=4", "/PTZCtrl/channels/1/presets/4", kOk, "DELETE", "", 0, "OK"},
         {"/getpresets", "/PTZCtrl/channels/1/presets",
          "<PTZPresetList><PTZPreset><id>1</id><presetName>Home</presetName></PTZPreset>"
@@ -144,6 +147,7 @@ TEST_F(Hikvision, VideoAndWireless)
         {"/getvideoconfig?camera=2&coder=2", "/Streaming/channels/202", kChannel, "GET", "", 0,
          "camera: 2\nchannel: 2\nvideocodec: H.264\nresolution: 1920x1080\nfps: 25\nbitrate: 4096\nbitratecontrol: VBR\ngovlen: 50\n"},
         {"/getvideoconfig", "/Streaming/channels/1", "<StreamingChannel><id>1</id></StreamingChannel>", "GET", "", -1, "ERROR"},
+        {"/getvideoconfig?camera=21474837&coder=1", "", "", "", "", -1, "ERROR"},
         {"/setvideoconfig?resolution=1280x720&fps=15&videocodec=MJPEG&brcontrol=cbr", "/Streaming/channels/1", kChannel, "PUT",
          "~<videoResolutionWidth>1280</videoResolutionWidth>|<maxFrameRate>1500</maxFrameRate>|<BPFrameInterval>0</BPFrameInterval>"
          "|<channelName>Cam</channelName>|<videoScanType>progressive</videoScanType>|<videoCodecType>MJPEG</videoCodecType>"

@@ -75,10 +75,14 @@ TEST(UrlParts, QueryParameters)
     };
     for (const auto& c : cases)
         EXPECT_EQ(queryParam(c.text, c.name), c.value) << c.text;
-    EXPECT_EQ(leadingInt("12ab"), 12);
-    EXPECT_EQ(leadingInt("-3"), -3);
-    EXPECT_EQ(leadingInt("ab"), 0);
-    EXPECT_EQ(leadingInt(""), 0);
+    const std::pair<std::string, std::optional<int>> numbers[] = {
+        {"12ab", 12}, {"-3", -3}, {"ab", 0}, {"", 0}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+        // A wrapped id would name another preset or channel.
+        {"4294967297", std::nullopt}, {"2147483648", std::nullopt}, {"-2147483649", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+    };
+    for (const auto& [text, number] : numbers)
+        EXPECT_EQ(leadingInt(text), number) << text;
 }
 
 TEST(Base64, StandardAlphabetAndPadding)
