@@ -586,6 +586,10 @@ std::int32_t axisrtpstreamer::deliverVideo(std::uint8_t* packet, std::int32_t le
 {
     const std::int32_t header = RtpHeaderLength(packet, length);
     const std::int32_t payload = length < 12 ? 0 : length - header;
+    // One call form for every codec: (second, RTP packet, payload bytes after
+    // the RTP header). The second argument is the codec's configuration
+    // record where it has one, else the payload inside the packet for sinks
+    // that want it; the RTP parsers find the payload in the packet themselves.
     void* second;
     if (props_.vcodec == 31 || props_.vcodec == 29 || props_.vcodec == kCodecH265)
         second = paramBlock_.size() > 4 ? paramBlock_.data() : nullptr;

@@ -26,27 +26,15 @@ int RTPH263Pellworth::Initialize()
     return 0;
 }
 
-int RTPH263Pellworth::ReceiveSample(void* header, void* data, int length)
+int RTPH263Pellworth::ReceiveSample(void*, void* data, int length)
 {
     if (!data || length <= 0)
         return 0;
     const std::uint8_t* packet = static_cast<const std::uint8_t*>(data);
-    const std::uint8_t* p;
-    const auto hp = reinterpret_cast<std::uintptr_t>(header);
-    const auto dp = reinterpret_cast<std::uintptr_t>(data);
-    if (header && hp >= dp + 12 && hp - dp <= 12 + 60 + 4 + 4 * 65535) {
-        // (payload inside the packet, packet), as the RTSP client calls.
-        p = static_cast<const std::uint8_t*>(header);
-    } else if (!header) {
-        const int h = rtp::HeaderLength(packet, length);
-        if (h < 0)
-            return 0;
-        p = packet + h;
-    } else {
-        // (RTP header, payload) handed over apart.
-        p = packet;
-        packet = static_cast<const std::uint8_t*>(header);
-    }
+    const int h = rtp::HeaderLength(packet, length);
+    if (h < 0)
+        return 0;
+    const std::uint8_t* p = packet + h;
     int n = rtp::WithoutPadding(packet, p, length);
     const std::uint64_t ts = ts_.Next(packet);
     if (!slot_ && !(slot_ = TakeSlot()))

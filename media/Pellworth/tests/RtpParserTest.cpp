@@ -346,15 +346,39 @@ TEST(RtpOtherCodecsTest, RealSenderFramesDecode)
         ASSERT_FALSE(cap.packets.empty());
         Parser p = makeStreamParser(22, c.codec, c.payloadType);
         Collector sink(p.get());
-        for (const auto& pkt : cap.packets) {
-            const int h = rtpHeaderLength(pkt);
-            // The RTSP client hands H.263 over as (payload, packet).
-            void* header = c.codec == 30 ? const_cast<std::uint8_t*>(pkt.data() + h) : nullptr;
-            p->ReceiveSample(header, const_cast<std::uint8_t*>(pkt.data()), static_cast<int>(pkt.size()) - h);
-        }
+        for (const auto& pkt : cap.packets)
+            feed(*p, pkt);
         const auto frames = sink.waitFor(static_cast<std::size_t>(expected));
         p->Stop();
         ASSERT_EQ(frames.size(), static_cast<std::size_t>(expected));
         EXPECT_EQ(decodeCount(c.format, frames), expected);
     }
+}
+
+// Every RTP parser reads the payload from the packet it is handed: the header
+// argument never decides where the payload lies (a pointer that happened to
+// sit a few bytes behind the packet once made the H.263 parser read past the
+// end of the payload).
+TEST(RtpOtherCodecsTest, H263ReadsThePayloadFromThePacketWhateverTheHeaderArgument)
+{
+    TempDir dir;
+    const std::string clip = dir.file("h.h263");
+    ASSERT_TRUE(makeClip("testsrc=rate=25:duration=0.4:size=352x288", "-pix_fmt yuv420p -c:v h263 -f h263 " + clip));
+    const int expected = ffprobeFrames(clip);
+    const RtpCapture cap = captureRtp(clip);
+    ASSERT_FALSE(cap.packets.empty());
+    Parser p = makeParser(30, 96);
+    Collector sink(p.get());
+    for (const auto& pkt : cap.packets) {
+        // Each packet in a block of its own, with an unrelated pointer into
+        // it as the header argument.
+        auto copy = std::make_unique<std::uint8_t[]>(pkt.size());
+        std::memcpy(copy.get(), pkt.data(), pkt.size());
+        const int h = rtpHeaderLength(pkt);
+        p->ReceiveSample(copy.get() + h + 2, copy.get(), static_cast<int>(pkt.size()) - h);
+    }
+    const auto frames = sink.waitFor(static_cast<std::size_t>(expected));
+    p->Stop();
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(expected));
+    EXPECT_EQ(decodeCount(pg::kFormatH263, frames), expected);
 }

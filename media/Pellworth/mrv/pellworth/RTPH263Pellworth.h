@@ -4,10 +4,9 @@
 // and the older format of payload type 34 (modes A, B and C, with bit
 // offsets at the packet edges). Frames end at the marker bit.
 //
-// ReceiveSample(header = the payload inside the packet, data = RTP packet,
-// length = payload bytes), as the RTSP client calls every codec but H.264
-// and MPEG-4. A 12-byte RTP header as `header` with the bare payload as
-// `data` is understood too.
+// ReceiveSample(header unused, data = RTP packet, length = payload bytes
+// after the RTP header), the call form of every RTP parser; the RTSP client
+// passes the payload pointer as header, which is not needed.
 #include "mrv/pellworth/MRV_Pellworth.h"
 #include "mrv/pellworth/RtpCommon.h"
 
