@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
 
 namespace mrv::tool {
 
@@ -69,6 +70,28 @@ std::optional<std::string> takeOption(Args& args, std::string_view name, bool* m
         }
     }
     return std::nullopt;
+}
+
+void passwordsFromInput(Args& args, std::istream& in)
+{
+    auto isPassword = [](std::string_view name) { return name == "--password" || (name.starts_with("--") && name.ends_with("-password")); };
+    auto readLine = [&](std::string_view option) {
+        std::string line;
+        if (!std::getline(in, line))
+            throw std::runtime_error("no password on standard input for " + std::string(option));
+        return line;
+    };
+    for (auto it = args.begin(); it != args.end(); ++it) {
+        const size_t eq = it->find('=');
+        if (eq != std::string::npos && it->starts_with("--")) {
+            const std::string option = it->substr(0, eq);
+            if (isPassword(option) && it->substr(eq + 1) == "-")
+                *it = option + "=" + readLine(option);
+        } else if (isPassword(*it) && it + 1 != args.end() && *(it + 1) == "-") {
+            *(it + 1) = readLine(*it);
+            ++it;
+        }
+    }
 }
 
 bool takeFlag(Args& args, std::string_view name)

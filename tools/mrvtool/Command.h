@@ -8,6 +8,7 @@
 // Output is name=value lines on stdout; errors are one line on stderr and a
 // non-zero exit code (fail()).
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,12 @@ int usage(std::string_view command);
 // Removes "--name VALUE" (or "--name=VALUE") from args and returns VALUE.
 // A missing value after the flag is reported through *missingValue.
 std::optional<std::string> takeOption(Args& args, std::string_view name, bool* missingValue = nullptr);
+// Password options (--password, --channel-password, --proxy-password ...)
+// given as "-" take the next line of `in` instead, in command-line order, so
+// that no password needs to show in the process list. Throws
+// std::runtime_error when `in` has no line left.
+void passwordsFromInput(Args& args, std::istream& in);
+
 // Removes a bare "--name" flag and returns whether it was there.
 bool takeFlag(Args& args, std::string_view name);
 

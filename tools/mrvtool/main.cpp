@@ -13,6 +13,8 @@ void printHelp(std::ostream& out)
     out << "usage: mrvtool COMMAND [ARGS...]\n\ncommands:\n";
     for (const auto& c : commands())
         out << "  " << c.usage << "\n      " << c.summary << '\n';
+    out << "\nEvery password option (--password, --channel-password, --proxy-password) takes - to read the\n"
+           "password from a line of standard input instead of the command line.\n";
 }
 } // namespace
 
@@ -31,6 +33,7 @@ int main(int argc, char** argv)
     for (const auto& c : commands()) {
         if (c.name == name) {
             try {
+                passwordsFromInput(args, std::cin);
                 return c.run(args);
             } catch (const std::exception& e) {
                 return fail(e.what());

@@ -103,3 +103,29 @@ TEST(CamUrlTool, ClockRequestUnderAFixedTime)
     EXPECT_EQ(r.out, "http://10.0.0.5:80/cgi-bin/System.cgi?Action=Time&Year=2024&Month=03&Day=03&Hour=08&Minute=05"
                      "&Second=07\n");
 }
+
+// "-" as a password option's value reads it from standard input (out of the
+// process list), one line per such option in command-line order.
+TEST(CamUrlTool, PasswordsFromStandardInput)
+{
+    const std::string tool = MRVTOOL_PATH;
+    struct Case {
+        std::string command;
+        int exitCode;
+        std::string out;
+    } cases[] = {
+        {"printf 'p@ss\\n' | " + tool + " camurl --brand AXIS --ip 10.0.0.5 --user root --password - PTZMoveDir 4", 0,
+         "http://root:p%40ss@10.0.0.5:80/axis-cgi/com/ptz.cgi?speed=100&camera=1&move=home\n"},
+        {"printf 'prox\\nq\\n' | " + tool
+             + " camurl --brand AXIS --ip 10.0.0.5 --remote-proxy 192.168.1.9:901 --proxy-password=- --user root "
+               "--password - SnapShotString",
+         0, "http://root:q@192.168.1.9:901/query.cgi?pwd=prox&URL=http://10.0.0.5:80/axis-cgi/jpg/image.cgi?camera=1"
+            "&compression=50\n"},
+        {tool + " camurl --brand AXIS --ip 10.0.0.5 --user root --password - PTZMoveDir 4 < /dev/null", 1, ""},
+    };
+    for (const Case& c : cases) {
+        const Result r = runShell(c.command + " 2>/dev/null");
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.command;
+        EXPECT_EQ(r.out, c.out) << c.command;
+    }
+}
