@@ -1,6 +1,7 @@
 #include "mrv/platform/Redact.h"
 
 #include <array>
+#include <cstdint>
 
 namespace mrv::platform {
 
@@ -232,11 +233,124 @@ std::string redactParameters(std::string_view in)
     return out;
 }
 
+std::string redactPlain(std::string_view text)
+{
+    return redactParameters(redactUserInfo(redactAuthorization(text)));
+}
+
+int base64Value(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+// Shortest base64 text looked into: "a:b@c" in a URL needs more.
+constexpr std::size_t kMinWrapped = 12;
+
+// True when base64 `run` (a cut-off dump may have lost its start or end)
+// decodes to text that holds a secret. Each of the four alignments is tried,
+// as the run may begin with a character that is no part of the base64 text.
+bool wrapsSecret(std::string_view run)
+{
+    for (std::size_t skip = 0; skip < 4 && run.size() - skip >= kMinWrapped; ++skip) {
+        const std::string decoded = decodeBase64Groups(run.substr(skip));
+        if (redactPlain(decoded) != decoded)
+            return true;
+    }
+    return false;
+}
+
+// The relay's request forms carry user and password in base64 after the
+// path: "/camquery.cgi?<base64>" and "/dispatcher.cgi?<base64>".
+std::size_t relayQueryStart(std::string_view in, std::size_t i)
+{
+    for (std::string_view path : {std::string_view("camquery.cgi?"), std::string_view("dispatcher.cgi?")})
+        if (startsWithNoCase(in, i, path))
+            return i + path.size();
+    return std::string_view::npos;
+}
+
+std::string redactRelayQueries(std::string_view in)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < in.size()) {
+        const std::size_t query = relayQueryStart(in, i);
+        if (query == std::string_view::npos) {
+            out += in[i++];
+            continue;
+        }
+        std::size_t end = in.find_first_of("&? \t\r\n\"'<>", query);
+        if (end == std::string_view::npos)
+            end = in.size();
+        out.append(in.substr(i, query - i));
+        if (end > query)
+            out += kMask;
+        i = end;
+    }
+    return out;
+}
+
+// Base64 texts that decode to credentials (tunnelled RTSP requests with their
+// Authorization header or URL login) become "***".
+std::string redactWrapped(std::string_view in)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < in.size()) {
+        if (base64Value(in[i]) < 0) {
+            out += in[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < in.size() && base64Value(in[end]) >= 0)
+            ++end;
+        const std::string_view run = in.substr(i, end - i);
+        if (run.size() >= kMinWrapped && wrapsSecret(run)) {
+            out += kMask;
+            while (end < in.size() && in[end] == '=')
+                ++end;
+        } else {
+            out.append(run);
+        }
+        i = end;
+    }
+    return out;
+}
+
 } // namespace
+
+std::string decodeBase64Groups(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t g = 0; g + 4 <= text.size(); g += 4) {
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const int value = base64Value(text[g + k]);
+            if (value < 0)
+                return out;
+            v = (v << 6) | static_cast<std::uint32_t>(value);
+        }
+        out += static_cast<char>(v >> 16);
+        out += static_cast<char>(v >> 8);
+        out += static_cast<char>(v);
+    }
+    return out;
+}
 
 std::string redact(std::string_view text)
 {
-    return redactParameters(redactUserInfo(redactAuthorization(text)));
+    return redactPlain(redactWrapped(redactRelayQueries(text)));
 }
 
 } // namespace mrv::platform

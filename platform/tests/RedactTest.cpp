@@ -35,6 +35,20 @@ TEST(Redact, SecretsNeverReachALogLine)
         {"Registry key: SOFTWARE\\MORVANE", "Registry key: SOFTWARE\\MORVANE"},
         {"password= ", "password= "},
         {"", ""},
+        // Relay requests carry URL, user and password in base64.
+        {"Enter OpenURL http://relay:8080/camquery.cgi?aHR0cDovLzEwLjAuMC41L2F4aXMtY2dpL2pwZy9pbWFnZS5jZ2kKYWRtaW4KczNjcmV0CjEKMAo=",
+         "Enter OpenURL http://relay:8080/camquery.cgi?***"},
+        {"GET /dispatcher.cgi?cnRzcDovLzEwLjAuMC41L2gyNjQKYWRtaW4KczNjcmV0CjYKADA=&forcecodec=h264 HTTP/1.0\r\n",
+         "GET /dispatcher.cgi?***&forcecodec=h264 HTTP/1.0\r\n"},
+        // Tunnelled RTSP requests (HTTP POST bodies) with an Authorization
+        // header or a login in the URL, also when a dump cut them off.
+        {"POST /h264 HTTP/1.0\r\n\r\nREVTQ1JJQkUgcnRzcDovLzEyNy4wLjAuMTo1NTQvaDI2NCBSVFNQLzEuMA0KQ1NlcTogMw0KQXV0aG9yaXphdGlvbjogQmFzaWMgZFhObGNqcHdZWE56DQoNCg==",
+         "POST /h264 HTTP/1.0\r\n\r\n***"},
+        {"body T1BUSU9OUyBydHNwOi8vYWRtaW46czNjcmV0QGNhbS9saXZlIFJUU1AvMS4wDQpDU2", "body ***"},
+        {"/T1BUSU9OUyBydHNwOi8vYWRtaW46czNjcmV0QGNhbS9saXZlIFJUU1AvMS4wDQpDU2VxOiAxDQoNCg==", "***"},
+        // Base64 without a secret in it stays.
+        {"T1BUSU9OUyBydHNwOi8vY2FtL2xpdmUgUlRTUC8xLjANCkNTZXE6IDENCg0K", "T1BUSU9OUyBydHNwOi8vY2FtL2xpdmUgUlRTUC8xLjANCkNTZXE6IDENCg0K"},
+        {"sprop-parameter-sets=Z0IAKeKQFAe2AtwEBAaQeJEV,aM48gA==", "sprop-parameter-sets=Z0IAKeKQFAe2AtwEBAaQeJEV,aM48gA=="},
     };
     for (const auto& c : cases)
         EXPECT_EQ(redact(c.in), c.out) << c.in;

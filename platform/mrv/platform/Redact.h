@@ -16,6 +16,14 @@ namespace mrv::platform {
 // with blanks are masked whole). An Authorization header keeps its scheme
 // word ("Authorization: Basic ***"). The text of XML elements named like a
 // password ("<wsse:Password ...>") is masked as well.
+// Base64 texts that decode to such secrets (relay requests, tunnelled RTSP
+// requests with their Authorization header or URL login) become "***" too,
+// also when a dump cut them off.
 std::string redact(std::string_view text);
+
+// The bytes of the whole 4-character groups at the start of a base64 text,
+// up to the first character outside the alphabet (padding included) or a
+// cut-off group.
+std::string decodeBase64Groups(std::string_view text);
 
 } // namespace mrv::platform
