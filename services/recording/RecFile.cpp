@@ -86,7 +86,9 @@ bool WriteRECFile(const QString& filePath, double expiry, const QString& descrip
     r.lock = lock;
     r.whenexpired = whenExpired;
     const QByteArray bytes = EncodeRECRecord(r);
-    const int fd = ::open(QFile::encodeName(filePath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0660);
+    // A link in the file's place (planted by someone who can write the
+    // recording folder) is refused rather than followed.
+    const int fd = ::open(QFile::encodeName(filePath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
     if (fd < 0)
         return false;
     const ssize_t n = ::pwrite(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0);

@@ -77,4 +77,24 @@ TEST(RecFile, AnUnwritablePathIsReportedAndAMissingFileReadsAsNone)
     EXPECT_FALSE(ReadRECFile(dir.filePath("missing.rec")).has_value());
 }
 
+TEST(RecFile, ALinkInTheFilesPlaceIsNotFollowed)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("victim");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    const QString rec = dir.filePath("cam1_0001.rec");
+    ASSERT_TRUE(QFile::link(target, rec));
+    EXPECT_FALSE(WriteRECFile(rec, 1, "x", 1, 0, "", 0, 0));
+    EXPECT_EQ(readAll(target), QByteArray("keep me"));
+    // A dangling link is not followed to create its target either.
+    const QString dangling = dir.filePath("cam1_0002.rec");
+    ASSERT_TRUE(QFile::link(dir.filePath("made"), dangling));
+    EXPECT_FALSE(WriteRECFile(dangling, 1, "x", 1, 0, "", 0, 0));
+    EXPECT_FALSE(QFile::exists(dir.filePath("made")));
+}
+
 } // namespace
