@@ -7,6 +7,7 @@
 #include "recording/CStennard.h"
 #include "recording/RecordTypes.h"
 #include "recording/RecordingLock.h"
+#include "recording/RecordingSet.h"
 #include "recording/TimeHelpers.h"
 
 #include "mrv/platform/NamedMutex.h"
@@ -58,11 +59,9 @@ struct Now {
 // The files of a recording's set: "<name>.*" beside it.
 QStringList setFiles(const QString& base)
 {
-    const QFileInfo fi(base);
     QStringList out;
-    const QDir dir = fi.dir();
-    for (const QString& f : dir.entryList({fi.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
-        out << dir.filePath(f);
+    for (const std::string& f : bt::RecordingSetFiles(base.toStdString()))
+        out << QString::fromStdString(f);
     return out;
 }
 
@@ -246,7 +245,7 @@ bool Retention::deleteRecording(const Rec& r)
 {
     if (!setFiles(r.base).isEmpty()) {
         bt::CRecording rec;
-        rec.DeleteRecording(r.base.toStdString());
+        rec.DeleteRecording(r.base.toStdString(), true);
         if (!setFiles(r.base).isEmpty()) {
             log_.error(QStringLiteral("Cannot delete the files of recording ") + r.base);
             return false;

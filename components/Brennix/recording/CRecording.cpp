@@ -2,8 +2,10 @@
 
 #include "database/CGlobal.h"
 #include "files/C_FileSystem.h"
+#include "files/modNetShare.h"
 #include "recording/FrameClassifier.h"
 #include "recording/RecordingLock.h"
+#include "recording/RecordingSet.h"
 #include "recording/TimeHelpers.h"
 
 #include "mrv/platform/ComError.h"
@@ -15,6 +17,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+
+#include <unistd.h>
 
 namespace mrv::brennix {
 
@@ -848,18 +853,37 @@ std::int32_t CRecording::frameIndexByDate(std::int64_t& date, bool update, bool 
     }
 }
 
-std::int32_t CRecording::DeleteRecording(const std::string& p_FileName)
+std::int32_t CRecording::DeleteRecording(const std::string& p_FileName, bool p_LockHeld)
 {
     try {
-        C_FileSystem fs;
-        fs.setRemote(remote_);
-        fs.setRemoteHost(remoteHost_);
-        fs.setRemotePort(remotePort_);
-        fs.setRemotePassword(remotePassword_);
         const std::string base = p_FileName.empty() ? fileName_ : removeAll(removeAll(p_FileName, ".dsc"), ".dat");
         if (base.empty())
             return -1;
-        return fs.KillFile(base + ".*") == 0 ? 0 : -1;
+        if (remote_) {
+            C_FileSystem fs;
+            fs.setRemote(remote_);
+            fs.setRemoteHost(remoteHost_);
+            fs.setRemotePort(remotePort_);
+            fs.setRemotePassword(remotePassword_);
+            return fs.KillFile(LiteralPattern(base) + ".*") == 0 ? 0 : -1;
+        }
+        const std::string local = modNetShare::LocalPath(base);
+        if (!IsRecordingBase(local))
+            return -1;
+        // No writer or reader may be setting the recording up meanwhile.
+        RecordingLock lock(base);
+        std::optional<RecordingLocker> locker;
+        if (!p_LockHeld) {
+            locker.emplace(lock, std::chrono::milliseconds(kLockWaitMs));
+            if (!locker->owns())
+                return -1;
+        }
+        const std::vector<std::string> files = RecordingSetFiles(local);
+        std::int32_t result = files.empty() ? -1 : 0;
+        for (const std::string& file : files)
+            if (::unlink(file.c_str()) != 0)
+                result = -1;
+        return result;
     } catch (...) {
         return -1;
     }

@@ -93,8 +93,12 @@ public:
     std::int32_t GetFrameIndexByDate(std::int64_t& p_Date, bool p_UpDateDate = false);
     std::int32_t GetFrameIndexByDateUTC(std::int64_t& p_Date, bool p_UpDateDate = false);
     std::int32_t GetPrevIFrameNum(std::int32_t p_Idx);
-    // 0, or -1 when a file of the recording could not be deleted.
-    std::int32_t DeleteRecording(const std::string& p_FileName = {});
+    // Deletes the recording's set (RecordingSet.h: its own file names, matched
+    // literally, in its folder) holding the recording's lock, unless the
+    // caller holds it already (p_LockHeld). 0, or -1 when the base names no
+    // recording, the lock stays taken, nothing matched or a file could not
+    // be deleted.
+    std::int32_t DeleteRecording(const std::string& p_FileName = {}, bool p_LockHeld = false);
     void ClearVideoCache();
 
     // Audio.

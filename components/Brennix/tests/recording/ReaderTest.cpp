@@ -435,3 +435,32 @@ TEST(RecordingReader, DeleteRecordingRemovesTheSetAndReportsWhatStays)
     fs::create_directory(dir.file("stuck"));
     EXPECT_EQ(r.DeleteRecording(dir.base), -1);
 }
+
+// A base name is matched literally: wildcard characters in it never reach
+// other recordings, and a base that climbs out of its folder, or whose lock
+// another holder keeps, deletes nothing.
+TEST(RecordingReader, DeleteRecordingMatchesItsOwnNamesOnlyUnderItsLock)
+{
+    RecordingDir dir("cam*");
+    const std::string folder = fs::path(dir.base).parent_path().string();
+    for (const char* name : {"cam*.dsc", "cam*.d00001", "cam1.dsc", "cam1.d00001", "cam?.dsc", "cam[.dsc", "other.dsc"})
+        writeFile(folder + "/" + name, "x");
+    fs::create_directory(folder + "/sub");
+    writeFile(folder + "/sub/cam1.dsc", "x");
+    CRecording r;
+    {
+        LockHolder held(dir.base);
+        EXPECT_EQ(r.DeleteRecording(dir.base), -1);
+        EXPECT_TRUE(fs::exists(folder + "/cam*.dsc"));
+    }
+    EXPECT_EQ(r.DeleteRecording(dir.base + ".dsc"), 0);
+    EXPECT_FALSE(fs::exists(folder + "/cam*.dsc"));
+    EXPECT_FALSE(fs::exists(folder + "/cam*.d00001"));
+    for (const char* name : {"cam1.dsc", "cam1.d00001", "cam?.dsc", "cam[.dsc", "other.dsc", "sub/cam1.dsc"})
+        EXPECT_TRUE(fs::exists(folder + "/" + name)) << name;
+    EXPECT_EQ(r.DeleteRecording(folder + "/cam?"), 0);
+    EXPECT_TRUE(fs::exists(folder + "/cam1.dsc"));
+    for (const std::string& base : {folder + "/sub/../cam1", std::string("cam1"), folder + "/./cam1"})
+        EXPECT_EQ(r.DeleteRecording(base), -1) << base;
+    EXPECT_TRUE(fs::exists(folder + "/cam1.dsc"));
+}

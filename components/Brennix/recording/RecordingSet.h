@@ -1,0 +1,25 @@
+#pragma once
+// The files of one recording's set: its base path (folder and name without
+// extension) followed by a dot and any extension (".dsc", ".dat", ".ads" ...).
+// Names are matched literally: characters such as '*', '?' or '[' in a base
+// name stand for themselves and never widen the set.
+#include <string>
+#include <vector>
+
+namespace mrv::brennix {
+
+// True when `base` can name a recording: an absolute path with a file name,
+// no "." or ".." component and not directly in "/". Anything else (a
+// relative path, one that climbs out of its folder) is refused before a file
+// is touched.
+bool IsRecordingBase(const std::string& base);
+
+// The files of the set, found in the base's folder only: regular files, and
+// links as themselves (never followed); never sub-folders.
+std::vector<std::string> RecordingSetFiles(const std::string& base);
+
+// The base's file name as a pattern of the file commands ("*" and "?"
+// wildcards) that matches only that name.
+std::string LiteralPattern(const std::string& base);
+
+} // namespace mrv::brennix
