@@ -374,6 +374,7 @@ int AlarmServer::ReadHeader(int i, qint64 available)
         return -1;
     }
     QString configured;
+    bool moduleDevice = false;
     if (noDevice) {
         e.rec.device = -1;
     } else {
@@ -401,6 +402,7 @@ int AlarmServer::ReadHeader(int i, qint64 available)
                 found = true;
                 e.rec.device = static_cast<std::int16_t>(q.value(0).toInt());
                 configured = table == 0 ? configuredAddress(q.value(1).toString()) : hostPart(q.value(1).toString());
+                moduleDevice = isModuleDevice(table == 0, e.rec.device);
             }
         }
         if (!found) {
@@ -411,7 +413,7 @@ int AlarmServer::ReadHeader(int i, qint64 available)
         }
     }
     e.rec.payloadLength = length;
-    e.check = checkSender(i, configured);
+    e.check = checkSender(i, configured, noDevice || moduleDevice);
     if (e.check == SenderCheck::Refused) {
         e.rec.payloadLength = 0;
         e.refusal = noDevice ? QStringLiteral("alarm naming no device from %1; only local modules may send those")
@@ -439,13 +441,31 @@ QString AlarmServer::configuredAddress(const QString& ip)
     return hostPart(ip);
 }
 
-AlarmServer::SenderCheck AlarmServer::checkSender(int i, const QString& configured)
+bool AlarmServer::isModuleDevice(bool camera, std::int16_t code)
+{
+    // The module itself, and the cameras and devices that have inputs of it:
+    // its alarm actions name those.
+    QSqlQuery q(QSqlDatabase::database(env_.dbConnection, false));
+    q.setForwardOnly(true);
+    q.prepare(camera ? QStringLiteral("select 1 from vzembin where camid = ?")
+                     : QStringLiteral("select 1 from vzembin where devid = ? union all select 1 from netzemb where "
+                                      "cod = ? and mdl = 'Morvane Virtual ZEMB'"));
+    q.addBindValue(static_cast<int>(code));
+    if (!camera)
+        q.addBindValue(static_cast<int>(code));
+    return q.exec() && q.next();
+}
+
+AlarmServer::SenderCheck AlarmServer::checkSender(int i, const QString& configured, bool localMayName)
 {
     Element& e = *elements_[static_cast<size_t>(i)];
     const QHostAddress peer = e.sock->peerAddress();
-    for (const QHostAddress& local : opt_.localSenders)
-        if (peer.isEqual(local, QHostAddress::TolerantConversion))
-            return SenderCheck::Allowed;
+    // The virtual I/O module runs on this machine and names no device or one
+    // of its own; any other device must send from its configured address.
+    if (localMayName)
+        for (const QHostAddress& local : opt_.localSenders)
+            if (peer.isEqual(local, QHostAddress::TolerantConversion))
+                return SenderCheck::Allowed;
     if (e.rec.device == -1 || configured.isEmpty())
         return SenderCheck::Refused;
     const QHostAddress literal(configured);

@@ -67,7 +67,10 @@ public:
         int maxConnections = 64;
         int diskMonitorWaitMs = 300000;
         int diskMonitorPollMs = 100;
-        // Senders on this machine (the virtual I/O module) may name any device.
+        // Senders on this machine (the virtual I/O module) may send messages
+        // naming no device or a device of the module (the module itself, or
+        // a camera or device with inputs of it); other devices only from
+        // their configured address.
         QList<QHostAddress> localSenders{QHostAddress(QHostAddress::LocalHost),
                                          QHostAddress(QHostAddress::LocalHostIPv6)};
 
@@ -139,7 +142,10 @@ private:
     void onIdle(int i);
     void attach(int i, QTcpSocket* sock);
     void refuse(int i, const QString& why);
-    SenderCheck checkSender(int i, const QString& configured);
+    // A sender in localSenders passes only with `localMayName` (a message
+    // naming no device or a device of the virtual I/O module).
+    SenderCheck checkSender(int i, const QString& configured, bool localMayName);
+    bool isModuleDevice(bool camera, std::int16_t code);
     QString configuredAddress(const QString& ip);
     void recordItem(const AlarmConnection& c, std::int32_t seconds, std::uint8_t freq, bool preAlarm,
                     const QString& alarmId);

@@ -24,7 +24,8 @@ namespace {
 
 const QByteArray kGateMac = QByteArray::fromHex("00408c123456");  // camera 7, number 0, 127.0.0.1
 const QByteArray kYardMac = QByteArray::fromHex("00408c000008");  // camera 8, number 0, 127.0.0.3
-const QByteArray kHallMac = QByteArray::fromHex("0050c2000004");  // I/O device 4, 10.1.2.3
+const QByteArray kHallMac = QByteArray::fromHex("0050c2000004");  // I/O device 4, 10.1.2.3, virtual inputs
+const QByteArray kShedMac = QByteArray::fromHex("0050c2000005");  // I/O device 5, 10.1.2.4
 const QByteArray kNoDevice = QByteArray::fromHex("ffffffffffff");
 
 // A device: a socket from the given loopback address.
@@ -76,6 +77,11 @@ protected:
             {AlarmServer::CodeMac(reinterpret_cast<const unsigned char*>(kYardMac.constData()))});
         sql("insert into netzemb (cod, refid, nm, ip, al) values (4, ?, 'Hall I/O', '10.1.2.3', 0)",
             {AlarmServer::CodeMac(reinterpret_cast<const unsigned char*>(kHallMac.constData()))});
+        sql("insert into netzemb (cod, refid, nm, ip, al) values (5, ?, 'Shed I/O', '10.1.2.4', 0)",
+            {AlarmServer::CodeMac(reinterpret_cast<const unsigned char*>(kShedMac.constData()))});
+        // The Hall device has an input of the virtual I/O module, whose alarm
+        // actions on this machine may name it.
+        sql("insert into vzembin (id, name, camid, devid, intype, innum) values (-1, 'Hall door', -1, 4, 0, 3)");
         sql("insert into cxprofiles (camid, id, fs, qu, comp, stream, dispatch, flags) values (7, 0, 5, 1, 50, 0, 0, 0)");
         startConsole();
         ASSERT_EQ(alarm_->StartAlarm(), 0);
@@ -188,6 +194,11 @@ TEST_F(AlarmServerTest, HeadersProbesAndSenders)
         {"camera from another address", "127.0.0.2", {message(kYardMac, 3, 0, popup(1, 0, "x"))}, {}, 0, true,
          "not its address"},
         {"I/O device by MAC alone", "127.0.0.1", {message(kHallMac, 3, 9, popup(5, 0, "In 3"))}, {}, 1, true, nullptr},
+        // This machine may name only the virtual I/O module's devices.
+        {"I/O device of no module input, from this machine", "127.0.0.1", {message(kShedMac, 3, 0, popup(5, 0, "x"))},
+         {}, 0, true, "not its address"},
+        {"camera of no module input, from this machine", "127.0.0.1", {message(kYardMac, 3, 0, popup(1, 0, "x"))}, {},
+         0, true, "not its address"},
         {"item length 0 stops after the items before it", "127.0.0.1",
          {message(kGateMac, 3, 0, popup(1, 0, "a") + popup(1, 0, "b", 0) + popup(1, 0, "c"))}, {}, 1, true,
          "DoMessage item at 11 has length 0"},
