@@ -22,6 +22,23 @@ namespace mrv::recording {
 namespace {
 constexpr int kTextEvent = 10;
 constexpr qsizetype kHeader = 20;
+
+// A sender's text as the log line and the log record carry it: '$' and '#'
+// separate the record's fields and a line end would start a forged line, so
+// they, the other control characters and '%' itself are written as %XX.
+QString escapedText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'%' || u == u'$' || u == u'#' || u < 0x20 || u == 0x7F)
+            out += QStringLiteral("%%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
 } // namespace
 
 void ctrlRecording::setRecTextInFile(bool on) { extras().textInFile = on; }
@@ -120,8 +137,8 @@ void ctrlRecording::AddTextEvent()
     }
     if (result == -1)
         return;
-    const QString text =
-        QString::fromStdString(mrv::platform::cp1252ToUtf8(std::string_view(ansi.constData(), ansi.size())));
+    const QString text = escapedText(
+        QString::fromStdString(mrv::platform::cp1252ToUtf8(std::string_view(ansi.constData(), ansi.size()))));
     writeLog(0, QStringLiteral("Adding text in ") + camName_ + QStringLiteral(": ") + text, false,
              QStringLiteral("5341$") + tag() + QLatin1Char('$') + text);
 }

@@ -9,7 +9,10 @@
 //
 // Every receiver binds the loopback broadcast address itself with address
 // reuse, so the kernel hands each datagram sent there to every receiver on the
-// port, while nothing from outside the machine can reach it.
+// port, while nothing from outside the machine can reach it. A message is
+// raised only when the socket it came from belongs to this process's user,
+// root or a member of this process's group (the suite's own programs); each
+// process sends from one socket that stays open while it lives.
 #include <QByteArray>
 #include <QObject>
 #include <QVariant>
@@ -53,7 +56,6 @@ private:
     void deliver(const std::shared_ptr<Receiver>& receiver, quint64 sequence, int type, const QByteArray& data);
 
     int port_ = kDefaultPort;
-    int sendSocket_ = -1;
     std::shared_ptr<Receiver> receiver_;
 };
 

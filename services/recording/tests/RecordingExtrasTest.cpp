@@ -173,6 +173,46 @@ TEST_F(RecordingExtras, TextEventsGoIntoTheRecordingsOfTheirCamera)
     EXPECT_EQ(texts(b), (QStringList{QString::fromLatin1("Alle Kameras: T\xfcr auf")}));
 }
 
+// A sender's text keeps the log line and the log record whole: field
+// separators and line ends in it are escaped there; the recording keeps the
+// text as sent.
+TEST_F(RecordingExtras, TextEventsAreEscapedInTheLog)
+{
+    const int port = 40000 + static_cast<int>(QRandomGenerator::global()->bounded(20000));
+    ClipSource cam(units_);
+    ctrlRecording ctl(conn_);
+    std::vector<std::pair<QString, QString>> added;
+    ctl.setLogSink([&](int, const QString& t, bool, const QString& tag) {
+        if (t.startsWith("Adding text"))
+            added.emplace_back(t, tag);
+    });
+    ctl.setFrameSource(&cam);
+    ctl.setRecTextInFile(true);
+    ctl.setMessengerPort(port);
+    ctl.setRecordingMode(3);
+    ctl.setRecTime(100);
+    ASSERT_EQ(ctl.StartProc(-1, 7), 0);
+    cam.feed(5);
+    mrv::sallowmere::CBroadcastMessenger out;
+    out.setPort(port);
+    const double now = mrv::brennix::modTimeZones::NowTZ();
+    out.SendBroadcastMessage(10, mrv::brennix::modRecTextInFile::BuildTextMessage(-1, "a$b#c\r\n5341$x 100%", now));
+    ASSERT_TRUE(waitFor([&] { return !added.empty(); }, 30000));
+    const QString recFile = ctl.recFile();
+    ctl.StopProc();
+    EXPECT_TRUE(added[0].first.endsWith(": a%24b%23c%0D%0A5341%24x 100%25")) << added[0].first.toStdString();
+    EXPECT_TRUE(added[0].second.endsWith("$a%24b%23c%0D%0A5341%24x 100%25")) << added[0].second.toStdString();
+    EXPECT_EQ(added[0].second.count(QLatin1Char('$')), 3) << added[0].second.toStdString();
+    mrv::brennix::CRecording r;
+    ASSERT_TRUE(open(r, recFile + ".dsc"));
+    QByteArray t;
+    std::int32_t size = 0;
+    std::int64_t date = 0;
+    ASSERT_EQ(r.TotalText(), 1);
+    r.GetText(1, t, size, date);
+    EXPECT_EQ(t.left(size), QByteArray("a$b#c\r\n5341$x 100%"));
+}
+
 TEST_F(RecordingExtras, OnDemandTaskReservesItsIdAndRecordsIntoItsRow)
 {
     sql("insert into recs (id, camid) values (41, 7)");

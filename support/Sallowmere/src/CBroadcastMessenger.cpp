@@ -4,6 +4,8 @@
 #include <QPointer>
 
 #include <arpa/inet.h>
+#include <grp.h>
+#include <pwd.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -11,12 +13,17 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace mrv::sallowmere {
 
@@ -36,6 +43,90 @@ sockaddr_in broadcastAddress(int port)
 void debugOutput(const char* what)
 {
     syslog(LOG_DEBUG, "%s: %s", what, std::strerror(errno));
+}
+
+// The users whose messages count: this process's user, root, and the members
+// of this process's group (the suite's programs run as its user or in its
+// group).
+bool trustedUser(uid_t uid)
+{
+    if (uid == ::geteuid() || uid == 0)
+        return true;
+    std::vector<char> buffer(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return false;
+    const gid_t group = ::getegid();
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    if (::getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<std::size_t>(count));
+        if (::getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &count) < 0)
+            return false;
+    }
+    groups.resize(static_cast<std::size_t>(count));
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+// Whether a datagram came from one of the suite's programs: every UDP socket
+// of the machine on the sender's port must belong to a trusted user (a socket
+// of another user could share the port by address reuse), and there must be
+// one. The kernel's socket tables give each socket's owner.
+bool trustedSender(const sockaddr_in& from)
+{
+    const unsigned port = ntohs(from.sin_port);
+    bool found = false;
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        FILE* f = std::fopen(table, "re");
+        if (!f)
+            continue;
+        char line[512];
+        bool header = true;
+        while (std::fgets(line, sizeof line, f)) {
+            if (header) {
+                header = false;
+                continue;
+            }
+            // "sl local_address rem_address st tx:rx tr:when retrnsmt uid ..."
+            char local[64];
+            unsigned long uid = 0;
+            if (std::sscanf(line, " %*s %63s %*s %*s %*s %*s %*s %lu", local, &uid) != 2)
+                continue;
+            const char* colon = std::strrchr(local, ':');
+            if (!colon || std::strtoul(colon + 1, nullptr, 16) != port)
+                continue;
+            // An IPv6 socket sends IPv4 only when bound to "::" or to an
+            // IPv4-mapped address.
+            const std::string_view address(local, static_cast<std::size_t>(colon - local));
+            if (address.size() == 32 && address != std::string_view("00000000000000000000000000000000") &&
+                !address.starts_with("0000000000000000FFFF0000"))
+                continue;
+            found = true;
+            if (!trustedUser(static_cast<uid_t>(uid))) {
+                std::fclose(f);
+                return false;
+            }
+        }
+        std::fclose(f);
+    }
+    return found;
+}
+
+// One send socket per process, open while the process lives: receivers find
+// its owner while they check a message, even when the sending object is gone.
+int processSendSocket()
+{
+    static const int fd = [] {
+        const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        if (s >= 0 && ::setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+            ::close(s);
+            return -1;
+        }
+        return s;
+    }();
+    return fd;
 }
 
 } // namespace
@@ -68,10 +159,6 @@ CBroadcastMessenger::CBroadcastMessenger(QObject* parent) : QObject(parent) {}
 CBroadcastMessenger::~CBroadcastMessenger()
 {
     UnregisterForMessages();
-    if (sendSocket_ >= 0) {
-        ::shutdown(sendSocket_, SHUT_RDWR);
-        ::close(sendSocket_);
-    }
 }
 
 int CBroadcastMessenger::Port() const
@@ -120,7 +207,10 @@ void CBroadcastMessenger::RegisterForMessageType(int MsgType)
             }
             if (fds[1].revents != 0)
                 return;
-            const ssize_t n = ::recv(r->socket, buffer, sizeof buffer, MSG_DONTWAIT);
+            sockaddr_in from{};
+            socklen_t fromLength = sizeof from;
+            const ssize_t n = ::recvfrom(r->socket, buffer, sizeof buffer, MSG_DONTWAIT,
+                                         reinterpret_cast<sockaddr*>(&from), &fromLength);
             if (n < 0) {
                 if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
                     continue;
@@ -136,6 +226,13 @@ void CBroadcastMessenger::RegisterForMessageType(int MsgType)
                                                         static_cast<std::uint32_t>(b[3]) << 24);
             if (type != r->type)
                 continue;
+            // Any process of the machine can send to the port: only the
+            // suite's own programs are listened to.
+            if (!trustedSender(from)) {
+                syslog(LOG_DEBUG, "broadcast messenger: message of type %d from port %u of another user dropped",
+                       type, static_cast<unsigned>(ntohs(from.sin_port)));
+                continue;
+            }
             // This thread only reads `this` to post the call; the object
             // joins this thread before it goes.
             deliver(r, ++sequence, type, QByteArray(buffer + 4, static_cast<qsizetype>(n - 4)));
@@ -195,17 +292,10 @@ int CBroadcastMessenger::SendBroadcastMessage(int MsgType, const QVariant& DataT
 {
     if (DataToSend.typeId() != QMetaType::QByteArray)
         return -1;
-    if (sendSocket_ < 0) {
-        sendSocket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        if (sendSocket_ >= 0 && ::setsockopt(sendSocket_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
-            ::close(sendSocket_);
-            sendSocket_ = -1;
-        }
-        if (sendSocket_ < 0) {
-            debugOutput("broadcast messenger: cannot create the send socket");
-            return -1;
-        }
+    const int sendSocket = processSendSocket();
+    if (sendSocket < 0) {
+        debugOutput("broadcast messenger: cannot create the send socket");
+        return -1;
     }
     const QByteArray data = DataToSend.toByteArray();
     const qsizetype n = std::min<qsizetype>(data.size(), kMaxData);
@@ -215,7 +305,7 @@ int CBroadcastMessenger::SendBroadcastMessage(int MsgType, const QVariant& DataT
         datagram[i] = static_cast<char>(type >> (8 * i));
     std::memcpy(datagram + 4, data.constData(), static_cast<std::size_t>(n));
     const sockaddr_in to = broadcastAddress(port_);
-    const ssize_t sent = ::sendto(sendSocket_, datagram, static_cast<std::size_t>(4 + n), 0,
+    const ssize_t sent = ::sendto(sendSocket, datagram, static_cast<std::size_t>(4 + n), 0,
                                   reinterpret_cast<const sockaddr*>(&to), sizeof to);
     return sent == 4 + n ? 0 : -1;
 }

@@ -323,3 +323,71 @@ TEST_F(Sallowmere, EveryProcessOnThePortReceives)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 }
+
+// Another user's process can reach the port, from a socket of its own or by
+// sharing the receivers' port through address reuse: its messages are
+// dropped, the suite's own still arrive.
+TEST_F(Sallowmere, MessagesOfOtherUsersAreDropped)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to send as another user";
+    CBroadcastMessenger m;
+    m.setPort(port_.port());
+    Listener l(m);
+    m.RegisterForMessageType(10);
+    for (const bool sharePort : {false, true}) {
+        SCOPED_TRACE(sharePort ? "sharing the port" : "own socket");
+        int sent[2], done[2];
+        ASSERT_EQ(pipe(sent), 0);
+        ASSERT_EQ(pipe(done), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(sent[0]);
+            close(done[1]);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                _exit(2);
+            const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+            const int on = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(static_cast<std::uint16_t>(port_.port()));
+            to.sin_addr.s_addr = htonl(0x7FFFFFFF);
+            if (sharePort) {
+                ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+                if (::bind(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+                    _exit(3);
+            }
+            const std::string bytes = typed(10, "stranger");
+            const bool ok = ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+                static_cast<ssize_t>(bytes.size());
+            char c = ok ? 'S' : 'F';
+            if (write(sent[1], &c, 1) != 1)
+                _exit(4);
+            // The socket stays open until the receiver has seen the message.
+            [[maybe_unused]] const ssize_t n = read(done[0], &c, 1);
+            _exit(0);
+        }
+        close(sent[1]);
+        close(done[0]);
+        char c = 0;
+        ASSERT_EQ(read(sent[0], &c, 1), 1);
+        EXPECT_EQ(c, 'S');
+        EXPECT_EQ(port_.next(), typed(10, "stranger")); // it did reach the port
+        CBroadcastMessenger friendly;
+        friendly.setPort(port_.port());
+        ASSERT_EQ(friendly.SendBroadcastMessage(10, QVariant(QByteArray("friend"))), 0);
+        // Messages are handled in order: once "friend" is in, "stranger" was
+        // looked at before it.
+        ASSERT_TRUE(pumpUntil([&] { return !l.got.empty(); }));
+        ASSERT_EQ(l.got.size(), 1u);
+        EXPECT_EQ(l.got[0].data, QByteArray("friend"));
+        l.got.clear();
+        close(sent[0]);
+        close(done[1]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        port_.next(); // our own "friend"
+    }
+}
