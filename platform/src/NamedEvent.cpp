@@ -2,6 +2,8 @@
 
 #include "mrv/platform/SharedMemory.h"
 
+#include "ObjectName.h"
+
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <semaphore.h>
@@ -40,6 +42,8 @@ static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 // the block never meets a shared memory block of the same name.
 std::string blockName(std::string_view name) { return posixObjectName(name) + "%ev"; }
 std::string semaphoreName(std::string_view name) { return posixObjectName(name); }
+// Where the system keeps a named semaphore, for its owner and mode.
+std::string semaphorePath(const std::string& posix) { return "/dev/shm/sem." + posix.substr(1); }
 
 long futex(std::atomic<std::uint32_t>* addr, int op, std::uint32_t value, const timespec* timeout)
 {
@@ -85,12 +89,18 @@ NamedEvent::~NamedEvent()
 namespace {
 
 // Opens the block of an event someone else created, waiting briefly for its
-// creator to finish setting it up.
-Block* openExistingBlock(const std::string& blockPosix)
+// creator to finish setting it up. A block of another user is refused
+// (*untrusted set).
+Block* openExistingBlock(const std::string& blockPosix, std::string_view name, bool* untrusted)
 {
     int fd = ::shm_open(blockPosix.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0)
         return nullptr;
+    if (!detail::trustedObject(fd, "event " + std::string(name))) {
+        ::close(fd);
+        *untrusted = true;
+        return nullptr;
+    }
     const auto deadline = steady_clock::now() + seconds(2);
     Block* block = nullptr;
     for (;;) {
@@ -131,22 +141,23 @@ std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, Reset rese
 
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        fd = ::shm_open(blockPosix.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::shm_open(blockPosix.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, detail::kObjectMode);
         if (fd >= 0)
             break;
         if (errno != EEXIST)
             return nullptr;
-        if (auto existing = open(name)) { // the existing event keeps its kind and state
+        bool untrusted = false;
+        if (auto existing = openChecked(name, &untrusted)) { // the existing event keeps its kind and state
             if (existed)
                 *existed = true;
             return existing;
         }
-        if (attempt > 0)
+        if (attempt > 0 || untrusted)
             return nullptr;
         // A block that never became valid: its creator died half-way.
         ::shm_unlink(blockPosix.c_str());
     }
-    if (::ftruncate(fd, sizeof(Block)) != 0) {
+    if (::fchmod(fd, detail::kObjectMode) != 0 || ::ftruncate(fd, sizeof(Block)) != 0) {
         ::close(fd);
         ::shm_unlink(blockPosix.c_str());
         return nullptr;
@@ -165,11 +176,12 @@ std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, Reset rese
         // Nobody can hold a semaphore of this name legitimately while the block
         // did not exist: whatever is there was left by a crash.
         ::sem_unlink(semPosix.c_str());
-        ev->d->sem = ::sem_open(semPosix.c_str(), O_CREAT | O_EXCL, 0666, initiallySet ? 1u : 0u);
+        ev->d->sem = ::sem_open(semPosix.c_str(), O_CREAT | O_EXCL, detail::kObjectMode, initiallySet ? 1u : 0u);
         if (ev->d->sem == SEM_FAILED) {
             ::shm_unlink(blockPosix.c_str());
             return nullptr;
         }
+        ::chmod(semaphorePath(semPosix).c_str(), detail::kObjectMode); // whatever the umask
     }
     block->magic.store(kMagic, std::memory_order_release);
     return ev;
@@ -177,7 +189,13 @@ std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, Reset rese
 
 std::unique_ptr<NamedEvent> NamedEvent::open(std::string_view name)
 {
-    Block* block = openExistingBlock(blockName(name));
+    bool untrusted = false;
+    return openChecked(name, &untrusted);
+}
+
+std::unique_ptr<NamedEvent> NamedEvent::openChecked(std::string_view name, bool* untrusted)
+{
+    Block* block = openExistingBlock(blockName(name), name, untrusted);
     if (!block)
         return nullptr;
     std::unique_ptr<NamedEvent> ev(new NamedEvent);
@@ -185,7 +203,12 @@ std::unique_ptr<NamedEvent> NamedEvent::open(std::string_view name)
     ev->d->block = block;
     ev->d->reset = block->mode == 1 ? Reset::Manual : Reset::Auto;
     if (ev->d->reset == Reset::Auto) {
-        ev->d->sem = ::sem_open(semaphoreName(name).c_str(), 0);
+        const std::string semPosix = semaphoreName(name);
+        if (!detail::trustedObjectPath(semaphorePath(semPosix), "event " + std::string(name))) {
+            *untrusted = true;
+            return nullptr;
+        }
+        ev->d->sem = ::sem_open(semPosix.c_str(), 0);
         if (ev->d->sem == SEM_FAILED)
             return nullptr;
     }

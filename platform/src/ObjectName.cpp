@@ -1,5 +1,11 @@
 #include "ObjectName.h"
 
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace mrv::platform::detail {
@@ -66,6 +72,47 @@ std::string errnoText(int err)
     // GNU strerror_r returns the message pointer, which may not be buf.
     const char* msg = strerror_r(err, buf, sizeof buf);
     return msg ? std::string(msg) : std::string("error ") + std::to_string(err);
+}
+
+namespace {
+bool trustedStat(const struct stat& st, std::string_view what, std::string* why)
+{
+    const bool ownerOk = st.st_uid == ::geteuid() || st.st_uid == 0 || st.st_gid == ::getegid();
+    const bool othersWrite = (st.st_mode & S_IWOTH) != 0;
+    const bool groupWrite = (st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid() && st.st_gid != 0;
+    if (ownerOk && !othersWrite && !groupWrite)
+        return true;
+    char text[256];
+    std::snprintf(text, sizeof text, "refusing %.*s: owned by user %u, group %u, mode %03o (another user's object)",
+                  static_cast<int>(what.size()), what.data(), static_cast<unsigned>(st.st_uid),
+                  static_cast<unsigned>(st.st_gid), static_cast<unsigned>(st.st_mode & 0777));
+    ::syslog(LOG_WARNING, "%s", text);
+    if (why)
+        *why = text;
+    return false;
+}
+} // namespace
+
+bool trustedObject(int fd, std::string_view what, std::string* why)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        if (why)
+            *why = "cannot check " + std::string(what) + ": " + errnoText(errno);
+        return false;
+    }
+    return trustedStat(st, what, why);
+}
+
+bool trustedObjectPath(const std::string& path, std::string_view what, std::string* why)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (why)
+            *why = "cannot check " + std::string(what) + ": " + errnoText(errno);
+        return false;
+    }
+    return trustedStat(st, what, why);
 }
 
 } // namespace mrv::platform::detail

@@ -107,9 +107,10 @@ std::unique_ptr<SharedMemory> SharedMemory::create(std::string_view name, std::s
     std::unique_ptr<SharedMemory> block(new SharedMemory);
     block->d->name = std::string(name);
 
-    int fd = ::shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, detail::kObjectMode);
     if (fd >= 0) {
-        if (::ftruncate(fd, static_cast<off_t>(size)) != 0) { // new pages read as zero
+        // The exact mode whatever the umask: the suite's group shares it.
+        if (::fchmod(fd, detail::kObjectMode) != 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) { // new pages read as zero
             const int err = errno;
             ::close(fd);
             ::shm_unlink(posix.c_str());
@@ -120,6 +121,10 @@ std::unique_ptr<SharedMemory> SharedMemory::create(std::string_view name, std::s
         fd = ::shm_open(posix.c_str(), O_RDWR | O_CLOEXEC, 0);
         if (fd < 0) {
             setError(error, "cannot open shared memory " + std::string(name) + ": " + detail::errnoText(errno));
+            return nullptr;
+        }
+        if (!detail::trustedObject(fd, "shared memory " + std::string(name), error)) {
+            ::close(fd);
             return nullptr;
         }
         const off_t existing = waitForSize(fd);
@@ -146,6 +151,10 @@ std::unique_ptr<SharedMemory> SharedMemory::open(std::string_view name, std::str
     int fd = ::shm_open(posix.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) {
         setError(error, "cannot open shared memory " + std::string(name) + ": " + detail::errnoText(errno));
+        return nullptr;
+    }
+    if (!detail::trustedObject(fd, "shared memory " + std::string(name), error)) {
+        ::close(fd);
         return nullptr;
     }
     const off_t existing = waitForSize(fd);

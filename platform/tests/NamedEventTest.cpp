@@ -127,3 +127,27 @@ TEST(NamedEvent, CreateOpensAnExistingEventAndUnlinkRemovesIt)
     NamedEvent::unlink(u.name);
     EXPECT_FALSE(NamedEvent::open(u.name));
 }
+
+// An event another user made first is refused by open and create alike: its
+// maker could set it or swallow its signals.
+TEST(NamedEvent, AnEventOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make an event as another user";
+    TempHome home;
+    for (const Reset reset : {Reset::Auto, Reset::Manual}) {
+        Unlinker u{"Global\\RefreshTableEvent"};
+        ChildProcess squatter([&](ChildProcess&) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                return 2;
+            return NamedEvent::create(u.name, reset) ? 0 : 1;
+        });
+        ASSERT_EQ(squatter.wait(), 0);
+        EXPECT_FALSE(NamedEvent::open(u.name));
+        EXPECT_FALSE(NamedEvent::create(u.name, reset));
+    }
+    // The suite's own events still open.
+    Unlinker u{"Global\\RefreshMovDet"};
+    ASSERT_TRUE(NamedEvent::create(u.name, Reset::Auto));
+    EXPECT_TRUE(NamedEvent::open(u.name));
+}

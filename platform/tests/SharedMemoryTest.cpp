@@ -69,3 +69,36 @@ TEST(SharedMemory, PosixNamesSeparateInstallations)
     }
     EXPECT_NE(first, second);
 }
+
+// A block another user made first, or one anybody may write, is not used:
+// whoever made it could read or change what the suite keeps there.
+TEST(SharedMemory, ABlockOfAnotherUserIsRefused)
+{
+    TempHome home;
+    const char* name = "Global\\_VZEMBFileMapping";
+    std::string error;
+    {
+        auto mine = SharedMemory::create(name, 64, nullptr, &error);
+        ASSERT_TRUE(mine) << error;
+        struct stat st {};
+        ASSERT_EQ(::stat(("/dev/shm" + posixObjectName(name)).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0660u) << "the suite's user and group only";
+        ASSERT_EQ(::chmod(("/dev/shm" + posixObjectName(name)).c_str(), 0666), 0);
+        EXPECT_FALSE(SharedMemory::open(name, &error)) << "anybody may write it";
+        EXPECT_NE(error.find("refusing"), std::string::npos) << error;
+        SharedMemory::unlink(name);
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a block as another user";
+    ChildProcess squatter([&](ChildProcess&) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return 2;
+        return SharedMemory::create(name, 512) ? 0 : 1;
+    });
+    ASSERT_EQ(squatter.wait(), 0);
+    error.clear();
+    EXPECT_FALSE(SharedMemory::create(name, 512, nullptr, &error));
+    EXPECT_NE(error.find("owned by user 65534"), std::string::npos) << error;
+    EXPECT_FALSE(SharedMemory::open(name));
+    SharedMemory::unlink(name);
+}

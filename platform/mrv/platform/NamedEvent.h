@@ -2,7 +2,8 @@
 // Named events across processes. Auto-reset events are POSIX named semaphores
 // (sem_open) capped at one pending signal; manual-reset events are a flag in
 // a small shared block that waiters sleep on (futex). The names stay until
-// unlink(), so an event left set by a crashed process is still set.
+// unlink(), so an event left set by a crashed process is still set. Both are
+// made with mode 0660 (the suite's user and group).
 #include <chrono>
 #include <memory>
 #include <string>
@@ -16,7 +17,9 @@ public:
     // Creates the event, or opens it when it exists. *existed tells which.
     static std::unique_ptr<NamedEvent> create(std::string_view name, Reset reset, bool initiallySet = false,
                                               bool* existed = nullptr);
-    // Opens an existing event; null when nobody has created it.
+    // Opens an existing event; null when nobody has created it, or when
+    // another user made it or may change it (its owner and mode are checked;
+    // a refusal goes to the system log). create() refuses such an event too.
     static std::unique_ptr<NamedEvent> open(std::string_view name);
     // Removes the name from the system (the creator calls it when done).
     static void unlink(std::string_view name);
@@ -33,6 +36,7 @@ public:
 
 private:
     NamedEvent();
+    static std::unique_ptr<NamedEvent> openChecked(std::string_view name, bool* untrusted);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

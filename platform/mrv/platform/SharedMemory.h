@@ -10,8 +10,10 @@ namespace mrv::platform {
 
 class SharedMemory {
 public:
-    // Creates or opens the block of `size` bytes (zero-filled when new). An
-    // existing block keeps its size; asking for more than it has fails.
+    // Creates or opens the block of `size` bytes (zero-filled when new, mode
+    // 0660). An existing block keeps its size; asking for more than it has
+    // fails. A block another user made, or that another user may change, is
+    // refused (create and open; the reason goes to *error and the system log).
     static std::unique_ptr<SharedMemory> create(std::string_view name, std::size_t size, bool* existed = nullptr,
                                                 std::string* error = nullptr);
     // Opens an existing block; null when none exists.
