@@ -9,6 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
 namespace mrv::falloway {
 namespace {
 
@@ -91,6 +100,7 @@ TEST_F(Onvif, PtzCommands)
         {"/delpreset?camera=1&token=11", "OK"},
         {"/gotopreset?camera=1&token=11", "ERROR"},
         {"/getpresets?camera=2", "ERROR"},
+        {"/getpresets?camera=4294967297", "ERROR"}, // not camera 1
     };
     for (const auto& [command, answer] : cases)
         expect(command, answer);
@@ -215,6 +225,81 @@ TEST_F(Onvif, StreamClientsTranslateProfileUrls)
         EXPECT_EQ(mrv::drevanta::TranslateOnvifUrl(c.url, "onvif", "pa ss&<word>", 3000, ""), c.expected) << c.url;
     // A wrong password gets no address.
     EXPECT_EQ(mrv::drevanta::TranslateOnvifUrl(cases[0].url, "onvif", "wrong", 3000, ""), "");
+}
+
+// An RTSP server on 127.0.0.2 that asks every request for a login and notes
+// whether one came.
+struct ForeignStreamHost {
+    ForeignStreamHost()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(0x7F000002);
+        socklen_t len = sizeof addr;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        port = ntohs(addr.sin_port);
+        thread = std::thread([this] {
+            for (int c; (c = ::accept(fd, nullptr, nullptr)) >= 0;) {
+                std::string in;
+                char buf[2048];
+                for (ssize_t n; (n = ::recv(c, buf, sizeof buf, 0)) > 0;) {
+                    in.append(buf, static_cast<size_t>(n));
+                    for (size_t end; (end = in.find("\r\n\r\n")) != std::string::npos; in.erase(0, end + 4)) {
+                        const std::string request = in.substr(0, end);
+                        ++requests;
+                        if (request.find("Authorization:") != std::string::npos)
+                            sawLogin = true;
+                        const size_t cseq = request.find("CSeq:");
+                        const std::string number =
+                            cseq == std::string::npos ? "1" : request.substr(cseq + 5, request.find("\r\n", cseq) - cseq - 5);
+                        const std::string answer = "RTSP/1.0 401 Unauthorized\r\nCSeq:" + number +
+                            "\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n\r\n";
+                        [[maybe_unused]] const ssize_t sent = ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+                    }
+                }
+                ::close(c);
+            }
+        });
+    }
+    ~ForeignStreamHost()
+    {
+        ::shutdown(fd, SHUT_RDWR);
+        if (thread.joinable())
+            thread.join();
+        ::close(fd);
+    }
+    int fd = -1;
+    int port = 0;
+    std::thread thread;
+    std::atomic<int> requests{0};
+    std::atomic<bool> sawLogin{false};
+};
+
+// The login goes only to the device's own host: a stream address on another
+// host gets none, in the address or from the stream client.
+TEST_F(Onvif, AStreamOnAnotherHostGetsNoCredentials)
+{
+    const std::string port = std::to_string(peer.port());
+    peer.control("/__ctl/onvif", R"({"stream_uri": "rtsp://192.0.2.7:554/stream/profile_2?proto=RTSP"})");
+    expect("/onvifvideo?camera=1&profile=2", "rtsp://192.0.2.7:554/stream/profile_2?proto=RTSP");
+    peer.control("/__ctl/onvif", R"({"stream_uri": "rtsp://127.0.0.1:8554/stream/profile_2?proto=RTSP"})");
+    expect("/onvifvideo?camera=1&profile=2", "rtsp://onvif:pa%20ss%26%3Cword%3E@127.0.0.1:8554/stream/profile_2?proto=RTSP");
+    // Nor does the stream client send the login it holds there: that host
+    // asks for one and gets none.
+    ForeignStreamHost foreign;
+    ASSERT_GT(foreign.port, 0);
+    peer.control("/__ctl/onvif", QByteArray::fromStdString(R"({"stream_uri": "rtsp://127.0.0.2:)" +
+                                                           std::to_string(foreign.port) + "/stream/profile_2\"}"));
+    mrv::drevanta::MRV_Drevanta* client = mrv::drevanta::CreateDrevanta(6, 2);
+    ASSERT_TRUE(client);
+    const std::string url = "rtsp://127.0.0.1:554/onvifvideo?camera=1&profile=2&httpport=" + port;
+    EXPECT_EQ(client->Connect(url.c_str(), nullptr, "onvif", "pa ss&<word>", mrv::drevanta::kFlagVideo, 5000), 0);
+    mrv::drevanta::DeleteDrevanta(client);
+    EXPECT_GE(foreign.requests.load(), 1);
+    EXPECT_FALSE(foreign.sawLogin.load());
 }
 
 } // namespace

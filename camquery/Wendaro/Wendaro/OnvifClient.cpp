@@ -431,6 +431,10 @@ public:
         const size_t uriAt = rest.substr(0, slash).rfind('@');
         if (uriAt != std::string::npos)
             rest.erase(0, uriAt + 1);
+        // The caller's login goes only to the device's own host, as every
+        // request of this client does: a stream on another host gets none.
+        if (strcasecmp(hostOf(rest).c_str(), hostOf(authority).c_str()) != 0)
+            userinfo.clear();
         const std::string resolved = scheme + "://" + userinfo + rest;
         if (static_cast<int>(resolved.size()) + 1 > *length)
             return -1;
@@ -567,6 +571,16 @@ private:
         m_ptzPath = pathOf(textOf(findDeep(reply, "PTZ"), "XAddr"));
         m_servicesKnown = true;
         return 0;
+    }
+    // The host of "host[:port][/path]" ("[v6]" without its brackets).
+    static std::string hostOf(std::string_view authorityAndPath)
+    {
+        const std::string_view authority = authorityAndPath.substr(0, authorityAndPath.find_first_of("/?#"));
+        if (authority.starts_with('[')) {
+            const size_t close = authority.find(']');
+            return std::string(authority.substr(1, close == std::string_view::npos ? close : close - 1));
+        }
+        return std::string(authority.substr(0, authority.find(':')));
     }
     // The path of a service address; devices behind address translation
     // announce addresses we cannot reach, so only the path is used.

@@ -4,6 +4,7 @@
 #include "mrv/net/RelayRequest.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,28 @@ std::int32_t MRV_Drevanta::DefaultDataRecivedCallback(void*, void*, void*, std::
 {
     return 0;
 }
+
+namespace {
+// The host of a URL ("scheme://[login@]host[:port]/..."), without case.
+std::string hostOfUrl(const std::string& url)
+{
+    const auto sep = url.find("://");
+    std::string authority = sep == std::string::npos ? url : url.substr(sep + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const auto at = authority.rfind('@'); at != std::string::npos)
+        authority.erase(0, at + 1);
+    std::string host = authority.starts_with('[') ? authority.substr(1, authority.find(']') - 1)
+                                                  : authority.substr(0, authority.find(':'));
+    for (char& c : host)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return host;
+}
+
+bool sameHost(const std::string& a, const std::string& b)
+{
+    return hostOfUrl(a) == hostOfUrl(b);
+}
+} // namespace
 
 std::string MRV_Drevanta::_geturl(int part, const std::string& url)
 {
@@ -166,6 +189,12 @@ std::int32_t MRV_Drevanta::Connect(const char* url, char* audioUrl, const char* 
             const OnvifResolver resolve = gOnvifResolver.load();
             const std::string translated = resolve ? resolve(streamUrl, user_, password_, timeout_, proxy_) : "";
             mrv::log::ilog_info("Translated URL %s from %s", translated.c_str(), streamUrl.c_str());
+            // The login belongs to the device: a stream the device places on
+            // another host is opened without it.
+            if (!translated.empty() && !sameHost(translated, streamUrl)) {
+                user_.clear();
+                password_.clear();
+            }
             streamUrl = translated;
         }
         if (streamUrl.empty()) {
