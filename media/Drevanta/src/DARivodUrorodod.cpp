@@ -1,5 +1,8 @@
 #include "mrv/drevanta/DARivodUrorodod.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 namespace mrv::drevanta {
 
 DARivodUrorodod::DARivodUrorodod()
@@ -51,6 +54,11 @@ void DARivodUrorodod::receive()
         std::lock_guard<std::mutex> g(lock_);
         report(e, kChannelAudio);
     };
+    // A unicast URL names the sender: datagrams from anybody else are
+    // dropped. A multicast group has no one sender.
+    in_addr host{};
+    const bool group = ::inet_pton(AF_INET, audioHost_.c_str(), &host) == 1 && IN_MULTICAST(ntohl(host.s_addr));
+    connection_.SetSourceFilter(group ? nullptr : audioHost_.c_str());
     if (connection_.Connect(audioHost_.c_str(), audioPort_, 30000, nullptr) != 0)
         return end(kEventError);
     char buffer[8192];

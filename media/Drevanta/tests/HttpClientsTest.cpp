@@ -330,15 +330,28 @@ TEST(PcmSource, FormatAndDatagrams)
     d->Start();
     ASSERT_TRUE(Collector::waitFor([&] { return col.hasEvent(kEventStarted, kChannelAudio); }));
     const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    // Another local address than the URL's: not the negotiated sender.
+    const int stranger = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7F000002);
+    ASSERT_EQ(::bind(stranger, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<std::uint16_t>(port));
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     EXPECT_TRUE(Collector::waitFor([&] {
+        ::sendto(stranger, "intruder", 8, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
         ::sendto(s, "pcmdata", 7, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
         return col.audioCount >= 2;
     }));
     ::close(s);
+    ::close(stranger);
+    {
+        std::lock_guard<std::mutex> g(col.m);
+        for (const auto& datagram : col.audio)
+            EXPECT_EQ(datagram, "pcmdata");
+    }
     d->Disconnect();
     EXPECT_TRUE(col.hasEvent(kEventStopped, kChannelAudio)) << col.events.size() << " " << col.events.back().first;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Receives raw PCM audio in UDP datagrams (unicast or a multicast group) and
-// hands each datagram to the audio sink. The audio URL carries the format:
+// hands each datagram to the audio sink. A unicast URL's host is the sender:
+// datagrams from any other address are dropped. The audio URL carries the format:
 // "SR" sample rate, "CH" channels, "BPS" bits per sample.
 #include "mrv/drevanta/Drevanta.h"
 #include "mrv/net/MRV_UDPClient.h"
