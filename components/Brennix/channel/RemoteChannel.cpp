@@ -10,6 +10,11 @@
 #include <algorithm>
 
 namespace mrv::brennix {
+namespace {
+
+constexpr qint32 kFirstReplyBlock = 1 << 20;
+
+} // namespace
 
 RemoteChannel::RemoteChannel() = default;
 
@@ -120,7 +125,9 @@ bool RemoteChannel::readReply()
             expected = qFromLittleEndian<qint32>(header + 4);
             if (!acceptsReplyCode(responseCode_) || expected < 0)
                 break;
-            replyData_.reserve(expected);
+            // The announced length is the server's word: room grows with
+            // the bytes that come, beyond a first block.
+            replyData_.reserve(std::min<qint32>(expected, kFirstReplyBlock));
         }
         if (replyData_.size() + chunk.size() > expected)
             break; // more data than announced

@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -27,6 +28,7 @@ class Reader {
 public:
     explicit Reader(const QByteArray& data) : data_(data) {}
     bool atEnd() const { return pos_ >= data_.size(); }
+    qsizetype left() const { return data_.size() - pos_; }
     template <typename T>
     bool read(T& value)
     {
@@ -425,7 +427,9 @@ bool C_Rcd::DecodeResult(const QByteArray& data)
         }
         names_.append(fromAnsi(name));
     }
-    cells_.reserve(cells);
+    // The counts are the server's word; the cells are only as many as the
+    // bytes that came (at least one each), so no room is set aside for more.
+    cells_.reserve(std::min<qsizetype>(cells, in.left()));
     while (!in.atEnd() && cells_.size() < cells) {
         std::uint8_t type = 0;
         QVariant v;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mrv::brennix {
 namespace {
@@ -73,39 +74,62 @@ void foldCaseFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
-// LIKE with % and _ (and an optional escape character), letters compared
-// without regard to case, accented ones too.
-bool likeMatch(const QString& pattern, qsizetype p, const QString& text, qsizetype t, QChar escape)
+// One element of a LIKE pattern: a character to match, any one character
+// (_) or any run of characters (%).
+struct LikeToken {
+    enum Kind { Char, One, Any } kind;
+    QChar c;
+};
+
+std::vector<LikeToken> likeTokens(const QString& pattern, std::optional<QChar> escape)
 {
-    while (p < pattern.size()) {
-        QChar c = pattern[p];
-        if (c == escape && p + 1 < pattern.size()) {
-            if (t >= text.size() || text[t] != pattern[p + 1])
-                return false;
-            p += 2;
-            ++t;
-        } else if (c == QLatin1Char('%')) {
-            while (p < pattern.size() && pattern[p] == QLatin1Char('%'))
-                ++p;
-            if (p == pattern.size())
-                return true;
-            for (qsizetype k = t; k <= text.size(); ++k)
-                if (likeMatch(pattern, p, text, k, escape))
-                    return true;
-            return false;
-        } else if (c == QLatin1Char('_')) {
-            if (t >= text.size())
-                return false;
+    std::vector<LikeToken> tokens;
+    tokens.reserve(static_cast<std::size_t>(pattern.size()));
+    for (qsizetype p = 0; p < pattern.size(); ++p) {
+        const QChar c = pattern[p];
+        if (escape && c == *escape && p + 1 < pattern.size())
+            tokens.push_back({LikeToken::Char, pattern[++p]});
+        else if (c == QLatin1Char('%')) {
+            if (tokens.empty() || tokens.back().kind != LikeToken::Any)
+                tokens.push_back({LikeToken::Any, {}});
+        } else if (c == QLatin1Char('_'))
+            tokens.push_back({LikeToken::One, {}});
+        else
+            tokens.push_back({LikeToken::Char, c});
+    }
+    return tokens;
+}
+
+// LIKE with % and _ (and an optional escape character), letters compared
+// without regard to case, accented ones too. Any pattern runs in at most
+// pattern x text steps: on a mismatch only the last % takes one more
+// character, since what an earlier % could take instead, the last one takes
+// as well.
+bool likeMatch(const QString& pattern, const QString& text, std::optional<QChar> escape)
+{
+    const std::vector<LikeToken> tokens = likeTokens(pattern, escape);
+    const std::size_t m = tokens.size();
+    std::size_t p = 0;
+    qsizetype t = 0;
+    std::optional<std::size_t> star; // the token after the last % met
+    qsizetype starText = 0;          // where the text after that % starts
+    while (t < text.size()) {
+        if (p < m && tokens[p].kind == LikeToken::Any) {
+            star = ++p;
+            starText = t;
+        } else if (p < m && (tokens[p].kind == LikeToken::One || tokens[p].c == text[t])) {
             ++p;
             ++t;
+        } else if (star) {
+            p = *star;
+            t = ++starText;
         } else {
-            if (t >= text.size() || text[t] != c)
-                return false;
-            ++p;
-            ++t;
+            return false;
         }
     }
-    return t == text.size();
+    while (p < m && tokens[p].kind == LikeToken::Any)
+        ++p;
+    return p == m;
 }
 
 QString foldedText(sqlite3_value* v)
@@ -123,7 +147,7 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             return;
         }
     }
-    QChar escape;
+    std::optional<QChar> escape;
     if (argc == 3) {
         const QString e = foldedText(argv[2]);
         if (e.size() != 1) {
@@ -132,7 +156,13 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         }
         escape = e[0];
     }
-    sqlite3_result_int(ctx, likeMatch(foldedText(argv[0]), 0, foldedText(argv[1]), 0, escape) ? 1 : 0);
+    // The same bound as the built-in LIKE keeps a query from running for
+    // minutes on a pattern of megabytes.
+    if (sqlite3_value_bytes(argv[0]) > sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+        sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
+        return;
+    }
+    sqlite3_result_int(ctx, likeMatch(foldedText(argv[0]), foldedText(argv[1]), escape) ? 1 : 0);
 }
 
 constexpr const char* kOldCollation = "MRVNOCASE";

@@ -192,6 +192,37 @@ TEST_F(Db, RecordsetWalksRowsByNameAndNumber)
     EXPECT_EQ(r["n"].toInt(), 3);
 }
 
+// LIKE is reachable by any query of a remote client, so no pattern may make
+// it backtrack without end: a pattern of many % over 64 KB ends (at once).
+TEST_F(Db, LikeMatchesEveryPatternWithoutRunningAway)
+{
+    C_Rcd r;
+    const QString longText = QString(65536, QLatin1Char('a'));
+    const struct {
+        QString text;
+        QString pattern;
+        int match;
+    } cases[] = {
+        {longText, "%a%a%a%a%a%b", 0},
+        {longText + "b", "%a%a%a%a%a%b", 1},
+        {longText, "%a%a%a%a%a%a_", 1},
+        {"abcab", "%ab", 1},
+        {"abcab", "a%c%%b", 1},
+        {"abc", "a%c_", 0},
+        {"a%c", "a!%c", 1},
+        {"abc", "a!%c", 0},
+        {"ab!", "ab!", 1}, // an escape character at the end stands for itself
+        {"", "%", 1},
+        {"", "_", 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(r.OpenRcd(Sql("select ? like ? escape '!'") << c.text << c.pattern, conn), 0) << c.pattern.toStdString();
+        EXPECT_EQ(r[0].toInt(), c.match) << c.text.left(20).toStdString() << " like " << c.pattern.toStdString();
+    }
+    // As the built-in LIKE, a pattern beyond 50000 bytes is refused.
+    EXPECT_NE(r.OpenRcd(Sql("select 'a' like ?") << QString(50001, QLatin1Char('%')), conn), 0);
+}
+
 TEST_F(Db, LocalResultAboveThe16BitRowCountOverflows)
 {
     exec("create table big (n INTEGER)");
@@ -325,6 +356,21 @@ TEST(RemoteResult, MalformedResultsFail)
     EXPECT_TRUE(none.RECEOF());
     EXPECT_EQ(none.RecordCount(), 0);
     EXPECT_EQ(none.FieldsCount(), 0);
+}
+
+// A forged header of 65 KB announces 32767 fields x 32767 rows, about a
+// thousand million cells: the client must refuse it, not set aside room
+// for them (tens of GiB).
+TEST(RemoteResult, ForgedCountsAreRefusedWithoutRoomForThem)
+{
+    ResultSet rs(32767, -32768);
+    for (int i = 0; i < 32767; ++i)
+        rs.name("");
+    rs.i32(1).i32(2);
+    C_Rcd r;
+    EXPECT_FALSE(r.DecodeResult(rs.data));
+    EXPECT_TRUE(r.RECEOF());
+    EXPECT_EQ(r.RecordCount(), 0);
 }
 
 TEST_F(Db, ResultFileRoundTripKeepsNamesCellsAndRows)
