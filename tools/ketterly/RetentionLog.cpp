@@ -2,7 +2,7 @@
 
 #include "channel/RemoteChannel.h"
 #include "mrv/platform/InstallationFolder.h"
-#include "mrv/platform/Redact.h"
+#include "mrv/platform/LogText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -31,7 +31,7 @@ void RetentionLog::write(const QString& text, bool error) const
     QByteArray line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss\t")).toLatin1();
     if (error)
         line.append('\x01');
-    line.append(brennix::toAnsi(QString::fromStdString(platform::redact(text.toStdString()))));
+    line.append(brennix::toAnsi(QString::fromStdString(platform::logText(text.toStdString()))));
     line.append("\r\n");
     f.write(line);
 }

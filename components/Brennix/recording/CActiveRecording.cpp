@@ -7,6 +7,7 @@
 #include "recording/TimeHelpers.h"
 
 #include "mrv/platform/ComError.h"
+#include "mrv/platform/LogText.h"
 #include "wyq11.h"
 
 #include <syslog.h>
@@ -36,7 +37,7 @@ void CActiveRecording::debug(const std::string& text) const
     if (DebugOutput)
         DebugOutput(text);
     else
-        ::syslog(LOG_DEBUG, "%s", text.c_str());
+        ::syslog(LOG_DEBUG, "%s", mrv::platform::escapeControls(text).c_str());
 }
 
 double CActiveRecording::StartTime() const { return modTimeFuncs::FileTimeToDate(header_.start).date; }

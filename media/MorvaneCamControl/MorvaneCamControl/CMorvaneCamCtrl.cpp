@@ -9,6 +9,7 @@
 #include "mrv/drevanta/Drevanta.h"
 #include "mrv/pellworth/MRV_Pellworth.h"
 #include "mrv/pesgrove/Pesgrove.h"
+#include "mrv/platform/LogText.h"
 #include "mrv/platform/Redact.h"
 
 #include <QCoreApplication>
@@ -143,7 +144,7 @@ void CMorvaneCamCtrl::trace(const char* text) const
         return;
     // Password parameters of the address ("pwd=") are masked as in every
     // log line of the suite.
-    const std::string url = platform::redact(traceUrl(mediaUrl_));
+    const std::string url = platform::logText(traceUrl(mediaUrl_));
     char line[512];
     std::snprintf(line, sizeof line, "%ld %lu (%s) %s", nowMs(), reinterpret_cast<unsigned long>(this), url.c_str(),
                   text);

@@ -1,5 +1,6 @@
 #include "mrv/log/mrvlog.h"
 
+#include "mrv/platform/LogText.h"
 #include "mrv/platform/Redact.h"
 
 #include <cctype>
@@ -104,14 +105,14 @@ void ilog_info(const char* format, ...)
     if (n < 0)
         return;
     const int len = n < static_cast<int>(sizeof buffer) ? n : static_cast<int>(sizeof buffer) - 1;
-    writeLine(mrv::platform::redact(std::string_view(buffer, static_cast<std::size_t>(len))));
+    writeLine(mrv::platform::logText(std::string_view(buffer, static_cast<std::size_t>(len))));
 }
 
 void ilog_error(const char* text)
 {
     if (!sink().file || !text)
         return;
-    writeLine(mrv::platform::redact(std::string("error: ") + text));
+    writeLine(mrv::platform::logText(std::string("error: ") + text));
 }
 
 int ilog_win32apierror(int code, int value)
@@ -136,8 +137,21 @@ void ilog_infomem(const void* data, std::int32_t length, int value)
     for (char& c : copy)
         if (c != '\n' && c != '\r' && !std::isprint(static_cast<unsigned char>(c)))
             c = '.';
-    writeLine("mem [" + std::to_string(value) + "] " + std::to_string(length) + " bytes:\n"
-              + mrv::platform::redact(copy));
+    // The dump keeps its lines, each indented under the line that announces
+    // it: none of them can pass for a line of the log.
+    std::string text = "mem [" + std::to_string(value) + "] " + std::to_string(length) + " bytes:";
+    const std::string dump = mrv::platform::redact(copy);
+    for (std::size_t start = 0; start <= dump.size();) {
+        std::size_t end = dump.find('\n', start);
+        if (end == std::string::npos)
+            end = dump.size();
+        std::string_view line(dump.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        text += "\n    " + mrv::platform::escapeControls(line);
+        start = end + 1;
+    }
+    writeLine(text);
 }
 
 bool ilog_memdumps_enabled()

@@ -2,7 +2,7 @@
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/Mailslot.h"
-#include "mrv/platform/Redact.h"
+#include "mrv/platform/LogText.h"
 #include "mrv/platform/Text.h"
 
 #include <QDir>
@@ -15,7 +15,7 @@ QByteArray ansi(const QString& text) { return QByteArray::fromStdString(mrv::pla
 
 QString redacted(const QString& text)
 {
-    return QString::fromStdString(mrv::platform::redact(text.toStdString()));
+    return QString::fromStdString(mrv::platform::logText(text.toStdString()));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "CStennard.h"
 
+#include "mrv/platform/LogText.h"
 #include "mrv/platform/NamedMutex.h"
 #include "mrv/platform/Registry.h"
 
@@ -14,8 +15,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,10 +33,18 @@ constexpr auto kRoomWaitSlice = std::chrono::milliseconds(5000);
 void debugOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void debugOutput(const char* format, ...)
 {
+    char text[1024];
     va_list args;
     va_start(args, format);
-    vsyslog(LOG_DEBUG, format, args);
+    const int n = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    if (n < 0)
+        return;
+    // Paths come from callers: their control characters are shown, not written.
+    std::string_view line(text, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof text - 1));
+    if (!line.empty() && line.back() == '\n')
+        line.remove_suffix(1);
+    syslog(LOG_DEBUG, "%s", mrv::platform::escapeControls(line).c_str());
 }
 
 // Writes all bytes at `offset` (pwrite), retrying short writes; 0 or errno.

@@ -1,0 +1,20 @@
+#pragma once
+// What every log writer of the suite does to a text before it writes it:
+// secrets masked (redact) and control characters shown as escapes, so that
+// no outside text (a path, a URL, an answer of a camera) can end a log line
+// early, write a line of its own or hide part of one from a terminal.
+#include <string>
+#include <string_view>
+
+namespace mrv::platform {
+
+// Control characters as escapes: TAB, CR and LF as "\t", "\r" and "\n",
+// the other C0 characters and DEL as "\xHH", and in UTF-8 texts the C1
+// characters and the line and paragraph separators as "\uHHHH". Every other
+// byte stays as it is (texts that are no UTF-8 too).
+std::string escapeControls(std::string_view text);
+
+// redact(), then escapeControls(): the text of a log line.
+std::string logText(std::string_view text);
+
+} // namespace mrv::platform
