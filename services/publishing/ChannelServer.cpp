@@ -27,11 +27,12 @@ ChannelServer::ChannelServer(ServiceContext& context, const Limits& limits, QObj
     connect(server_, &QTcpServer::newConnection, this, &ChannelServer::onNewConnection);
     idleTimer_.setInterval(limits_.checkIntervalMs);
     connect(&idleTimer_, &QTimer::timeout, this, &ChannelServer::onIdleCheck);
+    clock_.start();
 }
 
 ChannelServer::~ChannelServer() { closeAll(); }
 
-bool ChannelServer::listen(quint16 port) { return server_->listen(QHostAddress::AnyIPv4, port); }
+bool ChannelServer::listen(quint16 port, const QHostAddress& address) { return server_->listen(address, port); }
 
 quint16 ChannelServer::port() const { return server_->serverPort(); }
 
@@ -56,6 +57,9 @@ void ChannelServer::onNewConnection()
         Connection& c = connections_[id];
         c.socket = socket;
         c.id = id;
+        c.source = socket->peerAddress().toString();
+        if (c.source.startsWith(QStringLiteral("::ffff:")))
+            c.source = c.source.mid(7);
         c.lastActivity.start();
         socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 81920);
         connect(socket, &QTcpSocket::readyRead, this, [this, id] { onReadyRead(id); });
@@ -83,16 +87,13 @@ void ChannelServer::endConnection(std::uint64_t id)
 
 void ChannelServer::readHeader(Connection& c)
 {
-    std::array<std::uint8_t, 16> field{};
-    std::memcpy(field.data(), c.header.data(), 16);
+    std::memcpy(c.password.data(), c.header.data(), 16);
     c.command = qFromLittleEndian<qint32>(c.header.data() + 16);
     c.length = qFromLittleEndian<qint32>(c.header.data() + 20);
     c.received = 0;
     c.payload.clear();
-    if (c.length <= 0)
-        return;
-    c.accepted = c.length <= kMaxPayload && context_.checkChannelPassword(field);
-    if (c.length <= kMaxPayload)
+    c.accepted = c.length > 0 && c.length <= kMaxPayload;
+    if (c.accepted)
         c.payload.reserve(c.length);
 }
 
@@ -107,8 +108,8 @@ void ChannelServer::onReadyRead(std::uint64_t id)
         return;
     c.lastActivity.restart();
     while (socket->bytesAvailable() > 0) {
-        if (c.refused) {
-            endConnection(id); // nothing may follow a refusal
+        if (c.refused || c.held) {
+            endConnection(id); // nothing may follow a refusal, nor come before a reply
             return;
         }
         if (c.headerSize < 24) {
@@ -139,22 +140,59 @@ void ChannelServer::onReadyRead(std::uint64_t id)
         }
         c.headerSize = 0;
         if (!c.accepted) {
-            context_.log().WriteLog(0,
-                                    QStringLiteral("Channel: request refused from %1 (command %2, %3)")
-                                        .arg(socket->peerAddress().toString())
-                                        .arg(c.command)
-                                        .arg(c.length > kMaxPayload ? QStringLiteral("payload too long")
-                                                                    : QStringLiteral("wrong password")),
-                                    0);
-            QByteArray refusal(10, '\0');
-            qToLittleEndian<qint32>(kRefusedCode, refusal.data());
-            socket->write(refusal);
-            c.refused = true;
+            refuse(c, "payload too long");
             return;
         }
+        settle(id);
+        return;
+    }
+}
+
+void ChannelServer::settle(std::uint64_t id)
+{
+    const auto it = connections_.find(id);
+    if (it == connections_.end())
+        return;
+    Connection& c = it->second;
+    Source& source = sources_[c.source];
+    if (source.lastFailure.isValid() && source.lastFailure.elapsed() >= limits_.forgetAfterMs)
+        source = Source{};
+    const qint64 now = clock_.elapsed();
+    if (now < source.waitUntilMs) {
+        // Looked at again once the source's delay has passed; a failure of
+        // another request of the source meanwhile makes it wait longer.
+        c.held = true;
+        QTimer::singleShot(static_cast<int>(source.waitUntilMs - now), this, [this, id] { settle(id); });
+        return;
+    }
+    c.held = false;
+    if (context_.checkChannelPassword(c.password)) {
+        sources_.erase(c.source);
         dispatch(c);
         return;
     }
+    ++source.failures;
+    source.lastFailure.start();
+    if (source.failures > limits_.freeFailures) {
+        const int doublings = std::min(source.failures - limits_.freeFailures - 1, 30);
+        const qint64 delay = std::min<qint64>(static_cast<qint64>(limits_.firstDelayMs) << doublings, limits_.maxDelayMs);
+        source.waitUntilMs = now + delay;
+    }
+    refuse(c, "wrong password");
+}
+
+void ChannelServer::refuse(Connection& c, const char* why)
+{
+    context_.log().WriteLog(0,
+                            QStringLiteral("Channel: request refused from %1 (command %2, %3)")
+                                .arg(c.source)
+                                .arg(c.command)
+                                .arg(QLatin1String(why)),
+                            0);
+    QByteArray refusal(10, '\0');
+    qToLittleEndian<qint32>(kRefusedCode, refusal.data());
+    c.socket->write(refusal);
+    c.refused = true;
 }
 
 void ChannelServer::dispatch(Connection& c)
@@ -162,9 +200,7 @@ void ChannelServer::dispatch(Connection& c)
     Request request;
     request.code = c.command;
     request.payload = std::move(c.payload);
-    request.peerAddress = c.socket->peerAddress().toString();
-    if (request.peerAddress.startsWith(QStringLiteral("::ffff:")))
-        request.peerAddress = request.peerAddress.mid(7);
+    request.peerAddress = c.source;
     request.connection = c.id;
     c.payload = QByteArray();
     c.received = 0;
@@ -210,6 +246,12 @@ void ChannelServer::onIdleCheck()
     }
     for (std::uint64_t id : idle)
         endConnection(id);
+    for (auto it = sources_.begin(); it != sources_.end();) {
+        if (!it->second.lastFailure.isValid() || it->second.lastFailure.elapsed() >= limits_.forgetAfterMs)
+            it = sources_.erase(it);
+        else
+            ++it;
+    }
     if (connections_.empty())
         idleTimer_.stop();
 }

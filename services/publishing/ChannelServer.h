@@ -8,12 +8,21 @@
 // (wrong password, payload too long) gets the 10-byte refusal: 10000 and six
 // zero bytes.
 //
+// Wrong passwords slow their source down: after a few failures from one
+// address, each request from it waits, before its password is looked at,
+// for a delay that doubles with every further failure (up to a bound below
+// the clients' receive time-out); one request at a time is checked per
+// source, however many connections it opens. A right password, or a long
+// quiet time, forgets the failures.
+//
 // Requests are handled one at a time on the service's thread. A connection
 // that stays silent ends after 30 to 60 s, or after an hour while it holds
 // the mark of a file it opened; the files a connection opened are closed
 // when it ends.
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include <array>
@@ -35,6 +44,10 @@ public:
         int markedIdleMs = 3600000;  // the same while it holds a file mark
         int checkIntervalMs = 30000; // how often silence is looked for
         int maxConnections = 2000;
+        int freeFailures = 3;          // wrong passwords of a source before it waits
+        int firstDelayMs = 250;        // the wait after the next one, doubled after each
+        int maxDelayMs = 8000;         // the longest wait
+        int forgetAfterMs = 600000;    // quiet time after which failures are forgotten
     };
     static constexpr std::int32_t kMaxPayload = 204800;
     static constexpr std::int32_t kRefusedCode = 10000;
@@ -43,8 +56,8 @@ public:
     ChannelServer(ServiceContext& context, const Limits& limits, QObject* parent = nullptr);
     ~ChannelServer() override;
 
-    // Listens on all IPv4 addresses (port 0: a free one).
-    bool listen(quint16 port);
+    // Listens on `address` (every IPv4 address by default; port 0: a free one).
+    bool listen(quint16 port, const QHostAddress& address = QHostAddress(QHostAddress::AnyIPv4));
     quint16 port() const;
     int connectionCount() const { return static_cast<int>(connections_.size()); }
     // Closes every connection and the listener.
@@ -63,7 +76,16 @@ private:
         std::int64_t received = 0;
         bool accepted = false;
         bool refused = false;   // the refusal was sent: any further byte ends it
+        bool held = false;      // a complete request waits for its source's delay
+        std::array<std::uint8_t, 16> password{};
+        QString source;         // the peer's address
         std::int32_t fileMark = -1;
+    };
+    // Wrong passwords of one address.
+    struct Source {
+        int failures = 0;
+        QElapsedTimer lastFailure;
+        qint64 waitUntilMs = 0; // on the server's clock
     };
 
     void onNewConnection();
@@ -71,6 +93,10 @@ private:
     void onIdleCheck();
     void endConnection(std::uint64_t id);
     void readHeader(Connection& c);
+    // A complete request: waits for its source's delay, checks the password,
+    // then runs or refuses it.
+    void settle(std::uint64_t id);
+    void refuse(Connection& c, const char* why);
     void dispatch(Connection& c);
 
     ServiceContext& context_;
@@ -78,6 +104,8 @@ private:
     QTcpServer* server_;
     QTimer idleTimer_;
     std::map<std::uint64_t, Connection> connections_;
+    std::map<QString, Source> sources_;
+    QElapsedTimer clock_;
     std::uint64_t nextId_ = 1;
 };
 

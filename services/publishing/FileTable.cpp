@@ -10,7 +10,7 @@ namespace mrv::lindqvar {
 
 ServiceFile::~ServiceFile() { close(); }
 
-bool ServiceFile::open(const std::string& path, std::int32_t mode)
+bool ServiceFile::open(int folder, const std::string& name, std::int32_t mode)
 {
     close();
     int flags = O_RDONLY;
@@ -20,11 +20,13 @@ bool ServiceFile::open(const std::string& path, std::int32_t mode)
         flags = O_WRONLY | O_CREAT;
     else if (!(mode & (OM_READ | OM_INPUT)))
         return false;
-    fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0660);
+    // Without blocking, so that a pipe put in the folder cannot hold the
+    // service; it is refused as no regular file right after.
+    fd_ = ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0660);
     if (fd_ < 0)
         return false;
     struct stat st{};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd_, F_SETFL, 0) != 0) {
         close();
         return false;
     }
@@ -137,11 +139,11 @@ std::int32_t FileTable::NewFileSlot(std::uint64_t owner)
     return FileTableTop();
 }
 
-bool FileTable::open(std::int32_t slot, const std::string& path, std::int32_t mode)
+bool FileTable::open(std::int32_t slot, int folder, const std::string& name, std::int32_t mode)
 {
     if (slot < 0 || slot > FileTableTop())
         return false;
-    return slots_[static_cast<std::size_t>(slot)]->file.open(path, mode);
+    return slots_[static_cast<std::size_t>(slot)]->file.open(folder, name, mode);
 }
 
 ServiceFile* FileTable::file(std::int32_t slot, std::uint64_t owner)

@@ -28,9 +28,11 @@ public:
     ServiceFile& operator=(const ServiceFile&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
-    // Read only: the file must exist. Write (with or without read): created
-    // when missing, never truncated. Input: a text file read line by line.
-    bool open(const std::string& path, std::int32_t mode);
+    // Opens the entry `name` of the folder `folder` (a descriptor), never
+    // through a link. Read only: the file must exist. Write (with or without
+    // read): created when missing, never truncated. Input: a text file read
+    // line by line. Only regular files open.
+    bool open(int folder, const std::string& name, std::int32_t mode);
     void close();
     std::optional<std::int64_t> length() const;
     std::int64_t position() const { return position_; }
@@ -55,8 +57,8 @@ public:
 
     // A free slot (its file closed), or -1 when all 32000 hold open files.
     std::int32_t NewFileSlot(std::uint64_t owner);
-    // Opens a file in a slot that NewFileSlot handed out.
-    bool open(std::int32_t slot, const std::string& path, std::int32_t mode);
+    // Opens a file in a slot that NewFileSlot handed out (ServiceFile::open).
+    bool open(std::int32_t slot, int folder, const std::string& name, std::int32_t mode);
     // The open file of a slot when `owner` may use it, else null.
     ServiceFile* file(std::int32_t slot, std::uint64_t owner);
     // Closes a slot's file; false when the slot is unknown or another

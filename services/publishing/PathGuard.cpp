@@ -2,8 +2,12 @@
 
 #include "files/modNetShare.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -36,7 +40,27 @@ QString local(const QString& path)
 
 } // namespace
 
-PathGuard::PathGuard(QStringList roots)
+ConfinedPath::ConfinedPath(int folder, std::string name, QString path)
+    : folder_(folder)
+    , name_(std::move(name))
+    , path_(std::move(path))
+{
+}
+
+ConfinedPath::ConfinedPath(ConfinedPath&& other) noexcept
+    : folder_(std::exchange(other.folder_, -1))
+    , name_(std::move(other.name_))
+    , path_(std::move(other.path_))
+{
+}
+
+ConfinedPath::~ConfinedPath()
+{
+    if (folder_ >= 0)
+        ::close(folder_);
+}
+
+PathGuard::PathGuard(QStringList roots, QStringList readOnly)
 {
     for (const QString& root : roots) {
         std::error_code ec;
@@ -45,7 +69,76 @@ PathGuard::PathGuard(QStringList roots)
         if (!ec && fs::is_directory(resolved, ec))
             roots_.append(QString::fromStdString(resolved.string()));
     }
+    for (const QString& path : readOnly) {
+        std::error_code ec;
+        const fs::path resolved = fs::weakly_canonical(fs::path(path.toStdString()), ec);
+        if (!ec)
+            readOnly_.append(QString::fromStdString(resolved.string()));
+    }
 }
+
+namespace {
+
+std::optional<fs::path> resolvedPath(const QString& clientPath, PathGuard::Kind kind, const char** why)
+{
+    QString text = local(clientPath);
+    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const fs::path path(text.toStdString());
+    if (text.isEmpty() || !path.is_absolute()) {
+        *why = "not an absolute path";
+        return std::nullopt;
+    }
+    for (const auto& part : path) {
+        if (part == "..") {
+            *why = "the path climbs with ..";
+            return std::nullopt;
+        }
+    }
+    std::error_code ec;
+    if (kind == PathGuard::Kind::Folder) {
+        const fs::path folder = fs::canonical(path, ec);
+        if (ec || !fs::is_directory(folder, ec)) {
+            *why = "the folder does not exist";
+            return std::nullopt;
+        }
+        return folder;
+    }
+    const fs::path folder = fs::canonical(path.parent_path(), ec);
+    if (ec) {
+        *why = "the folder does not exist";
+        return std::nullopt;
+    }
+    fs::path resolved = folder / path.filename();
+    if (fs::is_symlink(fs::symlink_status(resolved, ec))) {
+        resolved = fs::canonical(resolved, ec);
+        if (ec) {
+            *why = "the path is a broken link";
+            return std::nullopt;
+        }
+    }
+    return resolved;
+}
+
+// Opens `folder` (inside `root`, both resolved) from the root down, one
+// folder at a time, following no link: -1 when a part is no folder (any
+// more), a link among them.
+int openBeneath(const fs::path& root, const fs::path& folder)
+{
+    int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const fs::path rest = folder.lexically_relative(root);
+    for (const auto& part : rest) {
+        if (fd < 0)
+            break;
+        if (part.empty() || part == ".")
+            continue;
+        const int next = ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+} // namespace
 
 std::optional<QString> PathGuard::resolve(const QString& clientPath, QString* reason) const
 {
@@ -54,28 +147,53 @@ std::optional<QString> PathGuard::resolve(const QString& clientPath, QString* re
             *reason = QString::fromLatin1(why);
         return std::nullopt;
     };
-    QString text = local(clientPath);
-    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const fs::path path(text.toStdString());
-    if (text.isEmpty() || !path.is_absolute())
-        return refuse("not an absolute path");
-    for (const auto& part : path)
-        if (part == "..")
-            return refuse("the path climbs with ..");
-    std::error_code ec;
-    const fs::path folder = fs::canonical(path.parent_path(), ec);
-    if (ec)
-        return refuse("the folder does not exist");
-    fs::path resolved = folder / path.filename();
-    if (fs::is_symlink(fs::symlink_status(resolved, ec))) {
-        resolved = fs::canonical(resolved, ec);
-        if (ec)
-            return refuse("the path is a broken link");
-    }
+    const char* why = "";
+    const auto resolved = resolvedPath(clientPath, Kind::File, &why);
+    if (!resolved)
+        return refuse(why);
     for (const QString& root : roots_)
-        if (inside(resolved, fs::path(root.toStdString())))
-            return QString::fromStdString(resolved.string());
+        if (inside(*resolved, fs::path(root.toStdString())))
+            return QString::fromStdString(resolved->string());
     return refuse("the path lies outside the installation and recording folders");
+}
+
+std::optional<ConfinedPath> PathGuard::confine(const QString& clientPath, Kind kind, QString* reason) const
+{
+    auto refuse = [reason](const char* why) -> std::optional<ConfinedPath> {
+        if (reason)
+            *reason = QString::fromLatin1(why);
+        return std::nullopt;
+    };
+    const char* why = "";
+    const auto resolved = resolvedPath(clientPath, kind, &why);
+    if (!resolved)
+        return refuse(why);
+    const fs::path folder = kind == Kind::Folder ? *resolved : resolved->parent_path();
+    const std::string name = kind == Kind::Folder ? std::string(".") : resolved->filename().string();
+    if (name.empty())
+        return refuse("the path names no file");
+    for (const QString& root : roots_) {
+        const fs::path rootPath(root.toStdString());
+        // A root itself named as a file is its own folder's "." (it exists;
+        // it opens as no file and is deleted by nobody).
+        const bool isRoot = kind == Kind::File && *resolved == rootPath;
+        if (!isRoot && !inside(folder, rootPath))
+            continue;
+        const int fd = openBeneath(rootPath, isRoot ? rootPath : folder);
+        if (fd < 0)
+            return refuse("a folder of the path changed while it was checked");
+        return ConfinedPath(fd, isRoot ? std::string(".") : name, QString::fromStdString(resolved->string()));
+    }
+    return refuse("the path lies outside the installation and recording folders");
+}
+
+bool PathGuard::writable(const QString& resolved) const
+{
+    const fs::path path(resolved.toStdString());
+    for (const QString& readOnly : readOnly_)
+        if (inside(path, fs::path(readOnly.toStdString())))
+            return false;
+    return true;
 }
 
 } // namespace mrv::lindqvar

@@ -1,28 +1,65 @@
 #pragma once
 // Which files remote clients may open, create or delete: only those inside
-// the installation folder and the configured recording folders. A path is
-// checked in its resolved form (links followed), so neither ".." nor a link
-// leads out of those folders. Share paths, as folders and as paths, stand
-// for their mount points (config.ini [Shares]); a share without one is
-// refused.
+// the installation folder and the folders the installation's config.ini
+// names. A path is checked in its resolved form (links followed), so neither
+// ".." nor a link leads out of those folders; it is then reached from its
+// folder's root one folder at a time without following any link, so a link
+// put in place after the check leads nowhere. Share paths, as folders and as
+// paths, stand for their mount points (config.ini [Shares]); a share without
+// one is refused. Some paths inside the folders (the settings the service
+// trusts) may be read but never written or deleted.
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <string>
 
 namespace mrv::lindqvar {
 
+// A checked path held by an open descriptor of the folder that holds it.
+class ConfinedPath {
+public:
+    ConfinedPath(int folder, std::string name, QString path);
+    ConfinedPath(ConfinedPath&& other) noexcept;
+    ConfinedPath& operator=(ConfinedPath&&) = delete;
+    ConfinedPath(const ConfinedPath&) = delete;
+    ~ConfinedPath();
+
+    // The folder (an O_PATH descriptor, for the *at calls).
+    int folder() const { return folder_; }
+    // The entry inside it: a file name, or "." for the folder itself.
+    const std::string& name() const { return name_; }
+    // The resolved absolute path.
+    const QString& path() const { return path_; }
+
+private:
+    int folder_ = -1;
+    std::string name_;
+    QString path_;
+};
+
 class PathGuard {
 public:
-    explicit PathGuard(QStringList roots);
+    // `readOnly`: paths (files or folders) inside the roots that clients may
+    // read but not write, create or delete.
+    explicit PathGuard(QStringList roots, QStringList readOnly = {});
 
     // The resolved path of `clientPath` (backslashes taken as "/") when it
     // lies inside one of the folders; nothing otherwise (*reason tells why).
     // The file itself need not exist, its folder must.
     std::optional<QString> resolve(const QString& clientPath, QString* reason = nullptr) const;
 
+    enum class Kind { File, Folder };
+    // resolve(), then the folder of the file (or the folder itself) opened
+    // from its root without following links.
+    std::optional<ConfinedPath> confine(const QString& clientPath, Kind kind, QString* reason = nullptr) const;
+
+    // Whether a resolved path may be written, created or deleted.
+    bool writable(const QString& resolved) const;
+
 private:
-    QStringList roots_; // resolved folders
+    QStringList roots_;    // resolved folders
+    QStringList readOnly_; // resolved paths
 };
 
 } // namespace mrv::lindqvar

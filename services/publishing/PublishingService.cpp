@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHostAddress>
 #include <QTimer>
 
 #include <cstdio>
@@ -85,11 +86,21 @@ bool startListening(ServiceContext& context, ChannelServer& server, std::int32_t
         if (!ok)
             port = -1;
     }
-    if (port < 1 || port > 65535 || !server.listen(static_cast<quint16>(port))) {
+    // Every IPv4 address unless config.ini names one.
+    QHostAddress address(QHostAddress::AnyIPv4);
+    if (!context.bindAddress().isEmpty() && !address.setAddress(context.bindAddress())) {
+        context.log().LogError(1049, QStringLiteral("StartListening: the bind address %1 of config.ini is no address")
+                                         .arg(context.bindAddress()));
+        return false;
+    }
+    if (port < 1 || port > 65535 || !server.listen(static_cast<quint16>(port), address)) {
         context.log().LogError(1049, QStringLiteral("StartListening: cannot listen on port %1").arg(port));
         return false;
     }
-    context.log().WriteLog(0, QStringLiteral("Listening on port %1").arg(server.port()), 0);
+    if (context.bindAddress().isEmpty())
+        context.log().WriteLog(0, QStringLiteral("Listening on port %1").arg(server.port()), 0);
+    else
+        context.log().WriteLog(0, QStringLiteral("Listening on port %1 of %2").arg(server.port()).arg(address.toString()), 0);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "database/C_Rcd.h"
 #include "database/Variant.h"
 
+#include "mrv/platform/IniFile.h"
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/Text.h"
 
@@ -11,6 +12,8 @@
 
 namespace mrv::lindqvar {
 namespace {
+
+constexpr const char* kConfigSection = "Publishing";
 
 // Compares without leaking where the texts differ.
 bool equalConstantTime(const QByteArray& a, const QByteArray& b)
@@ -32,7 +35,7 @@ QByteArray folded(const QString& text)
 
 } // namespace
 
-ServiceContext::ServiceContext() = default;
+ServiceContext::ServiceContext() { readConfig(); }
 
 ServiceContext::~ServiceContext()
 {
@@ -90,26 +93,31 @@ bool ServiceContext::checkChannelPassword(const std::array<std::uint8_t, 16>& fi
     return equalConstantTime(folded(password), folded(value));
 }
 
-PathGuard ServiceContext::pathGuard()
+void ServiceContext::readConfig()
 {
-    QStringList roots{QString::fromStdString(mrv::platform::InstallationFolder::root().string())};
-    mrv::brennix::C_Rcd rcd;
-    const char* queries[] = {"select distinct pth from ref where pth is not null",
-                             "select distinct pth from prog where pth is not null",
-                             "select distinct pth from progcam where pth is not null"};
-    for (const char* query : queries) {
-        if (rcd.OpenRcd(query, db_) != 0)
+    namespace platform = mrv::platform;
+    platform::IniFile config(platform::InstallationFolder::root() / "config.ini");
+    config.load();
+    folders_.clear();
+    for (const std::string& key : config.keys(kConfigSection)) {
+        if (!QString::fromStdString(key).startsWith(QLatin1String("folder"), Qt::CaseInsensitive))
             continue;
-        for (; !rcd.RECEOF(); rcd.MoveNext()) {
-            QString folder = rcd.Values(0).toString();
-            // A share path may carry credentials behind a tab.
-            folder = folder.section(QLatin1Char('\t'), 0, 0).trimmed();
-            if (!folder.isEmpty())
-                roots.append(folder);
-        }
-        rcd.CloseRcd();
+        // A share path may carry credentials behind a tab.
+        const QString folder =
+            QString::fromStdString(config.value(kConfigSection, key, "")).section(QLatin1Char('\t'), 0, 0).trimmed();
+        if (!folder.isEmpty())
+            folders_.append(folder);
     }
-    return PathGuard(roots);
+    bindAddress_ = QString::fromStdString(config.value(kConfigSection, "BindAddress", "")).trimmed();
+}
+
+PathGuard ServiceContext::pathGuard() const
+{
+    namespace platform = mrv::platform;
+    const QString home = QString::fromStdString(platform::InstallationFolder::root().string());
+    return PathGuard(QStringList{home} + folders_,
+                     {QString::fromStdString((platform::InstallationFolder::root() / "config.ini").string()),
+                      QString::fromStdString(platform::InstallationFolder::registryDir().string())});
 }
 
 QString ServiceContext::appPath()

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -44,9 +45,15 @@ public:
     bool checkChannelPassword(const std::array<std::uint8_t, 16>& field);
 
     // The folders whose files remote clients may open, create and delete:
-    // the installation folder and every recording folder of the cameras and
-    // recording programs.
-    PathGuard pathGuard();
+    // the installation folder and the folders config.ini names (read when
+    // the context is made, never from anything a client can write). The
+    // installation's settings (config.ini, registry/) are read only.
+    PathGuard pathGuard() const;
+    // The address the channel listens on (config.ini), "" for every one.
+    const QString& bindAddress() const { return bindAddress_; }
+    // Reads the settings of section [Publishing] of config.ini: BindAddress,
+    // and every key whose name begins with "Folder" names a folder.
+    void readConfig();
 
     FileTable& files() { return files_; }
     ServiceLog& log() { return log_; }
@@ -58,6 +65,8 @@ private:
     mrv::brennix::C_DBConnection db_;
     FileTable files_;
     ServiceLog log_;
+    QStringList folders_;
+    QString bindAddress_;
 };
 
 } // namespace mrv::lindqvar

@@ -3,7 +3,7 @@
 #include "channel/RemoteChannel.h"
 
 #include "mrv/platform/InstallationFolder.h"
-#include "mrv/platform/Redact.h"
+#include "mrv/platform/LogText.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -39,7 +39,7 @@ std::int16_t ServiceLog::OpenLog()
         const auto match = pattern.match(name);
         const QDate date = match.hasMatch() ? QDate::fromString(match.captured(1), QStringLiteral("yyyyMMdd")) : QDate();
         if (!date.isValid())
-            return -1; // a file of the pattern whose name is no date
+            continue; // not one of ours: it stays, and the log opens all the same
         if (date.daysTo(today) > 7)
             dir.remove(name);
     }
@@ -75,7 +75,7 @@ QString ServiceLog::lineText(std::int32_t message, const QString& arguments) con
 
 void ServiceLog::WriteLog(std::int32_t message, const QString& text, std::uint8_t error)
 {
-    const QString safe = QString::fromStdString(mrv::platform::redact(lineText(message, text).toStdString()));
+    const QString safe = QString::fromStdString(mrv::platform::logText(lineText(message, text).toStdString()));
     QByteArray line;
     if (error)
         line.append('\x01');

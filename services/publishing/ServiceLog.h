@@ -4,8 +4,10 @@
 // text of a line is the language text of a message number with %1, %2 ...
 // replaced by the TAB-separated arguments; a number without a text gives
 // each argument followed by one blank. Error lines begin with the byte 0x01.
-// Files older than 7 days go when a log is opened. Every text passes the
-// redaction helper, so no secret reaches the file.
+// Files older than 7 days go when a log is opened (other files of the folder
+// stay). Every text passes the redaction helper and has its control
+// characters escaped, so no secret reaches the file and no text writes a line
+// of its own.
 #include <QDate>
 #include <QDateTime>
 #include <QFile>

@@ -59,8 +59,13 @@ void handleFileOpen(ServiceContext& context, const Request& request, Reply& repl
     if (mode == 0)
         return; // an access byte no client sends: nothing opened, no slot marked
     QString reason;
-    const auto resolved = context.pathGuard().resolve(path, &reason);
-    if (!resolved) {
+    const PathGuard guard = context.pathGuard();
+    auto confined = guard.confine(path, PathGuard::Kind::File, &reason);
+    if (confined && (mode & OM_WRITE) && !guard.writable(confined->path())) {
+        confined.reset();
+        reason = QStringLiteral("the file holds settings of the installation");
+    }
+    if (!confined) {
         context.log().WriteLog(0, QStringLiteral("Command2: refused to open %1 for %2: %3")
                                       .arg(path, request.peerAddress, reason), 0);
         return;
@@ -68,7 +73,7 @@ void handleFileOpen(ServiceContext& context, const Request& request, Reply& repl
     const std::int32_t slot = context.files().NewFileSlot(request.connection);
     if (slot < 0)
         return;
-    if (!context.files().open(slot, resolved->toStdString(), mode))
+    if (!context.files().open(slot, confined->folder(), confined->name(), mode))
         return;
     reply.data = int32Bytes(slot);
     reply.openedFile = slot;

@@ -1,15 +1,15 @@
 // Commands 14, 16, 17, 18 and 21: deleting a file, testing whether one
 // exists, listing a folder and the drives of this machine, and the MAC
-// address of an IPv4 address in this machine's ARP table. Deletions are
-// confined like the file commands: only inside the installation folder and
-// the recording folders, and outside the installation folder only files of
-// a recording listed in table recs.
+// address of an IPv4 address in this machine's ARP table. Deleting, testing
+// and listing are confined like the file commands: only inside the
+// installation folder and the configured folders, reached without following
+// links; outside the installation folder only files of a recording listed in
+// table recs are deleted, and the installation's settings never.
 #include "Commands.h"
 #include "ServiceContext.h"
 
 #include "channel/modCodec.h"
 #include "database/C_Rcd.h"
-#include "files/C_FileSystem.h"
 #include "network/C_MacCam.h"
 #include "util/modMRVStrConv.h"
 
@@ -18,10 +18,15 @@
 #include <QFile>
 #include <QStringList>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -81,18 +86,39 @@ std::optional<bool> recordingStartsWith(ServiceContext& context, const QString& 
     return found;
 }
 
+// Refusals name the path as the client sent it and the client's address.
+void logRefusal(ServiceContext& context, const char* what, const QString& path, const Request& request,
+                const QString& reason)
+{
+    context.log().WriteLog(0, QStringLiteral("%1: refused %2 for %3: %4")
+                                  .arg(QLatin1String(what), path, request.peerAddress, reason), 0);
+}
+
+// Whether the entry is there, not following a link.
+bool exists(const ConfinedPath& path)
+{
+    struct stat st{};
+    return ::fstatat(path.folder(), path.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 void handleKillFile(ServiceContext& context, const Request& request, Reply& reply)
 {
     reply.data = int32Bytes(-1);
     const auto path = requestPath(request);
-    mrv::brennix::C_FileSystem files;
-    if (!path || path->isEmpty() || !files.ExistFile(path->toStdString()))
+    if (!path || path->isEmpty())
         return;
     QString reason;
-    const auto resolved = context.pathGuard().resolve(*path, &reason);
-    if (!resolved) {
-        context.log().WriteLog(0, QStringLiteral("Command14: refused to delete %1 for %2: %3")
-                                      .arg(*path, request.peerAddress, reason), 0);
+    const PathGuard guard = context.pathGuard();
+    const auto confined = guard.confine(*path, PathGuard::Kind::File, &reason);
+    if (!confined) {
+        logRefusal(context, "Command14", QStringLiteral("to delete ") + *path, request, reason);
+        return;
+    }
+    if (!exists(*confined))
+        return;
+    if (!guard.writable(confined->path())) {
+        logRefusal(context, "Command14", QStringLiteral("to delete ") + *path, request,
+                   QStringLiteral("the file holds settings of the installation"));
         return;
     }
     const qsizetype dot = path->lastIndexOf(QLatin1Char('.'));
@@ -104,22 +130,32 @@ void handleKillFile(ServiceContext& context, const Request& request, Reply& repl
     std::error_code ec;
     const QString home =
         QString::fromStdString(fs::weakly_canonical(mrv::platform::InstallationFolder::root(), ec).string());
-    const bool inHome = resolved->startsWith(home + QLatin1Char('/'), Qt::CaseInsensitive);
+    const bool inHome = confined->path().startsWith(home + QLatin1Char('/'), Qt::CaseInsensitive);
     if (!inHome && !*recorded) {
-        context.log().WriteLog(0, QStringLiteral("Command14: refused to delete %1 for %2: no recording holds it")
-                                      .arg(*path, request.peerAddress), 0);
+        logRefusal(context, "Command14", QStringLiteral("to delete ") + *path, request,
+                   QStringLiteral("no recording holds it"));
         return;
     }
-    if (files.KillFile(resolved->toStdString()) == 0)
+    // The one file named, taken literally: no character of the name is a
+    // pattern.
+    if (::unlinkat(confined->folder(), confined->name().c_str(), 0) == 0)
         reply.data = int32Bytes(0);
 }
 
-void handleExistFile(ServiceContext&, const Request& request, Reply& reply)
+void handleExistFile(ServiceContext& context, const Request& request, Reply& reply)
 {
+    reply.data = int32Bytes(-1);
     const auto path = requestPath(request);
-    mrv::brennix::C_FileSystem files;
-    files.setRemote(false);
-    reply.data = int32Bytes(path && files.ExistFile(path->toStdString()) ? 0 : -1);
+    if (!path || path->isEmpty())
+        return;
+    QString reason;
+    const auto confined = context.pathGuard().confine(*path, PathGuard::Kind::File, &reason);
+    if (!confined) {
+        logRefusal(context, "Command16", QStringLiteral("to test ") + *path, request, reason);
+        return;
+    }
+    if (exists(*confined))
+        reply.data = int32Bytes(0);
 }
 
 struct Entry {
@@ -128,24 +164,35 @@ struct Entry {
     bool hidden = false;
 };
 
-// The entries of a folder in the order the system returns them; nothing
-// when it cannot be read.
-std::optional<QList<Entry>> entries(const QString& folder)
+// The entries of a folder in the order the system returns them ("." and
+// ".." left out); nothing when it cannot be read.
+std::optional<QList<Entry>> entries(const ConfinedPath& folder)
 {
-    std::error_code ec;
-    fs::directory_iterator it(fs::path(folder.isEmpty() ? QStringLiteral(".").toStdString() : folder.toStdString()),
-                              ec);
-    if (ec)
+    const int fd = ::openat(folder.folder(), folder.name().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return std::nullopt;
+    }
     QList<Entry> out;
-    for (const auto& e : it) {
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
         Entry entry;
-        entry.name = QString::fromStdString(e.path().filename().string());
-        std::error_code typeEc;
-        entry.folder = e.is_directory(typeEc);
+        entry.name = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        bool isFolder = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat st{};
+            isFolder = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        entry.folder = isFolder;
         entry.hidden = entry.name.startsWith(QLatin1Char('.'));
         out.append(entry);
     }
+    ::closedir(dir);
     return out;
 }
 
@@ -157,7 +204,7 @@ bool matches(const QString& pattern, const QString& name)
     return ::fnmatch(p.toStdString().c_str(), name.toStdString().c_str(), FNM_CASEFOLD) == 0;
 }
 
-void handleLookPath(ServiceContext&, const Request& request, Reply& reply)
+void handleLookPath(ServiceContext& context, const Request& request, Reply& reply)
 {
     const auto text = payloadText(request);
     if (!text)
@@ -170,9 +217,20 @@ void handleLookPath(ServiceContext&, const Request& request, Reply& reply)
     if (!ok)
         return;
     const QString base = localPath(parts[0]);
+    // The folder searched, inside the folders clients may use.
+    auto listed = [&](const QString& folder) -> std::optional<QList<Entry>> {
+        QString reason;
+        const auto confined = context.pathGuard().confine(folder, PathGuard::Kind::Folder, &reason);
+        if (!confined) {
+            logRefusal(context, "Command17", QStringLiteral("to list ") + folder, request, reason);
+            return std::nullopt;
+        }
+        return entries(*confined);
+    };
     QString list;
+    std::optional<QList<Entry>> found;
     auto folders = [&]() -> bool {
-        const auto found = entries(base);
+        found = listed(parts[0]);
         if (!found)
             return false;
         for (const Entry& e : *found)
@@ -184,7 +242,6 @@ void handleLookPath(ServiceContext&, const Request& request, Reply& reply)
         if (!folders())
             return;
         if (attributes == 48) {
-            const auto found = entries(base);
             for (int i = 2; i < parts.size(); ++i) {
                 const QString pattern = parts[i].isEmpty() ? QStringLiteral("*.*") : QLatin1Char('*') + parts[i];
                 for (const Entry& e : *found)
@@ -194,9 +251,9 @@ void handleLookPath(ServiceContext&, const Request& request, Reply& reply)
         }
     } else {
         const qsizetype slash = base.lastIndexOf(QLatin1Char('/'));
-        const QString folder = slash < 0 ? QString() : base.left(slash + 1);
+        const QString folder = slash < 0 ? QString() : parts[0].left(slash + 1); // as sent: shares too
         const QString pattern = slash < 0 ? base : base.mid(slash + 1);
-        const auto found = entries(folder);
+        found = listed(folder);
         if (!found)
             return;
         for (const Entry& e : *found) {

@@ -25,26 +25,6 @@ using namespace mrv::lindqvar::test;
 
 namespace {
 
-QByteArray le16(qint16 v)
-{
-    QByteArray b(2, '\0');
-    qToLittleEndian<qint16>(v, b.data());
-    return b;
-}
-
-QByteArray le32(qint32 v)
-{
-    QByteArray b(4, '\0');
-    qToLittleEndian<qint32>(v, b.data());
-    return b;
-}
-
-QByteArray request(qint32 code, const QByteArray& argument, const QByteArray& password = kPassword)
-{
-    const QByteArray payload = modCodec::Encode(argument);
-    return password.leftJustified(16, '\0', true) + le32(code) + le32(static_cast<qint32>(payload.size())) + payload;
-}
-
 class Lindqvar : public ::testing::Test {
 protected:
     void SetUp() override
@@ -306,6 +286,48 @@ TEST_F(Lindqvar, FilesAreServedInsideTheRecordingFoldersOnly)
     EXPECT_EQ(written.readAll(), "hello");
 }
 
+// The folders come from the installation's config.ini, which no request can
+// change: a recording folder written through the channel opens nothing, and
+// every file command (open, exists, list, delete) is confined alike.
+TEST_F(Lindqvar, ClientsCannotWidenTheFoldersTheyMayUse)
+{
+    RawChannel a(port);
+    for (const char* sql : {"update ref set pth='/etc' where cod=-1",
+                            "update ref set pth='/etc/' where cod=-1"})
+        ASSERT_EQ(a.call(1, sql), le32(0)) << sql;
+    QFile inside(home.recordings() + QStringLiteral("/cam1.dsc"));
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.close();
+    const QByteArray config = home.path(QStringLiteral("config.ini")).toLatin1();
+    const struct {
+        std::int32_t code;
+        QByteArray payload;
+        QByteArray reply;
+    } cases[] = {
+        {2, QByteArray("/etc/passwd") + '\0' + '\x01', le32(-1)},
+        {16, QByteArray("/etc/passwd") + '\0', le32(-1)},
+        {16, inside.fileName().toLatin1() + '\0', le32(0)},
+        {17, QByteArray("/etc/") + '\0' + "48" + '\0' + "conf", ""},
+        {17, QByteArray("/root/") + '\0' + "16", ""},
+        {17, QByteArray("/etc/*") + '\0' + "0", ""},
+        {17, home.recordings().toLatin1() + "/" + '\0' + "48" + '\0' + "dsc", modCodec::Encode("cam1.dsc" + QByteArray(1, '\0'))},
+        {14, QByteArray("/etc/hostname") + '\0', le32(-1)},
+        {16, QByteArray("/etc/x\r\n2026/01/01 00:00:00\tforged") + '\0', le32(-1)},
+        // The installation's settings are read, never written or deleted.
+        {2, config + '\0' + '\x03', le32(-1)},
+        {14, config + '\0', le32(-1)},
+        {2, config + '\0' + '\x01', le32(0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(a.call(c.code, c.payload), c.reply) << c.code << " " << c.payload.toStdString();
+    EXPECT_TRUE(QFile::exists(QString::fromLatin1(config)));
+    EXPECT_TRUE(logText().contains("Command16: refused to test /etc/passwd"));
+    EXPECT_TRUE(logText().contains("Command17: refused to list /root/"));
+    // A client's line break stays in its line.
+    EXPECT_FALSE(logText().contains("\r\n2026/01/01"));
+    EXPECT_TRUE(logText().contains("/etc/x\\r\\n2026/01/01"));
+}
+
 TEST_F(Lindqvar, StartWritesVersionAndTracingSettings)
 {
     C_Rcd rcd;
@@ -429,6 +451,24 @@ TEST_F(Lindqvar, ToolWritesAndReadsFilesOfARecordingFolderAndIsRefusedOutside)
 
 namespace {
 
+// Starts lindqvar on `port` for the installation folder of `home`; the day's
+// log once it holds `line` (or after 30 s).
+QByteArray startService(QProcess& service, const Home& home, int port, const QByteArray& line)
+{
+    service.setProcessChannelMode(QProcess::ForwardedChannels);
+    service.start(QStringLiteral(LINDQVAR_PATH), {QStringLiteral("-DEBUG$PORT#%1").arg(port)});
+    EXPECT_TRUE(service.waitForStarted());
+    QFile log(home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
+    QByteArray text;
+    for (QDeadlineTimer deadline(30000); !text.contains(line) && !deadline.hasExpired(); QThread::msleep(50)) {
+        if (log.open(QIODevice::ReadOnly)) {
+            text = log.readAll();
+            log.close();
+        }
+    }
+    return text;
+}
+
 TEST(LindqvarHome, FilesOfAnInstallationFolderNamedThroughALinkAreDeleted)
 {
     Home home;
@@ -438,14 +478,7 @@ TEST(LindqvarHome, FilesOfAnInstallationFolderNamedThroughALinkAreDeleted)
     ::setenv("MORVANE_HOME", linked.toLocal8Bit().constData(), 1);
     const int port = freePort();
     QProcess service;
-    service.setProcessChannelMode(QProcess::ForwardedChannels);
-    service.start(QStringLiteral(LINDQVAR_PATH), {QStringLiteral("-DEBUG$PORT#%1").arg(port)});
-    ASSERT_TRUE(service.waitForStarted());
-    QFile log(home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
-    for (int i = 0; i < 600 && !(log.open(QIODevice::ReadOnly) && log.readAll().contains("Listening on port")); ++i) {
-        log.close();
-        QThread::msleep(50);
-    }
+    startService(service, home, port, "Listening on port");
     QFile scratch(home.path(QStringLiteral("scratch.tmp")));
     ASSERT_TRUE(scratch.open(QIODevice::WriteOnly));
     scratch.close();
@@ -459,6 +492,29 @@ TEST(LindqvarHome, FilesOfAnInstallationFolderNamedThroughALinkAreDeleted)
     service.terminate();
     EXPECT_TRUE(service.waitForFinished(15000));
     QFile::remove(linked);
+}
+
+// config.ini may name the one address to listen on: the channel is then
+// reached there and nowhere else.
+TEST(LindqvarBind, TheChannelListensOnTheConfiguredAddressOnly)
+{
+    Home home;
+    QFile config(home.path(QStringLiteral("config.ini")));
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write("BindAddress=127.0.0.2\r\n");
+    config.close();
+    const int port = freePort();
+    QProcess service;
+    const QByteArray listening = QStringLiteral("Listening on port %1 of 127.0.0.2").arg(port).toLatin1();
+    const QByteArray text = startService(service, home, port, listening);
+    ASSERT_TRUE(text.contains(listening)) << text.toStdString();
+    RawChannel there(port);
+    there.setRemoteHost(QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(there.call(1, "select 1"), le32(0));
+    RawChannel elsewhere(port);
+    EXPECT_EQ(elsewhere.call(1, "select 1"), "<failed>");
+    service.terminate();
+    EXPECT_TRUE(service.waitForFinished(15000));
 }
 
 TEST(LindqvarPort, WithoutPortItemTheSettingPubportIsUsed)

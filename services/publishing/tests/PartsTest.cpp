@@ -1,6 +1,7 @@
 // The service's small parts: the empty-value rewriting of remote SQL, the
 // folder check of file paths, the daily log and the command line.
 #include "CommandLine.h"
+#include "FileTable.h"
 #include "PathGuard.h"
 #include "ServiceLog.h"
 #include "SqlRewrite.h"
@@ -64,6 +65,40 @@ TEST(PathGuard, AllowsOnlyPathsInsideItsFolders)
     };
     for (const auto& c : cases)
         EXPECT_EQ(guard.resolve(c.path).has_value(), c.allowed) << c.path.toStdString();
+}
+
+// A folder swapped for a link, or a link put at the file's name, after the
+// check leads nowhere: the file is opened under the folder that was checked.
+TEST(PathGuard, FilesOpenUnderTheCheckedFolderWithoutFollowingLinks)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir inside, outside;
+    QDir(inside.path()).mkpath(QStringLiteral("cam1"));
+    auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    put(inside.filePath(QStringLiteral("cam1/x.dat")), "checked");
+    put(outside.filePath(QStringLiteral("x.dat")), "secret");
+    const PathGuard guard({inside.path()});
+    const auto checked = guard.confine(inside.filePath(QStringLiteral("cam1/x.dat")), PathGuard::Kind::File);
+    const auto created = guard.confine(inside.filePath(QStringLiteral("cam1/new.dat")), PathGuard::Kind::File);
+    ASSERT_TRUE(checked && created);
+
+    fs::rename(inside.filePath(QStringLiteral("cam1")).toStdString(), inside.filePath(QStringLiteral("old")).toStdString());
+    fs::create_directory_symlink(outside.path().toStdString(), inside.filePath(QStringLiteral("cam1")).toStdString());
+    fs::create_symlink(outside.filePath(QStringLiteral("x.dat")).toStdString(),
+                       inside.filePath(QStringLiteral("old/new.dat")).toStdString());
+
+    ServiceFile file;
+    ASSERT_TRUE(file.open(checked->folder(), checked->name(), OM_READ + OM_BINARY));
+    EXPECT_EQ(file.read(100).value_or("<failed>"), "checked");
+    EXPECT_FALSE(file.open(created->folder(), created->name(), OM_READ + OM_WRITE + OM_BINARY));
+    QFile secret(outside.filePath(QStringLiteral("x.dat")));
+    ASSERT_TRUE(secret.open(QIODevice::ReadOnly));
+    EXPECT_EQ(secret.readAll(), "secret");
+    EXPECT_FALSE(guard.confine(inside.filePath(QStringLiteral("cam1/x.dat")), PathGuard::Kind::File));
 }
 
 TEST(PathGuard, SharePathsStandForTheirMountPoints)
@@ -144,6 +179,22 @@ TEST_F(Log, NewDayOpensItsFileAndRemovesFilesOlderThanAWeek)
     EXPECT_EQ(read(QStringLiteral("pub20260301.log")), "<missing>"); // now 8 days before
     EXPECT_NE(read(QStringLiteral("pub20260302.log")), "<missing>");
     EXPECT_TRUE(read(QStringLiteral("pub20260309.log")).endsWith("next day \r\n"));
+}
+
+// A client's text with a line break stays on its line; a file in the log
+// folder whose name is no date keeps no log from opening.
+TEST_F(Log, OutsideTextsCannotForgeLinesAndStrayFilesCloseNothing)
+{
+    QDir(home.path()).mkpath(QStringLiteral("log"));
+    for (const char* name : {"pubABCDEFGH.log", "pub20261399.log"})
+        QFile(home.filePath(QStringLiteral("log/") + QLatin1String(name))).open(QIODevice::WriteOnly);
+    ServiceLog log;
+    log.setClock([] { return QDateTime(QDate(2026, 3, 9), QTime(8, 5, 7)); });
+    ASSERT_EQ(log.OpenLog(), 0);
+    log.WriteLog(0, QStringLiteral("Command2: refused to open /x\r\n2026/03/09 08:05:07\tforged"), 0);
+    EXPECT_EQ(read(QStringLiteral("pub20260309.log")),
+              QByteArray("2026/03/09 08:05:07\tCommand2: refused to open /x\\r\\n2026/03/09 08:05:07 forged \r\n"));
+    EXPECT_NE(read(QStringLiteral("pubABCDEFGH.log")), "<missing>");
 }
 
 TEST(CommandLine, ItemsSwitchesAndPort)

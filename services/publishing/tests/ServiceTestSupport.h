@@ -2,6 +2,7 @@
 // A private installation folder with a shared database whose channel
 // password is set, and a channel client that takes any reply code.
 #include "channel/RemoteChannel.h"
+#include "channel/modCodec.h"
 #include "database/C_DBConnection.h"
 #include "database/SharedDatabase.h"
 #include "mrvlang/mdl_ml.h"
@@ -12,7 +13,9 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -38,10 +41,14 @@ public:
         mrv::brennix::Sql pub("insert into prms (nm,val) values ('PUB',?)");
         pub << QString::fromLatin1(kPassword);
         EXPECT_EQ(db.Execute(pub), 0);
-        // The recording folder of the placeholder camera row.
+        // The recording folder of the placeholder camera row, and the
+        // installation's setting that lets remote clients use it.
         mrv::brennix::Sql pth("update ref set pth=? where cod=-1");
         pth << recordings();
         EXPECT_EQ(db.Execute(pth), 0);
+        QFile config(path(QStringLiteral("config.ini")));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("[Publishing]\r\nFolder1=%1\r\n").arg(recordings()).toUtf8());
     }
     ~Home() { ::unsetenv("MORVANE_HOME"); }
 
@@ -71,6 +78,27 @@ inline int freePort()
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
     ::close(fd);
     return ntohs(sa.sin_port);
+}
+
+inline QByteArray le16(qint16 v)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian<qint16>(v, b.data());
+    return b;
+}
+
+inline QByteArray le32(qint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian<qint32>(v, b.data());
+    return b;
+}
+
+// A whole request as a client sends it.
+inline QByteArray request(qint32 code, const QByteArray& argument, const QByteArray& password = kPassword)
+{
+    const QByteArray payload = mrv::brennix::modCodec::Encode(argument);
+    return password.leftJustified(16, '\0', true) + le32(code) + le32(static_cast<qint32>(payload.size())) + payload;
 }
 
 // Sends any command and accepts any reply code; the reply data as received.
