@@ -7,6 +7,7 @@
 #include "Quillon/C_CamInterface.h"
 
 #include <array>
+#include <initializer_list>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,9 +30,16 @@ public:
     // set before).
     enum class AddressRule { AsSet, O3C };
 
+    // What the BrandConectionString let does with its text, read as a number
+    // from 0 to 255: makes it the HTTP API generation (Sets), makes it the
+    // generation less one (AddsOne: "3" gives generation 4, "255" is refused),
+    // or nothing (Ignored). A refused text keeps the generation.
+    enum class GenerationLet { Sets, AddsOne, Ignored };
+
     // brandKey: the key the factory maps to this class; apiGeneration: the HTTP
     // API generation the driver assumes until the model is loaded.
-    C_DriverTemplate(QString brandKey, std::uint8_t apiGeneration, AddressRule addressRule = AddressRule::AsSet);
+    C_DriverTemplate(QString brandKey, std::uint8_t apiGeneration, AddressRule addressRule = AddressRule::AsSet,
+                     GenerationLet generationLet = GenerationLet::Sets);
     ~C_DriverTemplate() override;
 
     QString Brand() const override { return brandKey_; }
@@ -75,7 +83,7 @@ public:
     std::int32_t MxZ() const override { return 0; }
     void setMxZ(std::int32_t) override {}
     QString BrandConectionString() const override { return {}; }
-    // Sets the HTTP API generation (the text read as a number, 0 to 255).
+    // Sets the HTTP API generation as the class's GenerationLet says.
     void setBrandConectionString(const QString& v) override;
     QString ModelConectionString() const override { return {}; }
     void setModelConectionString(const QString&) override {}
@@ -190,6 +198,9 @@ public:
 protected:
     // The HTTP API generation the requests are built for.
     std::uint8_t apiGeneration() const { return apiGeneration_; }
+    void setApiGeneration(std::uint8_t generation) { apiGeneration_ = generation; }
+    // The HTTP API generation of the model record's last lookup.
+    std::uint8_t modelGeneration() const;
 
     // Pieces of every request (see UrlGrammar.h). Each throws DriverError when
     // the camera or relay address is not a valid host.
@@ -217,6 +228,19 @@ protected:
     // The one encoder for texts callers choose that go into a URL (user,
     // password, preset and profile names, tokens, windows).
     static QString encoded(const QString& text);
+    // The text if it is one or more ASCII digits, else "": for fields the
+    // camera reads as numbers.
+    static QString digitsOnly(const QString& text);
+    // Whether text is an IPv4 or IPv6 multicast address literal.
+    static bool isMulticastLiteral(const QString& text);
+    // A PTZ coordinate as written into a request: a number's decimal text, a
+    // text only when it reads as a number (without its blanks); none for
+    // anything else.
+    static std::optional<QString> coordinateText(const QVariant& value);
+    // "&" key value for each given coordinate, in order; none when a given
+    // one is no number (a PTZ request then gives the empty variant).
+    static std::optional<QString> coordinateItems(
+        std::initializer_list<std::pair<const char*, const QVariant*>> axes);
     // Whether Usr is blank (only spaces): then no login goes into a URL.
     bool loginBlank() const { return credentialPrefix_.isEmpty(); }
 
@@ -263,6 +287,33 @@ protected:
     // has no resolution table, so the request leaves the resolution out.
     QString streamResolution(std::uint8_t p_Res, std::uint8_t p_TVStd);
 
+    // The value of resolution p_Res (255: the model's default, counted from 1)
+    // from the loaded tables; "" when there is none, also when the model has
+    // no usable default, so the request leaves the resolution out.
+    QString resolutionValue(std::uint8_t p_Res, std::uint8_t p_TVStd);
+    // "?channel=" and the channel counted from 0 of a still image: p_nm when
+    // it names one of several channels, else NM's, else 0.
+    QString imageChannelQuery(std::uint8_t p_nm) const;
+    // The move item of a camctrl step request for Dir (1 up, 3 left, 4 home,
+    // 5 right, 7 down, 9 wide, 10 tele); "" for the others.
+    static QString camctrlMove(std::int16_t Dir);
+    // The MPEG-2 address of the video server interface: axmpeghttp through
+    // the HTTP port, or axsdp (multicast, no port), with "?camera=" for p_nm
+    // on a multi-channel device.
+    QString mpeg2Address(std::uint8_t p_nm, bool Unicast) const;
+    // The audio requests of that interface: getparam, receive, transmit, and
+    // whether the serial port carries audio.
+    QString audioParameterRequest() const { return BaseURL() + "/axis-cgi/audio/getparam.cgi"; }
+    QString audioReceiveRequest() const { return BaseURL() + "/axis-cgi/audio/receive.cgi"; }
+    QString audioTransmitRequest() const { return BaseURL() + "/axis-cgi/audio/transmit.cgi"; }
+    QString audioEnabledRequest() const { return BaseURL() + "/axis-cgi/admin/getparam.cgi?Comport.OperationMode"; }
+    QString brandParameterRequest() const { return BaseURL() + "/axis-cgi/admin/getparam.cgi?root.BRAND.BRAND"; }
+    QString bootpOffRequest() const { return BaseURL() + "/axis-cgi/admin/setparam.cgi?root.Network.BOOTPEnable=no"; }
+    // The camera clock requests of the system parameter pages (read; set to
+    // the local clock as date yyyy/MM/dd and time HH:mm:ss).
+    QString systemClockGet() const;
+    QString systemClockSet() const;
+
     // The model record object, created (without a lookup) if there is none.
     hawkridge::CHawkridge& modelRecord() const;
     // Output pulse pattern text for an output code (0 on, 1 off, 2.. pulses).
@@ -280,6 +331,7 @@ private:
     const QString brandKey_;
     std::uint8_t apiGeneration_;
     const AddressRule addressRule_;
+    const GenerationLet generationLet_;
     // The address written into requests; none after a refused address.
     std::optional<QString> hostAddress_ = QString();
     QString model_;

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 namespace mrv::quillon {
 namespace {
 
@@ -50,8 +53,10 @@ QDateTime C_DriverTemplate::localNow()
     return clock ? clock() : QDateTime::currentDateTime();
 }
 
-C_DriverTemplate::C_DriverTemplate(QString brandKey, std::uint8_t apiGeneration, AddressRule addressRule)
-    : brandKey_(std::move(brandKey)), apiGeneration_(apiGeneration), addressRule_(addressRule)
+C_DriverTemplate::C_DriverTemplate(QString brandKey, std::uint8_t apiGeneration, AddressRule addressRule,
+                                   GenerationLet generationLet)
+    : brandKey_(std::move(brandKey)), apiGeneration_(apiGeneration), addressRule_(addressRule),
+      generationLet_(generationLet)
 {
 }
 
@@ -97,8 +102,23 @@ void C_DriverTemplate::BuildCredentialPrefix()
 
 void C_DriverTemplate::setBrandConectionString(const QString& v)
 {
-    apiGeneration_ = textToByte(v);
+    switch (generationLet_) {
+    case GenerationLet::Sets:
+        apiGeneration_ = textToByte(v);
+        break;
+    case GenerationLet::AddsOne: {
+        const std::uint8_t read = textToByte(v);
+        if (read == 255)
+            throw DriverError("generation beyond 255");
+        apiGeneration_ = static_cast<std::uint8_t>(read + 1);
+        break;
+    }
+    case GenerationLet::Ignored:
+        break;
+    }
 }
+
+std::uint8_t C_DriverTemplate::modelGeneration() const { return modelRecord().HTTPAPIVersion(); }
 
 void C_DriverTemplate::setRemoteIP(const QString& v)
 {
@@ -271,6 +291,71 @@ QString C_DriverTemplate::streamAddress(const char* scheme, bool withCredentials
 
 QString C_DriverTemplate::encoded(const QString& text) { return url::encode(text); }
 
+QString C_DriverTemplate::digitsOnly(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return {};
+    return text;
+}
+
+bool C_DriverTemplate::isMulticastLiteral(const QString& text)
+{
+    const QByteArray a = text.toLatin1();
+    if (QString::fromLatin1(a) != text)
+        return false;
+    in_addr v4{};
+    if (inet_pton(AF_INET, a.constData(), &v4) == 1)
+        return IN_MULTICAST(ntohl(v4.s_addr));
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, a.constData(), &v6) == 1)
+        return IN6_IS_ADDR_MULTICAST(&v6);
+    return false;
+}
+
+std::optional<QString> C_DriverTemplate::coordinateItems(
+    std::initializer_list<std::pair<const char*, const QVariant*>> axes)
+{
+    QString out;
+    for (const auto& [key, value] : axes) {
+        if (!value || !value->isValid())
+            continue;
+        const auto text = coordinateText(*value);
+        if (!text)
+            return std::nullopt;
+        out += u'&' + QLatin1String(key) + u'=' + encoded(*text);
+    }
+    return out;
+}
+
+std::optional<QString> C_DriverTemplate::coordinateText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toString();
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed();
+        try {
+            parseNumber(text);
+        } catch (const DriverError&) {
+            return std::nullopt;
+        }
+        return text;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 std::optional<C_DriverTemplate::OutputCode> C_DriverTemplate::readOutputCode(const QString& dev)
 {
     if (dev.size() < 4)
@@ -377,6 +462,55 @@ QString C_DriverTemplate::streamResolution(std::uint8_t p_Res, std::uint8_t p_TV
     if (text.isEmpty() && resDef_ > 0)
         text = GetRes(static_cast<std::uint8_t>(resDef_ - 1), p_TVStd);
     return text;
+}
+
+QString C_DriverTemplate::resolutionValue(std::uint8_t p_Res, std::uint8_t p_TVStd)
+{
+    if (p_Res == 255 && resDef_ == 0)
+        return {};
+    return GetRes(p_Res == 255 ? static_cast<std::uint8_t>(resDef_ - 1) : p_Res, p_TVStd);
+}
+
+QString C_DriverTemplate::imageChannelQuery(std::uint8_t p_nm) const
+{
+    if (num_ > 1 && p_nm >= 1 && p_nm <= num_)
+        return "?channel=" + dec(p_nm - 1);
+    if (num_ > 1 && p_nm == 0 && nm_ != 0)
+        return "?channel=" + dec(nm_ - 1);
+    return QStringLiteral("?channel=0");
+}
+
+QString C_DriverTemplate::camctrlMove(std::int16_t Dir)
+{
+    switch (Dir) {
+    case 1: return QStringLiteral("&move=up");
+    case 3: return QStringLiteral("&move=left");
+    case 4: return QStringLiteral("&move=home");
+    case 5: return QStringLiteral("&move=right");
+    case 7: return QStringLiteral("&move=down");
+    case 9: return QStringLiteral("&zoom=wide");
+    case 10: return QStringLiteral("&zoom=tele");
+    default: return {};
+    }
+}
+
+QString C_DriverTemplate::mpeg2Address(std::uint8_t p_nm, bool Unicast) const
+{
+    const auto channel = queryChannel(p_nm);
+    const QString query = channel ? "?camera=" + dec(*channel) : QString();
+    if (Unicast)
+        return addressPart("axmpeghttp", true, httpPort()) + "/axis-cgi/mpeg2/video.cgi" + query;
+    return addressPart("axsdp", true, std::nullopt) + "/axis-cgi/mpeg2/video.cgi" + query;
+}
+
+QString C_DriverTemplate::systemClockGet() const
+{
+    return BaseURL() + "/cgi-bin/admin/getparam.cgi?system_date&system_time";
+}
+
+QString C_DriverTemplate::systemClockSet() const
+{
+    return BaseURL() + clockText("'/cgi-bin/admin/setparam.cgi?system_date='yyyy/MM/dd'&system_time='HH:mm:ss");
 }
 
 QString C_DriverTemplate::BuildOutputPulsePattern(std::uint8_t code) const

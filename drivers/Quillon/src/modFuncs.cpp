@@ -1,20 +1,28 @@
 #include "Quillon/modFuncs.h"
 
 #include "Quillon/C_3S.h"
+#include "Quillon/C_ACTi.h"
 #include "Quillon/C_Apexis.h"
 #include "Quillon/C_Arecont.h"
 #include "Quillon/C_Axis.h"
+#include "Quillon/C_Bosch.h"
 #include "Quillon/C_Canon.h"
+#include "Quillon/C_DLink.h"
 #include "Quillon/C_Dahua.h"
+#include "Quillon/C_Equitel.h"
 #include "Quillon/C_Hikvision.h"
 #include "Quillon/C_IndigoVision.h"
+#include "Quillon/C_LiLin.h"
 #include "Quillon/C_Mobotix.h"
 #include "Quillon/C_Moxa.h"
 #include "Quillon/C_Onvif.h"
+#include "Quillon/C_Panasonic.h"
 #include "Quillon/C_Qihan.h"
+#include "Quillon/C_Samsung.h"
 #include "Quillon/C_Siqura.h"
 #include "Quillon/C_Sony.h"
 #include "Quillon/C_Truen.h"
+#include "Quillon/C_Vivotek.h"
 
 #include <array>
 #include <functional>
@@ -49,20 +57,20 @@ const std::array<Row, 34>& table()
     static const std::array<Row, 34> rows{{
         {"AXIS", make<C_Axis>},
         {"SONY", make<C_Sony>},
-        {"PANASONIC", pending},
-        {"BOSCH", pending},
+        {"PANASONIC", make<C_Panasonic>},
+        {"BOSCH", make<C_Bosch>},
         {"MORVANE", pending},
         {"CANON", make<C_Canon>},
         {"MOBOTIX", make<C_Mobotix>},
-        {"LILIN", pending},
-        {"VIVOTEK", pending},
-        {"ACTI", pending},
+        {"LILIN", make<C_LiLin>},
+        {"VIVOTEK", make<C_Vivotek>},
+        {"ACTI", make<C_ACTi>},
         {"PELCO", pending},
-        {"EQUITEL", pending},
+        {"EQUITEL", make<C_Equitel>},
         {"CISCO", pending},
         {"HONEYWELL", pending},
-        {"DLINK", pending},
-        {"SAMSUNG", pending},
+        {"DLINK", make<C_DLink>},
+        {"SAMSUNG", make<C_Samsung>},
         {"ARECONT", make<C_Arecont>},
         {"PLANET", pending},
         {"TRUEN", make<C_Truen>},

@@ -3,18 +3,26 @@
 #include "BrandTestSupport.h"
 
 #include "Quillon/C_3S.h"
+#include "Quillon/C_ACTi.h"
 #include "Quillon/C_Apexis.h"
 #include "Quillon/C_Arecont.h"
+#include "Quillon/C_Bosch.h"
 #include "Quillon/C_Canon.h"
+#include "Quillon/C_DLink.h"
 #include "Quillon/C_Dahua.h"
+#include "Quillon/C_Equitel.h"
 #include "Quillon/C_Hikvision.h"
 #include "Quillon/C_IndigoVision.h"
+#include "Quillon/C_LiLin.h"
 #include "Quillon/C_Mobotix.h"
 #include "Quillon/C_Onvif.h"
+#include "Quillon/C_Panasonic.h"
 #include "Quillon/C_Qihan.h"
+#include "Quillon/C_Samsung.h"
 #include "Quillon/C_Siqura.h"
 #include "Quillon/C_Sony.h"
 #include "Quillon/C_Truen.h"
+#include "Quillon/C_Vivotek.h"
 #include "Quillon/Convert.h"
 #include "Quillon/modFuncs.h"
 
@@ -25,7 +33,8 @@ using namespace mrv::quillon;
 namespace {
 
 const char* const kBrands[] = {"3S", "ARECONT", "CANON", "MOBOTIX", "SONY", "TRUEN", "HIKVISION", "ONVIF", "DAHUA",
-    "INDIGOVISION", "SIQURA", "QIHAN", "APEXIS"};
+    "INDIGOVISION", "SIQURA", "QIHAN", "APEXIS", "VIVOTEK", "DLINK", "EQUITEL", "LILIN", "PANASONIC", "SAMSUNG", "ACTI",
+    "BOSCH"};
 
 // Exposes the template's shared readers.
 struct Helpers : C_DriverTemplate {
@@ -102,7 +111,8 @@ TEST(AllBrands, AddressRuleOfEachMake)
         EXPECT_EQ(cam.BaseURL(), "http://:80") << brand;
     }
     // The others use the address as set: a wrapped one is no host.
-    for (const char* brand : {"3S", "ARECONT", "CANON", "MOBOTIX", "SONY", "TRUEN"}) {
+    for (const char* brand : {"3S", "ARECONT", "CANON", "MOBOTIX", "SONY", "TRUEN", "VIVOTEK", "DLINK", "EQUITEL",
+             "LILIN", "PANASONIC", "SAMSUNG", "ACTI", "BOSCH"}) {
         C_Cam cam;
         cam.setBrand(brand);
         cam.setip("O3C(O3C(192.0.2.7))");
@@ -132,6 +142,18 @@ TEST(AllBrands, ClockRequestsReadTheLocalClockOnce)
         {"SONY", "0", b + "/command/etc.cgi?GmTime=1903080905070"},
         {"TRUEN", "2", b + "/httpapi/WriteParam?action=writeparam&page=system&channel=1&SYS_CURRENTTIME=2019/03/08%2009:05:07"},
         {"AXIS", "2", b + "/axis-cgi/admin/date.cgi?action=set" + q},
+        // The makes below read the generation let as the generation less one.
+        {"VIVOTEK", "1", b + "/cgi-bin/admin/setparam.cgi?system_date=2019/03/08&system_time=09:05:07"},
+        {"DLINK", "8", b + "/config/datetime.cgi?method=0&date=2019-03-08&time=09:05:07"},
+        {"EQUITEL", "1", b + "/cgi-bin/admin/setparam.cgi?system_date=2019/03/08&system_time=09:05:07"},
+        {"LILIN", "1", b + "/setclock?Time=09:05:07:&Date=2019/03/08"},
+        {"PANASONIC", "1", b + "/set?Func=Date&Kind=1&Data=201903080905"},
+        {"SAMSUNG", "1", b + "/public/stw.cgi?function=timeSet&year=2019&month=03&day=08&hour=09&min=05"},
+        {"SAMSUNG", "6", b + "/stw-cgi/system.cgi?msubmenu=date&action=set&SyncType=Manual&Year=2019&Month=03&Day=08"
+                             "&Hour=09&Minute=05&Second=07"},
+        {"SAMSUNG", "2", b + "/cgi-bin/system.cgi?msubmenu=date&action=apply&sync_type=2&year=2019&mon=03&day=08"
+                             "&hour=09&min=05&sec=07"},
+        {"BOSCH", "", b + "/setdate?date=20190308090507"},
     };
     for (const Case& c : cases) {
         C_Cam cam;
@@ -150,7 +172,9 @@ TEST(AllBrands, FactoryMakesEachBrandsOwnClass)
         {"MOBOTIX", typeid(C_Mobotix)}, {"SONY", typeid(C_Sony)}, {"TRUEN", typeid(C_Truen)},
         {"HIKVISION", typeid(C_Hikvision)}, {"ONVIF", typeid(C_Onvif)}, {"DAHUA", typeid(C_Dahua)},
         {"INDIGOVISION", typeid(C_IndigoVision)}, {"SIQURA", typeid(C_Siqura)}, {"QIHAN", typeid(C_Qihan)},
-        {"APEXIS", typeid(C_Apexis)}};
+        {"APEXIS", typeid(C_Apexis)}, {"VIVOTEK", typeid(C_Vivotek)}, {"DLINK", typeid(C_DLink)},
+        {"EQUITEL", typeid(C_Equitel)}, {"LILIN", typeid(C_LiLin)}, {"PANASONIC", typeid(C_Panasonic)},
+        {"SAMSUNG", typeid(C_Samsung)}, {"ACTI", typeid(C_ACTi)}, {"BOSCH", typeid(C_Bosch)}};
     for (const auto& [key, type] : classes) {
         const auto d = CreateCamDriver(QString::fromLatin1(key));
         const C_CamInterface& driver = *d;

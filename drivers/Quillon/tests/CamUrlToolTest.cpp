@@ -76,6 +76,15 @@ TEST(CamUrlTool, SetsVariablesAndCallsMoreMembers)
          "http://10.0.0.5:81/command/camera.cgi?IRLed=daynight\n"},
         {"camurl --brand TRUEN --ip 10.0.0.5 PTZMoveTo missing 20",
          "http://10.0.0.5:80/httpapi/SendPTZ?action=sendptz&PTZ_CHANNEL=1&PTZ_ABSOLUTEPOSITION=-1,20,-1,-1\n"},
+        {"camurl --brand VIVOTEK --ip 10.0.0.5 --channel 3 --set num=4 H264ConnectionString 19 --then "
+         "H264ConnectionString", "rhttp://10.0.0.5:80/2/live2.sdp?forcecodec=h264\n"
+         "rhttp://10.0.0.5:80/2/live.sdp?forcecodec=h264\n"},
+        {"camurl --brand DLINK --ip 10.0.0.5 --channel 2 --rtsp-port 0 --set BrandConectionString=6 H264ConnectionString 18",
+         "rtsp://10.0.0.5:554/play2.sdp?forcecodec=h264\n"},
+        {"camurl --brand SAMSUNG --ip 10.0.0.5 --set BrandConectionString=2 H264ConnectionString 16",
+         "rtsp://10.0.0.5:554/profile3/media.smp?forcecodec=h264\n"},
+        {"camurl --brand BOSCH --ip 10.0.0.5 H264ConnectionString --then ActivationConnectionString 01OFF",
+         "rhttp://10.0.0.5:80/h264?camera=1&coder=1\nhttp://10.0.0.5:80/setoutput?output=2&state=0\n"},
         {"camurl --brand HIKVISION --ip 10.0.0.5 --set RTSPPort=8554 H264ConnectionString missing false",
          "rtpm://10.0.0.5:8554/h264/ch01/main/av_stream&forcecodec=h264\n"},
     };
@@ -96,12 +105,29 @@ TEST(CamUrlTool, ClockRequestUnderAFixedTime)
 {
     // The local clock of the machine as the camera gets it, pinned by
     // faketime (whose library goes before the sanitizer runtime).
-    const Result r = runShell("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" "
-                              "faketime -f '2024-03-03 08:05:07' " + std::string(MRVTOOL_PATH)
-                              + " camurl --brand QIHAN --ip 10.0.0.5 SetDateAndTime 2>&1");
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(r.out, "http://10.0.0.5:80/cgi-bin/System.cgi?Action=Time&Year=2024&Month=03&Day=03&Hour=08&Minute=05"
-                     "&Second=07\n");
+    struct Case {
+        const char* args;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"--brand QIHAN", "/cgi-bin/System.cgi?Action=Time&Year=2024&Month=03&Day=03&Hour=08&Minute=05&Second=07"},
+        {"--brand VIVOTEK", "/cgi-bin/admin/setparam.cgi?system_date=2024/03/03&system_time=08:05:07"},
+        {"--brand DLINK --set BrandConectionString=5", "/config/datetime.cgi?method=0&date=2024-03-03&time=08:05:07"},
+        {"--brand EQUITEL", "/cgi-bin/admin/setparam.cgi?system_date=2024/03/03&system_time=08:05:07"},
+        {"--brand LILIN", "/setclock?Time=08:05:07:&Date=2024/03/03"},
+        {"--brand PANASONIC", "/set?Func=Date&Kind=1&Data=202403030805"},
+        {"--brand SAMSUNG --set BrandConectionString=4", "/cgi-bin/system.cgi?msubmenu=date&action=apply&sync_type=2"
+                                                          "&year=2024&mon=03&day=03&hour=08&min=05&sec=07"},
+        {"--brand ACTI", "/cgi-bin/cmd/system?DATE_CONFIG=1,030300002024,08:05:07,+00"},
+        {"--brand BOSCH", "/setdate?date=20240303080507"},
+    };
+    for (const Case& c : cases) {
+        const Result r = runShell("TZ=UTC ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" "
+                                  "faketime -f '2024-03-03 08:05:07' " + std::string(MRVTOOL_PATH) + " camurl "
+                                  + c.args + " --ip 10.0.0.5 SetDateAndTime 2>&1");
+        EXPECT_EQ(r.exitCode, 0) << c.args << ": " << r.out;
+        EXPECT_EQ(r.out, std::string("http://10.0.0.5:80") + c.out + "\n") << c.args;
+    }
 }
 
 // "-" as a password option's value reads it from standard input (out of the

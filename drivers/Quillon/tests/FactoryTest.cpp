@@ -28,11 +28,11 @@ TEST(CreateCamDriver, KnownKeysAnswerTheirOwnKeyAndEverythingElseIsAxis)
 
 TEST(CreateCamDriver, MakesWithoutRequestsYetKeepSettingsAndAnswerEmpty)
 {
-    auto d = CreateCamDriver("PANASONIC");
+    auto d = CreateCamDriver("PELCO");
     d->setip("10.0.0.5");
     d->setPort(8080);
     d->setBrand("AXIS"); // ignored
-    EXPECT_EQ(d->Brand(), "PANASONIC");
+    EXPECT_EQ(d->Brand(), "PELCO");
     EXPECT_EQ(d->BaseURL(), "http://10.0.0.5:8080");
     EXPECT_EQ(d->SnapShotString(0, 255, 50, 0), "");
     EXPECT_FALSE(d->PTZMoveDir(4).isValid());

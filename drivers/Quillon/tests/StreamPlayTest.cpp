@@ -6,11 +6,31 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 std::string tool(const std::string& args)
 {
     return std::string(MRVTOOL_PATH) + " " + args;
+}
+
+// The HTTP status of a GET (or of a POST of body), or 0 when the request
+// failed.
+long httpStatus(const std::string& url, const char* body = nullptr)
+{
+    CURL* c = curl_easy_init();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    if (body)
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t n, void*) { return size * n; });
+    const CURLcode rc = curl_easy_perform(c);
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(c);
+    return rc == CURLE_OK ? status : 0;
 }
 
 // The camera query tests' scripted camera, whose ONVIF services answer the
@@ -59,17 +79,7 @@ public:
     // A control request of the camera (POST with a JSON body).
     bool control(const std::string& path, const std::string& json) const
     {
-        CURL* c = curl_easy_init();
-        const std::string url = "http://127.0.0.1:" + std::to_string(port_) + path;
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, json.c_str());
-        curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t n, void*) { return size * n; });
-        const CURLcode rc = curl_easy_perform(c);
-        long status = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_cleanup(c);
-        return rc == CURLE_OK && status == 200;
+        return httpStatus("http://127.0.0.1:" + std::to_string(port_) + path, json.c_str()) == 200;
     }
 
 private:
@@ -94,21 +104,29 @@ TEST(BrandStreams, PlayFromTheRtspServer)
     mrv::testpeers::PeerProcess peer;
     const int port = peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py",
         "--alias", "/h264/ch01/main/av_stream=/h264", "--alias", "/mjpeg/ch01/main/av_stream=/mjpeg", "--alias",
-        "/cam/realmonitor=/h264", "--alias", "/tcp_live/ch0_0=/h264", "--alias", "/live/av0=/h264"});
+        "/cam/realmonitor=/h264", "--alias", "/tcp_live/ch0_0=/h264", "--alias", "/live/av0=/h264", "--alias",
+        "/play1.sdp=/h264", "--alias", "/live3.sdp=/h264", "--alias", "/profile2/media.smp=/h264", "--alias",
+        "/h264unicast=/h264", "--alias", "/rtsph264cif=/h264"});
     ASSERT_GT(port, 0) << "the RTSP peer did not start";
     const std::string p = std::to_string(port);
     struct Case {
         const char* brand;
         const char* member;
+        const char* options = "";
     };
     // Sony tunnels RTSP in HTTP on the camera's HTTP port, which the peer
     // serves on its RTSP port.
     const Case cases[] = {{"HIKVISION", "H264ConnectionString"}, {"HIKVISION", "MJPEGConnectionString"},
         {"DAHUA", "H264ConnectionString"}, {"DAHUA", "SnapShotString"}, {"SONY", "H264ConnectionString"},
         {"QIHAN", "H264ConnectionString"}, {"APEXIS", "H264ConnectionString"},
-        {"INDIGOVISION", "H264ConnectionString"}};
+        {"INDIGOVISION", "H264ConnectionString"},
+        {"DLINK", "H264ConnectionString", "--set BrandConectionString=6"},
+        {"SAMSUNG", "H264ConnectionString", "--set BrandConectionString=2"},
+        {"SAMSUNG", "H264ConnectionString"},
+        {"VIVOTEK", "H264ConnectionString", "--model 'VIVOTEK VS8801' --channel 3"},
+        {"LILIN", "H264ConnectionString", "--model 'LILIN IPR-720'"}};
     for (const Case& c : cases) {
-        const auto url = quillon_test::runShell(tool(std::string("camurl --brand ") + c.brand
+        const auto url = quillon_test::runShell(tool(std::string("camurl --brand ") + c.brand + " " + c.options
             + " --ip 127.0.0.1 --port " + p + " --rtsp-port " + p + " " + c.member));
         ASSERT_EQ(url.exitCode, 0) << c.brand;
         const std::string connection = url.out.substr(0, url.out.find('\n'));
@@ -133,4 +151,62 @@ TEST(BrandStreams, OnvifPseudoUrlPlaysThroughTheDevicesStreamAddress)
     const std::string connection = url.out.substr(0, url.out.find('\n'));
     ASSERT_NE(connection.find("/onvifvideo?profile=0"), std::string::npos) << connection;
     expectPlays(connection);
+}
+
+namespace {
+
+// The last line of the peer's request log, once it is there.
+std::string lastRequest(const std::string& log, std::size_t count)
+{
+    for (int i = 0; i < 3000; ++i) {
+        std::ifstream in(log);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        if (lines.size() >= count)
+            return lines[count - 1];
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(BrandStreams, ImagesAndMjpegFromTheCamerasWebServer)
+{
+    const std::string log = (std::filesystem::temp_directory_path() / ("quillon_http_" + std::to_string(::getpid()))).string();
+    std::filesystem::remove(log);
+    mrv::testpeers::PeerProcess peer;
+    const int port = peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/drivers/Quillon/tests/http_request_peer.py",
+        "--log", log});
+    ASSERT_GT(port, 0) << "the HTTP peer did not start";
+    struct Case {
+        const char* args;
+        const char* request; // the request line the server logs
+    };
+    // The preset-like texts and resolution names arrive as the server parses them.
+    const Case cases[] = {
+        {"--brand VIVOTEK --channel 3 --set num=4 MJPEGConnectionString 19 0 25 0", "GET /video2.mjpg?channel=2&quality=5 HTTP/1.1"},
+        {"--brand DLINK --set BrandConectionString=5 SnapShotString", "GET /image/jpeg.cgi?channel=0&quality=3 HTTP/1.1"},
+        {"--brand LILIN --model 'LILIN IPR-720' MJPEGConnectionString 0 255 30", "GET /getimage?camera=1&delay=3&fmt=sif HTTP/1.1"},
+        {"--brand PANASONIC --model 'PANASONIC BB-HCM311' SnapShotString 0 1 1",
+         "GET /SnapshotJPEG?Resolution=640x480&Quality=Motion HTTP/1.1"},
+        {"--brand SAMSUNG --model 'SAMSUNG SNC-B2331' MJPEGConnectionString 0 2 10",
+         "GET /public/video.cgi?ch=1&resolution=full%20hd&fps=10 HTTP/1.1"},
+        {"--brand ACTI --model 'ACTI KCM-5111' SnapShotString", "GET /cgi-bin/cmd/encoder?SNAPSHOT&N=N640x480,50&channel=1 HTTP/1.1"},
+        {"--brand BOSCH --model 'BOSCH NBN-733V' SnapShotString", "GET /snap.jpg?JpegSize=XL&JpegCam=1 HTTP/1.1"},
+        {"--brand EQUITEL MJPEGConnectionString 32", "GET /video2.mjpg?channel=0&quality=3 HTTP/1.1"},
+    };
+    std::size_t count = 0;
+    for (const Case& c : cases) {
+        const auto url = quillon_test::runShell(tool(std::string("camurl ") + c.args + " --ip 127.0.0.1 --port "
+            + std::to_string(port)));
+        ASSERT_EQ(url.exitCode, 0) << c.args;
+        const std::string address = url.out.substr(0, url.out.find('\n'));
+        ASSERT_EQ(address.rfind("http://", 0), 0u) << c.args << ": " << address;
+        EXPECT_EQ(httpStatus(address), 200) << address;
+        const std::string logged = lastRequest(log, ++count);
+        EXPECT_NE(logged.find(std::string("\"line\": \"") + c.request + "\""), std::string::npos) << logged;
+    }
+    std::filesystem::remove(log);
 }
