@@ -2,6 +2,7 @@
 
 #include "database/SqlConnection.h"
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/LogText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -167,8 +168,8 @@ void WriteLog(const QString& line)
                                   QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
-    f.write(QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss\t")).toUtf8() + line.toUtf8() +
-            "\n");
+    f.write(QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss\t")).toUtf8() +
+            QByteArray::fromStdString(platform::logText(line.toStdString())) + "\n");
 }
 
 } // namespace mrv::dunmore

@@ -4,13 +4,17 @@
 #include "mrvlang/mdl_ml.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace mrv::wyncott {
 
@@ -45,6 +49,10 @@ frmMain::frmMain(const QString& liveDatabase, QWidget* parent)
     lvwProgress_->setHeaderLabels({QStringLiteral("468")});
     lvwProgress_->setRootIsDecorated(false);
     lvwProgress_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The one column is as wide as the list less 47 pixels, at load and after
+    // every resize, not stretched to the edge.
+    lvwProgress_->header()->setStretchLastSection(false);
+    lvwProgress_->installEventFilter(this);
     setCentralWidget(lvwProgress_);
     statusBar()->setObjectName(QStringLiteral("stbStatus"));
 
@@ -64,7 +72,23 @@ frmMain::frmMain(const QString& liveDatabase, QWidget* parent)
         return QFileDialog::getSaveFileName(this, windowTitle(), QString(),
                                             lang::mdl_ml::GetText(469) + QStringLiteral(" (*.ddd *.dddbackup)"));
     };
+    for (QAction* a : {open_, convert_, activate_})
+        if (auto* button = qobject_cast<QToolButton*>(tlbMain_->widgetForAction(a)))
+            button->setAutoRaise(true); // flat: a border only under the pointer
+    layOutList();
     showState();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lvwProgress_ && event->type() == QEvent::Resize)
+        layOutList();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::layOutList()
+{
+    lvwProgress_->setColumnWidth(0, std::max(0, lvwProgress_->width() - 47));
 }
 
 QAction* frmMain::action(const QString& key) const

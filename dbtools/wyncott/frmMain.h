@@ -32,7 +32,11 @@ public:
     void runConvert();
     void runActivate();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void layOutList();
     void addLine(const ImportSession::Line& line);
     void showState();
 

@@ -99,6 +99,7 @@ TEST_F(Dunmore, FailuresEndSilentlyWithNothingLeftBehind)
         {"count zero", db_ + "#0"},
         {"no database", home_.filePath("missing.ddd") + "#3"},
         {"not a database", home_.filePath("notes.txt") + "#3"},
+        {"line break in the name", home_.filePath("missing\n2026/01/01 00:00:00\tforged.ddd") + "#3"},
     };
     QFile notes(home_.filePath("notes.txt"));
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
@@ -110,6 +111,12 @@ TEST_F(Dunmore, FailuresEndSilentlyWithNothingLeftBehind)
         for (const QString& f : backups())
             EXPECT_FALSE(f.endsWith(".dddbackup") || f.endsWith(".part")) << c.what << ": " << f.toStdString();
     }
+    // One log line per failure: a name cannot write a line of its own.
+    QFile log(home_.filePath("log/dunmore" + QDate::currentDate().toString("yyyyMMdd") + ".log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_EQ(text.count('\n'), std::size(cases)) << text.constData();
+    EXPECT_FALSE(text.contains("\n2026/01/01")) << text.constData();
 }
 
 TEST_F(Dunmore, RunsKeepTheCountOfCheckedCopiesAndADamagedDatabaseDeletesNone)

@@ -167,6 +167,16 @@ TEST_F(Wyncott, ConvertsAVersion3DatabaseAndActivatesItStoppingAndRestartingTheS
     EXPECT_TRUE(waitFor([&] { return QFile::exists(restarted); }));
 }
 
+TEST_F(Wyncott, TheListsColumnFollowsItsWidth)
+{
+    frmMain w(live_);
+    w.show();
+    EXPECT_EQ(w.size(), QSize(432, 330));
+    EXPECT_EQ(w.lvwProgress()->columnWidth(0), w.lvwProgress()->width() - 47);
+    w.lvwProgress()->resize(300, 100);
+    EXPECT_EQ(w.lvwProgress()->columnWidth(0), 300 - 47);
+}
+
 TEST_F(Wyncott, RefusesWhatItCannotUseAndKeepsTheLiveDatabase)
 {
     frmMain w(live_);

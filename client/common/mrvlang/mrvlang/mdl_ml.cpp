@@ -29,6 +29,22 @@ QString installPath(const QString& windowsStylePath)
     return QString::fromStdString(InstallationFolder::path(windowsStylePath.toStdString()).string());
 }
 
+// The active row names a file of the installation's "lang" folder, written
+// "lang/NAME" (or "lang\\NAME", or NAME alone). The row is data anybody with
+// database access may change, so it never leads out of that folder: any
+// other form gives an empty name.
+QString languageFileName(const QString& stored)
+{
+    QString name = stored.trimmed();
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.startsWith(QLatin1String("lang/"), Qt::CaseInsensitive))
+        name = name.mid(5);
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
+        name == QLatin1String(".."))
+        return QString();
+    return name;
+}
+
 void setReason(QString* reason, const QString& text)
 {
     if (reason)
@@ -199,11 +215,20 @@ std::int16_t LoadLanguage(C_DBConnection& connection, QString* reason, const QSt
 
     // A load frees the texts loaded before, whether the new file loads or not.
     FreeLanguage();
-    const QString path = installPath(file);
+    if (file.trimmed().isEmpty()) {
+        setReason(reason, QStringLiteral("the active language names no file"));
+        return -1;
+    }
+    const QString name = languageFileName(file);
+    if (name.isEmpty()) {
+        setReason(reason, QStringLiteral("the active language file %1 is not a name in the lang folder").arg(file));
+        return -1;
+    }
+    const QString path = installPath(QStringLiteral("lang/") + name);
     QHash<std::int32_t, QString> texts;
     QString error;
-    if (file.trimmed().isEmpty() || !readTextsFile(path, &texts, &error)) {
-        setReason(reason, file.trimmed().isEmpty() ? QStringLiteral("the active language names no file") : error);
+    if (!readTextsFile(path, &texts, &error)) {
+        setReason(reason, error);
         return -1;
     }
     std::lock_guard lock(gMutex);

@@ -121,7 +121,13 @@ TEST_F(Language, ActiveRowThatCannotBeLoadedFails)
         {"null file", "update lng set file=NULL where value=270", "names no file"},
         {"malformed line", "update lng set file='lang/bad.txt' where value=270", "line 2"},
         {"number twice", "update lng set file='lang/twice.txt' where value=270", "twice"},
+        // The row never leads out of the lang folder, even to a readable file.
+        {"climbs out", "update lng set file='lang/../outside.txt' where value=270", "not a name in the lang folder"},
+        {"absolute", "update lng set file='/etc/passwd' where value=270", "not a name in the lang folder"},
+        {"other folder", "update lng set file='tmp\\outside.txt' where value=270", "not a name in the lang folder"},
     };
+    write("outside.txt", "1\tout\n");
+    write("tmp/outside.txt", "1\tout\n");
     write("lang/bad.txt", "1\tgood\nno tab here\n");
     write("lang/twice.txt", "7\ta\n7\tb\n");
     for (const Case& c : cases) {
