@@ -347,7 +347,7 @@ TEST(RtpOtherCodecsTest, RealSenderFramesDecode)
         Parser p = makeStreamParser(22, c.codec, c.payloadType);
         Collector sink(p.get());
         for (const auto& pkt : cap.packets)
-            feed(*p, pkt);
+            feedRtp(*p, pkt);
         const auto frames = sink.waitFor(static_cast<std::size_t>(expected));
         p->Stop();
         ASSERT_EQ(frames.size(), static_cast<std::size_t>(expected));
@@ -367,7 +367,7 @@ TEST(RtpOtherCodecsTest, H263ReadsThePayloadFromThePacketWhateverTheHeaderArgume
     const int expected = ffprobeFrames(clip);
     const RtpCapture cap = captureRtp(clip);
     ASSERT_FALSE(cap.packets.empty());
-    Parser p = makeParser(30, 96);
+    Parser p = makeStreamParser(22, 30, 96);
     Collector sink(p.get());
     for (const auto& pkt : cap.packets) {
         // Each packet in a block of its own, with an unrelated pointer into
