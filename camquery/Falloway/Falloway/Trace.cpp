@@ -1,19 +1,12 @@
 #include "Falloway/Trace.h"
 
-#include "mrv/platform/LogText.h"
-
-#include <cstdio>
-#include <cstdlib>
+#include "mrv/log/mrvlog.h"
 
 namespace mrv::falloway {
 
 void trace(std::string_view line)
 {
-    static const bool enabled = std::getenv("MRV_CAMQUERY_TRACE") != nullptr;
-    if (!enabled)
-        return;
-    const std::string safe = mrv::platform::logText(line);
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(safe.size()), safe.data());
+    mrv::log::ilog_info("%.*s", static_cast<int>(line.size()), line.data());
 }
 
 } // namespace mrv::falloway

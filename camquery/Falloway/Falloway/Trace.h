@@ -1,8 +1,8 @@
 #pragma once
-// Diagnostic trace lines of the query control: written to stderr when the
-// environment variable MRV_CAMQUERY_TRACE is set, else dropped. Nothing
-// depends on them. Every line passes the redaction helper and has its
-// control characters escaped (mrv::platform::logText).
+// Diagnostic trace lines of the query control. They go to the suite's one
+// diagnostic log of the native libraries (mrv/log/mrvlog.h: written only
+// when MORVANE_DIAGLOG names "stderr" or a file, passed through the
+// redaction of credentials). Nothing depends on them.
 #include <string_view>
 
 namespace mrv::falloway {

@@ -1,7 +1,5 @@
 #include "mrv/fennimore/MRV_FIMotDetection.h"
 
-#include "mrv/log/mrvlog.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -232,7 +230,6 @@ int MRV_FIMotDetection::Transform()
             }
     }
     _record.level = static_cast<float>(level);
-    mrv::log::ilog_info("Motion: %f\n", level);
     sendEvent(FI_EVENT_METADATA, &_record, static_cast<int>(sizeof _record));
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "mrv/fennimore/ObjectAnalyticsFilter.h"
 
 #include "Luma.h"
-#include "mrv/log/mrvlog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -233,7 +232,6 @@ void ObjectAnalyticsFilter::_GetCurrentRects()
             }
             _detected.push_back(box);
         }
-    mrv::log::ilog_info("Detected Rects: %d\n", static_cast<int>(_detected.size()));
 }
 
 void ObjectAnalyticsFilter::_trackrects()
@@ -406,15 +404,12 @@ void ObjectAnalyticsFilter::outlinePolygon(const std::vector<MRV_POINT>& pts, st
 
 void ObjectAnalyticsFilter::_DrawRects(bool onlyTracked)
 {
-    int painted = 0;
     for (int i = 0; i < kSlots; ++i) {
         const Slot& s = _slots[static_cast<std::size_t>(i)];
         if (s.rect.empty() || (onlyTracked && s.count <= _c / 4))
             continue;
         drawRect(s.rect, slotColour(i));
-        ++painted;
     }
-    mrv::log::ilog_info("Painted Rects: %d\n", painted);
 }
 
 void ObjectAnalyticsFilter::_DrawExclRegions()

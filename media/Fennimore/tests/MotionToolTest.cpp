@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -77,7 +78,11 @@ TEST(MrvtoolMotion, LevelsOfAStillAndAMovingPicture)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
-        const std::string cmd = std::string(MRVTOOL_PATH) + " motion --seconds 4 http://127.0.0.1:" +
+        // With the diagnostic log on, as a person chasing a fault would run it.
+        const fs::path diag = dir / "diag.log";
+        fs::remove(diag);
+        const std::string cmd = "MORVANE_DIAGLOG=" + diag.string() + " " + std::string(MRVTOOL_PATH) +
+                                " motion --seconds 4 http://127.0.0.1:" +
                                 std::to_string(camera.port()) + "/video.mjpg >" + (dir / "out").string() + " 2>" +
                                 (dir / "err").string();
         const int status = std::system(cmd.c_str());
@@ -90,6 +95,9 @@ TEST(MrvtoolMotion, LevelsOfAStillAndAMovingPicture)
         const int max = std::stoi(out.substr(at + 4));
         EXPECT_GE(max, c.minMax) << c.what << "\n" << out;
         EXPECT_LE(max, c.maxMax) << c.what << "\n" << out;
+        // The log tells events, not every picture (4 s at 10 pictures a second).
+        const std::string log = slurp(diag);
+        EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 20) << c.what << "\n" << log;
     }
     fs::remove_all(dir);
 }

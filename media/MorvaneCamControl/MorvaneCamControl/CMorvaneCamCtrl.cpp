@@ -7,9 +7,9 @@
 #include "Falloway/CCamQuery.h"
 #include "mrv/varnock/MRV_Varnock.h"
 #include "mrv/drevanta/Drevanta.h"
+#include "mrv/log/mrvlog.h"
 #include "mrv/pellworth/MRV_Pellworth.h"
 #include "mrv/pesgrove/Pesgrove.h"
-#include "mrv/platform/LogText.h"
 #include "mrv/platform/Redact.h"
 
 #include <QCoreApplication>
@@ -18,8 +18,8 @@
 #include <QThread>
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace mrv::camctrl {
 
@@ -140,15 +140,18 @@ CMorvaneCamCtrl::~CMorvaneCamCtrl()
 
 void CMorvaneCamCtrl::trace(const char* text) const
 {
-    if (!std::getenv("MRV_CAMCTL_TRACE"))
+    if (!mrv::log::ilog_enabled())
         return;
     // Password parameters of the address ("pwd=") are masked as in every
     // log line of the suite.
-    const std::string url = platform::logText(traceUrl(mediaUrl_));
-    char line[512];
-    std::snprintf(line, sizeof line, "%ld %lu (%s) %s", nowMs(), reinterpret_cast<unsigned long>(this), url.c_str(),
-                  text);
-    std::fputs(line, stderr);
+    const std::string url = platform::redact(traceUrl(mediaUrl_));
+    std::string_view what(text);
+    if (!what.empty() && what.back() == '\n')
+        what.remove_suffix(1); // the log ends every line itself
+    // The address goes last: the log masks a password parameter up to the
+    // end of its line.
+    mrv::log::ilog_info("%ld %lu %.*s [%s", nowMs(), reinterpret_cast<unsigned long>(this),
+                        static_cast<int>(what.size()), what.data(), url.c_str());
 }
 
 void CMorvaneCamCtrl::setMediaURL(const QString& v)

@@ -3,6 +3,7 @@
 #include "CamCtrlFixture.h"
 
 #include "Falloway/CCamQuery.h"
+#include "mrv/log/mrvlog.h"
 
 #include <QMimeData>
 #include <QMouseEvent>
@@ -324,7 +325,8 @@ TEST(CamCtrlSavedForm, PropertiesComeBackWithoutThePassword)
 TEST(CamCtrlTrace, LinesNeverCarryTheCameraPassword)
 {
     app();
-    qputenv("MRV_CAMCTL_TRACE", "1");
+    qputenv("MORVANE_DIAGLOG", "stderr");
+    mrv::log::ilog_reopen();
     CMorvaneCamCtrl ctl;
     QSignalSpy failed(&ctl, &CMorvaneCamCtrl::OnConnectionFailed);
     ctl.setMediaPassword("s3cret");
@@ -334,9 +336,10 @@ TEST(CamCtrlTrace, LinesNeverCarryTheCameraPassword)
     const bool gotFailure = QTest::qWaitFor([&] { return failed.count() == 1; }, 30000);
     ctl.Stop();
     const std::string lines = testing::internal::GetCapturedStderr();
-    qunsetenv("MRV_CAMCTL_TRACE");
+    qunsetenv("MORVANE_DIAGLOG");
+    mrv::log::ilog_reopen();
     ASSERT_TRUE(gotFailure);
     EXPECT_NE(lines.find("Unable to connect"), std::string::npos) << lines;
-    EXPECT_NE(lines.find("(ftp://127.0.0.1/cgi-bin/video.cgi?user=viewer&pwd=***)"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("[ftp://127.0.0.1/cgi-bin/video.cgi?user=viewer&pwd=***\n"), std::string::npos) << lines;
     EXPECT_EQ(lines.find("s3cret"), std::string::npos) << lines;
 }

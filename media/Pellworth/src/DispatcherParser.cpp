@@ -1,8 +1,6 @@
 #include "mrv/pellworth/DispatcherParser.h"
 #include "mrv/pellworth/SonyPellworth.h"
 
-#include "mrv/log/mrvlog.h"
-
 #include <cctype>
 #include <cstring>
 
@@ -89,7 +87,6 @@ int DispatcherParser::ReceiveSample(void*, void* data, int length)
             while (i < h && std::isdigit(s[i]) && v < (std::int64_t(1) << 31))
                 v = v * 10 + (s[i++] - '0');
             ts = static_cast<std::int32_t>(negative ? -v : v);
-            log::ilog_info("Timestamp: %d\n", static_cast<int>(ts));
             break;
         }
         frame = s + h + 4;

@@ -1,7 +1,5 @@
 #include "mrvenc/mrvenc.h"
 
-#include "mrv/log/mrvlog.h"
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
@@ -216,8 +214,6 @@ int MRVENC_GetFrameEx(void* handle, const void* rgb, int inputLength, void* outp
         av_packet_unref(enc->packet);
         status = MRVENC_OK;
     }
-    if (produced > 4)
-        mrv::log::ilog_info("NAL_TYPE %d\n", out[4] & 0x0F);
     *length = produced;
     return status;
 }

@@ -72,7 +72,7 @@ TEST(LogRedaction, RelayTraceHidesTheWrappedLogin)
     ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ::getsockname(closed, reinterpret_cast<sockaddr*>(&addr), &len);
     ::close(closed);
-    const std::string trace = shell("MRV_CAMQUERY_TRACE=1 " + std::string(MRVTOOL_PATH)
+    const std::string trace = shell("MORVANE_DIAGLOG=stderr " + std::string(MRVTOOL_PATH)
                                     + " camquery --brand axis --ip 10.0.0.5 --user admin --password Xq7secret"
                                       " --timeout 3000 --relay 127.0.0.1:"
                                     + std::to_string(ntohs(addr.sin_port)) + " /axis-cgi/jpg/image.cgi 2>&1");

@@ -3,6 +3,7 @@
 #include "mrv/platform/LogText.h"
 #include "mrv/platform/Redact.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -19,19 +20,23 @@ namespace {
 
 struct Sink {
     std::mutex lock;
-    FILE* file = nullptr;
-    bool memdumps = false;
+    FILE* file = nullptr; // guarded by lock
+    std::atomic<bool> on{false};
+    std::atomic<bool> memdumps{false};
 
-    Sink()
+    Sink() { open(); }
+
+    // Reads the switch; the caller holds the lock or is the constructor.
+    void open()
     {
+        if (file && file != stderr)
+            std::fclose(file);
+        file = nullptr;
         const char* target = std::getenv("MORVANE_DIAGLOG");
-        if (!target || !*target)
-            return;
-        if (std::strcmp(target, "stderr") == 0)
-            file = stderr;
-        else
-            file = std::fopen(target, "ae");
+        if (target && *target)
+            file = std::strcmp(target, "stderr") == 0 ? stderr : std::fopen(target, "ae");
         const char* mem = std::getenv("MORVANE_DIAGLOG_MEM");
+        on = file != nullptr;
         memdumps = file && mem && std::strcmp(mem, "1") == 0;
     }
 };
@@ -42,16 +47,18 @@ Sink& sink()
     return s;
 }
 
+bool enabled() { return sink().on.load(std::memory_order_relaxed); }
+
 void writeLine(std::string_view text)
 {
     Sink& s = sink();
-    if (!s.file)
-        return;
     timeval tv{};
     gettimeofday(&tv, nullptr);
     tm t{};
     localtime_r(&tv.tv_sec, &t);
     std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.file)
+        return;
     std::fprintf(s.file, "%04d/%02d/%02d %02d:%02d:%02d.%03ld %.*s\n", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                  t.tm_hour, t.tm_min, t.tm_sec, static_cast<long>(tv.tv_usec / 1000), static_cast<int>(text.size()),
                  text.data());
@@ -95,7 +102,7 @@ void ilog_scrub(char* text, std::int32_t length)
 
 void ilog_info(const char* format, ...)
 {
-    if (!sink().file || !format)
+    if (!enabled() || !format)
         return;
     char buffer[1024];
     va_list args;
@@ -110,7 +117,7 @@ void ilog_info(const char* format, ...)
 
 void ilog_error(const char* text)
 {
-    if (!sink().file || !text)
+    if (!enabled() || !text)
         return;
     writeLine(mrv::platform::logText(std::string("error: ") + text));
 }
@@ -119,7 +126,7 @@ int ilog_win32apierror(int code, int value)
 {
     if (code == 0)
         return 0;
-    if (sink().file) {
+    if (enabled()) {
         char text[256];
         std::snprintf(text, sizeof text, "system error %d (%s) [%d]", code, std::strerror(code), value);
         writeLine(text);
@@ -157,6 +164,18 @@ void ilog_infomem(const void* data, std::int32_t length, int value)
 bool ilog_memdumps_enabled()
 {
     return sink().memdumps;
+}
+
+bool ilog_enabled()
+{
+    return enabled();
+}
+
+void ilog_reopen()
+{
+    Sink& s = sink();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.open();
 }
 
 } // namespace mrv::log
