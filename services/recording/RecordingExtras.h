@@ -1,6 +1,6 @@
 #pragma once
 // State of a recording control beside its camera task: the text-event
-// messenger, the pre-alarm retrieval with its transfer, the camera record
+// subscription, the pre-alarm retrieval with its transfer, the camera record
 // used for the companion files and privileges, and the language texts.
 #include "InetTransfer.h"
 #include "PreAlarm.h"
@@ -8,7 +8,7 @@
 #include "camera/C_DBCam.h"
 #include "database/C_DBConnection.h"
 
-#include <CBroadcastMessenger.h>
+#include "TextEventReceiver.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,7 +20,10 @@
 namespace mrv::recording {
 
 struct RecordingExtras {
-    std::unique_ptr<sallowmere::CBroadcastMessenger> messenger;
+    // The process's text-event channel for messengerPort, and this control's
+    // subscription to it while its recording is open.
+    std::shared_ptr<TextEventReceiver> textChannel;
+    TextEventReceiver::Subscription textEvents;
     std::optional<bool> textInFile;
     int messengerPort = 0;
     int msgType = 0;

@@ -20,6 +20,8 @@ class C_DBCam;
 
 namespace mrv::recording {
 
+class TextEventReceiver;
+
 class C_PreAlarm;
 struct RecordingExtras;
 
@@ -200,6 +202,7 @@ private:
     void startTextEvents();
     void stopTextEvents();
     void sendTextEvent(const QString& text);
+    TextEventReceiver& textEventChannel();
     bool copyPrivileges(QString* error);
     void writeCompanionFiles(double expiry, std::int32_t whenexpired);
     void startPreAlarm();

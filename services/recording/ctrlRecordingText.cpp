@@ -4,6 +4,7 @@
 #include "ctrlRecording.h"
 
 #include "RecordingExtras.h"
+#include "TextEventReceiver.h"
 
 #include "recording/CActiveRecording.h"
 #include "recording/TimeHelpers.h"
@@ -20,7 +21,7 @@
 namespace mrv::recording {
 
 namespace {
-constexpr int kTextEvent = 10;
+constexpr int kTextEvent = TextEventReceiver::kTextEvent;
 constexpr qsizetype kHeader = 20;
 
 // A sender's text as the log line and the log record carry it: '$' and '#'
@@ -43,7 +44,12 @@ QString escapedText(const QString& text)
 
 void ctrlRecording::setRecTextInFile(bool on) { extras().textInFile = on; }
 
-void ctrlRecording::setMessengerPort(int port) { extras().messengerPort = port; }
+void ctrlRecording::setMessengerPort(int port)
+{
+    RecordingExtras& x = extras();
+    x.messengerPort = port;
+    x.textChannel.reset(); // the next subscription or send uses the new port
+}
 
 bool ctrlRecording::textInFile() const
 {
@@ -58,20 +64,23 @@ void ctrlRecording::startTextEvents()
         return;
     rec_->InitializeText(true);
     RecordingExtras& x = extras();
-    x.messenger = std::make_unique<sallowmere::CBroadcastMessenger>();
-    if (x.messengerPort > 0)
-        x.messenger->setPort(x.messengerPort);
-    connect(x.messenger.get(), &sallowmere::CBroadcastMessenger::OnMessageReceived, this,
-            &ctrlRecording::l_msgreceiver_OnMessageReceived);
-    x.messenger->RegisterForMessageType(kTextEvent);
+    x.textEvents = textEventChannel().subscribe(
+        this, [this](const QByteArray& data) { l_msgreceiver_OnMessageReceived(TextEventReceiver::kTextEvent, data); });
 }
 
 void ctrlRecording::stopTextEvents()
 {
-    if (!textInFile() || !ext_ || !ext_->messenger)
+    if (!textInFile() || !ext_)
         return;
-    ext_->messenger->UnregisterForMessages();
-    ext_->messenger.reset();
+    ext_->textEvents = {};
+}
+
+TextEventReceiver& ctrlRecording::textEventChannel()
+{
+    RecordingExtras& x = extras();
+    if (!x.textChannel)
+        x.textChannel = TextEventReceiver::forPort(x.messengerPort);
+    return *x.textChannel;
 }
 
 void ctrlRecording::sendTextEvent(const QString& text)
@@ -79,14 +88,7 @@ void ctrlRecording::sendTextEvent(const QString& text)
     double date = brennix::modTimeZones::NowTZ();
     if (brennix::modUTC::LoadUTCFlag())
         date = brennix::modTimeZones::LocalToUTC(date);
-    const QByteArray message = brennix::modRecTextInFile::BuildTextMessage(camera_, text, date);
-    RecordingExtras& x = extras();
-    if (!x.messenger) {
-        x.messenger = std::make_unique<sallowmere::CBroadcastMessenger>();
-        if (x.messengerPort > 0)
-            x.messenger->setPort(x.messengerPort);
-    }
-    x.messenger->SendBroadcastMessage(kTextEvent, QVariant(message));
+    textEventChannel().send(brennix::modRecTextInFile::BuildTextMessage(camera_, text, date));
 }
 
 void ctrlRecording::l_msgreceiver_OnMessageReceived(int MsgType, const QByteArray& MsgData)

@@ -22,6 +22,21 @@ using namespace recctl_test;
 
 namespace {
 
+// UDP sockets of the machine bound to `port` (as /proc/net/udp lists them).
+int socketsBoundTo(int port)
+{
+    QFile f(QStringLiteral("/proc/net/udp"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0') + ' ';
+    int n = 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        n += fields.size() > 1 && (fields[1] + ' ').endsWith(local);
+    }
+    return n;
+}
+
 class RecordingExtras : public RecordingFixture {};
 
 struct LogLine {
@@ -166,9 +181,12 @@ TEST_F(RecordingExtras, TextEventsGoIntoTheRecordingsOfTheirCamera)
     };
     ASSERT_TRUE(waitFor([&] { return added == 3; }, 30000)) << added;
     QCoreApplication::processEvents();
+    // The recordings share the process's one receiver.
+    EXPECT_EQ(socketsBoundTo(port), 1);
     a.StopProc();
     b.StopProc();
     sender.StopProc();
+    EXPECT_EQ(socketsBoundTo(port), 0); // and lets it go with the last one
     EXPECT_EQ(texts(a), (QStringList{"Control ON", QString::fromLatin1("Alle Kameras: T\xfcr auf")}));
     EXPECT_EQ(texts(b), (QStringList{QString::fromLatin1("Alle Kameras: T\xfcr auf")}));
 }
