@@ -1,5 +1,7 @@
 #include "ctrlRecording.h"
 
+#include "database/StatementRetry.h"
+
 #include "RecordingExtras.h"
 
 #include "recording/CActiveRecording.h"
@@ -7,15 +9,16 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 #include <QtDebug>
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <unistd.h>
 
 namespace mrv::recording {
@@ -24,14 +27,11 @@ namespace {
 
 namespace bt = brennix;
 
-// Database calls are retried while an error is raised, but only so often: a
-// read-only or locked database must fail the task, not hang every camera.
-constexpr int kDbTries = 20;
-constexpr int kDbRetryMs = 100;
+// The row id taken by another program first: a fresh id is tried, so often.
 constexpr int kInsertTries = 10;
-constexpr int kSqliteBusy = 5, kSqliteLocked = 6, kSqliteConstraint = 19;
+constexpr int kSqliteConstraint = 19;
 // A recording that could not be set up is tried again this much later, not
-// at every image.
+// at every image; sooner when the database was only busy.
 constexpr int kStartRetryMs = 5000;
 
 std::int32_t nextHandle()
@@ -165,29 +165,25 @@ void ctrlRecording::SetState(std::uint8_t s)
 
 bool ctrlRecording::execute(const QString& sql, const QVariantList& values, QString* error, int* sqliteCode) const
 {
-    QSqlDatabase db = QSqlDatabase::database(db_, false);
-    QString last;
-    int code = 0;
-    for (int attempt = 0; attempt < kDbTries; ++attempt) {
-        QSqlQuery q(db);
-        if (q.prepare(sql)) {
-            for (const QVariant& v : values)
-                q.addBindValue(v);
-            if (q.exec())
-                return true;
-        }
-        last = q.lastError().text();
-        code = q.lastError().nativeErrorCode().toInt() & 0xFF;
-        // Only a busy or locked database is worth waiting for.
-        if (code != kSqliteBusy && code != kSqliteLocked)
-            break;
-        QThread::msleep(kDbRetryMs);
-    }
+    const bt::StatementRetry::Outcome out = bt::StatementRetry::runOnce(db_, sql, values);
+    if (out.ok)
+        return true;
+    dbBusy_ = dbBusy_ || out.busy;
     if (error)
-        *error = last.isEmpty() ? QStringLiteral("database not open") : last;
+        *error = out.error.isEmpty() ? QStringLiteral("database not open") : out.error;
     if (sqliteCode)
-        *sqliteCode = code;
+        *sqliteCode = out.code;
     return false;
+}
+
+void ctrlRecording::executeLater(const QString& sql, const QVariantList& values, const QString& failure,
+                                 int number)
+{
+    QPointer<ctrlRecording> self(this);
+    bt::StatementRetry::of(db_).post(sql, values, [self, failure, number](const bt::StatementRetry::Outcome& out) {
+        if (!out.ok && self && !failure.isEmpty())
+            self->writeLog(1049, failure + out.error, true, self->tagWith(number));
+    });
 }
 
 int ctrlRecording::VideoFormatOfStreamType(int type, const QString& brand, bool* unicast)
@@ -336,8 +332,8 @@ std::int16_t ctrlRecording::StartProcInt()
         rec_->NewFrameRate = [this] {
             // The measured rate replaces the one the row was written with.
             if (!recStopped_ && recId_ != -1)
-                execute(QStringLiteral("update recs set fr = ? where id = ?"),
-                        {static_cast<double>(rec_->FPS(0)), recId_});
+                executeLater(QStringLiteral("update recs set fr = ? where id = ?"),
+                             {static_cast<double>(rec_->FPS(0)), recId_});
         };
     inputState_ = 0;
     inputSeen_ = false;
@@ -517,6 +513,7 @@ std::int16_t ctrlRecording::StartRecording()
     // of times.
     QString error;
     int code = 0;
+    dbBusy_ = false;
     for (int attempt = 0; attempt < kInsertTries; ++attempt) {
         if (recId_ == -1 || attempt > 0) {
             QSqlQuery q(QSqlDatabase::database(db_, false));
@@ -555,7 +552,6 @@ std::int16_t ctrlRecording::StartRecording()
         recId_ = -1;
         if (code != kSqliteConstraint)
             break; // not a taken id: a fresh one cannot help
-        QThread::msleep(50);
     }
     // No row: nothing is written into this file set; the writer is closed and
     // its files removed, and the set-up is tried again later.
@@ -574,7 +570,8 @@ std::int16_t ctrlRecording::startFailed(const QString& why)
     if (!startFailing_)
         writeLog(1049, QStringLiteral("in %1: StartRecording %2").arg(camName_, why), true, tagWith(3146));
     startFailing_ = true;
-    tmrStartRetry_.start();
+    // A busy database is tried again soon, on the timer; anything else waits.
+    tmrStartRetry_.start(std::exchange(dbBusy_, false) ? bt::StatementRetry::kRetryMs : kStartRetryMs);
     return -1;
 }
 
@@ -632,10 +629,10 @@ void ctrlRecording::StopRecording()
     const bool utc = bt::modUTC::LoadUTCFlag();
     const std::int64_t s = static_cast<std::int64_t>(std::floor((end - start) * 86400.0 + 1e-6));
     const std::int64_t duration = s > 0 ? (s / 3600) * 65536 + ((s % 3600) / 60) * 256 + (s % 60) : 0;
-    QString error;
-    if (!execute(QStringLiteral("update recs set frames = ?, endtime = ?, duration = ?, whenexpired = ? where id = ?"),
-                 {lastFrames_, utc ? -end : end, static_cast<double>(duration), whenExpired(), recId_}, &error))
-        writeLog(1049, QStringLiteral("in %1: StopRecording %2").arg(camName_, error), true, tagWith(3146));
+    // Written when the database takes it, also after this control is gone.
+    executeLater(QStringLiteral("update recs set frames = ?, endtime = ?, duration = ?, whenexpired = ? where id = ?"),
+                 {lastFrames_, utc ? -end : end, static_cast<double>(duration), whenExpired(), recId_},
+                 QStringLiteral("in %1: StopRecording ").arg(camName_), 3146);
     recStopped_ = true;
     recId_ = -1;
 }
@@ -869,10 +866,9 @@ void ctrlRecording::insertEvent(const QString& text)
     double date = bt::modTimeZones::NowTZ();
     if (utc)
         date = -bt::modTimeZones::LocalToUTC(date);
-    QString error;
-    if (!execute(QStringLiteral("insert into events (camid, eventdate, txt) values (?, ?, ?)"),
-                 {static_cast<std::int16_t>(camera_), date, text}, &error))
-        writeLog(1049, QStringLiteral("in %1: SetZEMBState 0 : %2").arg(camName_, error), true, tagWith(0));
+    executeLater(QStringLiteral("insert into events (camid, eventdate, txt) values (?, ?, ?)"),
+                 {static_cast<std::int16_t>(camera_), date, text},
+                 QStringLiteral("in %1: SetZEMBState 0 : ").arg(camName_), 0);
     if (textInFile())
         sendTextEvent(text);
 }

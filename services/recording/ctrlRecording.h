@@ -186,8 +186,15 @@ private:
     void StopCamera();
     void restartCountdown(std::int32_t seconds);
     std::int32_t whenExpired() const;
+    // One try now (the services' retry policy, database/StatementRetry.h):
+    // for statements whose result the work needs at once.
     bool execute(const QString& sql, const QVariantList& values, QString* error = nullptr,
                  int* sqliteCode = nullptr) const;
+    // For statements whose result nobody waits for: run now, or queued and
+    // tried again by a timer while the database is busy; a failure is logged
+    // as `failure` followed by the error (nothing when `failure` is empty).
+    void executeLater(const QString& sql, const QVariantList& values, const QString& failure = {},
+                      int number = 3146);
     void insertEvent(const QString& text);
 
     // Detection settings, text events, companion files, privileges and the
@@ -220,6 +227,8 @@ private:
     QTimer tmrLowFR_;
     QTimer tmrStartRetry_;
     bool startFailing_ = false;
+    // The last statement of a start found the database busy or locked.
+    mutable bool dbBusy_ = false;
     // An activation whose recording could not be opened yet.
     bool flushPending_ = false;
     QString dispatcher_, folder_;

@@ -12,7 +12,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 
 namespace mrv::recording {
 
@@ -22,8 +21,6 @@ namespace {
 constexpr std::int32_t kCameraCarriedBit = 0x400000;
 // A privilege row is saved again this often, 500 ms apart, before the
 // recording's start counts as failed.
-constexpr int kPrivilegeTries = 3;
-constexpr int kPrivilegeRetryMs = 500;
 
 } // namespace
 
@@ -87,14 +84,10 @@ bool ctrlRecording::copyPrivileges(QString* error)
             if (entry && (entry->priv & kCameraCarriedBit))
                 priv |= kCameraCarriedBit;
         }
-        bool saved = false;
-        for (int attempt = 0; attempt < kPrivilegeTries && !saved; ++attempt) {
-            if (attempt > 0)
-                QThread::msleep(kPrivilegeRetryMs);
-            saved = execute(QStringLiteral("insert into objpriv (idObj, ObjType, usr, priv) values (?, 6, ?, ?)"),
-                            {recId_, usr, priv}, error);
-        }
-        if (!saved)
+        // A database that takes no row fails the start, which its timer
+        // tries again.
+        if (!execute(QStringLiteral("insert into objpriv (idObj, ObjType, usr, priv) values (?, 6, ?, ?)"),
+                     {recId_, usr, priv}, error))
             return false;
     }
     return true;

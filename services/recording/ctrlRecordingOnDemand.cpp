@@ -10,16 +10,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 
 namespace mrv::recording {
 
 namespace {
-
-// The placeholder row is inserted this often, 500 ms apart, before the start
-// fails: a database that takes no rows must not hold the caller for ever.
-constexpr int kReserveTries = 5;
-constexpr int kReserveRetryMs = 500;
 
 // The resolved form of a folder that need not exist yet: its longest
 // existing part with links followed, then the rest as written.
@@ -89,8 +83,8 @@ std::int16_t ctrlRecording::StartProc2(std::int32_t p_Cam, std::uint8_t p_Res, s
                      tagWith(number));
         // The reserved id must not stay behind as a row of no recording.
         if (recId_ != -1) {
-            execute(QStringLiteral("delete from recs where id = ? and camid = -2"), {recId_});
-            execute(QStringLiteral("delete from objpriv where idObj = ? and ObjType = 6"), {recId_});
+            executeLater(QStringLiteral("delete from recs where id = ? and camid = -2"), {recId_});
+            executeLater(QStringLiteral("delete from objpriv where idObj = ? and ObjType = 6"), {recId_});
         }
         recId_ = -1;
         SetState(Failed);
@@ -98,29 +92,23 @@ std::int16_t ctrlRecording::StartProc2(std::int32_t p_Cam, std::uint8_t p_Res, s
     };
 
     // Reserve the id: the largest one plus one, taken by a placeholder row.
+    // One try: a database that takes no row fails the start at once (the
+    // caller asks again), rather than holding the service's loop.
     QString error;
-    bool reserved = false;
-    for (int attempt = 0; attempt < kReserveTries && !reserved; ++attempt) {
-        if (attempt > 0)
-            QThread::msleep(kReserveRetryMs);
+    {
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("select max(id) from recs"))) {
-            if (attempt == 0)
-                return fail(3146, q.lastError().text());
-            continue;
-        }
+        if (!q.exec(QStringLiteral("select max(id) from recs")))
+            return fail(3146, q.lastError().text());
         bool numeric = false;
         const int top = q.next() ? q.value(0).toInt(&numeric) : 0;
         recId_ = numeric && !q.value(0).isNull() ? top + 1 : 0;
-        q.finish();
-        if (!copyPrivileges(&error))
-            continue;
-        reserved = execute(QStringLiteral("insert into recs (id, camid) values (?, -2)"), {recId_}, &error);
-        if (!reserved)
-            recId_ = -1;
     }
-    if (!reserved)
+    if (!copyPrivileges(&error))
         return fail(3146, QStringLiteral("no recording id: ") + error);
+    if (!execute(QStringLiteral("insert into recs (id, camid) values (?, -2)"), {recId_}, &error)) {
+        recId_ = -1; // the id may be another program's placeholder now
+        return fail(3146, QStringLiteral("no recording id: ") + error);
+    }
 
     QSqlQuery q(db);
     q.prepare(QStringLiteral(

@@ -66,8 +66,8 @@ void ctrlRecording::dropReservedRow()
 {
     // An on-demand task that never opened its recording leaves no row.
     if (recStopped_ && recId_ != -1) {
-        execute(QStringLiteral("delete from recs where id = ? and camid = -2"), {recId_});
-        execute(QStringLiteral("delete from objpriv where idObj = ? and ObjType = 6"), {recId_});
+        executeLater(QStringLiteral("delete from recs where id = ? and camid = -2"), {recId_});
+        executeLater(QStringLiteral("delete from objpriv where idObj = ? and ObjType = 6"), {recId_});
         recId_ = -1;
     }
 }

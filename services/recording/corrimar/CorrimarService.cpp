@@ -14,6 +14,7 @@
 #include "modIPC.h"
 
 #include "recording/TimeHelpers.h"
+#include "database/StatementRetry.h"
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/Service.h"
@@ -250,6 +251,9 @@ void CorrimarService::CloseAll()
     keepAlive_.StopKeepAlive();
     mrv::recording::modIPC::shared().CloseShared();
     mrv::lang::mdl_ml::FreeLanguage();
+    // Row updates the database did not take yet get their last tries.
+    if (db_.isOpen())
+        mrv::brennix::StatementRetry::of(db_.connectionName()).drain();
     db_.CloseConnection();
     if (jobs_)
         jobs_->stop();

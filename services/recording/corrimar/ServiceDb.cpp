@@ -2,6 +2,7 @@
 
 #include "database/CGlobal.h"
 #include "database/SqlConnection.h"
+#include "database/StatementRetry.h"
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/Registry.h"
@@ -10,38 +11,11 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QThread>
 #include <QVariant>
 
 #include <syslog.h>
 
 namespace mrv::corrimar {
-namespace {
-
-constexpr int kTries = 100;
-
-// SQLite's result code of an integrity violation (primary, without the
-// extended part), the database engine's 0x80040E2F.
-bool isIntegrityViolation(const QSqlError& error)
-{
-    if (error.type() == QSqlError::NoError)
-        return false;
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    return ok && (code & 0xff) == 19;
-}
-
-bool runOnce(QSqlQuery& query, const QString& sql, const QVariantList& values)
-{
-    if (!query.prepare(sql))
-        return false;
-    for (const QVariant& v : values)
-        query.addBindValue(v);
-    return query.exec();
-}
-
-} // namespace
-
 ServiceDb::ServiceDb(ErrorSink errors)
     : errors_(std::move(errors))
 {
@@ -70,7 +44,7 @@ std::int16_t ServiceDb::OpenDB()
                                            static_cast<qsizetype>(mrv::platform::kSuiteKey.size())));
     else if (conn_->open(path_, &error)) {
         // Each try waits briefly inside the engine; the retries do the rest.
-        QSqlQuery(conn_->database()).exec(QStringLiteral("PRAGMA busy_timeout=100"));
+        mrv::brennix::StatementRetry::limitWait(conn_->database());
         return 0;
     }
     if (errors_)
@@ -96,7 +70,7 @@ QString ServiceDb::GetPrmDef(const QString& name, const QString& def) const
         return def;
     }
     QSqlQuery query(conn_->database());
-    if (!runOnce(query, QStringLiteral("select val from prms where nm=?"), {name})) {
+    if (!mrv::brennix::StatementRetry::runOnce(query, QStringLiteral("select val from prms where nm=?"), {name}).ok) {
         if (errors_)
             errors_(QStringLiteral("GetPrmDef %1: %2").arg(name, query.lastError().text()));
         return def;
@@ -136,36 +110,35 @@ QString NumToSql(double value) { return QString::number(value, 'g', 15); }
 
 bool DBExecute(const QString& connection, const QString& sql, const QVariantList& values, int* triesMade)
 {
-    const QSqlDatabase db = QSqlDatabase::database(connection, false);
-    for (int i = 1; i <= kTries; ++i) {
-        if (triesMade)
-            *triesMade = i;
-        QSqlQuery query(db);
-        if (db.isOpen() && runOnce(query, sql, values))
+    using mrv::brennix::StatementRetry;
+    if (triesMade)
+        *triesMade = 1;
+    StatementRetry& queue = StatementRetry::of(connection);
+    if (!queue.pending()) {
+        const StatementRetry::Outcome out = StatementRetry::runOnce(connection, sql, values);
+        if (out.ok)
             return true;
-        const QSqlError error = query.lastError();
-        syslog(LOG_DEBUG, "corrimar retry Err:%s", error.nativeErrorCode().toUtf8().constData());
-        if (isIntegrityViolation(error))
+        syslog(LOG_DEBUG, "corrimar DBExecute failed (%d)", out.code);
+        if (!out.busy)
             return false;
-        if (i < kTries)
-            QThread::msleep(100);
     }
-    syslog(LOG_DEBUG, "corrimar DBExecute failed!");
+    queue.post(sql, values, [](const StatementRetry::Outcome& out) {
+        if (!out.ok)
+            syslog(LOG_DEBUG, "corrimar DBExecute failed (%d)", out.code);
+    });
     return false;
 }
 
 std::optional<QSqlQuery> OpenRs(const QString& connection, const QString& sql, const QVariantList& values)
 {
     const QSqlDatabase db = QSqlDatabase::database(connection, false);
-    for (int i = 1; i <= kTries; ++i) {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (db.isOpen() && runOnce(query, sql, values))
-            return query;
-        if (i < kTries)
-            QThread::msleep(100);
-    }
-    return std::nullopt;
+    if (!db.isOpen())
+        return std::nullopt;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!mrv::brennix::StatementRetry::runOnce(query, sql, values).ok)
+        return std::nullopt;
+    return query;
 }
 
 QString GetParam(const QString& text, const QString& key)

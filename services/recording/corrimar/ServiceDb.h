@@ -67,10 +67,12 @@ private:
 // thousands separator.
 QString NumToSql(double value);
 
-// Statements on a connection, retried up to 100 times 100 ms apart while
-// they fail; an integrity violation (a duplicate key ...) is not retried.
-// Failures never reach the caller as errors: DBExecute gives false, OpenRs
-// nothing. Every value is a bound parameter.
+// Statements on a connection under the services' retry policy
+// (database/StatementRetry.h): DBExecute tries once now and gives true when
+// the statement ran; one that finds the database busy is left to the
+// connection's queue, which tries it again from a timer. OpenRs reads now or
+// gives nothing. Failures never reach the caller as errors. Every value is a
+// bound parameter.
 bool DBExecute(const QString& connection, const QString& sql, const QVariantList& values = {},
                int* triesMade = nullptr);
 std::optional<QSqlQuery> OpenRs(const QString& connection, const QString& sql, const QVariantList& values = {});

@@ -2,18 +2,23 @@
 // H.264 clip made by ffmpeg, writing into a real shared database file.
 #include "ctrlRecording.h"
 
+#include "DatabaseLock.h"
+
 #include "database/CGlobal.h"
 #include "database/SharedDatabase.h"
+#include "database/StatementRetry.h"
 #include "recording/CRecording.h"
 #include "recording/TimeHelpers.h"
 #include "wyq11.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -492,6 +497,33 @@ TEST_F(RecordingControl, ARecordingThatCannotBeSetUpWritesNothingAndIsRetriedOnA
         EXPECT_EQ(rows[0].frames, 10);
         EXPECT_EQ(framesOnDisk(rows[0]), 10);
     }
+}
+
+// Another program holds the database for 10 s while a recording ends: the
+// control does not wait for it, and the row gets its frames and end once
+// the database is free.
+TEST_F(RecordingControl, ARecordingEndedWhileTheDatabaseIsLockedGetsItsRowOnceItIsFree)
+{
+    mrv::brennix::StatementRetry::limitWait(QSqlDatabase::database(conn_));
+    ClipSource cam(units_);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(&cam);
+    ctl.setRecordingMode(0);
+    ASSERT_EQ(ctl.StartProc(2, 7), 0);
+    cam.feed(10);
+    QProcess holder;
+    ASSERT_TRUE(holdDatabaseLocked(holder, home_.filePath("shared.db"), 10)) << holder.readAllStandardError().toStdString();
+    ctl.StopProc();
+    auto closed = [&] {
+        const auto rows = holder.state() == QProcess::NotRunning ? recs() : std::vector<RecRow>{};
+        return rows.size() == 1 && rows[0].closed;
+    };
+    for (QDeadlineTimer deadline(60000); !closed() && !deadline.hasExpired();) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(recs()[0].frames, 10);
 }
 
 TEST_F(RecordingControl, AnActivationWithoutItsRowKeepsThePreAlarmFramesForTheRetry)

@@ -1,6 +1,7 @@
 // The service's spine: command line, log, settings and statements, clock,
 // keep-alive, and the service process itself.
 #include "CommandLine.h"
+#include "DatabaseLock.h"
 #include "KeepAlive.h"
 #include "ServiceDb.h"
 #include "ServiceLog.h"
@@ -13,9 +14,15 @@
 #include "TestApp.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
 #include <QLocale>
 
+#include <algorithm>
+#include <atomic>
 #include <clocale>
+#include <thread>
 
 using namespace mrv::corrimar;
 using mrv::corrimar::test::Home;
@@ -184,6 +191,61 @@ TEST(ServiceDb, SettingsStatementsAndBackupArgument)
     int tries = 0;
     EXPECT_FALSE(DBExecute(c, QStringLiteral("insert into u values (1)"), {}, &tries));
     EXPECT_EQ(tries, 1);
+}
+
+// Another program holds the database locked for 10 s. The service's loop
+// goes on turning meanwhile: the supervision's watcher never misses the
+// keep-alive long enough to call the service dead (the sixth second in a row
+// without it), and the statement is written once the database is free.
+TEST(ServiceDb, ALockedDatabaseStopsNeitherTheKeepAliveNorTheStatement)
+{
+    ensureApp();
+    Home home;
+    ServiceDb db([](const QString&) {});
+    ASSERT_EQ(db.OpenDB(), 0);
+    mrv::platform::NamedEvent::unlink(KeepAlive::kEventName);
+    KeepAlive sender;
+    ASSERT_TRUE(sender.StartKeepAlive(-1));
+    auto event = mrv::platform::NamedEvent::open(KeepAlive::kEventName);
+    ASSERT_TRUE(event);
+    std::atomic<bool> stop{false};
+    std::atomic<int> worst{0};
+    std::thread watcher([&] {
+        for (int misses = 0; !stop;) {
+            if (event->wait(std::chrono::seconds(1)))
+                misses = 0;
+            else
+                worst = std::max(worst.load(), ++misses);
+        }
+    });
+
+    QProcess holder;
+    ASSERT_TRUE(holdDatabaseLocked(holder, home.database(), 10)) << holder.readAllStandardError().toStdString();
+    EXPECT_FALSE(DBExecute(db.connectionName(), QStringLiteral("insert into prms (nm, val) values (?, ?)"),
+                           {QStringLiteral("while locked"), QStringLiteral("1")}));
+    auto written = [&] {
+        if (holder.state() != QProcess::NotRunning)
+            return false; // the test's own connection would wait for the lock
+        QSqlQuery q(home.db());
+        return q.exec(QStringLiteral("select val from prms where nm = 'while locked'")) && q.next();
+    };
+    // The loop turns as the service's would, until the row is in.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (written())
+            loop.quit();
+    });
+    poll.start(200);
+    QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit);
+    loop.exec();
+    stop = true;
+    watcher.join();
+    holder.waitForFinished(30000);
+    EXPECT_TRUE(written());
+    EXPECT_LT(worst.load(), 6);
+    sender.StopKeepAlive();
+    mrv::platform::NamedEvent::unlink(KeepAlive::kEventName);
 }
 
 TEST(ServiceDb, MissingDatabaseValueIsLoggedAndTheServiceGoesOn)
