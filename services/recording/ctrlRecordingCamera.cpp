@@ -12,6 +12,7 @@
 #include "files/modNetShare.h"
 
 #include <mrv/platform/InstallationFolder.h>
+#include <mrv/url/Url.h>
 
 #include <QFileInfo>
 
@@ -25,17 +26,7 @@ namespace {
 // source apart from it, so that they show in no address that is logged.
 QString withoutCredentials(const QString& url)
 {
-    const qsizetype scheme = url.indexOf(QStringLiteral("://"));
-    if (scheme < 0)
-        return url;
-    const qsizetype hostStart = scheme + 3;
-    qsizetype hostEnd = url.indexOf(QLatin1Char('/'), hostStart);
-    if (hostEnd < 0)
-        hostEnd = url.size();
-    const qsizetype at = url.lastIndexOf(QLatin1Char('@'), hostEnd - 1);
-    if (at < hostStart)
-        return url;
-    return url.left(hostStart) + url.mid(at + 1);
+    return QString::fromStdString(mrv::url::withoutCredentials(url.toStdString()));
 }
 
 } // namespace

@@ -120,4 +120,14 @@ bool optionInt(const std::optional<std::string>& text, long lo, long hi, int& ou
     return !text || parseInt(*text, lo, hi, out);
 }
 
+std::optional<HostPort> parseHostPort(const std::string& text)
+{
+    const auto colon = text.rfind(':');
+    HostPort out;
+    if (colon == std::string::npos || colon == 0 || !parseInt(text.substr(colon + 1), 1, 65535, out.port))
+        return std::nullopt;
+    out.host = text.substr(0, colon);
+    return out;
+}
+
 } // namespace mrv::tool

@@ -59,4 +59,12 @@ bool parseInt(const std::string& text, long lo, long hi, int& out);
 // The same for an option's value; an absent option leaves out as it is.
 bool optionInt(const std::optional<std::string>& text, long lo, long hi, int& out);
 
+struct HostPort {
+    std::string host;
+    int port = 0;
+};
+// "HOST:PORT" of the --remote-like options: the port after the last ':' (a
+// whole number from 1 to 65535), a host before it; nullopt for anything else.
+std::optional<HostPort> parseHostPort(const std::string& text);
+
 } // namespace mrv::tool

@@ -11,6 +11,8 @@
 #include "database/SqlConnection.h"
 #include "network/C_MacCam.h"
 
+#include "Gavrel/CGavrel.h"
+
 #include <QString>
 
 #include <cstring>
@@ -21,6 +23,21 @@ using namespace mrv::brennix;
 
 namespace mrv::tool {
 namespace {
+
+// The device records of this program load their model properties through
+// the device-properties library.
+class GavrelProperties : public IODeviceProperties {
+public:
+    void setBrand(const std::string& brand) override { props_.setBrand(brand); }
+    void setModel(const std::string& model) override { props_.setModel(model); }
+    void LoadProperties() override { props_.LoadProperties(); }
+
+private:
+    gavrel::CGavrel props_;
+};
+
+const bool kGavrelProperties =
+    (setIODevicePropertiesFactory([] { return std::make_shared<GavrelProperties>(); }), true);
 
 constexpr std::string_view kUsage =
     "cam show (--db PATH | --remote HOST:PORT --password P) CODE | "
@@ -50,14 +67,14 @@ bool connect(Args& args, C_DBConnection& conn, std::string* error, bool takeRemo
     global.setVersion(70);
     global.setRevision(63);
     if (remote) {
-        const auto colon = remote->rfind(':');
-        if (colon == std::string::npos) {
+        const auto address = parseHostPort(*remote);
+        if (!address) {
             *error = "--remote wants HOST:PORT";
             return false;
         }
         conn.setRemote(true);
-        conn.setRemoteHost(QString::fromStdString(remote->substr(0, colon)));
-        conn.setRemotePort(std::atoi(remote->c_str() + colon + 1));
+        conn.setRemoteHost(QString::fromStdString(address->host));
+        conn.setRemotePort(address->port);
         std::optional<std::string> pwd = channelPassword;
         if (!pwd && takeRemotePassword)
             pwd = takeOption(args, "password");
@@ -430,12 +447,12 @@ int runMac(Args& args)
     C_MacCam mac;
     bool missing = false;
     if (const auto remote = takeOption(args, "remote", &missing)) {
-        const auto colon = remote->rfind(':');
-        if (colon == std::string::npos)
+        const auto address = parseHostPort(*remote);
+        if (!address)
             return usage("cam");
         mac.setRemote(true);
-        mac.setRemoteHost(QString::fromStdString(remote->substr(0, colon)));
-        mac.setRemotePort(std::atoi(remote->c_str() + colon + 1));
+        mac.setRemoteHost(QString::fromStdString(address->host));
+        mac.setRemotePort(address->port);
         mac.setRemotePassword(QString::fromStdString(takeOption(args, "password").value_or("")));
     }
     if (missing || args.size() != 1)

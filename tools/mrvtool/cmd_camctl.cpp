@@ -17,6 +17,7 @@
 #include "database/SharedDatabase.h"
 #include "database/SqlConnection.h"
 #include "mrv/platform/Redact.h"
+#include "mrv/url/Url.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,16 +37,6 @@ namespace {
 
 constexpr const char* kUsage = "camctl (--url CONNECTION_STRING [--brand B] [--user U --password W] | --db PATH --cam CODE) "
                                "[--client CODE] [--transport N] [--seconds S] [--snapshot PNG] [--ptz DIR [--ptz-url URL]]";
-
-// The address as printed: without a user:password@ part.
-std::string shown(const std::string& url)
-{
-    const auto sep = url.find("://");
-    const auto at = url.find('@', sep == std::string::npos ? 0 : sep + 3);
-    if (sep == std::string::npos || at == std::string::npos)
-        return url;
-    return url.substr(0, sep + 3) + url.substr(at + 1);
-}
 
 // What the control gets from a camera of the database.
 struct CameraSetUp {
@@ -246,7 +237,7 @@ int runCamCtl(Args& args)
             ctl.AdjustLevels(setUp.black, setUp.white, setUp.gamma);
     }
     ctl.setMediaURL(QString::fromStdString(setUp.url));
-    std::printf("url=%s\n", platform::redact(shown(setUp.url)).c_str());
+    std::printf("url=%s\n", platform::redact(url::withoutCredentials(setUp.url)).c_str());
     ctl.Play();
 
     if (ptz) {

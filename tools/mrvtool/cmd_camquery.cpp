@@ -4,7 +4,7 @@
 #include "Command.h"
 
 #include "Falloway/CCamQuery.h"
-#include "Falloway/UrlParts.h"
+#include "mrv/url/Url.h"
 
 #include <QByteArray>
 #include <QString>
@@ -91,7 +91,7 @@ int runCamQuery(Args& args)
 
     std::string url = "http://";
     if (user && !user->empty())
-        url += percentEncode(*user) + ":" + percentEncode(password.value_or("")) + "@";
+        url += url::encode(*user) + ":" + url::encode(password.value_or("")) + "@";
     url += *ip;
     if (port)
         url += ":" + *port;

@@ -11,6 +11,7 @@
 #include "Falloway/rest/CStreamingChannel.h"
 #include "Falloway/rest/CUser.h"
 #include "Falloway/rest/CWireless.h"
+#include "mrv/url/Url.h"
 
 #include <algorithm>
 #include <cctype>
@@ -114,7 +115,7 @@ std::string CHikvision::address(const std::string& path) const
 {
     std::string out = "http://";
     if (!m_parts.user.empty())
-        out += percentEncode(m_parts.user) + ":" + percentEncode(m_parts.password) + "@";
+        out += url::encode(m_parts.user) + ":" + url::encode(m_parts.password) + "@";
     out += m_parts.host + ":" + std::to_string(m_parts.port) + path;
     return out;
 }

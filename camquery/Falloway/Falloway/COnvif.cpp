@@ -1,5 +1,7 @@
 #include "Falloway/COnvif.h"
 
+#include "mrv/url/Url.h"
+
 #include <cstdio>
 #include <strings.h>
 
@@ -55,7 +57,7 @@ std::string COnvif::streamUrl(const UrlParts& parts)
     if (scheme.empty())
         scheme = "rtsp";
     const int rtspPort = number(path, "rtspport", 554);
-    const std::string credentials = parts.user.empty() ? std::string() : percentEncode(parts.user) + ":" + percentEncode(parts.password) + "@";
+    const std::string credentials = parts.user.empty() ? std::string() : url::encode(parts.user) + ":" + url::encode(parts.password) + "@";
     const std::string host = parts.host;
     const int httpPort = parts.port ? parts.port : 80;
     if (strcasecmp(scheme.c_str(), "rhttp") != 0)

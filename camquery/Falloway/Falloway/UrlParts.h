@@ -21,18 +21,16 @@ struct UrlParts {
 // Longest URL accepted (characters).
 constexpr size_t kMaxUrlLength = 2047;
 
-// Splits scheme://[user[:password]@]host[:port][/path][?query]. User name and
-// password are percent-decoded (the driver library encodes them). When the
-// plain split fails, a password holding characters such as '/' is found by
-// taking it up to the first '@' behind the colon that follows "//". The port
-// defaults to the scheme's (80 for http, 443 for https). Returns false for a
-// URL that cannot be split, of 2048 characters or more, or whose user name or
-// password is longer than 255 characters.
+// Splits a camera URL as mrv::url::split does (user name and password
+// decoded), with the port defaulting to the scheme's (80 for http, 443 for
+// https) and an empty path written "/". Returns false for a URL that cannot
+// be split, of 2048 characters or more, or whose user name or password is
+// longer than 255 characters.
 bool splitUrl(std::string_view url, UrlParts& parts);
 
-// Value of the first query parameter named `name` (letter case ignored) in
-// `pathAndQuery`. Absent, empty, a value of 32 characters or more, or a
-// parameter name of 32 characters or more on the way give an empty text.
+// Decoded value of the first query parameter named `name` (letter case
+// ignored) in `pathAndQuery` (mrv::url::param). Absent, empty, or a value of
+// 32 characters or more give an empty text.
 std::string queryParam(std::string_view pathAndQuery, std::string_view name);
 
 // Leading decimal integer of a text, 0 when there is none; nothing when the
@@ -48,10 +46,5 @@ struct NumberOutOfRange : std::out_of_range {
 // A number parameter: its leading integer, or `fallback` when absent or empty.
 // Throws NumberOutOfRange when it does not fit an int.
 int numberParam(std::string_view pathAndQuery, std::string_view name, int fallback);
-
-// Percent-encodes everything but unreserved characters (RFC 3986).
-std::string percentEncode(std::string_view text);
-// Decodes %XX sequences; a '%' not followed by two hex digits stays as is.
-std::string percentDecode(std::string_view text);
 
 } // namespace mrv::falloway

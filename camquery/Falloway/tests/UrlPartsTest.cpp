@@ -72,6 +72,9 @@ TEST(UrlParts, QueryParameters)
         {"/x?name=" + std::string(32, 'v'), "name", ""},
         {"/x?" + std::string(32, 'k') + "=1&id=3", "id", ""},
         {"/x?id=5&y=1", "ID", "5"},
+        // Values come decoded: what the driver encoded is what the handler reads.
+        {"/setpreset?name=Door%20%26%201&token=2", "name", "Door & 1"},
+        {"/setpreset?name=a%26token%3D9&token=2", "token", "2"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(queryParam(c.text, c.name), c.value) << c.text;

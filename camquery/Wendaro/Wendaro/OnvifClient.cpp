@@ -2,6 +2,7 @@
 #include "Wendaro/MRV_Wendaro.h"
 
 #include <camhttp/HttpConnection.h>
+#include <mrv/url/Url.h>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -76,46 +77,6 @@ std::string textOf(pugi::xml_node node, const char* name)
 {
     pugi::xml_node found = findDeep(node, name);
     return found ? found.text().get() : std::string();
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(c | 0x20);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-std::string percentDecode(std::string_view text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-std::string queryValue(std::string_view query, std::string_view name)
-{
-    size_t pos = 0;
-    while (pos < query.size()) {
-        const size_t amp = query.find('&', pos);
-        const std::string_view item = query.substr(pos, amp == std::string_view::npos ? std::string_view::npos : amp - pos);
-        const size_t eq = item.find('=');
-        if (eq != std::string_view::npos && item.substr(0, eq).size() == name.size()
-            && std::equal(name.begin(), name.end(), item.begin(),
-                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
-            return std::string(item.substr(eq + 1));
-        if (amp == std::string_view::npos)
-            break;
-        pos = amp + 1;
-    }
-    return {};
 }
 
 std::string formatSpeed(int percent)
@@ -381,37 +342,29 @@ public:
     {
         if (!url || !buffer || !length)
             return -1;
-        const std::string_view text(url);
-        const size_t sep = text.find("://");
-        const size_t mark = text.find("/onvifvideo?");
-        if (sep == std::string_view::npos || mark == std::string_view::npos || mark < sep + 3)
+        url::Parts parts;
+        if (!url::split(url, parts) || !parts.path.starts_with("/onvifvideo?"))
             return -1;
-        const std::string scheme(text.substr(0, sep));
-        std::string_view authority = text.substr(sep + 3, mark - sep - 3);
-        const std::string_view query = text.substr(mark + 12);
+        const std::string& scheme = parts.scheme;
+        const std::string_view query = url::queryOf(parts.path);
+        const auto number = [&](const char* name) { return std::atoi(url::param(query, name).value_or("").c_str()); };
         std::string userinfo;
-        const size_t at = authority.rfind('@');
         std::string user = m_user, password = m_password;
-        if (at != std::string_view::npos) {
-            userinfo.assign(authority.substr(0, at + 1));
-            const std::string_view info = authority.substr(0, at);
-            const size_t colon = info.find(':');
-            user = percentDecode(info.substr(0, colon));
-            password = colon == std::string_view::npos ? std::string() : percentDecode(info.substr(colon + 1));
-            authority = authority.substr(at + 1);
+        if (parts.hasUserInfo) {
+            user = parts.user;
+            password = parts.password;
+            userinfo = url::encode(user) + ":" + url::encode(password) + "@";
         }
-        const size_t colon = authority.rfind(':');
-        const std::string host(authority.substr(0, colon));
-        int urlPort = colon == std::string_view::npos ? 0 : std::atoi(std::string(authority.substr(colon + 1)).c_str());
+        const std::string& host = parts.host;
+        const int urlPort = parts.port;
         const bool tunnelled = strcasecmp(scheme.c_str(), "rhttp") == 0;
-        int httpPort = tunnelled ? urlPort : std::atoi(queryValue(query, "httpport").c_str());
+        int httpPort = tunnelled ? urlPort : number("httpport");
         if (httpPort <= 0)
             httpPort = 80;
         SetCredentials(user.c_str(), password.c_str());
         SetAddress(host.c_str(), static_cast<uint16_t>(httpPort));
         Profile profile;
-        if (int rc = mediaProfile(std::atoi(queryValue(query, "camera").c_str()),
-                                  std::atoi(queryValue(query, "profile").c_str()), profile))
+        if (int rc = mediaProfile(number("camera"), number("profile"), profile))
             return rc;
         pugi::xml_document body;
         pugi::xml_document reply;
@@ -422,7 +375,7 @@ public:
         op.append_child("trt:ProfileToken").text().set(profile.token.c_str());
         if (int rc = call(m_mediaPath, kMedia, "GetStreamUri", body, reply))
             return rc;
-        const std::string uri = textOf(reply, "Uri");
+        const std::string uri = url::withoutCredentials(textOf(reply, "Uri"));
         const size_t uriSep = uri.find("://");
         if (uriSep == std::string::npos)
             return -1;

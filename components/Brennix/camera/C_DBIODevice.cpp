@@ -1,12 +1,11 @@
 #include "camera/C_DBIODevice.h"
 
+#include "camera/DeviceUrl.h"
 #include "camera/RecordValues.h"
 #include "camera/WriteTransaction.h"
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
 #include "database/CGlobal.h"
-
-#include "Gavrel/CGavrel.h"
 
 #include <cmath>
 #include <optional>
@@ -20,24 +19,46 @@ namespace {
 // between the query and the insert; the unique keys refuse the second
 // write, which is then tried again with fresh numbers.
 constexpr int kRemoteRounds = 5;
+
+// Without a device-properties library: brand and model are kept, nothing is
+// loaded.
+class KeptProperties : public IODeviceProperties {
+public:
+    void setBrand(const std::string& brand) override { brand_ = brand; }
+    void setModel(const std::string& model) override { model_ = model; }
+    void LoadProperties() override {}
+
+private:
+    std::string brand_, model_;
+};
+
+IODevicePropertiesFactory& propertiesFactory()
+{
+    static IODevicePropertiesFactory factory;
+    return factory;
+}
 } // namespace
+
+void setIODevicePropertiesFactory(IODevicePropertiesFactory factory)
+{
+    propertiesFactory() = std::move(factory);
+}
 
 C_DBIODevice::C_DBIODevice() = default;
 C_DBIODevice::~C_DBIODevice() = default;
 
-mrv::gavrel::CGavrel& C_DBIODevice::DevProps()
+IODeviceProperties& C_DBIODevice::DevProps()
 {
+    if (!devProps_ && propertiesFactory())
+        devProps_ = propertiesFactory()();
     if (!devProps_)
-        devProps_ = std::make_shared<mrv::gavrel::CGavrel>();
+        devProps_ = std::make_shared<KeptProperties>();
     return *devProps_;
 }
 
 QString C_DBIODevice::Url() const
 {
-    QString url = QStringLiteral("http://");
-    if (!usr.trimmed().isEmpty())
-        url += usr + QLatin1Char(':') + Pwd + QLatin1Char('@');
-    return url + ip + QLatin1Char(':') + QString::number(Port);
+    return deviceUrl(usr, Pwd, ip, Port);
 }
 
 std::int16_t C_DBIODevice::LoadDevice(std::int16_t DbId)

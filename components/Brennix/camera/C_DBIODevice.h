@@ -3,6 +3,7 @@
 // output activations (refactvs rows under ccam = -(code) - 1), its virtual
 // inputs (vzembin rows with a negative id) and per-user privileges. Works
 // through the C_DBConnection it is given, locally or remotely alike.
+#include "camera/IODeviceProperties.h"
 #include "records/C_Actvs.h"
 #include "records/C_Inputs.h"
 #include "records/Collection.h"
@@ -12,10 +13,6 @@
 
 #include <cstdint>
 #include <memory>
-
-namespace mrv::gavrel {
-class CGavrel;
-}
 
 namespace mrv::brennix {
 
@@ -46,9 +43,10 @@ public:
     QString RS;
     bool al = false;
 
-    // The device's model properties, created on first use.
-    mrv::gavrel::CGavrel& DevProps();
-    void setDevProps(std::shared_ptr<mrv::gavrel::CGavrel> value) { devProps_ = std::move(value); }
+    // The device's model properties, created on first use (by the factory
+    // of setIODevicePropertiesFactory).
+    IODeviceProperties& DevProps();
+    void setDevProps(std::shared_ptr<IODeviceProperties> value) { devProps_ = std::move(value); }
     Actvs& actvsCll() { return actvs_; }
     void setDBConn(C_DBConnection* connection) { conn_ = connection; }
     QString Url() const;
@@ -75,7 +73,7 @@ private:
     bool writeChildRows(class WriteTransaction& tx, int code);
 
     C_DBConnection* conn_ = nullptr;
-    std::shared_ptr<mrv::gavrel::CGavrel> devProps_;
+    std::shared_ptr<IODeviceProperties> devProps_;
     Actvs actvs_;
     Inputs inputs_;
     UserPrivCollection userPrivs_;

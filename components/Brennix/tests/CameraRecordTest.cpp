@@ -538,6 +538,23 @@ TEST_F(CameraRecordTest, DeviceWithActivationsAndInputsLoadsBack)
     ASSERT_EQ(loaded.inputsCll().Count(), 3);
     EXPECT_EQ(loaded.inputsCll().Item(3)->innum, 2);
 
+    // The properties object comes from the program's factory and is loaded
+    // with the device's brand and model.
+    struct Recorded : IODeviceProperties {
+        std::vector<std::string> calls;
+        void setBrand(const std::string& b) override { calls.push_back("brand " + b); }
+        void setModel(const std::string& m) override { calls.push_back("model " + m); }
+        void LoadProperties() override { calls.push_back("load"); }
+    };
+    auto recorded = std::make_shared<Recorded>();
+    setIODevicePropertiesFactory([recorded] { return recorded; });
+    C_DBIODevice withProps;
+    withProps.setDBConn(&conn_);
+    ASSERT_EQ(withProps.LoadDevice(1), 0);
+    setIODevicePropertiesFactory({});
+    EXPECT_EQ(&withProps.DevProps(), recorded.get());
+    EXPECT_EQ(recorded->calls, (std::vector<std::string>{"brand MOXA", "model E2210", "load"}));
+
     loaded.inputsCll().Clear();
     loaded.Port = 8080;
     loaded.al = false;

@@ -3,6 +3,10 @@
 //
 //   http://[user:password@][relay query prefix]address:port/path?query
 //
+// - every text a caller gives (names, paths, windows, target URIs, ...) goes
+//   into a request percent-encoded through `encode` (mrv::url::encode), so
+//   that it cannot add parameters or end the authority; every reader decodes
+//   it (mrv::url::param, the camera query control's parameter lookup).
 // - credential prefix: user ":" password "@", or nothing when the user is
 //   blank. User and password are percent-encoded so that "@", ":" or "/" in
 //   them cannot send the request elsewhere; every consumer decodes them.
@@ -22,9 +26,9 @@
 
 namespace mrv::quillon::url {
 
-// Percent-encodes everything but the unreserved characters (letters, digits,
-// "-", ".", "_", "~"). Used for user names, passwords and the names callers
-// choose (presets, buffers).
+// mrv::url::encode of the UTF-8 text: everything but the unreserved
+// characters (letters, digits, "-", ".", "_", "~") percent-encoded. Used for
+// user names, passwords and every text a caller chooses.
 QString encode(const QString& text);
 
 // user ":" password "@" (both encoded), or "" when the user, without
@@ -47,8 +51,9 @@ inline std::int32_t portOr(std::int32_t port, std::int32_t fallback) { return po
 constexpr std::int32_t kHttpPort = 80;
 constexpr std::int32_t kRtspPort = 554;
 
-// A virtual command: base + path + "?" + name=value items joined by "&".
-// Values go in as given; callers encode names chosen by users themselves.
+// A virtual command: base + path + "?" + name=value items joined by "&",
+// every value encoded (callers pass them as they are); the camera query
+// control's parameter reader decodes them.
 QString virtualCommand(const QString& base, const QString& path,
                        std::initializer_list<std::pair<const char*, QString>> params);
 

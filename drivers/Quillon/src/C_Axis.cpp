@@ -189,7 +189,8 @@ QString C_Axis::CheckVideoStatus()
 
 QString C_Axis::GetMotionDetectionLevel(const QString& p_windows)
 {
-    return BaseURL() + "/axis-cgi/motion/motiondata.cgi?group" + (p_windows.isEmpty() ? QString() : u'=' + p_windows);
+    return BaseURL() + "/axis-cgi/motion/motiondata.cgi?group" +
+           (p_windows.isEmpty() ? QString() : u'=' + url::encode(p_windows));
 }
 
 QString C_Axis::RestartConnectionString() { return BaseURL() + "/axis-cgi/admin/restart.cgi"; }
@@ -387,7 +388,7 @@ QString C_Axis::StartBuffer(const QString& p_BufferName, const QString& p_uri, s
     while (uri.endsWith(u' '))
         uri.chop(1);
     // Without a target the camera keeps the images itself, per channel.
-    out += uri.isEmpty() ? "&uri=ftp://jpg/" + dec(nm()) + "/image.jpg" : "&uri=" + uri;
+    out += uri.isEmpty() ? "&uri=ftp://jpg/" + dec(nm()) + "/image.jpg" : "&uri=" + url::encode(uri);
     return out;
 }
 

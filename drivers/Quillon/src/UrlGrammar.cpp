@@ -1,6 +1,7 @@
 #include "Quillon/UrlGrammar.h"
 
 #include "Quillon/Convert.h"
+#include "mrv/url/Url.h"
 
 #include "mrv/url/Url.h"
 
@@ -81,7 +82,7 @@ QString virtualCommand(const QString& base, const QString& path,
     QString out = base + path;
     char sep = '?';
     for (const auto& [name, value] : params) {
-        out += QChar::fromLatin1(sep) + QString::fromLatin1(name) + u'=' + value;
+        out += QChar::fromLatin1(sep) + QString::fromLatin1(name) + u'=' + encode(value);
         sep = '&';
     }
     return out;

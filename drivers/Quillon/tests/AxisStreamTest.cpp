@@ -208,6 +208,8 @@ TEST(AxisStreams, DeviceQueries)
          "http://10.0.0.5:80/axis-cgi/motion/motiondata.cgi?group"},
         {"motion window 0", {}, [](C_Cam& c) { return c.GetMotionDetectionLevel("0"); },
          "http://10.0.0.5:80/axis-cgi/motion/motiondata.cgi?group=0"},
+        {"motion windows cannot add a parameter", {}, [](C_Cam& c) { return c.GetMotionDetectionLevel("0,1&x=y"); },
+         "http://10.0.0.5:80/axis-cgi/motion/motiondata.cgi?group=0%2C1%26x%3Dy"},
         {"restart", {}, [](C_Cam& c) { return c.RestartConnectionString(); },
          "http://10.0.0.5:80/axis-cgi/admin/restart.cgi"},
         {"bootp", {}, [](C_Cam& c) { return c.SetBootPConnectionString(); },

@@ -3,6 +3,7 @@
 
 #include "Quillon/Convert.h"
 #include "Quillon/UrlGrammar.h"
+#include "mrv/url/Url.h"
 
 using namespace mrv::quillon;
 
@@ -28,4 +29,30 @@ TEST(UrlGrammar, PrefixesAndVirtualCommands)
     EXPECT_EQ(url::virtualCommand("http://10.0.0.7:80", "/getmodel", {}), "http://10.0.0.7:80/getmodel");
     EXPECT_EQ(url::portOr(0, url::kRtspPort), 554);
     EXPECT_EQ(url::portOr(8554, url::kRtspPort), 8554);
+}
+
+// Every caller text goes in encoded and comes out of the reader as it was
+// given: it can neither add a parameter nor change the address.
+TEST(UrlGrammar, CallerTextsRoundTrip)
+{
+    const QString texts[] = {"Door", "a b", "x&do=reset", "p=w", "50%", "a+b", "#1", "../x?y", "caf\u00e9", ""};
+    for (const QString& text : texts) {
+        const QString cmd = url::virtualCommand("http://u%40x:p@10.0.0.7:80", "/setpreset",
+                                                {{"name", text}, {"camera", "1"}});
+        mrv::url::Parts parts;
+        ASSERT_TRUE(mrv::url::split(cmd.toStdString(), parts)) << cmd.toStdString();
+        EXPECT_EQ(parts.host, "10.0.0.7");
+        EXPECT_EQ(parts.user, "u@x");
+        const std::string_view query = mrv::url::queryOf(parts.path);
+        EXPECT_EQ(mrv::url::param(query, "name"), text.toStdString()) << cmd.toStdString();
+        EXPECT_EQ(mrv::url::param(query, "camera"), "1") << cmd.toStdString();
+        EXPECT_EQ(mrv::url::param(query, "do"), std::nullopt) << cmd.toStdString();
+    }
+    const QString prefix = url::credentialPrefix("us@er:1", "p@ss/w:rd#");
+    mrv::url::Parts parts;
+    ASSERT_TRUE(mrv::url::split(("http://" + prefix + "cam:81/x").toStdString(), parts));
+    EXPECT_EQ(parts.user, "us@er:1");
+    EXPECT_EQ(parts.password, "p@ss/w:rd#");
+    EXPECT_EQ(parts.host, "cam");
+    EXPECT_EQ(parts.port, 81);
 }

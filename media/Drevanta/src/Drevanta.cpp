@@ -2,6 +2,7 @@
 
 #include "mrv/log/mrvlog.h"
 #include "mrv/net/RelayRequest.h"
+#include "mrv/url/Url.h"
 
 #include <atomic>
 #include <cctype>
@@ -55,38 +56,23 @@ bool sameHost(const std::string& a, const std::string& b)
 std::string MRV_Drevanta::_geturl(int part, const std::string& url)
 {
     const auto sep = url.find("://");
-    switch (part) {
-    case 3:
+    if (part == 3)
         return sep == std::string::npos ? std::string() : url.substr(0, sep);
-    case 0: {
-        if (url.empty())
+    url::Parts p;
+    const bool ok = url::split(url, p);
+    switch (part) {
+    case 0:
+        return ok ? p.host : url;
+    case 1:
+        if (ok)
+            return p.path.starts_with('/') ? p.path : std::string();
+        // No host and port to split ("file:///dir/name", "file://C:/name"):
+        // the path still starts at the first '/' behind "://".
+        if (sep == std::string::npos || sep == 0 || url.find('/', sep + 3) == std::string::npos)
             return {};
-        if (sep == std::string::npos || sep == 0)
-            return url;
-        const std::string rest = url.substr(sep + 3);
-        const std::string host = rest.substr(0, rest.find_first_of(":/"));
-        return host.empty() ? url : host;
-    }
-    case 1: {
-        if (sep == std::string::npos || sep == 0)
-            return {};
-        const auto slash = url.find('/', sep + 3);
-        return slash == std::string::npos ? std::string() : url.substr(slash);
-    }
-    case 2: {
-        if (sep == std::string::npos || sep == 0)
-            return {};
-        // The port counts only inside the authority (before the path).
-        const std::string rest = url.substr(sep + 3);
-        const std::string authority = rest.substr(0, rest.find_first_of("/?"));
-        const auto colon = authority.find(':');
-        if (colon == std::string::npos)
-            return {};
-        std::string digits;
-        for (std::size_t i = colon + 1; i < authority.size() && authority[i] >= '0' && authority[i] <= '9'; ++i)
-            digits += authority[i];
-        return digits;
-    }
+        return url.substr(url.find('/', sep + 3));
+    case 2:
+        return ok && p.port ? std::to_string(p.port) : std::string();
     default:
         return {};
     }
@@ -94,22 +80,13 @@ std::string MRV_Drevanta::_geturl(int part, const std::string& url)
 
 bool MRV_Drevanta::_get_uri_param(const std::string& url, const char* name, std::string& out)
 {
-    const std::size_t nameLen = std::strlen(name);
-    auto pos = url.find('?');
-    while (pos != std::string::npos) {
-        const std::size_t start = pos + 1;
-        const auto next = url.find('&', start);
-        const std::string item = url.substr(start, next == std::string::npos ? std::string::npos : next - start);
-        if (item.size() >= nameLen && strncasecmp(item.c_str(), name, nameLen) == 0) {
-            const auto eq = item.find('=');
-            if (eq == std::string::npos || eq + 1 >= item.size())
-                return false;
-            out = item.substr(eq + 1);
-            return true;
-        }
-        pos = next;
-    }
-    return false;
+    // Stream addresses are written by people too: values stay as written
+    // ("INC_EXT=%04d.jpg").
+    const auto value = url::rawParam(url::queryOf(url), name);
+    if (!value || value->empty())
+        return false;
+    out.assign(*value);
+    return true;
 }
 
 bool MRV_Drevanta::_get_int_uri_param(const std::string& url, const char* name, std::int32_t& out)

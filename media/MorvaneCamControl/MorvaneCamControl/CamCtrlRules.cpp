@@ -1,5 +1,7 @@
 #include "MorvaneCamControl/CamCtrlRules.h"
 
+#include "mrv/url/Url.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -23,16 +25,14 @@ std::string schemeOf(const std::string& url)
     return url.substr(0, std::min<std::size_t>(colon, 15));
 }
 
-// The part after "://" with any user:password@ removed.
+// The part after "://" with any user:password@ removed (mrv::url); a URL
+// that carried credentials ends at its first blank.
 std::string hostPart(const std::string& url)
 {
-    const auto sep = url.find("://");
-    const std::size_t start = sep == std::string::npos ? 0 : sep + 3;
-    const auto at = url.find('@', start);
-    if (at == std::string::npos)
-        return url.substr(start);
-    const std::string rest = url.substr(at + 1);
-    return rest.substr(0, rest.find(' '));
+    const std::string plain = url::withoutCredentials(url);
+    const auto sep = plain.find("://");
+    const std::string rest = plain.substr(sep == std::string::npos ? 0 : sep + 3);
+    return plain.size() == url.size() ? rest : rest.substr(0, rest.find(' '));
 }
 
 std::string hostPartToBlank(const std::string& url)

@@ -110,10 +110,12 @@ public:
     bool muted() const { return mute_; }
     std::int32_t brand() const { return brand_; }
 
-    // URL helpers. part 0 host, 1 path (from the first '/' after the host),
-    // 2 port digits, 3 scheme; empty when absent.
+    // URL helpers over mrv::url. part 0 host (the whole URL when it cannot
+    // be split), 1 path (from the first '/' after the host), 2 port digits,
+    // 3 scheme; empty when absent.
     static std::string _geturl(int part, const std::string& url);
-    // Value of the first query item beginning with `name` (no case); false when none.
+    // Value, as written, of the first query item named `name` (no case);
+    // false when there is none or it is empty.
     static bool _get_uri_param(const std::string& url, const char* name, std::string& out);
     static bool _get_int_uri_param(const std::string& url, const char* name, std::int32_t& out);
 

@@ -1,6 +1,7 @@
 #include "mrv/net/RelayRequest.h"
 
 #include "mrv/net/Base64.h"
+#include "mrv/url/Url.h"
 
 #include <cctype>
 #include <charconv>
@@ -8,30 +9,6 @@
 
 namespace mrv::net {
 namespace {
-
-// Host and port of "scheme://host[:port]/...": the port only counts when it
-// stands in the authority, before the first '/'.
-void splitAuthority(std::string_view url, std::string& host, int& port)
-{
-    port = 0;
-    const auto sep = url.find("://");
-    if (sep == std::string_view::npos) {
-        host.assign(url);
-        return;
-    }
-    std::string_view rest = url.substr(sep + 3);
-    const auto end = rest.find_first_of("/?");
-    std::string_view authority = rest.substr(0, end);
-    const auto colon = authority.find(':');
-    host.assign(authority.substr(0, colon));
-    if (colon != std::string_view::npos) {
-        std::string_view digits = authority.substr(colon + 1);
-        int value = 0;
-        auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (ec == std::errc() && p != digits.data())
-            port = value;
-    }
-}
 
 std::string_view schemeOf(std::string_view url)
 {
@@ -145,7 +122,11 @@ DispatcherRoute MakeDispatcherRoute(std::string_view relays, const DispatcherPay
         if (mute)
             route.url += "&audio=0";
     }
-    splitAuthority(route.url, route.host, route.port);
+    url::Parts parts;
+    if (url::split(route.url, parts)) {
+        route.host = parts.host;
+        route.port = parts.port;
+    }
     return route;
 }
 

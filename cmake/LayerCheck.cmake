@@ -1,0 +1,94 @@
+# The layers of the suite's libraries, lowest first:
+#
+#   platform -> support -> components | drivers -> camquery -> media -> services -> programs
+#
+# A library links only libraries of its own layer or of a lower one, and
+# components and drivers, which stand side by side, never link each other.
+# The layer of a library is the top folder it is defined in; every folder
+# not named here (the programs' folders, tools, bench) is the top layer.
+#
+# Included by the top CMakeLists.txt, which checks the tree at configure time
+# (mrv_check_layers). Run as a script it checks an edge file instead:
+#   cmake -DEDGES_FILE=<file> -P cmake/LayerCheck.cmake
+# where each line is "<library> <folder> <linked library> <folder>".
+
+function(mrv_layer_rank folder out)
+    set(ranks platform 0 support 1 components 2 drivers 2 camquery 3 media 4 services 5)
+    list(FIND ranks ${folder} i)
+    if(i EQUAL -1)
+        set(${out} 6 PARENT_SCOPE)
+    else()
+        math(EXPR i "${i} + 1")
+        list(GET ranks ${i} r)
+        set(${out} ${r} PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Fails the run, naming every edge that goes up or sideways. `edges` holds
+# items "<library>|<folder>|<linked library>|<folder>".
+function(mrv_check_edges)
+    set(bad)
+    foreach(edge IN LISTS ARGN)
+        string(REPLACE "|" ";" e "${edge}")
+        list(GET e 0 lib)
+        list(GET e 1 libFolder)
+        list(GET e 2 dep)
+        list(GET e 3 depFolder)
+        mrv_layer_rank(${libFolder} libRank)
+        mrv_layer_rank(${depFolder} depRank)
+        if(depRank GREATER libRank OR (depRank EQUAL libRank AND NOT libFolder STREQUAL depFolder))
+            list(APPEND bad "  ${lib} (${libFolder}/) links ${dep} (${depFolder}/)")
+        endif()
+    endforeach()
+    if(bad)
+        list(JOIN bad "\n" text)
+        message(FATAL_ERROR "Library links against the layers (see docs/ARCHITECTURE.md, \"Layers\"):\n${text}")
+    endif()
+endfunction()
+
+# The top folder of a target's definition.
+function(_mrv_target_folder target out)
+    get_target_property(dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+    string(REGEX REPLACE "/.*" "" top "${rel}")
+    set(${out} ${top} PARENT_SCOPE)
+endfunction()
+
+# Checks every library of the tree and writes its edges to
+# <build>/link-edges.txt (read by the layer test).
+function(mrv_check_layers)
+    get_property(libs GLOBAL PROPERTY MRV_ALL_LIBRARIES)
+    set(edges)
+    set(lines)
+    foreach(lib IN LISTS libs)
+        _mrv_target_folder(${lib} libFolder)
+        set(deps)
+        foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+            get_target_property(v ${lib} ${prop})
+            if(v)
+                list(APPEND deps ${v})
+            endif()
+        endforeach()
+        list(TRANSFORM deps REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1")
+        list(REMOVE_DUPLICATES deps)
+        foreach(dep IN LISTS deps)
+            if(dep IN_LIST libs)
+                _mrv_target_folder(${dep} depFolder)
+                list(APPEND edges "${lib}|${libFolder}|${dep}|${depFolder}")
+                string(APPEND lines "${lib} ${libFolder} ${dep} ${depFolder}\n")
+            endif()
+        endforeach()
+    endforeach()
+    file(WRITE ${CMAKE_BINARY_DIR}/link-edges.txt "${lines}")
+    mrv_check_edges(${edges})
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    file(STRINGS ${EDGES_FILE} lines)
+    set(edges)
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE " +" "|" edge "${line}")
+        list(APPEND edges "${edge}")
+    endforeach()
+    mrv_check_edges(${edges})
+endif()
