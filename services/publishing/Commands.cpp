@@ -1,7 +1,5 @@
 #include "Commands.h"
 
-#include <QtEndian>
-
 #include <map>
 
 namespace mrv::lindqvar {
@@ -25,30 +23,6 @@ const CommandEntry* findCommand(std::int32_t code)
 {
     const auto it = table().find(code);
     return it == table().end() ? nullptr : &it->second;
-}
-
-QByteArray int32Bytes(std::int32_t value)
-{
-    QByteArray out(4, Qt::Uninitialized);
-    qToLittleEndian<qint32>(value, out.data());
-    return out;
-}
-
-QByteArray int16Bytes(std::int16_t value)
-{
-    QByteArray out(2, Qt::Uninitialized);
-    qToLittleEndian<qint16>(value, out.data());
-    return out;
-}
-
-std::int32_t readInt32(const QByteArray& bytes, qsizetype offset)
-{
-    return qFromLittleEndian<qint32>(bytes.constData() + offset);
-}
-
-std::int16_t readInt16(const QByteArray& bytes, qsizetype offset)
-{
-    return qFromLittleEndian<qint16>(bytes.constData() + offset);
 }
 
 } // namespace mrv::lindqvar

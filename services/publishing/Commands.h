@@ -9,6 +9,8 @@
 //
 // A handler gets the request payload exactly as it arrived (still
 // scrambled; it decodes what it reads) and fills the reply.
+#include "util/LittleEndian.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -52,10 +54,10 @@ public:
 // The registered command of a code, or null.
 const CommandEntry* findCommand(std::int32_t code);
 
-// Little-endian helpers for payloads and replies.
-QByteArray int32Bytes(std::int32_t value);
-QByteArray int16Bytes(std::int16_t value);
-std::int32_t readInt32(const QByteArray& bytes, qsizetype offset);
-std::int16_t readInt16(const QByteArray& bytes, qsizetype offset);
+// Little-endian values of payloads and replies (util/LittleEndian.h).
+inline QByteArray int32Bytes(std::int32_t value) { return brennix::le::bytes<qint32>(value); }
+inline QByteArray int16Bytes(std::int16_t value) { return brennix::le::bytes<qint16>(value); }
+inline std::int32_t readInt32(const QByteArray& bytes, qsizetype offset) { return brennix::le::get<qint32>(bytes, offset); }
+inline std::int16_t readInt16(const QByteArray& bytes, qsizetype offset) { return brennix::le::get<qint16>(bytes, offset); }
 
 } // namespace mrv::lindqvar

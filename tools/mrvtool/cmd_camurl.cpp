@@ -505,10 +505,10 @@ Settings readSettings(Args& args, bool camera)
 // Splits "HOST:PORT" of --remote-proxy.
 std::pair<QString, std::int32_t> proxyAddress(const std::string& text)
 {
-    const auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0)
+    const auto address = parseHostPort(text);
+    if (!address)
         throw UsageError("--remote-proxy wants HOST:PORT");
-    return { QString::fromStdString(text.substr(0, colon)), portValue(text.substr(colon + 1), "--remote-proxy") };
+    return { QString::fromStdString(address->host), address->port };
 }
 
 template <typename Front> void applyCommon(Front& f, const Settings& s)

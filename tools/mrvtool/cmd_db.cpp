@@ -56,17 +56,14 @@ bool openTarget(C_DBConnection& conn, const Target& target, std::string* error)
         *error = message.toStdString();
         return false;
     }
-    const QString remote = QString::fromStdString(*target.remote);
-    const qsizetype colon = remote.lastIndexOf(QLatin1Char(':'));
-    bool ok = false;
-    const int port = colon > 0 ? remote.mid(colon + 1).toInt(&ok) : 0;
-    if (!ok || port < 1 || port > 65535) {
+    const auto address = parseHostPort(*target.remote);
+    if (!address) {
         *error = "--remote wants HOST:PORT, as in 127.0.0.1:900";
         return false;
     }
     conn.setRemote(true);
-    conn.setRemoteHost(remote.left(colon));
-    conn.setRemotePort(port);
+    conn.setRemoteHost(QString::fromStdString(address->host));
+    conn.setRemotePort(address->port);
     conn.setRemotePassword(QString::fromStdString(*target.password));
     return true;
 }

@@ -36,15 +36,14 @@ bool takeRemote(Args& args, Channel& target, std::string* error)
     }
     if (!remote)
         return true;
-    const auto colon = remote->rfind(':');
-    const int port = colon == std::string::npos ? 0 : std::atoi(remote->c_str() + colon + 1);
-    if (port < 1 || port > 65535) {
+    const auto address = parseHostPort(*remote);
+    if (!address) {
         *error = "--remote wants HOST:PORT";
         return false;
     }
     target.setRemote(true);
-    target.setRemoteHost(QString::fromStdString(remote->substr(0, colon)));
-    target.setRemotePort(port);
+    target.setRemoteHost(QString::fromStdString(address->host));
+    target.setRemotePort(address->port);
     target.setRemotePassword(QString::fromStdString(*password));
     return true;
 }

@@ -1,5 +1,6 @@
 #include "camera/C_DBCam.h"
 
+#include "camera/DeviceUrl.h"
 #include "camera/RecordValues.h"
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
@@ -105,10 +106,7 @@ void C_DBCam::setIdBytes(const std::array<std::uint8_t, 8>& bytes)
 
 QString C_DBCam::Url() const
 {
-    QString url = QStringLiteral("http://");
-    if (!usr.trimmed().isEmpty())
-        url += usr + QLatin1Char(':') + Pwd + QLatin1Char('@');
-    return url + ip + QLatin1Char(':') + QString::number(Port);
+    return deviceUrl(usr, Pwd, ip, Port);
 }
 
 void C_DBCam::SetWMSC(QString& p)

@@ -1,6 +1,7 @@
 #include "channel/CSocket.h"
 
 #include "channel/RemoteChannel.h"
+#include "util/LittleEndian.h"
 
 #include "mrv/platform/ComError.h"
 
@@ -33,14 +34,6 @@ QString resolve(const QString& host)
     ::inet_ntop(AF_INET, &addr->sin_addr, text, sizeof text);
     ::freeaddrinfo(result);
     return QString::fromLatin1(text);
-}
-
-template <typename T>
-QByteArray bytesOf(T value)
-{
-    QByteArray out(sizeof(T), Qt::Uninitialized);
-    qToLittleEndian<T>(value, out.data());
-    return out;
 }
 
 } // namespace
@@ -108,19 +101,19 @@ QVariant CSocket::SendData(const QVariant& Data)
     QByteArray bytes;
     switch (Data.typeId()) {
     case QMetaType::Short:
-        bytes = bytesOf<std::int16_t>(Data.value<short>());
+        bytes = le::bytes<std::int16_t>(Data.value<short>());
         break;
     case QMetaType::Bool:
-        bytes = bytesOf<std::int16_t>(Data.toBool() ? -1 : 0);
+        bytes = le::bytes<std::int16_t>(Data.toBool() ? -1 : 0);
         break;
     case QMetaType::Int:
-        bytes = bytesOf<std::int32_t>(Data.toInt());
+        bytes = le::bytes<std::int32_t>(Data.toInt());
         break;
     case QMetaType::Float:
-        bytes = bytesOf<float>(Data.toFloat());
+        bytes = le::bytes<float>(Data.toFloat());
         break;
     case QMetaType::Double:
-        bytes = bytesOf<double>(Data.toDouble());
+        bytes = le::bytes<double>(Data.toDouble());
         break;
     case QMetaType::UChar:
         bytes = QByteArray(1, static_cast<char>(Data.value<uchar>()));

@@ -2,6 +2,7 @@
 
 #include "database/DateValue.h"
 #include "database/Variant.h"
+#include "util/LittleEndian.h"
 
 #include "mrv/platform/ComError.h"
 
@@ -9,7 +10,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -32,11 +32,7 @@ public:
     template <typename T>
     bool read(T& value)
     {
-        if (data_.size() - pos_ < static_cast<qsizetype>(sizeof(T)))
-            return false;
-        value = qFromLittleEndian<T>(data_.constData() + pos_);
-        pos_ += sizeof(T);
-        return true;
+        return le::take(data_, pos_, value);
     }
     bool readBytes(qsizetype n, QByteArray& out)
     {
@@ -52,13 +48,7 @@ private:
     qsizetype pos_ = 0;
 };
 
-template <typename T>
-void put(QByteArray& out, T value)
-{
-    char buf[sizeof(T)];
-    qToLittleEndian<T>(value, buf);
-    out.append(buf, sizeof(T));
-}
+using le::put;
 
 // Integers from the database come as 64-bit values; those that fit are kept
 // as 32-bit ones, as the suite's variants and files know them.

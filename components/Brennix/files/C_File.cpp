@@ -1,5 +1,7 @@
 #include "files/C_File.h"
 
+#include "util/LittleEndian.h"
+
 #include "mrv/platform/ComError.h"
 
 #include <QtEndian>
@@ -15,22 +17,9 @@ namespace {
 
 constexpr std::int32_t kReadAhead = 262144;
 
-void putInt16(QByteArray& out, std::int32_t v)
-{
-    char b[2];
-    qToLittleEndian<qint16>(static_cast<qint16>(v), b);
-    out.append(b, 2);
-}
+} // namespace
 
-void putInt32(QByteArray& out, std::int32_t v)
-{
-    char b[4];
-    qToLittleEndian<qint32>(v, b);
-    out.append(b, 4);
-}
-
-// The open mode of an access value; 0 for a value without one.
-std::int32_t openModeOf(std::int32_t access)
+std::int32_t C_File::OpenModeOf(std::int32_t access)
 {
     switch (access) {
     case 0: case 1: case 4: case 5:
@@ -45,8 +34,6 @@ std::int32_t openModeOf(std::int32_t access)
         return 0;
     }
 }
-
-} // namespace
 
 C_File::~C_File()
 {
@@ -84,7 +71,7 @@ void C_File::forgetRemoteFile()
 bool C_File::request(std::int32_t code, const QByteArray& rest)
 {
     QByteArray payload;
-    putInt16(payload, handle_);
+    le::put<qint16>(payload, static_cast<qint16>(handle_));
     payload += rest;
     if (SendCommandBytes(code, payload) == 0)
         return true;
@@ -148,7 +135,7 @@ std::int32_t C_File::FileOpen(const std::string& p_FileName, std::int32_t p_acce
         pos_ = 1;
         return handle_;
     }
-    const std::int32_t mode = openModeOf(p_access);
+    const std::int32_t mode = OpenModeOf(p_access);
     if (mode == 0) {
         pos_ = 1;
         return 0;
@@ -257,7 +244,7 @@ std::int32_t C_File::FilePut(const QByteArray& p_Buf)
     const auto n = static_cast<std::int32_t>(p_Buf.size());
     if (Remote()) {
         QByteArray rest;
-        putInt32(rest, n);
+        le::put<qint32>(rest, n);
         rest += p_Buf;
         if (handle_ == -1 || !request(15, rest))
             return -1;
@@ -315,8 +302,8 @@ std::int32_t C_File::FileGetAt(std::int32_t p_Pos, QByteArray& p_Buf)
             count = std::max(left >= kReadAhead ? kReadAhead : left, n);
         }
         QByteArray rest;
-        putInt32(rest, count);
-        putInt32(rest, p_Pos);
+        le::put<qint32>(rest, count);
+        le::put<qint32>(rest, p_Pos);
         if (!request(7, rest))
             return -1;
         const std::int32_t k = resultWord();
@@ -350,8 +337,8 @@ std::int32_t C_File::FileGetAtReEncode(std::int32_t p_Pos, QByteArray& p_Buf, st
             return n;
         }
         QByteArray rest;
-        putInt32(rest, n);
-        putInt32(rest, p_Pos);
+        le::put<qint32>(rest, n);
+        le::put<qint32>(rest, p_Pos);
         rest.append(static_cast<char>(p_Scale));
         rest.append(static_cast<char>(p_Quality));
         if (!request(p_StreamType == 0 ? 27 : 28, rest))
@@ -428,17 +415,17 @@ std::int32_t C_File::FileGetAtReEncode2(std::int32_t p_Pos, QByteArray& p_Buf, s
         return -1;
     p_Buf = QByteArray(static_cast<qsizetype>(n) * 100, '\0');
     QByteArray rest;
-    putInt32(rest, n);
-    putInt32(rest, p_Pos);
+    le::put<qint32>(rest, n);
+    le::put<qint32>(rest, p_Pos);
     rest.append(static_cast<char>(p_Scale));
     rest.append(static_cast<char>(p_Quality));
     rest.append(static_cast<char>(p_FrameType));
-    putInt32(rest, p_DecoderInstance);
+    le::put<qint32>(rest, p_DecoderInstance);
     if (!queued.empty()) {
-        putInt32(rest, static_cast<std::int32_t>(queued.size()));
+        le::put<qint32>(rest, static_cast<std::int32_t>(queued.size()));
         for (const auto& [pos, len] : queued) {
-            putInt32(rest, pos);
-            putInt32(rest, len);
+            le::put<qint32>(rest, pos);
+            le::put<qint32>(rest, len);
         }
     }
     if (!request(queued.empty() ? 32 : 33, rest))

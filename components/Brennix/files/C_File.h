@@ -54,6 +54,10 @@ public:
     // 1 while a file is open.
     std::uint8_t state() const;
 
+    // The open mode (OM_ flags) of an access value: read (0, 1, 4, 5), write
+    // (2, 6), read and write (3, 7), line input (8); 0 for any other value.
+    static std::int32_t OpenModeOf(std::int32_t access);
+
     // The handle (the service's slot number when remote), -1 when the file
     // cannot be opened; 0 and nothing opened for an access value without a
     // mode.

@@ -1,6 +1,7 @@
 #include "mrv/pellworth/CSyncFrameBuffer.h"
 
 #include "mrv/log/mrvlog.h"
+#include "mrv/pellworth/RtpCommon.h"
 
 #include <thread>
 
@@ -10,15 +11,6 @@ namespace {
 constexpr int kFreeSlotTries = 5;
 constexpr auto kFreeSlotPause = std::chrono::milliseconds(100);
 constexpr std::int32_t kMaxDelayMs = 5000;
-
-// Milliseconds of `ticks` at `clockRate` ticks per second, in 64 bits.
-std::uint64_t ticksToMs(std::uint64_t ticks, std::int32_t clockRate)
-{
-    if (clockRate <= 0)
-        return 0;
-    const auto rate = static_cast<std::uint64_t>(clockRate);
-    return ticks / rate * 1000 + ticks % rate * 1000 / rate;
-}
 } // namespace
 
 CSyncFrameBuffer::CSyncFrameBuffer()
@@ -247,7 +239,7 @@ CBufferedFrame* CSyncFrameBuffer::PullFrame()
             log::ilog_info("Reset wall clock\n");
         } else {
             const std::uint64_t now = tickMs();
-            const std::uint64_t due = wallStart_ + ticksToMs(ring_[read_]->timestamp, config_.clockRate);
+            const std::uint64_t due = wallStart_ + rtp::TicksToMs(ring_[read_]->timestamp, config_.clockRate);
             const std::int64_t wait = static_cast<std::int64_t>(due - now);
             if (wait < -1000) {
                 ready_ = false;

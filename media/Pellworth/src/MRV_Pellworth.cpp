@@ -1,6 +1,7 @@
 #include "mrv/pellworth/MRV_Pellworth.h"
 
 #include "mrv/log/mrvlog.h"
+#include "mrv/pellworth/RtpCommon.h"
 
 namespace mrv::pellworth {
 
@@ -125,11 +126,7 @@ int MRV_Pellworth::DeliverNext()
             continue;
         }
         current_type_ = ReportedType(*frame);
-        std::int64_t ms = 0;
-        if (clock_rate_ > 0) {
-            const auto rate = static_cast<std::uint64_t>(clock_rate_);
-            ms = static_cast<std::int64_t>(frame->timestamp / rate * 1000 + frame->timestamp % rate * 1000 / rate);
-        }
+        const auto ms = static_cast<std::int64_t>(rtp::TicksToMs(frame->timestamp, clock_rate_));
         sink_(user_, frame->data, frame->length, static_cast<int>(ms));
         buffer_.ReleaseFrame(frame);
         return 1;

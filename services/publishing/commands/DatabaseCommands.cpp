@@ -7,13 +7,13 @@
 #include "SqlRewrite.h"
 
 #include "channel/modCodec.h"
+#include "util/LittleEndian.h"
 #include "util/modMRVStrConv.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <QtEndian>
 
 #include <limits>
 #include <optional>
@@ -40,13 +40,7 @@ bool requestSql(const Request& request, QString& sql)
     return true;
 }
 
-template <typename T>
-void put(QByteArray& out, T value)
-{
-    char buf[sizeof(T)];
-    qToLittleEndian<T>(value, buf);
-    out.append(buf, sizeof(T));
-}
+using mrv::brennix::le::put;
 
 // Appends one value entry; false for a value that cannot travel.
 bool putValue(QByteArray& out, const QVariant& v)

@@ -7,6 +7,7 @@
 #include "ServiceContext.h"
 
 #include "channel/modCodec.h"
+#include "files/C_File.h"
 #include "util/modMRVStrConv.h"
 
 #include <algorithm>
@@ -27,24 +28,6 @@ std::optional<QByteArray> payloadOf(const Request& request)
     return bytes;
 }
 
-// The open mode of an access byte: read (0, 1, 4, 5), write (2, 6), read and
-// write (3, 7), line input (8); 0 for any other value.
-std::int32_t openModeOf(std::uint8_t access)
-{
-    switch (access) {
-    case 0: case 1: case 4: case 5:
-        return OM_READ + OM_BINARY;
-    case 2: case 6:
-        return OM_WRITE + OM_BINARY;
-    case 3: case 7:
-        return OM_READ + OM_WRITE + OM_BINARY;
-    case 8:
-        return OM_INPUT;
-    default:
-        return 0;
-    }
-}
-
 void handleFileOpen(ServiceContext& context, const Request& request, Reply& reply)
 {
     reply.data = int32Bytes(-1);
@@ -55,7 +38,7 @@ void handleFileOpen(ServiceContext& context, const Request& request, Reply& repl
     if (zero < 0 || zero + 1 >= payload->size())
         return;
     const QString path = conv::ConvertString(payload->left(zero), conv::vbUnicode).toString();
-    const std::int32_t mode = openModeOf(static_cast<std::uint8_t>(payload->at(zero + 1)));
+    const std::int32_t mode = brennix::C_File::OpenModeOf(static_cast<std::uint8_t>(payload->at(zero + 1)));
     if (mode == 0)
         return; // an access byte no client sends: nothing opened, no slot marked
     QString reason;

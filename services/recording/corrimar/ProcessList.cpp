@@ -205,8 +205,7 @@ void ProcessList::Release(ctrlRecording* control)
 
 void ProcessList::PassOutputState(const QString& states)
 {
-    if (states == lastOutputState_)
-        return;
+    // The state link hands on only changed output lines.
     for (ctrlRecording* c : elements())
         c->SetZEMBState(states);
     lastOutputState_ = states;

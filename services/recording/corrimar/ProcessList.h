@@ -99,8 +99,9 @@ public:
     recording::ctrlRecording* StartAlarmProcess(const AlarmStart& alarm, bool* prolonged = nullptr);
 
     // ---- virtual I/O ----
-    // A new line of output states: when it differs from the last one, every
-    // control gets it (index order) and it becomes the last one.
+    // A new line of output states (the I/O state link passes only changed
+    // ones): every control gets it (index order) and it becomes the last one,
+    // which controls started later get.
     void PassOutputState(const QString& states);
     // The last line of output states (empty before the first).
     const QString& lastOutputState() const { return lastOutputState_; }

@@ -143,15 +143,12 @@ std::optional<QSqlQuery> OpenRs(const QString& connection, const QString& sql, c
 
 QString GetParam(const QString& text, const QString& key)
 {
-    if (text.isEmpty())
+    // Compared without case in place: an upper-cased copy may differ in
+    // length ("ß" becomes "SS") and shift the position found.
+    const qsizetype at = text.indexOf(key, 0, Qt::CaseInsensitive);
+    if (at < 0)
         return {};
-    qsizetype start = 0;
-    if (!key.isEmpty()) {
-        start = text.toUpper().indexOf(key.toUpper());
-        if (start < 0)
-            return {};
-    }
-    const qsizetype eq = text.indexOf(QLatin1Char('='), start);
+    const qsizetype eq = text.indexOf(QLatin1Char('='), at);
     if (eq < 0)
         return {};
     const qsizetype lf = text.indexOf(QLatin1Char('\n'), eq + 1);

@@ -1,5 +1,6 @@
 #include "ZEMBControl.h"
 
+#include "ServiceDb.h"
 #include "ctrlRecording.h"
 #include "mrv/platform/Registry.h"
 
@@ -48,20 +49,6 @@ void ZEMBControl::PassOutputState(const QString& outputs)
     if (fanOut_)
         fanOut_(outputs);
     lastOutputState_ = outputs;
-}
-
-QString ZEMBControl::GetParam(const QString& text, const QString& key)
-{
-    const qsizetype at = text.indexOf(key, 0, Qt::CaseInsensitive);
-    if (at < 0)
-        return {};
-    const qsizetype eq = text.indexOf(QLatin1Char('='), at);
-    if (eq < 0)
-        return {};
-    qsizetype end = text.indexOf(QLatin1Char('\n'), eq + 1);
-    if (end < 0)
-        end = text.size();
-    return text.mid(eq + 1, end - eq - 1);
 }
 
 } // namespace mrv::corrimar

@@ -48,11 +48,6 @@ public:
     const QString& lastOutputState() const { return lastOutputState_; }
     MRVNetZEMBControl& control() { return control_; }
 
-    // Value of `key` in `text`: from the first "=" at or after the key
-    // (searched without case) to the next line feed or the end; empty when
-    // the key or the "=" is missing.
-    static QString GetParam(const QString& text, const QString& key);
-
 private:
     const ServiceEnv& env_;
     FanOut fanOut_;

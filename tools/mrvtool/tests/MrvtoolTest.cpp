@@ -127,3 +127,25 @@ TEST(Mrvtool, UnknownCommandFailsWithOneLine)
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.out.find("unknown command"), std::string::npos);
 }
+
+// Every option that names a server reads HOST:PORT the same way: no host, or
+// a port that is not a whole number from 1 to 65535, is refused before
+// anything is contacted.
+TEST(Mrvtool, ServerAddressesAreChecked)
+{
+    const std::string commands[] = {
+        "cam show --password p 1 --remote ",
+        "cam mac 10.0.0.5 --password p --remote ",
+        "db query --password p select --remote ",
+        "file exists --password p /tmp --remote ",
+        "camurl --brand AXIS --ip 10.0.0.5 --proxy-password p BaseURL --remote-proxy ",
+    };
+    for (const char* address : {"127.0.0.1", "127.0.0.1:", ":900", "127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:9x"}) {
+        for (const std::string& command : commands) {
+            const Result r = run(command + address);
+            EXPECT_NE(r.exitCode, 0) << command << address;
+            EXPECT_TRUE(r.out.find("wants HOST:PORT") != std::string::npos || r.out.find("usage:") != std::string::npos)
+                << command << address << ": " << r.out;
+        }
+    }
+}

@@ -33,6 +33,16 @@ inline int WithoutPadding(const std::uint8_t* packet, const std::uint8_t* payloa
     return pad <= length ? length - pad : 0;
 }
 
+// Milliseconds of `ticks` of a clock of `clockRate` ticks per second, in 64
+// bits without overflow; 0 for a clock rate of 0 or less.
+inline std::uint64_t TicksToMs(std::uint64_t ticks, std::int32_t clockRate)
+{
+    if (clockRate <= 0)
+        return 0;
+    const auto rate = static_cast<std::uint64_t>(clockRate);
+    return ticks / rate * 1000 + ticks % rate * 1000 / rate;
+}
+
 inline bool Marker(const std::uint8_t* packet) { return (packet[1] & 0x80) != 0; }
 inline int PayloadType(const std::uint8_t* packet) { return packet[1] & 0x7F; }
 

@@ -267,6 +267,8 @@ TEST(ServiceDb, GetParam)
     EXPECT_EQ(GetParam(text), QStringLiteral("first\r"));
     EXPECT_EQ(GetParam(text, QStringLiteral("C")), QString());
     EXPECT_EQ(GetParam(QString(), QStringLiteral("A")), QString());
+    // Letters whose capitals are longer ("\u00df" is "SS") do not move the key.
+    EXPECT_EQ(GetParam(QString::fromUtf8("\xc3\x9f\xc3\x9f=x\nK=v"), QStringLiteral("k")), QStringLiteral("v"));
 }
 
 TEST(TimeZones, DaylightIsDecidedOnTheZonesLocalTime)

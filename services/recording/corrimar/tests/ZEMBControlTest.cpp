@@ -1,5 +1,6 @@
 // The I/O state link against a small state-stream server on loopback that
 // asks for credentials, streams records and restarts like the module service.
+#include "ServiceDb.h"
 #include "ZEMBControl.h"
 
 #include "mrv/platform/Registry.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+using mrv::corrimar::GetParam;
 using mrv::corrimar::MRVNetZEMBControl;
 using mrv::corrimar::ServiceEnv;
 using mrv::corrimar::ZEMBControl;
@@ -109,7 +111,7 @@ TEST(ZEMBControl, GetParam)
         {"OUTPUTS=\nINPUTS=1", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ZEMBControl::GetParam(QString::fromLatin1(c.text), QStringLiteral("OUTPUTS")),
+        EXPECT_EQ(GetParam(QString::fromLatin1(c.text), QStringLiteral("OUTPUTS")),
                   QString::fromLatin1(c.value))
             << c.text;
 }
