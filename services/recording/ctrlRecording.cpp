@@ -7,6 +7,8 @@
 #include "recording/CActiveRecording.h"
 #include "recording/TimeHelpers.h"
 
+#include <mrv/platform/ComError.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QPointer>
@@ -796,9 +798,12 @@ void ctrlRecording::ProcessFrame()
     int number = 0;
     try {
         result = rec_->AddVideo(frame, frameTime);
+    } catch (const mrv::platform::ComError& e) {
+        why = QString::fromStdString(e.description());
+        number = static_cast<int>(e.number());
     } catch (const std::exception& e) {
         why = QString::fromUtf8(e.what());
-        number = 5;
+        number = 5; // a run-time error without a number of its own
     }
     if (result != -1) {
         setPreAlarmEnd();

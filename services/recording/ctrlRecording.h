@@ -57,7 +57,7 @@ public:
     const StreamSettings& streamSettings() const { return settings_; }
     bool snapMode() const { return snapMode_; }
     void setLogSink(LogSink sink) { log_ = std::move(sink); }
-    // Where processes of this service keep temporary files (pre-alarm clips).
+    // The FLAG_ bits of a recording mode (0 to 12), -1 for any other mode.
     static std::int32_t flagsForMode(std::int32_t mode);
 
     std::int32_t RecId() const { return recId_; }
