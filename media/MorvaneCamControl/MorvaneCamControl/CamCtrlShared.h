@@ -12,6 +12,7 @@
 #include "mrv/fennimore/MRV_FITextOverlay.h"
 #include "mrv/fennimore/MRV_FIVideoDelay.h"
 #include "mrv/fennimore/MRV_FIVirtualBarrier.h"
+#include "mrv/url/Url.h"
 
 #include <QByteArray>
 #include <QString>
@@ -53,12 +54,7 @@ inline int toPixels(int himetric, int dpi)
 // The address as traced: without a user:password@ part.
 inline std::string traceUrl(const QString& url)
 {
-    std::string s = url.toStdString();
-    const auto sep = s.find("://");
-    const auto at = s.find('@', sep == std::string::npos ? 0 : sep + 3);
-    if (sep != std::string::npos && at != std::string::npos)
-        s.erase(sep + 3, at - sep - 2);
-    return s;
+    return mrv::url::withoutCredentials(url.toStdString());
 }
 
 // The filters the renderer set-up manages, in the order they are appended:
