@@ -3,6 +3,7 @@
 
 #include "MorvaneCamControl/CamCtrlShared.h"
 #include "mrv/pesgrove/Pesgrove.h"
+#include "mrv/pesgrove/Snapshot.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace mrv::camctrl {
 
@@ -19,23 +21,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::uint8_t clampByte(int v)
-{
-    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
-}
-
-// BT.601 limited range to B, G, R bytes.
-void yuvToBgr(int y, int u, int v, std::uint8_t* out)
-{
-    const int c = y - 16, d = u - 128, e = v - 128;
-    out[0] = clampByte((298 * c + 516 * d + 128) >> 8);
-    out[1] = clampByte((298 * c - 100 * d - 208 * e + 128) >> 8);
-    out[2] = clampByte((298 * c + 409 * e + 128) >> 8);
-}
-
 // Copies a region of a picture buffer as 24-bit B, G, R lines.
 void copyRegion(const std::uint8_t* src, int colour, int pitch, int height, const Region& r, std::uint8_t* out)
 {
+    if (colour == pes::kColourYUY2 || colour == pes::kColourYV12) {
+        const int width = colour == pes::kColourYUY2 ? pitch / 2 : pitch;
+        std::vector<std::uint8_t> bgr;
+        if (!pes::YuvToBgr24(src, colour, width, height, pitch, bgr))
+            return;
+        for (int line = 0; line < r.height; ++line)
+            std::memcpy(out + static_cast<std::size_t>(line) * r.width * 3,
+                        bgr.data() + (static_cast<std::size_t>(r.top + line) * width + r.left) * 3,
+                        static_cast<std::size_t>(r.width) * 3);
+        return;
+    }
     for (int line = 0; line < r.height; ++line) {
         const int sy = r.top + line;
         std::uint8_t* o = out + static_cast<std::size_t>(line) * r.width * 3;
@@ -50,19 +49,6 @@ void copyRegion(const std::uint8_t* src, int colour, int pitch, int height, cons
             case pes::kColourBGR32:
                 std::memcpy(o, src + static_cast<std::size_t>(sy) * pitch + sx * 4, 3);
                 break;
-            case pes::kColourYUY2: {
-                const std::uint8_t* p = src + static_cast<std::size_t>(sy) * pitch + (sx & ~1) * 2;
-                yuvToBgr(p[(sx & 1) ? 2 : 0], p[1], p[3], o);
-                break;
-            }
-            case pes::kColourYV12: {
-                const std::uint8_t* yPlane = src;
-                const std::uint8_t* vPlane = yPlane + static_cast<std::size_t>(pitch) * height;
-                const std::uint8_t* uPlane = vPlane + static_cast<std::size_t>(pitch / 2) * (height / 2);
-                const std::size_t ci = static_cast<std::size_t>(sy / 2) * (pitch / 2) + sx / 2;
-                yuvToBgr(yPlane[static_cast<std::size_t>(sy) * pitch + sx], uPlane[ci], vPlane[ci], o);
-                break;
-            }
             case pes::kColourGray: {
                 const std::uint8_t g = src[static_cast<std::size_t>(sy) * pitch + sx];
                 o[0] = o[1] = o[2] = g;

@@ -102,10 +102,7 @@ void RTPMJPEGPellworth::MakeHeader(std::vector<std::uint8_t>& out, int type, int
     out.insert(out.end(), {0xFF, 0xDA, 0x00, 12, 3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0});
 }
 
-RTPMJPEGPellworth::RTPMJPEGPellworth()
-{
-    seq_.last = 0xFFFF;
-}
+RTPMJPEGPellworth::RTPMJPEGPellworth() = default;
 
 RTPMJPEGPellworth::~RTPMJPEGPellworth()
 {
@@ -131,13 +128,13 @@ int RTPMJPEGPellworth::ReceiveSample(void*, void* data, int length)
         return 0;
     if (!slot_ && !(slot_ = TakeSlot()))
         return 0; // no free slot: the packet is dropped
-    const std::uint16_t seq = static_cast<std::uint16_t>((packet[2] << 8) | packet[3]);
-    if (seq != static_cast<std::uint16_t>(seq_.last + 1) && seq_.last != 0xFFFF) {
+    const std::uint16_t seq = rtp::SequenceNumber(packet);
+    if (!seq_.Continues(seq)) {
         log::ilog_info("RTP Sequence Number mismatch. Discarding packets\n");
         started_ = false;
         slot_->Reset();
     }
-    seq_.last = seq;
+    seq_.Store(seq);
     const int headerLength = rtp::HeaderLength(packet, length);
     if (headerLength < 0)
         return 0;

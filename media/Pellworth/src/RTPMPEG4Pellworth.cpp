@@ -35,13 +35,13 @@ int RTPMPEG4Pellworth::ReceiveSample(void* header, void* data, int length)
         return 0; // RTCP
     if (!slot_ && !(slot_ = TakeSlot()))
         return 0; // no free slot: the packet is dropped
-    const std::uint16_t seq = static_cast<std::uint16_t>((packet[2] << 8) | packet[3]);
-    if (seq != static_cast<std::uint16_t>(last_seq_ + 1) && last_seq_ != 0xFFFF) {
+    const std::uint16_t seq = rtp::SequenceNumber(packet);
+    if (!seq_.Continues(seq)) {
         log::ilog_info("RTP Sequence Number mismatch. Discarding packets\n");
         started_ = false;
         slot_->Reset();
     }
-    last_seq_ = seq;
+    seq_.Store(seq);
     const std::uint64_t ts = ts_.Next(packet);
     const int headerLength = rtp::HeaderLength(packet, length);
     if (headerLength < 0)

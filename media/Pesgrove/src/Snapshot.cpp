@@ -60,4 +60,36 @@ bool SavePng(const std::string& path, const void* picture, int width, int height
     return ok;
 }
 
+bool YuvToBgr24(const void* picture, int colour, int width, int height, int pitch, std::vector<std::uint8_t>& out)
+{
+    if (!picture || width <= 0 || height <= 0 || pitch <= 0)
+        return false;
+    const auto* in = static_cast<const std::uint8_t*>(picture);
+    const std::uint8_t* planes[4] = {in, nullptr, nullptr, nullptr};
+    int strides[4] = {pitch, 0, 0, 0};
+    AVPixelFormat src;
+    if (colour == kColourYUY2) {
+        src = AV_PIX_FMT_YUYV422;
+    } else if (colour == kColourYV12) {
+        // Y, then V and U at half pitch and height.
+        src = AV_PIX_FMT_YUV420P;
+        const std::uint8_t* v = in + static_cast<std::size_t>(pitch) * height;
+        planes[1] = v + static_cast<std::size_t>(pitch / 2) * (height / 2);
+        planes[2] = v;
+        strides[1] = strides[2] = pitch / 2;
+    } else {
+        return false;
+    }
+    SwsContext* sws = sws_getContext(width, height, src, width, height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr,
+                                     nullptr);
+    if (!sws)
+        return false;
+    out.assign(static_cast<std::size_t>(width) * height * 3, 0);
+    std::uint8_t* dst[4] = {out.data(), nullptr, nullptr, nullptr};
+    const int dstStrides[4] = {width * 3, 0, 0, 0};
+    const int lines = sws_scale(sws, planes, strides, 0, height, dst, dstStrides);
+    sws_freeContext(sws);
+    return lines == height;
+}
+
 } // namespace mrv::pesgrove

@@ -1,10 +1,12 @@
 #include "mrv/pesgrove/Pesgrove.h"
+#include "mrv/pesgrove/Snapshot.h"
 
 #include "MediaClips.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace mrv::pesgrove;
 using namespace mrv::testclips;
@@ -161,4 +163,45 @@ TEST(PesgroveTest, ConfigurationWithoutPictureSizeFails)
         d->SetOutputBuffer(out.data(), 0);
         EXPECT_NE(d->Decode(junk.data(), static_cast<int>(junk.size())), 0) << "nothing was set up";
     }
+}
+
+// Read-outs of YUV pictures: white, black and red of BT.601 limited range in
+// both layouts, each colour in a 2 x 2 block that shares its chroma.
+TEST(PesgroveTest, YuvPicturesAsBgr)
+{
+    struct Colour {
+        std::uint8_t y, u, v;
+        int b, g, r;
+    };
+    const Colour colours[] = {{235, 128, 128, 255, 255, 255}, {16, 128, 128, 0, 0, 0}, {81, 90, 240, 0, 0, 255}};
+    const int width = 6, height = 2;
+    std::vector<std::uint8_t> yuy2, yv12(width * height + 2 * (width / 2) * (height / 2));
+    for (int line = 0; line < height; ++line)
+        for (const Colour& c : colours)
+            yuy2.insert(yuy2.end(), {c.y, c.u, c.y, c.v});
+    for (int i = 0; i < 3; ++i) {
+        for (int line = 0; line < height; ++line)
+            yv12[line * width + 2 * i] = yv12[line * width + 2 * i + 1] = colours[i].y;
+        yv12[width * height + i] = colours[i].v;                // V plane first
+        yv12[width * height + width / 2 + i] = colours[i].u;    // then U
+    }
+    struct Layout {
+        int colour, pitch;
+        const std::vector<std::uint8_t>& bytes;
+    };
+    for (const Layout& l : {Layout{kColourYUY2, width * 2, yuy2}, Layout{kColourYV12, width, yv12}}) {
+        std::vector<std::uint8_t> bgr;
+        ASSERT_TRUE(YuvToBgr24(l.bytes.data(), l.colour, width, height, l.pitch, bgr)) << l.colour;
+        ASSERT_EQ(bgr.size(), static_cast<std::size_t>(width * height * 3));
+        for (int line = 0; line < height; ++line)
+            for (int x = 0; x < width; ++x) {
+                const Colour& c = colours[x / 2];
+                const std::uint8_t* p = &bgr[(line * width + x) * 3];
+                EXPECT_NEAR(p[0], c.b, 3) << l.colour << " x " << x;
+                EXPECT_NEAR(p[1], c.g, 3) << l.colour << " x " << x;
+                EXPECT_NEAR(p[2], c.r, 3) << l.colour << " x " << x;
+            }
+    }
+    std::vector<std::uint8_t> bgr;
+    EXPECT_FALSE(YuvToBgr24(yuy2.data(), kColourRGB, width, height, width * 3, bgr));
 }

@@ -26,7 +26,7 @@ protected:
 private:
     CBufferedFrame* slot_ = nullptr;
     rtp::Timestamps ts_;
-    std::uint16_t last_seq_ = 0xFFFF;
+    rtp::Sequence seq_;
     bool started_ = false;
 };
 

@@ -65,8 +65,15 @@ struct Timestamps {
     }
 };
 
-// Sequence numbers read big-endian until the second packet shows whether the
-// camera sends them in little-endian order instead.
+// The sequence number as sent (big-endian).
+inline std::uint16_t SequenceNumber(const std::uint8_t* packet)
+{
+    return static_cast<std::uint16_t>((packet[2] << 8) | packet[3]);
+}
+
+// Sequence numbers: Read learns from the first two packets whether the camera
+// sends them in little-endian order instead (parsers that take them as sent
+// read SequenceNumber); Continues and Store check them against the last.
 struct Sequence {
     std::uint16_t last = 0;
     bool known = false;
@@ -74,7 +81,7 @@ struct Sequence {
 
     std::uint16_t Read(const std::uint8_t* packet)
     {
-        std::uint16_t be = static_cast<std::uint16_t>((packet[2] << 8) | packet[3]);
+        const std::uint16_t be = SequenceNumber(packet);
         if (mode == 2)
             return static_cast<std::uint16_t>((packet[3] << 8) | packet[2]);
         if (mode == 0 && known) {

@@ -1,7 +1,9 @@
 #pragma once
-// Pictures as image files, for diagnostics and snapshots.
+// Pictures as image files and byte copies, for diagnostics, snapshots and
+// read-outs.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mrv::pesgrove {
 
@@ -9,5 +11,11 @@ namespace mrv::pesgrove {
 // PNG file; false when the code is not one of those or the file cannot be
 // written.
 bool SavePng(const std::string& path, const void* picture, int width, int height, int pitch, int colour);
+
+// A YUY2 or YV12 picture (colour codes kColourYUY2, kColourYV12; `pitch`
+// bytes per luma line) as 24-bit B, G, R lines of `width` pixels, converted
+// by libswscale (BT.601, limited range); false for any other colour code or a
+// conversion that fails.
+bool YuvToBgr24(const void* picture, int colour, int width, int height, int pitch, std::vector<std::uint8_t>& out);
 
 } // namespace mrv::pesgrove
