@@ -10,6 +10,21 @@
 namespace mrv::net {
 namespace {
 
+// The six fields of a decoded request: five lines and the rest; false when
+// a line is missing.
+bool splitFields(std::string_view text, std::string_view (&fields)[6])
+{
+    for (int i = 0; i < 5; ++i) {
+        const auto lf = text.find('\n');
+        if (lf == std::string_view::npos)
+            return false;
+        fields[i] = text.substr(0, lf);
+        text = text.substr(lf + 1);
+    }
+    fields[5] = text;
+    return true;
+}
+
 std::string_view schemeOf(std::string_view url)
 {
     const auto sep = url.find("://");
@@ -140,14 +155,8 @@ std::optional<DispatcherRequestInfo> ParseDispatcherRequest(std::string_view tar
             c = '\n';
     std::string_view text = *decoded;
     std::string_view fields[6];
-    for (int i = 0; i < 5; ++i) {
-        const auto lf = text.find('\n');
-        if (lf == std::string_view::npos)
-            return std::nullopt;
-        fields[i] = text.substr(0, lf);
-        text = text.substr(lf + 1);
-    }
-    fields[5] = text;
+    if (!splitFields(text, fields))
+        return std::nullopt;
     const auto brand = parseInt(fields[3]);
     if (!brand || fields[0].empty())
         return std::nullopt;
@@ -243,14 +252,8 @@ std::optional<CamQueryRequest> ParseCamQueryTarget(std::string_view target)
         return std::nullopt;
     std::string_view text = *decoded;
     std::string_view fields[6];
-    for (int i = 0; i < 5; ++i) {
-        const auto lf = text.find('\n');
-        if (lf == std::string_view::npos)
-            return std::nullopt;
-        fields[i] = text.substr(0, lf);
-        text = text.substr(lf + 1);
-    }
-    fields[5] = text;
+    if (!splitFields(text, fields))
+        return std::nullopt;
     const auto brand = parseInt(fields[3]);
     const auto keepAlive = parseInt(fields[4]);
     if (!brand || !keepAlive || fields[0].empty() || fields[0].size() > 2047 || fields[1].size() > 63
