@@ -5,7 +5,8 @@
 # A library links only libraries of its own layer or of a lower one, and
 # components and drivers, which stand side by side, never link each other.
 # The layer of a library is the top folder it is defined in; every folder
-# not named here (the programs' folders, tools, bench) is the top layer.
+# not named here (the programs' folders, tools, bench) is the top layer, whose
+# libraries may link each other.
 #
 # Included by the top CMakeLists.txt, which checks the tree at configure time
 # (mrv_check_layers). Run as a script it checks an edge file instead:
@@ -36,7 +37,8 @@ function(mrv_check_edges)
         list(GET e 3 depFolder)
         mrv_layer_rank(${libFolder} libRank)
         mrv_layer_rank(${depFolder} depRank)
-        if(depRank GREATER libRank OR (depRank EQUAL libRank AND NOT libFolder STREQUAL depFolder))
+        # components and drivers share a rank but not a layer.
+        if(depRank GREATER libRank OR (depRank EQUAL 2 AND libRank EQUAL 2 AND NOT libFolder STREQUAL depFolder))
             list(APPEND bad "  ${lib} (${libFolder}/) links ${dep} (${depFolder}/)")
         endif()
     endforeach()
