@@ -386,7 +386,8 @@ public:
             rest.erase(0, uriAt + 1);
         // The caller's login goes only to the device's own host, as every
         // request of this client does: a stream on another host gets none.
-        if (strcasecmp(hostOf(rest).c_str(), hostOf(authority).c_str()) != 0)
+        const std::string device = host.starts_with('[') ? hostOf(host) : host;
+        if (strcasecmp(hostOf(rest).c_str(), device.c_str()) != 0)
             userinfo.clear();
         const std::string resolved = scheme + "://" + userinfo + rest;
         if (static_cast<int>(resolved.size()) + 1 > *length)
