@@ -72,7 +72,6 @@ struct CStennard::Impl {
     explicit Impl(const StennardSettings& s) : settings(s)
     {
         settings.LazyWriteSize = std::min(settings.LazyWriteSize, kMaxLazyWriteSize);
-        lazyBuffer.resize(kLazyBufferSize);
     }
 
     StennardSettings settings;
@@ -91,14 +90,18 @@ struct CStennard::Impl {
     std::condition_variable room; // the writer has taken pending bytes
     bool flushRequested = false;
     bool stopRequested = false;
-    std::vector<char> lazyBuffer;
+    // Two buffers take turns: callers fill one while the writer thread puts
+    // the other on disk, so each byte is copied once, into the buffer, and
+    // callers wait only for the exchange. Not zero-filled: pages are only
+    // touched once data lands in them.
+    std::unique_ptr<char[]> lazyBuffer;
     std::size_t pending = 0;
     // A failed background write ends lazy writing for this file: the error
     // sticks until the file is closed, and later data is refused rather than
     // written behind a gap.
     std::int32_t failedWith = 0;
-    // Writer thread only.
-    std::vector<char> writeOut;
+    // Writer thread only (exchanged with lazyBuffer under the lock).
+    std::unique_ptr<char[]> writeOut;
     off_t writeOffset = 0;
 
     bool lazy() const { return writer.joinable(); }
@@ -124,15 +127,16 @@ struct CStennard::Impl {
             const std::size_t size = settings.LazyWriteSize;
             if (settings.LazyWriteAlwaysWriteSizeMultiples != 0 && size != 0 && pending > size && !stopping)
                 block = pending - pending % size;
-            if (writeOut.size() < block)
-                writeOut.resize(block);
-            std::memcpy(writeOut.data(), lazyBuffer.data(), block);
-            std::memmove(lazyBuffer.data(), lazyBuffer.data() + block, pending - block);
+            if (!writeOut)
+                writeOut.reset(new char[kLazyBufferSize]);
+            lazyBuffer.swap(writeOut);
+            // What stays behind a whole multiple goes first into the fresh buffer.
+            std::memcpy(lazyBuffer.get(), writeOut.get() + block, pending - block);
             pending -= block;
             room.notify_all();
             lk.unlock();
 
-            const int err = writeAllAt(fd, writeOut.data(), block, writeOffset);
+            const int err = writeAllAt(fd, writeOut.get(), block, writeOffset);
             if (err == 0)
                 writeOffset += static_cast<off_t>(block);
 
@@ -279,7 +283,9 @@ struct CStennard::Impl {
             return -1;
         }
         std::unique_lock lk(lock);
-        while (failedWith == 0 && lazyBuffer.size() - pending < static_cast<std::size_t>(count)) {
+        if (!lazyBuffer)
+            lazyBuffer.reset(new char[kLazyBufferSize]);
+        while (failedWith == 0 && kLazyBufferSize - pending < static_cast<std::size_t>(count)) {
             flushRequested = true;
             wake.notify_all();
             room.wait_for(lk, kRoomWaitSlice);
@@ -289,7 +295,7 @@ struct CStennard::Impl {
             lastError = failedWith;
             return 0;
         }
-        std::memcpy(lazyBuffer.data() + pending, buff, static_cast<std::size_t>(count));
+        std::memcpy(lazyBuffer.get() + pending, buff, static_cast<std::size_t>(count));
         pending += static_cast<std::size_t>(count);
         if (pending >= settings.LazyWriteSize) {
             flushRequested = true;
