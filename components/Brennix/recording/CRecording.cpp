@@ -572,6 +572,8 @@ std::optional<CRecording::Located> CRecording::locate(std::int32_t n)
             loc.entry.position = le<std::int32_t>(e.constData());
             loc.entry.sizeWord = le<std::int32_t>(e.constData() + 4);
             loc.entry.time = *t;
+        } else if (loadSectionIndex(s)) {
+            loc.entry = s.entries[static_cast<std::size_t>(entry - 1)];
         } else {
             QByteArray e(kIndexEntryBytes, '\0');
             if (s.index->FileGetAt(static_cast<std::int32_t>((entry - 1) * kIndexEntryBytes + 1), e) != kIndexEntryBytes)
@@ -583,6 +585,28 @@ std::optional<CRecording::Located> CRecording::locate(std::int32_t n)
         return loc;
     }
     return std::nullopt;
+}
+
+bool CRecording::loadSectionIndex(Section& s)
+{
+    if (remote_ || indexFormat_ != 0 || !s.index || !s.indexReadable)
+        return false;
+    const auto want = static_cast<std::size_t>(std::max(s.item.frameCount, 0));
+    const std::size_t have = s.entries.size();
+    if (have >= want)
+        return true;
+    QByteArray bytes(static_cast<qsizetype>((want - have) * kIndexEntryBytes), '\0');
+    const std::int32_t got = s.index->FileGetAt(static_cast<std::int32_t>(have * kIndexEntryBytes + 1), bytes);
+    if (got != bytes.size())
+        return false;
+    s.entries.reserve(want);
+    for (std::size_t i = 0; i < want - have; ++i) {
+        IndexEntry e = parseEntry(bytes.constData() + i * kIndexEntryBytes);
+        if (legacy_)
+            e.time = convertLegacy(e.time);
+        s.entries.push_back(e);
+    }
+    return true;
 }
 
 std::optional<CRecording::Located> CRecording::locateSpread(std::int32_t n)

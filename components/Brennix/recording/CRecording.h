@@ -134,6 +134,10 @@ private:
         DscItem item;
         std::unique_ptr<C_File> index, data, audio;
         bool indexReadable = false;
+        // The section's index entries, read once in one piece on first use
+        // (local recordings in the descriptor layout); a section that a
+        // writer still fills gets its new entries on the next look.
+        std::vector<IndexEntry> entries;
     };
     struct Located {
         int slot = -1;
@@ -168,6 +172,7 @@ private:
     std::int64_t convertLegacy(std::int64_t t) const;
     void openSection(int slot);
     std::optional<Located> locate(std::int32_t n);
+    bool loadSectionIndex(Section& s);
     std::optional<Located> locateSpread(std::int32_t n);
     std::int64_t toMember(std::int64_t t, bool utc) const;
     std::int64_t fromMember(std::int64_t t, bool utc) const;
