@@ -74,6 +74,7 @@ std::int32_t DispatcherStreamer::OnConnect()
     videoEnabled_ = 1;
     // A new answer starts clean: bytes of an earlier answer are not joined to it.
     buffer_.clear();
+    scanFrom_ = 0;
     boundary_.clear();
     {
         std::lock_guard<std::mutex> g(lock_);
@@ -139,8 +140,10 @@ std::int32_t DispatcherStreamer::Demultiplex(void* self, void* header, void* dat
         me->buffer_.insert(me->buffer_.end(), p, p + length);
     }
     me->split(false);
-    if (me->buffer_.size() > kMaxBuffered)
+    if (me->buffer_.size() > kMaxBuffered) {
         me->buffer_.clear(); // a part this large is not a relay frame
+        me->scanFrom_ = 0;
+    }
     return 0;
 }
 
@@ -173,9 +176,13 @@ void DispatcherStreamer::split(bool final)
             break;
         }
         consumed = begin;
-        std::size_t next = find(begin + b.size());
-        if (next == std::string::npos && !final)
+        std::size_t next = find(std::max(begin + b.size(), scanFrom_));
+        if (next == std::string::npos && !final) {
+            // The part goes on in the next chunk: its bytes seen so far are
+            // not searched again, bar a boundary's start at the end.
+            scanFrom_ = std::max(begin + b.size(), size - std::min(size, b.size() - 1));
             break;
+        }
         const std::size_t partEnd = next == std::string::npos ? size : next;
         // Behind the boundary text (up to its CR): CR LF, then the part.
         std::size_t p = begin + b.size();
@@ -190,6 +197,7 @@ void DispatcherStreamer::split(bool final)
         consumed = next;
     }
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(consumed));
+    scanFrom_ = scanFrom_ > consumed ? scanFrom_ - consumed : 0;
 }
 
 void DispatcherStreamer::deliver(const char* part, std::size_t length)

@@ -36,6 +36,9 @@ private:
 
     std::string boundary_;
     std::vector<char> buffer_;
+    // Where the search for the boundary that ends the held part goes on:
+    // bytes before it were looked at already.
+    std::size_t scanFrom_ = 0;
     DrevantaSink savedSink_ = nullptr;
     void* savedUser_ = nullptr;
 };
