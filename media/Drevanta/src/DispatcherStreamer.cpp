@@ -74,6 +74,7 @@ std::int32_t DispatcherStreamer::OnConnect()
     videoEnabled_ = 1;
     // A new answer starts clean: bytes of an earlier answer are not joined to it.
     buffer_.clear();
+    head_ = 0;
     scanFrom_ = 0;
     boundary_.clear();
     {
@@ -140,8 +141,9 @@ std::int32_t DispatcherStreamer::Demultiplex(void* self, void* header, void* dat
         me->buffer_.insert(me->buffer_.end(), p, p + length);
     }
     me->split(false);
-    if (me->buffer_.size() > kMaxBuffered) {
+    if (me->buffered() > kMaxBuffered) {
         me->buffer_.clear(); // a part this large is not a relay frame
+        me->head_ = 0;
         me->scanFrom_ = 0;
     }
     return 0;
@@ -152,21 +154,23 @@ void DispatcherStreamer::split(bool final)
     const std::string& b = boundary_;
     const char* const data = buffer_.data();
     const std::size_t size = buffer_.size();
-    // Boundaries are found with memchr on their first byte, and consumed
-    // parts are dropped from the buffer once per call.
+    // Boundaries are found with memchr on their first byte after the leading
+    // dashes (runs of dashes in a part would stop the search at every byte),
+    // and consumed parts are dropped from the buffer now and then.
+    const std::size_t anchor = std::min(b.find_first_not_of('-'), b.size() - 1);
     auto find = [&](std::size_t from) -> std::size_t {
         while (from + b.size() <= size) {
-            const void* hit = std::memchr(data + from, b[0], size - from - b.size() + 1);
+            const void* hit = std::memchr(data + from + anchor, b[anchor], size - from - b.size() + 1);
             if (!hit)
                 return std::string::npos;
-            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data) - anchor;
             if (std::memcmp(data + at, b.data(), b.size()) == 0)
                 return at;
             from = at + 1;
         }
         return std::string::npos;
     };
-    std::size_t consumed = 0;
+    std::size_t consumed = head_;
     for (;;) {
         const std::size_t begin = find(consumed);
         if (begin == std::string::npos) {
@@ -196,8 +200,15 @@ void DispatcherStreamer::split(bool final)
         }
         consumed = next;
     }
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(consumed));
-    scanFrom_ = scanFrom_ > consumed ? scanFrom_ - consumed : 0;
+    head_ = consumed;
+    if (head_ == size) {
+        buffer_.clear();
+        head_ = scanFrom_ = 0;
+    } else if (head_ >= 65536 || head_ > size / 2) {
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(head_));
+        scanFrom_ = scanFrom_ > head_ ? scanFrom_ - head_ : 0;
+        head_ = 0;
+    }
 }
 
 void DispatcherStreamer::deliver(const char* part, std::size_t length)

@@ -18,7 +18,7 @@ public:
     // the answer's Content-Type text. Always returns 0.
     static std::int32_t Demultiplex(void* self, void* header, void* data, std::int32_t length);
     // Bytes held while waiting for the next boundary.
-    std::size_t buffered() const { return buffer_.size(); }
+    std::size_t buffered() const { return buffer_.size() - head_; }
     const std::string& boundary() const { return boundary_; }
 
     // Upper bound of the bytes held while no further boundary arrives.
@@ -36,6 +36,9 @@ private:
 
     std::string boundary_;
     std::vector<char> buffer_;
+    // Bytes at the front of buffer_ already handed on: dropped only now and
+    // then, so that the part in hand is not moved for every chunk.
+    std::size_t head_ = 0;
     // Where the search for the boundary that ends the held part goes on:
     // bytes before it were looked at already.
     std::size_t scanFrom_ = 0;
