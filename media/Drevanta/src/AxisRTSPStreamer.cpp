@@ -36,16 +36,49 @@ void AxisRTSPStreamer::StopReceivers()
     axisrtpstreamer::StopReceivers();
 }
 
+namespace {
+constexpr std::size_t kReadAhead = 65536;
+}
+
 int AxisRTSPStreamer::readExact(std::uint8_t* out, std::int32_t n)
 {
     std::int32_t got = 0;
     while (got < n) {
-        const int rc = control_connection_->receive(out + got, n - got);
+        if (readPos_ < readEnd_) {
+            const auto take = std::min<std::size_t>(readEnd_ - readPos_, static_cast<std::size_t>(n - got));
+            std::memcpy(out + got, readAhead_.data() + readPos_, take);
+            readPos_ += take;
+            got += static_cast<std::int32_t>(take);
+            continue;
+        }
+        if (readAhead_.size() < kReadAhead)
+            readAhead_.resize(kReadAhead);
+        const int rc = control_connection_->receive(readAhead_.data(), static_cast<std::int32_t>(kReadAhead));
         if (rc < 1)
             return rc == 0 ? -1 : rc;
-        got += rc;
+        readPos_ = 0;
+        readEnd_ = static_cast<std::size_t>(rc);
     }
     return got;
+}
+
+void AxisRTSPStreamer::unread(const void* data, std::int32_t n)
+{
+    if (n <= 0)
+        return;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    readAhead_.erase(readAhead_.begin(), readAhead_.begin() + static_cast<std::ptrdiff_t>(readPos_));
+    readAhead_.resize(readEnd_ - readPos_);
+    readAhead_.insert(readAhead_.begin(), p, p + n);
+    readPos_ = 0;
+    readEnd_ = readAhead_.size();
+}
+
+void AxisRTSPStreamer::returnReadAhead()
+{
+    if (readPos_ < readEnd_ && control_connection_)
+        control_connection_->unreceive(readAhead_.data() + readPos_, static_cast<std::int32_t>(readEnd_ - readPos_));
+    readPos_ = readEnd_ = 0;
 }
 
 void AxisRTSPStreamer::reader()
@@ -145,7 +178,7 @@ void AxisRTSPStreamer::reader()
             const std::size_t have = std::min<std::size_t>(rest.size(), 4);
             std::memcpy(head, rest.data(), have);
             if (rest.size() > 4)
-                control_connection_->unreceive(rest.data() + 4, static_cast<std::int32_t>(rest.size() - 4));
+                unread(rest.data() + 4, static_cast<std::int32_t>(rest.size() - 4));
             if (have < 4 && (rc = readExact(head + have, static_cast<std::int32_t>(4 - have))) < 0)
                 break;
             continue;
@@ -213,6 +246,7 @@ void AxisRTSPStreamer::reader()
     }
     if (rc < 0)
         endCode = rc;
+    returnReadAhead();
     std::lock_guard<std::mutex> g(lock_);
     std::int32_t event;
     if (!error && !sinkStopped && endCode == 0)

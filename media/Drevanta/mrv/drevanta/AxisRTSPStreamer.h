@@ -20,8 +20,17 @@ protected:
     void reader();
     // Reads exactly n bytes from the control connection; the socket result on failure.
     int readExact(std::uint8_t* out, std::int32_t n);
+    // Puts bytes back in front of those not read yet.
+    void unread(const void* data, std::int32_t n);
+    // Gives the bytes read ahead back to the connection (the reader ends).
+    void returnReadAhead();
 
     std::thread readerThread_;
+    // The reader takes what the socket has in one call and serves the small
+    // reads of the '$' framing from it: one wake-up and one system call per
+    // burst of packets instead of two per packet.
+    std::vector<std::uint8_t> readAhead_;
+    std::size_t readPos_ = 0, readEnd_ = 0;
 };
 
 // RTSP tunnelled over HTTP: a GET connection receives the RTSP answers and
