@@ -113,11 +113,7 @@ int32_t CHikvision::request(const std::string& url, int32_t method, const char*,
 
 std::string CHikvision::address(const std::string& path) const
 {
-    std::string out = "http://";
-    if (!m_parts.user.empty())
-        out += url::encode(m_parts.user) + ":" + url::encode(m_parts.password) + "@";
-    out += m_parts.host + ":" + std::to_string(m_parts.port) + path;
-    return out;
+    return cameraAddress(m_parts, path);
 }
 
 int32_t CHikvision::send(const std::string& path, int32_t method, const std::string& body)

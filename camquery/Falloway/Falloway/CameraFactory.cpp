@@ -4,6 +4,7 @@
 #include "Falloway/CHikvision.h"
 #include "Falloway/CNone.h"
 #include "Falloway/COnvif.h"
+#include "Falloway/CPelco.h"
 
 #include <new>
 
@@ -18,19 +19,20 @@ template <typename T> std::shared_ptr<CCamera> make()
 }
 
 // Brands that speak a protocol of their own. Bosch (RCP+), Canon, Cisco and
-// ZTE (sessions), Equitel (TCP), Honeywell and Pelco (SOAP) are answered by
-// the plain handler until their own handlers exist.
+// ZTE (sessions), Equitel (TCP) and Honeywell are answered by the plain
+// handler until their own handlers exist.
 Maker makerFor(int32_t brand)
 {
     switch (brand) {
     case CB_BOSCH:
     case CB_CANON:
-    case CB_PELCO:
     case CB_EQUITEL:
     case CB_CISCO:
     case CB_HONEYWELL:
     case CB_ZTE:
         return make<CNone>;
+    case CB_PELCO:
+        return make<CPelco>;
     case CB_HIKVISION:
         return make<CHikvision>;
     case CB_ONVIF:

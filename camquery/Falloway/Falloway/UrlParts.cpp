@@ -35,6 +35,16 @@ bool splitUrl(std::string_view url, UrlParts& parts)
     return true;
 }
 
+std::string cameraAddress(const UrlParts& parts, std::string_view path)
+{
+    std::string out = "http://";
+    if (!parts.user.empty())
+        out += url::encode(parts.user) + ":" + url::encode(parts.password) + "@";
+    out += parts.host + ":" + std::to_string(parts.port);
+    out += path;
+    return out;
+}
+
 std::string queryParam(std::string_view text, std::string_view name)
 {
     std::string value = url::param(url::queryOf(text), name, kMaxToken).value_or(std::string());

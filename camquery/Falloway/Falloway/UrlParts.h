@@ -28,6 +28,10 @@ constexpr size_t kMaxUrlLength = 2047;
 // longer than 255 characters.
 bool splitUrl(std::string_view url, UrlParts& parts);
 
+// "http://[user:password@]host:port" + `path` for a request to the camera of
+// `parts`; user and password percent-encoded (the password may be empty).
+std::string cameraAddress(const UrlParts& parts, std::string_view path);
+
 // Decoded value of the first query parameter named `name` (letter case
 // ignored) in `pathAndQuery` (mrv::url::param). Absent, empty, or a value of
 // 32 characters or more give an empty text.

@@ -68,6 +68,8 @@ public:
         extra["body"] = QString::fromStdString(body);
         control("/__ctl/route", QJsonDocument(extra).toJson());
     }
+    // State of the Pelco SOAP services (pelco_soap.py).
+    void pelco(const QJsonObject& state) { control("/__ctl/pelco", QJsonDocument(state).toJson()); }
     // The requests the camera received since the last call.
     QJsonArray takeLog() { return QJsonDocument::fromJson(control("/__ctl/log?clear=1", {}).c_str()).array(); }
     QJsonObject state() { return QJsonDocument::fromJson(control("/__ctl/state", {}).c_str()).object(); }

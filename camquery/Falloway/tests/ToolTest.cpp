@@ -56,5 +56,18 @@ TEST(MrvtoolCamquery, RunsOneRequest)
     EXPECT_NE(r.exit, 0);
 }
 
+TEST(MrvtoolCamquery, PelcoCommandsPrintTheCameraAnswer)
+{
+    test::ensureApp();
+    test::Peer peer;
+    ASSERT_GT(peer.port(), 0);
+    const QStringList camera = {"--brand", "pelco", "--ip", "127.0.0.1", "--port", QString::number(peer.port())};
+    ToolRun r = mrvtool(camera + QStringList{"/GetModelName"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "code=0 info=0\nSpectra IV\n");
+    r = mrvtool(camera + QStringList{"/GetPosition2"});
+    EXPECT_EQ(r.out, "code=0 info=0\npan=1200\ntilt=-300\nzoom=4\n");
+}
+
 } // namespace
 } // namespace mrv::falloway

@@ -22,6 +22,9 @@ authenticated, never logged) live under /__ctl/:
   GET  /__ctl/log    the requests so far as JSON; ?clear=1 empties the list
   GET  /__ctl/held?at_least=K&wait_ms=N  the number of requests held
                      unanswered, once there are K or N ms have passed
+  POST /__ctl/pelco  the Pelco SOAP services' state (pelco_soap.py)
+
+Pelco SOAP requests (POST /control/<Service>-1) are answered by pelco_soap.py.
 """
 import base64
 import hashlib
@@ -34,6 +37,8 @@ import time
 import uuid
 from http.server import BaseHTTPRequestHandler, HTTPServer
 from xml.etree import ElementTree as ET
+
+import pelco_soap
 
 LOCK = threading.Lock()
 STATE = {"auth": {"scheme": "none", "user": "", "password": ""}, "routes": {}, "log": [],
@@ -274,6 +279,10 @@ class Handler(BaseHTTPRequestHandler):
             with LOCK:
                 STATE["routes"][route["path"]] = route
             return self.answer(200, "ok")
+        if path.startswith("/__ctl/pelco"):
+            with LOCK:
+                pelco_soap.STATE.update(json.loads(body))
+            return self.answer(200, "ok")
         if path.startswith("/__ctl/onvif"):
             with LOCK:
                 STATE.update(json.loads(body))
@@ -306,7 +315,8 @@ class Handler(BaseHTTPRequestHandler):
                                  "client_port": self.client_address[1],
                                  "authorization": (self.headers.get("Authorization") or "").split(" ")[0],
                                  "content_type": self.headers.get("Content-Type"),
-                                 "user_agent": self.headers.get("User-Agent")})
+                                 "user_agent": self.headers.get("User-Agent"),
+                                 "soapaction": self.headers.get("SOAPAction")})
         if not self.authorised(method):
             return
         if self.path.startswith("/onvif/") and method == "POST":
@@ -317,6 +327,13 @@ class Handler(BaseHTTPRequestHandler):
             with LOCK:
                 status, xml = onvif_answer(self.headers.get("Host", ""), self.path, body)
             return self.answer(status, xml, {"Content-Type": "application/soap+xml; charset=utf-8"})
+        if self.path.startswith("/control/") and method == "POST":
+            with LOCK:
+                status, xml = pelco_soap.answer(self.path, self.headers.get("SOAPAction") or "", body,
+                                                STATE.setdefault("pelco_seen", {}))
+            if status is None:
+                return self.hold()
+            return self.answer(status, xml, {"Content-Type": "text/xml; charset=utf-8"})
         with LOCK:
             route = STATE["routes"].get(self.path) or STATE["routes"].get("*")
         if route is None:
