@@ -34,6 +34,9 @@ rm -rf "$MORVANE_HOME"
 db="$("$mrvtool" db init | sed -n 's/^file=//p')"
 [[ -n "$db" ]] || { echo "the shared database could not be made" >&2; exit 1; }
 echo "database=$db"
+# The demo runs without logins; an installation turns them on with
+# "mrvtool user passwd root -" and "mrvtool user login on".
+"$mrvtool" user login --db "$db" off >/dev/null
 recdir="$MORVANE_HOME/recordings"
 mkdir -p "$recdir"
 

@@ -1,0 +1,131 @@
+// mrvtool user passwd|login|check: the users' login passwords and the
+// installation's login switch.
+#include "Command.h"
+
+#include "database/C_DBConnection.h"
+#include "database/SqlConnection.h"
+#include "security/LoginPassword.h"
+
+#include <iostream>
+#include <optional>
+
+using namespace mrv::brennix;
+
+namespace mrv::tool {
+namespace {
+
+bool openDb(C_DBConnection& conn, Args& args, std::string* error)
+{
+    bool missing = false;
+    const auto db = takeOption(args, "db", &missing);
+    if (missing) {
+        *error = "--db wants a path";
+        return false;
+    }
+    QString message;
+    if (conn.ADODBConnection()->open(db ? QString::fromStdString(*db) : SqlConnection::defaultFile(), &message))
+        return true;
+    *error = message.toStdString();
+    return false;
+}
+
+// A password argument; "-" takes one line of standard input instead, so
+// that the password never shows in the process list.
+bool passwordArgument(const std::string& arg, QString& password)
+{
+    std::string line = arg;
+    if (arg == "-") {
+        if (!std::getline(std::cin, line))
+            return false;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+    }
+    password = QString::fromStdString(line);
+    return true;
+}
+
+// "[--db PATH] NAME (PASSWORD | -)": the database opened, the name and the
+// password taken; otherwise the exit code to return.
+std::optional<int> nameAndPassword(Args& args, C_DBConnection& conn, QString& name, QString& password)
+{
+    std::string error;
+    const bool opened = openDb(conn, args, &error);
+    if (args.size() != 2)
+        return usage("user");
+    if (!opened)
+        return fail(error);
+    if (!passwordArgument(args[1], password))
+        return fail("no password on standard input");
+    name = QString::fromStdString(args[0]);
+    return std::nullopt;
+}
+
+int runPasswd(Args& args)
+{
+    C_DBConnection conn;
+    QString name, password;
+    if (const auto exit = nameAndPassword(args, conn, name, password))
+        return *exit;
+    QString message;
+    if (LoginPassword::SetPassword(conn, name, password, &message) != 0)
+        return fail(message.toStdString());
+    print("user", args[0]);
+    print("stored", name == QLatin1String(LoginPassword::kRootUser) ? "RPWD" : "sc");
+    return 0;
+}
+
+int runLogin(Args& args)
+{
+    C_DBConnection conn;
+    std::string error;
+    const bool opened = openDb(conn, args, &error);
+    if (args.size() != 1 || (args[0] != "on" && args[0] != "off"))
+        return usage("user");
+    if (!opened)
+        return fail(error);
+    QString message;
+    if (LoginPassword::SetLoginFlag(conn, args[0] == "on", &message) != 0)
+        return fail(message.toStdString());
+    print("USRS", args[0] == "on" ? "1" : "0");
+    return 0;
+}
+
+int runCheck(Args& args)
+{
+    C_DBConnection conn;
+    QString name, password;
+    if (const auto exit = nameAndPassword(args, conn, name, password))
+        return *exit;
+    const auto result = LoginPassword::CheckLogin(conn, name, password);
+    if (!result.error.isEmpty())
+        std::cerr << "mrvtool: " << result.error.toStdString() << '\n';
+    print("accepted", result.accepted ? 1 : 0);
+    print("rights", result.rights);
+    print("expired", result.expired ? 1 : 0);
+    return 0;
+}
+
+int runUser(Args& args)
+{
+    if (args.empty())
+        return usage("user");
+    const std::string sub = args.front();
+    args.erase(args.begin());
+    if (sub == "passwd")
+        return runPasswd(args);
+    if (sub == "login")
+        return runLogin(args);
+    if (sub == "check")
+        return runCheck(args);
+    return usage("user");
+}
+
+Registrar userCmd({"user",
+                   "user passwd [--db PATH] NAME (PASSWORD | -) | user login [--db PATH] (on|off) | "
+                   "user check [--db PATH] NAME (PASSWORD | -)",
+                   "set a login password (root: RPWD, others: their sc row), turn logins on or off, check a login "
+                   "(\"-\": the password from a line of standard input)",
+                   runUser});
+
+} // namespace
+} // namespace mrv::tool
