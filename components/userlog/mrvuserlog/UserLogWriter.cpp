@@ -1,0 +1,229 @@
+#include "mrvuserlog/UserLogWriter.h"
+
+#include "channel/RemoteChannel.h"
+#include "database/DateValue.h"
+#include "util/LittleEndian.h"
+
+#include "mrv/platform/NamedMutex.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mrv::userlog {
+namespace {
+
+// pread or pwrite of the whole block, resumed after a partial transfer.
+template <typename Buffer, typename Io>
+bool transferAll(int fd, Buffer* data, qsizetype size, off_t at, Io io)
+{
+    while (size > 0) {
+        const ssize_t n = io(fd, data, static_cast<size_t>(size), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+        at += n;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const char* data, qsizetype size, off_t at) { return transferAll(fd, data, size, at, ::pwrite); }
+bool readAll(int fd, char* data, qsizetype size, off_t at) { return transferAll(fd, data, size, at, ::pread); }
+
+off_t fileSize(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? st.st_size : -1;
+}
+
+} // namespace
+
+UserLogWriter::UserLogWriter(QString source)
+    : source_(std::move(source))
+{
+}
+
+UserLogWriter::~UserLogWriter() { CloseUserLog(); }
+
+QDateTime UserLogWriter::now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
+
+QByteArray UserLogWriter::storedText(const QString& text) const
+{
+    // Windows-1252 has one byte per character, so any cut is on a
+    // character boundary.
+    return mrv::brennix::toAnsi(source_ + QLatin1Char('\t') + user_ + QLatin1Char('\t') + text).left(kMaxTextBytes);
+}
+
+void UserLogWriter::pruneOldMonths(const QDate& today) const
+{
+    const QDir folder(LogFolder());
+    for (const QString& name : folder.entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+        if (name.size() != 6)
+            continue;
+        bool okYear = false, okMonth = false;
+        const int year = name.left(4).toInt(&okYear);
+        const int month = name.mid(4, 2).toInt(&okMonth);
+        if (!okYear || !okMonth || month < 1 || month > 12 || !name.at(0).isDigit() || !name.at(4).isDigit())
+            continue;
+        if ((today.year() - year) * 12 + (today.month() - month) > 2)
+            QFile::remove(folder.filePath(name)); // one that cannot be removed is skipped
+    }
+}
+
+std::int16_t UserLogWriter::CreateUserLogMutex(const QString& monthFileName)
+{
+    CloseUserLogMutex();
+    mutex_ = std::make_unique<mrv::platform::NamedMutex>(MutexName(monthFileName).toStdString());
+    return 0;
+}
+
+void UserLogWriter::CloseUserLogMutex() { mutex_.reset(); }
+
+std::int16_t UserLogWriter::LockUserLog()
+{
+    if (!mutex_)
+        return -1;
+    return mutex_->lock(std::chrono::milliseconds(kLockWaitMs)) ? 0 : -1;
+}
+
+std::int16_t UserLogWriter::UnlockUserLog()
+{
+    if (!mutex_)
+        return -1;
+    mutex_->unlock();
+    return 0;
+}
+
+bool UserLogWriter::ensureIndex(int days)
+{
+    const off_t size = fileSize(fd_);
+    if (size < 0)
+        return false;
+    if (size >= 4 * days)
+        return true;
+    const QByteArray zeros(4 * days - size, '\0');
+    return writeAll(fd_, zeros.constData(), zeros.size(), size);
+}
+
+std::int16_t UserLogWriter::OpenUserLog(QString* error)
+{
+    const QDate today = now().date();
+    if (!QDir().mkpath(LogFolder())) {
+        if (error)
+            *error = QStringLiteral("cannot create the log folder %1").arg(LogFolder());
+        return -1;
+    }
+    if (prune_)
+        pruneOldMonths(today);
+    CloseUserLog();
+    const QString name = MonthFileName(today);
+    const QByteArray path = QFile::encodeName(MonthFilePath(today));
+    fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+    if (fd_ < 0) {
+        if (error)
+            *error = QStringLiteral("cannot open %1: %2").arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(errno)));
+        return -1;
+    }
+    // Readable and writable by the suite's user and group whatever the
+    // umask; only the owner may change the mode.
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0777) != 0660)
+        ::fchmod(fd_, 0660);
+    month_ = today.month();
+    year_ = today.year();
+    CreateUserLogMutex(name);
+    if (fileSize(fd_) == 0) {
+        if (LockUserLog() != 0) {
+            CloseUserLog();
+            return -1;
+        }
+        const bool written = ensureIndex(today.daysInMonth());
+        UnlockUserLog();
+        if (!written) {
+            if (error)
+                *error = QStringLiteral("cannot write the day index of %1").arg(QFile::decodeName(path));
+            CloseUserLog();
+            return -1;
+        }
+    }
+    return 0;
+}
+
+void UserLogWriter::CloseUserLog()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    month_ = 0;
+    year_ = 0;
+    CloseUserLogMutex();
+}
+
+bool UserLogWriter::append(std::int32_t storedId, const QByteArray& text, double time)
+{
+    if (fd_ < 0)
+        return false;
+    const QDateTime at = now();
+    const QDate today = at.date();
+    if (today.month() != month_ || today.year() != year_) {
+        if (OpenUserLog() != 0)
+            return false;
+    }
+    const QByteArray entry = encodeEntry(time == 0 ? mrv::brennix::toDayNumber(at) : time, storedId, text);
+    if (LockUserLog() != 0)
+        return false;
+    bool ok = ensureIndex(today.daysInMonth());
+    const off_t size = ok ? fileSize(fd_) : -1;
+    ok = size >= 0;
+    const off_t slotAt = 4 * (today.day() - 1);
+    char slot[4] = {};
+    if (ok)
+        ok = readAll(fd_, slot, 4, slotAt);
+    if (ok && mrv::brennix::le::get<std::int32_t>(QByteArray::fromRawData(slot, 4), 0) == 0) {
+        const QByteArray position = mrv::brennix::le::bytes<std::int32_t>(static_cast<std::int32_t>(size + 1));
+        ok = writeAll(fd_, position.constData(), 4, slotAt);
+    }
+    if (ok)
+        ok = writeAll(fd_, entry.constData(), entry.size(), size);
+    UnlockUserLog();
+    return ok;
+}
+
+void UserLogWriter::WriteUserLog(std::int32_t id, const QString& text, double time)
+{
+    if (!enabled_)
+        return;
+    append(-id, storedText(text), time);
+}
+
+bool UserLogWriter::WriteRawEntry(std::int32_t storedId, const QByteArray& text, double time)
+{
+    return append(storedId, text.left(kMaxTextBytes), time);
+}
+
+namespace gbl_funcs {
+
+UserLogWriter& UserLog()
+{
+    static UserLogWriter writer;
+    return writer;
+}
+
+std::int16_t OpenUserLog(QString* error) { return UserLog().OpenUserLog(error); }
+void WriteUserLog(std::int32_t id, const QString& text, double time) { UserLog().WriteUserLog(id, text, time); }
+void CloseUserLog() { UserLog().CloseUserLog(); }
+int DaysInMonth(int year, int month) { return mrv::userlog::DaysInMonth(year, month); }
+
+} // namespace gbl_funcs
+
+} // namespace mrv::userlog
