@@ -1,0 +1,212 @@
+#!/usr/bin/python3
+"""Recording capacity: N cameras recorded by one recording service beside N
+ffmpeg processes copying the same streams.
+
+    python3 bench/capacity/capacity.py BIN_DIR [--counts 16,64,256] [--seconds S] [--size WxH]
+
+For each N: a fresh installation (its own MORVANE_HOME), one GStreamer RTSP
+camera on loopback (services/recording/camera/tests/rtsp_camera.py --direct:
+1280x720 H.264 at 25 fps, one encoder whose stream every client shares), N
+AXIS cameras on it, each with a continuous recording program, and corrimar
+recording them all in passthrough. Once every camera records, the service's
+CPU time is taken over S seconds (the window); then the service stops and the
+recordings are read back with mrvtool:
+
+  ours_us_per_frame     CPU time of corrimar in the window / frames recorded in the window
+  ours_rss_mb_per_cam   resident memory of corrimar at the end of the window / N
+  ours_lost             frames missing in the recordings: over each recording's
+                        time span the camera sent a frame every 40 ms; the
+                        frames the span should hold less the frames it holds
+  ffmpeg_*              the same for N `ffmpeg -rtsp_transport tcp -i URL -c copy`
+                        processes writing Matroska files for S seconds (frames
+                        from ffmpeg's own count, memory the mean peak of a process)
+
+Pin it with taskset to the cores it may use; the camera server shares them.
+"""
+import argparse
+import datetime
+import os
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+CAMERA = os.path.join(ROOT, "services/recording/camera/tests/rtsp_camera.py")
+TICKS = os.sysconf("SC_CLK_TCK")
+FRAME_TICKS = 400000  # 40 ms in FILETIME ticks
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def rss_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024.0
+    return 0.0
+
+
+class Tool:
+    def __init__(self, bin_dir, env):
+        self.path = os.path.join(bin_dir, "mrvtool")
+        self.env = env
+
+    def __call__(self, *args):
+        out = subprocess.run([self.path, *args], env=self.env, check=True, capture_output=True, text=True).stdout
+        return dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+
+    def rows(self, db, sql):
+        out = subprocess.run([self.path, "db", "query", "--db", db, sql], env=self.env, check=True,
+                             capture_output=True, text=True).stdout
+        return [line for line in out.splitlines()[1:] if line.strip()]
+
+
+def start_camera(size):
+    cam = subprocess.Popen(["/usr/bin/python3", CAMERA, "--direct", "--size", size], stdout=subprocess.PIPE, text=True)
+    line = cam.stdout.readline().strip()
+    if not line.startswith("PORT="):
+        cam.kill()
+        sys.exit("the RTSP camera did not start (GStreamer's RTSP server and x264 needed)")
+    return cam, int(line[5:])
+
+
+def iso_utc(filetime):
+    seconds = (filetime - 116444736000000000) / 1e7
+    return datetime.datetime.fromtimestamp(seconds, datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S.%f")[:-3] + "Z"
+
+
+def run_ours(bin_dir, n, seconds, port, warmup_limit):
+    home = tempfile.mkdtemp(prefix="capacity-")
+    env = dict(os.environ, MORVANE_HOME=home, MORVANE_SERVICE_BACKEND="pidfiles", QT_QPA_PLATFORM="offscreen")
+    tool = Tool(bin_dir, env)
+    tool("init")
+    db = tool("db", "init")["file"]
+    rec = os.path.join(home, "recordings")
+    os.makedirs(rec)
+    for i in range(n):
+        code = tool("cam", "add", "--db", db, "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera",
+                    "--ip", "127.0.0.1", "--port", str(port), "--name", f"Camera {i + 1}")["code"]
+        tool("db", "exec", "--db", db, f"update ref set rtspport = {port}, pth = '{rec}' where cod = {code}")
+        tool("db", "exec", "--db", db, f"update cxprofiles set stream = 5, fs = 25 where camid = {code} and id = 0")
+        tool("prog", "add", "--db", db, "--cam", code, "--folder", rec, "--always", "--mode", "continuous")
+    service = subprocess.Popen([os.path.join(bin_dir, "corrimar"), "-DEBUG"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    # Warm-up: every camera has its recording (a row once frames come).
+    count = "select count(*) from recs"
+    deadline = time.time() + warmup_limit
+    while time.time() < deadline:
+        time.sleep(2)
+        if int(tool.rows(db, count)[0].split()[0]) >= n:
+            break
+    time.sleep(3)
+    recording = int(tool.rows(db, count)[0].split()[0])
+    cpu0, t0 = cpu_seconds(service.pid), time.time()
+    time.sleep(seconds)
+    cpu1, t1 = cpu_seconds(service.pid), time.time()
+    rss = rss_mb(service.pid)
+    service.send_signal(signal.SIGTERM)
+    service.wait(timeout=300)
+    # Frames of the window (by their times) and frames missing over each
+    # recording's span.
+    w0 = int(t0 * 1e7) + 116444736000000000
+    w1 = int(t1 * 1e7) + 116444736000000000
+    in_window = lost = total = 0
+    for base in tool.rows(db, "select file from recs order by id"):
+        base = base.strip()
+        info = tool("rec", "info", base)
+        frames = int(info.get("frames", 0))
+        start, end = int(info.get("start_utc", 0)), int(info.get("end_utc", 0))
+        total += frames
+        if frames > 0:
+            lost += max(0, round((end - start) / FRAME_TICKS) + 1 - frames)
+
+        def frame_at(ft):
+            r = subprocess.run([tool.path, "rec", "at", base, iso_utc(ft)], env=env, capture_output=True, text=True)
+            m = re.search(r"frame=(-?\d+)", r.stdout)
+            return int(m.group(1)) if m else 0
+
+        if frames > 0 and end > w0 and start < w1:
+            a = 1 if start >= w0 else frame_at(w0)
+            b = frames if end <= w1 else frame_at(w1)
+            in_window += max(0, b - a + 1)
+    shutil.rmtree(home, ignore_errors=True)
+    cpu = cpu1 - cpu0
+    return {
+        "recording": recording, "cpu_s": cpu, "frames": in_window, "total": total, "lost": lost,
+        "us_per_frame": cpu * 1e6 / in_window if in_window else 0.0, "rss_mb_per_cam": rss / n,
+        "window_s": t1 - t0,
+    }
+
+
+def run_ffmpeg(n, seconds, port):
+    work = tempfile.mkdtemp(prefix="capacity-ff-")
+    url = f"rtsp://127.0.0.1:{port}/axis-media/media.amp"
+    procs = []
+    for i in range(n):
+        log = open(os.path.join(work, f"{i}.log"), "w")
+        procs.append((subprocess.Popen(["ffmpeg", "-nostdin", "-hide_banner", "-y", "-rtsp_transport", "tcp", "-i", url,
+                                        "-t", str(seconds), "-c", "copy", "-f", "matroska",
+                                        os.path.join(work, f"{i}.mkv")],
+                                       stdout=subprocess.DEVNULL, stderr=log), log))
+    cpu = 0.0
+    peak = 0.0
+    for p, log in procs:
+        _, _, usage = os.wait4(p.pid, 0)
+        p.returncode = 0
+        cpu += usage.ru_utime + usage.ru_stime
+        peak += usage.ru_maxrss / 1024.0
+        log.close()
+    frames = 0
+    for i in range(n):
+        with open(os.path.join(work, f"{i}.log"), errors="replace") as f:
+            found = re.findall(r"frame=\s*(\d+)", f.read())
+        frames += int(found[-1]) if found else 0
+    shutil.rmtree(work, ignore_errors=True)
+    return {"cpu_s": cpu, "frames": frames, "us_per_frame": cpu * 1e6 / frames if frames else 0.0,
+            "rss_mb_per_cam": peak / n, "lost": max(0, n * seconds * 25 - frames)}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("bin_dir")
+    ap.add_argument("--counts", default="16,64,256")
+    ap.add_argument("--seconds", type=int, default=30)
+    ap.add_argument("--size", default="1280x720")
+    ap.add_argument("--no-ffmpeg", action="store_true")
+    args = ap.parse_args()
+    hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+    print(f"stream {args.size} H.264 25 fps from one shared GStreamer RTSP mount; window {args.seconds} s; "
+          f"{os.cpu_count()} CPUs, {len(os.sched_getaffinity(0))} usable")
+    print(f"{'cams':>5} {'recording':>9} {'ours_us/frm':>11} {'ours_MB/cam':>11} {'ours_frames':>11} {'ours_lost':>9} "
+          f"{'ff_us/frm':>10} {'ff_MB/cam':>9} {'ff_frames':>9} {'ff_lost':>7} {'ratio':>6} {'cams/core':>9}",
+          flush=True)
+    for n in [int(c) for c in args.counts.split(",") if c.strip()]:
+        cam, port = start_camera(args.size)
+        try:
+            ours = run_ours(args.bin_dir, n, args.seconds, port, warmup_limit=60 + n)
+            ff = {"us_per_frame": 0.0, "rss_mb_per_cam": 0.0, "frames": 0, "lost": 0} if args.no_ffmpeg else \
+                run_ffmpeg(n, args.seconds, port)
+        finally:
+            cam.kill()
+            cam.wait()
+        ratio = ours["us_per_frame"] / ff["us_per_frame"] if ff["us_per_frame"] else 0.0
+        # One core's worth of CPU time per second, spent at 25 frames a second per camera.
+        per_core = 1e6 / (ours["us_per_frame"] * 25) if ours["us_per_frame"] else 0.0
+        print(f"{n:>5} {ours['recording']:>9} {ours['us_per_frame']:>11.1f} {ours['rss_mb_per_cam']:>11.2f} "
+              f"{ours['frames']:>11} {ours['lost']:>9} {ff['us_per_frame']:>10.1f} {ff['rss_mb_per_cam']:>9.2f} "
+              f"{ff['frames']:>9} {ff['lost']:>7} {ratio:>6.2f} {per_core:>9.0f}", flush=True)
+
+
+if __name__ == "__main__":
+    main()
