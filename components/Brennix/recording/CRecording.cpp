@@ -573,7 +573,7 @@ std::optional<CRecording::Located> CRecording::locate(std::int32_t n)
             loc.entry.sizeWord = le<std::int32_t>(e.constData() + 4);
             loc.entry.time = *t;
         } else if (loadSectionIndex(s)) {
-            loc.entry = s.entries[static_cast<std::size_t>(entry - 1)];
+            loc.entry = cachedEntry(s, static_cast<std::size_t>(entry - 1));
         } else {
             QByteArray e(kIndexEntryBytes, '\0');
             if (s.index->FileGetAt(static_cast<std::int32_t>((entry - 1) * kIndexEntryBytes + 1), e) != kIndexEntryBytes)
@@ -592,21 +592,27 @@ bool CRecording::loadSectionIndex(Section& s)
     if (remote_ || indexFormat_ != 0 || !s.index || !s.indexReadable)
         return false;
     const auto want = static_cast<std::size_t>(std::max(s.item.frameCount, 0));
-    const std::size_t have = s.entries.size();
+    const std::size_t have = s.cachedEntries();
     if (have >= want)
         return true;
-    QByteArray bytes(static_cast<qsizetype>((want - have) * kIndexEntryBytes), '\0');
+    // Read straight into the kept bytes: each new page is touched once.
+    QByteArray bytes(static_cast<qsizetype>((want - have) * kIndexEntryBytes), Qt::Uninitialized);
     const std::int32_t got = s.index->FileGetAt(static_cast<std::int32_t>(have * kIndexEntryBytes + 1), bytes);
     if (got != bytes.size())
         return false;
-    s.entries.reserve(want);
-    for (std::size_t i = 0; i < want - have; ++i) {
-        IndexEntry e = parseEntry(bytes.constData() + i * kIndexEntryBytes);
-        if (legacy_)
-            e.time = convertLegacy(e.time);
-        s.entries.push_back(e);
-    }
+    if (have == 0)
+        s.indexBytes = std::move(bytes);
+    else
+        s.indexBytes.append(bytes);
     return true;
+}
+
+IndexEntry CRecording::cachedEntry(const Section& s, std::size_t i) const
+{
+    IndexEntry e = parseEntry(s.indexBytes.constData() + i * kIndexEntryBytes);
+    if (legacy_)
+        e.time = convertLegacy(e.time);
+    return e;
 }
 
 std::optional<CRecording::Located> CRecording::locateSpread(std::int32_t n)
@@ -851,6 +857,29 @@ std::int32_t CRecording::frameIndexByDate(std::int64_t& date, bool update, bool 
                 if (const auto dd = timeOf(result))
                     date = *dd;
             return result;
+        }
+        if (!legacy_ && loadSectionIndex(s) && s.cachedEntries() >= static_cast<std::size_t>(std::max(s.item.frameCount, 0))) {
+            // The section's index in memory, searched in the recording's own
+            // time base: the time asked for is converted once, not each entry.
+            std::int32_t lo = 1, hi = s.item.frameCount;
+            if (hi < lo)
+                return 0;
+            while (hi > lo) {
+                const std::int32_t m = (lo + hi) / 2;
+                const IndexEntry e = cachedEntry(s, static_cast<std::size_t>(m - 1));
+                if (e.size() == 0)
+                    return result;
+                if (e.time == t)
+                    return before + m;
+                if (e.time >= t)
+                    hi = m;
+                else
+                    lo = m + 1;
+            }
+            const IndexEntry e = cachedEntry(s, static_cast<std::size_t>(lo - 1));
+            if (update && e.size() != 0 && toMember(e.time, utc) - date > 5000 * kMsTicks)
+                date = toMember(e.time, utc);
+            return before + lo;
         }
         std::int32_t lo = before + 1, hi = before + s.item.frameCount;
         if (hi < lo)

@@ -134,10 +134,12 @@ private:
         DscItem item;
         std::unique_ptr<C_File> index, data, audio;
         bool indexReadable = false;
-        // The section's index entries, read once in one piece on first use
-        // (local recordings in the descriptor layout); a section that a
-        // writer still fills gets its new entries on the next look.
-        std::vector<IndexEntry> entries;
+        // The section's index file, read once in one piece on first use
+        // (local recordings in the descriptor layout) and kept as read; a
+        // section that a writer still fills gets its new entries on the next
+        // look.
+        QByteArray indexBytes;
+        std::size_t cachedEntries() const { return static_cast<std::size_t>(indexBytes.size()) / kIndexEntryBytes; }
     };
     struct Located {
         int slot = -1;
@@ -173,6 +175,7 @@ private:
     void openSection(int slot);
     std::optional<Located> locate(std::int32_t n);
     bool loadSectionIndex(Section& s);
+    IndexEntry cachedEntry(const Section& s, std::size_t i) const;
     std::optional<Located> locateSpread(std::int32_t n);
     std::int64_t toMember(std::int64_t t, bool utc) const;
     std::int64_t fromMember(std::int64_t t, bool utc) const;
