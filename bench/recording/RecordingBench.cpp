@@ -119,17 +119,22 @@ void readerLookup(const fs::path& dir, int fps)
     std::uniform_int_distribution<std::int64_t> pick(0, static_cast<std::int64_t>(frames - 1) * step);
     const int lookups = 2000;
     int wrong = 0;
-    start = Clock::now();
-    for (int i = 0; i < lookups; ++i) {
-        const std::int64_t off = pick(rng);
-        std::int64_t t = t0 + off;
-        const std::int32_t n = r.GetFrameIndexByDateUTC(t);
-        const std::int64_t expected = (off + step - 1) / step + 1;
-        if (n != expected)
-            ++wrong;
+    // The first round reads each section's index as it is first asked for;
+    // the second finds them all in memory.
+    for (const char* round : {"lookup_us", "lookup_again_us"}) {
+        start = Clock::now();
+        for (int i = 0; i < lookups; ++i) {
+            const std::int64_t off = pick(rng);
+            std::int64_t t = t0 + off;
+            const std::int32_t n = r.GetFrameIndexByDateUTC(t);
+            const std::int64_t expected = (off + step - 1) / step + 1;
+            if (n != expected)
+                ++wrong;
+        }
+        const double per = seconds(Clock::now() - start) / lookups;
+        std::printf("%s=%.1f ", round, per * 1e6);
     }
-    const double per = seconds(Clock::now() - start) / lookups;
-    std::printf("lookup_us=%.1f lookups=%d wrong=%d\n", per * 1e6, lookups, wrong);
+    std::printf("lookups=%d wrong=%d\n", lookups, wrong);
 }
 
 } // namespace
