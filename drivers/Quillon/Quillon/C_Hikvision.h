@@ -35,7 +35,18 @@ public:
     QString IOInputConnectionString(std::uint8_t IOPort) override;
     QVariant AudioConnectionTypeString(std::uint8_t p_Level) override;
 
+protected:
+    // A make that speaks these requests in one fixed form: the forms of
+    // generation 2 whatever its generation, every stream on channel 1, and
+    // the picture request whatever the model streams.
+    enum class Forms { ByGeneration, Fixed };
+    C_Hikvision(QString brandKey, Forms forms);
+
 private:
+    // The generation whose request forms apply.
+    std::uint8_t formGeneration() const { return forms_ == Forms::Fixed ? 2 : apiGeneration(); }
+
+    const Forms forms_ = Forms::ByGeneration;
     QString stream(std::uint8_t p_nm, const char* scheme, const char* codec, const char* hint) const;
     QString command(const QString& text) const;
     QString ptzCommand(const QString& text) const;

@@ -11,6 +11,11 @@ C_Hikvision::C_Hikvision()
 {
 }
 
+C_Hikvision::C_Hikvision(QString brandKey, Forms forms)
+    : C_DriverTemplate(std::move(brandKey), 2, AddressRule::O3C), forms_(forms)
+{
+}
+
 // ---------------------------------------------------------------- streams
 
 // Generation 4 names the PSIA channel ID (channel, then the stream counted
@@ -19,10 +24,11 @@ QString C_Hikvision::stream(std::uint8_t p_nm, const char* scheme, const char* c
 {
     const std::uint8_t s = streamNumber(p_nm);
     QString out = streamAddress(scheme, true);
-    if (apiGeneration() == 4)
-        out += "/PSIA/streaming/channels/" + dec(cameraNumber()) + QStringLiteral("%1").arg(s + 1, 2, 10, QLatin1Char('0'));
+    const std::uint8_t channel = forms_ == Forms::Fixed ? 1 : cameraNumber();
+    if (formGeneration() == 4)
+        out += "/PSIA/streaming/channels/" + dec(channel) + QStringLiteral("%1").arg(s + 1, 2, 10, QLatin1Char('0'));
     else
-        out += "/" + QString::fromLatin1(codec) + "/ch" + QStringLiteral("%1").arg(cameraNumber(), 2, 10, QLatin1Char('0'))
+        out += "/" + QString::fromLatin1(codec) + "/ch" + QStringLiteral("%1").arg(channel, 2, 10, QLatin1Char('0'))
             + (s == 0 ? "/main" : "/sub") + "/av_stream";
     return out + QLatin1String(hint);
 }
@@ -48,7 +54,7 @@ QString C_Hikvision::SnapShotString(std::uint8_t p_nm, std::uint8_t p_Res, std::
 {
     try {
         const hawkridge::CHawkridge& rec = modelRecord();
-        if (rec.HasMJPEG()) {
+        if (forms_ == Forms::Fixed || rec.HasMJPEG()) {
             const QString value = modelResolution(p_Res, p_TVStd);
             const qsizetype x = value.indexOf(u'x');
             if (x < 0)
@@ -70,12 +76,12 @@ QString C_Hikvision::SnapShotString(std::uint8_t p_nm, std::uint8_t p_Res, std::
 
 QString C_Hikvision::command(const QString& text) const
 {
-    return BaseURL() + (apiGeneration() == 5 ? "/ISAPI" : "") + text;
+    return BaseURL() + (formGeneration() == 5 ? "/ISAPI" : "") + text;
 }
 
 QString C_Hikvision::ptzCommand(const QString& text) const
 {
-    return command(text) + (apiGeneration() == 3 ? "&ptzmode=1" : "");
+    return command(text) + (formGeneration() == 3 ? "&ptzmode=1" : "");
 }
 
 QString C_Hikvision::MACConnectionString() const { return command(QStringLiteral("/getmac")); }

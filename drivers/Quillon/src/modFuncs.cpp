@@ -7,22 +7,34 @@
 #include "Quillon/C_Axis.h"
 #include "Quillon/C_Bosch.h"
 #include "Quillon/C_Canon.h"
-#include "Quillon/C_DLink.h"
+#include "Quillon/C_Cisco.h"
 #include "Quillon/C_Dahua.h"
+#include "Quillon/C_DLink.h"
 #include "Quillon/C_Equitel.h"
+#include "Quillon/C_Flir.h"
+#include "Quillon/C_Foscam.h"
+#include "Quillon/C_Grandstream.h"
 #include "Quillon/C_Hikvision.h"
+#include "Quillon/C_Honeywell.h"
 #include "Quillon/C_IndigoVision.h"
 #include "Quillon/C_LiLin.h"
 #include "Quillon/C_Mobotix.h"
+#include "Quillon/C_Morvane.h"
 #include "Quillon/C_Moxa.h"
+#include "Quillon/C_Neocom.h"
 #include "Quillon/C_Onvif.h"
 #include "Quillon/C_Panasonic.h"
+#include "Quillon/C_Pelco.h"
 #include "Quillon/C_Qihan.h"
 #include "Quillon/C_Samsung.h"
 #include "Quillon/C_Siqura.h"
 #include "Quillon/C_Sony.h"
 #include "Quillon/C_Truen.h"
+#include "Quillon/C_TruVision.h"
 #include "Quillon/C_Vivotek.h"
+#include "Quillon/C_XTS.h"
+#include "Quillon/c_Planet.h"
+#include "Quillon/C_ZTE.h"
 
 #include <array>
 #include <functional>
@@ -39,14 +51,6 @@ std::unique_ptr<C_CamInterface> make(const QString&)
     return std::make_unique<T>();
 }
 
-// A make whose requests are not written yet: the template under the make's own
-// key, so that settings, the model and the base URL work and every request
-// answers "" (not supported).
-std::unique_ptr<C_CamInterface> pending(const QString& key)
-{
-    return std::make_unique<C_DriverTemplate>(key, 2);
-}
-
 struct Row {
     const char* key;
     Creator create;
@@ -59,36 +63,36 @@ const std::array<Row, 34>& table()
         {"SONY", make<C_Sony>},
         {"PANASONIC", make<C_Panasonic>},
         {"BOSCH", make<C_Bosch>},
-        {"MORVANE", pending},
+        {"MORVANE", make<C_Morvane>},
         {"CANON", make<C_Canon>},
         {"MOBOTIX", make<C_Mobotix>},
         {"LILIN", make<C_LiLin>},
         {"VIVOTEK", make<C_Vivotek>},
         {"ACTI", make<C_ACTi>},
-        {"PELCO", pending},
+        {"PELCO", make<C_Pelco>},
         {"EQUITEL", make<C_Equitel>},
-        {"CISCO", pending},
-        {"HONEYWELL", pending},
+        {"CISCO", make<C_Cisco>},
+        {"HONEYWELL", make<C_Honeywell>},
         {"DLINK", make<C_DLink>},
         {"SAMSUNG", make<C_Samsung>},
         {"ARECONT", make<C_Arecont>},
-        {"PLANET", pending},
+        {"PLANET", make<c_Planet>},
         {"TRUEN", make<C_Truen>},
         {"3S", make<C_3S>},
         {"SIQURA", make<C_Siqura>},
         {"HIKVISION", make<C_Hikvision>},
-        {"FOSCAM", pending},
-        {"GRANDSTREAM", pending},
-        {"XTS", pending},
-        {"TRUVISION", pending},
-        {"NEOCOM", pending},
-        {"FLIR", pending},
+        {"FOSCAM", make<C_Foscam>},
+        {"GRANDSTREAM", make<C_Grandstream>},
+        {"XTS", make<C_XTS>},
+        {"TRUVISION", make<C_TruVision>},
+        {"NEOCOM", make<C_Neocom>},
+        {"FLIR", make<C_Flir>},
         {"INDIGOVISION", make<C_IndigoVision>},
         {"ONVIF", make<C_Onvif>},
         {"APEXIS", make<C_Apexis>},
         {"DAHUA", make<C_Dahua>},
         {"QIHAN", make<C_Qihan>},
-        {"ZTE", pending},
+        {"ZTE", make<C_ZTE>},
     }};
     return rows;
 }

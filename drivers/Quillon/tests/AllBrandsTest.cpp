@@ -46,8 +46,7 @@ struct Helpers : C_DriverTemplate {
 
 TEST(AllBrands, CallerTextsStayInsideTheirFields)
 {
-    const std::string password = "p@ss:w/rd#";
-    const QString preset = "a&b c";
+    const QString& preset = quillon_test::kCallerPreset;
     const std::vector<std::function<QVariant(C_Cam&)>> members = {
         [](C_Cam& c) { return c.BaseURL(); },
         [](C_Cam& c) { return c.SnapShotString(); },
@@ -61,38 +60,8 @@ TEST(AllBrands, CallerTextsStayInsideTheirFields)
         [&](C_Cam& c) { return c.GetMotionDetectionLevel(preset); },
         [&](C_Cam& c) { return c.PTZMoveTo(preset); },
     };
-    for (const char* brand : kBrands) {
-        int urls = 0;
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            C_Cam cam;
-            cam.setBrand(brand);
-            cam.setip("O3C(10.0.0.5)");
-            cam.setUsr("admin");
-            cam.setPwd(QString::fromStdString(password));
-            const QString url = members[i](cam).toString();
-            if (url.isEmpty())
-                continue;
-            ++urls;
-            const auto where = std::string(brand) + " member " + std::to_string(i) + ": " + url.toStdString();
-            const quillon_test::UrlParts p = quillon_test::parseUrl(url);
-            ASSERT_TRUE(p.ok) << where;
-            EXPECT_EQ(p.host, "10.0.0.5") << where;
-            if (!p.user.empty()) {
-                EXPECT_EQ(p.user, "admin") << where;
-                EXPECT_EQ(p.password, password) << where;
-            }
-            for (const auto& [key, value] : p.query) {
-                EXPECT_EQ(key.find(' '), std::string::npos) << "a preset name split the query: " << where;
-                if (value.find("b c") != std::string::npos) {
-                    EXPECT_NE(value.find("a&b c"), std::string::npos) << where;
-                }
-                if (key == "pwd" || key == "passwd") {
-                    EXPECT_EQ(value, password) << where;
-                }
-            }
-        }
-        EXPECT_GE(urls, 2) << brand;
-    }
+    for (const char* brand : kBrands)
+        EXPECT_GE(quillon_test::callerTextUrls(brand, members), 2) << brand;
 }
 
 TEST(AllBrands, AddressRuleOfEachMake)

@@ -86,6 +86,36 @@ inline auto gen(const char* v)
     return [v](mrv::quillon::C_Cam& c) { c.setBrandConectionString(v); };
 }
 
+// Setup steps of the cases, joined with all(...).
+inline auto model(const char* m)
+{
+    return [m](mrv::quillon::C_Cam& c) { c.setModel(m); };
+}
+inline auto loaded(const char* m)
+{
+    return [m](mrv::quillon::C_Cam& c) {
+        c.setModel(m);
+        c.LoadCfgFromDb();
+    };
+}
+inline auto nm(std::uint8_t v)
+{
+    return [v](mrv::quillon::C_Cam& c) { c.setnm(v); };
+}
+// The relay's query proxy at 10.0.0.9:901 with password "x".
+inline void relay(mrv::quillon::C_Cam& c)
+{
+    c.setRemoteIP("10.0.0.9");
+    c.setRemotePortProxy(901);
+    c.setRemotePwd("x");
+    c.setUseProxy(true);
+}
+template <typename... F>
+auto all(F... steps)
+{
+    return [=](mrv::quillon::C_Cam& c) { (steps(c), ...); };
+}
+
 // The camera every case talks to.
 inline const QString base = "http://10.0.0.5:80";
 
@@ -105,6 +135,50 @@ inline void runBrandCases(const std::vector<BrandCase>& cases)
             EXPECT_TRUE(p.ok) << c.brand << ": " << c.what << ": " << got.toStdString();
         }
     }
+}
+
+// The login password and the preset text of the caller-text checks.
+inline const std::string kCallerPassword = "p@ss:w/rd#";
+inline const QString kCallerPreset = "a&b c";
+
+// Calls each member on a fresh camera of the brand (setup runs first) at
+// "O3C(10.0.0.5)" with the login admin / kCallerPassword, and checks that
+// every URL names 10.0.0.5, carries the login whole and keeps kCallerPreset
+// inside one query value. Returns how many members gave a URL.
+inline int callerTextUrls(const char* brand, const std::vector<std::function<QVariant(mrv::quillon::C_Cam&)>>& members,
+    const std::function<void(mrv::quillon::C_Cam&)>& setup = noSetup)
+{
+    int urls = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        mrv::quillon::C_Cam cam;
+        cam.setBrand(brand);
+        setup(cam);
+        cam.setip("O3C(10.0.0.5)");
+        cam.setUsr("admin");
+        cam.setPwd(QString::fromStdString(kCallerPassword));
+        const QString url = members[i](cam).toString();
+        if (url.isEmpty())
+            continue;
+        ++urls;
+        const auto where = std::string(brand) + " member " + std::to_string(i) + ": " + url.toStdString();
+        const UrlParts p = parseUrl(url);
+        EXPECT_TRUE(p.ok) << where;
+        EXPECT_EQ(p.host, "10.0.0.5") << where;
+        if (!p.user.empty()) {
+            EXPECT_EQ(p.user, "admin") << where;
+            EXPECT_EQ(p.password, kCallerPassword) << where;
+        }
+        for (const auto& [key, value] : p.query) {
+            EXPECT_EQ(key.find(' '), std::string::npos) << "a preset name split the query: " << where;
+            if (value.find("b c") != std::string::npos) {
+                EXPECT_NE(value.find("a&b c"), std::string::npos) << where;
+            }
+            if (key == "pwd" || key == "passwd") {
+                EXPECT_EQ(value, kCallerPassword) << where;
+            }
+        }
+    }
+    return urls;
 }
 
 } // namespace quillon_test

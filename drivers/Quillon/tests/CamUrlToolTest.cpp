@@ -101,6 +101,53 @@ TEST(CamUrlTool, SetsVariablesAndCallsMoreMembers)
         EXPECT_EQ(run(args).exitCode, 2) << args;
 }
 
+TEST(CamUrlTool, LaterMakesPrintTheirStrings)
+{
+    struct Case {
+        const char* args;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"camurl --brand HONEYWELL --ip 10.0.0.9 PTZContinuous -50 50 0",
+         "http://10.0.0.9:80/equip/ptzcommand?09A000000C2525AF03\n"},
+        {"camurl --brand PELCO --ip 10.0.0.8 ModelConectionString", "http://10.0.0.8:49152/GetModelName\n"},
+        {"camurl --brand MORVANE --model 'MORVANE Virtual Matrix' --ip localhost --set 'ExtraOptions=|4||' "
+         "MJPEGConnectionString 0 200 10 30",
+         "http://localhost:8088/fenwyn.cgi?group=4&fps=10&compression=30\n"},
+        {"camurl --brand FOSCAM --ip 10.0.0.7 PTZMoveDir 0 --then PTZMoveDir -2",
+         "http://10.0.0.7:80/decoder_control.cgi?command=91\n\n"},
+        {"camurl --brand FOSCAM --ip 10.0.0.7 PTZMoveDir 10 --then PTZMoveDir -2 --then PTZMoveDir -2",
+         "http://10.0.0.7:80/decoder_control.cgi?command=18\nhttp://10.0.0.7:80/decoder_control.cgi?command=19\n\n"},
+        {"camurl --brand TRUVISION --ip 10.0.0.5 --channel 3 PTZGotoPreset '3#Door'",
+         "http://10.0.0.5:80/gotopreset?camera=3&id=3\n"},
+        {"camurl --brand ZTE --ip 10.0.0.5 PTZMoveDir -1", "http://10.0.0.5:80/channels_conf/Control_Video_Oper.gch?ntype=0"
+                                                            "&nchannelid=0\n"},
+        {"camurl --brand CISCO --ip 10.0.0.5 --set BrandConectionString=3 H264ConnectionString",
+         "rtpu://10.0.0.5:554/StreamingSetting?version=1.0&action=getRTSPStream&ChannelID=1&ChannelName=Channel1"
+         "&forcecodec=h264&HTTPPort=80\n"},
+        {"camurl --brand PLANET --ip 10.0.0.5 ActivationConnectionString 01OFF",
+         "http://10.0.0.5:80/io/ioctrl.cgi?output_2=0\n"},
+        {"camurl --brand NEOCOM --model 'NEOCOM NC-200' --ip 10.0.0.5 MJPEGConnectionString",
+         "http://10.0.0.5:80/videostream.cgi?rate=0&resolution=8\n"},
+        {"camurl --brand FLIR --ip 10.0.0.5 MJPEGConnectionString", "rtpu://10.0.0.5:554/ch0&forcecodec=mjpeg\n"},
+        {"camurl --brand GRANDSTREAM --ip 10.0.0.5 H264ConnectionString 16",
+         "rtsp://10.0.0.5:554/4&forcecodec=h264\n"},
+        {"camurl --brand PELCO --model 'PELCO Sarix IXE20DN' --ip 10.0.0.5 MJPEGConnectionString",
+         "http://10.0.0.5:80/jpeg?id=1\n"},
+        {"camurl --brand PELCO --model 'PELCO Spectra HD' --ip 10.0.0.5 MJPEGConnectionString",
+         "http://10.0.0.5:80/jpeg?id=0\n"},
+        {"camurl --brand HONEYWELL --model 'HONEYWELL HDZ20HD' --ip 10.0.0.5 MACConnectionString",
+         "http://10.0.0.5:80/equip2/getmac\n"},
+        {"camurl --brand XTS --ip 10.0.0.5 PTZSetPreset '3#Door'",
+         "http://10.0.0.5:80/config/ptz_preset.cgi?name=3&act=add\n"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.exitCode, 0) << c.args;
+        EXPECT_EQ(r.out, c.out) << c.args;
+    }
+}
+
 TEST(CamUrlTool, ClockRequestUnderAFixedTime)
 {
     // The local clock of the machine as the camera gets it, pinned by
@@ -120,6 +167,7 @@ TEST(CamUrlTool, ClockRequestUnderAFixedTime)
                                                           "&year=2024&mon=03&day=03&hour=08&min=05&sec=07"},
         {"--brand ACTI", "/cgi-bin/cmd/system?DATE_CONFIG=1,030300002024,08:05:07,+00"},
         {"--brand BOSCH", "/setdate?date=20240303080507"},
+        {"--brand XTS", "/config/datetime.cgi?method=0&date=2024/03/03&time=08:05:07"},
     };
     for (const Case& c : cases) {
         const Result r = runShell("TZ=UTC ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" "

@@ -26,7 +26,7 @@ TEST(CreateCamDriver, KnownKeysAnswerTheirOwnKeyAndEverythingElseIsAxis)
     }
 }
 
-TEST(CreateCamDriver, MakesWithoutRequestsYetKeepSettingsAndAnswerEmpty)
+TEST(CreateCamDriver, ADriverKeepsSettingsAndAnswersEmptyForWhatItsMakeLacks)
 {
     auto d = CreateCamDriver("PELCO");
     d->setip("10.0.0.5");
@@ -34,7 +34,7 @@ TEST(CreateCamDriver, MakesWithoutRequestsYetKeepSettingsAndAnswerEmpty)
     d->setBrand("AXIS"); // ignored
     EXPECT_EQ(d->Brand(), "PELCO");
     EXPECT_EQ(d->BaseURL(), "http://10.0.0.5:8080");
-    EXPECT_EQ(d->SnapShotString(0, 255, 50, 0), "");
+    EXPECT_EQ(d->MACConnectionString(), "");
     EXPECT_FALSE(d->PTZMoveDir(4).isValid());
 }
 

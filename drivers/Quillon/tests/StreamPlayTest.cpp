@@ -97,6 +97,27 @@ void expectPlays(const std::string& connection)
     EXPECT_EQ(played.out.find("video=0 "), std::string::npos) << connection << "\n" << played.out;
 }
 
+struct PlayCase {
+    const char* brand;
+    const char* member;
+    const char* options = "";
+};
+
+// Plays the string mrvtool camurl prints for each case, the camera's HTTP
+// and RTSP ports both at the peer's port.
+void playEach(int port, const std::vector<PlayCase>& cases)
+{
+    const std::string p = std::to_string(port);
+    for (const PlayCase& c : cases) {
+        const auto url = quillon_test::runShell(tool(std::string("camurl --brand ") + c.brand + " " + c.options
+            + " --ip 127.0.0.1 --port " + p + " --rtsp-port " + p + " " + c.member));
+        ASSERT_EQ(url.exitCode, 0) << c.brand;
+        const std::string connection = url.out.substr(0, url.out.find('\n'));
+        ASSERT_FALSE(connection.empty()) << c.brand << " " << c.member;
+        expectPlays(connection);
+    }
+}
+
 } // namespace
 
 TEST(BrandStreams, PlayFromTheRtspServer)
@@ -108,15 +129,9 @@ TEST(BrandStreams, PlayFromTheRtspServer)
         "/play1.sdp=/h264", "--alias", "/live3.sdp=/h264", "--alias", "/profile2/media.smp=/h264", "--alias",
         "/h264unicast=/h264", "--alias", "/rtsph264cif=/h264"});
     ASSERT_GT(port, 0) << "the RTSP peer did not start";
-    const std::string p = std::to_string(port);
-    struct Case {
-        const char* brand;
-        const char* member;
-        const char* options = "";
-    };
     // Sony tunnels RTSP in HTTP on the camera's HTTP port, which the peer
     // serves on its RTSP port.
-    const Case cases[] = {{"HIKVISION", "H264ConnectionString"}, {"HIKVISION", "MJPEGConnectionString"},
+    const std::vector<PlayCase> cases = {{"HIKVISION", "H264ConnectionString"}, {"HIKVISION", "MJPEGConnectionString"},
         {"DAHUA", "H264ConnectionString"}, {"DAHUA", "SnapShotString"}, {"SONY", "H264ConnectionString"},
         {"QIHAN", "H264ConnectionString"}, {"APEXIS", "H264ConnectionString"},
         {"INDIGOVISION", "H264ConnectionString"},
@@ -125,14 +140,7 @@ TEST(BrandStreams, PlayFromTheRtspServer)
         {"SAMSUNG", "H264ConnectionString"},
         {"VIVOTEK", "H264ConnectionString", "--model 'VIVOTEK VS8801' --channel 3"},
         {"LILIN", "H264ConnectionString", "--model 'LILIN IPR-720'"}};
-    for (const Case& c : cases) {
-        const auto url = quillon_test::runShell(tool(std::string("camurl --brand ") + c.brand + " " + c.options
-            + " --ip 127.0.0.1 --port " + p + " --rtsp-port " + p + " " + c.member));
-        ASSERT_EQ(url.exitCode, 0) << c.brand;
-        const std::string connection = url.out.substr(0, url.out.find('\n'));
-        ASSERT_FALSE(connection.empty()) << c.brand << " " << c.member;
-        expectPlays(connection);
-    }
+    playEach(port, cases);
 }
 
 TEST(BrandStreams, OnvifPseudoUrlPlaysThroughTheDevicesStreamAddress)
@@ -209,4 +217,99 @@ TEST(BrandStreams, ImagesAndMjpegFromTheCamerasWebServer)
         EXPECT_NE(logged.find(std::string("\"line\": \"") + c.request + "\""), std::string::npos) << logged;
     }
     std::filesystem::remove(log);
+}
+
+TEST(BrandStreams, LaterMakesPlayFromTheRtspServer)
+{
+    mrv::testpeers::PeerProcess peer;
+    const int port = peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py",
+        "--alias", "/h264/ch01/main/av_stream=/h264", "--alias", "/000000010500001101.sdp=/h264", "--alias",
+        "/ch0=/h264", "--alias", "/0=/h264", "--alias", "/img/media.sav=/mpeg4", "--alias", "/stream1=/h264",
+        "--alias", "/rtpvideo1.sdp=/h264", "--alias", "/fenwyn.cgi=/h264", "--alias", "/transcoded.cgi=/mpeg4"});
+    ASSERT_GT(port, 0) << "the RTSP peer did not start";
+    // The virtual camera's rhttp strings tunnel RTSP in HTTP on the server's
+    // HTTP port, which the peer serves on its RTSP port.
+    const std::vector<PlayCase> cases = {{"TRUVISION", "H264ConnectionString"}, {"ZTE", "H264ConnectionString"},
+        {"ZTE", "SnapShotString"}, {"FLIR", "H264ConnectionString"}, {"GRANDSTREAM", "H264ConnectionString"},
+        {"CISCO", "MPEG4ConnectionString"}, {"PLANET", "MPEG4ConnectionString"},
+        {"PELCO", "H264ConnectionString", "--set BrandConectionString=4"},
+        {"PELCO", "H264ConnectionString", "--set BrandConectionString=2"},
+        {"XTS", "H264ConnectionString"},
+        {"MORVANE", "H264ConnectionString", "--model 'MORVANE Virtual Matrix'"},
+        {"MORVANE", "MPEG4ConnectionString", "--model 'MORVANE Transcoded Camera'"}};
+    playEach(port, cases);
+}
+
+// The virtual camera server is outside the suite: an MJPEG server that
+// answers any path stands in for it.
+TEST(BrandStreams, VirtualCameraMjpegPlaysFromAnMjpegServer)
+{
+    const std::string log = (std::filesystem::temp_directory_path() / ("quillon_mjpeg_" + std::to_string(::getpid()))).string();
+    std::filesystem::remove(log);
+    mrv::testpeers::PeerProcess peer;
+    const int port = peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/drivers/Quillon/tests/http_request_peer.py",
+        "--log", log, "--mjpeg"});
+    ASSERT_GT(port, 0) << "the MJPEG server did not start";
+    const auto url = quillon_test::runShell(tool("camurl --brand MORVANE --model 'MORVANE Dynamic Overlay' --ip 127.0.0.1 --port "
+        + std::to_string(port) + " MJPEGConnectionString 0 0 10 30"));
+    ASSERT_EQ(url.exitCode, 0);
+    const std::string connection = url.out.substr(0, url.out.find('\n'));
+    EXPECT_EQ(connection, "http://127.0.0.1:" + std::to_string(port)
+        + "/dynoverlay.cgi?resolution=320x240&fps=10&compression=30");
+    expectPlays(connection);
+    EXPECT_NE(lastRequest(log, 1).find("\"line\": \"GET /dynoverlay.cgi?resolution=320x240&fps=10&compression=30 HTTP/"),
+        std::string::npos);
+    std::filesystem::remove(log);
+}
+
+// Through a remote site's query proxy the camera gets its request whole:
+// the stream parameters after the relay's URL parameter, and the rhttp
+// camera URL of the maker's streamer.
+TEST(BrandStreams, RelayHandsTheCameraItsWholeRequest)
+{
+    const auto dir = std::filesystem::temp_directory_path();
+    const std::string cameraLog = (dir / ("quillon_cam_" + std::to_string(::getpid()))).string();
+    const std::string relayLog = (dir / ("quillon_relay_" + std::to_string(::getpid()))).string();
+    std::filesystem::remove(cameraLog);
+    std::filesystem::remove(relayLog);
+    mrv::testpeers::PeerProcess camera, relay;
+    const int cameraPort = camera.start({"/usr/bin/python3",
+        std::string(MRV_SOURCE_DIR) + "/drivers/Quillon/tests/http_request_peer.py", "--log", cameraLog});
+    ASSERT_GT(cameraPort, 0) << "the camera did not start";
+    const int relayPort = relay.start({"/usr/bin/python3",
+        std::string(MRV_SOURCE_DIR) + "/drivers/Quillon/tests/http_request_peer.py", "--relay", "s3", "--log", relayLog});
+    ASSERT_GT(relayPort, 0) << "the relay did not start";
+    const std::string camAddress = "127.0.0.1:" + std::to_string(cameraPort);
+    struct Case {
+        const char* args;
+        std::string relayed;  // the camera URL the relay got
+        const char* request;  // the request line the camera logs
+    };
+    const Case cases[] = {
+        {"--brand FOSCAM --model 'FOSCAM FI8918W' MJPEGConnectionString", "http://" + camAddress
+             + "/videostream.cgi?rate=0&resolution=32", "GET /videostream.cgi?rate=0&resolution=32 HTTP/1.1"},
+        {"--brand PELCO MPEG4ConnectionString 0 true 255 12 60",
+         "rhttp://" + camAddress + "/?quality=low&fps=12&unicast=1", "GET /?quality=low&fps=12&unicast=1 HTTP/1.1"},
+        {"--brand PELCO SnapShotString", "rhttp://" + camAddress, "GET / HTTP/1.1"},
+    };
+    std::size_t count = 0;
+    for (const Case& c : cases) {
+        const auto url = quillon_test::runShell(tool(std::string("camurl ") + c.args + " --ip 127.0.0.1 --port "
+            + std::to_string(cameraPort) + " --remote-proxy 127.0.0.1:" + std::to_string(relayPort)
+            + " --proxy-password s3"));
+        ASSERT_EQ(url.exitCode, 0) << c.args;
+        std::string address = url.out.substr(0, url.out.find('\n'));
+        ASSERT_NE(address.find("://127.0.0.1:" + std::to_string(relayPort) + "/query.cgi?pwd=s3&URL="), std::string::npos)
+            << address;
+        // The stream client tunnels rhttp over HTTP; a plain GET shows the relay's part.
+        if (address.rfind("rhttp://", 0) == 0)
+            address.erase(0, 1);
+        EXPECT_EQ(httpStatus(address), 200) << address;
+        ++count;
+        EXPECT_EQ(lastRequest(relayLog, count), c.relayed) << c.args;
+        const std::string logged = lastRequest(cameraLog, count);
+        EXPECT_NE(logged.find(std::string("\"line\": \"") + c.request + "\""), std::string::npos) << logged;
+    }
+    std::filesystem::remove(cameraLog);
+    std::filesystem::remove(relayLog);
 }

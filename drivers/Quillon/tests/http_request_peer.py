@@ -1,13 +1,20 @@
 #!/usr/bin/python3
 """A camera's web server for the driver tests: answers every GET with a small
-JPEG and appends the request line, the path and the parsed query as one JSON
-line to the log file. Prints PORT=<n> once it listens on 127.0.0.1."""
+JPEG (with --mjpeg: an MJPEG stream of it, 250 pictures at 25 a second) and
+appends the request line, the path and the parsed query as one JSON line to
+the log file. With --relay PASSWORD it is a remote site's query proxy
+instead: it answers GET /query.cgi?pwd=PASSWORD&URL=<camera URL> by fetching
+the camera URL (everything after "&URL=", taken whole; an rhttp:// one over
+plain HTTP) and handing its answer back, and logs the camera URL as it
+arrived, one line each. Prints PORT=<n> once it listens on 127.0.0.1."""
 import argparse
 import http.server
 import json
 import socketserver
 import sys
+import time
 import urllib.parse
+import urllib.request
 
 # A 1x1 grey JPEG.
 JPEG = bytes.fromhex(
@@ -22,23 +29,61 @@ JPEG = bytes.fromhex(
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--log", required=True)
+    ap.add_argument("--mjpeg", action="store_true")
+    ap.add_argument("--relay", metavar="PASSWORD")
     args = ap.parse_args()
+
+    def log(line):
+        with open(args.log, "a", encoding="utf-8") as f:
+            f.write(line + "\n")
 
     class Handler(http.server.BaseHTTPRequestHandler):
         def do_GET(self):
+            if args.relay is not None:
+                self.relay()
+                return
             split = urllib.parse.urlsplit(self.path)
-            entry = {
+            log(json.dumps({
                 "line": self.requestline,
                 "path": split.path,
                 "query": urllib.parse.parse_qsl(split.query, keep_blank_values=True),
-            }
-            with open(args.log, "a", encoding="utf-8") as f:
-                f.write(json.dumps(entry) + "\n")
+            }))
             self.send_response(200)
+            if args.mjpeg:
+                self.send_header("Content-Type", "multipart/x-mixed-replace; boundary=frame")
+                self.end_headers()
+                try:
+                    for _ in range(250):
+                        self.wfile.write(b"--frame\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n\r\n"
+                                         % len(JPEG) + JPEG + b"\r\n")
+                        self.wfile.flush()
+                        time.sleep(0.04)
+                except (BrokenPipeError, ConnectionResetError):
+                    pass  # the client has seen enough
+                return
             self.send_header("Content-Type", "image/jpeg")
             self.send_header("Content-Length", str(len(JPEG)))
             self.end_headers()
             self.wfile.write(JPEG)
+
+        def relay(self):
+            prefix = "/query.cgi?pwd=" + args.relay + "&URL="
+            if not self.path.startswith(prefix):
+                self.send_error(403)
+                return
+            camera = self.path[len(prefix):]
+            log(camera)
+            target = "http://" + camera.split("://", 1)[1] if camera.startswith("rhttp://") else camera
+            try:
+                with urllib.request.urlopen(target, timeout=30) as r:
+                    body, status = r.read(), r.status
+            except OSError:  # the camera did not answer
+                self.send_error(502)
+                return
+            self.send_response(status)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
 
         def log_message(self, *a):
             pass
