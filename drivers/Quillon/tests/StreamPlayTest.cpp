@@ -219,25 +219,41 @@ TEST(BrandStreams, ImagesAndMjpegFromTheCamerasWebServer)
     std::filesystem::remove(log);
 }
 
-TEST(BrandStreams, LaterMakesPlayFromTheRtspServer)
+namespace {
+
+// The RTSP peer serving the test pictures at the later makes' own paths.
+int startLaterMakesPeer(mrv::testpeers::PeerProcess& peer)
 {
-    mrv::testpeers::PeerProcess peer;
-    const int port = peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py",
+    return peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py",
         "--alias", "/h264/ch01/main/av_stream=/h264", "--alias", "/000000010500001101.sdp=/h264", "--alias",
         "/ch0=/h264", "--alias", "/0=/h264", "--alias", "/img/media.sav=/mpeg4", "--alias", "/stream1=/h264",
         "--alias", "/rtpvideo1.sdp=/h264", "--alias", "/fenwyn.cgi=/h264", "--alias", "/transcoded.cgi=/mpeg4"});
+}
+
+} // namespace
+
+TEST(BrandStreams, LaterMakesPlayFromTheRtspServer)
+{
+    mrv::testpeers::PeerProcess peer;
+    const int port = startLaterMakesPeer(peer);
     ASSERT_GT(port, 0) << "the RTSP peer did not start";
-    // The virtual camera's rhttp strings tunnel RTSP in HTTP on the server's
-    // HTTP port, which the peer serves on its RTSP port.
-    const std::vector<PlayCase> cases = {{"TRUVISION", "H264ConnectionString"}, {"ZTE", "H264ConnectionString"},
+    playEach(port, {{"TRUVISION", "H264ConnectionString"}, {"ZTE", "H264ConnectionString"},
         {"ZTE", "SnapShotString"}, {"FLIR", "H264ConnectionString"}, {"GRANDSTREAM", "H264ConnectionString"},
-        {"CISCO", "MPEG4ConnectionString"}, {"PLANET", "MPEG4ConnectionString"},
+        {"CISCO", "MPEG4ConnectionString"}});
+}
+
+// The virtual camera's rhttp strings tunnel RTSP in HTTP on the server's HTTP
+// port, which the peer serves on its RTSP port.
+TEST(BrandStreams, LaterMakesPlayTheirGenerationsAndVirtualCameras)
+{
+    mrv::testpeers::PeerProcess peer;
+    const int port = startLaterMakesPeer(peer);
+    ASSERT_GT(port, 0) << "the RTSP peer did not start";
+    playEach(port, {{"PLANET", "MPEG4ConnectionString"},
         {"PELCO", "H264ConnectionString", "--set BrandConectionString=4"},
-        {"PELCO", "H264ConnectionString", "--set BrandConectionString=2"},
-        {"XTS", "H264ConnectionString"},
+        {"PELCO", "H264ConnectionString", "--set BrandConectionString=2"}, {"XTS", "H264ConnectionString"},
         {"MORVANE", "H264ConnectionString", "--model 'MORVANE Virtual Matrix'"},
-        {"MORVANE", "MPEG4ConnectionString", "--model 'MORVANE Transcoded Camera'"}};
-    playEach(port, cases);
+        {"MORVANE", "MPEG4ConnectionString", "--model 'MORVANE Transcoded Camera'"}});
 }
 
 // The virtual camera server is outside the suite: an MJPEG server that
