@@ -2,6 +2,7 @@
 // publishing service, read and written through the suite's file classes
 // exactly as the programs reach recordings.
 #include "Command.h"
+#include "RemoteOption.h"
 
 #include "files/C_File.h"
 #include "files/C_FileSystem.h"
@@ -21,32 +22,6 @@ constexpr std::string_view kUsage =
     "file get [--remote HOST:PORT --password P] PATH OUTFILE | file put [--remote ...] PATH INFILE | "
     "file exists [--remote ...] PATH | file rm [--remote ...] PATH | "
     "file ls --remote ... FOLDER [--attr 16|32|48] [EXT...] | file drives --remote ...";
-
-// Applies --remote HOST:PORT --password P to a file class; false on a
-// malformed option.
-template <typename Channel>
-bool takeRemote(Args& args, Channel& target, std::string* error)
-{
-    bool missing = false;
-    const auto remote = takeOption(args, "remote", &missing);
-    const auto password = takeOption(args, "password", &missing);
-    if (missing || remote.has_value() != password.has_value()) {
-        *error = "--remote HOST:PORT and --password P go together";
-        return false;
-    }
-    if (!remote)
-        return true;
-    const auto address = parseHostPort(*remote);
-    if (!address) {
-        *error = "--remote wants HOST:PORT";
-        return false;
-    }
-    target.setRemote(true);
-    target.setRemoteHost(QString::fromStdString(address->host));
-    target.setRemotePort(address->port);
-    target.setRemotePassword(QString::fromStdString(*password));
-    return true;
-}
 
 // Runs `run` with a file class set up from the options, when exactly
 // `argCount` arguments remain.

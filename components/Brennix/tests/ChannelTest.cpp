@@ -3,6 +3,8 @@
 // peer that answers with chosen bytes in chosen pieces. (The real server is
 // exercised by the publishing service's tests.)
 #include "app/C_App.h"
+#include "channel/CRemoteImageProc.h"
+#include "login/CLDAP.h"
 #include "channel/CSocket.h"
 #include "channel/modCodec.h"
 #include "database/C_DBConnection.h"
@@ -105,7 +107,7 @@ private:
 
 // Serves one connection request after request, answering each with
 // `answer(code)` (unscrambled, as the file commands answer), until the
-// client closes it; notes the codes.
+// client closes it; notes the codes and the unscrambled payloads.
 class SequencePeer {
 public:
     explicit SequencePeer(std::function<QByteArray(qint32)> answer) : answer_(std::move(answer))
@@ -126,6 +128,8 @@ public:
         thread_.join();
         return codes_;
     }
+    // The payloads of the requests, after codes().
+    const std::vector<QByteArray>& payloads() const { return payloads_; }
 
 private:
     void serve()
@@ -150,6 +154,7 @@ private:
                 in.append(buf, n);
             }
             const qint32 code = field(16);
+            payloads_.push_back(modCodec::Decode(in.mid(24, field(20))));
             in.remove(0, 24 + field(20));
             codes_.push_back(code);
             const QByteArray data = answer_(code);
@@ -162,6 +167,7 @@ private:
     int fd_ = -1;
     int port_ = 0;
     std::vector<qint32> codes_;
+    std::vector<QByteArray> payloads_;
     std::thread thread_;
 };
 
@@ -408,3 +414,69 @@ TEST(Channel, ReencodedPicturesAreCachedApartFromTheFilesBytes)
 }
 
 } // namespace
+
+TEST(RemoteImageProc, WorksOnlyRemotelyAndSendsItsThreeCommandsOnOneConnection)
+{
+    CRemoteImageProc local;
+    EXPECT_EQ(local.Initialize(7, QByteArray(16, 'p')), -1);
+
+    SequencePeer peer([](qint32 code) { return code == 34 ? le32(4711) : le32(0); });
+    CRemoteImageProc proc;
+    pointAt(proc, peer);
+    EXPECT_EQ(proc.Initialize(7, QStringLiteral("not bytes")), -1);
+    QByteArray props;
+    for (int i = 0; i < 16; ++i)
+        props.append(static_cast<char>(0xF0 + i));
+    EXPECT_EQ(proc.Initialize(7, props), 4711);
+    proc.SetTimeStamp(4711, 0x01D9ABCD, -5);
+    proc.Finalize(4711);
+    proc.closeChannel();
+    EXPECT_EQ(peer.codes(), (std::vector<qint32>{34, 36, 35}));
+    const QByteArray filter("\x07\x00", 2);
+    EXPECT_EQ(peer.payloads()[0], filter + props);
+    EXPECT_EQ(peer.payloads()[1], le32(4711) + le32(0x01D9ABCD) + le32(-5));
+    EXPECT_EQ(peer.payloads()[2], le32(4711));
+}
+
+TEST(RemoteImageProc, RefusedOrForeignRepliesFailInitialize)
+{
+    {
+        Peer peer({le32(10000) + QByteArray(6, '\0')});
+        CRemoteImageProc proc;
+        pointAt(proc, peer);
+        EXPECT_EQ(proc.Initialize(7, QByteArray(16, 'p')), -1);
+        EXPECT_EQ(proc.ResponseCode(), 10000);
+        proc.closeChannel();
+    }
+    {
+        Peer peer({le32(30) + le32(4) + le32(4711)});
+        CRemoteImageProc proc;
+        pointAt(proc, peer);
+        EXPECT_EQ(proc.Initialize(7, QByteArray(16, 'p')), -1);
+        proc.closeChannel();
+    }
+}
+
+TEST(DirectoryLoginRemote, NegativeLoginReplyAndTheServicesTwoByteZero)
+{
+    {
+        const QByteArray data = modCodec::Encode("-3");
+        Peer peer({le32(30) + le32(static_cast<qint32>(data.size())) + data});
+        CLDAP login;
+        pointAt(login, peer);
+        QString user = QStringLiteral("ana"), password = QStringLiteral("pw"), role = QStringLiteral("keep"),
+                mask = QStringLiteral("keep"), start = QStringLiteral("keep"), end = QStringLiteral("keep");
+        EXPECT_EQ(login.LDAPLogin(user, password, role, mask, start, end), -3);
+        EXPECT_EQ(role + mask + start + end, QStringLiteral("keepkeepkeepkeep"));
+    }
+    {
+        // The service answers command 11 with a 16-bit 0, which "0" never matched.
+        const QByteArray data = modCodec::Encode(QByteArray(2, '\0'));
+        Peer peer({le32(11) + le32(static_cast<qint32>(data.size())) + data});
+        CLDAP conf;
+        EXPECT_EQ(conf.ChangeLDAPConf(QStringLiteral("x")), 0); // local: nothing to do
+        pointAt(conf, peer);
+        EXPECT_EQ(conf.ChangeLDAPConf(QStringLiteral("Global\\RefreshTableEvent")), 0);
+        EXPECT_EQ(modCodec::Decode(peer.request().mid(24)), QByteArray("Global\\RefreshTableEvent"));
+    }
+}

@@ -6,6 +6,9 @@
 #include "channel/modCodec.h"
 #include "database/C_Rcd.h"
 #include "files/C_FileSystem.h"
+#include "SlapdPeer.h"
+
+#include "mrv/platform/Registry.h"
 
 #include <netinet/tcp.h>
 
@@ -368,10 +371,13 @@ struct ToolRun {
     QByteArray out, err;
 };
 
-ToolRun mrvtool(const QStringList& args)
+// mrvtool, with `input` on its standard input.
+ToolRun mrvtool(const QStringList& args, const QByteArray& input = {})
 {
     QProcess p;
     p.start(QStringLiteral(MRVTOOL_PATH), args);
+    p.write(input);
+    p.closeWriteChannel();
     ToolRun r;
     if (p.waitForFinished(30000))
         r.code = p.exitCode();
@@ -634,3 +640,47 @@ TEST(LindqvarLanguage, StartAppliesThePendingChoiceAndEndsWithoutALanguage)
 }
 
 } // namespace
+
+TEST_F(Lindqvar, DirectoryLoginThroughTheChannelGivesTheDirectorysAnswer)
+{
+    using mrv::brennix::test::SlapdPeer;
+    const QString member = QStringLiteral("uid=ana,ou=people,") + QLatin1String(SlapdPeer::kDomain);
+    SlapdPeer slapd(SlapdPeer::base() + SlapdPeer::group(QStringLiteral("ADMINsrv1"), {member}, QStringLiteral("222")) +
+                    SlapdPeer::group(QStringLiteral("VIEWERsrv1"), {member}, QStringLiteral("111")) +
+                    SlapdPeer::person(QStringLiteral("ana"), QStringLiteral("pw-ana"), QStringLiteral("08:00-20:00")));
+    ASSERT_TRUE(slapd.running()) << slapd.error().toStdString();
+    mrv::platform::Registry registry;
+    registry.writeString(mrv::platform::kSuiteKey, "LDAPURL", slapd.url().toStdString());
+    registry.writeString(mrv::platform::kSuiteKey, "LDAPServerName", "srv1");
+    registry.writeString(mrv::platform::kSuiteKey, "LDAPDomain", SlapdPeer::kDomain);
+
+    const QStringList args{"login", "--remote", QStringLiteral("127.0.0.1:%1").arg(port), "--password", "-", "ana"};
+    const ToolRun ok = mrvtool(args, QByteArray(kPassword) + "\npw-ana\n");
+    EXPECT_EQ(ok.code, 0) << ok.err.toStdString();
+    EXPECT_EQ(ok.out, "result=0 role=ADMIN mask=222 start=08:00 end=20:00\n");
+    const ToolRun wrong = mrvtool(args, QByteArray(kPassword) + "\nwrong\n");
+    EXPECT_EQ(wrong.out, "result=-1 role= mask= start= end=\n");
+    const ToolRun empty = mrvtool(args, QByteArray(kPassword) + "\n\n");
+    EXPECT_EQ(empty.out, "result=-1 role= mask= start= end=\n");
+    EXPECT_FALSE(logText().contains("pw-ana"));
+
+    // Anything but user and password gets no answer (an empty reply).
+    RawChannel raw(port);
+    const QByteArray three = QByteArray("ana") + '\0' + "pw-ana" + '\0' + "x";
+    EXPECT_TRUE(raw.call(30, three).isEmpty());
+}
+
+TEST_F(Lindqvar, TraceThroughTheChannelWritesTheOfflineLogWithTheClientsOwnAddress)
+{
+    const QString remote = QStringLiteral("127.0.0.1:%1").arg(port);
+    // "offline" as the user, or the offline flag, writes the log here.
+    const ToolRun byUser = mrvtool({"trace", "--remote", remote, "--password", kPassword, "--origin", "9.9.9.9",
+                                    "offline", "opened", "cam 3"});
+    EXPECT_EQ(byUser.out, "result=0\n") << byUser.err.toStdString();
+    const ToolRun byFlag = mrvtool({"trace", "--offline", "--remote", remote, "--password", kPassword, "ana",
+                                    "closed", "cam\t4"});
+    EXPECT_EQ(byFlag.out, "result=0\n") << byFlag.err.toStdString();
+    QFile log(home.path(QStringLiteral("log/offline%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), QByteArray("127.0.0.1\toffline\topened\tcam 3\r\n127.0.0.1\tana\tclosed\tcam 4\r\n"));
+}
