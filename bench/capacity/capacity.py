@@ -14,12 +14,15 @@ recordings are read back with mrvtool:
 
   ours_us_per_frame     CPU time of corrimar in the window / frames recorded in the window
   ours_rss_mb_per_cam   resident memory of corrimar at the end of the window / N
-  ours_lost             frames missing in the recordings: over each recording's
-                        time span the camera sent a frame every 40 ms; the
-                        frames the span should hold less the frames it holds
+  ours_lost             frames missing in the recordings: the camera stamps a
+                        frame every 40 ms, so each step between two recorded
+                        frames longer than that is a frame or more lost
+                        (`resyncs` counts the service's clock corrections,
+                        which move the stamps; none happen in a clean run)
   ffmpeg_*              the same for N `ffmpeg -rtsp_transport tcp -i URL -c copy`
                         processes writing Matroska files for S seconds (frames
-                        from ffmpeg's own count, memory the mean peak of a process)
+                        from ffmpeg's own count, lost: frames short of 25 a
+                        second over S seconds, memory the mean peak of a process)
 
 Pin it with taskset to the cores it may use; the camera server shares them.
 """
@@ -30,6 +33,7 @@ import re
 import resource
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -69,6 +73,25 @@ class Tool:
         out = subprocess.run([self.path, "db", "query", "--db", db, sql], env=self.env, check=True,
                              capture_output=True, text=True).stdout
         return [line for line in out.splitlines()[1:] if line.strip()]
+
+
+def index_times(base):
+    """The frame times of a recording, in section order, from its index files."""
+    if base.endswith(".dsc"):
+        base = base[:-4]
+    with open(base + ".dsc", "rb") as f:
+        dsc = f.read()
+    times = []
+    for at in range(154, len(dsc) - 25, 26):
+        section = struct.unpack_from("<h", dsc, at)[0]
+        name = base + (".hhh" if section == 0 else f".h{section:05d}")
+        try:
+            with open(name, "rb") as f:
+                index = f.read()
+        except OSError:
+            continue
+        times += [struct.unpack_from("<q", index, k)[0] for k in range(0, len(index) - 15, 16)]
+    return times
 
 
 def start_camera(size):
@@ -127,8 +150,8 @@ def run_ours(bin_dir, n, seconds, port, warmup_limit):
         frames = int(info.get("frames", 0))
         start, end = int(info.get("start_utc", 0)), int(info.get("end_utc", 0))
         total += frames
-        if frames > 0:
-            lost += max(0, round((end - start) / FRAME_TICKS) + 1 - frames)
+        times = index_times(base)
+        lost += sum(max(0, round((b - a) / FRAME_TICKS) - 1) for a, b in zip(times, times[1:]))
 
         def frame_at(ft):
             r = subprocess.run([tool.path, "rec", "at", base, iso_utc(ft)], env=env, capture_output=True, text=True)
@@ -139,10 +162,14 @@ def run_ours(bin_dir, n, seconds, port, warmup_limit):
             a = 1 if start >= w0 else frame_at(w0)
             b = frames if end <= w1 else frame_at(w1)
             in_window += max(0, b - a + 1)
+    resyncs = 0
+    for log in os.listdir(os.path.join(home, "log")):
+        with open(os.path.join(home, "log", log), errors="replace") as f:
+            resyncs += f.read().count("TimeStamp synchronized")
     shutil.rmtree(home, ignore_errors=True)
     cpu = cpu1 - cpu0
     return {
-        "recording": recording, "cpu_s": cpu, "frames": in_window, "total": total, "lost": lost,
+        "recording": recording, "resyncs": resyncs, "cpu_s": cpu, "frames": in_window, "total": total, "lost": lost,
         "us_per_frame": cpu * 1e6 / in_window if in_window else 0.0, "rss_mb_per_cam": rss / n,
         "window_s": t1 - t0,
     }
@@ -189,7 +216,7 @@ def main():
     print(f"stream {args.size} H.264 25 fps from one shared GStreamer RTSP mount; window {args.seconds} s; "
           f"{os.cpu_count()} CPUs, {len(os.sched_getaffinity(0))} usable")
     print(f"{'cams':>5} {'recording':>9} {'ours_us/frm':>11} {'ours_MB/cam':>11} {'ours_frames':>11} {'ours_lost':>9} "
-          f"{'ff_us/frm':>10} {'ff_MB/cam':>9} {'ff_frames':>9} {'ff_lost':>7} {'ratio':>6} {'cams/core':>9}",
+          f"{'resyncs':>7} {'ff_us/frm':>10} {'ff_MB/cam':>9} {'ff_frames':>9} {'ff_lost':>7} {'ratio':>6} {'cams/core':>9}",
           flush=True)
     for n in [int(c) for c in args.counts.split(",") if c.strip()]:
         cam, port = start_camera(args.size)
@@ -204,7 +231,7 @@ def main():
         # One core's worth of CPU time per second, spent at 25 frames a second per camera.
         per_core = 1e6 / (ours["us_per_frame"] * 25) if ours["us_per_frame"] else 0.0
         print(f"{n:>5} {ours['recording']:>9} {ours['us_per_frame']:>11.1f} {ours['rss_mb_per_cam']:>11.2f} "
-              f"{ours['frames']:>11} {ours['lost']:>9} {ff['us_per_frame']:>10.1f} {ff['rss_mb_per_cam']:>9.2f} "
+              f"{ours['frames']:>11} {ours['lost']:>9} {ours['resyncs']:>7} {ff['us_per_frame']:>10.1f} {ff['rss_mb_per_cam']:>9.2f} "
               f"{ff['frames']:>9} {ff['lost']:>7} {ratio:>6.2f} {per_core:>9.0f}", flush=True)
 
 
