@@ -14,9 +14,10 @@ recordings are read back with mrvtool:
 
   ours_us_per_frame     CPU time of corrimar in the window / frames recorded in the window
   ours_rss_mb_per_cam   resident memory of corrimar at the end of the window / N
-  ours_lost             frames missing in the recordings: the camera stamps a
-                        frame every 40 ms, so each step between two recorded
-                        frames longer than that is a frame or more lost
+  ours_lost             frames missing in the recordings in the window: the
+                        camera stamps a frame every 40 ms, so each step between
+                        two recorded frames longer than that is a frame or more
+                        lost
                         (`resyncs` counts the service's clock corrections,
                         which move the stamps; none happen in a clean run)
   ffmpeg_*              the same for N `ffmpeg -rtsp_transport tcp -i URL -c copy`
@@ -151,7 +152,7 @@ def run_ours(bin_dir, n, seconds, port, warmup_limit):
         start, end = int(info.get("start_utc", 0)), int(info.get("end_utc", 0))
         total += frames
         times = index_times(base)
-        lost += sum(max(0, round((b - a) / FRAME_TICKS) - 1) for a, b in zip(times, times[1:]))
+        lost += sum(max(0, round((b - a) / FRAME_TICKS) - 1) for a, b in zip(times, times[1:]) if a >= w0 and b <= w1)
 
         def frame_at(ft):
             r = subprocess.run([tool.path, "rec", "at", base, iso_utc(ft)], env=env, capture_output=True, text=True)
@@ -181,14 +182,29 @@ def run_ffmpeg(n, seconds, port):
     procs = []
     for i in range(n):
         log = open(os.path.join(work, f"{i}.log"), "w")
-        procs.append((subprocess.Popen(["ffmpeg", "-nostdin", "-hide_banner", "-y", "-rtsp_transport", "tcp", "-i", url,
+        procs.append((subprocess.Popen(["ffmpeg", "-nostdin", "-hide_banner", "-y", "-rtsp_transport", "tcp",
+                                        "-timeout", "10000000", "-i", url,
                                         "-t", str(seconds), "-c", "copy", "-f", "matroska",
                                         os.path.join(work, f"{i}.mkv")],
                                        stdout=subprocess.DEVNULL, stderr=log), log))
     cpu = 0.0
     peak = 0.0
-    for p, log in procs:
-        _, _, usage = os.wait4(p.pid, 0)
+    # A process the camera no longer serves is ended once the others are
+    # long done; what it wrote until then still counts.
+    deadline = time.time() + seconds + 60
+    left = {p.pid: (p, log) for p, log in procs}
+    while left:
+        pid, status, usage = os.wait4(-1, os.WNOHANG)
+        if pid == 0:
+            if time.time() > deadline:
+                for p, _ in left.values():
+                    p.kill()
+                deadline = float("inf")
+            time.sleep(0.2)
+            continue
+        if pid not in left:
+            continue
+        p, log = left.pop(pid)
         p.returncode = 0
         cpu += usage.ru_utime + usage.ru_stime
         peak += usage.ru_maxrss / 1024.0
@@ -219,14 +235,21 @@ def main():
           f"{'resyncs':>7} {'ff_us/frm':>10} {'ff_MB/cam':>9} {'ff_frames':>9} {'ff_lost':>7} {'ratio':>6} {'cams/core':>9}",
           flush=True)
     for n in [int(c) for c in args.counts.split(",") if c.strip()]:
+        # Each side gets a camera of its own, started afresh.
         cam, port = start_camera(args.size)
         try:
             ours = run_ours(args.bin_dir, n, args.seconds, port, warmup_limit=60 + n)
-            ff = {"us_per_frame": 0.0, "rss_mb_per_cam": 0.0, "frames": 0, "lost": 0} if args.no_ffmpeg else \
-                run_ffmpeg(n, args.seconds, port)
         finally:
             cam.kill()
             cam.wait()
+        ff = {"us_per_frame": 0.0, "rss_mb_per_cam": 0.0, "frames": 0, "lost": 0}
+        if not args.no_ffmpeg:
+            cam, port = start_camera(args.size)
+            try:
+                ff = run_ffmpeg(n, args.seconds, port)
+            finally:
+                cam.kill()
+                cam.wait()
         ratio = ours["us_per_frame"] / ff["us_per_frame"] if ff["us_per_frame"] else 0.0
         # One core's worth of CPU time per second, spent at 25 frames a second per camera.
         per_core = 1e6 / (ours["us_per_frame"] * 25) if ours["us_per_frame"] else 0.0
