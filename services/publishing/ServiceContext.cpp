@@ -2,6 +2,7 @@
 
 #include "channel/RemoteChannel.h"
 #include "database/C_Rcd.h"
+#include "database/PrmSettings.h"
 #include "database/Variant.h"
 
 #include "mrv/platform/IniFile.h"
@@ -56,13 +57,7 @@ void ServiceContext::closeDatabase()
 
 QString ServiceContext::GetPrmDef(const QString& name, const QString& fallback)
 {
-    mrv::brennix::C_Rcd rcd;
-    mrv::brennix::Sql sql("select val from prms where nm=?");
-    sql << name;
-    if (rcd.OpenRcd(sql, db_) != 0 || rcd.RECEOF())
-        return fallback;
-    const QVariant v = rcd.Values(0);
-    return v.isNull() ? QString() : v.toString();
+    return mrv::brennix::GetPrmDef(db_, name, fallback);
 }
 
 bool ServiceContext::SetPrm(const QString& name, const QString& value)

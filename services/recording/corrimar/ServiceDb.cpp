@@ -69,16 +69,11 @@ QString ServiceDb::GetPrmDef(const QString& name, const QString& def) const
             errors_(QStringLiteral("GetPrmDef %1: the database is not open").arg(name));
         return def;
     }
-    QSqlQuery query(conn_->database());
-    if (!mrv::brennix::StatementRetry::runOnce(query, QStringLiteral("select val from prms where nm=?"), {name}).ok) {
-        if (errors_)
-            errors_(QStringLiteral("GetPrmDef %1: %2").arg(name, query.lastError().text()));
-        return def;
-    }
-    if (!query.next())
-        return def;
-    const QVariant v = query.value(0);
-    return v.isNull() ? QString() : v.toString();
+    QString error;
+    const QString value = mrv::brennix::GetPrmDef(dbConn_, name, def, &error);
+    if (!error.isEmpty() && errors_)
+        errors_(QStringLiteral("GetPrmDef %1: %2").arg(name, error));
+    return value;
 }
 
 QString ServiceDb::GetProgName(std::int16_t code) const
@@ -105,8 +100,6 @@ bool ServiceDb::LaunchBackup() const
         return false;
     return QProcess::startDetached(program, {argument});
 }
-
-QString NumToSql(double value) { return QString::number(value, 'g', 15); }
 
 bool DBExecute(const QString& connection, const QString& sql, const QVariantList& values, int* triesMade)
 {

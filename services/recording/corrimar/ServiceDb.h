@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "database/C_DBConnection.h"
+#include "database/PrmSettings.h"
 
 namespace mrv::corrimar {
 
@@ -59,13 +60,11 @@ public:
 private:
     ErrorSink errors_;
     std::shared_ptr<mrv::brennix::SqlConnection> conn_;
-    mrv::brennix::C_DBConnection dbConn_;
+    mutable mrv::brennix::C_DBConnection dbConn_; // queries of const members read through it
     QString path_;
 };
 
-// A number for SQL text: "." as decimal separator whatever the locale, no
-// thousands separator.
-QString NumToSql(double value);
+using mrv::brennix::NumToSql;
 
 // Statements on a connection under the services' retry policy
 // (database/StatementRetry.h): DBExecute tries once now and gives true when

@@ -1,0 +1,181 @@
+#include "mrvlogin/FrmLogin.h"
+
+#include "mrvlogin/UserState.h"
+#include "mrvlogin/frmPasswordChange.h"
+#include "mrvlang/TranslateForm.h"
+#include "mrvlang/mdl_ml.h"
+#include "mrvuserlog/UserLogWriter.h"
+#include "security/LoginPassword.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+namespace mrv::login {
+
+using mrv::lang::mdl_ml::GetText;
+using mrv::userlog::gbl_funcs::WriteUserLog;
+
+FrmLogin::FrmLogin(mrv::brennix::C_DBConnection& connection, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , connection_(connection)
+{
+    setObjectName(QStringLiteral("FrmLogin"));
+    setWindowTitle(QStringLiteral("159"));
+    setModal(true);
+    // 5280 x 1845 twips at 15 twips per pixel.
+    setFixedSize(352, 123);
+
+    lbl_Title = new QLabel(this);
+    lbl_Title->setObjectName(QStringLiteral("lbl_Title"));
+    lbl_Title->hide();
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Picture1"));
+    picture->setPixmap(style()->standardIcon(QStyle::SP_DialogYesButton).pixmap(32, 32));
+    auto* lblUsr = new QLabel(QStringLiteral("104:"), this);
+    auto* lblPwd = new QLabel(QStringLiteral("105:"), this);
+    TxtUsr = new QLineEdit(this);
+    TxtUsr->setObjectName(QStringLiteral("TxtUsr"));
+    TxtUsr->setMaxLength(8);
+    TxtPwd = new QLineEdit(this);
+    TxtPwd->setObjectName(QStringLiteral("TxtPwd"));
+    TxtPwd->setEchoMode(QLineEdit::Password);
+    lblMsg = new QLabel(this);
+    lblMsg->setObjectName(QStringLiteral("lblMsg"));
+    lblMsg->setAlignment(Qt::AlignCenter);
+    lblMsg->setStyleSheet(QStringLiteral("color: #C00000"));
+    cmdOK = new QPushButton(QStringLiteral("301"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setAutoDefault(false);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(8, 8, 8, 6);
+    grid->addWidget(picture, 0, 0, 2, 1, Qt::AlignTop);
+    grid->addWidget(lblUsr, 0, 1);
+    grid->addWidget(TxtUsr, 0, 2);
+    grid->addWidget(lblPwd, 1, 1);
+    grid->addWidget(TxtPwd, 1, 2);
+    grid->addWidget(cmdOK, 0, 3, 2, 1);
+    grid->addWidget(lblMsg, 2, 0, 1, 4);
+
+    TxtUsr->installEventFilter(this);
+    TxtPwd->installEventFilter(this);
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+
+    mrv::lang::mdl_ml::TranslateForm(this);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+void FrmLogin::setUserName(const QString& name) { TxtUsr->setText(name); }
+
+void FrmLogin::setUserPwd(const QString& password) { TxtPwd->setText(password); }
+
+bool FrmLogin::eventFilter(QObject* watched, QEvent* event)
+{
+    // A text box that gets the focus has its whole text selected.
+    if (event->type() == QEvent::FocusIn)
+        if (auto* box = qobject_cast<QLineEdit*>(watched))
+            QMetaObject::invokeMethod(box, &QLineEdit::selectAll, Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
+}
+
+void FrmLogin::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        cmdOK_Click();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        authok_ = false;
+        hide();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void FrmLogin::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.rect = rect();
+    frame.frameShape = QFrame::Panel;
+    frame.state |= QStyle::State_Sunken;
+    frame.lineWidth = 2;
+    style()->drawPrimitive(QStyle::PE_Frame, &frame, &painter, this);
+}
+
+void FrmLogin::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    lbl_Title->setGeometry(2, 2, width() - 4, lbl_Title->sizeHint().height());
+}
+
+void FrmLogin::cmdOK_Click()
+{
+    if (Accept())
+        hide();
+}
+
+bool FrmLogin::Accept()
+{
+    const QString user = TxtUsr->text();
+    const QString password = TxtPwd->text();
+    const auto result = mrv::brennix::LoginPassword::CheckLogin(
+        connection_, user, password, clock_ ? clock_() : QDateTime::currentDateTime());
+    if (result.accepted) {
+        SetCurrentUser(user, password, result.rights);
+        authok_ = true;
+        pwdCad_ = false;
+        hide();
+        return true;
+    }
+    authok_ = false;
+    // Only the name ever goes into the log, never what was typed as password.
+    if (result.expired) {
+        pwdCad_ = true;
+        g_UserPrivs = result.rights;
+        lblMsg->setText(GetText(105) + QLatin1Char(' ') + GetText(5276));
+        WriteUserLog(5007, user);
+        hide();
+        return false;
+    }
+    pwdCad_ = false;
+    lblMsg->setText(GetText(1027));
+    WriteUserLog(5007, user);
+    return false;
+}
+
+bool LoginAtStart(mrv::brennix::C_DBConnection& connection, QWidget* parent, std::function<QDateTime()> clock)
+{
+    FrmLogin login(connection, parent);
+    if (clock)
+        login.setClock(clock);
+    login.exec();
+    if (login.authok()) {
+        WriteUserLog(159, QString());
+        return true;
+    }
+    if (login.PwdCad()) {
+        frmPasswordChange change(connection, parent);
+        change.setMsg(GetText(105) + QLatin1Char(' ') + GetText(5276));
+        change.setUsr(login.TxtUsr->text());
+        change.exec();
+        return !change.Cancel();
+    }
+    WriteUserLog(5007, login.TxtUsr->text());
+    return false;
+}
+
+} // namespace mrv::login

@@ -1,0 +1,65 @@
+#pragma once
+// The login dialog: a user name and a password, checked by Accept against
+// the stored passwords (root: RPWD, anyone else: table sc) and the password
+// age rule. Shown modally at start while logins are on; the caller reads
+// authok (accepted) and PwdCad (the password has expired) after it closed.
+// Refused attempts write user-log entry 5007 with the typed name only.
+#include <QDateTime>
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace mrv::brennix {
+class C_DBConnection;
+}
+
+namespace mrv::login {
+
+class FrmLogin : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmLogin(mrv::brennix::C_DBConnection& connection, QWidget* parent = nullptr);
+
+    void setUserName(const QString& name);
+    void setUserPwd(const QString& password);
+    bool authok() const { return authok_; }
+    bool PwdCad() const { return pwdCad_; }
+    // Checks the typed user and password and sets the user state; true when
+    // the login is accepted (the dialog then hides).
+    bool Accept();
+    // The clock of the password age rule (tests).
+    void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+
+    QLineEdit* TxtUsr = nullptr;
+    QLineEdit* TxtPwd = nullptr;
+    QLabel* lblMsg = nullptr;
+    QLabel* lbl_Title = nullptr;
+    QPushButton* cmdOK = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void cmdOK_Click();
+
+    mrv::brennix::C_DBConnection& connection_;
+    std::function<QDateTime()> clock_;
+    bool authok_ = false;
+    bool pwdCad_ = false;
+};
+
+// The login at a program's start, with what follows each outcome: accepted,
+// user-log entry 159; password expired, the password change dialog (a
+// completed change logs the user in without entry 159); Escape, entry 5007
+// with the typed name. True when a user is logged in.
+bool LoginAtStart(mrv::brennix::C_DBConnection& connection, QWidget* parent = nullptr,
+                  std::function<QDateTime()> clock = {});
+
+} // namespace mrv::login
