@@ -5,10 +5,12 @@
 #include "util/LittleEndian.h"
 
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/NamedMutex.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace mrv::userlog {
@@ -137,6 +139,77 @@ bool ReadRange(const LogRange& range, QList<UserLogEntry>& entries, QString* err
                                 ? range.start.day()
                                 : 0;
         if (!ReadMonth(MonthFilePath(month), days, fromDay, range.endTime, entries, error))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// One month of a removal, with the month's mutex held.
+bool removeDays(const QString& path, int days, int firstDay, int lastDay, QString* error)
+{
+    const auto read = ReadDayIndex(path, days);
+    if (!read)
+        return true; // no index yet: no entries
+    QList<std::int32_t> daySlots = *read;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return fail(error, QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
+    if (firstDay == 1 && lastDay == days) {
+        // The whole month: what a new file holds.
+        return (file.resize(0) && file.seek(0) && file.write(QByteArray(4 * days, '\0')) == 4 * days && file.flush()) ||
+               fail(error, QStringLiteral("cannot empty %1: %2").arg(path, file.errorString()));
+    }
+    qint64 b = 0, a = 0;
+    for (int d = firstDay; d <= lastDay && b == 0; ++d)
+        b = daySlots[d - 1];
+    if (b <= 0)
+        return true;
+    for (int d = lastDay + 1; d <= days && a == 0; ++d)
+        a = daySlots[d - 1];
+    for (int d = firstDay; d <= lastDay; ++d)
+        daySlots[d - 1] = 0;
+    QByteArray rest;
+    if (a > 0) {
+        for (int d = lastDay + 1; d <= days; ++d)
+            if (daySlots[d - 1] != 0)
+                daySlots[d - 1] -= static_cast<std::int32_t>(a - b);
+        if (!file.seek(a - 1))
+            return fail(error, QStringLiteral("%1: a day slot points past the end of the file").arg(path));
+        rest = file.readAll();
+    }
+    QByteArray index;
+    for (const std::int32_t v : daySlots)
+        mrv::brennix::le::put<std::int32_t>(index, v);
+    const bool ok = file.seek(0) && file.write(index) == index.size() && file.seek(b - 1) &&
+                    file.write(rest) == rest.size() && file.resize(b - 1 + rest.size()) && file.flush();
+    return ok || fail(error, QStringLiteral("cannot rewrite %1: %2").arg(path, file.errorString()));
+}
+
+} // namespace
+
+bool RemoveRange(const LogRange& range, QString* error)
+{
+    for (const QDate& month : range.months) {
+        const QString path = MonthFilePath(month);
+        if (!QFile::exists(path))
+            continue;
+        const int days = month.daysInMonth();
+        const bool first = month.year() == range.start.year() && month.month() == range.start.month();
+        const bool last = month.year() == range.lastDay.year() && month.month() == range.lastDay.month();
+        mrv::platform::NamedMutex mutex(MutexName(MonthFileName(month)).toStdString());
+        mrv::platform::NamedMutexLocker locked(mutex, std::chrono::milliseconds(kLockWaitMs));
+        if (!locked.owns())
+            continue;
+        if (!removeDays(path, days, first ? range.start.day() : 1, last ? range.lastDay.day() : days, error))
             return false;
     }
     return true;

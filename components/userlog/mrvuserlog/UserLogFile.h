@@ -87,4 +87,12 @@ bool ReadMonth(const QString& path, int days, int fromDay, double endTime, QList
 // Every entry of a range, month by month (what the viewer and the export show).
 bool ReadRange(const LogRange& range, QList<UserLogEntry>& entries, QString* error = nullptr);
 
+// Removes the entries of a range from the month files, each month under its
+// mutex (a month whose mutex is not had within 2 s is left as it is): the
+// day slots of the removed days are cleared, later entries move down and
+// their slots follow. A whole month becomes its zeroed day index (the file
+// stays: writers hold it open). False with *error when a file operation
+// failed (the months before it are done).
+bool RemoveRange(const LogRange& range, QString* error = nullptr);
+
 } // namespace mrv::userlog
