@@ -191,10 +191,10 @@ int runMotion(Args& args)
     MotionPipeline pipeline;
     pipeline.format = parser->GetSampleFormat();
     parser->SetOnNewSampleCallBack(MotionPipeline::onFrame, &pipeline);
-    if (client->Start() != 1) {
-        client->Disconnect();
-        return fail("the stream did not start");
-    }
+    // As in the camera control, Start's result is not read: the clients do not
+    // agree on it (some report a started stream with 0). A stream that does
+    // not start shows as an error event or as no picture below.
+    client->Start();
     const auto start = std::chrono::steady_clock::now();
     bool lost = false;
     for (int s = 1; s <= seconds; ++s) {

@@ -1,9 +1,13 @@
 // The factory table: brand code x transport type -> client.
+#include "mrv/drevanta/ACTI_TCP.h"
 #include "mrv/drevanta/AxisMJPGStreamer.h"
 #include "mrv/drevanta/AxisRTSPStreamer.h"
 #include "mrv/drevanta/DARivodUrorodod.h"
 #include "mrv/drevanta/DispatcherStreamer.h"
 #include "mrv/drevanta/GenericSPJPEGStreamer.h"
+#include "mrv/drevanta/PelcoJPEG.h"
+#include "mrv/drevanta/PelcoREST.h"
+#include "mrv/drevanta/PelcoUDPStreamer.h"
 #include "mrv/drevanta/axisrtpstreamer.h"
 #include "mrv/drevanta/sonymjpegstreamer.h"
 #include "mrv/drevanta/stdfilestreamer.h"
@@ -130,6 +134,11 @@ MRV_Drevanta* make(Kind kind)
     case Kind::ServerPushJpeg: return new GenericSPJPEGStreamer(true);
     case Kind::ServerPushJpegKept: return new GenericSPJPEGStreamer(false);
     case Kind::Relay: return new DispatcherStreamer;
+    case Kind::ActiTcp: return new ACTI_TCP;
+    case Kind::PelcoUdpMulticast: return new PelcoUDPStreamer(true);
+    case Kind::PelcoUdp: return new PelcoUDPStreamer(false);
+    case Kind::PelcoRest: return new PelcoREST;
+    case Kind::PelcoJpeg: return new PelcoJPEG;
     case Kind::RelayKind21Codec29: {
         auto* c = new DispatcherStreamer;
         c->SetStreamKind(21);

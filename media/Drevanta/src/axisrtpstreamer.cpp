@@ -1,5 +1,7 @@
 #include "mrv/drevanta/axisrtpstreamer.h"
 
+#include "mrv/drevanta/StreamIo.h"
+
 #include "mrv/log/mrvlog.h"
 #include "mrv/net/Base64.h"
 #include "mrv/net/MRV_TCPClient.h"
@@ -52,22 +54,6 @@ bool transportItem(const std::string& transport, const char* name, std::string& 
         pos = end + 1;
     }
     return false;
-}
-
-std::string resolveDotted(const std::string& host)
-{
-    in_addr a{};
-    if (inet_pton(AF_INET, host.c_str(), &a) == 1)
-        return host;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* res = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0 || !res)
-        return {};
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr, text, sizeof text);
-    freeaddrinfo(res);
-    return text;
 }
 
 } // namespace
@@ -246,7 +232,7 @@ std::int32_t axisrtpstreamer::OnConnect()
     videoSetUp_ = audioSetUp_ = false;
     lowChannel_ = 16777215;
     highChannel_ = 0;
-    cameraAddress_ = resolveDotted(host_);
+    cameraAddress_ = ResolveDotted(host_);
     if (!OpenControlConnection())
         return 0;
     request_.Reset();

@@ -125,6 +125,13 @@ std::string MRV_HTTPResponse::GetResponseHeader(const char* name) const
     return {};
 }
 
+std::string MRV_HTTPResponse::HeaderText() const
+{
+    if (headerEnd_ <= statusOffset_)
+        return {};
+    return std::string(buffer_.data() + statusOffset_, headerEnd_ - statusOffset_);
+}
+
 int MRV_HTTPResponse::GetResponseHeaderInt(const char* name) const
 {
     const std::string v = GetResponseHeader(name);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace mrv::drevanta {
 
@@ -131,6 +132,12 @@ protected:
 
     // Reports an event through the stream control (caller decides on locking).
     void report(std::int32_t event, std::int32_t channel);
+    // The video sink and its user value in force, read under the object lock.
+    std::pair<DrevantaSink, void*> currentVideoSink()
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        return {videoSink_, videoUser_};
+    }
 
     _Drevantamproperties props_{};
     std::mutex lock_; // sinks, stream control and their user values

@@ -22,6 +22,9 @@ public:
     // Value of the first header line of that name (any case), empty when absent.
     std::string GetResponseHeader(const char* name) const;
     int GetResponseHeaderInt(const char* name) const;
+    // The header as received, status line included (headers that occur more
+    // than once, such as "Set-Cookie", are read from it).
+    std::string HeaderText() const;
 
 private:
     std::size_t headerEnd_ = 0;

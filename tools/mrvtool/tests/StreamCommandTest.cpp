@@ -1,0 +1,43 @@
+// mrvtool stream with the makers' clients against their peers.
+#include "../../../media/testpeers/ActiPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+// Runs "mrvtool stream ARGS" with `input` as its standard input.
+std::string runStreamTool(const std::string& args, const std::string& input)
+{
+    const std::string cmd = "echo '" + input + "' | " + std::string(MRVTOOL_PATH) + " stream " + args + " 2>&1";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return out;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+        out.append(buf.data(), n);
+    pclose(p);
+    return out;
+}
+
+} // namespace
+
+TEST(MrvtoolStream, ActiEncoderSendsItsH264Blocks)
+{
+    mrv::testpeers::ActiPeer encoder;
+    const std::string out = runStreamTool("--client 15 --transport 5 --user admin --password - 'http://127.0.0.1:"
+                                          + std::to_string(encoder.port()) + "/?vfmt=h264&camera=2'",
+                                          "secret");
+    const std::string login = encoder.login();
+    ASSERT_EQ(login.size(), 128u) << out;
+    EXPECT_EQ(login[60], 1) << "camera 2 goes out as index 1";
+    EXPECT_NE(out.find("event=20 channel=2"), std::string::npos) << out;
+    EXPECT_NE(out.find("vcodec=31"), std::string::npos) << out;
+    EXPECT_NE(out.find("bytes=" + std::to_string(mrv::testpeers::rawH264().size())), std::string::npos) << out;
+}
