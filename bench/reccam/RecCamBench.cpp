@@ -145,8 +145,12 @@ int main(int argc, char** argv)
     camera.start("/usr/bin/python3", {MRV_SOURCE_DIR "/services/recording/camera/tests/rtsp_camera.py", "--direct",
                                       "--size", "1280x720"});
     int port = 0;
-    QDeadlineTimer deadline(15000);
-    while (port == 0 && !deadline.hasExpired() && camera.waitForReadyRead(500)) {
+    QDeadlineTimer deadline(60000);
+    // A loaded machine may take a while to start Python and GStreamer: wait
+    // for the line until the deadline, not only for one quiet half second.
+    while (port == 0 && !deadline.hasExpired() && camera.state() != QProcess::NotRunning) {
+        if (!camera.canReadLine() && !camera.waitForReadyRead(500))
+            continue;
         const QByteArray line = camera.readLine().trimmed();
         if (line.startsWith("PORT="))
             port = line.mid(5).toInt();
