@@ -8,7 +8,9 @@
 #include "mrv/drevanta/PelcoJPEG.h"
 #include "mrv/drevanta/PelcoREST.h"
 #include "mrv/drevanta/PelcoUDPStreamer.h"
+#include "mrv/drevanta/SonyUDPstreamer.h"
 #include "mrv/drevanta/axisrtpstreamer.h"
+#include "mrv/drevanta/ciscortpstreamer.h"
 #include "mrv/drevanta/sonymjpegstreamer.h"
 #include "mrv/drevanta/stdfilestreamer.h"
 
@@ -135,6 +137,10 @@ MRV_Drevanta* make(Kind kind)
     case Kind::ServerPushJpegKept: return new GenericSPJPEGStreamer(false);
     case Kind::Relay: return new DispatcherStreamer;
     case Kind::ActiTcp: return new ACTI_TCP;
+    case Kind::SonyUdp: return new SonyUDPstreamer(false);
+    case Kind::SonyUdpType2: return new SonyUDPstreamer(true);
+    case Kind::CiscoRtp: return new ciscortpstreamer;
+    case Kind::CiscoRtsp: return new CiscoRTSPStreamer;
     case Kind::PelcoUdpMulticast: return new PelcoUDPStreamer(true);
     case Kind::PelcoUdp: return new PelcoUDPStreamer(false);
     case Kind::PelcoRest: return new PelcoREST;

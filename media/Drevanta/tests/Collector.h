@@ -1,6 +1,9 @@
 #pragma once
 // Records what a stream client delivers, for the tests.
 #include "mrv/drevanta/Drevanta.h"
+#include "mrv/net/MRV_HTTPRequest.h"
+#include "mrv/net/MRV_HTTPResponse.h"
+#include "mrv/net/MRV_TCPClient.h"
 
 #include <atomic>
 #include <chrono>
@@ -77,3 +80,23 @@ struct ClientPtr {
     mrv::drevanta::MRV_Drevanta* operator->() const { return p; }
     mrv::drevanta::MRV_Drevanta* get() const { return p; }
 };
+
+// The body a scripted peer on 127.0.0.1:`port` answers to GET `path` (its
+// request log); empty on failure.
+inline std::string peerGet(int port, const std::string& path)
+{
+    mrv::net::MRV_TCPClient c;
+    mrv::net::MRV_HTTPRequest r;
+    mrv::net::MRV_HTTPResponse a;
+    r.SetUri(path);
+    if (c.Connect("127.0.0.1", port, 5000, nullptr) != 0 || r.SendRequest(&c) != 0 || a.ReceiveResponse(&c) != 0)
+        return {};
+    std::string body(static_cast<std::size_t>(a.GetResponseHeaderInt("content-length")), '\0');
+    for (std::size_t got = 0; got < body.size();) {
+        const int n = c.receive(body.data() + got, static_cast<std::int32_t>(body.size() - got));
+        if (n < 1)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return body;
+}

@@ -4,9 +4,6 @@
 #include "mrv/drevanta/PelcoJPEG.h"
 #include "mrv/drevanta/PelcoREST.h"
 #include "mrv/drevanta/PelcoUDPStreamer.h"
-#include "mrv/net/MRV_HTTPRequest.h"
-#include "mrv/net/MRV_HTTPResponse.h"
-#include "mrv/net/MRV_TCPClient.h"
 
 #include "../../testpeers/TestPeers.h"
 #include "Collector.h"
@@ -29,25 +26,7 @@ struct PelcoPeer {
     }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
     // The requests the peer received, as its JSON text.
-    std::string log() const
-    {
-        mrv::net::MRV_TCPClient c;
-        if (c.Connect("127.0.0.1", port, 5000, nullptr) != 0)
-            return {};
-        mrv::net::MRV_HTTPRequest r;
-        r.SetUri("/__log");
-        mrv::net::MRV_HTTPResponse a;
-        if (r.SendRequest(&c) != 0 || a.ReceiveResponse(&c) != 0)
-            return {};
-        std::string body(static_cast<std::size_t>(a.GetResponseHeaderInt("content-length")), '\0');
-        for (std::size_t got = 0; got < body.size();) {
-            const int n = c.receive(body.data() + got, static_cast<std::int32_t>(body.size() - got));
-            if (n < 1)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        return body;
-    }
+    std::string log() const { return peerGet(port, "/__log"); }
     int count(const std::string& text) const
     {
         const std::string l = log();
