@@ -1,9 +1,10 @@
 # The layers of the suite's libraries, lowest first:
 #
-#   platform -> support -> components | drivers -> camquery -> media -> services -> programs
+#   platform -> support -> drivers -> camquery -> components -> media -> services -> programs
 #
-# A library links only libraries of its own layer or of a lower one, and
-# components and drivers, which stand side by side, never link each other.
+# A library links only libraries of its own layer or of a lower one. The
+# shared data components stand above the camera drivers and the camera query
+# control, which their camera and I/O device detections drive.
 # The layer of a library is the top folder it is defined in; every folder
 # not named here (the programs' folders, tools, bench) is the top layer, whose
 # libraries may link each other.
@@ -14,10 +15,10 @@
 # where each line is "<library> <folder> <linked library> <folder>".
 
 function(mrv_layer_rank folder out)
-    set(ranks platform 0 support 1 components 2 drivers 2 camquery 3 media 4 services 5)
+    set(ranks platform 0 support 1 drivers 2 camquery 3 components 4 media 5 services 6)
     list(FIND ranks ${folder} i)
     if(i EQUAL -1)
-        set(${out} 6 PARENT_SCOPE)
+        set(${out} 7 PARENT_SCOPE)
     else()
         math(EXPR i "${i} + 1")
         list(GET ranks ${i} r)
@@ -25,7 +26,7 @@ function(mrv_layer_rank folder out)
     endif()
 endfunction()
 
-# Fails the run, naming every edge that goes up or sideways. `edges` holds
+# Fails the run, naming every edge that goes up. `edges` holds
 # items "<library>|<folder>|<linked library>|<folder>".
 function(mrv_check_edges)
     set(bad)
@@ -37,8 +38,7 @@ function(mrv_check_edges)
         list(GET e 3 depFolder)
         mrv_layer_rank(${libFolder} libRank)
         mrv_layer_rank(${depFolder} depRank)
-        # components and drivers share a rank but not a layer.
-        if(depRank GREATER libRank OR (depRank EQUAL 2 AND libRank EQUAL 2 AND NOT libFolder STREQUAL depFolder))
+        if(depRank GREATER libRank)
             list(APPEND bad "  ${lib} (${libFolder}/) links ${dep} (${depFolder}/)")
         endif()
     endforeach()

@@ -32,7 +32,11 @@ public:
     Peer()
     {
         m_process.setProgram("/usr/bin/python3");
+#ifdef CAMERA_PEER_PATH
+        m_process.setArguments({QStringLiteral(CAMERA_PEER_PATH)}); // tests of other modules
+#else
         m_process.setArguments({QString(MRV_TEST_DATA_DIR) + "/tests/camera_peer.py"});
+#endif
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         if (!m_process.waitForStarted(5000) || !m_process.waitForReadyRead(30000))

@@ -12,12 +12,17 @@ authenticated, never logged) live under /__ctl/:
                      unless the scheme is "none")
   POST /__ctl/onvif  {"onvif_delay_ms": N}: SOAP answers wait that long;
                      {"onvif_hold": true}: SOAP requests are never answered;
+                     {"onvif_garbage": true}: SOAP requests get an answer
+                     that is no valid HTTP;
+                     {"manufacturer": M, "model": X}: GetDeviceInformation
+                     answers them;
                      {"stream_uri": U}: GetStreamUri answers U (a stream
                      that plays) instead of its own address per profile
   POST /__ctl/route  {"path": P, "status": 200, "body": text, "body_b64": b64,
                       "headers": {..}, "delay_ms": N, "cut_after": N, "stall_ms": N
                       (after the cut), "hold": true (never answered),
-                      "endless": true (an MJPEG stream that never ends)}
+                      "endless": true (an MJPEG stream that never ends),
+                      "garbage": true (an answer that is no valid HTTP)}
                       (path with its query; "*" answers every other path)
   GET  /__ctl/log    the requests so far as JSON; ?clear=1 empties the list
   GET  /__ctl/held?at_least=K&wait_ms=N  the number of requests held
@@ -122,10 +127,11 @@ def onvif_answer(host, path, body):
                              '<tt:PTZ><tt:XAddr>%sptz_service</tt:XAddr></tt:PTZ>'
                              '</tds:Capabilities></tds:GetCapabilitiesResponse>' % (base, base, base))
     if op == "GetDeviceInformation":
-        return 200, envelope('<tds:GetDeviceInformationResponse><tds:Manufacturer>PeerCam</tds:Manufacturer>'
-                             '<tds:Model>PC-100</tds:Model><tds:FirmwareVersion>1.0</tds:FirmwareVersion>'
+        return 200, envelope('<tds:GetDeviceInformationResponse><tds:Manufacturer>%s</tds:Manufacturer>'
+                             '<tds:Model>%s</tds:Model><tds:FirmwareVersion>1.0</tds:FirmwareVersion>'
                              '<tds:SerialNumber>42</tds:SerialNumber><tds:HardwareId>7</tds:HardwareId>'
-                             '</tds:GetDeviceInformationResponse>')
+                             '</tds:GetDeviceInformationResponse>'
+                             % (STATE.get("manufacturer", "PeerCam"), STATE.get("model", "PC-100")))
     if op == "GetNetworkInterfaces":
         return 200, envelope('<tds:GetNetworkInterfacesResponse><tds:NetworkInterfaces token="eth0">'
                              '<tt:Enabled>true</tt:Enabled><tt:Info><tt:Name>eth0</tt:Name>'
@@ -268,6 +274,12 @@ class Handler(BaseHTTPRequestHandler):
                     {"WWW-Authenticate": 'Digest realm="%s", nonce="%s", qop="auth", algorithm=MD5' % (REALM, nonce)})
         return False
 
+    def garbage(self):
+        # A length that is no number: clients take the answer for invalid.
+        self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\n")
+        self.wfile.flush()
+        self.close_connection = True
+
     def control(self, method, body):
         path = self.path
         if path.startswith("/__ctl/auth"):
@@ -320,6 +332,8 @@ class Handler(BaseHTTPRequestHandler):
         if not self.authorised(method):
             return
         if self.path.startswith("/onvif/") and method == "POST":
+            if STATE.get("onvif_garbage"):
+                return self.garbage()
             if STATE.get("onvif_hold"):
                 return self.hold()
             if STATE.get("onvif_delay_ms"):
@@ -340,6 +354,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer(404, "not found")
         if route.get("hold"):
             return self.hold()
+        if route.get("garbage"):
+            return self.garbage()
         if route.get("delay_ms"):
             time.sleep(route["delay_ms"] / 1000.0)
         data = base64.b64decode(route["body_b64"]) if "body_b64" in route else route.get("body", "").encode()

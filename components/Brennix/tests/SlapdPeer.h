@@ -5,6 +5,8 @@
 // ou=groups,ou=Caldrix,ou=morvane,ou=apps), and with `tls` an openssl
 // certificate for 127.0.0.1 and a server that refuses every operation
 // without TLS.
+#include "LoopbackPort.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -62,7 +64,7 @@ public:
             error_ = QString::fromLocal8Bit(load.readAllStandardError());
             return;
         }
-        port_ = freePort();
+        port_ = freeLoopbackPort();
         slapd_.setProcessChannelMode(QProcess::MergedChannels);
         slapd_.start(QStringLiteral("/usr/sbin/slapd"),
                      {QStringLiteral("-f"), d + QStringLiteral("/slapd.conf"), QStringLiteral("-h"),
@@ -139,18 +141,6 @@ private:
         QFile f(dir_.path() + QLatin1Char('/') + name);
         if (f.open(QIODevice::WriteOnly))
             f.write(text.toUtf8());
-    }
-    static int freePort()
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        socklen_t len = sizeof sa;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-        ::close(fd);
-        return ntohs(sa.sin_port);
     }
     bool accepts() const
     {

@@ -5,6 +5,7 @@
 #include "channel/modCodec.h"
 #include "database/C_DBConnection.h"
 #include "database/SharedDatabase.h"
+#include "LoopbackPort.h"
 #include "mrvlang/mdl_ml.h"
 
 #include <arpa/inet.h>
@@ -67,18 +68,7 @@ private:
 };
 
 // A free loopback port (bound once and released).
-inline int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
+inline int freePort() { return mrv::brennix::test::freeLoopbackPort(); }
 
 inline QByteArray le16(qint16 v)
 {

@@ -1,0 +1,404 @@
+// Camera and I/O device detection against the scripted camera of the query
+// control's tests (camera_peer.py), which answers each make's requests from
+// a table of routes and every other request with 404.
+#include "../LoopbackPort.h"
+#include "TestPeer.h"
+
+#include "detection/BrandProbes.h"
+#include "detection/CCamDetect.h"
+#include "detection/CDevDetect.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using mrv::brennix::CCamDetect;
+using mrv::brennix::CDevDetect;
+using mrv::falloway::test::ensureApp;
+using mrv::falloway::test::Peer;
+
+namespace {
+
+struct Outcome {
+    bool done = false;
+    bool completed = false;
+    short reason = -1;
+    QStringList tries; // "BRAND step stage"
+};
+
+// Runs one detection to its end (at most 120 s).
+template <typename D>
+Outcome runDetection(D& d)
+{
+    ensureApp();
+    Outcome o;
+    QObject::connect(&d, &D::RequestSent, [&](const QString& b, int step, int stage) {
+        o.tries << QStringLiteral("%1 %2 %3").arg(b).arg(step).arg(stage);
+    });
+    QObject::connect(&d, &D::DetectionCompleted, [&] {
+        o.done = true;
+        o.completed = true;
+    });
+    QObject::connect(&d, &D::DetectionError, [&](short r) {
+        o.done = true;
+        o.reason = r;
+    });
+    d.Detect();
+    const QDeadlineTimer deadline(120000);
+    while (!o.done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return o;
+}
+
+template <typename D>
+void aim(D& d, const Peer& peer, int timeoutMs = 3000)
+{
+    d.ip = QStringLiteral("127.0.0.1");
+    d.Port = peer.port();
+    d.setNetworkTimeout(timeoutMs);
+}
+
+struct MakeCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> routes; // path?query -> answer
+    const char* brand;
+    const char* model;
+    const char* mac;
+};
+
+const std::string kSerial = "system_serialnumber='0002D1010203'\r\n";
+const std::string kHikInfo = "<DeviceInfo><model>DS-2CD2142FWD-I</model><macAddress>44:19:b6:01:02:03</macAddress></DeviceInfo>";
+
+// One camera of each make with a row, answering that make's model and MAC
+// requests (every request variant the make's model may pick).
+const MakeCase kMakes[] = {
+    {"Axis",
+     {{"/axis-cgi/admin/getparam.cgi?root.BRAND.PRODFULLNAME", "root.Brand.ProdFullName=AXIS M3045-V\r\n"},
+      {"/axis-cgi/admin/getparam.cgi?root.Network.MacAddress", "root.Network.MacAddress=00:40:8c:12:34:56\r\n"},
+      {"/axis-cgi/admin/param.cgi?action=list&group=root.Network.eth0.MACAddress",
+       "root.Network.eth0.MACAddress=00:40:8c:12:34:56\r\n"}},
+     "AXIS", "AXIS M3045-V", "00:40:8C:12:34:56"},
+    {"Samsung",
+     {{"/public/stw.cgi?function=profile&ModelName", "ModelName=SNB5000\r\n"},
+      {"/public/stw.cgi?function=profile&MacAddress", "MacAddress=00:16:6c:01:02:03\r\n"},
+      {"/cgi-bin/basic.cgi?msubmenu=ip&action=view", "MacAddress=00:16:6c:01:02:03\r\n"},
+      {"/stw-cgi/system.cgi?msubmenu=deviceinfo&action=view", "MacAddress=00:16:6c:01:02:03\r\n"}},
+     "SAMSUNG", "SAMSUNG SNB-5000", "00:16:6C:01:02:03"},
+    {"Hikvision",
+     {{"/System/deviceInfo", kHikInfo}, {"/ISAPI/System/deviceInfo", kHikInfo}},
+     "HIKVISION", "HIKVISION DS-2CD2142FWD-I", "44:19:B6:01:02:03"},
+    {"DLink",
+     {{"/cgi-bin/admin/getparam.cgi?system_modelname", "system_modelname='DCS-932L'\r\n"},
+      {"/cgi-bin/admin/getparam.cgi?system_serialnumber", "system_serialnumber='0050C2123456'\r\n"},
+      {"/cgi-bin/admin/getparam.cgi?system_info_serialnumber", "system_serialnumber='0050C2123456'\r\n"}},
+     "DLINK", "DLINK DCS-932L", "00:50:C2:12:34:56"},
+    {"Arecont",
+     {{"/get?model", "model=3130\r\n"}, {"/get?mac", "mac=00-1A-07-01-02-03\r\n"}},
+     "ARECONT", "ARECONT AV3130", "00:1A:07:01:02:03"},
+    // Behind 404s for every make before it.
+    {"Sony",
+     {{"/command/inquiry.cgi?inq=sysinfo", "Serial=1&ModelName=SNC-RZ30&Soft=2"},
+      {"/command/inquiry.cgi?inq=network", "Ip=1.2.3.4&MacAddress=08:00:46:01:02:03"}},
+     "SONY", "SONY SNC-RZ30", "08:00:46:01:02:03"},
+    // Its MAC comes from the address table, which has no loopback entry.
+    {"Panasonic", {{"/get?Func=Model&Kind=1", "ModelName:WV-SP306\r\n"}}, "PANASONIC", "PANASONIC WV-SP306", ""},
+    {"Lilin",
+     {{"/server", "device name=IPR424\r\nMAC address=00-0F-FC-01-02-03\r\n"}},
+     "LILIN", "LILIN IPR424", "00:0F:FC:01:02:03"},
+    // D-Link's request finds it first and refuses a model without "DCS-".
+    {"Vivotek",
+     {{"/cgi-bin/admin/getparam.cgi?system_modelname", "system_modelname='IP8330'\r\n"},
+      {"/cgi-bin/admin/getparam.cgi?system_serialnumber", kSerial},
+      {"/cgi-bin/admin/getparam.cgi?system_info_serialnumber", kSerial}},
+     "VIVOTEK", "VIVOTEK IP8330", "00:02:D1:01:02:03"},
+    {"Truen",
+     {{"/httpapi/ReadParam?action=readpage&page=system", "SYS_MODELNAME2=x\r\nSYS_MODELNAME=TCAM-570\r\n"},
+      {"/httpapi/ReadParam?action=readpage&page=network", "NET_MAC=00:1c:63:01:02:03\r\n"}},
+     "TRUEN", "TRUEN TCAM-570", "00:1C:63:01:02:03"},
+    {"3S",
+     {{"/param.cgi?action=list&group=Brand.ProdFullName", "root.Brand.ProdFullName=\"N1031\"\r\n"},
+      {"/param.cgi?action=list&group=Network.MACAddress", "root.Network.MACAddress=\"00:1c:27:01:02:03\"\r\n"}},
+     "3S", "3S N1031", "00:1C:27:01:02:03"},
+    {"Siqura",
+     {{"/api/param.cgi?req=General.Brand.ModelName", "General.Brand.ModelName=BC820H\r\n"},
+      {"/api/param.cgi?req=Network.1.MacAddress", "Network.1.MacAddress=00-0D-8B-01-02-03\r\n"}},
+     "SIQURA", "SIQURA BC820H", "00:0D:8B:01:02:03"},
+    {"Dahua",
+     {{"/cgi-bin/magicBox.cgi?action=getDeviceType", "type=IPC-HDW4300C\r\n"},
+      {"/cgi-bin/configManager.cgi?action=getConfig&name=Network", "table.Network.eth0.PhysicalAddress=3c:ef:8c:01:02:03\r\n"}},
+     "DAHUA", "DAHUA IPC-HDW4300C", "3C:EF:8C:01:02:03"},
+    {"Canon",
+     {{"/cgi-bin/admin/getparam.cgi?root.Image1.Type", "root.Image1.Type=VB-H43\r\n"},
+      {"/cgi-bin/admin/getparam.cgi?root.Network.MacAddress", "root.Network.MacAddress=00:1E:8F:01:02:03\r\n"},
+      {"/admin/params.html", "root.Network.MacAddress=00:1E:8F:01:02:03\r\n"}},
+     "CANON", "CANON VB-H43 Network Camera", "00:1E:8F:01:02:03"},
+    {"IndigoVision",
+     {{"/cgi-bin/ret.cgi", "model\"=BX620\"\nmacaddress\"=00:0a:5a:01:02:03\"\n"}},
+     "INDIGOVISION", "INDIGOVISION BX620", "00:0A:5A:01:02:03"},
+    {"Apexis",
+     {{"/cgi-bin/get_status.cgi", "var ret_mrvmodel=\"APM-J011\";\r\n"},
+      {"/cgi-bin/get_params.cgi?type=13", "var byMACAddr=\"00:0d:c5:01:02:03\";\r\n"}},
+     "APEXIS", "APEXIS APM-J011", "00:0D:C5:01:02:03"},
+    {"Qihan",
+     {{"/cgi-bin/System.cgi?Action=DeviceModel", "<model>QH-NV407</model>"},
+      {"/cgi-bin/Param.cgi?Action=Getnetwork", "<MacAddr>00:0a:ab:01:02:03</MacAddr>"}},
+     "QIHAN", "QIHAN QH-NV407", "00:0A:AB:01:02:03"},
+    {"Acti",
+     {{"/cgi-bin/cmd/system?SYSTEM_INFO", "Production ID =D31-V1\r\nMAC Address =00:0F:7C:01:02:03\r\n"}},
+     "ACTI", "ACTI D31", "00:0F:7C:01:02:03"},
+    {"Mobotix",
+     {{"/cgi-bin/image.jpg?size=160x120&quality=1",
+       std::string("\xff\xd8\xff\xfe", 4) + "SECTION ID=x\nCFL=M24M\nMAC=00:03:c5:01:02:03\nENDSECTION ID=x\n"}},
+     "MOBOTIX", "MOBOTIX M24M", "00:03:C5:01:02:03"},
+    // The Hikvision handler's answer of a model that HIKVISION refuses.
+    {"TruVision",
+     {{"/System/deviceInfo", "<DeviceInfo><model>TVD-1204</model><macAddress>00a1b2010203</macAddress></DeviceInfo>"},
+      {"/ISAPI/System/deviceInfo", "<DeviceInfo><model>TVD-1204</model><macAddress>00a1b2010203</macAddress></DeviceInfo>"}},
+     "TRUVISION", "TRUVISION TVD-1204", "00:A1:B2:01:02:03"},
+    {"Foscam", {{"/get_params.cgi", "var id='00ABCD010203';\r\n"}}, "FOSCAM", "FOSCAM FI8918W", "00:AB:CD:01:02:03"},
+    {"Neocom",
+     {{"/get_model.cgi", "model=NC-300\r\n"}, {"/get_params.cgi", "var id='00:1e:01:01:02:03';\r\n"}},
+     "NEOCOM", "NEOCOM NC-300", "00:1E:01:01:02:03"},
+    {"Grandstream",
+     {{"/goform/systeminfo?cmd=get", "productmode=GXV3610\r\nmac=00:0B:82:01:02:03\r\n"}},
+     "GRANDSTREAM", "GRANDSTREAM GXV3610", "00:0B:82:01:02:03"},
+    {"XTS",
+     {{"/config/info.cgi", "{\"model\": \"XTS-NVR-12\", \"macaddr\": \"00:1b:2c:01:02:03\", \"x\": 1}"}},
+     "XTS", "XTS NVR-12", "00:1B:2C:01:02:03"},
+    // The serial number 12345 is the MAC 00:00:00:01:23:45.
+    {"Flir",
+     {{"/page/factory/production/info", "{\"modelNumber\": \"A310\", \"serialNumber\": \"12345\", \"x\": 1}"}},
+     "FLIR", "FLIR A310", "00:00:00:01:23:45"},
+    {"Planet",
+     {{"/util/query.cgi", "company_name=PLANET\r\nmodel_number=ICA-4200\r\nmac=00-30-4F-01-02-03\r\n"}},
+     "PLANET", "PLANET ICA-4200", "00:30:4F:01:02:03"},
+    // Nothing but the Pelco services (the scripted camera's model "Spectra
+    // IV"): the last make of the order; its MAC comes from the address table.
+    {"Pelco", {}, "PELCO", "PELCO Spectra IV", ""},
+    {"Onvif",
+     {{"/__ctl/onvif", R"({"manufacturer": "ONVIF", "model": "Generic Device"})"}},
+     "ONVIF", "ONVIF Generic Device", "00:11:22:AA:BB:CC"},
+    // An ONVIF device that is this DAHUA model, missing from the model
+    // database, is tried as DAHUA at sub-step 2 at once.
+    {"OnvifDahua",
+     {{"/__ctl/onvif", R"({"manufacturer": "DAHUA", "model": "IPC-HFW5431E-Z"})"},
+      {"/api/param.cgi?req=General.Brand.ModelName", "General.Brand.ModelName=IPC-HFW5431E-Z\r\n"},
+      {"/cgi-bin/configManager.cgi?action=getConfig&name=Network", "table.Network.eth0.PhysicalAddress=3c:ef:8c:0a:0b:0c\r\n"}},
+     "DAHUA", "DAHUA IPC-HFW5431E-Z", "3C:EF:8C:0A:0B:0C"},
+};
+
+class EveryMake : public ::testing::TestWithParam<MakeCase> {};
+
+} // namespace
+
+TEST_P(EveryMake, IsFoundWithItsModelAndMac)
+{
+    ensureApp();
+    const MakeCase& c = GetParam();
+    Peer peer;
+    ASSERT_GT(peer.port(), 0);
+    for (const auto& [path, body] : c.routes) {
+        if (path == "/__ctl/onvif")
+            peer.control(path, QByteArray::fromStdString(body)); // the ONVIF device's information
+        else
+            peer.route(path, 200, body);
+    }
+    CCamDetect d;
+    aim(d, peer);
+    const Outcome o = runDetection(d);
+    SCOPED_TRACE("requests: " + o.tries.join(", ").toStdString());
+    ASSERT_TRUE(o.completed) << "reason " << o.reason;
+    EXPECT_EQ(d.Brand().toStdString(), c.brand);
+    EXPECT_EQ(d.Model().toStdString(), c.model);
+    EXPECT_EQ(d.MAC().toStdString(), c.mac);
+    if (std::string(c.name) == "OnvifDahua") {
+        EXPECT_EQ(o.tries.indexOf(QStringLiteral("DAHUA 2 0")), o.tries.indexOf(QStringLiteral("ONVIF 0 0")) + 1);
+    }
+    if (std::string(c.name) == "Dahua") {
+        EXPECT_FALSE(o.tries.contains(QStringLiteral("DAHUA 0 0"))) << "DAHUA has no request at sub-step 0";
+        EXPECT_TRUE(o.tries.contains(QStringLiteral("DAHUA 1 0")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Detection, EveryMake, ::testing::ValuesIn(kMakes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CameraDetection, EveryMakeWithARowIsInTheTableAbove)
+{
+    using namespace mrv::brennix::detection;
+    QStringList tested;
+    for (const MakeCase& c : kMakes)
+        tested << QString::fromLatin1(c.brand);
+    for (const CAMBRAND b : probedBrands()) {
+        EXPECT_TRUE(tested.contains(brandKey(b))) << brandKey(b).toStdString();
+    }
+}
+
+TEST(CameraDetection, TransportErrorsAndRefusedLoginsEndTheSearchAsTheyShould)
+{
+    ensureApp();
+    {
+        // A silent address: AXIS times out, EQUITEL is tried next.
+        Peer peer;
+        peer.route("*", 200, "", QJsonObject{{"hold", true}});
+        CCamDetect d;
+        aim(d, peer, 1000);
+        const Outcome o = runDetection(d);
+        EXPECT_EQ(o.reason, 0);
+        EXPECT_EQ(o.tries.first(), QStringLiteral("AXIS 0 0"));
+    }
+    {
+        // A refused port.
+        CCamDetect d;
+        d.ip = QStringLiteral("127.0.0.1");
+        d.Port = mrv::brennix::test::freeLoopbackPort();
+        const Outcome o = runDetection(d);
+        EXPECT_EQ(o.reason, 0);
+        EXPECT_EQ(o.tries.first(), QStringLiteral("AXIS 0 0"));
+    }
+    {
+        // 401 ends the search after the first request.
+        Peer peer;
+        peer.auth("basic", "admin", "right");
+        CCamDetect d;
+        aim(d, peer);
+        d.Login = QStringLiteral("admin");
+        d.password = QStringLiteral("wrong");
+        const Outcome o = runDetection(d);
+        EXPECT_EQ(o.reason, 2);
+        EXPECT_EQ(o.tries, QStringList{QStringLiteral("AXIS 0 0")});
+    }
+    {
+        // A server that speaks no HTTP: AXIS, ONVIF, 3S, ACTI, then the end.
+        Peer peer;
+        peer.route("*", 200, "", QJsonObject{{"garbage", true}});
+        peer.control("/__ctl/onvif", R"({"onvif_garbage": true})");
+        CCamDetect d;
+        aim(d, peer);
+        const Outcome o = runDetection(d);
+        EXPECT_EQ(o.reason, 0);
+        EXPECT_EQ(o.tries, (QStringList{"AXIS 0 0", "ONVIF 0 0", "3S 0 0", "ACTI 0 0"}));
+    }
+}
+
+TEST(CameraDetection, EachMakeAndSubStepIsTriedOncePerDetection)
+{
+    // ARECONT's answer is no valid HTTP, which leads back to SAMSUNG before it.
+    ensureApp();
+    Peer peer;
+    peer.route("/get?model", 200, "", QJsonObject{{"garbage", true}});
+    CCamDetect d;
+    aim(d, peer);
+    const Outcome o = runDetection(d);
+    SCOPED_TRACE("requests: " + o.tries.join(", ").toStdString());
+    EXPECT_TRUE(o.done) << "the search ends (here at the scripted camera's Pelco services)";
+    EXPECT_EQ(o.tries.count(QStringLiteral("ARECONT 0 0")), 1);
+    EXPECT_EQ(o.tries.count(QStringLiteral("SAMSUNG 0 0")), 1);
+}
+
+TEST(CameraDetection, CancelledRequestsReportNothing)
+{
+    ensureApp();
+    Peer peer;
+    peer.route("*", 200, "", QJsonObject{{"hold", true}});
+    CCamDetect d;
+    aim(d, peer, 60000);
+    int events = 0;
+    QObject::connect(&d, &CCamDetect::DetectionCompleted, [&] { ++events; });
+    QObject::connect(&d, &CCamDetect::DetectionError, [&](short) { ++events; });
+    d.Detect();
+    ASSERT_EQ(peer.held(1, 30000), 1);
+    // A new detection abandons the held request; its late report is not
+    // taken for the new request's.
+    d.Detect();
+    ASSERT_EQ(peer.held(2, 30000), 2);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(events, 0);
+    d.Cancel();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(events, 0);
+}
+
+// ---------------------------------------------------------------------------
+// I/O devices
+
+TEST(DeviceDetection, MoxaModelAndMacAndHowEachRequestMayFail)
+{
+    ensureApp();
+    const struct {
+        const char* name;
+        const char* model;     // nullptr: held
+        const char* mac;       // nullptr: held; "": 404
+        bool completed;
+        const char* wantModel;
+        const char* wantMac;
+        int requests;
+    } cases[] = {
+        {"trimmed", "  ioLogik E1214  ", "00:90:e8:01:02:03 eth0 up", true, "ioLogik E1214", "00:90:E8:01:02:03", 2},
+        {"mac 404", "ioLogik E1214", "", true, "ioLogik E1214", "", 2},
+        {"mac time-out", "ioLogik E1214", nullptr, false, "", "", 2},
+        {"model time-out", nullptr, "x", false, "", "", 1},
+        {"short model", "E1", "x", false, "", "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Peer peer;
+        if (c.model)
+            peer.route("/cgi-bin/model.cgi", 200, c.model);
+        else
+            peer.route("/cgi-bin/model.cgi", 200, "", QJsonObject{{"hold", true}});
+        if (!c.mac)
+            peer.route("/cgi-bin/macaddress.cgi", 200, "", QJsonObject{{"hold", true}});
+        else if (*c.mac)
+            peer.route("/cgi-bin/macaddress.cgi", 200, c.mac);
+        CDevDetect d;
+        aim(d, peer, 1000);
+        const Outcome o = runDetection(d);
+        EXPECT_EQ(o.completed, c.completed) << o.reason;
+        if (c.completed) {
+            EXPECT_EQ(d.Model().toStdString(), c.wantModel);
+            EXPECT_EQ(d.MAC().toStdString(), c.wantMac);
+        } else {
+            EXPECT_EQ(o.reason, 0);
+        }
+        EXPECT_EQ(o.tries.size(), c.requests);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// mrvtool detect
+
+TEST(DetectTool, PrintsEachRequestAndTheResultAndNeverThePassword)
+{
+    ensureApp();
+    Peer peer;
+    peer.route("/get?model", 200, "model=3130\r\n");
+    peer.route("/get?mac", 200, "mac=00-1A-07-01-02-03\r\n");
+    QProcess tool;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MORVANE_DIAGLOG"), QStringLiteral("stderr"));
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(MRVTOOL_PATH), {"detect", "--ip", "127.0.0.1", "--port", QString::number(peer.port()),
+                                              "--user", "admin", "--password", "s3cr3t-pw", "--timeout", "3000"});
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    const QByteArray out = tool.readAllStandardOutput();
+    const QByteArray err = tool.readAllStandardError();
+    EXPECT_EQ(tool.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(out.startsWith("try brand=AXIS step=0 stage=0\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("try brand=ARECONT step=0 stage=1\n"));
+    EXPECT_TRUE(out.endsWith("brand=ARECONT\nmodel=ARECONT AV3130\nmac=00:1A:07:01:02:03\n")) << out.toStdString();
+    EXPECT_FALSE(out.contains("s3cr3t-pw"));
+    EXPECT_FALSE(err.contains("s3cr3t-pw"));
+
+    peer.auth("basic", "admin", "other");
+    tool.start(QStringLiteral(MRVTOOL_PATH), {"detect", "--ip", "127.0.0.1", "--port", QString::number(peer.port()),
+                                              "--user", "admin", "--password", "s3cr3t-pw"});
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_TRUE(tool.readAllStandardOutput().endsWith("error=2\n"));
+}
