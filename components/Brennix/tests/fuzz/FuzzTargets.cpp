@@ -6,6 +6,7 @@
 #include "channel/modCodec.h"
 #include "database/C_Rcd.h"
 #include "recording/CRecording.h"
+#include "detection/BrandProbes.h"
 #include "util/modFuncs.h"
 
 #include "mrv/fuzz/FuzzEntry.h"
@@ -178,9 +179,38 @@ int fuzzDeviceInfoXml(const std::uint8_t* data, std::size_t size)
     return 0;
 }
 
+// A camera's answer to a detection request, read by every make's model and
+// MAC rules at every sub-step, as the camera detection reads it.
+int fuzzCameraAnswers(const std::uint8_t* data, std::size_t size)
+{
+    using namespace mrv::brennix::detection;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    Answer a;
+    a.text = QString::fromLatin1(bytes);
+    a.bytes = bytes;
+    // The model database knows the model or not, by the answer's first byte.
+    const std::int16_t known = size > 0 && (data[0] & 1) ? 0 : -1;
+    a.setModel = [known](const QString&) { return known; };
+    a.macFromTable = [] { return QString(); };
+    a.redirect = [](CAMBRAND, int) {};
+    isErrorPage(a.text);
+    for (const CAMBRAND brand : probedBrands()) {
+        const BrandProbe* probe = probeFor(brand);
+        for (int step = 0; step <= 6; ++step) {
+            a.step = step;
+            const Result model = probe->model(a);
+            if (model.verdict == Verdict::Accept)
+                acceptableModel(model.value, brandKey(brand));
+            probe->mac(a);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 MRV_FUZZ_REGISTER(RcdReply, fuzzRcdReply);
 MRV_FUZZ_REGISTER(CameraDefinition, fuzzCameraDefinition);
 MRV_FUZZ_REGISTER(RecordingFiles, fuzzRecordingFiles);
 MRV_FUZZ_REGISTER(DeviceInfoXml, fuzzDeviceInfoXml);
+MRV_FUZZ_REGISTER(CameraAnswers, fuzzCameraAnswers);
