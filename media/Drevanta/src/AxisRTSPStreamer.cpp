@@ -316,7 +316,7 @@ std::int32_t AxisRTPHTTPStreamer::OpenControlConnection()
         if (tunnel_.SendRequest(get.get()) != 0 || resp.ReceiveResponse(get.get()) != 0)
             return 0;
         if (resp.GetStatus() == 200) {
-            control_connection_ = std::move(get);
+            setControlConnection(std::move(get));
             tunnel_.SetCommand("POST");
             tunnel_.AddHeader("Content-Type", "application/x-rtsp-tunnelled");
             tunnel_.AddHeader("Accept", "");
@@ -362,15 +362,17 @@ std::int32_t AxisRTPHTTPStreamer::SendRequestSlot(net::MRV_HTTPRequest& request)
 
 void AxisRTPHTTPStreamer::OnDisconnect()
 {
-    if (control_connection_ && sessionOpen_)
+    std::lock_guard<std::mutex> serial(disconnectLock_);
+    const auto control = controlConnection();
+    if (control && sessionOpen_)
         singleRequest("TEARDOWN", false);
     sessionOpen_ = false;
     post_.Disconnect();
-    if (control_connection_)
-        control_connection_->Disconnect();
+    if (control)
+        control->Disconnect();
     { std::lock_guard<std::mutex> g(tunnelLock_); }
     AxisRTSPStreamer::StopReceivers();
-    control_connection_.reset();
+    setControlConnection(nullptr);
     description_.clear();
 }
 

@@ -175,8 +175,21 @@ std::int32_t axisrtpstreamer::SendRequestSlot(net::MRV_HTTPRequest& request)
 {
     if (authActive_)
         authorize(request, nullptr);
+    const auto connection = controlConnection();
     std::lock_guard<std::mutex> g(sendLock_);
-    return control_connection_ && request.SendRequest(control_connection_.get()) == 0 ? 1 : 0;
+    return connection && request.SendRequest(connection.get()) == 0 ? 1 : 0;
+}
+
+std::shared_ptr<net::MRV_NetClient> axisrtpstreamer::controlConnection()
+{
+    std::lock_guard<std::mutex> g(connectionLock_);
+    return control_connection_;
+}
+
+void axisrtpstreamer::setControlConnection(std::shared_ptr<net::MRV_NetClient> connection)
+{
+    std::lock_guard<std::mutex> g(connectionLock_);
+    control_connection_.swap(connection);
 }
 
 std::int32_t axisrtpstreamer::OpenControlConnection()
@@ -184,7 +197,7 @@ std::int32_t axisrtpstreamer::OpenControlConnection()
     auto c = std::make_unique<net::MRV_TCPClient>();
     if (c->Connect(host_.c_str(), port_ ? port_ : 554, timeout_, nullptr) != 0)
         return 0;
-    control_connection_ = std::move(c);
+    setControlConnection(std::move(c));
     return 1;
 }
 
@@ -202,10 +215,13 @@ void axisrtpstreamer::skipBody(net::MRV_HTTPResponse& response)
 
 std::int32_t axisrtpstreamer::exchange(net::MRV_HTTPRequest& request, net::MRV_HTTPResponse& response)
 {
+    const auto connection = controlConnection();
+    if (!connection)
+        return 0;
     for (;;) {
         if (!SendRequestSlot(request))
             return 0;
-        if (response.ReceiveResponse(control_connection_.get()) != 0)
+        if (response.ReceiveResponse(connection.get()) != 0)
             return 0;
         if (response.GetStatus() == 401 && !authRetried_) {
             skipBody(response);
@@ -234,6 +250,11 @@ std::int32_t axisrtpstreamer::OnConnect()
     highChannel_ = 0;
     cameraAddress_ = ResolveDotted(host_);
     if (!OpenControlConnection())
+        return 0;
+    // Held to the end: the answers below read their bodies through it while
+    // a Disconnect from another thread may drop the client's reference.
+    const auto connection = controlConnection();
+    if (!connection)
         return 0;
     request_.Reset();
     request_.SetVersion("RTSP/1.0");
@@ -364,6 +385,7 @@ std::int32_t axisrtpstreamer::OnConnect()
         audioSetUp_ = setup(false, sdp_.GetAudioControl(), 2) != 0;
         if (!audioSetUp_) {
             channels_[2] = channels_[3] = -1;
+            std::lock_guard<std::mutex> g(connectionLock_);
             audioConn_.reset();
         }
     } else {
@@ -423,13 +445,16 @@ std::int32_t axisrtpstreamer::setup(bool video, const std::string& control, std:
     if (!session_.empty())
         req.AddHeader("Session", session_);
     req.AddHeader("Transport", transport);
+    const auto connection = controlConnection();
+    if (!connection)
+        return 0;
     net::MRV_HTTPResponse resp;
     for (;;) {
         if (!SendRequestSlot(req)) {
             ilog_info("Bad setup request");
             return 0;
         }
-        if (resp.ReceiveResponse(control_connection_.get()) != 0) {
+        if (resp.ReceiveResponse(connection.get()) != 0) {
             ilog_info("Bad setup response");
             return 0;
         }
@@ -494,8 +519,10 @@ std::int32_t axisrtpstreamer::setup(bool video, const std::string& control, std:
         if (udp->Connect(destination.c_str(), mport, timeout_, igmp ? cameraAddress_.c_str() : nullptr) != 0)
             return 0;
     }
-    if (udp)
+    if (udp) {
+        std::lock_guard<std::mutex> g(connectionLock_);
         (video ? videoConn_ : audioConn_) = std::move(udp);
+    }
     ilog_info("\n***%i,%i***", multicast_, udpTransport_);
     return 1;
 }
@@ -636,19 +663,29 @@ void axisrtpstreamer::udpReceiver(bool video)
 
 void axisrtpstreamer::OnDisconnect()
 {
-    if (control_connection_) {
+    std::lock_guard<std::mutex> serial(disconnectLock_);
+    const auto control = controlConnection();
+    if (control) {
         if (sessionOpen_)
             singleRequest("TEARDOWN", false);
-        control_connection_->Disconnect();
+        control->Disconnect();
     }
-    if (videoConn_)
-        videoConn_->Disconnect();
-    if (audioConn_)
-        audioConn_->Disconnect();
+    {
+        std::lock_guard<std::mutex> g(connectionLock_);
+        if (videoConn_)
+            videoConn_->Disconnect();
+        if (audioConn_)
+            audioConn_->Disconnect();
+    }
     StopReceivers();
-    control_connection_.reset();
-    videoConn_.reset();
-    audioConn_.reset();
+    std::shared_ptr<net::MRV_NetClient> released;
+    std::unique_ptr<net::MRV_UDPClient> video, audio;
+    {
+        std::lock_guard<std::mutex> g(connectionLock_);
+        released.swap(control_connection_);
+        video.swap(videoConn_);
+        audio.swap(audioConn_);
+    }
     description_.clear();
     sessionOpen_ = false;
 }

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <thread>
+
+#include <sys/socket.h>
 
 using namespace mrv::drevanta;
 
@@ -136,5 +140,45 @@ TEST(RtspPeer, ServerDeathIsReported)
         ASSERT_TRUE(Collector::waitFor([&] { return col.videoCount >= 5; }));
         own.stop();
         EXPECT_TRUE(Collector::waitFor([&] { return col.hasEvent(c.event, kChannelVideo); }, 30000));
+    }
+}
+
+// A Disconnect from another thread while Connect waits for the camera's
+// answer ends the wait: the connecting thread gets a failure and never reads
+// a connection that the Disconnect released. The peer holds its answer until
+// the client hangs up; an HTTP tunnel gets its GET answered first.
+TEST(RtspPeer, DisconnectWhileConnectWaitsForTheAnswer)
+{
+    std::atomic<int> held{0};
+    mrv::testpeers::TcpServer camera([&held](int fd) {
+        std::string head;
+        char c;
+        while (head.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c, 1, 0) == 1)
+            head += c;
+        if (head.rfind("GET ", 0) == 0) {
+            const std::string ok = "HTTP/1.0 200 OK\r\nContent-Type: application/x-rtsp-tunnelled\r\n\r\n";
+            ::send(fd, ok.data(), ok.size(), MSG_NOSIGNAL);
+        } else if (!head.empty()) {
+            ++held;
+        }
+        char sink[512];
+        while (::recv(fd, sink, sizeof sink, 0) > 0) {
+        }
+    });
+    struct Case { int type; const char* scheme; };
+    for (const Case c : {Case{2, "rtsp"}, Case{3, "rtsp"}, Case{4, "rhttp"}}) {
+        for (int round = 0; round < 25; ++round) {
+            SCOPED_TRACE(testing::Message() << "type " << c.type << " round " << round);
+            ClientPtr d(CreateDrevanta(6, c.type));
+            const std::string url = std::string(c.scheme) + "://127.0.0.1:" + std::to_string(camera.port()) + "/h264";
+            const int before = held;
+            std::atomic<int> result{-1};
+            std::thread connecting([&] { result = d->Connect(url.c_str(), nullptr, nullptr, nullptr, kFlagVideo, 30000); });
+            const bool waiting = Collector::waitFor([&] { return held > before; }, 30000);
+            d->Disconnect();
+            connecting.join();
+            ASSERT_TRUE(waiting);
+            EXPECT_EQ(result, 0);
+        }
     }
 }

@@ -64,6 +64,13 @@ protected:
     void skipBody(net::MRV_HTTPResponse& response);
     std::uint32_t nextCSeq() { return cseq_++; }
 
+    // The control connection is shared with whoever is using it: a
+    // Disconnect from another thread shuts it down (the blocked read
+    // returns) and drops its reference, and the object goes when the last
+    // user lets go of its copy.
+    std::shared_ptr<net::MRV_NetClient> controlConnection();
+    void setControlConnection(std::shared_ptr<net::MRV_NetClient> connection);
+
     std::mutex authLock_;
     std::mutex sendLock_;
     std::string keepAliveMethod_ = "OPTIONS";
@@ -81,7 +88,9 @@ protected:
     std::vector<std::uint8_t> paramBlock_;
     net::SDP sdp_;
     std::int32_t udpTransport_ = 1;
-    std::unique_ptr<net::MRV_NetClient> control_connection_;
+    std::mutex connectionLock_; // the connection pointers below
+    std::mutex disconnectLock_; // one Disconnect at a time
+    std::shared_ptr<net::MRV_NetClient> control_connection_;
     std::unique_ptr<net::MRV_UDPClient> videoConn_, audioConn_;
     std::int32_t authActive_ = 0, authRetried_ = 0;
     std::int32_t channels_[4] = {0, 1, 2, 3};
