@@ -3,6 +3,8 @@
 // SQL text, for every program and service.
 #include <QString>
 
+#include <cstdint>
+
 namespace mrv::brennix {
 
 class C_DBConnection;
@@ -15,5 +17,13 @@ QString NumToSql(double value);
 // failing query gives `def` too, with the reason in *error (else *error is
 // cleared).
 QString GetPrmDef(C_DBConnection& connection, const QString& key, const QString& def, QString* error = nullptr);
+// `val` of the row, "" when there is none or it is NULL; a failing query
+// raises platform::ComError.
+QString GetPrm(C_DBConnection& connection, const QString& key);
+// `def` when there is no row, "" when the query fails.
+QString GetPrmRcd(C_DBConnection& connection, const QString& key, const QString& def);
+// Stores `value` (trimmed; NULL when empty) under `key` (trimmed), inserting
+// the row when missing: -1 when stored, 0 on any error.
+std::int16_t SetPrm(C_DBConnection& connection, const QString& key, const QString& value);
 
 } // namespace mrv::brennix

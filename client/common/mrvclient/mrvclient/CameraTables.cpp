@@ -1,0 +1,240 @@
+#include "mrvclient/CameraTables.h"
+
+#include "camera/C_DBCam.h"
+#include "database/CGlobal.h"
+
+#include "Falloway/modICQTools.h"
+#include "Quillon/C_Cam.h"
+
+#include "mrv/platform/ComError.h"
+
+#include <array>
+#include <utility>
+
+namespace mrv::client {
+namespace {
+
+// The camera control's brand numbers (the query control's are Falloway's).
+struct BrandRow {
+    const char* key;
+    std::int32_t camCtrl;
+};
+
+constexpr std::array<BrandRow, 29> kBrands{{
+    {"AXIS", 0},        {"PANASONIC", 1},  {"SONY", 2},        {"MORVANE", 2},   {"BOSCH", 3},
+    {"CANON", 4},       {"MOBOTIX", 5},    {"PELCO", 7},       {"VIVOTEK", 8},   {"ACTI", 9},
+    {"EQUITEL", 0},     {"CISCO", 10},     {"HONEYWELL", 11}, {"DLINK", 12},   {"ARECONT", 13},
+    {"PLANET", 14},    {"SAMSUNG", 15},  {"TRUEN", 16},      {"3S", 17},       {"SIQURA", 18},
+    {"LILIN", 19},      {"HIKVISION", 20}, {"TRUVISION", 20}, {"GRANDSTREAM", 21}, {"XTS", 22},
+    {"FLIR", 23},       {"ONVIF", 24},    {"APEXIS", 25},     {"ZTE", 0},
+}};
+
+const BrandRow* brandRow(const QString& brand)
+{
+    for (const BrandRow& row : kBrands)
+        if (brand == QLatin1String(row.key))
+            return &row;
+    return nullptr;
+}
+
+[[noreturn]] void outOfRange() { throw platform::ComError(9, "Subscript out of range", "modICCTools"); }
+
+std::uint8_t at(const QByteArray& data, qsizetype i)
+{
+    if (i < 0 || i >= data.size())
+        outOfRange();
+    return static_cast<std::uint8_t>(data[i]);
+}
+
+bool beginsWith(const QByteArray& frame, const QByteArray& prefix)
+{
+    for (qsizetype i = 0; i < prefix.size(); ++i)
+        if (at(frame, i) != static_cast<std::uint8_t>(prefix[i]))
+            return false;
+    return true;
+}
+
+const QByteArray kStart4 = QByteArray::fromHex("00000001");
+
+} // namespace
+
+namespace modICCTools {
+
+std::int32_t GetCamCtrlBrand(const QString& brand)
+{
+    const BrandRow* row = brandRow(brand);
+    return row ? row->camCtrl : 0;
+}
+
+std::int32_t GetPTZMode(const QString& brand, std::uint8_t generation)
+{
+    auto is = [&](std::initializer_list<const char*> keys) {
+        for (const char* k : keys)
+            if (brand == QLatin1String(k))
+                return true;
+        return false;
+    };
+    if (is({"AXIS", "SONY", "INDIGOVISION"}))
+        return 127;
+    if (is({"PANASONIC"}))
+        return generation == 3 || generation == 4 ? 90 : 74;
+    if (is({"VIVOTEK"}))
+        return 74;
+    if (is({"DLINK"}))
+        return generation == 7 ? 82 : 74;
+    if (is({"BOSCH", "SAMSUNG", "EQUITEL", "HIKVISION", "TRUVISION", "XTS", "ONVIF", "DAHUA"}))
+        return 59;
+    if (is({"SIQURA"}))
+        return generation == 2 ? 44 : 59;
+    if (is({"CANON"}))
+        return generation == 2 ? 86 : 123;
+    if (is({"PELCO", "HONEYWELL", "TRUEN", "3S"}))
+        return 123;
+    if (is({"MOBOTIX"}))
+        return 94;
+    if (is({"LILIN"}))
+        return generation == 2 ? 10 : 58;
+    if (is({"ACTI", "APEXIS"}))
+        return 58;
+    if (is({"FOSCAM"}))
+        return 50;
+    if (is({"ZTE"}))
+        return 26;
+    return 0;
+}
+
+std::int32_t GetFrameCodec(std::int32_t streamType, const QString& brand)
+{
+    switch (streamType) {
+    case 1:
+    case 2:
+        return 1;
+    case 3:
+    case 4:
+        return brand == QLatin1String("BOSCH") ? 2 : 1;
+    case 5:
+    case 6:
+        return 3;
+    case 7:
+    case 8:
+        return 4;
+    case 9:
+    case 10:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+std::int32_t FindBytes(const QByteArray& data, const QByteArray& pattern, std::int32_t start)
+{
+    if (start < 0 || pattern.isEmpty())
+        return -1;
+    for (qsizetype i = start; i <= data.size() - pattern.size(); ++i)
+        if (std::equal(pattern.begin(), pattern.end(), data.begin() + i))
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+std::int16_t ExtractConfigHeader(const QByteArray& frame, QByteArray& header, std::int32_t codec)
+{
+    switch (codec) {
+    case 1: {
+        if (beginsWith(frame, QByteArray::fromHex("00000120")) || beginsWith(frame, QByteArray::fromHex("000001B0")) ||
+            beginsWith(frame, QByteArray::fromHex("00000101"))) {
+            const std::int32_t vop = FindBytes(frame, QByteArray::fromHex("000001B6"), 0);
+            header = vop < 0 ? frame : frame.left(vop);
+            return -1;
+        }
+        if (beginsWith(frame, QByteArray::fromHex("000001B2"))) {
+            if (FindBytes(frame, QByteArray::fromHex("000001B0"), 0) < 0)
+                return 0;
+            const std::int32_t vop = FindBytes(frame, QByteArray::fromHex("000001B6"), 0);
+            if (vop < 0)
+                return 0;
+            header = frame.left(vop);
+            return -1;
+        }
+        return 0;
+    }
+    case 3: {
+        if (!beginsWith(frame, kStart4))
+            return 0;
+        const std::int32_t e = FindBytes(frame, kStart4, 4);
+        if (e < 0)
+            return 0;
+        const std::int32_t p = FindBytes(frame, kStart4, e + 1);
+        if (p < 0)
+            return 0;
+        header = frame.left(p);
+        return -1;
+    }
+    case 5: {
+        if (!beginsWith(frame, kStart4) || (at(frame, 4) & 0x7E) != 0x40)
+            return 0;
+        std::int32_t q = 0;
+        for (;;) {
+            q = FindBytes(frame, kStart4, q + 4);
+            if (q < 0)
+                return 0;
+            // Either kind of IDR picture (with or without leading pictures)
+            // ends the parameter sets.
+            const int type = (at(frame, q + 4) >> 1) & 0x3f;
+            if (type == 19 || type == 20)
+                break;
+        }
+        header = frame.left(q);
+        return -1;
+    }
+    default:
+        return 0;
+    }
+}
+
+std::unique_ptr<mrv::quillon::C_Cam> NewCam(const QString& brand)
+{
+    auto cam = std::make_unique<mrv::quillon::C_Cam>();
+    cam->setBrand(brand);
+    return cam;
+}
+
+void SetCamFromDBCam(const mrv::brennix::C_DBCam& record, mrv::quillon::C_Cam& cam)
+{
+    cam.setip(record.ip.startsWith(QLatin1String("ONVIF(")) ? record.ZudPPTm : record.ip);
+    cam.setPort(record.Port);
+    cam.setRTSPPort(record.RTSPPort);
+    cam.setUsr(record.usr);
+    cam.setPwd(record.Pwd);
+    cam.setnm(record.num);
+    cam.setModel(record.Model());
+    cam.setExtraOptions(record.ExtraOptions);
+}
+
+} // namespace modICCTools
+
+namespace modICQTools {
+std::int32_t GetCamQueryBrand(const QString& brand) { return mrv::falloway::GetCamQueryBrand(brand); }
+} // namespace modICQTools
+
+namespace modStreamTypes {
+QString StreamTypeName(std::int32_t streamType)
+{
+    static const char* names[] = {"MJPEG Unicast",  "MPEG-2 Unicast", "MPEG-2 Multicast", "MPEG-4 Unicast",
+                                  "MPEG-4 Multicast", "H.264 Unicast", "H.264 Multicast", "MxPEG Unicast",
+                                  "MxPEG Multicast", "H.265 Unicast",  "H.265 Multicast"};
+    if (streamType < 0 || streamType > 10)
+        return {};
+    return QString::fromLatin1(names[streamType]);
+}
+} // namespace modStreamTypes
+
+namespace modVersion {
+void SetAppVersion()
+{
+    mrv::brennix::CGlobal::setGlobalRevision(0);
+    mrv::brennix::CGlobal::setGlobalVersion(static_cast<std::int16_t>(kVersionMajor * 10 + kVersionMinor));
+    mrv::brennix::CGlobal::setGlobalRevision(static_cast<std::int16_t>(kVersionRevision));
+}
+} // namespace modVersion
+
+} // namespace mrv::client

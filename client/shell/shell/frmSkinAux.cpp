@@ -1,0 +1,149 @@
+#include "shell/frmSkinAux.h"
+
+#include "mrvclient/CameraTables.h"
+#include "mrvlang/TranslateForm.h"
+#include "mrvlang/mdl_ml.h"
+
+#include "mrv/platform/InstallationFolder.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QToolBar>
+
+namespace mrv::client::shell {
+namespace {
+QPointer<frmSkinAux> gSkin;
+} // namespace
+
+frmSkinAux::frmSkinAux()
+{
+    setWindowTitle(QStringLiteral("SkinAux"));
+    const QString file =
+        QString::fromStdString(mrv::platform::InstallationFolder::path("\\morvane.skn").string());
+    QFile skin(file);
+    if (skin.open(QIODevice::ReadOnly)) {
+        skin_ = QString::fromUtf8(skin.readAll());
+        if (qApp)
+            qApp->setStyleSheet(skin_);
+    }
+}
+
+void frmSkinAux::Load()
+{
+    if (!gSkin)
+        gSkin = new frmSkinAux;
+}
+
+void frmSkinAux::Unload() { delete gSkin.data(); }
+
+frmSkinAux* frmSkinAux::instance() { return gSkin; }
+
+const QStringList& frmSkinAux::ImageKeys()
+{
+    static const QStringList keys{"arrowdown", "arrowleft", "arrowright", "arrowup", "del",  "save",
+                                  "find",      "car",       "barcode",    "iv",      "plaintext", "binarytext",
+                                  "rec",       "cam",       "alarm",      "sched",   "sup",  "user"};
+    return keys;
+}
+
+QIcon frmSkinAux::imlImages(const QString& key) const
+{
+    if (!ImageKeys().contains(key))
+        return {};
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setPen(QColor(0x30, 0x50, 0x90));
+    p.drawRoundedRect(0, 0, 15, 15, 3, 3);
+    p.drawText(picture.rect(), Qt::AlignCenter, key.left(1).toUpper());
+    return QIcon(picture);
+}
+
+QString BuildText()
+{
+    QString name = mrv::lang::mdl_ml::GetText(101);
+    if (name.isEmpty())
+        name = QStringLiteral("Caldrix v7.0");
+    return name + QStringLiteral("\r\nBuild %1.%2.%3")
+                      .arg(kVersionMajor)
+                      .arg(kVersionMinor, 2, 10, QLatin1Char('0'))
+                      .arg(kVersionRevision, 2, 10, QLatin1Char('0'));
+}
+
+QRegion RoundedMask()
+{
+    QRegion r(QRect(QPoint(124, 141), QPoint(666, 141)));
+    r += QRect(QPoint(123, 142), QPoint(667, 303));
+    r += QRect(QPoint(124, 304), QPoint(666, 304));
+    return r;
+}
+
+FrmAbout::FrmAbout(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setFixedSize(800, 443);
+    auto* image = new QLabel(this);
+    image->setObjectName(QStringLiteral("Image1"));
+    image->setPixmap(QPixmap(QStringLiteral(":/jpg/ABOUT.jpg")));
+    image->setGeometry(0, 0, 800, 443);
+    setMask(RoundedMask());
+    LblText = new QLabel(BuildText(), this);
+    LblText->setAlignment(Qt::AlignCenter);
+    LblText->setStyleSheet(QStringLiteral("color: #c0c0c0; font-weight: bold; background: transparent;"));
+    LblText->setGeometry(140, 200, 510, 50);
+    cmdOK = new QPushButton(QStringLiteral("301"), this);
+    cmdOK->setGeometry(355, 262, 90, 28);
+    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    mrv::lang::mdl_ml::TranslateForm(this);
+}
+
+namespace modAnimWindow {
+void HookAnimWindow(QWidget* panel)
+{
+    if (!panel || panel->property("ExAnimWndProc").isValid())
+        return;
+    panel->setProperty("ExAnimWndProc", panel->autoFillBackground());
+    panel->setProperty("ExAnimWndPtr", QVariant::fromValue<QObject*>(panel));
+    panel->setAutoFillBackground(true);
+}
+
+void UnhookAnimWindow(QWidget* panel)
+{
+    if (!panel || !panel->property("ExAnimWndProc").isValid())
+        return;
+    panel->setAutoFillBackground(panel->property("ExAnimWndProc").toBool());
+    panel->setProperty("ExAnimWndProc", QVariant());
+    panel->setProperty("ExAnimWndPtr", QVariant());
+}
+
+bool IsHooked(QWidget* panel) { return panel && panel->property("ExAnimWndProc").isValid(); }
+} // namespace modAnimWindow
+
+frmToolbar::frmToolbar(QWidget* owner)
+    : QWidget(owner, Qt::Tool)
+{
+    setWindowTitle(QStringLiteral("Toolbar"));
+}
+
+void frmToolbar::setToolbar(QToolBar* toolbar)
+{
+    toolbar_ = toolbar;
+    if (toolbar) {
+        toolbar->setParent(this);
+        toolbar->setGeometry(rect());
+        toolbar->show();
+    }
+}
+
+void frmToolbar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (toolbar_)
+        toolbar_->setGeometry(rect());
+}
+
+} // namespace mrv::client::shell

@@ -1,0 +1,74 @@
+#pragma once
+// Window helpers every desktop program of the suite shares: the hidden skin
+// window (the skin file "morvane.skn" of the installation folder is a style
+// sheet applied to the whole program; its image list gives dialogs their
+// small button pictures by key), the about box, the sliding toolbar panel's
+// background and the floating toolbar host.
+#include <QDialog>
+#include <QIcon>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+#include <QToolBar>
+
+namespace mrv::client::shell {
+
+class frmSkinAux : public QWidget {
+    Q_OBJECT
+public:
+    // Loads the hidden window (once) and applies the skin when the file is
+    // there; Unload drops it.
+    static void Load();
+    static void Unload();
+    static frmSkinAux* instance();
+    // Picture keys, in image order.
+    static const QStringList& ImageKeys();
+    QIcon imlImages(const QString& key) const;
+    // The style sheet applied, empty without a skin file.
+    QString skin() const { return skin_; }
+
+private:
+    frmSkinAux();
+    QString skin_;
+};
+
+// The about box: the program's name and build inside the rounded picture.
+class FrmAbout : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmAbout(QWidget* owner = nullptr);
+    QLabel* LblText = nullptr;
+    QPushButton* cmdOK = nullptr;
+};
+
+// "Caldrix v7.0" CR LF "Build 7.00.63".
+QString BuildText();
+// The 545 x 164 rectangle with its corner pixels cut off, in window pixels.
+QRegion RoundedMask();
+
+namespace modAnimWindow {
+// Paints the panel's background while it slides (once per panel).
+void HookAnimWindow(QWidget* panel);
+void UnhookAnimWindow(QWidget* panel);
+bool IsHooked(QWidget* panel);
+} // namespace modAnimWindow
+
+// The window a viewer's toolbar goes to when it is detached.
+class frmToolbar : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmToolbar(QWidget* owner = nullptr);
+    void setToolbar(QToolBar* toolbar);
+    QToolBar* Toolbar() const { return toolbar_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPointer<QToolBar> toolbar_;
+};
+
+} // namespace mrv::client::shell

@@ -1,0 +1,125 @@
+#include "MRVJoystickControl/MRVJoystickControl.h"
+
+#include <SDL.h>
+
+namespace mrv::controls {
+namespace {
+
+// The joystick system is started once per process and stays up: SDL counts
+// its users, and a program's controls share it.
+bool startJoysticks()
+{
+    static const bool started = [] {
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+    }();
+    return started;
+}
+
+std::int32_t scaled(Sint16 value) { return static_cast<std::int32_t>(value) * 1000 / 32767; }
+
+} // namespace
+
+MRVJoystickControl::MRVJoystickControl(QObject* parent)
+    : QObject(parent)
+{
+    timer_.setInterval(20);
+    connect(&timer_, &QTimer::timeout, this, &MRVJoystickControl::poll);
+}
+
+MRVJoystickControl::~MRVJoystickControl() { close(); }
+
+QStringList MRVJoystickControl::ControllerNames()
+{
+    QStringList names;
+    if (!startJoysticks())
+        return names;
+    SDL_JoystickUpdate();
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        const char* name = SDL_JoystickNameForIndex(i);
+        names << QString::fromUtf8(name ? name : "");
+    }
+    return names;
+}
+
+std::int32_t MRVJoystickControl::Initialize()
+{
+    initialized_ = startJoysticks();
+    return initialized_ ? SDL_NumJoysticks() : 0;
+}
+
+std::int32_t MRVJoystickControl::UseJoystick(std::int32_t joyNum)
+{
+    if (!initialized_ || joyNum < 0 || joyNum >= SDL_NumJoysticks())
+        return -1;
+    close();
+    joystick_ = SDL_JoystickOpen(joyNum);
+    if (!joystick_)
+        return -1;
+    joyNum_ = joyNum;
+    buttons_.assign(static_cast<std::size_t>(std::max(0, SDL_JoystickNumButtons(joystick_))), 0);
+    lastAxes_ = {0, 0, 0};
+    return 0;
+}
+
+void MRVJoystickControl::Activate()
+{
+    if (!joystick_)
+        return;
+    // What changed while inactive is not raised afterwards: the present
+    // state is the starting point.
+    SDL_JoystickUpdate();
+    for (std::size_t b = 0; b < buttons_.size(); ++b)
+        buttons_[b] = SDL_JoystickGetButton(joystick_, static_cast<int>(b));
+    timer_.start();
+}
+
+void MRVJoystickControl::DeActivate() { timer_.stop(); }
+
+void MRVJoystickControl::MapAxis(std::int32_t joystickAxis, std::int32_t cameraAxis)
+{
+    if (cameraAxis >= 0 && cameraAxis < 3)
+        axisSource_[static_cast<std::size_t>(cameraAxis)] = joystickAxis;
+}
+
+void MRVJoystickControl::poll()
+{
+    if (!joystick_ || !timer_.isActive())
+        return;
+    SDL_JoystickUpdate();
+    if (!SDL_JoystickGetAttached(joystick_)) {
+        timer_.stop();
+        emit OnError(joyNum_, 1);
+        return;
+    }
+    for (std::size_t b = 0; b < buttons_.size(); ++b) {
+        const std::uint8_t now = SDL_JoystickGetButton(joystick_, static_cast<int>(b));
+        if (now == buttons_[b])
+            continue;
+        buttons_[b] = now;
+        if (now)
+            emit ButtonDown(joyNum_, static_cast<std::int32_t>(b));
+        else
+            emit ButtonUp(joyNum_, static_cast<std::int32_t>(b));
+    }
+    std::array<std::int32_t, 3> axes{0, 0, 0};
+    const int count = SDL_JoystickNumAxes(joystick_);
+    for (std::size_t c = 0; c < 3; ++c)
+        if (axisSource_[c] >= 0 && axisSource_[c] < count)
+            axes[c] = scaled(SDL_JoystickGetAxis(joystick_, axisSource_[c]));
+    if (axes != lastAxes_) {
+        lastAxes_ = axes;
+        emit AxisMove(joyNum_, axes[0], axes[1], axes[2]);
+    }
+}
+
+void MRVJoystickControl::close()
+{
+    timer_.stop();
+    if (joystick_)
+        SDL_JoystickClose(joystick_);
+    joystick_ = nullptr;
+    joyNum_ = -1;
+}
+
+} // namespace mrv::controls

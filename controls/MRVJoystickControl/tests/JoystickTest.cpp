@@ -1,0 +1,86 @@
+// The joystick control against SDL's virtual joystick.
+#include "MRVJoystickControl/MRVJoystickControl.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+using mrv::controls::MRVJoystickControl;
+
+namespace {
+
+void ensureCoreApp()
+{
+    static int argc = 1;
+    static char name[] = "mrvjoystick_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+// A virtual pad with 3 axes and 6 buttons, opened for setting its state.
+struct VirtualPad {
+    VirtualPad()
+    {
+        index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 3, 6, 0);
+        if (index >= 0)
+            handle = SDL_JoystickOpen(index);
+    }
+    ~VirtualPad()
+    {
+        if (handle)
+            SDL_JoystickClose(handle);
+        if (index >= 0)
+            SDL_JoystickDetachVirtual(index);
+    }
+    int index = -1;
+    SDL_Joystick* handle = nullptr;
+};
+
+} // namespace
+
+TEST(Joystick, ButtonsAndAxesOfTheBoundJoystickBecomeEvents)
+{
+    ensureCoreApp();
+    MRVJoystickControl control;
+    const int before = control.Initialize();
+    VirtualPad pad;
+    ASSERT_GE(pad.index, 0) << SDL_GetError();
+    ASSERT_NE(pad.handle, nullptr) << SDL_GetError();
+    EXPECT_EQ(control.Initialize(), before + 1);
+    EXPECT_EQ(MRVJoystickControl::ControllerNames().size(), before + 1);
+    EXPECT_EQ(control.UseJoystick(before + 1), -1);
+    ASSERT_EQ(control.UseJoystick(pad.index), 0);
+
+    QSignalSpy down(&control, &MRVJoystickControl::ButtonDown);
+    QSignalSpy up(&control, &MRVJoystickControl::ButtonUp);
+    QSignalSpy moves(&control, &MRVJoystickControl::AxisMove);
+
+    // Inactive: nothing is raised.
+    SDL_JoystickSetVirtualButton(pad.handle, 3, 1);
+    control.poll();
+    control.poll();
+    SDL_JoystickSetVirtualButton(pad.handle, 3, 0);
+    EXPECT_EQ(down.size() + up.size(), 0);
+
+    control.Activate();
+    SDL_JoystickSetVirtualButton(pad.handle, 0, 1);
+    ASSERT_TRUE(down.wait(30000));
+    EXPECT_EQ(down.at(0).at(1).toInt(), 0);
+    SDL_JoystickSetVirtualButton(pad.handle, 0, 0);
+    ASSERT_TRUE(up.wait(30000));
+    EXPECT_EQ(up.at(0).at(1).toInt(), 0);
+
+    // Axis 1 mapped to camera axis 0.
+    control.MapAxis(1, 0);
+    SDL_JoystickSetVirtualAxis(pad.handle, 1, 32767);
+    ASSERT_TRUE(moves.wait(30000));
+    const QList<QVariant> last = moves.takeLast();
+    EXPECT_EQ(last.at(1).toInt(), 1000);
+
+    control.DeActivate();
+    EXPECT_FALSE(control.active());
+}

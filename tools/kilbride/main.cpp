@@ -1,0 +1,61 @@
+// kilbride -lock [UID] | -unlock [UID] | -reboot | -shutdown
+//
+// -lock / -unlock set the kiosk flag "DisableTaskMgr" (1 / 0) of the user
+// (this tool's user when no id is given) in the installation's registry
+// (registry/HKCU.ini, key of the user's id followed by the policy key
+// below); the operator client reads it at its start. -reboot and
+// -shutdown ask systemd to restart or switch off the machine. Failures are
+// not reported; the exit code is 0.
+#include "mrv/platform/Registry.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kPolicyKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+
+bool digitsOnly(const std::string& s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string line;
+    for (int i = 1; i < argc; ++i)
+        line += (i > 1 ? " " : "") + std::string(argv[i]);
+    std::replace(line.begin(), line.end(), '/', '-');
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : line + ' ') {
+        if (c == ' ') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (words.empty())
+        return 0;
+    std::string command = words[0];
+    std::transform(command.begin(), command.end(), command.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (command == "-LOCK" || command == "-UNLOCK") {
+        std::string uid = words.size() > 1 ? words[1] : std::to_string(::getuid());
+        if (!digitsOnly(uid))
+            return 0; // only a user id names a key
+        mrv::platform::Registry hive(mrv::platform::Hive::CurrentUser);
+        hive.writeDword(uid + "\\" + kPolicyKey, "DisableTaskMgr", command == "-LOCK" ? 1 : 0);
+    } else if (command == "-REBOOT" || command == "-SHUTDOWN") {
+        const char* verb = command == "-REBOOT" ? "reboot" : "poweroff";
+        ::execlp("systemctl", "systemctl", verb, static_cast<char*>(nullptr));
+    }
+    return 0;
+}
