@@ -1,5 +1,8 @@
 #include "Commands.h"
 
+#include "channel/modCodec.h"
+#include "util/modMRVStrConv.h"
+
 #include <map>
 
 namespace mrv::lindqvar {
@@ -17,6 +20,22 @@ CommandRegistrar::CommandRegistrar(std::initializer_list<CommandEntry> commands)
 {
     for (const CommandEntry& entry : commands)
         table().insert_or_assign(entry.code, entry);
+}
+
+std::optional<QString> payloadText(const Request& request)
+{
+    namespace conv = mrv::brennix::modMRVStrConv;
+    bool ok = false;
+    const QByteArray bytes = mrv::brennix::modCodec::Decode(request.payload, &ok);
+    if (!ok)
+        return std::nullopt;
+    return conv::ConvertString(bytes, conv::vbUnicode).toString();
+}
+
+QByteArray scrambledText(const QString& text)
+{
+    namespace conv = mrv::brennix::modMRVStrConv;
+    return mrv::brennix::modCodec::Encode(conv::ConvertString(text, conv::vbFromUnicode).toByteArray());
 }
 
 const CommandEntry* findCommand(std::int32_t code)

@@ -60,4 +60,10 @@ inline QByteArray int16Bytes(std::int16_t value) { return brennix::le::bytes<qin
 inline std::int32_t readInt32(const QByteArray& bytes, qsizetype offset) { return brennix::le::get<qint32>(bytes, offset); }
 inline std::int16_t readInt16(const QByteArray& bytes, qsizetype offset) { return brennix::le::get<qint16>(bytes, offset); }
 
+// The unscrambled payload as text, one character per byte; nullopt when it
+// cannot be unscrambled.
+std::optional<QString> payloadText(const Request& request);
+// A text as the system code page's bytes, scrambled for the reply.
+QByteArray scrambledText(const QString& text);
+
 } // namespace mrv::lindqvar

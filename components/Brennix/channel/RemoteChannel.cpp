@@ -65,7 +65,7 @@ std::int32_t RemoteChannel::SendCommandBytes(std::int32_t p_CommandCode, const Q
 std::int32_t RemoteChannel::sendRequest(std::int32_t code, const QByteArray& argument)
 {
     try {
-        const QByteArray payload = modCodec::Encode(argument);
+        const QByteArray payload = scramblesRequest() ? modCodec::Encode(argument) : argument;
         if (!socket_)
             socket_ = std::make_unique<CSocket>();
         socket_->setRemoteHost(remoteHost_);

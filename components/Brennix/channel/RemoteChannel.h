@@ -73,6 +73,9 @@ protected:
     virtual bool acceptsReplyCode(std::int32_t code) const = 0;
     // Whether SendCommand hands on the reply data unscrambled.
     virtual bool decodesReply() const { return false; }
+    // Whether the argument travels scrambled (some commands of the service
+    // take their payload as it arrives).
+    virtual bool scramblesRequest() const { return true; }
 
     QByteArray replyData_;
     std::int32_t responseCode_ = 0;

@@ -8,10 +8,8 @@
 #include "Commands.h"
 #include "ServiceContext.h"
 
-#include "channel/modCodec.h"
 #include "database/C_Rcd.h"
 #include "network/C_MacCam.h"
-#include "util/modMRVStrConv.h"
 
 #include "mrv/platform/InstallationFolder.h"
 
@@ -34,19 +32,6 @@ namespace fs = std::filesystem;
 namespace mrv::lindqvar {
 namespace {
 
-using mrv::brennix::modCodec::Decode;
-using mrv::brennix::modCodec::Encode;
-namespace conv = mrv::brennix::modMRVStrConv;
-
-std::optional<QString> payloadText(const Request& request)
-{
-    bool ok = false;
-    const QByteArray bytes = Decode(request.payload, &ok);
-    if (!ok)
-        return std::nullopt;
-    return conv::ConvertString(bytes, conv::vbUnicode).toString();
-}
-
 // The path of a request: the text up to its first zero character.
 std::optional<QString> requestPath(const Request& request)
 {
@@ -55,11 +40,6 @@ std::optional<QString> requestPath(const Request& request)
         return std::nullopt;
     const qsizetype zero = text->indexOf(QChar(0));
     return zero < 0 ? *text : text->left(zero);
-}
-
-QByteArray scrambled(const QString& text)
-{
-    return Encode(conv::ConvertString(text, conv::vbFromUnicode).toByteArray());
 }
 
 // Local paths come as the client writes them; "\" separates folders.
@@ -263,7 +243,7 @@ void handleLookPath(ServiceContext& context, const Request& request, Reply& repl
                 list += e.name + QChar(0);
         }
     }
-    reply.data = scrambled(list.isEmpty() ? QStringLiteral("NOTHING") : list);
+    reply.data = scrambledText(list.isEmpty() ? QStringLiteral("NOTHING") : list);
 }
 
 // The mount points of disks: file systems on a block device (fixed or
@@ -297,7 +277,7 @@ void handleGetDrives(ServiceContext&, const Request&, Reply& reply)
     }
     if (roots.isEmpty())
         return;
-    reply.data = scrambled(roots.join(QChar(0)));
+    reply.data = scrambledText(roots.join(QChar(0)));
 }
 
 void handleMacByIp(ServiceContext&, const Request& request, Reply& reply)

@@ -8,11 +8,15 @@
 #include "files/C_FileSystem.h"
 #include "SlapdPeer.h"
 
+#include "mrv/platform/LocalChannel.h"
+#include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/Registry.h"
 
 #include <netinet/tcp.h>
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QTimeZone>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
@@ -21,7 +25,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace mrv::brennix;
 using namespace mrv::lindqvar::test;
@@ -683,4 +692,221 @@ TEST_F(Lindqvar, TraceThroughTheChannelWritesTheOfflineLogWithTheClientsOwnAddre
     QFile log(home.path(QStringLiteral("log/offline%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), QByteArray("127.0.0.1\toffline\topened\tcam 3\r\n127.0.0.1\tana\tclosed\tcam 4\r\n"));
+}
+
+namespace {
+
+// The service on a machine whose zone is Berlin's.
+class LindqvarBerlin : public Lindqvar {
+protected:
+    void SetUp() override
+    {
+        const char* tz = ::getenv("TZ");
+        if (tz)
+            savedTz = tz;
+        ::setenv("TZ", "Europe/Berlin", 1);
+        Lindqvar::SetUp();
+    }
+    void TearDown() override
+    {
+        Lindqvar::TearDown();
+        if (savedTz)
+            ::setenv("TZ", savedTz->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+    }
+    std::optional<std::string> savedTz;
+};
+
+QString decodedText(const QByteArray& reply)
+{
+    bool ok = false;
+    const QByteArray bytes = modCodec::Decode(reply, &ok);
+    return ok ? fromAnsi(bytes) : QStringLiteral("<not scrambled>");
+}
+
+} // namespace
+
+TEST_F(LindqvarBerlin, ApplicationKeywordsAndTheClockOfTheConfiguredZone)
+{
+    RawChannel channel(port);
+    const QString programFolder = QFileInfo(QStringLiteral(LINDQVAR_PATH)).absolutePath();
+    const struct {
+        const char* keyword;
+        QString answer;
+    } cases[] = {{"VERSION", "7.0.63"}, {"Major", "7"}, {"minor", "0"}, {"REVISION", "63"},
+                 {"apppath", programFolder}, {"NOSUCHKEY", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(decodedText(channel.call(10, c.keyword)), c.answer) << c.keyword;
+    EXPECT_EQ(channel.call(10, "NOSUCHKEY").size(), 2); // only the scrambler's two bytes
+
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const QString stamp = decodedText(channel.call(41, "dateTZ"));
+    ASSERT_EQ(stamp.size(), 14) << stamp.toStdString();
+    const QDateTime answered(QDate::fromString(stamp.left(8), QStringLiteral("yyyyMMdd")),
+                             QTime::fromString(stamp.mid(8), QStringLiteral("HHmmss")),
+                             QTimeZone(QByteArrayLiteral("Europe/Berlin")));
+    EXPECT_LE(std::abs(answered.secsTo(before)), 2) << stamp.toStdString();
+    EXPECT_EQ(decodedText(channel.call(41, "DATE")), "");
+}
+
+TEST_F(LindqvarBerlin, TimeZoneIndexIsTheConfiguredOneOrTheMachinesZone)
+{
+    RawChannel channel(port);
+    EXPECT_EQ(decodedText(channel.call(45, " ")), "110");
+    EXPECT_EQ(decodedText(channel.call(45, " ")), "110");
+    EXPECT_EQ(logText().count("Getting Local TimeZone: 110"), 1); // found once, then kept
+    for (const char* configured : {"35", "999"}) {
+        Sql set("delete from prms where nm='TIMEZONE'");
+        ASSERT_EQ(home.db.Execute(set), 0);
+        Sql ins("insert into prms (nm,val) values ('TIMEZONE',?)");
+        ins << QString::fromLatin1(configured);
+        ASSERT_EQ(home.db.Execute(ins), 0);
+        EXPECT_EQ(decodedText(channel.call(45, " ")), configured); // as configured, unchecked
+    }
+}
+
+TEST_F(Lindqvar, ToolCallsOneCommandScrambledOrAsItIs)
+{
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+    const ToolRun plain = mrvtool({"pub", "call", "--remote", address, "--password", kPassword, "10", "--text", "version"});
+    EXPECT_EQ(plain.code, 0) << plain.err.toStdString();
+    EXPECT_EQ(plain.out, "code=10\nlength=8\nhex=" + QByteArray("7.0.63").toHex() + "\ntext=7.0.63\n");
+
+    // Raw: the request goes as given and the reply is shown as it came.
+    const QByteArray request = modCodec::Encode("VERSION").toHex();
+    const ToolRun raw = mrvtool({"pub", "call", "--remote", address, "--password", kPassword, "10", "--hex",
+                                 QString::fromLatin1(request), "--raw"});
+    EXPECT_EQ(raw.code, 0) << raw.err.toStdString();
+    const QByteArray scrambledReply = modCodec::Encode("7.0.63");
+    EXPECT_TRUE(raw.out.contains("hex=" + scrambledReply.toHex() + "\n")) << raw.out.toStdString();
+    const QByteArray text = raw.out.mid(raw.out.indexOf("text="));
+    for (char ch : text.chopped(1))
+        EXPECT_GE(static_cast<unsigned char>(ch), 32) << raw.out.toStdString();
+
+    EXPECT_EQ(mrvtool({"pub", "call", "--remote", address, "--password", "Wrong", "10", "--text", "VERSION"}).code, 1);
+}
+
+TEST_F(Lindqvar, QueuedRefreshEventsReachTheRecordingServiceWithTheCameraFirst)
+{
+    using mrv::platform::NamedEvent;
+    // The recording service's end: its local channel and its two events.
+    auto table = NamedEvent::create("Global\\RefreshTableEvent", NamedEvent::Reset::Manual);
+    auto movDet = NamedEvent::create("Global\\RefreshMovDet", NamedEvent::Reset::Manual);
+    std::string error;
+    auto channel = mrv::platform::LocalChannelServer::create("alm_pipe", &error);
+    ASSERT_TRUE(table && movDet && channel) << error;
+    std::mutex seenMutex;
+    std::vector<std::pair<QByteArray, bool>> seen; // record, refresh event already set
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        while (!stop)
+            channel->serve(
+                [&](const std::vector<std::uint8_t>& record, const mrv::platform::PeerCredentials&)
+                    -> std::optional<std::vector<std::uint8_t>> {
+                    std::lock_guard lock(seenMutex);
+                    seen.emplace_back(QByteArray(reinterpret_cast<const char*>(record.data()), qsizetype(record.size())),
+                                      movDet->isSet());
+                    return std::nullopt;
+                },
+                std::chrono::milliseconds(100));
+    });
+    auto answer = [](const QByteArray& reply) {
+        bool ok = false;
+        const QByteArray bytes = modCodec::Decode(reply, &ok);
+        return ok && bytes.size() == 2 ? qFromLittleEndian<qint16>(bytes.constData()) : qint16(-99);
+    };
+
+    RawChannel client(port);
+    EXPECT_EQ(answer(client.call(11, "Global\\RefreshMovDet#12")), 0);
+    EXPECT_TRUE(movDet->wait(std::chrono::seconds(20)));
+    {
+        std::lock_guard lock(seenMutex);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].first, QByteArray::fromHex("05040000000c000000"));
+        EXPECT_FALSE(seen[0].second); // the camera arrives before the event
+    }
+
+    // Names that are not the suite's events, or whose parameter is not a
+    // camera code, are dropped and logged.
+    for (const char* refused : {"Global\\SomeoneElsesEvent", "Global\\RefreshMovDet#12;x", "Global\\RefreshMovDet#",
+                                "Global\\RefreshTableEvent# 7"})
+        EXPECT_EQ(answer(client.call(11, refused)), 0) << refused;
+    EXPECT_EQ(logText().count("not an event of the suite"), 4);
+
+    // Ten names fill the queue; the eleventh is lost and told so.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(answer(client.call(11, "global\\refreshtableevent")), 0);
+    EXPECT_EQ(answer(client.call(11, "Global\\RefreshTableEvent")), -1);
+    EXPECT_TRUE(table->wait(std::chrono::seconds(20)));
+
+    stop = true;
+    server.join();
+    std::lock_guard lock(seenMutex);
+    EXPECT_EQ(seen.size(), 1u); // no refresh without a camera reached the channel
+    NamedEvent::unlink("Global\\RefreshTableEvent");
+    NamedEvent::unlink("Global\\RefreshMovDet");
+}
+
+TEST_F(Lindqvar, CameraAndRecordingDirectoryAnswersUnscrambledLists)
+{
+    RawChannel channel(port);
+    channel.rawRequests = true;
+    EXPECT_EQ(channel.call(1024, " "), "NONE");
+    EXPECT_EQ(channel.call(1025, le32(0) + le32(-1)), "NONE");
+    EXPECT_EQ(channel.call(1027, " "), ""); // no camera: nothing to answer
+
+    // Two cameras; the key of Gate is its hardware address 00:40:8c:12:34:56.
+    const QByteArray mac = QByteArray::fromHex("00408c123456");
+    double gateKey = 0;
+    QByteArray keyBytes = mac + QByteArray(2, '\0');
+    std::memcpy(&gateKey, keyBytes.constData(), sizeof gateKey);
+    Sql gate("insert into ref (cod,refid,nm,brnd,mdl,ip,rtspport,num,usr,pwd) values (1,?,'Gate','AXIS','M1011','10.0.0.5',554,0,'root','TopSecret')");
+    gate << gateKey;
+    ASSERT_EQ(home.db.Execute(gate), 0);
+    ASSERT_EQ(home.db.Execute("insert into ref (cod,refid,nm,brnd,mdl,ip,rtspport,num) values (2,7,'Hall','AXIS','M1011','10.0.0.6',554,0)"), 0);
+    EXPECT_EQ(channel.call(1027, " "), QByteArray("1\0Gate\x01" "2\0Hall", 13));
+
+    // 1026 finds the camera by its hardware address; an unknown one changes nothing.
+    EXPECT_EQ(channel.call(1026, mac + QByteArray::fromHex("c0a80107")), "OK");
+    EXPECT_EQ(channel.call(1026, QByteArray::fromHex("0000000000ff") + QByteArray::fromHex("01020304")), "OK");
+    EXPECT_EQ(channel.call(1026, mac + QByteArray::fromHex("0102")), ""); // too short
+    C_Rcd ips;
+    ASSERT_EQ(ips.OpenRcd("select ip from ref where cod>0 order by cod", home.db), 0);
+    EXPECT_EQ(ips["ip"].toString(), "192.168.1.7");
+    ips.MoveNext();
+    EXPECT_EQ(ips["ip"].toString(), "10.0.0.6");
+
+    const QList<QByteArray> streams = channel.call(1024, " ").split('\x01');
+    ASSERT_EQ(streams.size(), 2);
+    EXPECT_EQ(streams[0], QByteArray("Gate") + '\0' + "rtsp://192.168.1.7:554/mpeg4/media.amp") << streams[0].toStdString();
+    EXPECT_FALSE(streams[0].contains("root") || streams[0].contains("TopSecret"));
+
+    // Recordings, newest first by the size of the start time (negative: UTC).
+    ASSERT_EQ(home.db.Execute("insert into recs (id,camid,rectype,inittime) values (11,1,0,43000.5),"
+                              "(12,2,3,-43001.25),(13,1,1,42999.0)"),
+              0);
+    const struct {
+        qint32 id;
+        qint32 count;
+        QList<QByteArray> ids;
+    } cases[] = {{0, 5, {"12", "11", "13"}}, {0, -1, {"12", "11", "13"}}, {0, 1, {"12"}}, {11, 0, {"11"}}, {99, 0, {}}};
+    for (const auto& c : cases) {
+        const QByteArray reply = channel.call(1025, le32(c.id) + le32(c.count));
+        if (c.ids.isEmpty()) {
+            EXPECT_EQ(reply, "NONE");
+            continue;
+        }
+        const QList<QByteArray> records = reply.split('\x01');
+        ASSERT_EQ(records.size(), c.ids.size()) << reply.toStdString();
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            const QList<QByteArray> fields = records[i].split('\0');
+            ASSERT_EQ(fields.size(), 4);
+            EXPECT_EQ(fields[0], c.ids[i]);
+            EXPECT_FALSE(fields[2].isEmpty());
+        }
+    }
+    const QList<QByteArray> hall = channel.call(1025, le32(12) + le32(0)).split('\0');
+    EXPECT_EQ(hall[1], "Hall");
+    EXPECT_EQ(hall[3], "3");
 }

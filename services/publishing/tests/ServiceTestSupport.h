@@ -107,8 +107,13 @@ public:
         return SendCommandBytes(code, argument) == 0 ? replyData() : QByteArray("<failed>");
     }
 
+    // Sends arguments as they are, for the commands that read their payload
+    // unscrambled.
+    bool rawRequests = false;
+
 protected:
     bool acceptsReplyCode(std::int32_t) const override { return true; }
+    bool scramblesRequest() const override { return !rawRequests; }
 };
 
 } // namespace mrv::lindqvar::test
