@@ -7,6 +7,7 @@
 #include "database/C_Rcd.h"
 #include "files/C_FileSystem.h"
 #include "SlapdPeer.h"
+#include "TestPeers.h"
 
 #include "mrv/platform/LocalChannel.h"
 #include "mrv/platform/NamedEvent.h"
@@ -909,4 +910,25 @@ TEST_F(Lindqvar, CameraAndRecordingDirectoryAnswersUnscrambledLists)
     const QList<QByteArray> hall = channel.call(1025, le32(12) + le32(0)).split('\0');
     EXPECT_EQ(hall[1], "Hall");
     EXPECT_EQ(hall[3], "3");
+}
+
+TEST_F(Lindqvar, CameraStreamAddressPlays)
+{
+    mrv::testpeers::PeerProcess camera;
+    const int rtspPort = camera.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py",
+                                       "--alias", "/mpeg4/media.amp=/mpeg4"});
+    ASSERT_GT(rtspPort, 0);
+    Sql cam("insert into ref (cod,refid,nm,brnd,mdl,ip,rtspport,num,usr,pwd) values (3,3,'Door','AXIS','M1011','127.0.0.1',?,0,'user','pass')");
+    cam << rtspPort;
+    ASSERT_EQ(home.db.Execute(cam), 0);
+    RawChannel channel(port);
+    channel.rawRequests = true;
+    const QList<QByteArray> fields = channel.call(1024, " ").split('\0');
+    ASSERT_EQ(fields.size(), 2);
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-rtsp_transport", "tcp", "-show_entries", "stream=codec_name",
+                                            "-of", "csv=p=0", QString::fromLatin1(fields[1])});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "mpeg4") << fields[1].toStdString();
 }
