@@ -1,6 +1,8 @@
 // mrvtool camquery: runs one camera request through the camera query object
 // with the brand's handler (or through relays) and prints "code=N info=N",
-// then the answer as the camera (or the handler) gave it.
+// then the answer as the camera (or the handler) gave it, or with --text the
+// answer read as text (up to its first zero byte; some handlers, such as the
+// Equitel one, answer only so).
 #include "Command.h"
 
 #include "Falloway/CCamQuery.h"
@@ -24,7 +26,7 @@ namespace mrv::tool {
 namespace {
 
 constexpr const char* kUsage = "camquery --brand B --ip IP [--port P] [--user U --password W] [--relay HOST:PORT] "
-                               "[--method GET|POST|PUT|DELETE] [--body FILE] [--timeout MS] PATH";
+                               "[--method GET|POST|PUT|DELETE] [--body FILE] [--timeout MS] [--text] PATH";
 
 // Brand names as the query object numbers them; a number is taken as is.
 bool brandOf(const std::string& text, int32_t& brand)
@@ -63,6 +65,7 @@ int runCamQuery(Args& args)
     const auto method = takeOption(args, "method", &missing);
     const auto bodyFile = takeOption(args, "body", &missing);
     const auto timeout = takeOption(args, "timeout", &missing);
+    const bool text = takeFlag(args, "text");
     if (missing || !brandText || !ip || args.size() != 1)
         return usage("camquery");
     int32_t brand = 0;
@@ -104,12 +107,12 @@ int runCamQuery(Args& args)
     if (timeout)
         query.setNetworkTimeout(std::atoi(timeout->c_str()));
     QVariant result;
-    if (query.OpenURLEx(QString::fromStdString(url), verb, body, RTPE_BYTEARRAY, &result) != S_OK)
+    if (query.OpenURLEx(QString::fromStdString(url), verb, body, text ? RTPE_STRING : RTPE_BYTEARRAY, &result) != S_OK)
         return fail("no handler could be made for brand " + std::to_string(brand));
     int32_t code = 0, info = 0;
     query.GetLastError(&code, &info);
     std::printf("code=%d info=%d\n", code, info);
-    const QByteArray answer = result.toByteArray();
+    const QByteArray answer = text ? result.toString().toUtf8() : result.toByteArray();
     std::fwrite(answer.constData(), 1, static_cast<size_t>(answer.size()), stdout);
     if (!answer.isEmpty() && !answer.endsWith('\n'))
         std::fputc('\n', stdout);

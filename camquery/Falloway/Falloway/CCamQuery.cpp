@@ -143,7 +143,7 @@ QVariant CCamQuery::convertAnswer(int32_t format) const
     if (format == RTPE_STRING)
         return m_handler->withAnswer([](std::string_view a) { return QVariant(widen(a)); });
     if (format == RTPE_BYTEARRAY)
-        return m_handler->withAnswer(
+        return m_handler->withAnswerBytes(
             [](std::string_view a) { return QVariant(QByteArray(a.data(), static_cast<qsizetype>(a.size()))); });
     return {};
 }

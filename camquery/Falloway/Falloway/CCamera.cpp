@@ -25,6 +25,27 @@ void CCamera::setAnswer(std::string bytes)
 {
     std::lock_guard lock(m_responseLock);
     m_answer = std::move(bytes);
+    m_textOnly = false;
+}
+
+void CCamera::setTextAnswer(std::string text)
+{
+    std::lock_guard lock(m_responseLock);
+    m_answer = std::move(text);
+    m_textOnly = true;
+}
+
+bool CCamera::reuseKeptConnection(bool connected, const std::string& host, uint16_t port, const std::string& user,
+                                  const std::string& password)
+{
+    if (m_keepAlive && connected && host == m_keptHost && user == m_keptUser && password == m_keptPassword
+        && port == m_keptPort)
+        return true;
+    m_keptHost = host;
+    m_keptUser = user;
+    m_keptPassword = password;
+    m_keptPort = port;
+    return false;
 }
 
 } // namespace mrv::falloway

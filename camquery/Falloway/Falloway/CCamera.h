@@ -52,10 +52,25 @@ public:
         std::lock_guard lock(m_responseLock);
         return fn(std::string_view(m_answer));
     }
+    // As withAnswer, with only the bytes the answer length counts: none for
+    // an answer that exists only as text.
+    template <typename Fn> auto withAnswerBytes(Fn&& fn) const
+    {
+        std::lock_guard lock(m_responseLock);
+        return fn(m_textOnly ? std::string_view() : std::string_view(m_answer));
+    }
 
 protected:
     void setAnswer(std::string bytes);
+    // An answer readable as text only (its length is 0 as a byte array).
+    void setTextAnswer(std::string text);
     void clearAnswer() { setAnswer({}); }
+
+    // The kept-connection test of the HTTP handlers: true when the open
+    // connection (`connected`) may serve `host`, `port`, `user` and
+    // `password` with keep-alive on; otherwise they become the kept ones.
+    bool reuseKeptConnection(bool connected, const std::string& host, uint16_t port, const std::string& user,
+                             const std::string& password);
 
     std::atomic<int32_t> m_info{0};
     std::atomic<bool> m_keepAlive{false};
@@ -75,6 +90,7 @@ protected:
 
 private:
     std::string m_answer;
+    bool m_textOnly = false;
     mutable std::mutex m_responseLock;
 };
 

@@ -64,15 +64,9 @@ int32_t CNone::plainRequest(const std::string& url, int32_t method, const char* 
     }
     {
         std::lock_guard lock(m_connectionLock);
-        const bool reuse = m_keepAlive && m_hasConnection && parts.host == m_keptHost && parts.user == m_keptUser
-            && parts.password == m_keptPassword && parts.port == m_keptPort;
-        if (reuse) {
+        if (reuseKeptConnection(m_hasConnection, parts.host, parts.port, parts.user, parts.password)) {
             trace("Reusing connection");
         } else {
-            m_keptHost = parts.host;
-            m_keptUser = parts.user;
-            m_keptPassword = parts.password;
-            m_keptPort = parts.port;
             if (m_hasConnection)
                 m_session.closeConnections();
             m_hasConnection = false;

@@ -1,6 +1,7 @@
 #pragma once
 // The scripted camera (camera_peer.py) as a test fixture, and small helpers.
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 namespace mrv::falloway::test {
@@ -29,21 +31,36 @@ inline QCoreApplication* ensureApp()
 
 class Peer {
 public:
-    Peer()
+    // `script`: a peer of tests/ that prints "port=N" (its HTTP port, also
+    // the control port) and maybe further "name=N" items on its first line.
+    explicit Peer(const char* script = "camera_peer.py")
     {
         m_process.setProgram("/usr/bin/python3");
 #ifdef CAMERA_PEER_PATH
-        m_process.setArguments({QStringLiteral(CAMERA_PEER_PATH)}); // tests of other modules
+        // Tests of other modules name the scripted camera; the other peers lie beside it.
+        const QString folder = QFileInfo(QStringLiteral(CAMERA_PEER_PATH)).absolutePath();
 #else
-        m_process.setArguments({QString(MRV_TEST_DATA_DIR) + "/tests/camera_peer.py"});
+        const QString folder = QString(MRV_TEST_DATA_DIR) + "/tests";
 #endif
+        m_process.setArguments({folder + "/" + script});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
-        if (!m_process.waitForStarted(5000) || !m_process.waitForReadyRead(30000))
+        if (!m_process.waitForStarted(5000))
             return;
-        const QByteArray line = m_process.readLine().trimmed();
-        if (line.startsWith("port="))
-            m_port = line.mid(5).toInt();
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(30000)) {
+        }
+        for (const QByteArray& item : m_process.readLine().trimmed().split(' ')) {
+            const qsizetype eq = item.indexOf('=');
+            if (eq > 0)
+                m_values[item.left(eq).toStdString()] = item.mid(eq + 1).toInt();
+        }
+        m_port = value("port");
+    }
+    // A number the peer printed on its first line ("text=N"), 0 when none.
+    int value(const std::string& name) const
+    {
+        const auto it = m_values.find(name);
+        return it == m_values.end() ? 0 : it->second;
     }
     ~Peer()
     {
@@ -110,6 +127,7 @@ public:
 private:
     QProcess m_process;
     int m_port = 0;
+    std::map<std::string, int> m_values;
 };
 
 } // namespace mrv::falloway::test

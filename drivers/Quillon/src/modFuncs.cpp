@@ -1,5 +1,7 @@
 #include "Quillon/modFuncs.h"
 
+#include "mrv/ptz/SerialFrames.h"
+
 #include "Quillon/C_3S.h"
 #include "Quillon/C_ACTi.h"
 #include "Quillon/C_Apexis.h"
@@ -148,34 +150,10 @@ std::int16_t SplitString(const QString& source, const QString& delimiter, QStrin
 QString BuildPelcoPFrame(std::int32_t mask, std::int32_t first, std::int32_t second, std::uint8_t address)
 {
     auto inByte = [](std::int32_t v) { return v >= 0 && v <= 255; };
-    std::array<std::uint8_t, 8> b{0xA0, address, 0, 0, 0, 0, 0xAF, 0};
-    if (mask == 0) {
-        // stop: command and data stay 0
-    } else if (mask == 64 || mask == 128) {
-        if (!inByte(first))
-            return {};
-        b[3] = mask == 64 ? 0x03 : 0x07;
-        b[5] = static_cast<std::uint8_t>(first);
-    } else {
-        if (!inByte(first) || !inByte(second))
-            return {};
-        std::uint8_t cmd = 0;
-        if (mask & 0x01) cmd |= 0x04;
-        if (mask & 0x02) cmd |= 0x02;
-        if (mask & 0x04) cmd |= 0x08;
-        if (mask & 0x08) cmd |= 0x10;
-        if (mask & 0x10) cmd |= 0x20;
-        if (mask & 0x20) cmd |= 0x40;
-        b[3] = cmd;
-        b[4] = static_cast<std::uint8_t>(first);
-        b[5] = static_cast<std::uint8_t>(second);
-    }
-    for (int i = 0; i < 7; ++i)
-        b[7] ^= b[i];
-    QString out;
-    for (std::uint8_t v : b)
-        out += QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
-    return out;
+    const bool preset = mask == ptz::kPresetSet || mask == ptz::kPresetGo;
+    if (mask != 0 && (!inByte(first) || (!preset && !inByte(second))))
+        return {};
+    return QString::fromStdString(ptz::hex(ptz::pelcoP(mask, first, second, address)));
 }
 
 } // namespace mrv::quillon

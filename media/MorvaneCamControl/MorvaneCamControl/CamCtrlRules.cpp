@@ -1,5 +1,6 @@
 #include "MorvaneCamControl/CamCtrlRules.h"
 
+#include "mrv/ptz/SerialFrames.h"
 #include "mrv/url/Url.h"
 
 #include <algorithm>
@@ -149,31 +150,7 @@ char Separator(const std::string& ptzUrl)
 
 std::string PelcoPMessage(int address, int bits, int panSpeed, int tiltSpeed)
 {
-    std::uint8_t m[8] = {0xA0, static_cast<std::uint8_t>(address), 0, 0, 0, 0, 0xAF, 0};
-    int command = 0;
-    if (bits & 1)
-        command |= 0x04;
-    if (bits & 2)
-        command |= 0x02;
-    if (bits & 4)
-        command |= 0x08;
-    if (bits & 8)
-        command |= 0x10;
-    if (bits & 16)
-        command |= 0x20;
-    if (bits & 32)
-        command |= 0x40;
-    if (command) {
-        m[3] = static_cast<std::uint8_t>(command);
-        m[4] = static_cast<std::uint8_t>(panSpeed);
-        m[5] = static_cast<std::uint8_t>(tiltSpeed);
-    }
-    for (int i = 0; i < 7; ++i)
-        m[7] ^= m[i];
-    char text[17];
-    for (int i = 0; i < 8; ++i)
-        std::snprintf(text + 2 * i, 3, "%02X", m[i]);
-    return std::string(text, 16);
+    return ptz::hex(ptz::pelcoP(bits & 63, panSpeed, tiltSpeed, static_cast<std::uint8_t>(address)));
 }
 
 PtzCommand ClickCommand(std::int32_t brand, const std::string& ptzUrl, const std::string& mediaUrl, int x, int y,

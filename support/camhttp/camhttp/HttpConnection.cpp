@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <strings.h>
 
 namespace mrv::camhttp {
 namespace {
@@ -79,10 +80,21 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
     if (line.starts_with("HTTP/")) {
         // A new answer (after an authentication round): forget the earlier one.
         t->response->body.clear();
+        t->response->headers.clear();
         t->response->contentLength = -1;
         if (t->received)
             t->received->store(0);
-    } else if (line.size() > 15 && strncasecmp(line.data(), "content-length:", 15) == 0) {
+    } else if (const size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+        auto trim = [](std::string_view v) {
+            while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
+                v.remove_prefix(1);
+            while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r' || v.back() == '\n'))
+                v.remove_suffix(1);
+            return v;
+        };
+        t->response->headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
+    }
+    if (line.size() > 15 && strncasecmp(line.data(), "content-length:", 15) == 0) {
         const long long length = std::strtoll(std::string(line.substr(15)).c_str(), nullptr, 10);
         if (length > 0 && static_cast<unsigned long long>(length) > t->maxBody) {
             t->tooLarge = true;
@@ -121,6 +133,14 @@ int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
 }
 
 } // namespace
+
+std::optional<std::string> HttpConnection::Response::header(std::string_view name) const
+{
+    for (const auto& [key, value] : headers)
+        if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0)
+            return value;
+    return std::nullopt;
+}
 
 struct HttpConnection::Curl {
     CURLM* multi = nullptr;
@@ -239,8 +259,12 @@ int HttpConnection::perform(const Request& request, Response& response, std::ato
         headers = curl_slist_append(headers, line.c_str());
     headers = curl_slist_append(headers, "Pragma: no-cache");
     headers = curl_slist_append(headers, "Expect:");
+    const bool typed = std::any_of(request.headers.begin(), request.headers.end(), [](const std::string& h) {
+        return strncasecmp(h.c_str(), "content-type:", 13) == 0;
+    });
     if (request.body) {
-        headers = curl_slist_append(headers, "Content-Type:");
+        if (!typed)
+            headers = curl_slist_append(headers, "Content-Type:");
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodyLength));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body);
     }

@@ -6,7 +6,10 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mrv::camhttp {
@@ -51,6 +54,12 @@ public:
         long status = 0;
         int64_t contentLength = -1; // -1 when the answer had no Content-Length
         std::string body;
+        // Header lines of the final answer, names and values as sent
+        // (values without surrounding blanks).
+        std::vector<std::pair<std::string, std::string>> headers;
+        // Value of the first header of that name (letter case ignored);
+        // nothing when the answer has none.
+        std::optional<std::string> header(std::string_view name) const;
     };
 
     HttpConnection();

@@ -1,5 +1,7 @@
-// Fuzz entry of the XML documents of the cameras' REST interfaces: each
-// answer read into its document object and built back into XML.
+// Fuzz entries of the cameras' answers: the XML documents of the REST
+// interfaces, each read into its document object and built back into XML;
+// and the answers the vendor handlers read (RCP+ answer documents and model
+// texts, Honeywell settings documents).
 #include "Falloway/rest/CAbsoluteHigh.h"
 #include "Falloway/rest/CAccessPoint.h"
 #include "Falloway/rest/CAccessPointList.h"
@@ -27,7 +29,10 @@
 #include "Falloway/rest/CWireless.h"
 #include "Falloway/rest/CWirelessSecurity.h"
 
+#include "Falloway/CBosch.h"
+#include "Falloway/CHoneywell.h"
 #include "mrv/fuzz/FuzzEntry.h"
+#include "mrvrcpp/MRV_RCPCLient.h"
 
 #include <memory>
 #include <string>
@@ -56,6 +61,32 @@ int fuzzCameraXml(const std::uint8_t* data, std::size_t size)
     return 0;
 }
 
+// Byte 0 picks the reader, the rest is the camera's answer.
+int fuzzVendorAnswers(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    switch (data[0] % 3) {
+    case 0: {
+        rcpplus::RCPPHEADER header;
+        std::vector<std::uint8_t> payload;
+        if (rcpplus::MRV_RCPCLient::readAnswer(text, header, payload) && header.payloadlength != payload.size())
+            __builtin_trap();
+        break;
+    }
+    case 1:
+        mrv::falloway::CBosch::modelName(text);
+        break;
+    default:
+        for (const char* name : {"Productname", "Model", "MACAddress"})
+            mrv::falloway::CHoneywell::elementText(text, name);
+        break;
+    }
+    return 0;
+}
+
 } // namespace
 
 MRV_FUZZ_REGISTER(CameraXml, fuzzCameraXml);
+MRV_FUZZ_REGISTER(VendorAnswers, fuzzVendorAnswers);
