@@ -2,6 +2,7 @@
 #include "mrv/drevanta/ACTI_TCP.h"
 #include "mrv/drevanta/AxisMJPGStreamer.h"
 #include "mrv/drevanta/AxisRTSPStreamer.h"
+#include "mrv/drevanta/BoschRTPStreamer.h"
 #include "mrv/drevanta/DARivodUrorodod.h"
 #include "mrv/drevanta/DispatcherStreamer.h"
 #include "mrv/drevanta/GenericSPJPEGStreamer.h"
@@ -135,6 +136,9 @@ MRV_Drevanta* make(Kind kind)
     case Kind::AudioSource: return new DARivodUrorodod;
     case Kind::ServerPushJpeg: return new GenericSPJPEGStreamer(true);
     case Kind::ServerPushJpegKept: return new GenericSPJPEGStreamer(false);
+    case Kind::BoschRtpMode1: return new BoschRTPStreamer(kTransportMulticast);
+    case Kind::BoschRtpMode2: return new BoschRTPStreamer(kTransportUnicast);
+    case Kind::BoschRtp: return new BoschRTPStreamer(kTransportInterleaved);
     case Kind::Relay: return new DispatcherStreamer;
     case Kind::ActiTcp: return new ACTI_TCP;
     case Kind::SonyUdp: return new SonyUDPstreamer(false);
