@@ -6,6 +6,7 @@
 #include "mrv/drevanta/DARivodUrorodod.h"
 #include "mrv/drevanta/DispatcherStreamer.h"
 #include "mrv/drevanta/GenericSPJPEGStreamer.h"
+#include "mrv/drevanta/MRV_VIVOTEK.h"
 #include "mrv/drevanta/PelcoJPEG.h"
 #include "mrv/drevanta/PelcoREST.h"
 #include "mrv/drevanta/PelcoUDPStreamer.h"
@@ -149,6 +150,7 @@ MRV_Drevanta* make(Kind kind)
     case Kind::PelcoUdp: return new PelcoUDPStreamer(false);
     case Kind::PelcoRest: return new PelcoREST;
     case Kind::PelcoJpeg: return new PelcoJPEG;
+    case Kind::Vivotek: return new MRV_VIVOTEK;
     case Kind::RelayKind21Codec29: {
         auto* c = new DispatcherStreamer;
         c->SetStreamKind(21);
