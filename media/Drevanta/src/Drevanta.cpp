@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 namespace mrv::drevanta {
 
@@ -123,6 +124,32 @@ std::string MRV_Drevanta::_makelocationfromurl() const
         return "/";
     const auto slash = path_.find('/', sep + 3);
     return slash == std::string::npos ? path_ + "/" : path_.substr(0, slash + 1);
+}
+
+void MRV_Drevanta::forwardCallbacks(MRV_Drevanta& inner)
+{
+    inner.SetStreamControl(control_, controlUser_);
+    inner.SetAudioRecivedCallback(audioSink_, audioUser_);
+    inner.SetVideoRecivedCallback(videoSink_, videoUser_);
+}
+
+std::int32_t MRV_Drevanta::connectInner(MRV_Drevanta& inner)
+{
+    auto build = [](const std::string& scheme, const std::string& host, std::int32_t port, const std::string& path) {
+        return scheme + "://" + host + ":" + std::to_string(port) + path;
+    };
+    // Through a proxy the path is the camera's absolute URL.
+    const auto sep = path_.find("://");
+    const std::string url = !proxy_.empty() && sep != std::string::npos ? scheme_ + "://" + path_.substr(sep + 3)
+                                                                        : build(scheme_, host_, port_, path_);
+    std::vector<char> audio;
+    if (!audioHost_.empty() || !audioPath_.empty()) {
+        const std::string a = build(audioScheme_, audioHost_, audioPort_, audioPath_);
+        audio.assign(a.begin(), a.end());
+        audio.push_back('\0');
+    }
+    return inner.Connect(url.c_str(), audio.empty() ? nullptr : audio.data(), user_.c_str(), password_.c_str(), flags_,
+                         timeout_);
 }
 
 void MRV_Drevanta::report(std::int32_t event, std::int32_t channel)

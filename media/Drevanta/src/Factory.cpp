@@ -7,12 +7,15 @@
 #include "mrv/drevanta/DispatcherStreamer.h"
 #include "mrv/drevanta/GenericSPJPEGStreamer.h"
 #include "mrv/drevanta/MRV_VIVOTEK.h"
+#include "mrv/drevanta/PanasonicMJPGStreamer.h"
+#include "mrv/drevanta/PanasonicRUDP.h"
 #include "mrv/drevanta/PelcoJPEG.h"
 #include "mrv/drevanta/PelcoREST.h"
 #include "mrv/drevanta/PelcoUDPStreamer.h"
 #include "mrv/drevanta/SonyUDPstreamer.h"
 #include "mrv/drevanta/axisrtpstreamer.h"
 #include "mrv/drevanta/ciscortpstreamer.h"
+#include "mrv/drevanta/panasonichttpstreamer.h"
 #include "mrv/drevanta/sonymjpegstreamer.h"
 #include "mrv/drevanta/stdfilestreamer.h"
 
@@ -151,6 +154,9 @@ MRV_Drevanta* make(Kind kind)
     case Kind::PelcoRest: return new PelcoREST;
     case Kind::PelcoJpeg: return new PelcoJPEG;
     case Kind::Vivotek: return new MRV_VIVOTEK;
+    case Kind::PanasonicRudp: return new PanasonicRUDP;
+    case Kind::PanasonicHttp: return new panasonichttpstreamer;
+    case Kind::PanasonicMjpeg: return new PanasonicMJPGStreamer;
     case Kind::RelayKind21Codec29: {
         auto* c = new DispatcherStreamer;
         c->SetStreamKind(21);

@@ -1,5 +1,6 @@
 #include "mrv/drevanta/MRV_VIVOTEK.h"
 
+#include "mrv/drevanta/StreamIo.h"
 #include "mrv/net/Base64.h"
 #include "mrv/net/MRV_HTTPResponse.h"
 
@@ -18,19 +19,6 @@ constexpr std::int32_t kKeepAliveMs = 30000;
 constexpr std::int32_t kMaxRequest = 253;
 constexpr std::int32_t kMaxPacket = 10005;
 
-// Reads exactly n bytes; n, or the receive result that failed (0 as -1).
-int readExactly(net::MRV_TCPClient& c, void* out, std::int32_t n)
-{
-    auto* p = static_cast<char*>(out);
-    std::int32_t got = 0;
-    while (got < n) {
-        const int rc = c.receive(p + got, n - got);
-        if (rc < 1)
-            return rc == 0 ? -1 : rc;
-        got += rc;
-    }
-    return got;
-}
 
 std::string randomCookie()
 {
@@ -117,13 +105,6 @@ std::int32_t MRV_VIVOTEK::OnConnect()
     return connectTunnel();
 }
 
-void MRV_VIVOTEK::forwardCallbacks()
-{
-    inner_.SetStreamControl(control_, controlUser_);
-    inner_.SetAudioRecivedCallback(audioSink_, audioUser_);
-    inner_.SetVideoRecivedCallback(videoSink_, videoUser_);
-}
-
 std::int32_t MRV_VIVOTEK::connectDelegated()
 {
     delegating_ = true;
@@ -132,28 +113,12 @@ std::int32_t MRV_VIVOTEK::connectDelegated()
     // copied afterwards.
     {
         std::lock_guard<std::mutex> g(lock_);
-        forwardCallbacks();
+        forwardCallbacks(inner_);
     }
     inner_.SetDispatcher(relays_.c_str(), relayBrand_);
     inner_.SetHTTPProxy(proxy_.c_str());
     inner_.SetBrand(brand_);
-    auto build = [](const std::string& scheme, const std::string& host, std::int32_t port, const std::string& path) {
-        return scheme + "://" + host + ":" + std::to_string(port) + path;
-    };
-    std::string url;
-    const auto sep = path_.find("://");
-    if (!proxy_.empty() && sep != std::string::npos)
-        url = scheme_ + "://" + path_.substr(sep + 3);
-    else
-        url = build(scheme_, host_, port_, path_);
-    std::vector<char> audio;
-    if (!audioHost_.empty() || !audioPath_.empty()) {
-        const std::string a = build(audioScheme_, audioHost_, audioPort_, audioPath_);
-        audio.assign(a.begin(), a.end());
-        audio.push_back('\0');
-    }
-    const std::int32_t rc = inner_.Connect(url.c_str(), audio.empty() ? nullptr : audio.data(), user_.c_str(),
-                                           password_.c_str(), flags_, timeout_);
+    const std::int32_t rc = connectInner(inner_);
     inner_.GetProperties(&props_);
     return rc;
 }
@@ -282,13 +247,13 @@ bool MRV_VIVOTEK::sendVcm(const std::string& command, const std::vector<std::pai
 bool MRV_VIVOTEK::readMessage(std::string& text, std::int32_t space)
 {
     std::uint8_t size[2];
-    if (readExactly(down_, size, 2) != 2)
+    if (ReadExact(down_, size, 2) != 2)
         return false;
     const std::int32_t length = (size[0] << 8) | size[1];
     if (length < 2 || length > space)
         return false;
     std::string bytes(static_cast<std::size_t>(length), '\0');
-    if (readExactly(down_, bytes.data(), length) != length || bytes[bytes.size() - 2] != '\r')
+    if (ReadExact(down_, bytes.data(), length) != length || bytes[bytes.size() - 2] != '\r')
         return false;
     text = bytes.substr(0, bytes.size() - 2);
     return true;
@@ -327,7 +292,7 @@ void MRV_VIVOTEK::downstream()
     while (!stop_.isSet()) {
         std::uint8_t header[5];
         // TCP keeps no packet boundaries: the header is read until whole.
-        last = readExactly(stream_, header, 5);
+        last = ReadExact(stream_, header, 5);
         if (last != 5 || (header[4] >> 4) != 2)
             break;
         const std::int32_t length = (header[0] << 8) | header[1];
@@ -337,19 +302,13 @@ void MRV_VIVOTEK::downstream()
         if (packet.size() < static_cast<std::size_t>(body))
             packet.resize(static_cast<std::size_t>(body));
         if (body > 0) {
-            last = readExactly(stream_, packet.data(), body);
+            last = ReadExact(stream_, packet.data(), body);
             if (last != body)
                 break;
         }
         const std::int32_t offset = PayloadOffset(header[4], packet.data(), body);
         if (offset >= 0 && offset < body) {
-            DrevantaSink sink;
-            void* user;
-            {
-                std::lock_guard<std::mutex> g(lock_);
-                sink = videoSink_;
-                user = videoUser_;
-            }
+            const auto [sink, user] = currentVideoSink();
             sink(user, nullptr, packet.data() + offset, body - offset);
         }
         last = 0;
@@ -375,7 +334,7 @@ void MRV_VIVOTEK::keepAlive()
 void MRV_VIVOTEK::OnCallBackChange()
 {
     if (delegating_)
-        forwardCallbacks();
+        forwardCallbacks(inner_);
 }
 
 void MRV_VIVOTEK::OnDisconnect()

@@ -91,6 +91,21 @@ std::int32_t axisrtpstreamer::RtpHeaderLength(const std::uint8_t* p, std::int32_
     return h > length ? length : h;
 }
 
+std::int32_t axisrtpstreamer::AudioCodecOf(const char* rtpmap)
+{
+    char name[64] = {};
+    int bits = 0, rate = 0;
+    const int n = std::sscanf(rtpmap, "%*[^ ] %63[^-]-%i/%i", name, &bits, &rate);
+    const std::string audioName = n >= 1 ? name : "";
+    if (audioName.empty() || audioName == "PCMU/8000" || audioName == "PCMU/8000/1")
+        return 0;
+    if (audioName == "PCMA/8000" || audioName == "PCMA/8000/1")
+        return 5;
+    if (audioName == "G726" && rate == 8000 && (bits == 24 || bits == 32))
+        return bits == 24 ? 2 : 1;
+    return 6;
+}
+
 std::vector<std::uint8_t> axisrtpstreamer::MakeH264Block(const std::string& sets)
 {
     std::vector<std::uint8_t> block(4, 0);
@@ -318,15 +333,7 @@ std::int32_t axisrtpstreamer::OnConnect()
     char aname[64] = {};
     int abits = 0, arate = 0;
     const int an = std::sscanf(amap, "%*[^ ] %63[^-]-%i/%i", aname, &abits, &arate);
-    const std::string audioName = an >= 1 ? aname : "";
-    if (audioName.empty() || audioName == "PCMU/8000" || audioName == "PCMU/8000/1")
-        props_.acodec = 0;
-    else if (audioName == "PCMA/8000" || audioName == "PCMA/8000/1")
-        props_.acodec = 5;
-    else if (audioName == "G726" && arate == 8000 && (abits == 24 || abits == 32))
-        props_.acodec = abits == 24 ? 2 : 1;
-    else
-        props_.acodec = 6;
+    props_.acodec = AudioCodecOf(amap);
     if (!sdp_.GetAudioControl()[0] && !amap[0])
         props_.acodec = 6;
     props_.aclock = an == 3 ? arate : 8000;

@@ -130,6 +130,16 @@ protected:
     std::string _makepathfromurl() const;
     std::string _makelocationfromurl() const;
 
+    // For clients that hand the whole stream to an inner client. Puts this
+    // object's stream control, audio sink and video sink into `inner` as the
+    // setters would (which empties its relay and proxy); call it under the
+    // object lock.
+    void forwardCallbacks(MRV_Drevanta& inner);
+    // Connects `inner` to the URL (and audio URL) this object was given,
+    // rebuilt from its parts, with the same user, password, flags and
+    // time-out; the inner client's result.
+    std::int32_t connectInner(MRV_Drevanta& inner);
+
     // Reports an event through the stream control (caller decides on locking).
     void report(std::int32_t event, std::int32_t channel);
     // The video sink and its user value in force, read under the object lock.

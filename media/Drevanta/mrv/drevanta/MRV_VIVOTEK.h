@@ -57,7 +57,6 @@ protected:
 private:
     std::int32_t connectDelegated();
     std::int32_t connectTunnel();
-    void forwardCallbacks();
     // Opens `connection` and sends `request`; after a 401 (with a user) once
     // more with the authorization the challenge asks for, which every later
     // request of the session then carries. The answer's status, -1 when the

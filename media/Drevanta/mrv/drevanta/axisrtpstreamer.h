@@ -35,6 +35,10 @@ public:
     static std::vector<std::uint8_t> MakeH264Block(const std::string& sets);
     // Length of the RTP header of a packet (0 for packets under 12 bytes).
     static std::int32_t RtpHeaderLength(const std::uint8_t* packet, std::int32_t length);
+    // Audio codec id of a session description's audio map ("0 PCMU/8000"):
+    // 0 G.711 mu-law (also for no map), 5 A-law, 1 and 2 G.726 at 32 and 24
+    // kbit/s, 6 any other.
+    static std::int32_t AudioCodecOf(const char* rtpmap);
 
 protected:
     std::int32_t OnConnect() override;
