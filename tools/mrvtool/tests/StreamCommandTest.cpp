@@ -41,3 +41,25 @@ TEST(MrvtoolStream, ActiEncoderSendsItsH264Blocks)
     EXPECT_NE(out.find("vcodec=31"), std::string::npos) << out;
     EXPECT_NE(out.find("bytes=" + std::to_string(mrv::testpeers::rawH264().size())), std::string::npos) << out;
 }
+
+TEST(MrvtoolStream, VivotekAndPanasonicClientsByCode)
+{
+    struct Case { const char* peer; const char* args; const char* path; const char* codec; };
+    const Case cases[] = {
+        {"vivotek_peer.py", "--client 14 --transport 4", "/downstream.cgi?VFMT=MPEG4", "vcodec=29"},
+        {"panasonic_peer.py", "--client 9 --transport 5", "/cgi-bin/jpeg", "vcodec=28"},
+        {"panasonic_peer.py", "--client 9 --transport 2", "/", "vcodec=29"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        mrv::testpeers::PeerProcess peer;
+        const int port = peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/Drevanta/tests/" + c.peer});
+        ASSERT_GT(port, 0);
+        const std::string out = runStreamTool(std::string(c.args) + " --frames 5 'http://127.0.0.1:" + std::to_string(port)
+                                                  + c.path + "'",
+                                              "");
+        EXPECT_NE(out.find("event=17 channel=2"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.codec), std::string::npos) << out;
+        EXPECT_EQ(out.find("video=0 "), std::string::npos) << out;
+    }
+}
