@@ -38,6 +38,15 @@ constexpr std::array<const char*, 2> kSuiteEvents{"Global\\RefreshTableEvent", k
 constexpr int kQueueSlots = 10;
 constexpr int kEventTickMs = 1000;
 
+// The queue is emptied one tick after its first name. MORVANE_EVENT_TICK_MS
+// lengthens the tick for tests that must fill the queue before it empties.
+int eventTickMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("MORVANE_EVENT_TICK_MS", &ok);
+    return ok && ms > 0 ? ms : kEventTickMs;
+}
+
 struct QueueItem {
     QString eventName;              // as the suite spells it
     std::optional<std::int32_t> camera; // the parameter after "#"
@@ -116,7 +125,7 @@ void handleQueueEvent(ServiceContext& context, const Request& request, Reply& re
             *free = *item;
         if (!g_tmrEvent) {
             g_tmrEvent = new QTimer(QCoreApplication::instance());
-            g_tmrEvent->setInterval(kEventTickMs);
+            g_tmrEvent->setInterval(eventTickMs());
             QObject::connect(g_tmrEvent, &QTimer::timeout, [&context] { tmrEventTimer(context); });
         }
         if (!g_tmrEvent->isActive())

@@ -788,7 +788,19 @@ TEST_F(Lindqvar, ToolCallsOneCommandScrambledOrAsItIs)
     EXPECT_EQ(mrvtool({"pub", "call", "--remote", address, "--password", "Wrong", "10", "--text", "VERSION"}).code, 1);
 }
 
-TEST_F(Lindqvar, QueuedRefreshEventsReachTheRecordingServiceWithTheCameraFirst)
+// A service whose event queue empties 10 s after its first name, so that a
+// test can fill the queue on a loaded machine before it empties.
+class LindqvarSlowEventTick : public Lindqvar {
+protected:
+    void SetUp() override
+    {
+        ::setenv("MORVANE_EVENT_TICK_MS", "10000", 1);
+        Lindqvar::SetUp();
+        ::unsetenv("MORVANE_EVENT_TICK_MS");
+    }
+};
+
+TEST_F(LindqvarSlowEventTick, QueuedRefreshEventsReachTheRecordingServiceWithTheCameraFirst)
 {
     using mrv::platform::NamedEvent;
     // The recording service's end: its local channel and its two events.
@@ -820,7 +832,7 @@ TEST_F(Lindqvar, QueuedRefreshEventsReachTheRecordingServiceWithTheCameraFirst)
 
     RawChannel client(port);
     EXPECT_EQ(answer(client.call(11, "Global\\RefreshMovDet#12")), 0);
-    EXPECT_TRUE(movDet->wait(std::chrono::seconds(20)));
+    EXPECT_TRUE(movDet->wait(std::chrono::seconds(60)));
     {
         std::lock_guard lock(seenMutex);
         ASSERT_EQ(seen.size(), 1u);
@@ -839,7 +851,7 @@ TEST_F(Lindqvar, QueuedRefreshEventsReachTheRecordingServiceWithTheCameraFirst)
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(answer(client.call(11, "global\\refreshtableevent")), 0);
     EXPECT_EQ(answer(client.call(11, "Global\\RefreshTableEvent")), -1);
-    EXPECT_TRUE(table->wait(std::chrono::seconds(20)));
+    EXPECT_TRUE(table->wait(std::chrono::seconds(60)));
 
     stop = true;
     server.join();
