@@ -8,6 +8,7 @@
 namespace mrv::brennix::detection {
 namespace {
 
+using modFuncs::GetDeviceInfoValue;
 using modFuncs::GetParam;
 using modFuncs::RemoveTags;
 
@@ -580,6 +581,81 @@ Result planetMac(const Answer& a)
     return macOf(pairs(without(GetParam(a.text, QStringLiteral("mac"), QStringLiteral("=")), {":", "-"})));
 }
 
+// ---- BOSCH: the handler answers "/getmodel" with the model name and
+// "/getmac" with the six bytes of the address.
+Result boschModel(const Answer& a) { return modelOf(a, a.text); }
+Result boschMac(const Answer& a)
+{
+    if (a.bytes.size() != 6)
+        return reject();
+    QStringList p;
+    for (const char b : a.bytes)
+        p << QStringLiteral("%1").arg(static_cast<quint8>(b), 2, 16, QLatin1Char('0')).toUpper();
+    return macOf(p.join(QLatin1Char(':')));
+}
+
+// ---- CISCO: DeviceBasicInfo documents, or the PLANET-like query answers.
+Result ciscoModel(const Answer& a)
+{
+    QString v;
+    if (a.step == 0) {
+        if (GetDeviceInfoValue(a.text, v, QStringLiteral("model")) != 0)
+            return reject();
+    } else {
+        if (GetParam(a.text, QStringLiteral("company_name"), QStringLiteral("=")).toUpper() == QLatin1String("PLANET"))
+            return reject();
+        v = GetParam(a.text, QStringLiteral("model_number"), QStringLiteral("="));
+    }
+    return modelOf(a, QStringLiteral("CISCO ") + v);
+}
+Result ciscoMac(const Answer& a)
+{
+    if (unusable(a.text))
+        return reject();
+    QString v;
+    if (a.step == 0) {
+        if (GetDeviceInfoValue(a.text, v, QStringLiteral("macAddress")) != 0)
+            return reject();
+    } else {
+        v = GetParam(a.text, QStringLiteral("mac"), QStringLiteral("="));
+    }
+    return macOf(pairs(without(v, {":", "-"})));
+}
+
+// ---- HONEYWELL: an OID answer at sub-step 0, the handler's model and MAC
+// pseudo-requests after it.
+Result honeywellModel(const Answer& a)
+{
+    return modelOf(a, QStringLiteral("HONEYWELL ") + (a.step == 0 ? RemoveTags(a.text) : a.text));
+}
+Result honeywellMac(const Answer& a)
+{
+    if (unusable(a.text))
+        return reject();
+    return macOf(a.step == 0 ? RemoveTags(a.text).replace(QLatin1Char('-'), QLatin1Char(':')) : a.text);
+}
+
+// ---- ZTE: "Key.value = 'text'" lines; the value stands between apostrophes.
+std::optional<QString> quotedValue(const QString& text, const QString& key)
+{
+    const QString v = GetParam(text, key, QStringLiteral("="));
+    const qsizetype first = v.indexOf(QLatin1Char('\''));
+    const qsizetype second = first < 0 ? -1 : v.indexOf(QLatin1Char('\''), first + 1);
+    if (second < 0)
+        return std::nullopt;
+    return v.mid(first + 1, second - first - 1);
+}
+Result zteModel(const Answer& a)
+{
+    const auto v = quotedValue(a.text, QStringLiteral("ProductDescription.value"));
+    return v ? modelOf(a, QStringLiteral("ZTE ") + *v) : reject();
+}
+Result zteMac(const Answer& a)
+{
+    const auto v = quotedValue(a.text, QStringLiteral("MACAddress.value"));
+    return v ? macOf(*v) : reject();
+}
+
 const BrandProbe kProbes[] = {
     {AXIS, true, zeroToOne, macByRequest, axisModel, axisMac},
     {ARECONT, false, noNext, macByRequest, arecontModel, arecontMac},
@@ -609,6 +685,10 @@ const BrandProbe kProbes[] = {
     {XTS, false, noNext, macByRequest, xtsModel, xtsMac},
     {FLIR, false, noNext, macByRequest, flirModel, flirMac},
     {PLANET, false, noNext, macByRequest, planetModel, planetMac},
+    {BOSCH, false, noNext, macByRequest, boschModel, boschMac},
+    {CISCO, true, zeroToOne, macByRequest, ciscoModel, ciscoMac},
+    {HONEYWELL, true, upToTwo, macByRequest, honeywellModel, honeywellMac},
+    {ZTE, false, noNext, macByRequest, zteModel, zteMac},
 };
 
 } // namespace

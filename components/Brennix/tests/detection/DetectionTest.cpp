@@ -67,6 +67,8 @@ struct MakeCase {
     const char* brand;
     const char* model;
     const char* mac;
+    const char* script = "camera_peer.py";
+    std::vector<std::pair<std::string, std::string>> controls = {}; // control path -> JSON body
 };
 
 const std::string kSerial = "system_serialnumber='0002D1010203'\r\n";
@@ -181,6 +183,22 @@ const MakeCase kMakes[] = {
     {"Onvif",
      {{"/__ctl/onvif", R"({"manufacturer": "ONVIF", "model": "Generic Device"})"}},
      "ONVIF", "ONVIF Generic Device", "00:11:22:AA:BB:CC"},
+    // The makes whose handler speaks the camera's own protocol or session.
+    {"Bosch", {}, "BOSCH", "BOSCH VIPX1 Video Server", "00:04:63:01:A2:B3", "rcpp_peer.py"},
+    {"Cisco",
+     {{"/DeviceBasicInfo.xml?version=1.0&action=get",
+       "<DeviceInfo><DeviceBasicInfo><model>CIVS-IPC-2500</model><macAddress>00-1f-9e-01-02-03</macAddress>"
+       "</DeviceBasicInfo></DeviceInfo>"}},
+     "CISCO", "CISCO CIVS-IPC-2500", "00:1F:9E:01:02:03", "session_peer.py"},
+    {"Zte",
+     {{"/sys_info/version_info.gch", "Transfer_meaning('x');\r\nProductDescription.value = 'ZXV10 C520';\r\n"},
+      {"/sys_conf/lan_way_conf.gch", "MACAddress.value = '00:19:c6:01:02:03';\r\n"}},
+     "ZTE", "ZTE ZXV10 C520", "00:19:C6:01:02:03", "session_peer.py"},
+    // The OID request finds nothing; the handler's pseudo-requests of the
+    // second request family answer after its login. The Pelco services
+    // before it fail.
+    {"Honeywell", {}, "HONEYWELL", "HONEYWELL HD4DIP", "00:40:84:01:02:03", "session_peer.py",
+     {{"/__ctl/session", R"({"product": "CYPRESS"})"}, {"/__ctl/pelco", R"({"fail": ["GetModelName"]})"}}},
     // An ONVIF device that is this DAHUA model, missing from the model
     // database, is tried as DAHUA at sub-step 2 at once.
     {"OnvifDahua",
@@ -198,8 +216,10 @@ TEST_P(EveryMake, IsFoundWithItsModelAndMac)
 {
     ensureApp();
     const MakeCase& c = GetParam();
-    Peer peer;
+    Peer peer(c.script);
     ASSERT_GT(peer.port(), 0);
+    for (const auto& [path, body] : c.controls)
+        peer.control(path, QByteArray::fromStdString(body));
     for (const auto& [path, body] : c.routes) {
         if (path == "/__ctl/onvif")
             peer.control(path, QByteArray::fromStdString(body)); // the ONVIF device's information
@@ -208,6 +228,10 @@ TEST_P(EveryMake, IsFoundWithItsModelAndMac)
     }
     CCamDetect d;
     aim(d, peer);
+    if (std::string(c.script) == "session_peer.py") {
+        d.Login = QStringLiteral("admin"); // the session peer's login
+        d.password = QStringLiteral("secret");
+    }
     const Outcome o = runDetection(d);
     SCOPED_TRACE("requests: " + o.tries.join(", ").toStdString());
     ASSERT_TRUE(o.completed) << "reason " << o.reason;
