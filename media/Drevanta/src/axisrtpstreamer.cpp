@@ -5,6 +5,7 @@
 #include "mrv/log/mrvlog.h"
 #include "mrv/net/Base64.h"
 #include "mrv/net/MRV_TCPClient.h"
+#include "mrv/pellworth/RtpCommon.h"
 #include "mrv/platform/Registry.h"
 
 #include <algorithm>
@@ -83,12 +84,7 @@ std::int32_t axisrtpstreamer::IsAudioEnabled()
 
 std::int32_t axisrtpstreamer::RtpHeaderLength(const std::uint8_t* p, std::int32_t length)
 {
-    if (length < 12)
-        return 0;
-    std::int32_t h = 12 + 4 * (p[0] & 0x0F);
-    if ((p[0] & 0x10) && length >= h + 4)
-        h += 4 + 4 * ((p[h + 2] << 8) | p[h + 3]);
-    return h > length ? length : h;
+    return pellworth::rtp::PacketHeaderLength(p, length);
 }
 
 std::int32_t axisrtpstreamer::AudioCodecOf(const char* rtpmap)

@@ -143,6 +143,13 @@ TEST(RtpHeader, Lengths)
     p[15] = 1;
     EXPECT_EQ(axisrtpstreamer::RtpHeaderLength(p, 32), 20);
     EXPECT_EQ(axisrtpstreamer::RtpHeaderLength(p, 8), 0);
+    // An extension whose header the packet cannot hold is not counted; the
+    // header never runs past the packet.
+    EXPECT_EQ(axisrtpstreamer::RtpHeaderLength(p, 15), 12);
+    p[15] = 9;
+    EXPECT_EQ(axisrtpstreamer::RtpHeaderLength(p, 32), 32);
+    p[0] = 0x8F; // fifteen CSRC
+    EXPECT_EQ(axisrtpstreamer::RtpHeaderLength(p, 32), 32);
 }
 
 TEST(SnapshotPoller, PeriodIsClamped)

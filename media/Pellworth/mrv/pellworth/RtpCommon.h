@@ -12,15 +12,31 @@ namespace mrv::pellworth::rtp {
 // payload (after all of them, as the stream client counts it) is `payload`
 // bytes long; -1 when the packet cannot hold the extension header it
 // announces. Reads only bytes that exist under that count.
+// Length of the fixed header and the CSRC list.
+inline int FixedHeaderLength(const std::uint8_t* p) { return 12 + 4 * (p[0] & 0x0F); }
+
 inline int HeaderLength(const std::uint8_t* p, int payload)
 {
-    int h = 12 + 4 * (p[0] & 0x0F);
+    int h = FixedHeaderLength(p);
     if (p[0] & 0x10) {
         if (payload < 4)
             return -1;
         h += 4 + 4 * ((p[h + 2] << 8) | p[h + 3]);
     }
     return h;
+}
+
+// The same for a whole packet of `length` bytes as received: 0 for a packet
+// under 12 bytes; an extension the packet cannot hold the header of is not
+// counted, and the result is never more than the packet.
+inline int PacketHeaderLength(const std::uint8_t* p, int length)
+{
+    if (length < 12)
+        return 0;
+    const int fixed = FixedHeaderLength(p);
+    const int h = HeaderLength(p, length - fixed);
+    const int header = h < 0 ? fixed : h;
+    return header > length ? length : header;
 }
 
 // Payload length without the padding the packet announces (0 when the
