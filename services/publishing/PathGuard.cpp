@@ -1,6 +1,7 @@
 #include "PathGuard.h"
 
 #include "files/modNetShare.h"
+#include "recording/RecordingRoots.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,17 +15,7 @@ namespace fs = std::filesystem;
 namespace mrv::lindqvar {
 namespace {
 
-bool inside(const fs::path& path, const fs::path& root)
-{
-    auto p = path.begin();
-    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-        if (r->empty())
-            continue; // a trailing separator of the root
-        if (p == path.end() || *p != *r)
-            return false;
-    }
-    return true;
-}
+bool inside(const fs::path& path, const fs::path& root) { return mrv::brennix::IsPathUnder(path, root); }
 
 // A share path ("\\[user:password@]server\share\...") as the file it names
 // through the share's mount point, "" for a share without one; any other
@@ -193,6 +184,20 @@ bool PathGuard::writable(const QString& resolved) const
     for (const QString& readOnly : readOnly_)
         if (inside(path, fs::path(readOnly.toStdString())))
             return false;
+    return true;
+}
+
+bool PathGuard::writableSet(const QString& resolvedBase) const
+{
+    const fs::path base(resolvedBase.toStdString());
+    const std::string prefix = base.filename().string() + ".";
+    for (const QString& readOnly : readOnly_) {
+        const fs::path path(readOnly.toStdString());
+        if (inside(base.parent_path(), path))
+            return false;
+        if (path.parent_path() == base.parent_path() && path.filename().string().rfind(prefix, 0) == 0)
+            return false;
+    }
     return true;
 }
 

@@ -56,6 +56,13 @@ public:
 
     // Whether a resolved path may be written, created or deleted.
     bool writable(const QString& resolved) const;
+    // Whether every file of a recording's set (the resolved base, a dot and
+    // any extension) may be deleted: its folder is not read only and no read
+    // only path is one of its files.
+    bool writableSet(const QString& resolvedBase) const;
+
+    // The folders (resolved).
+    const QStringList& roots() const { return roots_; }
 
 private:
     QStringList roots_;    // resolved folders

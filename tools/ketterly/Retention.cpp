@@ -7,6 +7,7 @@
 #include "recording/CStennard.h"
 #include "recording/RecordTypes.h"
 #include "recording/RecordingLock.h"
+#include "recording/RecordingRoots.h"
 #include "recording/RecordingSet.h"
 #include "recording/TimeHelpers.h"
 
@@ -244,7 +245,17 @@ bool Retention::onUnit(const Rec& r, const QString& unit, const QString& folder)
 bool Retention::deleteRecording(const Rec& r)
 {
     if (!setFiles(r.base).isEmpty()) {
+        // Only in the recording folders the installation records into: a
+        // row naming any other file keeps it, and the row stays too.
+        if (!roots_)
+            roots_ = bt::RecordingRoots::Configured(QSqlDatabase::database(connection_, false));
+        if (!roots_->contains(r.base.toStdString())) {
+            log_.error(QStringLiteral("Recording ") + r.base +
+                       QStringLiteral(" lies outside the recording folders of the cameras and programs; it is kept"));
+            return false;
+        }
         bt::CRecording rec;
+        rec.setRecordingRoots(*roots_);
         rec.DeleteRecording(r.base.toStdString(), true);
         if (!setFiles(r.base).isEmpty()) {
             log_.error(QStringLiteral("Cannot delete the files of recording ") + r.base);

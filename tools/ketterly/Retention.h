@@ -16,10 +16,16 @@
 // mount point ([Shares] of config.ini); it never carries a login. The
 // fraction is written with "." whatever the locale.
 //
+// Files are deleted only in the recording folders the database configures
+// for the cameras and programs (ref.pth, progcam.pth); a recording elsewhere
+// is kept and logged.
+//
 // A recording is in use while any process has one of its files open (a
 // writer or a player): the platform's "open with no sharing" test fails
 // then, and such a recording is left alone.
 #include "RetentionLog.h"
+
+#include "recording/RecordingRoots.h"
 
 #include <QString>
 #include <QStringList>
@@ -91,6 +97,9 @@ private:
     QString connection_;
     RetentionLog log_;
     FreeShare freeShare_;
+    // The recording folders of the cameras and programs (read once, when
+    // the first recording is deleted).
+    std::optional<brennix::RecordingRoots> roots_;
 };
 
 // The whole tool: parses the arguments, opens the installation's database,

@@ -10,6 +10,7 @@
 
 #include "mrv/platform/ComError.h"
 #include "mrv/platform/FileTime.h"
+#include "mrv/platform/LogText.h"
 #include "mrv/platform/Text.h"
 
 #include <algorithm>
@@ -17,8 +18,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
+#include <syslog.h>
 #include <unistd.h>
 
 namespace mrv::brennix {
@@ -28,6 +31,21 @@ using mrv::platform::ComError;
 namespace {
 
 constexpr std::int64_t kMsTicks = 10000;
+
+namespace fs = std::filesystem;
+
+// A folder descriptor closed when it goes out of scope.
+struct OpenFolder {
+    int fd = -1;
+    explicit OpenFolder(int folder) : fd(folder) {}
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    ~OpenFolder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 // Not inlined: the compiler cannot see which buffer a pointer comes from and
 // would warn about Qt's shared empty array.
@@ -923,6 +941,14 @@ std::int32_t CRecording::DeleteRecording(const std::string& p_FileName, bool p_L
         const std::string local = modNetShare::LocalPath(base);
         if (!IsRecordingBase(local))
             return -1;
+        const OpenFolder opened{recordingRoots_.openFolderOf(local)};
+        const int folder = opened.fd;
+        if (folder < 0) {
+            ::syslog(LOG_WARNING, "%s",
+                     mrv::platform::logText("DeleteRecording: refused " + base + ": outside the recording folders")
+                         .c_str());
+            return -1;
+        }
         // No writer or reader may be setting the recording up meanwhile.
         RecordingLock lock(base);
         std::optional<RecordingLocker> locker;
@@ -931,10 +957,10 @@ std::int32_t CRecording::DeleteRecording(const std::string& p_FileName, bool p_L
             if (!locker->owns())
                 return -1;
         }
-        const std::vector<std::string> files = RecordingSetFiles(local);
-        std::int32_t result = files.empty() ? -1 : 0;
-        for (const std::string& file : files)
-            if (::unlink(file.c_str()) != 0)
+        const std::vector<std::string> names = RecordingSetNames(folder, fs::path(local).filename().string());
+        std::int32_t result = names.empty() ? -1 : 0;
+        for (const std::string& name : names)
+            if (::unlinkat(folder, name.c_str(), 0) != 0)
                 result = -1;
         return result;
     } catch (...) {

@@ -8,6 +8,7 @@
 // reported by the members' failure results.
 #include "files/C_File.h"
 #include "recording/RecordTypes.h"
+#include "recording/RecordingRoots.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mrv::brennix {
@@ -95,10 +97,15 @@ public:
     std::int32_t GetPrevIFrameNum(std::int32_t p_Idx);
     // Deletes the recording's set (RecordingSet.h: its own file names, matched
     // literally, in its folder) holding the recording's lock, unless the
-    // caller holds it already (p_LockHeld). 0, or -1 when the base names no
-    // recording, the lock stays taken, nothing matched or a file could not
-    // be deleted.
+    // caller holds it already (p_LockHeld). Locally the base's folder must
+    // lie in one of the recording roots (a base outside them is refused and
+    // logged to syslog); remotely the service checks its own. 0, or -1 when
+    // the base names no recording or lies outside the roots, the lock stays
+    // taken, nothing matched or a file could not be deleted.
     std::int32_t DeleteRecording(const std::string& p_FileName = {}, bool p_LockHeld = false);
+    // The folders local deletions may reach (none: every local deletion is
+    // refused).
+    void setRecordingRoots(RecordingRoots roots) { recordingRoots_ = std::move(roots); }
     void ClearVideoCache();
 
     // Audio.
@@ -204,6 +211,7 @@ private:
 
     bool loaded_ = false;
     std::string fileName_;
+    RecordingRoots recordingRoots_;
     bool archived_ = false;
     std::int32_t archivedCamId_ = 0;
     std::int16_t archivedRecType_ = 0;

@@ -1,7 +1,12 @@
 #include "recording/RecordingSet.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
-#include <system_error>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -18,23 +23,43 @@ bool IsRecordingBase(const std::string& base)
     return true;
 }
 
+std::vector<std::string> RecordingSetNames(int folder, const std::string& name)
+{
+    std::vector<std::string> names;
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return names;
+    }
+    const std::string prefix = name + ".";
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view entry(e->d_name);
+        if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        struct stat st{};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            names.emplace_back(entry);
+    }
+    ::closedir(dir);
+    return names;
+}
+
 std::vector<std::string> RecordingSetFiles(const std::string& base)
 {
     std::vector<std::string> files;
     if (!IsRecordingBase(base))
         return files;
     const fs::path path(base);
-    const std::string prefix = path.filename().string() + ".";
-    std::error_code ec;
-    for (fs::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        std::error_code typeEc;
-        const fs::file_status status = it->symlink_status(typeEc);
-        if (!typeEc && (fs::is_regular_file(status) || fs::is_symlink(status)))
-            files.push_back(it->path().string());
-    }
+    const int folder = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return files;
+    for (const std::string& name : RecordingSetNames(folder, path.filename().string()))
+        files.push_back((path.parent_path() / name).string());
+    ::close(folder);
     return files;
 }
 

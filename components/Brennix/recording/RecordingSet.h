@@ -18,6 +18,10 @@ bool IsRecordingBase(const std::string& base);
 // links as themselves (never followed); never sub-folders.
 std::vector<std::string> RecordingSetFiles(const std::string& base);
 
+// The same by name in an open folder (a descriptor, O_PATH will do): the
+// entries whose name is `name`, a dot and any extension.
+std::vector<std::string> RecordingSetNames(int folder, const std::string& name);
+
 // The base's file name as a pattern of the file commands ("*" and "?"
 // wildcards) that matches only that name.
 std::string LiteralPattern(const std::string& base);

@@ -4,12 +4,16 @@
 // and listing are confined like the file commands: only inside the
 // installation folder and the configured folders, reached without following
 // links; outside the installation folder only files of a recording listed in
-// table recs are deleted, and the installation's settings never.
+// table recs are deleted, and the installation's settings never. A
+// recording's whole set ("<base>.*", as the recording reader asks) is
+// deleted only for a recording listed in recs.
 #include "Commands.h"
 #include "ServiceContext.h"
 
 #include "database/C_Rcd.h"
 #include "network/C_MacCam.h"
+#include "recording/CRecording.h"
+#include "recording/RecordingRoots.h"
 
 #include "mrv/platform/InstallationFolder.h"
 
@@ -22,10 +26,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -81,6 +88,62 @@ bool exists(const ConfinedPath& path)
     return ::fstatat(path.folder(), path.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// A recording's set as the recording reader asks for it: the base name with
+// '*', '?' and '[' each written in brackets, then ".*". The base name taken
+// literally, or nothing for any other name (other patterns name no set).
+std::optional<std::string> recordingSetName(const std::string& name)
+{
+    if (name.size() <= 2 || name.compare(name.size() - 2, 2, ".*") != 0)
+        return std::nullopt;
+    std::string base;
+    for (std::size_t i = 0; i + 2 < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '[' && i + 2 < name.size() - 2 && name[i + 2] == ']' &&
+            (name[i + 1] == '*' || name[i + 1] == '?' || name[i + 1] == '[')) {
+            base += name[i + 1];
+            i += 2;
+        } else if (c == '*' || c == '?' || c == '[') {
+            return std::nullopt;
+        } else {
+            base += c;
+        }
+    }
+    return base;
+}
+
+// Deletes a recording's set through the recording reader, under the
+// recording's lock and only in the folders clients may use; the set must
+// belong to a recording the database lists.
+void killRecordingSet(ServiceContext& context, const Request& request, const QString& path, const PathGuard& guard,
+                      const ConfinedPath& confined, const std::string& name, Reply& reply)
+{
+    const QString base = QString::fromStdString(
+        (fs::path(confined.path().toStdString()).parent_path() / name).string());
+    // The base as the client writes it, for the recordings' own paths.
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString clientBase = path.left(slash + 1) + QString::fromStdString(name);
+    const auto recorded = recordingStartsWith(context, clientBase);
+    if (!recorded)
+        return;
+    if (!*recorded) {
+        logRefusal(context, "Command14", QStringLiteral("to delete ") + path, request,
+                   QStringLiteral("no recording holds it"));
+        return;
+    }
+    if (!guard.writableSet(base)) {
+        logRefusal(context, "Command14", QStringLiteral("to delete ") + path, request,
+                   QStringLiteral("the files hold settings of the installation"));
+        return;
+    }
+    std::vector<std::string> roots;
+    for (const QString& root : guard.roots())
+        roots.push_back(root.toStdString());
+    mrv::brennix::CRecording recording;
+    recording.setRecordingRoots(mrv::brennix::RecordingRoots(roots));
+    if (recording.DeleteRecording(base.toStdString()) == 0)
+        reply.data = int32Bytes(0);
+}
+
 void handleKillFile(ServiceContext& context, const Request& request, Reply& reply)
 {
     reply.data = int32Bytes(-1);
@@ -92,6 +155,10 @@ void handleKillFile(ServiceContext& context, const Request& request, Reply& repl
     const auto confined = guard.confine(*path, PathGuard::Kind::File, &reason);
     if (!confined) {
         logRefusal(context, "Command14", QStringLiteral("to delete ") + *path, request, reason);
+        return;
+    }
+    if (const auto set = recordingSetName(confined->name())) {
+        killRecordingSet(context, request, *path, guard, *confined, *set, reply);
         return;
     }
     if (!exists(*confined))

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <sys/wait.h>
@@ -339,6 +340,55 @@ TEST_F(RemoteRecords, RecordingReadsAsItDoesLocally)
         EXPECT_EQ(a.left(sa), b.left(sb)) << i;
         EXPECT_EQ(da, db);
     }
+}
+
+// A recording's whole set deleted through the service, as the player deletes
+// it: its own names taken literally, only for a recording the database
+// lists, only inside the folders clients may use (a folder whose name merely
+// begins like one is outside).
+TEST_F(RemoteRecords, RecordingSetsAreDeletedRemotelyOnlyInsideTheFolders)
+{
+    const QString rec = home.recordings();
+    const QString sibling = rec + QStringLiteral("2");
+    ASSERT_TRUE(QDir().mkpath(sibling));
+    QTemporaryDir elsewhere;
+    struct Case {
+        QString base;
+        bool listed;
+        int result;
+    };
+    const Case cases[] = {
+        {rec + QStringLiteral("/cam*"), true, 0},
+        {rec + QStringLiteral("/cam1"), false, -1},
+        {sibling + QStringLiteral("/cam2"), true, -1},
+        {elsewhere.path() + QStringLiteral("/cam3"), true, -1},
+    };
+    int id = 1;
+    for (const Case& c : cases) {
+        for (const char* ext : {".dsc", ".d00001"})
+            writeFile(c.base + QLatin1String(ext), "1");
+        if (c.listed) {
+            ASSERT_EQ(home.db.Execute(Sql("insert into recs (id,camid,file) values (?,0,?)") << id++ << c.base + ".dsc"),
+                      0);
+        }
+    }
+    CRecording remote;
+    remote.setRemote(true);
+    remote.setRemoteHost("127.0.0.1");
+    remote.setRemotePort(port);
+    remote.setRemotePassword(kPassword);
+    for (const Case& c : cases) {
+        EXPECT_EQ(remote.DeleteRecording((c.base + QStringLiteral(".dsc")).toStdString()), c.result)
+            << c.base.toStdString();
+        for (const char* ext : {".dsc", ".d00001"})
+            EXPECT_EQ(QFile::exists(c.base + QLatin1String(ext)), c.result != 0) << c.base.toStdString() << ext;
+    }
+    QFile log(home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("Command14: refused to delete " + (sibling + "/cam2.*").toUtf8())) << text.toStdString();
+    EXPECT_TRUE(text.contains("no recording holds it")) << text.toStdString();
+    QDir(sibling).removeRecursively();
 }
 
 TEST_F(RemoteRecords, MacOfAnUnknownAddressIsEmpty)

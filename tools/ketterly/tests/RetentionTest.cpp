@@ -106,6 +106,17 @@ protected:
             q.addBindValue(v);
         ASSERT_TRUE(q.exec());
     }
+    // A camera that records into `folder` (ref.pth): the tool deletes files
+    // only in such folders.
+    void recordingFolder(const QString& folder)
+    {
+        QSqlQuery q(db_.database());
+        q.prepare("insert into ref (cod, nm, pth) values (?, ?, ?)");
+        q.addBindValue(++cameras_);
+        q.addBindValue(QStringLiteral("cam%1").arg(cameras_));
+        q.addBindValue(folder);
+        ASSERT_TRUE(q.exec());
+    }
     bool hasRow(int id)
     {
         QSqlQuery q(db_.database());
@@ -147,6 +158,7 @@ protected:
     bt::SqlConnection db_;
     std::int64_t now_ = 0;
     std::unique_ptr<bt::CActiveRecording> writer_;
+    int cameras_ = 0;
 };
 
 TEST_F(Ketterly, TheExpiredRunDeletesExpiredRecordingsAndKeepsLockedUnexpiredAndOpenOnes)
@@ -173,9 +185,14 @@ TEST_F(Ketterly, TheExpiredRunDeletesExpiredRecordingsAndKeepsLockedUnexpiredAnd
         {"notExpiredUtc", -(utcNow + 0.01), 0, -1, false, false},
         {"noExpiry", 0, 0, -1, false, false},
     };
+    recordingFolder(rec);
     int id = 1;
     for (const Case& c : cases)
         row(id++, record(rec, c.name, 3, 1, c.open), c.cadtime, c.lock, c.whenexpired);
+    // Expired too, but in a folder no camera records into (whose name begins
+    // like the recording folder's): kept, with its row.
+    const QString outside = record(rec + "2", "outside", 3, 1);
+    row(100, outside, localNow - 1);
     QSqlQuery(db_.database()).exec("insert into objpriv (idObj, ObjType, priv, usr) values (1, 6, 1, 'op')");
 
     const ToolRun r = run({});
@@ -199,6 +216,9 @@ TEST_F(Ketterly, TheExpiredRunDeletesExpiredRecordingsAndKeepsLockedUnexpiredAnd
     EXPECT_TRUE(log.contains("Deleting expired recordings...")) << log.toStdString();
     EXPECT_TRUE(log.contains("Archiving is not available")) << log.toStdString();
     EXPECT_TRUE(log.contains("expiredToArchive")) << log.toStdString();
+    EXPECT_TRUE(exists(outside));
+    EXPECT_TRUE(hasRow(100));
+    EXPECT_TRUE(log.contains("Recording " + outside + " lies outside the recording folders")) << log.toStdString();
 
     // Once written to its end the open recording goes at the next run.
     ASSERT_EQ(writer_->finish(), 0);
@@ -247,6 +267,7 @@ void Ketterly::oldestOnTmpfs(const QString& mount)
     ini.close();
 
     const QString cam = mount + "/cam1";
+    recordingFolder("\\\\nas\\rec\\cam1");
     const double localNow = dayOf(now_);
     row(1, record(cam, "locked", 9, 1), 0, 1);              // oldest, but locked by its owner
     row(2, record(cam, "expired", 8, 1), localNow - 1);     // left to the expired run

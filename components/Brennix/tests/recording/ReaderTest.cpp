@@ -427,6 +427,9 @@ TEST(RecordingReader, DeleteRecordingRemovesTheSetAndReportsWhatStays)
     }
     writeFile(dir.base + "0.dsc", "another recording");
     CRecording r;
+    EXPECT_EQ(r.DeleteRecording(dir.base + ".dsc"), -1); // no recording folders given
+    EXPECT_TRUE(fs::exists(dir.file("dsc")));
+    r.setRecordingRoots(RecordingRoots({fs::path(dir.base).parent_path().string()}));
     EXPECT_EQ(r.DeleteRecording(dir.base + ".dsc"), 0);
     EXPECT_FALSE(fs::exists(dir.file("dsc")));
     EXPECT_FALSE(fs::exists(dir.file("d00001")));
@@ -448,6 +451,7 @@ TEST(RecordingReader, DeleteRecordingMatchesItsOwnNamesOnlyUnderItsLock)
     fs::create_directory(folder + "/sub");
     writeFile(folder + "/sub/cam1.dsc", "x");
     CRecording r;
+    r.setRecordingRoots(RecordingRoots({folder}));
     {
         LockHolder held(dir.base);
         EXPECT_EQ(r.DeleteRecording(dir.base), -1);
@@ -463,4 +467,44 @@ TEST(RecordingReader, DeleteRecordingMatchesItsOwnNamesOnlyUnderItsLock)
     for (const std::string& base : {folder + "/sub/../cam1", std::string("cam1"), folder + "/./cam1"})
         EXPECT_EQ(r.DeleteRecording(base), -1) << base;
     EXPECT_TRUE(fs::exists(folder + "/cam1.dsc"));
+}
+
+// Deletions reach only the recording folders the caller names, compared
+// resolved and part by part: a folder whose name merely begins like a root's,
+// a link out of a root, a relative base and a base that climbs out are
+// refused, while a link into a root leads to it.
+TEST(RecordingReader, DeleteRecordingOnlyUnderARecordingRoot)
+{
+    TestHome home;
+    const fs::path top = home.root().toStdString();
+    for (const char* folder : {"rec/cam", "rec2", "other"})
+        fs::create_directories(top / folder);
+    fs::create_directory_symlink(top / "other", top / "rec/out");   // a root's link leading out
+    fs::create_directory_symlink(top / "rec/cam", top / "camlink"); // a link leading in
+    struct Case {
+        std::string base;  // as the caller names it
+        fs::path file;     // the set's .dsc as it lies on disk
+        int result;
+    };
+    const Case cases[] = {
+        {(top / "rec/cam/a").string(), top / "rec/cam/a.dsc", 0},
+        {(top / "rec/b").string(), top / "rec/b.dsc", 0},
+        {(top / "rec2/c").string(), top / "rec2/c.dsc", -1},
+        {(top / "other/d").string(), top / "other/d.dsc", -1},
+        {(top / "rec/out/e").string(), top / "other/e.dsc", -1},
+        {(top / "camlink/f").string(), top / "rec/cam/f.dsc", 0},
+        {"rec/cam/g", top / "rec/cam/g.dsc", -1},
+        {(top / "rec/cam/../../other/h").string(), top / "other/h.dsc", -1},
+    };
+    for (const Case& c : cases)
+        writeFile(c.file.string(), "x");
+    CRecording r;
+    r.setRecordingRoots(RecordingRoots({(top / "rec").string(), (top / "missing").string()}));
+    for (const Case& c : cases) {
+        EXPECT_EQ(r.DeleteRecording(c.base), c.result) << c.base;
+        EXPECT_EQ(fs::exists(c.file), c.result != 0) << c.base;
+    }
+    EXPECT_TRUE(RecordingRoots({(top / "rec").string()}).contains((top / "rec/cam/x").string()));
+    EXPECT_FALSE(RecordingRoots({(top / "rec").string() + "/"}).contains((top / "rec2/x").string()));
+    EXPECT_TRUE(RecordingRoots({(top / "missing").string()}).empty());
 }

@@ -1,0 +1,50 @@
+#pragma once
+// The folders a program keeps recordings in, as far as deleting them goes: a
+// recording's set is deleted only when its folder lies in one of them. Each
+// program gives the folders its own configuration names (the recording
+// folders of the cameras and programs, the folders the publishing service
+// serves); nothing a caller passes with the base widens them.
+//
+// Paths are compared resolved (links followed) and part by part, never as
+// text prefixes: "/rec2" does not lie in "/rec". A share path
+// ("\\server\share\...") stands for its mount point ([Shares] of config.ini).
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class QSqlDatabase;
+
+namespace mrv::brennix {
+
+// Whether `path` is `root` or lies below it, comparing their parts (both
+// resolved by the caller).
+bool IsPathUnder(const std::filesystem::path& path, const std::filesystem::path& root);
+
+class RecordingRoots {
+public:
+    RecordingRoots() = default;
+    // Folders that do not exist (or whose share has no mount point) are left
+    // out.
+    explicit RecordingRoots(const std::vector<std::string>& folders);
+
+    // The recording folders the database configures for cameras and
+    // programs (ref.pth, progcam.pth; a share folder's login behind a TAB is
+    // left out).
+    static RecordingRoots Configured(const QSqlDatabase& db);
+
+    void add(const std::string& folder);
+    bool empty() const { return roots_.empty(); }
+    const std::vector<std::filesystem::path>& folders() const { return roots_; }
+
+    // The folder of a recording's `base` (absolute, see IsRecordingBase),
+    // opened as an O_PATH descriptor when it lies in one of the roots; the
+    // opened folder is checked again through its descriptor, so a link put in
+    // its place after the check is refused. -1 otherwise.
+    int openFolderOf(const std::string& base) const;
+    bool contains(const std::string& base) const;
+
+private:
+    std::vector<std::filesystem::path> roots_;
+};
+
+} // namespace mrv::brennix
