@@ -46,7 +46,17 @@ ServiceContext::~ServiceContext()
 
 bool ServiceContext::openDatabase(const QString& file, QString* error)
 {
-    return db_.ADODBConnection()->open(file, error);
+    // Clients send any SQL: it may reach the database file only, never
+    // open or create another one.
+    if (!db_.ADODBConnection()->open(file, error))
+        return false;
+    if (!db_.ADODBConnection()->refuseOtherFiles()) {
+        if (error)
+            *error = QStringLiteral("cannot restrict the statements of the database connection");
+        db_.ADODBConnection()->close();
+        return false;
+    }
+    return true;
 }
 
 void ServiceContext::closeDatabase()

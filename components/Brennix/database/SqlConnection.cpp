@@ -175,6 +175,13 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
+// ATTACH names a file to open or create, and so does VACUUM INTO, which
+// attaches its target; a plain VACUUM attaches "" (a temporary database).
+int refuseOtherFilesAuthorizer(void*, int action, const char* file, const char*, const char*, const char*)
+{
+    return action == SQLITE_ATTACH && file && *file ? SQLITE_DENY : SQLITE_OK;
+}
+
 bool registerExtensions(QSqlDatabase& db, QString* error)
 {
     if (!sqliteHandle(db)) {
@@ -335,6 +342,35 @@ bool SqlConnection::isOpen() const
 int SqlConnection::state() const { return isOpen() ? 1 : 0; }
 
 QSqlDatabase SqlConnection::database() const { return QSqlDatabase::database(name_, false); }
+
+bool SqlConnection::refuseOtherFiles()
+{
+    sqlite3* h = isOpen() ? sqliteHandle(database()) : nullptr;
+    if (!h)
+        return false;
+    return sqlite3_set_authorizer(h, refuseOtherFilesAuthorizer, nullptr) == SQLITE_OK;
+}
+
+bool SqlConnection::isReadOnlyStatement(const QString& sql) const
+{
+    sqlite3* h = isOpen() ? sqliteHandle(database()) : nullptr;
+    if (!h)
+        return false;
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(h, text.constData(), static_cast<int>(text.size()), &st, &tail) != SQLITE_OK || !st) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    const bool readOnly = sqlite3_stmt_readonly(st) != 0;
+    sqlite3_finalize(st);
+    // Nothing but blanks and semicolons after it.
+    for (const char* p = tail; p && p < text.constData() + text.size(); ++p)
+        if (*p != ';' && !QChar::isSpace(static_cast<unsigned char>(*p)))
+            return false;
+    return readOnly;
+}
 
 namespace {
 

@@ -37,6 +37,15 @@ public:
     int state() const;
 
     QSqlDatabase database() const;
+
+    // For a connection that runs statements others send: statements that
+    // would open or create another file (ATTACH, VACUUM INTO) are refused
+    // from now on; every other statement, a plain VACUUM too, runs as
+    // before. False when the connection is not open.
+    bool refuseOtherFiles();
+    // Whether `sql` is one statement that writes nothing to the database
+    // (checked by preparing it, without running it).
+    bool isReadOnlyStatement(const QString& sql) const;
     const QString& file() const { return file_; }
 
     // Where the shared database lives: the registry value FILE of the suite's

@@ -1,7 +1,9 @@
 // Commands 0 and 1: a query whose whole result comes back in one reply, and
 // a statement that answers only whether it ran. Running SQL sent by an
 // authenticated client is what these commands are for; the channel password
-// guards them.
+// guards them. A query must be one read-only statement (checked before it
+// runs), and no statement reaches a file other than the database (ATTACH and
+// VACUUM INTO are refused on the service's connection).
 #include "Commands.h"
 #include "ServiceContext.h"
 #include "SqlRewrite.h"
@@ -112,6 +114,9 @@ bool putValue(QByteArray& out, const QVariant& v)
 // The row-set of a query (before scrambling), or nothing when it fails.
 std::optional<QByteArray> rowSet(ServiceContext& context, const QString& sql)
 {
+    // A query changes nothing: checked before it runs.
+    if (!context.db().ADODBConnection()->isReadOnlyStatement(sql))
+        return std::nullopt;
     QSqlQuery query(context.db().ADODBConnection()->database());
     query.setForwardOnly(true);
     if (!query.exec(sql) || !query.isSelect())

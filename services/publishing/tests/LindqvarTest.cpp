@@ -140,6 +140,37 @@ TEST_F(Lindqvar, RemoteQueriesAndStatementsGiveWhatLocalOnesGive)
     EXPECT_EQ(remoteRows.OpenRcd("select * from nosuchtable", conn), -1);
 }
 
+// A query changes nothing, not even when it fails; no statement opens or
+// creates a file besides the database.
+TEST_F(Lindqvar, QueriesWriteNothingAndStatementsReachNoOtherFile)
+{
+    C_DBConnection conn;
+    remote(conn);
+    ASSERT_EQ(conn.Execute("create table t (id integer)"), 0);
+    ASSERT_EQ(conn.Execute("insert into t values (1)"), 0);
+    C_Rcd rows;
+    for (const char* sql : {"delete from t", "update t set id = 2 returning id", "insert into t values (3) returning id",
+                            "select id from t; delete from t", "create table u (id integer)"})
+        EXPECT_EQ(rows.OpenRcd(sql, conn), -1) << sql;
+    ASSERT_EQ(rows.OpenRcd("select id from t", conn), 0);
+    ASSERT_EQ(rows.RecordCount(), 1);
+    EXPECT_EQ(rows.Values(0).toInt(), 1);
+    EXPECT_EQ(rows.OpenRcd("select name from sqlite_master where name = 'u'", conn), 0);
+    EXPECT_TRUE(rows.RECEOF());
+    rows.CloseRcd();
+
+    const QString attached = home.path(QStringLiteral("attached.db"));
+    const QString copy = home.recordings() + QStringLiteral("/copy.db");
+    for (const QString& sql : {QStringLiteral("attach '%1' as x").arg(attached),
+                               QStringLiteral("attach 'file:%1?mode=rwc' as x").arg(attached),
+                               QStringLiteral("vacuum into '%1'").arg(copy)})
+        EXPECT_EQ(conn.Execute(sql), -1) << sql.toStdString();
+    EXPECT_FALSE(QFile::exists(attached));
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_EQ(conn.Execute("vacuum"), 0);
+    EXPECT_EQ(conn.Execute("insert into t values (4)"), 0);
+}
+
 TEST_F(Lindqvar, LargeResultsTravelWithTheRowCountAndTooManyRowsFail)
 {
     ASSERT_TRUE(home.db.ADODBConnection()->database().transaction());
