@@ -87,10 +87,10 @@ TEST(VivotekVcm, TunnelDeliversMpeg4AndLogsInOnlyAfter401)
 {
     VcmPeer peer("basic");
     ASSERT_GT(peer.port, 0);
+    Collector col; // outlives the client, whose threads report into it
     ClientPtr c(CreateDrevanta(kBrandVivotek, kTransportHttpTunnel));
     auto* vcm = dynamic_cast<MRV_VIVOTEK*>(c.get());
     ASSERT_NE(vcm, nullptr);
-    Collector col;
     col.attach(c.get());
     ASSERT_EQ(c->Connect(peer.url("/downstream.cgi?VFMT=MPEG4").c_str(), nullptr, "root", "pa:ss", kFlagVideo, 5000), 1);
     EXPECT_FALSE(vcm->delegating());
@@ -109,8 +109,9 @@ TEST(VivotekVcm, TunnelDeliversMpeg4AndLogsInOnlyAfter401)
     // packet headers and blocks.
     ASSERT_TRUE(Collector::waitFor([&] { return joined(col).size() > 20000; })) << joined(col).size();
     const std::string got = joined(col);
+    // The peer writes its dump after sending: wait until it covers what arrived.
+    ASSERT_TRUE(Collector::waitFor([&] { return peer.sent().size() >= got.size(); }));
     const std::string sent = peer.sent();
-    ASSERT_GE(sent.size(), got.size());
     EXPECT_EQ(sent.compare(0, got.size(), got), 0);
     EXPECT_EQ(got.compare(0, 4, std::string("\0\0\1\xB0", 4)), 0) << "an MPEG-4 sequence start";
     EXPECT_TRUE(col.hasEvent(kEventStarted, kChannelVideo));
@@ -135,8 +136,8 @@ TEST(VivotekVcm, JpegTunnelStopsAndClosesOnDisconnect)
 {
     VcmPeer peer;
     ASSERT_GT(peer.port, 0);
+    Collector col; // outlives the client, whose threads report into it
     ClientPtr c(CreateDrevanta(kBrandVivotek37, kTransportHttpTunnel));
-    Collector col;
     col.attach(c.get());
     // The path is matched without case; no login is sent to a camera that
     // never asks for one.
@@ -167,8 +168,8 @@ TEST(VivotekVcm, OtherPathsTunnelRtspOverHttp)
     mrv::testpeers::PeerProcess rtsp;
     const int port = mrv::testpeers::startRtspPeer(rtsp);
     ASSERT_GT(port, 0);
+    Collector col; // outlives the client, whose threads report into it
     ClientPtr c(CreateDrevanta(kBrandVivotek, kTransportHttpTunnel));
-    Collector col;
     col.attach(c.get());
     const std::string url = "rhttp://127.0.0.1:" + std::to_string(port) + "/h264";
     ASSERT_EQ(c->Connect(url.c_str(), nullptr, "user", "pass", kFlagVideo, 5000), 1);
