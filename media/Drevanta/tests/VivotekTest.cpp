@@ -109,9 +109,13 @@ TEST(VivotekVcm, TunnelDeliversMpeg4AndLogsInOnlyAfter401)
     // packet headers and blocks.
     ASSERT_TRUE(Collector::waitFor([&] { return joined(col).size() > 20000; })) << joined(col).size();
     const std::string got = joined(col);
-    // The peer writes its dump after sending: wait until it covers what arrived.
-    ASSERT_TRUE(Collector::waitFor([&] { return peer.sent().size() >= got.size(); }));
-    const std::string sent = peer.sent();
+    // The peer rewrites its dump after sending: wait until a reading of it
+    // covers what arrived, and compare with that reading.
+    std::string sent;
+    ASSERT_TRUE(Collector::waitFor([&] {
+        sent = peer.sent();
+        return sent.size() >= got.size();
+    }));
     EXPECT_EQ(sent.compare(0, got.size(), got), 0);
     EXPECT_EQ(got.compare(0, 4, std::string("\0\0\1\xB0", 4)), 0) << "an MPEG-4 sequence start";
     EXPECT_TRUE(col.hasEvent(kEventStarted, kChannelVideo));
