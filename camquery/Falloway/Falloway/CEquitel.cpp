@@ -2,6 +2,7 @@
 
 #include "Falloway/SerialPtz.h"
 #include "Falloway/UrlParts.h"
+#include "mrv/platform/Registry.h"
 #include "mrv/ptz/SerialFrames.h"
 
 #include <arpa/inet.h>
@@ -29,6 +30,14 @@ constexpr int32_t kSendFailed = 3;
 constexpr int32_t kReceiveFailed = 4;
 
 using Clock = std::chrono::steady_clock;
+
+// A port setting of the suite key; the default when it is missing or no port.
+uint16_t portSetting(const char* name, uint16_t fallback)
+{
+    const platform::Registry registry;
+    const auto value = registry.readDword(platform::kSuiteKey, name);
+    return value && *value > 0 && *value <= 65535 ? static_cast<uint16_t>(*value) : fallback;
+}
 
 // Waits for `events` until the deadline; false on time-out, error or hang-up.
 bool waitFor(int fd, short events, Clock::time_point deadline)
@@ -100,6 +109,12 @@ bool ptzCommandOf(const std::string& path, SerialPtzCommand& command)
 }
 
 } // namespace
+
+CEquitel::CEquitel()
+    : m_textPort(portSetting("EquitelCommandPort", 3000))
+    , m_ptzPort(portSetting("EquitelPTZPort", 4000))
+{
+}
 
 CEquitel::~CEquitel()
 {

@@ -4,6 +4,11 @@
 // one line) and pan-tilt-zoom telemetry as Pelco-D frames on port 4000. One
 // connection per request; connecting, sending and receiving wait at most the
 // time-out, and an abort shuts the running connection down.
+//
+// A site whose devices are reached on other ports (port forwarding to
+// several devices behind one address) sets the DWORDs "EquitelCommandPort"
+// and "EquitelPTZPort" of the suite key; the port of a request URL is never
+// used, because the camera drivers put the HTTP port there.
 #include "Falloway/CCamera.h"
 
 #include <atomic>
@@ -14,6 +19,8 @@ namespace mrv::falloway {
 
 class CEquitel : public CCamera {
 public:
+    // Reads the port settings of the installation.
+    CEquitel();
     ~CEquitel() override;
 
     void abort() override;
@@ -21,7 +28,7 @@ public:
     void rearm() override;
     int32_t request(const std::string& url, int32_t method, const char* body, size_t length) override;
 
-    // The devices' ports are fixed; tests move them to free ports.
+    // Overrides the installation's ports (tests use free ports).
     void setPortsForTest(uint16_t textPort, uint16_t ptzPort)
     {
         m_textPort = textPort;
@@ -31,8 +38,8 @@ public:
 private:
     int32_t exchange(const std::string& host, const std::vector<uint8_t>& bytes, bool text);
 
-    uint16_t m_textPort = 3000;
-    uint16_t m_ptzPort = 4000;
+    uint16_t m_textPort;
+    uint16_t m_ptzPort;
     int32_t m_protocol = -1;
     std::mutex m_socketLock;
     int m_socket = -1;

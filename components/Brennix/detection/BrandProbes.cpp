@@ -656,6 +656,16 @@ Result zteMac(const Answer& a)
     return v ? macOf(*v) : reject();
 }
 
+// ---- EQUITEL: the device's own answers to its text commands (model name,
+// MAC address) through the query control's TCP handler.
+Result equitelModel(const Answer& a) { return modelOf(a, QStringLiteral("EQUITEL ") + a.text); }
+Result equitelMac(const Answer& a)
+{
+    if (unusable(a.text))
+        return reject();
+    return macOf(cleaned(a.text.trimmed()).replace(QLatin1Char('-'), QLatin1Char(':')));
+}
+
 const BrandProbe kProbes[] = {
     {AXIS, true, zeroToOne, macByRequest, axisModel, axisMac},
     {ARECONT, false, noNext, macByRequest, arecontModel, arecontMac},
@@ -689,6 +699,7 @@ const BrandProbe kProbes[] = {
     {CISCO, true, zeroToOne, macByRequest, ciscoModel, ciscoMac},
     {HONEYWELL, true, upToTwo, macByRequest, honeywellModel, honeywellMac},
     {ZTE, false, noNext, macByRequest, zteModel, zteMac},
+    {EQUITEL, false, noNext, macByRequest, equitelModel, equitelMac},
 };
 
 } // namespace

@@ -2,11 +2,14 @@
 // control's tests (camera_peer.py), which answers each make's requests from
 // a table of routes and every other request with 404.
 #include "../LoopbackPort.h"
+#include "../TestHome.h"
 #include "TestPeer.h"
 
 #include "detection/BrandProbes.h"
 #include "detection/CCamDetect.h"
 #include "detection/CDevDetect.h"
+
+#include "mrv/platform/Registry.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -14,6 +17,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using mrv::brennix::CCamDetect;
 using mrv::brennix::CDevDetect;
@@ -51,6 +56,14 @@ Outcome runDetection(D& d)
     while (!o.done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return o;
+}
+
+// The Equitel handler's command and telemetry ports of the installation.
+void setEquitelPorts(int commandPort, int ptzPort)
+{
+    mrv::platform::Registry registry;
+    ASSERT_TRUE(registry.writeDword(mrv::platform::kSuiteKey, "EquitelCommandPort", static_cast<std::uint32_t>(commandPort)));
+    ASSERT_TRUE(registry.writeDword(mrv::platform::kSuiteKey, "EquitelPTZPort", static_cast<std::uint32_t>(ptzPort)));
 }
 
 template <typename D>
@@ -206,6 +219,10 @@ const MakeCase kMakes[] = {
       {"/api/param.cgi?req=General.Brand.ModelName", "General.Brand.ModelName=IPC-HFW5431E-Z\r\n"},
       {"/cgi-bin/configManager.cgi?action=getConfig&name=Network", "table.Network.eth0.PhysicalAddress=3c:ef:8c:0a:0b:0c\r\n"}},
      "DAHUA", "DAHUA IPC-HFW5431E-Z", "3C:EF:8C:0A:0B:0C"},
+    // A device that speaks only its TCP command interface: its HTTP port
+    // refuses, which leads from AXIS on to the makes at the end of the order.
+    {"Equitel", {}, "EQUITEL", "EQUITEL EQ-2000", "00:1B:3F:01:02:03", "equitel_peer.py",
+     {{"/__ctl/set", R"({"answers": {"GNAM": "EQ-2000", "GMAC": "00-1b-3f-01-02-03\r\n"}})"}}},
 };
 
 class EveryMake : public ::testing::TestWithParam<MakeCase> {};
@@ -216,6 +233,10 @@ TEST_P(EveryMake, IsFoundWithItsModelAndMac)
 {
     ensureApp();
     const MakeCase& c = GetParam();
+    const bool equitel = std::string(c.script) == "equitel_peer.py";
+    std::optional<mrv::brennix::test::TestHome> home;
+    if (equitel)
+        home.emplace();
     Peer peer(c.script);
     ASSERT_GT(peer.port(), 0);
     for (const auto& [path, body] : c.controls)
@@ -232,6 +253,10 @@ TEST_P(EveryMake, IsFoundWithItsModelAndMac)
         d.Login = QStringLiteral("admin"); // the session peer's login
         d.password = QStringLiteral("secret");
     }
+    if (equitel) {
+        setEquitelPorts(peer.value("text"), peer.value("ptz"));
+        d.Port = mrv::brennix::test::freeLoopbackPort();
+    }
     const Outcome o = runDetection(d);
     SCOPED_TRACE("requests: " + o.tries.join(", ").toStdString());
     ASSERT_TRUE(o.completed) << "reason " << o.reason;
@@ -244,6 +269,10 @@ TEST_P(EveryMake, IsFoundWithItsModelAndMac)
     if (std::string(c.name) == "Dahua") {
         EXPECT_FALSE(o.tries.contains(QStringLiteral("DAHUA 0 0"))) << "DAHUA has no request at sub-step 0";
         EXPECT_TRUE(o.tries.contains(QStringLiteral("DAHUA 1 0")));
+    }
+    if (equitel) {
+        EXPECT_EQ(o.tries.first(), QStringLiteral("AXIS 0 0"));
+        EXPECT_EQ(o.tries.mid(o.tries.size() - 2), (QStringList{"EQUITEL 0 0", "EQUITEL 0 1"}));
     }
 }
 
@@ -264,6 +293,10 @@ TEST(CameraDetection, EveryMakeWithARowIsInTheTableAbove)
 TEST(CameraDetection, TransportErrorsAndRefusedLoginsEndTheSearchAsTheyShould)
 {
     ensureApp();
+    // No Equitel device listens either.
+    mrv::brennix::test::TestHome home;
+    const int closed = mrv::brennix::test::freeLoopbackPort();
+    setEquitelPorts(closed, closed);
     {
         // A silent address: AXIS times out, EQUITEL is tried next.
         Peer peer;
@@ -272,16 +305,18 @@ TEST(CameraDetection, TransportErrorsAndRefusedLoginsEndTheSearchAsTheyShould)
         aim(d, peer, 1000);
         const Outcome o = runDetection(d);
         EXPECT_EQ(o.reason, 0);
-        EXPECT_EQ(o.tries.first(), QStringLiteral("AXIS 0 0"));
+        EXPECT_EQ(o.tries, (QStringList{"AXIS 0 0", "EQUITEL 0 0"}));
     }
     {
-        // A refused port.
+        // A refused port: AXIS, then PELCO on its services' port (whose
+        // handler reports a failed exchange, so its second variant follows),
+        // HONEYWELL's refused connection, EQUITEL.
         CCamDetect d;
         d.ip = QStringLiteral("127.0.0.1");
-        d.Port = mrv::brennix::test::freeLoopbackPort();
+        d.Port = closed;
         const Outcome o = runDetection(d);
         EXPECT_EQ(o.reason, 0);
-        EXPECT_EQ(o.tries.first(), QStringLiteral("AXIS 0 0"));
+        EXPECT_EQ(o.tries, (QStringList{"AXIS 0 0", "PELCO 0 0", "PELCO 1 0", "HONEYWELL 0 0", "EQUITEL 0 0"}));
     }
     {
         // 401 ends the search after the first request.
