@@ -2,11 +2,11 @@
 // ".rcm" companion files and the recording's privilege rows.
 #include "ctrlRecording.h"
 
-#include "RecFile.h"
 #include "RecordingExtras.h"
 
 #include "database/CGlobal.h"
 #include "database/SqlConnection.h"
+#include "recording/RecFile.h"
 #include "recording/TimeHelpers.h"
 
 #include <QSqlDatabase>

@@ -2,10 +2,10 @@
 // file and the privileges of a recording.
 #include "RecordingTestSupport.h"
 
-#include "RecFile.h"
 #include "modIPC.h"
 
 #include "camera/C_DBCam.h"
+#include "recording/RecFile.h"
 
 #include <mrv/platform/NamedEvent.h>
 #include <mrv/platform/SharedMemory.h>

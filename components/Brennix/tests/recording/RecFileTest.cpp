@@ -1,5 +1,5 @@
 // The 80-byte metadata record of a recording, byte by byte.
-#include "RecFile.h"
+#include "recording/RecFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

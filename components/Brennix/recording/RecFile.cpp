@@ -1,4 +1,4 @@
-#include "RecFile.h"
+#include "recording/RecFile.h"
 
 #include "mrv/platform/Text.h"
 
