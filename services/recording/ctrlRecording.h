@@ -117,10 +117,6 @@ public:
     C_PreAlarm* PreAlarm() const;
     // The caption of the task's mode.
     QString ModeText() const;
-    // "##KEY##" pieces of a folder text replaced by the values of section
-    // "general" of config.ini in the installation folder; empty when that
-    // file is missing and the text has placeholders.
-    static QString ExpandConfigPath(const QString& text);
     // Language texts by number; built-in English captions without one.
     void setTextSource(std::function<QString(int)> texts);
     // The service's text-in-recording flag (default: the registry flag).

@@ -9,6 +9,7 @@
 #include "RecPaths.h"
 
 #include "Quillon/C_Cam.h"
+#include "files/ConfigPath.h"
 #include "files/modNetShare.h"
 
 #include <mrv/platform/InstallationFolder.h>
@@ -31,31 +32,9 @@ QString withoutCredentials(const QString& url)
 
 } // namespace
 
-QString ctrlRecording::ExpandConfigPath(const QString& text)
-{
-    if (text.isEmpty() || !text.contains(QStringLiteral("##")))
-        return text;
-    const QString ini =
-        QString::fromStdString((mrv::platform::InstallationFolder::root() / "config.ini").string());
-    if (!QFileInfo(ini).isFile())
-        return {};
-    const QStringList pieces = text.split(QStringLiteral("##"));
-    QString out;
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (i % 2 == 0) {
-            out += pieces[i];
-            continue;
-        }
-        QString value;
-        GetIniString(QStringLiteral("general"), pieces[i], QString(), &value, 2048, ini);
-        out += value.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
-    }
-    return out;
-}
-
 QString ctrlRecording::recordingFolder(const QString& text)
 {
-    QString folder = ExpandConfigPath(text).trimmed();
+    QString folder = brennix::ExpandConfigPath(text).trimmed();
     shareUser_.clear();
     sharePassword_.clear();
     if (folder.startsWith(QStringLiteral("\\\\"))) {

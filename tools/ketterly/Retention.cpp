@@ -1,55 +1,44 @@
 #include "Retention.h"
 
 #include "RecPaths.h"
+#include "channel/RemoteChannel.h"
+#include "database/DateValue.h"
 #include "database/SqlConnection.h"
 #include "files/modNetShare.h"
-#include "recording/CRecording.h"
-#include "recording/CStennard.h"
-#include "recording/RecordTypes.h"
-#include "recording/RecordingLock.h"
 #include "recording/RecordingRoots.h"
 #include "recording/RecordingSet.h"
 #include "recording/TimeHelpers.h"
 
-#include "mrv/platform/NamedMutex.h"
+#include "mrv/platform/ComError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 #include <QVariant>
+#include <QtEndian>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <vector>
+#include <unordered_set>
 
 namespace mrv::ketterly {
 namespace {
 
 namespace bt = mrv::brennix;
 
-constexpr auto kLockWait = std::chrono::milliseconds(2000);
-constexpr double kLegacyTime = 2e17; // descriptor times of the oldest layout
-
 bool isShare(const QString& unit) { return unit.startsWith(QStringLiteral("\\\\")); }
-
-// Day number of a recording time (FILETIME of the recording's time base).
-double dayOf(std::int64_t fileTime)
-{
-    const bt::DateMs d = bt::modTimeFuncs::FileTimeToDate(fileTime);
-    return d.date + d.ms / 86400000.0;
-}
-
-// Hours, minutes and seconds packed as the recs rows keep a duration.
-double packedDuration(double init, double end)
-{
-    const auto s = static_cast<std::int64_t>(std::floor((end - init) * 86400.0 + 1e-6));
-    return s > 0 ? static_cast<double>((s / 3600) * 65536 + ((s % 3600) / 60) * 256 + (s % 60)) : 0.0;
-}
 
 // Now in the configured zone and in UTC (recs keeps UTC times negated).
 struct Now {
@@ -57,71 +46,34 @@ struct Now {
     double utc = bt::modTimeZones::LocalToUTC(local);
 };
 
-// The files of a recording's set: "<name>.*" beside it.
-QStringList setFiles(const QString& base)
+// A text field of the archive header: ANSI, cut or padded with blanks.
+QByteArray fixed(const QVariant& v, int size)
 {
-    QStringList out;
-    for (const std::string& f : bt::RecordingSetFiles(base.toStdString()))
-        out << QString::fromStdString(f);
-    return out;
+    QByteArray b = v.isNull() ? QByteArray() : bt::toAnsi(v.toString());
+    b.truncate(size);
+    return b.leftJustified(size, ' ');
 }
 
-struct Descriptor {
-    bt::DscHeader header;
-    std::vector<bt::DscItem> items;
-};
-
-std::optional<Descriptor> readDescriptor(const std::string& path)
+template <class T>
+void put(QByteArray& out, T value)
 {
-    try {
-        bt::CStennard f;
-        f.FileOpen(path, bt::kOpenRead);
-        Descriptor d;
-        f.FileSeek(1);
-        if (f.FileGet(&d.header, bt::kDscHeaderBytes, bt::OT_DSCHEADER) != bt::kDscHeaderBytes)
-            return std::nullopt;
-        for (std::int32_t i = 0; i < d.header.sectionCount; ++i) {
-            bt::DscItem it;
-            f.FileSeek(bt::kDscHeaderBytes + bt::kDscItemBytes * i + 1);
-            if (f.FileGet(&it, bt::kDscItemBytes, bt::OT_DSCITEM) != bt::kDscItemBytes)
-                return std::nullopt;
-            if (i > 0 && it.start == 0 && it.section == 0)
-                break; // an item the writer never filled: the list ends before it
-            d.items.push_back(it);
-        }
-        f.FileClose();
-        return d;
-    } catch (...) {
-        return std::nullopt;
-    }
+    char b[sizeof(T)];
+    qToLittleEndian(value, b);
+    out.append(b, sizeof(T));
 }
 
-// Writes the descriptor beside the old one and puts it in its place in one
-// step, so a reader sees either the old or the new list.
-bool replaceDescriptor(const std::string& path, const Descriptor& d)
+// The zone's largest distance from UTC over the year, in days: events that
+// old before the oldest recording are gone whatever zone their time was in.
+double zoneMargin()
 {
-    const std::string tmp = path + ".new";
-    std::remove(tmp.c_str());
-    try {
-        bt::CStennard f;
-        f.FileOpen(tmp, bt::kOpenWrite);
-        f.FileSeek(1);
-        bt::DscHeader h = d.header;
-        f.FilePut(&h, bt::kDscHeaderBytes, bt::OT_DSCHEADER);
-        for (const bt::DscItem& item : d.items) {
-            bt::DscItem it = item;
-            f.FilePut(&it, bt::kDscItemBytes, bt::OT_DSCITEM);
-        }
-        f.FileClose();
-    } catch (...) {
-        std::remove(tmp.c_str());
-        return false;
+    const QTimeZone zone = bt::modTimeZones::ConfiguredZone();
+    const int year = QDate::currentDate().year();
+    int most = 0;
+    for (const QDate d : {QDate(year, 1, 15), QDate(year, 7, 15)}) {
+        const int off = std::abs(zone.offsetFromUtc(QDateTime(d, QTime(12, 0), Qt::UTC)));
+        most = std::max(most, off);
     }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    return most / 86400.0;
 }
 
 } // namespace
@@ -129,23 +81,22 @@ bool replaceDescriptor(const std::string& path, const Descriptor& d)
 CommandLine ParseCommandLine(const QStringList& args)
 {
     CommandLine c;
-    if (args.isEmpty()) {
+    QString line = args.join(QLatin1Char(' '));
+    line.replace(QStringLiteral("$$$"), QStringLiteral("\t"));
+    const QString word = QStringLiteral("oldest ");
+    const qsizetype at = line.indexOf(word, 0, Qt::CaseInsensitive);
+    if (at < 0) {
         c.kind = CommandLine::Expired;
         return c;
     }
-    const QString line = args.join(QLatin1Char(' '));
-    const QString word = QStringLiteral("oldest ");
-    if (!line.startsWith(word, Qt::CaseInsensitive)) {
-        c.why = QStringLiteral("expected no arguments, or oldest <unit>##<fraction>");
-        return c;
-    }
-    const QString rest = line.mid(word.size());
-    const qsizetype at = rest.lastIndexOf(QStringLiteral("##"));
-    if (at < 0) {
+    const QString rest = line.mid(at + word.size());
+    const qsizetype hashes = rest.indexOf(QStringLiteral("##"));
+    if (hashes < 0) {
         c.why = QStringLiteral("expected oldest <unit>##<fraction>");
         return c;
     }
-    const QString unit = rest.left(at).trimmed();
+    c.kind = CommandLine::Refused;
+    const QString unit = rest.left(hashes).trimmed();
     if (unit.contains(QLatin1Char('\t')) || (isShare(unit) && unit.contains(QLatin1Char('@')))) {
         // A login on a command line is visible to every local user; shares
         // are reached through their mount points instead.
@@ -153,7 +104,7 @@ CommandLine ParseCommandLine(const QStringList& args)
         return c;
     }
     bool ok = false;
-    const double fraction = rest.mid(at + 2).trimmed().toDouble(&ok); // "." whatever the locale
+    const double fraction = rest.mid(hashes + 2).trimmed().toDouble(&ok); // "." whatever the locale
     if (unit.isEmpty() || !ok || !(fraction >= 0 && fraction <= 1)) {
         c.why = QStringLiteral("expected a unit and a fraction from 0 to 1 written with \".\"");
         return c;
@@ -164,8 +115,8 @@ CommandLine ParseCommandLine(const QStringList& args)
     return c;
 }
 
-Retention::Retention(QString connection, RetentionLog log)
-    : connection_(std::move(connection)), log_(std::move(log)),
+Retention::Retention(QString connection, RetentionLog& log)
+    : connection_(std::move(connection)), log_(log),
       freeShare_([](const QString& unit) { return recording::GetFreeShare(unit); })
 {
 }
@@ -178,232 +129,394 @@ QString Retention::UnitFolder(const QString& unit)
     return isShare(mounted) ? QString() : QDir::cleanPath(mounted);
 }
 
-bool Retention::execute(const QString& sql, const QVariantList& values) const
+QString Retention::GetPlainPath(const QString& path)
 {
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    if (!q.prepare(sql))
-        return false;
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (q.exec())
-        return true;
-    log_.error(QStringLiteral("Database: ") + q.lastError().text());
-    return false;
+    return QString::fromStdString(bt::modNetShare::ParseSharePath(path.toStdString()).path);
 }
 
-QList<Retention::Rec> Retention::select(const QString& where, const QVariantList& values) const
+const bt::RecordingRoots& Retention::roots()
 {
-    QList<Rec> out;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("select id, file, inittime, endtime, frames, whenexpired from recs where "
-                                  "file is not null and file <> '' and coalesce(lock, 0) = 0 and (") +
-                   where + QStringLiteral(") order by abs(inittime), id"))) {
-        log_.error(QStringLiteral("Database: ") + q.lastError().text());
-        return out;
-    }
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        log_.error(QStringLiteral("Database: ") + q.lastError().text());
-        return out;
-    }
-    while (q.next()) {
-        Rec r;
-        r.id = q.value(0).toInt();
-        QString file = QString::fromStdString(bt::modNetShare::LocalPath(q.value(1).toString().toStdString()));
-        for (const char* ext : {".dsc", ".dat"})
-            if (file.endsWith(QLatin1String(ext), Qt::CaseInsensitive))
-                file.chop(4);
-        r.base = file;
-        r.inittime = q.value(2).toDouble();
-        r.hasEnd = !q.value(3).isNull();
-        r.endtime = q.value(3).toDouble();
-        r.hasFrames = !q.value(4).isNull();
-        r.frames = q.value(4).toInt();
-        r.whenexpired = q.value(5).isNull() ? -1 : q.value(5).toInt();
-        out.append(r);
-    }
-    return out;
+    if (!roots_)
+        roots_ = bt::RecordingRoots::Configured(QSqlDatabase::database(connection_, false));
+    return *roots_;
 }
 
-bool Retention::inUse(const QString& base)
+void Retention::ConnectNetDrive(const QString& folder)
 {
-    for (const QString& f : setFiles(base))
-        if (!platform::FileShareLock::isUnshared(QFile::encodeName(f).toStdString()))
-            return true;
-    return false;
+    QString f = folder;
+    if (f.endsWith(QLatin1Char('\\')))
+        f.chop(1);
+    const bt::modNetShare::SharePath share = bt::modNetShare::ParseSharePath(f.toStdString());
+    if (bt::modNetShare::IsShareConnected(share.root))
+        return;
+    // Shares are mounted by the administrator: an unreachable one has no
+    // mount point in [Shares], or its mount point is gone.
+    int code = ENOENT;
+    const std::string mounted = bt::modNetShare::MountedPath(share.root);
+    struct stat st {};
+    if (mounted.rfind("\\\\", 0) != 0)
+        code = ::stat(mounted.c_str(), &st) != 0 ? errno : ENOTDIR;
+    log_.LogError(QString::number(code) + QLatin1Char(':') + recording::GetSystemErrorText(code));
 }
 
-bool Retention::onUnit(const Rec& r, const QString& unit, const QString& folder) const
+bool Retention::onUnit(const QString& file, const QString& unit, const QString& folder) const
 {
+    const QString local = QString::fromStdString(bt::modNetShare::LocalPath(file.toStdString()));
     if (isShare(unit))
-        return r.base.startsWith(folder + QLatin1Char('/'));
-    return recording::RecPaths::MountPointOf(QFileInfo(r.base).path()) == recording::RecPaths::MountPointOf(folder);
+        return local.startsWith(folder + QLatin1Char('/'));
+    return recording::RecPaths::MountPointOf(QFileInfo(local).path()) == recording::RecPaths::MountPointOf(folder);
 }
 
-bool Retention::deleteRecording(const Rec& r)
+bool Retention::DeleteFromDB(int id)
 {
-    if (!setFiles(r.base).isEmpty()) {
-        // Only in the recording folders the installation records into: a
-        // row naming any other file keeps it, and the row stays too.
-        if (!roots_)
-            roots_ = bt::RecordingRoots::Configured(QSqlDatabase::database(connection_, false));
-        if (!roots_->contains(r.base.toStdString())) {
-            log_.error(QStringLiteral("Recording ") + r.base +
-                       QStringLiteral(" lies outside the recording folders of the cameras and programs; it is kept"));
-            return false;
-        }
-        bt::CRecording rec;
-        rec.setRecordingRoots(*roots_);
-        rec.DeleteRecording(r.base.toStdString(), true);
-        if (!setFiles(r.base).isEmpty()) {
-            log_.error(QStringLiteral("Cannot delete the files of recording ") + r.base);
-            return false;
-        }
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QSqlQuery q(db);
+    const auto fail = [&](const QSqlError& e) {
+        db.rollback();
+        log_.LogError(QStringLiteral("DeleteFromDB ") + e.nativeErrorCode() + QLatin1Char(' ') + e.text());
+        return false;
+    };
+    if (!db.transaction())
+        return fail(db.lastError());
+    q.prepare(QStringLiteral("select camid from recs where id = ?"));
+    q.addBindValue(id);
+    if (!q.exec())
+        return fail(q.lastError());
+    if (!q.next()) {
+        q.finish();
+        db.commit();
+        return true;
     }
-    execute(QStringLiteral("delete from objpriv where idObj = ? and ObjType = 6"), {r.id});
-    return execute(QStringLiteral("delete from recs where id = ?"), {r.id});
+    const int camid = static_cast<std::int16_t>(q.value(0).toInt());
+    q.finish();
+    struct Step {
+        const char* sql;
+        QVariantList values;
+    };
+    QList<Step> steps{{"delete from recs where id = ?", {id}},
+                      {"delete from objpriv where idObj = ? and ObjType = 6", {id}}};
+    if (camid < -1)
+        // A camera made for imported recordings goes with its last one.
+        steps.append({"delete from ref where cod = ? and not exists (select 1 from recs where camid = ?)",
+                      {camid, camid}});
+    for (const Step& s : steps) {
+        q.prepare(QString::fromLatin1(s.sql));
+        for (const QVariant& v : s.values)
+            q.addBindValue(v);
+        if (!q.exec())
+            return fail(q.lastError());
+    }
+    if (!db.commit())
+        return fail(db.lastError());
+    return true;
 }
 
-Retention::Step Retention::deleteOldestSection(Rec& r)
+QByteArray Retention::ArchiveHeader(const QVariantList& row)
 {
-    bt::RecordingLock lock(r.base.toStdString());
-    bt::RecordingLocker locker(lock, kLockWait);
-    if (!locker.owns() || inUse(r.base))
-        return Step::Skipped;
-    const std::string dsc = r.base.toStdString() + ".dsc";
-    // Audio, metadata and text tracks have section lists of their own; such
-    // a set is deleted whole rather than left with lists that disagree.
-    bool tracks = false;
-    for (const QString& f : setFiles(r.base))
-        tracks = tracks || f.endsWith(QStringLiteral(".ads")) || f.endsWith(QStringLiteral(".syn")) ||
-                 f.endsWith(QStringLiteral(".tes")) || f.endsWith(QStringLiteral(".mds"));
-    std::optional<Descriptor> d;
-    if (!tracks && QFileInfo::exists(QString::fromStdString(dsc)))
-        d = readDescriptor(dsc);
-    if (!d || d->items.size() < 2 || static_cast<double>(d->header.start) > kLegacyTime)
-        return deleteRecording(r) ? Step::RecordingDeleted : Step::Skipped;
-
-    const bt::DscItem gone = d->items.front();
-    d->items.erase(d->items.begin());
-    d->header.start = d->items.front().start;
-    d->header.totalFrames -= gone.frameCount;
-    d->header.sectionCount = static_cast<std::int32_t>(d->items.size());
-    if (!replaceDescriptor(dsc, *d)) {
-        log_.error(QStringLiteral("Cannot rewrite the descriptor of recording ") + r.base);
-        return Step::Skipped;
-    }
-    for (const auto kind : {bt::SectionFile::Index, bt::SectionFile::Data})
-        QFile::remove(QString::fromStdString(bt::sectionPath(r.base.toStdString(), kind, gone.section)));
-
-    const bool utc = r.inittime < 0 || d->header.timeBase == 1;
-    const double init = dayOf(d->header.start);
-    r.inittime = utc ? -init : init;
-    QString sql = QStringLiteral("update recs set inittime = ?");
-    QVariantList values{r.inittime};
-    if (r.hasFrames) {
-        r.frames = std::max(0, r.frames - gone.frameCount);
-        sql += QStringLiteral(", frames = ?");
-        values << r.frames;
-    }
-    if (r.hasEnd && r.endtime != 0) {
-        sql += QStringLiteral(", duration = ?");
-        values << packedDuration(init, std::abs(r.endtime));
-    }
-    execute(sql + QStringLiteral(" where id = ?"), values << r.id);
-    return Step::SectionDeleted;
+    // camid, rectype, nmx, inittime, endtime, duration, fr, frames, wm, alarmid
+    if (row.size() != 10)
+        return {};
+    for (const int required : {0, 1, 3, 6, 8})
+        if (row[required].isNull())
+            return {};
+    const int rectype = row[1].toInt();
+    const int wm = row[8].toInt();
+    if (rectype < 0 || rectype > 255 || wm < 0 || wm > 255)
+        return {};
+    QByteArray h;
+    put<std::int32_t>(h, static_cast<std::int16_t>(row[0].toInt()));
+    put<std::int16_t>(h, static_cast<std::int16_t>(rectype));
+    h += fixed(row[2], 50);
+    put<double>(h, std::abs(row[3].toDouble()));
+    put<double>(h, row[4].isNull() ? 0.0 : std::abs(row[4].toDouble()));
+    put<std::int32_t>(h, row[5].isNull() ? 0 : row[5].toInt());
+    h += fixed(row[6], 8);
+    put<std::int32_t>(h, row[7].isNull() ? 0 : row[7].toInt());
+    put<std::int16_t>(h, static_cast<std::int16_t>(wm));
+    h += fixed(row[9], 20);
+    return h;
 }
 
-int Retention::DeleteExpired()
+int Retention::ArchiveRecording(int id, const QString& file, int location)
 {
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.prepare(QStringLiteral("select path, usr, pwd from archlocations where id = ?"));
+    q.addBindValue(location);
+    if (!q.exec() || !q.next())
+        return -1;
+    const QString stored = q.value(0).toString();
+    q.finish();
+    if (stored.size() < 2)
+        return -1;
+    if (isShare(stored))
+        ConnectNetDrive(stored);
+    QString folder = QString::fromStdString(bt::modNetShare::LocalPath(stored.toStdString()));
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+
+    QString base = QString::fromStdString(bt::modNetShare::LocalPath(file.toStdString()));
+    if (base.size() >= 4 && base.at(base.size() - 4) == QLatin1Char('.'))
+        base.chop(4);
+    const QString name = QFileInfo(base).fileName();
+
+    q.prepare(QStringLiteral("select camid, rectype, nmx, inittime, endtime, duration, fr, frames, wm, alarmid "
+                             "from recs where id = ?"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return -1;
+    QVariantList row;
+    for (int i = 0; i < 10; ++i)
+        row << q.value(i);
+    q.finish();
+    const QByteArray header = ArchiveHeader(row);
+    if (header.size() != 110)
+        return -1;
+    // The header is written over the start of the file; bytes beyond it stay.
+    const QByteArray arch = QFile::encodeName(folder + name + QStringLiteral(".arch"));
+    const int fd = ::open(arch.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0640);
+    if (fd < 0)
+        return -1;
+    const bool written = ::pwrite(fd, header.constData(), static_cast<size_t>(header.size()), 0) == header.size();
+    ::close(fd);
+    if (!written)
+        return -1;
+    for (const std::string& f : bt::RecordingSetFiles(base.toStdString())) {
+        const QString from = QFile::decodeName(QByteArray::fromStdString(f));
+        const QString fileName = QFileInfo(from).fileName();
+        if (fileName.startsWith(QLatin1Char('.')) || QFileInfo(from).isSymLink())
+            continue;
+        const QString to = folder + fileName;
+        log_.WriteLog(QStringLiteral("Archiving ") + from + QStringLiteral(" to ") + to);
+        QFile::remove(to);
+        if (!QFile::copy(from, to))
+            return -1;
+    }
+    return 0;
+}
+
+bool Retention::deleteRecording(int id, const QString& file)
+{
+    const QString plain = GetPlainPath(file);
+    if (isShare(file))
+        ConnectNetDrive(plain.left(plain.lastIndexOf(QLatin1Char('\\'))));
+    CRecManager mgr(&log_);
+    mgr.setRecordingRoots(roots());
+    mgr.setFileName(file);
+    if (mgr.DeleteRecording() != 0) {
+        log_.LogError(QStringLiteral("Unable to delete recording ") + plain);
+        return false;
+    }
+    log_.WriteLog(QStringLiteral("Recording ") + plain + QStringLiteral(" deleted"));
+    return DeleteFromDB(id);
+}
+
+int Retention::DeleteExpiredRecordings()
+{
+    log_.WriteLog(QStringLiteral("Deleting expired recordings..."));
     const Now now;
+    // One snapshot before anything is deleted.
+    QList<Rec> rows;
+    {
+        QSqlQuery q(QSqlDatabase::database(connection_, false));
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("select id, file, whenexpired from recs where coalesce(lock, 0) = 0 and "
+                                 "((cadtime < 0 and -cadtime < ?) or (cadtime > 0 and cadtime < ?))"));
+        q.addBindValue(now.utc);
+        q.addBindValue(now.local);
+        if (!q.exec()) {
+            log_.LogError(QStringLiteral("DeleteExpiredRecordings ") + q.lastError().nativeErrorCode() +
+                          QLatin1Char(' ') + q.lastError().text());
+            return 0;
+        }
+        while (q.next()) {
+            Rec r;
+            r.id = q.value(0).toInt();
+            r.file = q.value(1).toString();
+            bool ok = false;
+            const int w = q.value(2).toInt(&ok);
+            if (!q.value(2).isNull() && ok && w != -1)
+                r.whenexpired = w;
+            rows.append(r);
+        }
+    }
     int deleted = 0;
-    for (const Rec& r : select(QStringLiteral("(cadtime < 0 and -cadtime <= ?) or (cadtime > 0 and cadtime <= ?)"),
-                               {now.utc, now.local})) {
-        bt::RecordingLock lock(r.base.toStdString());
-        bt::RecordingLocker locker(lock, kLockWait);
-        if (!locker.owns() || inUse(r.base))
-            continue; // still being written or played: the next run tries again
-        if (r.whenexpired != -1)
-            log_.write(QStringLiteral("Archiving is not available: recording %1 is deleted instead of going to "
-                                      "archive location %2")
-                           .arg(r.base)
-                           .arg(r.whenexpired));
-        if (deleteRecording(r))
+    for (const Rec& r : rows) {
+        const QString plain = GetPlainPath(r.file);
+        if (r.whenexpired) {
+            if (ArchiveRecording(r.id, r.file, *r.whenexpired) != 0) {
+                log_.LogError(QStringLiteral("Archiving of recording ") + plain + QStringLiteral(" failed."));
+                continue; // it stays, with its rows, for the next run
+            }
+            log_.WriteLog(QStringLiteral("Recording ") + plain + QStringLiteral(" archived."));
+        }
+        log_.WriteLog(QStringLiteral("Deleting recording ") + plain + QStringLiteral("..."));
+        if (deleteRecording(r.id, r.file))
             ++deleted;
     }
     return deleted;
 }
 
-int Retention::DeleteOldest(const QString& unit, double fraction)
+int Retention::DeleteOldestRecordings(const QString& unit, double fraction)
 {
+    log_.WriteLog(QStringLiteral("Deleting oldest recordings from ") + unit + QStringLiteral(". ") +
+                  QLocale::system().toString(fraction * 100) + QStringLiteral("% of free space desired..."));
     const QString folder = UnitFolder(unit);
     if (folder.isEmpty()) {
-        log_.error(unit + QStringLiteral(": the share has no mount point ([Shares] of config.ini)"));
+        log_.LogError(unit + QStringLiteral(": the share has no mount point ([Shares] of config.ini)"));
         return 1;
     }
-    std::optional<double> free = freeShare_(unit);
-    if (!free) {
-        log_.error(unit + QStringLiteral(": the free space cannot be read; nothing is deleted"));
-        return 1;
-    }
-    if (*free >= fraction)
-        return 0;
     const Now now;
-    const QList<Rec> candidates =
-        select(QStringLiteral("cadtime is null or cadtime = 0 or (cadtime < 0 and -cadtime > ?) or "
-                              "(cadtime > 0 and cadtime > ?)"),
-               {now.utc, now.local});
-    for (Rec r : candidates) {
-        if (!onUnit(r, unit, folder))
-            continue;
-        for (;;) {
-            const Step step = deleteOldestSection(r);
-            if (step == Step::Skipped)
-                break;
-            free = freeShare_(unit);
-            if (!free) {
-                log_.error(unit + QStringLiteral(": the free space cannot be read; deleting stops"));
+    std::unordered_set<int> skipped; // still being written: left for the next run
+    CRecManager mgr(&log_);
+    mgr.setRecordingRoots(roots());
+    for (bool more = true;;) {
+        const std::optional<double> free = freeShare_(unit);
+        if (!free) {
+            // Deleting blind could empty the unit: nothing more goes.
+            log_.LogError(unit + QStringLiteral(": the free space cannot be read; nothing more is deleted"));
+            return 1;
+        }
+        if (*free >= fraction)
+            return 0;
+        if (!more) {
+            log_.LogError(unit + QStringLiteral(": no more recordings can be deleted; free ") +
+                          QString::number(*free * 100, 'f', 1) + QStringLiteral("%"));
+            return 1;
+        }
+        more = false;
+        QList<Rec> candidates;
+        {
+            QSqlQuery q(QSqlDatabase::database(connection_, false));
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("select id, file, inittime from recs where coalesce(lock, 0) = 0 and "
+                                     "file is not null and file <> '' and (cadtime is null or cadtime = 0 or "
+                                     "(cadtime > 0 and cadtime > ?) or (cadtime < 0 and -cadtime > ?))"));
+            q.addBindValue(now.local);
+            q.addBindValue(now.utc);
+            if (!q.exec()) {
+                log_.LogError(QStringLiteral("DeleteOldestRecordings ") + q.lastError().nativeErrorCode() +
+                              QLatin1Char(' ') + q.lastError().text());
                 return 1;
             }
-            if (*free >= fraction)
-                return 0;
-            if (step == Step::RecordingDeleted)
+            while (q.next()) {
+                Rec r;
+                r.id = q.value(0).toInt();
+                if (skipped.count(r.id))
+                    continue;
+                r.file = q.value(1).toString();
+                const double init = q.value(2).toDouble();
+                // Local and UTC starts compared as instants.
+                r.instant = init < 0 ? -init : bt::modTimeZones::LocalToUTC(init);
+                if (onUnit(r.file, unit, folder))
+                    candidates.append(r);
+            }
+        }
+        std::stable_sort(candidates.begin(), candidates.end(), [](const Rec& a, const Rec& b) {
+            return a.instant < b.instant || (a.instant == b.instant && a.id < b.id);
+        });
+        for (const Rec& r : candidates) {
+            const QString plain = GetPlainPath(r.file);
+            mgr.setFileName(r.file);
+            const int left = mgr.DeleteFirstSection();
+            if (left == -2) {
+                log_.LogError(QStringLiteral("Unable to delete section from recording ") + plain +
+                              QStringLiteral(". Still in use"));
+                skipped.insert(r.id);
+                continue;
+            }
+            if (left == -1) {
+                log_.LogError(QStringLiteral("Unable to delete section from recording ") + plain);
+                continue;
+            }
+            more = true;
+            if (left == 0) {
+                log_.WriteLog(QStringLiteral("Last section from ") + plain +
+                              QStringLiteral(" deleted. Recording deleted"));
+                DeleteFromDB(r.id);
                 break;
+            }
+            log_.WriteLog(QStringLiteral("Section from ") + plain + QStringLiteral(" deleted"));
+            try {
+                const double start = bt::modTimeFuncs::FileTimeToDate(mgr.StartTime()).date;
+                QSqlQuery u(QSqlDatabase::database(connection_, false));
+                u.prepare(QStringLiteral("update recs set inittime = ?, duration = ?, frames = ? where id = ?"));
+                u.addBindValue(mgr.UTC() ? -start : start);
+                u.addBindValue(mgr.Duration());
+                u.addBindValue(mgr.TotalFrames());
+                u.addBindValue(r.id);
+                if (!u.exec())
+                    log_.LogError(QStringLiteral("DeleteOldestRecordings ") + u.lastError().nativeErrorCode() +
+                                  QLatin1Char(' ') + u.lastError().text());
+            } catch (const platform::ComError& e) {
+                log_.LogError(QStringLiteral("DeleteOldestRecordings %1 %2")
+                                  .arg(e.number())
+                                  .arg(QString::fromStdString(e.description())));
+                return 1;
+            }
+            break;
         }
     }
-    log_.error(unit + QStringLiteral(": no more recordings can be deleted; free ") +
-               QString::number(*free * 100, 'f', 1) + QStringLiteral("%"));
-    return 1;
+}
+
+void Retention::DeleteExpiredTextEvents()
+{
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    const auto fail = [&] {
+        log_.LogError(QStringLiteral("DeleteExpiredTextEvents ") + q.lastError().nativeErrorCode() +
+                      QLatin1Char(' ') + q.lastError().text());
+    };
+    if (!q.exec(QStringLiteral("select min(abs(inittime)) from recs")) || !q.next())
+        return fail();
+    if (q.value(0).isNull())
+        return;
+    const double limit = q.value(0).toDouble() - zoneMargin();
+    q.finish();
+    log_.WriteLog(QStringLiteral("Deleting expired text events < ") +
+                  QLocale::system().toString(bt::fromDayNumber(limit), QLocale::ShortFormat));
+    q.prepare(QStringLiteral("delete from events where abs(eventdate) < ?"));
+    q.addBindValue(limit);
+    if (!q.exec())
+        fail();
 }
 
 int RunTool(const QStringList& args)
 {
+    // Below the recording service and the players.
+    ::setpriority(PRIO_PROCESS, 0, std::min(19, ::getpriority(PRIO_PROCESS, 0) + 5));
+    // The log opens first, so a database that cannot be opened is reported.
     RetentionLog log;
+    if (log.OpenLog() != 0) {
+        std::fprintf(stderr, "Cannot open the log file in %s\n",
+                     QFile::encodeName(log.currentFile()).constData());
+        return 1;
+    }
     const CommandLine c = ParseCommandLine(args);
-    if (c.kind == CommandLine::Wrong) {
+    if (c.kind == CommandLine::Refused) {
         std::fprintf(stderr, "Wrong command line: %s\n", c.why.toLocal8Bit().constData());
-        log.error(QStringLiteral("Wrong command line: ") + c.why);
+        log.LogError(QStringLiteral("Wrong command line: ") + c.why);
         return 2;
     }
     bt::SqlConnection db;
     QString error;
     if (!db.open(bt::SqlConnection::defaultFile(), &error)) {
-        log.error(QStringLiteral("Database: ") + error);
+        log.LogError(QStringLiteral("Database: ") + error);
         return 1;
     }
     // The service and the clients write to the same file meanwhile.
     QSqlQuery(db.database()).exec(QStringLiteral("PRAGMA busy_timeout=5000"));
     Retention retention(db.database().connectionName(), log);
-    if (c.kind == CommandLine::Expired) {
-        log.write(QStringLiteral("Deleting expired recordings..."));
-        retention.DeleteExpired();
-        return 0;
+    int code = 0;
+    switch (c.kind) {
+    case CommandLine::Expired: retention.DeleteExpiredRecordings(); break;
+    case CommandLine::Oldest: code = retention.DeleteOldestRecordings(c.unit, c.fraction); break;
+    default:
+        std::fprintf(stderr, "Wrong command line: %s\n", c.why.toLocal8Bit().constData());
+        log.LogError(QStringLiteral("Wrong command line"));
+        code = 2;
+        break;
     }
-    log.write(QStringLiteral("Deleting oldest recordings from ") + c.unit + QStringLiteral(" ") +
-              QString::number(c.fraction * 100, 'g', 4) + QStringLiteral("%"));
-    return retention.DeleteOldest(c.unit, c.fraction);
+    retention.DeleteExpiredTextEvents();
+    return code;
 }
 
 } // namespace mrv::ketterly

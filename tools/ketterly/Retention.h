@@ -1,31 +1,30 @@
 #pragma once
 // The retention tool's work on the shared database and the recording store.
 //
-// Expired run (no arguments): every recording whose expiry has passed and
-// that is neither locked by its owner (recs.lock) nor in use is deleted with
-// all its files and its rows. A recording whose expiry action names an
-// archive location is deleted as well: no archive writer exists yet, and the
-// log says so for each one.
+// Expired run (no "oldest " in the arguments): every recording whose expiry
+// has passed and that its owner has not locked (recs.lock) is deleted with
+// all its files and its rows; one whose expiry action names an archive
+// location is first archived there (header file "<name>.arch" and a copy of
+// every file of its set) and stays when that fails.
 //
-// Oldest-first run ("oldest", "<unit>##<fraction>"): while the unit's free
-// share is below the fraction, the oldest recording on the unit among those
-// that are not locked and whose expiry has not passed (or that have none)
-// gives up its oldest section; its descriptor and row then start at the next
-// section, and its last section takes the whole recording with it. The unit
-// is a mount point, or a share root "\\server\share" reached through its
-// mount point ([Shares] of config.ini); it never carries a login. The
-// fraction is written with "." whatever the locale.
+// Oldest-first run ("oldest <unit>##<fraction>"): while the unit's free share
+// is below the fraction, the oldest recording on the unit (by its start as
+// an instant: local starts converted with the zone) among those that are not
+// locked and whose expiry has not passed gives up its oldest section; its row
+// then starts at the next section, and its last section takes the whole
+// recording with it. A recording still being written is skipped for the rest
+// of the run. The unit is a mount point, or a share root "\\server\share"
+// reached through its mount point ([Shares] of config.ini); it never carries
+// a login. A unit whose free space cannot be read loses nothing.
+//
+// Either run ends by purging the text events older than the oldest
+// recording, less the zone's largest offset.
 //
 // Files are deleted only in the recording folders the database configures
 // for the cameras and programs (ref.pth, progcam.pth); a recording elsewhere
 // is kept and logged.
-//
-// A recording is in use while any process has one of its files open (a
-// writer or a player): the platform's "open with no sharing" test fails
-// then, and such a recording is left alone.
+#include "CRecManager.h"
 #include "RetentionLog.h"
-
-#include "recording/RecordingRoots.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,7 +36,10 @@
 namespace mrv::ketterly {
 
 struct CommandLine {
-    enum Kind { Expired, Oldest, Wrong };
+    // Wrong: "oldest " without "##" (logged; the event purge still runs).
+    // Refused: a unit with a login or a share that is no number (the run
+    // ends at once).
+    enum Kind { Expired, Oldest, Wrong, Refused };
     Kind kind = Wrong;
     QString unit;
     double fraction = 0;
@@ -45,65 +47,66 @@ struct CommandLine {
     QString why;
 };
 
-// The tool's arguments: none, or "oldest" and "<unit>##<fraction>" (also as
-// one argument "oldest <unit>##<fraction>").
+// The tool's arguments as one text ("$$$" standing for a TAB).
 CommandLine ParseCommandLine(const QStringList& args);
 
 class Retention {
 public:
     // Works on the open database connection `connection`.
-    Retention(QString connection, RetentionLog log);
+    Retention(QString connection, RetentionLog& log);
 
     // Free share of the unit (0 to 1); no value when it cannot be read.
     // Default: the statvfs figures of the unit's folder.
     using FreeShare = std::function<std::optional<double>(const QString& unit)>;
     void setFreeShare(FreeShare f) { freeShare_ = std::move(f); }
 
-    // Deletes the expired recordings; returns how many were deleted.
-    int DeleteExpired();
-    // Deletes sections of the unit's oldest recordings until its free share
-    // reaches `fraction`. Returns 0 when the share was reached, 1 when it
-    // could not be (no more recordings to delete, or the free space cannot
-    // be read; both are logged).
-    int DeleteOldest(const QString& unit, double fraction);
+    // The expired-recording job; returns how many recordings went.
+    int DeleteExpiredRecordings();
+    // The oldest-first job: 0 when the share was reached, 1 when it could
+    // not be (nothing more to delete, or the unit cannot be measured).
+    int DeleteOldestRecordings(const QString& unit, double fraction);
+    // Deletes the events older than the oldest recording, less the margin.
+    void DeleteExpiredTextEvents();
+    // Deletes a recording's rows (recs, its privileges, and the camera row
+    // of an imported camera with its last recording) in one transaction.
+    bool DeleteFromDB(int id);
+    // Writes "<name>.arch" and copies the set into the archive location;
+    // 0 when archived, -1 when not (partial copies stay).
+    int ArchiveRecording(int id, const QString& file, int location);
+    // Checks that a share folder is reachable (its mount point); logs
+    // "<code>:<text>" when not.
+    void ConnectNetDrive(const QString& folder);
 
     // The local folder of a unit (a share root through its mount point);
     // empty when the share has no mount point.
     static QString UnitFolder(const QString& unit);
+    // A recording path without the login of a share path.
+    static QString GetPlainPath(const QString& path);
+    // The 110-byte archive header of a recs row (columns camid, rectype,
+    // nmx, inittime, endtime, duration, fr, frames, wm, alarmid); empty when
+    // a required value is missing or out of range.
+    static QByteArray ArchiveHeader(const QVariantList& row);
 
 private:
     struct Rec {
         int id = 0;
-        QString base;      // local path of the file set without extension
-        double inittime = 0;
-        double endtime = 0;
-        bool hasEnd = false;
-        int frames = 0;
-        bool hasFrames = false;
-        int whenexpired = -1;
+        QString file;
+        double instant = 0; // start as a UTC day number
+        std::optional<int> whenexpired;
     };
-    enum class Step { SectionDeleted, RecordingDeleted, Skipped };
-
-    QList<Rec> select(const QString& where, const QVariantList& values) const;
-    bool onUnit(const Rec& r, const QString& unit, const QString& folder) const;
-    // Deletes the whole recording (files, recs row, its privileges).
-    bool deleteRecording(const Rec& r);
-    // Deletes the oldest section of a recording (the whole recording when it
-    // has no other, or when its set has tracks that are kept per section).
-    Step deleteOldestSection(Rec& r);
-    static bool inUse(const QString& base);
-    bool execute(const QString& sql, const QVariantList& values) const;
+    bool onUnit(const QString& file, const QString& unit, const QString& folder) const;
+    bool deleteRecording(int id, const QString& file);
+    const brennix::RecordingRoots& roots();
 
     QString connection_;
-    RetentionLog log_;
+    RetentionLog& log_;
     FreeShare freeShare_;
-    // The recording folders of the cameras and programs (read once, when
-    // the first recording is deleted).
     std::optional<brennix::RecordingRoots> roots_;
 };
 
-// The whole tool: parses the arguments, opens the installation's database,
-// runs and returns the exit code (0 done, 1 failed, 2 wrong command line).
+// The whole tool: opens its log, reads the arguments, opens the
+// installation's database, runs and returns the exit code (0 done, 1 failed,
+// 2 wrong command line).
 int RunTool(const QStringList& args);
 
 } // namespace mrv::ketterly

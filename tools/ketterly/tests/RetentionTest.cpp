@@ -1,6 +1,6 @@
 // The retention tool run as the service runs it, on a small installation
 // with real recordings (made by the recording writer) and a real database.
-// The oldest-first runs work on a tmpfs of 4 MiB mounted in a user and mount
+// The oldest-first runs work on a tmpfs of 8 MiB mounted in a user and mount
 // namespace of its own, so the free share moves only with what the tool
 // deletes.
 #include "database/SharedDatabase.h"
@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <QtEndian>
 
 #include <sys/statvfs.h>
 
@@ -137,7 +138,7 @@ protected:
     QString logText() const
     {
         QString all;
-        for (const QString& f : QDir(home_.filePath("log")).entryList({"ketterly*.log"}, QDir::Files)) {
+        for (const QString& f : QDir(home_.filePath("log")).entryList({"Ketterly*.log"}, QDir::Files)) {
             QFile file(home_.filePath("log/" + f));
             if (file.open(QIODevice::ReadOnly))
                 all += QString::fromLatin1(file.readAll());
@@ -178,7 +179,7 @@ TEST_F(Ketterly, TheExpiredRunDeletesExpiredRecordingsAndKeepsLockedUnexpiredAnd
         {"expired", localNow - 1, 0, -1, false, true},
         {"expiredUtc", -(utcNow - 0.01), 0, -1, false, true},
         {"expiredNullLock", localNow - 1, QVariant(), -1, false, true},
-        {"expiredToArchive", localNow - 1, 0, 3, false, true},
+        {"expiredToMissingArchive", localNow - 1, 0, 3, false, false},
         {"expiredLocked", localNow - 1, 1, -1, false, false},
         {"expiredBeingWritten", localNow - 1, 0, -1, true, false},
         {"notExpired", localNow + 1, 0, -1, false, false},
@@ -214,8 +215,7 @@ TEST_F(Ketterly, TheExpiredRunDeletesExpiredRecordingsAndKeepsLockedUnexpiredAnd
     }
     const QString log = logText();
     EXPECT_TRUE(log.contains("Deleting expired recordings...")) << log.toStdString();
-    EXPECT_TRUE(log.contains("Archiving is not available")) << log.toStdString();
-    EXPECT_TRUE(log.contains("expiredToArchive")) << log.toStdString();
+    EXPECT_TRUE(log.contains("\t! Archiving of recording " + rec + "/expiredToMissingArchive.dsc failed.")) << log.toStdString();
     EXPECT_TRUE(exists(outside));
     EXPECT_TRUE(hasRow(100));
     EXPECT_TRUE(log.contains("Recording " + outside + " lies outside the recording folders")) << log.toStdString();
@@ -228,8 +228,73 @@ TEST_F(Ketterly, TheExpiredRunDeletesExpiredRecordingsAndKeepsLockedUnexpiredAnd
     EXPECT_FALSE(hasRow(6));
 }
 
+TEST_F(Ketterly, AnArchivedRecordingLeavesItsHeaderAndCopiesAndOldEventsArePurged)
+{
+    const QString rec = home_.filePath("rec");
+    const QString archive = home_.filePath("archive");
+    QDir().mkpath(archive);
+    recordingFolder(rec);
+    const double localNow = dayOf(now_);
+    const QString base = record(rec, "tobearchived", 3, 2);
+    row(1, base, localNow - 1, 0, 5);
+    // A recording of a camera made for imported recordings: its camera row
+    // goes with its last recording; a kept recording holds its events.
+    const QString imported = record(rec, "imported", 3, 1);
+    row(2, imported, localNow - 1);
+    const QString kept = record(rec, "kept", 2, 1);
+    row(3, kept, 0);
+    QSqlQuery q(db_.database());
+    ASSERT_TRUE(q.exec("update recs set camid = -5, nmx = 'Front door', fr = 25, wm = 1 where id in (1, 2)"));
+    ASSERT_TRUE(q.exec("insert into ref (cod, nm) values (-5, 'imported')"));
+    q.prepare("insert into archlocations (id, nm, path) values (5, 'vault', ?)");
+    q.addBindValue(archive);
+    ASSERT_TRUE(q.exec());
+    q.prepare("insert into events (camid, eventdate, txt) values (1, ?, ?)");
+    for (const auto& [date, text] : {std::pair{localNow - 30, "old"}, std::pair{-(localNow - 1), "recent"}}) {
+        q.addBindValue(date);
+        q.addBindValue(text);
+        ASSERT_TRUE(q.exec());
+    }
+    ASSERT_TRUE(q.exec("select inittime from recs where id = 1") && q.next());
+    const double start = q.value(0).toDouble();
+    q.finish();
+    const QStringList set = QDir(rec).entryList({"tobearchived.*"}, QDir::Files);
+    ASSERT_GE(set.size(), 4);
+
+    const ToolRun r = run({});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    QFile arch(archive + "/tobearchived.arch");
+    ASSERT_TRUE(arch.open(QIODevice::ReadOnly));
+    const QByteArray header = arch.readAll();
+    ASSERT_EQ(header.size(), 110);
+    EXPECT_EQ(qFromLittleEndian<qint32>(header.constData()), -5);
+    EXPECT_EQ(header.mid(6, 50), QByteArray("Front door").leftJustified(50, ' '));
+    EXPECT_EQ(qFromLittleEndian<double>(header.constData() + 56), std::abs(start));
+    EXPECT_EQ(qFromLittleEndian<qint32>(header.constData() + 84), 2 * kFramesPerSection);
+    EXPECT_EQ(header.mid(90, 20), QByteArray(20, ' '));
+    for (const QString& f : set)
+        EXPECT_TRUE(QFileInfo::exists(archive + "/" + f)) << f.toStdString();
+    EXPECT_FALSE(exists(base));
+    EXPECT_FALSE(hasRow(1));
+    EXPECT_FALSE(hasRow(2));
+    const QString log = logText();
+    const qsizetype archived = log.indexOf("Recording " + base + ".dsc archived.");
+    const qsizetype deleting = log.indexOf("Deleting recording " + base + ".dsc...");
+    const qsizetype deleted = log.indexOf("Recording " + base + ".dsc deleted");
+    EXPECT_EQ(log.count("\tArchiving " + base), set.size()) << log.toStdString();
+    EXPECT_LT(log.indexOf("\tArchiving "), archived);
+    EXPECT_TRUE(archived >= 0 && archived < deleting && deleting < deleted) << log.toStdString();
+    ASSERT_TRUE(q.exec("select count(*) from ref where cod = -5") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+    ASSERT_TRUE(q.exec("select txt from events") && q.next());
+    EXPECT_EQ(q.value(0).toString(), "recent");
+    EXPECT_FALSE(q.next());
+    EXPECT_TRUE(log.contains("Deleting expired text events < ")) << log.toStdString();
+}
+
 TEST_F(Ketterly, AWrongCommandLineIsRefusedAndDeletesNothing)
 {
+    recordingFolder(home_.filePath("rec"));
     row(1, record(home_.filePath("rec"), "expired", 3, 1), dayOf(now_) - 1);
     const QStringList cases[] = {
         {"oldest " + home_.filePath("rec")},
@@ -237,7 +302,7 @@ TEST_F(Ketterly, AWrongCommandLineIsRefusedAndDeletesNothing)
         {"oldest", home_.filePath("rec") + "##half"},
         {"oldest", home_.filePath("rec") + "##1.5"},
         {"oldest", "\\\\nas\\rec\top@s3cret##0.5"},
-        {"newest", home_.filePath("rec") + "##0.5"},
+        {"oldest", "\\\\nas\\rec$$$op@s3cret##0.5"},
     };
     for (const QStringList& args : cases) {
         const ToolRun r = run(args);
@@ -247,15 +312,20 @@ TEST_F(Ketterly, AWrongCommandLineIsRefusedAndDeletesNothing)
     }
     EXPECT_TRUE(exists(home_.filePath("rec/expired")));
     EXPECT_TRUE(hasRow(1));
-    EXPECT_TRUE(logText().contains("Wrong command line"));
+    EXPECT_TRUE(logText().contains("\t! Wrong command line \r\n"));
     EXPECT_FALSE(logText().contains("s3cret"));
+
+    // Without the word "oldest " any argument means the expired run.
+    const ToolRun r = run({"newest", home_.filePath("rec") + "##0.5"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_FALSE(hasRow(1));
 }
 
 TEST_F(Ketterly, OldestRunsDeleteSectionBySectionOldestFirstUntilTheShareIsFree)
 {
     if (const QString mount = mrv::test::tmpfsMount(); !mount.isEmpty())
         return oldestOnTmpfs(mount);
-    mrv::test::rerunOnTmpfs(home_.filePath("unit"), "4m");
+    mrv::test::rerunOnTmpfs(home_.filePath("unit"), "8m");
 }
 
 void Ketterly::oldestOnTmpfs(const QString& mount)
@@ -269,6 +339,8 @@ void Ketterly::oldestOnTmpfs(const QString& mount)
     const QString cam = mount + "/cam1";
     recordingFolder("\\\\nas\\rec\\cam1");
     const double localNow = dayOf(now_);
+    const QString writing = record(cam, "writing", 10, 2, true); // oldest, but still being written
+    row(6, writing, 0);
     row(1, record(cam, "locked", 9, 1), 0, 1);              // oldest, but locked by its owner
     row(2, record(cam, "expired", 8, 1), localNow - 1);     // left to the expired run
     const QString r1 = record(cam, "r1", 7, 3);
@@ -318,10 +390,13 @@ void Ketterly::oldestOnTmpfs(const QString& mount)
         EXPECT_EQ(image, frame(2 * kFramesPerSection));
         QSqlQuery q(db_.database());
         ASSERT_TRUE(q.exec("select inittime, frames from recs where id = 3") && q.next());
-        EXPECT_NEAR(q.value(0).toDouble(), dayOf(rec.StartTime()), 1e-6);
+        EXPECT_NEAR(q.value(0).toDouble(), dayOf(rec.StartTime()), 1.0 / 86400); // whole seconds
         EXPECT_EQ(q.value(1).toInt(), kFramesPerSection);
     }
     EXPECT_TRUE(logText().contains("Deleting oldest recordings from \\\\nas\\rec")) << logText().toStdString();
+    EXPECT_EQ(logText().count("\t! Unable to delete section from recording " + writing + ".dsc. Still in use"), 1)
+        << logText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(writing + ".hhh"));
 
     // Through the mount point: the rest of the first recording goes whole,
     // then the next one's first section, and the deleting stops there.
@@ -337,6 +412,19 @@ void Ketterly::oldestOnTmpfs(const QString& mount)
     r = run({"oldest", mount + "##0.01"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(sectionsOf(r2), 2);
+
+    // Half of the unit wanted, with 45 % free: the run ends when df shows it.
+    {
+        QFile fill(mount + "/fill");
+        ASSERT_TRUE(fill.resize(0));
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        const qint64 size = static_cast<qint64>(freeBytes() - 0.45 * total) / 4096 * 4096;
+        ASSERT_EQ(fill.write(QByteArray(static_cast<int>(size), 'x')), size);
+    }
+    r = run({"oldest", mount + "##0.5"});
+    EXPECT_EQ(r.code, 0) << logText().toStdString();
+    EXPECT_GE(freeBytes() / total, 0.5);
+    EXPECT_TRUE(exists(writing));
 }
 
 } // namespace
