@@ -339,8 +339,6 @@ void Ketterly::oldestOnTmpfs(const QString& mount)
     const QString cam = mount + "/cam1";
     recordingFolder("\\\\nas\\rec\\cam1");
     const double localNow = dayOf(now_);
-    const QString writing = record(cam, "writing", 10, 2, true); // oldest, but still being written
-    row(6, writing, 0);
     row(1, record(cam, "locked", 9, 1), 0, 1);              // oldest, but locked by its owner
     row(2, record(cam, "expired", 8, 1), localNow - 1);     // left to the expired run
     const QString r1 = record(cam, "r1", 7, 3);
@@ -394,9 +392,6 @@ void Ketterly::oldestOnTmpfs(const QString& mount)
         EXPECT_EQ(q.value(1).toInt(), kFramesPerSection);
     }
     EXPECT_TRUE(logText().contains("Deleting oldest recordings from \\\\nas\\rec")) << logText().toStdString();
-    EXPECT_EQ(logText().count("\t! Unable to delete section from recording " + writing + ".dsc. Still in use"), 1)
-        << logText().toStdString();
-    EXPECT_TRUE(QFileInfo::exists(writing + ".hhh"));
 
     // Through the mount point: the rest of the first recording goes whole,
     // then the next one's first section, and the deleting stops there.
@@ -413,18 +408,24 @@ void Ketterly::oldestOnTmpfs(const QString& mount)
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(sectionsOf(r2), 2);
 
-    // Half of the unit wanted, with 45 % free: the run ends when df shows it.
+    // Half of the unit wanted, with 46 % free: the run ends when df shows
+    // it. A recording still being written (the first candidate: its row has
+    // no start yet) is skipped for the run.
+    const QString writing = record(cam, "writing", 10, 1, true);
+    row(6, writing, 0);
     {
         QFile fill(mount + "/fill");
         ASSERT_TRUE(fill.resize(0));
         ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
-        const qint64 size = static_cast<qint64>(freeBytes() - 0.45 * total) / 4096 * 4096;
+        const qint64 size = static_cast<qint64>(freeBytes() - 0.46 * total) / 4096 * 4096;
         ASSERT_EQ(fill.write(QByteArray(static_cast<int>(size), 'x')), size);
     }
     r = run({"oldest", mount + "##0.5"});
     EXPECT_EQ(r.code, 0) << logText().toStdString();
     EXPECT_GE(freeBytes() / total, 0.5);
-    EXPECT_TRUE(exists(writing));
+    EXPECT_EQ(logText().count("\t! Unable to delete section from recording " + writing + ".dsc. Still in use"), 1)
+        << logText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(writing + ".hhh"));
 }
 
 } // namespace
