@@ -236,6 +236,13 @@ std::string executableOf(const ServiceDescription& desc)
     return desc.executable.empty() ? runningExecutable() : fs::absolute(desc.executable).lexically_normal().string();
 }
 
+std::vector<std::string> argumentsOf(const ServiceDescription& desc)
+{
+    if (desc.runWithoutArguments)
+        return {};
+    return desc.args.empty() ? std::vector<std::string>{"-DEBUG"} : desc.args;
+}
+
 // How the pid-file backend starts a service, written at install time.
 struct StartDescription {
     std::string executable;
@@ -338,6 +345,63 @@ ServiceHost::Action ServiceHost::parse(int argc, char** argv)
     return Action::Run;
 }
 
+ServiceHost::NativeAction ServiceHost::parseExact(int argc, char** argv)
+{
+    if (argc <= 1)
+        return NativeAction::Service;
+    if (argc > 2)
+        return NativeAction::Unknown;
+    const std::string_view arg = argv[1];
+    if (arg == "-debug")
+        return NativeAction::Debug;
+    if (arg == "-install")
+        return NativeAction::Install;
+    if (arg == "-uninstall")
+        return NativeAction::Uninstall;
+    return NativeAction::Unknown;
+}
+
+const char* ServiceHost::nativeUsageText()
+{
+    return "\n\nUnknown Switch Usage\n\nFor Install use -install\n\nFor Uninstall use -uninstall\n";
+}
+
+ServiceDescription ServiceHost::nativeDescription(std::string name, std::string displayName)
+{
+    ServiceDescription desc;
+    desc.name = std::move(name);
+    desc.displayName = std::move(displayName);
+    desc.runWithoutArguments = true;
+    desc.restartOnFailure = true;
+    desc.restartWhen = ServiceDescription::RestartWhen::Always;
+    desc.restartDelay = std::chrono::milliseconds(0);
+    desc.restartResetPeriod = std::chrono::seconds(10000);
+    desc.restartCount = 3;
+    return desc;
+}
+
+bool ServiceHost::handleNativeSwitch(NativeAction action, const ServiceDescription& desc, std::FILE* out)
+{
+    switch (action) {
+    case NativeAction::Service:
+    case NativeAction::Debug:
+        return false;
+    case NativeAction::Install:
+        std::fputs(install(desc) ? "\n\nService Installed Sucessfully\n" : "\n\nError Installing Service\n", out);
+        break;
+    case NativeAction::Uninstall:
+        std::fputs(uninstall(desc.name) ? "\n\nService Uninstalled Sucessfully\n"
+                                        : "\n\nError Uninstalling Service\n",
+                   out);
+        break;
+    case NativeAction::Unknown:
+        std::fputs(nativeUsageText(), out);
+        break;
+    }
+    std::fflush(out);
+    return true;
+}
+
 void ServiceHost::installStopHandlers(std::function<void()> onStop)
 {
     std::lock_guard lock(g_stopMutex);
@@ -418,7 +482,7 @@ void ServiceHost::removePidFile(std::string_view name)
 std::string ServiceHost::unitText(const ServiceDescription& desc)
 {
     const std::string exe = executableOf(desc);
-    const std::vector<std::string> args = desc.args.empty() ? std::vector<std::string>{"-DEBUG"} : desc.args;
+    const std::vector<std::string> args = argumentsOf(desc);
     std::string deps;
     for (const auto& dep : desc.dependsOn)
         deps += " " + dep + ".service";
@@ -440,7 +504,7 @@ std::string ServiceHost::unitText(const ServiceDescription& desc)
         t += " " + systemdWord(a);
     t += "\nKillSignal=SIGTERM\nTimeoutStopSec=30\n";
     if (desc.restartOnFailure) {
-        t += "Restart=on-failure\n";
+        t += desc.restartWhen == ServiceDescription::RestartWhen::Always ? "Restart=always\n" : "Restart=on-failure\n";
         t += "RestartSec=" + std::to_string(desc.restartDelay.count()) + "ms\n";
     } else {
         t += "Restart=no\n";
@@ -456,8 +520,7 @@ bool ServiceHost::install(const ServiceDescription& desc, std::string* error)
     for (const auto& dep : desc.dependsOn)
         if (!validName(dep, error))
             return false;
-    StartDescription start{executableOf(desc),
-                           desc.args.empty() ? std::vector<std::string>{"-DEBUG"} : desc.args, desc.dependsOn, true};
+    StartDescription start{executableOf(desc), argumentsOf(desc), desc.dependsOn, true};
     for (const auto& a : start.args)
         if (a.find_first_of("\r\n") != std::string::npos) {
             setError(error, "service " + desc.name + ": arguments must not hold line breaks");

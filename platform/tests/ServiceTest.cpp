@@ -47,6 +47,16 @@ int runHelper(std::vector<std::string> args)
     return child.wait(30s);
 }
 
+// Calls parse(argc, argv) with "svc" and `args` as the command line.
+template <class Parse>
+auto withArgv(std::vector<std::string> args, Parse parse)
+{
+    std::vector<char*> argv = {const_cast<char*>("svc")};
+    for (auto& a : args)
+        argv.push_back(a.data());
+    return parse(static_cast<int>(argv.size()), argv.data());
+}
+
 std::string readFile(const fs::path& file)
 {
     std::ostringstream s;
@@ -74,13 +84,58 @@ TEST(ServiceHost, ParsesTheServiceSwitches)
         {{"-Install"}, A::Unknown},
         {{"-x"}, A::Unknown},
     };
-    for (auto& c : cases) {
-        std::vector<char*> argv = {const_cast<char*>("svc")};
-        for (auto& a : c.args)
-            argv.push_back(a.data());
-        EXPECT_EQ(ServiceHost::parse(static_cast<int>(argv.size()), argv.data()), c.action)
-            << (c.args.empty() ? "" : c.args.back());
-    }
+    for (auto& c : cases)
+        EXPECT_EQ(withArgv(c.args, ServiceHost::parse), c.action) << (c.args.empty() ? "" : c.args.back());
+}
+
+TEST(ServiceHost, NativeServicesTakeExactlyTheirThreeWords)
+{
+    using A = ServiceHost::NativeAction;
+    struct Case {
+        std::vector<std::string> args;
+        A action;
+    } cases[] = {
+        {{}, A::Service},          {{"-debug"}, A::Debug},         {{"-install"}, A::Install},
+        {{"-uninstall"}, A::Uninstall}, {{"-DEBUG"}, A::Unknown},  {{"-Install"}, A::Unknown},
+        {{"-debug "}, A::Unknown}, {{"-debug", "x"}, A::Unknown}, {{""}, A::Unknown},
+        {{"debug"}, A::Unknown},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(withArgv(c.args, ServiceHost::parseExact), c.action) << (c.args.empty() ? "(none)" : c.args.front());
+}
+
+TEST(ServiceHost, NativeSwitchesInstallWithAlwaysRestartAndPrintTheirLines)
+{
+    ServiceHome home;
+    const ServiceDescription desc = ServiceHost::nativeDescription("mrvnativetest", "Native test");
+    const auto run = [&](ServiceHost::NativeAction action, bool* handled) {
+        char* text = nullptr;
+        std::size_t size = 0;
+        std::FILE* out = ::open_memstream(&text, &size);
+        *handled = ServiceHost::handleNativeSwitch(action, desc, out);
+        std::fclose(out);
+        std::string result(text, size);
+        std::free(text);
+        return result;
+    };
+    bool handled = false;
+    EXPECT_EQ(run(ServiceHost::NativeAction::Unknown, &handled),
+              "\n\nUnknown Switch Usage\n\nFor Install use -install\n\nFor Uninstall use -uninstall\n");
+    EXPECT_TRUE(handled);
+    EXPECT_FALSE(fs::exists(home.dir() / "units" / "mrvnativetest.service"));
+    EXPECT_EQ(run(ServiceHost::NativeAction::Debug, &handled), "");
+    EXPECT_FALSE(handled);
+
+    EXPECT_EQ(run(ServiceHost::NativeAction::Install, &handled), "\n\nService Installed Sucessfully\n");
+    const std::string unit = readFile(home.dir() / "units" / "mrvnativetest.service");
+    std::error_code ec;
+    const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
+    const std::vector<std::string> expected = {"Restart=always", "RestartSec=0ms", "StartLimitIntervalSec=10000",
+                                               "StartLimitBurst=4", "ExecStart=" + self};
+    for (const std::string& line : expected)
+        EXPECT_NE(unit.find("\n" + line + "\n"), std::string::npos) << line << " in\n" << unit;
+    EXPECT_EQ(run(ServiceHost::NativeAction::Uninstall, &handled), "\n\nService Uninstalled Sucessfully\n");
+    EXPECT_FALSE(fs::exists(home.dir() / "units" / "mrvnativetest.service"));
 }
 
 TEST(ServiceHost, UnitTextCarriesRestartActionsDependenciesAndArguments)

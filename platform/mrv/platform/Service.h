@@ -3,6 +3,7 @@
 // -DEBUG (native services: -debug), installs or removes a systemd unit with
 // -INSTALL / -UNINSTALL (-install / -uninstall), and stops cleanly on SIGTERM.
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,8 +17,14 @@ struct ServiceDescription {
     std::string displayName;        // human-readable
     std::string executable;         // absolute path; empty: the running executable
     std::vector<std::string> args;  // arguments of the service run (default: {"-DEBUG"})
+    bool runWithoutArguments = false; // the unit starts the service with no argument at all
     std::vector<std::string> dependsOn; // other services started first
     bool restartOnFailure = true;   // restart actions
+    // When the unit restarts the service: after a failure only, or after
+    // every end that was not asked for (the native services' "restart
+    // always" failure actions).
+    enum class RestartWhen { OnFailure, Always };
+    RestartWhen restartWhen = RestartWhen::OnFailure;
     std::chrono::milliseconds restartDelay{10000};
     std::chrono::seconds restartResetPeriod{60};
     int restartCount = 3;
@@ -31,6 +38,22 @@ public:
     // Parses argv: -DEBUG/-debug runs, -INSTALL/-install installs,
     // -UNINSTALL/-uninstall uninstalls; no switch runs too.
     static Action parse(int argc, char** argv);
+
+    // The native services' command line: the whole text after the program
+    // name must be exactly one word (letter case counts, no other item);
+    // no word at all runs the service as the unit starts it.
+    enum class NativeAction { Service, Debug, Install, Uninstall, Unknown };
+    static NativeAction parseExact(int argc, char** argv);
+    // What a native service prints for a word other than its three.
+    static const char* nativeUsageText();
+    // The native services' unit: started with no argument, restarted at once
+    // after every end, three restarts within 10000 s; the program path is the
+    // running executable.
+    static ServiceDescription nativeDescription(std::string name, std::string displayName);
+    // Carries out -install / -uninstall / an unknown word of a native service
+    // and prints its result line (or the usage text) to `out`. Returns false
+    // for Service and Debug, which the caller runs itself.
+    static bool handleNativeSwitch(NativeAction action, const ServiceDescription& desc, std::FILE* out = stdout);
     // Installs SIGTERM/SIGINT handlers that set the stop flag and call
     // `onStop` (from a safe context, not inside the signal handler: on a
     // thread of its own, so Qt services post to their event loop from it).
