@@ -1,6 +1,7 @@
 #include "mrvrecovery/CRecImport.h"
 
 #include "mrvrecovery/CRecDSC.h"
+#include "mrvrecovery/NewRecsId.h"
 
 #include "camera/C_DBCam.h"
 #include "camera/RecordValues.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 #include <QVariant>
 
 #include <cmath>
@@ -23,7 +23,6 @@ namespace {
 
 namespace bt = mrv::brennix;
 
-constexpr int kIdAttempts = 5;      // another writer can take an id only between attempts
 constexpr double kLastDate = 2958465; // 9999-12-31
 
 QVariant textOrNull(const QString& s) { return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s); }
@@ -198,42 +197,27 @@ std::int16_t CRecImport::ImportRec(bool IgnoreIfAlreadyInDB)
     const QString fr = QString::number(dsc.FPS0) + QChar(dsc.FPS1 ? dsc.FPS1 : ' ');
 
     QString error;
-    for (int attempt = 0; attempt < kIdAttempts; ++attempt) {
-        bt::WriteTransaction t(conn_);
-        if (!t.begin()) {
-            error = t.error();
-            QThread::msleep(500);
-            continue;
-        }
-        // Inside the write transaction no other writer can take the id.
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("select max(id) + 1 from recs")) || !q.next()) {
-            error = q.lastError().text();
-            break;
-        }
-        const std::int32_t id = q.value(0).isNull() ? 0 : q.value(0).toInt();
-        q.finish();
-        t.exec(bt::Sql("delete from objpriv where idObj = ? and ObjType = 6") << id);
-        bt::Sql insert("insert into recs (id, camid, rectype, inittime, endtime, duration, cadtime, fr, frames, "
-                       "file, wm, rs, nmx, whenexpired, lock) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        insert << id << code << dsc.rectype << (dsc.UTC ? -dsc.StartDate : dsc.StartDate)
-               << (dsc.UTC ? -dsc.EndDate : dsc.EndDate) << static_cast<double>(duration) << cadtime << fr
-               << dsc.TotalFrames << textOrNull(base_ + dsc.Extension) << dsc.Wm
-               << QVariant(QMetaType(QMetaType::QString)) << textOrNull(dsc.nmx) << whenExpired << dsc.Locked;
-        t.exec(insert);
-        for (const Entry& e : entries)
-            t.exec(bt::Sql("insert into events (camid, eventdate, txt) values (?, ?, ?)") << code << e.date << e.text);
-        if (t.commit()) {
-            newId_ = id;
-            camera_ = code;
-            return 0;
-        }
-        error = t.error();
-        // Only a taken id is worth another attempt.
-        if (!error.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive) &&
-            !error.contains(QStringLiteral("locked"), Qt::CaseInsensitive))
-            break;
-        QThread::msleep(500);
+    const std::optional<std::int32_t> id = WriteWithNewRecsId(
+        conn_,
+        [&](bt::WriteTransaction& t, std::int32_t id) {
+            // Privileges an earlier recording of this id left behind.
+            t.exec(bt::Sql("delete from objpriv where idObj = ? and ObjType = 6") << id);
+            bt::Sql insert("insert into recs (id, camid, rectype, inittime, endtime, duration, cadtime, fr, frames, "
+                           "file, wm, rs, nmx, whenexpired, lock) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            insert << id << code << dsc.rectype << (dsc.UTC ? -dsc.StartDate : dsc.StartDate)
+                   << (dsc.UTC ? -dsc.EndDate : dsc.EndDate) << static_cast<double>(duration) << cadtime << fr
+                   << dsc.TotalFrames << textOrNull(base_ + dsc.Extension) << dsc.Wm
+                   << QVariant(QMetaType(QMetaType::QString)) << textOrNull(dsc.nmx) << whenExpired << dsc.Locked;
+            t.exec(insert);
+            for (const Entry& e : entries)
+                t.exec(bt::Sql("insert into events (camid, eventdate, txt) values (?, ?, ?)") << code << e.date
+                                                                                               << e.text);
+        },
+        &error);
+    if (id) {
+        newId_ = *id;
+        camera_ = code;
+        return 0;
     }
     dropCamera();
     return fail(QStringLiteral("Cannot write the recording's row: ") + error);

@@ -11,6 +11,7 @@
 #include "ServiceContext.h"
 
 #include "database/C_Rcd.h"
+#include "files/DiskMounts.h"
 #include "network/C_MacCam.h"
 #include "recording/CRecording.h"
 #include "recording/RecordingRoots.h"
@@ -317,31 +318,9 @@ void handleLookPath(ServiceContext& context, const Request& request, Reply& repl
 // removable), in the order the system lists them.
 void handleGetDrives(ServiceContext&, const Request&, Reply& reply)
 {
-    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
-    if (!mounts.open(QIODevice::ReadOnly))
-        return;
-    // Read whole: the file reports no size, so reading until atEnd() would
-    // read nothing.
-    const QList<QByteArray> lines = mounts.readAll().split('\n');
-    QStringList roots;
-    for (const QByteArray& bytes : lines) {
-        if (roots.size() >= 100)
-            break;
-        const QString line = QString::fromUtf8(bytes).trimmed();
-        const qsizetype dash = line.indexOf(QStringLiteral(" - "));
-        if (dash < 0)
-            continue;
-        const QStringList head = line.left(dash).split(QLatin1Char(' '));
-        const QStringList tail = line.mid(dash + 3).split(QLatin1Char(' '));
-        if (head.size() < 5 || tail.size() < 2 || !tail[1].startsWith(QLatin1String("/dev/")))
-            continue;
-        QString root = head[4];
-        root.replace(QStringLiteral("\\040"), QStringLiteral(" "));
-        if (!root.endsWith(QLatin1Char('/')))
-            root += QLatin1Char('/');
-        if (!roots.contains(root))
-            roots << root;
-    }
+    QStringList roots = mrv::brennix::LocalDiskMounts();
+    if (roots.size() > 100)
+        roots = roots.mid(0, 100);
     if (roots.isEmpty())
         return;
     reply.data = scrambledText(roots.join(QChar(0)));

@@ -1,0 +1,116 @@
+#include "mrvrecovery/OrphanImport.h"
+
+#include "mrvrecovery/CRecDSC.h"
+#include "mrvrecovery/CRecImport.h"
+#include "mrvrecovery/NewRecsId.h"
+
+#include "camera/WriteTransaction.h"
+#include "database/C_DBConnection.h"
+#include "recording/CRecording.h"
+#include "recording/TimeHelpers.h"
+
+#include "mrv/platform/ComError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace mrv::recovery {
+namespace {
+
+namespace bt = mrv::brennix;
+
+QVariant textOrNull(const QString& s) { return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s); }
+
+ImportResult failed(const QString& why) { return {-1, -1, why}; }
+
+} // namespace
+
+ImportResult ImportFile(bt::C_DBConnection& conn, const QString& path, const QString& password)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < path.lastIndexOf(QLatin1Char('/')))
+        return {};
+    const QString stem = path.left(dot + 1);
+    for (const char* ext : {"arch", "dsc", "dat"})
+        if (CRecDSC::Present(stem + QLatin1String(ext)))
+            return ImportRecording(conn, stem + QLatin1String(ext), -1, password);
+    return {};
+}
+
+ImportResult ImportRecording(bt::C_DBConnection& conn, const QString& file, std::int32_t camera,
+                             const QString& password)
+{
+    CRecImport importer(conn);
+    importer.setFileName(file);
+    const QString base = importer.FileName();
+    if (CRecDSC::Present(base + QStringLiteral(".rcm")) && CRecDSC::Present(base + QStringLiteral(".rec"))) {
+        if (importer.ImportRec(false) < 0)
+            return failed(importer.lastError());
+        return {0, importer.NewId(), {}};
+    }
+
+    const QSqlDatabase db = conn.ADODBConnection()->database();
+    QVariant rs = textOrNull(password);
+    if (password == QLatin1String("__none")) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select rs from ref where cod = ?"));
+        q.addBindValue(camera);
+        if (!q.exec() || !q.next())
+            return failed(QStringLiteral("Camera %1 has no row in table ref").arg(camera));
+        rs = textOrNull(q.value(0).toString());
+    }
+    bt::CRecording rec;
+    if (rec.LoadRecording(QFile::encodeName(file).toStdString()) < 0)
+        return failed(QStringLiteral("Cannot read recording ") + file + QStringLiteral("; its files are kept"));
+    try {
+        std::int32_t camid = camera;
+        std::int32_t rectype = 3;
+        QVariant alarm(QMetaType(QMetaType::QString));
+        if (rec.Archived()) {
+            rectype = rec.ArchivedRecType();
+            alarm = textOrNull(rec.ArchivedAlarmID());
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("select cod from ref where cod = ?"));
+            q.addBindValue(rec.ArchivedCamID());
+            camid = q.exec() && q.next() ? rec.ArchivedCamID() : -1;
+        }
+        // A UTC recording's times negative, a local one's positive.
+        const bool utc = rec.UTC();
+        const auto day = [&](std::int64_t ft) {
+            const double d = bt::modTimeFuncs::FileTimeToDate(ft).date;
+            return utc ? -d : d;
+        };
+        const double init = day(utc ? rec.StartTimeUTC() : rec.StartTime());
+        const double end = day(utc ? rec.EndTimeUTC() : rec.EndTime());
+        const std::int32_t fps = rec.FPS();
+        const QString fr = QString::number(fps >> 8) + QChar(fps & 0xFF ? fps & 0xFF : ' ');
+        const QString stored = QString::fromStdString(rec.FileName());
+        const std::int32_t duration = rec.Duration();
+        const std::int32_t frames = rec.TotalFrames();
+        const int wm = rec.Wm();
+        const QString name = rec.Name().trimmed();
+        rec.CloseRecording();
+
+        QString error;
+        const std::optional<std::int32_t> id = WriteWithNewRecsId(
+            conn,
+            [&](bt::WriteTransaction& t, std::int32_t id) {
+                t.exec(bt::Sql("insert into recs (id, camid, rectype, inittime, endtime, duration, cadtime, fr, "
+                               "frames, file, wm, rs, nmx, whenexpired, alarmid) values (?, ?, ?, ?, ?, ?, 0, ?, ?, "
+                               "?, ?, ?, ?, -1, ?)")
+                       << id << camid << rectype << init << end << duration << fr << frames << textOrNull(stored)
+                       << wm << rs << textOrNull(name) << alarm);
+            },
+            &error);
+        if (id)
+            return {0, *id, {}};
+        return failed(QStringLiteral("Cannot write the recording's row: ") + error);
+    } catch (const platform::ComError& e) {
+        return failed(QString::fromStdString(e.description()));
+    }
+}
+
+} // namespace mrv::recovery

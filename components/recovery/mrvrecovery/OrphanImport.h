@@ -1,0 +1,31 @@
+#pragma once
+// The import of one orphan recording: its archive header ".arch" when there
+// is one, else its descriptor ".dsc", else its older ".dat". A recording
+// with its ".rec" and ".rcm" beside it goes through CRecImport (its own
+// camera and expiry); any other is read through the recording reader and
+// gets a row of camera -1 (an archived copy: its archived camera when that
+// camera exists) with the given protection password ("__none": the one of
+// camera -1). The id and the row go in one write transaction.
+#include <QString>
+
+#include <cstdint>
+
+namespace mrv::brennix {
+class C_DBConnection;
+}
+
+namespace mrv::recovery {
+
+struct ImportResult {
+    std::int16_t result = 0; // 0 imported (or nothing to import), -1 failed
+    std::int32_t id = -1;    // the recs id written, -1 when none
+    QString error;           // what failed
+};
+
+// `path`: any file of the recording's set (its extension chooses nothing).
+ImportResult ImportFile(brennix::C_DBConnection& conn, const QString& path, const QString& password);
+// One file: ".arch", ".dsc" or ".dat".
+ImportResult ImportRecording(brennix::C_DBConnection& conn, const QString& file, std::int32_t camera,
+                             const QString& password);
+
+} // namespace mrv::recovery
