@@ -11,7 +11,9 @@
 
 #include "mrv/platform/ComError.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -111,6 +113,36 @@ ImportResult ImportRecording(bt::C_DBConnection& conn, const QString& file, std:
     } catch (const platform::ComError& e) {
         return failed(QString::fromStdString(e.description()));
     }
+}
+
+} // namespace mrv::recovery
+
+namespace mrv::recovery {
+
+bool IsRecordingSetExtension(const QString& extension)
+{
+    static const QRegularExpression set(
+        QStringLiteral("^(dsc|dat|hhh|ads|aud|syn|tes|lll|tex|rec|rcm|arch|[hdalt]\\d{5}|"
+                       "\\d{3}\\.(mds|nnn|mtd|n\\d{5}|m\\d{5}))$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return set.match(extension).hasMatch();
+}
+
+std::int16_t DeleteRecordingFiles(const QString& folder, const QString& name, QString* error)
+{
+    const QDir dir(folder);
+    const QString prefix = name + QLatin1Char('.');
+    for (const QString& file : dir.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name)) {
+        if (!file.startsWith(prefix) || !IsRecordingSetExtension(file.mid(prefix.size())))
+            continue;
+        QFile f(dir.filePath(file));
+        if (!f.remove()) {
+            if (error)
+                *error = QStringLiteral("No se pudo borrar %1: %2").arg(f.fileName(), f.errorString());
+            return -1;
+        }
+    }
+    return 0;
 }
 
 } // namespace mrv::recovery

@@ -29,3 +29,16 @@ ImportResult ImportRecording(brennix::C_DBConnection& conn, const QString& file,
                              const QString& password);
 
 } // namespace mrv::recovery
+
+namespace mrv::recovery {
+
+// Whether `extension` (without its dot) is one of a recording file set's:
+// descriptors, section files, track files, ".rec", ".rcm", ".arch".
+bool IsRecordingSetExtension(const QString& extension);
+// Deletes the files "<name>.<extension>" of `folder` whose extension is one
+// of the set's (never "<name>.txt" or another file that shares the name);
+// 0, or -1 at the first file that cannot be deleted (its reason in *error;
+// files deleted before stay deleted).
+std::int16_t DeleteRecordingFiles(const QString& folder, const QString& name, QString* error = nullptr);
+
+} // namespace mrv::recovery

@@ -1,0 +1,390 @@
+#include "frmMain.h"
+
+#include "mrvlogin/FrmLogin.h"
+#include "mrvlogin/MessageBoxes.h"
+#include "mrvlogin/UserState.h"
+#include "mrvlogin/frmPassword.h"
+#include "mrvplayer/frmprogress.h"
+#include "mrvrecovery/OrphanImport.h"
+#include "mrvrecovery/OrphanSearch.h"
+
+#include "database/CGlobal.h"
+#include "database/C_DBConnection.h"
+#include "database/SqlConnection.h"
+
+#include "mrv/platform/InstallationFolder.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSet>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace mrv::marrowin {
+namespace {
+
+namespace bt = mrv::brennix;
+namespace rv = mrv::recovery;
+
+constexpr int kTwipsPerPixel = 15;
+constexpr int kSortRole = Qt::UserRole + 1; // what a column sorts by
+constexpr int kKeyRole = Qt::UserRole + 2;  // the row's key "cN"
+constexpr int kExtRole = Qt::UserRole + 3;  // ".dsc" or ".dat"
+
+// A row sorts by its sort values: the date column in time order, the
+// others as text.
+class RecItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const QVariant a = data(column, kSortRole);
+        const QVariant b = other.data(column, kSortRole);
+        if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime)
+            return a.toDateTime() < b.toDateTime();
+        return text(column).compare(other.text(column), Qt::CaseInsensitive) < 0;
+    }
+};
+
+bool isRoot() { return mrv::login::g_UserName == QLatin1String("root"); }
+
+// The skin of the suite, a style sheet in the installation folder.
+void LoadSkin()
+{
+    QFile skin(QString::fromStdString(mrv::platform::InstallationFolder::path("\\morvane.skn").string()));
+    if (skin.open(QIODevice::ReadOnly) && qApp)
+        qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+}
+
+} // namespace
+
+const QString frmMain::kCaption = QStringLiteral("Gestor de Grabaciones Perdidas");
+const QString frmMain::kBoxTitle = QStringLiteral("Gestor Grabaciones Perdidas");
+
+FrmMsg::FrmMsg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setFixedSize(7290 / kTwipsPerPixel, 1605 / kTwipsPerPixel);
+    setCursor(Qt::WaitCursor);
+    auto* layout = new QVBoxLayout(this);
+    lblTitle = new QLabel(this);
+    QFont bold = lblTitle->font();
+    bold.setBold(true);
+    bold.setPointSizeF(11.25);
+    lblTitle->setFont(bold);
+    lblText = new QLabel(this);
+    QFont small = lblText->font();
+    small.setPointSizeF(9);
+    lblText->setFont(small);
+    lblText->setStyleSheet(QStringLiteral("color: blue"));
+    cmdCancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    cmdCancel->setCursor(Qt::ArrowCursor);
+    layout->addWidget(lblTitle);
+    layout->addWidget(lblText);
+    layout->addWidget(cmdCancel, 0, Qt::AlignRight);
+    connect(cmdCancel, &QPushButton::clicked, this, [this] {
+        emit cancelled();
+        hide();
+    });
+}
+
+void FrmMsg::setText(const QString& text)
+{
+    lblText->setText(text);
+    QApplication::processEvents();
+}
+
+void FrmMsg::setText2(const QString& text)
+{
+    lblTitle->setText(text);
+    QApplication::processEvents();
+}
+
+void FrmMsg::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    p.setPen(palette().color(QPalette::Light));
+    p.drawRect(rect().adjusted(1, 1, -2, -2));
+}
+
+void FrmMsg::reject()
+{
+    emit cancelled();
+    QDialog::reject();
+}
+
+frmMain::frmMain(bt::C_DBConnection& connection, QWidget* parent) : QMainWindow(parent), conn_(connection)
+{
+    setWindowTitle(kCaption);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    resize(13305 / kTwipsPerPixel, 7995 / kTwipsPerPixel);
+    tlbTessaro = addToolBar(QStringLiteral("tlbTessaro"));
+    tlbTessaro->setObjectName(QStringLiteral("tlbTessaro"));
+    tlbTessaro->setMovable(false);
+    tlbTessaro->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    refresh = tlbTessaro->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Buscar"));
+    refresh->setObjectName(QStringLiteral("refresh"));
+    add = tlbTessaro->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Importar"));
+    add->setObjectName(QStringLiteral("add"));
+    remove = tlbTessaro->addAction(style()->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Eliminar"));
+    remove->setObjectName(QStringLiteral("delete"));
+
+    mnu_popupnew = new QMenu(this);
+    mnu_manualsearch = mnu_popupnew->addAction(QStringLiteral("Manual"));
+    mnu_autosearch = mnu_popupnew->addAction(QStringLiteral("Automático"));
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    lbltitle = new QLabel(QStringLiteral("Listado de Grabaciones Perdidas"), central);
+    lbltitle->setAlignment(Qt::AlignCenter);
+    lbltitle->setAutoFillBackground(true);
+    lbltitle->setStyleSheet(QStringLiteral("background-color: #C0C0FF; color: black"));
+    lvw = new QTreeWidget(central);
+    lvw->setObjectName(QStringLiteral("lvw"));
+    lvw->setHeaderLabels({QStringLiteral("Nombre"), QStringLiteral("Path"), QStringLiteral("Fecha")});
+    lvw->setRootIsDecorated(false);
+    lvw->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvw->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvw->setSortingEnabled(true);
+    lvw->header()->setSortIndicatorShown(true);
+    lvw->header()->setSectionsClickable(true);
+    lvw->setColumnWidth(0, 200);
+    lvw->setColumnWidth(1, 420);
+    layout->addWidget(lbltitle);
+    layout->addWidget(lvw);
+    setCentralWidget(central);
+
+    // The list's background picture of the installation, when there is one.
+    const QString background =
+        QString::fromStdString(mrv::platform::InstallationFolder::path("\\app00.dat").string());
+    if (QFile::exists(background))
+        lvw->setStyleSheet(QStringLiteral("QTreeWidget { background-image: url(%1); background-position: bottom "
+                                          "right; background-repeat: no-repeat; }")
+                               .arg(background));
+
+    connect(refresh, &QAction::triggered, this, [this] {
+        if (QWidget* button = tlbTessaro->widgetForAction(refresh))
+            mnu_popupnew->popup(button->mapToGlobal(QPoint(0, button->height())));
+    });
+    connect(add, &QAction::triggered, this, &frmMain::ImportSelected);
+    connect(remove, &QAction::triggered, this, &frmMain::DeleteRecordings);
+    connect(mnu_autosearch, &QAction::triggered, this, [this] { RefreshRecordings(); });
+    connect(mnu_manualsearch, &QAction::triggered, this, [this] {
+        const QString folder = pickFolder_ ? pickFolder_() : QFileDialog::getExistingDirectory(this, kCaption);
+        if (!folder.isEmpty())
+            RefreshRecordingsManual(folder);
+    });
+}
+
+frmMain::~frmMain() { cancel_ = true; }
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    cancel_ = true;
+    if (msg_)
+        msg_->hide();
+    QMainWindow::closeEvent(event);
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) { QMainWindow::resizeEvent(event); }
+
+void frmMain::addRow(const QString& folder, const QString& name, const QString& ext, const QDateTime& time)
+{
+    auto* item = new RecItem;
+    item->setText(0, name);
+    item->setText(1, folder);
+    item->setText(2, time.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+    item->setData(2, kSortRole, time);
+    item->setData(0, kKeyRole, QStringLiteral("c%1").arg(rows_++));
+    item->setData(0, kExtRole, ext);
+    item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+    lvw->addTopLevelItem(item);
+}
+
+int frmMain::search(const QString& title,
+                    const std::function<int(const std::function<bool(const QString&)>&)>& walk)
+{
+    cancel_ = false;
+    lvw->clear();
+    rows_ = 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setEnabled(false);
+    msg_ = new FrmMsg(this);
+    connect(msg_, &FrmMsg::cancelled, this, [this] { cancel_ = true; });
+    msg_->setEnabled(true);
+    msg_->show();
+    const int result = walk([this, title](const QString& folder) {
+        if (msg_) {
+            msg_->setText2(title + folder + QStringLiteral("....."));
+            msg_->setText(folder.trimmed());
+        }
+        QApplication::processEvents();
+        return !cancel_;
+    });
+    delete msg_;
+    msg_ = nullptr;
+    setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    update();
+    return result;
+}
+
+int frmMain::RefreshRecordings()
+{
+    return search(QStringLiteral("Buscando Grabaciones Perdidas: "), [this](const auto& step) {
+        rv::OrphanSearch s(conn_.ADODBConnection()->database());
+        const QList<rv::OrphanRecording> found = s.RefreshRecordings(step);
+        for (const rv::OrphanRecording& r : found)
+            addRow(r.folder, r.name, r.ext, r.time);
+        return 0;
+    });
+}
+
+int frmMain::RefreshRecordingsManual(const QString& folder)
+{
+    if (folder.isEmpty()) {
+        lvw->clear();
+        return -1;
+    }
+    return search(QStringLiteral("Buscando Grabaciones Perdidas: "), [this, folder](const auto& step) {
+        rv::OrphanSearch s(conn_.ADODBConnection()->database());
+        if (!s.LoadKnownNames())
+            return -1;
+        s.SearchFolder(folder, [this](const rv::OrphanRecording& r) { addRow(r.folder, r.name, r.ext, r.time); },
+                       step);
+        return 0;
+    });
+}
+
+bool frmMain::rootOnly(const QString& what)
+{
+    if (isRoot())
+        return true;
+    mrv::login::MsgError(this, kBoxTitle,
+                         QStringLiteral("Solo el usuario root puede %1 grabaciones. Inicie la sesión como root.")
+                             .arg(what));
+    return false;
+}
+
+void frmMain::DeleteRecordings()
+{
+    if (!lvw->currentItem() || !rootOnly(QStringLiteral("borrar")))
+        return;
+    if (!mrv::login::MsgYesNo(this, kBoxTitle,
+                              QStringLiteral("¿Está seguro de que desea borrar la(s) grabación(es) "
+                                             "seleccionada(s)?")))
+        return;
+    const QList<QTreeWidgetItem*> selected = lvw->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    mrv::player::frmprogress progress(this);
+    progress.setMsg(QStringLiteral("Eliminando..."));
+    progress.SetVal(0);
+    progress.show();
+    QApplication::processEvents();
+    QList<QTreeWidgetItem*> done;
+    int k = 0;
+    for (int i = 0; i < lvw->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = lvw->topLevelItem(i);
+        if (!item->isSelected())
+            continue;
+        QString error;
+        if (rv::DeleteRecordingFiles(item->text(1), item->text(0), &error) == 0)
+            done << item;
+        else
+            mrv::login::messageBoxes().show(this, QMessageBox::Critical, kCaption, error, QMessageBox::Ok);
+        ++k;
+        progress.SetVal(static_cast<int>(std::nearbyint(k * 100.0 / selected.size())));
+        QApplication::processEvents();
+    }
+    qDeleteAll(done);
+    QApplication::restoreOverrideCursor();
+}
+
+void frmMain::ImportSelected()
+{
+    if (!lvw->currentItem() || !rootOnly(QStringLiteral("importar")))
+        return;
+    if (!mrv::login::MsgYesNo(this, kBoxTitle,
+                              QStringLiteral("¿Está seguro de que desea importar a la BD la(s) grabación(es) "
+                                             "seleccionada(s)?")))
+        return;
+    QString password;
+    if (askPassword_) {
+        password = askPassword_();
+    } else {
+        mrv::login::frmPassword prompt(this);
+        prompt.setMsg(QStringLiteral("Contraseña de protección de\rlas nuevas grabaciones"));
+        prompt.exec();
+        password = prompt.Password();
+    }
+    const QList<QTreeWidgetItem*> selected = lvw->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QList<QTreeWidgetItem*> done;
+    for (QTreeWidgetItem* item : selected) {
+        const QString path = item->text(1) + item->text(0) + item->data(0, kExtRole).toString();
+        const rv::ImportResult r = rv::ImportFile(conn_, path, password);
+        QApplication::processEvents();
+        if (r.result == 0)
+            done << item;
+        else
+            mrv::login::messageBoxes().show(this, QMessageBox::Critical, kCaption, r.error, QMessageBox::Ok);
+    }
+    qDeleteAll(done);
+    QApplication::restoreOverrideCursor();
+}
+
+int RunMarrowin(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    LoadSkin();
+    bt::C_DBConnection conn;
+    QString error;
+    const QString file = bt::SqlConnection::defaultFile();
+    if (file.isEmpty() || !conn.ADODBConnection()->open(file, &error)) {
+        mrv::login::MsgError(nullptr, frmMain::kBoxTitle,
+                             QStringLiteral("No se puede abrir la base de datos %1: %2\nCompruebe el valor FILE de "
+                                            "la clave del programa en el registro de la instalación.")
+                                 .arg(file.isEmpty() ? QStringLiteral("(sin ruta)") : file, error));
+        return 1;
+    }
+    bt::CGlobal::setGlobalVersion(70);
+    QString message;
+    if (mrv::login::LoadUserState(conn, &message) != mrv::login::UserStateResult::Ok) {
+        mrv::login::MsgError(nullptr, frmMain::kBoxTitle, message);
+        return 1;
+    }
+    if (mrv::login::g_UsersOn) {
+        mrv::login::FrmLogin login(conn);
+        if (login.exec() != QDialog::Accepted && !login.authok())
+            return 1;
+    }
+    frmMain w(conn);
+    w.show();
+    const int code = app.exec();
+    conn.ADODBConnection()->close();
+    return code;
+}
+
+} // namespace mrv::marrowin

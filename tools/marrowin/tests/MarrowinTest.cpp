@@ -1,0 +1,190 @@
+// The recovery window offscreen, on folders of fixture files and a real
+// shared database: which rows the search lists, what deleting a row removes,
+// who may delete, and the sorting of the list.
+#include "frmMain.h"
+
+#include "mrvlogin/MessageBoxes.h"
+#include "mrvlogin/UserState.h"
+
+#include "database/C_DBConnection.h"
+#include "database/SharedDatabase.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <utime.h>
+
+namespace {
+
+namespace bt = mrv::brennix;
+using mrv::marrowin::frmMain;
+
+void ensureApp()
+{
+    static int argc = 1;
+    static char name[] = "marrowin_tests";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+}
+
+// Answers every box with `answer` and keeps what was shown.
+struct Boxes : mrv::login::MessageBoxes {
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    QStringList shown;
+    QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
+                                     QMessageBox::StandardButtons) override
+    {
+        shown << text;
+        return answer;
+    }
+};
+
+class Marrowin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureApp();
+        ASSERT_TRUE(home_.isValid());
+        QString error;
+        ASSERT_TRUE(bt::SharedDatabase::create(home_.filePath("vureda.ddd"), &error)) << error.toStdString();
+        ASSERT_TRUE(conn_.ADODBConnection()->open(home_.filePath("vureda.ddd"), &error));
+        mrv::login::setMessageBoxes(&boxes_);
+        mrv::login::g_UserName = "root";
+        folder_ = home_.filePath("rec") + "/";
+        QDir().mkpath(folder_);
+    }
+    void TearDown() override
+    {
+        mrv::login::setMessageBoxes(nullptr);
+        mrv::login::g_UserName.clear();
+    }
+    void touch(const QString& name, int daysAgo = 1)
+    {
+        QFile f(folder_ + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        const time_t t = QDateTime::currentDateTime().addDays(-daysAgo).toSecsSinceEpoch();
+        const utimbuf times{t, t};
+        ::utime(QFile::encodeName(f.fileName()).constData(), &times);
+    }
+    static QStringList names(QTreeWidget* list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(0);
+        return out;
+    }
+    static void select(QTreeWidget* list, const QString& name)
+    {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0) == name) {
+                list->setCurrentItem(list->topLevelItem(i));
+                list->topLevelItem(i)->setSelected(true);
+            }
+    }
+
+    QTemporaryDir home_;
+    bt::C_DBConnection conn_;
+    Boxes boxes_;
+    QString folder_;
+};
+
+TEST_F(Marrowin, TheSearchListsDescriptorSetsAndOlderSetsOnly)
+{
+    for (const char* f : {"a.dsc", "a.hhh", "b.hhh", "b.dat", "c.x.dsc", "c.x.hhh"})
+        touch(f);
+    frmMain w(conn_);
+    EXPECT_EQ(w.windowTitle(), "Gestor de Grabaciones Perdidas");
+    EXPECT_EQ(w.RefreshRecordingsManual(folder_), 0);
+    w.lvw->sortItems(0, Qt::AscendingOrder);
+    ASSERT_EQ(names(w.lvw), QStringList({"a", "b"}));
+    QTreeWidgetItem* a = w.lvw->topLevelItem(0);
+    EXPECT_EQ(a->text(1), folder_);
+    EXPECT_EQ(a->data(0, Qt::UserRole + 3).toString(), ".dsc");
+    EXPECT_EQ(w.lvw->topLevelItem(1)->data(0, Qt::UserRole + 3).toString(), ".dat");
+    EXPECT_TRUE(QDateTime::fromString(a->text(2), "dd/MM/yyyy hh:mm:ss").isValid()) << a->text(2).toStdString();
+    EXPECT_TRUE(w.isEnabled());
+}
+
+TEST_F(Marrowin, DeletingARowRemovesOnlyItsRecordingFilesAndOnlyRootMayDoIt)
+{
+    for (const char* f : {"a.dsc", "a.hhh", "a.h00003", "a.rec", "a.000.mds", "a.txt", "ab.dsc", "ab.hhh"})
+        touch(f);
+    frmMain w(conn_);
+    ASSERT_EQ(w.RefreshRecordingsManual(folder_), 0);
+    select(w.lvw, "a");
+
+    // Someone else than root: told so, nothing deleted.
+    mrv::login::g_UserName = "operator";
+    w.remove->trigger();
+    ASSERT_EQ(boxes_.shown.size(), 1);
+    EXPECT_TRUE(boxes_.shown[0].contains("root")) << boxes_.shown[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder_ + "a.dsc"));
+
+    // Root, answering No: nothing either.
+    mrv::login::g_UserName = "root";
+    boxes_.answer = QMessageBox::No;
+    w.remove->trigger();
+    EXPECT_TRUE(QFileInfo::exists(folder_ + "a.dsc"));
+
+    boxes_.answer = QMessageBox::Yes;
+    w.remove->trigger();
+    for (const char* gone : {"a.dsc", "a.hhh", "a.h00003", "a.rec", "a.000.mds"})
+        EXPECT_FALSE(QFileInfo::exists(folder_ + gone)) << gone;
+    EXPECT_TRUE(QFileInfo::exists(folder_ + "a.txt"));
+    EXPECT_TRUE(QFileInfo::exists(folder_ + "ab.dsc"));
+    EXPECT_EQ(names(w.lvw), QStringList({"ab"}));
+}
+
+TEST_F(Marrowin, ClickingFechaTwiceSortsNewestFirst)
+{
+    // Made a second apart, oldest first: the creation times (or, where the
+    // file system keeps none, the modification times set) order them.
+    const auto nextSecond = [] {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        while (QDateTime::currentSecsSinceEpoch() == now)
+            QThread::msleep(20);
+    };
+    touch("old.dsc", 9);
+    touch("old.hhh", 9);
+    nextSecond();
+    touch("mid.dsc", 5);
+    touch("mid.hhh", 5);
+    nextSecond();
+    touch("new.dsc", 1);
+    touch("new.hhh", 1);
+    frmMain w(conn_);
+    w.show();
+    ASSERT_EQ(w.RefreshRecordingsManual(folder_), 0);
+    QHeaderView* header = w.lvw->header();
+    const auto click = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    click(0);
+    EXPECT_EQ(names(w.lvw), QStringList({"mid", "new", "old"}));
+    click(2);
+    EXPECT_EQ(names(w.lvw), QStringList({"old", "mid", "new"}));
+    click(2);
+    EXPECT_EQ(names(w.lvw), QStringList({"new", "mid", "old"}));
+    EXPECT_EQ(header->sortIndicatorSection(), 2);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    click(0);
+    EXPECT_EQ(names(w.lvw), QStringList({"mid", "new", "old"}));
+}
+
+} // namespace
