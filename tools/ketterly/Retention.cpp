@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -159,12 +160,18 @@ void Retention::ConnectNetDrive(const QString& folder)
     log_.LogError(QString::number(code) + QLatin1Char(':') + recording::GetSystemErrorText(code));
 }
 
-bool Retention::onUnit(const QString& file, const QString& unit, const QString& folder) const
+bool Retention::onUnit(const QString& file, const QString& unit, const QString& folder, const QString& unitMount,
+                       QHash<QString, bool>& folders) const
 {
     const QString local = QString::fromStdString(bt::modNetShare::LocalPath(file.toStdString()));
     if (isShare(unit))
         return local.startsWith(folder + QLatin1Char('/'));
-    return recording::RecPaths::MountPointOf(QFileInfo(local).path()) == recording::RecPaths::MountPointOf(folder);
+    // Many recordings share a folder: its mount point is looked up once.
+    const QString parent = QFileInfo(local).path();
+    auto it = folders.constFind(parent);
+    if (it == folders.constEnd())
+        it = folders.insert(parent, recording::RecPaths::MountPointOf(parent) == unitMount);
+    return *it;
 }
 
 bool Retention::DeleteFromDB(int id)
@@ -385,6 +392,8 @@ int Retention::DeleteOldestRecordings(const QString& unit, double fraction)
         }
         more = false;
         QList<Rec> candidates;
+        QHash<QString, bool> folders;
+        const QString unitMount = isShare(unit) ? QString() : recording::RecPaths::MountPointOf(folder);
         {
             QSqlQuery q(QSqlDatabase::database(connection_, false));
             q.setForwardOnly(true);
@@ -407,7 +416,7 @@ int Retention::DeleteOldestRecordings(const QString& unit, double fraction)
                 const double init = q.value(2).toDouble();
                 // Local and UTC starts compared as instants.
                 r.instant = init < 0 ? -init : bt::modTimeZones::LocalToUTC(init);
-                if (onUnit(r.file, unit, folder))
+                if (onUnit(r.file, unit, folder, unitMount, folders))
                     candidates.append(r);
             }
         }

@@ -26,6 +26,7 @@
 #include "CRecManager.h"
 #include "RetentionLog.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -94,7 +95,8 @@ private:
         double instant = 0; // start as a UTC day number
         std::optional<int> whenexpired;
     };
-    bool onUnit(const QString& file, const QString& unit, const QString& folder) const;
+    bool onUnit(const QString& file, const QString& unit, const QString& folder, const QString& unitMount,
+                QHash<QString, bool>& folders) const;
     bool deleteRecording(int id, const QString& file);
     const brennix::RecordingRoots& roots();
 
