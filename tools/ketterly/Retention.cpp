@@ -2,6 +2,7 @@
 
 #include "RecPaths.h"
 #include "channel/RemoteChannel.h"
+#include "database/CGlobal.h"
 #include "database/DateValue.h"
 #include "database/SqlConnection.h"
 #include "files/modNetShare.h"
@@ -513,6 +514,7 @@ int RunTool(const QStringList& args)
     }
     // The service and the clients write to the same file meanwhile.
     QSqlQuery(db.database()).exec(QStringLiteral("PRAGMA busy_timeout=5000"));
+    bt::CGlobal::setGlobalVersion(70); // this program's version: privilege rows go with recordings
     Retention retention(db.database().connectionName(), log);
     int code = 0;
     switch (c.kind) {

@@ -69,12 +69,18 @@ protected:
         w->setFileName(base.toStdString());
         w->setSectionSizeLimit(kFramesPerSection * kFrameBytes);
         EXPECT_EQ(w->Initialize("Cam", bt::VF_JPEG, 25, 0x0205), 0);
-        if (text)
+        if (text) {
             w->InitializeText(true);
+            w->InitializeMetaData(1); // one track of levels
+        }
         const std::int64_t start = bt::modTimeFuncs::LocalNowFileTime() - 864000000000LL;
         for (int i = 0; i < sections * kFramesPerSection; ++i) {
             w->AddVideo(frame(i), start + i * kFrameTicks);
             w->AddAudio(QByteArray(640, static_cast<char>(i)));
+            if (text) {
+                const float level = static_cast<float>(i);
+                w->AddMetaData(7, QByteArray(reinterpret_cast<const char*>(&level), 4));
+            }
             if (text && i % kFramesPerSection == 1) {
                 EXPECT_EQ(w->AddText("event " + QByteArray::number(i), start + i * kFrameTicks), 0);
             }
@@ -232,15 +238,19 @@ TEST_F(RecManager, TheOldestSectionGoesWithItsAudioAndTextAndTheRestStaysPlayabl
     const auto owned = manager(base);
         CRecManager& m = *owned;
     EXPECT_EQ(m.DeleteFirstSection(), 2);
-    for (const char* gone : {"hhh", "dat", "aud", "lll", "tex"})
+    for (const char* gone : {"hhh", "dat", "aud", "lll", "tex", "000.nnn", "000.mtd"})
         EXPECT_FALSE(QFileInfo::exists(base + "." + gone)) << gone;
-    for (const char* kept : {"h00001", "d00001", "a00001", "l00001", "t00001", "h00002", "d00002", "ads", "tes"})
+    for (const char* kept : {"h00001", "d00001", "a00001", "l00001", "t00001", "000.n00001", "000.m00001", "h00002",
+                             "d00002", "ads", "tes", "000.mds"})
         EXPECT_TRUE(QFileInfo::exists(base + "." + kept)) << kept;
     EXPECT_EQ(m.Sections(), 2);
     EXPECT_EQ(m.TotalFrames(), 2 * kFramesPerSection);
     EXPECT_EQ(m.StartTime(), secondStart);
     EXPECT_EQ(header<bt::AdsHeader>(base + ".ads", bt::OT_ADSHEADER, bt::kAdsHeaderBytes).itemCount, 2);
     EXPECT_EQ(header<bt::TextDscHeader>(base + ".tes", bt::OT_TEXTDSCHEADER, bt::kTextHeaderBytes).itemCount, 2);
+    EXPECT_EQ(header<bt::MetaDataDscHeader>(base + ".000.mds", bt::OT_METADATADSCHEADER, bt::kMetaDataHeaderBytes)
+                  .itemCount,
+              2);
     const QString log = readAll(log_->currentFile());
     EXPECT_EQ(log.count("\tDeleting "), 4) << log.toStdString();
     EXPECT_FALSE(log.contains(".aud")) << log.toStdString();

@@ -128,12 +128,15 @@ TEST_F(Marrowin, DeletingARowRemovesOnlyItsRecordingFilesAndOnlyRootMayDoIt)
     ASSERT_EQ(w.RefreshRecordingsManual(folder_), 0);
     select(w.lvw, "a");
 
-    // Someone else than root: told so, nothing deleted.
+    // Someone else than root: told so, nothing deleted or imported.
     mrv::login::g_UserName = "operator";
     w.remove->trigger();
-    ASSERT_EQ(boxes_.shown.size(), 1);
-    EXPECT_TRUE(boxes_.shown[0].contains("root")) << boxes_.shown[0].toStdString();
+    w.add->trigger();
+    ASSERT_EQ(boxes_.shown.size(), 2);
+    for (const QString& text : boxes_.shown)
+        EXPECT_TRUE(text.contains("root")) << text.toStdString();
     EXPECT_TRUE(QFileInfo::exists(folder_ + "a.dsc"));
+    EXPECT_EQ(w.lvw->topLevelItemCount(), 2);
 
     // Root, answering No: nothing either.
     mrv::login::g_UserName = "root";
