@@ -106,9 +106,8 @@ bool startListening(ServiceContext& context, ChannelServer& server, std::int32_t
 
 } // namespace
 
-int runPublishingService(int argc, char** argv)
+int runPublishingService(QCoreApplication& app, ODRecording::FrameSourceFactory cameras)
 {
-    QCoreApplication app(argc, argv);
     ServiceContext context;
     // Log dates and times are those of the time zone configured for the suite.
     context.log().setClock([] {
@@ -141,7 +140,8 @@ int runPublishingService(int argc, char** argv)
     }
     context.SetPrm(QStringLiteral("APPVERSION"),
                    QStringLiteral("%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
-    context.GetPrmDef(QStringLiteral("DISPATCHER"), QString()); // relay address of on-demand recordings
+    // The relay address of on-demand recordings whose profile streams through the relay.
+    const QString dispatcher = context.GetPrmDef(QStringLiteral("DISPATCHER"), QString());
     // Remote tracing of user actions is switched on at every start.
     context.SetPrm(QStringLiteral("TRACEUSRRMT"), QStringLiteral("1"));
     mrv::brennix::CGlobal::setGlobalVersion(static_cast<std::int16_t>(kVersionMajor * 10 + kVersionMinor));
@@ -177,6 +177,22 @@ int runPublishingService(int argc, char** argv)
     }
     ServiceHost::installStopHandlers([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
 
+    // On-demand recordings run on recording controls of their own, which
+    // write their lines into the service's log.
+    ODRecording onDemand(
+        context.db().ADODBConnection()->database().connectionName(), std::move(cameras),
+        [&context, dispatcher](mrv::recording::ctrlRecording& control) {
+            control.setLogSink([&context](int number, const QString& text, bool error, const QString&) {
+                if (error)
+                    context.log().LogError(number, text);
+                else
+                    context.log().WriteLog(number, text, 0);
+            });
+            control.setTextSource([](int number) { return mrv::lang::mdl_ml::GetText(number); });
+            control.setDispatcher(dispatcher);
+        });
+    context.setOnDemand(&onDemand);
+
     ChannelServer server(context);
     QTimer::singleShot(0, &app, [&] {
         {
@@ -190,6 +206,9 @@ int runPublishingService(int argc, char** argv)
     const int code = ServiceHost::stopRequested() ? 0 : app.exec();
 
     server.closeAll();
+    // Every recording still running ends with its frames, end time and row.
+    onDemand.StopAll();
+    context.setOnDemand(nullptr);
     context.files().closeAll();
     mrv::lang::mdl_ml::FreeLanguage();
     context.closeDatabase();

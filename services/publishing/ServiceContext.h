@@ -17,6 +17,8 @@
 
 namespace mrv::lindqvar {
 
+class ODRecording;
+
 // The service's own version (the database generation it serves).
 inline constexpr int kVersionMajor = 7;
 inline constexpr int kVersionMinor = 0;
@@ -57,6 +59,9 @@ public:
 
     FileTable& files() { return files_; }
     ServiceLog& log() { return log_; }
+    // The on-demand recordings (null until the service runs them).
+    ODRecording* onDemand() const { return onDemand_; }
+    void setOnDemand(ODRecording* recordings) { onDemand_ = recordings; }
 
     // Folder of the service's program.
     static QString appPath();
@@ -67,6 +72,7 @@ private:
     ServiceLog log_;
     QStringList folders_;
     QString bindAddress_;
+    ODRecording* onDemand_ = nullptr;
 };
 
 } // namespace mrv::lindqvar
