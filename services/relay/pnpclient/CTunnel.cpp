@@ -182,18 +182,7 @@ bool CTunnel::QueryServiceAddress(const std::array<std::uint8_t, 6>& mac, std::s
     char path[64];
     std::snprintf(path, sizeof path, "/query.php?mac=%.2X%.2X%.2X%.2X%.2X%.2X", mac[0], mac[1], mac[2], mac[3], mac[4],
                   mac[5]);
-    answer.clear();
-    const std::string reply = net::httpGet(lookupHost_, lookupPort_, path, kLookupMs, wake_);
-    const auto blank = reply.find("\r\n\r\n");
-    if (reply.find("200 OK") == std::string::npos || blank == std::string::npos)
-        return false;
-    std::string body = reply.substr(blank + 4);
-    if (body.find("ERROR") != std::string::npos)
-        return false;
-    while (!body.empty() && (body.back() == '\r' || body.back() == '\n' || body.back() == ' '))
-        body.pop_back();
-    answer = body;
-    return !answer.empty();
+    return LookupAnswerBody(net::httpGet(lookupHost_, lookupPort_, path, kLookupMs, wake_), answer);
 }
 
 void CTunnel::Run()
@@ -240,14 +229,8 @@ void CTunnel::Run()
             return;
     }
     LogMessage("Service address: %s\n", answer.c_str());
-    std::vector<char> host(answer.size() + 1, 0);
-    int port = 0, mask = 0;
-    const int read = std::sscanf(answer.c_str(), "%[^:]:%d|%d", host.data(), &port, &mask);
-    if (read < 2 || std::strlen(host.data()) > 1025)
+    if (!ParseServiceAddress(answer, serviceHost_, servicePort_, maskFlag_) || serviceHost_.size() > 1025)
         return;
-    serviceHost_ = host.data();
-    servicePort_ = port;
-    maskFlag_ = read == 3 ? mask : 0;
     LogMessage("HTTP Port %d\n", httpPort_);
     LogMessage("RTSP Port %d\n", rtspPort_);
 
@@ -298,10 +281,21 @@ bool CTunnel::Register()
     return false;
 }
 
+void CTunnel::ServeStream(int relayFd, int maskFlag)
+{
+    reconnect_ = false;
+    maskFlag_ = maskFlag;
+    SetSocket(relay_, relayFd);
+    Serve();
+    CloseAll();
+}
+
 bool CTunnel::Reconnect()
 {
     LogMessage("Connection to service closed. Reconnecting...\n");
     CloseAll();
+    if (!reconnect_)
+        return false;
     if (!Register()) {
         LogMessage("Unable to connect to service. Leaving.\n");
         return false;

@@ -39,6 +39,11 @@ public:
     // that the system learns it). False when there is none.
     bool GetHardwareAddress(const std::string& address, std::uint16_t httpPort, std::array<std::uint8_t, 6>& mac);
 
+    // Serves a relay connection that is registered already (the other end
+    // of `relayFd`, which the tunnel takes over) until it ends, without
+    // reconnecting; for the fuzz entry of the relay's messages.
+    void ServeStream(int relayFd, int maskFlag);
+
 protected:
     // Waits up to `ms` for a stop; true when the tunnel is to stop.
     bool SleepOrStop(int ms);
@@ -88,6 +93,7 @@ private:
     int servicePort_ = 0;
     int maskFlag_ = 0;
 
+    bool reconnect_ = true;
     int silentCycles_ = 0;
     int missedKeepAlives_ = 0;
     bool relayActivity_ = false;

@@ -1,5 +1,8 @@
 #include "RelayProtocol.h"
 
+#include <cstdio>
+#include <vector>
+
 namespace mrv::pnpclient {
 
 namespace {
@@ -62,6 +65,34 @@ int slotOfConnectionId(std::int32_t id)
         return -1;
     const std::int32_t slot = (id - kIdBase) / 8;
     return slot < kSlotCount ? slot : -1;
+}
+
+bool LookupAnswerBody(const std::string& reply, std::string& body)
+{
+    body.clear();
+    const auto blank = reply.find("\r\n\r\n");
+    if (reply.find("200 OK") == std::string::npos || blank == std::string::npos)
+        return false;
+    std::string text = reply.substr(blank + 4);
+    if (text.find("ERROR") != std::string::npos)
+        return false;
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    body = text;
+    return !body.empty();
+}
+
+bool ParseServiceAddress(const std::string& text, std::string& host, int& port, int& maskFlag)
+{
+    std::vector<char> name(text.size() + 1, 0);
+    int number = 0, flag = 0;
+    const int read = std::sscanf(text.c_str(), "%[^:]:%d|%d", name.data(), &number, &flag);
+    if (read < 2)
+        return false;
+    host = name.data();
+    port = number;
+    maskFlag = read == 3 ? flag : 0;
+    return true;
 }
 
 } // namespace mrv::pnpclient

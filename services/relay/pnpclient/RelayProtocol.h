@@ -6,6 +6,7 @@
 // more (anyone who reads the seed in the header can undo it).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace mrv::pnpclient {
 
@@ -48,5 +49,13 @@ void maskPayload(std::uint8_t* data, std::size_t length, std::uint32_t seed);
 // value, 0 included, names no slot (-1).
 std::int32_t connectionIdOf(int slot);
 int slotOfConnectionId(std::int32_t id);
+
+// The relay lookup service's answer to "/query.php?mac=...": good when it
+// holds "200 OK" and a blank line and its body (the text after the first
+// blank line) holds no "ERROR"; the body without trailing line breaks.
+bool LookupAnswerBody(const std::string& reply, std::string& body);
+// "host:port" with an optional "|flag": the relay service's address and its
+// masking flag (0 when not given). False unless host and port are read.
+bool ParseServiceAddress(const std::string& text, std::string& host, int& port, int& maskFlag);
 
 } // namespace mrv::pnpclient

@@ -78,6 +78,21 @@ std::optional<double> CHelperBase::Reply::real(std::string_view name) const
     return value;
 }
 
+CHelperBase::Reply CHelperBase::ParseReply(std::string_view body)
+{
+    Reply reply;
+    reply.ok = true;
+    for (std::string_view line : splitAt(body, '\n')) {
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos || eq == 0)
+            continue;
+        reply.values.emplace(std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)));
+    }
+    return reply;
+}
+
 CHelperBase::CHelperBase(std::string className)
     : className_(std::move(className))
     , http_(std::make_unique<mrv::camhttp::HttpConnection>())
@@ -112,15 +127,7 @@ CHelperBase::Reply CHelperBase::call(std::string_view fn, Args args)
     if (http_->perform(request, response) != 0 || response.status != 200)
         return reply;
 
-    reply.ok = true;
-    for (std::string_view line : splitAt(response.body, '\n')) {
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        const auto eq = line.find('=');
-        if (eq == std::string_view::npos || eq == 0)
-            continue;
-        reply.values.emplace(std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)));
-    }
+    reply = ParseReply(response.body);
     if (const auto it = reply.values.find("state"); it != reply.values.end())
         state_ = mrv::url::decode(it->second);
     return reply;

@@ -37,9 +37,6 @@ public:
     // The page of the web server every call goes to.
     static constexpr const char* kPath = "/httpapi2/fulbrisk.php";
 
-protected:
-    explicit CHelperBase(std::string className);
-
     // One answer: whether the server answered at all (HTTP 200), and its
     // lines by name (the first line of a name counts).
     struct Reply {
@@ -57,6 +54,13 @@ protected:
         std::optional<Bytes> bytes(std::string_view name) const;
         std::optional<double> real(std::string_view name) const;
     };
+    // The lines of an answer body (a 200 answer); LF or CRLF ends a line,
+    // lines without "=" or with an empty name are passed over.
+    static Reply ParseReply(std::string_view body);
+
+protected:
+    explicit CHelperBase(std::string className);
+
     using Args = std::initializer_list<std::pair<std::string_view, std::string>>;
 
     // One GET of `fn` with the arguments (percent-encoded). A `state` line of
