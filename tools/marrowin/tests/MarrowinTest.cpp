@@ -6,7 +6,9 @@
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvlogin/UserState.h"
 
+#include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
+#include "recording/CActiveRecording.h"
 #include "database/SharedDatabase.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -92,7 +95,7 @@ protected:
     {
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             if (list->topLevelItem(i)->text(0) == name) {
-                list->setCurrentItem(list->topLevelItem(i));
+                list->setCurrentItem(list->topLevelItem(i), 0, QItemSelectionModel::NoUpdate);
                 list->topLevelItem(i)->setSelected(true);
             }
     }
@@ -188,6 +191,42 @@ TEST_F(Marrowin, ClickingFechaTwiceSortsNewestFirst)
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     click(0);
     EXPECT_EQ(names(w.lvw), QStringList({"mid", "new", "old"}));
+}
+
+TEST_F(Marrowin, ImportedRowsLeaveTheListAndAFailedOneStays)
+{
+    {
+        bt::CActiveRecording w;
+        w.setFileName((folder_ + "x").toStdString());
+        ASSERT_EQ(w.Initialize("Cam", bt::VF_JPEG, 25), 0);
+        for (int i = 0; i < 30; ++i) {
+            QByteArray f(1000, static_cast<char>(i));
+            f[0] = '\xFF';
+            f[1] = '\xD8';
+            w.AddVideo(f, 130080996000000000LL + i * 400000LL);
+        }
+        ASSERT_EQ(w.finish(), 0);
+    }
+    touch("y.dsc"); // a descriptor of nothing: cannot be read
+    touch("y.hhh");
+    bt::CGlobal::setGlobalVersion(70);
+    frmMain w(conn_);
+    w.setPasswordPrompt([] { return QStringLiteral("pw"); });
+    ASSERT_EQ(w.RefreshRecordingsManual(folder_), 0);
+    select(w.lvw, "x");
+    select(w.lvw, "y");
+    w.add->trigger();
+    EXPECT_EQ(names(w.lvw), QStringList({"y"}));
+    ASSERT_EQ(boxes_.shown.size(), 2); // the question, then y's failure
+    EXPECT_TRUE(boxes_.shown[1].contains("y")) << boxes_.shown[1].toStdString();
+    QSqlQuery q(conn_.ADODBConnection()->database());
+    ASSERT_TRUE(q.exec("select file, rs, frames from recs") && q.next());
+    EXPECT_EQ(q.value(0).toString(), folder_ + "x");
+    EXPECT_EQ(q.value(1).toString(), "pw");
+    EXPECT_EQ(q.value(2).toInt(), 30);
+    EXPECT_FALSE(q.next());
+    EXPECT_TRUE(QFileInfo::exists(folder_ + "y.dsc"));
+    bt::CGlobal::setGlobalVersion(0);
 }
 
 } // namespace
