@@ -170,12 +170,13 @@ private:
 };
 
 // A camera on loopback: records each connection's request head and answers
-// with `reply`, then closes.
+// with `reply`, then closes (or, with `holdOpen`, keeps the connection until
+// the peer ends).
 class CameraPeer {
 public:
-    explicit CameraPeer(std::string reply = "HTTP/1.0 200 OK\r\n\r\nhello camera")
+    explicit CameraPeer(std::string reply = "HTTP/1.0 200 OK\r\n\r\nhello camera", bool holdOpen = false)
         : reply_(std::move(reply))
-        , server_([this](int fd) {
+        , server_([this, holdOpen](int fd) {
             const std::string head = mrv::testpeers::readRequestHeader(fd);
             {
                 std::lock_guard lock(mutex_);
@@ -183,6 +184,9 @@ public:
                 changed_.notify_all();
             }
             mrv::testpeers::sendAll(fd, reply_);
+            char c;
+            while (holdOpen && ::recv(fd, &c, 1, 0) > 0) {
+            }
         })
     {
     }

@@ -4,6 +4,8 @@
 
 #include "PnpTestSupport.h"
 
+#include <set>
+
 using namespace mrv::pnpclient;
 using namespace mrv::pnpclient::test;
 
@@ -21,7 +23,9 @@ std::uint16_t closedPort()
 // A tunnel for a virtual camera of kind 1 (view 2): identifier 112345670005,
 // requests to localhost with "group=2".
 struct TunnelRig {
-    explicit TunnelRig(std::vector<std::string> relayOptions = {"--mask", "1"}) : relay(std::move(relayOptions))
+    explicit TunnelRig(std::vector<std::string> relayOptions = {"--mask", "1"}, bool holdOpen = false)
+        : relay(std::move(relayOptions))
+        , camera("HTTP/1.0 200 OK\r\n\r\nhello camera", holdOpen)
     {
         OpenLog();
         tunnel.SetCamera("112345670005", static_cast<std::uint16_t>(camera.port()), closedPort(), "group=2");
@@ -109,6 +113,29 @@ TEST(Tunnel, RefusesThe129thConnectionAndAnswersUnknownIds)
     ASSERT_TRUE(rig.relay.waitLine("MSG type=128 id=0"));
 }
 
+TEST(Tunnel, ServesEveryConnectedSlot)
+{
+    // 70 connections the camera keeps open: the answers on slots beyond the
+    // first 64 come through as well.
+    TunnelRig rig(std::vector<std::string>{}, true);
+    ASSERT_TRUE(rig.relay.waitLine("REGISTER "));
+    ASSERT_TRUE(rig.home.waitForText("logs/PnPClient.log", "Connected to service!"));
+    std::vector<int> ids;
+    for (int i = 0; i < 70; ++i) {
+        ids.push_back(rig.open());
+        ASSERT_NE(ids.back(), 0);
+    }
+    for (int id : ids)
+        rig.relay.sendData(id, "GET /a HTTP/1.0\r\n\r\n");
+    std::set<int> answered;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto line = rig.relay.waitLine("MSG type=16 ");
+        ASSERT_TRUE(line) << answered.size() << " answers";
+        answered.insert(std::stoi(RelayFixture::field(*line, "id")));
+    }
+    EXPECT_EQ(answered, std::set<int>(ids.begin(), ids.end()));
+}
+
 TEST(Tunnel, ReconnectsAfterAHeaderAnnouncingMoreThan8192Bytes)
 {
     TunnelRig rig(std::vector<std::string>{});
@@ -155,5 +182,34 @@ TEST(Tunnel, HardwareAddressFromTheIdentifierOrTheAddressTable)
         }
     }
     EXPECT_TRUE(home.waitForText("logs/PnPClient.log", "Unable to get MAC address"));
+    CloseLog();
+}
+
+TEST(Tunnel, AStopEndsAWaitForASilentLookupService)
+{
+    PnpHome home;
+    OpenLog();
+    // A lookup service that takes the request and never answers.
+    std::atomic<int> asked{0};
+    mrv::testpeers::TcpServer silent([&](int fd) {
+        mrv::testpeers::readRequestHeader(fd);
+        ++asked;
+        char c;
+        ::recv(fd, &c, 1, 0); // until the server stops
+    });
+    {
+        CTunnel tunnel;
+        tunnel.SetCamera("0A0000010203", 80, 554, "");
+        tunnel.SetLookupHost("127.0.0.1", static_cast<std::uint16_t>(silent.port()));
+        tunnel.Start();
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (asked == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(asked, 1);
+        tunnel.Stop(); // returns although the lookup service is still silent
+        EXPECT_TRUE(tunnel.Ended());
+    }
+    silent.stop();
+    EXPECT_EQ(home.read("logs/PnPClient.log").find("Service address"), std::string::npos);
     CloseLog();
 }
