@@ -24,7 +24,6 @@ constexpr int kLookupAttempts = 360;
 constexpr int kRelayIoMs = 20000;
 constexpr int kCameraMs = 10000;
 constexpr int kLookupMs = 10000;
-constexpr int kCycleMs = 3000;
 constexpr int kSilentCycles = 10;
 
 bool hexByte(const char* text, std::uint8_t& out)
@@ -352,7 +351,7 @@ void CTunnel::Serve()
             }
         }
         fds.push_back(pollfd{wake_, POLLIN, 0});
-        const int n = ::poll(fds.data(), fds.size(), kCycleMs);
+        const int n = ::poll(fds.data(), fds.size(), cycleMs_.load());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 || stop_)

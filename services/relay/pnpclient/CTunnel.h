@@ -39,6 +39,10 @@ public:
     // that the system learns it). False when there is none.
     bool GetHardwareAddress(const std::string& address, std::uint16_t httpPort, std::array<std::uint8_t, 6>& mac);
 
+    // The length of one serving wait (3 s); ten silent ones make the
+    // keep-alive check. Tests shorten it.
+    void SetServeCycle(int ms) { cycleMs_ = ms; }
+
     // Serves a relay connection that is registered already (the other end
     // of `relayFd`, which the tunnel takes over) until it ends, without
     // reconnecting; for the fuzz entry of the relay's messages.
@@ -94,6 +98,7 @@ private:
     int maskFlag_ = 0;
 
     bool reconnect_ = true;
+    std::atomic<int> cycleMs_{3000};
     int silentCycles_ = 0;
     int missedKeepAlives_ = 0;
     bool relayActivity_ = false;

@@ -136,6 +136,20 @@ TEST(Tunnel, ServesEveryConnectedSlot)
     EXPECT_EQ(answered, std::set<int>(ids.begin(), ids.end()));
 }
 
+TEST(Tunnel, SendsAKeepAliveAfterSilenceAndReconnectsWhenTheRelayStaysSilent)
+{
+    TunnelRig rig(std::vector<std::string>{});
+    rig.tunnel.SetServeCycle(100); // ten silent waits: one second
+    ASSERT_TRUE(rig.relay.waitLine("REGISTER "));
+    ASSERT_TRUE(rig.relay.waitLine("MSG type=128 id=0 "));
+    // No answer from the relay: after another silent stretch, a new
+    // connection and registration.
+    ASSERT_TRUE(rig.relay.waitLine("DISCONNECTED"));
+    ASSERT_TRUE(rig.relay.waitLine("REGISTER "));
+    const std::string log = rig.home.read("logs/PnPClient.log");
+    EXPECT_NE(log.find("No KeepAlive from server"), std::string::npos) << log;
+}
+
 TEST(Tunnel, ReconnectsAfterAHeaderAnnouncingMoreThan8192Bytes)
 {
     TunnelRig rig(std::vector<std::string>{});
