@@ -6,6 +6,8 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <vector>
+#include <algorithm>
 
 namespace mrv::net {
 namespace {
@@ -81,6 +83,19 @@ std::optional<std::string_view> targetItem(std::string_view target, std::string_
     return value.substr(0, value.find_first_of("& "));
 }
 
+// The decoded text of a stream request, a zero byte read as a line feed;
+// nullopt when it is empty or no base64.
+std::optional<std::string> decodeStreamText(std::string_view base64)
+{
+    auto decoded = MRV_Base64Decode(base64);
+    if (!decoded || decoded->empty())
+        return std::nullopt;
+    for (char& c : *decoded)
+        if (c == '\0')
+            c = '\n';
+    return decoded;
+}
+
 } // namespace
 
 std::string MakeDispatcherPayload(const DispatcherPayload& payload)
@@ -147,12 +162,9 @@ DispatcherRoute MakeDispatcherRoute(std::string_view relays, const DispatcherPay
 
 std::optional<DispatcherRequestInfo> ParseDispatcherRequest(std::string_view target)
 {
-    auto decoded = MRV_Base64Decode(queryToken(target));
-    if (!decoded || decoded->empty())
+    const auto decoded = decodeStreamText(queryToken(target));
+    if (!decoded)
         return std::nullopt;
-    for (char& c : *decoded)
-        if (c == '\0')
-            c = '\n';
     std::string_view text = *decoded;
     std::string_view fields[6];
     if (!splitFields(text, fields))
@@ -173,6 +185,158 @@ std::optional<DispatcherRequestInfo> ParseDispatcherRequest(std::string_view tar
         info.forceCodec.assign(*codec);
     info.snapshot = info.payload.url.rfind("snap", 0) == 0;
     return info;
+}
+
+int RelayBrandCode(int make, std::string_view url, int transport)
+{
+    const auto has = [url](std::string_view what) { return url.find(what) != std::string_view::npos; };
+    switch (make) {
+    case 0: return 6;
+    case 1: return 9;
+    case 2: return 8;
+    case 3: return has("/video?") ? 36 : 7;
+    case 5: return 10;
+    case 6: return 12;
+    case 7: return has("/?") || transport == 5 ? 11 : 36;
+    case 8: return 14;
+    case 9: return 15;
+    case 10: return 16;
+    case 12: return has("/dgh264.raw") || has("/stream.cgi") ? 8 : 37;
+    case 13: return 38;
+    case 17: return 41;
+    case 19: return 42;
+    default: return 36;
+    }
+}
+
+std::optional<RelayStreamRequest> ParseRelayStreamRequest(std::string_view head)
+{
+    constexpr std::string_view kPath = "/dispatcher.cgi";
+    const auto blank = head.find(' ');
+    if (blank == std::string_view::npos)
+        return std::nullopt;
+    std::string_view rest = head.substr(blank + 1);
+    if (rest.size() < kPath.size())
+        return std::nullopt;
+    const std::string_view afterPath = rest.substr(kPath.size());
+    std::string_view query = afterPath;
+    std::optional<int> wish;
+    if (const auto audio = afterPath.find("&audio="); audio != std::string_view::npos) {
+        wish = std::atoi(std::string(afterPath.substr(audio + 7, 12)).c_str());
+        query = afterPath.substr(0, audio);
+    }
+    const auto start = query.find_first_of("&?");
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    query = query.substr(start + 1);
+    query = query.substr(0, query.find_first_of("&? \r\n"));
+    const auto decoded = decodeStreamText(query);
+    if (!decoded)
+        return std::nullopt;
+    std::string_view text = *decoded;
+
+    RelayStreamRequest r;
+    const auto sep = text.find("://");
+    const auto firstLf = text.find('\n');
+    if (sep == std::string_view::npos || firstLf == std::string_view::npos || sep > firstLf || sep > 63)
+        return std::nullopt;
+    std::string_view scheme = text.substr(0, sep);
+    if (scheme.starts_with("snap")) {
+        r.snapshot = true;
+        scheme.remove_prefix(4);
+    }
+    if (scheme == "http")
+        r.transport = 5;
+    else if (scheme == "rtpu")
+        r.transport = 2;
+    else if (scheme == "rtpm")
+        r.transport = 1;
+    else if (scheme == "rtsp")
+        r.transport = 3;
+    else if (scheme == "rhttp")
+        r.transport = 4;
+
+    const auto takeLine = [&text](std::string& out, std::size_t limit) {
+        const auto lf = text.find('\n');
+        if (lf == std::string_view::npos || lf > limit)
+            return false;
+        out.assign(text.substr(0, lf));
+        text.remove_prefix(lf + 1);
+        return true;
+    };
+    if (!takeLine(r.url, 2047) || !takeLine(r.user, 63) || !takeLine(r.password, 63))
+        return std::nullopt;
+    const auto makeEnd = text.find('\n');
+    r.make = std::atoi(std::string(text.substr(0, std::min<std::size_t>(makeEnd, 12))).c_str());
+    r.brandCode = RelayBrandCode(r.make, r.url, r.transport);
+    if (makeEnd != std::string_view::npos) {
+        text.remove_prefix(makeEnd + 1);
+        const auto proxyEnd = text.find('\n');
+        if (proxyEnd != std::string_view::npos) {
+            if (proxyEnd > 255)
+                return std::nullopt;
+            r.proxy.assign(text.substr(0, proxyEnd));
+            r.sourceAudio = std::atoi(std::string(text.substr(proxyEnd + 1, 12)).c_str());
+            r.clientAudio = r.sourceAudio == 1 && (!wish || *wish == r.sourceAudio);
+        } else {
+            if (text.size() > 255)
+                return std::nullopt;
+            r.proxy.assign(text);
+        }
+    }
+    return r;
+}
+
+std::optional<std::string> MakeRelayQuery(std::string_view chain, const RelayQueryCamera& camera,
+                                          const RelayQueryOptions& options)
+{
+    std::vector<std::string_view> names;
+    while (names.size() < 4) {
+        const auto bar = chain.find('|');
+        const std::string_view name = chain.substr(0, bar);
+        if (name.empty() || name.size() > 255)
+            break;
+        names.push_back(name);
+        if (bar == std::string_view::npos)
+            break;
+        chain.remove_prefix(bar + 1);
+    }
+    if (names.empty())
+        return std::string();
+    const std::string scheme
+        = !options.plainHttpWrap && camera.url.find("rhttp://") != std::string::npos ? "rhttp" : "http";
+    std::string codec;
+    if (options.stream && options.forceCodec) {
+        if (camera.url.find("h264") != std::string::npos)
+            codec = "&forcecodec=h264";
+        else if (camera.url.find("h263") != std::string::npos)
+            codec = "&forcecodec=h263";
+        else if (camera.url.find("mpeg2") != std::string::npos)
+            codec = "&forcecodec=mpeg2";
+    }
+    std::string output;
+    for (std::size_t a = names.size(); a-- > 0;) {
+        std::string request;
+        if (a == names.size() - 1) {
+            if (options.stream) {
+                DispatcherPayload p{camera.url, camera.user, camera.password, camera.make, camera.proxy, camera.audio};
+                request = MakeDispatcherPayload(p);
+                if (!options.audioField)
+                    request.resize(request.size() - 2);
+            } else {
+                request = MakeCamQueryText({camera.url, camera.user, camera.password, camera.make, false, camera.proxy});
+            }
+        } else {
+            const std::string url = scheme + "://" + std::string(names[a + 1])
+                                    + (options.stream ? "/dispatcher.cgi?" : "/camquery.cgi?") + output;
+            request = url + "\n\n\n2\n" + (options.stream ? "" : "0\n") + camera.proxy;
+        }
+        std::string encoded = MRV_Base64Encode(request);
+        if (request.size() > 1023 || encoded.size() > 1023)
+            return std::nullopt;
+        output = std::move(encoded) + codec;
+    }
+    return output;
 }
 
 std::string_view RelayVideoChannelName(int videoCodecId)

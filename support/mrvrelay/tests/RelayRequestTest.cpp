@@ -184,3 +184,36 @@ TEST(RelayChannels, Names)
     EXPECT_EQ(RelayAudioChannelName(5), "g711a");
     EXPECT_EQ(RelayAudioChannelName(33), "");
 }
+
+TEST(RelayQuery, ChainOfThreeWrapsForEachFurtherRelay)
+{
+    const RelayQueryCamera cam{"rtsp://10.0.0.7/h264/mpeg2", "root", "pw", 0, "", false};
+    const RelayQueryOptions stream;
+    const auto decode = [](std::string text) {
+        text = text.substr(0, text.find('&'));
+        return *MRV_Base64Decode(text);
+    };
+    // The first name is the relay that runs the query: never written.
+    const auto one = MakeRelayQuery("a", cam, stream);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(decode(*one), std::string("rtsp://10.0.0.7/h264/mpeg2\nroot\npw\n0\n") + '\0' + "0");
+    EXPECT_TRUE(one->ends_with("&forcecodec=h264")) << "h264 wins over mpeg2";
+
+    const auto three = MakeRelayQuery("a|b:81|c", cam, stream);
+    ASSERT_TRUE(three);
+    const std::string outer = decode(*three);
+    ASSERT_EQ(outer.rfind("http://b:81/dispatcher.cgi?", 0), 0u) << outer;
+    EXPECT_TRUE(outer.ends_with("&forcecodec=h264\n\n\n2\n")) << "empty credentials, make 2";
+    const std::string middle = decode(outer.substr(std::string("http://b:81/dispatcher.cgi?").size()));
+    ASSERT_EQ(middle.rfind("http://c/dispatcher.cgi?", 0), 0u) << middle;
+    EXPECT_EQ(decode(middle.substr(std::string("http://c/dispatcher.cgi?").size())), decode(*one));
+    EXPECT_EQ(outer.find("a/"), std::string::npos);
+
+    const auto query = MakeRelayQuery("a|b", {"rhttp://10.0.0.7/ptz?x=1", "u", "p", 3, "px:1", false}, {false});
+    ASSERT_TRUE(query);
+    EXPECT_EQ(decode(*query), "rhttp://b/camquery.cgi?" + MRV_Base64Encode("rhttp://10.0.0.7/ptz?x=1\nu\np\n3\n0\npx:1")
+                                  + "\n\n\n2\n0\npx:1");
+    EXPECT_EQ(MakeRelayQuery("", cam, stream), std::string());
+    EXPECT_FALSE(MakeRelayQuery("a|b|c|d", {"http://10.0.0.7/" + std::string(700, 'x'), "", "", 0, "", false}, stream))
+        << "a layer over 1023 characters is refused, not cut";
+}

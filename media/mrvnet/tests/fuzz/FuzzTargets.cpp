@@ -57,14 +57,17 @@ int fuzzHttpAnswer(const std::uint8_t* data, std::size_t size)
 }
 
 // Byte 0 picks the form, the rest is its text: a relay's media request
-// target, a camera query target, or a relay's answer to a camera query.
+// target (as a client's target and as the relay reads a whole head), a camera query target, or a relay's answer to a camera query.
 int fuzzRelayRequest(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     switch (data[0] % 3) {
-    case 0: ParseDispatcherRequest(text); break;
+    case 0:
+        ParseDispatcherRequest(text);
+        ParseRelayStreamRequest(text);
+        break;
     case 1: ParseCamQueryTarget(text); break;
     default: ParseCamQueryAnswer(text); break;
     }

@@ -60,6 +60,60 @@ struct DispatcherRequestInfo {
 };
 std::optional<DispatcherRequestInfo> ParseDispatcherRequest(std::string_view target);
 
+// Relay side, as the relay reads a whole request head whose request line
+// names "/dispatcher.cgi": the base64 text runs from the first '?' or '&'
+// after the path to the next '&', '?' or blank; a zero byte in the decoded
+// text reads as a line feed. Lines: URL (with its scheme), user, password,
+// make number, proxy, audio digit; the make line and what follows may be
+// missing. A field longer than its limit (URL 2047, user and password 63,
+// proxy 255, scheme 63) refuses the request rather than being cut.
+struct RelayStreamRequest {
+    std::string url;
+    std::string user;
+    std::string password;
+    std::string proxy;
+    int make = 0;          // the camera control's make number
+    int brandCode = 6;     // the stream client factory's code for the make
+    int transport = 0;     // 5 http, 2 rtpu, 1 rtpm, 3 rtsp, 4 rhttp, 0 other
+    bool snapshot = false; // the scheme began with "snap"
+    int sourceAudio = 0;   // the audio digit of the request
+    bool clientAudio = false; // audio digit 1 and no "&audio=" item saying otherwise
+};
+std::optional<RelayStreamRequest> ParseRelayStreamRequest(std::string_view head);
+
+// The stream client factory's brand code for a make number of a relay
+// request (the URL and transport pick among the codes of some makes).
+int RelayBrandCode(int make, std::string_view url, int transport);
+
+// Base64 query of a request for a camera reached through a chain of relays
+// (a '|'-separated list whose first name is the relay that will execute it
+// and is not written). The innermost layer is the camera's own request
+// (stream: url LF user LF password LF make LF proxy NUL audio-digit, or
+// without the NUL and digit when `audioField` is off; query: the camera
+// query text with keep-alive 0); every outer layer asks the relay named by
+// the next chain entry for the previous layer's output with empty
+// credentials and make number 2. Wrapping URLs use "rhttp" when the camera
+// URL contains "rhttp://", else "http" (`plainHttpWrap` forces "http").
+// Streams append "&forcecodec=h264|h263|mpeg2" when the camera URL names the
+// codec. An empty chain gives an empty text; a layer whose request or base64
+// text exceeds 1023 characters gives nullopt.
+struct RelayQueryCamera {
+    std::string url;
+    std::string user;
+    std::string password;
+    int make = 0;
+    std::string proxy;
+    bool audio = false;
+};
+struct RelayQueryOptions {
+    bool stream = true;
+    bool audioField = true;     // streams: NUL and audio digit after the proxy
+    bool plainHttpWrap = false; // wrapping URLs always "http"
+    bool forceCodec = true;     // streams: "&forcecodec=" items
+};
+std::optional<std::string> MakeRelayQuery(std::string_view chain, const RelayQueryCamera& camera,
+                                          const RelayQueryOptions& options);
+
 // Channel names the relay announces ("x-mrv-channels" and text parts).
 // Video by stream codec id (29 mpeg4, 30 h263, 31 h264, 35 mxpeg, 43 mpeg2,
 // anything else mjpeg); audio by audio codec id, empty when it has no name.

@@ -1,0 +1,466 @@
+#include "CConnection.h"
+
+#include "CConnectionManager.h"
+#include "RelayCommon.h"
+
+#include "mrv/net/RelayRequest.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace mrv::relay {
+namespace {
+
+constexpr std::string_view kBoundary = "--myboundary\r\n";
+constexpr std::string_view kStreamHeader = "HTTP/1.0 200 OK\n"
+                                           "Cache-Control: no-cache\r\n"
+                                           "Pragma: no-cache\r\n"
+                                           "Connection: close\r\n"
+                                           "Content-Type: multipart/x-mixed-replace;boundary=myboundary\r\n";
+
+// Audio part headers by audio format code; other codes have none.
+const char* audioName(int format)
+{
+    switch (format) {
+    case 0: return "g711";
+    case 1: return "g726-32";
+    case 2: return "g726-24";
+    case 3: return "g726-16";
+    case 4: return "g726-40";
+    case 5: return "g711a";
+    default: return nullptr;
+    }
+}
+
+// The request-target of the head's request line, without an absolute
+// form's scheme and authority.
+std::string_view requestTarget(std::string_view head)
+{
+    const auto lineEnd = head.find_first_of("\r\n");
+    std::string_view line = head.substr(0, lineEnd);
+    const auto first = line.find(' ');
+    if (first == std::string_view::npos)
+        return {};
+    std::string_view target = line.substr(first + 1);
+    target = target.substr(0, target.find(' '));
+    if (const auto sep = target.find("://"); sep != std::string_view::npos && sep < target.find('/')) {
+        const auto path = target.find('/', sep + 3);
+        target = path == std::string_view::npos ? std::string_view{} : target.substr(path);
+    }
+    return target;
+}
+
+// An "Upgrade:" header whose value names websocket.
+bool asksWebSocket(std::string_view head)
+{
+    std::size_t pos = 0;
+    while ((pos = head.find('\n', pos)) != std::string_view::npos) {
+        ++pos;
+        std::string_view line = head.substr(pos, head.find('\n', pos) - pos);
+        if (line.size() >= 8 && ::strncasecmp(line.data(), "Upgrade:", 8) == 0) {
+            for (std::size_t i = 8; i + 9 <= line.size(); ++i)
+                if (::strncasecmp(line.data() + i, "websocket", 9) == 0)
+                    return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+CConnection::CConnection() : slots_(kQueueSlots) {}
+
+CConnection::~CConnection()
+{
+    Stop();
+    ReleaseRecords();
+}
+
+void CConnection::RequestStop()
+{
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        stopSignal_ = true;
+    }
+    cv_.notify_all();
+    roomCv_.notify_all();
+    std::lock_guard<std::mutex> g(fdLock_);
+    if (fd_ >= 0)
+        ::shutdown(fd_, SHUT_RDWR);
+}
+
+int CConnection::Stop()
+{
+    RequestStop();
+    CGenericWorker::Stop();
+    std::lock_guard<std::mutex> g(fdLock_);
+    closeSocket(fd_);
+    return 0;
+}
+
+void CConnection::SetSocket(int fd)
+{
+    std::lock_guard<std::mutex> g(fdLock_);
+    closeSocket(fd_);
+    fd_ = fd;
+}
+
+void CConnection::Notify(int code)
+{
+    if (callback_ && slot_ != -1)
+        callback_(callbackUser_, slot_, code);
+}
+
+void CConnection::Run()
+{
+    const int result = RouteRequest();
+    if (result >= 0)
+        ProcessRequest();
+    {
+        std::lock_guard<std::mutex> g(fdLock_);
+        closeSocket(fd_);
+    }
+    Notify(1);
+}
+
+int CConnection::ReadHead(std::string& head)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeadTimeoutMs);
+    const auto remaining = [&deadline] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<long long>(0, left.count()));
+    };
+    char buffer[8192];
+    const auto receive = [&](std::size_t room) -> ssize_t {
+        if (waitReadable(fd_, remaining()) != 1)
+            return -1;
+        return ::recv(fd_, buffer, std::min(room, sizeof buffer), 0);
+    };
+    ssize_t n = receive(sizeof buffer);
+    if (n <= 0)
+        return -1;
+    head.assign(buffer, static_cast<std::size_t>(n));
+    if (static_cast<unsigned char>(head[0]) == 0x16) {
+        // A TLS record: the first record is handed on whole, and only one
+        // that fits the receive buffer.
+        while (head.size() < 5) {
+            if ((n = receive(5 - head.size())) <= 0)
+                return -1;
+            head.append(buffer, static_cast<std::size_t>(n));
+        }
+        const std::size_t total = 5 + ((static_cast<unsigned char>(head[3]) << 8) | static_cast<unsigned char>(head[4]));
+        if (total > 8192) {
+            debugLine("TLS record of %zu bytes refused", total);
+            return -1;
+        }
+        while (head.size() < total) {
+            if ((n = receive(total - head.size())) <= 0)
+                return -1;
+            head.append(buffer, static_cast<std::size_t>(n));
+        }
+        head.resize(total);
+        return 1;
+    }
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        if (head.size() >= 8191)
+            return -1;
+        if ((n = receive(8191 - head.size())) <= 0)
+            return -1;
+        head.append(buffer, static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+int CConnection::RouteRequest()
+{
+    writer_ = kDefaultWriter;
+    timeOffset_ = 0;
+    sessionId_.clear();
+    camRequest_ = {};
+    std::string head;
+    const int kind = ReadHead(head);
+    if (kind < 0)
+        return -1;
+    if (kind == 1)
+        return HandOverWebSocket(head.data(), head.size());
+
+    const std::string_view target = requestTarget(head);
+    struct Route {
+        std::string_view path;
+        int (CConnection::*handler)(std::string_view);
+    };
+    static const Route routes[] = {
+        {"/getstatus.cgi", nullptr},
+        {"/livevideo.cgi?", &CConnection::HandleLiveVideo},
+        {"/livecontrol.cgi?", &CConnection::HandleLiveControl},
+        {"/liveio.cgi", &CConnection::HandleLiveIo},
+        {"/liveiocontrol.cgi?", &CConnection::HandleLiveIoControl},
+        {"/proxy.cgi?", &CConnection::HandleProxy},
+        {"/camquery.cgi?", &CConnection::HandleCamQuery},
+        {"/dispatcher.cgi", &CConnection::HandleDispatcher},
+        {"/recvideo.cgi?", &CConnection::HandleRecVideo},
+        {"/reccontrol.cgi?", &CConnection::HandleRecControl},
+        {"/ondemandrec.cgi?", &CConnection::HandleOnDemandRec},
+        {"/mdconfig.cgi?", &CConnection::HandleMdConfig},
+        {"/groupinfo.cgi?", &CConnection::HandleGroupInfo},
+    };
+    for (const auto& route : routes) {
+        // "/liveio.cgi" must not take "/liveiocontrol.cgi?" requests.
+        if (!target.starts_with(route.path))
+            continue;
+        const int result = route.handler ? (this->*route.handler)(head) : HandleStatus();
+        return result < 0 ? result : 0;
+    }
+    if (asksWebSocket(head))
+        return HandOverWebSocket(head.data(), head.size()); // exactly the bytes received
+    return -1;
+}
+
+int CConnection::HandleDispatcher(std::string_view head)
+{
+    const auto request = net::ParseRelayStreamRequest(head);
+    if (!request)
+        return -1;
+    if (request->make == 6 || request->transport == 0) {
+        debugLine("Stream request refused: not a network stream");
+        return -1;
+    }
+    const AddressList targets = allowedTargets();
+    if (!targets.allowsHost(hostOfUrl(request->url))
+        || (!request->proxy.empty() && !targets.allowsHost(hostOfHostPort(request->proxy)))) {
+        debugLine("Stream request refused: target not allowed");
+        return -1;
+    }
+    camRequest_.url = request->url;
+    camRequest_.user = request->user;
+    camRequest_.password = request->password;
+    camRequest_.proxy = request->proxy;
+    camRequest_.brandCode = request->brandCode;
+    camRequest_.transport = request->transport;
+    camRequest_.snapshot = request->snapshot ? 1 : 0;
+    camRequest_.sourceAudio = request->sourceAudio;
+    sourceAudio_ = request->sourceAudio != 0;
+    clientAudio_ = request->clientAudio;
+    if (request->transport == 5)
+        queueSize_ = 1;
+    Notify(0);
+    return 0;
+}
+
+bool CConnection::SendTextReply(std::string_view text)
+{
+    static constexpr std::string_view kTextHeader = "HTTP/1.0 200 OK\n"
+                                                    "Cache-Control: no-cache\r\n"
+                                                    "Pragma: no-cache\r\n"
+                                                    "Connection: close\r\n"
+                                                    "Content-Type: text/plain\r\n\r\n";
+    std::string reply(kTextHeader);
+    reply += text;
+    return sendAll(fd_, reply);
+}
+
+int CConnection::HandleStatus()
+{
+    auto* manager = CConnectionManager::Instance();
+    SendTextReply(manager ? manager->GetStatusText(262144) : std::string());
+    return -2;
+}
+
+int CConnection::WriteSlot(QueueSlot& slot, const char* frame, int size, int type, int timeValue, const char* text,
+                           int textLength)
+{
+    std::string meta(text ? text : "", text ? static_cast<std::size_t>(textLength) : 0);
+    if (writer_ == kLiveDateWriter) {
+        if (!meta.empty())
+            meta += "\r\n";
+        meta += "livedate=" + localDateText(timeOffset_);
+    }
+    if (writer_ == kIoWriter) {
+        const std::string json = IoStateJson(std::string_view(frame, size));
+        slot.frame.assign(json.begin(), json.end());
+        slot.frameLength = static_cast<int>(json.size());
+    } else {
+        if (slot.frame.size() < static_cast<std::size_t>(size))
+            slot.frame.resize(size);
+        std::memcpy(slot.frame.data(), frame, size);
+        slot.frameLength = size;
+    }
+    slot.meta.assign(meta.begin(), meta.end());
+    slot.sent = false;
+    slot.type = type;
+    slot.timeValue = timeValue;
+    return 0;
+}
+
+int CConnection::SetCurrentImage(const char* frame, int size, int type, int timeValue, const char* text,
+                                 int textLength, bool signal)
+{
+    if (size == 0 && textLength >= 1) {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (!pendingText_.empty())
+                pendingText_ += "\r\n";
+            pendingText_.append(text, textLength);
+            if (signal)
+                dataSignal_ = true;
+        }
+        if (signal)
+            cv_.notify_all();
+        return 0;
+    }
+    const int state = state_.load();
+    const bool accepted = state == 0 ? (type == 0 || type == 1)
+                          : state == 1 ? (type >= 0 && type <= 2)
+                                       : (type >= 0 && type <= 3);
+    if (!accepted)
+        return 0;
+    state_ = 2;
+
+    std::unique_lock<std::mutex> l(lock_);
+    if (writeIndex_ == readIndex_ && !lastWasRead_) {
+        if (paced_) {
+            // A bulk client takes every frame: the writer waits for room.
+            roomCv_.wait(l, [this] { return stopSignal_ || writeIndex_ != readIndex_ || lastWasRead_; });
+            if (stopSignal_)
+                return 0;
+        } else if (type == 3) {
+            state_ = 1;
+            return 0;
+        }
+    }
+    lastWasRead_ = false;
+    QueueSlot& slot = slots_[writeIndex_];
+    if (WriteSlot(slot, frame, size, type, timeValue, text, textLength) != 0)
+        return 0;
+    if (!paced_ && !(sourceAudio_ && clientAudio_) && type >= 0 && type <= 2)
+        readIndex_ = writeIndex_;
+    writeIndex_ = (writeIndex_ + 1) % queueSize_;
+    slots_[writeIndex_].audio.clear();
+    if (signal)
+        dataSignal_ = true;
+    l.unlock();
+    if (signal)
+        cv_.notify_all();
+    return 0;
+}
+
+void CConnection::AddAudio(const char* data, int length, int format)
+{
+    if (state_.load() != 2 || length <= 0)
+        return;
+    const char* name = audioName(format);
+    if (!name)
+        return; // a format the part headers cannot name is not sent
+    std::lock_guard<std::mutex> g(lock_);
+    if (audioHeader_.empty())
+        audioHeader_ = std::string("Content-Type: audio/") + name + "\r\n\r\n";
+    auto& audio = slots_[writeIndex_].audio;
+    audio.insert(audio.end(), data, data + length);
+}
+
+bool CConnection::SendPart(const char* data, std::size_t length)
+{
+    if (!headerSent_) {
+        std::string header(kStreamHeader);
+        header += channelsLine_;
+        header += "\r\n";
+        header += kBoundary;
+        if (!sendAll(fd_, header))
+            return false;
+        headerSent_ = true;
+    }
+    return sendAll(fd_, data, length);
+}
+
+void CConnection::ProcessRequest()
+{
+    std::vector<char> frameCopy, audioCopy, metaCopy;
+    std::string textCopy, audioHeader;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        lastWasRead_ = true;
+    }
+    headerSent_ = false;
+    for (;;) {
+        std::unique_lock<std::mutex> l(lock_);
+        if (!cv_.wait_for(l, std::chrono::milliseconds(60000), [this] { return dataSignal_ || stopSignal_; })
+            || stopSignal_)
+            break;
+        dataSignal_ = false;
+        if (!pendingText_.empty()) {
+            textCopy.swap(pendingText_);
+            pendingText_.clear();
+            l.unlock();
+            if (!headerSent_) {
+                if (const auto pos = textCopy.find("video="); pos != std::string::npos) {
+                    char video[16] = {0}, audio[16] = {0};
+                    if (std::sscanf(textCopy.c_str() + pos, "video=%15[^\r]\r\naudio=%15[^\r]", video, audio) >= 1) {
+                        if (!(sourceAudio_ && clientAudio_))
+                            audio[0] = 0;
+                        textCopy.resize(pos);
+                        textCopy += std::string("video=") + video;
+                        if (audio[0])
+                            textCopy += std::string("\r\naudio=") + audio;
+                        channelsLine_ = std::string("x-mrv-channels: video=") + video
+                                        + (audio[0] ? std::string(";audio=") + audio : std::string()) + "\r\n";
+                    }
+                }
+            }
+            textCopy += kBoundary;
+            if (!SendPart("Content-Type: text/plain\r\n\r\n") || !SendPart(textCopy))
+                return;
+            textCopy.clear();
+            l.lock();
+        }
+        bool ended = false;
+        while (!(writeIndex_ == readIndex_ && lastWasRead_)) {
+            QueueSlot& slot = slots_[readIndex_];
+            frameCopy.assign(slot.frame.begin(), slot.frame.begin() + slot.frameLength);
+            const int timeValue = slot.timeValue;
+            audioCopy.swap(slot.audio);
+            slot.audio.clear();
+            metaCopy.assign(slot.meta.begin(), slot.meta.end());
+            slot.sent = true;
+            readIndex_ = (readIndex_ + 1) % queueSize_;
+            lastWasRead_ = true;
+            audioHeader = audioHeader_;
+            l.unlock();
+            roomCv_.notify_all();
+            if (!metaCopy.empty()) {
+                if (!SendPart("Content-Type: text/plain\r\n\r\n") || !SendPart(metaCopy.data(), metaCopy.size())
+                    || !SendPart(kBoundary))
+                    return;
+            }
+            if (!audioCopy.empty() && !audioHeader.empty()) {
+                if (!SendPart(audioHeader) || !SendPart(audioCopy.data(), audioCopy.size()) || !SendPart(kBoundary))
+                    return;
+            }
+            char partHeader[96];
+            std::snprintf(partHeader, sizeof partHeader, "Content-Type: image/jpeg\r\nx-mrv-timestamp: %d\r\n\r\n",
+                          timeValue);
+            if (!SendPart(partHeader) || !SendPart(frameCopy.data(), frameCopy.size()) || !SendPart(kBoundary))
+                return;
+            if (camRequest_.snapshot) {
+                ended = true;
+                break;
+            }
+            l.lock();
+        }
+        if (ended)
+            break;
+    }
+    if (paced_) {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            lastWasRead_ = true;
+        }
+        roomCv_.notify_all();
+    }
+}
+
+} // namespace mrv::relay

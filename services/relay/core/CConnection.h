@@ -1,0 +1,148 @@
+#pragma once
+// One accepted connection of the relay: reads the request head, routes it by
+// its request-target and, for streams, becomes a client of a camera or
+// recording source. Sources hand frames, texts and audio to its own queue
+// (SetCurrentImage, AddAudio); its thread sends them as one multipart reply,
+// so a slow client never holds up the source or the other clients.
+#include "CGenericWorker.h"
+#include "RequestRecords.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mrv::relay {
+
+class CConnection : public CGenericWorker {
+public:
+    // (user value, slot, code): 0 new camera client, 1 finished, 2 new
+    // recording client.
+    using EventCallback = void (*)(void* user, short slot, int code);
+    enum FrameWriter { kDefaultWriter, kLiveDateWriter, kIoWriter };
+    static constexpr int kQueueSlots = 32;
+    // A request head must be complete within this time, so idle sockets
+    // cannot hold the client slots.
+    static constexpr int kHeadTimeoutMs = 10000;
+
+    CConnection();
+    ~CConnection() override;
+
+    void Run() override;
+    // Signals the stop, closes the socket and waits for the thread.
+    int Stop() override;
+    // Signals the stop and shuts the socket down without waiting.
+    void RequestStop();
+
+    void SetSocket(int fd);
+    void SetSlot(short slot) { slot_ = slot; }
+    short Slot() const { return slot_; }
+    void SetEventCallback(EventCallback callback, void* user)
+    {
+        callback_ = callback;
+        callbackUser_ = user;
+    }
+
+    // Stores a frame (or, with size 0, a text) in the queue.
+    int SetCurrentImage(const char* frame, int size, int type, int timeValue, const char* text, int textLength,
+                        bool signal);
+    void AddAudio(const char* data, int length, int format);
+
+    int QueueState() const { return state_.load(); }
+    bool ClientAudio() const { return clientAudio_.load(); }
+    bool SourceAudio() const { return sourceAudio_.load(); }
+    bool Paced() const { return paced_; }
+    const CamRequestRecord& CamRequest() const { return camRequest_; }
+    const RecRequestRecord& RecRequest() const { return recRequest_; }
+    const std::string& SessionId() const { return sessionId_; }
+
+    // The relay stream request on a request line (also built by the live
+    // endpoints): fills the camera request and asks the manager for a
+    // source. 0 streams, -1 refused.
+    int HandleDispatcher(std::string_view head);
+
+private:
+    struct QueueSlot {
+        std::vector<char> frame;
+        int frameLength = 0;
+        int type = 0;
+        std::vector<char> audio;
+        std::vector<char> meta;
+        bool sent = false;
+        int timeValue = 0;
+    };
+
+    int RouteRequest();
+    int ReadHead(std::string& head);
+    void ProcessRequest();
+    bool SendPart(const char* data, std::size_t length);
+    bool SendPart(std::string_view text) { return SendPart(text.data(), text.size()); }
+    int WriteSlot(QueueSlot& slot, const char* frame, int size, int type, int timeValue, const char* text,
+                  int textLength);
+    void Notify(int code);
+    // The live records this connection made go with it.
+    void ReleaseRecords();
+    std::string IoStateJson(std::string_view state);
+
+    // Endpoint handlers; each returns 0 (stream), -1 (close) or -2 (done).
+    int HandleStatus();
+    int HandleCamQuery(std::string_view head);
+    int HandleProxy(std::string_view head);
+    int HandleLiveVideo(std::string_view head);
+    int HandleLiveControl(std::string_view head);
+    int HandleLiveIo(std::string_view head);
+    int HandleLiveIoControl(std::string_view head);
+    int HandleRecVideo(std::string_view head);
+    int HandleRecControl(std::string_view head);
+    int HandleOnDemandRec(std::string_view head);
+    int HandleMdConfig(std::string_view head);
+    int HandleGroupInfo(std::string_view head);
+    bool SendTextReply(std::string_view text);
+
+public:
+    // Hand-overs of the socket to a worker of its own: -2, or -1 when no
+    // worker slot is free.
+    int HandOverCamQuery(std::string_view request, int delaySeconds, bool withSocket);
+    int HandOverProxy(std::string_view request);
+    int HandOverWebSocket(const char* bytes, std::size_t length);
+
+private:
+    int fd_ = -1;
+    std::mutex fdLock_;
+    short slot_ = -1;
+    EventCallback callback_ = nullptr;
+    void* callbackUser_ = nullptr;
+
+    std::mutex lock_;
+    std::condition_variable cv_;     // data or stop for the sender
+    std::condition_variable roomCv_; // room for a paced writer
+    bool dataSignal_ = false;
+    bool stopSignal_ = false;
+    std::vector<QueueSlot> slots_;
+    int writeIndex_ = 0;
+    int readIndex_ = 0;
+    bool lastWasRead_ = true;
+    std::atomic<int> state_{0};
+    int queueSize_ = kQueueSlots;
+    bool paced_ = false;
+    std::string pendingText_;
+
+    CamRequestRecord camRequest_;
+    RecRequestRecord recRequest_;
+    OnDemandRequestRecord onDemandRequest_;
+    std::atomic<bool> sourceAudio_{false};
+    std::atomic<bool> clientAudio_{false};
+    short camInfoIndex_ = -1;
+    short ioDevIndex_ = -1;
+    std::string sessionId_;
+    std::string audioHeader_;
+    bool headerSent_ = false;
+    std::string channelsLine_;
+    long long timeOffset_ = 0;
+    FrameWriter writer_ = kDefaultWriter;
+};
+
+} // namespace mrv::relay

@@ -1,0 +1,527 @@
+#include "CConnectionManager.h"
+
+#include "CCQConnection.h"
+#include "CCamConnection.h"
+#include "CConnection.h"
+#include "CProxyConnection.h"
+#include "CSessionKeepAlive.h"
+#include "CWSConnection.h"
+
+#include "mrv/net/RelayRequest.h"
+#include "mrv/platform/Redact.h"
+
+#include <strings.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace mrv::relay {
+namespace {
+
+std::atomic<CConnectionManager*> g_manager{nullptr};
+
+bool equalNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string timeText(std::time_t t)
+{
+    tm local{};
+    ::localtime_r(&t, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4d/%.2d/%.2d %.2d:%.2d:%.2d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+// A new object in the first free slot of `table`; -1 (and nothing kept)
+// when the table is full.
+template <class T>
+short addNew(CGenericArray<T>& table)
+{
+    auto* item = new T;
+    const short slot = table.Add(item);
+    if (slot == -1)
+        delete item;
+    return slot;
+}
+
+} // namespace
+
+CCMConn::~CCMConn()
+{
+    conn->Stop();
+    delete conn;
+}
+
+short SourceClients::AddClient(CCMConn* client)
+{
+    const short slot = clients_.Add(client);
+    if (slot != -1)
+        ++count_;
+    return slot;
+}
+
+bool SourceClients::RemoveClient(short slot)
+{
+    if (slot == -1 || !clients_.Take(slot))
+        return false;
+    return --count_ == 0;
+}
+
+void SourceClients::WaitClientsGone(const char* kind, short sourceSlot)
+{
+    int sleeps = 0;
+    for (; sleeps < 40; ++sleeps) {
+        if (count_.load() == 0) {
+            debugLine("Waited for %d iterations", sleeps);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
+    debugLine("Wait Expired!!!!!!!!!!!!!!!!!!!!!!!!!!! %s %d", kind, sourceSlot);
+}
+
+CCMCamConn::~CCMCamConn()
+{
+    source->Stop();
+    delete source;
+}
+
+CConnectionManager::CConnectionManager()
+{
+    g_manager = this;
+}
+
+CConnectionManager::~CConnectionManager()
+{
+    debugLine("Destroying ConnectionManager");
+    {
+        std::lock_guard<std::mutex> g(queueLock_);
+        stopThread_ = true;
+    }
+    queueCv_.notify_all();
+    CGenericWorker::Stop();
+    // Clients first: their destructors still reach the manager's tables.
+    for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i)
+        clients_.DeleteItem(i);
+    g_manager = nullptr;
+    debugLine("Destroyed ConnectionManager");
+}
+
+CConnectionManager* CConnectionManager::Instance()
+{
+    return g_manager.load();
+}
+
+void CConnectionManager::Post(int code, short slot)
+{
+    {
+        std::lock_guard<std::mutex> g(queueLock_);
+        queue_.emplace_back(code, slot);
+    }
+    queueCv_.notify_all();
+}
+
+void CConnectionManager::Run()
+{
+    for (;;) {
+        std::unique_lock<std::mutex> l(queueLock_);
+        queueCv_.wait(l, [this] { return stopThread_ || !queue_.empty(); });
+        if (stopThread_)
+            break;
+        const auto [code, slot] = queue_.front();
+        queue_.pop_front();
+        l.unlock();
+        Handle(code, slot);
+    }
+    debugLine("StopReceived");
+    debugLine("ConnectionManager thread finished");
+}
+
+int CConnectionManager::Stop()
+{
+    debugLine("Closing all client connections");
+    Post(kMsgCleanup, -1);
+    debugLine("Waiting until everything is closed");
+    while (CamSourceCount() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    debugLine("Stopping ConnMan");
+    {
+        std::lock_guard<std::mutex> g(queueLock_);
+        stopThread_ = true;
+    }
+    queueCv_.notify_all();
+    CGenericWorker::Stop();
+    debugLine("Stopped ConnMan");
+    return 0;
+}
+
+int CConnectionManager::CamSourceCount()
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    int count = 0;
+    for (short i = 0; i < CGenericArray<CCMCamConn>::kSlots; ++i)
+        if (cams_.Get(i))
+            ++count;
+    return count;
+}
+
+void CConnectionManager::Handle(int code, short slot)
+{
+    switch (code) {
+    case kMsgClientDisconnected:
+        debugLine("Client Disconnected");
+        RemoveClientConnection(slot);
+        break;
+    case kMsgCamDisconnected: {
+        debugLine("Camera Disconnected %d", slot);
+        std::lock_guard<std::recursive_mutex> g(lock_);
+        if (CCMCamConn* source = cams_.Get(slot))
+            StopSourceClients(source->clients);
+        break;
+    }
+    case kMsgCamFinished:
+        DeleteCamSource(slot);
+        break;
+    case kMsgProxyFinished:
+        debugLine("Proxy finished");
+        if (CProxyConnection* proxy = proxies_.Get(slot)) {
+            proxy->Stop();
+            proxies_.DeleteItem(slot);
+        }
+        break;
+    case kMsgCQFinished:
+        debugLine("CQ finished");
+        cqs_.DeleteItem(slot);
+        break;
+    case kMsgNewClient:
+        debugLine("New Client Message");
+        AttachCameraClient(slot);
+        break;
+    case kMsgCleanup:
+        Cleanup();
+        break;
+    case kMsgWSFinished:
+        debugLine("WS finished");
+        ws_.DeleteItem(slot);
+        break;
+    default:
+        HandleMore(code, slot);
+        break;
+    }
+}
+
+short CConnectionManager::NewClientConnection()
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    auto* connection = new CConnection;
+    auto* entry = new CCMConn(connection);
+    const short slot = clients_.Add(entry);
+    if (slot == -1) {
+        delete entry;
+        return -1;
+    }
+    connection->SetSlot(slot);
+    connection->SetEventCallback(&CConnectionManager::OnClientEvent, this);
+    return slot;
+}
+
+CConnection* CConnectionManager::ClientConnection(short slot)
+{
+    CCMConn* entry = clients_.Get(slot);
+    return entry ? entry->conn : nullptr;
+}
+
+void CConnectionManager::OnClientEvent(void* user, short slot, int code)
+{
+    auto* self = static_cast<CConnectionManager*>(user);
+    switch (code) {
+    case 0: self->Post(kMsgNewClient, slot); break;
+    case 1: self->Post(kMsgClientDisconnected, slot); break;
+    case 2: self->Post(kMsgNewRecClient, slot); break;
+    default: break;
+    }
+}
+
+void CConnectionManager::AttachCameraClient(short clientSlot)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    CCMConn* entry = clients_.Get(clientSlot);
+    if (!entry)
+        return;
+    const CamRequestRecord& request = entry->conn->CamRequest();
+    CCMCamConn* shared = nullptr;
+    if (!request.snapshot) {
+        for (short i = 0; i < CGenericArray<CCMCamConn>::kSlots && !shared; ++i) {
+            CCMCamConn* source = cams_.Get(i);
+            if (!source || source->source->Blank())
+                continue;
+            const CamRequestRecord& own = source->source->Request();
+            if (!own.snapshot && equalNoCase(own.url, request.url) && equalNoCase(own.proxy, request.proxy)
+                && equalNoCase(own.user, request.user) && own.password == request.password
+                && own.sourceAudio >= request.sourceAudio)
+                shared = source;
+        }
+    }
+    if (shared) {
+        debugLine("Reusing CamConn");
+        entry->camSlot = shared->clients.AddClient(entry);
+        if (entry->camSlot == -1) {
+            entry->conn->RequestStop();
+            return;
+        }
+        entry->cam = shared;
+        return;
+    }
+    debugLine("New CamConn required");
+    auto* source = new CCMCamConn(new CCamConnection(request));
+    const short slot = cams_.Add(source);
+    if (slot == -1) {
+        // No room for another source: the client is refused, not left
+        // waiting on a source that can deliver nothing.
+        delete source;
+        entry->conn->RequestStop();
+        return;
+    }
+    source->slot = slot;
+    entry->camSlot = source->clients.AddClient(entry);
+    entry->cam = source;
+    source->source->SetSlot(slot);
+    source->source->SetFrameCallback(&CConnectionManager::OnCamFrame, this);
+    source->source->SetAudioCallback(&CConnectionManager::OnCamAudio, this);
+    source->source->SetDisconnectCallback(&CConnectionManager::OnCamDisconnected, this);
+    source->source->Start();
+}
+
+void CConnectionManager::RemoveClientConnection(short clientSlot)
+{
+    CCMConn* entry = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> g(lock_);
+        entry = clients_.Get(clientSlot);
+        if (!entry)
+            return;
+        if (entry->cam)
+            debugLine("RemoveClientConnection IN %d!!!!! %s", clientSlot,
+                      platform::redact(entry->cam->source->Request().url).c_str());
+        else
+            debugLine("RemoveClientConnection NULL CamConn");
+        // Detached under the lock, so no source hands it another frame.
+        if (entry->cam && entry->cam->clients.RemoveClient(entry->camSlot)) {
+            entry->cam->source->BlankUrl();
+            debugLine("No more clients connected to CamConn %d", entry->cam->slot);
+            entry->cam->source->Stop();
+        }
+        entry->cam = nullptr;
+        entry->camSlot = -1;
+        DetachRecClient(*entry);
+        clients_.Take(clientSlot);
+    }
+    if (!entry->conn->SessionId().empty())
+        ReleaseSession(entry->conn->SessionId());
+    // Joined and deleted outside the lock: its thread may still need it.
+    delete entry;
+}
+
+void CConnectionManager::StopSourceClients(SourceClients& clients)
+{
+    for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i)
+        if (CCMConn* entry = clients.List().Get(i))
+            entry->conn->RequestStop();
+}
+
+void CConnectionManager::DeleteCamSource(short slot)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    CCMCamConn* source = cams_.Get(slot);
+    if (!source)
+        return;
+    // Clients still listed (the source's wait ran out) are detached first,
+    // so that their own removal later does not reach the freed source.
+    for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i)
+        if (CCMConn* entry = source->clients.List().Take(i)) {
+            debugLine("NonNULL Connection!!!!!!!!!!!!!!!!!!!!! %d %d", slot, i);
+            entry->cam = nullptr;
+            entry->camSlot = -1;
+            entry->conn->RequestStop();
+        }
+    cams_.DeleteItem(slot);
+}
+
+void CConnectionManager::WaitCamClientsGone(short slot)
+{
+    CCMCamConn* source = cams_.Get(slot);
+    if (source)
+        source->clients.WaitClientsGone("CamConn", slot);
+}
+
+void CConnectionManager::Cleanup()
+{
+    debugLine("Cleanup");
+    for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i)
+        if (CCMConn* entry = clients_.Get(i))
+            entry->conn->RequestStop();
+    {
+        std::lock_guard<std::recursive_mutex> g(cqs_.Mutex());
+        for (short i = 0; i < CGenericArray<CCQConnection>::kSlots; ++i)
+            if (CCQConnection* cq = cqs_.Get(i))
+                cq->RequestStop();
+    }
+    for (short i = 0; i < CGenericArray<CProxyConnection>::kSlots; ++i)
+        if (CProxyConnection* proxy = proxies_.Get(i))
+            proxy->RequestStop();
+    for (short i = 0; i < CGenericArray<CWSConnection>::kSlots; ++i)
+        if (CWSConnection* ws = ws_.Get(i))
+            ws->RequestStop();
+    CleanupMore();
+}
+
+void CConnectionManager::SendStreamDescription(CCMCamConn& source, CConnection& client)
+{
+    const std::string_view video = net::RelayVideoChannelName(source.source->VideoCodec());
+    const std::string_view audio = net::RelayAudioChannelName(source.source->AudioFormat());
+    std::string text = "video=" + std::string(video) + "\r\n";
+    if (!audio.empty())
+        text += "audio=" + std::string(audio) + "\r\n";
+    client.SetCurrentImage(nullptr, 0, -2, 0, text.data(), static_cast<int>(text.size()), true);
+}
+
+void CConnectionManager::OnCamFrame(void* user, short slot, const char* frame, int size, int type, int timeValue)
+{
+    auto* self = static_cast<CConnectionManager*>(user);
+    std::lock_guard<std::recursive_mutex> g(self->lock_);
+    CCMCamConn* source = self->cams_.Get(slot);
+    if (!source)
+        return;
+    std::string joined;
+    for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i) {
+        CCMConn* entry = source->clients.List().Get(i);
+        if (!entry)
+            continue;
+        CConnection& client = *entry->conn;
+        const bool started = client.QueueState() != 0;
+        if (started || type != 2) {
+            if (!started && type == 1)
+                self->SendStreamDescription(*source, client);
+            client.SetCurrentImage(frame, size, type, timeValue, nullptr, 0, true);
+            continue;
+        }
+        // A client that joins at a key frame without its configuration gets
+        // the configuration in front of it.
+        self->SendStreamDescription(*source, client);
+        const std::string prefix = source->source->Prefix();
+        if (prefix.empty()) {
+            client.SetCurrentImage(frame, size, 2, timeValue, nullptr, 0, true);
+        } else {
+            if (joined.empty())
+                joined = prefix + std::string(frame, static_cast<std::size_t>(size));
+            client.SetCurrentImage(joined.data(), static_cast<int>(joined.size()), 1, timeValue, nullptr, 0, true);
+        }
+    }
+}
+
+void CConnectionManager::OnCamAudio(void* user, short slot, const char* data, int size, int format, int)
+{
+    auto* self = static_cast<CConnectionManager*>(user);
+    std::lock_guard<std::recursive_mutex> g(self->lock_);
+    CCMCamConn* source = self->cams_.Get(slot);
+    if (!source)
+        return;
+    for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i)
+        if (CCMConn* entry = source->clients.List().Get(i); entry && entry->conn->ClientAudio())
+            entry->conn->AddAudio(data, size, format);
+}
+
+void CConnectionManager::OnCamDisconnected(void* user, short slot, int code)
+{
+    auto* self = static_cast<CConnectionManager*>(user);
+    if (code != 1)
+        return;
+    debugLine("CamConnectionInfo Disconnected %d", slot);
+    CCMCamConn* source = self->cams_.Get(slot);
+    if (source && source->source->ConnectingOrStreaming())
+        self->Post(kMsgCamDisconnected, slot);
+}
+
+std::string CConnectionManager::GetStatusText(std::size_t size)
+{
+    std::string text;
+    int blocks = 0;
+    {
+        std::lock_guard<std::recursive_mutex> g(lock_);
+        for (short i = 0; i < CGenericArray<CCMCamConn>::kSlots; ++i) {
+            CCMCamConn* source = cams_.Get(i);
+            if (!source || source->source->Blank())
+                continue;
+            const CamRequestRecord& r = source->source->Request();
+            std::string block = "CamConnection " + std::to_string(i) + "\r\n";
+            block += "\tURL: " + platform::redact(r.url) + "\r\n";
+            block += "\tAuthInfo: " + r.user + "\r\n";
+            block += "\tAudio: " + std::to_string(r.sourceAudio) + "\r\n";
+            block += "\tHTTPProxy: " + r.proxy + "\r\n";
+            block += "\tClients: " + std::to_string(source->clients.Count()) + "\r\n";
+            block += "\tStartTime: " + timeText(source->source->StartTime()) + "\r\n";
+            block += "\tLastFrameTime: " + timeText(source->source->LastSampleTime()) + "\r\n\r\n";
+            if (block.size() > 2047)
+                continue; // a block that does not fit its buffer is skipped
+            ++blocks;
+            if (text.size() + block.size() < size)
+                text += block;
+        }
+    }
+    const std::string tail = "LocalTime: " + timeText(std::time(nullptr))
+                             + "\r\nTotal CamConnections: " + std::to_string(blocks);
+    if (text.size() + tail.size() < size)
+        text += tail;
+    return text;
+}
+
+short CConnectionManager::AddProxyConnection()
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    return addNew(proxies_);
+}
+
+short CConnectionManager::AddCQConnection()
+{
+    return addNew(cqs_);
+}
+
+short CConnectionManager::AddWSConnection()
+{
+    return addNew(ws_);
+}
+
+void CConnectionManager::KeepSessionAlive(const std::string& sessionId)
+{
+    std::lock_guard<std::recursive_mutex> g(keepAlives_.Mutex());
+    for (short i = 0; i < CGenericArray<CSessionKeepAlive>::kSlots; ++i)
+        if (CSessionKeepAlive* k = keepAlives_.Get(i); k && k->SessionId() == sessionId) {
+            k->AddRef();
+            return;
+        }
+    auto* keepAlive = new CSessionKeepAlive(sessionId);
+    if (keepAlives_.Add(keepAlive) == -1) {
+        // A full table keeps no session alive; the stream still plays.
+        delete keepAlive;
+        return;
+    }
+    keepAlive->AddRef();
+}
+
+void CConnectionManager::ReleaseSession(const std::string& sessionId)
+{
+    std::lock_guard<std::recursive_mutex> g(keepAlives_.Mutex());
+    for (short i = 0; i < CGenericArray<CSessionKeepAlive>::kSlots; ++i)
+        if (CSessionKeepAlive* k = keepAlives_.Get(i); k && k->SessionId() == sessionId) {
+            if (k->Release() == 0)
+                keepAlives_.DeleteItem(i);
+            return;
+        }
+}
+
+} // namespace mrv::relay

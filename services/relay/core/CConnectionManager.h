@@ -1,0 +1,158 @@
+#pragma once
+// The relay's one registry of everything that outlives a function call:
+// client connections, shared camera sources, recording sources, the
+// camera-query, proxy and WebSocket workers, the live records of web
+// sessions, on-demand recordings and session keep-alives. Its thread
+// serialises the life-cycle events in arrival order; sources hand frames to
+// clients through it.
+#include "CGenericArray.h"
+#include "CGenericWorker.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace mrv::relay {
+
+class CConnection;
+class CCamConnection;
+class CCQConnection;
+class CProxyConnection;
+class CWSConnection;
+class CSessionKeepAlive;
+class CCMCamConn;
+class CCMRecConn;
+class CRecConnection;
+class CCamInfo;
+class CIODevInfo;
+class COnDemandRec;
+struct RecRequestRecord;
+struct OnDemandRequestRecord;
+
+// The manager's entry of one client connection.
+struct CCMConn {
+    explicit CCMConn(CConnection* c) : conn(c) {}
+    ~CCMConn();
+    CCMConn(const CCMConn&) = delete;
+    CCMConn& operator=(const CCMConn&) = delete;
+    CConnection* conn;
+    CCMCamConn* cam = nullptr;
+    short camSlot = -1;
+    CCMRecConn* rec = nullptr;
+    short recSlot = -1;
+};
+
+// A source's list of its clients (not owned) and their count.
+class SourceClients {
+public:
+    short AddClient(CCMConn* client);
+    // Empties the slot; true when that was the last client.
+    bool RemoveClient(short slot);
+    // Checks the count up to 40 times a second apart.
+    void WaitClientsGone(const char* kind, short sourceSlot);
+    short Count() const { return count_.load(); }
+    CGenericArray<CCMConn, false>& List() { return clients_; }
+
+private:
+    CGenericArray<CCMConn, false> clients_;
+    std::atomic<short> count_{0};
+};
+
+class CCMCamConn {
+public:
+    explicit CCMCamConn(CCamConnection* source) : source(source) {}
+    ~CCMCamConn();
+    CCMCamConn(const CCMCamConn&) = delete;
+    CCMCamConn& operator=(const CCMCamConn&) = delete;
+    CCamConnection* source;
+    SourceClients clients;
+    short slot = -1;
+};
+
+class CConnectionManager : public CGenericWorker {
+public:
+    enum Message : int {
+        kMsgClientDisconnected = 4024,
+        kMsgCamDisconnected = 4025,
+        kMsgCamFinished = 4026,
+        kMsgProxyFinished = 4027,
+        kMsgCQFinished = 4028,
+        kMsgNewClient = 4029,
+        kMsgCleanup = 4030,
+        kMsgNewRecClient = 4031,
+        kMsgRecDisconnected = 4032,
+        kMsgRecFinished = 4033,
+        kMsgWSFinished = 4034,
+    };
+
+    CConnectionManager();
+    ~CConnectionManager() override;
+    // The process's one manager (null when none was made).
+    static CConnectionManager* Instance();
+
+    void Run() override;
+    // Stops every client, waits until no camera source is left, then ends
+    // the thread.
+    int Stop() override;
+    void Post(int code, short slot);
+
+    // A client connection in a new slot, or -1 when the table is full.
+    short NewClientConnection();
+    CConnection* ClientConnection(short slot);
+
+    short AddProxyConnection();
+    CProxyConnection* ProxyConnection(short slot) { return proxies_.Get(slot); }
+    short AddCQConnection();
+    CCQConnection* CQConnection(short slot) { return cqs_.Get(slot); }
+    short AddWSConnection();
+    CWSConnection* WSConnection(short slot) { return ws_.Get(slot); }
+    void KeepSessionAlive(const std::string& sessionId);
+    void ReleaseSession(const std::string& sessionId);
+
+    // The status report of /getstatus.cgi, at most `size` bytes.
+    std::string GetStatusText(std::size_t size);
+
+    void WaitCamClientsGone(short slot);
+
+    // Client connection callback (code 0 new camera client, 1 finished,
+    // 2 new recording client).
+    static void OnClientEvent(void* user, short slot, int code);
+    static void OnCamFrame(void* user, short slot, const char* frame, int size, int type, int timeValue);
+    static void OnCamAudio(void* user, short slot, const char* data, int size, int format, int timeValue);
+    static void OnCamDisconnected(void* user, short slot, int code);
+
+    // Counts (tests, status).
+    int CamSourceCount();
+
+private:
+    void Handle(int code, short slot);
+    void AttachCameraClient(short clientSlot);
+    void RemoveClientConnection(short clientSlot);
+    void StopSourceClients(SourceClients& clients);
+    void DeleteCamSource(short slot);
+    void Cleanup();
+    void SendStreamDescription(CCMCamConn& source, CConnection& client);
+    // The recording sources, live records and on-demand workers.
+    void HandleMore(int code, short slot);
+    void DetachRecClient(CCMConn& entry);
+    void CleanupMore();
+
+    std::recursive_mutex lock_; // the manager lock
+    CGenericArray<CCMConn> clients_;
+    CGenericArray<CCMCamConn> cams_;
+    CGenericArray<CProxyConnection> proxies_;
+    CGenericArray<CCQConnection> cqs_;
+    CGenericArray<CWSConnection> ws_;
+    CGenericArray<CSessionKeepAlive> keepAlives_;
+
+    std::mutex queueLock_;
+    std::condition_variable queueCv_;
+    std::deque<std::pair<int, short>> queue_;
+    bool stopThread_ = false;
+};
+
+} // namespace mrv::relay

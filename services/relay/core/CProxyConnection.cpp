@@ -1,0 +1,193 @@
+#include "CProxyConnection.h"
+
+#include "CConnectionManager.h"
+#include "RelayCommon.h"
+
+#include "mrv/net/Base64.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace mrv::relay {
+
+CProxyConnection::~CProxyConnection()
+{
+    Stop();
+}
+
+void CProxyConnection::RequestStop()
+{
+    stop_ = true;
+    std::lock_guard<std::mutex> g(fdLock_);
+    if (client_ >= 0)
+        ::shutdown(client_, SHUT_RDWR);
+    if (target_ >= 0)
+        ::shutdown(target_, SHUT_RDWR);
+}
+
+int CProxyConnection::Stop()
+{
+    RequestStop();
+    CGenericWorker::Stop();
+    std::lock_guard<std::mutex> g(fdLock_);
+    closeSocket(client_);
+    closeSocket(target_);
+    return 0;
+}
+
+void CProxyConnection::SetSocket(int fd)
+{
+    std::lock_guard<std::mutex> g(fdLock_);
+    closeSocket(client_);
+    client_ = fd;
+    setSocketTimeouts(client_, 10000, 10000);
+}
+
+std::optional<CProxyConnection::Rewritten> CProxyConnection::Rewrite(std::string_view received)
+{
+    const auto marker = received.find("/proxy.cgi?");
+    if (marker == std::string_view::npos)
+        return std::nullopt;
+    std::string_view encoded = received.substr(marker + 11);
+    const auto end = encoded.find_first_of("&? ");
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    const auto decoded = net::MRV_Base64Decode(encoded.substr(0, end));
+    if (!decoded || decoded->size() > 8192)
+        return std::nullopt;
+    const auto scheme = decoded->find("http://");
+    if (scheme == std::string::npos)
+        return std::nullopt;
+    const std::string_view afterScheme = std::string_view(*decoded).substr(scheme + 7);
+    const auto hostEnd = afterScheme.find_first_of("/:");
+    if (hostEnd == std::string_view::npos)
+        return std::nullopt;
+    Rewritten out;
+    out.host.assign(afterScheme.substr(0, hostEnd));
+    if (out.host.empty() || out.host.size() > 15)
+        return std::nullopt;
+    std::string_view path;
+    if (afterScheme[hostEnd] == ':') {
+        out.port = std::atoi(std::string(afterScheme.substr(hostEnd + 1, 6)).c_str());
+        const auto slash = afterScheme.find('/', hostEnd);
+        if (slash == std::string_view::npos)
+            return std::nullopt;
+        path = afterScheme.substr(slash);
+    } else {
+        path = afterScheme.substr(hostEnd);
+    }
+    if (path.size() > 1023 || out.port <= 0 || out.port > 65535)
+        return std::nullopt;
+
+    const auto methodEnd = received.find(' ');
+    const auto headEnd = received.find("\r\n\r\n");
+    if (methodEnd == std::string_view::npos || headEnd == std::string_view::npos)
+        return std::nullopt;
+    // From the blank before the protocol version.
+    const auto lineEnd = received.find_first_of("\r\n");
+    const auto versionBlank = received.substr(0, lineEnd).rfind(' ');
+    if (versionBlank == std::string_view::npos || versionBlank <= methodEnd)
+        return std::nullopt;
+    std::string& r = out.request;
+    r.assign(received.substr(0, methodEnd + 1));
+    r += path;
+    std::size_t hostLine = std::string_view::npos;
+    for (std::size_t i = versionBlank; i + 6 <= headEnd; ++i)
+        if (::strncasecmp(received.data() + i, "Host: ", 6) == 0 && received[i - 1] == '\n') {
+            hostLine = i;
+            break;
+        }
+    if (hostLine != std::string_view::npos) {
+        r += received.substr(versionBlank, hostLine + 6 - versionBlank);
+        r += out.host + ":" + std::to_string(out.port);
+        const auto valueEnd = received.find_first_of("\r\n", hostLine);
+        r += received.substr(valueEnd, headEnd + 4 - valueEnd);
+    } else {
+        r += received.substr(versionBlank, headEnd + 4 - versionBlank);
+    }
+    // A body received with the head follows it whatever its length.
+    r += received.substr(headEnd + 4);
+    if (r.size() > 8192)
+        return std::nullopt;
+    return out;
+}
+
+bool CProxyConnection::Connect(const Rewritten& target)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    if (::getaddrinfo(target.host.c_str(), nullptr, &hints, &result) != 0 || !result)
+        return false;
+    sockaddr_in address = *reinterpret_cast<sockaddr_in*>(result->ai_addr);
+    ::freeaddrinfo(result);
+    address.sin_port = htons(static_cast<std::uint16_t>(target.port));
+    // Never to the relay's own ports, and only to the allowed targets.
+    if (!allowedTargets().contains(address.sin_addr) || isRelayPort(target.port)) {
+        debugLine("Proxy target refused");
+        return false;
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    setSocketTimeouts(fd, 10000, 10000);
+    {
+        std::lock_guard<std::mutex> g(fdLock_);
+        target_ = fd;
+    }
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return false;
+    return sendAll(fd, target.request);
+}
+
+void CProxyConnection::Run()
+{
+    std::string received(data_.data(), strnlen(data_.data(), std::min<std::size_t>(data_.size(), 8191)));
+    std::vector<char> buffer(8192);
+    const auto finish = [this] {
+        if (auto* manager = CConnectionManager::Instance())
+            manager->Post(CConnectionManager::kMsgProxyFinished, slot_);
+    };
+    if (received.empty()) {
+        const ssize_t n = ::recv(client_, buffer.data(), buffer.size(), 0);
+        if (n <= 0)
+            return finish();
+        received.assign(buffer.data(), static_cast<std::size_t>(n));
+    }
+    const auto first = Rewrite(received);
+    if (!first || !Connect(*first))
+        return finish();
+    while (!stop_) {
+        pollfd fds[2] = {{client_, POLLIN, 0}, {target_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) <= 0)
+            break;
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            const ssize_t n = ::recv(client_, buffer.data(), buffer.size(), 0);
+            if (n <= 0)
+                break;
+            const std::string_view data(buffer.data(), static_cast<std::size_t>(n));
+            if (data.starts_with("GET") || data.starts_with("POST")) {
+                const auto next = Rewrite(data);
+                if (!next || next->host != first->host || next->port != first->port || !sendAll(target_, next->request))
+                    break;
+            } else if (!sendAll(target_, data)) {
+                break;
+            }
+        }
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+            const ssize_t n = ::recv(target_, buffer.data(), 8191, 0);
+            if (n <= 0 || !sendAll(client_, buffer.data(), static_cast<std::size_t>(n)))
+                break;
+        }
+    }
+    finish();
+}
+
+} // namespace mrv::relay

@@ -1,0 +1,43 @@
+#pragma once
+// An HTTP proxy: "/proxy.cgi?" carries the target URL in base64; the request
+// is rewritten for that target (request line and Host header), sent there,
+// and then bytes are relayed both ways.
+#include "CGenericWorker.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mrv::relay {
+
+class CProxyConnection : public CGenericWorker {
+public:
+    ~CProxyConnection() override;
+    void Run() override;
+    int Stop() override;
+    void RequestStop();
+    void SetSocket(int fd);
+    void SetSlot(short slot) { slot_ = slot; }
+
+    struct Rewritten {
+        std::string request;
+        std::string host;
+        int port = 80;
+    };
+    // The request for the target named by its "/proxy.cgi?" text; nullopt
+    // when it names none or does not fit the 8192-byte buffer.
+    static std::optional<Rewritten> Rewrite(std::string_view received);
+
+private:
+    bool Connect(const Rewritten& target);
+
+    int client_ = -1;
+    int target_ = -1;
+    std::mutex fdLock_;
+    short slot_ = -1;
+    std::atomic<bool> stop_{false};
+};
+
+} // namespace mrv::relay

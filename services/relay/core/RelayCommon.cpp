@@ -1,0 +1,333 @@
+#include "RelayCommon.h"
+
+#include "mrv/platform/IniFile.h"
+#include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/LogText.h"
+#include "mrv/url/Url.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <set>
+
+namespace mrv::relay {
+
+void Event::set()
+{
+    {
+        std::lock_guard<std::mutex> g(m_);
+        set_ = true;
+    }
+    if (manual_)
+        cv_.notify_all();
+    else
+        cv_.notify_one();
+}
+
+void Event::reset()
+{
+    std::lock_guard<std::mutex> g(m_);
+    set_ = false;
+}
+
+bool Event::wait(long timeoutMs)
+{
+    std::unique_lock<std::mutex> l(m_);
+    if (timeoutMs < 0)
+        cv_.wait(l, [this] { return set_; });
+    else if (!cv_.wait_for(l, std::chrono::milliseconds(timeoutMs), [this] { return set_; }))
+        return false;
+    if (!manual_)
+        set_ = false;
+    return true;
+}
+
+bool Event::isSet() const
+{
+    std::lock_guard<std::mutex> g(m_);
+    return set_;
+}
+
+std::size_t relayThreadStack()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's instrumented frames need several times the room.
+    return 2048 * 1024;
+#else
+    return 256 * 1024;
+#endif
+}
+
+bool startRelayThread(unsigned long& handle, std::function<void()> body)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, relayThreadStack());
+    auto* heapBody = new std::function<void()>(std::move(body));
+    pthread_t thread;
+    const int rc = pthread_create(
+        &thread, &attr,
+        [](void* arg) -> void* {
+            std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(arg));
+            (*fn)();
+            return nullptr;
+        },
+        heapBody);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        delete heapBody;
+        return false;
+    }
+    handle = thread;
+    return true;
+}
+
+void debugLine(const char* format, ...)
+{
+    char buffer[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    syslog(LOG_DEBUG, "thornvale: %s", platform::logText(buffer).c_str());
+}
+
+bool sendAll(int fd, const void* data, std::size_t length)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (length > 0) {
+        const ssize_t n = ::send(fd, p, length, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        p += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void setSocketTimeouts(int fd, int receiveMs, int sendMs)
+{
+    const auto set = [fd](int option, int ms) {
+        timeval tv{ms / 1000, (ms % 1000) * 1000};
+        ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+    };
+    if (receiveMs > 0)
+        set(SO_RCVTIMEO, receiveMs);
+    if (sendMs > 0)
+        set(SO_SNDTIMEO, sendMs);
+}
+
+void closeSocket(int& fd)
+{
+    if (fd < 0)
+        return;
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+    fd = -1;
+}
+
+int waitReadable(int fd, int timeoutMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    const int rc = ::poll(&p, 1, timeoutMs);
+    if (rc < 0)
+        return -1;
+    return rc == 0 ? 0 : 1;
+}
+
+bool peerAddress(int fd, in_addr& out)
+{
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0 || sa.sin_family != AF_INET)
+        return false;
+    out = sa.sin_addr;
+    return true;
+}
+
+std::filesystem::path settingsFile()
+{
+    return platform::InstallationFolder::path("thornvale.ini");
+}
+
+std::string settingText(std::string_view section, std::string_view key, std::string_view fallback)
+{
+    return platform::IniFile::getProfileString(settingsFile(), section, key, fallback);
+}
+
+long long settingInt(std::string_view section, std::string_view key, long long fallback)
+{
+    return platform::IniFile::getProfileInt(settingsFile(), section, key, fallback);
+}
+
+std::string serverAddress()
+{
+    std::string ip = settingText("server", "ip", "localhost");
+    if (ip.size() > 255)
+        ip.resize(255);
+    return ip;
+}
+
+int serverPort()
+{
+    return static_cast<int>(settingInt("server", "port", 80));
+}
+
+namespace {
+std::atomic<int> g_port{0};
+std::atomic<int> g_port2{0};
+} // namespace
+
+void setRelayPorts(int port, int port2)
+{
+    g_port = port;
+    g_port2 = port2;
+}
+
+bool isRelayPort(int port)
+{
+    return port != 0 && (port == g_port.load() || port == g_port2.load());
+}
+
+AddressList AddressList::parse(std::string_view text)
+{
+    AddressList list;
+    while (!text.empty()) {
+        const auto comma = text.find_first_of(", ;");
+        std::string item(text.substr(0, comma));
+        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+        if (item.empty())
+            continue;
+        int bits = 32;
+        if (const auto slash = item.find('/'); slash != std::string::npos) {
+            bits = std::atoi(item.c_str() + slash + 1);
+            item.resize(slash);
+            if (bits < 0 || bits > 32)
+                continue;
+        }
+        in_addr a{};
+        if (::inet_pton(AF_INET, item.c_str(), &a) != 1)
+            continue;
+        const std::uint32_t mask = bits == 0 ? 0 : ~std::uint32_t(0) << (32 - bits);
+        list.nets_.emplace_back(ntohl(a.s_addr) & mask, mask);
+    }
+    return list;
+}
+
+bool AddressList::contains(in_addr address) const
+{
+    const std::uint32_t a = ntohl(address.s_addr);
+    for (const auto& [net, mask] : nets_)
+        if ((a & mask) == net)
+            return true;
+    return false;
+}
+
+bool AddressList::allowsHost(const std::string& host) const
+{
+    if (host.empty())
+        return false;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || !result)
+        return false;
+    bool ok = true;
+    for (addrinfo* ai = result; ai; ai = ai->ai_next)
+        ok = ok && contains(reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr);
+    ::freeaddrinfo(result);
+    return ok;
+}
+
+namespace {
+constexpr std::string_view kDefaultNets = "127.0.0.0/8,10.0.0.0/8,172.16.0.0/12,192.168.0.0/16";
+
+AddressList listSetting(std::string_view key)
+{
+    const std::string text = settingText("security", key, "");
+    AddressList list = AddressList::parse(text);
+    return text.empty() ? AddressList::parse(kDefaultNets) : list;
+}
+} // namespace
+
+AddressList allowedClients()
+{
+    return listSetting("clients");
+}
+
+AddressList allowedTargets()
+{
+    return listSetting("targets");
+}
+
+std::string hostOfUrl(std::string_view url)
+{
+    url::Parts parts;
+    if (!url::split(url, parts))
+        return {};
+    std::string host = parts.host;
+    if (host.size() >= 2 && host.front() == '[')
+        host = host.substr(1, host.size() - 2);
+    return host;
+}
+
+std::string hostOfHostPort(std::string_view hostPort)
+{
+    return std::string(hostPort.substr(0, hostPort.rfind(':')));
+}
+
+namespace {
+std::mutex g_tokenLock;
+std::set<std::int32_t>& liveTokens()
+{
+    static std::set<std::int32_t> tokens;
+    return tokens;
+}
+} // namespace
+
+std::int32_t acquireToken()
+{
+    std::lock_guard<std::mutex> g(g_tokenLock);
+    for (;;) {
+        std::uint32_t r = 0;
+        if (::getrandom(&r, sizeof r, 0) != static_cast<ssize_t>(sizeof r))
+            continue;
+        const auto token = static_cast<std::int32_t>(r);
+        if (liveTokens().insert(token).second)
+            return token;
+    }
+}
+
+void releaseToken(std::int32_t token)
+{
+    std::lock_guard<std::mutex> g(g_tokenLock);
+    liveTokens().erase(token);
+}
+
+std::string localDateText(long long offsetMinutes)
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    const time_t seconds = ts.tv_sec + static_cast<time_t>(offsetMinutes * 60);
+    tm t{};
+    ::localtime_r(&seconds, &t);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d.%03d", t.tm_year + 1900, t.tm_mon + 1,
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ts.tv_nsec / 1000000));
+    return text;
+}
+
+} // namespace mrv::relay

@@ -1,0 +1,101 @@
+#pragma once
+// Small pieces every part of the relay service uses: events, threads with
+// small stacks, debug lines, socket helpers, the settings file, address
+// allow-lists and tokens.
+#include <netinet/in.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mrv::relay {
+
+// A Windows-style event: auto-reset events release one waiter and clear.
+class Event {
+public:
+    explicit Event(bool manualReset = false, bool initial = false) : manual_(manualReset), set_(initial) {}
+    void set();
+    void reset();
+    // True when the event was set within `timeoutMs` (negative: no limit).
+    bool wait(long timeoutMs = -1);
+    bool isSet() const;
+
+private:
+    const bool manual_;
+    bool set_;
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+};
+
+// Stack size of every thread the relay starts: a thread per connection and
+// per source, up to a thousand of them.
+std::size_t relayThreadStack();
+
+// Starts `body` on a joinable POSIX thread with the relay's stack size;
+// false when the thread cannot be made.
+bool startRelayThread(unsigned long& handle, std::function<void()> body);
+
+// One debug line (printf format) to syslog at debug level, through the
+// redaction and control-character escaping every log line gets.
+void debugLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Sends every byte (MSG_NOSIGNAL); false on an error or a closed peer.
+bool sendAll(int fd, const void* data, std::size_t length);
+inline bool sendAll(int fd, std::string_view text) { return sendAll(fd, text.data(), text.size()); }
+// Receive and send time-outs in milliseconds (0: leave that one alone).
+void setSocketTimeouts(int fd, int receiveMs, int sendMs);
+// Shuts a socket down both ways, closes it and sets it to -1.
+void closeSocket(int& fd);
+// Waits until `fd` is readable: 1 readable (or hung up), 0 time-out, -1 error.
+int waitReadable(int fd, int timeoutMs);
+// The peer's IPv4 address; false for other families.
+bool peerAddress(int fd, in_addr& out);
+
+// "thornvale.ini" in the installation folder; every reader opens it anew.
+std::filesystem::path settingsFile();
+std::string settingText(std::string_view section, std::string_view key, std::string_view fallback);
+long long settingInt(std::string_view section, std::string_view key, long long fallback);
+// `server` `ip` ("localhost") and `port` (80), read at each use.
+std::string serverAddress();
+int serverPort();
+
+// The relay's own listening ports (set once at start), which the proxy
+// never connects to.
+void setRelayPorts(int port, int port2);
+bool isRelayPort(int port);
+
+// IPv4 CIDR allow-list, e.g. "127.0.0.0/8, 192.168.0.0/16, 10.1.2.3".
+class AddressList {
+public:
+    // Entries that do not parse are skipped.
+    static AddressList parse(std::string_view text);
+    bool contains(in_addr address) const;
+    // Every address the host resolves to (IPv4) lies in the list; false when
+    // the name does not resolve.
+    bool allowsHost(const std::string& host) const;
+
+private:
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> nets_; // address, mask (host order)
+};
+// `security` `clients=` and `targets=` of the settings file; without the key,
+// loopback and the private ranges.
+AddressList allowedClients();
+AddressList allowedTargets();
+// The host of a URL (scheme://[user@]host[:port]/...), or of "host:port".
+std::string hostOfUrl(std::string_view url);
+std::string hostOfHostPort(std::string_view hostPort);
+
+// 32-bit tokens from the kernel's random source, unique among live holders.
+std::int32_t acquireToken();
+void releaseToken(std::int32_t token);
+
+// Local time as "%04d/%02d/%02d %02d:%02d:%02d.%03d" (plus `offsetMinutes`).
+std::string localDateText(long long offsetMinutes = 0);
+
+} // namespace mrv::relay

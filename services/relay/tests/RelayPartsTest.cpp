@@ -1,0 +1,167 @@
+// The relay's building blocks: base64 codec, slot table, request parsing and
+// frame classification.
+#include "CBase64Codec.h"
+#include "CCamConnection.h"
+#include "CGenericArray.h"
+
+#include "mrv/net/Base64.h"
+#include "mrv/net/RelayRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace mrv::relay;
+using mrv::net::MRV_Base64Encode;
+
+TEST(Base64Codec, DecodesAndEncodesGroups)
+{
+    struct Case { const char* text; std::string bytes; };
+    const Case cases[] = {{"TWFu", "Man"}, {"TWE=", "Ma"}, {"TQ==", "M"}, {"", ""}, {"TW@u", ""}};
+    for (const auto& c : cases) {
+        CBase64Codec codec;
+        codec.SetEncoded(c.text);
+        EXPECT_EQ(codec.Decode(), static_cast<int>(c.bytes.size())) << c.text;
+        EXPECT_EQ(codec.Decoded(), c.bytes) << c.text;
+    }
+    CBase64Codec codec;
+    codec.SetDecoded("Man", 3);
+    EXPECT_EQ(codec.Encode(), 4);
+    EXPECT_EQ(codec.Encoded(), "TWFu");
+    codec.SetDecoded("M", 1);
+    codec.Encode();
+    EXPECT_EQ(codec.Encoded(), "TQ==");
+
+    char small[4] = {'x', 'x', 'x', 'x'};
+    int size = 4;
+    EXPECT_EQ(codec.CopyEncoded(small, &size), -1) << "four characters and the zero do not fit four bytes";
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(small[0], 0);
+}
+
+TEST(GenericArray, SlotsAreReusedAndBounded)
+{
+    CGenericArray<int> table;
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ(table.Add(new int(i)), i);
+    int* extra = new int(-1);
+    EXPECT_EQ(table.Add(extra), -1);
+    delete extra;
+    table.DeleteItem(5);
+    EXPECT_EQ(table.Get(5), nullptr);
+    EXPECT_EQ(table.Add(new int(5)), 5);
+    EXPECT_EQ(table.Get(-1), nullptr);
+    EXPECT_EQ(table.Get(1024), nullptr);
+    EXPECT_EQ(table.Find(table.Get(17)), 17);
+}
+
+namespace {
+std::string dispatcherHead(const std::string& payload, const std::string& items = "")
+{
+    return "GET /dispatcher.cgi?" + MRV_Base64Encode(payload) + items + " HTTP/1.0\r\n\r\n";
+}
+} // namespace
+
+TEST(RelayStreamRequest, FormsAndMakes)
+{
+    struct Case {
+        const char* name;
+        std::string payload;
+        std::string items;
+        bool ok;
+        int transport, brand, sourceAudio;
+        bool clientAudio, snapshot;
+        const char* proxy;
+    };
+    const Case cases[] = {
+        {"zero byte before the audio digit", std::string("http://10.0.0.9/mjpg\nu\np\n0\npx:3128") + '\0' + "1", "", true, 5,
+         6, 1, true, false, "px:3128"},
+        {"line feed before the audio digit", "http://10.0.0.9/mjpg\nu\np\n0\npx:3128\n1", "", true, 5, 6, 1, true, false,
+         "px:3128"},
+        {"snapshot scheme", "snaphttp://10.0.0.9/jpg\nu\np\n0\n\n0", "", true, 5, 6, 0, false, true, ""},
+        {"scheme in capitals", "HTTP://10.0.0.9/mjpg\nu\np\n0\n\n0", "", true, 0, 6, 0, false, false, ""},
+        {"audio=0 silences the client", "rtsp://10.0.0.9/av\nu\np\n0\n\n1", "&audio=0", true, 3, 6, 1, false, false,
+         ""},
+        {"Bosch /video? form", "rtsp://10.0.0.9/video?inst=1\nu\np\n3\n\n0", "", true, 3, 36, 0, false, false, ""},
+        {"Bosch other form", "rtsp://10.0.0.9/rtsp_tunnel\nu\np\n3\n\n0", "", true, 3, 7, 0, false, false, ""},
+        {"Pelco over HTTP", "http://10.0.0.9/stream\nu\np\n7\n\n0", "", true, 5, 11, 0, false, false, ""},
+        {"D-Link raw H.264", "rtsp://10.0.0.9/dgh264.raw\nu\np\n12\n\n0", "", true, 3, 8, 0, false, false, ""},
+        {"ONVIF", "rtsp://10.0.0.9/s\nu\np\n24\n\n0", "", true, 3, 36, 0, false, false, ""},
+        {"ends after the password", "rtsp://10.0.0.9/s\nu\np\n", "", true, 3, 6, 0, false, false, ""},
+        {"proxy without audio line", "rtsp://10.0.0.9/s\nu\np\n0\nhost:1", "", true, 3, 6, 0, false, false, "host:1"},
+        {"two lines only", "rtsp://10.0.0.9/s\nu", "", false, 0, 0, 0, false, false, ""},
+        {"user over 63 characters", "rtsp://10.0.0.9/s\n" + std::string(64, 'u') + "\np\n0\n\n0", "", false, 0, 0, 0,
+         false, false, ""},
+        {"no scheme", "10.0.0.9/s\nu\np\n0\n\n0", "", false, 0, 0, 0, false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = mrv::net::ParseRelayStreamRequest(dispatcherHead(c.payload, c.items));
+        ASSERT_EQ(r.has_value(), c.ok);
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(r->transport, c.transport);
+        EXPECT_EQ(r->brandCode, c.brand);
+        EXPECT_EQ(r->sourceAudio, c.sourceAudio);
+        EXPECT_EQ(r->clientAudio, c.clientAudio);
+        EXPECT_EQ(r->snapshot, c.snapshot);
+        EXPECT_EQ(r->proxy, c.proxy);
+        EXPECT_EQ(r->user, "u");
+    }
+    const auto snap = mrv::net::ParseRelayStreamRequest(dispatcherHead("snaphttp://10.0.0.9/jpg\nu\np\n0\n\n0"));
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(snap->url, "snaphttp://10.0.0.9/jpg") << "the URL keeps its scheme";
+}
+
+namespace {
+std::string bytes(std::initializer_list<int> values)
+{
+    std::string out;
+    for (int v : values)
+        out += static_cast<char>(v);
+    return out;
+}
+int classify(int codec, const std::string& frame)
+{
+    return CCamConnection::Classify(codec, reinterpret_cast<const unsigned char*>(frame.data()),
+                                    static_cast<int>(frame.size()));
+}
+} // namespace
+
+TEST(FrameClassification, ByCodecAndStartCodes)
+{
+    const std::string sps = bytes({0, 0, 0, 1, 0x67, 0x42, 0xc0, 0x1e, 0xda});
+    const std::string pps = bytes({0, 0, 0, 1, 0x68, 0xce, 0x3c, 0x80});
+    const std::string idr = bytes({0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00, 0x33, 0xff});
+    const std::string slice = bytes({0, 0, 0, 1, 0x41, 0x9a, 0x22, 0x6c, 0x43, 0x7f});
+    struct Case { const char* name; int codec; std::string frame; int type; };
+    const Case cases[] = {
+        {"SPS, PPS and IDR", 31, sps + pps + idr, 1},
+        {"IDR alone", 31, idr, 2},
+        {"P slice", 31, slice, 3},
+        {"IDR after SEI, three-byte start codes", 31, bytes({0, 0, 1, 0x06, 0x05, 0x01, 0x80, 0, 0, 1, 0x65, 0x88, 0x84}),
+         2},
+        // Type 21 (0x35 & 0x1f) read with four bits would be 5, an IDR picture.
+        {"NAL type 21 then a slice", 31, bytes({0, 0, 0, 1, 0x35, 1, 2, 3, 0, 0, 0, 1, 0x41, 0x9a, 0x22}), 3},
+        {"nine bytes", 31, bytes({0, 0, 0, 1, 0x65, 1, 2, 3, 4}), -1},
+        {"JPEG", 28, std::string("\xff\xd8\xff\xe0") + std::string(20, 'j'), 0},
+        {"MPEG-4 VOS header", 29, bytes({0, 0, 1, 0xB0, 1, 0, 0, 1, 0xB6, 0x10, 0, 0}), 1},
+        {"MPEG-4 I-VOP", 29, bytes({0, 0, 1, 0xB6, 0x10, 0, 0, 0, 0, 0, 0}), 2},
+        {"MPEG-4 P-VOP", 29, bytes({0, 0, 1, 0xB6, 0x50, 0, 0, 0, 0, 0, 0}), 3},
+        {"MPEG-2 sequence header", 43, bytes({0, 0, 1, 0xB3, 1, 2, 3, 4, 5, 6, 7}), 1},
+        {"MPEG-2 I picture", 43, bytes({0, 0, 1, 0, 0, 0x0f, 0xff, 0xf8, 0, 0, 0}), 2},
+        {"unknown codec", 99, idr, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(classify(c.codec, c.frame), c.type) << c.name;
+
+    std::string prefix;
+    const std::string frame = sps + pps + idr;
+    ASSERT_TRUE(CCamConnection::ExtractPrefix(31, reinterpret_cast<const unsigned char*>(frame.data()),
+                                              static_cast<int>(frame.size()), prefix));
+    EXPECT_EQ(prefix, sps + pps);
+    const std::string b2 = bytes({0, 0, 1, 0xB2, 1, 2, 0, 0, 1, 0xB6, 0x10, 0});
+    EXPECT_FALSE(CCamConnection::ExtractPrefix(29, reinterpret_cast<const unsigned char*>(b2.data()),
+                                               static_cast<int>(b2.size()), prefix))
+        << "user data without a VOS header gives no configuration";
+}

@@ -1,0 +1,81 @@
+// The relay service program: its switches, its ports, its crash dump and
+// the head time-out.
+#include "RelayHarness.h"
+
+#include <gtest/gtest.h>
+
+using relaytest::Thornvale;
+
+TEST(ThornvaleService, SwitchesAreExact)
+{
+    Thornvale service;
+    const std::string usage = "\n\nUnknown Switch Usage\n\nFor Install use -install\n\nFor Uninstall use -uninstall\n";
+    for (const auto& args : std::vector<std::vector<std::string>>{{"-DEBUG"}, {"-install "}, {"-Install"}, {"debug"},
+                                                                 {"-debug", "-install"}}) {
+        const auto [out, code] = service.runToEnd(args);
+        EXPECT_EQ(out, usage) << args[0];
+        EXPECT_EQ(code, 0);
+    }
+    const std::string units = (service.home() / "units").string();
+    const std::vector<std::string> env = {"MORVANE_UNIT_DIR=" + units, "MORVANE_SERVICE_BACKEND=pidfiles"};
+    const auto [installed, code] = service.runToEnd({"-install"}, env);
+    EXPECT_EQ(installed, "\n\nService Installed Sucessfully\n");
+    EXPECT_EQ(code, 0);
+    const std::string unit = relaytest::readFile(units + "/thornvale.service");
+    for (const char* line : {"Restart=always\n", "Description=Morvane Dispatch Service\n", "/thornvale\n"})
+        EXPECT_NE(unit.find(line), std::string::npos) << line << unit;
+    const auto [removed, removedCode] = service.runToEnd({"-uninstall"}, env);
+    EXPECT_EQ(removed, "\n\nService Uninstalled Sucessfully\n");
+    EXPECT_EQ(removedCode, 0);
+}
+
+TEST(ThornvaleService, BusyPortEndsTheServiceWithAnError)
+{
+    Thornvale first;
+    const int port = relaytest::freePort();
+    ASSERT_TRUE(first.start(port));
+    Thornvale second;
+    second.writeSettings("[general]\nport=" + std::to_string(port) + "\n");
+    const auto [out, code] = second.runToEnd({"-debug"});
+    EXPECT_NE(code, 0);
+    Thornvale same;
+    same.writeSettings("[general]\nport=" + std::to_string(relaytest::freePort()) + "\nport2=" + std::to_string(port) + "\n");
+    EXPECT_NE(same.runToEnd({"-debug"}).second, 0) << "a second port that cannot be bound fails too";
+}
+
+TEST(ThornvaleService, CrashWritesTheDump)
+{
+    Thornvale service;
+    ASSERT_TRUE(service.start(relaytest::freePort()));
+    ::kill(service.pid(), SIGSEGV);
+    const int status = service.stop();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << "the signal still ends the process";
+    const std::string dump = relaytest::readFile(service.home() / "thornvale.dmp");
+    EXPECT_EQ(dump.rfind("Unhandled exception!\n", 0), 0u) << dump;
+    EXPECT_GT(dump.size(), std::string("Unhandled exception!\n").size()) << "a backtrace follows";
+}
+
+TEST(ThornvaleService, IdleAndRefusedClientsAreClosed)
+{
+    Thornvale service;
+    const int port = relaytest::freePort();
+    ASSERT_TRUE(service.start(port, 0, "[security]\nclients=10.0.0.0/8\n"));
+    EXPECT_EQ(relaytest::request(port, "GET /getstatus.cgi HTTP/1.0\r\n\r\n"), "")
+        << "a client outside [security] clients= gets nothing";
+    service.stop();
+
+    Thornvale open;
+    const int port2 = relaytest::freePort();
+    ASSERT_TRUE(open.start(port2));
+    EXPECT_NE(relaytest::request(port2, "GET /getstatus.cgi HTTP/1.0\r\n\r\n").find("Total CamConnections: 0"),
+              std::string::npos);
+    const int idle = relaytest::connectTo(port2);
+    mrv::testpeers::sendAll(idle, "GET /getstatus.cgi HTTP/1.0\r\n");
+    std::string got;
+    bool closed = false;
+    relaytest::readUntil(idle, got, [&](const std::string&) { return closed; }, 60000);
+    char byte;
+    EXPECT_EQ(::recv(idle, &byte, 1, MSG_DONTWAIT), 0) << "a head that never completes is closed";
+    EXPECT_EQ(got, "");
+    ::close(idle);
+}

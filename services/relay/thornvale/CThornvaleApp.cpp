@@ -1,0 +1,92 @@
+#include "CThornvaleApp.h"
+
+#include "CConnectionManager.h"
+#include "CMainListener.h"
+#include "RelayCommon.h"
+
+#include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/Service.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace mrv::relay {
+namespace {
+
+char g_dumpPath[1024];
+
+void crashHandler(int signal)
+{
+    static constexpr char kLine[] = "Unhandled exception!\n";
+    const int fd = ::open(g_dumpPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
+    if (fd >= 0) {
+        [[maybe_unused]] ssize_t n = ::write(fd, kLine, sizeof kLine - 1);
+        void* frames[64];
+        const int count = ::backtrace(frames, 64);
+        ::backtrace_symbols_fd(frames, count, fd);
+        ::close(fd);
+    }
+    [[maybe_unused]] ssize_t n = ::write(2, kLine, sizeof kLine - 1);
+    // The handler was reset on entry: the signal ends the process as usual.
+    ::raise(signal);
+}
+
+} // namespace
+
+void CThornvaleApp::InstallCrashHandler()
+{
+    const std::string path = platform::InstallationFolder::path("thornvale.dmp").string();
+    std::snprintf(g_dumpPath, sizeof g_dumpPath, "%s", path.c_str());
+    // backtrace() loads its unwinder on first use: not inside the handler.
+    void* warm[1];
+    ::backtrace(warm, 1);
+    struct sigaction action {};
+    action.sa_handler = crashHandler;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGABRT})
+        ::sigaction(signal, &action, nullptr);
+}
+
+int CThornvaleApp::Main(int argc, char** argv)
+{
+    InstallCrashHandler();
+    const auto action = platform::ServiceHost::parseExact(argc, argv);
+    if (platform::ServiceHost::handleNativeSwitch(action,
+                                                  platform::ServiceHost::nativeDescription(kServiceName, kDisplayName)))
+        return 0;
+    return Run();
+}
+
+int CThornvaleApp::Run()
+{
+    platform::ServiceHost::installStopHandlers();
+    const auto port = static_cast<std::uint16_t>(settingInt("general", "port", 8080));
+    const auto port2 = static_cast<std::uint16_t>(settingInt("general", "port2", 0));
+    CConnectionManager manager;
+    CMainListener listener;
+    std::string error;
+    if (!listener.Open(port, port2, &error)) {
+        std::fprintf(stderr, "thornvale: %s\n", error.c_str());
+        return 1;
+    }
+    setRelayPorts(listener.Port(), listener.Port2());
+    listener.Start();
+    manager.Start();
+    platform::ServiceHost::writePidFile(kServiceName);
+    debugLine("Relay listening on %d %d", listener.Port(), listener.Port2());
+    while (!platform::ServiceHost::stopRequested())
+        ::usleep(100000);
+    listener.Stop();
+    manager.Stop();
+    platform::ServiceHost::removePidFile(kServiceName);
+    return 0;
+}
+
+} // namespace mrv::relay
