@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -235,16 +237,52 @@ TEST_F(Ketterly, AnArchivedRecordingLeavesItsHeaderAndCopiesAndOldEventsArePurge
     QDir().mkpath(archive);
     recordingFolder(rec);
     const double localNow = dayOf(now_);
-    const QString base = record(rec, "tobearchived", 3, 2);
-    row(1, base, localNow - 1, 0, 5);
+    // Recorded by the recording service's camera task from the RTSP test
+    // camera, with the row the service writes.
+    QProcess camera;
+    camera.start("/usr/bin/python3", {RTSP_CAMERA_PY});
+    ASSERT_TRUE(camera.waitForStarted(5000));
+    int port = 0;
+    for (QDeadlineTimer deadline(30000); port == 0 && !deadline.hasExpired();) {
+        if (camera.canReadLine() || camera.waitForReadyRead(200)) {
+            const QByteArray line = camera.readLine().trimmed();
+            if (line.startsWith("PORT="))
+                port = line.mid(5).toInt();
+        }
+    }
+    ASSERT_GT(port, 0);
+    QSqlQuery q(db_.database());
+    ASSERT_TRUE(q.exec(QString("insert into ref (cod, nm, brnd, mdl, ip, port, rtspport, usr, pwd, num, pth, rs, "
+                               "whenexpired, wm, wmsc, rtm, flags) values (7, 'Gate', 'AXIS', "
+                               "'AXIS M1065-L Network Camera', '127.0.0.1', %1, %1, 'u', 'p', 0, '%2', 'r1', 5, 0, 0, "
+                               "0, 0)")
+                           .arg(port)
+                           .arg(rec)));
+    ASSERT_TRUE(q.exec("insert into cxprofiles (camid, id, fs, qu, comp, stream, dispatch, flags) "
+                       "values (7, 0, 25, 1, 50, 5, 0, 0)"));
+    QProcess tool;
+    tool.start(MRVTOOL_PATH, {"record", "--db", home_.filePath("vureda.ddd"), "--cam", "7", "--folder", rec,
+                              "--seconds", "2"});
+    ASSERT_TRUE(tool.waitForFinished(180000));
+    camera.kill();
+    camera.waitForFinished(5000);
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    ASSERT_EQ(tool.exitCode(), 0) << out.toStdString() << tool.readAllStandardError().toStdString();
+    const QRegularExpressionMatch made = QRegularExpression("recid=(\\d+) frames=(\\d+) file=(\\S+)").match(out);
+    ASSERT_TRUE(made.hasMatch()) << out.toStdString();
+    const QString base = made.captured(3);
+    const int frames = made.captured(2).toInt();
+    q.prepare("update recs set id = 1, cadtime = ?, whenexpired = 5, nmx = 'Front door', lock = 0 where id = ?");
+    q.addBindValue(localNow - 1);
+    q.addBindValue(made.captured(1).toInt());
+    ASSERT_TRUE(q.exec());
     // A recording of a camera made for imported recordings: its camera row
     // goes with its last recording; a kept recording holds its events.
     const QString imported = record(rec, "imported", 3, 1);
     row(2, imported, localNow - 1);
     const QString kept = record(rec, "kept", 2, 1);
     row(3, kept, 0);
-    QSqlQuery q(db_.database());
-    ASSERT_TRUE(q.exec("update recs set camid = -5, nmx = 'Front door', fr = 25, wm = 1 where id in (1, 2)"));
+    ASSERT_TRUE(q.exec("update recs set camid = -5 where id = 2"));
     ASSERT_TRUE(q.exec("insert into ref (cod, nm) values (-5, 'imported')"));
     q.prepare("insert into archlocations (id, nm, path) values (5, 'vault', ?)");
     q.addBindValue(archive);
@@ -258,19 +296,19 @@ TEST_F(Ketterly, AnArchivedRecordingLeavesItsHeaderAndCopiesAndOldEventsArePurge
     ASSERT_TRUE(q.exec("select inittime from recs where id = 1") && q.next());
     const double start = q.value(0).toDouble();
     q.finish();
-    const QStringList set = QDir(rec).entryList({"tobearchived.*"}, QDir::Files);
+    const QStringList set = QDir(rec).entryList({QFileInfo(base).fileName() + ".*"}, QDir::Files);
     ASSERT_GE(set.size(), 4);
 
     const ToolRun r = run({});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    QFile arch(archive + "/tobearchived.arch");
+    QFile arch(archive + "/" + QFileInfo(base).fileName() + ".arch");
     ASSERT_TRUE(arch.open(QIODevice::ReadOnly));
     const QByteArray header = arch.readAll();
     ASSERT_EQ(header.size(), 110);
-    EXPECT_EQ(qFromLittleEndian<qint32>(header.constData()), -5);
+    EXPECT_EQ(qFromLittleEndian<qint32>(header.constData()), 7);
     EXPECT_EQ(header.mid(6, 50), QByteArray("Front door").leftJustified(50, ' '));
     EXPECT_EQ(qFromLittleEndian<double>(header.constData() + 56), std::abs(start));
-    EXPECT_EQ(qFromLittleEndian<qint32>(header.constData() + 84), 2 * kFramesPerSection);
+    EXPECT_EQ(qFromLittleEndian<qint32>(header.constData() + 84), frames);
     EXPECT_EQ(header.mid(90, 20), QByteArray(20, ' '));
     for (const QString& f : set)
         EXPECT_TRUE(QFileInfo::exists(archive + "/" + f)) << f.toStdString();
