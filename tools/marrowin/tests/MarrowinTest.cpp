@@ -17,10 +17,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -227,6 +229,31 @@ TEST_F(Marrowin, ImportedRowsLeaveTheListAndAFailedOneStays)
     EXPECT_FALSE(q.next());
     EXPECT_TRUE(QFileInfo::exists(folder_ + "y.dsc"));
     bt::CGlobal::setGlobalVersion(0);
+}
+
+TEST_F(Marrowin, CancelarStopsTheSearchAndGivesTheWindowBack)
+{
+    for (const char* f : {"a.dsc", "a.hhh"})
+        touch(f);
+    frmMain w(conn_);
+    w.show();
+    // Pressed as soon as the search lets the window's events run.
+    bool pressed = false;
+    QTimer::singleShot(0, &w, [&] {
+        if (auto* msg = w.findChild<mrv::marrowin::FrmMsg*>()) {
+            EXPECT_FALSE(w.isEnabled());
+            QTest::mouseClick(msg->cmdCancel, Qt::LeftButton);
+            pressed = true;
+        }
+    });
+    EXPECT_EQ(w.RefreshRecordingsManual(folder_), 0);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(w.lvw->topLevelItemCount(), 0);
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(w.findChild<mrv::marrowin::FrmMsg*>(), nullptr);
+    // Searched again without a press: listed.
+    EXPECT_EQ(w.RefreshRecordingsManual(folder_), 0);
+    EXPECT_EQ(names(w.lvw), QStringList({"a"}));
 }
 
 } // namespace
