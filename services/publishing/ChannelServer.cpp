@@ -80,6 +80,7 @@ void ChannelServer::endConnection(std::uint64_t id)
     QTcpSocket* socket = it->second.socket;
     connections_.erase(it);
     context_.files().closeOwnedBy(id);
+    context_.sessions().endConnection(id);
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();

@@ -22,14 +22,22 @@ CommandRegistrar::CommandRegistrar(std::initializer_list<CommandEntry> commands)
         table().insert_or_assign(entry.code, entry);
 }
 
+std::optional<QByteArray> payloadBytes(const Request& request)
+{
+    bool ok = false;
+    QByteArray bytes = mrv::brennix::modCodec::Decode(request.payload, &ok);
+    if (!ok)
+        return std::nullopt;
+    return bytes;
+}
+
 std::optional<QString> payloadText(const Request& request)
 {
     namespace conv = mrv::brennix::modMRVStrConv;
-    bool ok = false;
-    const QByteArray bytes = mrv::brennix::modCodec::Decode(request.payload, &ok);
-    if (!ok)
+    const auto bytes = payloadBytes(request);
+    if (!bytes)
         return std::nullopt;
-    return conv::ConvertString(bytes, conv::vbUnicode).toString();
+    return conv::ConvertString(*bytes, conv::vbUnicode).toString();
 }
 
 QByteArray scrambledText(const QString& text)

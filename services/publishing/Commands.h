@@ -59,7 +59,16 @@ inline QByteArray int32Bytes(std::int32_t value) { return brennix::le::bytes<qin
 inline QByteArray int16Bytes(std::int16_t value) { return brennix::le::bytes<qint16>(value); }
 inline std::int32_t readInt32(const QByteArray& bytes, qsizetype offset) { return brennix::le::get<qint32>(bytes, offset); }
 inline std::int16_t readInt16(const QByteArray& bytes, qsizetype offset) { return brennix::le::get<qint16>(bytes, offset); }
+// The value at `offset`, or 0 when the bytes end before it.
+template <typename T> T valueAt(const QByteArray& bytes, qsizetype offset)
+{
+    T value{};
+    brennix::le::take<T>(bytes, offset, value);
+    return value;
+}
 
+// The unscrambled payload; nullopt when it cannot be unscrambled.
+std::optional<QByteArray> payloadBytes(const Request& request);
 // The unscrambled payload as text, one character per byte; nullopt when it
 // cannot be unscrambled.
 std::optional<QString> payloadText(const Request& request);

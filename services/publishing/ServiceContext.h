@@ -5,6 +5,7 @@
 #include "FileTable.h"
 #include "PathGuard.h"
 #include "ServiceLog.h"
+#include "transcode/TranscodeSessions.h"
 
 #include "database/C_DBConnection.h"
 
@@ -62,6 +63,8 @@ public:
     // The on-demand recordings (null until the service runs them).
     ODRecording* onDemand() const { return onDemand_; }
     void setOnDemand(ODRecording* recordings) { onDemand_ = recordings; }
+    // The re-encoding and image-processing sessions of the connections.
+    TranscodeSessions& sessions() { return sessions_; }
 
     // Folder of the service's program.
     static QString appPath();
@@ -70,6 +73,7 @@ private:
     mrv::brennix::C_DBConnection db_;
     FileTable files_;
     ServiceLog log_;
+    TranscodeSessions sessions_;
     QStringList folders_;
     QString bindAddress_;
     ODRecording* onDemand_ = nullptr;

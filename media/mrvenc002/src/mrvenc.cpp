@@ -1,5 +1,7 @@
 #include "mrvenc/mrvenc.h"
 
+#include "EncoderCodec.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
@@ -12,11 +14,6 @@ extern "C" {
 #include <cstring>
 
 namespace {
-
-// The encoder's fixed settings: Baseline profile, no look-ahead or frame
-// threading (one picture in, its NAL units out), Annex B start codes.
-constexpr const char* kPreset = "veryfast";
-constexpr const char* kTune = "zerolatency";
 
 struct Encoder {
     AVCodecContext* codec = nullptr;
@@ -41,10 +38,10 @@ struct Encoder {
 
     int open()
     {
-        const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
-        if (h264 == nullptr)
+        const AVCodec* encoder = avcodec_find_encoder_by_name(mrvenc::codecName());
+        if (encoder == nullptr)
             return MRVENC_ERR_INIT;
-        codec = avcodec_alloc_context3(h264);
+        codec = avcodec_alloc_context3(encoder);
         picture = av_frame_alloc();
         packet = av_packet_alloc();
         if (codec == nullptr || picture == nullptr || packet == nullptr)
@@ -62,14 +59,11 @@ struct Encoder {
             codec->sample_aspect_ratio = AVRational{params.aspectX, params.aspectY};
         codec->gop_size = keyFrameDistance > 0 ? keyFrameDistance : 250;
         codec->keyint_min = keyFrameDistance > 0 ? keyFrameDistance : 25;
+        // One picture in, its frame out: no reordering, no frame threading.
         codec->max_b_frames = 0;
         codec->thread_count = 1;
-        codec->profile = FF_PROFILE_H264_BASELINE;
-        av_opt_set(codec->priv_data, "profile", "baseline", 0);
-        av_opt_set(codec->priv_data, "preset", kPreset, 0);
-        av_opt_set(codec->priv_data, "tune", kTune, 0);
-        av_opt_set_int(codec->priv_data, "forced-idr", 1, 0);
-        if (avcodec_open2(codec, h264, nullptr) < 0)
+        mrvenc::configure(codec);
+        if (avcodec_open2(codec, encoder, nullptr) < 0)
             return MRVENC_ERR_INIT;
         picture->format = AV_PIX_FMT_YUV420P;
         picture->width = params.width;

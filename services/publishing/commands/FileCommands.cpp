@@ -15,17 +15,11 @@
 namespace mrv::lindqvar {
 namespace {
 
-using mrv::brennix::modCodec::Decode;
 namespace conv = mrv::brennix::modMRVStrConv;
 
-// The unscrambled payload; nothing when it cannot be unscrambled.
 std::optional<QByteArray> payloadOf(const Request& request)
 {
-    bool ok = false;
-    QByteArray bytes = Decode(request.payload, &ok);
-    if (!ok)
-        return std::nullopt;
-    return bytes;
+    return payloadBytes(request);
 }
 
 void handleFileOpen(ServiceContext& context, const Request& request, Reply& reply)
@@ -76,8 +70,12 @@ void handleFileClose(ServiceContext& context, const Request& request, Reply& rep
     const auto payload = payloadOf(request);
     if (!payload || payload->size() != 2)
         return;
-    if (context.files().close(readInt16(*payload, 0), request.connection))
-        reply.data = int32Bytes(0);
+    const std::int16_t slot = readInt16(*payload, 0);
+    if (!context.files().close(slot, request.connection))
+        return;
+    // The re-encoding sessions of the slot end with its file.
+    context.sessions().removeSlot(slot);
+    reply.data = int32Bytes(0);
 }
 
 void handleFileLength(ServiceContext& context, const Request& request, Reply& reply)

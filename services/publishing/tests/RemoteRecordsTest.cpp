@@ -42,18 +42,7 @@ protected:
         g.setVersion(70);
         g.setRevision(63);
         port = freePort();
-        service.setProgram(QStringLiteral(LINDQVAR_PATH));
-        service.setArguments({QStringLiteral("-DEBUG$PORT#%1").arg(port)});
-        service.setProcessChannelMode(QProcess::ForwardedChannels);
-        service.start();
-        ASSERT_TRUE(service.waitForStarted());
-        const QString log = home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd")));
-        for (int i = 0; i < 600; ++i) {
-            QFile f(log);
-            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("Listening on port"))
-                break;
-            QThread::msleep(50);
-        }
+        ASSERT_TRUE(startListening(service, home, port));
         remoteDb.setRemote(true);
         setRemote(remoteDb);
     }

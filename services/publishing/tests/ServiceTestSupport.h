@@ -13,8 +13,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -69,6 +72,25 @@ private:
 
 // A free loopback port (bound once and released).
 inline int freePort() { return mrv::brennix::test::freeLoopbackPort(); }
+
+// Starts lindqvar on the port and waits until its log says it listens.
+inline ::testing::AssertionResult startListening(QProcess& service, const Home& home, int port)
+{
+    service.setProgram(QStringLiteral(LINDQVAR_PATH));
+    service.setArguments({QStringLiteral("-DEBUG$PORT#%1").arg(port)});
+    service.setProcessChannelMode(QProcess::ForwardedChannels);
+    service.start();
+    if (!service.waitForStarted())
+        return ::testing::AssertionFailure() << "lindqvar did not start";
+    const QString log = home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd")));
+    for (int i = 0; i < 600; ++i) {
+        QFile f(log);
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains("Listening on port"))
+            return ::testing::AssertionSuccess();
+        QThread::msleep(50);
+    }
+    return ::testing::AssertionFailure() << "lindqvar did not start listening";
+}
 
 inline QByteArray le16(qint16 v)
 {

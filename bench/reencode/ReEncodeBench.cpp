@@ -1,0 +1,231 @@
+// reencode_bench [FRAMES]: for 704x576 and 1920x1080 H.264 test clips made by
+// ffmpeg (FRAMES pictures each, 100 by default), runs a private lindqvar and
+// re-encodes every frame with command 32 at scale 2, while a second
+// connection sends command 10 in a loop. Prints name=value lines per size:
+// our frames per second, ffmpeg's (`-vf scale=iw/2:ih/2 -c:v libx264 -f null
+// -` on the same clip), their ratio, and the p50/p99 reply time of
+// command 10 meanwhile.
+#include "channel/RemoteChannel.h"
+#include "files/C_File.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char* kPassword = "BenchPwd1";
+
+double secondsSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+bool run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, args);
+    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+bool listening(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Any command, any reply code.
+class Channel : public mrv::brennix::RemoteChannel {
+protected:
+    bool acceptsReplyCode(std::int32_t) const override { return true; }
+};
+
+template <typename T>
+void setRemote(T& object, int port)
+{
+    object.setRemote(true);
+    object.setRemoteHost(QStringLiteral("127.0.0.1"));
+    object.setRemotePort(port);
+    object.setRemotePassword(QString::fromLatin1(kPassword));
+}
+
+// Access units of a clip written with access unit delimiters; the first is
+// split into its stream headers and its key picture.
+std::vector<QByteArray> frames(const QByteArray& clip)
+{
+    const QByteArray aud("\x00\x00\x00\x01\x09", 5);
+    std::vector<QByteArray> out;
+    qsizetype start = 0;
+    for (qsizetype at = clip.indexOf(aud, 1); at >= 0; at = clip.indexOf(aud, at + 1)) {
+        out.push_back(clip.mid(start, at - start));
+        start = at;
+    }
+    out.push_back(clip.mid(start));
+    const QByteArray first = out.front();
+    for (qsizetype i = 0; i + 3 < first.size(); ++i)
+        if (first[i] == 0 && first[i + 1] == 0 && first[i + 2] == 1 && (first[i + 3] & 0x1F) == 5) {
+            out.front() = first.left(first[i - 1] == 0 ? i - 1 : i);
+            out.insert(out.begin() + 1, QByteArray("\x00\x00\x00\x01", 4) + first.mid(i + 3));
+            break;
+        }
+    return out;
+}
+
+struct Result {
+    double ours = 0;
+    double ffmpeg = 0;
+    double p50 = 0;
+    double p99 = 0;
+    int failed = 0;
+};
+
+Result measure(const QString& dir, int port, const QString& size, int count)
+{
+    Result r;
+    const QString clip = dir + "/clip" + size + ".h264";
+    if (!run("ffmpeg", {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=25",
+                        "-frames:v", QString::number(count), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-bf", "0", "-g",
+                        "25", "-x264-params", "aud=1", "-f", "h264", clip})) {
+        std::cerr << "ffmpeg could not make the clip\n";
+        std::exit(1);
+    }
+    QFile in(clip);
+    in.open(QIODevice::ReadOnly);
+    const auto units = frames(in.readAll());
+    QByteArray data("MRV0");
+    std::vector<std::pair<std::int32_t, std::int32_t>> at;
+    for (const QByteArray& f : units) {
+        at.emplace_back(static_cast<std::int32_t>(data.size() + 1), static_cast<std::int32_t>(f.size()));
+        data += f;
+    }
+    const QString recording = dir + "/rec/clip" + size + ".mrv";
+    QFile out(recording);
+    out.open(QIODevice::WriteOnly);
+    out.write(data);
+    out.close();
+
+    // Command 10 on its own connection while the frames are re-encoded.
+    std::atomic<bool> done{false};
+    std::vector<double> replies;
+    std::thread prober([&] {
+        Channel ch;
+        setRemote(ch, port);
+        while (!done) {
+            const auto t0 = Clock::now();
+            if (ch.SendCommand(10, QStringLiteral("VERSION")) == 0)
+                replies.push_back(secondsSince(t0) * 1000.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+
+    mrv::brennix::C_File file;
+    setRemote(file, port);
+    const auto t0 = Clock::now();
+    if (file.FileOpen(recording.toStdString(), mrv::brennix::AMREAD + mrv::brennix::AMBINARY) < 0) {
+        std::cerr << "the service did not open the recording\n";
+        std::exit(1);
+    }
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        QByteArray buf(at[i].second, '\0');
+        if (file.FileGetAtReEncode2(at[i].first, buf, 2, 55, 0, 1) <= 0)
+            ++r.failed;
+    }
+    const double ours = secondsSince(t0);
+    file.FileClose();
+    done = true;
+    prober.join();
+    r.ours = static_cast<double>(at.size() - 1) / ours;
+
+    const auto t1 = Clock::now();
+    run("ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "h264", "-i", clip, "-vf", "scale=iw/2:ih/2", "-c:v",
+                   "libx264", "-f", "null", "-"});
+    r.ffmpeg = static_cast<double>(count) / secondsSince(t1);
+
+    std::sort(replies.begin(), replies.end());
+    if (!replies.empty()) {
+        r.p50 = replies[replies.size() / 2];
+        r.p99 = replies[std::min(replies.size() - 1, replies.size() * 99 / 100)];
+    }
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 100;
+    QTemporaryDir home;
+    const QString dir = home.path();
+    QDir(dir).mkpath("rec");
+    QDir(dir).mkpath("registry");
+    const QString db = dir + "/vureda.ddd";
+    if (!run(MRVTOOL_PATH, {"db", "init", db}) || !run(MRVTOOL_PATH, {"pubpwd", "--db", db, kPassword})) {
+        std::cerr << "mrvtool could not make the installation\n";
+        return 1;
+    }
+    QFile config(dir + "/config.ini");
+    config.open(QIODevice::WriteOnly);
+    config.write(QStringLiteral("[Publishing]\r\nFolder1=%1/rec\r\n").arg(dir).toUtf8());
+    config.close();
+    qputenv("MORVANE_HOME", dir.toLocal8Bit());
+
+    const int port = freePort();
+    QProcess service;
+    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service.start(LINDQVAR_PATH, {QStringLiteral("-DEBUG$PORT#%1").arg(port)});
+    for (int i = 0; i < 600 && !listening(port); ++i)
+        QThread::msleep(50);
+
+    for (const QString size : {QStringLiteral("704x576"), QStringLiteral("1920x1080")}) {
+        const Result r = measure(dir, port, size, count);
+        const std::string s = size.toStdString();
+        std::printf("%s.ours_fps=%.1f\n%s.ffmpeg_fps=%.1f\n%s.ratio=%.2f\n%s.failed=%d\n"
+                    "%s.cmd10_p50_ms=%.2f\n%s.cmd10_p99_ms=%.2f\n",
+                    s.c_str(), r.ours, s.c_str(), r.ffmpeg, s.c_str(), r.ours / r.ffmpeg, s.c_str(), r.failed,
+                    s.c_str(), r.p50, s.c_str(), r.p99);
+    }
+    service.terminate();
+    service.waitForFinished(15000);
+    return 0;
+}

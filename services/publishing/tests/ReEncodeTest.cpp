@@ -1,0 +1,314 @@
+// Re-encoding of recorded frames and image processing through the real
+// lindqvar on a loopback port, driven by the suite's remote file and
+// image-processing classes; fixtures are made by ffmpeg's test source and
+// the answers are checked by ffprobe.
+#include "ServiceTestSupport.h"
+
+#include "MediaClips.h"
+
+#include "channel/CRemoteImageProc.h"
+#include "files/C_File.h"
+
+#include <QFile>
+
+#include <cstring>
+
+using namespace mrv::brennix;
+using namespace mrv::lindqvar::test;
+namespace clips = mrv::testclips;
+
+namespace {
+
+QByteArray qbytes(const clips::Bytes& b)
+{
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+}
+
+// A recording file as the service reads it: a 4-byte head, then the frames
+// one after another; the frames' 1-based positions and lengths.
+struct Recording {
+    QString path;
+    std::vector<std::pair<std::int32_t, std::int32_t>> frames;
+};
+
+Recording writeRecording(const QString& path, const std::vector<QByteArray>& frames)
+{
+    Recording r{path, {}};
+    QByteArray data("MRV0");
+    for (const QByteArray& f : frames) {
+        r.frames.emplace_back(static_cast<std::int32_t>(data.size() + 1), static_cast<std::int32_t>(f.size()));
+        data += f;
+    }
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    return r;
+}
+
+// H.264 access units of a test clip: the stream headers alone first (what a
+// recording keeps at position 5), then one frame per picture, each with a
+// four-byte start code.
+std::vector<QByteArray> h264Frames(const clips::TempDir& dir, const std::string& size, int count)
+{
+    const std::string file = dir.file("clip.h264");
+    EXPECT_TRUE(clips::makeClip("testsrc=size=" + size + ":rate=10",
+                                "-frames:v " + std::to_string(count) +
+                                    " -pix_fmt yuv420p -c:v libx264 -bf 0 -g 10 -x264-params aud=1 -f h264 " + file));
+    std::vector<QByteArray> out;
+    for (const auto& unit : clips::splitBefore(clips::readFile(file), {0, 0, 0, 1, 9}))
+        out.push_back(qbytes(unit));
+    // The first unit: headers up to the key picture's slice.
+    QByteArray first = out.front();
+    for (qsizetype i = 0; i + 3 < first.size(); ++i)
+        if (first[i] == 0 && first[i + 1] == 0 && first[i + 2] == 1 && (first[i + 3] & 0x1F) == 5) {
+            const qsizetype cut = i > 0 && first[i - 1] == 0 ? i - 1 : i;
+            out.front() = first.left(cut);
+            out.insert(out.begin() + 1, QByteArray("\x00\x00\x00\x01", 4) + first.mid(i + 3));
+            break;
+        }
+    return out;
+}
+
+std::vector<QByteArray> jpegFrames(const clips::TempDir& dir, const std::string& size, int count)
+{
+    const std::string file = dir.file("clip.mjpeg");
+    EXPECT_TRUE(clips::makeClip("testsrc=size=" + size + ":rate=10",
+                                "-frames:v " + std::to_string(count) + " -c:v mjpeg -q:v 3 -f mjpeg " + file));
+    std::vector<QByteArray> out;
+    for (const auto& picture : clips::splitJpegs(clips::readFile(file)))
+        out.push_back(qbytes(picture));
+    return out;
+}
+
+// width x height of what ffprobe reads in a file, "" when nothing.
+std::string probedSize(const std::string& path, const std::string& format)
+{
+    return clips::ffprobeStream(path, "width,height", format);
+}
+
+class ReEncode : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (service.state() != QProcess::NotRunning) {
+            service.terminate();
+            EXPECT_TRUE(service.waitForFinished(15000));
+        }
+    }
+    void start()
+    {
+        port = freePort();
+        ASSERT_TRUE(startListening(service, home, port));
+    }
+    template <typename T>
+    void setRemote(T& object) const
+    {
+        object.setRemote(true);
+        object.setRemoteHost(QStringLiteral("127.0.0.1"));
+        object.setRemotePort(port);
+        object.setRemotePassword(QString::fromLatin1(kPassword));
+    }
+    QString recording(const char* name) const { return home.recordings() + QLatin1Char('/') + QLatin1String(name); }
+
+    Home home;
+    clips::TempDir dir;
+    int port = 0;
+    QProcess service;
+};
+
+TEST_F(ReEncode, H264FramesComeBackAtHalfSizeAndSessionsEndWithTheirSlotOrConnection)
+{
+    start();
+    const auto frames = h264Frames(dir, "704x576", 20);
+    ASSERT_EQ(frames.size(), 21u);
+    const Recording rec = writeRecording(recording("cam.mrv"), frames);
+    constexpr std::int32_t kInstance = 7;
+
+    C_File file;
+    setRemote(file);
+    ASSERT_GE(file.FileOpen(rec.path.toStdString(), AMREAD + AMBINARY), 0);
+    // The stream headers set the session's decoder up and come back as sent.
+    QByteArray buf(rec.frames[0].second, '\0');
+    ASSERT_EQ(file.FileGetAtReEncode2(rec.frames[0].first, buf, 2, 55, 0, kInstance), rec.frames[0].second);
+    EXPECT_EQ(buf.left(rec.frames[0].second), frames[0]);
+
+    QByteArray stream;
+    for (std::size_t i = 1; i < rec.frames.size(); ++i) {
+        QByteArray frame(rec.frames[i].second, '\0');
+        const std::int32_t n = file.FileGetAtReEncode2(rec.frames[i].first, frame, 2, 55, 0, kInstance);
+        ASSERT_GT(n, 0) << "frame " << i;
+        stream += frame.left(n);
+    }
+    const std::string out = dir.file("half.h264");
+    ASSERT_TRUE(clips::writeFile(out, clips::Bytes(stream.begin(), stream.end())));
+    EXPECT_EQ(clips::ffprobeFrames(out, "h264"), 20);
+    EXPECT_EQ(probedSize(out, "h264"), "352,288");
+
+    // Earlier frames announced with type 255 go to the decoder first (33).
+    QByteArray skipped(rec.frames[1].second, '\0');
+    EXPECT_EQ(file.FileGetAtReEncode2(rec.frames[1].first, skipped, 2, 55, 255, kInstance), 1);
+    QByteArray after(rec.frames[2].second, '\0');
+    EXPECT_GT(file.FileGetAtReEncode2(rec.frames[2].first, after, 2, 55, 0, kInstance), 0);
+
+    // Closing the file ends its sessions: the same instance on the file
+    // opened again has a decoder without headers.
+    file.FileClose();
+    ASSERT_GE(file.FileOpen(rec.path.toStdString(), AMREAD + AMBINARY), 0);
+    QByteArray again(rec.frames[3].second, '\0');
+    EXPECT_EQ(file.FileGetAtReEncode2(rec.frames[3].first, again, 2, 55, 0, kInstance), -1);
+
+    // A connection that ends leaves no session behind for a later one that
+    // gets the same slot and uses the same instance.
+    QByteArray head(rec.frames[0].second, '\0');
+    ASSERT_GT(file.FileGetAtReEncode2(rec.frames[0].first, head, 2, 55, 0, kInstance), 0);
+    QByteArray one(rec.frames[1].second, '\0');
+    ASSERT_GT(file.FileGetAtReEncode2(rec.frames[1].first, one, 2, 55, 0, kInstance), 0);
+    file.closeChannel();
+    C_File later;
+    setRemote(later);
+    ASSERT_GE(later.FileOpen(rec.path.toStdString(), AMREAD + AMBINARY), 0);
+    QByteArray next(rec.frames[2].second, '\0');
+    EXPECT_EQ(later.FileGetAtReEncode2(rec.frames[2].first, next, 2, 55, 0, kInstance), -1);
+}
+
+TEST_F(ReEncode, JpegFramesReEncodeWhateverTheirSize)
+{
+    start();
+    const struct {
+        const char* size;
+        std::uint8_t scale;
+        std::uint8_t streamType; // 0 JPEG (27), 1 MPEG-4 (28), 2 H.264 (32)
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {"650x490", 1, 1, "m4v", "648,490"},
+        {"1920x1080", 8, 1, "m4v", "240,134"},
+        {"650x490", 1, 2, "h264", "648,490"},
+        {"1920x1080", 8, 2, "h264", "240,134"},
+        {"650x490", 2, 0, "mjpeg", "325,245"},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.size) + " scale " + std::to_string(c.scale) + " type " + std::to_string(c.streamType));
+        const auto frames = jpegFrames(dir, c.size, 2);
+        ASSERT_EQ(frames.size(), 2u);
+        const Recording rec = writeRecording(recording(("j" + std::to_string(made++) + ".mrv").c_str()), frames);
+        C_File file;
+        setRemote(file);
+        ASSERT_GE(file.FileOpen(rec.path.toStdString(), AMREAD + AMBINARY), 0);
+        QByteArray stream;
+        for (const auto& [position, length] : rec.frames) {
+            QByteArray buf(length, '\0');
+            const std::int32_t n = c.streamType == 2 ? file.FileGetAtReEncode2(position, buf, c.scale, 80, 0, 3)
+                                                     : file.FileGetAtReEncode(position, buf, c.scale, 80, c.streamType);
+            ASSERT_GT(n, 0);
+            stream += buf.left(n);
+        }
+        const std::string out = dir.file("out." + std::string(c.format));
+        ASSERT_TRUE(clips::writeFile(out, clips::Bytes(stream.begin(), stream.end())));
+        EXPECT_EQ(probedSize(out, c.format), c.expected);
+        EXPECT_EQ(clips::ffprobeFrames(out, c.format), 2);
+    }
+}
+
+TEST_F(ReEncode, FrameIndexRecordOfATime)
+{
+    start();
+    // 16-byte records that begin with their time.
+    const auto index = [&](const std::vector<qint64>& keys) {
+        QByteArray data;
+        for (qint64 k : keys) {
+            le::put<qint64>(data, k);
+            le::put<qint64>(data, k * 100);
+        }
+        QFile f(recording("index.idx"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        return f.fileName();
+    };
+    const struct {
+        std::vector<qint64> keys;
+        qint64 target;
+        std::int32_t record;
+    } cases[] = {
+        {{10, 20, 30}, 20, 2}, {{10, 20, 30}, 25, 3}, {{10, 20, 30}, 5, 1},
+        {{10, 20, 30}, 35, 3}, {{10}, 15, 1},        {{}, 15, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const QString path = index(c.keys);
+        C_File file;
+        setRemote(file);
+        ASSERT_GE(file.FileOpen(path.toStdString(), AMREAD + AMBINARY), 0);
+        std::int64_t date = c.target;
+        EXPECT_EQ(file.GetFrameIndexByDate(date), c.record);
+        if (c.record > 0) {
+            EXPECT_EQ(date, c.keys[static_cast<std::size_t>(c.record - 1)]);
+        }
+    }
+}
+
+TEST_F(ReEncode, ReadsAreCappedBySetting)
+{
+    QFile config(home.path(QStringLiteral("config.ini")));
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write("ReEncodeMaxCount=1000\r\n");
+    config.close();
+    start();
+    QFile data(recording("big.dat"));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write(QByteArray(5000, 'x'));
+    data.close();
+
+    RawChannel channel(port);
+    const QByteArray opened = channel.call(2, recording("big.dat").toLatin1() + QByteArray(1, '\0') + QByteArray(1, '\1'));
+    ASSERT_EQ(opened.size(), 4);
+    const QByteArray slot = opened.left(2);
+    EXPECT_EQ(channel.call(26, slot + le32(5000)), le32(1000) + QByteArray(1000, 'x'));
+    // A length the request table does not allow.
+    EXPECT_EQ(channel.call(27, slot + le32(100) + le32(1) + QByteArray(1, '\1')), le32(-1));
+}
+
+TEST_F(ReEncode, ImageProcessingAnswersMotionOfAMovingPicture)
+{
+    start();
+    const auto frames = jpegFrames(dir, "320x240", 12);
+    ASSERT_EQ(frames.size(), 12u);
+    const Recording rec = writeRecording(recording("moving.mrv"), frames);
+
+    CRemoteImageProc proc;
+    setRemote(proc);
+    const QByteArray props("\x00\x00\x00\x00", 4); // the whole picture
+    EXPECT_EQ(proc.Initialize(7, props.left(3)), 0) << "five bytes are too few";
+    const std::int32_t instance = proc.Initialize(7, props);
+    ASSERT_NE(instance, 0);
+    EXPECT_NE(proc.Initialize(7, props), instance);
+
+    C_File file;
+    setRemote(file);
+    ASSERT_GE(file.FileOpen(rec.path.toStdString(), AMREAD + AMBINARY), 0);
+    int reports = 0;
+    float strongest = 0;
+    for (std::size_t i = 0; i < rec.frames.size(); ++i) {
+        // 100 ms apart, in 100 ns units.
+        const std::uint64_t stamp = 133000000000000000ULL + i * 1000000ULL;
+        proc.SetTimeStamp(instance, static_cast<std::int32_t>(stamp >> 32), static_cast<std::int32_t>(stamp & 0xFFFFFFFF));
+        QByteArray buf(rec.frames[i].second, '\0');
+        const std::int32_t n = file.FileGetAtReEncode2(rec.frames[i].first, buf, 1, 50, 254, instance);
+        if (n == 4) {
+            float level = 0;
+            std::memcpy(&level, buf.constData(), 4);
+            strongest = std::max(strongest, level);
+            ++reports;
+        }
+    }
+    EXPECT_GE(reports, 5);
+    EXPECT_GT(strongest, 0.0f);
+
+    // After 35 the instance has no filter: nothing to report.
+    proc.Finalize(instance);
+    QByteArray buf(rec.frames[0].second, '\0');
+    EXPECT_EQ(file.FileGetAtReEncode2(rec.frames[0].first, buf, 1, 50, 254, instance), -1);
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#include "C_MPEG4Dec.h"
+
+#include "CMorvaneVideoDec.h"
+
+#include <QVariant>
+
+namespace mrv::lindqvar {
+
+C_MPEG4Dec::C_MPEG4Dec() = default;
+C_MPEG4Dec::~C_MPEG4Dec() = default;
+
+CMorvaneVideoDec& C_MPEG4Dec::decoder()
+{
+    if (!decoder_)
+        decoder_ = std::make_unique<CMorvaneVideoDec>();
+    return *decoder_;
+}
+
+namespace {
+
+// Whether an H.264 frame holds a sequence and a picture parameter set.
+bool hasParameterSets(const QByteArray& frame)
+{
+    bool sps = false, pps = false;
+    for (qsizetype i = 0; i + 3 < frame.size(); ++i)
+        if (frame[i] == 0 && frame[i + 1] == 0 && frame[i + 2] == 1) {
+            const int type = frame[i + 3] & 0x1F;
+            sps = sps || type == 7;
+            pps = pps || type == 8;
+        }
+    return sps && pps;
+}
+
+} // namespace
+
+std::int16_t C_MPEG4Dec::initializeControl(const QByteArray& config)
+{
+    CMorvaneVideoDec& dec = decoder();
+    const std::int16_t result = dec.Initialize(QVariant(config), format_, colour_, padding_, flags_);
+    if (filterId_ != 0) {
+        dec.AddFilter(filterId_);
+        dec.SetFilterProps(filterId_, QVariant(filterProps_));
+    }
+    return result;
+}
+
+std::int16_t C_MPEG4Dec::Initialize(const QByteArray& InitInfoByteArray, std::int16_t VideoFormat,
+                                    std::int16_t OutColor, std::int16_t Padding, std::int16_t Flags)
+{
+    format_ = VideoFormat;
+    colour_ = OutColor;
+    padding_ = Padding;
+    flags_ = Flags;
+    pendingConfig_.clear();
+    const std::int16_t result = initializeControl(InitInfoByteArray);
+    if (result == CMorvaneVideoDec::IVD_ERROR && VideoFormat == CMorvaneVideoDec::IVD_VF_H264 &&
+        hasParameterSets(InitInfoByteArray)) {
+        pendingConfig_ = InitInfoByteArray;
+        return CMorvaneVideoDec::IVD_SUCCESS;
+    }
+    return result;
+}
+
+QByteArray C_MPEG4Dec::Decode(const QByteArray& frame)
+{
+    if (!pendingConfig_.isEmpty()) {
+        const QByteArray config = pendingConfig_ + frame;
+        pendingConfig_.clear();
+        if (initializeControl(config) != CMorvaneVideoDec::IVD_SUCCESS)
+            return {};
+    }
+    return decoder().Decode(QVariant(frame)).toByteArray();
+}
+
+void C_MPEG4Dec::AddFilter(std::int16_t FilterID, const QByteArray& FilterConfig)
+{
+    filterId_ = FilterID;
+    filterProps_ = FilterConfig;
+}
+
+QByteArray C_MPEG4Dec::GetMetaData()
+{
+    short filter = filterId_;
+    QVariant data;
+    if (decoder().GetMetaData(filter, data) <= 0)
+        return {};
+    return data.toByteArray();
+}
+
+void C_MPEG4Dec::SetTimeStamp(std::int32_t HighDateTime, std::int32_t LowDateTime)
+{
+    decoder().SetTimeStamp(HighDateTime, LowDateTime);
+}
+
+} // namespace mrv::lindqvar

@@ -1,0 +1,110 @@
+#pragma once
+// The transcoding sessions: the encoder and decoder objects that live on
+// between re-encoding requests, so that MPEG-4 and H.264 frames decode after
+// the frames before them.
+//
+// A session belongs to the connection that made it and ends with it. Keys
+// "ENC<n>" (n chosen by the client) are the connection's own: another
+// connection with the same key gets its own session. Image-processing keys
+// "IMGPROC<n>" (n chosen by the service) are reached from every connection,
+// since a player starts the session on one connection and sends the frames
+// on the one of its file.
+#include "C_H264Enc.h"
+#include "C_MPEG4Dec.h"
+#include "C_MPEG4Enc.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace mrv::lindqvar {
+
+template <typename T>
+class SessionList {
+public:
+    // The member of the key as the connection sees it, or null.
+    T* find(std::uint64_t connection, const QString& key)
+    {
+        const auto it = members_.find(scopeOf(connection, key));
+        return it == members_.end() ? nullptr : it->second.object.get();
+    }
+    T& add(std::uint64_t connection, const QString& key, std::unique_ptr<T> object)
+    {
+        Member& m = members_[scopeOf(connection, key)];
+        m.owner = connection;
+        m.object = std::move(object);
+        return *m.object;
+    }
+    // The member of the key, made when there is none.
+    T& findOrAdd(std::uint64_t connection, const QString& key)
+    {
+        T* found = find(connection, key);
+        return found != nullptr ? *found : add(connection, key, std::make_unique<T>());
+    }
+    bool remove(std::uint64_t connection, const QString& key) { return members_.erase(scopeOf(connection, key)) > 0; }
+    // Removes the members the test picks; calls `removed` with each key.
+    void removeIf(const std::function<bool(std::uint64_t owner, const T&)>& test,
+                  const std::function<void(const QString&)>& removed = {})
+    {
+        for (auto it = members_.begin(); it != members_.end();) {
+            if (test(it->second.owner, *it->second.object)) {
+                if (removed)
+                    removed(it->first.second);
+                it = members_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    std::size_t size() const { return members_.size(); }
+
+private:
+    using Scope = std::pair<std::uint64_t, QString>;
+    static Scope scopeOf(std::uint64_t connection, const QString& key)
+    {
+        return {key.startsWith(QLatin1String("IMGPROC")) ? 0 : connection, key};
+    }
+    struct Member {
+        std::uint64_t owner = 0;
+        std::unique_ptr<T> object;
+    };
+    std::map<Scope, Member> members_;
+};
+
+class TranscodeSessions {
+public:
+    // Reads the largest frame a re-encoding command reads
+    // ([Publishing] ReEncodeMaxCount of config.ini).
+    TranscodeSessions();
+
+    SessionList<C_MPEG4Enc> Mpeg4EncoderSessions;
+    SessionList<C_H264Enc> H264EncoderSessions;
+    SessionList<C_MPEG4Dec> DecoderSessions;
+
+    // The most bytes a re-encoding command reads at once (its count is
+    // capped to it), so that a request cannot make the service read and
+    // transcode without bound.
+    std::int32_t maxCount() const { return maxCount_; }
+
+    // A file slot closed: its sessions end.
+    void removeSlot(std::int32_t slot);
+    // A connection ended: the sessions it made end, and with an
+    // image-processing decoder its encoder.
+    void endConnection(std::uint64_t connection);
+    // A new image-processing instance number: non-zero and not in use.
+    std::int32_t newImageProcInstance();
+    // Ends the image-processing session of an instance.
+    void removeImageProc(std::int32_t instance);
+
+    static QString encKey(std::int32_t n) { return QStringLiteral("ENC%1").arg(n); }
+    static QString imageProcKey(std::int32_t n) { return QStringLiteral("IMGPROC%1").arg(n); }
+
+private:
+    std::int32_t maxCount_;
+};
+
+} // namespace mrv::lindqvar

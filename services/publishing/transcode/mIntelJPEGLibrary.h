@@ -1,0 +1,36 @@
+#pragma once
+// JPEG pictures in memory: their size, their decoding at full, half,
+// quarter or eighth size into 24-bit pictures, and their re-compression at
+// a smaller size and another quality. Scales 1, 2, 4 and 8 (255 counts as
+// 1); any other scale decodes nothing.
+#include <cstdint>
+
+namespace mrv::lindqvar {
+
+// Layout of a decoded picture: 3 bytes per pixel, rows width x 3 apart.
+enum class PictureLayout {
+    BottomUpBGR, // bytes B, G, R; the last picture row first
+    TopDownRGB,  // bytes R, G, B; the first row first (the encoders' input)
+};
+
+bool GetJPEGSize(std::int32_t& width, std::int32_t& height, const std::uint8_t* jpeg, std::int32_t length);
+
+// The size a JPEG of width x height decodes to at a scale; false for a
+// scale that does not decode.
+bool ScaledJPEGSize(std::int32_t width, std::int32_t height, std::uint8_t scale, std::int32_t& scaledWidth,
+                    std::int32_t& scaledHeight);
+
+// Decodes into destination (capacity bytes); false when the scaled picture
+// does not fit or the JPEG does not decode.
+bool DecodeJPEGToBuffer(const std::uint8_t* jpeg, std::int32_t length, std::uint8_t* destination,
+                        std::int32_t capacity, std::uint8_t scale,
+                        PictureLayout layout = PictureLayout::BottomUpBGR);
+
+// Re-compresses the source at the scale and JPEG quality (1 to 100) into
+// destination, whose capacity `length` gives on entry; `length` then holds
+// the result's length. A result that would not fit is replaced by the
+// source itself (still true). Source and destination may be one buffer.
+bool ReCompressJPEG(const std::uint8_t* source, std::int32_t sourceLength, std::uint8_t* destination,
+                    std::int32_t& length, std::uint8_t scale, std::uint8_t quality);
+
+} // namespace mrv::lindqvar
