@@ -12,6 +12,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <vector>
 
 namespace mrv::relay {
