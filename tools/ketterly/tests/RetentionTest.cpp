@@ -182,6 +182,7 @@ TEST_F(Ketterly, TheExpiredRunDeletesExpiredRecordingsAndKeepsLockedUnexpiredAnd
         {"expiredUtc", -(utcNow - 0.01), 0, -1, false, true},
         {"expiredNullLock", localNow - 1, QVariant(), -1, false, true},
         {"expiredToMissingArchive", localNow - 1, 0, 3, false, false},
+        {"expiredToUnmountedShare", localNow - 1, 0, 4, false, false},
         {"expiredLocked", localNow - 1, 1, -1, false, false},
         {"expiredBeingWritten", localNow - 1, 0, -1, true, false},
         {"notExpired", localNow + 1, 0, -1, false, false},
@@ -189,6 +190,8 @@ TEST_F(Ketterly, TheExpiredRunDeletesExpiredRecordingsAndKeepsLockedUnexpiredAnd
         {"noExpiry", 0, 0, -1, false, false},
     };
     recordingFolder(rec);
+    // An archive location on a share that has no mount point ([Shares]).
+    QSqlQuery(db_.database()).exec("insert into archlocations (id, nm, path) values (4, 'nas', '\\\\nas\\gone\\arch')");
     int id = 1;
     for (const Case& c : cases)
         row(id++, record(rec, c.name, 3, 1, c.open), c.cadtime, c.lock, c.whenexpired);
@@ -218,6 +221,8 @@ TEST_F(Ketterly, TheExpiredRunDeletesExpiredRecordingsAndKeepsLockedUnexpiredAnd
     const QString log = logText();
     EXPECT_TRUE(log.contains("Deleting expired recordings...")) << log.toStdString();
     EXPECT_TRUE(log.contains("\t! Archiving of recording " + rec + "/expiredToMissingArchive.dsc failed.")) << log.toStdString();
+    EXPECT_TRUE(log.contains("\t! 2:No such file or directory \r\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("\t! Archiving of recording " + rec + "/expiredToUnmountedShare.dsc failed.")) << log.toStdString();
     EXPECT_TRUE(exists(outside));
     EXPECT_TRUE(hasRow(100));
     EXPECT_TRUE(log.contains("Recording " + outside + " lies outside the recording folders")) << log.toStdString();
@@ -227,7 +232,7 @@ TEST_F(Ketterly, TheExpiredRunDeletesExpiredRecordingsAndKeepsLockedUnexpiredAnd
     writer_.reset();
     EXPECT_EQ(run({}).code, 0);
     EXPECT_FALSE(exists(rec + "/expiredBeingWritten"));
-    EXPECT_FALSE(hasRow(6));
+    EXPECT_FALSE(hasRow(7));
 }
 
 TEST_F(Ketterly, AnArchivedRecordingLeavesItsHeaderAndCopiesAndOldEventsArePurged)
