@@ -6,7 +6,10 @@
 // -` on the same clip), their ratio, and the p50/p99 reply time of
 // command 10 meanwhile.
 #include "channel/RemoteChannel.h"
+#include "database/C_DBConnection.h"
+#include "database/SharedDatabase.h"
 #include "files/C_File.h"
+#include "mrvlang/mdl_ml.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -199,16 +202,29 @@ int main(int argc, char** argv)
     const QString dir = home.path();
     QDir(dir).mkpath("rec");
     QDir(dir).mkpath("registry");
+    // The installation: a shared database with the channel password, and the
+    // texts.
+    qputenv("MORVANE_HOME", dir.toLocal8Bit());
     const QString db = dir + "/vureda.ddd";
-    if (!run(MRVTOOL_PATH, {"db", "init", db}) || !run(MRVTOOL_PATH, {"pubpwd", "--db", db, kPassword})) {
-        std::cerr << "mrvtool could not make the installation\n";
-        return 1;
+    {
+        QString error;
+        if (!mrv::lang::installDefaultTexts(nullptr, &error)) {
+            std::cerr << "cannot install the texts: " << error.toStdString() << "\n";
+            return 1;
+        }
+        mrv::brennix::C_DBConnection conn;
+        mrv::brennix::Sql pub("insert into prms (nm,val) values ('PUB',?)");
+        pub << QString::fromLatin1(kPassword);
+        if (!mrv::brennix::SharedDatabase::create(db, &error) || !conn.ADODBConnection()->open(db, &error) ||
+            conn.Execute(pub) != 0) {
+            std::cerr << "cannot make the installation's database: " << error.toStdString() << "\n";
+            return 1;
+        }
     }
     QFile config(dir + "/config.ini");
     config.open(QIODevice::WriteOnly);
     config.write(QStringLiteral("[Publishing]\r\nFolder1=%1/rec\r\n").arg(dir).toUtf8());
     config.close();
-    qputenv("MORVANE_HOME", dir.toLocal8Bit());
 
     const int port = freePort();
     QProcess service;
@@ -217,7 +233,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 600 && !listening(port); ++i)
         QThread::msleep(50);
 
-    for (const QString size : {QStringLiteral("704x576"), QStringLiteral("1920x1080")}) {
+    for (const QString& size : {QStringLiteral("704x576"), QStringLiteral("1920x1080")}) {
         const Result r = measure(dir, port, size, count);
         const std::string s = size.toStdString();
         std::printf("%s.ours_fps=%.1f\n%s.ffmpeg_fps=%.1f\n%s.ratio=%.2f\n%s.failed=%d\n"
