@@ -41,21 +41,6 @@ long startCodeOf(const unsigned char* frame, long header)
 
 } // namespace
 
-// A delivery waits for the frame mutex or the stop, whichever comes first:
-// the teardown holds the mutex while it stops the parser whose thread
-// delivers.
-static bool lockUnlessStopped(std::timed_mutex& mutex, const Event& stop)
-{
-    while (!mutex.try_lock_for(std::chrono::milliseconds(5)))
-        if (stop.isSet())
-            return false;
-    if (stop.isSet()) {
-        mutex.unlock();
-        return false;
-    }
-    return true;
-}
-
 CCamConnection::CCamConnection(const CamRequestRecord& request) : request_(request) {}
 
 CCamConnection::~CCamConnection()

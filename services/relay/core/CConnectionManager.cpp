@@ -2,6 +2,10 @@
 
 #include "CCQConnection.h"
 #include "CCamConnection.h"
+#include "CCamInfo.h"
+#include "CIODevInfo.h"
+#include "COnDemandRec.h"
+#include "CRecConnection.h"
 #include "CConnection.h"
 #include "CProxyConnection.h"
 #include "CSessionKeepAlive.h"
@@ -22,10 +26,14 @@ namespace {
 
 std::atomic<CConnectionManager*> g_manager{nullptr};
 
+} // namespace
+
 bool equalNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
+
+namespace {
 
 std::string timeText(std::time_t t)
 {
@@ -35,18 +43,6 @@ std::string timeText(std::time_t t)
     std::snprintf(text, sizeof text, "%.4d/%.2d/%.2d %.2d:%.2d:%.2d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return text;
-}
-
-// A new object in the first free slot of `table`; -1 (and nothing kept)
-// when the table is full.
-template <class T>
-short addNew(CGenericArray<T>& table)
-{
-    auto* item = new T;
-    const short slot = table.Add(item);
-    if (slot == -1)
-        delete item;
-    return slot;
 }
 
 } // namespace
@@ -305,6 +301,8 @@ void CConnectionManager::RemoveClientConnection(short clientSlot)
         entry = clients_.Get(clientSlot);
         if (!entry)
             return;
+        // Stopped first: a bulk delivery waiting for room in its queue lets go.
+        entry->conn->RequestStop();
         if (entry->cam)
             debugLine("RemoveClientConnection IN %d!!!!! %s", clientSlot,
                       platform::redact(entry->cam->source->Request().url).c_str());
@@ -483,17 +481,17 @@ std::string CConnectionManager::GetStatusText(std::size_t size)
 short CConnectionManager::AddProxyConnection()
 {
     std::lock_guard<std::recursive_mutex> g(lock_);
-    return addNew(proxies_);
+    return proxies_.AddNew();
 }
 
 short CConnectionManager::AddCQConnection()
 {
-    return addNew(cqs_);
+    return cqs_.AddNew();
 }
 
 short CConnectionManager::AddWSConnection()
 {
-    return addNew(ws_);
+    return ws_.AddNew();
 }
 
 void CConnectionManager::KeepSessionAlive(const std::string& sessionId)

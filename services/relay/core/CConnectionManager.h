@@ -33,6 +33,9 @@ class COnDemandRec;
 struct RecRequestRecord;
 struct OnDemandRequestRecord;
 
+// Session ids and URLs compare without case.
+bool equalNoCase(std::string_view a, std::string_view b);
+
 // The manager's entry of one client connection.
 struct CCMConn {
     explicit CCMConn(CConnection* c) : conn(c) {}
@@ -73,6 +76,20 @@ public:
     short slot = -1;
 };
 
+// The manager's entry of a recording source; its client list's lock is
+// what a delivery holds (a bulk client's full queue waits under it, never
+// under a lock other sources need).
+class CCMRecConn {
+public:
+    explicit CCMRecConn(CRecConnection* source) : source(source) {}
+    ~CCMRecConn();
+    CCMRecConn(const CCMRecConn&) = delete;
+    CCMRecConn& operator=(const CCMRecConn&) = delete;
+    CRecConnection* source;
+    SourceClients clients;
+    short slot = -1;
+};
+
 class CConnectionManager : public CGenericWorker {
 public:
     enum Message : int {
@@ -87,6 +104,7 @@ public:
         kMsgRecDisconnected = 4032,
         kMsgRecFinished = 4033,
         kMsgWSFinished = 4034,
+        kMsgOnDemandEnded = 4035, // an on-demand worker ended by itself
     };
 
     CConnectionManager();
@@ -113,10 +131,36 @@ public:
     void KeepSessionAlive(const std::string& sessionId);
     void ReleaseSession(const std::string& sessionId);
 
+    short AddCamInfo();
+    CCamInfo* CamInfo(short slot) { return camInfos_.Get(slot); }
+    void DeleteCamInfo(short slot);
+    // Slot of the record of that session (no case), id and token; -1.
+    short FindCamInfo(std::string_view sessionId, int camId, int token);
+    // The JSON state of the I/O device record in `slot` (a frame of its
+    // state stream).
+    std::string IODevStateToJson(short slot, std::string_view state);
+    short AddIODevInfo();
+    CIODevInfo* IODevInfo(short slot) { return ioDevInfos_.Get(slot); }
+    void DeleteIODevInfo(short slot);
+    short FindIODevInfo(std::string_view sessionId, int devId, int token);
+    std::recursive_mutex& IODevTableLock() { return ioDevInfos_.Mutex(); }
+    std::recursive_mutex& CamInfoTableLock() { return camInfos_.Mutex(); }
+
+    short AddOnDemandRec();
+    COnDemandRec* OnDemandRec(short slot) { return onDemand_.Get(slot); }
+    std::recursive_mutex& OnDemandTableLock() { return onDemand_.Mutex(); }
+    short FindOnDemandRec(const OnDemandRequestRecord& request);
+    // 1 stops and deletes the worker, 2 passes a keep-alive; -1 not found.
+    int ControlOnDemandRec(const OnDemandRequestRecord& request, int command);
+
+    // 0 stop, 1 play, 2 pause, 3 seek to `time`; -1 when no source matches.
+    int ControlRecording(const RecRequestRecord& request, int command, std::int64_t time);
+
     // The status report of /getstatus.cgi, at most `size` bytes.
     std::string GetStatusText(std::size_t size);
 
     void WaitCamClientsGone(short slot);
+    void WaitRecClientsGone(short slot);
 
     // Client connection callback (code 0 new camera client, 1 finished,
     // 2 new recording client).
@@ -124,6 +168,9 @@ public:
     static void OnCamFrame(void* user, short slot, const char* frame, int size, int type, int timeValue);
     static void OnCamAudio(void* user, short slot, const char* data, int size, int format, int timeValue);
     static void OnCamDisconnected(void* user, short slot, int code);
+    static void OnRecFrame(void* user, short slot, const char* frame, int size, int type, int timeValue,
+                           const char* text, int textLength);
+    static void OnRecDisconnected(void* user, short slot, int code);
 
     // Counts (tests, status).
     int CamSourceCount();
@@ -131,6 +178,8 @@ public:
 private:
     void Handle(int code, short slot);
     void AttachCameraClient(short clientSlot);
+    void AttachRecordingClient(short clientSlot);
+    void DeleteRecSource(short slot);
     void RemoveClientConnection(short clientSlot);
     void StopSourceClients(SourceClients& clients);
     void DeleteCamSource(short slot);
@@ -144,8 +193,12 @@ private:
     std::recursive_mutex lock_; // the manager lock
     CGenericArray<CCMConn> clients_;
     CGenericArray<CCMCamConn> cams_;
+    CGenericArray<CCMRecConn> recs_;
     CGenericArray<CProxyConnection> proxies_;
     CGenericArray<CCQConnection> cqs_;
+    CGenericArray<CCamInfo> camInfos_;
+    CGenericArray<CIODevInfo> ioDevInfos_;
+    CGenericArray<COnDemandRec> onDemand_;
     CGenericArray<CWSConnection> ws_;
     CGenericArray<CSessionKeepAlive> keepAlives_;
 

@@ -38,6 +38,16 @@ public:
             }
         return -1;
     }
+    // A new default-made object in the first empty slot; -1 (and nothing
+    // kept) when the table is full.
+    short AddNew()
+    {
+        T* item = new T;
+        const short slot = Add(item);
+        if (slot == -1)
+            delete item;
+        return slot;
+    }
     T* Get(int slot) const { return slot < 0 || slot >= kSlots ? nullptr : slots_[slot].load(); }
     void DeleteItem(int slot)
     {

@@ -60,6 +60,18 @@ bool Event::isSet() const
     return set_;
 }
 
+bool lockUnlessStopped(std::timed_mutex& mutex, const Event& stop)
+{
+    while (!mutex.try_lock_for(std::chrono::milliseconds(5)))
+        if (stop.isSet())
+            return false;
+    if (stop.isSet()) {
+        mutex.unlock();
+        return false;
+    }
+    return true;
+}
+
 std::size_t relayThreadStack()
 {
 #if defined(__SANITIZE_ADDRESS__)

@@ -33,6 +33,11 @@ private:
     std::condition_variable cv_;
 };
 
+// A source's delivery waits for its frame mutex or its stop, whichever comes
+// first (the teardown holds the mutex while it stops the thread that
+// delivers); true with the mutex held.
+bool lockUnlessStopped(std::timed_mutex& mutex, const Event& stop);
+
 // Stack size of every thread the relay starts: a thread per connection and
 // per source, up to a thousand of them.
 std::size_t relayThreadStack();

@@ -3,12 +3,18 @@
 #include "CBase64Codec.h"
 #include "CCamConnection.h"
 #include "CGenericArray.h"
+#include "CIODevInfo.h"
+#include "CRecConnection.h"
+#include "ClickToCenter.h"
 
 #include "mrv/net/Base64.h"
 #include "mrv/net/RelayRequest.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 
 using namespace mrv::relay;
@@ -164,4 +170,92 @@ TEST(FrameClassification, ByCodecAndStartCodes)
     EXPECT_FALSE(CCamConnection::ExtractPrefix(29, reinterpret_cast<const unsigned char*>(b2.data()),
                                                static_cast<int>(b2.size()), prefix))
         << "user data without a VOS header gives no configuration";
+}
+
+
+TEST(ClickToCenter, CommandsByMake)
+{
+    struct Case { const char* name; std::string base; std::string path; int make, x, y, w, h; std::string command; };
+    const Case cases[] = {
+        {"make 0", "http://c/axis-cgi/com/ptz.cgi", "/mjpg", 0, 10, 20, 640, 480,
+         "http://c/axis-cgi/com/ptz.cgi?imagewidth=640&imageheight=480&center=10,20"},
+        {"make 1 camctrl2", "http://c/cgi-bin/camctrl2?x=1", "/", 1, 320, 240, 640, 480,
+         "http://c/cgi-bin/camctrl?x=1&PAN=0&TILT=0"},
+        {"make 1 camctrl", "http://c/cgi-bin/camctrl", "/", 1, 320, 240, 640, 480,
+         "http://c/cgi-bin/camctrl?center_x=320&center_y=240&resolution=640"},
+        {"make 2 image3", "http://c/command/ptzf.cgi", "/image3", 2, 320, 240, 640, 480,
+         "http://c/command/ptzf.cgi?AreaZoom=0,0,0,0,image3"},
+        {"make 2 images", "http://c/command/ptzf.cgi", "/images", 2, 0, 0, 640, 480,
+         "http://c/command/ptzf.cgi?AreaZoom=-320,-240,0,0"},
+        {"make 4 control.cgi", "http://c/control.cgi?a=1", "/", 4, 0, 0, 640, 480,
+         "http://c/control.cgi?a=1&pan=v-100&tilt=v+100"},
+        {"make 4 other", "http://c/-wvhttp-01-", "/", 4, 640, 480, 640, 480,
+         "http://c/-wvhttp-01-/OperateCameraOnScreen?pan=100&tilt=-100"},
+        {"make 5", "http://c/control/rcontrol", "/", 5, 7, 8, 640, 480, "http://c/control/rcontrol?x=7&y=8&mode=0"},
+        {"make 3 has none", "http://c/ptz", "/", 3, 7, 8, 640, 480, ""},
+        {"no width", "http://c/cgi-bin/camctrl", "/", 1, 7, 8, 0, 480, ""},
+        {"no height", "http://c/-wvhttp-01-", "/", 4, 7, 8, 640, 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClickToCenterCommand(c.base, c.path, c.make, c.x, c.y, c.w, c.h), c.command) << c.name;
+}
+
+namespace {
+std::vector<std::uint8_t> pointRecord(const std::string& name, std::initializer_list<int> values)
+{
+    std::vector<std::uint8_t> r(128, 0);
+    std::copy(name.begin(), name.end(), r.begin());
+    for (int v : values)
+        for (int b = 0; b < 4; ++b)
+            r.push_back(static_cast<std::uint8_t>(static_cast<unsigned>(v) >> (8 * b)));
+    return r;
+}
+} // namespace
+
+TEST(IODevState, JsonOfStateLines)
+{
+    auto inputs = pointRecord("Front \"door\"", {1, 0, 0});
+    const auto second = pointRecord("Back\x01gate", {1, 2, 0});
+    inputs.insert(inputs.end(), second.begin(), second.end());
+    const auto elsewhere = pointRecord("Far", {7, 0, 0});
+    inputs.insert(inputs.end(), elsewhere.begin(), elsewhere.end());
+    auto outputs = pointRecord("Siren", {1, 1, 0, 0, 0});
+    const auto other = pointRecord("Lamp", {1, 0, 2, 5, 0});
+    outputs.insert(outputs.end(), other.begin(), other.end());
+
+    CIODevInfo device;
+    const auto in = CIODevInfo::ReadPoints(inputs, false);
+    ASSERT_EQ(in.size(), 3u);
+    EXPECT_EQ(in[1].name, "Backgate") << "0x01 and blanks leave the name";
+    EXPECT_TRUE(CIODevInfo::ReadPoints(std::vector<std::uint8_t>(150), false).empty()) << "no whole records";
+    device.SetPoints(in, CIODevInfo::ReadPoints(outputs, true), 1, 0);
+    const std::string json = device.StateToJson("X=1\r\nINPUTS=5\r\n\r\nOUTPUTS=2\n");
+    EXPECT_EQ(json, "{\"inputs\":[{\"name\":\"Front\\\"door\\\"\",\"device\":1,\"port\":0,\"state\":1},"
+                    "{\"name\":\"Backgate\",\"device\":1,\"port\":2,\"state\":1}],"
+                    "\"outputs\":[{\"name\":\"Siren\",\"device\":1,\"port\":1,\"outType\":0,\"time\":0,\"state\":1},"
+                    "{\"name\":\"Lamp\",\"device\":1,\"port\":0,\"outType\":2,\"time\":5,\"state\":0}]}")
+        << "the input of device 7 lies outside the state line and is left out";
+    char path[] = "/tmp/relay-json-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_EQ(::write(fd, json.data(), json.size()), static_cast<ssize_t>(json.size()));
+    ::close(fd);
+    EXPECT_EQ(std::system((std::string("python3 -m json.tool ") + path + " > /dev/null").c_str()), 0);
+    ::unlink(path);
+    EXPECT_EQ(device.StateToJson("OUTPUTS=2"), "{\"inputs\":[],\"outputs\":[{\"name\":\"Siren\",\"device\":1,\"port\":1,"
+                                               "\"outType\":0,\"time\":0,\"state\":1},{\"name\":\"Lamp\",\"device\":1,"
+                                               "\"port\":0,\"outType\":2,\"time\":5,\"state\":0}]}");
+}
+
+TEST(RecordingSource, MotionSectionsAndDates)
+{
+    const std::int64_t start = 134117966456780000LL; // 2026-01-02 03:04:05.678
+    std::vector<std::pair<float, std::int64_t>> samples;
+    for (int s = 0; s < 60; ++s) {
+        const bool motion = (s >= 5 && s <= 8) || (s >= 40 && s <= 41);
+        samples.emplace_back(motion ? 9.0f : 1.0f, start + static_cast<std::int64_t>(s) * 10000000);
+    }
+    EXPECT_EQ(CRecConnection::MotionSections(5.0, samples, start),
+              "mdsections=[{\"s\":5,\"e\":8},{\"s\":40, \"e\":41}]\r\n");
+    EXPECT_EQ(CRecConnection::MotionSections(50.0, samples, start), "mdsections=[]\r\n");
+    EXPECT_EQ(CRecConnection::FileTimeText(start), "2026/01/02 03:04:05.678");
 }
