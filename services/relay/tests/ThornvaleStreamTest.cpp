@@ -120,6 +120,39 @@ TEST(ThornvaleStream, TwoClientsOnTwoPortsShareOneMjpegCamera)
     ::unlink(log.c_str());
 }
 
+TEST(ThornvaleStream, MrvtoolQueryTargetStreams)
+{
+    char logPattern[] = "/tmp/relay-mjpeg-log-XXXXXX";
+    ::close(::mkstemp(logPattern));
+    mrv::testpeers::PeerProcess camera;
+    const int cameraPort = camera.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/drivers/Quillon/tests/http_request_peer.py",
+                                         "--mjpeg", "--log", logPattern});
+    ASSERT_GT(cameraPort, 0);
+    const std::string command = "echo 's3cret' | " MRVTOOL_PATH " relay query --url http://127.0.0.1:"
+                                + std::to_string(cameraPort) + "/video.mjpg --user op --password - --audio 0";
+    FILE* p = ::popen(command.c_str(), "r");
+    char line[4096] = {0};
+    const bool read = std::fgets(line, sizeof line, p) != nullptr;
+    ASSERT_EQ(::pclose(p), 0);
+    ASSERT_TRUE(read);
+    std::string target = line;
+    ASSERT_EQ(target.rfind("target=/dispatcher.cgi?", 0), 0u) << target;
+    target = target.substr(7, target.find('\n') - 7);
+    EXPECT_EQ(target.find("s3cret"), std::string::npos) << "the password travels only inside the base64 text";
+
+    Thornvale relay;
+    const int port = relaytest::freePort();
+    ASSERT_TRUE(relay.start(port));
+    const int fd = relaytest::connectTo(port);
+    mrv::testpeers::sendAll(fd, "GET " + target + " HTTP/1.0\r\n\r\n");
+    std::string reply;
+    EXPECT_TRUE(relaytest::readUntil(fd, reply, [](const std::string& r) {
+        return relaytest::countParts(r, "Content-Type: image/jpeg") >= 2;
+    })) << reply.substr(0, 300);
+    ::close(fd);
+    ::unlink(logPattern);
+}
+
 TEST(ThornvaleStream, RtspH264PartsDecode)
 {
     mrv::testpeers::PeerProcess camera;
