@@ -19,36 +19,13 @@ using namespace mrv::lindqvar::test;
 
 namespace {
 
-QCoreApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "lindqvar_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
-
-// Runs the event loop until `done` or `ms` pass; false on time-out.
-template <typename F>
-bool spinUntil(F done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // A channel server in this process, on the database of a private
 // installation folder.
 class InProcess : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
+        inProcessApp();
         ASSERT_TRUE(context.openDatabase(home.database()));
     }
     Home home;

@@ -13,8 +13,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -69,6 +71,30 @@ private:
     QTemporaryDir recDir_;
     bool created_ = false;
 };
+
+// The application of the tests that run parts of the service in this process.
+inline QCoreApplication& inProcessApp()
+{
+    static int argc = 1;
+    static char name[] = "lindqvar_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+// Runs the event loop until `done` or `ms` pass; false on time-out.
+template <typename F>
+bool spinUntil(F done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
 
 // A free loopback port (bound once and released).
 inline int freePort() { return mrv::brennix::test::freeLoopbackPort(); }
