@@ -89,6 +89,12 @@ inline bool waitFor(const std::function<bool()>& condition, int waitMs = 30000)
     return condition();
 }
 
+inline bool waitReadableFor(int fd, int waitMs = 30000)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, waitMs) == 1;
+}
+
 inline std::string readFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -195,3 +195,4 @@ TEST(ThornvaleStream, RtspH264PartsDecode)
     EXPECT_EQ(errors, "") << "every part decodes";
     ::unlink(pattern);
 }
+
