@@ -69,6 +69,26 @@ std::vector<QByteArray> h264Frames(const clips::TempDir& dir, const std::string&
     return out;
 }
 
+// MPEG-4 frames of a test clip: the stream headers before the first picture
+// (what a recording keeps at position 5), then one frame per picture.
+std::vector<QByteArray> mpeg4Frames(const clips::TempDir& dir, const std::string& size, int count)
+{
+    const std::string file = dir.file("clip.m4v");
+    EXPECT_TRUE(clips::makeClip("testsrc=size=" + size + ":rate=10",
+                                "-frames:v " + std::to_string(count) + " -pix_fmt yuv420p -c:v mpeg4 -bf 0 -g 10 -f m4v " +
+                                    file));
+    const QByteArray clip = qbytes(clips::readFile(file));
+    const QByteArray vop("\x00\x00\x01\xB6", 4);
+    std::vector<QByteArray> out;
+    qsizetype from = 0;
+    for (qsizetype at = clip.indexOf(vop); at >= 0; at = clip.indexOf(vop, at + 1)) {
+        out.push_back(clip.mid(from, at - from));
+        from = at;
+    }
+    out.push_back(clip.mid(from));
+    return out;
+}
+
 std::vector<QByteArray> jpegFrames(const clips::TempDir& dir, const std::string& size, int count)
 {
     const std::string file = dir.file("clip.mjpeg");
@@ -169,6 +189,34 @@ TEST_F(ReEncode, H264FramesComeBackAtHalfSizeAndSessionsEndWithTheirSlotOrConnec
     ASSERT_GE(later.FileOpen(rec.path.toStdString(), AMREAD + AMBINARY), 0);
     QByteArray next(rec.frames[2].second, '\0');
     EXPECT_EQ(later.FileGetAtReEncode2(rec.frames[2].first, next, 2, 55, 0, kInstance), -1);
+}
+
+TEST_F(ReEncode, Mpeg4FramesComeBackAsH264OnceTheHeadersWereRead)
+{
+    start();
+    const auto frames = mpeg4Frames(dir, "352x288", 10);
+    ASSERT_EQ(frames.size(), 11u);
+    const Recording rec = writeRecording(recording("m4.mrv"), frames);
+    C_File file;
+    setRemote(file);
+    ASSERT_GE(file.FileOpen(rec.path.toStdString(), AMREAD + AMBINARY), 0);
+    // Nothing decodes before the headers at position 5.
+    QByteArray early(rec.frames[1].second, '\0');
+    EXPECT_EQ(file.FileGetAtReEncode2(rec.frames[1].first, early, 2, 80, 0, 4), -1);
+    QByteArray stream;
+    for (std::size_t i = 0; i < rec.frames.size(); ++i) {
+        QByteArray frame(rec.frames[i].second, '\0');
+        const std::int32_t n = file.FileGetAtReEncode2(rec.frames[i].first, frame, 2, 80, 0, 4);
+        ASSERT_GT(n, 0) << "frame " << i;
+        if (i == 0)
+            EXPECT_EQ(frame.left(n), frames[0]) << "the headers come back as sent";
+        else
+            stream += frame.left(n);
+    }
+    const std::string out = dir.file("m4.h264");
+    ASSERT_TRUE(clips::writeFile(out, clips::Bytes(stream.begin(), stream.end())));
+    EXPECT_EQ(clips::ffprobeFrames(out, "h264"), 10);
+    EXPECT_EQ(probedSize(out, "h264"), "176,144");
 }
 
 TEST_F(ReEncode, JpegFramesReEncodeWhateverTheirSize)

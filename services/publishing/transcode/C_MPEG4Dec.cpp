@@ -18,17 +18,21 @@ CMorvaneVideoDec& C_MPEG4Dec::decoder()
 
 namespace {
 
-// Whether an H.264 frame holds a sequence and a picture parameter set.
-bool hasParameterSets(const QByteArray& frame)
+// Whether a frame holds the stream headers of its format: an H.264 sequence
+// and picture parameter set, an MPEG-4 video object layer.
+bool hasStreamHeaders(std::int16_t format, const QByteArray& frame)
 {
-    bool sps = false, pps = false;
+    bool sps = false, pps = false, vol = false;
     for (qsizetype i = 0; i + 3 < frame.size(); ++i)
         if (frame[i] == 0 && frame[i + 1] == 0 && frame[i + 2] == 1) {
-            const int type = frame[i + 3] & 0x1F;
-            sps = sps || type == 7;
-            pps = pps || type == 8;
+            const auto code = static_cast<std::uint8_t>(frame[i + 3]);
+            sps = sps || (code & 0x1F) == 7;
+            pps = pps || (code & 0x1F) == 8;
+            vol = vol || (code >= 0x20 && code <= 0x2F);
         }
-    return sps && pps;
+    if (format == CMorvaneVideoDec::IVD_VF_H264)
+        return sps && pps;
+    return format == CMorvaneVideoDec::IVD_VF_MPEG4 && vol;
 }
 
 } // namespace
@@ -53,8 +57,7 @@ std::int16_t C_MPEG4Dec::Initialize(const QByteArray& InitInfoByteArray, std::in
     flags_ = Flags;
     pendingConfig_.clear();
     const std::int16_t result = initializeControl(InitInfoByteArray);
-    if (result == CMorvaneVideoDec::IVD_ERROR && VideoFormat == CMorvaneVideoDec::IVD_VF_H264 &&
-        hasParameterSets(InitInfoByteArray)) {
+    if (result == CMorvaneVideoDec::IVD_ERROR && hasStreamHeaders(VideoFormat, InitInfoByteArray)) {
         pendingConfig_ = InitInfoByteArray;
         return CMorvaneVideoDec::IVD_SUCCESS;
     }

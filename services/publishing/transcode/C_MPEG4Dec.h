@@ -3,9 +3,10 @@
 // initialised) with at most one analysis filter, which is attached at each
 // Initialize.
 //
-// H.264 parameter sets alone (what a recording keeps as its configuration
-// frame) do not tell the decoder control the picture size; they are kept
-// and the control is set up with them at the first picture.
+// H.264 parameter sets or MPEG-4 stream headers alone (what a recording
+// keeps as its configuration frame) do not tell the decoder control the
+// picture size; they are kept and the control is set up with them at the
+// first picture.
 #include <QByteArray>
 
 #include <cstdint>
@@ -49,7 +50,7 @@ private:
     std::int16_t filterId_ = 0;
     QByteArray filterProps_;
     std::int16_t format_ = 0, colour_ = 0, padding_ = 0, flags_ = 0;
-    QByteArray pendingConfig_; // H.264 parameter sets awaiting their first picture
+    QByteArray pendingConfig_; // stream headers awaiting their first picture
 };
 
 } // namespace mrv::lindqvar
