@@ -1,0 +1,84 @@
+#include "SmsLog.h"
+
+#include "channel/RemoteChannel.h"
+
+#include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/LogText.h"
+
+#include <QDir>
+
+#include <limits>
+
+namespace mrv::messaging {
+
+SmsLog::SmsLog(QString prefix)
+    : prefix_(std::move(prefix))
+    , limit_(std::numeric_limits<std::int32_t>::max())
+    , clock_([] { return QDateTime::currentDateTime(); })
+{
+}
+
+std::int16_t SmsLog::OpenLog()
+{
+    CloseLog();
+    openDate_ = clock_().date();
+    QDir dir(QString::fromStdString(mrv::platform::InstallationFolder::logDir().string()));
+    if (!dir.exists() && !dir.mkpath(QStringLiteral(".")))
+        return -1;
+    file_.setFileName(dir.filePath(prefix_ + openDate_.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")));
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+        return -1;
+    return 0;
+}
+
+void SmsLog::CloseLog()
+{
+    if (file_.isOpen())
+        file_.close();
+}
+
+QString SmsLog::lineText(std::int32_t number, const QString& text)
+{
+    if (text.isEmpty())
+        return number != 0 ? QStringLiteral("ERROR ") : QString();
+    const QStringList parts = text.split(QLatin1Char('\t'));
+    if (number != 0)
+        return QStringLiteral("ERROR ") + parts.front();
+    QString line;
+    for (const QString& part : parts)
+        line += part + QLatin1Char(' ');
+    return line;
+}
+
+void SmsLog::WriteLog(std::int32_t number, const QString& text, std::uint8_t error)
+{
+    const QString safe = QString::fromStdString(mrv::platform::logText(lineText(number, text).toStdString()));
+    const QDateTime now = clock_();
+    QByteArray line = now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss\t")).toLatin1();
+    if (error)
+        line.append('\x01');
+    line.append(mrv::brennix::toAnsi(safe));
+    line.append("\r\n");
+    if (now.date() != openDate_ || !file_.isOpen())
+        OpenLog();
+    if (!file_.isOpen())
+        return;
+    if (file_.size() + line.size() > limit_ && file_.size() > 0) {
+        const QString name = file_.fileName();
+        file_.close();
+        QFile::remove(name + QStringLiteral(".1"));
+        QFile::rename(name, name + QStringLiteral(".1"));
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+    }
+    file_.write(line);
+    file_.flush();
+}
+
+void SmsLog::LogError(std::int32_t number, const QString& text)
+{
+    if (!text.trimmed().isEmpty())
+        WriteLog(number, text, 1);
+}
+
+} // namespace mrv::messaging

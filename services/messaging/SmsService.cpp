@@ -1,0 +1,272 @@
+#include "SmsService.h"
+
+#include "SmsRequest.h"
+
+#include "channel/RemoteChannel.h"
+#include "channel/modCodec.h"
+#include "util/LittleEndian.h"
+
+#include <QTcpSocket>
+
+namespace mrv::messaging {
+namespace le = mrv::brennix::le;
+
+QByteArray SmsRecord(std::int32_t kind, const QString& phone, const QString& text)
+{
+    const QByteArray number = mrv::brennix::toAnsi(phone);
+    const QByteArray body = mrv::brennix::toAnsi(text);
+    QByteArray record;
+    le::put<std::int32_t>(record, kind);
+    le::put<std::int32_t>(record, static_cast<std::int32_t>(number.size() + body.size() + 8));
+    le::put<std::int32_t>(record, static_cast<std::int32_t>(number.size()));
+    record.append(number);
+    le::put<std::int32_t>(record, static_cast<std::int32_t>(body.size()));
+    record.append(body);
+    return record;
+}
+
+SmsService::SmsService(SmsLog& log, SmsSettings& settings, QObject* parent)
+    : QObject(parent)
+    , log_(log)
+    , settings_(settings)
+    , control_(log, settings)
+{
+    tmrRetransmit_.setInterval(1000);
+    connect(&tmrRetransmit_, &QTimer::timeout, this, &SmsService::onRetryTick);
+    connect(&control_, &CtrlSMS::OperationEnd, this, &SmsService::onOperationEnd);
+    connect(&listener_, &QTcpServer::newConnection, this, &SmsService::onNewConnection);
+}
+
+SmsService::~SmsService()
+{
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+        it.key()->disconnect(this);
+        it.key()->abort();
+        it.key()->deleteLater();
+    }
+    connections_.clear();
+    colPending_.clear();
+    colRetry_.clear();
+    listener_.close();
+}
+
+void SmsService::start()
+{
+    bool ok = false;
+    const std::int32_t delay = settings_.GetPrmDef(QStringLiteral("SMStimeout"), QStringLiteral("60")).trimmed().toInt(&ok);
+    retryDelay_ = ok ? delay : 60;
+    const std::int16_t limit =
+        settings_.GetPrmDef(QStringLiteral("SMSattempts"), QStringLiteral("10")).trimmed().toShort(&ok);
+    attemptLimit_ = ok ? limit : 10;
+    allowed_.clear();
+    const QString senders = settings_.GetPrmDef(QStringLiteral("SMSallowedsenders"), QString());
+    for (const QString& item : senders.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QHostAddress address(item.trimmed());
+        if (!address.isNull())
+            allowed_.append(address);
+    }
+    StartListener();
+    control_.setPin(settings_.GetPrmDef(QStringLiteral("SMSpin"), CtrlSMS::noPin()));
+    control_.PinCheck();
+}
+
+bool SmsService::StartListener()
+{
+    if (listener_.isListening())
+        listener_.close();
+    bool ok = false;
+    const quint16 port = settings_.GetPrmDef(QStringLiteral("SMSlistenport"), QStringLiteral("558")).trimmed().toUShort(&ok);
+    if (!ok)
+        return false;
+    return listener_.listen(QHostAddress::Any, port);
+}
+
+bool SmsService::senderAllowed(const QHostAddress& address) const
+{
+    if (allowed_.isEmpty())
+        return address.isLoopback();
+    for (const QHostAddress& allowed : allowed_)
+        if (address.isEqual(allowed, QHostAddress::TolerantConversion))
+            return true;
+    return false;
+}
+
+void SmsService::onNewConnection()
+{
+    while (QTcpSocket* socket = listener_.nextPendingConnection()) {
+        if (connections_.size() >= kMaxConnections || !senderAllowed(socket->peerAddress())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connections_.insert(socket, QByteArray());
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            QByteArray& data = connections_[socket];
+            data.append(socket->readAll());
+            if (data.size() > kMaxRequestBytes) {
+                // No client of the suite sends this much: drop it unread.
+                connections_.remove(socket);
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            auto it = connections_.find(socket);
+            if (it == connections_.end())
+                return;
+            QByteArray data = it.value() + socket->readAll();
+            connections_.erase(it);
+            socket->deleteLater();
+            if (!data.isEmpty())
+                handleRequest(data);
+        });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
+            if (error == QAbstractSocket::RemoteHostClosedError)
+                return; // the end of a request: handled on disconnected
+            if (connections_.remove(socket) > 0) {
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+    }
+}
+
+void SmsService::handleRequest(const QByteArray& received)
+{
+    QString text;
+    int result = -1;
+    if (received.size() >= 3) {
+        bool ok = false;
+        const QByteArray plain = mrv::brennix::modCodec::Decode(received, &ok);
+        if (ok) {
+            text = QString::fromLatin1(plain);
+            result = GetSocketData(plain);
+        }
+    }
+    if (result != 0)
+        log_.LogError(1049, QStringLiteral("SckSMS_DataArrival: Mensaje recibido: ") + text);
+    // Records queued before a bad one are served now, not left waiting for
+    // the next request.
+    startHeadIfIdle();
+}
+
+void SmsService::startHeadIfIdle()
+{
+    if (!colPending_.isEmpty() && !control_.OnUse()) {
+        m_CurrentCmd_ = 1;
+        StartOperation(1);
+    }
+}
+
+int SmsService::GetSocketData(const QByteArray& plain)
+{
+    qsizetype offset = 0;
+    QString reason;
+    for (;;) {
+        qsizetype at = offset;
+        std::int32_t kind = 0, length = 0, n = 0, m = 0;
+        if (!le::take(plain, at, kind) || !le::take(plain, at, length) || !le::take(plain, at, n)) {
+            reason = QStringLiteral("9 Subscript out of range");
+            break;
+        }
+        if (kind < 0 || kind > 255 || length < 0 || n <= 0 || plain.size() - at < n) {
+            reason = QStringLiteral("5 Invalid procedure call or argument");
+            break;
+        }
+        auto item = std::make_shared<c_SMS>();
+        item->CmdType = static_cast<std::uint8_t>(kind);
+        item->PhoneNum = mrv::brennix::fromAnsi(plain.mid(at, n));
+        at += n;
+        if (kind == 1) {
+            if (!le::take(plain, at, m) || m < 0 || plain.size() - at < m) {
+                reason = QStringLiteral("5 Invalid procedure call or argument");
+                break;
+            }
+            item->SMSMsg = mrv::brennix::fromAnsi(plain.mid(at, m));
+        }
+        colPending_.append(item);
+        lstMessages_.append((kind == 1 ? QStringLiteral("SMS") : QStringLiteral("LLAMADA")) + QStringLiteral("  ")
+                            + item->PhoneNum + QStringLiteral("  ") + item->SMSMsg);
+        const qint64 next = static_cast<qint64>(offset) + 8 + length;
+        if (next >= plain.size())
+            return 0;
+        offset = static_cast<qsizetype>(next);
+    }
+    log_.LogError(1049, QStringLiteral("GetSocketData: ") + reason);
+    return -1;
+}
+
+void SmsService::StartOperation(int index)
+{
+    if (colPending_.isEmpty() || index < 1 || index > colPending_.size())
+        return;
+    const std::shared_ptr<c_SMS> item = colPending_.at(index - 1);
+    if (control_.OnUse()) {
+        log_.LogError(1049, QStringLiteral("StartOperation: SMS - ") + item->PhoneNum
+                                + QStringLiteral(": Control realizando otra operacion."));
+        return;
+    }
+    // The control may end the operation inside the call below, and its end
+    // handler removes the item: set everything first, touch nothing after.
+    ++item->attempts;
+    m_CurrentCmd_ = index;
+    control_.setPhone(item->PhoneNum);
+    control_.setSMS(item->SMSMsg);
+    if (item->CmdType == 1)
+        control_.SendSMS();
+    else
+        control_.PhoneCall();
+}
+
+void SmsService::onOperationEnd(std::int16_t result, std::uint8_t n_op, bool pinError)
+{
+    if (n_op != 3 && m_CurrentCmd_ >= 1 && m_CurrentCmd_ <= colPending_.size()) {
+        const std::shared_ptr<c_SMS> item = colPending_.at(m_CurrentCmd_ - 1);
+        if (result != 0 && item->attempts < attemptLimit_) {
+            item->tmout = retryDelay_;
+            colRetry_.append(item);
+            if (!tmrRetransmit_.isActive())
+                tmrRetransmit_.start();
+        }
+        colPending_.removeAt(m_CurrentCmd_ - 1);
+    }
+    if (pinError) {
+        m_CurrentCmd_ = -1;
+        control_.PinCheck();
+        return;
+    }
+    if (!colPending_.isEmpty()) {
+        if (control_.OnUse())
+            return;
+        m_CurrentCmd_ = 1;
+        StartOperation(1);
+        return;
+    }
+    m_CurrentCmd_ = -1;
+}
+
+void SmsService::onRetryTick()
+{
+    // Only the items waiting when the tick came: one that fails again at once
+    // waits for the next tick.
+    qsizetype end = colRetry_.size();
+    for (qsizetype i = 0; i < end;) {
+        const std::shared_ptr<c_SMS> item = colRetry_.at(i);
+        // A delay of 0 or less brings the item back at the next tick.
+        if (--item->tmout > 0) {
+            ++i;
+            continue;
+        }
+        colPending_.append(item);
+        colRetry_.removeAt(i);
+        --end;
+        if (!control_.OnUse()) {
+            m_CurrentCmd_ = static_cast<int>(colPending_.size());
+            StartOperation(m_CurrentCmd_);
+        }
+    }
+    if (colRetry_.isEmpty())
+        tmrRetransmit_.stop();
+}
+
+} // namespace mrv::messaging

@@ -1,0 +1,82 @@
+#pragma once
+// The SMS service: takes scrambled SMS and call requests on its TCP port,
+// queues every record, serves the queue one item at a time through the modem
+// control and puts failed items aside for the retry delay until the attempt
+// limit is reached. Clients get no answer; the outcome goes to the log.
+//
+// Only senders of the allow-list (setting SMSallowedsenders, addresses
+// separated by commas; loopback when missing) are served, at most 16 at a
+// time, each read until it closes its side.
+#include "CtrlSMS.h"
+#include "SmsLog.h"
+#include "SmsSettings.h"
+#include "c_SMS.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <memory>
+
+class QTcpSocket;
+
+namespace mrv::messaging {
+
+class SmsService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxConnections = 16;
+    static constexpr int kMaxRequestBytes = 65536;
+
+    SmsService(SmsLog& log, SmsSettings& settings, QObject* parent = nullptr);
+    ~SmsService() override;
+
+    // Reads the settings, starts the listener and the first PIN check.
+    void start();
+    bool StartListener();
+    quint16 listenPort() const { return listener_.serverPort(); }
+
+    // Parses a plain request into colPending: 0, or -1 at the first bad
+    // record (the records before it stay queued).
+    int GetSocketData(const QByteArray& plain);
+    // Starts the colPending item at the 1-based index on the modem control.
+    void StartOperation(int index);
+    // Handles one received (scrambled) request as a connection delivers it.
+    void handleRequest(const QByteArray& received);
+
+    CtrlSMS& control() { return control_; }
+    const QList<std::shared_ptr<c_SMS>>& pending() const { return colPending_; }
+    const QList<std::shared_ptr<c_SMS>>& retry() const { return colRetry_; }
+    int currentCmd() const { return m_CurrentCmd_; }
+    const QStringList& messages() const { return lstMessages_; }
+    std::int32_t retryDelay() const { return retryDelay_; }
+    std::int16_t attemptLimit() const { return attemptLimit_; }
+
+private:
+    void onNewConnection();
+    void onOperationEnd(std::int16_t result, std::uint8_t n_op, bool pinError);
+    void onRetryTick();
+    bool senderAllowed(const QHostAddress& address) const;
+    void startHeadIfIdle();
+
+    SmsLog& log_;
+    SmsSettings& settings_;
+    CtrlSMS control_;
+    QTcpServer listener_;
+    QHash<QTcpSocket*, QByteArray> connections_;
+    QList<QHostAddress> allowed_;
+    QTimer tmrRetransmit_;
+    QList<std::shared_ptr<c_SMS>> colPending_;
+    QList<std::shared_ptr<c_SMS>> colRetry_;
+    int m_CurrentCmd_ = -1;
+    std::int32_t retryDelay_ = 60;
+    std::int16_t attemptLimit_ = 10;
+    QStringList lstMessages_;
+};
+
+} // namespace mrv::messaging

@@ -1,0 +1,56 @@
+// mellory: the SMS service.
+#include "SmsLog.h"
+#include "SmsService.h"
+#include "SmsSettings.h"
+
+#include "mrv/platform/Service.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace {
+
+mrv::platform::ServiceDescription description()
+{
+    mrv::platform::ServiceDescription desc;
+    desc.name = "mellory";
+    desc.displayName = "Caldrix Pro SMS Service";
+    desc.runWithoutArguments = true;
+    desc.restartWhen = mrv::platform::ServiceDescription::RestartWhen::OnFailure;
+    return desc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using mrv::platform::ServiceHost;
+    const auto action = ServiceHost::parseExact(argc, argv);
+    if (ServiceHost::handleNativeSwitch(action, description()))
+        return action == ServiceHost::NativeAction::Unknown ? 2 : 0;
+
+    QCoreApplication app(argc, argv);
+    mrv::messaging::SmsLog log(QStringLiteral("sms"));
+    mrv::messaging::SmsSettings settings;
+    if (log.OpenLog() != 0)
+        return 1;
+    QString error;
+    if (settings.OpenDB(&error) != 0) {
+        log.LogError(1049, QStringLiteral("main: ") + error);
+        log.CloseLog();
+        return 1;
+    }
+    ServiceHost::installStopHandlers([&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit); });
+    int code = 0;
+    {
+        mrv::messaging::SmsService service(log, settings);
+        service.start();
+        ServiceHost::writePidFile("mellory");
+        if (!ServiceHost::stopRequested())
+            code = app.exec();
+    }
+    ServiceHost::removePidFile("mellory");
+    settings.CloseDB();
+    log.CloseLog();
+    return code;
+}

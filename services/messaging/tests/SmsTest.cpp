@@ -1,0 +1,307 @@
+// The SMS service against a GSM modem simulated on a pseudo-terminal
+// (modem_peer.py): the modem dialogues, the queue with its retries, the
+// request parser, and the service process fed by `mrvtool sms send`.
+#include "CtrlSMS.h"
+#include "SmsLog.h"
+#include "SmsRequest.h"
+#include "SmsService.h"
+#include "SmsSettings.h"
+
+#include "channel/modCodec.h"
+#include "util/LittleEndian.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <optional>
+
+using namespace mrv::messaging;
+
+namespace {
+
+QCoreApplication& smsApp()
+{
+    static int argc = 1;
+    static char name[] = "messaging_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+template <typename F>
+bool smsSpinUntil(F done, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+// A fresh installation folder with a database holding `settings` and a
+// modem of the given behaviour on COM1.
+class SmsInstallation {
+public:
+    explicit SmsInstallation(const QString& behaviour, const QList<QPair<QString, QString>>& rows = {})
+    {
+        smsApp();
+        ::setenv("MORVANE_HOME", dir.path().toLocal8Bit().constData(), 1);
+        {
+            mrv::brennix::SqlConnection db;
+            QString error;
+            EXPECT_TRUE(db.open(dir.filePath(QStringLiteral("vureda.ddd")), &error, true)) << error.toStdString();
+            QSqlQuery q(db.database());
+            EXPECT_TRUE(q.exec(QStringLiteral("create table prms (nm text, val text)")));
+            for (const auto& [name, value] : rows) {
+                q.prepare(QStringLiteral("insert into prms (nm, val) values (?, ?)"));
+                q.addBindValue(name);
+                q.addBindValue(value);
+                EXPECT_TRUE(q.exec());
+            }
+        }
+        modemLog = dir.filePath(QStringLiteral("modem.log"));
+        modem.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral(MODEM_PEER), QStringLiteral("--behaviour"), behaviour, QStringLiteral("--log"), modemLog});
+        EXPECT_TRUE(modem.waitForStarted(30000));
+        EXPECT_TRUE(smsSpinUntil([&] { return modem.canReadLine() || modem.state() == QProcess::NotRunning; }));
+        const QString tty = QString::fromLocal8Bit(modem.readLine()).trimmed();
+        EXPECT_TRUE(tty.startsWith(QStringLiteral("/dev/"))) << tty.toStdString();
+        QFile ini(dir.filePath(QStringLiteral("config.ini")));
+        EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Serial]\nCOM1=" + tty.toLocal8Bit() + "\n");
+    }
+    ~SmsInstallation()
+    {
+        modem.closeWriteChannel(); // the peer ends when its input closes
+        if (!modem.waitForFinished(10000))
+            modem.kill();
+        modem.waitForFinished(10000);
+    }
+    QString smsLog() const
+    {
+        return readText(dir.filePath(QStringLiteral("log/sms%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))));
+    }
+
+    QTemporaryDir dir;
+    QProcess modem;
+    QString modemLog;
+};
+
+struct EndReport {
+    std::int16_t result = 1;
+    std::uint8_t op = 0;
+    bool pinError = false;
+};
+
+struct ModemCase {
+    const char* name;
+    const char* behaviour;
+    const char* pin;      // nullptr: none configured
+    const char* phone;
+    int op;               // 1 SMS, 2 call, 3 PIN check
+    std::int16_t result;
+    bool pinError;
+    const char* logged;   // a text the service's log must hold
+    const char* sentLast; // the last line the modem received ("" = nothing at all)
+};
+
+class ModemDialogue : public ::testing::TestWithParam<ModemCase> {};
+
+TEST_P(ModemDialogue, EndsAsTheModemAnswers)
+{
+    const ModemCase c = GetParam();
+    SmsInstallation inst(QString::fromLatin1(c.behaviour));
+    SmsLog log(QStringLiteral("sms"));
+    ASSERT_EQ(log.OpenLog(), 0);
+    SmsSettings settings;
+    ASSERT_EQ(settings.OpenDB(), 0);
+    CtrlSMS control(log, settings);
+    control.setTimeoutInterval(1500);
+    std::optional<EndReport> end;
+    QObject::connect(&control, &CtrlSMS::OperationEnd, [&](std::int16_t r, std::uint8_t op, bool pinError) {
+        end = EndReport{r, op, pinError};
+    });
+    if (c.pin)
+        control.setPin(QString::fromLatin1(c.pin));
+    control.setPhone(QString::fromLatin1(c.phone));
+    control.setSMS(QStringLiteral("door open"));
+    if (c.op == 1)
+        control.SendSMS();
+    else if (c.op == 2)
+        control.PhoneCall();
+    else
+        control.PinCheck();
+    ASSERT_TRUE(smsSpinUntil([&] { return end.has_value(); }));
+    EXPECT_EQ(end->result, c.result);
+    EXPECT_EQ(end->op, c.op);
+    EXPECT_EQ(end->pinError, c.pinError);
+    EXPECT_FALSE(control.OnUse());
+    EXPECT_FALSE(control.port().isOpen());
+    const QString logged = inst.smsLog();
+    EXPECT_TRUE(logged.contains(QString::fromUtf8(c.logged))) << logged.toStdString();
+    if (c.pin) {
+        EXPECT_FALSE(logged.contains(QString::fromLatin1(c.pin))) << "the PIN reached the log";
+    }
+    const QStringList received = readText(inst.modemLog).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(received.isEmpty() ? QString() : received.back(), QString::fromLatin1(c.sentLast));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModemDialogue,
+    ::testing::Values(
+        ModemCase{"PlainSms", "ok", nullptr, "600123456", 1, 0, false, "EndOperation:  SMS  600123456", "door open<SUB>"},
+        // An echoing modem: its answers begin with the command until "ate0".
+        ModemCase{"EchoingModem", "echo", nullptr, "600123456", 1, 0, false, "EndOperation:  SMS  600123456", "door open<SUB>"},
+        ModemCase{"SendRefused", "error", nullptr, "600123456", 1, -1, true,
+                  "EndOperation SMS  600123456:SMSProcessInput. Output: at+cmgs=\"600123456\"", "at+cmgs=\"600123456\""},
+        ModemCase{"Call", "ok", nullptr, "+34600123456", 2, 0, false, "EndOperation:  PhoneCall  +34600123456", "atd+34600123456;"},
+        ModemCase{"PinReady", "ready", nullptr, "", 3, 0, false, "EndOperation:  PinCheck", "at+cpin?"},
+        ModemCase{"PinEntered", "simpin", "4321", "", 3, 0, false, "EndOperation:  PinCheck", "at+cpin=\"4321\""},
+        ModemCase{"NoPinConfigured", "simpin", nullptr, "", 3, -1, false, "PinProcessInput. No PIN in database", "at+cpin?"},
+        ModemCase{"PukAsked", "puk", "4321", "", 3, -1, false, "PinProcessInput.  +CPIN: SIM PUK", "at+cpin?"},
+        // A time-out quoting the PIN entry shows it masked.
+        ModemCase{"PinEntryMasked", "pinsilent", "4321", "", 3, -1, false, "TimeOut - Output: at+cpin=\"****\"", "at+cpin=\"4321\""},
+        ModemCase{"Silence", "silence", nullptr, "600123456", 1, -1, false, "TimeOut - Output: at&f - Input: ", "at&f"},
+        // Numbers and texts that could change the modem's dialogue never reach it.
+        ModemCase{"PhoneRefused", "ok", nullptr, "600;ath", 1, -1, false, "SendSMS - Phone number not valid.", ""},
+        ModemCase{"NoPhone", "ok", nullptr, "", 2, -1, false, "PhoneCall - Phone number doesn´t exist.", ""}),
+    [](const ::testing::TestParamInfo<ModemCase>& info) { return std::string(info.param.name); });
+
+TEST(SmsText, RefusesTextsThatLeaveTextMode)
+{
+    EXPECT_TRUE(CtrlSMS::validText(QString(160, QLatin1Char('a'))));
+    for (const QString& text : {QString(161, QLatin1Char('a')), QStringLiteral("a\x1a" "at+cmgs"), QStringLiteral("a\x1b"),
+                                QStringLiteral("a\rat")})
+        EXPECT_FALSE(CtrlSMS::validText(text)) << text.toStdString();
+}
+
+TEST(SmsService, ParsesRecordsUpToTheFirstBadOne)
+{
+    SmsInstallation inst(QStringLiteral("ready"));
+    SmsLog log(QStringLiteral("sms"));
+    ASSERT_EQ(log.OpenLog(), 0);
+    SmsSettings settings;
+    ASSERT_EQ(settings.OpenDB(), 0);
+    SmsService service(log, settings);
+    namespace le = mrv::brennix::le;
+    QByteArray badKind;
+    le::put<std::int32_t>(badKind, 256);
+    le::put<std::int32_t>(badKind, 9);
+    le::put<std::int32_t>(badKind, 1);
+    badKind.append('1');
+    QByteArray shortPhone;
+    le::put<std::int32_t>(shortPhone, 1);
+    le::put<std::int32_t>(shortPhone, 20);
+    le::put<std::int32_t>(shortPhone, 12);
+    shortPhone.append("600");
+    struct Case {
+        QByteArray plain;
+        int result;
+        QStringList queued;
+    } cases[] = {
+        {SmsRecord(1, "600111222", "hello") + SmsRecord(2, "600333444", "skipped by length") + SmsRecord(1, "600555666", ""),
+         0, {"SMS  600111222  hello", "LLAMADA  600333444  ", "SMS  600555666  "}},
+        {SmsRecord(0, "600111222", QString()) + badKind, -1, {"LLAMADA  600111222  "}},
+        {SmsRecord(1, "600111222", "x") + shortPhone, -1, {"SMS  600111222  x"}},
+        {SmsRecord(1, "", "x"), -1, {}},
+    };
+    qsizetype seen = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(service.GetSocketData(c.plain), c.result);
+        EXPECT_EQ(service.messages().mid(seen), c.queued);
+        seen = service.messages().size();
+    }
+}
+
+TEST(SmsService, FailingSmsStartsExactlyAsOftenAsTheAttemptLimit)
+{
+    // A retry delay of 0 retries at the next tick of the retry timer.
+    SmsInstallation inst(QStringLiteral("error"), {{"SMSattempts", "2"}, {"SMStimeout", "0"}});
+    SmsLog log(QStringLiteral("sms"));
+    ASSERT_EQ(log.OpenLog(), 0);
+    SmsSettings settings;
+    ASSERT_EQ(settings.OpenDB(), 0);
+    SmsService service(log, settings);
+    int ends = 0;
+    QObject::connect(&service.control(), &CtrlSMS::OperationEnd,
+                     [&](std::int16_t, std::uint8_t op, bool) { ends += op == 1 ? 1 : 0; });
+    service.start();
+    service.handleRequest(mrv::brennix::modCodec::Encode(SmsRecord(1, "600123456", "door open")));
+    // Every failure waiting for the send prompt is followed by a PIN check;
+    // once the second failure is in, nothing is left to start the item again.
+    ASSERT_TRUE(smsSpinUntil([&] {
+        return ends == 2 && service.pending().isEmpty() && service.retry().isEmpty() && !service.control().OnUse();
+    }));
+    EXPECT_EQ(inst.smsLog().count(QStringLiteral("Inicio SendSMS: 600123456")), 2);
+}
+
+TEST(SmsLog, RotatesAFileAtItsLimitInsteadOfOverwritingIt)
+{
+    QTemporaryDir dir;
+    ::setenv("MORVANE_HOME", dir.path().toLocal8Bit().constData(), 1);
+    SmsLog log(QStringLiteral("sms"));
+    log.setLimit(80);
+    ASSERT_EQ(log.OpenLog(), 0);
+    log.WriteLog(0, QStringLiteral("first\tline"), 0);
+    log.LogError(1049, QStringLiteral("second\tdropped part"));
+    log.LogError(1049, QStringLiteral("   "));
+    log.WriteLog(0, QStringLiteral("third"), 0);
+    const QString current = readText(log.currentFile());
+    const QString older = readText(log.currentFile() + QStringLiteral(".1"));
+    EXPECT_TRUE(older.contains(QStringLiteral("\tfirst line \r\n"))) << older.toStdString();
+    EXPECT_TRUE(older.contains(QStringLiteral("\t\x01" "ERROR second\r\n"))) << older.toStdString();
+    EXPECT_FALSE(older.contains(QStringLiteral("dropped")));
+    EXPECT_TRUE(current.endsWith(QStringLiteral("\tthird \r\n"))) << current.toStdString();
+    EXPECT_FALSE(current.contains(QStringLiteral("first")));
+}
+
+quint16 freeSmsPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+TEST(Mellory, SendsAnSmsThatMrvtoolRequests)
+{
+    const quint16 port = freeSmsPort();
+    SmsInstallation inst(QStringLiteral("ok"), {{"SMSlistenport", QString::number(port)}});
+    QProcess mellory;
+    mellory.setProcessChannelMode(QProcess::ForwardedChannels);
+    mellory.start(QStringLiteral(MELLORY_PATH), {QStringLiteral("-debug")});
+    ASSERT_TRUE(mellory.waitForStarted(30000));
+    // The first PIN check runs before any request is taken.
+    ASSERT_TRUE(smsSpinUntil([&] { return inst.smsLog().contains(QStringLiteral("EndOperation:  PinCheck")); }))
+        << inst.smsLog().toStdString();
+    QProcess tool;
+    tool.start(QStringLiteral(MRVTOOL_PATH), {"sms", "send", "--host", "127.0.0.1", "--port", QString::number(port),
+                                              "--number", "600123456", "--text", "door open"});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    EXPECT_TRUE(smsSpinUntil([&] { return inst.smsLog().contains(QStringLiteral("EndOperation:  SMS  600123456")); }))
+        << inst.smsLog().toStdString();
+    EXPECT_TRUE(readText(inst.modemLog).contains(QStringLiteral("door open<SUB>")));
+    mellory.terminate();
+    EXPECT_TRUE(mellory.waitForFinished(30000));
+    EXPECT_EQ(mellory.exitCode(), 0);
+}
+
+} // namespace
