@@ -36,7 +36,7 @@ namespace mrv::tool {
 namespace {
 
 constexpr const char* kUsage = "camctl (--url CONNECTION_STRING [--brand B] [--user U --password W] | --db PATH --cam CODE) "
-                               "[--client CODE] [--transport N] [--seconds S] [--snapshot PNG] [--ptz DIR [--ptz-url URL]]";
+                               "[--client CODE] [--transport N] [--seconds S] [--snapshot PNG] [--ptz DIR [--ptz-url URL]] [--relay HOST:PORT]";
 
 // What the control gets from a camera of the database.
 struct CameraSetUp {
@@ -149,6 +149,7 @@ int runCamCtl(Args& args)
     const auto ptzUrl = takeOption(args, "ptz-url", &missing);
     const auto db = takeOption(args, "db", &missing);
     const auto cam = takeOption(args, "cam", &missing);
+    const auto relay = takeOption(args, "relay", &missing);
     if (missing || !args.empty() || (url.has_value() == db.has_value()) || (db.has_value() != cam.has_value()) ||
         (db && (brand || user || password)) || (ptz && url && !ptzUrl))
         return usage("camctl");
@@ -161,6 +162,8 @@ int runCamCtl(Args& args)
         {"left", {1, 0}}, {"right", {7, 0}}, {"up", {0, 1}}, {"down", {0, 7}}, {"center", {0, 0}}};
     if (ptz && !clicks.count(*ptz) && *ptz != "in" && *ptz != "out")
         return fail("--ptz takes left, right, up, down, center, in or out");
+    if (relay && !parseHostPort(*relay))
+        return fail("--relay takes HOST:PORT, got '" + *relay + "'");
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -228,6 +231,8 @@ int runCamCtl(Args& args)
     ctl.setMediaUserName(QString::fromStdString(setUp.user));
     ctl.setMediaPassword(QString::fromStdString(setUp.password));
     ctl.setPTZControlURL(QString::fromStdString(setUp.ptzUrl));
+    if (relay)
+        ctl.setDispatcher(QString::fromStdString(*relay)); // the stream comes through that relay
     if (setUp.audio)
         ctl.setAudio(-1);
     if (setUp.imageProc) {

@@ -150,6 +150,17 @@ TEST(ThornvaleStream, MrvtoolQueryTargetStreams)
         return relaytest::countParts(r, "Content-Type: image/jpeg") >= 2;
     })) << reply.substr(0, 300);
     ::close(fd);
+
+    // The camera control shows pictures through the relay.
+    const std::string show = "QT_QPA_PLATFORM=offscreen " MRVTOOL_PATH " camctl --url http://127.0.0.1:"
+                             + std::to_string(cameraPort) + "/video.mjpg --brand 0 --seconds 4 --relay 127.0.0.1:"
+                             + std::to_string(port) + " 2>&1";
+    p = ::popen(show.c_str(), "r");
+    std::string shown;
+    while (std::fgets(line, sizeof line, p))
+        shown += line;
+    EXPECT_EQ(::pclose(p), 0) << shown;
+    EXPECT_NE(shown.find("event=OnNewImage first"), std::string::npos) << shown;
     ::unlink(logPattern);
 }
 
