@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -302,6 +303,40 @@ TEST(Mellory, SendsAnSmsThatMrvtoolRequests)
     mellory.terminate();
     EXPECT_TRUE(mellory.waitForFinished(30000));
     EXPECT_EQ(mellory.exitCode(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SmsService, TakesRequestsOnlyFromAllowedSenders)
+{
+    const quint16 port = freeSmsPort();
+    SmsInstallation inst(QStringLiteral("ready"),
+                         {{"SMSlistenport", QString::number(port)}, {"SMSallowedsenders", "127.0.0.2"}});
+    SmsLog log(QStringLiteral("sms"));
+    ASSERT_EQ(log.OpenLog(), 0);
+    SmsSettings settings;
+    ASSERT_EQ(settings.OpenDB(), 0);
+    SmsService service(log, settings);
+    service.start();
+    ASSERT_EQ(service.listenPort(), port);
+    for (const char* from : {"127.0.0.1", "127.0.0.2"}) {
+        const QByteArray request = mrv::brennix::modCodec::Encode(
+            SmsRecord(2, QStringLiteral("600000%1").arg(QString::fromLatin1(from).back()), QString()));
+        QTcpSocket client;
+        ASSERT_TRUE(client.bind(QHostAddress(QString::fromLatin1(from)), 0));
+        bool connected = false;
+        QObject::connect(&client, &QTcpSocket::connected, [&] { connected = true; });
+        client.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(smsSpinUntil([&] { return connected; })) << from;
+        client.write(request);
+        client.disconnectFromHost();
+        // A refused sender is cut off; an allowed one is read until it closes.
+        ASSERT_TRUE(smsSpinUntil([&] { return client.state() == QAbstractSocket::UnconnectedState; })) << from;
+    }
+    ASSERT_TRUE(smsSpinUntil([&] { return !service.messages().isEmpty(); }));
+    EXPECT_EQ(service.messages(), QStringList({"LLAMADA  6000002  "}));
 }
 
 } // namespace
