@@ -505,6 +505,7 @@ std::int16_t ctrlRecording::StartRecording()
     }
     writeCompanionFiles(expiry, whenexpired);
     double init = rec_->StartTime();
+    rowStart_ = init;
     if (utc)
         init = -init;
     if (utc)
@@ -631,9 +632,14 @@ void ctrlRecording::StopRecording()
     const bool utc = bt::modUTC::LoadUTCFlag();
     const std::int64_t s = static_cast<std::int64_t>(std::floor((end - start) * 86400.0 + 1e-6));
     const std::int64_t duration = s > 0 ? (s / 3600) * 65536 + ((s % 3600) / 60) * 256 + (s % 60) : 0;
+    // The row's start is the time the writer was set up, while frames carry
+    // camera times that run half a second behind the clock: a recording
+    // stopped at once, or one that wrote no frame, would end before its row
+    // begins. Readers take the row as the span from start to end.
+    const double rowEnd = std::max(end, rowStart_);
     // Written when the database takes it, also after this control is gone.
     executeLater(QStringLiteral("update recs set frames = ?, endtime = ?, duration = ?, whenexpired = ? where id = ?"),
-                 {lastFrames_, utc ? -end : end, static_cast<double>(duration), whenExpired(), recId_},
+                 {lastFrames_, utc ? -rowEnd : rowEnd, static_cast<double>(duration), whenExpired(), recId_},
                  QStringLiteral("in %1: StopRecording ").arg(camName_), 3146);
     recStopped_ = true;
     recId_ = -1;

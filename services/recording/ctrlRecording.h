@@ -270,6 +270,9 @@ private:
     std::int64_t stampBase_ = 0;
     std::int32_t stampCount_ = 0;
     std::int32_t lastFrames_ = 0;
+    // The start time the open recording's row was inserted with (a date,
+    // not negated).
+    double rowStart_ = 0;
 
     std::int32_t ctrlInput_ = -1, byteIndex_ = 0, bitIndex_ = 0;
     bool invertPolarity_ = false, inputSeen_ = false;

@@ -12,6 +12,7 @@
 #include "wyq11.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -317,6 +318,28 @@ TEST_F(RecordingControl, AFileSetThatFailsAtItsCloseStillGetsItsFramesAndEndInIt
     EXPECT_TRUE(rows[0].closed);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].startsWith("in Gate: StopRecording")) << errors[0].toStdString();
+}
+
+TEST_F(RecordingControl, ARecordingStoppedAtItsFirstFrameDoesNotEndBeforeItsRowBegins)
+{
+    // The row's times are whole seconds; the first frame is stamped half a
+    // second behind the clock. Early in a second that half second falls
+    // into the second before.
+    const QDeadlineTimer guard(10000);
+    while (QDateTime::currentMSecsSinceEpoch() % 1000 >= 300 && !guard.hasExpired())
+        QThread::msleep(10);
+    ReplaySource cam(units_);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(&cam);
+    ctl.setRecordingMode(0);
+    ASSERT_EQ(ctl.StartProc(2, 7), 0);
+    ASSERT_EQ(cam.feed(1), 1);
+    ctl.StopProc();
+    QSqlQuery q(QSqlDatabase::database(conn_));
+    ASSERT_TRUE(q.exec("select inittime, endtime, frames from recs"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(2).toInt(), 1);
+    EXPECT_GE(q.value(1).toDouble(), q.value(0).toDouble());
 }
 
 TEST_F(RecordingControl, MotionTriggerFlushesThePreAlarmBufferIntoTheRecording)
