@@ -2,7 +2,7 @@
 
 #include "ServiceDb.h"
 #include "ctrlRecording.h"
-#include "mrv/platform/Registry.h"
+#include "mrv/vzemb/ModuleSettings.h"
 
 namespace mrv::corrimar {
 
@@ -25,14 +25,13 @@ ZEMBControl::FanOut ZEMBControl::toControls(std::function<std::vector<recording:
 
 void ZEMBControl::StartZEMBControl()
 {
-    const platform::Registry registry;
+    // Where the module listens and its login are the module's own settings.
+    const vzemb::ModuleSettings module = vzemb::ModuleSettings::read();
     control_.setNetworkTimeout(10000);
     control_.setReconnect(true);
-    control_.setUsername(
-        QString::fromStdString(registry.readString(platform::kSuiteKey, kUserSetting, kDefaultUser)));
-    control_.setPassword(
-        QString::fromStdString(registry.readString(platform::kSuiteKey, kPasswordSetting, kDefaultPassword)));
-    control_.setURL(QString::fromLatin1(kStateUrl));
+    control_.setUsername(QString::fromStdString(module.user));
+    control_.setPassword(QString::fromStdString(module.password));
+    control_.setURL(QString::fromStdString(module.baseUrl()) + QLatin1String(kStatePath));
     control_.Play();
     env_.debug(QStringLiteral("StartZEMBControl ") + control_.URL());
 }

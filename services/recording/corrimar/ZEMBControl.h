@@ -5,8 +5,9 @@
 // that input-controlled processes switch their recording. The last line
 // handed on is kept for processes launched later.
 //
-// The stream's user and password are the settings ZEMBUser and ZEMBPassword
-// under the suite's registry key (defaults "root" and "yoft").
+// The module's address and the stream's user and password are the settings
+// ZEMBBind/ZEMBPort and ZEMBUser/ZEMBPassword under the suite's registry key
+// (defaults 127.0.0.1, 88, "root" and "yoft"; mrv/vzemb/ModuleSettings.h).
 #include "MRVNetZEMBControl.h"
 #include "ServiceEnv.h"
 
@@ -28,9 +29,7 @@ public:
     using FanOut = std::function<void(const QString& outputs)>;
     static constexpr const char* kUserSetting = "ZEMBUser";
     static constexpr const char* kPasswordSetting = "ZEMBPassword";
-    static constexpr const char* kDefaultUser = "root";
-    static constexpr const char* kDefaultPassword = "yoft";
-    static constexpr const char* kStateUrl = "http://127.0.0.1:88/cgi-bin/io/states.cgi";
+    static constexpr const char* kStatePath = "/cgi-bin/io/states.cgi";
 
     ZEMBControl(const ServiceEnv& env, FanOut fanOut, QObject* parent = nullptr);
 

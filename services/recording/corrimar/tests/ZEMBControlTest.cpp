@@ -198,10 +198,12 @@ TEST(ZEMBControl, StartTakesTheCredentialsFromTheSettings)
         link.Stop();
     }
     mrv::platform::Registry().writeString(mrv::platform::kSuiteKey, ZEMBControl::kPasswordSetting, "changed");
+    mrv::platform::Registry().writeDword(mrv::platform::kSuiteKey, "ZEMBPort", 8088);
     {
         ZEMBControl link(env, {});
         link.StartZEMBControl();
         EXPECT_EQ(link.control().Password(), QStringLiteral("changed"));
+        EXPECT_EQ(link.control().URL(), QStringLiteral("http://127.0.0.1:8088/cgi-bin/io/states.cgi"));
         link.Stop();
     }
     std::error_code ec;

@@ -1,0 +1,496 @@
+#include "CConnection.h"
+
+#include "mrv/net/Base64.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace mrv::ebberston {
+
+namespace {
+
+struct Path {
+    std::string_view path;
+    int kind;
+};
+constexpr Path kPaths[] = {
+    {"/cgi-bin/tools/forcealarm.cgi", 0}, {"/cgi-bin/config/getaapp.cgi", 1},
+    {"/cgi-bin/config/getconfig.cgi", 2}, {"/cgi-bin/config/setaapp.cgi", 3},
+    {"/cgi-bin/config/appendaapp.cgi", 4}, {"/cgi-bin/config/setconfig.cgi", 5},
+    {"/cgi-bin/io/states.cgi", 6}, {"/cgi-bin/io/writeoutput.cgi", 7},
+};
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The value of header `name` (without case), blanks trimmed; nullopt when
+// the header is absent.
+std::optional<std::string_view> headerValue(std::string_view header, std::string_view name)
+{
+    std::size_t pos = header.find('\n');
+    while (pos != std::string_view::npos && pos + 1 < header.size()) {
+        const std::size_t start = pos + 1;
+        std::size_t end = header.find('\n', start);
+        std::string_view line = header.substr(start, end == std::string_view::npos ? header.npos : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.size() > name.size() && line[name.size()] == ':') {
+            bool same = true;
+            for (std::size_t i = 0; i < name.size() && same; ++i)
+                same = lower(line[i]) == lower(name[i]);
+            if (same) {
+                std::string_view v = line.substr(name.size() + 1);
+                while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
+                    v.remove_prefix(1);
+                while (!v.empty() && (v.back() == ' ' || v.back() == '\t'))
+                    v.remove_suffix(1);
+                return v;
+            }
+        }
+        pos = end;
+    }
+    return std::nullopt;
+}
+
+bool readInt(std::string_view text, std::int64_t& out)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    if (i >= text.size() || text[i] < '0' || text[i] > '9')
+        return false;
+    std::int64_t v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = std::min<std::int64_t>(v * 10 + (text[i] - '0'), 0x7fffffff);
+    out = negative ? -v : v;
+    return true;
+}
+
+bool sameSecret(std::string_view a, std::string_view b)
+{
+    // Constant time over the given text's length.
+    unsigned char diff = a.size() == b.size() ? 0 : 1;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ (i < b.size() ? b[i] : 0));
+    return diff == 0;
+}
+
+constexpr std::string_view kUnauthorized = "HTTP/1.0 401 Unauthorized\r\n"
+                                           "WWW-Authenticate: Basic realm=\"Morvane Virtual ZEMB\"\r\n"
+                                           "Connection: close\r\n"
+                                           "Content-Type: text/plain\r\n"
+                                           "\r\n";
+
+} // namespace
+
+HttpRequest ParseHttpRequest(std::string_view header, std::string_view user, std::string_view password)
+{
+    HttpRequest r;
+    // The request line: METHOD target version.
+    std::string_view line = header.substr(0, header.find('\n'));
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    const std::size_t sp1 = line.find(' ');
+    std::string_view target;
+    if (sp1 != std::string_view::npos) {
+        target = line.substr(sp1 + 1);
+        target = target.substr(0, target.find(' '));
+    }
+    if (const std::size_t scheme = target.find("://"); scheme != std::string_view::npos && target[0] != '/') {
+        const std::size_t slash = target.find('/', scheme + 3);
+        target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
+    }
+    const std::size_t q = target.find('?');
+    const std::string_view path = target.substr(0, q);
+    const std::string_view query = q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
+    for (const Path& p : kPaths)
+        if (path == p.path) {
+            r.kind = p.kind;
+            break;
+        }
+
+    if (auto length = headerValue(header, "Content-Length")) {
+        std::int64_t v = 0;
+        if (readInt(*length, v))
+            r.contentLength = v;
+    }
+
+    if (r.kind == 0 || r.kind == 6 || r.kind == 7) {
+        std::size_t pos = 0;
+        while (pos <= query.size()) {
+            std::size_t end = query.find('&', pos);
+            if (end == std::string_view::npos)
+                end = query.size();
+            const std::string_view pair = query.substr(pos, end - pos);
+            const std::size_t eq = pair.find('=');
+            if (eq != std::string_view::npos) {
+                const std::string_view name = pair.substr(0, eq);
+                std::int64_t v = 0;
+                if (readInt(pair.substr(eq + 1), v)) {
+                    const auto value = static_cast<std::int32_t>(v);
+                    if (r.kind == 0 && name == "sensor")
+                        r.sensor = value;
+                    else if (r.kind == 6 && name == "refreshinterval")
+                        r.refreshInterval = value;
+                    else if (r.kind == 7 && name == "dev")
+                        r.device = value;
+                    else if (r.kind == 7 && name == "port")
+                        r.port = value;
+                    else if (r.kind == 7 && name == "action")
+                        r.action = value;
+                }
+            }
+            pos = end + 1;
+        }
+    }
+
+    if (auto auth = headerValue(header, "Authorization")) {
+        std::string_view v = *auth;
+        if (v.size() > 6 && lower(v[0]) == 'b' && lower(v[1]) == 'a' && lower(v[2]) == 's' && lower(v[3]) == 'i'
+            && lower(v[4]) == 'c' && v[5] == ' ') {
+            const auto decoded = net::MRV_Base64Decode(v.substr(6));
+            if (decoded) {
+                const std::string expected = std::string(user) + ":" + std::string(password);
+                r.authorized = sameSecret(*decoded, expected);
+            }
+        }
+    }
+    return r;
+}
+
+std::string StatePart(const CVZEMBIPC::Block& block)
+{
+    std::string part = "--myboundary\r\nContent-Type: text/plain\r\n\r\n";
+    for (int half = 0; half < 2; ++half) {
+        part += half == 0 ? "INPUTS=" : "OUTPUTS=";
+        for (int k = 0; k < 32; ++k) {
+            unsigned byte = 0;
+            for (int j = 0; j < 8; ++j)
+                if (block[static_cast<std::size_t>(half * 256 + 8 * k + j)] != 0)
+                    byte |= 1u << j;
+            if (k > 0)
+                part += ',';
+            part += std::to_string(static_cast<int>(static_cast<std::int8_t>(byte)));
+        }
+        part += "\r\n";
+    }
+    return part;
+}
+
+CConnection::CConnection(ModuleContext& ctx, int socket) : ctx_(ctx), socket_(socket) {}
+
+CConnection::~CConnection()
+{
+    Close();
+    if (thread_.joinable())
+        thread_.join();
+    if (socket_ >= 0)
+        ::close(socket_);
+}
+
+void CConnection::Start()
+{
+    stopped_ = false;
+    finished_ = false;
+    // A client that stops sending mid-request does not hold the thread.
+    timeval tv{30, 0};
+    ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    thread_ = std::thread([this] { run(); });
+}
+
+void CConnection::Close()
+{
+    std::unique_lock lock(m_);
+    if (finished_) {
+        lock.unlock();
+        if (thread_.joinable())
+            thread_.join();
+        return;
+    }
+    stopped_ = true;
+    cv_.notify_all();
+    ::shutdown(socket_, SHUT_RDWR);
+    if (forceAlarm_)
+        forceAlarm_->Stop();
+    if (cv_.wait_for(lock, std::chrono::milliseconds(20000), [this] { return finished_.load(); })) {
+        lock.unlock();
+        thread_.join();
+    }
+}
+
+void CConnection::run()
+{
+    if (ParseRequest())
+        HandleRequest();
+    ::shutdown(socket_, SHUT_RDWR);
+    std::lock_guard lock(m_);
+    stopped_ = true;
+    finished_ = true;
+    cv_.notify_all();
+}
+
+bool CConnection::ParseRequest()
+{
+    std::string header;
+    while (header.size() < 8191) {
+        char c = 0;
+        const ssize_t n = ::recv(socket_, &c, 1, 0);
+        if (n <= 0)
+            return false;
+        header.push_back(c);
+        if (header.size() >= 4 && header.compare(header.size() - 4, 4, "\r\n\r\n") == 0)
+            break;
+    }
+    request_ = ParseHttpRequest(header, ctx_.settings.user, ctx_.settings.password);
+    return true;
+}
+
+bool CConnection::Send(std::string_view bytes)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool CConnection::sleepUnlessStopped(std::chrono::milliseconds d)
+{
+    std::unique_lock lock(m_);
+    return !cv_.wait_for(lock, d, [this] { return stopped_.load(); });
+}
+
+void CConnection::HandleRequest()
+{
+    if (!request_.authorized) {
+        Send(kUnauthorized);
+        return;
+    }
+    switch (request_.kind) {
+    case 0: {
+        {
+            std::lock_guard lock(m_);
+            if (stopped_)
+                return;
+            forceAlarm_ = std::make_unique<CRunProtocol>(ctx_, request_.sensor);
+            forceAlarm_->Start();
+        }
+        Send(std::string(kTextHeader) + "sensor=" + std::to_string(request_.sensor));
+        forceAlarm_->Wait();
+        forceAlarm_->Stop();
+        break;
+    }
+    case 1:
+    case 2: {
+        Send(kTextHeader);
+        std::ifstream in(request_.kind == 1 ? ctx_.alarmApp() : ctx_.bufferConf(), std::ios::binary);
+        char piece[1024];
+        while (in && !stopped_) {
+            in.read(piece, sizeof piece);
+            if (in.gcount() <= 0 || !Send(std::string_view(piece, static_cast<std::size_t>(in.gcount()))))
+                break;
+        }
+        break;
+    }
+    case 3:
+        upload(ctx_.alarmApp(), false);
+        break;
+    case 4:
+        upload(ctx_.alarmApp(), true);
+        break;
+    case 5:
+        upload(ctx_.bufferConf(), false);
+        break;
+    case 6:
+        statePush();
+        break;
+    case 7:
+        if (request_.device == -1 || request_.port == -1 || request_.action == -1)
+            return;
+        Send(std::string(kTextHeader) + "OK");
+        if (request_.port >= 0 && request_.port <= 255)
+            ctx_.ipc.SetOutput(request_.port, request_.action == 1);
+        break;
+    default:
+        Send(std::string(kTextHeader) + "UNKNOWN COMMAND");
+        break;
+    }
+}
+
+void CConnection::upload(const std::filesystem::path& target, bool append)
+{
+    namespace fs = std::filesystem;
+    // One upload at a time writes a temporary file beside the target and
+    // replaces the target only once the whole body has arrived; a broken
+    // upload leaves the previous file as it was.
+    std::lock_guard uploads(ctx_.uploadMutex);
+    const fs::path temp = fs::path(target).concat(".upload");
+    std::error_code ec;
+    if (append && fs::exists(target, ec))
+        fs::copy_file(target, temp, fs::copy_options::overwrite_existing, ec);
+    else
+        fs::remove(temp, ec);
+    bool complete = false;
+    {
+        std::ofstream out(temp, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+        if (out) {
+            std::int64_t left = request_.contentLength;
+            char piece[8192];
+            while (true) {
+                const ssize_t n = ::recv(socket_, piece, sizeof piece, 0);
+                if (n <= 0)
+                    break;
+                std::size_t len = static_cast<std::size_t>(n);
+                // Clients end each piece with a zero byte.
+                std::size_t zero = std::string_view::npos;
+                for (std::size_t i = len >= 3 ? len - 3 : 0; i < len; ++i)
+                    if (piece[i] == 0) {
+                        zero = std::string_view(piece, len).find('\0');
+                        break;
+                    }
+                if (zero != std::string_view::npos) {
+                    out.write(piece, static_cast<std::streamsize>(zero));
+                    complete = true;
+                    break;
+                }
+                out.write(piece, static_cast<std::streamsize>(len));
+                left -= static_cast<std::int64_t>(len);
+                if (left <= 0) {
+                    complete = true;
+                    break;
+                }
+            }
+            out.flush();
+            complete = complete && static_cast<bool>(out);
+        }
+    }
+    if (complete)
+        fs::rename(temp, target, ec);
+    if (!complete || ec)
+        fs::remove(temp, ec);
+    Send(kTextHeader);
+}
+
+void CConnection::statePush()
+{
+    if (!Send(kPushHeader))
+        return;
+    const auto interval = std::chrono::milliseconds(request_.refreshInterval >= 1 ? request_.refreshInterval : 1000);
+    CVZEMBIPC::Block block{};
+    while (!stopped_) {
+        ctx_.ipc.Snapshot(block); // a failed lock sends the previous states
+        if (!Send(StatePart(block)))
+            return;
+        if (!sleepUnlessStopped(interval))
+            return;
+    }
+}
+
+int CConnectionArray::Add(std::unique_ptr<CConnection>& connection)
+{
+    for (int i = 0; i < kSlots; ++i)
+        if (!slots_[i] || slots_[i]->IsFinished()) {
+            slots_[i] = std::move(connection);
+            return i;
+        }
+    return -1;
+}
+
+void CConnectionArray::CloseAll()
+{
+    for (auto& c : slots_)
+        if (c) {
+            c->Close();
+            c.reset();
+        }
+}
+
+bool CMainListener::Start(const std::string& bind, std::uint16_t port)
+{
+    Stop();
+    sockaddr_storage addr{};
+    socklen_t len = 0;
+    int family = AF_INET;
+    const std::string host = bind.empty() ? "0.0.0.0" : bind;
+    if (host.find(':') != std::string::npos) {
+        auto* a6 = reinterpret_cast<sockaddr_in6*>(&addr);
+        a6->sin6_family = AF_INET6;
+        a6->sin6_port = htons(port);
+        if (::inet_pton(AF_INET6, host.c_str(), &a6->sin6_addr) != 1)
+            return false;
+        family = AF_INET6;
+        len = sizeof(sockaddr_in6);
+    } else {
+        auto* a4 = reinterpret_cast<sockaddr_in*>(&addr);
+        a4->sin_family = AF_INET;
+        a4->sin_port = htons(port);
+        if (::inet_pton(AF_INET, host.c_str(), &a4->sin_addr) != 1)
+            return false;
+        len = sizeof(sockaddr_in);
+    }
+    socket_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket_ < 0)
+        return false;
+    const int one = 1;
+    ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(socket_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(socket_, 5) != 0) {
+        ::close(socket_);
+        socket_ = -1;
+        return false;
+    }
+    sockaddr_storage bound{};
+    socklen_t boundLen = sizeof bound;
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&bound), &boundLen);
+    port_ = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                     : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    stopped_ = false;
+    thread_ = std::thread([this] { listenLoop(); });
+    return true;
+}
+
+void CMainListener::Stop()
+{
+    if (!stopped_) {
+        stopped_ = true;
+        ::shutdown(socket_, SHUT_RDWR); // ends a pending accept
+    }
+    if (thread_.joinable())
+        thread_.join();
+    if (socket_ >= 0) {
+        ::close(socket_);
+        socket_ = -1;
+    }
+}
+
+void CMainListener::listenLoop()
+{
+    while (!stopped_) {
+        const int fd = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
+        }
+        if (stopped_) {
+            ::close(fd);
+            return;
+        }
+        auto connection = std::make_unique<CConnection>(ctx_, fd);
+        CConnection* c = connection.get();
+        if (connections_.Add(connection) < 0)
+            continue; // the table is full: closed without a reply
+        c->Start();
+    }
+}
+
+} // namespace mrv::ebberston

@@ -1,0 +1,114 @@
+#pragma once
+// The module's HTTP interface: one listener thread accepts, every accepted
+// connection serves one request on a thread of its own. Requests need the
+// module's login (Basic, ZEMBUser/ZEMBPassword); only the path of the
+// request line selects the request and only its query gives parameters.
+#include "CRunProtocol.h"
+#include "ModuleContext.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace mrv::ebberston {
+
+struct HttpRequest {
+    int kind = -1;
+    std::int64_t contentLength = 0;
+    std::int32_t sensor = -1;
+    std::int32_t refreshInterval = 1000;
+    std::int32_t device = -1;
+    std::int32_t port = -1;
+    std::int32_t action = -1;
+    bool authorized = false;
+};
+
+// Reads a complete header (up to and including the blank line, or 8191
+// bytes) with the login expected.
+HttpRequest ParseHttpRequest(std::string_view header, std::string_view user, std::string_view password);
+// One part of the state push for a block.
+std::string StatePart(const CVZEMBIPC::Block& block);
+
+inline constexpr std::string_view kTextHeader = "HTTP/1.0 200 OK\n"
+                                                "Cache-Control: no-cache\r\n"
+                                                "Pragma: no-cache\r\n"
+                                                "Connection: close\r\n"
+                                                "Content-Type: text/plain\r\n"
+                                                "\r\n";
+inline constexpr std::string_view kPushHeader = "HTTP/1.0 200 OK\n"
+                                                "Cache-Control: no-cache\r\n"
+                                                "Pragma: no-cache\r\n"
+                                                "Connection: close\r\n"
+                                                "Content-Type: multipart/x-mixed-replace;boundary=myboundary\r\n"
+                                                "\r\n";
+
+class CConnection {
+public:
+    CConnection(ModuleContext& ctx, int socket);
+    ~CConnection();
+    void Start();
+    // Ends a running connection (its socket is shut down) and waits up to
+    // 20 s for its thread.
+    void Close();
+    bool IsFinished() const { return finished_; }
+
+private:
+    void run();
+    bool ParseRequest();
+    void HandleRequest();
+    bool Send(std::string_view bytes);
+    void upload(const std::filesystem::path& target, bool append);
+    void statePush();
+    bool sleepUnlessStopped(std::chrono::milliseconds d);
+
+    ModuleContext& ctx_;
+    int socket_;
+    std::atomic<bool> stopped_{true};
+    std::atomic<bool> finished_{true};
+    std::thread thread_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    HttpRequest request_;
+    std::unique_ptr<CRunProtocol> forceAlarm_;
+};
+
+class CConnectionArray {
+public:
+    static constexpr int kSlots = 100;
+    ~CConnectionArray() { CloseAll(); }
+    // The slot, or -1 when 100 connections are still running (the caller
+    // then closes the socket without a reply).
+    int Add(std::unique_ptr<CConnection>& connection);
+    void CloseAll();
+
+private:
+    std::unique_ptr<CConnection> slots_[kSlots];
+};
+
+class CMainListener {
+public:
+    CMainListener(ModuleContext& ctx, CConnectionArray& connections) : ctx_(ctx), connections_(connections) {}
+    ~CMainListener() { Stop(); }
+    // Binds `bind`:`port` (port 0: any free one) and starts the accepting
+    // thread; false when the bind or listen fails.
+    bool Start(const std::string& bind, std::uint16_t port);
+    void Stop();
+    std::uint16_t port() const { return port_; }
+
+private:
+    void listenLoop();
+
+    ModuleContext& ctx_;
+    CConnectionArray& connections_;
+    int socket_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stopped_{true};
+    std::thread thread_;
+};
+
+} // namespace mrv::ebberston

@@ -1,0 +1,102 @@
+#include "EbberstonService.h"
+
+#include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/Service.h"
+
+#include <signal.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace mrv::ebberston {
+
+EbberstonService::EbberstonService(std::filesystem::path home, vzemb::ModuleSettings settings)
+    : ctx_{ipc_, std::move(home), std::move(settings), {}}
+{
+}
+
+EbberstonService::~EbberstonService() { Stop(); }
+
+bool EbberstonService::Start()
+{
+    ipc_.Create(); // without the block the service still answers from zeros
+    connections_ = std::make_unique<CConnectionArray>();
+    listener_ = std::make_unique<CMainListener>(ctx_, *connections_);
+    const bool listening = listener_->Start(ctx_.settings.bind, ctx_.settings.port);
+    monitor_ = std::make_unique<CInputMonitor>(ctx_);
+    monitor_->Start();
+    return listening;
+}
+
+void EbberstonService::Stop()
+{
+    if (listener_)
+        listener_->Stop();
+    if (connections_)
+        connections_->CloseAll();
+    if (monitor_)
+        monitor_->Stop();
+    monitor_.reset();
+    listener_.reset();
+    connections_.reset();
+    ipc_.Close();
+}
+
+namespace {
+
+constexpr const char* kServiceName = "ebberston";
+
+platform::ServiceDescription description()
+{
+    platform::ServiceDescription d;
+    d.name = kServiceName;
+    d.displayName = "Caldrix Virtual ZEMB Service";
+    d.args = {"-debug"};
+    d.restartOnFailure = true;
+    return d;
+}
+
+} // namespace
+
+int runEbberston(int argc, char** argv)
+{
+    const std::string sw = argc == 2 ? argv[1] : std::string();
+    if (argc > 2 || (argc == 2 && sw != "-debug" && sw != "-install" && sw != "-uninstall")) {
+        std::fputs("\n\nUnknown Switch Usage\n\nFor Install use -install\n\nFor Uninstall use -uninstall\n", stdout);
+        return 2;
+    }
+    if (sw == "-install") {
+        const bool ok = platform::ServiceHost::install(description());
+        std::fputs(ok ? "\n\nService Installed Sucessfully\n" : "\n\nError Installing Service\n", stdout);
+        return ok ? 0 : 1;
+    }
+    if (sw == "-uninstall") {
+        const bool ok = platform::ServiceHost::uninstall(kServiceName);
+        std::fputs(ok ? "\n\nService Uninstalled Sucessfully\n" : "\n\nError Uninstalling Service\n", stdout);
+        return ok ? 0 : 1;
+    }
+
+    // Programs of the alarm actions are never waited for.
+    ::signal(SIGCHLD, SIG_IGN);
+    static std::mutex m;
+    static std::condition_variable cv;
+    platform::ServiceHost::installStopHandlers([] {
+        std::lock_guard lock(m);
+        cv.notify_all();
+    });
+    platform::ServiceHost::writePidFile(kServiceName);
+    {
+        EbberstonService service(platform::InstallationFolder::root(), vzemb::ModuleSettings::read());
+        if (!service.Start())
+            std::fprintf(stderr, "ebberston: cannot listen on %s:%u\n", service.context().settings.bind.c_str(),
+                         static_cast<unsigned>(service.context().settings.port));
+        std::unique_lock lock(m);
+        cv.wait(lock, [] { return platform::ServiceHost::stopRequested(); });
+    }
+    platform::ServiceHost::removePidFile(kServiceName);
+    return 0;
+}
+
+} // namespace mrv::ebberston

@@ -1,0 +1,51 @@
+// mrvtool vzemb state | set-input N 0|1: the virtual I/O module's shared
+// block as the programs that switch it see it.
+#include "Command.h"
+
+#include "mrv/vzemb/SharedBlock.h"
+
+#include <string>
+
+namespace mrv::tool {
+namespace {
+
+int runVzemb(Args& args)
+{
+    if (args.empty())
+        return usage("vzemb");
+    const std::string sub = args.front();
+    args.erase(args.begin());
+    vzemb::SharedBlock block;
+    if (sub == "state" && args.empty()) {
+        if (block.Create() != 0)
+            return fail("cannot open the virtual I/O module's shared block");
+        vzemb::SharedBlock::Block now{};
+        if (!block.Snapshot(now))
+            return fail("the shared block's mutex stayed taken for 1 s; try again");
+        for (std::size_t i = 0; i < vzemb::SharedBlock::kInputCount; ++i)
+            if (now[i] != 0)
+                print("input" + std::to_string(i), now[i]);
+        for (std::size_t i = 0; i < vzemb::SharedBlock::kInputCount; ++i)
+            if (now[vzemb::SharedBlock::kOutputOffset + i] != 0)
+                print("output" + std::to_string(i), now[vzemb::SharedBlock::kOutputOffset + i]);
+        return 0;
+    }
+    if (sub == "set-input" && args.size() == 2) {
+        int input = 0, state = 0;
+        if (!parseInt(args[0], 0, 255, input) || !parseInt(args[1], 0, 1, state))
+            return usage("vzemb");
+        if (block.Create() != 0)
+            return fail("cannot open the virtual I/O module's shared block");
+        if (block.SetInput(input, state) != 0)
+            return fail("the shared block's mutex stayed taken for 1 s; try again");
+        print("input" + std::to_string(input), state);
+        return 0;
+    }
+    return usage("vzemb");
+}
+
+Registrar reg({"vzemb", "vzemb (state | set-input N 0|1)",
+               "the virtual I/O module's inputs and outputs that are set", runVzemb});
+
+} // namespace
+} // namespace mrv::tool
