@@ -1,8 +1,16 @@
 // mrvtool vzemb state | set-input N 0|1: the virtual I/O module's shared
-// block as the programs that switch it see it.
+// block as the programs that switch it see it; mrvtool vzemb parse: the state
+// a camera's polled answer (a file) gives by the make's rule ("state=" with
+// no value: the answer cannot be read and changes nothing).
 #include "Command.h"
 
 #include "mrv/vzemb/SharedBlock.h"
+#include "mrv/zennor/AnswerRules.h"
+
+#include <QString>
+
+#include <fstream>
+#include <iterator>
 
 #include <string>
 
@@ -41,10 +49,29 @@ int runVzemb(Args& args)
         print("input" + std::to_string(input), state);
         return 0;
     }
+    if (sub == "parse") {
+        bool missing = false;
+        const auto make = takeOption(args, "make", &missing);
+        const auto kind = takeOption(args, "kind", &missing);
+        const auto n = takeOption(args, "n", &missing);
+        const auto api = takeOption(args, "api", &missing);
+        zennor::SourceInfo source;
+        if (missing || !make || !kind || !n || args.size() != 1 || !optionInt(kind, 0, 2, source.kind)
+            || !optionInt(n, 0, 65535, source.n) || !optionInt(api, 0, 255, source.api))
+            return usage("vzemb");
+        source.make = QString::fromStdString(*make);
+        std::ifstream in(args[0], std::ios::binary);
+        if (!in)
+            return fail("cannot read " + args[0]);
+        const std::string answer((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto state = zennor::ParseAnswer(source, QString::fromLatin1(answer.data(), static_cast<qsizetype>(answer.size())));
+        print("state", state ? std::to_string(*state) : std::string());
+        return 0;
+    }
     return usage("vzemb");
 }
 
-Registrar reg({"vzemb", "vzemb (state | set-input N 0|1)",
+Registrar reg({"vzemb", "vzemb (state | set-input N 0|1 | parse --make M --kind 0|1|2 --n N [--api A] FILE)",
                "the virtual I/O module's inputs and outputs that are set", runVzemb});
 
 } // namespace

@@ -77,8 +77,7 @@ std::vector<int> CInputMonitor::CompareInputs(const CVZEMBIPC::Block& now, const
 
 int CInputMonitor::Run()
 {
-    CVZEMBIPC::Block snapshot{};
-    ctx_.ipc.Snapshot(snapshot);
+    CVZEMBIPC::Block& snapshot = snapshot_;
     platform::NamedEvent* inputs = ctx_.ipc.inputEvent();
     while (!quit_ && !stopRequested()) {
         // The event cannot be waited for together with the stop request, so

@@ -37,7 +37,9 @@ private:
 
 class CInputMonitor : public CGenericWorker {
 public:
-    explicit CInputMonitor(ModuleContext& ctx) : ctx_(ctx) {}
+    // The first snapshot is taken here, so that a change written right after
+    // the service started is already a change.
+    explicit CInputMonitor(ModuleContext& ctx) : ctx_(ctx) { ctx_.ipc.Snapshot(snapshot_); }
     ~CInputMonitor() override;
     bool Stop() override;
     // Starts a runner for each input whose byte differs between the two
@@ -50,6 +52,7 @@ protected:
 private:
     ModuleContext& ctx_;
     std::atomic<bool> quit_{false};
+    CVZEMBIPC::Block snapshot_{};
     CWorkerArray runners_;
 };
 

@@ -1,6 +1,7 @@
 #include "mrvclient/CameraTables.h"
 
 #include "camera/C_DBCam.h"
+#include "camera/CamFromRecord.h"
 #include "database/CGlobal.h"
 
 #include "Falloway/modICQTools.h"
@@ -200,14 +201,7 @@ std::unique_ptr<mrv::quillon::C_Cam> NewCam(const QString& brand)
 
 void SetCamFromDBCam(const mrv::brennix::C_DBCam& record, mrv::quillon::C_Cam& cam)
 {
-    cam.setip(record.ip.startsWith(QLatin1String("ONVIF(")) ? record.ZudPPTm : record.ip);
-    cam.setPort(record.Port);
-    cam.setRTSPPort(record.RTSPPort);
-    cam.setUsr(record.usr);
-    cam.setPwd(record.Pwd);
-    cam.setnm(record.num);
-    cam.setModel(record.Model());
-    cam.setExtraOptions(record.ExtraOptions);
+    mrv::brennix::SetCamFromDBCam(record, cam);
 }
 
 } // namespace modICCTools

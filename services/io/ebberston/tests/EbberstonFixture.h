@@ -90,22 +90,26 @@ inline std::string basic(const std::string& user, const std::string& password)
     return "Authorization: Basic " + mrv::net::MRV_Base64Encode(user + ":" + password) + "\r\n";
 }
 
+// A listening socket on a free loopback port; the port into `port`.
+inline int listenLoopback(std::uint16_t& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd, 8);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
 // A TCP listener on a free loopback port that collects what each connection
 // sends until it closes.
 class Collector {
 public:
-    Collector()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 8);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
+    Collector() { fd_ = listenLoopback(port_); }
     ~Collector() { ::close(fd_); }
     std::uint16_t port() const { return port_; }
     // The bytes of the next connection (empty after 30 s without one).

@@ -1,0 +1,217 @@
+// Text alarm lines through the camera event listener into the module
+// service: the module's alarm application runs for the input they switch.
+#include "EbberstonFixture.h"
+#include "ZennorService.h"
+
+#include "database/SharedDatabase.h"
+#include "database/SqlConnection.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+
+using ebbtest::Module;
+
+namespace {
+
+bool spin(const std::function<bool()>& cond, std::chrono::seconds limit = std::chrono::seconds(30))
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QCoreApplication& zennorApp()
+{
+    static int argc = 1;
+    static char name[] = "zennor_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+class Listener : public Module {
+protected:
+    void SetUp() override
+    {
+        zennorApp();
+        Module::SetUp();
+        const QString file = QString::fromStdString((home_ / "vureda.ddd").string());
+        ASSERT_TRUE(mrv::brennix::SharedDatabase::create(file));
+        db_ = std::make_shared<mrv::brennix::SqlConnection>();
+        ASSERT_TRUE(db_->open(file));
+        QSqlQuery q(db_->database());
+        for (const char* row : {"insert into vzembin values (7,'door',-1,-1,1,0,'DOOR OPEN')",
+                                "insert into vzembin values (8,'door too',-1,-1,1,0,'DOOR OPEN')",
+                                "insert into vzembin values (9,'cam',3,-1,0,1,'GATE')"})
+            ASSERT_TRUE(q.exec(QString::fromLatin1(row))) << row;
+        mrv::vzemb::ModuleSettings s;
+        s.inPort = 0;
+        listener_ = std::make_unique<mrv::zennor::ZennorService>(db_, s);
+        ASSERT_TRUE(listener_->Start());
+    }
+    void TearDown() override
+    {
+        listener_.reset();
+        db_.reset();
+        Module::TearDown();
+    }
+    void sendLine(const std::string& text)
+    {
+        const int fd = ebbtest::connectTo(listener_->alarmPort());
+        ebbtest::sendAll(fd, text);
+        ::shutdown(fd, SHUT_WR);
+        bool closed = false;
+        spin([&] {
+            pollfd p{fd, POLLIN, 0};
+            char c;
+            closed = ::poll(&p, 1, 0) > 0 && ::recv(fd, &c, 1, 0) <= 0;
+            return closed;
+        });
+        ::close(fd);
+    }
+    mrv::vzemb::SharedBlock::Block state()
+    {
+        mrv::vzemb::SharedBlock::Block b{};
+        service_->context().ipc.Snapshot(b);
+        return b;
+    }
+
+    std::shared_ptr<mrv::brennix::SqlConnection> db_;
+    std::unique_ptr<mrv::zennor::ZennorService> listener_;
+};
+
+} // namespace
+
+TEST_F(Listener, AlarmLineSwitchesItsInputAndTheModuleRunsTheBlock)
+{
+    ebbtest::Collector popups;
+    const std::string app = "#USR=root;PWD=yoft;PORT=88\n#SSTART775\n#ACTION=popup;TP=4;PARAMS=CLNT=127.0.0.1$PORT="
+                            + std::to_string(popups.port()) + "$SEN=7$DESC=door$SND=1$REFID=$CAMNUM=1$;TT=;\n"
+                            + "#GENERAL;FS=1;\n";
+    ASSERT_EQ(post("/cgi-bin/config/setaapp.cgi", app + std::string(1, '\0')), mrv::ebberston::kTextHeader);
+
+    const auto sent = std::chrono::steady_clock::now();
+    sendLine("door open\r\n");
+    const auto on = state();
+    EXPECT_EQ(on[7], 1) << "the first row with that text, its letters in any case";
+    EXPECT_EQ(on[8], 0);
+    const std::string popup = popups.next();
+    EXPECT_EQ(popup.size(), 26u);
+    EXPECT_EQ(popup.substr(22), "door");
+    EXPECT_EQ(mrv::ebberston::StatePart(on).find("INPUTS=-128,0,"), 42u);
+
+    ASSERT_TRUE(spin([&] { return state()[7] == 0; })) << "the input drops after its hold";
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::seconds(9));
+}
+
+TEST_F(Listener, OnlyAlarmTextRowsMatchAndLinesEndAtTheirLineFeed)
+{
+    sendLine("GATE\r\n");
+    sendLine("DOOR OPEN plus more");
+    sendLine("DOOR OPEN\nsecond line\n");
+    const auto b = state();
+    EXPECT_EQ(b[9], 0) << "a camera row's params are no alarm text";
+    EXPECT_EQ(b[7], 1) << "the line ends at its LF";
+}
+
+TEST_F(Listener, ConfigurationSignatureFollowsTheRows)
+{
+    ASSERT_TRUE(listener_->LoadConfig());
+    EXPECT_EQ(listener_->signature(),
+              "7##door##-1##-1##1##0##DOOR OPEN||8##door too##-1##-1##1##0##DOOR OPEN||9##cam##3##-1##0##1##GATE");
+    ASSERT_EQ(listener_->monitoredRows().size(), 1u);
+    EXPECT_EQ(listener_->monitoredRows()[0].id, 9);
+
+    // A failed read keeps no signature, so the next check loads again.
+    QSqlQuery(db_->database()).exec(QStringLiteral("alter table vzembin rename to vzembin_gone"));
+    EXPECT_FALSE(listener_->LoadConfig());
+    EXPECT_TRUE(listener_->signature().isEmpty());
+    QSqlQuery(db_->database()).exec(QStringLiteral("alter table vzembin_gone rename to vzembin"));
+    EXPECT_TRUE(listener_->LoadConfig());
+    EXPECT_TRUE(listener_->signature().startsWith(QStringLiteral("7##door##")));
+}
+
+namespace {
+
+// A camera's HTTP port that answers every request with `answer`, counting
+// the requests.
+class AnswerPeer {
+public:
+    AnswerPeer()
+    {
+        fd_ = ebbtest::listenLoopback(port_);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 100) <= 0)
+                    continue;
+                const int c = ::accept(fd_, nullptr, nullptr);
+                ebbtest::readUntil(c, [](const std::string& s) { return s.find("\r\n\r\n") != std::string::npos; });
+                std::string body;
+                {
+                    std::lock_guard lock(m_);
+                    body = answer_;
+                    ++requests_;
+                }
+                ebbtest::sendAll(c, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                                        + std::to_string(body.size()) + "\r\n\r\n" + body);
+                ::shutdown(c, SHUT_WR);
+                ebbtest::readAll(c);
+                ::close(c);
+            }
+        });
+    }
+    ~AnswerPeer()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    std::uint16_t port() const { return port_; }
+    void setAnswer(std::string a)
+    {
+        std::lock_guard lock(m_);
+        answer_ = std::move(a);
+    }
+    int requests()
+    {
+        std::lock_guard lock(m_);
+        return requests_;
+    }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::mutex m_;
+    std::string answer_;
+    int requests_ = 0;
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST_F(Listener, PolledCameraInputFollowsTheAnswersAndAnUnreadableOneChangesNothing)
+{
+    AnswerPeer camera;
+    camera.setAnswer("input1=1\r\n");
+    QSqlQuery q(db_->database());
+    q.prepare(QStringLiteral("insert into ref (cod, refid, nm, brnd, mdl, ip, port, num, al) "
+                             "values (3, 0, 'Gate', 'AXIS', 'M1', '127.0.0.1', ?, 1, 0)"));
+    q.addBindValue(camera.port());
+    ASSERT_TRUE(q.exec());
+    ASSERT_TRUE(listener_->LoadConfig());
+    ASSERT_TRUE(spin([&] { return state()[9] == 1; })) << "input 1 of camera 3 drives virtual input 9";
+
+    camera.setAnswer("no value here");
+    const int before = camera.requests();
+    ASSERT_TRUE(spin([&] { return camera.requests() >= before + 3; }));
+    EXPECT_EQ(state()[9], 1) << "an answer that cannot be read is no state 0";
+
+    camera.setAnswer("input1=0\r\n");
+    ASSERT_TRUE(spin([&] { return state()[9] == 0; }));
+}
