@@ -35,7 +35,6 @@
 #include "mrv/platform/IniFile.h"
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/NamedMutex.h"
-#include "mrv/platform/Registry.h"
 
 #include <QApplication>
 #include <QDir>
@@ -257,20 +256,7 @@ void ReadCommandLine(const QString& commandLine)
     }
 }
 
-QString GetDatabasePath()
-{
-    const mrv::platform::Registry registry;
-    const auto value = registry.readString(mrv::platform::kSuiteKey, "FILE");
-    if (value && !value->empty())
-        return QString::fromStdString(*value);
-    // Without a writable registry the key can be neither read nor made: the
-    // installation's own database.
-    const QFileInfo hive(QString::fromStdString(registry.file().string()));
-    const QFileInfo folder(hive.absolutePath());
-    if (hive.exists() ? hive.isWritable() : (folder.exists() && folder.isWritable()))
-        return {};
-    return installPath("\\vureda.ddd");
-}
+QString GetDatabasePath() { return mrv::brennix::SqlConnection::programFile(); }
 
 std::int16_t OpenDatabase()
 {

@@ -401,6 +401,21 @@ QString SqlConnection::defaultFile()
     return registeredFile(mrv::platform::Registry()).value_or(installationFile());
 }
 
+QString SqlConnection::programFile()
+{
+    const mrv::platform::Registry registry;
+    if (const auto path = registeredFile(registry))
+        return *path;
+    // A registry that could hold FILE but does not names no database; only
+    // one that can be neither read nor written falls back to the
+    // installation's own file.
+    const QFileInfo hive(QString::fromStdString(registry.file().string()));
+    const QFileInfo folder(hive.absolutePath());
+    if (hive.exists() ? hive.isWritable() : (folder.exists() && folder.isWritable()))
+        return {};
+    return installationFile();
+}
+
 QString SqlConnection::registerDefaultFile(QString* error)
 {
     mrv::platform::Registry registry;

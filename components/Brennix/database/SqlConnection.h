@@ -51,6 +51,11 @@ public:
     // Where the shared database lives: the registry value FILE of the suite's
     // key, else "vureda.ddd" in the installation folder.
     static QString defaultFile();
+    // The database the desktop programs open: FILE of the suite's key;
+    // empty when the key holds no FILE though the registry is writable;
+    // "vureda.ddd" in the installation folder only when the registry can be
+    // neither read nor written.
+    static QString programFile();
     // The installation's set-up: the same path, and when the registry value
     // FILE is missing or blank, "vureda.ddd" in the installation folder is
     // written into it, so that every program finds the database (the services

@@ -1,5 +1,6 @@
 // The progress windows: bars that take only 0..100, and Cancel that only
 // ever turns on.
+#include "PlayerTestApp.h"
 #include "mrvplayer/frmprogress.h"
 
 #include <QApplication>
@@ -11,22 +12,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace mrv::player;
 
-void ensureApp()
-{
-    static int argc = 1;
-    static char name[] = "mrvplayer_tests";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance())
-        new QApplication(argc, argv); // lives for the whole test program
-}
+namespace {
 
 TEST(ProgressWindows, BarsTakeOnlyValuesFrom0To100)
 {
-    ensureApp();
+    test::ensureApp();
     mrv::player::frmprogress progress;
     mrv::player::frmProgresBar2 two;
     struct Step {
@@ -49,7 +41,7 @@ TEST(ProgressWindows, BarsTakeOnlyValuesFrom0To100)
 
 TEST(ProgressWindows, CancelStaysOnAndEachPressRaisesCancelled)
 {
-    ensureApp();
+    test::ensureApp();
     mrv::player::frmProgresBar one;
     mrv::player::frmProgresBar2 two;
     one.show();

@@ -41,6 +41,20 @@ std::int16_t GetItemChecked(QTreeWidget* list, int index)
     return item && item->checkState(0) == Qt::Checked ? -1 : 0;
 }
 
+std::int16_t CheckItem(QTreeWidget* list, int index)
+{
+    if (QTreeWidgetItem* item = list ? list->topLevelItem(index) : nullptr)
+        item->setCheckState(0, Qt::Checked);
+    return 0;
+}
+
+std::int16_t UncheckItem(QTreeWidget* list, int index)
+{
+    if (QTreeWidgetItem* item = list ? list->topLevelItem(index) : nullptr)
+        item->setCheckState(0, Qt::Unchecked);
+    return 0;
+}
+
 } // namespace gbl_LVChkBoxes
 
 namespace modLVSorting {

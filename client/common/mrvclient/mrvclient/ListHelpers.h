@@ -19,6 +19,10 @@ namespace gbl_LVChkBoxes {
 void SetCheckBoxes(QTreeWidget* list, std::int16_t on);
 // -1 when item `index` (from 0) is ticked, else 0.
 std::int16_t GetItemChecked(QTreeWidget* list, int index);
+// Ticks or clears item `index`; an index beyond the list changes nothing.
+// Both return 0.
+std::int16_t CheckItem(QTreeWidget* list, int index);
+std::int16_t UncheckItem(QTreeWidget* list, int index);
 } // namespace gbl_LVChkBoxes
 
 namespace modLVSorting {

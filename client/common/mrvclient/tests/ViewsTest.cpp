@@ -65,8 +65,12 @@ TEST(ClientViews, CheckBoxesHitTestsAndNodeHandles)
     EXPECT_FALSE(list.topLevelItem(0)->flags() & Qt::ItemIsUserCheckable);
     gbl_LVChkBoxes::SetCheckBoxes(&list, -1);
     EXPECT_TRUE(list.topLevelItem(0)->flags() & Qt::ItemIsUserCheckable);
-    list.topLevelItem(0)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(gbl_LVChkBoxes::GetItemChecked(&list, 0), 0);
+    EXPECT_EQ(gbl_LVChkBoxes::CheckItem(&list, 0), 0);
     EXPECT_EQ(gbl_LVChkBoxes::GetItemChecked(&list, 0), -1);
+    EXPECT_EQ(gbl_LVChkBoxes::UncheckItem(&list, 0), 0);
+    EXPECT_EQ(gbl_LVChkBoxes::GetItemChecked(&list, 0), 0);
+    EXPECT_EQ(gbl_LVChkBoxes::CheckItem(&list, 5), 0);
 
     QTreeWidget tree;
     tree.resize(300, 300);

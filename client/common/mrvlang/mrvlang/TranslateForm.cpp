@@ -17,10 +17,10 @@ namespace mrv::lang::mdl_ml {
 namespace {
 
 template <typename Get, typename Set>
-void translate(Get get, Set set)
+void translate(Get get, Set set, bool label = false)
 {
     const QString before = get();
-    const QString after = TranslateCaption(before);
+    const QString after = TranslateCaption(before, label);
     if (after != before)
         set(after);
 }
@@ -53,7 +53,7 @@ void translateWidget(QWidget* w)
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         translate([&] { return b->text(); }, [&](const QString& t) { b->setText(t); });
     else if (auto* l = qobject_cast<QLabel*>(w))
-        translate([&] { return l->text(); }, [&](const QString& t) { l->setText(t); });
+        translate([&] { return l->text(); }, [&](const QString& t) { l->setText(t); }, true);
     else if (auto* g = qobject_cast<QGroupBox*>(w))
         translate([&] { return g->title(); }, [&](const QString& t) { g->setTitle(t); });
     else if (auto* m = qobject_cast<QMenu*>(w))
@@ -69,10 +69,10 @@ void translateWidget(QWidget* w)
 
 } // namespace
 
-QString TranslateCaption(const QString& caption)
+QString TranslateCaption(const QString& caption, bool label)
 {
     QStringView digits(caption);
-    const bool colon = digits.endsWith(QLatin1Char(':'));
+    const bool colon = label && digits.endsWith(QLatin1Char(':'));
     if (colon)
         digits.chop(1);
     digits = digits.trimmed();

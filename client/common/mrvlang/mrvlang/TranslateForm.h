@@ -17,12 +17,12 @@ namespace mrv::lang::mdl_ml {
 // Replaces every numeric caption and tooltip of the window and of its
 // buttons (push, check, option and tool buttons), labels, group boxes, menus
 // and actions (toolbar buttons), tabs and column headers by the language
-// text of that number; "123:" becomes the text of 123 followed by ":". Any
-// other caption stays as it is.
+// text of that number; on labels, "123:" becomes the text of 123 followed
+// by ":". Any other caption stays as it is.
 void TranslateForm(QWidget* form);
 
-// The caption as TranslateForm leaves it.
-QString TranslateCaption(const QString& caption);
+// The caption as TranslateForm leaves it (`label`: a label's caption).
+QString TranslateCaption(const QString& caption, bool label = false);
 
 // LoadLanguage for desktop programs: on failure shows "Language library
 // error." with the reason, the error icon and the program's title, and

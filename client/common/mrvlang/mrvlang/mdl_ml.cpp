@@ -258,6 +258,21 @@ QString GetText(std::int32_t number)
     return text;
 }
 
+QString GetTextFmt(std::int32_t number, const QString& arguments, const QString& delimiter)
+{
+    QString text = GetText(number);
+    if (text.isEmpty() || delimiter.isEmpty())
+        return text;
+    const QStringList parts = arguments.split(delimiter);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString marker = QLatin1Char('%') + QString::number(i + 1);
+        const qsizetype at = text.indexOf(marker);
+        if (at >= 0)
+            text.replace(at, marker.size(), parts[i]);
+    }
+    return text;
+}
+
 void FreeLanguage()
 {
     std::lock_guard lock(gMutex);

@@ -54,6 +54,12 @@ std::int16_t ApplyPendingLanguage(mrv::brennix::C_DBConnection& connection, cons
 // its first NUL; empty when no texts are loaded or the number has none.
 QString GetText(std::int32_t number);
 
+// The text of a number with its markers %1, %2 ... filled, in order, by the
+// parts of `arguments` split at `delimiter`: each marker's first occurrence
+// only; a marker without a part stays; a part that holds a later marker's
+// text takes part in the later replacements.
+QString GetTextFmt(std::int32_t number, const QString& arguments, const QString& delimiter);
+
 // Drops the loaded texts; nothing happens when none are loaded.
 void FreeLanguage();
 

@@ -238,6 +238,8 @@ TEST_F(Language, NumericCaptionsOfAWindowAreTranslated)
     auto* bar = new QToolBar(&form);
     QAction* action = bar->addAction("16");
     auto* missing = new QLabel("99", &form);
+    // Only a label keeps a colon after its text.
+    auto* colonButton = new QPushButton("12:", &form);
     for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(plain), static_cast<QWidget*>(button),
                        static_cast<QWidget*>(group), static_cast<QWidget*>(tabs), static_cast<QWidget*>(tree),
                        static_cast<QWidget*>(bar), static_cast<QWidget*>(missing)})
@@ -255,6 +257,23 @@ TEST_F(Language, NumericCaptionsOfAWindowAreTranslated)
     EXPECT_EQ(tree->headerItem()->text(1), QStringLiteral("x"));
     EXPECT_EQ(action->text(), QString::fromUtf8("Acción"));
     EXPECT_EQ(missing->text(), QString()) << "a number without a text gives an empty caption";
+    EXPECT_EQ(colonButton->text(), QStringLiteral("12:"));
+}
+
+TEST_F(Language, MarkersAreFilledInOrderOncePerNumber)
+{
+    write("lang/es.txt", "1\t%1 %2\n2\t%1 y %1\n3\tsin marcas\n");
+    ASSERT_EQ(mdl_ml::LoadLanguage(db), 0);
+    const struct {
+        int number;
+        const char* arguments;
+        const char* text;
+    } cases[] = {{1, "3|7", "3 7"}, {1, "3", "3 %2"}, {2, "a|b", "a y %1"}, {1, "%2|x", "x %2"},
+                 {3, "1|2", "sin marcas"}, {9, "1", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(mdl_ml::GetTextFmt(c.number, QString::fromUtf8(c.arguments), QStringLiteral("|")),
+                  QString::fromUtf8(c.text))
+            << c.number << " " << c.arguments;
 }
 
 } // namespace

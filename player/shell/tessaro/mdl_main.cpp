@@ -1,0 +1,546 @@
+#include "tessaro/mdl_main.h"
+
+#include "tessaro/PlayerWindows.h"
+#include "tessaro/frmmain.h"
+
+#include "mrvclient/gbl_funcs.h"
+#include "mrvlang/TranslateForm.h"
+#include "mrvlang/mdl_ml.h"
+#include "mrvlogin/FrmLogin.h"
+#include "mrvlogin/LoginHandOff.h"
+#include "mrvlogin/MessageBoxes.h"
+#include "mrvlogin/UserState.h"
+#include "mrvlogin/frmPasswordChange.h"
+#include "mrvuserlog/UserLogWriter.h"
+
+#include "database/CGlobal.h"
+#include "database/C_DBConnection.h"
+#include "database/C_Rcd.h"
+#include "database/DateValue.h"
+#include "database/PrmSettings.h"
+#include "database/SqlConnection.h"
+#include "recording/TimeHelpers.h"
+#include "records/UserPrivileges.h"
+#include "security/LoginPassword.h"
+#include "security/ModUserPro.h"
+
+#include "mrv/platform/InstallationFolder.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace mrv::player::mdl_main {
+namespace {
+
+using mrv::brennix::C_Rcd;
+using mrv::brennix::Sql;
+using mrv::lang::mdl_ml::GetText;
+
+struct Globals {
+    StartState state;
+    mrv::brennix::C_DBConnection db;
+    frmmain* mainWindow = nullptr;
+    DirectOpener opener;
+    bool exited = false;
+};
+
+Globals& g()
+{
+    static Globals* globals = new Globals; // outlives every window
+    return *globals;
+}
+
+void log(const QString& text) { std::fprintf(stderr, "tessaro: %s\n", text.toLocal8Bit().constData()); }
+
+void writeUserLog(std::int32_t id, const QString& text) { mrv::userlog::gbl_funcs::WriteUserLog(id, text); }
+
+bool wholeNumber(const QString& text, std::int32_t* value)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (ok)
+        *value = v;
+    return ok;
+}
+
+std::int16_t OpenDatabase(QString path)
+{
+    if (path.endsWith(QChar(0)))
+        path.chop(1);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        log(path.isEmpty() ? QStringLiteral("no database is registered (value FILE of the suite's key)")
+                           : QStringLiteral("the database %1 does not exist").arg(path));
+        return -1;
+    }
+    QString error;
+    if (!g().db.ADODBConnection()->open(path, &error)) {
+        log(QStringLiteral("the database %1 does not open: %2").arg(path, error));
+        return -1;
+    }
+    return 0;
+}
+
+// The end of a start that failed or has nothing to do.
+int closingPath(int code)
+{
+    if (g().db.state() != 0)
+        g().db.CloseDB();
+    mrv::lang::mdl_ml::FreeLanguage();
+    return code;
+}
+
+void warn(std::int32_t text, std::int32_t title)
+{
+    mrv::login::messageBoxes().show(nullptr, QMessageBox::Warning, GetText(title), GetText(text), QMessageBox::Ok);
+}
+
+// The login of step 17: a LOGIN item first, silently; the window when that
+// fails; the password change when the password has expired. True when a
+// user is logged in; false ends the program.
+bool LoginUser()
+{
+    auto& st = g().state;
+    mrv::login::FrmLogin login(g().db);
+    bool showWindow = true;
+    if (st.LoginGiven) {
+        login.setUserName(st.LoginUser);
+        // A password with a blank goes in up to it.
+        login.setUserPwd(st.LoginPassword.section(QLatin1Char(' '), 0, 0));
+        login.Accept();
+        showWindow = !login.authok() && !login.PwdCad();
+    }
+    if (showWindow)
+        login.exec();
+    if (login.authok())
+        return true;
+    if (!login.PwdCad()) {
+        writeUserLog(5007, login.TxtUsr->text());
+        return false;
+    }
+    const QString user = login.TxtUsr->text();
+    mrv::login::frmPasswordChange change(g().db);
+    change.setMsg(GetText(104) + QStringLiteral(" '") + user + QStringLiteral("': ") + GetText(5281));
+    change.setUsr(user);
+    change.exec();
+    return !change.Cancel();
+}
+
+// The mask that decides for one object: the user's per-object row when
+// there is one, else the user's own mask.
+std::int32_t objectMask(std::int32_t objectId, int objectType)
+{
+    std::int32_t mask = mrv::login::g_UserPrivs;
+    if (mrv::brennix::CGlobal::version() < 70)
+        return mask;
+    C_Rcd rcd;
+    if (rcd.OpenRcd(Sql("select priv from objpriv where idObj=? and ObjType=? and usr=?")
+                        << objectId << objectType << mrv::login::g_UserName,
+                    g().db) == 0 &&
+        !rcd.RECEOF()) {
+        mask = rcd.Values(0).toInt();
+        mrv::brennix::modUserGranularity::ExpandPrivileges(mask, false, 0, 1);
+    }
+    rcd.CloseRcd();
+    return mask;
+}
+
+// Opening a recording from the command line also needs what the recordings
+// list would ask to show it: the type's bit 7..10 (of the recording's own
+// privilege row when it has one) and, for an instant replay, the camera's
+// live right.
+bool MayOpenDirectly(std::int32_t recId)
+{
+    if (!HasPriv(29))
+        return false;
+    if (mrv::login::g_UserName == QLatin1String("root"))
+        return true;
+    C_Rcd rcd;
+    if (rcd.OpenRcd(Sql("select rectype,camid from recs where id=?") << recId, g().db) != 0 || rcd.RECEOF())
+        return false;
+    const int type = rcd.Values(0).toInt();
+    const std::int32_t camId = rcd.Values(1).toInt();
+    rcd.CloseRcd();
+    if (type >= 0 && type <= 3 && !(objectMask(recId, mrv::brennix::modObjTypes::otRecording) & (1 << (7 + type))))
+        return false;
+    if (g().state.RollbackMode && !(objectMask(camId, mrv::brennix::modObjTypes::otCamera) & (1 << 22)))
+        return false;
+    return true;
+}
+
+// The recording in progress of the replay's camera that began before the
+// replay time; -1 when there is none.
+std::int32_t FindRollbackRecording()
+{
+    auto& st = g().state;
+    double when = st.RollbackTime;
+    if (mrv::brennix::modUTC::LoadUTCFlag())
+        when = mrv::brennix::modTimeZones::LocalToUTC(when);
+    C_Rcd rcd;
+    std::int32_t id = -1;
+    if (rcd.OpenRcd(Sql("select id from recs where camid=? and endtime is null and abs(inittime)<? "
+                        "order by abs(inittime) desc limit 1")
+                        << st.RollbackCamId << std::abs(when),
+                    g().db) == 0 &&
+        !rcd.RECEOF())
+        id = rcd.Values(0).toInt();
+    rcd.CloseRcd();
+    return id;
+}
+
+} // namespace
+
+StartState& State() { return g().state; }
+mrv::brennix::C_DBConnection& Db() { return g().db; }
+frmmain* MainWindow() { return g().mainWindow; }
+void setMainWindow(frmmain* window) { g().mainWindow = window; }
+void setDirectOpener(DirectOpener opener) { g().opener = std::move(opener); }
+
+bool ParseCommandLine(const QString& commandLine)
+{
+    auto& st = g().state;
+    st.RemoteMode = false;
+    st.RemoteName.clear();
+    st.RemoteHost.clear();
+    st.RemotePassword.clear();
+    st.RemotePort = 900;
+    st.SelectFilter.clear();
+    st.DirectOpen = false;
+    st.OpenGiven = false;
+    st.LoginGiven = false;
+    st.LoginUser.clear();
+    st.LoginPassword.clear();
+    if (commandLine.isEmpty())
+        return true;
+    for (const QString& item : commandLine.split(QLatin1Char('$'))) {
+        if (item.isEmpty())
+            continue;
+        QStringList f = item.split(QLatin1Char('#'));
+        const QString key = f.at(0).toUpper();
+        if (key == QLatin1String("REMOTE")) {
+            while (f.size() < 8)
+                f.append(QString());
+            st.RemoteMode = true;
+            st.RemoteName = f.at(1);
+            st.RemoteHost = f.at(2);
+            if (!wholeNumber(f.at(3), &st.RemotePort))
+                return false;
+            st.RemotePassword = f.at(4);
+        } else if (key == QLatin1String("LOGIN")) {
+            while (f.size() < 3)
+                f.append(QString());
+            st.LoginUser = f.at(1);
+            st.LoginPassword = f.at(2);
+            st.LoginGiven = true;
+        } else if (key == QLatin1String("OPEN")) {
+            if (f.size() < 2 || !wholeNumber(f.at(1), &st.OpenItemId))
+                return false;
+            st.OpenGiven = true;
+            st.DirectOpen = true;
+        } else if (key == QLatin1String("-NP")) {
+            st.DirectOpen = true;
+        } else if (key == QLatin1String("SELECT")) {
+            if (f.size() < 2)
+                return false;
+            st.SelectFilter = f.at(1);
+        } else if (key == QLatin1String("ROLLBACK")) {
+            if (f.size() < 2 || !wholeNumber(f.at(1), &st.RollbackCamId))
+                return false;
+            st.RollbackMode = true;
+            st.RollbackTime = mrv::brennix::toDayNumber(QDateTime::currentDateTime().addSecs(-10));
+            st.DirectOpen = true;
+        }
+    }
+    return true;
+}
+
+QString SuitePicture(const QString& qtPicture)
+{
+    // Qt: yyyy/yy, M/MM, d/dd, H/HH/h/hh, m/mm, s/ss, AP/ap; quoted text.
+    QString out;
+    for (int i = 0; i < qtPicture.size();) {
+        const QChar c = qtPicture.at(i);
+        int n = 1;
+        while (i + n < qtPicture.size() && qtPicture.at(i + n) == c)
+            ++n;
+        if (c == QLatin1Char('\'')) {
+            const int end = qtPicture.indexOf(QLatin1Char('\''), i + 1);
+            out += qtPicture.mid(i + 1, (end < 0 ? qtPicture.size() : end) - i - 1);
+            i = end < 0 ? qtPicture.size() : end + 1;
+            continue;
+        }
+        switch (c.toLatin1()) {
+        case 'y': out += n >= 3 ? QStringLiteral("yyyy") : QStringLiteral("yy"); break;
+        case 'M': out += n >= 3 ? QString(n, QLatin1Char('m')) : QStringLiteral("mm"); break;
+        case 'd': out += n >= 3 ? QString(n, QLatin1Char('d')) : QStringLiteral("dd"); break;
+        case 'H':
+        case 'h': out += QStringLiteral("hh"); break;
+        case 'm': out += QStringLiteral("nn"); break;
+        case 's': out += QStringLiteral("ss"); break;
+        case 'A':
+        case 'a':
+            if (i + 1 < qtPicture.size() && qtPicture.at(i + 1).toLower() == QLatin1Char('p')) {
+                out += QStringLiteral("AM/PM");
+                i += 2;
+                continue;
+            }
+            out += QString(n, c);
+            break;
+        case 'z':
+        case 't': break; // milliseconds and zone names are not shown
+        default: out += QString(n, c); break;
+        }
+        i += n;
+    }
+    return out.simplified();
+}
+
+QString GetDateTimeFormat()
+{
+    auto& st = g().state;
+    const QLocale locale;
+    st.DateFormat = SuitePicture(locale.dateFormat(QLocale::ShortFormat));
+    st.TimeFormat = SuitePicture(locale.timeFormat(QLocale::LongFormat));
+    if (st.DateFormat.isEmpty())
+        st.DateFormat = QStringLiteral("yyyy/mm/dd");
+    if (st.TimeFormat.isEmpty())
+        st.TimeFormat = QStringLiteral("hh:nn:ss");
+    st.DateTimeFormat = st.DateFormat + QLatin1Char(' ') + st.TimeFormat;
+    return st.DateTimeFormat;
+}
+
+bool HasPriv(int bit)
+{
+    return mrv::login::g_UserName == QLatin1String("root") || (mrv::login::g_UserPrivs & (1 << bit)) != 0;
+}
+
+QString RecTypeName(std::int16_t type)
+{
+    if (type < 0 || type > 3)
+        return {};
+    QString text = GetText(208 + type);
+    const QString drop = GetText(110);
+    if (!drop.isEmpty())
+        text.remove(drop);
+    return text.trimmed();
+}
+
+std::int16_t CheckServer()
+{
+    C_Rcd rcd;
+    const std::int32_t r = rcd.OpenRcd(Sql("select max(cod) from ref"), g().db);
+    rcd.CloseRcd();
+    return static_cast<std::int16_t>(r);
+}
+
+void SetVersion()
+{
+    mrv::brennix::CGlobal cg;
+    cg.setRevision(0);
+    if (!g().state.RemoteMode) {
+        cg.setVersion(70);
+        cg.setRevision(63);
+        return;
+    }
+    const QString app = mrv::brennix::GetPrmRcd(g().db, QStringLiteral("APPVERSION"), QStringLiteral("UNKNOWN"));
+    const QStringList parts = app.split(QLatin1Char('.'));
+    if (app != QLatin1String("UNKNOWN") && parts.size() == 3) {
+        bool a = false, b = false, c = false;
+        const int major = parts[0].trimmed().toInt(&a);
+        const int minor = parts[1].trimmed().toInt(&b);
+        const int rev = parts[2].trimmed().toInt(&c);
+        if (a && b && c) {
+            cg.setVersion(static_cast<std::int16_t>(major * 10 + minor));
+            cg.setRevision(static_cast<std::int16_t>(rev));
+            return;
+        }
+    }
+    const auto fails = [](const char* sql) {
+        C_Rcd rcd;
+        const bool failed = rcd.OpenRcd(Sql(sql), g().db) != 0;
+        rcd.CloseRcd();
+        return failed;
+    };
+    // Only a query that fails tells a column or table is missing: ref row -1
+    // may well hold no value in whenexpired on a current schema.
+    if (fails("select stream from progcam"))
+        cg.setVersion(2);
+    else if (fails("select audio from progcam"))
+        cg.setVersion(3);
+    else if (fails("select whenexpired from ref where cod = -1"))
+        cg.setVersion(31);
+    else if (fails("select camid from ivprofiles"))
+        cg.setVersion(40);
+    else
+        cg.setVersion(50);
+}
+
+int Main(const QStringList& arguments, std::FILE* input)
+{
+    auto& st = g().state;
+    st.OpenRecId = -1;
+    st.ImageScale = st.ImageQuality = 255;
+    // The installation's skin, a style sheet, when there is one.
+    QFile skin(QString::fromStdString(mrv::platform::InstallationFolder::path("\\morvane.skn").string()));
+    if (qApp && skin.open(QIODevice::ReadOnly))
+        qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+    st.CommandLine = arguments.mid(1).join(QLatin1Char('$'));
+    QStringList items = st.CommandLine.split(QLatin1Char('$'));
+    mrv::login::LoginHandOff::ReadPasswords(items, input);
+    st.Items = items;
+    if (!ParseCommandLine(st.CommandLine.isEmpty() ? QString() : items.join(QLatin1Char('$')))) {
+        log(QStringLiteral("wrong command line"));
+        return kExitCommandLine;
+    }
+    st.OSIsNT = 1;
+    st.OSNotNT4 = 1;
+    GetDateTimeFormat();
+    if (OpenDatabase(mrv::brennix::SqlConnection::programFile()) != 0)
+        return closingPath(kExitFailed);
+    if (mrv::lang::mdl_ml::LoadLanguageShowingError(g().db, QStringLiteral("Tessaro")) != 0)
+        return closingPath(kExitFailed);
+    mrv::userlog::gbl_funcs::UserLog().setSource(GetText(5121));
+    auto& db = g().db;
+    db.setRemote(st.RemoteMode);
+    db.setRemoteHost(st.RemoteHost);
+    db.setRemotePassword(st.RemotePassword);
+    db.setRemotePort(st.RemotePort);
+    if (!st.RemoteMode) {
+        SetVersion();
+        mrv::brennix::modUTC::LoadUTCFlag();
+        mrv::brennix::modUserGranularity::ReadUserGranularity();
+    } else {
+        mrv::brennix::modUTC::SetForTests(false);
+        mrv::brennix::modUserGranularity::setGranularityValue(0);
+        const std::int16_t reach = CheckServer();
+        if (reach != 0) {
+            QString text = GetText(1098);
+            if (reach == -2)
+                text += QLatin1Char('\n') + GetText(1099);
+            log(QStringLiteral("the server %1:%2 %3").arg(st.RemoteHost).arg(st.RemotePort)
+                    .arg(reach == -2 ? QStringLiteral("refused the request") : QStringLiteral("cannot be reached")));
+            mrv::login::messageBoxes().show(nullptr, QMessageBox::Critical, GetText(904), text, QMessageBox::Ok);
+            return closingPath(kExitFailed);
+        }
+        SetVersion();
+        if (mrv::brennix::CGlobal::version() >= 70) {
+            C_Rcd rcd;
+            if (rcd.OpenRcd(Sql("select val from prms where nm='SQLSERVER'"), db) != 0)
+                return closingPath(kExitFailed);
+            st.SqlServer = !rcd.RECEOF() && rcd.Values(0).toString() == QLatin1String("1");
+            rcd.CloseRcd();
+        }
+    }
+    mrv::client::gbl_funcs::GetComctlVersion();
+    const int version = mrv::brennix::CGlobal::version();
+    st.NewServer = (version == 60 && mrv::brennix::CGlobal::revision() > 10) || version > 60;
+
+    // One main window per user: a start that would show one ends while
+    // another holds it; OPEN, ROLLBACK and -NP starts may run beside it.
+    if (st.OpenGiven)
+        st.OpenRecId = st.OpenItemId;
+    if (!st.DirectOpen && !frmmain::ClaimInstance())
+        return closingPath(kExitDone);
+    st.ListBackPicture = QStringLiteral("app00.dat");
+
+    QString message;
+    switch (mrv::login::LoadUserState(db, &message)) {
+    case mrv::login::UserStateResult::Ok:
+        break;
+    case mrv::login::UserStateResult::NoLoginSetting:
+        if (!st.RemoteMode) {
+            // A database that says nothing about logins is not taken as one
+            // without them.
+            log(message);
+            mrv::login::MsgError(nullptr, QStringLiteral("Tessaro"), message);
+            return closingPath(kExitFailed);
+        } else {
+            // A remote server without the setting keeps logins on.
+            const auto policy = mrv::brennix::PasswordPolicy::read(db);
+            mrv::login::g_UsersOn = true;
+            mrv::login::g_PwdPolicyOn = policy.ageRule;
+            mrv::login::g_PwdMaxMonths = static_cast<std::int16_t>(policy.maxMonths);
+            mrv::userlog::gbl_funcs::UserLog().setEnabled(true);
+        }
+        break;
+    case mrv::login::UserStateResult::Failed:
+        log(message);
+        return closingPath(kExitFailed);
+    }
+    if (mrv::login::g_UsersOn) {
+        if (mrv::userlog::gbl_funcs::OpenUserLog(&message) != 0)
+            log(QStringLiteral("the user action log could not be opened: ") + message);
+        if (!LoginUser())
+            return closingPath(kExitDone);
+    } else {
+        mrv::login::SetCurrentUser(QStringLiteral("root"), QString(), 0);
+    }
+    if (!HasPriv(6)) {
+        writeUserLog(1094, QString());
+        warn(1094, 203);
+        return closingPath(kExitDone);
+    }
+    if (mrv::login::g_UsersOn)
+        writeUserLog(159, QString());
+
+    if (st.RollbackMode) {
+        st.OpenRecId = FindRollbackRecording();
+        if (st.OpenRecId < 0) {
+            log(QStringLiteral("camera %1 has no recording in progress to replay").arg(st.RollbackCamId));
+            return closingPath(kExitDone);
+        }
+    }
+    if (st.OpenRecId == -1) {
+        auto* main = new frmmain;
+        main->show();
+        main->RefreshRecordings();
+        return kRunning;
+    }
+    if (!MayOpenDirectly(st.OpenRecId)) {
+        writeUserLog(1094, QString());
+        warn(1094, 203);
+        return closingPath(kExitDone);
+    }
+    DirectOpener opener = g().opener ? g().opener : DirectOpener(&OpenPlayerWindow);
+    if (!opener(st.OpenRecId, st.RollbackMode)) {
+        ExitApp();
+        return kExitDone;
+    }
+    return kRunning;
+}
+
+void ExitApp()
+{
+    if (g().exited)
+        return;
+    g().exited = true;
+    writeUserLog(1077, QString());
+    mrv::userlog::gbl_funcs::CloseUserLog();
+    if (g().db.state() != 0)
+        g().db.CloseDB();
+    mrv::lang::mdl_ml::FreeLanguage();
+    frmmain::ReleaseInstance();
+}
+
+void ResetForTests()
+{
+    auto& gl = g();
+    gl.state = StartState{};
+    gl.db.setRemote(false);
+    gl.db.CloseDB();
+    gl.mainWindow = nullptr;
+    gl.opener = nullptr;
+    gl.exited = false;
+    frmmain::ReleaseInstance();
+    mrv::login::SetCurrentUser(QString(), QString(), 0);
+    mrv::login::g_UsersOn = false;
+    mrv::userlog::gbl_funcs::CloseUserLog();
+}
+
+} // namespace mrv::player::mdl_main

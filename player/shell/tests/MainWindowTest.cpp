@@ -1,0 +1,288 @@
+// The main window: its toolbar by mode and rights, the search pane, the
+// jog dial, and the second player for a remote server (a real publishing
+// service on a loopback port).
+#include "TessaroTestHome.h"
+
+#include "LoopbackPort.h"
+#include "tessaro/PlayerWindows.h"
+
+#include "mrvlogin/UserState.h"
+
+#include "database/CGlobal.h"
+
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <SDL.h>
+
+#include <signal.h>
+
+using namespace mrv::player;
+using test::PlayerHome;
+
+namespace {
+
+// The real publishing service over the home's database.
+class Server {
+public:
+    explicit Server(const PlayerHome& home)
+    {
+        home.exec("insert into prms (nm,val) values ('PUB','Chan-Secret1')");
+        port = mrv::brennix::test::freeLoopbackPort();
+        process.setProcessEnvironment(home.environment());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(LINDQVAR_PATH), {QStringLiteral("-DEBUG$PORT#%1").arg(port)});
+        EXPECT_TRUE(process.waitForStarted(30000));
+        const QString log = home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd")));
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            QFile f(log);
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("Listening on port"))
+                break;
+            process.waitForFinished(50);
+        }
+    }
+    ~Server()
+    {
+        process.terminate();
+        process.waitForFinished(30000);
+    }
+    QString item(const char* name = "Depot") const
+    {
+        return QStringLiteral("REMOTE#%1#127.0.0.1#%2#-").arg(QString::fromLatin1(name)).arg(port);
+    }
+    int port = 0;
+    QProcess process;
+};
+
+QStringList visibleKeys(frmmain* main)
+{
+    QStringList keys;
+    for (QAction* a : main->tlbTessaro->actions())
+        if (a->isVisible())
+            keys << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+    return keys;
+}
+
+TEST(TessaroMainWindow, RemoteModeToolbarAndCaption)
+{
+    PlayerHome home("0");
+    home.exec("insert into recs (id,camid,rectype,inittime) values (7,1,0,45000)");
+    Server server(home);
+    ASSERT_EQ(test::start({server.item()}, "Chan-Secret1\n"), mdl_main::kRunning);
+    frmmain* main = mdl_main::MainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(visibleKeys(main), (QStringList{"find", "refresh", "|", "download", "timeline", "edgestorage", "|",
+                                              "info", "log"}));
+    EXPECT_EQ(main->windowTitle(), mrv::lang::mdl_ml::GetText(203) + QStringLiteral(" - Depot"));
+    // The list comes from the server.
+    EXPECT_EQ(main->m_frmrecording->ids(), QList<std::int32_t>{7});
+    main->resize(900, 500);
+    const QImage grab = main->grab().toImage();
+    ASSERT_FALSE(grab.isNull());
+    grab.save(QDir::temp().filePath("tessaro-remote.png"));
+    main->close();
+}
+
+TEST(TessaroMainWindow, RemoteVersionAndReach)
+{
+    PlayerHome home("0");
+    Server server(home);
+    // The probe's first question is a column of older schemas; ref row -1
+    // without an expiry action is no sign of an old server.
+    home.exec("alter table progcam add column stream smallint");
+    home.exec("update ref set whenexpired=NULL where cod=-1");
+    const struct {
+        const char* appVersion; // nullptr: none
+        int version;
+        bool newServer;
+    } cases[] = {{"6.0.12", 60, true}, {"6.0.10", 60, false}, {"6.0", 50, false}, {nullptr, 50, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.appVersion ? c.appVersion : "none");
+        mdl_main::ResetForTests();
+        home.exec("delete from prms where nm='APPVERSION'");
+        if (c.appVersion)
+            home.exec(mrv::brennix::Sql("insert into prms (nm,val) values ('APPVERSION',?)")
+                      << QString::fromLatin1(c.appVersion));
+        ASSERT_EQ(test::start({server.item(), QStringLiteral("-NP")}, "Chan-Secret1\n"), mdl_main::kRunning);
+        EXPECT_EQ(mrv::brennix::CGlobal::version(), c.version);
+        EXPECT_EQ(mdl_main::State().NewServer, c.newServer);
+        mdl_main::MainWindow()->close();
+    }
+    // Nobody listening: text 1098, and the start ends.
+    mdl_main::ResetForTests();
+    home.boxes.messages.clear();
+    const int closed = mrv::brennix::test::freeLoopbackPort();
+    EXPECT_EQ(test::start({QStringLiteral("REMOTE#x#127.0.0.1#%1#-").arg(closed)}, "pw\n"), mdl_main::kExitFailed);
+    EXPECT_EQ(home.boxes.messages, QStringList{QStringLiteral("The remote server cannot be reached.")});
+}
+
+TEST(TessaroMainWindow, RightsFindPaneAndLocalGrab)
+{
+    PlayerHome home("1");
+    home.addUser(QStringLiteral("eva"), QStringLiteral("Eva-Password-1"), 0x40 | 0x80);
+    ASSERT_EQ(test::start({QStringLiteral("LOGIN#eva#-")}, "Eva-Password-1\n"), mdl_main::kRunning);
+    frmmain* main = mdl_main::MainWindow();
+    ASSERT_NE(main, nullptr);
+    for (const char* key : {"add", "delete", "alarms"})
+        EXPECT_FALSE(main->button(key)->isEnabled()) << key;
+    for (const char* key : {"find", "refresh", "download", "server", "info"})
+        EXPECT_TRUE(main->button(key)->isEnabled()) << key;
+    // Reached anyway: a warning and its user-log entry, nothing else.
+    main->ButtonClick("add");
+    main->ButtonClick("alarms");
+    EXPECT_EQ(home.boxes.messages.size(), 2);
+
+    main->showNormal();
+    main->resize(900, 500);
+    QAction* find = main->button("find");
+    find->trigger();
+    ASSERT_NE(main->m_frmsearch, nullptr);
+    EXPECT_GT(main->m_frmrecording->x(), 0);
+    EXPECT_GT(main->m_frmsearch->lvCams->topLevelItemCount(), 0);
+    const QImage grab = main->grab().toImage();
+    grab.save(QDir::temp().filePath("tessaro-local.png"));
+    find->trigger();
+    EXPECT_EQ(main->m_frmsearch, nullptr);
+    EXPECT_EQ(main->m_frmrecording->x(), 0);
+    EXPECT_EQ(main->m_frmrecording->width(), main->width());
+    main->close();
+    const QList<int> ids = home.userLogIds();
+    EXPECT_TRUE(ids.contains(1037));
+    EXPECT_TRUE(ids.contains(1038));
+
+    // Root holds every right whatever its mask.
+    mdl_main::ResetForTests();
+    ASSERT_EQ(test::start({QStringLiteral("LOGIN#root#-")}, QByteArray(test::kRootPassword) + "\n"),
+              mdl_main::kRunning);
+    for (const char* key : {"add", "delete", "alarms"})
+        EXPECT_TRUE(mdl_main::MainWindow()->button(key)->isEnabled()) << key;
+    mdl_main::MainWindow()->close();
+}
+
+// Answers the remote server dialog the "server" key opens.
+void answerServerDialog(const QString& host, int port, const QString& password)
+{
+    QTimer::singleShot(0, [=] {
+        auto* dialog = qobject_cast<frmRmtServer*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->txtHost->setText(host);
+        dialog->txtPort->setValue(port);
+        dialog->txtPassword->setText(password);
+        dialog->accept();
+    });
+}
+
+QByteArray cmdline(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(TessaroMainWindow, ServerTwiceLeavesOneRemotePlayer)
+{
+    PlayerHome home("1");
+    Server server(home);
+    ASSERT_EQ(test::start({QStringLiteral("LOGIN#root#-")}, QByteArray(test::kRootPassword) + "\n"),
+              mdl_main::kRunning);
+    frmmain* main = mdl_main::MainWindow();
+    answerServerDialog(QStringLiteral("127.0.0.1"), server.port, QStringLiteral("Chan-Secret1"));
+    main->ButtonClick("server");
+    QProcess* first = main->RemotePlayer;
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->waitForStarted(30000));
+    const qint64 firstPid = first->processId();
+    // The child's main window is up once it registered itself.
+    QDeadlineTimer deadline(120000);
+    while (!QFile::exists(home.path(QStringLiteral("run/apps/%1").arg(firstPid)))) {
+        ASSERT_FALSE(deadline.hasExpired()) << "the remote player shows no main window";
+        ASSERT_EQ(first->state(), QProcess::Running);
+        first->waitForFinished(100);
+    }
+    const QByteArray line = cmdline(firstPid);
+    EXPECT_TRUE(line.contains("-NP")) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("REMOTE#127.0.0.1#127.0.0.1#%1#-#1").arg(server.port).toUtf8()))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains("LOGIN#root#-")) << line.toStdString();
+    EXPECT_FALSE(line.contains("Chan-Secret1"));
+    EXPECT_FALSE(line.contains(test::kRootPassword));
+
+    answerServerDialog(QStringLiteral("localhost"), server.port, QStringLiteral("Chan-Secret1"));
+    main->ButtonClick("server");
+    EXPECT_EQ(::kill(static_cast<pid_t>(firstPid), 0), -1) << "the first remote player still runs";
+    QProcess* second = main->RemotePlayer;
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->waitForStarted(30000));
+    EXPECT_TRUE(cmdline(second->processId()).contains("REMOTE#localhost#localhost#"));
+    main->close();
+    EXPECT_EQ(second->state(), QProcess::NotRunning);
+    EXPECT_TRUE(home.userLogIds().contains(5004));
+}
+
+// A virtual jog dial with 8 buttons.
+struct VirtualDial {
+    VirtualDial()
+    {
+        SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+        index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 1, 8, 0);
+        if (index >= 0)
+            handle = SDL_JoystickOpen(index);
+    }
+    ~VirtualDial()
+    {
+        if (handle)
+            SDL_JoystickClose(handle);
+        if (index >= 0)
+            SDL_JoystickDetachVirtual(index);
+    }
+    // Presses and releases a button; returns once the main window saw it.
+    void press(int button)
+    {
+        SDL_JoystickSetVirtualButton(handle, button, 1);
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && QApplication::activeWindow() == before)
+            QTest::qWait(20);
+        SDL_JoystickSetVirtualButton(handle, button, 0);
+        QTest::qWait(60);
+    }
+    int index = -1;
+    SDL_Joystick* handle = nullptr;
+    QWidget* before = nullptr;
+};
+
+TEST(TessaroMainWindow, JogButtonsSwitchThePlayerWindows)
+{
+    PlayerHome home("0");
+    VirtualDial dial;
+    ASSERT_EQ(dial.index, 0) << "another joystick is present: " << SDL_GetError();
+    ASSERT_EQ(test::start({}), mdl_main::kRunning);
+    frmmain* main = mdl_main::MainWindow();
+    QList<QWidget*> players;
+    for (int i = 0; i < 3; ++i) {
+        auto* w = new frmPlayerWindow(frmPlayerWindow::Kind::Mosaic);
+        w->show();
+        players << w;
+    }
+    ASSERT_EQ(main->m_frmmosaiccll.size(), 3);
+    const struct {
+        int front; // -1: none
+        int button;
+        int target;
+    } cases[] = {{1, 6, 2}, {1, 1, 0}, {2, 6, 0}, {-1, 1, 2}};
+    for (const auto& c : cases) {
+        QWidget* front = c.front < 0 ? static_cast<QWidget*>(main) : players[c.front];
+        front->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(front));
+        dial.before = front;
+        dial.press(c.button);
+        EXPECT_EQ(QApplication::activeWindow(), players[c.target]) << c.front << " " << c.button;
+    }
+    main->close();
+}
+
+} // namespace
