@@ -42,7 +42,6 @@ int runImport(Args& args)
     case ImportResult::Outcome::RecImport:
         print("imported", "rec");
         return 0;
-    case ImportResult::Outcome::Unreadable:
     case ImportResult::Outcome::Failed:
         break;
     }

@@ -17,16 +17,15 @@ namespace mrv::player {
 
 struct ImportResult {
     enum class Outcome {
-        Row,        // a new recs row
-        RecImport,  // handed to the orphan-recording importer
-        Unreadable, // the reader could not open the recording: no row
-        Failed,     // copy, database or other error: nothing imported
+        Row,       // a new recs row from the recording reader
+        RecImport, // restored with its camera from its .rec and .rcm
+        Failed,    // copy, reading or database error: nothing imported
     };
     Outcome outcome = Outcome::Failed;
     std::int32_t id = -1;
     std::int32_t frames = 0;
     QString file;  // the recording's file as the row names it
-    QString error; // what failed (Unreadable, Failed)
+    QString error; // what failed
 };
 
 class RecordingImporter {
@@ -45,15 +44,11 @@ public:
     ImportResult ImportRec(QString& fileName, std::int32_t cameraId, const QString& password,
                            const QString& copyToFolder);
 
-    // The orphan-recording importer for a set with .rec and .rcm (base path
-    // given); replaced by tests.
-    std::function<void(const QString& fileName)> recImport;
     // The user action log (mrvuserlog by default).
     std::function<void(std::int32_t id, const QString& text)> writeUserLog;
 
 private:
     bool copyFiles(QString& fileName, QString folder, QString* error);
-    ImportResult insertRow(const QString& fileName, std::int32_t cameraId, const QString& password);
 
     mrv::brennix::C_DBConnection& connection_;
 };

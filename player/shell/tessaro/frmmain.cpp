@@ -367,9 +367,13 @@ void frmmain::ImportRecordings()
     prompt.exec();
     const QString password = prompt.Password();
     for (const QString& chosen : files) {
-        QString path = RecordingImporter::Resolve(GetUNCPath(chosen));
+        // The set is found on the local file system; the row then names a
+        // recording on a share by the share's own path, unless it is copied.
+        QString path = RecordingImporter::Resolve(chosen);
         if (path.isEmpty())
             continue;
+        if (copyTo.isEmpty())
+            path = GetUNCPath(path);
         ImportRec(path, -1, password, copyTo);
         QApplication::processEvents();
     }
@@ -380,7 +384,7 @@ ImportResult frmmain::ImportRec(QString& fileName, std::int32_t cameraId, const 
 {
     RecordingImporter importer(mdl_main::Db());
     const ImportResult r = importer.ImportRec(fileName, cameraId, password, copyToFolder);
-    if (r.outcome == ImportResult::Outcome::Failed || r.outcome == ImportResult::Outcome::Unreadable)
+    if (r.outcome == ImportResult::Outcome::Failed)
         mrv::login::MsgError(this, windowTitle(), r.error);
     else
         RefreshRecordings();
@@ -397,7 +401,8 @@ QString frmmain::GetUNCPath(const QString& path)
         if (mount.isEmpty())
             continue;
         if (cleaned == mount || cleaned.startsWith(mount + QLatin1Char('/')))
-            return QString::fromStdString(share) + cleaned.mid(mount.size());
+            return QString::fromStdString(share) +
+                   cleaned.mid(mount.size()).replace(QLatin1Char('/'), QLatin1Char('\\'));
     }
     return path;
 }

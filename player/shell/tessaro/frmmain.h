@@ -48,8 +48,9 @@ public:
     void ImportRecordings();
     ImportResult ImportRec(QString& fileName, std::int32_t cameraId, const QString& password,
                            const QString& copyToFolder);
-    // A path on a share's mount point in its share form ("[Shares]" of
-    // config.ini: name=mount point); other paths unchanged.
+    // A path under a share's mount point in the share's own form
+    // ("\\server\share\folder\file"; "[Shares]" of config.ini names each
+    // share's mount point); other paths unchanged.
     static QString GetUNCPath(const QString& path);
 
     QAction* button(const QString& key) const;

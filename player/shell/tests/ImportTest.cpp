@@ -4,7 +4,9 @@
 
 #include "tessaro/RecordingImporter.h"
 
+#include "camera/C_DBCam.h"
 #include "database/CGlobal.h"
+#include "recording/RecFile.h"
 
 using namespace mrv::player;
 using test::PlayerHome;
@@ -25,7 +27,6 @@ struct Imports {
         db.ADODBConnection()->open(home.dbPath(), &error);
         mrv::brennix::CGlobal().setVersion(70);
         importer.writeUserLog = [this](std::int32_t id, const QString& text) { log << QStringLiteral("%1 %2").arg(id).arg(text); };
-        importer.recImport = [this](const QString& file) { recImports << file; };
     }
     ImportResult run(QString file, std::int32_t camera = -1, const QString& password = {}, const QString& copy = {})
     {
@@ -34,7 +35,6 @@ struct Imports {
     mrv::brennix::C_DBConnection db;
     RecordingImporter importer{db};
     QStringList log;
-    QStringList recImports;
 };
 
 TEST(TessaroImport, TheChosenFileNamesItsSetsArchiveFirst)
@@ -53,6 +53,23 @@ TEST(TessaroImport, TheChosenFileNamesItsSetsArchiveFirst)
                  {"d.rcm", nullptr}, {"nodot", nullptr}};
     for (const auto& c : cases)
         EXPECT_EQ(RecordingImporter::Resolve(p(c.chosen)), c.resolved ? p(c.resolved) : QString()) << c.chosen;
+}
+
+TEST(TessaroImport, APathOnAShareIsNamedByTheShare)
+{
+    PlayerHome home;
+    QFile config(home.path("config.ini"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("[Shares]\r\n\\\\nas\\rec=/mnt/nas-rec\r\n");
+    config.close();
+    const struct {
+        const char* path;
+        const char* unc;
+    } cases[] = {{"/mnt/nas-rec/cam1/r.dsc", "\\\\nas\\rec\\cam1\\r.dsc"},
+                 {"/mnt/nas-recordings/r.dsc", "/mnt/nas-recordings/r.dsc"},
+                 {"/var/rec/r.dsc", "/var/rec/r.dsc"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(frmmain::GetUNCPath(QString::fromLatin1(c.path)), QString::fromLatin1(c.unc)) << c.path;
 }
 
 TEST(TessaroImport, RowsFromTheRecordingReader)
@@ -95,17 +112,11 @@ TEST(TessaroImport, CasesThatAddNoRow)
     // A recording the reader cannot open: reported, neither row nor entry.
     touch(home.path("rec/bad.dsc"), "not a recording");
     r = imports.run(home.path("rec/bad.dsc"));
-    EXPECT_EQ(r.outcome, ImportResult::Outcome::Unreadable);
-
-    // A set with its .rec and .rcm goes to the orphan-recording importer.
-    touch(home.path("rec/r2.rec"), QByteArray(80, ' '));
-    touch(home.path("rec/r2.rcm"));
-    r = imports.run(dsc);
-    EXPECT_EQ(r.outcome, ImportResult::Outcome::RecImport);
-    EXPECT_EQ(imports.recImports, QStringList{dsc});
+    EXPECT_EQ(r.outcome, ImportResult::Outcome::Failed);
+    EXPECT_FALSE(r.error.isEmpty());
 
     EXPECT_TRUE(home.rows("select id from recs").isEmpty());
-    EXPECT_EQ(imports.log, QStringList{"5005 " + dsc});
+    EXPECT_TRUE(imports.log.isEmpty());
     EXPECT_EQ(QFile(home.path("copy/r2.dsc")).size(), 3) << "the file in the way was overwritten";
 }
 
@@ -125,6 +136,33 @@ TEST(TessaroImport, ACopyIsImportedFromItsNewFolder)
     // Every file of the set went along.
     const QStringList source = QDir(home.path("rec")).entryList({"r3.*"}, QDir::Files);
     EXPECT_EQ(QDir(home.path("copy")).entryList({"r3.*"}, QDir::Files), source);
+}
+
+TEST(TessaroImport, ASetWithItsRecAndRcmComesBackWithItsCamera)
+{
+    PlayerHome home;
+    const QString dsc = home.makeRecording(QStringLiteral("own"));
+    if (dsc.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const QString base = dsc.chopped(4);
+    ASSERT_TRUE(mrv::recording::WriteRECFile(base + ".rec", 0, QStringLiteral("Front door"), 2, 1, {}, 0, -1));
+    mrv::brennix::C_DBCam cam;
+    cam.Nm = QStringLiteral("Gate");
+    cam.Brand = QStringLiteral("AXIS");
+    cam.ip = QStringLiteral("10.0.0.9");
+    cam.Port = 80;
+    cam.num = 1;
+    ASSERT_EQ(cam.SaveToFile(base + ".rcm"), 0);
+    Imports imports(home);
+    const ImportResult r = imports.run(dsc, -1, QStringLiteral("ignored"));
+    ASSERT_EQ(r.outcome, ImportResult::Outcome::RecImport) << r.error.toStdString();
+    EXPECT_EQ(r.frames, 10);
+    // The row from the .rec (type, name, watermark), the camera from the .rcm.
+    EXPECT_EQ(home.rows(QStringLiteral("select r.rectype,r.nmx,r.wm,c.nm from recs r join ref c on c.cod=r.camid "
+                                       "where r.id=%1")
+                            .arg(r.id)),
+              QStringList{"2|Front door|1|Gate"});
+    EXPECT_EQ(imports.log, QStringList{"5005 " + dsc});
 }
 
 } // namespace

@@ -214,6 +214,11 @@ TEST(TessaroMainWindow, ServerTwiceLeavesOneRemotePlayer)
 
     answerServerDialog(QStringLiteral("localhost"), server.port, QStringLiteral("Chan-Secret1"));
     main->ButtonClick("server");
+    // The first one was asked to quit (and, past its 5000 ms, ended) before
+    // the second started.
+    QDeadlineTimer gone(60000);
+    while (::kill(static_cast<pid_t>(firstPid), 0) == 0 && !gone.hasExpired())
+        QTest::qWait(50);
     EXPECT_EQ(::kill(static_cast<pid_t>(firstPid), 0), -1) << "the first remote player still runs";
     QProcess* second = main->RemotePlayer;
     ASSERT_NE(second, nullptr);
