@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
+
 namespace mrv::wyncott {
 namespace {
 
@@ -46,17 +48,16 @@ bool sameFile(const QString& a, const QString& b)
 
 std::vector<Activation::Service> Activation::services()
 {
-    return {
-        {"u_vssvcpro", QStringLiteral("corrimar"), 0x40},        // recording and event service
-        {"u_vssvcpubpro", QStringLiteral("lindqvar"), 0x80},     // publishing service
-        {"u_diskmonpro", QStringLiteral("brastel"), 0x800},      // disk monitor service
-        {"u_vssvcsmspro", QStringLiteral("mellory"), 0x200},     // SMS service
-        {"u_vssvcsuppro", QStringLiteral("tebbrin"), 0x400},     // supervision service
-        {"u_vsvssvc", QStringLiteral("thornvale"), 0x1000},      // stream relay service
-        {"VZEMBINSVC", QStringLiteral("zennor"), 0x2000},        // virtual I/O input service
-        {"MRVVPNClientSvc", QStringLiteral("quarrendon"), 0x4000}, // VPN client service
-        {"MRVPnPClientSvc", QStringLiteral("mrvpnpclientsvc"), 0x8000}, // plug-and-play client service
-    };
+    // The bit of each service in the mask of what was stopped.
+    static const unsigned bits[] = {0x40, 0x80, 0x800, 0x200, 0x400, 0x1000, 0x2000, 0x4000, 0x8000};
+    std::vector<Service> out;
+    std::size_t i = 0;
+    for (const platform::SuiteService& service : platform::suiteServices())
+        {
+        out.push_back({service.designName, QString::fromLatin1(service.unit), i < std::size(bits) ? bits[i] : 0u});
+        ++i;
+    }
+    return out;
 }
 
 bool Activation::closePrograms(ImportSession& s)

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <sys/statvfs.h>
 
@@ -325,6 +327,34 @@ std::optional<double> GetFreeShare(const QString& pathText, QString* error, cons
     if (total <= 0)
         return 0.99;
     return freeBytes / total;
+}
+
+QString GetUnitThreshold(const QString& connectionName, const QString& unit, const QString& pathText)
+{
+    QSqlQuery q(QSqlDatabase::database(connectionName, false));
+    if (!isSharePath(unit)) {
+        if (!q.prepare(QStringLiteral("select val from prms where nm = ?")))
+            return {};
+        q.addBindValue(QStringLiteral("F") + unit);
+        if (!q.exec())
+            return {};
+        return q.next() ? q.value(0).toString() : QStringLiteral("10");
+    }
+    if (!q.prepare(QStringLiteral("select nm, val from prms where substr(nm, 1, 3) = ?")))
+        return {};
+    q.addBindValue(QStringLiteral("F\\\\"));
+    if (!q.exec())
+        return {};
+    while (q.next()) {
+        const QStringList f = q.value(1).toString().split(QLatin1Char('#'));
+        if (f.size() != 2)
+            continue;
+        QString root;
+        SplitShareKey(f[1], &root, nullptr, nullptr);
+        if (f[1] == pathText || root.compare(unit, Qt::CaseInsensitive) == 0)
+            return f[0];
+    }
+    return QStringLiteral("10");
 }
 
 } // namespace mrv::recording

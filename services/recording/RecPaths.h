@@ -120,6 +120,15 @@ bool GetPathSpace(const QString& pathText, double* freeBytes, double* totalBytes
 std::optional<double> GetFreeShare(const QString& pathText, QString* error = nullptr,
                                    const RecPaths::LogSink& log = {});
 
+// The free-space threshold of a unit in per cent, as its setting holds it
+// ("10" when it has none; "" when the settings cannot be read). Settings
+// rows of table prms on the database connection `connectionName`: a local
+// unit (a mount point) has the row "F<mount point>"; a share's rows are
+// named "F\\..." with the value "<percent>#<share key>", and the first whose
+// key is the unit's key (`pathText`) or names the same share root counts.
+// Keys go to the database as values.
+QString GetUnitThreshold(const QString& connectionName, const QString& unit, const QString& pathText);
+
 // Splits a share key "\\server\share<TAB>user@password" (the password after
 // the last "@", the user after the last TAB).
 void SplitShareKey(const QString& pathText, QString* root, QString* user, QString* password);

@@ -12,6 +12,8 @@
 
 #include <openssl/crypto.h>
 
+#include <optional>
+
 namespace mrv::brennix::LoginPassword {
 namespace {
 
@@ -57,6 +59,20 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
+// Whether table sc has a row of the user; nullopt with *error when it
+// cannot be read.
+std::optional<bool> hasUserRow(C_DBConnection& connection, const QString& user, QString* error)
+{
+    C_Rcd rcd;
+    Sql sql("select cod from sc where cod=?");
+    sql << user;
+    if (rcd.OpenRcd(sql, connection) != 0) {
+        setError(error, QStringLiteral("cannot read table sc: %1").arg(rcd.lastError()));
+        return std::nullopt;
+    }
+    return !rcd.RECEOF();
+}
+
 } // namespace
 
 Match verifyStored(const QVariant& stored, const QString& password)
@@ -95,14 +111,10 @@ std::int32_t SetPassword(C_DBConnection& connection, const QString& user, const 
     }
     bool addRow = false;
     if (!isRoot(user)) {
-        C_Rcd rcd;
-        Sql sql("select cod from sc where cod=?");
-        sql << user;
-        if (rcd.OpenRcd(sql, connection) != 0) {
-            setError(error, QStringLiteral("cannot read table sc: %1").arg(rcd.lastError()));
+        const auto exists = hasUserRow(connection, user, error);
+        if (!exists)
             return -1;
-        }
-        addRow = rcd.RECEOF();
+        addRow = !*exists;
     }
     const QString value = storedFormOf(password);
     if (value.isEmpty()) {
@@ -115,6 +127,54 @@ std::int32_t SetPassword(C_DBConnection& connection, const QString& user, const 
     }
     if (ModUserPro::SavePasswordChange(connection, user, password, QString(), now) != 0) {
         setError(error, QStringLiteral("the password was stored, but the user's profile could not be written"));
+        return -1;
+    }
+    return 0;
+}
+
+std::int32_t ReplacePassword(C_DBConnection& connection, const QString& user, const QString& password,
+                             bool recordHistory, QString* error, const QDateTime& now)
+{
+    if (!isRoot(user)) {
+        const auto exists = hasUserRow(connection, user, error);
+        if (!exists)
+            return -1;
+        if (!*exists) {
+            setError(error, QStringLiteral("no user %1").arg(user));
+            return -1;
+        }
+    }
+    QString value;
+    if (!password.isEmpty()) {
+        value = storedFormOf(password);
+        if (value.isEmpty()) {
+            setError(error, QStringLiteral("the password hash could not be made"));
+            return -1;
+        }
+    }
+    QList<Sql> statements;
+    if (isRoot(user)) {
+        Sql del("delete from prms where nm=?");
+        del << QStringLiteral("RPWD");
+        Sql ins("insert into prms (nm, valb) values (?, ?)");
+        ins << QStringLiteral("RPWD") << value;
+        statements << del << ins;
+    } else {
+        Sql upd("update sc set sc=? where cod=?");
+        upd << value << user;
+        statements << upd;
+    }
+    if (recordHistory && !ModUserPro::PasswordChangeStatements(connection, user, password, QString(), now, &statements)) {
+        setError(error, QStringLiteral("the user's password history could not be read"));
+        return -1;
+    }
+    WriteTransaction tx(connection);
+    if (tx.begin()) {
+        for (const Sql& statement : statements)
+            tx.exec(statement);
+    }
+    if (!tx.commit()) {
+        setError(error, QStringLiteral("the password could not be stored: %1").arg(tx.error()));
         return -1;
     }
     return 0;

@@ -49,6 +49,17 @@ QString storedFormOf(const QString& password);
 std::int32_t SetPassword(C_DBConnection& connection, const QString& user, const QString& password,
                          QString* error = nullptr, const QDateTime& now = QDateTime::currentDateTime());
 
+// Replaces the login password of a user that exists: root in RPWD (the row
+// added when missing), anyone else in its `sc` row, which must be there
+// (no row is added). With `recordHistory` the change also goes into the
+// user's profile (ModUserPro). Password and profile are written in one
+// transaction: nothing is written when a step fails. An empty password
+// stores an empty value, so the user cannot log in until a password is set.
+// 0, or -1 with *error (never naming the password).
+std::int32_t ReplacePassword(C_DBConnection& connection, const QString& user, const QString& password,
+                             bool recordHistory, QString* error = nullptr,
+                             const QDateTime& now = QDateTime::currentDateTime());
+
 // Whether `user` has a password stored (root: a non-empty RPWD value).
 bool HasPassword(C_DBConnection& connection, const QString& user);
 

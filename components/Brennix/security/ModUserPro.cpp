@@ -106,19 +106,19 @@ std::int16_t CheckPassword(C_DBConnection& connection, const QString& user, cons
     return 0;
 }
 
-std::int16_t SavePasswordChange(C_DBConnection& connection, const QString& user, const QString& newPassword,
-                                const QString& historyText, const QDateTime& now)
+bool PasswordChangeStatements(C_DBConnection& connection, const QString& user, const QString& newPassword,
+                              const QString& historyText, const QDateTime& now, QList<Sql>* statements)
 {
     QString history = historyText;
     if (history.isEmpty()) {
         bool ok = false;
         history = ReadProfile(connection, user, &ok);
         if (!ok)
-            return -1;
+            return false;
     }
     const QString digest = PasswordHash::hash(newPassword);
     if (digest.isEmpty())
-        return -1;
+        return false;
     QStringList fields = history.isEmpty() ? QStringList() : history.split(kFieldSeparator);
     const QString when = QString::number(toDayNumber(now), 'f', 8);
     if (fields.isEmpty())
@@ -129,14 +129,26 @@ std::int16_t SavePasswordChange(C_DBConnection& connection, const QString& user,
     while (fields.size() - 1 > kHistorySize)
         fields.removeAt(1);
 
-    WriteTransaction tx(connection);
-    if (!tx.begin())
-        return -1;
     Sql del("delete from prms where nm=?");
     del << profileKey(user);
     Sql ins("insert into prms (nm, valb) values (?, ?)");
     ins << profileKey(user) << toAnsi(fields.join(kFieldSeparator));
-    if (!tx.exec(del) || !tx.exec(ins) || !tx.commit())
+    *statements << del << ins;
+    return true;
+}
+
+std::int16_t SavePasswordChange(C_DBConnection& connection, const QString& user, const QString& newPassword,
+                                const QString& historyText, const QDateTime& now)
+{
+    QList<Sql> statements;
+    if (!PasswordChangeStatements(connection, user, newPassword, historyText, now, &statements))
+        return -1;
+    WriteTransaction tx(connection);
+    if (!tx.begin())
+        return -1;
+    for (const Sql& statement : statements)
+        tx.exec(statement);
+    if (!tx.commit())
         return -1;
     return 0;
 }

@@ -10,6 +10,7 @@
 // Every program that changes or checks a login password uses these routines
 // (the client, the player, the consoles, mrvtool, the directory login).
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 namespace mrv::brennix {
 
 class C_DBConnection;
+class Sql;
 
 namespace ModUserPro {
 
@@ -40,6 +42,11 @@ std::int16_t CheckPassword(C_DBConnection& connection, const QString& user, cons
 std::int16_t SavePasswordChange(C_DBConnection& connection, const QString& user, const QString& newPassword,
                                 const QString& historyText = QString(),
                                 const QDateTime& now = QDateTime::currentDateTime());
+
+// The statements SavePasswordChange runs, for a caller that writes them in a
+// transaction of its own together with the password. False on error.
+bool PasswordChangeStatements(C_DBConnection& connection, const QString& user, const QString& newPassword,
+                              const QString& historyText, const QDateTime& now, QList<Sql>* statements);
 
 // Whether the user's password is young enough on `now`: true when there is
 // no profile (or it is empty, or the query fails); false when more calendar

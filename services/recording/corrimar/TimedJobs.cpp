@@ -142,25 +142,7 @@ void TimedJobs::LaunchExpiredRun()
 
 QString TimedJobs::GetUnitThreshold(const RecPathEntry& unit) const
 {
-    const QString key = unit.pathText;
-    if (!unit.isShare())
-        return env_.prm(QStringLiteral("F") + key, QStringLiteral("10"));
-    QSqlQuery q(QSqlDatabase::database(env_.dbConnection, false));
-    if (!q.prepare(QStringLiteral("select nm, val from prms where substr(nm, 1, 3) = ?")))
-        return {};
-    q.addBindValue(QStringLiteral("F\\\\"));
-    if (!q.exec())
-        return {};
-    while (q.next()) {
-        const QStringList f = q.value(1).toString().split(QLatin1Char('#'));
-        if (f.size() != 2)
-            continue;
-        QString root;
-        recording::SplitShareKey(f[1], &root, nullptr, nullptr);
-        if (f[1] == key || root.compare(unit.unit, Qt::CaseInsensitive) == 0)
-            return f[0];
-    }
-    return QStringLiteral("10");
+    return recording::GetUnitThreshold(env_.dbConnection, unit.unit, unit.pathText);
 }
 
 void TimedJobs::ReportEarlyDeletion(const RecPathEntry& unit)
