@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -343,6 +345,31 @@ ServiceHost::Action ServiceHost::parse(int argc, char** argv)
         // Other items ("PORT=900" ...) belong to the service itself.
     }
     return Action::Run;
+}
+
+ServiceHost::Action ServiceHost::parseItems(int argc, char** argv)
+{
+    std::string line;
+    for (int i = 1; i < argc; ++i)
+        line += (i > 1 ? " " : "") + std::string(argv[i]);
+    Action action = Action::Run;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        const std::size_t end = std::min(line.find('$', start), line.size());
+        std::string field = line.substr(start, std::min(line.find('#', start), end) - start);
+        const auto first = field.find_first_not_of(' ');
+        field = first == std::string::npos ? std::string() : field.substr(first, field.find_last_not_of(' ') - first + 1);
+        for (char& c : field)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (field == "-DEBUG")
+            action = Action::Run;
+        else if (field == "-INSTALL")
+            action = Action::Install;
+        else if (field == "-UNINSTALL")
+            action = Action::Uninstall;
+        start = end + 1;
+    }
+    return action;
 }
 
 ServiceHost::NativeAction ServiceHost::parseExact(int argc, char** argv)

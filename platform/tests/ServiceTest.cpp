@@ -104,6 +104,26 @@ TEST(ServiceHost, NativeServicesTakeExactlyTheirThreeWords)
         EXPECT_EQ(withArgv(c.args, ServiceHost::parseExact), c.action) << (c.args.empty() ? "(none)" : c.args.front());
 }
 
+TEST(ServiceHost, ItemCommandLinesTakeTheLastSwitchItem)
+{
+    using A = ServiceHost::Action;
+    struct Case {
+        std::vector<std::string> args;
+        A action;
+    } cases[] = {
+        {{}, A::Run},
+        {{"-install"}, A::Install},
+        {{"-Uninstall#x"}, A::Uninstall},
+        {{"-INSTALL$-DEBUG"}, A::Run},
+        {{"-DEBUG$PORT#900$", "-install"}, A::Install}, // arguments join with a blank
+        {{"-UNINSTALL$junk$-x"}, A::Uninstall},
+        {{"x-INSTALL"}, A::Run},
+        {{"$$#-INSTALL"}, A::Run}, // only the first field of an item counts
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(withArgv(c.args, ServiceHost::parseItems), c.action) << (c.args.empty() ? "(none)" : c.args.front());
+}
+
 TEST(ServiceHost, NativeSwitchesInstallWithAlwaysRestartAndPrintTheirLines)
 {
     ServiceHome home;

@@ -25,10 +25,25 @@ std::int16_t SmsLog::OpenLog()
     QDir dir(QString::fromStdString(mrv::platform::InstallationFolder::logDir().string()));
     if (!dir.exists() && !dir.mkpath(QStringLiteral(".")))
         return -1;
+    purgeOldFiles(dir);
     file_.setFileName(dir.filePath(prefix_ + openDate_.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")));
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
         return -1;
     return 0;
+}
+
+void SmsLog::purgeOldFiles(const QDir& dir) const
+{
+    if (keepDays_ < 0)
+        return;
+    const QDate oldest = openDate_.addDays(-keepDays_);
+    const QStringList names = dir.entryList({prefix_ + QStringLiteral("????????.log"), prefix_ + QStringLiteral("????????.log.1")},
+                                            QDir::Files);
+    for (const QString& name : names) {
+        const QDate date = QDate::fromString(name.mid(prefix_.size(), 8), QStringLiteral("yyyyMMdd"));
+        if (date.isValid() && date < oldest)
+            QFile::remove(dir.filePath(name)); // a file that stays is tried again at the next opening
+    }
 }
 
 void SmsLog::CloseLog()

@@ -7,8 +7,12 @@
 // limit is renamed to "<name>.1" (replacing an older one) and a new file is
 // started, so the newest lines never overwrite older ones in place. Every
 // text passes the redaction helper and has its control characters escaped.
+// With a number of days to keep, each opening deletes the files of this
+// prefix (and their renamed ".1" parts) dated more than that many days
+// before today.
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -25,6 +29,8 @@ public:
     void setClock(Clock clock) { clock_ = std::move(clock); }
     // Bytes a file may hold (2147483647 by default).
     void setLimit(qint64 limit) { limit_ = limit; }
+    // Days of files kept when the log opens; below 0 (the default) keeps all.
+    void setKeepDays(int days) { keepDays_ = days; }
 
     std::int16_t OpenLog();
     void CloseLog();
@@ -35,10 +41,13 @@ public:
     static QString lineText(std::int32_t number, const QString& text);
 
 private:
+    void purgeOldFiles(const QDir& dir) const;
+
     QString prefix_;
     QFile file_;
     QDate openDate_;
     qint64 limit_;
+    int keepDays_ = -1;
     Clock clock_;
 };
 

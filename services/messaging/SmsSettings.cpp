@@ -17,16 +17,30 @@ void SmsSettings::CloseDB() { connection_.close(); }
 
 bool SmsSettings::isOpen() const { return connection_.isOpen(); }
 
-QString SmsSettings::GetPrmDef(const QString& name, const QString& def)
+std::optional<QVariant> SmsSettings::firstValue(const QString& name)
 {
     if (!connection_.isOpen())
-        return def;
+        return std::nullopt;
     QSqlQuery query(connection_.database());
     query.prepare(QStringLiteral("select val from prms where nm = ?"));
     query.addBindValue(name);
-    if (!query.exec() || !query.next() || query.value(0).isNull())
-        return def;
-    return query.value(0).toString();
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return query.value(0);
+}
+
+QString SmsSettings::GetPrmDef(const QString& name, const QString& def)
+{
+    const std::optional<QVariant> value = firstValue(name);
+    return value && !value->isNull() ? value->toString() : def;
+}
+
+std::optional<QString> SmsSettings::GetPrmRow(const QString& name)
+{
+    const std::optional<QVariant> value = firstValue(name);
+    if (!value)
+        return std::nullopt;
+    return value->isNull() ? QStringLiteral("") : value->toString();
 }
 
 bool SmsSettings::SetPrm(const QString& name, const QString& value, QString* error)

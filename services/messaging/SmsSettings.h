@@ -6,6 +6,9 @@
 #include "database/SqlConnection.h"
 
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 
 namespace mrv::messaging {
 
@@ -19,10 +22,15 @@ public:
     mrv::brennix::SqlConnection& connection() { return connection_; }
 
     QString GetPrmDef(const QString& name, const QString& def);
+    // The value of the first row of `name`: nothing when there is no row (or
+    // the query fails), an empty text for NULL.
+    std::optional<QString> GetPrmRow(const QString& name);
     // Deletes the rows of `name` and inserts one with `value`: false on error.
     bool SetPrm(const QString& name, const QString& value, QString* error = nullptr);
 
 private:
+    std::optional<QVariant> firstValue(const QString& name);
+
     mrv::brennix::SqlConnection connection_;
 };
 

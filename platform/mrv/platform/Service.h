@@ -38,6 +38,13 @@ public:
     // Parses argv: -DEBUG/-debug runs, -INSTALL/-install installs,
     // -UNINSTALL/-uninstall uninstalls; no switch runs too.
     static Action parse(int argc, char** argv);
+    // The hidden-window services' command line of items: the arguments, joined
+    // by blanks, are items separated by '$' whose fields are separated by '#';
+    // the first field of each item (blanks trimmed, in upper case) is compared
+    // with -DEBUG, -INSTALL and -UNINSTALL, and the last item that matches
+    // selects the action (-DEBUG and no match at all run); anything else is
+    // ignored, never Unknown.
+    static Action parseItems(int argc, char** argv);
 
     // The native services' command line: the whole text after the program
     // name must be exactly one word (letter case counts, no other item);

@@ -7,6 +7,8 @@
 #include "SmsService.h"
 #include "SmsSettings.h"
 
+#include "MessagingTestSupport.h"
+
 #include "channel/modCodec.h"
 #include "util/LittleEndian.h"
 
@@ -26,63 +28,22 @@
 #include <optional>
 
 using namespace mrv::messaging;
+using namespace mrv::messaging::testsupport;
 
 namespace {
 
-QCoreApplication& smsApp()
-{
-    static int argc = 1;
-    static char name[] = "messaging_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
-
-template <typename F>
-bool smsSpinUntil(F done, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-QString readText(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-}
-
 // A fresh installation folder with a database holding `settings` and a
 // modem of the given behaviour on COM1.
-class SmsInstallation {
+class SmsInstallation : public PrmsInstallation {
 public:
     explicit SmsInstallation(const QString& behaviour, const QList<QPair<QString, QString>>& rows = {})
+        : PrmsInstallation(rows)
     {
-        smsApp();
-        ::setenv("MORVANE_HOME", dir.path().toLocal8Bit().constData(), 1);
-        {
-            mrv::brennix::SqlConnection db;
-            QString error;
-            EXPECT_TRUE(db.open(dir.filePath(QStringLiteral("vureda.ddd")), &error, true)) << error.toStdString();
-            QSqlQuery q(db.database());
-            EXPECT_TRUE(q.exec(QStringLiteral("create table prms (nm text, val text)")));
-            for (const auto& [name, value] : rows) {
-                q.prepare(QStringLiteral("insert into prms (nm, val) values (?, ?)"));
-                q.addBindValue(name);
-                q.addBindValue(value);
-                EXPECT_TRUE(q.exec());
-            }
-        }
         modemLog = dir.filePath(QStringLiteral("modem.log"));
         modem.start(QStringLiteral("/usr/bin/python3"),
                     {QStringLiteral(MODEM_PEER), QStringLiteral("--behaviour"), behaviour, QStringLiteral("--log"), modemLog});
         EXPECT_TRUE(modem.waitForStarted(30000));
-        EXPECT_TRUE(smsSpinUntil([&] { return modem.canReadLine() || modem.state() == QProcess::NotRunning; }));
+        EXPECT_TRUE(spinUntil([&] { return modem.canReadLine() || modem.state() == QProcess::NotRunning; }));
         const QString tty = QString::fromLocal8Bit(modem.readLine()).trimmed();
         EXPECT_TRUE(tty.startsWith(QStringLiteral("/dev/"))) << tty.toStdString();
         QFile ini(dir.filePath(QStringLiteral("config.ini")));
@@ -101,7 +62,6 @@ public:
         return readText(dir.filePath(QStringLiteral("log/sms%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))));
     }
 
-    QTemporaryDir dir;
     QProcess modem;
     QString modemLog;
 };
@@ -150,7 +110,7 @@ TEST_P(ModemDialogue, EndsAsTheModemAnswers)
         control.PhoneCall();
     else
         control.PinCheck();
-    ASSERT_TRUE(smsSpinUntil([&] { return end.has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return end.has_value(); }));
     EXPECT_EQ(end->result, c.result);
     EXPECT_EQ(end->op, c.op);
     EXPECT_EQ(end->pinError, c.pinError);
@@ -248,7 +208,7 @@ TEST(SmsService, FailingSmsStartsExactlyAsOftenAsTheAttemptLimit)
     service.handleRequest(mrv::brennix::modCodec::Encode(SmsRecord(1, "600123456", "door open")));
     // Every failure waiting for the send prompt is followed by a PIN check;
     // once the second failure is in, nothing is left to start the item again.
-    ASSERT_TRUE(smsSpinUntil([&] {
+    ASSERT_TRUE(spinUntil([&] {
         return ends == 2 && service.pending().isEmpty() && service.retry().isEmpty() && !service.control().OnUse();
     }));
     EXPECT_EQ(inst.smsLog().count(QStringLiteral("Inicio SendSMS: 600123456")), 2);
@@ -290,14 +250,14 @@ TEST(Mellory, SendsAnSmsThatMrvtoolRequests)
     mellory.start(QStringLiteral(MELLORY_PATH), {QStringLiteral("-debug")});
     ASSERT_TRUE(mellory.waitForStarted(30000));
     // The first PIN check runs before any request is taken.
-    ASSERT_TRUE(smsSpinUntil([&] { return inst.smsLog().contains(QStringLiteral("EndOperation:  PinCheck")); }))
+    ASSERT_TRUE(spinUntil([&] { return inst.smsLog().contains(QStringLiteral("EndOperation:  PinCheck")); }))
         << inst.smsLog().toStdString();
     QProcess tool;
     tool.start(QStringLiteral(MRVTOOL_PATH), {"sms", "send", "--host", "127.0.0.1", "--port", QString::number(port),
                                               "--number", "600123456", "--text", "door open"});
     ASSERT_TRUE(tool.waitForFinished(30000));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    EXPECT_TRUE(smsSpinUntil([&] { return inst.smsLog().contains(QStringLiteral("EndOperation:  SMS  600123456")); }))
+    EXPECT_TRUE(spinUntil([&] { return inst.smsLog().contains(QStringLiteral("EndOperation:  SMS  600123456")); }))
         << inst.smsLog().toStdString();
     EXPECT_TRUE(readText(inst.modemLog).contains(QStringLiteral("door open<SUB>")));
     mellory.terminate();
@@ -329,13 +289,13 @@ TEST(SmsService, TakesRequestsOnlyFromAllowedSenders)
         bool connected = false;
         QObject::connect(&client, &QTcpSocket::connected, [&] { connected = true; });
         client.connectToHost(QHostAddress::LocalHost, port);
-        ASSERT_TRUE(smsSpinUntil([&] { return connected; })) << from;
+        ASSERT_TRUE(spinUntil([&] { return connected; })) << from;
         client.write(request);
         client.disconnectFromHost();
         // A refused sender is cut off; an allowed one is read until it closes.
-        ASSERT_TRUE(smsSpinUntil([&] { return client.state() == QAbstractSocket::UnconnectedState; })) << from;
+        ASSERT_TRUE(spinUntil([&] { return client.state() == QAbstractSocket::UnconnectedState; })) << from;
     }
-    ASSERT_TRUE(smsSpinUntil([&] { return !service.messages().isEmpty(); }));
+    ASSERT_TRUE(spinUntil([&] { return !service.messages().isEmpty(); }));
     EXPECT_EQ(service.messages(), QStringList({"LLAMADA  6000002  "}));
 }
 
