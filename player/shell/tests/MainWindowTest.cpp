@@ -60,6 +60,55 @@ public:
     QProcess process;
 };
 
+// Whether a part of a picture holds a drawing: some line of its pixels is
+// not of one colour (backgrounds such as the toolbar's run in vertical
+// gradients, so each of their lines is one colour).
+bool drawsSomething(const QImage& image, const QRect& part)
+{
+    const QRect r = part.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left() + 1; x <= r.right(); ++x)
+            if (image.pixel(x, y) != image.pixel(r.left(), y))
+                return true;
+    return false;
+}
+
+// Grabs the main window (kept as NAME.png in the temporary folder) and
+// checks that it shows content: every visible toolbar key draws its caption,
+// every row of each list draws its text and nothing is drawn below the last
+// row. This holds whatever font the machine draws with.
+void expectGrabShowsContent(frmmain* main, const QList<QTreeWidget*>& lists, const QString& name)
+{
+    const QImage grab = main->grab().toImage();
+    ASSERT_FALSE(grab.isNull());
+    grab.save(QDir::temp().filePath(name + QStringLiteral(".png")));
+    const auto inMain = [main](QWidget* w, const QRect& r) { return QRect(w->mapTo(main, r.topLeft()), r.size()); };
+    int keys = 0;
+    for (QAction* a : main->tlbTessaro->actions()) {
+        QWidget* key = main->tlbTessaro->widgetForAction(a);
+        if (!a->isVisible() || a->isSeparator() || !key)
+            continue;
+        ++keys;
+        EXPECT_TRUE(drawsSomething(grab, inMain(key, key->rect())))
+            << "blank toolbar key " << a->objectName().toStdString();
+    }
+    EXPECT_GT(keys, 0);
+    for (QTreeWidget* list : lists) {
+        SCOPED_TRACE(list->parentWidget()->objectName().toStdString());
+        ASSERT_GT(list->topLevelItemCount(), 0);
+        const QRect view = list->viewport()->rect();
+        QRect row;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            row = list->visualItemRect(list->topLevelItem(i)).intersected(view);
+            ASSERT_FALSE(row.isEmpty()) << "row " << i << " is out of sight";
+            EXPECT_TRUE(drawsSomething(grab, inMain(list->viewport(), row))) << "blank row " << i;
+        }
+        const QRect below = row.translated(0, row.height()).intersected(view);
+        ASSERT_FALSE(below.isEmpty());
+        EXPECT_FALSE(drawsSomething(grab, inMain(list->viewport(), below))) << "something is drawn below the last row";
+    }
+}
+
 QStringList visibleKeys(frmmain* main)
 {
     QStringList keys;
@@ -83,9 +132,7 @@ TEST(TessaroMainWindow, RemoteModeToolbarAndCaption)
     // The list comes from the server.
     EXPECT_EQ(main->m_frmrecording->ids(), QList<std::int32_t>{7});
     main->resize(900, 500);
-    const QImage grab = main->grab().toImage();
-    ASSERT_FALSE(grab.isNull());
-    grab.save(QDir::temp().filePath("tessaro-remote.png"));
+    expectGrabShowsContent(main, {main->m_frmrecording->lvRecs}, QStringLiteral("tessaro-remote"));
     main->close();
 }
 
@@ -126,9 +173,12 @@ TEST(TessaroMainWindow, RightsFindPaneAndLocalGrab)
 {
     PlayerHome home("1");
     home.addUser(QStringLiteral("eva"), QStringLiteral("Eva-Password-1"), 0x40 | 0x80);
+    // Bit 7 shows her the recordings of type 0 only.
+    home.exec("insert into recs (id,camid,rectype,inittime) values (3,1,0,45000),(4,2,1,45001),(5,2,0,45002)");
     ASSERT_EQ(test::start({QStringLiteral("LOGIN#eva#-")}, "Eva-Password-1\n"), mdl_main::kRunning);
     frmmain* main = mdl_main::MainWindow();
     ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->m_frmrecording->ids(), (QList<std::int32_t>{3, 5}));
     for (const char* key : {"add", "delete", "alarms"})
         EXPECT_FALSE(main->button(key)->isEnabled()) << key;
     for (const char* key : {"find", "refresh", "download", "server", "info"})
@@ -145,8 +195,8 @@ TEST(TessaroMainWindow, RightsFindPaneAndLocalGrab)
     ASSERT_NE(main->m_frmsearch, nullptr);
     EXPECT_GT(main->m_frmrecording->x(), 0);
     EXPECT_GT(main->m_frmsearch->lvCams->topLevelItemCount(), 0);
-    const QImage grab = main->grab().toImage();
-    grab.save(QDir::temp().filePath("tessaro-local.png"));
+    expectGrabShowsContent(main, {main->m_frmrecording->lvRecs, main->m_frmsearch->lvCams},
+                           QStringLiteral("tessaro-local"));
     find->trigger();
     EXPECT_EQ(main->m_frmsearch, nullptr);
     EXPECT_EQ(main->m_frmrecording->x(), 0);
