@@ -146,6 +146,15 @@ int runPublishingService(QCoreApplication& app, ODRecording::FrameSourceFactory 
     context.SetPrm(QStringLiteral("TRACEUSRRMT"), QStringLiteral("1"));
     mrv::brennix::CGlobal::setGlobalVersion(static_cast<std::int16_t>(kVersionMajor * 10 + kVersionMinor));
     mrv::brennix::CGlobal::setGlobalRevision(static_cast<std::int16_t>(kVersionRevision));
+    // The zone configured for the suite (TIMEZONE, an index of the zone table)
+    // sets the clock of command 41 and of both logs; -1 or no number leaves
+    // the machine's own zone.
+    {
+        bool isNumber = false;
+        const int zone = context.GetPrmDef(QStringLiteral("TIMEZONE"), QStringLiteral("-1")).trimmed().toInt(&isNumber);
+        mrv::brennix::CGlobal::setGlobalUserTZIndex(
+            static_cast<std::int16_t>(isNumber && zone >= -1 && zone <= 32767 ? zone : -1));
+    }
     mrv::brennix::localUTCSwitch();
     mrv::brennix::localRecTextInFileSwitch();
     mrv::brennix::modUserGranularity::ReadUserGranularity();

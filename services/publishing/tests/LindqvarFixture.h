@@ -10,6 +10,7 @@
 #include <netinet/tcp.h>
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -40,10 +41,18 @@ protected:
         EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(service.exitCode(), 0);
     }
+    // Every service log of the folder: the file's date is that of the zone
+    // configured for the suite, which need not be the machine's day.
     QByteArray logText() const
     {
-        QFile f(home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        QByteArray text;
+        const QDir folder(home.path(QStringLiteral("log")));
+        for (const QString& name : folder.entryList({QStringLiteral("pub*.log")}, QDir::Files, QDir::Name)) {
+            QFile f(folder.filePath(name));
+            if (f.open(QIODevice::ReadOnly))
+                text += f.readAll();
+        }
+        return text;
     }
     void remote(mrv::brennix::C_DBConnection& conn, const QString& password = kPassword) const
     {

@@ -666,6 +666,16 @@ protected:
     std::optional<std::string> savedTz;
 };
 
+// Command 41's "DATETZ" answer is the clock of the given zone (within 2 s).
+void expectClockOfZone(RawChannel& channel, const QByteArray& zone)
+{
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const QString stamp = decodedText(channel.call(41, "dateTZ"));
+    ASSERT_EQ(stamp.size(), 14) << stamp.toStdString();
+    const QDateTime answered(QDate::fromString(stamp.left(8), QStringLiteral("yyyyMMdd")),
+                             QTime::fromString(stamp.mid(8), QStringLiteral("HHmmss")), QTimeZone(zone));
+    EXPECT_LE(std::abs(answered.secsTo(before)), 2) << stamp.toStdString();
+}
 
 } // namespace
 
@@ -682,13 +692,7 @@ TEST_F(LindqvarBerlin, ApplicationKeywordsAndTheClockOfTheConfiguredZone)
         EXPECT_EQ(decodedText(channel.call(10, c.keyword)), c.answer) << c.keyword;
     EXPECT_EQ(channel.call(10, "NOSUCHKEY").size(), 2); // only the scrambler's two bytes
 
-    const QDateTime before = QDateTime::currentDateTimeUtc();
-    const QString stamp = decodedText(channel.call(41, "dateTZ"));
-    ASSERT_EQ(stamp.size(), 14) << stamp.toStdString();
-    const QDateTime answered(QDate::fromString(stamp.left(8), QStringLiteral("yyyyMMdd")),
-                             QTime::fromString(stamp.mid(8), QStringLiteral("HHmmss")),
-                             QTimeZone(QByteArrayLiteral("Europe/Berlin")));
-    EXPECT_LE(std::abs(answered.secsTo(before)), 2) << stamp.toStdString();
+    expectClockOfZone(channel, QByteArrayLiteral("Europe/Berlin"));
     EXPECT_EQ(decodedText(channel.call(41, "DATE")), "");
 }
 
@@ -706,6 +710,39 @@ TEST_F(LindqvarBerlin, TimeZoneIndexIsTheConfiguredOneOrTheMachinesZone)
         ASSERT_EQ(home.db.Execute(ins), 0);
         EXPECT_EQ(decodedText(channel.call(45, " ")), configured); // as configured, unchecked
     }
+}
+
+namespace {
+
+// The service on a Berlin machine whose suite is configured for Tokyo's zone.
+class LindqvarTokyoConfigured : public LindqvarBerlin {
+protected:
+    void SetUp() override
+    {
+        Sql ins("insert into prms (nm,val) values ('TIMEZONE','235')");
+        ASSERT_EQ(home.db.Execute(ins), 0);
+        LindqvarBerlin::SetUp();
+    }
+};
+
+} // namespace
+
+TEST_F(LindqvarTokyoConfigured, ClockIsTheConfiguredZonesNotTheMachines)
+{
+    RawChannel channel(port);
+    expectClockOfZone(channel, QByteArrayLiteral("Asia/Tokyo"));
+    EXPECT_EQ(decodedText(channel.call(45, " ")), "235");
+
+    // The service log is stamped in the same zone (8 hours away from the
+    // machine's; the margin only covers the start-up).
+    const QByteArray log = logText();
+    const qsizetype at = log.indexOf("Listening on port");
+    ASSERT_GE(at, 20) << log.toStdString();
+    const qsizetype lineStart = log.lastIndexOf('\n', at) + 1;
+    const QDateTime wall = QDateTime::fromString(QString::fromLatin1(log.mid(lineStart, 19)), QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    const QDateTime logged(wall.date(), wall.time(), QTimeZone(QByteArrayLiteral("Asia/Tokyo")));
+    ASSERT_TRUE(logged.isValid()) << log.mid(lineStart, 40).toStdString();
+    EXPECT_LE(std::abs(logged.secsTo(QDateTime::currentDateTimeUtc())), 600) << log.mid(lineStart, 40).toStdString();
 }
 
 TEST_F(Lindqvar, ToolCallsOneCommandScrambledOrAsItIs)
