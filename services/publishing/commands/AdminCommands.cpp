@@ -58,6 +58,9 @@ QString diskSizeInfo(ServiceContext& context, const QString& unit)
 {
     QString path = unit;
     QString pathText;
+    // What a log line or an error text may show of the unit: never the login
+    // after a TAB, whatever kind of unit came with one.
+    const QString shown = unit.left(unit.indexOf(QLatin1Char('\t')));
     if (unit.startsWith(QLatin1String("\\\\"))) {
         // A share: its path, a TAB and the login "user@password", which only
         // connects the share and picks its threshold row.
@@ -66,7 +69,7 @@ QString diskSizeInfo(ServiceContext& context, const QString& unit)
             throw kSubscriptOutOfRange;
         path = unit.left(tab);
     } else if (!QDir::isAbsolutePath(unit)) {
-        const QString text = QStringLiteral("Error in path parameter format: ") + unit;
+        const QString text = QStringLiteral("Error in path parameter format: ") + shown;
         context.log().LogError(1049, QStringLiteral("Command39: ") + text);
         return text;
     }
@@ -90,7 +93,8 @@ QString diskSizeInfo(ServiceContext& context, const QString& unit)
     if (shareRoot.isEmpty() || !recording::GetPathSpace(share ? pathText : path, &freeBytes, &total, nullptr, log))
         total = 0;
     if (total <= 0) {
-        const QString text = QStringLiteral("GetDiskFreeSpaceEx Unit: ") + path + QStringLiteral(" totsz=0.");
+        const QString text = QStringLiteral("GetDiskFreeSpaceEx Unit: ") + path.left(path.indexOf(QLatin1Char('\t'))) +
+                             QStringLiteral(" totsz=0.");
         context.log().LogError(1049, QStringLiteral("Command39: ") + text);
         return text;
     }

@@ -105,6 +105,9 @@ TEST_F(LindqvarOnTmpfs, UnitSizesMatchTheFileSystemAndTakeTheUnitsThreshold)
         {"\\\\nas\\rec\\cam1\top@s3cret", sizes(50)},  // the share's row by its key
         {"\\\\NAS\\rec\\cam1\tother@pw", sizes(50)},   // or by its root
         {"cam1", "Error in path parameter format: cam1"},
+        // A login after a TAB is never shown, whatever the unit.
+        {"cam1\top@s3cret", "Error in path parameter format: cam1"},
+        {mount + "/none/x\top@s3cret", "GetDiskFreeSpaceEx Unit: " + mount + "/none/x totsz=0."},
         {mount + "/none/x", "GetDiskFreeSpaceEx Unit: " + mount + "/none/x totsz=0."},
         {"\\\\other\\share\tu@pw", "GetDiskFreeSpaceEx Unit: \\\\other\\share totsz=0."},
         {"\\\\nas\\rec\\cam1", "9 Subscript out of range"},
