@@ -8,7 +8,7 @@
 // The module's address and the stream's user and password are the settings
 // ZEMBBind/ZEMBPort and ZEMBUser/ZEMBPassword under the suite's registry key
 // (defaults 127.0.0.1, 88, "root" and "yoft"; mrv/vzemb/ModuleSettings.h).
-#include "MRVNetZEMBControl.h"
+#include "mrv/netzemb/MRVNetZEMBControl.h"
 #include "ServiceEnv.h"
 
 #include <QObject>
@@ -45,12 +45,12 @@ public:
     // Hands `outputs` to every control unless it equals the last line.
     void PassOutputState(const QString& outputs);
     const QString& lastOutputState() const { return lastOutputState_; }
-    MRVNetZEMBControl& control() { return control_; }
+    netzemb::MRVNetZEMBControl& control() { return control_; }
 
 private:
     const ServiceEnv& env_;
     FanOut fanOut_;
-    MRVNetZEMBControl control_;
+    netzemb::MRVNetZEMBControl control_;
     QString lastOutputState_;
 };
 

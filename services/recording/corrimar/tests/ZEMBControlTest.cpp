@@ -19,7 +19,7 @@
 #include <filesystem>
 
 using mrv::corrimar::GetParam;
-using mrv::corrimar::MRVNetZEMBControl;
+using mrv::netzemb::MRVNetZEMBControl;
 using mrv::corrimar::ServiceEnv;
 using mrv::corrimar::ZEMBControl;
 
@@ -42,6 +42,8 @@ QString outputs(int first)
     return values.join(QLatin1Char(','));
 }
 
+const char* const kBoundary = "--myboundary\r\nContent-Type: text/plain\r\n\r\n";
+
 // Serves the state stream to clients that log in as root / yoft (Basic).
 class StateServer {
 public:
@@ -58,10 +60,12 @@ public:
     {
         return QStringLiteral("http://127.0.0.1:%1/cgi-bin/io/states.cgi").arg(server.serverPort());
     }
+    // One state part followed by the next part's boundary, as the module
+    // pushes them: the boundary ends the record.
     void send(const QString& in, const QString& out)
     {
         if (stream)
-            stream->write(("INPUTS=" + in + "\r\nOUTPUTS=" + out + "\r\n\r\n").toLatin1());
+            stream->write(("INPUTS=" + in + "\r\nOUTPUTS=" + out + "\r\n" + kBoundary).toLatin1());
     }
     // The module service restarts: its connection breaks.
     void drop()
@@ -89,7 +93,9 @@ private:
             s->write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"io\"\r\nContent-Length: 0\r\n\r\n");
             return;
         }
-        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
+        s->write(QByteArray("HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=myboundary\r\n"
+                            "Connection: close\r\n\r\n")
+                 + kBoundary);
         stream = s;
     }
     std::map<QTcpSocket*, QByteArray> buffers;
@@ -145,7 +151,7 @@ TEST(ZEMBControl, ReadsTheStreamAndReconnectsAfterTheModuleRestarts)
     c.setPassword(QStringLiteral("yoft"));
     c.setURL(module.url());
     c.setReconnect(true);
-    c.setReconnectDelay(100);
+    c.setReconnectBackoff(100, 100);
     c.Play();
 
     ASSERT_TRUE(waitFor([&] { return module.stream != nullptr; }));
