@@ -10,6 +10,7 @@
 #include "camera/C_DBIODevice.h"
 #include "camera/CamFromRecord.h"
 #include "database/C_DBConnection.h"
+#include "mrv/netzemb/MRVNetZEMBControl.h"
 
 #include "CHawkridge.h"
 
@@ -22,6 +23,7 @@ VZEMBInMonitor::VZEMBInMonitor(brennix::C_DBConnection* db, QObject* parent)
     , db_(db)
     , camRecord_(std::make_unique<brennix::C_DBCam>())
     , camq_(std::make_unique<falloway::CCamQuery>())
+    , MRVMovDetLevel_(std::make_unique<netzemb::MRVNetZEMBControl>())
 {
     camq_->setKeepAliveMode(true);
     tmrQuery_.setSingleShot(true);
@@ -40,6 +42,8 @@ VZEMBInMonitor::VZEMBInMonitor(brennix::C_DBConnection* db, QObject* parent)
             onAnswer();
     });
     connect(camq_.get(), &falloway::CCamQuery::OnError, this, [this](int, int) { rearm(); });
+    // A broken or failed stream is opened again by the control itself.
+    MRVMovDetLevel_->OnNewState = [this](const QString& text, int) { onStreamText(text); };
 }
 
 VZEMBInMonitor::~VZEMBInMonitor() { StopMon(); }
@@ -116,7 +120,7 @@ int VZEMBInMonitor::StartMon()
     if (plan.url != MonitorPlan::Url::MotionLevel && (source_.n < 0 || source_.n > 255))
         return -1;
     if (plan.way == MonitorPlan::Way::Stream)
-        return -1;
+        return startStream(plan);
     switch (plan.url) {
     case MonitorPlan::Url::InputString:
         pollUrl_ = cam_->IOInputConnectionString(static_cast<std::uint8_t>(source_.n));
@@ -141,6 +145,38 @@ void VZEMBInMonitor::StopMon()
     tmrSec_.stop();
     hold_.reset();
     camq_->Cancel();
+    MRVMovDetLevel_->Stop();
+}
+
+int VZEMBInMonitor::startStream(const MonitorPlan& plan)
+{
+    const QString url = plan.url == MonitorPlan::Url::InputString
+                            ? cam_->IOInputConnectionString(static_cast<std::uint8_t>(source_.n))
+                            : cam_->GetMotionDetectionLevel(plan.argument);
+    if (source_.make == QLatin1String("3S")) {
+        // These cameras answer their event stream only after a request for
+        // their model; the answer itself is not needed.
+        falloway::CCamQuery model;
+        model.setBrand(falloway::GetCamQueryBrand(source_.make));
+        QVariant ignored;
+        model.OpenURL(cam_->ModelConectionString(), falloway::RTPE_STRING, &ignored);
+        model.Cancel();
+    }
+    MRVMovDetLevel_->setEndMarker(plan.endMarker);
+    MRVMovDetLevel_->setStartMarker(plan.startMarker);
+    MRVMovDetLevel_->setReconnect(true);
+    MRVMovDetLevel_->setUsername(cam_->Usr());
+    MRVMovDetLevel_->setPassword(cam_->Pwd());
+    MRVMovDetLevel_->setURL(url);
+    MRVMovDetLevel_->Play();
+    return 0;
+}
+
+void VZEMBInMonitor::onStreamText(const QString& text)
+{
+    // A text the make's rule cannot read, or one it ignores, changes nothing.
+    if (!stopped_)
+        report(ParseStreamText(source_, text));
 }
 
 void VZEMBInMonitor::poll()
