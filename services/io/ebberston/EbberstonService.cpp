@@ -62,21 +62,10 @@ platform::ServiceDescription description()
 
 int runEbberston(int argc, char** argv)
 {
-    const std::string sw = argc == 2 ? argv[1] : std::string();
-    if (argc > 2 || (argc == 2 && sw != "-debug" && sw != "-install" && sw != "-uninstall")) {
-        std::fputs("\n\nUnknown Switch Usage\n\nFor Install use -install\n\nFor Uninstall use -uninstall\n", stdout);
-        return 2;
-    }
-    if (sw == "-install") {
-        const bool ok = platform::ServiceHost::install(description());
-        std::fputs(ok ? "\n\nService Installed Sucessfully\n" : "\n\nError Installing Service\n", stdout);
-        return ok ? 0 : 1;
-    }
-    if (sw == "-uninstall") {
-        const bool ok = platform::ServiceHost::uninstall(kServiceName);
-        std::fputs(ok ? "\n\nService Uninstalled Sucessfully\n" : "\n\nError Uninstalling Service\n", stdout);
-        return ok ? 0 : 1;
-    }
+    using platform::ServiceHost;
+    const auto action = ServiceHost::parseExact(argc, argv);
+    if (ServiceHost::handleNativeSwitch(action, description()))
+        return action == ServiceHost::NativeAction::Unknown ? 2 : 0;
 
     // Programs of the alarm actions are never waited for.
     ::signal(SIGCHLD, SIG_IGN);

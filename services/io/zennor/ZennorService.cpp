@@ -209,35 +209,14 @@ namespace {
 
 constexpr const char* kServiceName = "zennor";
 
-enum class Switch { Run, Install, Uninstall };
-
-// Items separated by '$', fields by '#'; the first field of an item, in upper
-// case, is the switch; the last one recognised counts.
-Switch switchOf(int argc, char** argv)
-{
-    QStringList words;
-    for (int i = 1; i < argc; ++i)
-        words << QString::fromLocal8Bit(argv[i]);
-    Switch s = Switch::Run;
-    for (const QString& item : words.join(QLatin1Char(' ')).split(QLatin1Char('$'))) {
-        const QString first = item.split(QLatin1Char('#')).value(0).trimmed().toUpper();
-        if (first == QLatin1String("-INSTALL"))
-            s = Switch::Install;
-        else if (first == QLatin1String("-UNINSTALL"))
-            s = Switch::Uninstall;
-        else if (first == QLatin1String("-DEBUG"))
-            s = Switch::Run;
-    }
-    return s;
-}
-
 } // namespace
 
 int runZennor(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const Switch sw = switchOf(argc, argv);
-    if (sw == Switch::Install) {
+    using platform::ServiceHost;
+    const ServiceHost::Action action = ServiceHost::parseItems(argc, argv);
+    if (action == ServiceHost::Action::Install) {
         platform::ServiceDescription d;
         d.name = kServiceName;
         d.displayName = "Caldrix Virtual ZEMB Input Service";
@@ -248,7 +227,7 @@ int runZennor(int argc, char** argv)
             std::fprintf(stderr, "zennor: cannot install the service: %s\n", error.c_str());
         return 0;
     }
-    if (sw == Switch::Uninstall) {
+    if (action == ServiceHost::Action::Uninstall) {
         platform::ServiceControl::stop(kServiceName);
         platform::ServiceHost::uninstall(kServiceName);
         return 0;
