@@ -164,7 +164,7 @@ TEST_F(PeerStream, AnOwnerThatKeepsTheNextRecordWaitingBreaksTheStream)
     c.OnNewState = [&](const QString& s, int) {
         e.states << s;
         // Longer than the reader waits for the owner to take a record.
-        std::this_thread::sleep_for(std::chrono::milliseconds(5600));
+        std::this_thread::sleep_for(std::chrono::milliseconds(7000));
     };
     play();
     ASSERT_TRUE(spin([&] { return peer.connected(); }));
@@ -195,6 +195,43 @@ TEST(StateControl, ThroughTwoRelaysTheFirstIsAskedForTheSecondsRequest)
     EXPECT_EQ(outer->rfind("http://relay-b:8080/dispatcher.cgi?", 0), 0u);
     EXPECT_NE(outer->find("\n\n\n0\n"), std::string::npos);
     relayA.send(part("3") + "--");
+    ASSERT_TRUE(spin([&] { return e.states.size() == 1; }));
+    c.Stop();
+}
+
+TEST(StateControl, SilenceFailsARequestAndBreaksAStream)
+{
+    app();
+    struct Case {
+        const char* name;
+        bool answered; // the server answers 200 before it falls silent
+    } cases[] = {{"no answer to the request", false}, {"silence after the answer", true}};
+    for (const Case& k : cases) {
+        StreamPeer peer;
+        std::uint16_t port = peer.port();
+        int mute = -1;
+        if (!k.answered)
+            mute = ebbtest::listenLoopback(port); // connects, never answers
+        MRVNetZEMBControl c;
+        Events e(c);
+        c.setNetworkTimeout(2000);
+        c.setURL(QStringLiteral("http://127.0.0.1:%1/stream").arg(port));
+        c.Play();
+        ASSERT_TRUE(spin([&] { return e.failed + e.broken == 1; })) << k.name;
+        EXPECT_EQ(e.broken, k.answered ? 1 : 0) << k.name;
+        if (mute >= 0)
+            ::close(mute);
+    }
+}
+
+TEST_F(PeerStream, ADirectRequestGoesThroughTheProxy)
+{
+    c.setHTTPProxy(QStringLiteral("127.0.0.1:%1").arg(peer.port()));
+    c.setURL(QStringLiteral("http://camera.example:8080/cgi-bin/io/states.cgi"));
+    c.Play();
+    ASSERT_TRUE(spin([&] { return peer.connected(); }));
+    EXPECT_EQ(peer.heads().at(0).rfind("GET http://camera.example:8080/cgi-bin/io/states.cgi HTTP/1.1\r\n", 0), 0u);
+    peer.send(part("9") + "--");
     ASSERT_TRUE(spin([&] { return e.states.size() == 1; }));
     c.Stop();
 }
