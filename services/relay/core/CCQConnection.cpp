@@ -35,13 +35,13 @@ void CCQConnection::RequestStop()
         control_->Cancel();
 }
 
-int CCQConnection::Stop()
+bool CCQConnection::Stop()
 {
     RequestStop();
     CGenericWorker::Stop();
     std::lock_guard<std::mutex> g(fdLock_);
     closeSocket(fd_);
-    return 0;
+    return true;
 }
 
 void CCQConnection::SetSocket(int fd)
@@ -148,7 +148,7 @@ bool CCQConnection::ReadRequest(Request& request, bool first)
     return true;
 }
 
-void CCQConnection::Run()
+int CCQConnection::Run()
 {
     stop_ = false;
     {
@@ -210,6 +210,7 @@ void CCQConnection::Run()
     }
     if (auto* manager = CConnectionManager::Instance())
         manager->Post(CConnectionManager::kMsgCQFinished, slot_);
+    return 0;
 }
 
 } // namespace mrv::relay

@@ -19,8 +19,8 @@ namespace mrv::relay {
 class CCQConnection : public CGenericWorker {
 public:
     ~CCQConnection() override;
-    void Run() override;
-    int Stop() override;
+    int Run() override;
+    bool Stop() override;
     void RequestStop();
     // Takes the client socket (with 10 s time-outs).
     void SetSocket(int fd);

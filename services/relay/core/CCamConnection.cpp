@@ -49,11 +49,11 @@ CCamConnection::~CCamConnection()
     CGenericWorker::Stop();
 }
 
-int CCamConnection::Stop()
+bool CCamConnection::Stop()
 {
     debugLine("Stop event set");
     stop_.set();
-    return 0;
+    return true;
 }
 
 std::string CCamConnection::Prefix() const
@@ -232,7 +232,7 @@ void CCamConnection::AudioSample(void* user, const void* data, int length, int t
     }
 }
 
-void CCamConnection::Run()
+int CCamConnection::Run()
 {
     const std::uint32_t flags = request_.sourceAudio == 1 ? 3 : 2;
     startTime_ = std::time(nullptr);
@@ -243,7 +243,7 @@ void CCamConnection::Run()
         connecting_ = true;
         Disconnected(1);
         Teardown();
-        return;
+        return 0;
     }
     drevanta::_Drevantamproperties props{};
     client_->GetProperties(&props);
@@ -258,7 +258,7 @@ void CCamConnection::Run()
         BlankUrl();
         Disconnected(1);
         Teardown();
-        return;
+        return 0;
     }
     debugLine("Connected %s", shownUrl.c_str());
     if (!client_->IsVideoEnabled()) {
@@ -266,7 +266,7 @@ void CCamConnection::Run()
         Disconnected(1);
         debugLine("ERROR 2 %d", slot_.load());
         Teardown();
-        return;
+        return 0;
     }
     parser_ = pellworth::CreatePellworth(client_);
     client_->GetProperties(&props);
@@ -279,7 +279,7 @@ void CCamConnection::Run()
         Disconnected(1);
         debugLine("ERROR 3 %d", slot_.load());
         Teardown();
-        return;
+        return 0;
     }
     parser_->SetOnNewSampleCallBack(&CCamConnection::VideoSample, this);
     if (audioParser_)
@@ -289,6 +289,7 @@ void CCamConnection::Run()
     stop_.wait();
     connecting_ = false;
     Teardown();
+    return 0;
 }
 
 void CCamConnection::Teardown()

@@ -32,9 +32,9 @@ public:
     explicit CCamConnection(const CamRequestRecord& request);
     ~CCamConnection() override;
 
-    void Run() override;
+    int Run() override;
     // Signals the stop; does not wait.
-    int Stop() override;
+    bool Stop() override;
 
     void SetSlot(short slot) { slot_ = slot; }
     short Slot() const { return slot_; }

@@ -94,13 +94,13 @@ void CConnection::RequestStop()
         ::shutdown(fd_, SHUT_RDWR);
 }
 
-int CConnection::Stop()
+bool CConnection::Stop()
 {
     RequestStop();
     CGenericWorker::Stop();
     std::lock_guard<std::mutex> g(fdLock_);
     closeSocket(fd_);
-    return 0;
+    return true;
 }
 
 void CConnection::SetSocket(int fd)
@@ -116,7 +116,7 @@ void CConnection::Notify(int code)
         callback_(callbackUser_, slot_, code);
 }
 
-void CConnection::Run()
+int CConnection::Run()
 {
     const int result = RouteRequest();
     if (result >= 0)
@@ -126,6 +126,7 @@ void CConnection::Run()
         closeSocket(fd_);
     }
     Notify(1);
+    return 0;
 }
 
 int CConnection::ReadHead(std::string& head)

@@ -31,9 +31,9 @@ public:
     CConnection();
     ~CConnection() override;
 
-    void Run() override;
+    int Run() override;
     // Signals the stop, closes the socket and waits for the thread.
-    int Stop() override;
+    bool Stop() override;
     // Signals the stop and shuts the socket down without waiting.
     void RequestStop();
 

@@ -122,7 +122,7 @@ void CConnectionManager::Post(int code, short slot)
     queueCv_.notify_all();
 }
 
-void CConnectionManager::Run()
+int CConnectionManager::Run()
 {
     for (;;) {
         std::unique_lock<std::mutex> l(queueLock_);
@@ -136,9 +136,10 @@ void CConnectionManager::Run()
     }
     debugLine("StopReceived");
     debugLine("ConnectionManager thread finished");
+    return 0;
 }
 
-int CConnectionManager::Stop()
+bool CConnectionManager::Stop()
 {
     debugLine("Closing all client connections");
     Post(kMsgCleanup, -1);
@@ -153,7 +154,7 @@ int CConnectionManager::Stop()
     queueCv_.notify_all();
     CGenericWorker::Stop();
     debugLine("Stopped ConnMan");
-    return 0;
+    return true;
 }
 
 int CConnectionManager::CamSourceCount()

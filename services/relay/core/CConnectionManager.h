@@ -112,10 +112,10 @@ public:
     // The process's one manager (null when none was made).
     static CConnectionManager* Instance();
 
-    void Run() override;
+    int Run() override;
     // Stops every client, waits until no camera source is left, then ends
     // the thread.
-    int Stop() override;
+    bool Stop() override;
     void Post(int code, short slot);
 
     // A client connection in a new slot, or -1 when the table is full.

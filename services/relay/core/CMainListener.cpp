@@ -71,7 +71,7 @@ bool CMainListener::Open(std::uint16_t port, std::uint16_t port2, std::string* e
     return true;
 }
 
-void CMainListener::Run()
+int CMainListener::Run()
 {
     stop_ = false;
     int backOffMs = 0;
@@ -110,9 +110,10 @@ void CMainListener::Run()
         if (connection->Start() != 0)
             manager->Post(CConnectionManager::kMsgClientDisconnected, slot);
     }
+    return 0;
 }
 
-int CMainListener::Stop()
+bool CMainListener::Stop()
 {
     stop_ = true;
     if (wake_[1] >= 0) {
@@ -122,7 +123,7 @@ int CMainListener::Stop()
     CGenericWorker::Stop();
     closeSocket(listen_);
     closeSocket(listen2_);
-    return 0;
+    return true;
 }
 
 } // namespace mrv::relay

@@ -16,8 +16,8 @@ public:
     // Binds and listens on all IPv4 addresses at `port` and, when not 0,
     // `port2`; false (with a message) when either fails.
     bool Open(std::uint16_t port, std::uint16_t port2, std::string* error = nullptr);
-    void Run() override;
-    int Stop() override;
+    int Run() override;
+    bool Stop() override;
     // The bound ports (the first is the actual one when 0 was asked for).
     std::uint16_t Port() const { return boundPort_; }
     std::uint16_t Port2() const { return boundPort2_; }

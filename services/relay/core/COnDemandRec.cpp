@@ -15,7 +15,7 @@ COnDemandRec::~COnDemandRec()
     releaseToken(token_);
 }
 
-int COnDemandRec::Stop()
+bool COnDemandRec::Stop()
 {
     stop_.set();
     keepAlive_.set(); // wakes the keep-alive wait, which then sees the stop
@@ -34,7 +34,7 @@ OnDemandRequestRecord COnDemandRec::Request() const
     return request_;
 }
 
-void COnDemandRec::Run()
+int COnDemandRec::Run()
 {
     OnDemandRequestRecord request;
     {
@@ -87,6 +87,7 @@ void COnDemandRec::Run()
         if (auto* manager = CConnectionManager::Instance())
             manager->Post(CConnectionManager::kMsgOnDemandEnded, slot_);
     }
+    return 0;
 }
 
 } // namespace mrv::relay

@@ -15,8 +15,8 @@ public:
     static constexpr long kKeepAliveMs = 90000;
     COnDemandRec();
     ~COnDemandRec() override;
-    void Run() override;
-    int Stop() override;
+    int Run() override;
+    bool Stop() override;
     void KeepAlive() { keepAlive_.set(); }
     void SetSlot(short slot) { slot_ = slot; }
     void SetRequest(const OnDemandRequestRecord& request);

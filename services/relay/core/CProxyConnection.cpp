@@ -32,14 +32,14 @@ void CProxyConnection::RequestStop()
         ::shutdown(target_, SHUT_RDWR);
 }
 
-int CProxyConnection::Stop()
+bool CProxyConnection::Stop()
 {
     RequestStop();
     CGenericWorker::Stop();
     std::lock_guard<std::mutex> g(fdLock_);
     closeSocket(client_);
     closeSocket(target_);
-    return 0;
+    return true;
 }
 
 void CProxyConnection::SetSocket(int fd)
@@ -148,13 +148,14 @@ bool CProxyConnection::Connect(const Rewritten& target)
     return sendAll(fd, target.request);
 }
 
-void CProxyConnection::Run()
+int CProxyConnection::Run()
 {
     std::string received(data_.data(), strnlen(data_.data(), std::min<std::size_t>(data_.size(), 8191)));
     std::vector<char> buffer(8192);
     const auto finish = [this] {
         if (auto* manager = CConnectionManager::Instance())
             manager->Post(CConnectionManager::kMsgProxyFinished, slot_);
+        return 0;
     };
     if (received.empty()) {
         const ssize_t n = ::recv(client_, buffer.data(), buffer.size(), 0);
@@ -189,6 +190,7 @@ void CProxyConnection::Run()
         }
     }
     finish();
+    return 0;
 }
 
 } // namespace mrv::relay

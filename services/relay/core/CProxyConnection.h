@@ -15,8 +15,8 @@ namespace mrv::relay {
 class CProxyConnection : public CGenericWorker {
 public:
     ~CProxyConnection() override;
-    void Run() override;
-    int Stop() override;
+    int Run() override;
+    bool Stop() override;
     void RequestStop();
     void SetSocket(int fd);
     void SetSlot(short slot) { slot_ = slot; }

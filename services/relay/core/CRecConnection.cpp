@@ -22,12 +22,12 @@ CRecConnection::~CRecConnection()
     releaseToken(token_);
 }
 
-int CRecConnection::Stop()
+bool CRecConnection::Stop()
 {
     debugLine("Stop event set");
     stop_.set();
     command_.set();
-    return 0;
+    return true;
 }
 
 void CRecConnection::SetPause()
@@ -127,7 +127,7 @@ void CRecConnection::Fail()
         discCb_(discUser_, slot_, 1);
 }
 
-void CRecConnection::Run()
+int CRecConnection::Run()
 {
     const RecRequestRecord request = Request();
     if (request.bulkMode)
@@ -289,6 +289,7 @@ end:
         manager->Post(CConnectionManager::kMsgRecFinished, slot_);
     }
     debugLine("Worker stopped");
+    return 0;
 }
 
 } // namespace mrv::relay

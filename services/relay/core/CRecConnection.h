@@ -24,9 +24,9 @@ public:
 
     explicit CRecConnection(const RecRequestRecord& request);
     ~CRecConnection() override;
-    void Run() override;
+    int Run() override;
     // Signals the stop; does not wait.
-    int Stop() override;
+    bool Stop() override;
 
     void SetSlot(short slot) { slot_ = slot; }
     void SetFrameCallback(FrameCallback f, void* user) { frameCb_ = f; frameUser_ = user; }

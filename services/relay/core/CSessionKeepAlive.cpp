@@ -41,7 +41,7 @@ int CSessionKeepAlive::Release()
     return count_;
 }
 
-void CSessionKeepAlive::Run()
+int CSessionKeepAlive::Run()
 {
     const std::string address = Address(serverAddress(), serverPort(), sessionId_);
     falloway::CCamQuery control;
@@ -49,6 +49,7 @@ void CSessionKeepAlive::Run()
         QVariant result;
         control.OpenURL(QString::fromStdString(address), falloway::RTPE_STRING, &result);
     }
+    return 0;
 }
 
 } // namespace mrv::relay

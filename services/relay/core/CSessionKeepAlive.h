@@ -13,7 +13,7 @@ class CSessionKeepAlive : public CGenericWorker {
 public:
     explicit CSessionKeepAlive(std::string sessionId) : sessionId_(std::move(sessionId)) {}
     ~CSessionKeepAlive() override;
-    void Run() override;
+    int Run() override;
     // The first reference starts the thread; the count is returned.
     int AddRef();
     // At 0 the thread is stopped; the count is returned.

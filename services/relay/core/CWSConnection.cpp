@@ -27,14 +27,14 @@ void CWSConnection::RequestStop()
         ::shutdown(server_, SHUT_RDWR);
 }
 
-int CWSConnection::Stop()
+bool CWSConnection::Stop()
 {
     RequestStop();
     CGenericWorker::Stop();
     std::lock_guard<std::mutex> g(fdLock_);
     closeSocket(client_);
     closeSocket(server_);
-    return 0;
+    return true;
 }
 
 void CWSConnection::SetSocket(int fd)
@@ -45,7 +45,7 @@ void CWSConnection::SetSocket(int fd)
     setSocketTimeouts(client_, 0, 10000);
 }
 
-void CWSConnection::Run()
+int CWSConnection::Run()
 {
     stop_ = false;
     const int port = static_cast<int>(settingInt("websock", "port", 8081));
@@ -89,6 +89,7 @@ void CWSConnection::Run()
     }
     if (auto* manager = CConnectionManager::Instance())
         manager->Post(CConnectionManager::kMsgWSFinished, slot_);
+    return 0;
 }
 
 } // namespace mrv::relay

@@ -11,8 +11,8 @@ namespace mrv::relay {
 class CWSConnection : public CGenericWorker {
 public:
     ~CWSConnection() override;
-    void Run() override;
-    int Stop() override;
+    int Run() override;
+    bool Stop() override;
     void RequestStop();
     void SetSocket(int fd);
     void SetSlot(short slot) { slot_ = slot; }

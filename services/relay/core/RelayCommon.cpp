@@ -8,7 +8,6 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -19,7 +18,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <set>
 
 namespace mrv::relay {
@@ -80,30 +78,6 @@ std::size_t relayThreadStack()
 #else
     return 256 * 1024;
 #endif
-}
-
-bool startRelayThread(unsigned long& handle, std::function<void()> body)
-{
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, relayThreadStack());
-    auto* heapBody = new std::function<void()>(std::move(body));
-    pthread_t thread;
-    const int rc = pthread_create(
-        &thread, &attr,
-        [](void* arg) -> void* {
-            std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(arg));
-            (*fn)();
-            return nullptr;
-        },
-        heapBody);
-    pthread_attr_destroy(&attr);
-    if (rc != 0) {
-        delete heapBody;
-        return false;
-    }
-    handle = thread;
-    return true;
 }
 
 void debugLine(const char* format, ...)

@@ -42,9 +42,6 @@ bool lockUnlessStopped(std::timed_mutex& mutex, const Event& stop);
 // per source, up to a thousand of them.
 std::size_t relayThreadStack();
 
-// Starts `body` on a joinable POSIX thread with the relay's stack size;
-// false when the thread cannot be made.
-bool startRelayThread(unsigned long& handle, std::function<void()> body);
 
 // One debug line (printf format) to syslog at debug level, through the
 // redaction and control-character escaping every log line gets.

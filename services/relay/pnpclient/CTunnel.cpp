@@ -101,7 +101,7 @@ void CTunnel::SetLookupHost(const std::string& host, std::uint16_t port)
     lookupPort_ = port;
 }
 
-int CTunnel::Stop()
+bool CTunnel::Stop()
 {
     DebugMessage("CTunnel Stop\n");
     stop_ = true;
@@ -119,7 +119,7 @@ int CTunnel::Stop()
     }
     CGenericWorker::Stop();
     CloseAll();
-    return 0;
+    return true;
 }
 
 bool CTunnel::SleepOrStop(int ms)
@@ -184,13 +184,13 @@ bool CTunnel::QueryServiceAddress(const std::array<std::uint8_t, 6>& mac, std::s
     return LookupAnswerBody(net::httpGet(lookupHost_, lookupPort_, path, kLookupMs, wake_), answer);
 }
 
-void CTunnel::Run()
+int CTunnel::Run()
 {
     if (address_.rfind("INVALID", 0) == 0) {
         LogMessage("Invalid address specified. Tunnel not started\n");
         while (!SleepOrStop(kRetryMs)) {
         }
-        return;
+        return 0;
     }
     LogMessage("MRVPnPd created for camera %s:%d\n", address_.c_str(), httpPort_);
 
@@ -201,10 +201,10 @@ void CTunnel::Run()
         if (GetHardwareAddress(address_, httpPort_, mac))
             break;
         if (SleepOrStop(kRetryMs))
-            return;
+            return 0;
     }
     if (stop_)
-        return;
+        return 0;
     {
         std::lock_guard lock(socketsMutex_);
         mac_ = mac;
@@ -219,27 +219,28 @@ void CTunnel::Run()
         if (QueryServiceAddress(mac, answer))
             break;
         if (stop_)
-            return;
+            return 0;
         if (attempt == kLookupAttempts) {
             LogMessage("One hour timeout while trying to get service address. Exitting mrvpnpd\n");
-            return;
+            return 0;
         }
         if (SleepOrStop(kRetryMs))
-            return;
+            return 0;
     }
     LogMessage("Service address: %s\n", answer.c_str());
     if (!ParseServiceAddress(answer, serviceHost_, servicePort_, maskFlag_) || serviceHost_.size() > 1025)
-        return;
+        return 0;
     LogMessage("HTTP Port %d\n", httpPort_);
     LogMessage("RTSP Port %d\n", rtspPort_);
 
     if (!Register()) {
         LogMessage("Unable to connect to service. Leaving\n");
-        return;
+        return 0;
     }
     if (stop_)
-        return;
+        return 0;
     Serve();
+    return 0;
 }
 
 bool CTunnel::Register()

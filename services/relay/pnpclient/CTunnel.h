@@ -30,8 +30,8 @@ public:
     // The table of IPv4-to-hardware addresses (the kernel's /proc/net/arp).
     void SetArpTable(std::filesystem::path file) { arpTable_ = std::move(file); }
 
-    int Stop() override;
-    void Run() override;
+    bool Stop() override;
+    int Run() override;
 
     // The hardware address of a camera: a virtual camera identifier read as
     // six hexadecimal bytes, else the row of the address table for the

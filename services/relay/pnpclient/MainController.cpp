@@ -120,7 +120,6 @@ MainController::MainController()
 MainController::~MainController()
 {
     Stop();
-    WaitForThread();
     ReleaseTunnels();
     CloseDatabase();
 }
@@ -130,19 +129,19 @@ std::filesystem::path MainController::SettingsFile()
     return mrv::platform::InstallationFolder::root() / "MRVPnPClientSvc.ini";
 }
 
-int MainController::Stop()
+bool MainController::Stop()
 {
     {
         std::lock_guard lock(stopMutex_);
-        if (stopRequested_ && Ended())
-            return 0;
+        if (stopRequested_ && IsFinished())
+            return true;
         stopRequested_ = true;
     }
     stopEvent_.notify_all();
     LogMessage("MainController Stop event set\n");
     CGenericWorker::Stop();
     LogMessage("MainController Stopped\n");
-    return 0;
+    return true;
 }
 
 bool MainController::OpenDatabase()
@@ -178,12 +177,12 @@ bool MainController::OpenDatabase()
 
 void MainController::CloseDatabase() { db_.reset(); }
 
-void MainController::Run()
+int MainController::Run()
 {
     {
         std::lock_guard lock(stopMutex_);
         if (stopRequested_)
-            return;
+            return 0;
     }
     OpenDatabase();
     for (;;) {
@@ -197,6 +196,7 @@ void MainController::Run()
     LogMessage("Tunnels released\n");
     CloseDatabase();
     LogMessage("MainController thread finished\n");
+    return 0;
 }
 
 void MainController::ReleaseTunnels()
@@ -313,7 +313,7 @@ void MainController::Pass()
     for (auto& row : table_) {
         if (!row.seen)
             continue;
-        if (row.tunnel && row.tunnel->Ended()) {
+        if (row.tunnel && row.tunnel->IsFinished()) {
             // A tunnel that gave up (no relay address within the hour, an
             // unreadable one) starts again rather than sit idle for good.
             LogMessage("Restarting tunnel %s:%d\n", row.address.c_str(), row.httpPort);

@@ -53,8 +53,8 @@ public:
     MainController();
     ~MainController() override;
 
-    int Stop() override;
-    void Run() override;
+    bool Stop() override;
+    int Run() override;
 
     // Where tunnels come from (tests give tunnels that reach nothing).
     void SetTunnelFactory(std::function<std::unique_ptr<CTunnel>()> factory) { factory_ = std::move(factory); }

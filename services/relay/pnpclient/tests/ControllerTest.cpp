@@ -27,10 +27,11 @@ class IdleTunnel : public CTunnel {
 public:
     explicit IdleTunnel(bool endAtOnce) : endAtOnce_(endAtOnce) {}
     ~IdleTunnel() override { Stop(); }
-    void Run() override
+    int Run() override
     {
         while (!endAtOnce_ && !SleepOrStop(10000)) {
         }
+        return 0;
     }
 
 private:
@@ -184,7 +185,7 @@ TEST(Controller, RestartsEndedTunnelsAndWaitsForItsDatabase)
     const auto& row = rig.controller.Table()[0];
     ASSERT_TRUE(row.tunnel);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!row.tunnel->Ended() && std::chrono::steady_clock::now() < deadline)
+    while (!row.tunnel->IsFinished() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
     rig.endAtOnce = false;
     rig.controller.Pass();

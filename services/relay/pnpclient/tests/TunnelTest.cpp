@@ -221,7 +221,7 @@ TEST(Tunnel, AStopEndsAWaitForASilentLookupService)
             std::this_thread::sleep_for(10ms);
         ASSERT_EQ(asked, 1);
         tunnel.Stop(); // returns although the lookup service is still silent
-        EXPECT_TRUE(tunnel.Ended());
+        EXPECT_TRUE(tunnel.IsFinished());
     }
     silent.stop();
     EXPECT_EQ(home.read("logs/PnPClient.log").find("Service address"), std::string::npos);
