@@ -15,7 +15,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 using namespace mrv::relay;
 using mrv::net::MRV_Base64Encode;
@@ -258,4 +261,71 @@ TEST(RecordingSource, MotionSectionsAndDates)
               "mdsections=[{\"s\":5,\"e\":8},{\"s\":40, \"e\":41}]\r\n");
     EXPECT_EQ(CRecConnection::MotionSections(50.0, samples, start), "mdsections=[]\r\n");
     EXPECT_EQ(CRecConnection::FileTimeText(start), "2026/01/02 03:04:05.678");
+}
+
+namespace {
+
+// The frames of an elementary stream made by ffmpeg: a frame begins at a
+// start code in `starters` once the frame before holds a picture (a start
+// code in `pictures`); H.263 frames begin at each picture start code.
+std::vector<std::string> ffmpegFrames(const std::string& encoder, const std::string& format, int codec)
+{
+    char path[] = "/tmp/relay-frames-XXXXXX";
+    ::close(::mkstemp(path));
+    const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=176x144:rate=25 -frames:v 7 -g 5 -bf 0 -c:v "
+                                + encoder + (encoder == "libx264" ? " -x264-params aud=1" : "") + " -f " + format + " "
+                                + path;
+    std::string data;
+    if (std::system(command.c_str()) == 0) {
+        std::ifstream in(path, std::ios::binary);
+        data.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ::unlink(path);
+    const auto u = [&](std::size_t i) { return static_cast<unsigned char>(data[i]); };
+    std::vector<std::size_t> starts;
+    bool picture = false;
+    for (std::size_t i = 0; i + 3 < data.size(); ++i) {
+        if (u(i) != 0 || u(i + 1) != 0)
+            continue;
+        if (codec == 30) {
+            if ((u(i + 2) & 0xfc) == 0x80)
+                starts.push_back(i);
+            continue;
+        }
+        if (u(i + 2) != 1)
+            continue;
+        const int code = codec == 31 ? (u(i + 3) & 0x1f) : u(i + 3);
+        const bool starter = codec == 31 ? code == 9 : codec == 29 ? (code == 0xb0 || code == 0xb6) : (code == 0xb3 || code == 0);
+        const bool isPicture = codec == 31 ? (code == 1 || code == 5) : codec == 29 ? code == 0xb6 : code == 0;
+        if (starter && (picture || starts.empty())) {
+            starts.push_back(codec == 31 && i > 0 && u(i - 1) == 0 ? i - 1 : i);
+            picture = false;
+        }
+        picture = picture || isPicture;
+        i += 2;
+    }
+    std::vector<std::string> frames;
+    for (std::size_t k = 0; k < starts.size(); ++k)
+        frames.push_back(data.substr(starts[k], (k + 1 < starts.size() ? starts[k + 1] : data.size()) - starts[k]));
+    return frames;
+}
+
+} // namespace
+
+TEST(FrameClassification, FramesMadeByFfmpeg)
+{
+    // Seven pictures, a key frame every five, no B pictures.
+    struct Case { const char* encoder; const char* format; int codec; std::vector<int> types; };
+    const Case cases[] = {
+        {"libx264", "h264", 31, {1, 3, 3, 3, 3, 1, 3}},
+        {"mpeg4", "m4v", 29, {1, 3, 3, 3, 3, 1, 3}},
+        {"mpeg2video", "mpeg2video", 43, {1, 3, 3, 3, 3, 1, 3}},
+        {"h263", "h263", 30, {2, 3, 3, 3, 3, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> types;
+        for (const std::string& frame : ffmpegFrames(c.encoder, c.format, c.codec))
+            types.push_back(classify(c.codec, frame));
+        EXPECT_EQ(types, c.types) << c.encoder;
+    }
 }

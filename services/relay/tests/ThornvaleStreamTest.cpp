@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 
 using relaytest::Thornvale;
 
@@ -207,3 +209,151 @@ TEST(ThornvaleStream, RtspH264PartsDecode)
     ::unlink(pattern);
 }
 
+
+namespace {
+
+// The frame parts of a reply as (time stamp, data), from `from` on; `next`
+// is where an unfinished part begins.
+std::vector<std::pair<long, std::string>> frameParts(const std::string& reply, std::size_t from, std::size_t* next)
+{
+    std::vector<std::pair<long, std::string>> out;
+    const std::string boundary = "--myboundary\r\n";
+    const std::string stamp = "x-mrv-timestamp: ";
+    std::size_t pos = reply.find(boundary, from);
+    *next = pos == std::string::npos ? from : pos;
+    while (pos != std::string::npos) {
+        const std::size_t end = reply.find(boundary, pos + boundary.size());
+        if (end == std::string::npos)
+            break;
+        const std::size_t headEnd = reply.find("\r\n\r\n", pos);
+        const std::size_t at = reply.find(stamp, pos);
+        if (headEnd < end && at < headEnd && reply.compare(pos + boundary.size(), 24, "Content-Type: image/jpeg") == 0)
+            out.emplace_back(std::atol(reply.c_str() + at + stamp.size()), reply.substr(headEnd + 4, end - headEnd - 4));
+        pos = end;
+        *next = end;
+    }
+    return out;
+}
+
+bool holdsIdr(const std::string& frame)
+{
+    for (std::size_t i = 0; i + 3 < frame.size(); ++i)
+        if (frame[i] == 0 && frame[i + 1] == 0 && frame[i + 2] == 1 && (frame[i + 3] & 0x1f) == 5)
+            return true;
+    return false;
+}
+
+// Reads `count` more frames from a streaming client; the seconds it took.
+double readFrames(int fd, std::string& reply, std::size_t& from, int count)
+{
+    const auto start = std::chrono::steady_clock::now();
+    int got = 0;
+    relaytest::readUntil(
+        fd, reply,
+        [&](const std::string& r) {
+            got += static_cast<int>(frameParts(r, from, &from).size());
+            return got >= count;
+        },
+        120000);
+    return got >= count ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1.0;
+}
+
+} // namespace
+
+TEST(ThornvaleStream, StoppedAndSlowClientsLeaveTheOthersFrameRate)
+{
+    mrv::testpeers::PeerProcess camera;
+    const int cameraPort = mrv::testpeers::startRtspPeer(camera);
+    ASSERT_GT(cameraPort, 0);
+    Thornvale relay;
+    // A long recording of large pictures, so that a bulk client that reads
+    // nothing soon has its queue and socket full.
+    const std::string config = relay.home().string() + "/helper.json";
+    std::ofstream(config) << "{\"recordings\": {\"1\": {\"frames\": 250, \"fps\": 25, \"gap_after\": 0, "
+                             "\"start\": \"2026-01-02T03:04:05.678Z\", \"width\": 640, \"height\": 480, \"type\": 0, "
+                             "\"mask\": \"\", \"dewarp\": 0, \"resconv\": \"\", \"config\": 0, \"motion\": null}}}";
+    mrv::testpeers::PeerProcess helper;
+    const int helperPort = helper.start({"/usr/bin/python3", RELAY_TESTS_DIR "/fulbrisk_server.py", "--config", config}, 60000);
+    ASSERT_GT(helperPort, 0);
+    const int port = relaytest::freePort();
+    ASSERT_TRUE(relay.start(port, 0, "[server]\nip=127.0.0.1\nport=" + std::to_string(helperPort) + "\n"));
+    const std::string request = streamRequest("rtsp://127.0.0.1:" + std::to_string(cameraPort) + "/h264");
+
+    const int watcher = relaytest::connectTo(port);
+    ASSERT_GE(watcher, 0);
+    mrv::testpeers::sendAll(watcher, request);
+    std::string seen;
+    std::size_t from = 0;
+    ASSERT_GT(readFrames(watcher, seen, from, 25), 0.0);
+
+    // The client to stop: socat with a small receive buffer, writing what
+    // it reads to a file.
+    const std::string stoppedOut = relay.home().string() + "/stopped.out";
+    int in[2];
+    ASSERT_EQ(::pipe(in), 0);
+    const std::string target = "TCP:127.0.0.1:" + std::to_string(port) + ",rcvbuf=4096";
+    const char* argv[] = {"/usr/bin/socat", "-t", "600", "STDIO", target.c_str(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_addopen(&fa, 1, stoppedOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    pid_t stopped = -1;
+    ASSERT_EQ(posix_spawn(&stopped, argv[0], &fa, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(in[0]);
+    ASSERT_EQ(::write(in[1], request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    ASSERT_TRUE(relaytest::waitFor([&] {
+        std::size_t next = 0;
+        return frameParts(relaytest::readFile(stoppedOut), 0, &next).size() >= 10;
+    }));
+
+    // The bulk recording client reads its first bytes and then nothing.
+    const int bulk = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    ::setsockopt(bulk, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(bulk, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    mrv::testpeers::sendAll(bulk, "GET /recvideo.cgi?sessionid=S1&recid=1&bulkmode=1 HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(relaytest::waitReadableFor(bulk, 60000)) << "the recording plays";
+
+    const double before = readFrames(watcher, seen, from, 50);
+    ASSERT_GT(before, 0.0);
+    ASSERT_EQ(::kill(stopped, SIGSTOP), 0);
+    const double during = readFrames(watcher, seen, from, 100);
+    ASSERT_GT(during, 0.0) << "the watcher kept receiving while the other client was stopped";
+    // Frames per second, with a wide margin for a loaded machine: a stopped
+    // client that held up the source would bring it to nothing.
+    EXPECT_GT(100.0 / during, 0.5 * 50.0 / before) << "before " << before << " s for 50, during " << during << " s for 100";
+    ASSERT_EQ(::kill(stopped, SIGCONT), 0);
+
+    // The stopped client goes on and catches up with the stream. What it
+    // skips (once the kernel's buffers on its way are full, which on
+    // loopback takes far more than these seconds) it skips up to a key
+    // frame; the queue's own test shows the skip.
+    std::size_t next = 0;
+    const auto watched = frameParts(seen, 0, &next);
+    ASSERT_FALSE(watched.empty());
+    const long newest = watched.back().first;
+    std::vector<std::pair<long, std::string>> resumed;
+    EXPECT_TRUE(relaytest::waitFor(
+        [&] {
+            resumed = frameParts(relaytest::readFile(stoppedOut), 0, &next);
+            return !resumed.empty() && resumed.back().first >= newest;
+        },
+        60000))
+        << "the stopped client does not catch up";
+    for (std::size_t i = 1; i < resumed.size(); ++i) {
+        if (resumed[i].first - resumed[i - 1].first > 60) {
+            EXPECT_TRUE(holdsIdr(resumed[i].second)) << "a skip ends at a key frame, at " << resumed[i].first;
+        }
+    }
+    ::kill(stopped, SIGTERM);
+    ::close(in[1]);
+    ::waitpid(stopped, nullptr, 0);
+    ::close(bulk);
+    ::close(watcher);
+}

@@ -29,7 +29,9 @@ struct WebSite {
     std::string logPath;
     bool ok = false;
 
-    explicit WebSite(const std::string& extraSettings = "")
+    // `extraConfig`: more members of the helper server's configuration, in
+    // which @RELAY@ stands for the relay's address.
+    explicit WebSite(const std::string& extraSettings = "", std::string extraConfig = "")
     {
         char logPattern[] = "/tmp/relay-web-log-XXXXXX";
         ::close(::mkstemp(logPattern));
@@ -39,11 +41,13 @@ struct WebSite {
         port = relaytest::freePort();
         const std::string cam = "http://127.0.0.1:" + std::to_string(cameraPort);
         const std::string config = relay.home().string() + "/helper.json";
+        for (auto at = extraConfig.find("@RELAY@"); at != std::string::npos; at = extraConfig.find("@RELAY@"))
+            extraConfig.replace(at, 7, "127.0.0.1:" + std::to_string(port));
         std::ofstream(config) << "{\"cameras\": {\"1\": {\"url\": \"" << cam << "/video.mjpg\", \"ptz\": 1, \"dewarp\": 0, "
                               << "\"mask\": \"\", \"ptzurl\": \"" << cam << "/axis-cgi/com/ptz.cgi\", \"user\": \"root\", "
                               << "\"password\": \"pass\", \"make\": 0, \"querymake\": 1, \"resconv\": \"\", \"audio\": 0, "
                               << "\"timeoffset\": 0, \"proxy\": \"\", \"relaychain\": \"127.0.0.1:" << port
-                              << "\", \"profiles\": {}}}}";
+                              << "\", \"profiles\": {}}}" << extraConfig << "}";
         const int helperPort = helper.start({"/usr/bin/python3", RELAY_TESTS_DIR "/fulbrisk_server.py", "--config", config});
         ok = cameraPort > 0 && helperPort > 0
              && relay.start(port, 0, "[server]\nip=127.0.0.1\nport=" + std::to_string(helperPort) + "\n" + extraSettings);
@@ -225,4 +229,51 @@ TEST(ThornvaleWeb, CamQueryKeepAliveProxyAndTlsPassThrough)
 
     // A TLS ClientHello reaches the local server byte for byte.
     EXPECT_EQ(relaytest::request(site.port, clientHello), "ECHO:" + clientHello);
+}
+
+TEST(ThornvaleWeb, LiveIoStateArrivesAsJson)
+{
+    // The device's state stream: a multipart reply whose parts are state
+    // texts, one every 100 ms until the relay lets go.
+    mrv::testpeers::TcpServer device([](int fd) {
+        mrv::testpeers::readRequestHeader(fd);
+        if (!mrv::testpeers::sendAll(fd, "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=myboundary\r\n\r\n"))
+            return;
+        for (int i = 0; i < 600; ++i) {
+            if (!mrv::testpeers::sendAll(fd, "--myboundary\r\nContent-Type: text/plain\r\n\r\nINPUTS=5\r\nOUTPUTS=2\r\n\r\n"))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    WebSite site("", ", \"devices\": {\"1\": {\"url\": \"http://127.0.0.1:" + std::to_string(device.port())
+                         + "/state\", \"user\": \"\", \"password\": \"\", \"proxy\": \"\", \"relaychain\": \"@RELAY@\", "
+                           "\"numbering\": [0, 0, 1, 0], "
+                           "\"inputs\": [{\"name\": \"Front \\\"door\\\"\", \"device\": 1, \"port\": 0, \"state\": 0}, "
+                           "{\"name\": \"Back gate\", \"device\": 1, \"port\": 2, \"state\": 0}], "
+                           "\"outputs\": [{\"name\": \"Siren\", \"device\": 1, \"port\": 1, \"type\": 0, \"time\": 0, "
+                           "\"state\": 0}]}}");
+    ASSERT_TRUE(site.ok);
+    const int fd = relaytest::connectTo(site.port);
+    mrv::testpeers::sendAll(fd, "GET /liveio.cgi?sessionid=S1&devid=1 HTTP/1.0\r\n\r\n");
+    std::string reply;
+    const auto json = [](const std::string& r) {
+        for (const auto& part : relaytest::splitParts(r))
+            if (part.second.rfind("{", 0) == 0)
+                return part.second;
+        return std::string();
+    };
+    ASSERT_TRUE(relaytest::readUntil(fd, reply, [&](const std::string& r) { return !json(r).empty(); })) << reply;
+    ::close(fd);
+    EXPECT_EQ(firstTextPart(reply).rfind("token=", 0), 0u) << reply.substr(0, 300);
+    const std::string state = json(reply);
+    EXPECT_EQ(state, "{\"inputs\":[{\"name\":\"Front\\\"door\\\"\",\"device\":1,\"port\":0,\"state\":1},"
+                     "{\"name\":\"Backgate\",\"device\":1,\"port\":2,\"state\":1}],"
+                     "\"outputs\":[{\"name\":\"Siren\",\"device\":1,\"port\":1,\"outType\":0,\"time\":0,\"state\":1}]}");
+    char path[] = "/tmp/relay-liveio-XXXXXX";
+    const int out = ::mkstemp(path);
+    ASSERT_EQ(::write(out, state.data(), state.size()), static_cast<ssize_t>(state.size()));
+    ::close(out);
+    EXPECT_EQ(std::system((std::string("python3 -m json.tool ") + path + " > /dev/null").c_str()), 0)
+        << "a quote in a name is escaped";
+    ::unlink(path);
 }
