@@ -1,0 +1,82 @@
+#!/usr/bin/python3
+"""The two GStreamer RTSP servers of relay_bench, each its own process.
+
+    relay_peers.py camera --log FILE [--size WxH]
+        One H.264 camera at /cam (shared media: every client reads the same
+        encoder). Appends a line to FILE for every RTSP client that connects,
+        so the benchmark can count the camera connections each relay makes.
+
+    relay_peers.py relay --source URL [--pidfile FILE]
+        The GStreamer relay to compare with: a shared media factory at /relay
+        whose pipeline reads URL with rtspsrc, depayloads and payloads again,
+        so that all its clients share one camera connection. Writes its
+        process id to FILE, for the benchmark to read its CPU time.
+
+Both print "PORT=<n>" once listening on an ephemeral loopback port and run
+until killed.
+"""
+import argparse
+import os
+import sys
+
+import gi
+
+gi.require_version("Gst", "1.0")
+gi.require_version("GstRtspServer", "1.0")
+gi.require_version("GstRtsp", "1.0")
+from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
+
+
+def camera_launch(size):
+    width, height = size.split("x")
+    return (f"( videotestsrc is-live=true pattern=ball ! video/x-raw,width={width},height={height},framerate=25/1 "
+            "! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 bitrate=2048 "
+            "! rtph264pay name=pay0 pt=96 config-interval=1 )")
+
+
+def relay_launch(source):
+    return (f"( rtspsrc location={source} latency=0 protocols=tcp ! rtph264depay "
+            "! rtph264pay name=pay0 pt=96 config-interval=1 )")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("mode", choices=["camera", "relay"])
+    ap.add_argument("--log")
+    ap.add_argument("--size", default="1280x720")
+    ap.add_argument("--source")
+    ap.add_argument("--pidfile")
+    args = ap.parse_args()
+    if args.mode == "relay" and not args.source:
+        print("relay needs --source", file=sys.stderr)
+        return 2
+
+    Gst.init(None)
+    server = GstRtspServer.RTSPServer()
+    server.set_address("127.0.0.1")
+    server.set_service("0")
+    factory = GstRtspServer.RTSPMediaFactory()
+    factory.set_launch(camera_launch(args.size) if args.mode == "camera" else relay_launch(args.source))
+    factory.set_shared(True)
+    factory.set_protocols(GstRtsp.RTSPLowerTrans.UDP | GstRtsp.RTSPLowerTrans.TCP)
+    server.get_mount_points().add_factory("/cam" if args.mode == "camera" else "/relay", factory)
+
+    if args.log:
+        def connected(_server, _client):
+            with open(args.log, "a") as f:
+                f.write("client\n")
+        server.connect("client-connected", connected)
+
+    if server.attach(None) == 0:
+        print("cannot listen", file=sys.stderr)
+        return 1
+    if args.pidfile:
+        with open(args.pidfile, "w") as f:
+            f.write(f"{os.getpid()}\n")
+    print(f"PORT={server.get_bound_port()}", flush=True)
+    GLib.MainLoop().run()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
