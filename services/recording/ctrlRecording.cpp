@@ -59,6 +59,13 @@ qsizetype findNal(const QByteArray& f, std::initializer_list<int> types, int shi
     return -1;
 }
 
+// The row's frame-rate text: the writer's rate and its unit letter ("25s"),
+// as every reader of the row and the archive header expect it.
+QString frameRateText(const bt::CActiveRecording& rec)
+{
+    return QString::number(rec.FPS(0)) + QChar(rec.FPS(1));
+}
+
 } // namespace
 
 // The codec configuration at the front of a frame: MPEG-4 headers before the
@@ -335,7 +342,7 @@ std::int16_t ctrlRecording::StartProcInt()
             // The measured rate replaces the one the row was written with.
             if (!recStopped_ && recId_ != -1)
                 executeLater(QStringLiteral("update recs set fr = ? where id = ?"),
-                             {static_cast<double>(rec_->FPS(0)), recId_});
+                             {frameRateText(*rec_), recId_});
         };
     inputState_ = 0;
     inputSeen_ = false;
@@ -537,7 +544,7 @@ std::int16_t ctrlRecording::StartRecording()
                                   recType_,
                                   init,
                                   expiry,
-                                  static_cast<double>(rec_->FPS(0)),
+                                  frameRateText(*rec_),
                                   recFile_ + QStringLiteral(".dsc"),
                                   wm_ ? 1 : 0,
                                   rsText.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(rs_),

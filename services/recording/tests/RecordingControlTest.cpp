@@ -5,10 +5,12 @@
 #include "DatabaseLock.h"
 
 #include "database/CGlobal.h"
+#include "database/C_DBConnection.h"
 #include "database/SharedDatabase.h"
 #include "database/StatementRetry.h"
 #include "recording/CRecording.h"
 #include "recording/TimeHelpers.h"
+#include "mrvrecovery/CRecImport.h"
 #include "wyq11.h"
 
 #include <QCoreApplication>
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -216,7 +219,52 @@ TEST_F(RecordingControl, ContinuousTaskWritesOneRecordingAndItsRow)
     QSqlQuery q(QSqlDatabase::database(conn_));
     q.exec("select fr from recs");
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 10); // measured from the frames' 100 ms spacing
+    EXPECT_EQ(q.value(0).toString().toStdString(), "10s"); // measured from the frames' 100 ms spacing
+}
+
+TEST_F(RecordingControl, ARecordingWhoseRowWasDeletedComesBackAsItWasFromItsRecAndRcm)
+{
+    double start = 0;
+    ReplaySource cam(units_);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(&cam);
+    ctl.setRecordingMode(0);
+    ASSERT_EQ(ctl.StartProc(2, 7), 0);
+    cam.feed(25);
+    ctl.StopProc();
+    // The columns the recording's own files give back as they were. Not
+    // among them: the access password and the lock; the expiry action
+    // without an expiry date (-1 then); and the start, which the row takes
+    // from the writer before the first frame and the files from that frame,
+    // to the second.
+    const auto row = [this, &start] {
+        QSqlQuery q(QSqlDatabase::database(conn_));
+        q.exec("select id, camid, rectype, endtime, duration, cadtime, fr, frames, file, wm, nmx, inittime from recs");
+        std::vector<std::string> rows;
+        while (q.next()) {
+            QStringList fields;
+            for (int i = 0; i < 11; ++i)
+                fields << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+            rows.push_back(fields.join('|').toStdString());
+            start = q.value(11).toDouble();
+        }
+        return rows;
+    };
+    const std::vector<std::string> before = row();
+    ASSERT_EQ(before.size(), 1u);
+    const double rowStart = start;
+    const QString file = recs()[0].file;
+    sql("delete from recs");
+
+    mrv::brennix::C_DBConnection db;
+    QString error;
+    ASSERT_TRUE(db.ADODBConnection()->open(home_.filePath("shared.db"), &error)) << error.toStdString();
+    mrv::recovery::CRecImport import(db);
+    import.setFileName(file);
+    ASSERT_EQ(import.ImportRec(false), 0) << import.lastError().toStdString();
+    db.CloseDB();
+    EXPECT_EQ(row(), before);
+    EXPECT_LE(std::abs(start - rowStart) * 86400, 1.001);
 }
 
 TEST_F(RecordingControl, VeryLowFrameRatesPollSnapshots)
