@@ -407,26 +407,27 @@ ServiceDescription ServiceHost::nativeDescription(std::string name, std::string 
     return desc;
 }
 
-bool ServiceHost::handleNativeSwitch(NativeAction action, const ServiceDescription& desc, std::FILE* out)
+std::optional<int> ServiceHost::handleNativeSwitch(NativeAction action, const ServiceDescription& desc, std::FILE* out)
 {
+    bool done = true;
     switch (action) {
     case NativeAction::Service:
     case NativeAction::Debug:
-        return false;
+        return std::nullopt;
     case NativeAction::Install:
-        std::fputs(install(desc) ? "\n\nService Installed Sucessfully\n" : "\n\nError Installing Service\n", out);
+        done = install(desc);
+        std::fputs(done ? "\n\nService Installed Sucessfully\n" : "\n\nError Installing Service\n", out);
         break;
     case NativeAction::Uninstall:
-        std::fputs(uninstall(desc.name) ? "\n\nService Uninstalled Sucessfully\n"
-                                        : "\n\nError Uninstalling Service\n",
-                   out);
+        done = uninstall(desc.name);
+        std::fputs(done ? "\n\nService Uninstalled Sucessfully\n" : "\n\nError Uninstalling Service\n", out);
         break;
     case NativeAction::Unknown:
         std::fputs(nativeUsageText(), out);
         break;
     }
     std::fflush(out);
-    return true;
+    return done ? 0 : 1;
 }
 
 void ServiceHost::installStopHandlers(std::function<void()> onStop)

@@ -128,11 +128,13 @@ TEST(ServiceHost, NativeSwitchesInstallWithAlwaysRestartAndPrintTheirLines)
 {
     ServiceHome home;
     const ServiceDescription desc = ServiceHost::nativeDescription("mrvnativetest", "Native test");
+    std::optional<int> code;
     const auto run = [&](ServiceHost::NativeAction action, bool* handled) {
         char* text = nullptr;
         std::size_t size = 0;
         std::FILE* out = ::open_memstream(&text, &size);
-        *handled = ServiceHost::handleNativeSwitch(action, desc, out);
+        code = ServiceHost::handleNativeSwitch(action, desc, out);
+        *handled = code.has_value();
         std::fclose(out);
         std::string result(text, size);
         std::free(text);
@@ -154,8 +156,17 @@ TEST(ServiceHost, NativeSwitchesInstallWithAlwaysRestartAndPrintTheirLines)
                                                "StartLimitBurst=4", "ExecStart=" + self};
     for (const std::string& line : expected)
         EXPECT_NE(unit.find("\n" + line + "\n"), std::string::npos) << line << " in\n" << unit;
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(run(ServiceHost::NativeAction::Uninstall, &handled), "\n\nService Uninstalled Sucessfully\n");
+    EXPECT_EQ(code, 0);
     EXPECT_FALSE(fs::exists(home.dir() / "units" / "mrvnativetest.service"));
+
+    // A unit folder that cannot be written: the failure is printed and is
+    // the exit code too.
+    fs::remove_all(home.dir() / "units");
+    { std::ofstream blocker(home.dir() / "units"); }
+    EXPECT_EQ(run(ServiceHost::NativeAction::Install, &handled), "\n\nError Installing Service\n");
+    EXPECT_EQ(code, 1);
 }
 
 TEST(ServiceHost, UnitTextCarriesRestartActionsDependenciesAndArguments)

@@ -64,8 +64,8 @@ int runEbberston(int argc, char** argv)
 {
     using platform::ServiceHost;
     const auto action = ServiceHost::parseExact(argc, argv);
-    if (ServiceHost::handleNativeSwitch(action, description()))
-        return action == ServiceHost::NativeAction::Unknown ? 2 : 0;
+    if (const auto code = ServiceHost::handleNativeSwitch(action, description()))
+        return action == ServiceHost::NativeAction::Unknown ? 2 : *code;
 
     // Programs of the alarm actions are never waited for.
     ::signal(SIGCHLD, SIG_IGN);

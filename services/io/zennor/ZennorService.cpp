@@ -223,14 +223,15 @@ int runZennor(int argc, char** argv)
         d.args = {"-DEBUG"};
         d.restartOnFailure = true;
         std::string error;
-        if (!platform::ServiceHost::install(d, &error))
+        if (!platform::ServiceHost::install(d, &error)) {
             std::fprintf(stderr, "zennor: cannot install the service: %s\n", error.c_str());
+            return 1;
+        }
         return 0;
     }
     if (action == ServiceHost::Action::Uninstall) {
         platform::ServiceControl::stop(kServiceName);
-        platform::ServiceHost::uninstall(kServiceName);
-        return 0;
+        return platform::ServiceHost::uninstall(kServiceName) ? 0 : 1;
     }
     auto db = std::make_shared<brennix::SqlConnection>();
     QString error;

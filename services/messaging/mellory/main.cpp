@@ -26,8 +26,8 @@ int main(int argc, char** argv)
 {
     using mrv::platform::ServiceHost;
     const auto action = ServiceHost::parseExact(argc, argv);
-    if (ServiceHost::handleNativeSwitch(action, description()))
-        return action == ServiceHost::NativeAction::Unknown ? 2 : 0;
+    if (const auto code = ServiceHost::handleNativeSwitch(action, description()))
+        return action == ServiceHost::NativeAction::Unknown ? 2 : *code;
 
     QCoreApplication app(argc, argv);
     mrv::messaging::SmsLog log(QStringLiteral("sms"));

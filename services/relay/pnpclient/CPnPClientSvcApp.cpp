@@ -25,8 +25,8 @@ mrv::platform::ServiceDescription CPnPClientSvcApp::Description()
 int CPnPClientSvcApp::Main(int argc, char** argv)
 {
     const auto action = ServiceHost::parseExact(argc, argv);
-    if (ServiceHost::handleNativeSwitch(action, Description()))
-        return 0;
+    if (const auto code = ServiceHost::handleNativeSwitch(action, Description()))
+        return *code;
     Run();
     return 0;
 }

@@ -58,9 +58,9 @@ int CThornvaleApp::Main(int argc, char** argv)
 {
     InstallCrashHandler();
     const auto action = platform::ServiceHost::parseExact(argc, argv);
-    if (platform::ServiceHost::handleNativeSwitch(action,
-                                                  platform::ServiceHost::nativeDescription(kServiceName, kDisplayName)))
-        return 0;
+    if (const auto code = platform::ServiceHost::handleNativeSwitch(
+            action, platform::ServiceHost::nativeDescription(kServiceName, kDisplayName)))
+        return *code;
     return Run();
 }
 
