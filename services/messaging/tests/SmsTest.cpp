@@ -25,7 +25,9 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <vector>
 
 using namespace mrv::messaging;
 using namespace mrv::messaging::testsupport;
@@ -154,6 +156,18 @@ TEST(SmsText, RefusesTextsThatLeaveTextMode)
         EXPECT_FALSE(CtrlSMS::validText(text)) << text.toStdString();
 }
 
+// A record of kind 256, which no client sends: the parse stops there.
+QByteArray kind256Record()
+{
+    namespace le = mrv::brennix::le;
+    QByteArray record;
+    le::put<std::int32_t>(record, 256);
+    le::put<std::int32_t>(record, 9);
+    le::put<std::int32_t>(record, 1);
+    record.append('1');
+    return record;
+}
+
 TEST(SmsService, ParsesRecordsUpToTheFirstBadOne)
 {
     SmsInstallation inst(QStringLiteral("ready"));
@@ -163,11 +177,7 @@ TEST(SmsService, ParsesRecordsUpToTheFirstBadOne)
     ASSERT_EQ(settings.OpenDB(), 0);
     SmsService service(log, settings);
     namespace le = mrv::brennix::le;
-    QByteArray badKind;
-    le::put<std::int32_t>(badKind, 256);
-    le::put<std::int32_t>(badKind, 9);
-    le::put<std::int32_t>(badKind, 1);
-    badKind.append('1');
+    const QByteArray badKind = kind256Record();
     QByteArray shortPhone;
     le::put<std::int32_t>(shortPhone, 1);
     le::put<std::int32_t>(shortPhone, 20);
@@ -241,17 +251,47 @@ quint16 freeSmsPort()
     return probe.serverPort();
 }
 
+// The service process on a free port with a modem of the given behaviour;
+// ready once its first PIN check has ended (it takes no request before).
+class MelloryRun {
+public:
+    explicit MelloryRun(const QString& behaviour)
+        : port(freeSmsPort())
+        , inst(behaviour, {{"SMSlistenport", QString::number(port)}})
+    {
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QStringLiteral(MELLORY_PATH), {QStringLiteral("-debug")});
+        EXPECT_TRUE(process.waitForStarted(30000));
+    }
+    ~MelloryRun()
+    {
+        process.terminate();
+        if (!process.waitForFinished(30000))
+            process.kill();
+    }
+    bool ready()
+    {
+        return spinUntil([&] { return inst.smsLog().contains(QStringLiteral("EndOperation:  PinCheck")); });
+    }
+    // What the modem received, one command or SMS text a line.
+    QStringList modemLines() const
+    {
+        return readText(inst.modemLog).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    quint16 port;
+    SmsInstallation inst;
+    QProcess process;
+};
+
 TEST(Mellory, SendsAnSmsThatMrvtoolRequests)
 {
-    const quint16 port = freeSmsPort();
-    SmsInstallation inst(QStringLiteral("ok"), {{"SMSlistenport", QString::number(port)}});
-    QProcess mellory;
-    mellory.setProcessChannelMode(QProcess::ForwardedChannels);
-    mellory.start(QStringLiteral(MELLORY_PATH), {QStringLiteral("-debug")});
-    ASSERT_TRUE(mellory.waitForStarted(30000));
+    MelloryRun run(QStringLiteral("ok"));
+    const quint16 port = run.port;
+    SmsInstallation& inst = run.inst;
+    QProcess& mellory = run.process;
     // The first PIN check runs before any request is taken.
-    ASSERT_TRUE(spinUntil([&] { return inst.smsLog().contains(QStringLiteral("EndOperation:  PinCheck")); }))
-        << inst.smsLog().toStdString();
+    ASSERT_TRUE(run.ready()) << inst.smsLog().toStdString();
     QProcess tool;
     tool.start(QStringLiteral(MRVTOOL_PATH), {"sms", "send", "--host", "127.0.0.1", "--port", QString::number(port),
                                               "--number", "600123456", "--text", "door open"});
@@ -297,6 +337,82 @@ TEST(SmsService, TakesRequestsOnlyFromAllowedSenders)
     }
     ASSERT_TRUE(spinUntil([&] { return !service.messages().isEmpty(); }));
     EXPECT_EQ(service.messages(), QStringList({"LLAMADA  6000002  "}));
+}
+
+} // namespace
+
+namespace {
+
+// A client connected to the service (the connection taken by the kernel).
+std::unique_ptr<QTcpSocket> connectedClient(quint16 port)
+{
+    auto client = std::make_unique<QTcpSocket>();
+    client->connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(spinUntil([&] { return client->state() == QAbstractSocket::ConnectedState; }));
+    return client;
+}
+
+QByteArray callRequest(const QString& number)
+{
+    return mrv::brennix::modCodec::Encode(SmsRecord(2, number, QString()));
+}
+
+TEST(Mellory, StartsTheRecordsQueuedBeforeABadOne)
+{
+    MelloryRun run(QStringLiteral("ok"));
+    ASSERT_TRUE(run.ready()) << run.inst.smsLog().toStdString();
+    // Nothing else arrives after this request: the SMS before the bad
+    // record must go out on its own.
+    auto client = connectedClient(run.port);
+    client->write(mrv::brennix::modCodec::Encode(SmsRecord(1, "600123456", "door open") + kind256Record()));
+    client->disconnectFromHost();
+    ASSERT_TRUE(spinUntil([&] { return run.modemLines().contains(QStringLiteral("door open<SUB>")); }))
+        << run.modemLines().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(spinUntil([&] { return run.inst.smsLog().contains(QStringLiteral("EndOperation:  SMS  600123456")); }));
+    const QString log = run.inst.smsLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR GetSocketData: "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR SckSMS_DataArrival: Mensaje recibido: "))) << log.toStdString();
+}
+
+TEST(Mellory, ServesAtMostSixteenConnectionsAtOnce)
+{
+    MelloryRun run(QStringLiteral("ok"));
+    ASSERT_TRUE(run.ready()) << run.inst.smsLog().toStdString();
+    const auto number = [](int i) { return QStringLiteral("6000000%1").arg(i, 2, 10, QLatin1Char('0')); };
+    const auto dialled = [&](int i) { return run.modemLines().contains(QStringLiteral("atd") + number(i) + QLatin1Char(';')); };
+    // Sixteen clients send their request and keep the connection open: each
+    // is read until it closes, so nothing is dialled yet.
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 1; i <= 16; ++i) {
+        clients.push_back(connectedClient(run.port));
+        clients.back()->write(callRequest(number(i)));
+    }
+    // The seventeenth is taken and cut off at once.
+    QTcpSocket refused;
+    bool connected = false;
+    QObject::connect(&refused, &QTcpSocket::connected, [&] { connected = true; });
+    refused.connectToHost(QHostAddress::LocalHost, run.port);
+    ASSERT_TRUE(spinUntil([&] { return connected && refused.state() == QAbstractSocket::UnconnectedState; }));
+    for (const auto& c : clients)
+        EXPECT_EQ(c->state(), QAbstractSocket::ConnectedState);
+    EXPECT_FALSE(dialled(1)) << "a request is handled once its client has closed";
+
+    // A closed connection frees its place for the next client.
+    clients.front()->disconnectFromHost();
+    ASSERT_TRUE(spinUntil([&] { return dialled(1); })) << run.modemLines().join(QLatin1Char('|')).toStdString();
+    auto later = connectedClient(run.port);
+    later->write(callRequest(number(18)));
+    later->disconnectFromHost();
+    ASSERT_TRUE(spinUntil([&] { return dialled(18); })) << run.modemLines().join(QLatin1Char('|')).toStdString();
+
+    for (std::size_t i = 1; i < clients.size(); ++i)
+        clients[i]->disconnectFromHost();
+    ASSERT_TRUE(spinUntil([&] {
+        for (int i = 2; i <= 16; ++i)
+            if (!dialled(i))
+                return false;
+        return true;
+    })) << run.modemLines().join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace
