@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <optional>
 
 using namespace mrv::messaging;
 using mrv::platform::ServiceControl;
@@ -67,6 +68,18 @@ protected:
         mrv::login::setMessageBoxes(nullptr);
         ServiceControl::stop("mellory");
     }
+    // A stand-in for the SMS service, installed and running: its process id.
+    std::optional<int> startStandInService()
+    {
+        mrv::platform::ServiceDescription svc;
+        svc.name = "mellory";
+        svc.executable = MRV_SERVICE_HELPER;
+        svc.args = {"-DEBUG", "name=mellory"};
+        std::string error;
+        EXPECT_TRUE(mrv::platform::ServiceHost::install(svc, &error)) << error;
+        EXPECT_TRUE(ServiceControl::start("mellory", &error)) << error;
+        return ServiceControl::pid("mellory");
+    }
     QString stored(const QString& name) { return settings.GetPrmDef(name, QStringLiteral("<none>")); }
     template <typename T> T* child(frmMain& w, const char* name) { return w.findChild<T*>(QString::fromLatin1(name)); }
 
@@ -93,14 +106,7 @@ TEST_F(RushdenWindow, EmptyDatabaseShowsTheDefaults)
 
 TEST_F(RushdenWindow, ChosenPortIsStoredAndTheServiceRestarted)
 {
-    mrv::platform::ServiceDescription svc;
-    svc.name = "mellory";
-    svc.executable = MRV_SERVICE_HELPER;
-    svc.args = {"-DEBUG", "name=mellory"};
-    std::string error;
-    ASSERT_TRUE(mrv::platform::ServiceHost::install(svc, &error)) << error;
-    ASSERT_TRUE(ServiceControl::start("mellory", &error)) << error;
-    const auto before = ServiceControl::pid("mellory");
+    const auto before = startStandInService();
     ASSERT_TRUE(before);
 
     frmMain w(settings, "mellory");
@@ -147,6 +153,36 @@ TEST_F(RushdenWindow, OutOfRangeValuesAreShownAndNothingIsWritten)
     EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_EQ(stored(QStringLiteral("SMStimeout")), QStringLiteral("60"));
     EXPECT_EQ(stored(QStringLiteral("SMSpin")), QStringLiteral("12'4"));
+}
+
+TEST_F(RushdenWindow, FailedSaveIsShownTheWindowStaysAndTheServiceKeepsRunning)
+{
+    const auto before = startStandInService();
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(settings.SetPrm(QStringLiteral("SMSlistenport"), QStringLiteral("600")));
+    // The database takes no new settings row (root ignores a read-only
+    // file, a trigger does not): the delete before the insert must be undone.
+    QSqlQuery lock(settings.connection().database());
+    ASSERT_TRUE(lock.exec(QStringLiteral(
+        "create trigger refuse before insert on prms begin select raise(abort, 'settings are locked'); end")));
+
+    frmMain w(settings, "mellory");
+    w.show();
+    child<QLineEdit>(w, "txtsvcport")->setText(QStringLiteral("700"));
+    QTest::mouseClick(child<QPushButton>(w, "cmdOK"), Qt::LeftButton);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown.front().contains(QStringLiteral("settings are locked"))) << boxes.shown.front().toStdString();
+    EXPECT_TRUE(w.isVisible()) << "the window stays for another try";
+    EXPECT_EQ(stored(QStringLiteral("SMSlistenport")), QStringLiteral("600"));
+    EXPECT_EQ(ServiceControl::pid("mellory"), before) << "nothing saved, nothing restarted";
+
+    // Once the database takes rows again, the same window saves and closes.
+    ASSERT_TRUE(lock.exec(QStringLiteral("drop trigger refuse")));
+    boxes.shown.clear();
+    QTest::mouseClick(child<QPushButton>(w, "cmdOK"), Qt::LeftButton);
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(stored(QStringLiteral("SMSlistenport")), QStringLiteral("700"));
+    EXPECT_FALSE(w.isVisible());
 }
 
 } // namespace
