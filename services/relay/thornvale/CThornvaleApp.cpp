@@ -10,8 +10,10 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -35,6 +37,18 @@ void crashHandler(int signal)
     [[maybe_unused]] ssize_t n = ::write(2, kLine, sizeof kLine - 1);
     // The handler was reset on entry: the signal ends the process as usual.
     ::raise(signal);
+}
+
+// Every client connection holds a socket and every source several: the
+// client table's 1024 slots need more descriptors than the usual soft limit
+// of 1024 allows.
+void raiseDescriptorLimit()
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= 8192)
+        return;
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 8192);
+    ::setrlimit(RLIMIT_NOFILE, &files);
 }
 
 } // namespace
@@ -67,6 +81,7 @@ int CThornvaleApp::Main(int argc, char** argv)
 int CThornvaleApp::Run()
 {
     platform::ServiceHost::installStopHandlers();
+    raiseDescriptorLimit();
     const auto port = static_cast<std::uint16_t>(settingInt("general", "port", 8080));
     const auto port2 = static_cast<std::uint16_t>(settingInt("general", "port2", 0));
     CConnectionManager manager;
