@@ -2,10 +2,13 @@
 // frame classification.
 #include "CBase64Codec.h"
 #include "CCamConnection.h"
+#include "CConnectionManager.h"
 #include "CGenericArray.h"
 #include "CIODevInfo.h"
 #include "CRecConnection.h"
+#include "COnDemandRec.h"
 #include "ClickToCenter.h"
+#include "RelayHarness.h"
 
 #include "mrv/net/Base64.h"
 #include "mrv/net/RelayRequest.h"
@@ -15,6 +18,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -328,4 +332,44 @@ TEST(FrameClassification, FramesMadeByFfmpeg)
             types.push_back(classify(c.codec, frame));
         EXPECT_EQ(types, c.types) << c.encoder;
     }
+}
+
+TEST(OnDemandRecording, AWorkerThatEndsByItselfGivesItsSlotBack)
+{
+    // The helper server is a port nobody listens on: every start is refused.
+    char home[] = "/tmp/relay-ondemand-XXXXXX";
+    ASSERT_NE(::mkdtemp(home), nullptr);
+    std::ofstream(std::string(home) + "/thornvale.ini")
+        << "[server]\nip=127.0.0.1\nport=" << mrv::brennix::test::freeLoopbackPort() << "\n";
+    ::setenv("MORVANE_HOME", home, 1);
+    {
+        CConnectionManager manager;
+        ASSERT_EQ(manager.Start(), 0);
+        // The table full but for the slot of the worker that is refused.
+        for (int i = 0; i < CGenericArray<COnDemandRec>::kSlots; ++i)
+            ASSERT_EQ(manager.AddOnDemandRec(), i);
+        ASSERT_EQ(manager.AddOnDemandRec(), -1);
+        for (int round = 0; round < 2; ++round) {
+            const short slot = 700;
+            {
+                std::lock_guard<std::recursive_mutex> g(manager.OnDemandTableLock());
+                COnDemandRec* worker = manager.OnDemandRec(slot);
+                ASSERT_NE(worker, nullptr);
+                OnDemandRequestRecord request;
+                request.sessionId = "S1";
+                request.camId = 1;
+                worker->SetSlot(slot);
+                worker->SetRequest(request);
+                worker->Start();
+            }
+            EXPECT_TRUE(relaytest::waitFor([&] {
+                std::lock_guard<std::recursive_mutex> g(manager.OnDemandTableLock());
+                return manager.OnDemandRec(slot) == nullptr;
+            })) << "round " << round;
+            EXPECT_EQ(manager.AddOnDemandRec(), slot) << "the freed slot takes the next start";
+        }
+        manager.Stop();
+    }
+    ::unsetenv("MORVANE_HOME");
+    std::filesystem::remove_all(home);
 }
