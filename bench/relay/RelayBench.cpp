@@ -278,6 +278,8 @@ struct Result {
     double fpsPerClient = 0;
     double p50 = -1, p99 = -1;
     int clients = 0;
+    long frames = 0;
+    long unmatched = 0; // frames without a partner at the reference client
 };
 
 // Figures of one phase, from the clients' frames of [from, to).
@@ -292,10 +294,17 @@ Result measure(std::vector<Received*> clients, Direct& direct, double cpuMs, dou
     for (Received* c : clients) {
         std::lock_guard h(c->m);
         frames += static_cast<long>(c->frames.size());
-        for (const auto& [hash, at] : c->frames)
-            if (const std::int64_t* t = hash != 0 ? direct.nearest(hash, at) : nullptr)
+        for (const auto& [hash, at] : c->frames) {
+            // A frame the reference client lost has no partner; an arrival
+            // of the same picture seconds away is not one.
+            const std::int64_t* t = hash != 0 ? direct.nearest(hash, at) : nullptr;
+            if (t && std::llabs(at - *t) < 2'000'000'000LL)
                 latency.push_back(static_cast<double>(at - *t) / 1e6);
+            else
+                ++r.unmatched;
+        }
     }
+    r.frames = frames;
     r.fpsPerClient = clients.empty() ? 0 : static_cast<double>(frames) / static_cast<double>(clients.size()) / seconds;
     r.cpuMsPerStreamSecond = clients.empty() ? 0 : cpuMs / (seconds * static_cast<double>(clients.size()));
     r.cpuMsPerFrame = frames ? cpuMs / static_cast<double>(frames) : 0;
@@ -307,8 +316,9 @@ Result measure(std::vector<Received*> clients, Direct& direct, double cpuMs, dou
 void print(const char* relay, const Result& r)
 {
     std::printf("  %-9s camera_connections=%d cpu_ms_per_stream_s=%.3f cpu_ms_per_frame=%.4f fps_per_client=%.1f "
-                "added_latency_ms p50=%.1f p99=%.1f\n",
-                relay, r.cameraConnections, r.cpuMsPerStreamSecond, r.cpuMsPerFrame, r.fpsPerClient, r.p50, r.p99);
+                "added_latency_ms p50=%.1f p99=%.1f (frames %ld, unmatched %ld)\n",
+                relay, r.cameraConnections, r.cpuMsPerStreamSecond, r.cpuMsPerFrame, r.fpsPerClient, r.p50, r.p99,
+                r.frames, r.unmatched);
 }
 
 double ratio(double ours, double theirs)

@@ -28,15 +28,26 @@ from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
 
 
 def camera_launch(size):
+    # One slice a picture: its slice then names the frame (the benchmark
+    # matches frames by a hash of their last slice).
     width, height = size.split("x")
     return (f"( videotestsrc is-live=true pattern=ball ! video/x-raw,width={width},height={height},framerate=25/1 "
-            "! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 bitrate=2048 "
+            "! x264enc tune=zerolatency sliced-threads=false speed-preset=ultrafast key-int-max=25 bitrate=2048 "
             "! rtph264pay name=pay0 pt=96 config-interval=1 )")
 
 
 def relay_launch(source):
     return (f"( rtspsrc location={source} latency=0 protocols=tcp ! rtph264depay "
             "! rtph264pay name=pay0 pt=96 config-interval=1 )")
+
+
+class OneMediaFactory(GstRtspServer.RTSPMediaFactory):
+    """Every request of the mount shares one media: with the factory's own
+    key the relay's rtspsrc was given a media, and an encoder, of its own,
+    whose pictures no other client sees."""
+
+    def do_gen_key(self, url):
+        return "one"
 
 
 def main():
@@ -55,10 +66,12 @@ def main():
     server = GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
     server.set_service("0")
-    factory = GstRtspServer.RTSPMediaFactory()
+    factory = OneMediaFactory()
     factory.set_launch(camera_launch(args.size) if args.mode == "camera" else relay_launch(args.source))
     factory.set_shared(True)
-    factory.set_protocols(GstRtsp.RTSPLowerTrans.UDP | GstRtsp.RTSPLowerTrans.TCP)
+    # Interleaved in the RTSP connection: no packet is lost on a loaded
+    # machine, for either relay or the reference client.
+    factory.set_protocols(GstRtsp.RTSPLowerTrans.TCP)
     server.get_mount_points().add_factory("/cam" if args.mode == "camera" else "/relay", factory)
 
     if args.log:
