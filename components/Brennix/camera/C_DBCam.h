@@ -30,6 +30,7 @@ class CHawkridge;
 namespace mrv::brennix {
 
 class C_DBConnection;
+class WriteTransaction;
 
 class C_DBCam {
 public:
@@ -131,6 +132,11 @@ public:
     // recording when DummyCam): chooses its code, writes the row and its
     // child rows in one transaction. 0 done, -1 failed (nothing written).
     std::int16_t AddCamToDb(bool DummyCam = false);
+    // The same writes inside the caller's open transaction on this record's
+    // connection, which commits them with its own rows or drops them all:
+    // DbCamId gets the code chosen. 0 written so far, -1 not (the reason in
+    // lastError(); the transaction is then marked failed).
+    std::int16_t AddCamToDb(WriteTransaction& tx, bool DummyCam = false);
     // Rewrites the row of DbCamId and its child rows in one transaction.
     // 0 done, -1 failed (nothing written).
     std::int16_t UpdateCam();

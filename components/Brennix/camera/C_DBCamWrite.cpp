@@ -308,13 +308,54 @@ void C_DBCam::Writer::defaultProfile()
              << static_cast<int>(cam_.stream) << (cam_.Dispatch ? 1 : 0));
 }
 
+std::int16_t C_DBCam::AddCamToDb(WriteTransaction& tx, bool DummyCam)
+{
+    lastError_.clear();
+    const auto refuse = [&](const QString& why) -> std::int16_t {
+        lastError_ = why;
+        tx.fail(why);
+        return -1;
+    };
+    if (!conn_)
+        return refuse(QStringLiteral("the camera has no database connection"));
+    const int v = CGlobal::version();
+    C_Rcd rcd;
+    if (rcd.OpenRcd(DummyCam ? "select min(cod) from ref" : "select max(cod) from ref", *conn_) != 0)
+        return refuse(QStringLiteral("the code query failed"));
+    const QVariant found = rcd.RECEOF() ? QVariant() : rcd.Values(0);
+    rcd.CloseRcd();
+    long long code = DummyCam ? -3 : 0;
+    if (found.isValid() && !isNullVariant(found) && cellText(found) != QLatin1String("-1")) {
+        const long long current = std::llround(CDbl(found));
+        // Ordinary cameras take codes from 0 up, dummy cameras from -3 down.
+        code = DummyCam ? std::min(current - 1, -3LL) : std::max(current + 1, 0LL);
+    }
+    if (code < -32768 || code > 32767)
+        return refuse(QStringLiteral("no camera code is left"));
+    if (v >= 70 && !readSqlServerMark())
+        return refuse(QStringLiteral("the settings query failed"));
+    Writer writer(*this, tx, static_cast<int>(code));
+    writer.insertRef();
+    const bool idZero = writer.childRows();
+    // Every camera has a profile 0 with its own stream settings.
+    if (v >= 70 && !idZero)
+        writer.defaultProfile();
+    if (tx.failed()) {
+        lastError_ = tx.error();
+        return -1;
+    }
+    DbCamId = static_cast<std::int16_t>(code);
+    return 0;
+}
+
 std::int16_t C_DBCam::AddCamToDb(bool DummyCam)
 {
     lastError_.clear();
     if (!conn_)
         return -1;
-    const int v = CGlobal::version();
+    const std::int16_t stored = DbCamId;
     std::optional<int> lastTried;
+    QString refused;
     // Locally the code is chosen under the write lock. Over the channel
     // another client may take it between the query and the insert: the
     // unique key refuses the second row, and the next round takes the next
@@ -325,41 +366,20 @@ std::int16_t C_DBCam::AddCamToDb(bool DummyCam)
             lastError_ = tx.error();
             return -1;
         }
-        C_Rcd rcd;
-        if (rcd.OpenRcd(DummyCam ? "select min(cod) from ref" : "select max(cod) from ref", *conn_) != 0) {
-            lastError_ = QStringLiteral("the code query failed");
+        if (AddCamToDb(tx, DummyCam) != 0)
+            return -1;
+        const int code = DbCamId;
+        DbCamId = stored;
+        if (lastTried && *lastTried == code) {
+            lastError_ = refused; // the same code failed already: not a race
             return -1;
         }
-        const QVariant found = rcd.RECEOF() ? QVariant() : rcd.Values(0);
-        rcd.CloseRcd();
-        long long code = DummyCam ? -3 : 0;
-        if (found.isValid() && !isNullVariant(found) && cellText(found) != QLatin1String("-1")) {
-            const long long current = std::llround(CDbl(found));
-            // Ordinary cameras take codes from 0 up, dummy cameras from -3 down.
-            code = DummyCam ? std::min(current - 1, -3LL) : std::max(current + 1, 0LL);
-        }
-        if (code < -32768 || code > 32767) {
-            lastError_ = QStringLiteral("no camera code is left");
-            return -1;
-        }
-        if (lastTried && *lastTried == code)
-            return -1; // the same code failed already: not a race
-        lastTried = static_cast<int>(code);
-        if (v >= 70 && !readSqlServerMark()) {
-            lastError_ = QStringLiteral("the settings query failed");
-            return -1;
-        }
-        Writer writer(*this, tx, static_cast<int>(code));
-        writer.insertRef();
-        const bool idZero = writer.childRows();
-        // Every camera has a profile 0 with its own stream settings.
-        if (v >= 70 && !idZero)
-            writer.defaultProfile();
+        lastTried = code;
         if (tx.commit()) {
             DbCamId = static_cast<std::int16_t>(code);
             return 0;
         }
-        lastError_ = tx.error();
+        lastError_ = refused = tx.error();
         if (!conn_->Remote())
             return -1;
     }

@@ -122,13 +122,11 @@ std::int16_t CRecImport::ImportRec(bool IgnoreIfAlreadyInDB)
         return fail(QStringLiteral("Cannot read the camera definition ") + base_ + QStringLiteral(".rcm"));
     std::int32_t code = cam.Id != 0 ? FindCamByRefId(cam.Id, cam.num)
                                     : FindCamByAddress(cam.Nm, cam.ip, cam.Port, cam.Model(), cam.num);
-    bool madeCamera = false;
-    if (code == -1) {
+    // A camera the database does not know is made inside the transaction
+    // of the recording's rows, so that it is written with them or not at all.
+    const bool makeCamera = code == -1;
+    if (makeCamera) {
         cam.Path = drive_;
-        if (cam.AddCamToDb(true) != 0)
-            return fail(QStringLiteral("Cannot add the camera of the recording: ") + cam.lastError());
-        code = cam.DbCamId;
-        madeCamera = true;
     } else if (code < -1 && !drive_.isEmpty()) {
         bt::C_DBCam known;
         known.setDBConn(&conn_);
@@ -137,31 +135,16 @@ std::int16_t CRecImport::ImportRec(bool IgnoreIfAlreadyInDB)
             known.UpdateCam();
         }
     }
-    // A camera made for this import goes again when the recording does not.
-    const auto dropCamera = [&] {
-        if (!madeCamera)
-            return;
-        bt::WriteTransaction t(conn_);
-        if (t.begin()) {
-            t.exec(bt::Sql("delete from ref where cod = ? and not exists (select 1 from recs where camid = ?)")
-                   << code << code);
-            t.commit();
-        }
-    };
 
     CRecDSC dsc;
     dsc.setFileName(base_);
     dsc.setLog(log_);
-    if (dsc.ReadFiles() != 0) {
-        dropCamera();
+    if (dsc.ReadFiles() != 0)
         return fail(QStringLiteral("Cannot read recording ") + base_ + QStringLiteral("; its files are kept"));
-    }
     hasText_ = dsc.HasText;
     const std::int64_t duration = PackedDuration(dsc.StartDate, dsc.EndDate);
-    if (duration < 0) {
-        dropCamera();
+    if (duration < 0)
         return fail(QStringLiteral("The recording is too long to be listed: ") + base_);
-    }
 
     // Text entries, in the recording's own time base.
     struct Entry {
@@ -171,10 +154,8 @@ std::int16_t CRecImport::ImportRec(bool IgnoreIfAlreadyInDB)
     std::vector<Entry> entries;
     if (hasText_) {
         bt::CRecording rec;
-        if (rec.LoadRecording(QFile::encodeName(base_).toStdString()) < 0 || rec.LoadTextInMemory() < 0) {
-            dropCamera();
+        if (rec.LoadRecording(QFile::encodeName(base_).toStdString()) < 0 || rec.LoadTextInMemory() < 0)
             return fail(QStringLiteral("Cannot read the text track of ") + base_);
-        }
         for (std::int32_t i = 0; i < rec.TotalText(); ++i) {
             QVariant text;
             std::int64_t time = 0;
@@ -200,6 +181,11 @@ std::int16_t CRecImport::ImportRec(bool IgnoreIfAlreadyInDB)
     const std::optional<std::int32_t> id = WriteWithNewRecsId(
         conn_,
         [&](bt::WriteTransaction& t, std::int32_t id) {
+            if (makeCamera) {
+                if (cam.AddCamToDb(t, true) != 0)
+                    return;
+                code = cam.DbCamId;
+            }
             // Privileges an earlier recording of this id left behind.
             t.exec(bt::Sql("delete from objpriv where idObj = ? and ObjType = 6") << id);
             bt::Sql insert("insert into recs (id, camid, rectype, inittime, endtime, duration, cadtime, fr, frames, "
@@ -219,7 +205,6 @@ std::int16_t CRecImport::ImportRec(bool IgnoreIfAlreadyInDB)
         camera_ = code;
         return 0;
     }
-    dropCamera();
     return fail(QStringLiteral("Cannot write the recording's row: ") + error);
 }
 

@@ -3,10 +3,10 @@
 // from the camera definition beside it (".rcm"; a camera the database no
 // longer knows is made again as a camera of imported recordings, code below
 // -1), its recs row from its files (CRecDSC) and one events row per entry of
-// its text track. The id, the recs row, its events rows and the removal of
-// privileges an earlier recording of that id left behind go in one write
-// transaction (so the id read as max + 1 cannot be taken meanwhile); a
-// camera made for the import is removed again when that fails.
+// its text track. The id, a camera made for the import, the recs row, its
+// events rows and the removal of privileges an earlier recording of that id
+// left behind go in one write transaction (so the id read as max + 1 cannot
+// be taken meanwhile): all of them are written, or none.
 //
 // Times are stored as the recording keeps them: a UTC recording's times
 // negative, a local one's positive.

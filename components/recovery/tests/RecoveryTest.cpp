@@ -18,9 +18,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <sqlite3.h>
+
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -103,6 +110,22 @@ protected:
             for (int i = 0; i < 13; ++i)
                 out << q.value(i);
         return out;
+    }
+
+    // Rows of recs, of cameras made by imports and of events.
+    std::array<int, 3> counts()
+    {
+        QSqlQuery q(conn_.ADODBConnection()->database());
+        if (!q.exec("select (select count(*) from recs), (select count(*) from ref where cod < -1), "
+                    "(select count(*) from events)") ||
+            !q.next())
+            return {-1, -1, -1};
+        return {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()};
+    }
+    void exec(const QString& sql)
+    {
+        QSqlQuery q(conn_.ADODBConnection()->database());
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
     }
 
     QTemporaryDir home_;
@@ -314,6 +337,61 @@ TEST_F(Recovery, AnUnreadableRecordingIsNotImportedAndLeavesNoCameraBehind)
     EXPECT_EQ(q.value(0).toInt(), 0);
     EXPECT_EQ(q.value(1).toInt(), 0);
     EXPECT_TRUE(QFileInfo::exists(base + ".dsc"));
+}
+
+// A failure after the camera row of an import leaves neither the camera nor
+// any row of the recording, even where nothing may be removed afterwards (a
+// program that dies after its first write would not remove anything either).
+TEST_F(Recovery, ACameraMadeForAnImportIsWrittenWithTheRecordingsRowsOrNotAtAll)
+{
+    const QString base = record("a", 20, false, true);
+    exec("create trigger refuse_recs before insert on recs begin select raise(abort, 'refused'); end");
+    exec("create trigger keep_cameras before delete on ref begin select raise(abort, 'kept'); end");
+    CRecImport imp(conn_);
+    imp.setFileName(base + ".dsc");
+    EXPECT_EQ(imp.ImportRec(false), -1);
+    EXPECT_TRUE(imp.lastError().contains("refused")) << imp.lastError().toStdString();
+    EXPECT_EQ(counts(), (std::array<int, 3>{0, 0, 0}));
+
+    exec("drop trigger refuse_recs");
+    ASSERT_EQ(imp.ImportRec(false), 0) << imp.lastError().toStdString();
+    EXPECT_EQ(imp.CameraCode(), -3); // the failed attempt's code was never taken
+    EXPECT_EQ(counts(), (std::array<int, 3>{1, 1, 3}));
+}
+
+// The unique key refuses the first id, as when another writer holds it: the
+// whole write, camera included, is made again with the id read anew, and
+// nothing of the refused attempt stays.
+TEST_F(Recovery, AnImportWhoseIdIsTakenIsWrittenAgainWhole)
+{
+    const QString base = record("a", 20, false, true);
+    QVariant handle = conn_.ADODBConnection()->database().driver()->handle();
+    ASSERT_STREQ(handle.typeName(), "sqlite3*");
+    sqlite3* db = *static_cast<sqlite3* const*>(handle.data());
+    // Answers 1 (taken) for the first id it is asked about, once.
+    struct Taker {
+        std::vector<int> asked;
+    } taker;
+    const auto taken = [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+        auto* t = static_cast<Taker*>(sqlite3_user_data(ctx));
+        t->asked.push_back(sqlite3_value_int(argv[0]));
+        sqlite3_result_int(ctx, t->asked.size() == 1);
+    };
+    ASSERT_EQ(sqlite3_create_function(db, "taken", 1, SQLITE_UTF8, &taker, taken, nullptr, nullptr), SQLITE_OK);
+    exec("insert into recs (id, camid, file) values (4, 0, '/elsewhere/z.dsc')");
+    exec("create trigger clash before insert on recs when taken(new.id) begin "
+         "select raise(abort, 'UNIQUE constraint failed: recs.id'); end");
+
+    CRecImport imp(conn_);
+    imp.setFileName(base + ".dsc");
+    ASSERT_EQ(imp.ImportRec(false), 0) << imp.lastError().toStdString();
+    // The refused attempt left nothing that moved the id on.
+    EXPECT_EQ(taker.asked, (std::vector<int>{5, 5}));
+    EXPECT_EQ(imp.NewId(), 5);
+    EXPECT_EQ(imp.CameraCode(), -3);
+    EXPECT_EQ(counts(), (std::array<int, 3>{2, 1, 3}));
+    exec("drop trigger clash");
+    ASSERT_EQ(sqlite3_create_function(db, "taken", 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr), SQLITE_OK);
 }
 
 } // namespace
