@@ -7,6 +7,7 @@
 #include "camera/WriteTransaction.h"
 #include "database/C_DBConnection.h"
 #include "recording/CRecording.h"
+#include "recording/RecordingLock.h"
 #include "recording/TimeHelpers.h"
 
 #include "mrv/platform/ComError.h"
@@ -18,6 +19,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <chrono>
 
 namespace mrv::recovery {
 namespace {
@@ -131,6 +134,15 @@ bool IsRecordingSetExtension(const QString& extension)
 std::int16_t DeleteRecordingFiles(const QString& folder, const QString& name, QString* error)
 {
     const QDir dir(folder);
+    // The lock a writer, a player or the retention tool holds while it sets
+    // the recording up or cuts it: its files are not deleted under them.
+    bt::RecordingLock lock(QFile::encodeName(dir.filePath(name)).toStdString());
+    const bt::RecordingLocker locker(lock, std::chrono::milliseconds(1000));
+    if (!locker.owns()) {
+        if (error)
+            *error = QStringLiteral("La grabación %1 está en uso; no se ha borrado").arg(dir.filePath(name));
+        return -1;
+    }
     const QString prefix = name + QLatin1Char('.');
     for (const QString& file : dir.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name)) {
         if (!file.startsWith(prefix) || !IsRecordingSetExtension(file.mid(prefix.size())))

@@ -36,9 +36,10 @@ namespace mrv::recovery {
 // descriptors, section files, track files, ".rec", ".rcm", ".arch".
 bool IsRecordingSetExtension(const QString& extension);
 // Deletes the files "<name>.<extension>" of `folder` whose extension is one
-// of the set's (never "<name>.txt" or another file that shares the name);
-// 0, or -1 at the first file that cannot be deleted (its reason in *error;
-// files deleted before stay deleted).
+// of the set's (never "<name>.txt" or another file that shares the name),
+// under the recording's lock; 0, or -1 when the lock stays held elsewhere
+// for a second (nothing deleted) or at the first file that cannot be
+// deleted (its reason in *error; files deleted before stay deleted).
 std::int16_t DeleteRecordingFiles(const QString& folder, const QString& name, QString* error = nullptr);
 
 } // namespace mrv::recovery

@@ -9,6 +9,7 @@
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
 #include "recording/CActiveRecording.h"
+#include "recording/RecordingLock.h"
 #include "database/SharedDatabase.h"
 
 #include <QApplication>
@@ -28,6 +29,10 @@
 #include <gtest/gtest.h>
 
 #include <utime.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -63,6 +68,7 @@ protected:
     {
         ensureApp();
         ASSERT_TRUE(home_.isValid());
+        ::setenv("MORVANE_HOME", QFile::encodeName(home_.path()).constData(), 1); // the recording locks
         QString error;
         ASSERT_TRUE(bt::SharedDatabase::create(home_.filePath("vureda.ddd"), &error)) << error.toStdString();
         ASSERT_TRUE(conn_.ADODBConnection()->open(home_.filePath("vureda.ddd"), &error));
@@ -75,6 +81,7 @@ protected:
     {
         mrv::login::setMessageBoxes(nullptr);
         mrv::login::g_UserName.clear();
+        ::unsetenv("MORVANE_HOME");
     }
     void touch(const QString& name, int daysAgo = 1)
     {
@@ -156,6 +163,40 @@ TEST_F(Marrowin, DeletingARowRemovesOnlyItsRecordingFilesAndOnlyRootMayDoIt)
     EXPECT_TRUE(QFileInfo::exists(folder_ + "a.txt"));
     EXPECT_TRUE(QFileInfo::exists(folder_ + "ab.dsc"));
     EXPECT_EQ(names(w.lvw), QStringList({"ab"}));
+}
+
+// A recording whose lock another program holds (a writer rewriting its
+// descriptor, the retention tool cutting it) keeps its files and its row.
+TEST_F(Marrowin, ARecordingLockedElsewhereIsNotDeleted)
+{
+    for (const char* f : {"a.dsc", "a.hhh", "a.rec"})
+        touch(f);
+    frmMain w(conn_);
+    ASSERT_EQ(w.RefreshRecordingsManual(folder_), 0);
+    select(w.lvw, "a");
+    std::promise<void> held, done;
+    std::thread other([&] {
+        bt::RecordingLock lock((folder_ + "a").toStdString());
+        EXPECT_TRUE(lock.lock(std::chrono::milliseconds(30000)));
+        held.set_value();
+        done.get_future().wait();
+        lock.unlock();
+    });
+    held.get_future().wait();
+    w.remove->trigger();
+    done.set_value();
+    other.join();
+    ASSERT_EQ(boxes_.shown.size(), 2); // the question, then the refusal
+    EXPECT_TRUE(boxes_.shown[1].contains("en uso")) << boxes_.shown[1].toStdString();
+    for (const char* kept : {"a.dsc", "a.hhh", "a.rec"})
+        EXPECT_TRUE(QFileInfo::exists(folder_ + kept)) << kept;
+    EXPECT_EQ(names(w.lvw), QStringList({"a"}));
+
+    // Released: deleted.
+    select(w.lvw, "a");
+    w.remove->trigger();
+    EXPECT_FALSE(QFileInfo::exists(folder_ + "a.dsc"));
+    EXPECT_TRUE(names(w.lvw).isEmpty());
 }
 
 TEST_F(Marrowin, ClickingFechaTwiceSortsNewestFirst)
