@@ -1,5 +1,6 @@
 #include "recording/RecordingRoots.h"
 
+#include "files/ConfigPath.h"
 #include "files/modNetShare.h"
 #include "recording/RecordingSet.h"
 
@@ -72,7 +73,10 @@ RecordingRoots RecordingRoots::Configured(const QSqlDatabase& db)
         if (!q.exec(QString::fromLatin1(sql)))
             continue;
         while (q.next()) {
-            const QString folder = q.value(0).toString().section(QLatin1Char('\t'), 0, 0).trimmed();
+            // "##name##" placeholders first: the login behind the TAB may
+            // come from one too.
+            const QString folder =
+                ExpandConfigPath(q.value(0).toString()).section(QLatin1Char('\t'), 0, 0).trimmed();
             if (!folder.isEmpty())
                 roots.add(folder.toStdString());
         }

@@ -28,8 +28,9 @@ public:
     explicit RecordingRoots(const std::vector<std::string>& folders);
 
     // The recording folders the database configures for cameras and
-    // programs (ref.pth, progcam.pth; a share folder's login behind a TAB is
-    // left out).
+    // programs (ref.pth, progcam.pth), their "##name##" placeholders
+    // expanded from config.ini (a share folder's login behind a TAB is left
+    // out).
     static RecordingRoots Configured(const QSqlDatabase& db);
 
     void add(const std::string& folder);

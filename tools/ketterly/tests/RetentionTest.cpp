@@ -235,6 +235,52 @@ TEST_F(Ketterly, TheExpiredRunDeletesExpiredRecordingsAndKeepsLockedUnexpiredAnd
     EXPECT_FALSE(hasRow(7));
 }
 
+// Recording folders stored with "##name##" placeholders are the folders
+// config.ini makes of them: expired recordings there go, and a folder that
+// only looks like one named before the expansion is not a recording folder.
+TEST_F(Ketterly, RecordingFoldersWithPlaceholdersAreTheFoldersConfigIniNames)
+{
+    const QString rec = home_.filePath("rec");
+    const QString elsewhere = home_.filePath("elsewhere");
+    QDir().mkpath(elsewhere + "/other");
+    {
+        QFile ini(home_.filePath("config.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(("[general]\nrecpath=" + rec + "\nother= " + elsewhere + " \n").toUtf8());
+    }
+    struct Case {
+        const char* folder;
+        QString pth;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"plain", "##recpath##/plain", true},
+        {"upper", "##RECPATH##/upper", true},
+        {"login", "##recpath##/login\tuser@secret", true},
+        {"noKey", "##missing##" + rec + "/noKey", true},
+        {"other", "##other##/other", false}, // names elsewhere/other, not rec/other
+    };
+    const double localNow = dayOf(now_);
+    int id = 1;
+    for (const Case& c : cases) {
+        row(id, record(rec + "/" + c.folder, "r", 3, 1), localNow - 1);
+        QSqlQuery q(db_.database());
+        q.prepare("insert into progcam (cpr, ccam, pth) values (1, ?, ?)");
+        q.addBindValue(id++);
+        q.addBindValue(c.pth);
+        ASSERT_TRUE(q.exec());
+    }
+
+    EXPECT_EQ(run({}).code, 0);
+    id = 1;
+    for (const Case& c : cases) {
+        EXPECT_EQ(!exists(rec + "/" + c.folder + "/r"), c.deleted) << c.folder;
+        EXPECT_EQ(!hasRow(id++), c.deleted) << c.folder;
+    }
+    EXPECT_TRUE(logText().contains("Recording " + rec + "/other/r lies outside the recording folders"))
+        << logText().toStdString();
+}
+
 TEST_F(Ketterly, AnArchivedRecordingLeavesItsHeaderAndCopiesAndOldEventsArePurged)
 {
     const QString rec = home_.filePath("rec");
