@@ -3,6 +3,10 @@
 // The oldest-first runs work on a tmpfs of 8 MiB mounted in a user and mount
 // namespace of its own, so the free share moves only with what the tool
 // deletes.
+#include "Retention.h"
+#include "RetentionLog.h"
+
+#include "database/CGlobal.h"
 #include "database/SharedDatabase.h"
 #include "database/SqlConnection.h"
 #include "recording/CActiveRecording.h"
@@ -25,8 +29,11 @@
 
 #include <sys/statvfs.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -515,6 +522,79 @@ void Ketterly::oldestOnTmpfs(const QString& mount)
     EXPECT_EQ(logText().count("\t! Unable to delete section from recording " + writing + ".dsc. Still in use"), 1)
         << logText().toStdString();
     EXPECT_TRUE(QFileInfo::exists(writing + ".hhh"));
+}
+
+// The oldest-first job run in this process, with the unit's free share as
+// `shares` gives it, one figure per measurement (the last one repeated).
+int oldestRun(const QString& connection, const QString& unit, std::vector<std::optional<double>> shares)
+{
+    mrv::ketterly::RetentionLog log;
+    EXPECT_EQ(log.OpenLog(), 0);
+    mrv::ketterly::Retention retention(connection, log);
+    std::size_t next = 0;
+    retention.setFreeShare([&](const QString&) { return shares[std::min(next++, shares.size() - 1)]; });
+    return retention.DeleteOldestRecordings(unit, 0.5);
+}
+
+// A unit whose free space cannot be read loses nothing more, from the start
+// or after a section already went.
+TEST_F(Ketterly, AUnitThatCannotBeMeasuredLosesNothingMore)
+{
+    const QString rec = home_.filePath("rec");
+    recordingFolder(rec);
+    struct Case {
+        const char* name;
+        std::vector<std::optional<double>> shares;
+        int cut;
+        int result;
+    };
+    const Case cases[] = {
+        {"never", {std::nullopt}, 0, 1},
+        {"once", {0.1, std::nullopt}, 1, 1},
+        {"measured", {0.1, 0.1, 0.9}, 2, 0},
+    };
+    int id = 1;
+    for (const Case& c : cases) {
+        const QString base = record(rec, c.name, 3, 3);
+        row(id, base, 0);
+        EXPECT_EQ(oldestRun(db_.database().connectionName(), home_.path(), c.shares), c.result) << c.name;
+        EXPECT_EQ(sectionsOf(base), 3 - c.cut) << c.name;
+        QSqlQuery(db_.database()).exec(QString("delete from recs where id = %1").arg(id++));
+    }
+    EXPECT_EQ(logText().count(": the free space cannot be read; nothing more is deleted"), 2) << logText().toStdString();
+}
+
+// Starts stored as local times and as UTC times are compared as instants:
+// a local 10:00 comes before a UTC 09:00 nine hours east of Greenwich, after
+// it five hours west.
+TEST_F(Ketterly, CandidatesGoByTheirUtcStartWhateverTheirStoredForm)
+{
+    const QString rec = home_.filePath("rec");
+    const double day = std::floor(dayOf(now_)) - 3;
+    struct Case {
+        int zone; // index of the suite's zone table
+        const char* first;
+    };
+    const Case cases[] = {{235, "local"}, {45, "utc"}}; // Tokyo +9, Bogota -5, neither with summer time
+    for (const Case& c : cases) {
+        bt::CGlobal::setGlobalUserTZIndex(static_cast<std::int16_t>(c.zone));
+        bt::modTimeZones::ResetForTests();
+        QSqlQuery(db_.database()).exec("delete from recs");
+        const QString local = record(rec + QString::number(c.zone), "local", 3, 2);
+        const QString utc = record(rec + QString::number(c.zone), "utc", 3, 2);
+        recordingFolder(rec + QString::number(c.zone));
+        row(1, local, 0);
+        row(2, utc, 0);
+        QSqlQuery q(db_.database());
+        ASSERT_TRUE(q.exec(QString("update recs set inittime = %1 where id = 1").arg(day + 10.0 / 24, 0, 'f', 8)));
+        ASSERT_TRUE(q.exec(QString("update recs set inittime = %1 where id = 2").arg(-(day + 9.0 / 24), 0, 'f', 8)));
+        EXPECT_EQ(oldestRun(db_.database().connectionName(), home_.path(), {0.1, 0.9}), 0) << c.zone;
+        const bool localFirst = QString(c.first) == "local";
+        EXPECT_EQ(sectionsOf(local), localFirst ? 1 : 2) << c.zone;
+        EXPECT_EQ(sectionsOf(utc), localFirst ? 2 : 1) << c.zone;
+    }
+    bt::CGlobal::setGlobalUserTZIndex(-1);
+    bt::modTimeZones::ResetForTests();
 }
 
 } // namespace
