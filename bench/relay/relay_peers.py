@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """The two GStreamer RTSP servers of relay_bench, each its own process.
 
-    relay_peers.py camera --log FILE [--size WxH]
+    relay_peers.py camera [--log FILE] [--size WxH] [--pattern NAME] [--kbps N]
         One H.264 camera at /cam (shared media: every client reads the same
-        encoder). Appends a line to FILE for every RTSP client that connects,
-        so the benchmark can count the camera connections each relay makes.
+        encoder) showing videotestsrc's pattern NAME (ball; snow makes a
+        stream of the full bit rate, N kbit/s, 2048 by default). Appends a line to FILE for
+        every RTSP client that connects, so the benchmark can count the
+        camera connections each relay makes.
 
     relay_peers.py relay --source URL [--pidfile FILE]
         The GStreamer relay to compare with: a shared media factory at /relay
@@ -27,12 +29,13 @@ gi.require_version("GstRtsp", "1.0")
 from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
 
 
-def camera_launch(size):
+def camera_launch(size, pattern, kbps):
     # One slice a picture: its slice then names the frame (the benchmark
     # matches frames by a hash of their last slice).
     width, height = size.split("x")
-    return (f"( videotestsrc is-live=true pattern=ball ! video/x-raw,width={width},height={height},framerate=25/1 "
-            "! x264enc tune=zerolatency sliced-threads=false speed-preset=ultrafast key-int-max=25 bitrate=2048 "
+    return (f"( videotestsrc is-live=true pattern={pattern} ! video/x-raw,width={width},height={height},framerate=25/1 "
+            "! x264enc tune=zerolatency sliced-threads=false speed-preset=ultrafast key-int-max=25 "
+            f"bitrate={kbps} "
             "! rtph264pay name=pay0 pt=96 config-interval=1 )")
 
 
@@ -55,6 +58,8 @@ def main():
     ap.add_argument("mode", choices=["camera", "relay"])
     ap.add_argument("--log")
     ap.add_argument("--size", default="1280x720")
+    ap.add_argument("--pattern", default="ball")
+    ap.add_argument("--kbps", type=int, default=2048)
     ap.add_argument("--source")
     ap.add_argument("--pidfile")
     args = ap.parse_args()
@@ -67,7 +72,7 @@ def main():
     server.set_address("127.0.0.1")
     server.set_service("0")
     factory = OneMediaFactory()
-    factory.set_launch(camera_launch(args.size) if args.mode == "camera" else relay_launch(args.source))
+    factory.set_launch(camera_launch(args.size, args.pattern, args.kbps) if args.mode == "camera" else relay_launch(args.source))
     factory.set_shared(True)
     # Interleaved in the RTSP connection: no packet is lost on a loaded
     # machine, for either relay or the reference client.

@@ -262,8 +262,11 @@ double readFrames(int fd, std::string& reply, std::size_t& from, int count)
 
 TEST(ThornvaleStream, StoppedAndSlowClientsLeaveTheOthersFrameRate)
 {
+    // A camera of random pictures at 8 Mbit/s, so that a stop of seconds
+    // fills the stopped client's way.
     mrv::testpeers::PeerProcess camera;
-    const int cameraPort = mrv::testpeers::startRtspPeer(camera);
+    const int cameraPort = camera.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/bench/relay/relay_peers.py",
+                                         "camera", "--size", "320x240", "--pattern", "snow", "--kbps", "8192"});
     ASSERT_GT(cameraPort, 0);
     Thornvale relay;
     // A long recording of large pictures, so that a bulk client that reads
@@ -277,7 +280,7 @@ TEST(ThornvaleStream, StoppedAndSlowClientsLeaveTheOthersFrameRate)
     ASSERT_GT(helperPort, 0);
     const int port = relaytest::freePort();
     ASSERT_TRUE(relay.start(port, 0, "[server]\nip=127.0.0.1\nport=" + std::to_string(helperPort) + "\n"));
-    const std::string request = streamRequest("rtsp://127.0.0.1:" + std::to_string(cameraPort) + "/h264");
+    const std::string request = streamRequest("rtsp://127.0.0.1:" + std::to_string(cameraPort) + "/cam");
 
     const int watcher = relaytest::connectTo(port);
     ASSERT_GE(watcher, 0);
@@ -286,8 +289,7 @@ TEST(ThornvaleStream, StoppedAndSlowClientsLeaveTheOthersFrameRate)
     std::size_t from = 0;
     ASSERT_GT(readFrames(watcher, seen, from, 25), 0.0);
 
-    // The client to stop: socat with a small receive buffer, writing what
-    // it reads to a file.
+    // The client to stop: socat writing what it reads to a file.
     const std::string stoppedOut = relay.home().string() + "/stopped.out";
     int in[2];
     ASSERT_EQ(::pipe(in), 0);
@@ -323,17 +325,20 @@ TEST(ThornvaleStream, StoppedAndSlowClientsLeaveTheOthersFrameRate)
     const double before = readFrames(watcher, seen, from, 50);
     ASSERT_GT(before, 0.0);
     ASSERT_EQ(::kill(stopped, SIGSTOP), 0);
+    const std::size_t sizeAtStop = seen.size();
     const double during = readFrames(watcher, seen, from, 100);
     ASSERT_GT(during, 0.0) << "the watcher kept receiving while the other client was stopped";
     // Frames per second, with a wide margin for a loaded machine: a stopped
     // client that held up the source would bring it to nothing.
     EXPECT_GT(100.0 / during, 0.5 * 50.0 / before) << "before " << before << " s for 50, during " << during << " s for 100";
+    // The stop lasts until more has gone to the watcher than the stopped
+    // client's way can hold (the relay's send buffer grows to 4 MiB at most).
+    while (seen.size() - sizeAtStop < 5000000)
+        ASSERT_GT(readFrames(watcher, seen, from, 25), 0.0);
     ASSERT_EQ(::kill(stopped, SIGCONT), 0);
 
-    // The stopped client goes on and catches up with the stream. What it
-    // skips (once the kernel's buffers on its way are full, which on
-    // loopback takes far more than these seconds) it skips up to a key
-    // frame; the queue's own test shows the skip.
+    // The stopped client goes on at a key frame after the frames it missed
+    // and catches up with the stream.
     std::size_t next = 0;
     const auto watched = frameParts(seen, 0, &next);
     ASSERT_FALSE(watched.empty());
@@ -346,11 +351,14 @@ TEST(ThornvaleStream, StoppedAndSlowClientsLeaveTheOthersFrameRate)
         },
         60000))
         << "the stopped client does not catch up";
+    int skips = 0;
     for (std::size_t i = 1; i < resumed.size(); ++i) {
         if (resumed[i].first - resumed[i - 1].first > 60) {
+            ++skips;
             EXPECT_TRUE(holdsIdr(resumed[i].second)) << "a skip ends at a key frame, at " << resumed[i].first;
         }
     }
+    EXPECT_GE(skips, 1) << "the stopped client's queue overran";
     ::kill(stopped, SIGTERM);
     ::close(in[1]);
     ::waitpid(stopped, nullptr, 0);
