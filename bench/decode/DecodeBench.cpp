@@ -1,11 +1,14 @@
 // decode_bench [CLIP.h264]: without a clip, makes a 1080p H.264 test clip
 // with ffmpeg. Prints name=value lines:
-//   our decode plus conversion to RGB32 per frame, ffmpeg's decode of the
-//   same clip (`ffmpeg -i clip -f null -`, default threads and one thread),
-//   their ratios, and the RTP H.264 parser's cost per frame.
+//   our decode plus conversion to RGB32 per frame, live (every picture out of
+//   the call that brought its frame) and with the pictures allowed to come
+//   out late (frame threads, as many as ffmpeg's default), ffmpeg's decode of
+//   the same clip (`ffmpeg -i clip -f null -`, default threads and one
+//   thread), their ratios, and the RTP H.264 parser's cost per frame.
 #include "mrv/pellworth/MRV_Pellworth.h"
 #include "mrv/pesgrove/Pesgrove.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -143,25 +147,43 @@ int main(int argc, char** argv)
     const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto units = accessUnits(data);
 
-    // Our decoder: decode plus conversion to RGB32, every frame.
+    // Our decoder: decode plus conversion to RGB32, every frame; `delay` 0 is
+    // the live decoder, above 0 pictures may come out that many frames late.
     namespace pg = mrv::pesgrove;
-    pg::MRV_Pesgrove* d = pg::CreatePesgrove(pg::kFormatH264);
-    if (!d || d->Initialize(units[0].data(), static_cast<int>(units[0].size()), pg::kColourRGB32, 0, 0) != 0) {
+    pg::FrameHeader h{};
+    auto ours = [&](int delay, int& decoded) {
+        decoded = -1;
+        pg::MRV_Pesgrove* d = pg::CreatePesgrove(pg::kFormatH264);
+        if (!d)
+            return 0.0;
+        d->SetPictureDelay(delay);
+        if (d->Initialize(units[0].data(), static_cast<int>(units[0].size()), pg::kColourRGB32, 0, 0) != 0) {
+            pg::DeleteDecoder(d);
+            return 0.0;
+        }
+        d->GetFrameHeader(&h);
+        std::vector<std::uint8_t> picture(h.biSizeImage);
+        decoded = 0;
+        const auto t0 = Clock::now();
+        for (const auto& u : units) {
+            d->SetOutputBuffer(picture.data(), 0);
+            if (d->Decode(u.data(), static_cast<int>(u.size())) == 0)
+                ++decoded;
+        }
+        while (delay > 0 && d->Decode(nullptr, 0) == 0)
+            ++decoded;
+        const double ms = msSince(t0);
+        pg::DeleteDecoder(d);
+        return ms;
+    };
+    const int delay = static_cast<int>(std::min(15u, std::max(1u, std::thread::hardware_concurrency())));
+    int decoded = 0, decodedLate = 0;
+    const double oursMs = ours(0, decoded);
+    const double oursLateMs = ours(delay, decodedLate);
+    if (decoded < 0 || decodedLate < 0) {
         std::fprintf(stderr, "decode_bench: the decoder refused the clip\n");
         return 1;
     }
-    pg::FrameHeader h;
-    d->GetFrameHeader(&h);
-    std::vector<std::uint8_t> picture(h.biSizeImage);
-    int decoded = 0;
-    const auto t0 = Clock::now();
-    for (const auto& u : units) {
-        d->SetOutputBuffer(picture.data(), 0);
-        if (d->Decode(u.data(), static_cast<int>(u.size())) == 0)
-            ++decoded;
-    }
-    const double oursMs = msSince(t0);
-    pg::DeleteDecoder(d);
 
     const double ffDefault = ffmpegMs(clip, "");
     const double ffSingle = ffmpegMs(clip, "-threads 1");
@@ -185,9 +207,12 @@ int main(int argc, char** argv)
     std::printf("clip=%s\nwidth=%d\nheight=%d\nframes=%zu\ndecoded=%d\n", clip.c_str(), h.biWidth, h.biHeight,
                 units.size(), decoded);
     std::printf("ours_decode_rgb32_ms_per_frame=%.3f\n", oursMs / frames);
+    std::printf("ours_delayed_decode_rgb32_ms_per_frame=%.3f\npicture_delay=%d\ndecoded_delayed=%d\n",
+                oursLateMs / frames, delay, decodedLate);
     std::printf("ffmpeg_null_ms_per_frame=%.3f\n", ffDefault / frames);
     std::printf("ffmpeg_null_threads1_ms_per_frame=%.3f\n", ffSingle / frames);
     std::printf("ratio_ours_to_ffmpeg=%.2f\n", ffDefault > 0 ? oursMs / ffDefault : 0.0);
+    std::printf("ratio_ours_delayed_to_ffmpeg=%.2f\n", ffDefault > 0 ? oursLateMs / ffDefault : 0.0);
     std::printf("ratio_ours_to_ffmpeg_threads1=%.2f\n", ffSingle > 0 ? oursMs / ffSingle : 0.0);
     std::printf("rtp_h264_packets_per_frame=%.1f\n", static_cast<double>(packets.size()) / frames);
     std::printf("rtp_h264_parser_us_per_frame=%.2f\n", parseMs * 1000.0 / (frames * rounds));

@@ -1,15 +1,19 @@
-// Decoders over libavcodec. Each decoder keeps one codec context opened
-// for low delay (one picture out per frame in) and one scaler that converts
-// the decoded picture into the caller's colour code and pitch.
+// Decoders over libavcodec. Each decoder keeps one codec context, opened
+// for low delay (one picture out per frame in, slice threads) unless the
+// caller allows pictures to come out late (frame threads), and one scaler
+// that converts the decoded picture into the caller's colour code and pitch.
 #include "mrv/pesgrove/Pesgrove.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -126,7 +130,7 @@ public:
         // the working context starts clean on the caller's first frame.
         int width = 0, height = 0;
         {
-            AVCodecContext* probe = openContext(bytes, length);
+            AVCodecContext* probe = openContext(bytes, length, false);
             if (!probe)
                 return -1;
             AVFrame* frame = av_frame_alloc();
@@ -144,7 +148,10 @@ public:
         // callers size their buffers from the header.
         if (width <= 0 || height <= 0)
             return -1;
-        ctx_ = openContext(bytes, length);
+        const AVCodec* codec = avcodec_find_decoder(codecId_);
+        frameThreads_ = delay_ > 0 && codec && (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS);
+        draining_ = false;
+        ctx_ = openContext(bytes, length, frameThreads_);
         frame_ = av_frame_alloc();
         if (!ctx_ || !frame_) {
             close();
@@ -162,9 +169,21 @@ public:
 
     int Decode(const void* data, int length) override
     {
-        if (!ctx_ || !data || length <= 0)
+        if (!ctx_)
             return -1;
-        const int rc = decodeInto(ctx_, static_cast<const std::uint8_t*>(data), length, frame_);
+        int rc;
+        if (!data && length == 0 && frameThreads_) {
+            rc = drain();
+        } else {
+            if (!data || length <= 0)
+                return -1;
+            if (draining_) {
+                // Frames after the held pictures were handed out start anew.
+                avcodec_flush_buffers(ctx_);
+                draining_ = false;
+            }
+            rc = decodeInto(ctx_, static_cast<const std::uint8_t*>(data), length, frame_);
+        }
         if (rc != 0)
             return rc;
         if (frame_->width != header_.biWidth || frame_->height != header_.biHeight) {
@@ -186,6 +205,7 @@ public:
     {
         if (ctx_)
             avcodec_flush_buffers(ctx_);
+        draining_ = false;
     }
 
     void SetOutputPitch(int bytesPerLine) override { pitch_ = bytesPerLine > 0 ? bytesPerLine : 0; }
@@ -196,8 +216,12 @@ public:
         notifyUser_ = user;
     }
 
+    void SetPictureDelay(int frames) override { delay_ = std::clamp(frames, 0, 15); }
+
+    void SetLumaOnly(bool lumaOnly) override { lumaOnly_ = lumaOnly; }
+
 private:
-    AVCodecContext* openContext(const std::uint8_t* config, int length)
+    AVCodecContext* openContext(const std::uint8_t* config, int length, bool frameThreads)
     {
         const AVCodec* codec = avcodec_find_decoder(codecId_);
         if (!codec)
@@ -205,9 +229,15 @@ private:
         AVCodecContext* c = avcodec_alloc_context3(codec);
         if (!c)
             return nullptr;
-        c->flags |= AV_CODEC_FLAG_LOW_DELAY;
-        c->thread_count = 0;
-        c->thread_type = FF_THREAD_SLICE;
+        if (frameThreads) {
+            // Each further thread holds one frame: the picture delay.
+            c->thread_count = delay_ + 1;
+            c->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        } else {
+            c->flags |= AV_CODEC_FLAG_LOW_DELAY;
+            c->thread_count = 0;
+            c->thread_type = FF_THREAD_SLICE;
+        }
         // Parameter sets and stream headers also serve as extra data, so that
         // a configuration without a picture still sets the decoder up.
         if (length > 0 && codecId_ != AV_CODEC_ID_MJPEG && codecId_ != AV_CODEC_ID_MXPEG) {
@@ -267,6 +297,18 @@ private:
         return rc < 0 && rc != AVERROR(EAGAIN) ? -1 : 1;
     }
 
+    // The next picture still held by a decoder that was told the stream
+    // ended: 0 with a picture in frame_, 1 when none is left.
+    int drain()
+    {
+        if (!draining_) {
+            avcodec_send_packet(ctx_, nullptr);
+            draining_ = true;
+        }
+        av_frame_unref(frame_);
+        return avcodec_receive_frame(ctx_, frame_) == 0 ? 0 : 1;
+    }
+
     void setSize(int width, int height)
     {
         header_.biWidth = width;
@@ -299,6 +341,15 @@ private:
             swsW_ = w;
             swsH_ = h;
             swsFull_ = fullRange;
+            luma_ = LumaMap::Unknown;
+        }
+        if (lumaOnly_ && colour_ == kColourYV12) {
+            if (luma_ == LumaMap::Unknown)
+                probeLuma(src, w, h);
+            if (luma_ != LumaMap::None) {
+                convertLuma(pitch, h);
+                return 0;
+            }
         }
         std::uint8_t* planes[4] = {out_, nullptr, nullptr, nullptr};
         int strides[4] = {pitch, 0, 0, 0};
@@ -312,6 +363,81 @@ private:
         }
         sws_scale(sws_, frame_->data, frame_->linesize, 0, h, planes, strides);
         return 0;
+    }
+
+    // Finds out whether the scaler's luma output is a function of the luma
+    // input alone (true of every 8-bit planar YUV source: a copy or a range
+    // change, no dithering), by converting a picture whose luma runs through
+    // every value at many places. Anything else keeps the full conversion.
+    void probeLuma(AVPixelFormat src, int w, int h)
+    {
+        luma_ = LumaMap::None;
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(src);
+        constexpr auto kExcluded = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_HWACCEL
+            | AV_PIX_FMT_FLAG_BITSTREAM;
+        if (!d || (d->flags & kExcluded) || !(d->flags & AV_PIX_FMT_FLAG_PLANAR) || d->comp[0].plane != 0
+            || d->comp[0].depth != 8 || d->comp[0].step != 1 || static_cast<long>(w) * h < 256)
+            return;
+        AVFrame* probe = av_frame_alloc();
+        if (!probe)
+            return;
+        probe->format = src;
+        probe->width = w;
+        probe->height = h;
+        if (av_frame_get_buffer(probe, 0) < 0) {
+            av_frame_free(&probe);
+            return;
+        }
+        for (int p = 1; p < 4 && probe->data[p]; ++p) {
+            const int lines = p == 3 ? h : AV_CEIL_RSHIFT(h, d->log2_chroma_h);
+            std::memset(probe->data[p], p == 3 ? 255 : 128, static_cast<size_t>(probe->linesize[p]) * lines);
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                probe->data[0][static_cast<size_t>(y) * probe->linesize[0] + x] = static_cast<std::uint8_t>(x + 37 * y);
+        const int cp = (w + 1) / 2;
+        std::vector<std::uint8_t> out(static_cast<size_t>(w) * h + 2 * static_cast<size_t>(cp) * ((h + 1) / 2));
+        std::uint8_t* planes[4] = {out.data(), out.data() + static_cast<size_t>(w) * h,
+                                   out.data() + static_cast<size_t>(w) * h + static_cast<size_t>(cp) * ((h + 1) / 2), nullptr};
+        int strides[4] = {w, cp, cp, 0};
+        sws_scale(sws_, probe->data, probe->linesize, 0, h, planes, strides);
+        std::array<int, 256> map;
+        map.fill(-1);
+        bool consistent = true;
+        for (int y = 0; y < h && consistent; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int in = probe->data[0][static_cast<size_t>(y) * probe->linesize[0] + x];
+                const int got = out[static_cast<size_t>(y) * w + x];
+                if (map[in] >= 0 && map[in] != got) {
+                    consistent = false;
+                    break;
+                }
+                map[in] = got;
+            }
+        av_frame_free(&probe);
+        if (!consistent || std::find(map.begin(), map.end(), -1) != map.end())
+            return;
+        bool identity = true;
+        for (int v = 0; v < 256; ++v) {
+            lumaTable_[v] = static_cast<std::uint8_t>(map[v]);
+            identity = identity && map[v] == v;
+        }
+        luma_ = identity ? LumaMap::Identity : LumaMap::Table;
+    }
+
+    void convertLuma(int pitch, int h)
+    {
+        const int w = frame_->width;
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* in = frame_->data[0] + static_cast<std::ptrdiff_t>(y) * frame_->linesize[0];
+            std::uint8_t* line = out_ + static_cast<size_t>(y) * pitch;
+            if (luma_ == LumaMap::Identity) {
+                std::memcpy(line, in, static_cast<size_t>(w));
+            } else {
+                for (int x = 0; x < w; ++x)
+                    line[x] = lumaTable_[in[x]];
+            }
+        }
     }
 
     void close()
@@ -329,6 +455,13 @@ private:
     AVPixelFormat swsSrc_ = AV_PIX_FMT_NONE;
     int swsW_ = 0, swsH_ = 0;
     bool swsFull_ = false;
+    enum class LumaMap { Unknown, None, Identity, Table };
+    LumaMap luma_ = LumaMap::Unknown;
+    std::array<std::uint8_t, 256> lumaTable_{};
+    bool lumaOnly_ = false;
+    int delay_ = 0;
+    bool frameThreads_ = false;
+    bool draining_ = false;
     AVPixelFormat outFormat_ = AV_PIX_FMT_NONE;
     FrameHeader header_{};
     int colour_ = kColourUnsupported;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -204,4 +205,95 @@ TEST(PesgroveTest, YuvPicturesAsBgr)
     }
     std::vector<std::uint8_t> bgr;
     EXPECT_FALSE(YuvToBgr24(yuy2.data(), kColourRGB, width, height, width * 3, bgr));
+}
+
+// Pictures allowed to come out late are the live decoder's pictures, in the
+// same order: first none while the threads fill, then one per frame, and the
+// held ones when asked after the last frame. A clip started again after that
+// decodes from its beginning.
+TEST(PesgroveTest, DelayedPicturesAreTheLivePicturesInOrder)
+{
+    TempDir dir;
+    const std::string path = dir.file("d.h264");
+    ASSERT_TRUE(makeClip("testsrc2=size=320x240:rate=25:duration=1",
+                         "-pix_fmt yuv420p -c:v libx264 -bf 0 -g 10 -x264-params aud=1 -f h264 " + path));
+    const auto frames = splitBefore(readFile(path), {0, 0, 0, 1, 0x09});
+    ASSERT_EQ(frames.size(), 25u);
+    auto pictures = [&](int delay, int& late, int rounds) {
+        std::vector<std::vector<std::uint8_t>> out;
+        late = 0;
+        Decoder d(CreatePesgrove(kFormatH264));
+        d->SetPictureDelay(delay);
+        EXPECT_EQ(d->Initialize(frames[0].data(), static_cast<int>(frames[0].size()), kColourRGB32, 0, 0), 0);
+        FrameHeader h;
+        d->GetFrameHeader(&h);
+        std::vector<std::uint8_t> picture(h.biSizeImage);
+        for (int r = 0; r < rounds; ++r) {
+            for (const auto& f : frames) {
+                d->SetOutputBuffer(picture.data(), 0);
+                const int rc = d->Decode(f.data(), static_cast<int>(f.size()));
+                if (rc == 0)
+                    out.push_back(picture);
+                else if (out.empty())
+                    ++late;
+            }
+            d->SetOutputBuffer(picture.data(), 0);
+            while (d->Decode(nullptr, 0) == 0)
+                out.push_back(picture);
+        }
+        return out;
+    };
+    int late = 0;
+    const auto live = pictures(0, late, 1);
+    EXPECT_EQ(late, 0);
+    ASSERT_EQ(live.size(), frames.size());
+    const auto delayed = pictures(3, late, 2);
+    EXPECT_EQ(late, 3);
+    ASSERT_EQ(delayed.size(), 2 * frames.size());
+    for (std::size_t i = 0; i < delayed.size(); ++i)
+        EXPECT_TRUE(delayed[i] == live[i % live.size()]) << "picture " << i;
+}
+
+// Luma-only YV12 pictures carry the full picture's luma byte for byte, at
+// the caller's pitch, whatever the source's chroma layout and range, and
+// leave the chroma planes as they were.
+TEST(PesgroveTest, LumaOnlyPicturesKeepTheLumaAndLeaveTheColour)
+{
+    struct Source {
+        const char* name;
+        int format;
+        const char* encode;
+        const char* file;
+    };
+    const Source sources[] = {
+        {"jpeg 4:4:4", kFormatJPEG, "-frames:v 1 -pix_fmt yuvj444p -f mjpeg", "a.mjpeg"},
+        {"jpeg 4:2:2", kFormatJPEG, "-frames:v 1 -pix_fmt yuvj422p -f mjpeg", "b.mjpeg"},
+        {"jpeg 4:2:0", kFormatJPEG, "-frames:v 1 -pix_fmt yuvj420p -f mjpeg", "c.mjpeg"},
+        {"h264", kFormatH264, "-frames:v 1 -pix_fmt yuv420p -c:v libx264 -bf 0 -f h264", "d.h264"},
+    };
+    TempDir dir;
+    for (const auto& s : sources) {
+        SCOPED_TRACE(s.name);
+        const std::string path = dir.file(s.file);
+        ASSERT_TRUE(makeClip("testsrc2=size=176x144", std::string(s.encode) + " " + path));
+        const Bytes frame = readFile(path);
+        const int width = 176, height = 144, pitch = 192;
+        const std::size_t lumaSize = static_cast<std::size_t>(pitch) * height;
+        std::vector<std::uint8_t> full, luma;
+        for (const bool lumaOnly : {false, true}) {
+            Decoder d(CreatePesgrove(s.format));
+            ASSERT_EQ(d->Initialize(frame.data(), static_cast<int>(frame.size()), kColourYV12, 0, 0), 0);
+            std::vector<std::uint8_t>& out = lumaOnly ? luma : full;
+            out.assign(ImageSize(kColourYV12, pitch, height), 0xAB);
+            d->SetLumaOnly(lumaOnly);
+            d->SetOutputBuffer(out.data(), 0);
+            d->SetOutputPitch(pitch);
+            ASSERT_EQ(d->Decode(frame.data(), static_cast<int>(frame.size())), 0);
+        }
+        for (int y = 0; y < height; ++y)
+            ASSERT_TRUE(std::equal(full.begin() + y * pitch, full.begin() + y * pitch + width, luma.begin() + y * pitch))
+                << "line " << y;
+        EXPECT_TRUE(std::all_of(luma.begin() + static_cast<long>(lumaSize), luma.end(), [](auto b) { return b == 0xAB; }));
+        EXPECT_FALSE(std::all_of(full.begin() + static_cast<long>(lumaSize), full.end(), [](auto b) { return b == 0xAB; }));
+    }
 }

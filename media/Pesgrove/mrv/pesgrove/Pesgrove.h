@@ -6,6 +6,12 @@
 // an output colour; GetFrameHeader; per frame SetOutputBuffer,
 // SetOutputPitch, Decode; on -2 initialise again; DeleteDecoder. One thread at
 // a time uses a decoder.
+//
+// Two settings serve callers that need less than a live picture per frame:
+// SetPictureDelay (before Initialize) lets pictures come out some frames late
+// so that the decoder works on several frames at once, and SetLumaOnly
+// leaves the colour of YV12 pictures unwritten for callers that read only
+// their luma plane.
 #include "mrv/pesgrove/FrameHeader.h"
 
 #include <cstdint>
@@ -32,6 +38,18 @@ public:
     virtual void Flush() = 0;
     virtual void SetOutputPitch(int bytesPerLine) = 0;
     virtual void SetNotificationSink(PesgroveNotify sink, void* user) = 0;
+    // How many frames after its own frame a picture may come out, 0 to 15
+    // (default 0: every picture comes out of the Decode call that brought its
+    // frame). Above 0 the formats that allow it are decoded on that many
+    // further threads, frames ahead; Decode then gives "no picture" for the
+    // first frames, and Decode(nullptr, 0) hands out the pictures still held,
+    // one per call, until it gives 1 (Flush or Initialize start again). Takes
+    // effect at the next Initialize; live pictures leave it at 0.
+    virtual void SetPictureDelay(int frames) = 0;
+    // With YV12 output, writes only the luma plane (the same bytes as a full
+    // picture's); the chroma planes keep what they held. For callers that
+    // read nothing else, such as motion analysis. Other colours ignore it.
+    virtual void SetLumaOnly(bool lumaOnly) = 0;
 };
 
 // A decoder for a decoder format code, or null for an unknown format.
