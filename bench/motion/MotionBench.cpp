@@ -3,13 +3,16 @@
 // For 640 x 480 and 1920 x 1080 MJPEG streams (frames made by ffmpeg, a
 // moving test picture), in one run:
 //  1. our motion detection per frame: the filter alone on decoded pictures,
-//     and JPEG decoding plus the filter (what a camera stream costs);
+//     and JPEG decoding plus the filter (what a camera stream costs; the
+//     decoder writes only the luma that the filter reads, as `mrvtool
+//     motion` and a hidden camera control with motion detection have it);
 //  2. the motion daemon detecting on the same stream, served over HTTP on
 //     loopback at F frames per second for S seconds: its CPU seconds (user +
 //     system, from /proc) divided by the frames served;
 //  3. a full filter chain (levels, equalizer, mask, zoom, text overlay,
 //     motion) per frame.
-// All figures are CPU seconds per frame.
+// All figures are CPU seconds per frame; the ratio is ours (decode and
+// filter) to the daemon's.
 #include "mrv/fennimore/MRV_FIDigitalZoom.h"
 #include "mrv/fennimore/MRV_FIEqualizer.h"
 #include "mrv/fennimore/MRV_FILevels.h"
@@ -150,6 +153,7 @@ double chainCost(fen::MRV_Fennimore& chain, const Decoded& dec, std::vector<fen:
 double decodeAndDetect(const std::vector<std::string>& frames, int rounds)
 {
     pes::MRV_Pesgrove* d = pes::CreatePesgrove(pes::kFormatJPEG);
+    d->SetLumaOnly(true);
     d->Initialize(frames[0].data(), static_cast<int>(frames[0].size()), pes::kColourYV12, 0, 0);
     pes::FrameHeader h{};
     d->GetFrameHeader(&h);
@@ -284,7 +288,8 @@ int main(int argc, char** argv)
     }
     const fs::path dir = fs::temp_directory_path() / ("motion-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    std::printf("%-10s %16s %16s %16s %16s\n", "size", "ours_filter", "ours_decode+flt", "motion_daemon", "full_chain");
+    std::printf("%-10s %16s %16s %16s %8s %16s\n", "size", "ours_filter", "ours_decode+flt", "motion_daemon", "ratio",
+                "full_chain");
     for (auto [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}}) {
         const auto frames = makeFrames(dir, w, h, 50);
         if (frames.empty()) {
@@ -334,12 +339,16 @@ int main(int argc, char** argv)
         const double daemon = daemonCost(dir, frames, w, h, fps, seconds);
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", w, h);
-        char daemonText[32];
-        if (daemon < 0)
+        char daemonText[32], ratioText[32];
+        if (daemon <= 0) {
             std::snprintf(daemonText, sizeof daemonText, "%s", "n/a");
-        else
+            std::snprintf(ratioText, sizeof ratioText, "%s", "n/a");
+        } else {
             std::snprintf(daemonText, sizeof daemonText, "%.6f", daemon);
-        std::printf("%-10s %16.6f %16.6f %16s %16.6f\n", size, filterCost, decodeCost, daemonText, chainCostPerFrame);
+            std::snprintf(ratioText, sizeof ratioText, "%.2f", decodeCost / daemon);
+        }
+        std::printf("%-10s %16.6f %16.6f %16s %8s %16.6f\n", size, filterCost, decodeCost, daemonText, ratioText,
+                    chainCostPerFrame);
         std::fflush(stdout);
     }
     fs::remove_all(dir);

@@ -68,7 +68,10 @@ struct MotionPipeline {
     bool setUp(const void* data, int length)
     {
         decoder = pes::CreatePesgrove(format);
-        if (decoder == nullptr || decoder->Initialize(data, length, pes::kColourYV12, 0, 0) != 0)
+        if (decoder == nullptr)
+            return false;
+        decoder->SetLumaOnly(true); // the motion filter reads nothing else
+        if (decoder->Initialize(data, length, pes::kColourYV12, 0, 0) != 0)
             return false;
         pes::FrameHeader header{};
         decoder->GetFrameHeader(&header);

@@ -150,6 +150,9 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
         decoder_->SetOutputBuffer(dest, 0);
         decoder_->SetOutputPitch(renderer_->GetPitch());
     }
+    // A hidden picture decoded for motion analysis alone needs only the luma
+    // that the analysis reads.
+    decoder_->SetLumaOnly(!visible && !keepDecoding_ && (wanted_ & 0xA0) == 0);
     const int result = decoder_->Decode(data, length);
     if (result == 0 && chainReady_) {
         chain_.Transform();
