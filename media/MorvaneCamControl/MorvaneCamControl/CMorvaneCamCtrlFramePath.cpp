@@ -116,6 +116,18 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
             events_.waitAny(imageHandled_, stopEv_);
     };
     bool decode = !noVideoDecoding_ && decoder_ && renderer_;
+    // A hidden picture decoded for motion analysis alone: the analysis reads
+    // only the luma of a few pictures a second, so in between only the frames
+    // that later frames refer to are decoded.
+    const bool motionOnly = !visible && motion && !keepDecoding_ && (wanted_ & 0xA0) == 0;
+    bool skipNonReference = false;
+    auto analysisDue = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastAnalysed_ < std::chrono::milliseconds(motion_.intervalMs))
+            return false;
+        lastAnalysed_ = now;
+        return true;
+    };
     if (decode && !visible) {
         if (!analytics) {
             decode = false;
@@ -123,11 +135,9 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
             if (more && motion_.special) {
                 decode = false;
             } else if (codec == 28 || motion_.special) {
-                const auto now = std::chrono::steady_clock::now();
-                if (now - lastAnalysed_ < std::chrono::milliseconds(motion_.intervalMs))
-                    decode = false;
-                else
-                    lastAnalysed_ = now;
+                decode = analysisDue();
+            } else if (motionOnly) {
+                skipNonReference = !analysisDue();
             }
         }
     }
@@ -150,9 +160,8 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
         decoder_->SetOutputBuffer(dest, 0);
         decoder_->SetOutputPitch(renderer_->GetPitch());
     }
-    // A hidden picture decoded for motion analysis alone needs only the luma
-    // that the analysis reads.
-    decoder_->SetLumaOnly(!visible && !keepDecoding_ && (wanted_ & 0xA0) == 0);
+    decoder_->SetLumaOnly(motionOnly);
+    decoder_->SetSkipNonReference(skipNonReference);
     const int result = decoder_->Decode(data, length);
     if (result == 0 && chainReady_) {
         chain_.Transform();

@@ -37,6 +37,18 @@ bool near(const std::uint8_t* a, const std::uint8_t* b)
     return true;
 }
 
+// Collects the motion levels the control reports.
+void collectMotionLevels(CMorvaneCamCtrl& ctl, QList<float>& levels)
+{
+    QObject::connect(&ctl, &CMorvaneCamCtrl::OnMetaData, [&levels](short id, const QByteArray& data, short size) {
+        if (id == 7 && size == 4 && data.size() == 4) {
+            float level = 0;
+            std::memcpy(&level, data.constData(), 4);
+            levels << level;
+        }
+    });
+}
+
 } // namespace
 
 TEST(CamCtrlFilters, MirrorAndLevelsChangeTheReadOutPicture)
@@ -96,20 +108,13 @@ TEST(CamCtrlFilters, MotionLevelsOfTheMovingBallReachTheHost)
 {
     app();
     mrv::testpeers::PeerProcess peer;
-    const int port = peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py",
-                                 "--port", "0"});
+    const int port = mrv::testpeers::startRtspPeer(peer);
     ASSERT_GT(port, 0);
     CMorvaneCamCtrl ctl;
     ctl.resize(320, 240);
     ctl.show();
     QList<float> levels;
-    QObject::connect(&ctl, &CMorvaneCamCtrl::OnMetaData, [&](short id, const QByteArray& data, short size) {
-        if (id == 7 && size == 4 && data.size() == 4) {
-            float level = 0;
-            std::memcpy(&level, data.constData(), 4);
-            levels << level;
-        }
-    });
+    collectMotionLevels(ctl, levels);
     EXPECT_EQ(ctl.AddFilter(7), 0);
     // Whole frame, 25 analyses a second.
     QByteArray props(4, '\0');
@@ -127,6 +132,29 @@ TEST(CamCtrlFilters, MotionLevelsOfTheMovingBallReachTheHost)
     QSignalSpy images(&ctl, &CMorvaneCamCtrl::OnNewImage);
     ASSERT_TRUE(QTest::qWaitFor([&] { return images.count() >= 25; }, 30000)) << images.count();
     EXPECT_LE(levels.size(), seen + 2) << "no reports once the filter is gone";
+    ctl.Stop();
+}
+
+// A control that is not shown decodes only for its motion analysis (luma
+// only, frames that nothing refers to passed over between analyses): the
+// moving ball still reports motion.
+TEST(CamCtrlFilters, HiddenPictureStillReportsMotion)
+{
+    app();
+    mrv::testpeers::PeerProcess peer;
+    const int port = mrv::testpeers::startRtspPeer(peer);
+    ASSERT_GT(port, 0);
+    CMorvaneCamCtrl ctl;
+    ctl.resize(320, 240);
+    QList<float> levels;
+    collectMotionLevels(ctl, levels);
+    EXPECT_EQ(ctl.AddFilter(7), 0);
+    ctl.setMediaURL(QString("rtsp://127.0.0.1:%1/h264").arg(port));
+    ctl.Play();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::any_of(levels.begin(), levels.end(), [](float l) { return l > 1.0f; }); }, 30000))
+        << levels.size();
+    EXPECT_FALSE(ctl.isVisible());
     ctl.Stop();
 }
 

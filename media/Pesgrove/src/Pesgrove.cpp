@@ -182,6 +182,7 @@ public:
                 avcodec_flush_buffers(ctx_);
                 draining_ = false;
             }
+            ctx_->skip_frame = skipNonRef_ ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             rc = decodeInto(ctx_, static_cast<const std::uint8_t*>(data), length, frame_);
         }
         if (rc != 0)
@@ -219,6 +220,8 @@ public:
     void SetPictureDelay(int frames) override { delay_ = std::clamp(frames, 0, 15); }
 
     void SetLumaOnly(bool lumaOnly) override { lumaOnly_ = lumaOnly; }
+
+    void SetSkipNonReference(bool skip) override { skipNonRef_ = skip; }
 
 private:
     AVCodecContext* openContext(const std::uint8_t* config, int length, bool frameThreads)
@@ -459,6 +462,7 @@ private:
     LumaMap luma_ = LumaMap::Unknown;
     std::array<std::uint8_t, 256> lumaTable_{};
     bool lumaOnly_ = false;
+    bool skipNonRef_ = false;
     int delay_ = 0;
     bool frameThreads_ = false;
     bool draining_ = false;

@@ -46,6 +46,42 @@ int decodeAll(MRV_Pesgrove& d, const std::vector<Bytes>& frames, int colour, std
     return decoded;
 }
 
+struct Settings {
+    int delay = 0;
+    bool skipNonReference = false;
+};
+
+// The RGB32 pictures of an H.264 clip in the order they came out, over
+// `rounds` passes, each ending by asking for the pictures still held; `late`
+// (when given) counts the frames before the first picture.
+std::vector<std::vector<std::uint8_t>> h264Pictures(const std::vector<Bytes>& frames, Settings settings, int rounds,
+                                                    int* late = nullptr)
+{
+    std::vector<std::vector<std::uint8_t>> out;
+    if (late)
+        *late = 0;
+    Decoder d(CreatePesgrove(kFormatH264));
+    d->SetPictureDelay(settings.delay);
+    d->SetSkipNonReference(settings.skipNonReference);
+    EXPECT_EQ(d->Initialize(frames[0].data(), static_cast<int>(frames[0].size()), kColourRGB32, 0, 0), 0);
+    FrameHeader h;
+    d->GetFrameHeader(&h);
+    std::vector<std::uint8_t> picture(h.biSizeImage);
+    for (int r = 0; r < rounds; ++r) {
+        for (const auto& f : frames) {
+            d->SetOutputBuffer(picture.data(), 0);
+            if (d->Decode(f.data(), static_cast<int>(f.size())) == 0)
+                out.push_back(picture);
+            else if (out.empty() && late)
+                ++*late;
+        }
+        d->SetOutputBuffer(picture.data(), 0);
+        while (d->Decode(nullptr, 0) == 0)
+            out.push_back(picture);
+    }
+    return out;
+}
+
 } // namespace
 
 // Every compressed format decodes every frame that ffprobe counts, in the
@@ -219,35 +255,11 @@ TEST(PesgroveTest, DelayedPicturesAreTheLivePicturesInOrder)
                          "-pix_fmt yuv420p -c:v libx264 -bf 0 -g 10 -x264-params aud=1 -f h264 " + path));
     const auto frames = splitBefore(readFile(path), {0, 0, 0, 1, 0x09});
     ASSERT_EQ(frames.size(), 25u);
-    auto pictures = [&](int delay, int& late, int rounds) {
-        std::vector<std::vector<std::uint8_t>> out;
-        late = 0;
-        Decoder d(CreatePesgrove(kFormatH264));
-        d->SetPictureDelay(delay);
-        EXPECT_EQ(d->Initialize(frames[0].data(), static_cast<int>(frames[0].size()), kColourRGB32, 0, 0), 0);
-        FrameHeader h;
-        d->GetFrameHeader(&h);
-        std::vector<std::uint8_t> picture(h.biSizeImage);
-        for (int r = 0; r < rounds; ++r) {
-            for (const auto& f : frames) {
-                d->SetOutputBuffer(picture.data(), 0);
-                const int rc = d->Decode(f.data(), static_cast<int>(f.size()));
-                if (rc == 0)
-                    out.push_back(picture);
-                else if (out.empty())
-                    ++late;
-            }
-            d->SetOutputBuffer(picture.data(), 0);
-            while (d->Decode(nullptr, 0) == 0)
-                out.push_back(picture);
-        }
-        return out;
-    };
     int late = 0;
-    const auto live = pictures(0, late, 1);
+    const auto live = h264Pictures(frames, {}, 1, &late);
     EXPECT_EQ(late, 0);
     ASSERT_EQ(live.size(), frames.size());
-    const auto delayed = pictures(3, late, 2);
+    const auto delayed = h264Pictures(frames, {.delay = 3}, 2, &late);
     EXPECT_EQ(late, 3);
     ASSERT_EQ(delayed.size(), 2 * frames.size());
     for (std::size_t i = 0; i < delayed.size(); ++i)
@@ -296,4 +308,26 @@ TEST(PesgroveTest, LumaOnlyPicturesKeepTheLumaAndLeaveTheColour)
         EXPECT_TRUE(std::all_of(luma.begin() + static_cast<long>(lumaSize), luma.end(), [](auto b) { return b == 0xAB; }));
         EXPECT_FALSE(std::all_of(full.begin() + static_cast<long>(lumaSize), full.end(), [](auto b) { return b == 0xAB; }));
     }
+}
+
+// Skipping frames that nothing refers to leaves out the B-frames of a clip
+// whose B-frames are not references, and every picture still decoded is one
+// of the full decode's pictures.
+TEST(PesgroveTest, SkippedNonReferenceFramesGiveNoPicture)
+{
+    TempDir dir;
+    const std::string path = dir.file("b.h264");
+    ASSERT_TRUE(makeClip("testsrc2=size=160x120:rate=25:duration=1",
+                         "-pix_fmt yuv420p -c:v libx264 -bf 2 -g 25 -x264-params aud=1:b-pyramid=none:b-adapt=0 -f h264 " + path));
+    const auto frames = splitBefore(readFile(path), {0, 0, 0, 1, 0x09});
+    ASSERT_EQ(frames.size(), 25u);
+    const auto all = h264Pictures(frames, {}, 1);
+    const auto references = h264Pictures(frames, {.skipNonReference = true}, 1);
+    EXPECT_GE(all.size(), 24u);
+    // I P B B P B B ...: 9 frames are references, the last of them may still
+    // be held for reordering.
+    EXPECT_GE(references.size(), 8u);
+    EXPECT_LE(references.size(), 9u);
+    for (std::size_t i = 0; i < references.size(); ++i)
+        EXPECT_NE(std::find(all.begin(), all.end(), references[i]), all.end()) << "picture " << i;
 }

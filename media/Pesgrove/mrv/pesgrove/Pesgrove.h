@@ -9,9 +9,10 @@
 //
 // Two settings serve callers that need less than a live picture per frame:
 // SetPictureDelay (before Initialize) lets pictures come out some frames late
-// so that the decoder works on several frames at once, and SetLumaOnly
-// leaves the colour of YV12 pictures unwritten for callers that read only
-// their luma plane.
+// so that the decoder works on several frames at once, SetLumaOnly leaves
+// the colour of YV12 pictures unwritten for callers that read only their
+// luma plane, and SetSkipNonReference passes over frames that no other frame
+// needs.
 #include "mrv/pesgrove/FrameHeader.h"
 
 #include <cstdint>
@@ -50,6 +51,10 @@ public:
     // picture's); the chroma planes keep what they held. For callers that
     // read nothing else, such as motion analysis. Other colours ignore it.
     virtual void SetLumaOnly(bool lumaOnly) = 0;
+    // While set, frames that no other frame refers to are not decoded
+    // (Decode gives 1 for them); the others decode as ever. For callers that
+    // analyse fewer pictures than the stream has. Takes effect at once.
+    virtual void SetSkipNonReference(bool skip) = 0;
 };
 
 // A decoder for a decoder format code, or null for an unknown format.
