@@ -1,10 +1,11 @@
 #pragma once
 // CStennard: one file behind the suite's file calls, with optional lazy
 // writing. Opened with FILE_FLAG_OVERLAPPED, writes are copied into a 2 MiB
-// buffer and a writer thread of the object puts them on disk in large blocks:
-// after LazyWriteTimeout ms, once LazyWriteSize bytes have gathered, or when a
-// caller needs room. The recording writer uses it to store frames without
-// waiting for the disk.
+// buffer (or, with MRVWriteFileShared, queued from the caller's own memory)
+// and a writer thread of the object puts them on disk in large blocks, one
+// pwritev each: after LazyWriteTimeout ms, once LazyWriteSize bytes have
+// gathered, or when a caller needs room. The recording writer uses it to
+// store frames without waiting for the disk.
 //
 // The open arguments are the Windows file-open codes the suite's callers have
 // always passed; they are mapped onto POSIX open flags. Share mode 0 opens the
@@ -92,7 +93,7 @@ public:
     static constexpr std::int32_t kLazyBufferSize = 2097152;
     static constexpr std::uint32_t kMaxLazyWriteSize = 1048576;
 
-    CStennard(); // settings from the registry
+    CStennard(); // settings from the registry, read when first needed
     explicit CStennard(const StennardSettings& settings);
     ~CStennard(); // closes the file as MRVCloseHandle does
     CStennard(const CStennard&) = delete;
@@ -109,12 +110,20 @@ public:
     std::int32_t MRVCloseHandle();
     // Non-zero on success (NumberOfBytesRead < the request at end of file).
     std::int32_t MRVReadFile(void* Buff, std::int32_t NumberOfBytesToRead, std::int32_t& NumberOfBytesRead);
+    // As MRVReadFile from byte `Offset`, leaving the file pointer where it is.
+    std::int32_t MRVReadFileAt(void* Buff, std::int32_t NumberOfBytesToRead, std::int64_t Offset,
+                               std::int32_t& NumberOfBytesRead);
     // Direct mode: non-zero when all bytes were written. Lazy mode: the count
     // when buffered; -1 when it exceeds 2 MiB; 0 once a background write has
     // failed (the failure sticks until the file is closed: nothing more is
     // accepted, since later data would land in the wrong place).
     std::int32_t MRVWriteFile(const void* Buff, std::int32_t NumberOfBytesToWrite,
                               std::int32_t& NumberOfBytesWritten);
+    // As MRVWriteFile, but in lazy mode the bytes are not copied: the writer
+    // thread writes them from `Buff` itself, which `KeepAlive` keeps valid and
+    // unchanged until then. Counts towards the same 2 MiB as copied bytes.
+    std::int32_t MRVWriteFileShared(std::shared_ptr<const void> KeepAlive, const void* Buff,
+                                    std::int32_t NumberOfBytesToWrite, std::int32_t& NumberOfBytesWritten);
     // The new position (low 32 bits), or -1. In lazy mode the pointer serves
     // reads only; buffered writes always go on behind the bytes written.
     std::int32_t MRVSetFilePointer(std::int32_t DistanceToMove, std::int32_t MoveMethod);

@@ -277,6 +277,19 @@ std::int32_t C_File::localRead(std::int32_t p_Pos, QByteArray& p_Buf)
     }
 }
 
+std::int32_t C_File::FilePeekAt(std::int32_t p_Pos, QByteArray& p_Buf)
+{
+    if (Remote())
+        return FileGetAt(p_Pos, p_Buf);
+    try {
+        if (!file_.state() || p_Pos < 1)
+            return -1;
+        return p_Buf.isEmpty() ? 0 : file_.FileGetAt(p_Pos, p_Buf.data(), static_cast<std::int32_t>(p_Buf.size()));
+    } catch (const ComError&) {
+        return -1;
+    }
+}
+
 std::int32_t C_File::FileGet(QByteArray& p_Buf)
 {
     return FileGetAt(Remote() ? pos_ : std::max(pos_, 1), p_Buf);

@@ -79,6 +79,9 @@ public:
     // of bytes delivered (fewer at the end of the file), -1 on failure.
     std::int32_t FileGet(QByteArray& p_Buf);
     std::int32_t FileGetAt(std::int32_t p_Pos, QByteArray& p_Buf);
+    // As FileGetAt, but a local file keeps its position for sequential reads
+    // (one system call per read).
+    std::int32_t FilePeekAt(std::int32_t p_Pos, QByteArray& p_Buf);
     // The frame at p_Pos re-encoded by the service: stream type 0 a
     // recompressed JPEG picture, 1 an MPEG-4 frame. Locally the bytes as
     // stored.

@@ -231,7 +231,7 @@ std::int32_t CActiveRecording::AddVideo(const QByteArray& Bytes, std::int64_t Fr
     item_.dataLength += length;
     item_.frameCount += 1;
     item_.end = entry_.time;
-    data_.FilePut(Bytes.constData(), static_cast<std::int32_t>(Bytes.size()), OT_RAW);
+    data_.FilePutBytes(Bytes);
     if (watermark_ != 0) {
         const auto code = static_cast<std::uint32_t>(GetCRC(Bytes.constData(), static_cast<std::int32_t>(Bytes.size()), crcTable_));
         const std::uint8_t be[4] = {static_cast<std::uint8_t>(code >> 24), static_cast<std::uint8_t>(code >> 16),

@@ -526,9 +526,11 @@ std::int64_t CRecording::fromMember(std::int64_t t, bool utc) const
 
 // ----------------------------------------------------------- frame access
 
-void CRecording::openSection(int slot)
+void CRecording::openSection(int slot, bool indexOnly)
 {
     Section& s = sections_.at(static_cast<std::size_t>(slot));
+    if (indexOnly && s.index)
+        return;
     if (!(s.index && s.data)) {
         if (!keepOpen_) {
             for (int i = 0; i < static_cast<int>(sections_.size()); ++i) {
@@ -551,6 +553,8 @@ void CRecording::openSection(int slot)
         // keeps its count so that the frames after it keep their numbers.
         if (indexFormat_ == 0 && s.indexReadable && L / kIndexEntryBytes != s.item.frameCount)
             s.item.frameCount = L / kIndexEntryBytes;
+        if (indexOnly)
+            return;
         if (!s.data)
             s.data = newReader(caching_);
         s.data->FileOpen(sectionPath(fileName_, SectionFile::Data, number), AMREAD + AMBINARY);
@@ -623,6 +627,53 @@ bool CRecording::loadSectionIndex(Section& s)
     else
         s.indexBytes.append(bytes);
     return true;
+}
+
+std::optional<IndexEntry> CRecording::searchEntry(Section& s, std::size_t i, std::size_t first, std::size_t last)
+{
+    if (i < s.cachedEntries())
+        return cachedEntry(s, i);
+    // A search touches about twenty entries, most of them in blocks that
+    // earlier searches already read: the first searches of a section read
+    // only those blocks instead of megabytes of index. Once the blocks read
+    // would make up an eighth of the index, the whole index is read.
+    constexpr std::size_t kBlockEntries = 256;
+    constexpr std::size_t kSpanEntries = 4 * kBlockEntries; // read in one go
+    const auto entries = static_cast<std::size_t>(std::max(s.item.frameCount, 0));
+    if (s.indexBlocks.size() * kBlockEntries * 8 >= entries) {
+        s.indexBlocks.clear();
+        if (!loadSectionIndex(s) || i >= s.cachedEntries())
+            return std::nullopt;
+        return cachedEntry(s, i);
+    }
+    const std::size_t at = (i % kBlockEntries) * kIndexEntryBytes;
+    // A block read while a writer was still filling it may end short.
+    auto holds = [&](std::size_t block) {
+        const auto it = s.indexBlocks.find(static_cast<std::int32_t>(block));
+        return it != s.indexBlocks.end() && static_cast<std::size_t>(it->second.size()) >= at + kIndexEntryBytes;
+    };
+    if (!holds(i / kBlockEntries)) {
+        // Once the entries left to search are few, the blocks they lie in
+        // come in one read: the search ends inside them.
+        const bool span = last >= first && last - first < kSpanEntries && first <= i && i <= last;
+        const std::size_t from = (span ? first : i) / kBlockEntries, to = (span ? last : i) / kBlockEntries;
+        const std::size_t begin = from * kBlockEntries;
+        const std::size_t count = std::min((to + 1) * kBlockEntries, entries) - std::min(begin, entries);
+        QByteArray bytes(static_cast<qsizetype>(count * kIndexEntryBytes), Qt::Uninitialized);
+        const std::int32_t got =
+            bytes.isEmpty() ? 0 : s.index->FilePeekAt(static_cast<std::int32_t>(begin * kIndexEntryBytes + 1), bytes);
+        const auto whole = static_cast<qsizetype>(std::max(got, 0) / kIndexEntryBytes * kIndexEntryBytes);
+        constexpr qsizetype kBlockBytes = kBlockEntries * kIndexEntryBytes;
+        for (std::size_t b = from; b <= to; ++b) {
+            const qsizetype off = static_cast<qsizetype>(b - from) * kBlockBytes;
+            if (off >= whole)
+                break;
+            s.indexBlocks[static_cast<std::int32_t>(b)] = bytes.mid(off, std::min(kBlockBytes, whole - off));
+        }
+        if (!holds(i / kBlockEntries))
+            return std::nullopt;
+    }
+    return parseEntry(s.indexBlocks[static_cast<std::int32_t>(i / kBlockEntries)].constData() + at);
 }
 
 IndexEntry CRecording::cachedEntry(const Section& s, std::size_t i) const
@@ -859,7 +910,7 @@ std::int32_t CRecording::frameIndexByDate(std::int64_t& date, bool update, bool 
         const int k = findSection(t);
         if (k < 0)
             return 0;
-        openSection(k);
+        openSection(k, true);
         std::int32_t before = 0;
         for (int i = 0; i < k; ++i)
             before += sections_[static_cast<std::size_t>(i)].item.frameCount;
@@ -876,28 +927,39 @@ std::int32_t CRecording::frameIndexByDate(std::int64_t& date, bool update, bool 
                     date = *dd;
             return result;
         }
-        if (!legacy_ && loadSectionIndex(s) && s.cachedEntries() >= static_cast<std::size_t>(std::max(s.item.frameCount, 0))) {
-            // The section's index in memory, searched in the recording's own
-            // time base: the time asked for is converted once, not each entry.
-            std::int32_t lo = 1, hi = s.item.frameCount;
-            if (hi < lo)
-                return 0;
-            while (hi > lo) {
-                const std::int32_t m = (lo + hi) / 2;
-                const IndexEntry e = cachedEntry(s, static_cast<std::size_t>(m - 1));
-                if (e.size() == 0)
-                    return result;
-                if (e.time == t)
-                    return before + m;
-                if (e.time >= t)
-                    hi = m;
-                else
-                    lo = m + 1;
-            }
-            const IndexEntry e = cachedEntry(s, static_cast<std::size_t>(lo - 1));
-            if (update && e.size() != 0 && toMember(e.time, utc) - date > 5000 * kMsTicks)
-                date = toMember(e.time, utc);
-            return before + lo;
+        if (!legacy_ && !remote_ && indexFormat_ == 0 && s.index && s.indexReadable) {
+            // The section's index searched in the recording's own time base
+            // (the time asked for is converted once, not each entry). An entry
+            // that cannot be read sends the search the long way below.
+            auto found = [&]() -> std::optional<std::int32_t> {
+                std::int32_t lo = 1, hi = s.item.frameCount;
+                if (hi < lo)
+                    return 0;
+                while (hi > lo) {
+                    const std::int32_t m = (lo + hi) / 2;
+                    const auto e = searchEntry(s, static_cast<std::size_t>(m - 1), static_cast<std::size_t>(lo - 1),
+                                               static_cast<std::size_t>(hi - 1));
+                    if (!e)
+                        return std::nullopt;
+                    if (e->size() == 0)
+                        return result;
+                    if (e->time == t)
+                        return before + m;
+                    if (e->time >= t)
+                        hi = m;
+                    else
+                        lo = m + 1;
+                }
+                const auto e = searchEntry(s, static_cast<std::size_t>(lo - 1), static_cast<std::size_t>(lo - 1),
+                                           static_cast<std::size_t>(lo - 1));
+                if (!e)
+                    return std::nullopt;
+                if (update && e->size() != 0 && toMember(e->time, utc) - date > 5000 * kMsTicks)
+                    date = toMember(e->time, utc);
+                return before + lo;
+            }();
+            if (found)
+                return *found;
         }
         std::int32_t lo = before + 1, hi = before + s.item.frameCount;
         if (hi < lo)

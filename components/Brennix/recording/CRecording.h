@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -147,6 +148,9 @@ private:
         // look.
         QByteArray indexBytes;
         std::size_t cachedEntries() const { return static_cast<std::size_t>(indexBytes.size()) / kIndexEntryBytes; }
+        // Before that, a search by time reads only the blocks of the index
+        // its probes fall in (kept, as read, by block number).
+        std::unordered_map<std::int32_t, QByteArray> indexBlocks;
     };
     struct Located {
         int slot = -1;
@@ -179,10 +183,16 @@ private:
     bool repairTrack(std::vector<TrackDscItem>& items, std::int32_t& total, std::int64_t& headerEnd, bool text, int track);
     void dropLastSection();
     std::int64_t convertLegacy(std::int64_t t) const;
-    void openSection(int slot);
+    // Opens the section's files; `indexOnly` (a search by time) leaves the
+    // data, audio and track files for the first call that reads frames.
+    void openSection(int slot, bool indexOnly = false);
     std::optional<Located> locate(std::int32_t n);
     bool loadSectionIndex(Section& s);
     IndexEntry cachedEntry(const Section& s, std::size_t i) const;
+    // Entry `i` (0-based) of a section's index for a search whose remaining
+    // entries are `first`..`last`: from the whole index when it is in memory,
+    // otherwise from blocks read on demand.
+    std::optional<IndexEntry> searchEntry(Section& s, std::size_t i, std::size_t first, std::size_t last);
     std::optional<Located> locateSpread(std::int32_t n);
     std::int64_t toMember(std::int64_t t, bool utc) const;
     std::int64_t fromMember(std::int64_t t, bool utc) const;

@@ -7,8 +7,11 @@
 #include "mrv/platform/ComError.h"
 #include "mrv/platform/Text.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace mrv::brennix {
@@ -309,7 +312,7 @@ std::int32_t CStennard::readField(void* dst, std::int32_t n)
     return got;
 }
 
-std::int32_t CStennard::writeField(const void* src, std::int32_t n)
+std::int32_t CStennard::writeField(const void* src, std::int32_t n, const std::shared_ptr<const void>& hold)
 {
     if (!api_ || handle_ == -1 || textInput_)
         raise(kErrWrite);
@@ -321,7 +324,8 @@ std::int32_t CStennard::writeField(const void* src, std::int32_t n)
         while (left > 0) {
             const std::int32_t piece = std::min(left, api::CStennard::kLazyBufferSize);
             std::int32_t unused = 0;
-            const std::int32_t r = api_->MRVWriteFile(p, piece, unused);
+            const std::int32_t r = hold ? api_->MRVWriteFileShared(hold, p, piece, unused)
+                                        : api_->MRVWriteFile(p, piece, unused);
             if (r == 0 || r == -1) {
                 (void)api_->LastError();
                 raise(kErrWrite);
@@ -369,6 +373,15 @@ std::int32_t CStennard::FileGet(void* Ptr, std::int32_t count, std::int32_t ObjT
     return total;
 }
 
+std::int32_t CStennard::FileGetAt(std::int32_t position, void* Ptr, std::int32_t count)
+{
+    std::int32_t got = 0;
+    if (!api_ || handle_ == -1 || textInput_ || position < 1 ||
+        api_->MRVReadFileAt(Ptr, count, static_cast<std::int64_t>(position) - 1, got) == 0)
+        raise(kErrRead);
+    return got;
+}
+
 std::int32_t CStennard::FilePut(const void* Ptr, std::int32_t count, std::int32_t ObjType)
 {
     if (ObjType == OT_RAW) {
@@ -389,6 +402,20 @@ std::int32_t CStennard::FilePut(const void* Ptr, std::int32_t count, std::int32_
     std::int32_t total = 0;
     forEachField(ObjType, rec.of(ObjType), name, [&](Field f) { total += writeField(f.p, f.n); });
     return lazy_ ? 0 : total;
+}
+
+std::int32_t CStennard::FilePutBytes(const QByteArray& bytes)
+{
+    // Below this a copy into the lazy buffer costs less than sharing.
+    constexpr qsizetype kShareFrom = 4096;
+    QByteArray shared = bytes;
+    // An array over someone else's memory (fromRawData) does not keep its
+    // bytes alive: those are copied.
+    if (!lazy_ || shared.size() < kShareFrom || !shared.data_ptr().isMutable())
+        return FilePut(bytes.constData(), static_cast<std::int32_t>(bytes.size()), OT_RAW);
+    const char* data = shared.constData();
+    const auto size = static_cast<std::int32_t>(shared.size());
+    return writeField(data, size, std::make_shared<const QByteArray>(std::move(shared)));
 }
 
 void CStennard::Reset()

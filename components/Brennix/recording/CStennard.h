@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+class QByteArray;
+
 namespace mrv::stennard {
 class CStennard;
 }
@@ -76,14 +78,20 @@ public:
     // Reads `count` bytes (OT_RAW) or one record of the kind (Ptr points to
     // the matching structure of RecordTypes.h); returns the bytes read.
     std::int32_t FileGet(void* Ptr, std::int32_t count, std::int32_t ObjType = OT_RAW);
+    // Reads `count` raw bytes from 1-based `position` without moving the
+    // position of sequential reads; returns the bytes read.
+    std::int32_t FileGetAt(std::int32_t position, void* Ptr, std::int32_t count);
     // Writes likewise; returns the bytes written (0 with lazy writing).
     std::int32_t FilePut(const void* Ptr, std::int32_t count, std::int32_t ObjType = OT_RAW);
+    // FilePut of raw bytes; with lazy writing a large array that owns its
+    // bytes is handed to the writer thread as it is (shared, not copied).
+    std::int32_t FilePutBytes(const QByteArray& bytes);
     std::int32_t FileLength();
     void Reset();
 
 private:
     std::int32_t readField(void* dst, std::int32_t n);
-    std::int32_t writeField(const void* src, std::int32_t n);
+    std::int32_t writeField(const void* src, std::int32_t n, const std::shared_ptr<const void>& hold = {});
 
     std::int32_t handle_ = -1;
     std::uint8_t textInput_ = 0;

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -104,6 +105,14 @@ const std::map<int, const char*>& zoneTable()
 }
 
 std::mutex g_zoneMutex;
+// The machine's zone as last asked of the system (guarded by g_zoneMutex).
+struct SystemZone {
+    QTimeZone zone;
+    QByteArray tz; // the TZ variable it was asked under
+    std::chrono::steady_clock::time_point asked;
+    bool known = false;
+};
+SystemZone g_systemZone;
 bool g_userZoneTried = false;
 std::optional<QTimeZone> g_userZone;
 
@@ -181,13 +190,27 @@ void ResetForTests()
     std::lock_guard lock(g_zoneMutex);
     g_userZoneTried = false;
     g_userZone.reset();
+    g_systemZone = SystemZone{};
 }
 
 QTimeZone ConfiguredZone()
 {
     if (auto user = LoadUserTZ())
         return *user;
-    return QTimeZone::systemTimeZone();
+    // Asking the system reads the status of its zone files each time, and a
+    // frame lookup by time converts once per call: the answer is kept for a
+    // second. A change of TZ in the environment is seen at once.
+    const QByteArray tz = qgetenv("TZ");
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(g_zoneMutex);
+    SystemZone& s = g_systemZone;
+    if (!s.known || s.tz != tz || now - s.asked >= std::chrono::seconds(1)) {
+        s.zone = QTimeZone::systemTimeZone();
+        s.tz = tz;
+        s.asked = now;
+        s.known = true;
+    }
+    return s.zone;
 }
 
 double UTCToZone(double date, const QTimeZone& zone)

@@ -5,6 +5,7 @@
 #include "mrv/platform/Registry.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -47,21 +48,47 @@ void debugOutput(const char* format, ...)
     syslog(LOG_DEBUG, "%s", mrv::platform::escapeControls(line).c_str());
 }
 
-// Writes all bytes at `offset` (pwrite), retrying short writes; 0 or errno.
-int writeAllAt(int fd, const char* data, std::size_t size, off_t offset)
+// A run of pending bytes: copied into the lazy buffer, or the caller's own
+// bytes, which `hold` keeps alive and unchanged until they are written.
+struct Piece {
+    const char* data;
+    std::size_t size;
+    std::shared_ptr<const void> hold;
+};
+
+// Writes the pieces one after the other at `offset` with as few pwritev calls
+// as the iovec limit allows, retrying short writes; 0 or errno.
+int writePiecesAt(int fd, const std::vector<Piece>& pieces, off_t offset)
 {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n < 0) {
+    constexpr std::size_t kMaxIov = 1024; // IOV_MAX on Linux
+    iovec iov[kMaxIov];
+    std::size_t first = 0, skip = 0; // pieces[first] is written up to `skip`
+    while (first < pieces.size()) {
+        std::size_t n = 0;
+        for (std::size_t j = first; j < pieces.size() && n < kMaxIov; ++j, ++n) {
+            const std::size_t from = j == first ? skip : 0;
+            iov[n].iov_base = const_cast<char*>(pieces[j].data + from);
+            iov[n].iov_len = pieces[j].size - from;
+        }
+        const ssize_t w = ::pwritev(fd, iov, static_cast<int>(n), offset);
+        if (w < 0) {
             if (errno == EINTR)
                 continue;
             return errno;
         }
-        if (n == 0)
+        if (w == 0)
             return EIO;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        offset += n;
+        offset += w;
+        for (auto left = static_cast<std::size_t>(w); left > 0;) {
+            const std::size_t rest = pieces[first].size - skip;
+            if (left < rest) {
+                skip += left;
+                break;
+            }
+            left -= rest;
+            ++first;
+            skip = 0;
+        }
     }
     return 0;
 }
@@ -69,12 +96,25 @@ int writeAllAt(int fd, const char* data, std::size_t size, off_t offset)
 } // namespace
 
 struct CStennard::Impl {
-    explicit Impl(const StennardSettings& s) : settings(s)
+    Impl() = default; // settings from the registry when first needed
+    explicit Impl(const StennardSettings& s) : settings(s), settingsKnown(true)
     {
         settings.LazyWriteSize = std::min(settings.LazyWriteSize, kMaxLazyWriteSize);
     }
 
+    // Only lazy writing uses the settings: a file opened for reading never
+    // asks the registry (three reads of its file per object otherwise).
     StennardSettings settings;
+    bool settingsKnown = false;
+    const StennardSettings& knownSettings()
+    {
+        if (!settingsKnown) {
+            settings = StennardSettings::fromRegistry(mrv::platform::Registry());
+            settings.LazyWriteSize = std::min(settings.LazyWriteSize, kMaxLazyWriteSize);
+            settingsKnown = true;
+        }
+        return settings;
+    }
 
     int fd = -1;
     std::string path;
@@ -93,16 +133,66 @@ struct CStennard::Impl {
     // Two buffers take turns: callers fill one while the writer thread puts
     // the other on disk, so each byte is copied once, into the buffer, and
     // callers wait only for the exchange. Not zero-filled: pages are only
-    // touched once data lands in them.
+    // touched once data lands in them. Bytes a caller hands over with a hold
+    // (writeShared) are not copied at all: their piece points at them.
     std::unique_ptr<char[]> lazyBuffer;
-    std::size_t pending = 0;
+    std::size_t buffered = 0;   // bytes used in lazyBuffer
+    std::size_t pending = 0;    // all bytes waiting, copied or held
+    std::vector<Piece> pieces;  // the waiting bytes in file order
     // A failed background write ends lazy writing for this file: the error
     // sticks until the file is closed, and later data is refused rather than
     // written behind a gap.
     std::int32_t failedWith = 0;
-    // Writer thread only (exchanged with lazyBuffer under the lock).
+    // Writer thread only (exchanged with lazyBuffer and pieces under the lock).
     std::unique_ptr<char[]> writeOut;
+    std::vector<Piece> writePieces;
     off_t writeOffset = 0;
+
+    void dropPending()
+    {
+        pieces.clear();
+        buffered = 0;
+        pending = 0;
+    }
+
+    // Appends bytes copied into lazyBuffer (room checked by the caller),
+    // joining the piece before when it ends where they start.
+    void appendCopy(const char* data, std::size_t size)
+    {
+        char* at = lazyBuffer.get() + buffered;
+        std::memcpy(at, data, size);
+        if (!pieces.empty() && !pieces.back().hold && pieces.back().data + pieces.back().size == at)
+            pieces.back().size += size;
+        else
+            pieces.push_back(Piece{at, size, {}});
+        buffered += size;
+        pending += size;
+    }
+
+    // Of the pieces just taken for writing, keeps only the first `block`
+    // bytes there and puts the rest back in front of the (empty) pending
+    // pieces, copied bytes into the fresh lazyBuffer.
+    void keepBackBeyond(std::size_t block)
+    {
+        std::size_t at = 0, i = 0;
+        while (i < writePieces.size() && at + writePieces[i].size <= block)
+            at += writePieces[i++].size;
+        const std::size_t cut = block - at; // bytes of writePieces[i] that go now
+        for (std::size_t j = i; j < writePieces.size(); ++j) {
+            const Piece& p = writePieces[j];
+            const std::size_t from = j == i ? cut : 0;
+            if (p.hold) {
+                pieces.push_back(Piece{p.data + from, p.size - from, p.hold});
+                pending += p.size - from;
+            } else {
+                appendCopy(p.data + from, p.size - from);
+            }
+        }
+        if (i < writePieces.size() && cut > 0)
+            writePieces[i++].size = cut;
+        writePieces.erase(writePieces.begin() + static_cast<std::ptrdiff_t>(i), writePieces.end());
+    }
+
 
     bool lazy() const { return writer.joinable(); }
 
@@ -115,7 +205,7 @@ struct CStennard::Impl {
             const bool stopping = stopRequested;
             flushRequested = false;
             if (pending == 0 || failedWith != 0) {
-                pending = 0; // after a failure nothing more can be written in order
+                dropPending(); // after a failure nothing more can be written in order
                 room.notify_all();
                 if (failedWith == 0)
                     lastError = 0;
@@ -130,15 +220,19 @@ struct CStennard::Impl {
             if (!writeOut)
                 writeOut.reset(new char[kLazyBufferSize]);
             lazyBuffer.swap(writeOut);
+            writePieces.swap(pieces);
+            const std::size_t taken = pending;
+            dropPending();
             // What stays behind a whole multiple goes first into the fresh buffer.
-            std::memcpy(lazyBuffer.get(), writeOut.get() + block, pending - block);
-            pending -= block;
+            if (block < taken)
+                keepBackBeyond(block);
             room.notify_all();
             lk.unlock();
 
-            const int err = writeAllAt(fd, writeOut.get(), block, writeOffset);
+            const int err = writePiecesAt(fd, writePieces, writeOffset);
             if (err == 0)
                 writeOffset += static_cast<off_t>(block);
+            writePieces.clear(); // callers' bytes released outside the lock
 
             lk.lock();
             if (err != 0) {
@@ -177,7 +271,7 @@ struct CStennard::Impl {
         stopWriter();
         const std::int32_t backgroundError = failedWith;
         failedWith = 0;
-        pending = 0;
+        dropPending();
         shareLock.release();
         const int rc = ::close(fd);
         const int err = errno;
@@ -208,7 +302,7 @@ struct CStennard::Impl {
             return fail(ERROR_PATH_NOT_FOUND);
         if (name.size() > kMaxPathBytes)
             return fail(ERROR_FILENAME_EXCED_RANGE);
-        pending = 0;
+        dropPending();
         path = name;
         access = desiredAccess;
         shareMode = share;
@@ -268,6 +362,7 @@ struct CStennard::Impl {
         }
         fd = newFd;
         if (wantLazy) {
+            knownSettings();
             writeOffset = 0;
             failedWith = 0;
             writer = std::thread([this] { writerLoop(); });
@@ -276,7 +371,10 @@ struct CStennard::Impl {
         return fd;
     }
 
-    std::int32_t writeLazy(const void* buff, std::int32_t count)
+    // Copies the bytes into the lazy buffer, or with a hold queues them as
+    // they are. Either way at most 2 MiB wait at a time: a caller waits for
+    // the writer thread to take what is pending.
+    std::int32_t writeLazy(const void* buff, std::int32_t count, std::shared_ptr<const void> hold = {})
     {
         if (count > kLazyBufferSize) {
             debugOutput("Write buffer too big %d\n", count);
@@ -295,13 +393,53 @@ struct CStennard::Impl {
             lastError = failedWith;
             return 0;
         }
-        std::memcpy(lazyBuffer.get() + pending, buff, static_cast<std::size_t>(count));
-        pending += static_cast<std::size_t>(count);
+        if (count == 0)
+            return 0;
+        if (hold) {
+            pieces.push_back(Piece{static_cast<const char*>(buff), static_cast<std::size_t>(count), std::move(hold)});
+            pending += static_cast<std::size_t>(count);
+        } else {
+            appendCopy(static_cast<const char*>(buff), static_cast<std::size_t>(count));
+        }
         if (pending >= settings.LazyWriteSize) {
             flushRequested = true;
             wake.notify_all();
         }
         return count;
+    }
+
+    // Reads at the file pointer (offset -1, moving it) or at `offset`; non-zero
+    // on success, fewer bytes than asked at the end of the file.
+    std::int32_t read(void* buff, std::int32_t count, std::int64_t offset, std::int32_t& got)
+    {
+        if (fd < 0) {
+            lastError = ERROR_INVALID_HANDLE;
+            return 0;
+        }
+        if (count < 0 || (!buff && count > 0)) {
+            lastError = ERROR_INVALID_PARAMETER;
+            return 0;
+        }
+        auto* p = static_cast<char*>(buff);
+        std::size_t done = 0;
+        while (done < static_cast<std::size_t>(count)) {
+            const std::size_t want = static_cast<std::size_t>(count) - done;
+            const ssize_t n = offset < 0 ? ::read(fd, p + done, want)
+                                         : ::pread(fd, p + done, want, static_cast<off_t>(offset) + static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                lastError = windowsError(errno, path);
+                got = static_cast<std::int32_t>(done);
+                return 0;
+            }
+            if (n == 0)
+                break; // end of file
+            done += static_cast<std::size_t>(n);
+        }
+        got = static_cast<std::int32_t>(done);
+        lastError = 0;
+        return 1;
     }
 
     std::int32_t writeDirect(const void* buff, std::int32_t count, std::int32_t& written)
@@ -325,7 +463,7 @@ struct CStennard::Impl {
     }
 };
 
-CStennard::CStennard() : CStennard(StennardSettings::fromRegistry(mrv::platform::Registry())) {}
+CStennard::CStennard() : d(std::make_unique<Impl>()) {}
 
 CStennard::CStennard(const StennardSettings& settings) : d(std::make_unique<Impl>(settings)) {}
 
@@ -336,7 +474,7 @@ CStennard::~CStennard()
 
 const StennardSettings& CStennard::settings() const
 {
-    return d->settings;
+    return d->knownSettings();
 }
 
 std::int32_t CStennard::MRVCreateFile(const std::string& FileName, std::uint32_t DesiredAccess,
@@ -353,32 +491,17 @@ std::int32_t CStennard::MRVCloseHandle()
 
 std::int32_t CStennard::MRVReadFile(void* Buff, std::int32_t NumberOfBytesToRead, std::int32_t& NumberOfBytesRead)
 {
-    if (d->fd < 0) {
-        d->lastError = ERROR_INVALID_HANDLE;
+    return d->read(Buff, NumberOfBytesToRead, -1, NumberOfBytesRead);
+}
+
+std::int32_t CStennard::MRVReadFileAt(void* Buff, std::int32_t NumberOfBytesToRead, std::int64_t Offset,
+                                     std::int32_t& NumberOfBytesRead)
+{
+    if (Offset < 0) {
+        d->lastError = d->fd < 0 ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER;
         return 0;
     }
-    if (NumberOfBytesToRead < 0 || (!Buff && NumberOfBytesToRead > 0)) {
-        d->lastError = ERROR_INVALID_PARAMETER;
-        return 0;
-    }
-    auto* p = static_cast<char*>(Buff);
-    std::size_t done = 0;
-    while (done < static_cast<std::size_t>(NumberOfBytesToRead)) {
-        const ssize_t n = ::read(d->fd, p + done, static_cast<std::size_t>(NumberOfBytesToRead) - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            d->lastError = windowsError(errno, d->path);
-            NumberOfBytesRead = static_cast<std::int32_t>(done);
-            return 0;
-        }
-        if (n == 0)
-            break; // end of file
-        done += static_cast<std::size_t>(n);
-    }
-    NumberOfBytesRead = static_cast<std::int32_t>(done);
-    d->lastError = 0;
-    return 1;
+    return d->read(Buff, NumberOfBytesToRead, Offset, NumberOfBytesRead);
 }
 
 std::int32_t CStennard::MRVWriteFile(const void* Buff, std::int32_t NumberOfBytesToWrite,
@@ -395,6 +518,14 @@ std::int32_t CStennard::MRVWriteFile(const void* Buff, std::int32_t NumberOfByte
     if (d->lazy())
         return d->writeLazy(Buff, NumberOfBytesToWrite);
     return d->writeDirect(Buff, NumberOfBytesToWrite, NumberOfBytesWritten);
+}
+
+std::int32_t CStennard::MRVWriteFileShared(std::shared_ptr<const void> KeepAlive, const void* Buff,
+                                           std::int32_t NumberOfBytesToWrite, std::int32_t& NumberOfBytesWritten)
+{
+    if (!d->lazy() || !KeepAlive || d->fd < 0 || NumberOfBytesToWrite < 0 || !Buff)
+        return MRVWriteFile(Buff, NumberOfBytesToWrite, NumberOfBytesWritten);
+    return d->writeLazy(Buff, NumberOfBytesToWrite, std::move(KeepAlive));
 }
 
 std::int32_t CStennard::MRVSetFilePointer(std::int32_t DistanceToMove, std::int32_t MoveMethod)

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -211,6 +212,61 @@ TEST_F(Stennard, BufferLimitAndWaitingForRoom)
         ASSERT_EQ(f.MRVWriteFile(data.data() + i * 2097152, 2097152, unused), 2097152);
     EXPECT_NE(f.MRVCloseHandle(), 0);
     EXPECT_EQ(fileBytes(p), data);
+}
+
+// Held bytes (written from the caller's memory) and copied bytes interleave
+// in file order, more pieces than one pwritev takes, and a block kept back
+// for whole multiples may end inside a held piece.
+TEST_F(Stennard, HeldAndCopiedBytesReachDiskInOrder)
+{
+    const struct {
+        const char* name;
+        std::uint32_t size, multiples;
+    } cases[] = {{"everything at once", 524288, 0}, {"whole multiples of 65,536", 65536, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path p = dir_ / "held.bin";
+        std::weak_ptr<const void> watch;
+        std::vector<char> expected;
+        {
+            CStennard f(slowTimer(c.size, c.multiples));
+            ASSERT_GE(f.MRVCreateFile(p.string(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_FLAG_OVERLAPPED), 0);
+            std::int32_t unused = 0;
+            for (std::size_t i = 0; i < 1500; ++i) {
+                // Alternately 7 copied bytes and a held piece of 13..1999 bytes.
+                const auto small = pattern(7, i);
+                ASSERT_EQ(f.MRVWriteFile(small.data(), 7, unused), 7);
+                expected.insert(expected.end(), small.begin(), small.end());
+                auto held = std::make_shared<std::vector<char>>(pattern(13 + i * 37 % 1987, i + 1));
+                expected.insert(expected.end(), held->begin(), held->end());
+                if (i == 0)
+                    watch = held;
+                ASSERT_EQ(f.MRVWriteFileShared(held, held->data(), static_cast<std::int32_t>(held->size()), unused),
+                          static_cast<std::int32_t>(held->size()));
+            }
+            EXPECT_NE(f.MRVCloseHandle(), 0);
+        }
+        EXPECT_TRUE(watch.expired()); // the writer let go of the caller's bytes
+        EXPECT_EQ(fileBytes(p), expected);
+    }
+}
+
+TEST_F(Stennard, ReadingAtAnOffsetLeavesThePointer)
+{
+    const fs::path p = dir_ / "at.bin";
+    const auto data = pattern(1000);
+    std::ofstream(p, std::ios::binary).write(data.data(), 1000);
+    CStennard f(slowTimer());
+    ASSERT_GE(f.MRVCreateFile(p.string(), GENERIC_READ, kShareAll, OPEN_EXISTING, 0), 0);
+    ASSERT_EQ(f.MRVSetFilePointer(10, FILE_BEGIN), 10);
+    std::vector<char> got(100);
+    std::int32_t read = 0;
+    ASSERT_NE(f.MRVReadFileAt(got.data(), 100, 950, read), 0);
+    EXPECT_EQ(read, 50); // end of file
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 50, data.begin() + 950));
+    EXPECT_EQ(f.MRVSetFilePointer(0, FILE_CURRENT), 10);
+    EXPECT_EQ(f.MRVReadFileAt(got.data(), 1, -1, read), 0);
+    EXPECT_EQ(f.LastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(Stennard, OpeningASecondFileWritesOutTheFirst)

@@ -291,6 +291,71 @@ TEST(RecordingReader, FrameByTime)
     }
 }
 
+// A search by time in a reader that has not read a section's index yet
+// reads only parts of it; it must find what a search over the whole index
+// finds, also where times repeat or go back.
+TEST(RecordingReader, FrameByTimeBeforeAndAfterTheIndexIsRead)
+{
+    RecordingDir dir;
+    CActiveRecording w;
+    w.setFileName(dir.base);
+    // Two sections whose indexes are large enough that a search reads only
+    // blocks of them.
+    w.setSectionSizeLimit(70000 * 20 + 1);
+    ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
+    constexpr int kFrames = 140000;
+    std::vector<std::int64_t> times;
+    for (int i = 0; i < kFrames; ++i) {
+        std::int64_t t = kT0 + i * kFrameStep;
+        if ((i >= 1000 && i < 1040) || (i >= 100000 && i < 100040))
+            t = kT0 + (i - i % 1000) * kFrameStep; // forty frames with one time
+        if ((i >= 2600 && i < 2610) || (i >= 90600 && i < 90610))
+            t -= 30 * kFrameStep; // the camera's clock stepped back
+        times.push_back(t);
+        w.AddVideo(jpegFrame(20, i), t);
+    }
+    ASSERT_EQ(w.finish(), 0);
+
+    CRecording whole; // every section's index read by frame reads first
+    ASSERT_EQ(whole.LoadRecording(dir.base), 0);
+    ASSERT_EQ(whole.sectionCount(), 2);
+    QByteArray img;
+    std::int32_t size = 0;
+    std::int64_t date = 0;
+    ASSERT_EQ(whole.GetImage(1, img, size, date), 0);
+    ASSERT_EQ(whole.GetImage(kFrames, img, size, date), 0);
+
+    std::vector<std::int64_t> asked;
+    for (int i = 0; i < kFrames; i += 1999)
+        for (const std::int64_t d : {std::int64_t{-1}, std::int64_t{0}, std::int64_t{1}, kFrameStep / 2})
+            asked.push_back(times[static_cast<std::size_t>(i)] + d);
+    for (const int base : {0, 88000})
+        for (const int i : {999, 1000, 1020, 1039, 1040, 2590, 2599, 2600, 2605, 2609, 2610, 2625})
+            asked.push_back(times[static_cast<std::size_t>(base + i)]);
+    for (const int i : {99999, 100000, 100020, 100039, 100040})
+        asked.push_back(times[static_cast<std::size_t>(i)]);
+    for (const bool update : {false, true}) {
+        for (const std::int64_t t : asked) {
+            CRecording fresh; // nothing of its index read yet
+            ASSERT_EQ(fresh.LoadRecording(dir.base), 0);
+            std::int64_t a = t, b = t;
+            EXPECT_EQ(fresh.GetFrameIndexByDate(a, update), whole.GetFrameIndexByDate(b, update)) << t - kT0;
+            EXPECT_EQ(a, b) << t - kT0;
+            a = b = t;
+            EXPECT_EQ(fresh.GetFrameIndexByDateUTC(a, update), whole.GetFrameIndexByDateUTC(b, update)) << t - kT0;
+            EXPECT_EQ(a, b) << t - kT0;
+        }
+    }
+    // One reader asked many times in a row moves from parts to the whole.
+    CRecording reused;
+    ASSERT_EQ(reused.LoadRecording(dir.base), 0);
+    for (const std::int64_t t : asked) {
+        std::int64_t a = t, b = t;
+        EXPECT_EQ(reused.GetFrameIndexByDate(a, true), whole.GetFrameIndexByDate(b, true)) << t - kT0;
+        EXPECT_EQ(a, b);
+    }
+}
+
 TEST(RecordingReader, AudioComesBackAcrossSections)
 {
     RecordingDir dir;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace mrv::brennix;
 using namespace mrv::brennix::test;
 using mrv::platform::ComError;
@@ -148,6 +150,37 @@ TEST(TypedRecordFile, OpenForWritingKeepsTheFileAndLazyWritesTakeLargeBlocks)
     EXPECT_EQ(f.FilePut(frame.constData(), static_cast<std::int32_t>(frame.size())), 0);
     f.FileClose();
     EXPECT_EQ(readFile(path), frame);
+}
+
+// Frames handed over as arrays are written from the array itself when it
+// owns its bytes: what the caller does with its array afterwards, or with
+// memory an array only points at, must not reach the file.
+TEST(TypedRecordFile, FramesHandedOverAsArraysKeepTheirBytes)
+{
+    TestHome home;
+    const std::string path = home.path("frames.dat").toStdString();
+    QByteArray expected;
+    {
+        CStennard f;
+        f.FileOpen(path, kOpenLazyWrite);
+        QByteArray reused(50000, 'a'); // changed in place after each frame
+        std::vector<char> raw(60000, 'b');
+        for (char c = 'c'; c < 'k'; ++c) {
+            f.FilePutBytes(reused);
+            expected += reused;
+            reused.fill(c);
+            const QByteArray borrowed = QByteArray::fromRawData(raw.data(), static_cast<qsizetype>(raw.size()));
+            f.FilePutBytes(borrowed);
+            expected += QByteArray(raw.data(), static_cast<qsizetype>(raw.size()));
+            std::fill(raw.begin(), raw.end(), c);
+            f.FilePutBytes(QByteArray(3 * 1024 * 1024 + 1, c)); // larger than the lazy buffer
+            expected += QByteArray(3 * 1024 * 1024 + 1, c);
+            f.FilePutBytes(QByteArray(10, c));
+            expected += QByteArray(10, c);
+        }
+        f.FileClose();
+    }
+    EXPECT_TRUE(readFile(path) == expected);
 }
 
 TEST(TypedRecordFile, ErrorsCarryTheirNumbers)
