@@ -410,8 +410,11 @@ std::int32_t CStennard::FilePutBytes(const QByteArray& bytes)
     constexpr qsizetype kShareFrom = 4096;
     QByteArray shared = bytes;
     // An array over someone else's memory (fromRawData) does not keep its
-    // bytes alive: those are copied.
-    if (!lazy_ || shared.size() < kShareFrom || !shared.data_ptr().isMutable())
+    // bytes alive, and a small frame in a large allocation would hold much
+    // more memory than the 2 MiB the writer may have waiting: those are
+    // copied.
+    if (!lazy_ || shared.size() < kShareFrom || !shared.data_ptr().isMutable() ||
+        shared.capacity() > 2 * shared.size())
         return FilePut(bytes.constData(), static_cast<std::int32_t>(bytes.size()), OT_RAW);
     const char* data = shared.constData();
     const auto size = static_cast<std::int32_t>(shared.size());

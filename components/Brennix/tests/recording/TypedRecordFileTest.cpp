@@ -177,6 +177,11 @@ TEST(TypedRecordFile, FramesHandedOverAsArraysKeepTheirBytes)
             expected += QByteArray(3 * 1024 * 1024 + 1, c);
             f.FilePutBytes(QByteArray(10, c));
             expected += QByteArray(10, c);
+            QByteArray roomy(8000, c); // a frame in a much larger allocation
+            roomy.reserve(1 << 20);
+            f.FilePutBytes(roomy);
+            expected += roomy;
+            roomy.fill('z');
         }
         f.FileClose();
     }
