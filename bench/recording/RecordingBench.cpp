@@ -6,9 +6,9 @@
 //    same number of bytes per recording in blocks of the lazy writer's size.
 //    Prints MB/s and frames/s of the writer, MB/s of dd and their ratio.
 // 2. Reader: a 24-hour recording at F frames per second (small frames): the
-//    time to load it, the mean time of a lookup that is the first in its
-//    section (cold: nothing of that section's index read yet), and of lookups
-//    by random times, first round and again.
+//    time to load it, the mean time of lookups by random times (first round
+//    and again), and of a lookup that is the first in its section of a
+//    recording just loaded (cold: nothing of that section's index read yet).
 #include "recording/CActiveRecording.h"
 #include "recording/CRecording.h"
 #include "recording/TimeHelpers.h"
@@ -117,24 +117,6 @@ void readerLookup(const fs::path& dir, int fps)
     }
     std::printf("day_frames=%d day_sections=%d load_ms=%.3f\n", r.TotalFrames(), r.sectionCount(),
                 seconds(Clock::now() - start) * 1e3);
-    {
-        // One lookup in the middle of each section of a recording just loaded.
-        CRecording cold;
-        if (cold.LoadRecording(base) != 0) {
-            std::fprintf(stderr, "cannot open the 24-hour recording\n");
-            std::exit(1);
-        }
-        const int n = cold.sectionCount();
-        const std::int64_t day = static_cast<std::int64_t>(frames - 1) * step;
-        double total = 0;
-        for (int k = 0; k < n; ++k) {
-            std::int64_t t = t0 + day * (2 * k + 1) / (2 * n);
-            const auto one = Clock::now();
-            cold.GetFrameIndexByDateUTC(t);
-            total += seconds(Clock::now() - one);
-        }
-        std::printf("lookup_cold_us=%.1f ", total / n * 1e6);
-    }
     std::mt19937_64 rng(7);
     std::uniform_int_distribution<std::int64_t> pick(0, static_cast<std::int64_t>(frames - 1) * step);
     const int lookups = 2000;
@@ -154,7 +136,27 @@ void readerLookup(const fs::path& dir, int fps)
         const double per = seconds(Clock::now() - start) / lookups;
         std::printf("%s=%.1f ", round, per * 1e6);
     }
-    std::printf("lookups=%d wrong=%d\n", lookups, wrong);
+    std::printf("lookups=%d wrong=%d ", lookups, wrong);
+    // Measured while the first reader still holds its indexes, so that the
+    // second one cannot reuse memory they have already touched.
+    {
+        // One lookup in the middle of each section of a recording just loaded.
+        CRecording cold;
+        if (cold.LoadRecording(base) != 0) {
+            std::fprintf(stderr, "cannot open the 24-hour recording\n");
+            std::exit(1);
+        }
+        const int n = cold.sectionCount();
+        const std::int64_t day = static_cast<std::int64_t>(frames - 1) * step;
+        double total = 0;
+        for (int k = 0; k < n; ++k) {
+            std::int64_t t = t0 + day * (2 * k + 1) / (2 * n);
+            const auto one = Clock::now();
+            cold.GetFrameIndexByDateUTC(t);
+            total += seconds(Clock::now() - one);
+        }
+        std::printf("lookup_cold_us=%.1f\n", total / n * 1e6);
+    }
 }
 
 } // namespace
