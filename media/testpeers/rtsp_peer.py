@@ -3,7 +3,8 @@
 
 Mounts: /h264 (H.264), /h264main and /h264high (H.264 Main and High
 profile, as most cameras send), /h265 (H.265), /mjpeg (JPEG), /av (H.264 +
-PCMU audio), /mpeg4 (MPEG-4 part 2), /h263 (H.263 at 352x288, RFC 2190),
+PCMU audio), /avl16 (H.264 + L16 audio, a format cameras rarely send and the
+suite has no code for), /mpeg4 (MPEG-4 part 2), /h263 (H.263 at 352x288, RFC 2190),
 /still (H.264 of a picture that never moves: colour bars). Serves RTP over UDP unicast, multicast (from an address
 pool; needs a multicast route) and interleaved TCP, and accepts RTSP tunnelled
 over HTTP on the same port. --auth basic|digest protects every mount with
@@ -48,6 +49,9 @@ MOUNTS = {
     "/av": f"( {VIDEO} ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
            "! rtph264pay name=pay0 pt=96 config-interval=1 "
            "audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 )",
+    "/avl16": f"( {VIDEO} ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
+              "! rtph264pay name=pay0 pt=96 config-interval=1 "
+              "audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 ! audioconvert ! rtpL16pay name=pay1 pt=97 )",
 }
 
 

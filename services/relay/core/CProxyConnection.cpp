@@ -12,10 +12,24 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace mrv::relay {
+namespace {
+
+// The value of a head's "Content-Length:" header; 0 without one.
+long long contentLength(std::string_view head)
+{
+    constexpr std::string_view kName = "\nContent-Length:";
+    for (std::size_t i = 0; i + kName.size() <= head.size(); ++i)
+        if (::strncasecmp(head.data() + i, kName.data(), kName.size()) == 0)
+            return std::max(0LL, std::atoll(std::string(head.substr(i + kName.size(), 24)).c_str()));
+    return 0;
+}
+
+} // namespace
 
 CProxyConnection::~CProxyConnection()
 {
@@ -112,10 +126,13 @@ std::optional<CProxyConnection::Rewritten> CProxyConnection::Rewrite(std::string
     } else {
         r += received.substr(versionBlank, headEnd + 4 - versionBlank);
     }
-    // A body received with the head follows it whatever its length.
-    r += received.substr(headEnd + 4);
     if (r.size() > 8192)
         return std::nullopt;
+    // A body received with the head follows it whatever its length.
+    const std::string_view body = received.substr(headEnd + 4);
+    r += body;
+    const long long length = contentLength(received.substr(0, headEnd + 2));
+    out.bodyLeft = length > static_cast<long long>(body.size()) ? static_cast<std::size_t>(length) - body.size() : 0;
     return out;
 }
 
@@ -150,7 +167,7 @@ bool CProxyConnection::Connect(const Rewritten& target)
 
 int CProxyConnection::Run()
 {
-    std::string received(data_.data(), strnlen(data_.data(), std::min<std::size_t>(data_.size(), 8191)));
+    std::string received(data_.data(), data_.size());
     std::vector<char> buffer(8192);
     const auto finish = [this] {
         if (auto* manager = CConnectionManager::Instance())
@@ -166,22 +183,37 @@ int CProxyConnection::Run()
     const auto first = Rewrite(received);
     if (!first || !Connect(*first))
         return finish();
+    // Bytes of a body go on unchanged, whatever they start with; only what
+    // comes after it can be a further request to rewrite.
+    std::size_t bodyLeft = first->bodyLeft;
+    const auto forward = [&](std::string_view data) {
+        while (!data.empty()) {
+            if (bodyLeft > 0) {
+                const std::size_t take = std::min(bodyLeft, data.size());
+                if (!sendAll(target_, data.data(), take))
+                    return false;
+                bodyLeft -= take;
+                data.remove_prefix(take);
+                continue;
+            }
+            if (!data.starts_with("GET") && !data.starts_with("POST"))
+                return sendAll(target_, data);
+            const auto next = Rewrite(data);
+            if (!next || next->host != first->host || next->port != first->port || !sendAll(target_, next->request))
+                return false;
+            bodyLeft = next->bodyLeft;
+            return true;
+        }
+        return true;
+    };
     while (!stop_) {
         pollfd fds[2] = {{client_, POLLIN, 0}, {target_, POLLIN, 0}};
         if (::poll(fds, 2, -1) <= 0)
             break;
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             const ssize_t n = ::recv(client_, buffer.data(), buffer.size(), 0);
-            if (n <= 0)
+            if (n <= 0 || !forward(std::string_view(buffer.data(), static_cast<std::size_t>(n))))
                 break;
-            const std::string_view data(buffer.data(), static_cast<std::size_t>(n));
-            if (data.starts_with("GET") || data.starts_with("POST")) {
-                const auto next = Rewrite(data);
-                if (!next || next->host != first->host || next->port != first->port || !sendAll(target_, next->request))
-                    break;
-            } else if (!sendAll(target_, data)) {
-                break;
-            }
         }
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
             const ssize_t n = ::recv(target_, buffer.data(), 8191, 0);

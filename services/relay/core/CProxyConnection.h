@@ -25,9 +25,13 @@ public:
         std::string request;
         std::string host;
         int port = 80;
+        // Body bytes of the request still to come after those received
+        // (its Content-Length less what followed the head).
+        std::size_t bodyLeft = 0;
     };
-    // The request for the target named by its "/proxy.cgi?" text; nullopt
-    // when it names none or does not fit the 8192-byte buffer.
+    // The request for the target named by its "/proxy.cgi?" text, with the
+    // body bytes received after its head; nullopt when it names none or its
+    // head does not fit the 8192-byte buffer.
     static std::optional<Rewritten> Rewrite(std::string_view received);
 
 private:

@@ -56,8 +56,9 @@ int CConnection::HandOverProxy(std::string_view request)
         fd_ = -1;
     }
     worker->SetSlot(slot);
-    std::string text(request.substr(0, 8191));
-    worker->SetData(text.c_str(), text.size() + 1);
+    // Exactly the bytes received: body bytes that came with the head, zero
+    // bytes included, go on to the target.
+    worker->SetData(request.data(), request.size());
     worker->Start();
     return -2;
 }

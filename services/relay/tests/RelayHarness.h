@@ -4,6 +4,8 @@
 #include "LoopbackPort.h"
 #include "TestPeers.h"
 
+#include "mrv/net/Base64.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,13 +33,13 @@ inline int freePort()
     return mrv::brennix::test::freeLoopbackPort();
 }
 
-inline int connectTo(int port)
+inline int connectTo(int port, const char* host = "127.0.0.1")
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(static_cast<uint16_t>(port));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, host, &sa.sin_addr);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
         ::close(fd);
         return -1;
@@ -101,6 +104,17 @@ inline std::string readFile(const std::filesystem::path& path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A "/dispatcher.cgi" request of the stream clients' form, with any make,
+// proxy and audio digit.
+inline std::string streamRequest(const std::string& url, int make = 0, const std::string& proxy = "", char audio = '0',
+                                 const std::string& user = "", const std::string& password = "")
+{
+    std::string payload = url + "\n" + user + "\n" + password + "\n" + std::to_string(make) + "\n" + proxy;
+    payload += '\0';
+    payload += audio;
+    return "GET /dispatcher.cgi?" + mrv::net::MRV_Base64Encode(payload) + " HTTP/1.0\r\n\r\n";
 }
 
 // A thornvale process with its own installation folder and settings file.
@@ -207,6 +221,59 @@ private:
     pid_t pid_ = -1;
     int port_ = 0;
 };
+
+// A socat process whose `listen` address is `host`:`port` and whose other
+// side is `peer`; ready once the port accepts.
+class Socat {
+public:
+    Socat(const std::string& host, int port, const std::string& listen, const std::string& peer)
+        : host_(host), port_(port)
+    {
+        std::vector<std::string> argv = {"/usr/bin/socat", listen, peer};
+        std::vector<char*> argp;
+        for (auto& a : argv)
+            argp.push_back(a.data());
+        argp.push_back(nullptr);
+        if (posix_spawn(&pid_, argp[0], nullptr, nullptr, argp.data(), environ) != 0)
+            pid_ = -1;
+    }
+    ~Socat()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Socat(const Socat&) = delete;
+    Socat& operator=(const Socat&) = delete;
+
+    int port() const { return port_; }
+    bool ready() const
+    {
+        return pid_ > 0 && waitFor([this] {
+            const int fd = connectTo(port_, host_.c_str());
+            if (fd < 0)
+                return false;
+            ::close(fd);
+            return true;
+        });
+    }
+
+private:
+    std::string host_;
+    int port_;
+    pid_t pid_ = -1;
+};
+
+// A forwarder from `host`:(a free port) to 127.0.0.1:`to`: a peer reached
+// through another loopback address.
+inline std::unique_ptr<Socat> forwarder(const std::string& host, int to)
+{
+    const int port = freePort();
+    return std::make_unique<Socat>(host, port,
+                                   "TCP-LISTEN:" + std::to_string(port) + ",bind=" + host + ",reuseaddr,fork",
+                                   "TCP:127.0.0.1:" + std::to_string(to));
+}
 
 // The multipart parts of a relay reply after its header: (part header, data).
 inline std::vector<std::pair<std::string, std::string>> splitParts(const std::string& reply)

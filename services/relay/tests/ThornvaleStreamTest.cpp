@@ -9,17 +9,10 @@
 #include <fcntl.h>
 
 
+using relaytest::streamRequest;
 using relaytest::Thornvale;
 
 namespace {
-
-std::string streamRequest(const std::string& url, const std::string& items = "")
-{
-    std::string payload = url + "\n\n\n0\n";
-    payload += '\0';
-    payload += '0';
-    return "GET /dispatcher.cgi?" + mrv::net::MRV_Base64Encode(payload) + items + " HTTP/1.0\r\n\r\n";
-}
 
 // The picture the MJPEG peer sends, from its source.
 std::string peerJpeg()
