@@ -126,13 +126,15 @@ public:
     void stop()
     {
         feeding_ = false;
-        if (feeder_.joinable())
-            feeder_.join();
+        // The daemon first: with nothing recording, the pipe fills and the
+        // feeder blocks in write until the reader is gone.
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
             pid_ = -1;
         }
+        if (feeder_.joinable())
+            feeder_.join();
         if (!dir_.empty()) {
             std::system(("rm -rf '" + dir_ + "'").c_str());
             dir_.clear();

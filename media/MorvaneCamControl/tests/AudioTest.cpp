@@ -132,23 +132,28 @@ double rmsOf(const std::vector<std::uint8_t>& body)
     return n ? std::sqrt(sum / double(n)) : 0;
 }
 
-// The private sound server whose microphone plays a 1 kHz sine at 8000,
-// started before the application touches a sound device; empty, or why it
-// cannot run.
-std::string microphone(mrv::testpeers::PulsePeer& pulse)
+// The private sound server whose microphone plays a 1 kHz sine at 8000; empty,
+// or why it cannot run. Qt Multimedia connects to the sound server once per
+// process and never to another one, so all tests of this program share one
+// server, started before the application first touches a sound device and
+// kept until the program ends.
+std::string microphone()
 {
-    if (!pulse.start())
-        return "no sound server for the microphone: " + pulse.why();
-    pulse.playTone(1000, 8000);
-    return {};
+    static mrv::testpeers::PulsePeer pulse;
+    static const std::string why = [] {
+        if (!pulse.start())
+            return "no sound server for the microphone: " + pulse.why();
+        pulse.playTone(1000, 8000);
+        return std::string();
+    }();
+    return why;
 }
 
 } // namespace
 
 TEST(CamCtrlAudio, ReceivesPlaysAndTalksBack)
 {
-    mrv::testpeers::PulsePeer pulse;
-    if (const std::string why = microphone(pulse); !why.empty())
+    if (const std::string why = microphone(); !why.empty())
         GTEST_SKIP() << why;
     app();
     mrv::testpeers::PeerProcess peer;
@@ -197,8 +202,7 @@ TEST(CamCtrlAudio, ReceivesPlaysAndTalksBack)
 // https is refused and nothing is sent.
 TEST(CamCtrlAudio, TalkBackAnswersDigestAndRefusesOtherSchemes)
 {
-    mrv::testpeers::PulsePeer pulse;
-    if (const std::string why = microphone(pulse); !why.empty())
+    if (const std::string why = microphone(); !why.empty())
         GTEST_SKIP() << why;
     app();
     mrv::testpeers::PeerProcess peer;
@@ -226,8 +230,7 @@ TEST(CamCtrlAudio, TalkBackAnswersDigestAndRefusesOtherSchemes)
 // cancels that retry.
 TEST(CamCtrlAudio, StopCancelsTheTalkbackRestart)
 {
-    mrv::testpeers::PulsePeer pulse;
-    if (const std::string why = microphone(pulse); !why.empty())
+    if (const std::string why = microphone(); !why.empty())
         GTEST_SKIP() << why;
     app();
     mrv::testpeers::PeerProcess peer;
