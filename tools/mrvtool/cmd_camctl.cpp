@@ -12,6 +12,7 @@
 #include "CHawkridge.h"
 #include "Quillon/C_Cam.h"
 #include "camera/C_DBCam.h"
+#include "camera/CamFromRecord.h"
 #include "database/C_DBConnection.h"
 #include "database/CGlobal.h"
 #include "database/SharedDatabase.h"
@@ -86,15 +87,7 @@ bool cameraFromDb(const std::string& path, int code, CameraSetUp& out, std::stri
     driver.setBrand(QString::fromStdString(out.make));
     driver.setModel(cam.Model());
     driver.LoadCfgFromDb();
-    // The connection fields, as the suite copies them into a driver.
-    driver.setip(cam.ip.startsWith(QStringLiteral("ONVIF(")) ? cam.ZudPPTm : cam.ip);
-    driver.setPort(cam.Port);
-    driver.setRTSPPort(cam.RTSPPort);
-    driver.setUsr(cam.usr);
-    driver.setPwd(cam.Pwd);
-    driver.setnm(cam.num);
-    driver.setModel(cam.Model());
-    driver.setExtraOptions(cam.ExtraOptions);
+    brennix::SetCamFromDBCam(cam, driver);
     out.user = driver.Usr().toStdString();
     out.password = driver.Pwd().toStdString();
     if (cam.Hawkridge().HasPTZ())
