@@ -2,12 +2,12 @@
 // What the messaging services' tests share: the application object, waiting
 // for an event while the event loop runs, reading a file, and an installation
 // folder whose database holds settings rows.
+#include "QtTestLoop.h"
 #include "database/SqlConnection.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QPair>
@@ -19,27 +19,8 @@
 
 namespace mrv::messaging::testsupport {
 
-inline QCoreApplication& messagingApp()
-{
-    static int argc = 1;
-    static char name[] = "messaging_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
-
-template <typename F>
-bool spinUntil(F done, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using mrv::testpeers::spinUntil;
+using mrv::testpeers::testApp;
 
 inline QString readText(const QString& path)
 {
@@ -62,7 +43,7 @@ class PrmsInstallation {
 public:
     explicit PrmsInstallation(const QList<QPair<QString, QString>>& rows = {})
     {
-        messagingApp();
+        testApp();
         ::setenv("MORVANE_HOME", dir.path().toLocal8Bit().constData(), 1);
         mrv::brennix::SqlConnection db;
         QString error;

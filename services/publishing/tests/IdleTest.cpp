@@ -25,7 +25,7 @@ class InProcess : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        inProcessApp();
+        testApp();
         ASSERT_TRUE(context.openDatabase(home.database()));
     }
     Home home;

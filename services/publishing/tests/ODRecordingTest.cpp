@@ -25,7 +25,7 @@ class ODRecordingArray : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        inProcessApp();
+        testApp();
         mrv::brennix::Sql cam("insert into ref (cod, nm, brnd, mdl, ip, port, rtspport, num, pth) "
                               "values (7, 'Gate', 'AXIS', 'AXIS M1065-L Network Camera', '127.0.0.1', 1, 1, 0, ?)");
         cam << home.recordings();

@@ -6,6 +6,7 @@
 #include "database/C_DBConnection.h"
 #include "database/SharedDatabase.h"
 #include "LoopbackPort.h"
+#include "QtTestLoop.h"
 #include "mrvlang/mdl_ml.h"
 
 #include <arpa/inet.h>
@@ -16,7 +17,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -72,29 +72,10 @@ private:
     bool created_ = false;
 };
 
-// The application of the tests that run parts of the service in this process.
-inline QCoreApplication& inProcessApp()
-{
-    static int argc = 1;
-    static char name[] = "lindqvar_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
-
-// Runs the event loop until `done` or `ms` pass; false on time-out.
-template <typename F>
-bool spinUntil(F done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+// The application and event loop of the tests that run parts of the service
+// in this process.
+using mrv::testpeers::spinUntil;
+using mrv::testpeers::testApp;
 
 // A free loopback port (bound once and released).
 inline int freePort() { return mrv::brennix::test::freeLoopbackPort(); }

@@ -3,6 +3,7 @@
 // module's state push or a camera's event stream, sent by the test; and a
 // wait that runs the owner's event loop, where the control's events arrive.
 #include "EbberstonFixture.h"
+#include "QtTestLoop.h"
 
 #include <QCoreApplication>
 
@@ -19,13 +20,7 @@ namespace zembtest {
 // Runs the owner's event loop until `cond` holds; false after `limit`.
 inline bool spin(const std::function<bool()>& cond, std::chrono::seconds limit = std::chrono::seconds(30))
 {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return mrv::testpeers::spinUntil(cond, static_cast<int>(std::chrono::milliseconds(limit).count()));
 }
 
 // Accepts connections on loopback and answers each with `status`; a 200

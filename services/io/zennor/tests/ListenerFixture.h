@@ -18,20 +18,13 @@ using ebbtest::Module;
 
 using zembtest::spin;
 
-inline QCoreApplication& zennorApp()
-{
-    static int argc = 1;
-    static char name[] = "zennor_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
+using mrv::testpeers::testApp;
 
 class Listener : public Module {
 protected:
     void SetUp() override
     {
-        zennorApp();
+        testApp();
         Module::SetUp();
         const QString file = QString::fromStdString((home_ / "vureda.ddd").string());
         ASSERT_TRUE(mrv::brennix::SharedDatabase::create(file));

@@ -61,7 +61,7 @@ bool linkExists(const QString& name) { return run(QStringLiteral("ip"), {QString
 // only reports the inner one. Without root the test is skipped.
 #define RUN_IN_OWN_NETWORK_NAMESPACE()                                                                               \
     do {                                                                                                             \
-        messagingApp();                                                                                              \
+        testApp();                                                                                                   \
         if (!std::getenv(kNetnsFlag)) {                                                                              \
             QString reason;                                                                                          \
             if (run(QStringLiteral("unshare"), {QStringLiteral("-n"), QStringLiteral("true")}, &reason) != 0)       \
