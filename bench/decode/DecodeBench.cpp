@@ -2,9 +2,11 @@
 // with ffmpeg. Prints name=value lines:
 //   our decode plus conversion to RGB32 per frame, live (every picture out of
 //   the call that brought its frame) and with the pictures allowed to come
-//   out late (frame threads, as many as ffmpeg's default), ffmpeg's decode of
-//   the same clip (`ffmpeg -i clip -f null -`, default threads and one
-//   thread), their ratios, and the RTP H.264 parser's cost per frame.
+//   out late (frame threads: from one frame late upwards until the figure is
+//   within 1.1 times ffmpeg's, at most as many as ffmpeg's default; the
+//   smallest such delay is `picture_delay`), ffmpeg's decode of the same clip
+//   (`ffmpeg -i clip -f null -`, default threads and one thread), their
+//   ratios, and the RTP H.264 parser's cost per frame.
 #include "mrv/pellworth/MRV_Pellworth.h"
 #include "mrv/pesgrove/Pesgrove.h"
 
@@ -17,6 +19,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -176,17 +179,29 @@ int main(int argc, char** argv)
         pg::DeleteDecoder(d);
         return ms;
     };
-    const int delay = static_cast<int>(std::min(15u, std::max(1u, std::thread::hardware_concurrency())));
+    const double ffDefault = ffmpegMs(clip, "");
+    const double ffSingle = ffmpegMs(clip, "-threads 1");
+
     int decoded = 0, decodedLate = 0;
     const double oursMs = ours(0, decoded);
-    const double oursLateMs = ours(delay, decodedLate);
-    if (decoded < 0 || decodedLate < 0) {
+    if (decoded < 0) {
         std::fprintf(stderr, "decode_bench: the decoder refused the clip\n");
         return 1;
     }
-
-    const double ffDefault = ffmpegMs(clip, "");
-    const double ffSingle = ffmpegMs(clip, "-threads 1");
+    constexpr double kTarget = 1.1;
+    const int maxDelay = static_cast<int>(std::min(15u, std::max(1u, std::thread::hardware_concurrency())));
+    int delay = 0;
+    double oursLateMs = 0;
+    std::vector<std::pair<int, double>> tried;
+    while (delay < maxDelay && (delay == 0 || ffDefault <= 0 || oursLateMs > kTarget * ffDefault)) {
+        ++delay;
+        oursLateMs = ours(delay, decodedLate);
+        tried.emplace_back(delay, oursLateMs);
+        if (decodedLate < 0) {
+            std::fprintf(stderr, "decode_bench: the decoder refused the clip\n");
+            return 1;
+        }
+    }
 
     // The RTP H.264 parser alone, fed the clip as packets.
     const auto packets = packetise(units);
@@ -207,6 +222,8 @@ int main(int argc, char** argv)
     std::printf("clip=%s\nwidth=%d\nheight=%d\nframes=%zu\ndecoded=%d\n", clip.c_str(), h.biWidth, h.biHeight,
                 units.size(), decoded);
     std::printf("ours_decode_rgb32_ms_per_frame=%.3f\n", oursMs / frames);
+    for (const auto& [d, ms] : tried)
+        std::printf("ours_delay%d_decode_rgb32_ms_per_frame=%.3f\n", d, ms / frames);
     std::printf("ours_delayed_decode_rgb32_ms_per_frame=%.3f\npicture_delay=%d\ndecoded_delayed=%d\n",
                 oursLateMs / frames, delay, decodedLate);
     std::printf("ffmpeg_null_ms_per_frame=%.3f\n", ffDefault / frames);

@@ -96,12 +96,13 @@ inline std::string ffprobeStream(const std::string& path, const std::string& fie
     return out;
 }
 
-// The first picture of `path` (PNG, JPEG ...) as raw `pixFmt` bytes by
-// ffmpeg; empty when it cannot decode it.
-inline Bytes rawPixels(const std::string& path, const std::string& pixFmt = "gray")
+// The first `frames` pictures of `path` (PNG, JPEG, a clip ...) as raw
+// `pixFmt` bytes by ffmpeg, one after the other; empty when it cannot decode
+// them.
+inline Bytes rawPixels(const std::string& path, const std::string& pixFmt = "gray", int frames = 1)
 {
-    const std::string cmd = "ffmpeg -nostdin -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt " + pixFmt +
-                            " - 2>/dev/null";
+    const std::string cmd = "ffmpeg -nostdin -v error -i '" + path + "' -frames:v " + std::to_string(frames) +
+                            " -f rawvideo -pix_fmt " + pixFmt + " - 2>/dev/null";
     Bytes out;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p)

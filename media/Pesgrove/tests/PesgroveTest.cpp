@@ -331,3 +331,70 @@ TEST(PesgroveTest, SkippedNonReferenceFramesGiveNoPicture)
     for (std::size_t i = 0; i < references.size(); ++i)
         EXPECT_NE(std::find(all.begin(), all.end(), references[i]), all.end()) << "picture " << i;
 }
+
+// Pictures large enough to be converted in bands on several threads carry
+// the bytes of ffmpeg's own one-piece conversion of the same clip, at the
+// default pitch and with padded lines, for conversions that can be split and
+// for those that filter across lines (4:2:2 to 4:2:0, an odd height) and
+// must not be.
+TEST(PesgroveTest, LargePicturesAreTheOnePieceConversion)
+{
+    struct Case {
+        ClipCase clip;
+        const char* size;
+        int colour;
+        const char* rawFormat; // ffmpeg's name of the colour code's layout
+        int padding;
+    };
+    const ClipCase h264 = {"h264", kFormatH264, "-pix_fmt yuv420p -c:v libx264 -bf 0 -x264-params aud=1 -f h264", "a.h264",
+                           {0, 0, 0, 1, 0x09}};
+    const ClipCase jpeg422 = {"jpeg 4:2:2 full range", kFormatJPEG, "-c:v mjpeg -pix_fmt yuvj422p -f mjpeg", "b.mjpeg", {}};
+    const ClipCase jpeg420 = {"jpeg 4:2:0", kFormatJPEG, "-c:v mjpeg -pix_fmt yuvj420p -f mjpeg", "c.mjpeg", {}};
+    const Case cases[] = {
+        {h264, "1280x720", kColourRGB32, "bgr0", 0},
+        {h264, "1280x720", kColourRGB, "bgr24", 12},
+        {jpeg422, "1280x720", kColourBGR32, "rgb0", 0},
+        {jpeg422, "1280x720", kColourYV12, "yuv420p", 0},
+        {jpeg420, "1280x721", kColourRGB32, "bgr0", 0},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.clip.name) + " " + c.size + " " + c.rawFormat);
+        const std::string path = dir.file(c.clip.file);
+        ASSERT_TRUE(makeClip(std::string("testsrc2=rate=25:duration=0.2:size=") + c.size,
+                             std::string(c.clip.encode) + " " + path));
+        const Bytes data = readFile(path);
+        const auto frames = c.clip.splitMarker.empty() ? splitJpegs(data) : splitBefore(data, c.clip.splitMarker);
+        ASSERT_EQ(frames.size(), 5u);
+        const Bytes raw = rawPixels(path, c.rawFormat, 5);
+        Decoder d(CreatePesgrove(c.clip.format));
+        ASSERT_EQ(d->Initialize(frames[0].data(), static_cast<int>(frames[0].size()), c.colour, c.padding, 0), 0);
+        FrameHeader h;
+        d->GetFrameHeader(&h);
+        const int pitch = DefaultPitch(c.colour, h.biWidth) + c.padding;
+        const std::size_t rawSize = raw.size() / frames.size();
+        ASSERT_EQ(rawSize * frames.size(), raw.size());
+        std::vector<std::uint8_t> picture(h.biSizeImage);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            d->SetOutputBuffer(picture.data(), 0);
+            ASSERT_EQ(d->Decode(frames[i].data(), static_cast<int>(frames[i].size())), 0) << "frame " << i;
+            const std::uint8_t* ref = raw.data() + i * rawSize;
+            if (c.colour == kColourYV12) {
+                // ffmpeg's planes are Y, U, V; ours Y, V, U, each at the pitch.
+                const std::size_t ySize = static_cast<std::size_t>(h.biWidth) * h.biHeight;
+                const std::size_t cSize = ySize / 4;
+                Bytes ours(picture.begin(), picture.begin() + static_cast<long>(ySize));
+                ours.insert(ours.end(), picture.begin() + static_cast<long>(ySize + cSize),
+                            picture.begin() + static_cast<long>(ySize + 2 * cSize));
+                ours.insert(ours.end(), picture.begin() + static_cast<long>(ySize),
+                            picture.begin() + static_cast<long>(ySize + cSize));
+                ASSERT_TRUE(std::equal(ours.begin(), ours.end(), ref, ref + rawSize)) << "frame " << i;
+                continue;
+            }
+            const std::size_t line = rawSize / static_cast<std::size_t>(h.biHeight);
+            for (int y = 0; y < h.biHeight; ++y)
+                ASSERT_TRUE(std::equal(ref + y * line, ref + (y + 1) * line, picture.begin() + static_cast<long>(y) * pitch))
+                    << "frame " << i << " line " << y;
+        }
+    }
+}
