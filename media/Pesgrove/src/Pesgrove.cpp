@@ -1,11 +1,8 @@
 // Decoders over libavcodec. Each decoder keeps one codec context, opened
 // for low delay (one picture out per frame in, slice threads) unless the
 // caller allows pictures to come out late (frame threads), and one scaler
-// that converts the decoded picture into the caller's colour code and pitch,
-// in bands on several threads where the picture is large.
+// that converts the decoded picture into the caller's colour code and pitch.
 #include "mrv/pesgrove/Pesgrove.h"
-
-#include "BandedScaler.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -337,12 +334,12 @@ private:
         const AVPixelFormat src = yuvOut ? static_cast<AVPixelFormat>(frame_->format)
                                          : plainFormat(static_cast<AVPixelFormat>(frame_->format), fullRange);
         if (!sws_ || swsSrc_ != src || swsW_ != w || swsH_ != h || swsFull_ != fullRange) {
-            banded_.reset();
-            bandsChecked_ = false;
             sws_freeContext(sws_);
-            sws_ = MakeScaler(w, h, src, outFormat_, fullRange);
+            sws_ = sws_getContext(w, h, src, w, h, outFormat_, SWS_BICUBIC, nullptr, nullptr, nullptr);
             if (!sws_)
                 return -1;
+            const int* coeffs = sws_getCoefficients(SWS_CS_ITU601);
+            sws_setColorspaceDetails(sws_, coeffs, fullRange ? 1 : 0, coeffs, 0, 0, 1 << 16, 1 << 16);
             swsSrc_ = src;
             swsW_ = w;
             swsH_ = h;
@@ -367,14 +364,7 @@ private:
             planes[2] = v;
             strides[1] = strides[2] = cp;
         }
-        if (!bandsChecked_) {
-            bandsChecked_ = true;
-            banded_.setUp(sws_, src, outFormat_, w, h, fullRange, BandsFor(w, h));
-        }
-        if (banded_.ready())
-            banded_.scale(*frame_, planes, strides);
-        else
-            sws_scale(sws_, frame_->data, frame_->linesize, 0, h, planes, strides);
+        sws_scale(sws_, frame_->data, frame_->linesize, 0, h, planes, strides);
         return 0;
     }
 
@@ -457,7 +447,6 @@ private:
     {
         avcodec_free_context(&ctx_);
         av_frame_free(&frame_);
-        banded_.reset();
         sws_freeContext(sws_);
         sws_ = nullptr;
     }
@@ -469,8 +458,6 @@ private:
     AVPixelFormat swsSrc_ = AV_PIX_FMT_NONE;
     int swsW_ = 0, swsH_ = 0;
     bool swsFull_ = false;
-    BandedScaler banded_;
-    bool bandsChecked_ = false;
     enum class LumaMap { Unknown, None, Identity, Table };
     LumaMap luma_ = LumaMap::Unknown;
     std::array<std::uint8_t, 256> lumaTable_{};

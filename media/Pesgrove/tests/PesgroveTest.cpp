@@ -332,12 +332,11 @@ TEST(PesgroveTest, SkippedNonReferenceFramesGiveNoPicture)
         EXPECT_NE(std::find(all.begin(), all.end(), references[i]), all.end()) << "picture " << i;
 }
 
-// Pictures large enough to be converted in bands on several threads carry
-// the bytes of ffmpeg's own one-piece conversion of the same clip, at the
-// default pitch and with padded lines, for conversions that can be split and
-// for those that filter across lines (4:2:2 to 4:2:0, an odd height) and
-// must not be.
-TEST(PesgroveTest, LargePicturesAreTheOnePieceConversion)
+// Pictures carry the bytes of ffmpeg's own conversion of the same clip, at
+// the default pitch and with padded lines, from both ranges and chroma
+// layouts, including conversions that filter across lines (4:2:2 to 4:2:0,
+// an odd height): the guard for any faster way of converting.
+TEST(PesgroveTest, PicturesCarryFfmpegsConversionBytes)
 {
     struct Case {
         ClipCase clip;
