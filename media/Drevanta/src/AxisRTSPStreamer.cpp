@@ -92,6 +92,11 @@ void AxisRTSPStreamer::reader()
         if (video)
             report(kEventStarted, kChannelVideo);
     }
+    // A host that keeps frames takes the stream's bytes in bursts: the
+    // reader wakes about once per batching period, not per packet.
+    const bool batched = readBatchMs_ > 0 && control_connection_;
+    if (batched)
+        control_connection_->setBurstReading(static_cast<std::int32_t>(kReadAhead), readBatchMs_);
     std::map<int, std::uint32_t> ssrc;
     std::vector<std::uint8_t> frame(kMaxFrame + 16);
     std::uint8_t head[4];
@@ -246,6 +251,8 @@ void AxisRTSPStreamer::reader()
     }
     if (rc < 0)
         endCode = rc;
+    if (batched)
+        control_connection_->setBurstReading(0, 0);
     returnReadAhead();
     std::lock_guard<std::mutex> g(lock_);
     std::int32_t event;

@@ -391,6 +391,10 @@ void CMorvaneCamCtrl::handleMessage(int message, long param)
     case kInfo:
         emit OnInfo(static_cast<short>(param), QVariant(lastInfo_));
         break;
+    case kPictureSeen:
+        reconnectDelay_ = kFirstReconnectDelay;
+        quickRetries_ = kQuickRetries;
+        break;
     case kNewImage:
         // A picture ends the back-off: the next break is retried soon again.
         if (!pushed_) {

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -172,6 +173,16 @@ public:
     }
     // False: the host is in design mode (no play on MediaURL, no commands).
     void setUserMode(bool on) { userMode_ = on; }
+    // A host that keeps frames as received (decoding off through filter 11,
+    // not a snapshot) may take them here instead: the tap is called on the
+    // stream's receiving thread with each frame, its time stamp in ms and
+    // its type, in stream order, and OnNewImage is not raised for them. The
+    // pipeline does not wait for the host, so the tap must not block for
+    // long; it may wait while stopRequested() is false. Set before Play.
+    using FrameTap = std::function<void(const std::uint8_t* data, int length, long timestampMs, int frameType)>;
+    void setFrameTap(FrameTap tap) { tap_ = std::move(tap); }
+    // Stop has begun: a tap that waits must return.
+    bool stopRequested() { return events_.isSet(stopEv_); }
 
     // Methods.
     void Play();
@@ -259,7 +270,7 @@ protected:
 
 private:
     enum Message { kConnectionFailed = 1034, kConnectionBroken = 1035, kNewAudio = 1037, kMetaData = 1038,
-                   kInfo = 1039, kNewImage = 1122 };
+                   kInfo = 1039, kNewImage = 1122, kPictureSeen = 1123 };
 
     // OrwennaWindow
     void ClientSize(int& width, int& height) override;
@@ -303,6 +314,7 @@ private:
     bool lockOrStop(std::timed_mutex& m);
     int streamCodec() const;
     bool pictureVisible() const;
+    bool tapTakesFrames() const;
     void keepSnapshot();
     void regionPixels(std::uint8_t* out, const Region& r);
 
@@ -332,6 +344,9 @@ private:
     bool userMode_ = true;
 
     // Pipeline.
+    FrameTap tap_;
+    // The tap took this connection's first picture.
+    std::atomic<bool> tapPictureSeen_{false};
     mrv::drevanta::MRV_Drevanta* client_ = nullptr;
     mrv::pellworth::MRV_Pellworth* parser_ = nullptr;
     mrv::pesgrove::MRV_Pesgrove* decoder_ = nullptr;

@@ -16,6 +16,12 @@ namespace mrv::camctrl {
 using namespace detail;
 using namespace std::chrono_literals;
 
+namespace {
+// How long a kept (not shown) stream's bytes may wait in the socket to be
+// read in one burst: one frame period of a 25 fps camera.
+constexpr std::int32_t kTapReadBatchMs = 40;
+} // namespace
+
 // ---------------------------------------------------------------- connection thread
 
 void CMorvaneCamCtrl::connectionThread(CMorvaneCamCtrl* self)
@@ -142,8 +148,13 @@ int CMorvaneCamCtrl::runConnection()
             if (decoder_)
                 decoder_->SetNotificationSink(infoSink, this);
         }
-        if (decoder_ || noVideoDecoding_)
+        if (decoder_ || noVideoDecoding_) {
+            // Frames for the tap need no hand-off to a delivery thread.
+            tapPictureSeen_ = false;
+            parser_->SetDirectDelivery(tapTakesFrames());
+            client_->SetReadBatching(tapTakesFrames() ? kTapReadBatchMs : 0);
             parser_->SetOnNewSampleCallBack(frameSink, this);
+        }
     }
     if (audio_ && client_->IsAudioEnabled()) {
         aparser_ = audio::CreateAudioParser(client_);

@@ -60,6 +60,11 @@ int CMorvaneCamCtrl::streamCodec() const
     }
 }
 
+bool CMorvaneCamCtrl::tapTakesFrames() const
+{
+    return tap_ && noVideoDecoding_ && !pushed_ && !snapshot_;
+}
+
 bool CMorvaneCamCtrl::pictureVisible() const
 {
     return pushed_ || visible_;
@@ -82,6 +87,14 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
         if (!firstFrame(data, length, codec, frameType))
             return;
         rendererReady_ = true;
+    }
+    if (tapTakesFrames()) {
+        // The host keeps frames as received: no copy, no notification and
+        // no wait for its thread. Its first picture ends the back-off.
+        if (!tapPictureSeen_.exchange(true))
+            postMessage(kPictureSeen);
+        tap_(data, length, timestamp, frameType);
+        return;
     }
     if (!pushed_) {
         if (!lockOrStop(frameCopyLock_))

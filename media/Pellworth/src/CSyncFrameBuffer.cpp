@@ -136,11 +136,37 @@ void CSyncFrameBuffer::StopBuffer()
     changed_.notify_all();
 }
 
+void CSyncFrameBuffer::SetDirectHandler(std::function<void(CBufferedFrame*)> handler)
+{
+    std::lock_guard g(lock_);
+    direct_ = std::move(handler);
+}
+
 int CSyncFrameBuffer::PushFrame(CBufferedFrame* frame)
 {
     std::unique_lock g(lock_);
     if (stopped_)
         return -1;
+    if (direct_ && config_.delay <= 0) {
+        // The same time base as a queued frame gets between push and pull.
+        if (config_.clockRate > 0) {
+            if (!pushBaseSet_) {
+                pushBase_ = frame->timestamp;
+                pushBaseSet_ = true;
+            }
+            if (!pullBaseSet_) {
+                pullBase_ = pushBase_;
+                pullBaseSet_ = true;
+            }
+            frame->timestamp -= pullBase_;
+        }
+        const auto handler = direct_;
+        g.unlock();
+        handler(frame);
+        g.lock();
+        releaseLocked(frame);
+        return 0;
+    }
     changed_.wait(g, [this] { return space_ || stopped_; });
     if (stopped_)
         return -1;

@@ -119,18 +119,34 @@ int MRV_Pellworth::DeliverNext()
         CBufferedFrame* frame = buffer_.PullFrame();
         if (!frame)
             return -1;
-        if (frame->length <= 0 || !frame->data) {
-            // An empty frame carries nothing to deliver: give the slot back
-            // and go on with the next one.
-            buffer_.ReleaseFrame(frame);
-            continue;
-        }
-        current_type_ = ReportedType(*frame);
-        const auto ms = static_cast<std::int64_t>(rtp::TicksToMs(frame->timestamp, clock_rate_));
-        sink_(user_, frame->data, frame->length, static_cast<int>(ms));
+        // An empty frame carries nothing to deliver: give the slot back and
+        // go on with the next one.
+        const bool delivered = Deliver(*frame);
         buffer_.ReleaseFrame(frame);
-        return 1;
+        if (delivered)
+            return 1;
     }
+}
+
+bool MRV_Pellworth::Deliver(const CBufferedFrame& frame)
+{
+    if (frame.length <= 0 || !frame.data)
+        return false;
+    current_type_ = ReportedType(frame);
+    const auto ms = static_cast<std::int64_t>(rtp::TicksToMs(frame.timestamp, clock_rate_));
+    sink_(user_, frame.data, frame.length, static_cast<int>(ms));
+    return true;
+}
+
+void MRV_Pellworth::SetDirectDelivery(bool on)
+{
+    if (on)
+        buffer_.SetDirectHandler([this](CBufferedFrame* frame) {
+            if (!stop_)
+                Deliver(*frame);
+        });
+    else
+        buffer_.SetDirectHandler(nullptr);
 }
 
 void MRV_Pellworth::ConfigureDefault()

@@ -3,7 +3,9 @@
 #include "mrv/log/mrvlog.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -171,6 +173,8 @@ int MRV_TCPClient::receive(void* buffer, std::int32_t size)
     SocketHandle::Use use(socket_);
     if (use.fd() < 0)
         return -101;
+    if (burstBytes_ > 0)
+        return receiveBurst(use.fd(), buffer, size);
     const int ready = waitFor(use.fd(), POLLIN, timeoutMs_);
     if (ready == 0)
         return -100;
@@ -184,6 +188,52 @@ int MRV_TCPClient::receive(void* buffer, std::int32_t size)
             return -100;
     }
     return state_ == 1 ? -102 : -101;
+}
+
+void MRV_TCPClient::setLowWater(int fd, int bytes)
+{
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
+    lowWaterSet_ = bytes > 1;
+}
+
+int MRV_TCPClient::receiveBurst(int fd, void* buffer, std::int32_t size)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return -100;
+        const auto wait = static_cast<int>(lowWaterSet_ ? std::min<long long>(burstWaitMs_, left) : left);
+        if (waitFor(fd, POLLIN, wait) < 0)
+            break;
+        const ssize_t n = ::recv(fd, buffer, static_cast<std::size_t>(size), MSG_DONTWAIT);
+        if (n > 0) {
+            if (!lowWaterSet_)
+                setLowWater(fd, burstBytes_);
+            ilog_infomem(buffer, static_cast<std::int32_t>(n), 10);
+            return static_cast<int>(n);
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            break;
+        // Nothing within the wait: the stream is quiet, and its next bytes
+        // are taken as they come.
+        if (lowWaterSet_)
+            setLowWater(fd, 1);
+    }
+    return state_ == 1 ? -102 : -101;
+}
+
+void MRV_TCPClient::setBurstReading(std::int32_t bytes, std::int32_t maxWaitMs)
+{
+    burstBytes_ = maxWaitMs > 0 ? std::max(bytes, 0) : 0;
+    burstWaitMs_ = maxWaitMs;
+    if (burstBytes_ == 0 && lowWaterSet_) {
+        SocketHandle::Use use(socket_);
+        if (use.fd() >= 0)
+            setLowWater(use.fd(), 1);
+        lowWaterSet_ = false;
+    }
 }
 
 void MRV_TCPClient::setbuff(const void* data, std::int32_t count)

@@ -3,18 +3,102 @@
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QVariant>
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_set>
+#include <vector>
 
 namespace mrv::recording {
 
 namespace {
 constexpr std::int32_t kMotionFilter = 7;
 constexpr std::int32_t kNoDecodingFilter = 11;
+// Frames a source may hold for the owner's thread before its stream waits:
+// a few seconds of video, so that only a stalled owner holds the camera back.
+constexpr std::size_t kMaxQueuedFrames = 100;
+const QEvent::Type kFramesReady = static_cast<QEvent::Type>(QEvent::registerEventType());
 } // namespace
 
-CameraFrameSource::CameraFrameSource() : ctl_(std::make_unique<camctrl::CMorvaneCamCtrl>())
+// Frames kept as received cross from the cameras' receiving threads to the
+// owner's thread in batches: the first queued frame of any source posts one
+// event, and that event hands out every frame queued by then, of all
+// sources, so that the owner wakes once per burst rather than per frame.
+class FrameHub : public QObject {
+public:
+    static std::shared_ptr<FrameHub> instance()
+    {
+        static std::weak_ptr<FrameHub> current;
+        auto hub = current.lock();
+        if (!hub) {
+            hub = std::make_shared<FrameHub>();
+            current = hub;
+        }
+        return hub;
+    }
+
+    void add(CameraFrameSource* s)
+    {
+        std::lock_guard g(lock_);
+        live_.insert(s);
+    }
+
+    void remove(CameraFrameSource* s)
+    {
+        std::lock_guard g(lock_);
+        live_.erase(s);
+        ready_.erase(std::remove(ready_.begin(), ready_.end(), s), ready_.end());
+    }
+
+    // Any thread: `s` has frames to hand out.
+    void ready(CameraFrameSource* s)
+    {
+        std::lock_guard g(lock_);
+        ready_.push_back(s);
+        if (!posted_) {
+            posted_ = true;
+            QCoreApplication::postEvent(this, new QEvent(kFramesReady));
+        }
+    }
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (event->type() != kFramesReady)
+            return QObject::customEvent(event);
+        std::vector<CameraFrameSource*> batch;
+        {
+            std::lock_guard g(lock_);
+            batch.swap(ready_);
+            posted_ = false;
+        }
+        for (CameraFrameSource* s : batch) {
+            {
+                // A handler may have destroyed a source of the batch.
+                std::lock_guard g(lock_);
+                if (!live_.count(s))
+                    continue;
+            }
+            s->drain();
+        }
+    }
+
+private:
+    std::mutex lock_;
+    std::unordered_set<CameraFrameSource*> live_;
+    std::vector<CameraFrameSource*> ready_;
+    bool posted_ = false;
+};
+
+CameraFrameSource::CameraFrameSource()
+    : ctl_(std::make_unique<camctrl::CMorvaneCamCtrl>()), hub_(FrameHub::instance())
 {
     using C = camctrl::CMorvaneCamCtrl;
+    hub_->add(this);
+    // Kept as received: frames go straight from the stream to the queue.
+    ctl_->setFrameTap([this](const std::uint8_t* data, int length, long stampMs, int) { take(data, length, stampMs); });
     // The control renders nothing for a host that shows no picture and
     // plays no sound.
     ctl_->setAudioPlayback(0);
@@ -45,6 +129,69 @@ CameraFrameSource::~CameraFrameSource()
 {
     // The pipeline's threads end before the handlers they call go away.
     ctl_->Stop();
+    hub_->remove(this);
+}
+
+void CameraFrameSource::take(const std::uint8_t* data, int length, long stampMs)
+{
+    if (length <= 0)
+        return;
+    Frame frame{QByteArray(reinterpret_cast<const char*>(data), length), static_cast<std::uint32_t>(stampMs)};
+    std::unique_lock g(queueLock_);
+    // An owner far behind holds the stream back, as it would without the
+    // queue; a Stop ends the wait.
+    while (queue_.size() >= kMaxQueuedFrames) {
+        if (ctl_->stopRequested())
+            return;
+        queueSpace_.wait_for(g, std::chrono::milliseconds(10));
+    }
+    queue_.push_back(std::move(frame));
+    if (scheduled_)
+        return;
+    scheduled_ = true;
+    g.unlock();
+    hub_->ready(this);
+}
+
+void CameraFrameSource::drain()
+{
+    std::deque<Frame> batch;
+    unsigned generation = 0;
+    {
+        std::lock_guard g(queueLock_);
+        batch.swap(queue_);
+        scheduled_ = false;
+        generation = generation_;
+    }
+    queueSpace_.notify_all();
+    for (Frame& f : batch) {
+        // A handler that stopped the camera ends the batch.
+        if (generation != generation_)
+            return;
+        current_ = std::move(f.bytes);
+        currentStamp_ = f.stampMs;
+        queuedMode_ = true;
+        if (NewImage)
+            NewImage();
+    }
+}
+
+void CameraFrameSource::dropQueued()
+{
+    {
+        std::lock_guard g(queueLock_);
+        queue_.clear();
+        ++generation_;
+    }
+    queueSpace_.notify_all();
+    queuedMode_ = false;
+    current_.clear();
+}
+
+std::size_t CameraFrameSource::queuedFrames()
+{
+    std::lock_guard g(queueLock_);
+    return queue_.size();
 }
 
 void CameraFrameSource::SetUp(const StreamSettings& s)
@@ -66,6 +213,9 @@ void CameraFrameSource::SetUp(const StreamSettings& s)
 void CameraFrameSource::Play()
 {
     playing_ = true;
+    // Frames of the previous connection are not handed out after this.
+    ctl_->Stop();
+    dropQueued();
     ctl_->Play();
 }
 
@@ -73,10 +223,16 @@ void CameraFrameSource::Stop()
 {
     playing_ = false;
     ctl_->Stop();
+    dropQueued();
 }
 
 QByteArray CameraFrameSource::GetCurrentImageWithTimestamp(std::uint32_t* stampMs)
 {
+    if (queuedMode_) {
+        if (stampMs && !current_.isEmpty())
+            *stampMs = currentStamp_;
+        return current_;
+    }
     QVariant buffer;
     long size = 0, stamp = 0;
     if (ctl_->GetCurrentImageWithTimestamp(0, &buffer, &size, &stamp) != camctrl::S_OK_ || size <= 0)
@@ -88,6 +244,8 @@ QByteArray CameraFrameSource::GetCurrentImageWithTimestamp(std::uint32_t* stampM
 
 QByteArray CameraFrameSource::GetCurrentImage()
 {
+    if (queuedMode_)
+        return current_;
     QVariant buffer;
     long size = 0;
     if (ctl_->GetCurrentImage(0, &buffer, &size) != camctrl::S_OK_ || size <= 0)
@@ -115,7 +273,7 @@ void CameraFrameSource::AddFilter(std::int32_t id)
         noDecoding_ = false;
         ctl_->RemoveFilter(static_cast<short>(kNoDecodingFilter));
         if (playing_)
-            ctl_->Play();
+            Play();
     }
     ctl_->AddFilter(static_cast<short>(id));
 }

@@ -9,14 +9,19 @@
 // owns the recording control; events arrive on that thread.
 #include "FrameSource.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 namespace mrv::camctrl {
 class CMorvaneCamCtrl;
 }
 
 namespace mrv::recording {
+
+class FrameHub;
 
 class CameraFrameSource : public FrameSource {
 public:
@@ -40,10 +45,35 @@ public:
     bool passthrough() const { return noDecoding_; }
     camctrl::CMorvaneCamCtrl& control() { return *ctl_; }
 
+    // Frames queued for the owner's thread and not yet handed to NewImage.
+    std::size_t queuedFrames();
+
 private:
+    friend class FrameHub;
+    struct Frame {
+        QByteArray bytes;
+        std::uint32_t stampMs = 0;
+    };
+    // Pipeline thread: queues a frame kept as received.
+    void take(const std::uint8_t* data, int length, long stampMs);
+    // Owner's thread: hands the queued frames to NewImage in order.
+    void drain();
+    // Frames queued before now are not handed out.
+    void dropQueued();
+
     std::unique_ptr<camctrl::CMorvaneCamCtrl> ctl_;
+    std::shared_ptr<FrameHub> hub_;
     bool noDecoding_ = false;
     bool playing_ = false;
+    std::mutex queueLock_;
+    std::condition_variable queueSpace_;
+    std::deque<Frame> queue_;
+    bool scheduled_ = false;        // in the hub's list or being drained
+    unsigned generation_ = 0;       // counts dropQueued
+    // The frame NewImage reports, while frames come through the queue.
+    QByteArray current_;
+    std::uint32_t currentStamp_ = 0;
+    bool queuedMode_ = false;
 };
 
 // The camera control of one camera task, to be set up by the recording

@@ -92,6 +92,12 @@ public:
     void SetDispatcher(const char* relays, std::int32_t relayBrand);
     void SetHTTPProxy(const char* proxy);
     void SetBrand(std::int32_t brand) { brand_ = brand; }
+    // A host that keeps frames rather than shows them may let the stream's
+    // bytes wait in the socket up to `maxWaitMs`, so that they are read in
+    // bursts (about one wake-up per frame) instead of per packet; 0 (the
+    // default) reads them as they come. Set before Start; clients without
+    // a reader of their own ignore it.
+    void SetReadBatching(std::int32_t maxWaitMs) { readBatchMs_ = maxWaitMs; }
     std::int32_t GetProperties(_Drevantamproperties* out);
     static std::int32_t DefaultDataRecivedCallback(void* user, void* header, void* data, std::int32_t length);
 
@@ -158,6 +164,7 @@ protected:
     std::int32_t relayBrand_ = 0;
     std::int32_t brand_ = 0;
     std::int32_t port_ = 0;
+    std::int32_t readBatchMs_ = 0;
     std::int32_t audioPort_ = 0;
     std::int32_t timeout_ = 10000;
     std::uint16_t flags_ = 0;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -37,6 +38,11 @@ public:
     void Configure(const CFrameBufferConfig* config);
     // Wakes every waiting push and pull; they return -1 / null from now on.
     void StopBuffer();
+    // With a handler and no pacing delay, PushFrame hands each frame to it on
+    // the pushing thread (time stamps as PullFrame would give them) and
+    // releases the slot afterwards, instead of queueing it for the delivery
+    // thread. Null goes back to queueing.
+    void SetDirectHandler(std::function<void(CBufferedFrame*)> handler);
 
     // Inspection.
     int RingSize();
@@ -74,6 +80,7 @@ private:
     int ring_size_ = 1;
     CFrameBufferConfig config_;
     bool resync_ = false;
+    std::function<void(CBufferedFrame*)> direct_;
 };
 
 } // namespace mrv::pellworth

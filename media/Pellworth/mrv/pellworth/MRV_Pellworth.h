@@ -42,6 +42,10 @@ public:
     // Consumes one sample; 1 when a frame was completed and stored.
     virtual int ReceiveSample(void* header, void* data, int length);
     virtual void SetOnNewSampleCallBack(PellworthSink sink, void* user);
+    // On: while the buffer does not pace, each completed frame goes to the
+    // sink at once on the receiving thread (the sink must then not block)
+    // rather than through the delivery thread.
+    void SetDirectDelivery(bool on);
     // (Re)starts the delivery thread.
     virtual int Initialize();
     virtual int Stop();
@@ -68,6 +72,8 @@ protected:
     // The shared delivery step of ParseSample: pulls a frame, sets the
     // reported type from it, calls the sink and releases the frame.
     int DeliverNext();
+    // Reports one frame to the sink; false for an empty frame.
+    bool Deliver(const CBufferedFrame& frame);
     virtual int ReportedType(const CBufferedFrame& frame) { return frame.type; }
     // The default buffer configuration: with a clock and buffering, collect
     // one second and pace by timestamps; else hand each frame over at once.

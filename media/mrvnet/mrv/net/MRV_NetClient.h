@@ -24,6 +24,12 @@ public:
     // Hands bytes back in front of any bytes still held (a reader that read
     // too far returns what it must not consume). Defaults to setbuff.
     virtual void unreceive(const void* data, std::int32_t count) { setbuff(data, count); }
+    // For a reader that wants bytes in bursts rather than as they come: a
+    // receive waits until `bytes` are there or `maxWaitMs` passed since it
+    // began (whatever arrived is then returned), so a steady stream wakes
+    // the reader about once per `maxWaitMs`. 0 bytes: as they come. Call it
+    // on the thread that receives. Clients that cannot ignore it.
+    virtual void setBurstReading(std::int32_t /*bytes*/, std::int32_t /*maxWaitMs*/) {}
 };
 
 } // namespace mrv::net

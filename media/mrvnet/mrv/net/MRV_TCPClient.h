@@ -33,6 +33,10 @@ public:
     int receive(void* buffer, std::int32_t size) override;
     void setbuff(const void* data, std::int32_t count) override;
     void unreceive(const void* data, std::int32_t count) override;
+    // Through the socket's receive low-water mark, so that the kernel wakes
+    // the reader only for a burst; a stream that went quiet is waited for
+    // byte by byte again until it sends.
+    void setBurstReading(std::int32_t bytes, std::int32_t maxWaitMs) override;
     // Safe to call from another thread: a connect, send or receive waiting
     // there returns at once.
     void Disconnect() override;
@@ -53,6 +57,9 @@ public:
     }
 
 private:
+    int receiveBurst(int fd, void* buffer, std::int32_t size);
+    void setLowWater(int fd, int bytes);
+
     SocketHandle socket_;
     mutable std::mutex pushbackLock_; // Disconnect may run on another thread
     std::vector<char> pushback_;
@@ -60,6 +67,8 @@ private:
     std::atomic<int> state_{0};
     std::atomic<bool> aborted_{false};
     std::int32_t timeoutMs_ = 10000;
+    std::int32_t burstBytes_ = 0, burstWaitMs_ = 0;
+    bool lowWaterSet_ = false; // the socket's mark is burstBytes_, not 1
 };
 
 } // namespace mrv::net
