@@ -6,7 +6,10 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <mutex>
+#include <set>
+#include <thread>
 
 using namespace mrv::camctrl;
 using namespace camtest;
@@ -235,6 +238,65 @@ TEST(CamCtrlLive, OtherCodecsOverRtsp)
         EXPECT_EQ(failed.count(), 0);
         ctl.Stop();
     }
+}
+
+// A host that keeps frames as received takes them through the tap: on one
+// pipeline thread, in stream order, from the first frame with parameter sets,
+// without OnNewImage; the tap's first picture after a reconnection ends the
+// back-off as a shown picture does.
+TEST(CamCtrlLive, KeptFramesGoToTheTapInStreamOrder)
+{
+    app();
+    mrv::testpeers::PeerProcess peer;
+    const int port = startPeer(peer, 0);
+    ASSERT_GT(port, 0);
+
+    CMorvaneCamCtrl ctl;
+    QSignalSpy images(&ctl, &CMorvaneCamCtrl::OnNewImage);
+    QSignalSpy broken(&ctl, &CMorvaneCamCtrl::OnConnectionBroken);
+    std::mutex lock;
+    std::vector<QByteArray> frames;
+    std::vector<long> stamps;
+    std::set<std::thread::id> threads;
+    ctl.setFrameTap([&](const std::uint8_t* data, int length, long stampMs, int) {
+        std::lock_guard g(lock);
+        frames.emplace_back(reinterpret_cast<const char*>(data), length);
+        stamps.push_back(stampMs);
+        threads.insert(std::this_thread::get_id());
+    });
+    auto count = [&] {
+        std::lock_guard g(lock);
+        return frames.size();
+    };
+    ctl.AddFilter(11);
+    ctl.setReconnect(-1);
+    ctl.setMediaURL(QString("rtsp://127.0.0.1:%1/h264").arg(port));
+    ctl.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count() >= 25; }, 20000)) << count();
+    {
+        std::lock_guard g(lock);
+        EXPECT_EQ(threads.size(), 1u);
+        EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+        const QByteArray& first = frames.front();
+        bool params = false;
+        for (qsizetype i = 0; i + 3 < first.size() && !params; ++i)
+            params = first[i] == 0 && first[i + 1] == 0 && first[i + 2] == 1 && (first[i + 3] & 0x1F) == 7;
+        EXPECT_TRUE(params) << "the first frame carries the parameter sets";
+        EXPECT_TRUE(std::is_sorted(stamps.begin(), stamps.end()));
+    }
+    EXPECT_EQ(images.count(), 0);
+
+    peer.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return broken.count() == 1; }, 20000));
+    EXPECT_EQ(ctl.quickRetries(), 4);
+    mrv::testpeers::PeerProcess again;
+    ASSERT_EQ(startPeer(again, port), port);
+    const std::size_t seen = count();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count() >= seen + 10 && ctl.quickRetries() == 5; }, 30000))
+        << "reconnected";
+    EXPECT_EQ(ctl.reconnectDelay(), 5000);
+    ctl.Stop();
+    EXPECT_EQ(images.count(), 0);
 }
 
 // Snapshot mode ("snap" schemes): the control keeps the first picture and

@@ -163,6 +163,50 @@ TEST(FrameBufferTest, DeliveryConvertsTimestampsAndSkipsEmptyFrames)
     p.Stop();
 }
 
+// Direct delivery: an unpaced buffer hands each frame to the sink inside the
+// push, with the timestamps and types of queued delivery, and gives its slot
+// back; a paced buffer keeps queueing, as pacing needs the delivery thread.
+TEST(FrameBufferTest, DirectDeliveryHandsFramesOverInsideThePush)
+{
+    struct Case {
+        bool direct;
+        int delayMs;
+        bool inPush;
+    };
+    for (const Case c : {Case{false, 0, false}, Case{true, 0, true}, Case{true, 1000, false}}) {
+        SCOPED_TRACE(testing::Message() << "direct " << c.direct << " delay " << c.delayMs);
+        BareParser p;
+        p.SetStreamParameters(0, 8000, 0, c.delayMs > 0);
+        p.config = CFrameBufferConfig(c.delayMs, c.delayMs > 0 ? 0 : 1, 8000);
+        test::Collector sink(&p);
+        p.Initialize();
+        p.SetDirectDelivery(c.direct);
+        CSyncFrameBuffer& b = p.Buffer();
+        const std::uint64_t stamps[] = {100, 100, 100 + 8000ull * 300000};
+        const int lengths[] = {4, 0, 4};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(b.PushFrame(filled(b, stamps[i], i, lengths[i])), 0);
+            if (c.inPush) {
+                EXPECT_EQ(sink.frames().size(), i < 2 ? 1u : 2u) << "delivered before the push returned";
+                EXPECT_EQ(b.SlotsInUse(), 0);
+            }
+            if (c.delayMs > 0 && i == 0) {
+                EXPECT_TRUE(sink.frames().empty()) << "a paced ring still collects its second";
+            }
+        }
+        if (c.delayMs > 0) {
+            p.Stop();
+            continue;
+        }
+        const auto frames = sink.waitFor(2);
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_EQ(frames[0].timestampMs, 0);
+        EXPECT_EQ(frames[1].timestampMs, 300000000);
+        EXPECT_EQ(frames[1].type, 2);
+        p.Stop();
+    }
+}
+
 // A consumer that stalls puts the frames behind the one it takes more than a
 // second past their due time: the queued frames are dropped, delivery waits
 // for the next key frame (types 0 to 2), and its timestamp goes on in the

@@ -87,6 +87,48 @@ TEST(TCPClient, ReceiveResults)
     EXPECT_EQ(c.receive(buf, 8), -101) << "no socket";
 }
 
+// Burst reading: once the stream flows, a receive waits for the low-water
+// bytes (the peer's five small writes come as one read); a stream that went
+// quiet past the wait is read byte by byte again, and the end still shows.
+TEST(TCPClient, BurstReadingWaitsForTheLowWaterUntilTheStreamGoesQuiet)
+{
+    std::atomic<int> step{0};
+    auto waitStep = [&](int n) {
+        while (step < n)
+            ::usleep(1000);
+    };
+    TcpServer server([&](int fd) {
+        mrv::testpeers::sendAll(fd, "A");
+        waitStep(1);
+        for (int i = 0; i < 5; ++i) {
+            mrv::testpeers::sendAll(fd, std::string(100, static_cast<char>('0' + i)));
+            ::usleep(20000);
+        }
+        waitStep(2);
+        ::usleep(300000);
+        mrv::testpeers::sendAll(fd, "Z");
+        waitStep(3);
+    });
+    MRV_TCPClient c;
+    ASSERT_EQ(c.Connect("127.0.0.1", server.port(), 10000, nullptr), 0);
+    c.setBurstReading(500, 10000);
+    char buf[1000];
+    ASSERT_EQ(c.receive(buf, sizeof buf), 1);
+    EXPECT_EQ(buf[0], 'A');
+    step = 1;
+    ASSERT_EQ(c.receive(buf, sizeof buf), 500) << "the five writes in one read";
+    EXPECT_EQ(std::string(buf + 400, 100), std::string(100, '4'));
+    c.setBurstReading(500, 50);
+    step = 2;
+    ASSERT_EQ(c.receive(buf, sizeof buf), 1) << "a quiet stream's byte is not held for the low-water";
+    EXPECT_EQ(buf[0], 'Z');
+    step = 3;
+    int rc;
+    while ((rc = c.receive(buf, sizeof buf)) == -100) {
+    }
+    EXPECT_EQ(rc, -102) << "peer closed while connected";
+}
+
 TEST(TCPClient, DisconnectFromAnotherThreadReleasesReceive)
 {
     TcpServer server([](int fd) {
