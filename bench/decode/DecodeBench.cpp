@@ -6,7 +6,10 @@
 //   within 1.1 times ffmpeg's, at most as many as ffmpeg's default; the
 //   smallest such delay is `picture_delay`), ffmpeg's decode of the same clip
 //   (`ffmpeg -i clip -f null -`, default threads and one thread), their
-//   ratios, and the RTP H.264 parser's cost per frame.
+//   ratios, and the RTP H.264 parser's cost per frame. With the clip it makes
+//   itself it also times a clip of four slices per frame (as many cameras
+//   send), where the live decoder works on the slices on several threads,
+//   beside ffmpeg on that clip.
 #include "mrv/pellworth/MRV_Pellworth.h"
 #include "mrv/pesgrove/Pesgrove.h"
 
@@ -111,6 +114,21 @@ std::vector<Bytes> packetise(const std::vector<Bytes>& units)
     return packets;
 }
 
+bool makeClip(const std::string& path, const std::string& x264Params)
+{
+    const std::string cmd = "ffmpeg -nostdin -y -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=8 "
+                            "-pix_fmt yuv420p -c:v libx264 -preset fast -bf 0 -g 50 -x264-params aud=1"
+        + x264Params + " -f h264 '" + path + "'";
+    return std::system(cmd.c_str()) == 0;
+}
+
+std::vector<Bytes> readUnits(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return accessUnits(data);
+}
+
 double ffmpegMs(const std::string& clip, const std::string& threads)
 {
     const auto t0 = Clock::now();
@@ -129,38 +147,35 @@ void frameSink(void* user, void*, int, int)
 
 int main(int argc, char** argv)
 {
-    std::string clip;
+    std::string clip, slicedClip;
     char dir[] = "/tmp/mrvbenchXXXXXX";
     const bool made = argc < 2;
+    constexpr int kSlices = 4;
     if (made) {
         if (!::mkdtemp(dir))
             return 1;
         clip = std::string(dir) + "/clip.h264";
-        const std::string cmd = "ffmpeg -nostdin -y -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=8 "
-                                "-pix_fmt yuv420p -c:v libx264 -preset fast -bf 0 -g 50 -x264-params aud=1 -f h264 '"
-            + clip + "'";
-        if (std::system(cmd.c_str()) != 0) {
+        slicedClip = std::string(dir) + "/sliced.h264";
+        if (!makeClip(clip, "") || !makeClip(slicedClip, ":slices=" + std::to_string(kSlices))) {
             std::fprintf(stderr, "decode_bench: ffmpeg could not make the clip\n");
             return 1;
         }
     } else {
         clip = argv[1];
     }
-    std::ifstream in(clip, std::ios::binary);
-    const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto units = accessUnits(data);
+    const auto units = readUnits(clip);
 
     // Our decoder: decode plus conversion to RGB32, every frame; `delay` 0 is
     // the live decoder, above 0 pictures may come out that many frames late.
     namespace pg = mrv::pesgrove;
     pg::FrameHeader h{};
-    auto ours = [&](int delay, int& decoded) {
+    auto ours = [&](const std::vector<Bytes>& clipUnits, int delay, int& decoded) {
         decoded = -1;
         pg::MRV_Pesgrove* d = pg::CreatePesgrove(pg::kFormatH264);
         if (!d)
             return 0.0;
         d->SetPictureDelay(delay);
-        if (d->Initialize(units[0].data(), static_cast<int>(units[0].size()), pg::kColourRGB32, 0, 0) != 0) {
+        if (d->Initialize(clipUnits[0].data(), static_cast<int>(clipUnits[0].size()), pg::kColourRGB32, 0, 0) != 0) {
             pg::DeleteDecoder(d);
             return 0.0;
         }
@@ -168,7 +183,7 @@ int main(int argc, char** argv)
         std::vector<std::uint8_t> picture(h.biSizeImage);
         decoded = 0;
         const auto t0 = Clock::now();
-        for (const auto& u : units) {
+        for (const auto& u : clipUnits) {
             d->SetOutputBuffer(picture.data(), 0);
             if (d->Decode(u.data(), static_cast<int>(u.size())) == 0)
                 ++decoded;
@@ -183,7 +198,7 @@ int main(int argc, char** argv)
     const double ffSingle = ffmpegMs(clip, "-threads 1");
 
     int decoded = 0, decodedLate = 0;
-    const double oursMs = ours(0, decoded);
+    const double oursMs = ours(units, 0, decoded);
     if (decoded < 0) {
         std::fprintf(stderr, "decode_bench: the decoder refused the clip\n");
         return 1;
@@ -195,12 +210,23 @@ int main(int argc, char** argv)
     std::vector<std::pair<int, double>> tried;
     while (delay < maxDelay && (delay == 0 || ffDefault <= 0 || oursLateMs > kTarget * ffDefault)) {
         ++delay;
-        oursLateMs = ours(delay, decodedLate);
+        oursLateMs = ours(units, delay, decodedLate);
         tried.emplace_back(delay, oursLateMs);
         if (decodedLate < 0) {
             std::fprintf(stderr, "decode_bench: the decoder refused the clip\n");
             return 1;
         }
+    }
+
+    // The live decoder where a frame's slices can be decoded side by side.
+    double slicedMs = 0, ffSliced = 0;
+    std::size_t slicedFrames = 0;
+    int slicedDecoded = 0;
+    if (!slicedClip.empty()) {
+        const auto sliced = readUnits(slicedClip);
+        slicedFrames = sliced.size();
+        ffSliced = ffmpegMs(slicedClip, "");
+        slicedMs = ours(sliced, 0, slicedDecoded);
     }
 
     // The RTP H.264 parser alone, fed the clip as packets.
@@ -231,6 +257,13 @@ int main(int argc, char** argv)
     std::printf("ratio_ours_to_ffmpeg=%.2f\n", ffDefault > 0 ? oursMs / ffDefault : 0.0);
     std::printf("ratio_ours_delayed_to_ffmpeg=%.2f\n", ffDefault > 0 ? oursLateMs / ffDefault : 0.0);
     std::printf("ratio_ours_to_ffmpeg_threads1=%.2f\n", ffSingle > 0 ? oursMs / ffSingle : 0.0);
+    if (slicedFrames > 0) {
+        const double n = static_cast<double>(slicedFrames);
+        std::printf("sliced_clip_slices=%d\nsliced_decoded=%d\n", kSlices, slicedDecoded);
+        std::printf("ours_sliced_decode_rgb32_ms_per_frame=%.3f\n", slicedMs / n);
+        std::printf("ffmpeg_sliced_null_ms_per_frame=%.3f\n", ffSliced / n);
+        std::printf("ratio_ours_sliced_to_ffmpeg=%.2f\n", ffSliced > 0 ? slicedMs / ffSliced : 0.0);
+    }
     std::printf("rtp_h264_packets_per_frame=%.1f\n", static_cast<double>(packets.size()) / frames);
     std::printf("rtp_h264_parser_us_per_frame=%.2f\n", parseMs * 1000.0 / (frames * rounds));
     std::printf("rtp_h264_frames_delivered=%d\n", delivered);
