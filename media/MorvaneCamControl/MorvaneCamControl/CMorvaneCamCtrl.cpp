@@ -465,14 +465,33 @@ void CMorvaneCamCtrl::ClientSize(int& width, int& height)
     height = clientH_;
 }
 
+std::uint8_t* CMorvaneCamCtrl::Canvas(int width, int height, int& pitch)
+{
+    std::lock_guard g(shownLock_);
+    if (canvas_.width() != width || canvas_.height() != height || canvas_.format() != QImage::Format_RGB32)
+        canvas_ = QImage(width, height, QImage::Format_RGB32);
+    if (canvas_.isNull())
+        return nullptr;
+    pitch = static_cast<int>(canvas_.bytesPerLine());
+    // A paint still holding this image (the picture shown before the last
+    // one) makes bits() give a copy of its own: it is never drawn over.
+    return canvas_.bits();
+}
+
 void CMorvaneCamCtrl::Present(const std::uint8_t* rgb32, int width, int height, int pitch)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(y), rgb32 + static_cast<std::size_t>(y) * pitch, static_cast<std::size_t>(width) * 4);
     {
         std::lock_guard g(shownLock_);
-        shown_ = std::move(image);
+        if (!canvas_.isNull() && rgb32 == canvas_.constBits() && width == canvas_.width() &&
+            height == canvas_.height()) {
+            shown_.swap(canvas_);
+        } else {
+            QImage image(width, height, QImage::Format_RGB32);
+            for (int y = 0; y < height; ++y)
+                std::memcpy(image.scanLine(y), rgb32 + static_cast<std::size_t>(y) * pitch,
+                            static_cast<std::size_t>(width) * 4);
+            shown_ = std::move(image);
+        }
     }
     QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
 }

@@ -274,6 +274,7 @@ private:
 
     // OrwennaWindow
     void ClientSize(int& width, int& height) override;
+    std::uint8_t* Canvas(int width, int height, int& pitch) override;
     void Present(const std::uint8_t* rgb32, int width, int height, int pitch) override;
 
     void restart();
@@ -382,13 +383,18 @@ private:
     int lastFrameLen_ = 0;
     long lastFrameTs_ = 0;
     bool haveFrame_ = false;
-    std::vector<std::uint8_t> intermediate_;
+    // Set up with renderer kind 1 (render mode 1): read-outs under render
+    // mode 0, and read-outs of RGB pictures, give nothing.
+    bool intermediate_ = false;
     std::vector<std::uint8_t> mpeg4Header_;
     std::vector<std::uint8_t> h264Params_;
     QString lastInfo_;
     QImage still_;
     mutable std::mutex shownLock_;
     QImage shown_;
+    // The image the renderer draws the next picture into; it changes places
+    // with shown_ when the picture is presented.
+    QImage canvas_;
 
     // Audio.
     // The audio-only source (raw PCM from its own address), when the audio

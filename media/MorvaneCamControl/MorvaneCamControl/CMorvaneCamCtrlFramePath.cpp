@@ -160,8 +160,10 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
         return finish();
     }
 
-    const bool useIntermediate = !intermediate_.empty();
-    std::uint8_t* dest = useIntermediate ? intermediate_.data() : static_cast<std::uint8_t*>(renderer_->GetPTR());
+    // Every kind decodes straight into the renderer's buffer: a picture that
+    // is not shown stays there for the read-outs, and one that is shown is
+    // scaled from there, with no copy in between.
+    std::uint8_t* dest = static_cast<std::uint8_t*>(renderer_->GetPTR());
     std::unique_lock filters(filterLock_);
     // Through the filters when they took the picture, else straight out.
     if (chainReady_) {
@@ -194,8 +196,7 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
                 decoder_ = pes::CreatePesgrove(pushed_ ? pushedCodec_ : parser_ ? parser_->GetSampleFormat() : 0);
                 if (decoder_)
                     decoder_->SetNotificationSink(infoSink, this);
-                if (!useIntermediate)
-                    renderer_->ReleasePTR();
+                renderer_->ReleasePTR();
                 sample.unlock();
                 deliverMetaData(metaQueue_);
                 // One new attempt: a picture that still does not fit is
@@ -207,22 +208,13 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
                 return;
             }
         }
-        if (!useIntermediate)
-            renderer_->ReleasePTR();
+        renderer_->ReleasePTR();
         return finish();
     }
     pictureOut_ = true;
-    if (visible || keepDecoding_) {
-        if (useIntermediate) {
-            auto* target = static_cast<std::uint8_t*>(renderer_->GetPTR());
-            std::memcpy(target, intermediate_.data(), intermediate_.size());
-        }
-        renderer_->ReleasePTR();
-        if (!(pushed_ && noDisplay_) && renderer_->UpdateView() != 0)
-            rendererReady_ = false;
-    } else if (!useIntermediate) {
-        renderer_->ReleasePTR();
-    }
+    renderer_->ReleasePTR();
+    if ((visible || keepDecoding_) && !(pushed_ && noDisplay_) && renderer_->UpdateView() != 0)
+        rendererReady_ = false;
     finish();
 }
 
@@ -322,7 +314,6 @@ int CMorvaneCamCtrl::setUpRenderer(const std::uint8_t* config, int length)
     std::lock_guard filters(filterLock_);
     applyFilterUpdate();
     bool ok = false;
-    int colour = 7;
     for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
         if (attempt == 1)
             type = type == 1 ? 0 : 1;
@@ -366,10 +357,7 @@ int CMorvaneCamCtrl::setUpRenderer(const std::uint8_t* config, int length)
                 if (!chainReady_)
                     mrv::log::ilog_info("CTRL filters refuse the picture; shown unfiltered");
             }
-            if (renderer_->Initialize(&header_, overlay_ ? 0 : 1) == 0) {
-                ok = true;
-                colour = formats[i];
-            }
+            ok = renderer_->Initialize(&header_, overlay_ ? 0 : 1) == 0;
         }
     }
     if (!ok) {
@@ -379,18 +367,8 @@ int CMorvaneCamCtrl::setUpRenderer(const std::uint8_t* config, int length)
     }
     mrv::log::ilog_info("CRTL initialized");
     rendererKind_ = type;
-    if (type == 1) {
-        const std::size_t h = static_cast<std::size_t>(std::abs(header_.biHeight));
-        std::size_t len = static_cast<std::size_t>(renderer_->GetPitch()) * h;
-        if (colour == pes::kColourYV12)
-            len = len * 3 / 2;
-        intermediate_.assign(len, 0);
-        renderMode_ = 1;
-    } else {
-        intermediate_.clear();
-        intermediate_.shrink_to_fit();
-        renderMode_ = 0;
-    }
+    intermediate_ = type == 1;
+    renderMode_ = intermediate_ ? 1 : 0;
     rendererReady_ = true;
     return 0;
 }

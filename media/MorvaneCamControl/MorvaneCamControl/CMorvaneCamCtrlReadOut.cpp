@@ -115,7 +115,7 @@ long CMorvaneCamCtrl::GetCurrentImageRegionWithTimestamp(long, QVariant* buffer,
                                    static_cast<int>(height), W, H);
     if (timestamp)
         *timestamp = lastFrameTs_;
-    if (renderMode_ == 0 && !intermediate_.empty()) {
+    if (renderMode_ == 0 && intermediate_) {
         if (buffer)
             *buffer = QVariant();
         if (size)
@@ -143,12 +143,9 @@ void CMorvaneCamCtrl::regionPixels(std::uint8_t* out, const Region& r)
 {
     const int colour = static_cast<int>(header_.biCompression);
     const int H = std::abs(header_.biHeight);
-    if (renderMode_ == 1 && !intermediate_.empty()) {
-        if (colour == pes::kColourRGB32 || colour == pes::kColourBGR32 || colour == pes::kColourGray)
-            return;
-        copyRegion(intermediate_.data(), colour, renderer_->GetPitch(), H, r, out);
+    if (renderMode_ == 1 && intermediate_ &&
+        (colour == pes::kColourRGB32 || colour == pes::kColourBGR32 || colour == pes::kColourGray))
         return;
-    }
     const auto* src = static_cast<const std::uint8_t*>(renderer_->GetPTR());
     if (src)
         copyRegion(src, colour, renderer_->GetPitch(), H, r, out);

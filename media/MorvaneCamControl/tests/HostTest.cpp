@@ -98,6 +98,34 @@ TEST(CamCtrlMouse, ClicksAndWheelBecomeCameraRequests)
     EXPECT_EQ(camera.lines()[5], "GET /cgi-bin/ptz.cgi?zoom=stop HTTP/1.1");
 }
 
+// Pictures are drawn into an image that then changes places with the one on
+// show: an image a paint (or a host) still holds keeps its picture while the
+// next ones are drawn, and the window paints the newest.
+TEST(CamCtrlPushed, AShownPictureIsNeverDrawnOver)
+{
+    app();
+    CMorvaneCamCtrl ctl;
+    ctl.resize(160, 120);
+    ctl.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctl));
+    ASSERT_EQ(ctl.InitializeDecoder(jpeg(QColor(20, 200, 20)), 0), 0);
+    const QImage green = ctl.shownImage();
+    ASSERT_EQ(green.size(), QSize(160, 120));
+    const struct {
+        QColor colour;
+        int (*channel)(QRgb);
+    } next[] = {{QColor(20, 20, 220), qBlue}, {QColor(220, 20, 20), qRed}, {QColor(220, 220, 220), qGreen}};
+    for (const auto& n : next) {
+        SCOPED_TRACE(n.colour.name().toStdString());
+        ASSERT_EQ(ctl.Decode(jpeg(n.colour), 1), 0);
+        const QImage shown = ctl.shownImage();
+        EXPECT_GT(n.channel(shown.pixel(80, 60)), 150);
+        EXPECT_GT(qGreen(green.pixel(80, 60)), 150) << "the held picture was drawn over";
+        EXPECT_LT(qRed(green.pixel(80, 60)), 100);
+        EXPECT_GT(n.channel(ctl.grab().toImage().pixel(80, 60)), 150) << "the window paints the newest picture";
+    }
+}
+
 TEST(CamCtrlPushed, HostFramesRunTheFramePath)
 {
     app();

@@ -127,14 +127,22 @@ int OrwennaSoftware::UpdateView()
         planes[1] = buffer_.data() + luma + luma / 4;
         strides[1] = strides[2] = width_ / 2;
     }
-    image_.resize(static_cast<std::size_t>(dw) * dh * 4);
-    std::uint8_t* dst[4] = {image_.data(), nullptr, nullptr, nullptr};
-    int dstStrides[4] = {dw * 4, 0, 0, 0};
+    // Straight into the window's canvas where it lends one: the picture is
+    // converted and scaled in one pass and never copied after.
+    int dstPitch = 0;
+    std::uint8_t* canvas = window_ ? window_->Canvas(dw, dh, dstPitch) : nullptr;
+    if (!canvas || dstPitch < dw * 4) {
+        image_.resize(static_cast<std::size_t>(dw) * dh * 4);
+        canvas = image_.data();
+        dstPitch = dw * 4;
+        image_w_ = dw;
+        image_h_ = dh;
+    }
+    std::uint8_t* dst[4] = {canvas, nullptr, nullptr, nullptr};
+    int dstStrides[4] = {dstPitch, 0, 0, 0};
     sws_scale(static_cast<SwsContext*>(sws_), planes, strides, 0, height_, dst, dstStrides);
-    image_w_ = dw;
-    image_h_ = dh;
     if (window_)
-        window_->Present(image_.data(), dw, dh, dw * 4);
+        window_->Present(canvas, dw, dh, dstPitch);
     return 0;
 }
 

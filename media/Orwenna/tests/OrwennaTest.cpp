@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -122,4 +123,51 @@ TEST(OrwennaTest, DrawsScaledIntoTheWindow)
     EXPECT_GT(window.image[mid + 2], 230); // R
     window.width = 0; // minimised
     EXPECT_EQ(r->UpdateView(), 0);
+}
+
+// A window that lends its own image (with lines longer than the picture's)
+// gets the picture drawn straight into it, the same pixels as a window that
+// lends none, and Present hands that very image back.
+TEST(OrwennaTest, DrawsStraightIntoTheWindowsCanvas)
+{
+    struct CanvasWindow : FakeWindow {
+        std::uint8_t* Canvas(int w, int h, int& pitch) override
+        {
+            pitch = w * 4 + 64;
+            canvas.assign(static_cast<std::size_t>(pitch) * h, 0);
+            return canvas.data();
+        }
+        void Present(const std::uint8_t* rgb32, int w, int h, int pitch) override
+        {
+            presented = rgb32;
+            presentedPitch = pitch;
+            FakeWindow::Present(rgb32, w, h, pitch);
+        }
+        std::vector<std::uint8_t> canvas;
+        const std::uint8_t* presented = nullptr;
+        int presentedPitch = 0;
+    };
+    const FrameHeader h = header(64, 48, 5);
+    auto draw = [&](FakeWindow& window) {
+        Renderer r(CreateRender(1, &window));
+        ASSERT_EQ(r->Initialize(&h, 0), 0);
+        auto* p = static_cast<std::uint8_t*>(r->GetPTR());
+        for (int i = 0; i < 64 * 48 * 3 / 2; ++i)
+            p[i] = static_cast<std::uint8_t>(i * 7 + i / 64);
+        r->ReleasePTR();
+        ASSERT_EQ(r->UpdateView(), 0);
+    };
+    FakeWindow plain;
+    CanvasWindow lending;
+    lending.width = plain.width = 150;
+    lending.height = plain.height = 90;
+    draw(plain);
+    draw(lending);
+    ASSERT_EQ(lending.presented, lending.canvas.data());
+    ASSERT_EQ(lending.presentedPitch, 150 * 4 + 64);
+    for (int y = 0; y < 90; ++y) {
+        const auto* mine = plain.image.data() + static_cast<std::size_t>(y) * 150 * 4;
+        const auto* lent = lending.canvas.data() + static_cast<std::size_t>(y) * (150 * 4 + 64);
+        ASSERT_TRUE(std::equal(mine, mine + 150 * 4, lent)) << "line " << y;
+    }
 }

@@ -23,6 +23,16 @@ class OrwennaWindow {
 public:
     virtual ~OrwennaWindow() = default;
     virtual void ClientSize(int& width, int& height) = 0;
+    // An RGB32 image of the client size for the renderer to draw the next
+    // picture into, handed back by Present (which then shows it without a
+    // copy); null: the renderer draws into an image of its own.
+    virtual std::uint8_t* Canvas(int width, int height, int& pitch)
+    {
+        (void)width;
+        (void)height;
+        (void)pitch;
+        return nullptr;
+    }
     virtual void Present(const std::uint8_t* rgb32, int width, int height, int pitch) = 0;
 };
 
@@ -78,7 +88,8 @@ public:
     // The picture format kept (height negated: top-down).
     const FrameHeader& Header() const { return header_; }
     std::size_t BufferSize() const { return buffer_.size(); }
-    // The last image shown (RGB32, `width` x `height`).
+    // The last image drawn into the renderer's own image (RGB32, `width` x
+    // `height`): with a window that lends its canvas, nothing.
     std::vector<std::uint8_t> LastImage(int& width, int& height);
 
 protected:
