@@ -386,6 +386,9 @@ private:
     // Set up with renderer kind 1 (render mode 1): read-outs under render
     // mode 0, and read-outs of RGB pictures, give nothing.
     bool intermediate_ = false;
+    // The last picture was shown from the decoder, which still holds it: the
+    // renderer's buffer has it only after a read-out wrote it there.
+    bool pictureKept_ = false;
     std::vector<std::uint8_t> mpeg4Header_;
     std::vector<std::uint8_t> h264Params_;
     QString lastInfo_;

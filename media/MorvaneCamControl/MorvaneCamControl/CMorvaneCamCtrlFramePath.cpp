@@ -160,11 +160,15 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
         return finish();
     }
 
-    // Every kind decodes straight into the renderer's buffer: a picture that
-    // is not shown stays there for the read-outs, and one that is shown is
-    // scaled from there, with no copy in between.
+    // Every kind decodes straight into the renderer's buffer, with no copy in
+    // between. A picture shown as decoded (no filters) stays in the decoder
+    // instead: the renderer converts and scales it to the window in one pass,
+    // and the buffer gets it only when a read-out asks for it.
+    const bool shown = (visible || keepDecoding_) && !(pushed_ && noDisplay_);
     std::uint8_t* dest = static_cast<std::uint8_t*>(renderer_->GetPTR());
     std::unique_lock filters(filterLock_);
+    const bool lend = shown && !chainReady_;
+    decoder_->SetKeepPicture(lend);
     // Through the filters when they took the picture, else straight out.
     if (chainReady_) {
         chain_.SetDestination(dest);
@@ -177,7 +181,15 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
     }
     decoder_->SetLumaOnly(motionOnly);
     decoder_->SetSkipNonReference(skipNonReference);
-    const int result = decoder_->Decode(data, length);
+    int result = decoder_->Decode(data, length);
+    pes::MRV_Pesgrove::Picture picture;
+    bool lent = false;
+    if (result == 0 && lend) {
+        lent = decoder_->GetPicture(&picture) && picture.width == header_.biWidth &&
+               picture.height == std::abs(header_.biHeight);
+        if (!lent)
+            result = decoder_->WritePicture();
+    }
     if (result == 0 && chainReady_) {
         chain_.Transform();
         // A filter whose output size changed with its props needs a
@@ -212,8 +224,9 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
         return finish();
     }
     pictureOut_ = true;
+    pictureKept_ = lent;
     renderer_->ReleasePTR();
-    if ((visible || keepDecoding_) && !(pushed_ && noDisplay_) && renderer_->UpdateView() != 0)
+    if (shown && (lent ? renderer_->UpdateViewFrom(picture.planes, picture.strides) : renderer_->UpdateView()) != 0)
         rendererReady_ = false;
     finish();
 }
@@ -367,6 +380,7 @@ int CMorvaneCamCtrl::setUpRenderer(const std::uint8_t* config, int length)
     }
     mrv::log::ilog_info("CRTL initialized");
     rendererKind_ = type;
+    pictureKept_ = false;
     intermediate_ = type == 1;
     renderMode_ = intermediate_ ? 1 : 0;
     rendererReady_ = true;

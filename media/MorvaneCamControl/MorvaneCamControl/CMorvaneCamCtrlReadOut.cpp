@@ -146,7 +146,15 @@ void CMorvaneCamCtrl::regionPixels(std::uint8_t* out, const Region& r)
     if (renderMode_ == 1 && intermediate_ &&
         (colour == pes::kColourRGB32 || colour == pes::kColourBGR32 || colour == pes::kColourGray))
         return;
-    const auto* src = static_cast<const std::uint8_t*>(renderer_->GetPTR());
+    auto* src = static_cast<std::uint8_t*>(renderer_->GetPTR());
+    if (src && pictureKept_ && decoder_) {
+        // The picture on show went to the window from the decoder: the
+        // buffer gets it now.
+        decoder_->SetOutputBuffer(src, 0);
+        decoder_->SetOutputPitch(renderer_->GetPitch());
+        decoder_->WritePicture();
+        pictureKept_ = false;
+    }
     if (src)
         copyRegion(src, colour, renderer_->GetPitch(), H, r, out);
     renderer_->ReleasePTR();

@@ -96,6 +96,40 @@ void OrwennaSoftware::ReleasePTR()
 
 int OrwennaSoftware::UpdateView()
 {
+    std::lock_guard g(lock_);
+    if (buffer_.empty())
+        return -1;
+    const std::uint8_t* planes[4] = {buffer_.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {pitch_, 0, 0, 0};
+    if (colour_ == 5) {
+        // YV12: V then U after the luma plane.
+        const std::size_t luma = static_cast<std::size_t>(width_) * height_;
+        planes[2] = buffer_.data() + luma;
+        planes[1] = buffer_.data() + luma + luma / 4;
+        strides[1] = strides[2] = width_ / 2;
+    }
+    return draw(planes, strides);
+}
+
+int OrwennaSoftware::UpdateViewFrom(const std::uint8_t* const planes[3], const int strides[3])
+{
+    std::lock_guard g(lock_);
+    if (buffer_.empty() || !planes || !strides || !planes[0])
+        return -1;
+    const int planeCount = colour_ == 5 ? 3 : 1;
+    const std::uint8_t* p[4] = {};
+    int s[4] = {};
+    for (int i = 0; i < planeCount; ++i) {
+        if (!planes[i])
+            return -1;
+        p[i] = planes[i];
+        s[i] = strides[i];
+    }
+    return draw(p, s);
+}
+
+int OrwennaSoftware::draw(const std::uint8_t* const planes[4], const int strides[4])
+{
     if (!show_)
         return 0;
     int dw = width_, dh = height_;
@@ -104,9 +138,6 @@ int OrwennaSoftware::UpdateView()
         if (dw <= 0 || dh <= 0)
             return 0; // minimised: nothing to draw
     }
-    std::lock_guard g(lock_);
-    if (buffer_.empty())
-        return -1;
     const AVPixelFormat src = pixelFormat(colour_);
     if (src == AV_PIX_FMT_NONE)
         return -1;
@@ -117,15 +148,6 @@ int OrwennaSoftware::UpdateView()
             return -1;
         sws_dw_ = dw;
         sws_dh_ = dh;
-    }
-    const std::uint8_t* planes[4] = {buffer_.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {pitch_, 0, 0, 0};
-    if (colour_ == 5) {
-        // YV12: V then U after the luma plane.
-        const std::size_t luma = static_cast<std::size_t>(width_) * height_;
-        planes[2] = buffer_.data() + luma;
-        planes[1] = buffer_.data() + luma + luma / 4;
-        strides[1] = strides[2] = width_ / 2;
     }
     // Straight into the window's canvas where it lends one: the picture is
     // converted and scaled in one pass and never copied after.

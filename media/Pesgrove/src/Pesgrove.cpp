@@ -191,9 +191,45 @@ public:
             av_frame_unref(frame_);
             return -2;
         }
+        // A newer picture replaces the kept one.
+        held_ = false;
+        if (kept_)
+            av_frame_unref(kept_);
+        if (keep_ && (kept_ || (kept_ = av_frame_alloc()))) {
+            av_frame_move_ref(kept_, frame_);
+            held_ = true;
+            return 0;
+        }
         const int rcOut = convert();
         av_frame_unref(frame_);
         return rcOut;
+    }
+
+    void SetKeepPicture(bool keep) override { keep_ = keep; }
+
+    bool GetPicture(Picture* picture) override
+    {
+        // Only where the conversion would be a plain copy of the planes.
+        if (!held_ || !picture || colour_ != kColourYV12 || kept_->format != AV_PIX_FMT_YUV420P ||
+            kept_->color_range == AVCOL_RANGE_JPEG)
+            return false;
+        for (int i = 0; i < 3; ++i) {
+            picture->planes[i] = kept_->data[i];
+            picture->strides[i] = kept_->linesize[i];
+        }
+        picture->width = kept_->width;
+        picture->height = kept_->height;
+        return true;
+    }
+
+    int WritePicture() override
+    {
+        if (!held_)
+            return -1;
+        std::swap(frame_, kept_);
+        const int rc = convert();
+        std::swap(frame_, kept_);
+        return rc;
     }
 
     void GetFrameHeader(FrameHeader* header) override
@@ -204,6 +240,9 @@ public:
 
     void Flush() override
     {
+        held_ = false;
+        if (kept_)
+            av_frame_unref(kept_);
         if (ctx_)
             avcodec_flush_buffers(ctx_);
         draining_ = false;
@@ -445,6 +484,8 @@ private:
 
     void close()
     {
+        held_ = false;
+        av_frame_free(&kept_);
         avcodec_free_context(&ctx_);
         av_frame_free(&frame_);
         sws_freeContext(sws_);
@@ -455,6 +496,10 @@ private:
     AVCodecContext* ctx_ = nullptr;
     AVFrame* frame_ = nullptr;
     SwsContext* sws_ = nullptr;
+    // Pictures kept for the caller (SetKeepPicture): the last one in kept_.
+    bool keep_ = false;
+    bool held_ = false;
+    AVFrame* kept_ = nullptr;
     AVPixelFormat swsSrc_ = AV_PIX_FMT_NONE;
     int swsW_ = 0, swsH_ = 0;
     bool swsFull_ = false;

@@ -82,6 +82,20 @@ std::vector<std::vector<std::uint8_t>> h264Pictures(const std::vector<Bytes>& fr
     return out;
 }
 
+// One 176x144 picture in each YUV layout the decoders give.
+struct YuvPicture {
+    const char* name;
+    int format;
+    const char* encode;
+    const char* file;
+};
+const YuvPicture kYuvPictures[] = {
+    {"jpeg 4:4:4", kFormatJPEG, "-frames:v 1 -pix_fmt yuvj444p -f mjpeg", "a.mjpeg"},
+    {"jpeg 4:2:2", kFormatJPEG, "-frames:v 1 -pix_fmt yuvj422p -f mjpeg", "b.mjpeg"},
+    {"jpeg 4:2:0", kFormatJPEG, "-frames:v 1 -pix_fmt yuvj420p -f mjpeg", "c.mjpeg"},
+    {"h264", kFormatH264, "-frames:v 1 -pix_fmt yuv420p -c:v libx264 -bf 0 -f h264", "d.h264"},
+};
+
 } // namespace
 
 // Every compressed format decodes every frame that ffprobe counts, in the
@@ -271,20 +285,8 @@ TEST(PesgroveTest, DelayedPicturesAreTheLivePicturesInOrder)
 // leave the chroma planes as they were.
 TEST(PesgroveTest, LumaOnlyPicturesKeepTheLumaAndLeaveTheColour)
 {
-    struct Source {
-        const char* name;
-        int format;
-        const char* encode;
-        const char* file;
-    };
-    const Source sources[] = {
-        {"jpeg 4:4:4", kFormatJPEG, "-frames:v 1 -pix_fmt yuvj444p -f mjpeg", "a.mjpeg"},
-        {"jpeg 4:2:2", kFormatJPEG, "-frames:v 1 -pix_fmt yuvj422p -f mjpeg", "b.mjpeg"},
-        {"jpeg 4:2:0", kFormatJPEG, "-frames:v 1 -pix_fmt yuvj420p -f mjpeg", "c.mjpeg"},
-        {"h264", kFormatH264, "-frames:v 1 -pix_fmt yuv420p -c:v libx264 -bf 0 -f h264", "d.h264"},
-    };
     TempDir dir;
-    for (const auto& s : sources) {
+    for (const auto& s : kYuvPictures) {
         SCOPED_TRACE(s.name);
         const std::string path = dir.file(s.file);
         ASSERT_TRUE(makeClip("testsrc2=size=176x144", std::string(s.encode) + " " + path));
@@ -395,5 +397,63 @@ TEST(PesgroveTest, PicturesCarryFfmpegsConversionBytes)
                 ASSERT_TRUE(std::equal(ref + y * line, ref + (y + 1) * line, picture.begin() + static_cast<long>(y) * pitch))
                     << "frame " << i << " line " << y;
         }
+    }
+}
+
+// A kept picture leaves the output buffer alone; its planes are lent only
+// where they hold the very bytes of the YV12 picture (a limited-range 4:2:0
+// source), and WritePicture gives the bytes Decode would have written, also
+// after a frame that failed to decode. Flush drops it.
+TEST(PesgroveTest, KeptPicturesLendThePlanesOfTheWrittenPicture)
+{
+    TempDir dir;
+    for (const auto& s : kYuvPictures) {
+        SCOPED_TRACE(s.name);
+        const bool lent = s.format == kFormatH264; // the JPEG pictures are full range
+        const std::string path = dir.file(s.file);
+        ASSERT_TRUE(makeClip("testsrc2=size=176x144", std::string(s.encode) + " " + path));
+        const Bytes frame = readFile(path);
+        const int width = 176, height = 144, pitch = 192;
+        const std::size_t size = ImageSize(kColourYV12, pitch, height);
+        auto open = [&](std::vector<std::uint8_t>& out) {
+            Decoder d(CreatePesgrove(s.format));
+            EXPECT_EQ(d->Initialize(frame.data(), static_cast<int>(frame.size()), kColourYV12, 0, 0), 0);
+            out.assign(size, 0xAB);
+            d->SetOutputBuffer(out.data(), 0);
+            d->SetOutputPitch(pitch);
+            return d;
+        };
+        std::vector<std::uint8_t> written, kept;
+        ASSERT_EQ(open(written)->Decode(frame.data(), static_cast<int>(frame.size())), 0);
+
+        auto d = open(kept);
+        d->SetKeepPicture(true);
+        ASSERT_EQ(d->Decode(frame.data(), static_cast<int>(frame.size())), 0);
+        EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](auto b) { return b == 0xAB; })) << "buffer written";
+        MRV_Pesgrove::Picture p;
+        ASSERT_EQ(d->GetPicture(&p), lent);
+        if (lent) {
+            ASSERT_EQ(p.width, width);
+            ASSERT_EQ(p.height, height);
+            // YV12: luma, then V, then U, at half the pitch.
+            const std::uint8_t* v = written.data() + static_cast<std::size_t>(pitch) * height;
+            const std::uint8_t* u = v + static_cast<std::size_t>(pitch / 2) * (height / 2);
+            for (int y = 0; y < height; ++y)
+                ASSERT_TRUE(std::equal(p.planes[0] + y * p.strides[0], p.planes[0] + y * p.strides[0] + width,
+                                       written.data() + y * pitch)) << "luma line " << y;
+            for (int y = 0; y < height / 2; ++y) {
+                ASSERT_TRUE(std::equal(p.planes[1] + y * p.strides[1], p.planes[1] + y * p.strides[1] + width / 2,
+                                       u + y * pitch / 2)) << "U line " << y;
+                ASSERT_TRUE(std::equal(p.planes[2] + y * p.strides[2], p.planes[2] + y * p.strides[2] + width / 2,
+                                       v + y * pitch / 2)) << "V line " << y;
+            }
+        }
+        const Bytes broken(32, 0); // no picture in it
+        EXPECT_NE(d->Decode(broken.data(), static_cast<int>(broken.size())), 0);
+        ASSERT_EQ(d->WritePicture(), 0);
+        EXPECT_TRUE(kept == written) << "written as Decode writes it";
+        d->Flush();
+        EXPECT_EQ(d->WritePicture(), -1);
+        EXPECT_FALSE(d->GetPicture(&p));
     }
 }

@@ -57,6 +57,15 @@ public:
     virtual int GetPitch() { return 0; }
     // 0 shown; -1 the picture cannot be shown (initialise again).
     virtual int UpdateView() { return 0; }
+    // Shows a picture of the initialised format held elsewhere, in planes of
+    // its own (YV12: Y, U, V): the same as writing it into the buffer and
+    // calling UpdateView, without the copy. The buffer keeps what it held.
+    virtual int UpdateViewFrom(const std::uint8_t* const planes[3], const int strides[3])
+    {
+        (void)planes;
+        (void)strides;
+        return -1;
+    }
     // Accepted colour codes in order of preference, ended by 7.
     virtual const int* GetFormatList() { return format_list_; }
     virtual ~MRV_Orwenna() = default;
@@ -84,6 +93,7 @@ public:
     void ReleasePTR() override;
     int GetPitch() override { return pitch_; }
     int UpdateView() override;
+    int UpdateViewFrom(const std::uint8_t* const planes[3], const int strides[3]) override;
 
     // The picture format kept (height negated: top-down).
     const FrameHeader& Header() const { return header_; }
@@ -93,6 +103,8 @@ public:
     std::vector<std::uint8_t> LastImage(int& width, int& height);
 
 protected:
+    // Converts and scales the picture in `planes` to the window's size.
+    int draw(const std::uint8_t* const planes[4], const int strides[4]);
     bool accepts(int colour) const { return colour >= 0 && colour < 7 && (accepted_ >> colour) & 1; }
     unsigned accepted_;
 

@@ -55,6 +55,28 @@ public:
     // (Decode gives 1 for them); the others decode as ever. For callers that
     // analyse fewer pictures than the stream has. Takes effect at once.
     virtual void SetSkipNonReference(bool skip) = 0;
+
+    // For callers that convert pictures themselves (scaled to a window in
+    // the same pass, say). While set, a Decode that gives a picture keeps it
+    // instead of writing it to the output buffer; GetPicture then lends its
+    // planes when they hold the very bytes the output colour would have
+    // (YV12 from a limited-range 4:2:0 picture: planes Y, U, V), and
+    // WritePicture writes it to the output buffer as Decode would have. The
+    // picture stays until a later Decode gives a picture, or Flush or
+    // Initialize.
+    struct Picture {
+        const std::uint8_t* planes[3] = {};
+        int strides[3] = {};
+        int width = 0, height = 0;
+    };
+    virtual void SetKeepPicture(bool keep) { (void)keep; }
+    virtual bool GetPicture(Picture* picture)
+    {
+        (void)picture;
+        return false;
+    }
+    // 0 written, -1 no picture kept (or no output buffer).
+    virtual int WritePicture() { return -1; }
 };
 
 // A decoder for a decoder format code, or null for an unknown format.
