@@ -172,6 +172,7 @@ std::int32_t CRecording::LoadRecording(const std::string& pfilename)
 {
     CloseRecording();
     sections_.clear();
+    chunkSection_ = nullptr;
     audioItems_.clear();
     resync_.clear();
     tracks_.clear();
@@ -351,6 +352,7 @@ bool CRecording::loadOlderLayout()
 void CRecording::dropLastSection()
 {
     sections_.pop_back();
+    chunkSection_ = nullptr;
     header_.sectionCount = static_cast<std::int32_t>(sections_.size());
     if (!sections_.empty()) {
         Section& last = sections_.back();
@@ -629,51 +631,128 @@ bool CRecording::loadSectionIndex(Section& s)
     return true;
 }
 
-std::optional<IndexEntry> CRecording::searchEntry(Section& s, std::size_t i, std::size_t first, std::size_t last)
+namespace {
+// Search-tree nodes kept per section (its first twelve levels), and the
+// size of the stretch of entries below which a search reads the rest at once.
+constexpr std::uint32_t kProbeNodes = 4096;
+constexpr std::size_t kLeafEntries = 64;
+// Beyond this a stretch is not read whole: each probe reads its own entry.
+constexpr std::size_t kMaxLeafEntries = 4096;
+// Nodes read one at a time before the section's kept nodes come in one pass.
+constexpr int kProbesBeforePass = 128;
+} // namespace
+
+bool CRecording::loadProbes(Section& s)
 {
-    if (i < s.cachedEntries())
-        return cachedEntry(s, i);
-    // A search touches about twenty entries, most of them in blocks that
-    // earlier searches already read: the first searches of a section read
-    // only those blocks instead of megabytes of index. Once the blocks read
-    // would make up an eighth of the index, the whole index is read.
-    constexpr std::size_t kBlockEntries = 256;
-    constexpr std::size_t kSpanEntries = 4 * kBlockEntries; // read in one go
-    const auto entries = static_cast<std::size_t>(std::max(s.item.frameCount, 0));
-    if (s.indexBlocks.size() * kBlockEntries * 8 >= entries) {
-        s.indexBlocks.clear();
-        if (!loadSectionIndex(s) || i >= s.cachedEntries())
-            return std::nullopt;
-        return cachedEntry(s, i);
-    }
-    const std::size_t at = (i % kBlockEntries) * kIndexEntryBytes;
-    // A block read while a writer was still filling it may end short.
-    auto holds = [&](std::size_t block) {
-        const auto it = s.indexBlocks.find(static_cast<std::int32_t>(block));
-        return it != s.indexBlocks.end() && static_cast<std::size_t>(it->second.size()) >= at + kIndexEntryBytes;
+    // Each kept node's entry, from the stretch (lo, hi) the search holds
+    // there (1-based, as the search counts).
+    struct Node {
+        std::size_t entry;
+        std::uint32_t node;
     };
-    if (!holds(i / kBlockEntries)) {
-        // Once the entries left to search are few, the blocks they lie in
-        // come in one read: the search ends inside them.
-        const bool span = last >= first && last - first < kSpanEntries && first <= i && i <= last;
-        const std::size_t from = (span ? first : i) / kBlockEntries, to = (span ? last : i) / kBlockEntries;
-        const std::size_t begin = from * kBlockEntries;
-        const std::size_t count = std::min((to + 1) * kBlockEntries, entries) - std::min(begin, entries);
-        QByteArray bytes(static_cast<qsizetype>(count * kIndexEntryBytes), Qt::Uninitialized);
-        const std::int32_t got =
-            bytes.isEmpty() ? 0 : s.index->FilePeekAt(static_cast<std::int32_t>(begin * kIndexEntryBytes + 1), bytes);
-        const auto whole = static_cast<qsizetype>(std::max(got, 0) / kIndexEntryBytes * kIndexEntryBytes);
-        constexpr qsizetype kBlockBytes = kBlockEntries * kIndexEntryBytes;
-        for (std::size_t b = from; b <= to; ++b) {
-            const qsizetype off = static_cast<qsizetype>(b - from) * kBlockBytes;
-            if (off >= whole)
-                break;
-            s.indexBlocks[static_cast<std::int32_t>(b)] = bytes.mid(off, std::min(kBlockBytes, whole - off));
-        }
-        if (!holds(i / kBlockEntries))
-            return std::nullopt;
+    std::vector<Node> nodes;
+    struct Stretch {
+        std::uint32_t node;
+        std::int64_t lo, hi;
+    };
+    std::vector<Stretch> open{{1, 1, s.probedFor}};
+    while (!open.empty()) {
+        const Stretch st = open.back();
+        open.pop_back();
+        if (st.node >= kProbeNodes || st.hi <= st.lo || static_cast<std::size_t>(st.hi - st.lo + 1) <= kLeafEntries)
+            continue;
+        const std::int64_t m = (st.lo + st.hi) / 2;
+        nodes.push_back({static_cast<std::size_t>(m - 1), st.node});
+        open.push_back({2 * st.node, st.lo, m});
+        open.push_back({2 * st.node + 1, m + 1, st.hi});
     }
-    return parseEntry(s.indexBlocks[static_cast<std::int32_t>(i / kBlockEntries)].constData() + at);
+    std::sort(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) { return a.entry < b.entry; });
+    constexpr std::size_t kChunkEntries = 8192; // 128 KiB of index per read
+    const auto entries = static_cast<std::size_t>(std::max(s.probedFor, 0));
+    std::size_t chunkFirst = 0, chunkEntries = 0;
+    chunkSection_ = nullptr;
+    for (const Node& n : nodes) {
+        if (n.entry < chunkFirst || n.entry >= chunkFirst + chunkEntries) {
+            chunkFirst = n.entry;
+            indexChunk_.resize(static_cast<qsizetype>(std::min(kChunkEntries, entries - n.entry) * kIndexEntryBytes));
+            const std::int32_t got =
+                s.index->FilePeekAt(static_cast<std::int32_t>(chunkFirst * kIndexEntryBytes + 1), indexChunk_);
+            chunkEntries = static_cast<std::size_t>(std::max(got, 0)) / kIndexEntryBytes;
+            if (chunkEntries == 0)
+                return false;
+        }
+        const IndexEntry e = parseEntry(indexChunk_.constData() + (n.entry - chunkFirst) * kIndexEntryBytes);
+        s.probeTimes[n.node] = e.time;
+        s.probeState[n.node] = e.size() == 0 ? 2 : 1;
+    }
+    return true;
+}
+
+std::optional<CRecording::Probe> CRecording::searchEntry(Section& s, std::size_t i, std::size_t first,
+                                                         std::size_t last, std::uint32_t node)
+{
+    auto probe = [](const IndexEntry& e) { return Probe{e.time, e.size() == 0}; };
+    if (i < s.cachedEntries())
+        return probe(cachedEntry(s, i));
+    const std::int32_t entries = s.item.frameCount;
+    if (s.probedFor != entries) {
+        // The section has grown since (or was cut): its search tree is
+        // another one now.
+        s.probeTimes.clear();
+        s.probeState.clear();
+        s.fewProbes.clear();
+        s.probedFor = entries;
+    }
+    const bool span = first <= i && i <= last;
+    const std::size_t stretch = span ? last - first + 1 : 1;
+    if (node != 0 && node < kProbeNodes && stretch > kLeafEntries) {
+        if (!s.probeState.empty()) {
+            if (s.probeState[node] == 0)
+                return std::nullopt; // beyond the end of the index when it was read
+            return Probe{s.probeTimes[node], s.probeState[node] == 2};
+        }
+        for (const auto& [n, p] : s.fewProbes)
+            if (n == node)
+                return p;
+        if (s.fewProbes.size() >= static_cast<std::size_t>(kProbesBeforePass)) {
+            s.fewProbes.clear();
+            s.probeTimes.assign(kProbeNodes, 0);
+            s.probeState.assign(kProbeNodes, 0);
+            if (!loadProbes(s)) {
+                s.probeTimes.clear();
+                s.probeState.clear();
+                return std::nullopt;
+            }
+            return searchEntry(s, i, first, last, node);
+        }
+        chunkSection_ = nullptr;
+        indexChunk_.resize(kIndexEntryBytes);
+        if (s.index->FilePeekAt(static_cast<std::int32_t>(i * kIndexEntryBytes + 1), indexChunk_) != kIndexEntryBytes)
+            return std::nullopt;
+        if (s.fewProbes.empty())
+            s.fewProbes.reserve(kProbesBeforePass);
+        s.fewProbes.emplace_back(node, probe(parseEntry(indexChunk_.constData())));
+        return s.fewProbes.back().second;
+    }
+    const bool held = chunkSection_ == &s && chunkFor_ == entries && i >= chunkFirst_ &&
+                      (i - chunkFirst_ + 1) * kIndexEntryBytes <= static_cast<std::size_t>(indexChunk_.size());
+    if (!held) {
+        // The entries left to search, in one read when they are not too many.
+        const bool whole = span && stretch <= kMaxLeafEntries;
+        const std::size_t from = whole ? first : i, count = whole ? stretch : 1;
+        indexChunk_.resize(static_cast<qsizetype>(count * kIndexEntryBytes));
+        const std::int32_t got =
+            s.index->FilePeekAt(static_cast<std::int32_t>(from * kIndexEntryBytes + 1), indexChunk_);
+        // Entries a writer has not put on disk yet are read again next time.
+        indexChunk_.resize(static_cast<qsizetype>(std::max(got, 0) / kIndexEntryBytes * kIndexEntryBytes));
+        chunkSection_ = got == static_cast<std::int32_t>(count * kIndexEntryBytes) ? &s : nullptr;
+        chunkFirst_ = from;
+        chunkFor_ = entries;
+        if (i >= from + static_cast<std::size_t>(indexChunk_.size()) / kIndexEntryBytes)
+            return std::nullopt;
+        return probe(parseEntry(indexChunk_.constData() + (i - from) * kIndexEntryBytes));
+    }
+    return probe(parseEntry(indexChunk_.constData() + (i - chunkFirst_) * kIndexEntryBytes));
 }
 
 IndexEntry CRecording::cachedEntry(const Section& s, std::size_t i) const
@@ -935,13 +1014,14 @@ std::int32_t CRecording::frameIndexByDate(std::int64_t& date, bool update, bool 
                 std::int32_t lo = 1, hi = s.item.frameCount;
                 if (hi < lo)
                     return 0;
+                std::uint32_t node = 1;
                 while (hi > lo) {
                     const std::int32_t m = (lo + hi) / 2;
                     const auto e = searchEntry(s, static_cast<std::size_t>(m - 1), static_cast<std::size_t>(lo - 1),
-                                               static_cast<std::size_t>(hi - 1));
+                                               static_cast<std::size_t>(hi - 1), node);
                     if (!e)
                         return std::nullopt;
-                    if (e->size() == 0)
+                    if (e->empty)
                         return result;
                     if (e->time == t)
                         return before + m;
@@ -949,12 +1029,13 @@ std::int32_t CRecording::frameIndexByDate(std::int64_t& date, bool update, bool 
                         hi = m;
                     else
                         lo = m + 1;
+                    node = node < kProbeNodes ? 2 * node + (e->time >= t ? 0 : 1) : kProbeNodes;
                 }
                 const auto e = searchEntry(s, static_cast<std::size_t>(lo - 1), static_cast<std::size_t>(lo - 1),
-                                           static_cast<std::size_t>(lo - 1));
+                                           static_cast<std::size_t>(lo - 1), 0);
                 if (!e)
                     return std::nullopt;
-                if (update && e->size() != 0 && toMember(e->time, utc) - date > 5000 * kMsTicks)
+                if (update && !e->empty && toMember(e->time, utc) - date > 5000 * kMsTicks)
                     date = toMember(e->time, utc);
                 return before + lo;
             }();
@@ -1043,6 +1124,7 @@ void CRecording::CloseRecording()
         return;
     loaded_ = false;
     sections_.clear();
+    chunkSection_ = nullptr;
     audioItems_.clear();
     resync_.clear();
     tracks_.clear();

@@ -18,7 +18,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -138,6 +137,11 @@ public:
     std::int32_t GetTextFromMemory(std::int32_t idx, QVariant& text, std::int64_t& date) const;
 
 private:
+    // What a search by time sees of an index entry.
+    struct Probe {
+        std::int64_t time = 0;
+        bool empty = false;
+    };
     struct Section {
         DscItem item;
         std::unique_ptr<C_File> index, data, audio;
@@ -148,9 +152,18 @@ private:
         // look.
         QByteArray indexBytes;
         std::size_t cachedEntries() const { return static_cast<std::size_t>(indexBytes.size()) / kIndexEntryBytes; }
-        // Before that, a search by time reads only the blocks of the index
-        // its probes fall in (kept, as read, by block number).
-        std::unordered_map<std::int32_t, QByteArray> indexBlocks;
+        // Without it, a search by time probes the index as a binary search
+        // does, and keeps none of it but the probes of the search's first
+        // levels: the same few thousand entries for every search of the
+        // section, kept by their node in the search tree. The first ones are
+        // read one at a time (fewProbes), then all in one pass through the
+        // index (probeTimes, probeState). The entries below them lie close
+        // together and come in one read (indexChunk_). Megabytes of index in
+        // fresh memory cost more in page faults than these reads.
+        std::vector<std::pair<std::uint32_t, Probe>> fewProbes; // (node, probe)
+        std::vector<std::int64_t> probeTimes;                   // by node, 1 the root
+        std::vector<std::uint8_t> probeState; // 0 beyond the index, 1 read, 2 an empty entry
+        std::int32_t probedFor = -1;          // frame count the probes were read at
     };
     struct Located {
         int slot = -1;
@@ -191,8 +204,13 @@ private:
     IndexEntry cachedEntry(const Section& s, std::size_t i) const;
     // Entry `i` (0-based) of a section's index for a search whose remaining
     // entries are `first`..`last`: from the whole index when it is in memory,
-    // otherwise from blocks read on demand.
-    std::optional<IndexEntry> searchEntry(Section& s, std::size_t i, std::size_t first, std::size_t last);
+    // otherwise from the kept probes or a read. `node` is the probe's node in
+    // the search tree (1 the root, 2n and 2n+1 below n), 0 for the entry a
+    // search ends on.
+    std::optional<Probe> searchEntry(Section& s, std::size_t i, std::size_t first, std::size_t last, std::uint32_t node);
+    // Reads the entries of every kept node in one pass through the index
+    // (probeTimes and probeState already sized).
+    bool loadProbes(Section& s);
     std::optional<Located> locateSpread(std::int32_t n);
     std::int64_t toMember(std::int64_t t, bool utc) const;
     std::int64_t fromMember(std::int64_t t, bool utc) const;
@@ -221,6 +239,13 @@ private:
 
     bool loaded_ = false;
     std::string fileName_;
+    // Reused for reading index entries, so that its pages are touched once:
+    // whole entries of `chunkSection_` from `chunkFirst_` on, as read when it
+    // had `chunkFor_` entries (none: nullptr).
+    QByteArray indexChunk_;
+    const Section* chunkSection_ = nullptr;
+    std::size_t chunkFirst_ = 0;
+    std::int32_t chunkFor_ = -1;
     RecordingRoots recordingRoots_;
     bool archived_ = false;
     std::int32_t archivedCamId_ = 0;

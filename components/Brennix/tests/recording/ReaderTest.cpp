@@ -300,7 +300,7 @@ TEST(RecordingReader, FrameByTimeBeforeAndAfterTheIndexIsRead)
     CActiveRecording w;
     w.setFileName(dir.base);
     // Two sections whose indexes are large enough that a search reads only
-    // blocks of them.
+    // parts of them.
     w.setSectionSizeLimit(70000 * 20 + 1);
     ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
     constexpr int kFrames = 140000;
@@ -346,13 +346,69 @@ TEST(RecordingReader, FrameByTimeBeforeAndAfterTheIndexIsRead)
             EXPECT_EQ(a, b) << t - kT0;
         }
     }
-    // One reader asked many times in a row moves from parts to the whole.
+    // One reader asked many times in a row moves from single entries to one
+    // pass through each index.
     CRecording reused;
     ASSERT_EQ(reused.LoadRecording(dir.base), 0);
     for (const std::int64_t t : asked) {
         std::int64_t a = t, b = t;
         EXPECT_EQ(reused.GetFrameIndexByDate(a, true), whole.GetFrameIndexByDate(b, true)) << t - kT0;
         EXPECT_EQ(a, b);
+    }
+}
+
+TEST(RecordingReader, FrameByTimeAfterTheSectionGrew)
+{
+    // A reader that has searched a section finds it longer when it opens it
+    // again (a writer was still filling it): its searches then follow the
+    // longer index, as a reader that never saw the shorter one does.
+    RecordingDir dir;
+    CActiveRecording w;
+    w.setFileName(dir.base);
+    constexpr int kPerSection = 20000, kMore = 12000;
+    w.setSectionSizeLimit(kPerSection * 20 + 1);
+    ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
+    for (int i = 0; i < 3 * kPerSection; ++i)
+        w.AddVideo(jpegFrame(20, i), kT0 + i * kFrameStep);
+    ASSERT_EQ(w.finish(), 0);
+    std::vector<std::int64_t> asked; // inside the last section
+    for (int i = 2 * kPerSection + 1; i < 3 * kPerSection - 1; i += 97)
+        asked.push_back(kT0 + i * kFrameStep + kFrameStep / 3);
+
+    CRecording searched;
+    searched.setKeepOpen(false); // a frame read far away closes the section
+    ASSERT_EQ(searched.LoadRecording(dir.base), 0);
+    ASSERT_EQ(searched.sectionCount(), 3);
+    for (std::int64_t t : asked)
+        ASSERT_GT(searched.GetFrameIndexByDate(t), 2 * kPerSection);
+    QByteArray img;
+    std::int32_t size = 0;
+    std::int64_t date = 0;
+    ASSERT_EQ(searched.GetImage(1, img, size, date), 0);
+
+    // More entries behind the section's last one, with times before its
+    // first: a search that kept what it had read of the shorter index goes
+    // the wrong way.
+    const std::string indexPath = sectionPath(dir.base, SectionFile::Index, 2);
+    const QByteArray entries = readFile(indexPath);
+    ASSERT_EQ(entries.size(), kPerSection * kIndexEntryBytes);
+    QByteArray grown = entries;
+    for (int i = 0; i < kMore; ++i) {
+        IndexEntry e = at<IndexEntry>(entries, i * kIndexEntryBytes);
+        e.time = kT0 + (2 * kPerSection - kMore + i) * kFrameStep - kFrameStep / 2;
+        grown.append(reinterpret_cast<const char*>(&e), sizeof e);
+    }
+    writeFile(indexPath, grown);
+
+    CRecording fresh, whole;
+    ASSERT_EQ(fresh.LoadRecording(dir.base), 0);
+    ASSERT_EQ(whole.LoadRecording(dir.base), 0);
+    ASSERT_EQ(whole.GetImage(2 * kPerSection + 1, img, size, date), 0); // its whole index read
+    for (std::int64_t t : asked) {
+        std::int64_t a = t, b = t, c = t;
+        const std::int32_t expected = whole.GetFrameIndexByDate(c);
+        EXPECT_EQ(searched.GetFrameIndexByDate(a), expected) << t - kT0;
+        EXPECT_EQ(fresh.GetFrameIndexByDate(b), expected) << t - kT0;
     }
 }
 
