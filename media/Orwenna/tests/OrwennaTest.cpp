@@ -171,3 +171,44 @@ TEST(OrwennaTest, DrawsStraightIntoTheWindowsCanvas)
         ASSERT_TRUE(std::equal(mine, mine + 150 * 4, lent)) << "line " << y;
     }
 }
+
+// A YV12 picture held elsewhere, in planes with lines of their own length
+// (the decoder's), is shown exactly as the same picture written into the
+// renderer's buffer, by every kind that takes YV12; the buffer is left alone.
+TEST(OrwennaTest, APictureHeldElsewhereIsShownAsFromTheBuffer)
+{
+    const int w = 176, h = 144;
+    std::vector<std::uint8_t> yv12(w * h * 3 / 2);
+    for (std::size_t i = 0; i < yv12.size(); ++i)
+        yv12[i] = static_cast<std::uint8_t>(i * 13 + i / w * 7);
+    // The same picture as Y, U, V planes with padded lines.
+    const int strides[3] = {w + 40, w / 2 + 24, w / 2 + 24};
+    std::vector<std::uint8_t> held[3];
+    const std::uint8_t* from[3] = {yv12.data(), yv12.data() + w * h + w * h / 4, yv12.data() + w * h};
+    for (int p = 0; p < 3; ++p) {
+        const int pw = p ? w / 2 : w, ph = p ? h / 2 : h;
+        held[p].assign(static_cast<std::size_t>(strides[p]) * ph + 3, 0x5A);
+        for (int y = 0; y < ph; ++y)
+            std::memcpy(held[p].data() + 3 + y * strides[p], from[p] + y * pw, static_cast<std::size_t>(pw));
+    }
+    const std::uint8_t* planes[3] = {held[0].data() + 3, held[1].data() + 3, held[2].data() + 3};
+    for (int type : {1, 4, 5}) {
+        SCOPED_TRACE(type);
+        FakeWindow fromBuffer, fromPlanes;
+        fromBuffer.width = fromPlanes.width = 300;
+        fromBuffer.height = fromPlanes.height = 170;
+        const FrameHeader hd = header(w, h, 5);
+        Renderer a(CreateRender(type, &fromBuffer));
+        Renderer b(CreateRender(type, &fromPlanes));
+        ASSERT_EQ(a->Initialize(&hd, 0), 0);
+        ASSERT_EQ(b->Initialize(&hd, 0), 0);
+        std::memcpy(a->GetPTR(), yv12.data(), yv12.size());
+        a->ReleasePTR();
+        ASSERT_EQ(a->UpdateView(), 0);
+        ASSERT_EQ(b->UpdateViewFrom(planes, strides), 0);
+        EXPECT_TRUE(fromPlanes.image == fromBuffer.image);
+        const auto* buffer = static_cast<std::uint8_t*>(b->GetPTR());
+        EXPECT_TRUE(std::all_of(buffer, buffer + yv12.size(), [](auto v) { return v == 0; }));
+        b->ReleasePTR();
+    }
+}
