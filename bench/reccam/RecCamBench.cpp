@@ -3,7 +3,9 @@
 // once (a GStreamer RTSP server on loopback, 1280x720 H.264 at 25 fps):
 // recording controls with the camera control in passthrough (no decoding),
 // beside N ffmpeg processes copying the stream into files (-c copy), in one
-// run. Both sides count from the start of their connections to the end.
+// run. Both sides count from the start of their connections to the end;
+// start_ms and stop_ms are the parts of ours spent setting the tasks up and
+// stopping them.
 #include "CameraFrameSource.h"
 #include "ctrlRecording.h"
 
@@ -52,6 +54,8 @@ void pump(int ms)
 struct Figures {
     double cpuMs = 0;
     long frames = 0;
+    // Ours only: CPU of setting the tasks up and of stopping them.
+    double startMs = 0, stopMs = 0;
 };
 
 // N recording controls on camera 7 for `seconds`.
@@ -69,14 +73,19 @@ Figures runOurs(const QString& conn, int n, int seconds)
         tasks.back()->setRecordingMode(10);
         tasks.back()->StartProc(-1, 7);
     }
+    rusage started{}, stopping{};
+    ::getrusage(RUSAGE_SELF, &started);
     pump(seconds * 1000);
     Figures f;
+    ::getrusage(RUSAGE_SELF, &stopping);
     for (auto& t : tasks) {
         t->StopProc();
         f.frames += t->lastFrames();
     }
     ::getrusage(RUSAGE_SELF, &after);
     f.cpuMs = cpuMs(after) - cpuMs(before);
+    f.startMs = cpuMs(started) - cpuMs(before);
+    f.stopMs = cpuMs(after) - cpuMs(stopping);
     return f;
 }
 
@@ -181,8 +190,8 @@ int main(int argc, char** argv)
     const std::string url = "rtsp://127.0.0.1:" + std::to_string(port) + "/axis-media/media.amp";
     std::printf("stream=%s 1280x720 H.264 25 fps, %d s per run; ours: RTSP in HTTP, ffmpeg: RTSP over TCP\n",
                 url.c_str(), seconds);
-    std::printf("%6s %14s %10s %14s %14s %10s %14s %8s\n", "tasks", "ours_cpu_ms", "frames", "ours_us/frame",
-                "ffmpeg_cpu_ms", "frames", "ffmpeg_us/frm", "ratio");
+    std::printf("%6s %14s %10s %14s %14s %10s %14s %8s %10s %10s\n", "tasks", "ours_cpu_ms", "frames",
+                "ours_us/frame", "ffmpeg_cpu_ms", "frames", "ffmpeg_us/frm", "ratio", "start_ms", "stop_ms");
     for (int n : counts) {
         QDir(rec).removeRecursively();
         QDir().mkpath(rec);
@@ -190,8 +199,8 @@ int main(int argc, char** argv)
         const Figures ff = runFfmpeg(url, home.path(), n, seconds);
         const double a = ours.frames ? ours.cpuMs * 1000.0 / ours.frames : 0;
         const double b = ff.frames ? ff.cpuMs * 1000.0 / ff.frames : 0;
-        std::printf("%6d %14.1f %10ld %14.1f %14.1f %10ld %14.1f %8.2f\n", n, ours.cpuMs, ours.frames, a, ff.cpuMs,
-                    ff.frames, b, b > 0 ? a / b : 0.0);
+        std::printf("%6d %14.1f %10ld %14.1f %14.1f %10ld %14.1f %8.2f %10.1f %10.1f\n", n, ours.cpuMs, ours.frames,
+                    a, ff.cpuMs, ff.frames, b, b > 0 ? a / b : 0.0, ours.startMs, ours.stopMs);
         std::fflush(stdout);
     }
     camera.kill();

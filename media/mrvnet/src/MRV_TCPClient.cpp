@@ -13,6 +13,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 using namespace mrv::log;
@@ -192,8 +193,17 @@ int MRV_TCPClient::receive(void* buffer, std::int32_t size)
 
 void MRV_TCPClient::setLowWater(int fd, int bytes)
 {
+    // With the mark, a blocking receive itself waits for the burst, at most
+    // the burst wait: no poll before it.
+    const bool burst = bytes > 1;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
-    lowWaterSet_ = bytes > 1;
+    timeval wait{};
+    if (burst) {
+        wait.tv_sec = burstWaitMs_ / 1000;
+        wait.tv_usec = (burstWaitMs_ % 1000) * 1000;
+    }
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    lowWaterSet_ = burst;
 }
 
 int MRV_TCPClient::receiveBurst(int fd, void* buffer, std::int32_t size)
@@ -204,22 +214,31 @@ int MRV_TCPClient::receiveBurst(int fd, void* buffer, std::int32_t size)
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return -100;
-        const auto wait = static_cast<int>(lowWaterSet_ ? std::min<long long>(burstWaitMs_, left) : left);
-        if (waitFor(fd, POLLIN, wait) < 0)
+        if (lowWaterSet_) {
+            // Returns at the mark, or with what came within the burst wait.
+            const ssize_t n = ::recv(fd, buffer, static_cast<std::size_t>(size), 0);
+            if (n > 0) {
+                ilog_infomem(buffer, static_cast<std::int32_t>(n), 10);
+                return static_cast<int>(n);
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                break;
+            // Nothing within the wait: the stream is quiet, and its next
+            // bytes are taken as they come.
+            if (errno != EINTR)
+                setLowWater(fd, 1);
+            continue;
+        }
+        if (waitFor(fd, POLLIN, static_cast<int>(left)) < 0)
             break;
         const ssize_t n = ::recv(fd, buffer, static_cast<std::size_t>(size), MSG_DONTWAIT);
         if (n > 0) {
-            if (!lowWaterSet_)
-                setLowWater(fd, burstBytes_);
+            setLowWater(fd, burstBytes_);
             ilog_infomem(buffer, static_cast<std::int32_t>(n), 10);
             return static_cast<int>(n);
         }
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             break;
-        // Nothing within the wait: the stream is quiet, and its next bytes
-        // are taken as they come.
-        if (lowWaterSet_)
-            setLowWater(fd, 1);
     }
     return state_ == 1 ? -102 : -101;
 }
@@ -228,11 +247,12 @@ void MRV_TCPClient::setBurstReading(std::int32_t bytes, std::int32_t maxWaitMs)
 {
     burstBytes_ = maxWaitMs > 0 ? std::max(bytes, 0) : 0;
     burstWaitMs_ = maxWaitMs;
-    if (burstBytes_ == 0 && lowWaterSet_) {
+    if (lowWaterSet_) {
+        // A mark in force takes the new one (and its wait) at once.
         SocketHandle::Use use(socket_);
         if (use.fd() >= 0)
-            setLowWater(use.fd(), 1);
-        lowWaterSet_ = false;
+            setLowWater(use.fd(), burstBytes_ > 0 ? burstBytes_ : 1);
+        lowWaterSet_ = burstBytes_ > 0;
     }
 }
 
