@@ -18,8 +18,10 @@ using namespace std::chrono_literals;
 
 namespace {
 // How long a kept (not shown) stream's bytes may wait in the socket to be
-// read in one burst: one frame period of a 25 fps camera.
-constexpr std::int32_t kTapReadBatchMs = 40;
+// read in one burst: two to three frames of a 25 fps camera per wake-up of
+// its reader. Frames keep their camera time stamps; only their hand-over
+// is later.
+constexpr std::int32_t kTapReadBatchMs = 100;
 } // namespace
 
 // ---------------------------------------------------------------- connection thread
