@@ -2,10 +2,11 @@
 // CStennard: one file behind the suite's file calls, with optional lazy
 // writing. Opened with FILE_FLAG_OVERLAPPED, writes are copied into a 2 MiB
 // buffer (or, with MRVWriteFileShared, queued from the caller's own memory)
-// and a writer thread of the object puts them on disk in large blocks, one
-// pwritev each: after LazyWriteTimeout ms, once LazyWriteSize bytes have
-// gathered, or when a caller needs room. The recording writer uses it to
-// store frames without waiting for the disk.
+// and the process's shared writer threads (as many as there are processors)
+// put them on disk in large blocks, one pwritev each: after LazyWriteTimeout
+// ms, once LazyWriteSize bytes have gathered, or when a caller needs room;
+// closing writes out the rest in the caller's thread. The recording writer
+// uses it to store frames without waiting for the disk.
 //
 // The open arguments are the Windows file-open codes the suite's callers have
 // always passed; they are mapped onto POSIX open flags. Share mode 0 opens the
@@ -80,7 +81,7 @@ std::int32_t windowsError(int errnoValue, const std::string& path = {});
 // Lazy-writing settings, read once per object from the registry key
 // "software\morvane\MRVCamControl" of the local machine (32-bit values).
 struct StennardSettings {
-    std::uint32_t LazyWriteTimeout = 5000;  // ms the writer sleeps at most
+    std::uint32_t LazyWriteTimeout = 5000;  // ms pending bytes wait at most
     std::uint32_t LazyWriteSize = 524288;   // pending bytes that wake the writer (at most 1 MiB)
     std::uint32_t LazyWriteAlwaysWriteSizeMultiples = 0; // not 0: write whole multiples of LazyWriteSize
 
@@ -103,8 +104,7 @@ public:
     // with the error in LastError.
     std::int32_t MRVCreateFile(const std::string& FileName, std::uint32_t DesiredAccess, std::uint32_t ShareMode,
                                std::uint32_t CreationDisposition, std::uint32_t FlagsAndAttributes);
-    // Writes out everything pending, ends the writer thread and closes the
-    // file. Non-zero when closed; 0 when no file was open, when closing
+    // Writes out everything pending and closes the file. Non-zero when closed; 0 when no file was open, when closing
     // failed, or when a background write of this file failed (LastError then
     // holds that write's error).
     std::int32_t MRVCloseHandle();
@@ -119,7 +119,7 @@ public:
     // accepted, since later data would land in the wrong place).
     std::int32_t MRVWriteFile(const void* Buff, std::int32_t NumberOfBytesToWrite,
                               std::int32_t& NumberOfBytesWritten);
-    // As MRVWriteFile, but in lazy mode the bytes are not copied: the writer
+    // As MRVWriteFile, but in lazy mode the bytes are not copied: a writer
     // thread writes them from `Buff` itself, which `KeepAlive` keeps valid and
     // unchanged until then. Counts towards the same 2 MiB as copied bytes.
     std::int32_t MRVWriteFileShared(std::shared_ptr<const void> KeepAlive, const void* Buff,

@@ -5,6 +5,7 @@
 #include "mrv/platform/Registry.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/uio.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -18,6 +19,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -93,9 +95,175 @@ int writePiecesAt(int fd, const std::vector<Piece>& pieces, off_t offset)
     return 0;
 }
 
+// A file that the shared writer threads put on disk. The pool's fields are
+// guarded by the pool's mutex.
+struct LazyFile {
+    virtual ~LazyFile() = default;
+    // Writes what is pending (called by one pool thread at a time).
+    virtual void serve() = 0;
+    std::chrono::milliseconds timeout{5000};
+    std::chrono::steady_clock::time_point due; // written out by then at the latest
+    bool queued = false;  // in the ready queue
+    bool serving = false; // a pool thread is in serve()
+    bool again = false;   // asked for while being served: queued once that ends
+    bool urgent = false;  // a caller waits for room: served before the others
+    bool closing = false; // no longer served
+};
+
+// Writer threads shared by every lazily written file of the process, as many
+// as there are processors: files ready for writing wait in one queue (a file
+// whose caller waits for room goes first) instead of each having a thread of
+// its own, so that many recordings do not crowd the processors with writer
+// threads that take turns in the middle of their writes.
+class WriterPool {
+public:
+    static WriterPool& instance()
+    {
+        WriterPool* p = current.load(std::memory_order_acquire);
+        if (p)
+            return *p;
+        static std::once_flag forkHandler;
+        std::call_once(forkHandler, [] { pthread_atfork(nullptr, nullptr, &WriterPool::afterFork); });
+        auto* fresh = new WriterPool;
+        if (current.compare_exchange_strong(p, fresh, std::memory_order_acq_rel))
+            return *fresh;
+        delete fresh;
+        return *p;
+    }
+
+    // Starts timing the file (its first write-out is due a timeout from now).
+    void attach(LazyFile* f)
+    {
+        std::lock_guard lk(m);
+        f->queued = f->serving = f->again = f->urgent = f->closing = false;
+        f->due = std::chrono::steady_clock::now() + f->timeout;
+        files.push_back(f);
+        wakeOne(); // someone has to time it, and an idle thread may need an earlier wake-up
+    }
+
+    // After this no pool thread touches the file or will.
+    void detach(LazyFile* f)
+    {
+        std::unique_lock lk(m);
+        f->closing = true;
+        if (f->queued)
+            ready.erase(std::find(ready.begin(), ready.end(), f));
+        f->queued = false;
+        files.erase(std::remove(files.begin(), files.end(), f), files.end());
+        released.wait(lk, [f] { return !f->serving; });
+    }
+
+    // Asks for the file to be written out: at the back of the queue, or at
+    // the front when a caller waits for room.
+    void request(LazyFile* f, bool waiting)
+    {
+        std::lock_guard lk(m);
+        if (f->closing)
+            return;
+        if (f->serving) {
+            f->again = true;
+            f->urgent = f->urgent || waiting;
+            return;
+        }
+        if (f->queued) {
+            if (waiting && ready.front() != f) {
+                ready.erase(std::find(ready.begin(), ready.end(), f));
+                ready.push_front(f);
+            }
+            return;
+        }
+        f->queued = true;
+        if (waiting)
+            ready.push_front(f);
+        else
+            ready.push_back(f);
+        wakeOne();
+    }
+
+private:
+    WriterPool() : limit(std::max(2u, std::thread::hardware_concurrency())) {}
+
+    static void afterFork()
+    {
+        // The child has none of the parent's threads: it starts a pool of its
+        // own (the parent's stays reachable, as it was).
+        abandoned = current.exchange(nullptr);
+    }
+
+    void wakeOne()
+    {
+        if (idle > 0)
+            work.notify_one();
+        else if (threads < limit) {
+            ++threads;
+            std::thread([this] { run(); }).detach();
+        }
+    }
+
+    void run()
+    {
+        std::unique_lock lk(m);
+        for (;;) {
+            if (ready.empty()) {
+                // Files whose timeout has passed are written out as they are.
+                const auto now = std::chrono::steady_clock::now();
+                auto next = std::chrono::steady_clock::time_point::max();
+                for (LazyFile* f : files) {
+                    if (f->queued || f->serving)
+                        continue;
+                    if (f->due <= now) {
+                        f->queued = true;
+                        ready.push_back(f);
+                    } else {
+                        next = std::min(next, f->due);
+                    }
+                }
+                if (ready.empty()) {
+                    ++idle;
+                    if (next == std::chrono::steady_clock::time_point::max())
+                        work.wait(lk);
+                    else
+                        work.wait_until(lk, next);
+                    --idle;
+                    continue;
+                }
+            }
+            LazyFile* f = ready.front();
+            ready.pop_front();
+            f->queued = false;
+            f->serving = true;
+            lk.unlock();
+            f->serve();
+            lk.lock();
+            f->serving = false;
+            f->due = std::chrono::steady_clock::now() + f->timeout;
+            if (f->again && !f->closing) {
+                f->queued = true;
+                if (f->urgent)
+                    ready.push_front(f);
+                else
+                    ready.push_back(f);
+            }
+            f->again = f->urgent = false;
+            released.notify_all();
+        }
+    }
+
+    static inline std::atomic<WriterPool*> current{nullptr};
+    static inline WriterPool* abandoned = nullptr;
+
+    std::mutex m;
+    std::condition_variable work;     // a file is ready, or a timeout may have passed
+    std::condition_variable released; // a pool thread has left serve()
+    std::deque<LazyFile*> ready;
+    std::vector<LazyFile*> files; // every attached file, for their timeouts
+    const unsigned limit;
+    unsigned threads = 0, idle = 0;
+};
+
 } // namespace
 
-struct CStennard::Impl {
+struct CStennard::Impl : LazyFile {
     Impl() = default; // settings from the registry when first needed
     explicit Impl(const StennardSettings& s) : settings(s), settingsKnown(true)
     {
@@ -122,15 +290,13 @@ struct CStennard::Impl {
     mrv::platform::FileShareLock shareLock;
     std::atomic<std::int32_t> lastError{0};
 
-    // Lazy writing: everything below is guarded by `lock` while the writer
-    // thread runs.
-    std::thread writer;
+    // Lazy writing: everything below is guarded by `lock` while the file is
+    // attached to the writer pool.
+    bool lazyOpen = false;
     std::mutex lock;
-    std::condition_variable wake; // flush request or stop
-    std::condition_variable room; // the writer has taken pending bytes
-    bool flushRequested = false;
-    bool stopRequested = false;
-    // Two buffers take turns: callers fill one while the writer thread puts
+    std::condition_variable room; // a writer thread has taken pending bytes
+    bool requested = false;       // the pool was asked to write this file out
+    // Two buffers take turns: callers fill one while a writer thread puts
     // the other on disk, so each byte is copied once, into the buffer, and
     // callers wait only for the exchange. Not zero-filled: pages are only
     // touched once data lands in them. Bytes a caller hands over with a hold
@@ -143,7 +309,8 @@ struct CStennard::Impl {
     // sticks until the file is closed, and later data is refused rather than
     // written behind a gap.
     std::int32_t failedWith = 0;
-    // Writer thread only (exchanged with lazyBuffer and pieces under the lock).
+    // The serving pool thread only (exchanged with lazyBuffer and pieces
+    // under the lock), and the closing caller once the file is detached.
     std::unique_ptr<char[]> writeOut;
     std::vector<Piece> writePieces;
     off_t writeOffset = 0;
@@ -194,72 +361,76 @@ struct CStennard::Impl {
     }
 
 
-    bool lazy() const { return writer.joinable(); }
+    bool lazy() const { return lazyOpen; }
 
-    void writerLoop()
+    // Pool thread: puts what is pending on disk.
+    void serve() override
     {
         std::unique_lock lk(lock);
-        const auto timeout = std::chrono::milliseconds(std::max<std::uint32_t>(settings.LazyWriteTimeout, 1));
-        for (;;) {
-            wake.wait_for(lk, timeout, [this] { return flushRequested || stopRequested; });
-            const bool stopping = stopRequested;
-            flushRequested = false;
-            if (pending == 0 || failedWith != 0) {
-                dropPending(); // after a failure nothing more can be written in order
-                room.notify_all();
-                if (failedWith == 0)
-                    lastError = 0;
-                if (stopping)
-                    return;
-                continue;
-            }
-            std::size_t block = pending;
-            const std::size_t size = settings.LazyWriteSize;
-            if (settings.LazyWriteAlwaysWriteSizeMultiples != 0 && size != 0 && pending > size && !stopping)
-                block = pending - pending % size;
-            if (!writeOut)
-                writeOut.reset(new char[kLazyBufferSize]);
-            lazyBuffer.swap(writeOut);
-            writePieces.swap(pieces);
-            const std::size_t taken = pending;
-            dropPending();
-            // What stays behind a whole multiple goes first into the fresh buffer.
-            if (block < taken)
-                keepBackBeyond(block);
+        requested = false;
+        if (pending == 0 || failedWith != 0) {
+            dropPending(); // after a failure nothing more can be written in order
             room.notify_all();
-            lk.unlock();
+            if (failedWith == 0)
+                lastError = 0;
+            return;
+        }
+        std::size_t block = pending;
+        const std::size_t size = settings.LazyWriteSize;
+        if (settings.LazyWriteAlwaysWriteSizeMultiples != 0 && size != 0 && pending > size)
+            block = pending - pending % size;
+        if (!writeOut)
+            writeOut.reset(new char[kLazyBufferSize]);
+        lazyBuffer.swap(writeOut);
+        writePieces.swap(pieces);
+        const std::size_t taken = pending;
+        dropPending();
+        // What stays behind a whole multiple goes first into the fresh buffer.
+        if (block < taken)
+            keepBackBeyond(block);
+        room.notify_all();
+        lk.unlock();
 
-            const int err = writePiecesAt(fd, writePieces, writeOffset);
-            if (err == 0)
-                writeOffset += static_cast<off_t>(block);
-            writePieces.clear(); // callers' bytes released outside the lock
+        const int err = writePiecesAt(fd, writePieces, writeOffset);
+        if (err == 0)
+            writeOffset += static_cast<off_t>(block);
+        writePieces.clear(); // callers' bytes released outside the lock
 
-            lk.lock();
-            if (err != 0) {
-                failedWith = windowsError(err, path);
-                debugOutput("Background write of %zu bytes to %s failed: %s\n", block, path.c_str(),
-                            std::strerror(err));
-                room.notify_all();
-            }
-            lastError = failedWith;
-            if (stopping)
-                return;
+        lk.lock();
+        if (err != 0) {
+            failedWith = windowsError(err, path);
+            debugOutput("Background write of %zu bytes to %s failed: %s\n", block, path.c_str(),
+                        std::strerror(err));
+            room.notify_all();
+        }
+        lastError = failedWith;
+        // What gathered meanwhile goes next if it is enough already.
+        if (failedWith == 0 && pending >= settings.LazyWriteSize) {
+            requested = true;
+            WriterPool::instance().request(this, false);
         }
     }
 
-    // Ends the writer thread after it has written everything pending.
-    void stopWriter()
+    // Closing caller: takes the file from the pool and writes out what is
+    // still pending itself.
+    void finishLazy()
     {
-        if (!writer.joinable())
+        if (!lazyOpen)
             return;
-        {
-            std::lock_guard lk(lock);
-            stopRequested = true;
+        WriterPool::instance().detach(this);
+        lazyOpen = false;
+        requested = false;
+        if (failedWith != 0 || pending == 0)
+            return;
+        const int err = writePiecesAt(fd, pieces, writeOffset);
+        if (err == 0)
+            writeOffset += static_cast<off_t>(pending);
+        else {
+            failedWith = windowsError(err, path);
+            debugOutput("Background write of %zu bytes to %s failed: %s\n", pending, path.c_str(),
+                        std::strerror(err));
         }
-        wake.notify_all();
-        writer.join();
-        flushRequested = false;
-        stopRequested = false;
+        dropPending();
     }
 
     std::int32_t close()
@@ -268,7 +439,7 @@ struct CStennard::Impl {
             lastError = 0;
             return 0;
         }
-        stopWriter();
+        finishLazy();
         const std::int32_t backgroundError = failedWith;
         failedWith = 0;
         dropPending();
@@ -309,7 +480,7 @@ struct CStennard::Impl {
         disposition = creation;
         flags = flagsAndAttributes;
         const bool wantLazy = (flagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0;
-        // Lazy files get no flags at all: the writer thread does the waiting.
+        // Lazy files get no flags at all: the writer threads do the waiting.
         const std::uint32_t platformFlags = wantLazy ? 0 : flagsAndAttributes;
 
         const bool canRead = desiredAccess & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
@@ -365,7 +536,9 @@ struct CStennard::Impl {
             knownSettings();
             writeOffset = 0;
             failedWith = 0;
-            writer = std::thread([this] { writerLoop(); });
+            lazyOpen = true;
+            timeout = std::chrono::milliseconds(std::max<std::uint32_t>(settings.LazyWriteTimeout, 1));
+            WriterPool::instance().attach(this);
         }
         lastError = 0;
         return fd;
@@ -373,7 +546,7 @@ struct CStennard::Impl {
 
     // Copies the bytes into the lazy buffer, or with a hold queues them as
     // they are. Either way at most 2 MiB wait at a time: a caller waits for
-    // the writer thread to take what is pending.
+    // a writer thread to take what is pending.
     std::int32_t writeLazy(const void* buff, std::int32_t count, std::shared_ptr<const void> hold = {})
     {
         if (count > kLazyBufferSize) {
@@ -384,8 +557,8 @@ struct CStennard::Impl {
         if (!lazyBuffer)
             lazyBuffer.reset(new char[kLazyBufferSize]);
         while (failedWith == 0 && kLazyBufferSize - pending < static_cast<std::size_t>(count)) {
-            flushRequested = true;
-            wake.notify_all();
+            requested = true;
+            WriterPool::instance().request(this, true);
             room.wait_for(lk, kRoomWaitSlice);
         }
         if (failedWith != 0) {
@@ -401,9 +574,9 @@ struct CStennard::Impl {
         } else {
             appendCopy(static_cast<const char*>(buff), static_cast<std::size_t>(count));
         }
-        if (pending >= settings.LazyWriteSize) {
-            flushRequested = true;
-            wake.notify_all();
+        if (pending >= settings.LazyWriteSize && !requested) {
+            requested = true;
+            WriterPool::instance().request(this, false);
         }
         return count;
     }

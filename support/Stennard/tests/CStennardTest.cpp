@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -249,6 +251,82 @@ TEST_F(Stennard, HeldAndCopiedBytesReachDiskInOrder)
         EXPECT_TRUE(watch.expired()); // the writer let go of the caller's bytes
         EXPECT_EQ(fileBytes(p), expected);
     }
+}
+
+namespace {
+int threadCount()
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+} // namespace
+
+// Files take turns on the process's writer threads: more files than there
+// are threads, written in turn, each reach disk whole and in order; one that
+// only its timeout writes out is not starved by the busy ones.
+TEST_F(Stennard, ManyFilesShareTheWriterThreads)
+{
+    const unsigned processors = std::max(2u, std::thread::hardware_concurrency());
+    const int busy = static_cast<int>(2 * processors + 3);
+    const int before = threadCount();
+    CStennard quiet(StennardSettings{20, 524288, 0});
+    ASSERT_GE(quiet.MRVCreateFile((dir_ / "quiet").string(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_FLAG_OVERLAPPED), 0);
+    std::int32_t unused = 0;
+    ASSERT_EQ(quiet.MRVWriteFile("quiet", 5, unused), 5);
+    std::vector<std::unique_ptr<CStennard>> files;
+    std::vector<std::vector<char>> data;
+    for (int k = 0; k < busy; ++k) {
+        files.push_back(std::make_unique<CStennard>(slowTimer(65536)));
+        ASSERT_GE(files.back()->MRVCreateFile((dir_ / ("busy" + std::to_string(k))).string(), GENERIC_WRITE, 0,
+                                              CREATE_ALWAYS, FILE_FLAG_OVERLAPPED),
+                  0);
+        data.push_back(pattern(600000, static_cast<std::size_t>(k)));
+    }
+    for (int at = 0; at < 600000; at += 10000)
+        for (int k = 0; k < busy; ++k)
+            ASSERT_EQ(files[static_cast<std::size_t>(k)]->MRVWriteFile(data[static_cast<std::size_t>(k)].data() + at,
+                                                                       10000, unused),
+                      10000);
+    EXPECT_TRUE(waitForSize(dir_ / "quiet", 5));
+    EXPECT_LE(threadCount(), before + static_cast<int>(processors)); // not a thread per file
+    for (int k = 0; k < busy; ++k) {
+        EXPECT_NE(files[static_cast<std::size_t>(k)]->MRVCloseHandle(), 0);
+        EXPECT_EQ(fileBytes(dir_ / ("busy" + std::to_string(k))), data[static_cast<std::size_t>(k)]) << k;
+    }
+    EXPECT_NE(quiet.MRVCloseHandle(), 0);
+}
+
+// A child process forked while the writer threads run has none of them: its
+// lazy files get threads of their own (a write that waits for room would
+// otherwise wait for good).
+TEST_F(Stennard, AForkedChildWritesLazilyToo)
+{
+    CStennard parent(slowTimer(65536));
+    ASSERT_GE(parent.MRVCreateFile((dir_ / "parent").string(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_FLAG_OVERLAPPED), 0);
+    const auto data = pattern(3 * 2097152);
+    std::int32_t unused = 0;
+    ASSERT_EQ(parent.MRVWriteFile(data.data(), 2097152, unused), 2097152);
+    ASSERT_TRUE(waitForSize(dir_ / "parent", 2097152)); // the pool's threads are running
+    const fs::path p = dir_ / "child";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(60); // a child left waiting ends rather than hangs the test
+        CStennard f(slowTimer(CStennard::kMaxLazyWriteSize));
+        bool ok = f.MRVCreateFile(p.string(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_FLAG_OVERLAPPED) >= 0;
+        for (int i = 0; ok && i < 3; ++i) // each full-buffer write waits for a writer thread
+            ok = f.MRVWriteFile(data.data() + i * 2097152, 2097152, unused) == 2097152;
+        ok = ok && f.MRVCloseHandle() != 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fileBytes(p), data);
+    EXPECT_NE(parent.MRVCloseHandle(), 0);
 }
 
 TEST_F(Stennard, ReadingAtAnOffsetLeavesThePointer)
