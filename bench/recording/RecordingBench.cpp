@@ -3,7 +3,8 @@
 // 1. Writer throughput: 1, 4, 16 and 64 recordings fed frame by frame from
 //    one thread (as the recording service feeds them), S seconds of video at
 //    F frames per second each; beside it, as many dd processes writing the
-//    same number of bytes per recording in blocks of the lazy writer's size.
+//    same number of bytes per recording in blocks of the lazy writer's size
+//    (started before the clock starts, as the recordings are set up before).
 //    Prints MB/s and frames/s of the writer, MB/s of dd and their ratio.
 // 2. Reader: a 24-hour recording at F frames per second (small frames): the
 //    time to load it, the mean time of lookups by random times (first round
@@ -73,16 +74,29 @@ double runWriters(const fs::path& dir, int count, int frames, int frameBytes, in
 }
 
 // dd: `count` processes at once, each writing `bytes` in blocks of `block`.
+// The processes are started first and wait on their standard input, so that
+// starting 64 processes one after the other is not counted as writing time.
 double runDd(const fs::path& dir, int count, std::int64_t bytes, std::int64_t block)
 {
     clearDir(dir);
     std::vector<std::unique_ptr<QProcess>> procs;
-    const auto start = Clock::now();
     for (int i = 0; i < count; ++i) {
         auto p = std::make_unique<QProcess>();
-        p->start("dd", {"if=/dev/zero", QString::fromStdString("of=" + (dir / ("dd" + std::to_string(i))).string()),
-                        QString("bs=%1").arg(block), QString("count=%1").arg((bytes + block - 1) / block), "status=none"});
+        const QString dd = QString("dd if=/dev/zero of='%1' bs=%2 count=%3 status=none")
+                               .arg(QString::fromStdString((dir / ("dd" + std::to_string(i))).string()))
+                               .arg(block)
+                               .arg((bytes + block - 1) / block);
+        p->start("sh", {"-c", "read -r go && exec " + dd});
+        if (!p->waitForStarted(-1)) {
+            std::fprintf(stderr, "cannot start dd\n");
+            std::exit(1);
+        }
         procs.push_back(std::move(p));
+    }
+    const auto start = Clock::now();
+    for (auto& p : procs) {
+        p->write("go\n");
+        p->waitForBytesWritten(-1);
     }
     for (auto& p : procs)
         p->waitForFinished(-1);
