@@ -13,7 +13,10 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
+#include <thread>
 
 using mrv::recording::CameraFrameSource;
 using mrv::recording::ctrlRecording;
@@ -176,6 +179,64 @@ TEST_F(LiveTask, AContinuousTaskRecordsTheStreamAsReceived)
         EXPECT_EQ(info.frames, frames);
         EXPECT_EQ(info.format, c.format);
     }
+}
+
+// Frames kept as received wait in their source while the owner's thread is
+// busy: they come in stream order once it is free, none comes after the
+// task's stop, and a source destroyed with frames waiting is never reached.
+TEST_F(LiveTask, FramesWaitingForABusyOwnerComeInOrderAndNoneAfterTheStop)
+{
+    Camera camera;
+    ASSERT_TRUE(useCamera(camera));
+    struct Task {
+        std::unique_ptr<mrv::recording::FrameSource> source;
+        std::unique_ptr<ctrlRecording> ctl;
+        std::vector<std::uint32_t> stamps;
+    };
+    std::vector<Task> tasks(3);
+    for (Task& t : tasks) {
+        t.source = makeCameraFrameSource(7);
+        ASSERT_NE(t.source, nullptr);
+        t.ctl = std::make_unique<ctrlRecording>(conn_);
+        t.ctl->setFrameSource(t.source.get());
+        t.ctl->setRecordingMode(0);
+        ASSERT_EQ(t.ctl->StartProc(2, 7), 0);
+        auto record = t.source->NewImage;
+        t.source->NewImage = [&t, record] {
+            std::uint32_t stamp = 0;
+            t.source->GetCurrentImageWithTimestamp(&stamp);
+            t.stamps.push_back(stamp);
+            record();
+        };
+    }
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return std::all_of(tasks.begin(), tasks.end(),
+                               [](const Task& t) { return t.ctl->state() == ctrlRecording::Running; });
+        },
+        kFirstPicture));
+    auto queued = [](Task& t) { return static_cast<CameraFrameSource*>(t.source.get())->queuedFrames(); };
+    // The owner's thread is busy (no events) until frames wait in the sources.
+    auto busyUntilQueued = [&](Task& t) {
+        QDeadlineTimer deadline(30000);
+        while (queued(t) < 5 && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return queued(t) >= 5;
+    };
+    ASSERT_TRUE(busyUntilQueued(tasks[0]));
+    const std::size_t before = tasks[0].stamps.size();
+    tasks[0].ctl->StopProc();
+    EXPECT_EQ(queued(tasks[0]), 0u);
+    ASSERT_TRUE(busyUntilQueued(tasks[1]));
+    tasks[1].ctl.reset();
+    tasks[1].source.reset();
+    const std::size_t seen = tasks[2].stamps.size();
+    ASSERT_TRUE(waitFor([&] { return tasks[2].stamps.size() >= seen + 10; }, 30000));
+    EXPECT_EQ(tasks[0].stamps.size(), before) << "nothing after the stop";
+    for (const Task* t : {&tasks[0], &tasks[2]})
+        EXPECT_TRUE(std::adjacent_find(t->stamps.begin(), t->stamps.end(), std::greater_equal<>()) == t->stamps.end())
+            << "stream order";
+    tasks[2].ctl->StopProc();
 }
 
 TEST_F(LiveTask, TheRecordCommandRunsOneTaskAndNamesItsRecording)
