@@ -9,7 +9,9 @@
 //   ratios, and the RTP H.264 parser's cost per frame. With the clip it makes
 //   itself it also times a clip of four slices per frame (as many cameras
 //   send), where the live decoder works on the slices on several threads,
-//   beside ffmpeg on that clip.
+//   beside ffmpeg on that clip, and the live decoder kept on one thread (as
+//   the camera control runs it): time per picture and CPU per picture of
+//   both.
 #include "mrv/pellworth/MRV_Pellworth.h"
 #include "mrv/pesgrove/Pesgrove.h"
 
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <utility>
 #include <unistd.h>
@@ -129,6 +132,13 @@ std::vector<Bytes> readUnits(const std::string& path)
     return accessUnits(data);
 }
 
+double cpuMs()
+{
+    rusage r{};
+    ::getrusage(RUSAGE_SELF, &r);
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+}
+
 double ffmpegMs(const std::string& clip, const std::string& threads)
 {
     const auto t0 = Clock::now();
@@ -166,15 +176,20 @@ int main(int argc, char** argv)
     const auto units = readUnits(clip);
 
     // Our decoder: decode plus conversion to RGB32, every frame; `delay` 0 is
-    // the live decoder, above 0 pictures may come out that many frames late.
+    // the live decoder, above 0 pictures may come out that many frames late;
+    // `oneThread` keeps the live decoder on the calling thread. `cpu` (when
+    // given) gets the process's CPU milliseconds.
     namespace pg = mrv::pesgrove;
     pg::FrameHeader h{};
-    auto ours = [&](const std::vector<Bytes>& clipUnits, int delay, int& decoded) {
+    auto ours = [&](const std::vector<Bytes>& clipUnits, int delay, int& decoded, bool oneThread = false,
+                    double* cpu = nullptr) {
         decoded = -1;
         pg::MRV_Pesgrove* d = pg::CreatePesgrove(pg::kFormatH264);
         if (!d)
             return 0.0;
         d->SetPictureDelay(delay);
+        if (oneThread)
+            d->SetOneThreadBudget(1000000000);
         if (d->Initialize(clipUnits[0].data(), static_cast<int>(clipUnits[0].size()), pg::kColourRGB32, 0, 0) != 0) {
             pg::DeleteDecoder(d);
             return 0.0;
@@ -182,6 +197,7 @@ int main(int argc, char** argv)
         d->GetFrameHeader(&h);
         std::vector<std::uint8_t> picture(h.biSizeImage);
         decoded = 0;
+        const double cpu0 = cpuMs();
         const auto t0 = Clock::now();
         for (const auto& u : clipUnits) {
             d->SetOutputBuffer(picture.data(), 0);
@@ -191,6 +207,8 @@ int main(int argc, char** argv)
         while (delay > 0 && d->Decode(nullptr, 0) == 0)
             ++decoded;
         const double ms = msSince(t0);
+        if (cpu)
+            *cpu = cpuMs() - cpu0;
         pg::DeleteDecoder(d);
         return ms;
     };
@@ -219,14 +237,15 @@ int main(int argc, char** argv)
     }
 
     // The live decoder where a frame's slices can be decoded side by side.
-    double slicedMs = 0, ffSliced = 0;
+    double slicedMs = 0, ffSliced = 0, slicedCpu = 0, oneMs = 0, oneCpu = 0;
     std::size_t slicedFrames = 0;
-    int slicedDecoded = 0;
+    int slicedDecoded = 0, oneDecoded = 0;
     if (!slicedClip.empty()) {
         const auto sliced = readUnits(slicedClip);
         slicedFrames = sliced.size();
         ffSliced = ffmpegMs(slicedClip, "");
-        slicedMs = ours(sliced, 0, slicedDecoded);
+        slicedMs = ours(sliced, 0, slicedDecoded, false, &slicedCpu);
+        oneMs = ours(sliced, 0, oneDecoded, true, &oneCpu);
     }
 
     // The RTP H.264 parser alone, fed the clip as packets.
@@ -263,6 +282,10 @@ int main(int argc, char** argv)
         std::printf("ours_sliced_decode_rgb32_ms_per_frame=%.3f\n", slicedMs / n);
         std::printf("ffmpeg_sliced_null_ms_per_frame=%.3f\n", ffSliced / n);
         std::printf("ratio_ours_sliced_to_ffmpeg=%.2f\n", ffSliced > 0 ? slicedMs / ffSliced : 0.0);
+        std::printf("ours_sliced_cpu_ms_per_frame=%.3f\n", slicedCpu / n);
+        std::printf("ours_one_thread_decoded=%d\n", oneDecoded);
+        std::printf("ours_one_thread_decode_rgb32_ms_per_frame=%.3f\n", oneMs / n);
+        std::printf("ours_one_thread_cpu_ms_per_frame=%.3f\n", oneCpu / n);
     }
     std::printf("rtp_h264_packets_per_frame=%.1f\n", static_cast<double>(packets.size()) / frames);
     std::printf("rtp_h264_parser_us_per_frame=%.2f\n", parseMs * 1000.0 / (frames * rounds));

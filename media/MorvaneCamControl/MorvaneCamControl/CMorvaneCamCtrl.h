@@ -298,6 +298,8 @@ private:
     static int infoSink(int code, const char* text, void* user);
 
     // Frame path.
+    // A decoder for the stream's format, reporting to this control, or null.
+    mrv::pesgrove::MRV_Pesgrove* newDecoder(int format);
     void framePath(const std::uint8_t* data, int length, int timestamp);
     bool firstFrame(const std::uint8_t* data, int length, int codec, int frameType);
     int setUpRenderer(const std::uint8_t* config, int length);

@@ -146,9 +146,7 @@ int CMorvaneCamCtrl::runConnection()
     vcodec_ = props.vcodec;
     if (parser_) {
         if (!noVideoDecoding_) {
-            decoder_ = pes::CreatePesgrove(parser_->GetSampleFormat());
-            if (decoder_)
-                decoder_->SetNotificationSink(infoSink, this);
+            decoder_ = newDecoder(parser_->GetSampleFormat());
         }
         if (decoder_ || noVideoDecoding_) {
             // Frames for the tap need no hand-off to a delivery thread.

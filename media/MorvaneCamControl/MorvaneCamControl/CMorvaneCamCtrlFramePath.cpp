@@ -60,6 +60,22 @@ int CMorvaneCamCtrl::streamCodec() const
     }
 }
 
+pes::MRV_Pesgrove* CMorvaneCamCtrl::newDecoder(int format)
+{
+    // Each camera decodes on its own thread alone while that keeps up: a
+    // wall of cameras is bounded by the machine's CPU, and one thread per
+    // picture costs the least of it. Half a 30 fps frame period for a
+    // picture leaves room for the scaling and the window; a stream that
+    // needs more gets the slices of its frames spread over threads.
+    constexpr int kOneThreadBudgetUs = 16000;
+    pes::MRV_Pesgrove* decoder = pes::CreatePesgrove(format);
+    if (decoder) {
+        decoder->SetNotificationSink(infoSink, this);
+        decoder->SetOneThreadBudget(kOneThreadBudgetUs);
+    }
+    return decoder;
+}
+
 bool CMorvaneCamCtrl::tapTakesFrames() const
 {
     return tap_ && noVideoDecoding_ && !pushed_ && !snapshot_;
@@ -205,9 +221,7 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
             rendererReady_ = false;
             if (codec == 28 && !reinitRetry_) {
                 pes::DeleteDecoder(decoder_);
-                decoder_ = pes::CreatePesgrove(pushed_ ? pushedCodec_ : parser_ ? parser_->GetSampleFormat() : 0);
-                if (decoder_)
-                    decoder_->SetNotificationSink(infoSink, this);
+                decoder_ = newDecoder(pushed_ ? pushedCodec_ : parser_ ? parser_->GetSampleFormat() : 0);
                 renderer_->ReleasePTR();
                 sample.unlock();
                 deliverMetaData(metaQueue_);
@@ -514,9 +528,7 @@ long CMorvaneCamCtrl::InitializeDecoder(const QVariant& config, long codec)
         std::lock_guard sample(sampleLock_);
         if (decoder_)
             pes::DeleteDecoder(decoder_);
-        decoder_ = pes::CreatePesgrove(pushedCodec_);
-        if (decoder_)
-            decoder_->SetNotificationSink(infoSink, this);
+        decoder_ = newDecoder(pushedCodec_);
     }
     QByteArray bytes;
     if (!byteArrayOf(config, bytes) || bytes.isEmpty())

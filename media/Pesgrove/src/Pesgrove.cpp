@@ -1,7 +1,8 @@
 // Decoders over libavcodec. Each decoder keeps one codec context, opened
-// for low delay (one picture out per frame in, slice threads) unless the
-// caller allows pictures to come out late (frame threads), and one scaler
-// that converts the decoded picture into the caller's colour code and pitch.
+// for low delay (one picture out per frame in, slice threads or the caller's
+// thread alone) unless the caller allows pictures to come out late (frame
+// threads), and one scaler that converts the decoded picture into the
+// caller's colour code and pitch.
 #include "mrv/pesgrove/Pesgrove.h"
 
 extern "C" {
@@ -16,6 +17,7 @@ extern "C" {
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <vector>
 
@@ -90,6 +92,17 @@ int bitsFor(int colour)
     return colour >= 0 && colour < 7 ? kBits[colour] : 0;
 }
 
+// CPU time of the calling thread, in microseconds.
+long threadCpuUs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000000L + t.tv_nsec / 1000;
+}
+
+// How a codec context spreads its work.
+enum class Threads { One, Slices, Frames };
+
 // Full-range JPEG formats become their limited-range twins with a full
 // source range, which the scaler handles without a deprecation warning.
 AVPixelFormat plainFormat(AVPixelFormat f, bool& fullRange)
@@ -128,13 +141,19 @@ public:
         const auto* bytes = static_cast<const std::uint8_t*>(config);
         // The configuration frame is decoded by a context of its own, so that
         // the working context starts clean on the caller's first frame.
+        // It runs on this thread alone, which also tells what one picture
+        // costs on one thread.
         int width = 0, height = 0;
+        long probeUs = 0;
         {
-            AVCodecContext* probe = openContext(bytes, length, false);
+            AVCodecContext* probe = openContext(bytes, length, Threads::One);
             if (!probe)
                 return -1;
             AVFrame* frame = av_frame_alloc();
-            if (length > 0 && frame && decodeInto(probe, bytes, length, frame) == 0) {
+            const long t0 = threadCpuUs();
+            const bool decoded = length > 0 && frame && decodeInto(probe, bytes, length, frame) == 0;
+            probeUs = threadCpuUs() - t0;
+            if (decoded) {
                 width = frame->width;
                 height = frame->height;
             } else if (probe->width > 0 && probe->height > 0) {
@@ -150,8 +169,12 @@ public:
             return -1;
         const AVCodec* codec = avcodec_find_decoder(codecId_);
         frameThreads_ = delay_ > 0 && codec && (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS);
+        oneThread_ = !frameThreads_ && budgetUs_ > 0 && probeUs <= budgetUs_;
+        meanUs_ = probeUs;
+        spreadDue_ = false;
+        config_.assign(bytes, bytes + length);
         draining_ = false;
-        ctx_ = openContext(bytes, length, frameThreads_);
+        ctx_ = openContext(bytes, length, frameThreads_ ? Threads::Frames : oneThread_ ? Threads::One : Threads::Slices);
         frame_ = av_frame_alloc();
         if (!ctx_ || !frame_) {
             close();
@@ -183,7 +206,10 @@ public:
                 draining_ = false;
             }
             ctx_->skip_frame = skipNonRef_ ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            const long t0 = oneThread_ ? threadCpuUs() : 0;
             rc = decodeInto(ctx_, static_cast<const std::uint8_t*>(data), length, frame_);
+            if (oneThread_ && rc == 0)
+                weighOneThread(threadCpuUs() - t0, static_cast<const std::uint8_t*>(data), length);
         }
         if (rc != 0)
             return rc;
@@ -260,10 +286,12 @@ public:
 
     void SetLumaOnly(bool lumaOnly) override { lumaOnly_ = lumaOnly; }
 
+    void SetOneThreadBudget(int microseconds) override { budgetUs_ = std::max(0, microseconds); }
+
     void SetSkipNonReference(bool skip) override { skipNonRef_ = skip; }
 
 private:
-    AVCodecContext* openContext(const std::uint8_t* config, int length, bool frameThreads)
+    AVCodecContext* openContext(const std::uint8_t* config, int length, Threads threads)
     {
         const AVCodec* codec = avcodec_find_decoder(codecId_);
         if (!codec)
@@ -271,13 +299,13 @@ private:
         AVCodecContext* c = avcodec_alloc_context3(codec);
         if (!c)
             return nullptr;
-        if (frameThreads) {
+        if (threads == Threads::Frames) {
             // Each further thread holds one frame: the picture delay.
             c->thread_count = delay_ + 1;
             c->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         } else {
             c->flags |= AV_CODEC_FLAG_LOW_DELAY;
-            c->thread_count = 0;
+            c->thread_count = threads == Threads::One ? 1 : 0;
             c->thread_type = FF_THREAD_SLICE;
         }
         // Parameter sets and stream headers also serve as extra data, so that
@@ -337,6 +365,29 @@ private:
         if (got)
             return 0;
         return rc < 0 && rc != AVERROR(EAGAIN) ? -1 : 1;
+    }
+
+    // Keeps a running mean of the CPU a picture costs on one thread. Once it
+    // is over the budget, the next key picture moves the decoder to slice
+    // threads: a new context decodes that same frame (which needs no other)
+    // and goes on from there; the picture already decoded is the one given.
+    void weighOneThread(long us, const std::uint8_t* data, int length)
+    {
+        meanUs_ += (us - meanUs_) / 8;
+        spreadDue_ = spreadDue_ || meanUs_ > budgetUs_;
+        if (!spreadDue_ || !frame_->key_frame)
+            return;
+        AVCodecContext* spread = openContext(config_.data(), static_cast<int>(config_.size()), Threads::Slices);
+        AVFrame* scratch = av_frame_alloc();
+        if (spread && scratch && decodeInto(spread, data, length, scratch) == 0) {
+            spread->skip_frame = ctx_->skip_frame;
+            avcodec_free_context(&ctx_);
+            ctx_ = spread;
+            spread = nullptr;
+            oneThread_ = false;
+        }
+        av_frame_free(&scratch);
+        avcodec_free_context(&spread);
     }
 
     // The next picture still held by a decoder that was told the stream
@@ -510,6 +561,12 @@ private:
     bool skipNonRef_ = false;
     int delay_ = 0;
     bool frameThreads_ = false;
+    // One-thread decoding of live pictures (SetOneThreadBudget).
+    int budgetUs_ = 0;
+    bool oneThread_ = false;
+    long meanUs_ = 0;
+    bool spreadDue_ = false;
+    std::vector<std::uint8_t> config_;
     bool draining_ = false;
     AVPixelFormat outFormat_ = AV_PIX_FMT_NONE;
     FrameHeader header_{};

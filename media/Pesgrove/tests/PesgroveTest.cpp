@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace mrv::pesgrove;
@@ -278,6 +280,62 @@ TEST(PesgroveTest, DelayedPicturesAreTheLivePicturesInOrder)
     ASSERT_EQ(delayed.size(), 2 * frames.size());
     for (std::size_t i = 0; i < delayed.size(); ++i)
         EXPECT_TRUE(delayed[i] == live[i % live.size()]) << "picture " << i;
+}
+
+// Threads of this process: the decoder's slice threads show up here.
+int threadCount()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<int>(std::distance(begin(tasks), end(tasks)));
+}
+
+// With a CPU budget per picture the live decoder works on the caller's thread
+// alone while one thread keeps within it, judged on the configuration picture
+// and then on the pictures' running cost; once they cost more, it spreads a
+// frame's slices over threads from the next key picture on. The pictures are
+// the same bytes whichever way they were decoded, across the change too.
+TEST(PesgroveTest, OneThreadBudgetDecidesTheThreadsNotThePictures)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "slice threads need two CPUs";
+    // A flat black start, cheap on one thread, then noise coded almost
+    // losslessly: each of its pictures costs some milliseconds.
+    TempDir dir;
+    const std::string path = dir.file("n.h264");
+    ASSERT_TRUE(makeClip("\"color=c=black:size=320x180:rate=25:duration=0.8,noise=alls=100:allf=t:enable=gte(t\\,0.16)\"",
+                         "-pix_fmt yuv420p -c:v libx264 -bf 0 -g 4 -qp 4 -x264-params aud=1:scenecut=0 -f h264 " + path));
+    const auto frames = splitBefore(readFile(path), {0, 0, 0, 1, 0x09});
+    ASSERT_EQ(frames.size(), 20u);
+    struct Case {
+        const char* name;
+        int budgetUs;
+        bool threadsAtStart, threadsAtEnd;
+    };
+    const Case cases[] = {
+        {"no budget: slices from the start", 0, true, true},
+        {"configuration picture over the budget", 1, true, true},
+        {"pictures over the budget later", 4000, false, true},
+        {"always within the budget", 1000000000, false, false},
+    };
+    const auto reference = h264Pictures(frames, {}, 1);
+    ASSERT_EQ(reference.size(), frames.size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = threadCount();
+        Decoder d(CreatePesgrove(kFormatH264));
+        d->SetOneThreadBudget(c.budgetUs);
+        ASSERT_EQ(d->Initialize(frames[0].data(), static_cast<int>(frames[0].size()), kColourRGB32, 0, 0), 0);
+        EXPECT_EQ(threadCount() > before, c.threadsAtStart);
+        FrameHeader h;
+        d->GetFrameHeader(&h);
+        std::vector<std::uint8_t> picture(h.biSizeImage);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            d->SetOutputBuffer(picture.data(), 0);
+            ASSERT_EQ(d->Decode(frames[i].data(), static_cast<int>(frames[i].size())), 0) << "frame " << i;
+            ASSERT_TRUE(picture == reference[i]) << "frame " << i;
+        }
+        EXPECT_EQ(threadCount() > before, c.threadsAtEnd);
+    }
 }
 
 // Luma-only YV12 pictures carry the full picture's luma byte for byte, at

@@ -55,6 +55,18 @@ public:
     // (Decode gives 1 for them); the others decode as ever. For callers that
     // analyse fewer pictures than the stream has. Takes effect at once.
     virtual void SetSkipNonReference(bool skip) = 0;
+    // Live pictures (no picture delay) are decoded by default with the
+    // slices of a frame spread over as many threads as the machine has: the
+    // shortest wait for each picture, paid for in CPU by handing work between
+    // threads. A caller whose parallelism comes from many streams at once
+    // sets a budget in microseconds of CPU per picture: the decoder then
+    // stays on the caller's thread alone, the cheapest way per picture, as
+    // long as one thread decodes the stream within the budget (judged on
+    // the configuration picture at Initialize, then on the running mean of
+    // the pictures); past it, it spreads the slices again from the next key
+    // picture on. 0 (the default) always spreads. The pictures are the same
+    // bytes either way. Takes effect at the next Initialize.
+    virtual void SetOneThreadBudget(int microseconds) { (void)microseconds; }
 
     // For callers that convert pictures themselves (scaled to a window in
     // the same pass, say). While set, a Decode that gives a picture keeps it
