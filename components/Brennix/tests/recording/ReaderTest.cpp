@@ -412,6 +412,59 @@ TEST(RecordingReader, FrameByTimeAfterTheSectionGrew)
     }
 }
 
+TEST(RecordingReader, FrameByTimeMeetingAnEmptyEntry)
+{
+    // Entries of length 0 (a damaged index) that a search probes end it with
+    // 0, whether the search reads the index entry by entry, from what it kept
+    // or from the whole index in memory.
+    RecordingDir dir;
+    CActiveRecording w;
+    w.setFileName(dir.base);
+    constexpr int kFrames = 20000;
+    ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
+    for (int i = 0; i < kFrames; ++i)
+        w.AddVideo(jpegFrame(20, i), kT0 + i * kFrameStep);
+    ASSERT_EQ(w.finish(), 0);
+    const std::string indexPath = sectionPath(dir.base, SectionFile::Index, 0);
+    QByteArray entries = readFile(indexPath);
+    // The search's first probe on the right (a kept node), and a run of
+    // entries that the searches near them probe among the last few entries
+    // they read at once.
+    std::vector<int> emptied{15000};
+    for (int n = 7778; n <= 7790; ++n)
+        emptied.push_back(n);
+    for (const int n : emptied) {
+        IndexEntry e = at<IndexEntry>(entries, (n - 1) * kIndexEntryBytes);
+        e.sizeWord = 0;
+        entries.replace((n - 1) * kIndexEntryBytes, kIndexEntryBytes, reinterpret_cast<const char*>(&e), sizeof e);
+    }
+    writeFile(indexPath, entries);
+
+    CRecording whole, reused;
+    ASSERT_EQ(whole.LoadRecording(dir.base), 0);
+    QByteArray img;
+    std::int32_t size = 0;
+    std::int64_t date = 0;
+    ASSERT_EQ(whole.GetImage(1, img, size, date), 0); // the whole index read
+    ASSERT_EQ(reused.LoadRecording(dir.base), 0);
+    std::vector<int> asked{7780};
+    for (int i = 1; i < kFrames - 1; i += 61)
+        asked.push_back(i);
+    int zeros = 0;
+    for (int round = 0; round < 2; ++round) // the second round from the kept probes
+        for (const int i : asked) {
+            const std::int64_t t = kT0 + i * kFrameStep + kFrameStep / 2;
+            std::int64_t a = t, b = t, c = t;
+            CRecording fresh;
+            ASSERT_EQ(fresh.LoadRecording(dir.base), 0);
+            const std::int32_t expected = whole.GetFrameIndexByDate(a);
+            EXPECT_EQ(fresh.GetFrameIndexByDate(b), expected) << i;
+            EXPECT_EQ(reused.GetFrameIndexByDate(c), expected) << i;
+            zeros += expected == 0 ? 1 : 0;
+        }
+    EXPECT_GT(zeros, 0);
+}
+
 TEST(RecordingReader, AudioComesBackAcrossSections)
 {
     RecordingDir dir;
