@@ -1,11 +1,12 @@
-// recording_bench [--dir DIR] [--seconds S] [--frame-bytes B] [--fps F]
+// recording_bench [--dir DIR] [--seconds S] [--frame-bytes B] [--fps F] [--repeats N]
 //
 // 1. Writer throughput: 1, 4, 16 and 64 recordings fed frame by frame from
 //    one thread (as the recording service feeds them), S seconds of video at
 //    F frames per second each; beside it, as many dd processes writing the
 //    same number of bytes per recording in blocks of the lazy writer's size
 //    (started before the clock starts, as the recordings are set up before).
-//    Prints MB/s and frames/s of the writer, MB/s of dd and their ratio.
+//    Prints MB/s and frames/s of the writer, MB/s of dd and their ratio, each
+//    the median of N tries (5), the writer's and dd's in turn.
 // 2. Reader: a 24-hour recording at F frames per second (small frames): the
 //    time to load it, the mean time of lookups by random times (first round
 //    and again), and of a lookup that is the first in its section of a
@@ -20,6 +21,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -178,7 +180,7 @@ void readerLookup(const fs::path& dir, int fps)
 int main(int argc, char** argv)
 {
     std::string dirArg;
-    int secondsOfVideo = 20, frameBytes = 40000, fps = 25;
+    int secondsOfVideo = 20, frameBytes = 40000, fps = 25, repeats = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--dir")
@@ -189,6 +191,8 @@ int main(int argc, char** argv)
             frameBytes = std::atoi(argv[i + 1]);
         else if (a == "--fps")
             fps = std::atoi(argv[i + 1]);
+        else if (a == "--repeats")
+            repeats = std::max(1, std::atoi(argv[i + 1]));
     }
     QTemporaryDir tmp;
     const fs::path root = dirArg.empty() ? fs::path(tmp.path().toStdString()) : fs::path(dirArg);
@@ -198,12 +202,22 @@ int main(int argc, char** argv)
                                    .readDword(mrv::platform::kMediaKey, "LazyWriteSize", 524288);
     const int frames = secondsOfVideo * fps;
     std::printf("frames_per_recording=%d frame_bytes=%d block=%lld\n", frames, frameBytes, static_cast<long long>(block));
+    // A few milliseconds of writing per try on a shared machine: each figure
+    // is the median of `repeats` tries, the writer's and dd's taking turns.
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     for (const int count : {1, 4, 16, 64}) {
-        double fpsOut = 0;
-        const double writer = runWriters(root / "w", count, frames, frameBytes, fps, fpsOut);
-        const double dd = runDd(root / "d", count, static_cast<std::int64_t>(frames) * frameBytes, block);
-        std::printf("recordings=%d writer_MBps=%.1f writer_fps=%.0f dd_MBps=%.1f ratio=%.2f\n", count, writer, fpsOut, dd,
-                    writer / dd);
+        std::vector<double> writer, writerFps, dd;
+        for (int r = 0; r < repeats; ++r) {
+            double fpsOut = 0;
+            writer.push_back(runWriters(root / "w", count, frames, frameBytes, fps, fpsOut));
+            writerFps.push_back(fpsOut);
+            dd.push_back(runDd(root / "d", count, static_cast<std::int64_t>(frames) * frameBytes, block));
+        }
+        std::printf("recordings=%d writer_MBps=%.1f writer_fps=%.0f dd_MBps=%.1f ratio=%.2f\n", count, median(writer),
+                    median(writerFps), median(dd), median(writer) / median(dd));
         std::fflush(stdout);
     }
     clearDir(root / "w");
