@@ -62,16 +62,19 @@ int CMorvaneCamCtrl::streamCodec() const
 
 pes::MRV_Pesgrove* CMorvaneCamCtrl::newDecoder(int format)
 {
-    // Each camera decodes on its own thread alone while that keeps up: a
-    // wall of cameras is bounded by the machine's CPU, and one thread per
-    // picture costs the least of it. Half a 30 fps frame period for a
-    // picture leaves room for the scaling and the window; a stream that
-    // needs more gets the slices of its frames spread over threads.
+    // A streamed camera decodes on its own delivery thread alone while that
+    // keeps up: a wall of cameras is bounded by the machine's CPU, and one
+    // thread per picture costs the least of it. Half a 30 fps frame period
+    // for a picture leaves room for the scaling and the window; a stream
+    // that needs more gets the slices of its frames spread over threads.
+    // Pushed frames are decoded on the host's thread, which may serve many
+    // controls in turn: they keep the slice threads.
     constexpr int kOneThreadBudgetUs = 16000;
     pes::MRV_Pesgrove* decoder = pes::CreatePesgrove(format);
     if (decoder) {
         decoder->SetNotificationSink(infoSink, this);
-        decoder->SetOneThreadBudget(kOneThreadBudgetUs);
+        if (!pushed_)
+            decoder->SetOneThreadBudget(kOneThreadBudgetUs);
     }
     return decoder;
 }
