@@ -155,25 +155,37 @@ void CameraFrameSource::take(const std::uint8_t* data, int length, long stampMs)
 
 void CameraFrameSource::drain()
 {
-    std::deque<Frame> batch;
-    unsigned generation = 0;
-    {
-        std::lock_guard g(queueLock_);
-        batch.swap(queue_);
-        scheduled_ = false;
-        generation = generation_;
+    // A handler that runs the event loop may come here again: the frames
+    // queued meanwhile are then taken by the loop below, after the ones
+    // before them.
+    if (draining_)
+        return;
+    draining_ = true;
+    for (;;) {
+        std::deque<Frame> batch;
+        unsigned generation = 0;
+        {
+            std::lock_guard g(queueLock_);
+            if (queue_.empty()) {
+                scheduled_ = false;
+                break;
+            }
+            batch.swap(queue_);
+            generation = generation_;
+        }
+        queueSpace_.notify_all();
+        for (Frame& f : batch) {
+            // A handler that stopped the camera ends the batch.
+            if (generation != generation_)
+                break;
+            current_ = std::move(f.bytes);
+            currentStamp_ = f.stampMs;
+            queuedMode_ = true;
+            if (NewImage)
+                NewImage();
+        }
     }
-    queueSpace_.notify_all();
-    for (Frame& f : batch) {
-        // A handler that stopped the camera ends the batch.
-        if (generation != generation_)
-            return;
-        current_ = std::move(f.bytes);
-        currentStamp_ = f.stampMs;
-        queuedMode_ = true;
-        if (NewImage)
-            NewImage();
-    }
+    draining_ = false;
 }
 
 void CameraFrameSource::dropQueued()

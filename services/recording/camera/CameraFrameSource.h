@@ -69,6 +69,7 @@ private:
     std::condition_variable queueSpace_;
     std::deque<Frame> queue_;
     bool scheduled_ = false;        // in the hub's list or being drained
+    bool draining_ = false;
     unsigned generation_ = 0;       // counts dropQueued
     // The frame NewImage reports, while frames come through the queue.
     QByteArray current_;
