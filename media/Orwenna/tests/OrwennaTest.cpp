@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 
 using namespace mrv::orwenna;
 
@@ -211,4 +217,73 @@ TEST(OrwennaTest, APictureHeldElsewhereIsShownAsFromTheBuffer)
         EXPECT_TRUE(std::all_of(buffer, buffer + yv12.size(), [](auto v) { return v == 0; }));
         b->ReleasePTR();
     }
+}
+
+// A picture shown at exactly half its size by the fast bilinear kind is what
+// libswscale's own scaling of it gives, within rounding: every channel within
+// a few levels away from colour edges (blue takes chroma at twice its gain, so
+// half a level of 8-bit chroma is a level of blue) and within a level on the
+// mean. The picture: gradients, noise, and sharp-edged coloured blocks, in
+// planes with padded lines.
+TEST(OrwennaTest, HalfSizeViewMatchesTheScalersPicture)
+{
+    const int w = 640, h = 360, dw = w / 2, dh = h / 2;
+    const int strides[3] = {w + 32, w / 2 + 16, w / 2 + 16};
+    std::vector<std::uint8_t> plane[3];
+    std::mt19937 noise(7);
+    auto block = [](int x, int y) { return (x / 48 + y / 40) % 3; }; // coloured blocks, by luma coordinates
+    for (int p = 0; p < 3; ++p) {
+        const int pw = p ? w / 2 : w, ph = p ? h / 2 : h, scale = p ? 2 : 1;
+        plane[p].assign(static_cast<std::size_t>(strides[p]) * ph, 0);
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x) {
+                const int b = block(x * scale, y * scale);
+                int v = p == 0 ? 30 + (x * 180 / pw) + (y * 20 / ph) + b * 10
+                               : (b == 0 ? 128 : b == 1 ? (p == 1 ? 60 : 220) : (p == 1 ? 200 : 70)) + (y - ph / 2) / 8;
+                v += static_cast<int>(noise() % 25) - 12;
+                plane[p][static_cast<std::size_t>(y) * strides[p] + x] = static_cast<std::uint8_t>(std::clamp(v, 16, 235));
+            }
+    }
+    const std::uint8_t* planes[3] = {plane[0].data(), plane[1].data(), plane[2].data()};
+
+    FakeWindow window;
+    window.width = dw;
+    window.height = dh;
+    Renderer r(CreateRender(1, &window));
+    const FrameHeader hd = header(w, h, 5);
+    ASSERT_EQ(r->Initialize(&hd, 0), 0);
+    ASSERT_EQ(r->UpdateViewFrom(planes, strides), 0);
+    ASSERT_EQ(window.shownW, dw);
+    ASSERT_EQ(window.shownH, dh);
+
+    std::vector<std::uint8_t> scaled(static_cast<std::size_t>(dw) * dh * 4);
+    SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_YUV420P, dw, dh, AV_PIX_FMT_BGR0, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    ASSERT_NE(sws, nullptr);
+    std::uint8_t* dst[4] = {scaled.data(), nullptr, nullptr, nullptr};
+    const int dstStrides[4] = {dw * 4, 0, 0, 0};
+    sws_scale(sws, planes, strides, 0, h, dst, dstStrides);
+    sws_freeContext(sws);
+
+    ASSERT_EQ(window.image.size(), scaled.size());
+    int worst = 0;
+    long total = 0;
+    for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x) {
+            // Two view pixels either way of a block's edge take chroma from both sides.
+            bool nearEdge = false;
+            for (int ey = -2; ey <= 2; ++ey)
+                for (int ex = -2; ex <= 2; ++ex)
+                    nearEdge = nearEdge || block(std::clamp(2 * (x + ex), 0, w - 1), std::clamp(2 * (y + ey), 0, h - 1)) != block(2 * x, 2 * y);
+            for (int c = 0; c < 4; ++c) {
+                const std::size_t i = (static_cast<std::size_t>(y) * dw + x) * 4 + c;
+                const int d = std::abs(window.image[i] - scaled[i]);
+                total += d;
+                if (c == 3)
+                    ASSERT_EQ(d, 0) << x << "," << y;
+                else if (!nearEdge)
+                    worst = std::max(worst, d);
+            }
+        }
+    EXPECT_LE(worst, 4);
+    EXPECT_LT(static_cast<double>(total) / (dw * dh * 3), 1.0) << "worst " << worst;
 }

@@ -8,6 +8,7 @@
 // that the window presents; the kinds differ in the formats they take and
 // in their scaling quality.
 #include "mrv/pesgrove/FrameHeader.h"
+#include "mrv/orwenna/Halve.h"
 
 #include <cstdint>
 #include <mutex>
@@ -105,6 +106,11 @@ public:
 protected:
     // Converts and scales the picture in `planes` to the window's size.
     int draw(const std::uint8_t* const planes[4], const int strides[4]);
+    // Exactly half the picture's size both ways: scaled here, converted
+    // without scaling.
+    bool halvable(int dw, int dh) const;
+    int drawHalved(const std::uint8_t* const planes[4], const int strides[4], std::uint8_t* canvas, int dw, int dh,
+                   int dstPitch);
     bool accepts(int colour) const { return colour >= 0 && colour < 7 && (accepted_ >> colour) & 1; }
     unsigned accepted_;
 
@@ -120,6 +126,10 @@ protected:
     std::mutex lock_;
     void* sws_ = nullptr;
     int sws_dw_ = 0, sws_dh_ = 0;
+    void* half_sws_ = nullptr;
+    int half_dw_ = 0, half_dh_ = 0;
+    std::vector<std::uint8_t> half_; // the halved picture, YUV 4:2:2
+    HalvingTaps luma_taps_, chroma_taps_;
 };
 
 // The kinds, named after the display technologies they stand in for.
