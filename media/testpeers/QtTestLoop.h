@@ -4,6 +4,7 @@
 // condition while queued events and timers run.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 namespace mrv::testpeers {
 
@@ -26,6 +27,9 @@ bool spinUntil(F done, int ms = 30000)
         if (t.elapsed() > ms)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // processEvents returns at once when nothing is pending: a short
+        // sleep keeps the wait from spinning a core.
+        QThread::msleep(2);
     }
     return true;
 }

@@ -136,6 +136,13 @@ inline std::vector<Bytes> splitBefore(const Bytes& data, const Bytes& marker)
     return out;
 }
 
+// An H.264 elementary stream written with access unit delimiters, split
+// into its frames.
+inline std::vector<Bytes> splitAccessUnits(const Bytes& data)
+{
+    return splitBefore(data, {0, 0, 0, 1, 0x09});
+}
+
 // Back-to-back JPEG images (an MJPEG elementary stream) as single images.
 inline std::vector<Bytes> splitJpegs(const Bytes& data)
 {

@@ -269,7 +269,7 @@ TEST(PesgroveTest, DelayedPicturesAreTheLivePicturesInOrder)
     const std::string path = dir.file("d.h264");
     ASSERT_TRUE(makeClip("testsrc2=size=320x240:rate=25:duration=1",
                          "-pix_fmt yuv420p -c:v libx264 -bf 0 -g 10 -x264-params aud=1 -f h264 " + path));
-    const auto frames = splitBefore(readFile(path), {0, 0, 0, 1, 0x09});
+    const auto frames = splitAccessUnits(readFile(path));
     ASSERT_EQ(frames.size(), 25u);
     int late = 0;
     const auto live = h264Pictures(frames, {}, 1, &late);
@@ -304,7 +304,7 @@ TEST(PesgroveTest, OneThreadBudgetDecidesTheThreadsNotThePictures)
     const std::string path = dir.file("n.h264");
     ASSERT_TRUE(makeClip("\"color=c=black:size=320x180:rate=25:duration=0.8,noise=alls=100:allf=t:enable=gte(t\\,0.16)\"",
                          "-pix_fmt yuv420p -c:v libx264 -bf 0 -g 4 -qp 4 -x264-params aud=1:scenecut=0 -f h264 " + path));
-    const auto frames = splitBefore(readFile(path), {0, 0, 0, 1, 0x09});
+    const auto frames = splitAccessUnits(readFile(path));
     ASSERT_EQ(frames.size(), 20u);
     struct Case {
         const char* name;
@@ -379,7 +379,7 @@ TEST(PesgroveTest, SkippedNonReferenceFramesGiveNoPicture)
     const std::string path = dir.file("b.h264");
     ASSERT_TRUE(makeClip("testsrc2=size=160x120:rate=25:duration=1",
                          "-pix_fmt yuv420p -c:v libx264 -bf 2 -g 25 -x264-params aud=1:b-pyramid=none:b-adapt=0 -f h264 " + path));
-    const auto frames = splitBefore(readFile(path), {0, 0, 0, 1, 0x09});
+    const auto frames = splitAccessUnits(readFile(path));
     ASSERT_EQ(frames.size(), 25u);
     const auto all = h264Pictures(frames, {}, 1);
     const auto references = h264Pictures(frames, {.skipNonReference = true}, 1);

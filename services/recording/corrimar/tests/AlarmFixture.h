@@ -2,6 +2,7 @@
 // A service environment over a real shared database file in a temporary
 // installation folder, with the alarm console's mailslot reader, for the
 // alarm traces and the device alarm server.
+#include "QtTestLoop.h"
 #include "ServiceEnv.h"
 #include "mdl_Alarm.h"
 
@@ -12,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -39,18 +39,7 @@ inline void ensureApp()
         static QCoreApplication a(argc, argv);
 }
 
-inline bool spinUntil(const std::function<bool()>& done, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using mrv::testpeers::spinUntil;
 
 inline void spinFor(int ms)
 {
