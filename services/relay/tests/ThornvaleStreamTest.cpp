@@ -321,9 +321,11 @@ TEST(ThornvaleStream, StoppedAndSlowClientsLeaveTheOthersFrameRate)
     const std::size_t sizeAtStop = seen.size();
     const double during = readFrames(watcher, seen, from, 100);
     ASSERT_GT(during, 0.0) << "the watcher kept receiving while the other client was stopped";
-    // Frames per second, with a wide margin for a loaded machine: a stopped
-    // client that held up the source would bring it to nothing.
-    EXPECT_GT(100.0 / during, 0.5 * 50.0 / before) << "before " << before << " s for 50, during " << during << " s for 100";
+    // Frames per second against the camera's own 25, with a wide margin for
+    // a loaded machine: a stopped client that held up the source would bring
+    // it to nothing. (The rate before the stop is no baseline: it includes
+    // what queued for the watcher while the other clients were set up.)
+    EXPECT_GT(100.0 / during, 0.5 * 25.0) << "before " << before << " s for 50, during " << during << " s for 100";
     // The stop lasts until more has gone to the watcher than the stopped
     // client's way can hold (the relay's send buffer grows to 4 MiB at most).
     while (seen.size() - sizeAtStop < 5000000)
