@@ -1,3 +1,4 @@
+#include "mrv/orwenna/Halve.h"
 #include "mrv/orwenna/Orwenna.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ extern "C" {
 #include <cstring>
 #include <memory>
 #include <random>
+#include <utility>
 
 using namespace mrv::orwenna;
 
@@ -286,4 +288,41 @@ TEST(OrwennaTest, HalfSizeViewMatchesTheScalersPicture)
         }
     EXPECT_LE(worst, 4);
     EXPECT_LT(static_cast<double>(total) / (dw * dh * 3), 1.0) << "worst " << worst;
+}
+
+// The halving loops give every pixel exactly its two taps' blend, sixteen at
+// a time and in the odd pixels a run ends with, at the sizes views take; noise
+// reaching both ends of the byte range, so a lane that wraps shows. Chroma
+// of two 255s rounds up to 256 and stays 255.
+TEST(OrwennaTest, HalvingLoopsBlendEveryPixelsTaps)
+{
+    std::mt19937 noise(11);
+    for (const auto& [sw, dw] : {std::pair{1920, 960}, std::pair{1280, 640}, std::pair{960, 480}, std::pair{100, 50}, std::pair{70, 34}}) {
+        SCOPED_TRACE(sw);
+        HalvingTaps taps;
+        taps.plan(sw, dw);
+        const int lines = 6, stride = sw + 24;
+        std::vector<std::uint8_t> src(static_cast<std::size_t>(stride) * lines * 2);
+        for (auto& v : src)
+            v = noise() % 4 == 0 ? 255 : noise() % 3 == 0 ? 0 : static_cast<std::uint8_t>(noise());
+        std::vector<std::uint8_t> luma(static_cast<std::size_t>(dw) * lines), chroma(luma.size());
+        halveLuma(taps, src.data(), stride, luma.data(), dw, lines);
+        halveChroma(taps, src.data(), stride, chroma.data(), dw, lines);
+        for (const auto& run : taps.runs)
+            for (int i = run.begin; i < run.end; ++i) {
+                const int w = taps.weight[static_cast<std::size_t>(i)], at = 2 * i + run.offset;
+                for (int y = 0; y < lines; ++y) {
+                    const std::uint8_t* a = src.data() + static_cast<std::ptrdiff_t>(2 * y) * stride + at;
+                    const std::uint8_t* c = src.data() + static_cast<std::ptrdiff_t>(y) * stride + at;
+                    const int left = a[0] + a[stride], right = a[1] + a[stride + 1];
+                    ASSERT_EQ(luma[static_cast<std::size_t>(y) * dw + i], (left * (128 - w) + right * w + 128) >> 8) << i << "," << y;
+                    ASSERT_EQ(chroma[static_cast<std::size_t>(y) * dw + i],
+                              std::min(255, (c[0] * (128 - w) + c[1] * w + 128) >> 7))
+                        << i << "," << y;
+                }
+            }
+        std::vector<std::uint8_t> white(static_cast<std::size_t>(sw), 255), out(static_cast<std::size_t>(dw));
+        halveChroma(taps, white.data(), sw, out.data(), dw, 1);
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](auto v) { return v == 255; }));
+    }
 }

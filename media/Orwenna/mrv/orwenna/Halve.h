@@ -1,7 +1,7 @@
 #pragma once
 // A 4:2:0 picture at half its size both ways, the way libswscale's fast
-// bilinear scaler makes it, in loops the compiler vectorises (this file is
-// built with -O3). That scaler averages row pairs exactly, but across it
+// bilinear scaler makes it, sixteen pixels at a time with SSE2 (elsewhere in
+// loops the compiler vectorises at -O3). That scaler averages row pairs exactly, but across it
 // interpolates two neighbours at positions that step by a little more than
 // two pixels (on x86 it maps the first and the last but one pixel onto each
 // other), so the picture is not quite a 2x2 average; the taps here follow it.
