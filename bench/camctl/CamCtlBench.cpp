@@ -1,7 +1,10 @@
-// Run: build/bin/camctl_bench [SECONDS]
+// Run: build/bin/camctl_bench [SECONDS] [--repeats N]
 // CPU time per displayed frame of a 1920x1080 H.264 stream at 25 fps shown
 // by the camera control (client, parser, decoder, renderer, window), and
-// beside it ffmpeg decoding the same stream to nothing, in one run.
+// beside it ffmpeg decoding the same stream to nothing, in one run. The two
+// take turns N times (default 3), each try SECONDS long (default 10); each
+// figure is the median of its tries, as the camera server shares the machine
+// and one try moves by about a tenth with its load.
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
 #include "../../media/testpeers/TestPeers.h"
@@ -10,14 +13,17 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -62,11 +68,26 @@ bool runFfmpeg(const std::string& url, int seconds, double& ms, long& frames)
     return true;
 }
 
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
+    int seconds = 10, repeats = 3;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--repeats") == 0 && i + 1 < argc)
+            repeats = std::max(1, std::atoi(argv[++i]));
+        else
+            seconds = std::max(2, std::atoi(argv[i]));
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     mrv::testpeers::PeerProcess peer;
     const int port = peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/bench/camctl/bench_peer.py"});
@@ -78,41 +99,55 @@ int main(int argc, char** argv)
 
     int qargc = 1;
     QApplication app(qargc, argv);
-    long images = 0;
-    double controlMs = 0;
-    {
-        mrv::camctrl::CMorvaneCamCtrl ctl;
-        ctl.resize(960, 540);
-        ctl.show();
-        QObject::connect(&ctl, &mrv::camctrl::CMorvaneCamCtrl::OnNewImage, [&] { ++images; });
-        ctl.setMediaURL(QString::fromStdString(url));
-        ctl.Play();
-        // Warm-up: connection and the first key frame are not counted.
-        auto run = [](int ms) {
-            QEventLoop loop;
-            QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-            loop.exec();
-        };
-        run(2000);
-        rusage before{}, after{};
-        ::getrusage(RUSAGE_SELF, &before);
-        const long first = images;
-        run(seconds * 1000);
-        ::getrusage(RUSAGE_SELF, &after);
-        images -= first;
-        controlMs = cpuMs(after) - cpuMs(before);
-        ctl.Stop();
+    std::printf("stream=1920x1080 h264 25fps seconds=%d repeats=%d\n", seconds, repeats);
+    std::vector<double> oursTries, theirsTries;
+    bool ffmpegRan = true;
+    for (int round = 1; round <= repeats; ++round) {
+        long images = 0;
+        double controlMs = 0;
+        {
+            mrv::camctrl::CMorvaneCamCtrl ctl;
+            ctl.resize(960, 540);
+            ctl.show();
+            QObject::connect(&ctl, &mrv::camctrl::CMorvaneCamCtrl::OnNewImage, [&] { ++images; });
+            ctl.setMediaURL(QString::fromStdString(url));
+            ctl.Play();
+            // Warm-up: connection and the first key frame are not counted.
+            auto run = [](int ms) {
+                QEventLoop loop;
+                QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+                loop.exec();
+            };
+            run(2000);
+            rusage before{}, after{};
+            ::getrusage(RUSAGE_SELF, &before);
+            const long first = images;
+            run(seconds * 1000);
+            ::getrusage(RUSAGE_SELF, &after);
+            images -= first;
+            controlMs = cpuMs(after) - cpuMs(before);
+            ctl.Stop();
+        }
+        const double ours = images ? controlMs / static_cast<double>(images) : 0.0;
+        std::printf("try %d control frames=%ld cpu_ms=%.0f cpu_ms_per_frame=%.2f\n", round, images, controlMs, ours);
+        oursTries.push_back(ours);
+        double ffmpegMs = 0;
+        long ffmpegFrames = 0;
+        if (ffmpegRan && runFfmpeg(url, seconds, ffmpegMs, ffmpegFrames)) {
+            const double theirs = ffmpegFrames ? ffmpegMs / static_cast<double>(ffmpegFrames) : 0.0;
+            std::printf("try %d ffmpeg  frames=%ld cpu_ms=%.0f cpu_ms_per_frame=%.2f ratio=%.2f\n", round, ffmpegFrames,
+                        ffmpegMs, theirs, theirs > 0 ? ours / theirs : 0.0);
+            theirsTries.push_back(theirs);
+        } else {
+            ffmpegRan = false;
+        }
+        std::fflush(stdout);
     }
-    double ffmpegMs = 0;
-    long ffmpegFrames = 0;
-    const bool ff = runFfmpeg(url, seconds, ffmpegMs, ffmpegFrames);
-    std::printf("stream=1920x1080 h264 25fps seconds=%d\n", seconds);
-    std::printf("control frames=%ld cpu_ms=%.0f cpu_ms_per_frame=%.2f\n", images, controlMs,
-                images ? controlMs / static_cast<double>(images) : 0.0);
-    const double ours = images ? controlMs / static_cast<double>(images) : 0.0;
-    const double theirs = ffmpegFrames ? ffmpegMs / static_cast<double>(ffmpegFrames) : 0.0;
-    if (ff) {
-        std::printf("ffmpeg  frames=%ld cpu_ms=%.0f cpu_ms_per_frame=%.2f\n", ffmpegFrames, ffmpegMs, theirs);
+    const double ours = median(oursTries);
+    std::printf("control cpu_ms_per_frame=%.2f (median)\n", ours);
+    if (ffmpegRan) {
+        const double theirs = median(theirsTries);
+        std::printf("ffmpeg  cpu_ms_per_frame=%.2f (median)\n", theirs);
         std::printf("ratio_control_to_ffmpeg=%.2f\n", theirs > 0 ? ours / theirs : 0.0);
     } else {
         std::printf("ffmpeg  not available\n");
