@@ -2,9 +2,9 @@
 // with ffmpeg. Prints name=value lines:
 //   our decode plus conversion to RGB32 per frame, live (every picture out of
 //   the call that brought its frame) and with the pictures allowed to come
-//   out late (frame threads: from one frame late upwards until the figure is
-//   within 1.1 times ffmpeg's, at most as many as ffmpeg's default; the
-//   smallest such delay is `picture_delay`), ffmpeg's decode of the same clip
+//   out late (frame threads: one and two frames late, and `picture_delay`,
+//   as late as ffmpeg's default threads make its own pictures, which the
+//   "delayed" figure and ratio compare at equal latency), ffmpeg's decode of the same clip
 //   (`ffmpeg -i clip -f null -`, default threads and one thread), their
 //   ratios, and the RTP H.264 parser's cost per frame. With the clip it makes
 //   itself it also times a clip of four slices per frame (as many cameras
@@ -221,20 +221,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "decode_bench: the decoder refused the clip\n");
         return 1;
     }
-    constexpr double kTarget = 1.1;
-    const int maxDelay = static_cast<int>(std::min(15u, std::max(1u, std::thread::hardware_concurrency())));
-    int delay = 0;
-    double oursLateMs = 0;
+    // ffmpeg's default decodes on as many frame threads as processors plus
+    // one (at most 16), so its pictures come out that many frames less one
+    // late: ours is timed at that delay (the same latency), and at one and
+    // two frames late.
+    const int ffmpegDelay = static_cast<int>(std::min(15u, std::max(1u, std::thread::hardware_concurrency())));
     std::vector<std::pair<int, double>> tried;
-    while (delay < maxDelay && (delay == 0 || ffDefault <= 0 || oursLateMs > kTarget * ffDefault)) {
-        ++delay;
-        oursLateMs = ours(units, delay, decodedLate);
-        tried.emplace_back(delay, oursLateMs);
+    for (int delay : {1, 2, ffmpegDelay}) {
+        if (!tried.empty() && delay <= tried.back().first)
+            continue;
+        tried.emplace_back(delay, ours(units, delay, decodedLate));
         if (decodedLate < 0) {
             std::fprintf(stderr, "decode_bench: the decoder refused the clip\n");
             return 1;
         }
     }
+    const double oursLateMs = tried.back().second;
 
     // The live decoder where a frame's slices can be decoded side by side.
     double slicedMs = 0, ffSliced = 0, slicedCpu = 0, oneMs = 0, oneCpu = 0;
@@ -270,7 +272,7 @@ int main(int argc, char** argv)
     for (const auto& [d, ms] : tried)
         std::printf("ours_delay%d_decode_rgb32_ms_per_frame=%.3f\n", d, ms / frames);
     std::printf("ours_delayed_decode_rgb32_ms_per_frame=%.3f\npicture_delay=%d\ndecoded_delayed=%d\n",
-                oursLateMs / frames, delay, decodedLate);
+                oursLateMs / frames, ffmpegDelay, decodedLate);
     std::printf("ffmpeg_null_ms_per_frame=%.3f\n", ffDefault / frames);
     std::printf("ffmpeg_null_threads1_ms_per_frame=%.3f\n", ffSingle / frames);
     std::printf("ratio_ours_to_ffmpeg=%.2f\n", ffDefault > 0 ? oursMs / ffDefault : 0.0);
