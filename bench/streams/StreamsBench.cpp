@@ -5,7 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -161,6 +164,44 @@ void BM_FfmpegCpuPerSample(benchmark::State& state)
 }
 BENCHMARK(BM_FfmpegCpuPerSample)->Args({1, 2})->Args({4, 2})->Args({1, 3})->Args({4, 3})->Iterations(1)->UseRealTime();
 
+// The console's table, then the relay demultiplexer's rate beside memchr's
+// and their ratio (medians when the runs are repeated).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& r : runs) {
+            if (r.error_occurred || (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median"))
+                continue;
+            const auto rate = r.counters.find("bytes_per_second");
+            if (rate != r.counters.end())
+                rates_[r.run_name.function_name] = rate->second.value;
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto ours = rates_.find("BM_RelayDemultiplex"), floor = rates_.find("BM_MemchrScan");
+        if (ours != rates_.end() && floor != rates_.end() && floor->second > 0)
+            std::printf("relay_demultiplex_GBps=%.2f memchr_GBps=%.2f ratio_relay_to_memchr=%.2f\n",
+                        ours->second / 1e9, floor->second / 1e9, ours->second / floor->second);
+    }
+
+private:
+    std::map<std::string, double> rates_;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <strings.h>
 
 namespace mrv::drevanta {
@@ -158,15 +159,27 @@ void DispatcherStreamer::split(bool final)
     // dashes (runs of dashes in a part would stop the search at every byte),
     // and consumed parts are dropped from the buffer now and then.
     const std::size_t anchor = std::min(b.find_first_not_of('-'), b.size() - 1);
+    const char first = b[0], key = b[anchor], last = b.back();
+    auto matches = [&](std::size_t at) {
+        return data[at] == first && data[at + b.size() - 1] == last && std::memcmp(data + at, b.data(), b.size()) == 0;
+    };
     auto find = [&](std::size_t from) -> std::size_t {
         while (from + b.size() <= size) {
-            const void* hit = std::memchr(data + from + anchor, b[anchor], size - from - b.size() + 1);
+            const void* hit = std::memchr(data + from + anchor, key, size - from - b.size() + 1);
             if (!hit)
                 return std::string::npos;
-            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data) - anchor;
-            if (std::memcmp(data + at, b.data(), b.size()) == 0)
+            std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data) - anchor;
+            // A run of the key byte (a part of one repeated byte) is stepped
+            // through here rather than by a call per byte.
+            while (!matches(at)) {
+                if (++at + b.size() > size)
+                    return std::string::npos;
+                if (data[at + anchor] != key)
+                    break;
+            }
+            if (data[at + anchor] == key && matches(at))
                 return at;
-            from = at + 1;
+            from = at;
         }
         return std::string::npos;
     };
@@ -215,19 +228,24 @@ void DispatcherStreamer::deliver(const char* part, std::size_t length)
 {
     if (length < 13 || strncasecmp(part, "Content-Type:", 13) != 0)
         return;
-    const std::string line(part, std::find(part, part + length, '\r'));
-    char type[32] = {}, subtype[32] = {};
-    if (std::sscanf(line.c_str() + 13, " %31[^/]/%31[^\r]", type, subtype) < 1)
+    // The media type: after blanks, up to '/' or the line's end (a NUL ends
+    // it too, as it ends a C string).
+    const char* end = std::find(part + 13, std::find(part, part + length, '\r'), '\0');
+    const char* from = part + 13;
+    while (from < end && std::isspace(static_cast<unsigned char>(*from)))
+        ++from;
+    const std::string_view type(from, static_cast<std::size_t>(std::find(from, end, '/') - from));
+    if (type.empty())
         return;
     const auto len = static_cast<std::int32_t>(length);
     void* bytes = const_cast<char*>(part);
-    if (std::strcmp(type, "image") == 0) {
+    if (type == "image") {
         if (savedSink_ && savedUser_)
             savedSink_(savedUser_, nullptr, bytes, len);
-    } else if (std::strcmp(type, "audio") == 0) {
+    } else if (type == "audio") {
         if (audioSink_ && audioUser_)
             audioSink_(audioUser_, nullptr, bytes, len);
-    } else if (std::strcmp(type, "text") == 0) {
+    } else if (type == "text") {
         mrv::log::ilog_info("Text response");
         const std::string text(part, length);
         if (text.find("video=") != std::string::npos)

@@ -133,9 +133,11 @@ TEST(RelayClient, DemultiplexesRelayAnswers)
                                    "x-mrv-channels: video=h264;audio=g711a\n\n--myboundary";
     std::string parts;
     parts += "\r\nContent-Type: text/plain\r\n\r\nvideo=h264\r\naudio=g711a\r\n--myboundary";
+    // The third picture is a run of the boundary's first letter up to the boundary.
+    const char fill[] = "abmd";
     for (int i = 0; i < 4; ++i)
         parts += "\r\nContent-Type: image/jpeg\r\nx-mrv-timestamp: " + std::to_string(1000 + 40 * i) + "\r\n\r\n"
-            + std::string(5000 + i, static_cast<char>('a' + i)) + "--myboundary";
+            + std::string(5000 + i, fill[i]) + "--myboundary";
     parts += "\r\nContent-Type: audio/g711a\r\n\r\n" + std::string(160, '\x55') + "--myboundary";
     parts += "\r\nContent-Type: image/jpeg\r\nx-mrv-timestamp: 2000\r\n\r\nLAST";
     struct Case { const char* name; int chunk; };
@@ -169,6 +171,7 @@ TEST(RelayClient, DemultiplexesRelayAnswers)
         ASSERT_EQ(col.video.size(), 5u);
         EXPECT_EQ(col.video[0], "Content-Type: image/jpeg\r\nx-mrv-timestamp: 1000\r\n\r\n" + std::string(5000, 'a'));
         EXPECT_TRUE(col.videoSecondArgNull[0]) << "the relay client passes no header text";
+        EXPECT_EQ(col.video[2], "Content-Type: image/jpeg\r\nx-mrv-timestamp: 1080\r\n\r\n" + std::string(5002, 'm'));
         EXPECT_EQ(col.video[4], "Content-Type: image/jpeg\r\nx-mrv-timestamp: 2000\r\n\r\nLAST");
         ASSERT_EQ(col.audio.size(), 1u);
         EXPECT_EQ(col.audio[0], "Content-Type: audio/g711a\r\n\r\n" + std::string(160, '\x55'));
