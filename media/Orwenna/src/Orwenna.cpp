@@ -53,7 +53,6 @@ OrwennaSoftware::OrwennaSoftware(const int* formats, unsigned accepted, int scal
 OrwennaSoftware::~OrwennaSoftware()
 {
     sws_freeContext(static_cast<SwsContext*>(sws_));
-    sws_freeContext(static_cast<SwsContext*>(half_sws_));
 }
 
 int OrwennaSoftware::Initialize(const FrameHeader* header, unsigned long)
@@ -173,10 +172,10 @@ int OrwennaSoftware::draw(const std::uint8_t* const planes[4], const int strides
 
 // A 4:2:0 picture shown at exactly half its size with the fast bilinear
 // filter: the scaler's general filters cost about as much as decoding the
-// picture. Its taps taken here (HalvingTaps) and converted by its unscaled
-// YUV 4:2:2 to RGB32 code (packed RGB takes chroma at half the view's width
-// and its full height) give the same picture within rounding. Narrow views
-// are left to the scaler, which changes its filter for them.
+// picture. Its taps taken here (HalvingTaps) and converted as its unscaled
+// YUV 4:2:2 to RGB32 code does (packed RGB takes chroma at half the view's
+// width and its full height) give the same picture within rounding. Narrow
+// views are left to the scaler, which changes its filter for them.
 bool OrwennaSoftware::halvable(int dw, int dh) const
 {
     return scaling_ == SWS_FAST_BILINEAR && colour_ == 5 && width_ == 2 * dw && height_ == 2 * dh && dw % 2 == 0 &&
@@ -186,32 +185,9 @@ bool OrwennaSoftware::halvable(int dw, int dh) const
 int OrwennaSoftware::drawHalved(const std::uint8_t* const planes[4], const int strides[4], std::uint8_t* canvas, int dw,
                                 int dh, int dstPitch)
 {
-    if (!half_sws_ || half_dw_ != dw || half_dh_ != dh) {
-        sws_freeContext(static_cast<SwsContext*>(half_sws_));
-        // BGRA: the unscaled conversion has no BGR0 form; its fourth byte is
-        // 255, as the scaler writes for BGR0.
-        half_sws_ = sws_getContext(dw, dh, AV_PIX_FMT_YUV422P, dw, dh, AV_PIX_FMT_BGRA, scaling_, nullptr, nullptr,
-                                   nullptr);
-        if (!half_sws_)
-            return -1;
-        half_dw_ = dw;
-        half_dh_ = dh;
-        half_.resize(static_cast<std::size_t>(dw) * dh * 2);
-        luma_taps_.plan(width_, dw);
-        chroma_taps_.plan(width_ / 2, dw / 2);
-    }
-    const int cw = dw / 2;
-    std::uint8_t* y = half_.data();
-    std::uint8_t* u = y + static_cast<std::size_t>(dw) * dh;
-    std::uint8_t* v = u + static_cast<std::size_t>(cw) * dh;
-    halveLuma(luma_taps_, planes[0], strides[0], y, dw, dh);
-    halveChroma(chroma_taps_, planes[1], strides[1], u, cw, dh);
-    halveChroma(chroma_taps_, planes[2], strides[2], v, cw, dh);
-    const std::uint8_t* src[4] = {y, u, v, nullptr};
-    const int srcStrides[4] = {dw, cw, cw, 0};
-    std::uint8_t* dst[4] = {canvas, nullptr, nullptr, nullptr};
-    const int dstStrides[4] = {dstPitch, 0, 0, 0};
-    sws_scale(static_cast<SwsContext*>(half_sws_), src, srcStrides, 0, dh, dst, dstStrides);
+    if (halved_.srcWidth() != width_ || halved_.dstWidth() != dw)
+        halved_.plan(width_, dw);
+    halved_.draw(planes, strides, canvas, dstPitch, dh);
     if (window_)
         window_->Present(canvas, dw, dh, dstPitch);
     return 0;

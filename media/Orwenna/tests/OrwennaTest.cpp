@@ -12,6 +12,7 @@ extern "C" {
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 
 using namespace mrv::orwenna;
@@ -226,68 +227,71 @@ TEST(OrwennaTest, APictureHeldElsewhereIsShownAsFromTheBuffer)
 // a few levels away from colour edges (blue takes chroma at twice its gain, so
 // half a level of 8-bit chroma is a level of blue) and within a level on the
 // mean. The picture: gradients, noise, and sharp-edged coloured blocks, in
-// planes with padded lines.
+// planes with padded lines, at an even and an odd view height.
 TEST(OrwennaTest, HalfSizeViewMatchesTheScalersPicture)
 {
-    const int w = 640, h = 360, dw = w / 2, dh = h / 2;
-    const int strides[3] = {w + 32, w / 2 + 16, w / 2 + 16};
-    std::vector<std::uint8_t> plane[3];
-    std::mt19937 noise(7);
-    auto block = [](int x, int y) { return (x / 48 + y / 40) % 3; }; // coloured blocks, by luma coordinates
-    for (int p = 0; p < 3; ++p) {
-        const int pw = p ? w / 2 : w, ph = p ? h / 2 : h, scale = p ? 2 : 1;
-        plane[p].assign(static_cast<std::size_t>(strides[p]) * ph, 0);
-        for (int y = 0; y < ph; ++y)
-            for (int x = 0; x < pw; ++x) {
-                const int b = block(x * scale, y * scale);
-                int v = p == 0 ? 30 + (x * 180 / pw) + (y * 20 / ph) + b * 10
-                               : (b == 0 ? 128 : b == 1 ? (p == 1 ? 60 : 220) : (p == 1 ? 200 : 70)) + (y - ph / 2) / 8;
-                v += static_cast<int>(noise() % 25) - 12;
-                plane[p][static_cast<std::size_t>(y) * strides[p] + x] = static_cast<std::uint8_t>(std::clamp(v, 16, 235));
-            }
-    }
-    const std::uint8_t* planes[3] = {plane[0].data(), plane[1].data(), plane[2].data()};
-
-    FakeWindow window;
-    window.width = dw;
-    window.height = dh;
-    Renderer r(CreateRender(1, &window));
-    const FrameHeader hd = header(w, h, 5);
-    ASSERT_EQ(r->Initialize(&hd, 0), 0);
-    ASSERT_EQ(r->UpdateViewFrom(planes, strides), 0);
-    ASSERT_EQ(window.shownW, dw);
-    ASSERT_EQ(window.shownH, dh);
-
-    std::vector<std::uint8_t> scaled(static_cast<std::size_t>(dw) * dh * 4);
-    SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_YUV420P, dw, dh, AV_PIX_FMT_BGR0, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-    ASSERT_NE(sws, nullptr);
-    std::uint8_t* dst[4] = {scaled.data(), nullptr, nullptr, nullptr};
-    const int dstStrides[4] = {dw * 4, 0, 0, 0};
-    sws_scale(sws, planes, strides, 0, h, dst, dstStrides);
-    sws_freeContext(sws);
-
-    ASSERT_EQ(window.image.size(), scaled.size());
-    int worst = 0;
-    long total = 0;
-    for (int y = 0; y < dh; ++y)
-        for (int x = 0; x < dw; ++x) {
-            // Two view pixels either way of a block's edge take chroma from both sides.
-            bool nearEdge = false;
-            for (int ey = -2; ey <= 2; ++ey)
-                for (int ex = -2; ex <= 2; ++ex)
-                    nearEdge = nearEdge || block(std::clamp(2 * (x + ex), 0, w - 1), std::clamp(2 * (y + ey), 0, h - 1)) != block(2 * x, 2 * y);
-            for (int c = 0; c < 4; ++c) {
-                const std::size_t i = (static_cast<std::size_t>(y) * dw + x) * 4 + c;
-                const int d = std::abs(window.image[i] - scaled[i]);
-                total += d;
-                if (c == 3)
-                    ASSERT_EQ(d, 0) << x << "," << y;
-                else if (!nearEdge)
-                    worst = std::max(worst, d);
-            }
+    for (const int h : {360, 362}) {
+        SCOPED_TRACE(h);
+        const int w = 640, dw = w / 2, dh = h / 2;
+        const int strides[3] = {w + 32, w / 2 + 16, w / 2 + 16};
+        std::vector<std::uint8_t> plane[3];
+        std::mt19937 noise(7);
+        auto block = [](int x, int y) { return (x / 48 + y / 40) % 3; }; // coloured blocks, by luma coordinates
+        for (int p = 0; p < 3; ++p) {
+            const int pw = p ? w / 2 : w, ph = p ? h / 2 : h, scale = p ? 2 : 1;
+            plane[p].assign(static_cast<std::size_t>(strides[p]) * ph, 0);
+            for (int y = 0; y < ph; ++y)
+                for (int x = 0; x < pw; ++x) {
+                    const int b = block(x * scale, y * scale);
+                    int v = p == 0 ? 30 + (x * 180 / pw) + (y * 20 / ph) + b * 10
+                                   : (b == 0 ? 128 : b == 1 ? (p == 1 ? 60 : 220) : (p == 1 ? 200 : 70)) + (y - ph / 2) / 8;
+                    v += static_cast<int>(noise() % 25) - 12;
+                    plane[p][static_cast<std::size_t>(y) * strides[p] + x] = static_cast<std::uint8_t>(std::clamp(v, 16, 235));
+                }
         }
-    EXPECT_LE(worst, 4);
-    EXPECT_LT(static_cast<double>(total) / (dw * dh * 3), 1.0) << "worst " << worst;
+        const std::uint8_t* planes[3] = {plane[0].data(), plane[1].data(), plane[2].data()};
+
+        FakeWindow window;
+        window.width = dw;
+        window.height = dh;
+        Renderer r(CreateRender(1, &window));
+        const FrameHeader hd = header(w, h, 5);
+        ASSERT_EQ(r->Initialize(&hd, 0), 0);
+        ASSERT_EQ(r->UpdateViewFrom(planes, strides), 0);
+        ASSERT_EQ(window.shownW, dw);
+        ASSERT_EQ(window.shownH, dh);
+
+        std::vector<std::uint8_t> scaled(static_cast<std::size_t>(dw) * dh * 4);
+        SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_YUV420P, dw, dh, AV_PIX_FMT_BGR0, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        ASSERT_NE(sws, nullptr);
+        std::uint8_t* dst[4] = {scaled.data(), nullptr, nullptr, nullptr};
+        const int dstStrides[4] = {dw * 4, 0, 0, 0};
+        sws_scale(sws, planes, strides, 0, h, dst, dstStrides);
+        sws_freeContext(sws);
+
+        ASSERT_EQ(window.image.size(), scaled.size());
+        int worst = 0;
+        long total = 0;
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x) {
+                // Two view pixels either way of a block's edge take chroma from both sides.
+                bool nearEdge = false;
+                for (int ey = -2; ey <= 2; ++ey)
+                    for (int ex = -2; ex <= 2; ++ex)
+                        nearEdge = nearEdge || block(std::clamp(2 * (x + ex), 0, w - 1), std::clamp(2 * (y + ey), 0, h - 1)) != block(2 * x, 2 * y);
+                for (int c = 0; c < 4; ++c) {
+                    const std::size_t i = (static_cast<std::size_t>(y) * dw + x) * 4 + c;
+                    const int d = std::abs(window.image[i] - scaled[i]);
+                    total += d;
+                    if (c == 3)
+                        ASSERT_EQ(d, 0) << x << "," << y;
+                    else if (!nearEdge)
+                        worst = std::max(worst, d);
+                }
+            }
+        EXPECT_LE(worst, 4);
+        EXPECT_LT(static_cast<double>(total) / (dw * dh * 3), 1.0) << "worst " << worst;
+    }
 }
 
 // The halving loops give every pixel exactly its two taps' blend, sixteen at
@@ -324,5 +328,69 @@ TEST(OrwennaTest, HalvingLoopsBlendEveryPixelsTaps)
         std::vector<std::uint8_t> white(static_cast<std::size_t>(sw), 255), out(static_cast<std::size_t>(dw));
         halveChroma(taps, white.data(), sw, out.data(), dw, 1);
         EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](auto v) { return v == 255; }));
+    }
+}
+
+// The half-size view drawn in one pass has the bytes of halving the picture
+// and then converting it with libswscale's unscaled YUV 4:2:2 to BGRA code, at
+// view widths of whole sixteen-pixel steps and with a few pixels over (88, 50),
+// on noise reaching both ends of the byte range in every plane, with padded
+// lines; line by line and, where the processor has AVX2, in its blocks. It writes its width and nothing after it: libswscale's conversion
+// runs on to a multiple of 8 or 16 pixels, past the end of a tight canvas.
+// (At odd view heights libswscale takes its general path, which interpolates
+// chroma, so there the two differ by design.)
+TEST(OrwennaTest, HalvedViewInOnePassEqualsHalvingThenConverting)
+{
+    std::mt19937 noise(5);
+    for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{1280, 720}, std::pair{64, 36}, std::pair{176, 144},
+                               std::pair{100, 56}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const int dw = w / 2, dh = h / 2, cw = dw / 2;
+        const int strides[3] = {w + 40, w / 2 + 24, w / 2 + 24};
+        std::vector<std::uint8_t> plane[3];
+        for (int p = 0; p < 3; ++p) {
+            plane[p].resize(static_cast<std::size_t>(strides[p]) * (p ? h / 2 : h));
+            for (auto& v : plane[p])
+                v = noise() % 5 == 0 ? 255 : noise() % 4 == 0 ? 0 : static_cast<std::uint8_t>(noise());
+        }
+        const std::uint8_t* planes[3] = {plane[0].data(), plane[1].data(), plane[2].data()};
+
+        // Halved to 4:2:2, then libswscale; its lines have room for its overrun.
+        HalvingTaps lumaTaps, chromaTaps;
+        lumaTaps.plan(w, dw);
+        chromaTaps.plan(w / 2, cw);
+        std::vector<std::uint8_t> half(static_cast<std::size_t>(dw) * dh * 2 + 64);
+        std::uint8_t* u = half.data() + static_cast<std::size_t>(dw) * dh;
+        std::uint8_t* v = u + static_cast<std::size_t>(cw) * dh;
+        halveLuma(lumaTaps, planes[0], strides[0], half.data(), dw, dh);
+        halveChroma(chromaTaps, planes[1], strides[1], u, cw, dh);
+        halveChroma(chromaTaps, planes[2], strides[2], v, cw, dh);
+        const int refPitch = dw * 4 + 64;
+        std::vector<std::uint8_t> ref(static_cast<std::size_t>(refPitch) * dh);
+        SwsContext* sws = sws_getContext(dw, dh, AV_PIX_FMT_YUV422P, dw, dh, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr,
+                                         nullptr, nullptr);
+        ASSERT_NE(sws, nullptr);
+        const std::uint8_t* src[4] = {half.data(), u, v, nullptr};
+        const int srcStrides[4] = {dw, cw, cw, 0};
+        std::uint8_t* dst[4] = {ref.data(), nullptr, nullptr, nullptr};
+        const int dstStrides[4] = {refPitch, 0, 0, 0};
+        sws_scale(sws, src, srcStrides, 0, dh, dst, dstStrides);
+        sws_freeContext(sws);
+
+        for (const auto simd : {HalvedBgra::Simd::Baseline, HalvedBgra::Simd::Avx2}) {
+            SCOPED_TRACE("instruction set " + std::to_string(static_cast<int>(simd)));
+            const int pitch = dw * 4 + 48;
+            std::vector<std::uint8_t> canvas(static_cast<std::size_t>(pitch) * dh, 0xA5);
+            HalvedBgra view;
+            view.plan(w, dw, simd);
+            view.draw(planes, strides, canvas.data(), pitch, dh);
+            for (int y = 0; y < dh; ++y) {
+                const std::uint8_t* ours = canvas.data() + static_cast<std::ptrdiff_t>(y) * pitch;
+                const std::uint8_t* theirs = ref.data() + static_cast<std::ptrdiff_t>(y) * refPitch;
+                for (int i = 0; i < dw * 4; ++i)
+                    ASSERT_EQ(ours[i], theirs[i]) << "pixel " << i / 4 << "," << y << " channel " << i % 4;
+                ASSERT_TRUE(std::all_of(ours + dw * 4, ours + pitch, [](auto b) { return b == 0xA5; })) << "line " << y;
+            }
+        }
     }
 }

@@ -106,8 +106,7 @@ public:
 protected:
     // Converts and scales the picture in `planes` to the window's size.
     int draw(const std::uint8_t* const planes[4], const int strides[4]);
-    // Exactly half the picture's size both ways: scaled here, converted
-    // without scaling.
+    // Exactly half the picture's size both ways: scaled and converted here.
     bool halvable(int dw, int dh) const;
     int drawHalved(const std::uint8_t* const planes[4], const int strides[4], std::uint8_t* canvas, int dw, int dh,
                    int dstPitch);
@@ -126,10 +125,7 @@ protected:
     std::mutex lock_;
     void* sws_ = nullptr;
     int sws_dw_ = 0, sws_dh_ = 0;
-    void* half_sws_ = nullptr;
-    int half_dw_ = 0, half_dh_ = 0;
-    std::vector<std::uint8_t> half_; // the halved picture, YUV 4:2:2
-    HalvingTaps luma_taps_, chroma_taps_;
+    HalvedBgra halved_;
 };
 
 // The kinds, named after the display technologies they stand in for.
