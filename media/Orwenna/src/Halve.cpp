@@ -40,6 +40,38 @@ inline int halfChroma(const std::uint8_t* c, int at, int w)
     return std::min(255, (c[at] * (128 - w) + c[at + 1] * w + 128) >> 7);
 }
 
+#if defined(__SSE2__)
+// halfLuma's and halfChroma's blend on eight 16-bit lanes, shifted by
+// `Shift`: the products wrap in 16 bits only where the exact sum does not, so
+// the lanes carry the exact results (a saturating pack keeps 256 at 255).
+template <int Shift>
+inline __m128i blend8(__m128i left, __m128i right, __m128i w)
+{
+    const __m128i full = _mm_set1_epi16(128);
+    return _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(full, w)), _mm_mullo_epi16(right, w)), full),
+        Shift);
+}
+// Sixteen pixels of a line from the 32 source bytes at `at`: each pair's left
+// and right bytes on 16-bit lanes, eight pixels to a register.
+inline void pairs16(const std::uint8_t* at, __m128i (&left)[2], __m128i (&right)[2])
+{
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    for (int k = 0; k < 2; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
+        left[k] = _mm_and_si128(bytes, low);
+        right[k] = _mm_srli_epi16(bytes, 8);
+    }
+}
+// Sixteen weights, eight to a register.
+inline void weights16(const std::uint8_t* at, __m128i (&w)[2])
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), zero = _mm_setzero_si128();
+    w[0] = _mm_unpacklo_epi8(bytes, zero);
+    w[1] = _mm_unpackhi_epi8(bytes, zero);
+}
+#endif
+
 inline void toBgra(int y, int u, int v, std::uint8_t* p)
 {
     const int lum = highHalf(y * 8 - kLumaOffset, kLuma);
@@ -320,26 +352,13 @@ void halveLuma(const HalvingTaps& taps, const std::uint8_t* src, int srcStride, 
             const std::uint8_t* __restrict b0 = b + run.offset;
             int i = begin;
 #if defined(__SSE2__)
-            const __m128i low = _mm_set1_epi16(0x00FF), full = _mm_set1_epi16(128), zero = _mm_setzero_si128();
             for (; i + 16 <= end; i += 16) {
-                const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a0 + 2 * i));
-                const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a0 + 2 * i + 16));
-                const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b0 + 2 * i));
-                const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b0 + 2 * i + 16));
-                const __m128i left1 = _mm_add_epi16(_mm_and_si128(a1, low), _mm_and_si128(b1, low));
-                const __m128i left2 = _mm_add_epi16(_mm_and_si128(a2, low), _mm_and_si128(b2, low));
-                const __m128i right1 = _mm_add_epi16(_mm_srli_epi16(a1, 8), _mm_srli_epi16(b1, 8));
-                const __m128i right2 = _mm_add_epi16(_mm_srli_epi16(a2, 8), _mm_srli_epi16(b2, 8));
-                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + i));
-                const __m128i w1 = _mm_unpacklo_epi8(w, zero), w2 = _mm_unpackhi_epi8(w, zero);
-                const __m128i r1 = _mm_srli_epi16(
-                    _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(left1, _mm_sub_epi16(full, w1)), _mm_mullo_epi16(right1, w1)),
-                                  full),
-                    8);
-                const __m128i r2 = _mm_srli_epi16(
-                    _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(left2, _mm_sub_epi16(full, w2)), _mm_mullo_epi16(right2, w2)),
-                                  full),
-                    8);
+                __m128i la[2], ra[2], lb[2], rb[2], w[2];
+                pairs16(a0 + 2 * i, la, ra);
+                pairs16(b0 + 2 * i, lb, rb);
+                weights16(weight + i, w);
+                const __m128i r1 = blend8<8>(_mm_add_epi16(la[0], lb[0]), _mm_add_epi16(ra[0], rb[0]), w[0]);
+                const __m128i r2 = blend8<8>(_mm_add_epi16(la[1], lb[1]), _mm_add_epi16(ra[1], rb[1]), w[1]);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(r1, r2));
             }
 #endif
@@ -361,24 +380,12 @@ void halveChroma(const HalvingTaps& taps, const std::uint8_t* src, int srcStride
             const std::uint8_t* __restrict a0 = a + run.offset;
             int i = begin;
 #if defined(__SSE2__)
-            const __m128i low = _mm_set1_epi16(0x00FF), full = _mm_set1_epi16(128), zero = _mm_setzero_si128();
             for (; i + 16 <= end; i += 16) {
-                const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a0 + 2 * i));
-                const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a0 + 2 * i + 16));
-                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + i));
-                const __m128i w1 = _mm_unpacklo_epi8(w, zero), w2 = _mm_unpackhi_epi8(w, zero);
-                const __m128i r1 = _mm_srli_epi16(
-                    _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(a1, low), _mm_sub_epi16(full, w1)),
-                                                _mm_mullo_epi16(_mm_srli_epi16(a1, 8), w1)),
-                                  full),
-                    7);
-                const __m128i r2 = _mm_srli_epi16(
-                    _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(a2, low), _mm_sub_epi16(full, w2)),
-                                                _mm_mullo_epi16(_mm_srli_epi16(a2, 8), w2)),
-                                  full),
-                    7);
-                // Saturating pack: two 255s give 256.
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(r1, r2));
+                __m128i l[2], r[2], w[2];
+                pairs16(a0 + 2 * i, l, r);
+                weights16(weight + i, w);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                                 _mm_packus_epi16(blend8<7>(l[0], r[0], w[0]), blend8<7>(l[1], r[1], w[1])));
             }
 #endif
             for (; i < end; ++i)
