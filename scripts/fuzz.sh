@@ -18,6 +18,7 @@ jobs="${FUZZ_JOBS:-1}"
 pick="${FUZZ_TARGETS:-.}"
 build="${MRV_FUZZ_BUILD_DIR:-build-fuzz}"
 export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is needed (apt-get install clang)" >&2; exit 1; }
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -9,6 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 # Lets ccache reuse objects between clones in different folders.
 export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMRV_BUILD_TESTS=OFF
 cmake --build build --parallel "$(nproc)"

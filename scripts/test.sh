@@ -6,6 +6,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 # Lets ccache reuse objects between clones in different folders.
 export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
 bash scripts/install-deps.sh
 build="${MRV_TEST_BUILD_DIR:-build-test}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
