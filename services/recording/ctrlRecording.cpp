@@ -2,6 +2,7 @@
 
 #include "database/StatementRetry.h"
 
+#include "InterruptedRecordings.h"
 #include "RecordingExtras.h"
 
 #include "recording/CActiveRecording.h"
@@ -637,8 +638,7 @@ void ctrlRecording::StopRecording()
     else if (!(flags_ & FLAG_PREBUFFER))
         StopCamera();
     const bool utc = bt::modUTC::LoadUTCFlag();
-    const std::int64_t s = static_cast<std::int64_t>(std::floor((end - start) * 86400.0 + 1e-6));
-    const std::int64_t duration = s > 0 ? (s / 3600) * 65536 + ((s % 3600) / 60) * 256 + (s % 60) : 0;
+    const std::int64_t duration = PackedDuration(start, end);
     // The row's start is the time the writer was set up, while frames carry
     // camera times that run half a second behind the clock: a recording
     // stopped at once, or one that wrote no frame, would end before its row

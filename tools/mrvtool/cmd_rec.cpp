@@ -1,8 +1,12 @@
-// mrvtool rec: writes an elementary stream into a recording file set and
-// reads recordings back (information, single frames, all frames, frame at a
-// time).
+// mrvtool rec: writes an elementary stream into a recording file set, reads
+// recordings back (information, single frames, all frames, frame at a time)
+// and closes the rows that a recording service killed before it could close
+// them left open.
 #include "Command.h"
 
+#include "InterruptedRecordings.h"
+
+#include "database/SqlConnection.h"
 #include "recording/CActiveRecording.h"
 #include "recording/CRecording.h"
 #include "recording/FrameClassifier.h"
@@ -368,6 +372,28 @@ int runAt(Args& args)
     return n > 0 ? 0 : 1;
 }
 
+// The same closing as the recording service's start, for an installation
+// whose service does not run: one line per open row.
+int runCloseOpen(Args& args)
+{
+    bool missing = false;
+    const auto db = takeOption(args, "db", &missing);
+    if (missing || !args.empty())
+        return usage("rec");
+    mrv::brennix::SqlConnection conn;
+    QString error;
+    if (!conn.open(db ? QString::fromStdString(*db) : mrv::brennix::SqlConnection::defaultFile(), &error))
+        return fail("cannot open the database: " + error.toStdString());
+    int kept = 0;
+    using Outcome = mrv::recording::InterruptedRecording::Outcome;
+    for (const auto& r : mrv::recording::CloseInterruptedRecordings(conn.database().connectionName())) {
+        const char* word = r.outcome == Outcome::Closed ? "closed" : r.outcome == Outcome::Held ? "held" : "kept";
+        print(word, std::to_string(r.id) + " " + r.text().toStdString());
+        kept += r.outcome == Outcome::Kept;
+    }
+    return kept == 0 ? 0 : 1;
+}
+
 int runRec(Args& args)
 {
     if (args.empty())
@@ -384,13 +410,17 @@ int runRec(Args& args)
         return runDump(args);
     if (sub == "at")
         return runAt(args);
+    if (sub == "close-open")
+        return runCloseOpen(args);
     return usage("rec");
 }
 
 Registrar reg({"rec",
                "rec write BASE --from FILE [--format h264|h265|mpeg4|jpeg] [--fps N] [--section-bytes N] | "
-               "rec info BASE | rec frame BASE N | rec dump BASE | rec at BASE DATETIME",
-               "write an elementary stream into a recording, read recordings back", runRec});
+               "rec info BASE | rec frame BASE N | rec dump BASE | rec at BASE DATETIME | rec close-open [--db PATH]",
+               "write an elementary stream into a recording, read recordings back, close the rows a killed "
+               "recording service left open",
+               runRec});
 
 } // namespace
 } // namespace mrv::tool

@@ -187,6 +187,7 @@ std::int32_t CRecording::LoadRecording(const std::string& pfilename)
 
     indexFormat_ = 0;
     loaded_ = true;
+    noFrameWritten_ = false;
     legacy_ = false;
     archived_ = false;
     if (endsWith(pfilename, ".arch")) {
@@ -276,8 +277,10 @@ bool CRecording::loadDescriptor()
             last.item.frameCount = 0;
             break;
         }
-        if (it.start == 0 && it.section == 0 && i == 0 && header_.sectionCount == 1)
+        if (it.start == 0 && it.section == 0 && i == 0 && header_.sectionCount == 1) {
+            noFrameWritten_ = true; // the first section's entry was never written
             return false;
+        }
         it.start = convertLegacy(it.start);
         it.end = convertLegacy(it.end);
         Section s;
@@ -402,8 +405,10 @@ bool CRecording::rebuildLastSection()
             header_.end = L.item.end;
             return true;
         }
-        if (sections_.size() == 1)
+        if (sections_.size() == 1) {
+            noFrameWritten_ = true;
             return false;
+        }
         dropLastSection();
     }
     return false;

@@ -52,6 +52,10 @@ public:
 
     std::int32_t LoadRecording(const std::string& pfilename);
     void CloseRecording();
+    // After a failed LoadRecording: true when the descriptor is sound but no
+    // frame of the set reached the disk (its writer ended before it wrote its
+    // first frames out), false when the files are missing or damaged.
+    bool NoFrameWritten() const { return noFrameWritten_; }
 
     // Properties of the loaded recording.
     bool Archived() const { return archived_; }
@@ -238,6 +242,7 @@ private:
     std::int32_t remotePort_ = 0;
 
     bool loaded_ = false;
+    bool noFrameWritten_ = false;
     std::string fileName_;
     // Reused for reading index entries, so that its pages are touched once:
     // whole entries of `chunkSection_` from `chunkFirst_` on, as read when it

@@ -10,6 +10,7 @@
 #include "ZEMBControl.h"
 #include "mdl_Alarm.h"
 
+#include "InterruptedRecordings.h"
 #include "RecPaths.h"
 #include "modIPC.h"
 
@@ -124,6 +125,9 @@ std::optional<int> CorrimarService::Main(const QStringList& arguments)
         return configured == 1 ? 0 : 1;
     // 10. Keep-alive for the supervision.
     keepAlive_.StartKeepAlive(-1);
+    // 10b. Recordings an earlier run left open (killed, crashed, power cut)
+    // are closed from their files before anything records.
+    CloseInterrupted();
     // 11. The day's alarm log: without it no alarm could be traced.
     traces_ = std::make_unique<mdl_Alarm>(env_);
     traces_->setGetText([](std::int32_t n) { return mrv::lang::mdl_ml::GetText(n); });
@@ -212,6 +216,19 @@ void CorrimarService::FormLoad()
     commands_->open();
 
     zemb_ = std::make_unique<ZEMBControl>(env_, [this](const QString& outputs) { procs_->PassOutputState(outputs); });
+}
+
+void CorrimarService::CloseInterrupted()
+{
+    if (!db_.isOpen())
+        return;
+    using Outcome = mrv::recording::InterruptedRecording::Outcome;
+    for (const auto& r : mrv::recording::CloseInterruptedRecordings(db_.connectionName())) {
+        if (r.outcome == Outcome::Held)
+            env_.debug(r.text());
+        else
+            log_.WriteLog(0, r.text(), r.outcome == Outcome::Kept ? 1 : 0, QStringLiteral("-1"));
+    }
 }
 
 std::int16_t CorrimarService::InitVars()

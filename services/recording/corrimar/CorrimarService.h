@@ -1,7 +1,8 @@
 #pragma once
 // The recording and event service's spine: the start-up sequence (log,
 // database, version, language, command line, registry flags, relay address,
-// service set-up, keep-alive, then the parts), the state of its timers, and
+// service set-up, keep-alive, the rows of recordings an earlier run left open
+// closed from their files, then the parts), the state of its timers, and
 // the closing sequence that ends every recording with its frames and end time
 // before the process exits. Everything runs on the one event loop of the
 // process; SIGTERM (or SIGINT in the foreground) ends that loop.
@@ -72,6 +73,9 @@ private:
     // 0 run on, 1 installation or removal done, -1 failed.
     std::int16_t ConfigureService();
     std::int16_t InitVars();
+    // Closes the rows of recordings that an earlier run left open, one log
+    // line each.
+    void CloseInterrupted();
     void CloseAll();
     // The parts the hidden window of the design hosts: the recording
     // controls with their process list, the day's tasks, the timed jobs,

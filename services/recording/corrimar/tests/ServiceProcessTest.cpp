@@ -17,21 +17,10 @@
 #include "mrv/platform/NamedEvent.h"
 
 #include <QDirIterator>
-#include <QRegularExpression>
 
 namespace {
 
 using namespace mrv::corrimar::test;
-
-QString runTool(const QStringList& args, int* code)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(MRVTOOL_PATH), args);
-    p.waitForFinished(60000);
-    *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAll());
-}
 
 // The service's process list, asked over its command channel.
 std::vector<mrv::corrimar::CommandFile::ProcessRecord> processList()
@@ -83,25 +72,13 @@ TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
         camera.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/scripts/demo/axis_camera.py"});
     ASSERT_GT(rtsp, 0) << "the RTSP peer did not start";
 
-    const QString db = home.database();
     const QString recdir = home.path(QStringLiteral("recordings"));
-    out = runTool({"cam", "add", "--db", db, "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera",
-                           "--ip", "127.0.0.1", "--port", QString::number(rtsp), "--name", "Gate"},
-                          &code);
-    ASSERT_EQ(code, 0) << out.toStdString();
-    const auto match = QRegularExpression(QStringLiteral("code=(\\d+)")).match(out);
-    ASSERT_TRUE(match.hasMatch()) << out.toStdString();
-    const int cam = match.captured(1).toInt();
+    const int cam = addRecordedCamera(home, rtsp, recdir);
+    ASSERT_GE(cam, 0);
     // The camera also sends device alarms, from its own address.
     const QByteArray mac = QByteArray::fromHex("00408c0a0b0c");
     const double refid = mrv::corrimar::AlarmServer::CodeMac(reinterpret_cast<const unsigned char*>(mac.constData()));
-    home.exec(QStringLiteral("update ref set rtspport = ?, pth = ?, refid = ?, num = 1 where cod = ?"),
-              {rtsp, recdir, refid, cam});
-    home.exec(QStringLiteral("update cxprofiles set stream = 5, fs = 25 where camid = ? and id = 0"), {cam});
-    out = runTool({"prog", "add", "--db", db, "--cam", QString::number(cam), "--folder", recdir, "--always", "--mode",
-                   "continuous"},
-                  &code);
-    ASSERT_EQ(code, 0) << out.toStdString();
+    home.exec(QStringLiteral("update ref set refid = ?, num = 1 where cod = ?"), {refid, cam});
     const int alarmPort = freePort();
     home.exec(QStringLiteral("insert into prms (nm, val) values ('ALMPORT', ?)"), {QString::number(alarmPort)});
     home.exec(QStringLiteral("insert into prms (nm, val) values ('ALMPANPORT', '0')"));

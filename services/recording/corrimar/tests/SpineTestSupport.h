@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -141,6 +142,42 @@ inline QByteArray readFile(const QString& file)
 {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// mrvtool with `args` in the installation of the environment: its output
+// (both channels) and its exit code (-1 when it did not end normally).
+inline QString runTool(const QStringList& args, int* code)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(MRVTOOL_PATH), args);
+    p.waitForFinished(60000);
+    *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAll());
+}
+
+// An AXIS camera at 127.0.0.1:`rtsp` (its H.264 stream at 25 fps) that a
+// continuous program records all week into `recdir`, added with the tool as
+// a person does: its code, or -1 (with the failure reported).
+inline int addRecordedCamera(Home& home, int rtsp, const QString& recdir)
+{
+    const QString db = home.database();
+    int code = 0;
+    QString out = runTool({"cam", "add", "--db", db, "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera",
+                           "--ip", "127.0.0.1", "--port", QString::number(rtsp), "--name", "Gate"},
+                          &code);
+    const auto match = QRegularExpression(QStringLiteral("code=(\\d+)")).match(out);
+    EXPECT_TRUE(code == 0 && match.hasMatch()) << out.toStdString();
+    if (code != 0 || !match.hasMatch())
+        return -1;
+    const int cam = match.captured(1).toInt();
+    home.exec(QStringLiteral("update ref set rtspport = ?, pth = ? where cod = ?"), {rtsp, recdir, cam});
+    home.exec(QStringLiteral("update cxprofiles set stream = 5, fs = 25 where camid = ? and id = 0"), {cam});
+    out = runTool({"prog", "add", "--db", db, "--cam", QString::number(cam), "--folder", recdir, "--always", "--mode",
+                   "continuous"},
+                  &code);
+    EXPECT_EQ(code, 0) << out.toStdString();
+    return code == 0 ? cam : -1;
 }
 
 // corrimar as a real process of the installation in the environment.
