@@ -1,7 +1,7 @@
 #include "shell/frmMain.h"
 
 #include "shell/frmModoFunc.h"
-#include "shell/frmSkinAux.h"
+#include "mrvwindows/frmSkinAux.h"
 #include "shell/gbl_main.h"
 #include "shell/modJoystick.h"
 
@@ -286,7 +286,7 @@ void frmMain::tlbMain_ButtonClick(const QString& key)
         config->setEnabled(true);
     } else if (key == QLatin1String("about")) {
         log5068(GetText(180));
-        FrmAbout about(this);
+        mrv::windows::FrmAbout about(this);
         about.exec();
     } else if (key == QLatin1String("log")) {
         log5068(QStringLiteral("Logs ") + GetText(104));

@@ -1,7 +1,7 @@
 #include "shell/frmSplash.h"
 
 #include "shell/frmMain.h"
-#include "shell/frmSkinAux.h"
+#include "mrvwindows/frmSkinAux.h"
 #include "shell/gbl_main.h"
 
 
@@ -30,8 +30,8 @@ frmSplash::frmSplash()
     imgLogo_ = new QLabel(this);
     imgLogo_->setScaledContents(true);
     imgLogo_->setPixmap(QPixmap(QStringLiteral(":/jpg/SPLASH.jpg")));
-    setMask(RoundedMask());
-    LblText = new QLabel(BuildText(), this);
+    setMask(mrv::windows::RoundedMask());
+    LblText = new QLabel(mrv::windows::BuildText(), this);
     LblText->setAlignment(Qt::AlignCenter);
     QFont font = LblText->font();
     font.setBold(true);

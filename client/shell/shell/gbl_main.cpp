@@ -1,7 +1,7 @@
 #include "shell/gbl_main.h"
 
 #include "shell/frmMain.h"
-#include "shell/frmSkinAux.h"
+#include "mrvwindows/frmSkinAux.h"
 #include "shell/frmSplash.h"
 #include "shell/modBlockWindowsUI.h"
 
@@ -180,7 +180,7 @@ int Main(const QStringList& arguments)
     try {
         mrv::client::modDragDrop::RegisterDragFormats();
         st.configFile = installPath("\\config.ini");
-        frmSkinAux::Load();
+        mrv::windows::frmSkinAux::Load();
         const QString commandLine = arguments.mid(1).join(QLatin1Char('$'));
         ReadCommandLine(commandLine);
         st.camManagerTexts = QStringList{QString()};
@@ -569,7 +569,7 @@ void EndProgram()
     if (s.steps.closeUserLog)
         s.steps.closeUserLog();
     mrv::client::modWinSockets::EndWinsock();
-    frmSkinAux::Unload();
+    mrv::windows::frmSkinAux::Unload();
     ClosePopupCamViewers();
     mrv::platform::AppRegistry::unregisterSelf();
     ReleaseSingleInstance();

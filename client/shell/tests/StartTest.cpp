@@ -3,12 +3,13 @@
 #include "ShellTestHome.h"
 
 #include "shell/frmMain.h"
-#include "shell/frmSkinAux.h"
+#include "mrvwindows/frmSkinAux.h"
 
 #include <QLabel>
 #include <QSignalSpy>
 
 using namespace mrv::client::shell;
+using namespace mrv::windows;
 using test::ShellHome;
 
 namespace {

@@ -14,7 +14,7 @@ class QLabel;
 class QPushButton;
 #include <QToolBar>
 
-namespace mrv::client::shell {
+namespace mrv::windows {
 
 class frmSkinAux : public QWidget {
     Q_OBJECT
@@ -71,4 +71,4 @@ private:
     QPointer<QToolBar> toolbar_;
 };
 
-} // namespace mrv::client::shell
+} // namespace mrv::windows

@@ -1,4 +1,4 @@
-#include "shell/frmSkinAux.h"
+#include "mrvwindows/frmSkinAux.h"
 
 #include "mrvclient/CameraTables.h"
 #include "mrvlang/TranslateForm.h"
@@ -14,7 +14,7 @@
 #include <QResizeEvent>
 #include <QToolBar>
 
-namespace mrv::client::shell {
+namespace mrv::windows {
 namespace {
 QPointer<frmSkinAux> gSkin;
 } // namespace
@@ -69,9 +69,9 @@ QString BuildText()
     if (name.isEmpty())
         name = QStringLiteral("Caldrix v7.0");
     return name + QStringLiteral("\r\nBuild %1.%2.%3")
-                      .arg(kVersionMajor)
-                      .arg(kVersionMinor, 2, 10, QLatin1Char('0'))
-                      .arg(kVersionRevision, 2, 10, QLatin1Char('0'));
+                      .arg(mrv::client::kVersionMajor)
+                      .arg(mrv::client::kVersionMinor, 2, 10, QLatin1Char('0'))
+                      .arg(mrv::client::kVersionRevision, 2, 10, QLatin1Char('0'));
 }
 
 QRegion RoundedMask()
@@ -146,4 +146,4 @@ void frmToolbar::resizeEvent(QResizeEvent* event)
         toolbar_->setGeometry(rect());
 }
 
-} // namespace mrv::client::shell
+} // namespace mrv::windows
