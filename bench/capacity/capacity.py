@@ -95,6 +95,17 @@ def index_times(base):
     return times
 
 
+def add_camera(tool, db, port, rec, name):
+    """An AXIS camera on the loopback camera's port, its H.264 stream at 25 fps
+    recorded into `rec` all week by a continuous program; its code."""
+    code = tool("cam", "add", "--db", db, "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera",
+                "--ip", "127.0.0.1", "--port", str(port), "--name", name)["code"]
+    tool("db", "exec", "--db", db, f"update ref set rtspport = {port}, pth = '{rec}' where cod = {code}")
+    tool("db", "exec", "--db", db, f"update cxprofiles set stream = 5, fs = 25 where camid = {code} and id = 0")
+    tool("prog", "add", "--db", db, "--cam", code, "--folder", rec, "--always", "--mode", "continuous")
+    return code
+
+
 def start_camera(size):
     cam = subprocess.Popen(["/usr/bin/python3", CAMERA, "--direct", "--size", size], stdout=subprocess.PIPE, text=True)
     line = cam.stdout.readline().strip()
@@ -118,11 +129,7 @@ def run_ours(bin_dir, n, seconds, port, warmup_limit):
     rec = os.path.join(home, "recordings")
     os.makedirs(rec)
     for i in range(n):
-        code = tool("cam", "add", "--db", db, "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera",
-                    "--ip", "127.0.0.1", "--port", str(port), "--name", f"Camera {i + 1}")["code"]
-        tool("db", "exec", "--db", db, f"update ref set rtspport = {port}, pth = '{rec}' where cod = {code}")
-        tool("db", "exec", "--db", db, f"update cxprofiles set stream = 5, fs = 25 where camid = {code} and id = 0")
-        tool("prog", "add", "--db", db, "--cam", code, "--folder", rec, "--always", "--mode", "continuous")
+        add_camera(tool, db, port, rec, f"Camera {i + 1}")
     service = subprocess.Popen([os.path.join(bin_dir, "corrimar"), "-DEBUG"], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     # Warm-up: every camera has its recording (a row once frames come).
