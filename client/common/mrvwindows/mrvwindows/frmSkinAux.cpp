@@ -1,5 +1,7 @@
 #include "mrvwindows/frmSkinAux.h"
 
+#include "mrvwindows/IconTable.h"
+
 #include "mrvclient/CameraTables.h"
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
@@ -9,7 +11,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QToolBar>
@@ -54,13 +55,7 @@ QIcon frmSkinAux::imlImages(const QString& key) const
 {
     if (!ImageKeys().contains(key))
         return {};
-    QPixmap picture(16, 16);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setPen(QColor(0x30, 0x50, 0x90));
-    p.drawRoundedRect(0, 0, 15, 15, 3, 3);
-    p.drawText(picture.rect(), Qt::AlignCenter, key.left(1).toUpper());
-    return QIcon(picture);
+    return IconTable::icon(key);
 }
 
 QString BuildText()

@@ -26,6 +26,8 @@ public:
     static frmSkinAux* instance();
     // Picture keys, in image order.
     static const QStringList& ImageKeys();
+    // The picture of a key (the icon table's row of that name); null for
+    // a key not in the list.
     QIcon imlImages(const QString& key) const;
     // The style sheet applied, empty without a skin file.
     QString skin() const { return skin_; }

@@ -1,0 +1,139 @@
+#include "mrvwindows/IconTable.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace mrv::windows {
+namespace {
+
+// Theme rows use the freedesktop.org standard names where one fits; a few
+// keys take a name that the common themes (Breeze among them) share.
+constexpr IconRow kRows[] = {
+    // The programs.
+    {"app/caldrix", nullptr, "app-caldrix.svg"},
+    {"app/tessaro", nullptr, "app-tessaro.svg"},
+    {"app/varneth", nullptr, "app-varneth.svg"},
+    {"app/scheduler", nullptr, "app-scheduler.svg"},
+    {"app/ombrisk", nullptr, "app-ombrisk.svg"},
+    {"app/kestrani", nullptr, "app-kestrani.svg"},
+    {"app/pendrake", nullptr, "app-pendrake.svg"},
+
+    // The operator client's toolbar.
+    {"cams", "camera-video", nullptr},
+    {"sort", "view-list-icons", nullptr},
+    {"closeall", "window-close", nullptr},
+    {"recs", nullptr, "app-tessaro.svg"},
+    {"sched", nullptr, "app-scheduler.svg"},
+    {"config", "preferences-system", nullptr},
+    {"log", "document-open-recent", nullptr},
+    {"tolmar", nullptr, "app-pendrake.svg"},
+    {"maps", nullptr, "map-pin.svg"},
+    {"about", "help-about", nullptr},
+
+    // The recording player's toolbar ("log" above); its "add" imports.
+    {"tessaro/add", "document-import", nullptr},
+    {"find", "edit-find", nullptr},
+    {"refresh", "view-refresh", nullptr},
+    {"add", "list-add", nullptr},
+    {"delete", "edit-delete", nullptr},
+    {"download", "document-save-as", nullptr},
+    {"timeline", "x-office-calendar", nullptr},
+    {"alarms", nullptr, "alarm-bell.svg"},
+    {"edgestorage", "media-flash", nullptr},
+    {"server", "network-server", nullptr},
+    {"info", "dialog-information", nullptr},
+
+    // The skin's small button pictures ("find" and "sched" above).
+    {"arrowdown", "go-down", nullptr},
+    {"arrowleft", "go-previous", nullptr},
+    {"arrowright", "go-next", nullptr},
+    {"arrowup", "go-up", nullptr},
+    {"del", "edit-delete", nullptr},
+    {"save", "document-save", nullptr},
+    {"car", "car", nullptr},
+    {"barcode", "view-barcode", nullptr},
+    {"iv", "camera-web", nullptr},
+    {"plaintext", "text-x-generic", nullptr},
+    {"binarytext", "application-octet-stream", nullptr},
+    {"rec", "media-record", nullptr},
+    {"cam", "camera-video", nullptr},
+    {"alarm", nullptr, "alarm-bell.svg"},
+    {"sup", nullptr, "app-ombrisk.svg"},
+    {"user", "system-users", nullptr},
+
+    // What the later windows show and no theme has.
+    {"ptz", nullptr, "ptz.svg"},
+    {"camera-dome", nullptr, "camera-dome.svg"},
+    {"iodevice", nullptr, "io-module.svg"},
+    {"salvo", nullptr, "salvo.svg"},
+    {"map", nullptr, "map-pin.svg"},
+};
+
+const QHash<QString, const IconRow*>& byName()
+{
+    static const QHash<QString, const IconRow*> table = [] {
+        QHash<QString, const IconRow*> t;
+        for (const IconRow& row : kRows)
+            t.insert(QString::fromLatin1(row.name), &row);
+        return t;
+    }();
+    return table;
+}
+
+QIcon fromRow(const IconRow& row)
+{
+    if (row.ownFile)
+        return QIcon(IconTable::ownFolder() + QString::fromLatin1(row.ownFile));
+    IconTable::useFallbackTheme();
+    return QIcon::fromTheme(QString::fromLatin1(row.themeName));
+}
+
+} // namespace
+
+namespace IconTable {
+
+std::span<const IconRow> rows() { return kRows; }
+
+QString ownFolder() { return QStringLiteral(":/mrvwindows/icons/"); }
+
+void useFallbackTheme()
+{
+    static const bool done = [] {
+        // Without a desktop (offscreen, a bare X server) Qt looks only in its
+        // resources: the system's icon folders join the search.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& folder : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                               QStringLiteral("icons"),
+                                                               QStandardPaths::LocateDirectory))
+            if (!paths.contains(folder))
+                paths << folder;
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+        // The desktop's theme is followed by the fallback for the names it
+        // lacks; without a theme nothing is looked up.
+        if (QIcon::themeName().isEmpty())
+            QIcon::setThemeName(QIcon::fallbackThemeName());
+        return true;
+    }();
+    (void)done;
+}
+
+QIcon icon(const QString& key, const QString& program)
+{
+    const auto& table = byName();
+    if (!program.isEmpty())
+        if (const IconRow* row = table.value(program + QLatin1Char('/') + key))
+            return fromRow(*row);
+    if (const IconRow* row = table.value(key))
+        return fromRow(*row);
+    return {};
+}
+
+QIcon appIcon(const QString& program) { return icon(QStringLiteral("app/") + program); }
+
+void useProgramIcon(const QString& program) { QApplication::setWindowIcon(appIcon(program)); }
+
+} // namespace IconTable
+} // namespace mrv::windows
