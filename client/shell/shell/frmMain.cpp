@@ -6,6 +6,7 @@
 #include "shell/modJoystick.h"
 
 #include "mrvclient/mdl_ResJPG.h"
+#include "mrvwindows/IconTable.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvlogin/UserState.h"
 #include "mrvlang/TranslateForm.h"
@@ -76,6 +77,7 @@ frmMain::frmMain(QWidget* parent)
     tlbMain = addToolBar(QStringLiteral("tlbMain"));
     tlbMain->setObjectName(QStringLiteral("tlbMain"));
     tlbMain->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tlbMain->setIconSize(QSize(24, 24));
     tlbMain->setMovable(false);
     for (auto [key, caption] : {std::pair{"cams", "176"}, std::pair{"sort", "177"}, std::pair{"closeall", "386"},
                                 std::pair{"recs", "110"}, std::pair{"sched", "178"}, std::pair{"config", "181"},
@@ -113,6 +115,7 @@ void frmMain::addButton(const QString& key, const QString& caption, int before)
     auto* action = new QAction(caption, tlbMain);
     action->setData(key);
     action->setObjectName(key);
+    action->setIcon(mrv::windows::IconTable::icon(key, QStringLiteral("caldrix")));
     const QList<QAction*> actions = tlbMain->actions();
     if (before >= 0 && before < actions.size())
         tlbMain->insertAction(actions.at(before), action);

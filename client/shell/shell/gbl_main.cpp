@@ -1,6 +1,7 @@
 #include "shell/gbl_main.h"
 
 #include "shell/frmMain.h"
+#include "mrvwindows/IconTable.h"
 #include "mrvwindows/frmSkinAux.h"
 #include "shell/frmSplash.h"
 #include "shell/modBlockWindowsUI.h"
@@ -180,6 +181,7 @@ int Main(const QStringList& arguments)
     try {
         mrv::client::modDragDrop::RegisterDragFormats();
         st.configFile = installPath("\\config.ini");
+        mrv::windows::IconTable::useProgramIcon(QStringLiteral("caldrix"));
         mrv::windows::frmSkinAux::Load();
         const QString commandLine = arguments.mid(1).join(QLatin1Char('$'));
         ReadCommandLine(commandLine);

@@ -16,6 +16,7 @@
 #include "mrvlogin/UserState.h"
 #include "mrvlogin/frmPassword.h"
 #include "mrvuserlog/UserLogWriter.h"
+#include "mrvwindows/IconTable.h"
 
 #include "mrv/platform/AppRegistry.h"
 #include "mrv/platform/IniFile.h"
@@ -115,6 +116,7 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent)
         }
         a = tlbTessaro->addAction(QString::fromLatin1(b.caption));
         a->setObjectName(QString::fromLatin1(b.key));
+        a->setIcon(mrv::windows::IconTable::icon(a->objectName(), QStringLiteral("tessaro")));
         const QString key = a->objectName();
         connect(a, &QAction::triggered, this, [this, key] { ButtonClick(key); });
     }

@@ -12,6 +12,7 @@
 #include "mrvlogin/UserState.h"
 #include "mrvlogin/frmPasswordChange.h"
 #include "mrvuserlog/UserLogWriter.h"
+#include "mrvwindows/IconTable.h"
 
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
@@ -386,6 +387,7 @@ int Main(const QStringList& arguments, std::FILE* input)
     auto& st = g().state;
     st.OpenRecId = -1;
     st.ImageScale = st.ImageQuality = 255;
+    mrv::windows::IconTable::useProgramIcon(QStringLiteral("tessaro"));
     // The installation's skin, a style sheet, when there is one.
     QFile skin(QString::fromStdString(mrv::platform::InstallationFolder::path("\\morvane.skn").string()));
     if (qApp && skin.open(QIODevice::ReadOnly))
