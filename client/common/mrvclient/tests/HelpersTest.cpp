@@ -66,6 +66,9 @@ TEST(ClientText, DateFromHoursAndBackgroundPictures)
     const QPixmap back = mdl_ResJPG::PictureFromResource("MWBACK");
     EXPECT_EQ(back.size(), QSize(1018, 663));
     EXPECT_EQ(mdl_ResJPG::PictureFromResource("MWBACK2").size(), QSize(208, 156));
+    // The side pictures of the "new" dialogs.
+    for (const char* side : {"GROUPPROPS", "HAWKRIDGE", "ZEMBPROPS"})
+        EXPECT_EQ(mdl_ResJPG::PictureFromResource(side).size(), QSize(120, 240)) << side;
     EXPECT_TRUE(mdl_ResJPG::PictureFromResource("NOSUCH").isNull());
     EXPECT_TRUE(mdl_ResJPG::PictureFromResource("../x").isNull());
     EXPECT_TRUE(mdl_ResJPG::PictureFromBytes("not a picture").isNull());
