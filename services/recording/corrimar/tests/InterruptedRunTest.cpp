@@ -144,7 +144,12 @@ TEST_P(KilledService, RowsAreClosedFromTheirFilesAndExpireLikeAnyOther)
     QProcess retention;
     retention.start(QStringLiteral(KETTERLY_PATH), {});
     ASSERT_TRUE(retention.waitForFinished(120000));
-    EXPECT_EQ(recsRows(home).count(killed.front()), 0u);
+    // By its file: the running service's next recording may take the freed id.
+    const auto left = recsRows(home);
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [&](const auto& r) { return r.second.file == first; }))
+        << readFile(home.path(QStringLiteral("log/Ketterly") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                              QStringLiteral(".log")))
+               .toStdString();
     EXPECT_TRUE(bt::RecordingSetFiles(baseOf(first).toStdString()).empty()) << first.toStdString();
     if (restarted) {
         EXPECT_EQ(restarted->terminate(), 0);
