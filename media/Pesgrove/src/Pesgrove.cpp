@@ -150,9 +150,9 @@ public:
             if (!probe)
                 return -1;
             AVFrame* frame = av_frame_alloc();
-            const long t0 = threadCpuUs();
+            const long t0 = costNow();
             const bool decoded = length > 0 && frame && decodeInto(probe, bytes, length, frame) == 0;
-            probeUs = threadCpuUs() - t0;
+            probeUs = costNow() - t0;
             if (decoded) {
                 width = frame->width;
                 height = frame->height;
@@ -206,10 +206,10 @@ public:
                 draining_ = false;
             }
             ctx_->skip_frame = skipNonRef_ ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-            const long t0 = oneThread_ ? threadCpuUs() : 0;
+            const long t0 = oneThread_ ? costNow() : 0;
             rc = decodeInto(ctx_, static_cast<const std::uint8_t*>(data), length, frame_);
             if (oneThread_ && rc == 0)
-                weighOneThread(threadCpuUs() - t0, static_cast<const std::uint8_t*>(data), length);
+                weighOneThread(costNow() - t0, static_cast<const std::uint8_t*>(data), length);
         }
         if (rc != 0)
             return rc;
@@ -288,9 +288,17 @@ public:
 
     void SetOneThreadBudget(int microseconds) override { budgetUs_ = std::max(0, microseconds); }
 
+    void SetCostClock(PesgroveClock clock, void* user) override
+    {
+        costClock_ = clock;
+        costUser_ = user;
+    }
+
     void SetSkipNonReference(bool skip) override { skipNonRef_ = skip; }
 
 private:
+    long costNow() const { return costClock_ ? costClock_(costUser_) : threadCpuUs(); }
+
     AVCodecContext* openContext(const std::uint8_t* config, int length, Threads threads)
     {
         const AVCodec* codec = avcodec_find_decoder(codecId_);
@@ -566,6 +574,8 @@ private:
     bool oneThread_ = false;
     long meanUs_ = 0;
     bool spreadDue_ = false;
+    PesgroveClock costClock_ = nullptr;
+    void* costUser_ = nullptr;
     std::vector<std::uint8_t> config_;
     bool draining_ = false;
     AVPixelFormat outFormat_ = AV_PIX_FMT_NONE;

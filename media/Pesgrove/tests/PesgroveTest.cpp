@@ -289,52 +289,81 @@ int threadCount()
     return static_cast<int>(std::distance(begin(tasks), end(tasks)));
 }
 
+// What pictures cost as a test scripts it: every read of the clock moves it
+// on by `step`, so whatever is weighed between two reads costs `step`.
+struct ScriptedCost {
+    long now = 0;
+    long step = 0;
+    static long read(void* self)
+    {
+        auto* c = static_cast<ScriptedCost*>(self);
+        return c->now += c->step;
+    }
+};
+
 // With a CPU budget per picture the live decoder works on the caller's thread
 // alone while one thread keeps within it, judged on the configuration picture
-// and then on the pictures' running cost; once they cost more, it spreads a
-// frame's slices over threads from the next key picture on. The pictures are
-// the same bytes whichever way they were decoded, across the change too.
+// and then on the pictures' running mean (one dear picture is not enough);
+// once the mean is over, it spreads a frame's slices over threads from the
+// next key picture on (every fourth frame here). The pictures are the same
+// bytes whichever way they were decoded, across the change too. The costs
+// are scripted, so the decisions do not depend on the machine's speed; the
+// cases of the default clock (the thread's CPU time) use budgets no
+// machine's picture can meet or miss.
 TEST(PesgroveTest, OneThreadBudgetDecidesTheThreadsNotThePictures)
 {
     if (std::thread::hardware_concurrency() < 2)
         GTEST_SKIP() << "slice threads need two CPUs";
-    // A flat black start, cheap on one thread, then noise coded almost
-    // losslessly: each of its pictures costs some milliseconds.
     TempDir dir;
-    const std::string path = dir.file("n.h264");
-    ASSERT_TRUE(makeClip("\"color=c=black:size=320x180:rate=25:duration=0.8,noise=alls=100:allf=t:enable=gte(t\\,0.16)\"",
-                         "-pix_fmt yuv420p -c:v libx264 -bf 0 -g 4 -qp 4 -x264-params aud=1:scenecut=0 -f h264 " + path));
+    const std::string path = dir.file("k.h264");
+    ASSERT_TRUE(makeClip("testsrc2=size=320x180:rate=25:duration=0.8",
+                         "-pix_fmt yuv420p -c:v libx264 -bf 0 -g 4 -x264-params aud=1:scenecut=0 -f h264 " + path));
     const auto frames = splitAccessUnits(readFile(path));
-    ASSERT_EQ(frames.size(), 20u);
+    const int count = 20;
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(count));
+    constexpr int kStart = -1, kNever = count;
     struct Case {
         const char* name;
         int budgetUs;
-        bool threadsAtStart, threadsAtEnd;
+        long configUs;  // the configuration picture's cost; < 0: the default clock
+        long pictureUs; // each picture's cost, but the dear ones'
+        int dearFrom, dearUntil;
+        long dearUs;
+        int threadsFrom; // the first frame decoded with threads, kStart, or kNever
     };
     const Case cases[] = {
-        {"no budget: slices from the start", 0, true, true},
-        {"configuration picture over the budget", 1, true, true},
-        {"pictures over the budget later", 4000, false, true},
-        {"always within the budget", 1000000000, false, false},
+        {"no budget: slices from the start", 0, 1000, 1000, 0, 0, 0, kStart},
+        {"configuration picture over the budget", 4000, 5000, 1000, 0, 0, 0, kStart},
+        {"pictures over the budget from frame 5: threads from the next key picture", 4000, 1000, 1000, 5, count, 40000, 8},
+        {"pictures over the budget from a key picture on: threads at once", 4000, 1000, 1000, 4, count, 40000, 4},
+        {"one dear picture keeps the mean within the budget", 4000, 1000, 1000, 5, 6, 20000, kNever},
+        {"pictures costing just the budget are within it", 4000, 4000, 4000, 0, 0, 0, kNever},
+        {"default clock: configuration picture over the budget", 1, -1, 0, 0, 0, 0, kStart},
+        {"default clock: always within the budget", 1000000000, -1, 0, 0, 0, 0, kNever},
     };
     const auto reference = h264Pictures(frames, {}, 1);
     ASSERT_EQ(reference.size(), frames.size());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int before = threadCount();
+        ScriptedCost cost;
         Decoder d(CreatePesgrove(kFormatH264));
         d->SetOneThreadBudget(c.budgetUs);
+        if (c.configUs >= 0)
+            d->SetCostClock(&ScriptedCost::read, &cost);
+        cost.step = c.configUs;
         ASSERT_EQ(d->Initialize(frames[0].data(), static_cast<int>(frames[0].size()), kColourRGB32, 0, 0), 0);
-        EXPECT_EQ(threadCount() > before, c.threadsAtStart);
+        EXPECT_EQ(threadCount() > before, c.threadsFrom == kStart);
         FrameHeader h;
         d->GetFrameHeader(&h);
         std::vector<std::uint8_t> picture(h.biSizeImage);
-        for (std::size_t i = 0; i < frames.size(); ++i) {
+        for (int i = 0; i < count; ++i) {
+            cost.step = i >= c.dearFrom && i < c.dearUntil ? c.dearUs : c.pictureUs;
             d->SetOutputBuffer(picture.data(), 0);
             ASSERT_EQ(d->Decode(frames[i].data(), static_cast<int>(frames[i].size())), 0) << "frame " << i;
             ASSERT_TRUE(picture == reference[i]) << "frame " << i;
+            ASSERT_EQ(threadCount() > before, i >= c.threadsFrom) << "frame " << i;
         }
-        EXPECT_EQ(threadCount() > before, c.threadsAtEnd);
     }
 }
 

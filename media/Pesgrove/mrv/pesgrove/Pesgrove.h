@@ -22,6 +22,9 @@ namespace mrv::pesgrove {
 // Notification sink: (code, text or null, user value). Code 0 carries a
 // description of the stream once a decoder is initialised.
 using PesgroveNotify = int (*)(int code, const char* text, void* user);
+// A clock in microseconds that weighs what a picture costs (see
+// SetOneThreadBudget).
+using PesgroveClock = long (*)(void* user);
 
 class MRV_Pesgrove {
 public:
@@ -67,6 +70,16 @@ public:
     // picture on. 0 (the default) always spreads. The pictures are the same
     // bytes either way. Takes effect at the next Initialize.
     virtual void SetOneThreadBudget(int microseconds) { (void)microseconds; }
+    // The clock the budget is judged by: the calling thread's CPU time by
+    // default (null), or the caller's own, read before and after each
+    // picture, for a caller that weighs pictures on its own terms (a test
+    // scripting what each picture costs, so the decisions do not hang on the
+    // machine's speed).
+    virtual void SetCostClock(PesgroveClock clock, void* user)
+    {
+        (void)clock;
+        (void)user;
+    }
 
     // For callers that convert pictures themselves (scaled to a window in
     // the same pass, say). While set, a Decode that gives a picture keeps it
