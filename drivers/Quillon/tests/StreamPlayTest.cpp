@@ -103,45 +103,67 @@ struct PlayCase {
     const char* options = "";
 };
 
-// Plays the string mrvtool camurl prints for each case, the camera's HTTP
-// and RTSP ports both at the peer's port.
-void playEach(int port, const std::vector<PlayCase>& cases)
+// The RTSP peer serving the test pictures at every make's own path.
+int startBrandPeer(mrv::testpeers::PeerProcess& peer)
 {
-    const std::string p = std::to_string(port);
-    for (const PlayCase& c : cases) {
-        const auto url = quillon_test::runShell(tool(std::string("camurl --brand ") + c.brand + " " + c.options
-            + " --ip 127.0.0.1 --port " + p + " --rtsp-port " + p + " " + c.member));
-        ASSERT_EQ(url.exitCode, 0) << c.brand;
-        const std::string connection = url.out.substr(0, url.out.find('\n'));
-        ASSERT_FALSE(connection.empty()) << c.brand << " " << c.member;
-        expectPlays(connection);
-    }
+    std::vector<std::string> argv = {"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py"};
+    for (const char* alias : {"/h264/ch01/main/av_stream=/h264", "/mjpeg/ch01/main/av_stream=/mjpeg",
+             "/cam/realmonitor=/h264", "/tcp_live/ch0_0=/h264", "/live/av0=/h264", "/play1.sdp=/h264",
+             "/live3.sdp=/h264", "/profile2/media.smp=/h264", "/h264unicast=/h264", "/rtsph264cif=/h264",
+             "/000000010500001101.sdp=/h264", "/ch0=/h264", "/0=/h264", "/img/media.sav=/mpeg4", "/stream1=/h264",
+             "/rtpvideo1.sdp=/h264", "/fenwyn.cgi=/h264", "/transcoded.cgi=/mpeg4"})
+        argv.insert(argv.end(), {"--alias", alias});
+    return peer.start(argv);
 }
+
+// Each make's string is a test of its own: a stream played start to end
+// takes seconds on a loaded machine, and a failure names the make.
+class BrandStream : public ::testing::TestWithParam<PlayCase> {};
 
 } // namespace
 
-TEST(BrandStreams, PlayFromTheRtspServer)
+// Plays the string mrvtool camurl prints for the case, the camera's HTTP and
+// RTSP ports both at the peer's port. Sony, Pelco's older generations and
+// the virtual cameras' rhttp strings tunnel RTSP in HTTP on the camera's HTTP
+// port, which the peer serves on its RTSP port.
+TEST_P(BrandStream, PlaysFromTheRtspServer)
 {
+    const PlayCase& c = GetParam();
     mrv::testpeers::PeerProcess peer;
-    const int port = peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py",
-        "--alias", "/h264/ch01/main/av_stream=/h264", "--alias", "/mjpeg/ch01/main/av_stream=/mjpeg", "--alias",
-        "/cam/realmonitor=/h264", "--alias", "/tcp_live/ch0_0=/h264", "--alias", "/live/av0=/h264", "--alias",
-        "/play1.sdp=/h264", "--alias", "/live3.sdp=/h264", "--alias", "/profile2/media.smp=/h264", "--alias",
-        "/h264unicast=/h264", "--alias", "/rtsph264cif=/h264"});
+    const int port = startBrandPeer(peer);
     ASSERT_GT(port, 0) << "the RTSP peer did not start";
-    // Sony tunnels RTSP in HTTP on the camera's HTTP port, which the peer
-    // serves on its RTSP port.
-    const std::vector<PlayCase> cases = {{"HIKVISION", "H264ConnectionString"}, {"HIKVISION", "MJPEGConnectionString"},
-        {"DAHUA", "H264ConnectionString"}, {"DAHUA", "SnapShotString"}, {"SONY", "H264ConnectionString"},
-        {"QIHAN", "H264ConnectionString"}, {"APEXIS", "H264ConnectionString"},
-        {"INDIGOVISION", "H264ConnectionString"},
-        {"DLINK", "H264ConnectionString", "--set BrandConectionString=6"},
-        {"SAMSUNG", "H264ConnectionString", "--set BrandConectionString=2"},
-        {"SAMSUNG", "H264ConnectionString"},
-        {"VIVOTEK", "H264ConnectionString", "--model 'VIVOTEK VS8801' --channel 3"},
-        {"LILIN", "H264ConnectionString", "--model 'LILIN IPR-720'"}};
-    playEach(port, cases);
+    const std::string p = std::to_string(port);
+    const auto url = quillon_test::runShell(tool(std::string("camurl --brand ") + c.brand + " " + c.options
+        + " --ip 127.0.0.1 --port " + p + " --rtsp-port " + p + " " + c.member));
+    ASSERT_EQ(url.exitCode, 0) << c.brand;
+    const std::string connection = url.out.substr(0, url.out.find('\n'));
+    ASSERT_FALSE(connection.empty()) << c.brand << " " << c.member;
+    expectPlays(connection);
 }
+
+INSTANTIATE_TEST_SUITE_P(Makes, BrandStream,
+    ::testing::Values(PlayCase{"HIKVISION", "H264ConnectionString"}, PlayCase{"HIKVISION", "MJPEGConnectionString"},
+        PlayCase{"DAHUA", "H264ConnectionString"}, PlayCase{"DAHUA", "SnapShotString"},
+        PlayCase{"SONY", "H264ConnectionString"}, PlayCase{"QIHAN", "H264ConnectionString"},
+        PlayCase{"APEXIS", "H264ConnectionString"}, PlayCase{"INDIGOVISION", "H264ConnectionString"},
+        PlayCase{"DLINK", "H264ConnectionString", "--set BrandConectionString=6"},
+        PlayCase{"SAMSUNG", "H264ConnectionString", "--set BrandConectionString=2"},
+        PlayCase{"SAMSUNG", "H264ConnectionString"},
+        PlayCase{"VIVOTEK", "H264ConnectionString", "--model 'VIVOTEK VS8801' --channel 3"},
+        PlayCase{"LILIN", "H264ConnectionString", "--model 'LILIN IPR-720'"},
+        PlayCase{"TRUVISION", "H264ConnectionString"}, PlayCase{"ZTE", "H264ConnectionString"},
+        PlayCase{"ZTE", "SnapShotString"}, PlayCase{"FLIR", "H264ConnectionString"},
+        PlayCase{"GRANDSTREAM", "H264ConnectionString"}, PlayCase{"CISCO", "MPEG4ConnectionString"},
+        PlayCase{"PLANET", "MPEG4ConnectionString"},
+        PlayCase{"PELCO", "H264ConnectionString", "--set BrandConectionString=4"},
+        PlayCase{"PELCO", "H264ConnectionString", "--set BrandConectionString=2"},
+        PlayCase{"XTS", "H264ConnectionString"},
+        PlayCase{"MORVANE", "H264ConnectionString", "--model 'MORVANE Virtual Matrix'"},
+        PlayCase{"MORVANE", "MPEG4ConnectionString", "--model 'MORVANE Transcoded Camera'"}),
+    [](const ::testing::TestParamInfo<PlayCase>& info) {
+        return std::string(info.param.brand) + "_" + info.param.member + "_" + std::to_string(info.index);
+    });
+
 
 TEST(BrandStreams, OnvifPseudoUrlPlaysThroughTheDevicesStreamAddress)
 {
@@ -217,43 +239,6 @@ TEST(BrandStreams, ImagesAndMjpegFromTheCamerasWebServer)
         EXPECT_NE(logged.find(std::string("\"line\": \"") + c.request + "\""), std::string::npos) << logged;
     }
     std::filesystem::remove(log);
-}
-
-namespace {
-
-// The RTSP peer serving the test pictures at the later makes' own paths.
-int startLaterMakesPeer(mrv::testpeers::PeerProcess& peer)
-{
-    return peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py",
-        "--alias", "/h264/ch01/main/av_stream=/h264", "--alias", "/000000010500001101.sdp=/h264", "--alias",
-        "/ch0=/h264", "--alias", "/0=/h264", "--alias", "/img/media.sav=/mpeg4", "--alias", "/stream1=/h264",
-        "--alias", "/rtpvideo1.sdp=/h264", "--alias", "/fenwyn.cgi=/h264", "--alias", "/transcoded.cgi=/mpeg4"});
-}
-
-} // namespace
-
-TEST(BrandStreams, LaterMakesPlayFromTheRtspServer)
-{
-    mrv::testpeers::PeerProcess peer;
-    const int port = startLaterMakesPeer(peer);
-    ASSERT_GT(port, 0) << "the RTSP peer did not start";
-    playEach(port, {{"TRUVISION", "H264ConnectionString"}, {"ZTE", "H264ConnectionString"},
-        {"ZTE", "SnapShotString"}, {"FLIR", "H264ConnectionString"}, {"GRANDSTREAM", "H264ConnectionString"},
-        {"CISCO", "MPEG4ConnectionString"}});
-}
-
-// The virtual camera's rhttp strings tunnel RTSP in HTTP on the server's HTTP
-// port, which the peer serves on its RTSP port.
-TEST(BrandStreams, LaterMakesPlayTheirGenerationsAndVirtualCameras)
-{
-    mrv::testpeers::PeerProcess peer;
-    const int port = startLaterMakesPeer(peer);
-    ASSERT_GT(port, 0) << "the RTSP peer did not start";
-    playEach(port, {{"PLANET", "MPEG4ConnectionString"},
-        {"PELCO", "H264ConnectionString", "--set BrandConectionString=4"},
-        {"PELCO", "H264ConnectionString", "--set BrandConectionString=2"}, {"XTS", "H264ConnectionString"},
-        {"MORVANE", "H264ConnectionString", "--model 'MORVANE Virtual Matrix'"},
-        {"MORVANE", "MPEG4ConnectionString", "--model 'MORVANE Transcoded Camera'"}});
 }
 
 // The virtual camera server is outside the suite: an MJPEG server that
