@@ -84,11 +84,17 @@ bool YuvToBgr24(const void* picture, int colour, int width, int height, int pitc
                                      nullptr);
     if (!sws)
         return false;
-    out.assign(static_cast<std::size_t>(width) * height * 3, 0);
+    // libswscale converts whole blocks of pixels: the last line of a width
+    // that is not a multiple of its block runs past a tight picture, so the
+    // buffer gets room for a block more and is cut to the picture after.
+    constexpr std::size_t kOverrun = 64 * 3;
+    const std::size_t size = static_cast<std::size_t>(width) * height * 3;
+    out.assign(size + kOverrun, 0);
     std::uint8_t* dst[4] = {out.data(), nullptr, nullptr, nullptr};
     const int dstStrides[4] = {width * 3, 0, 0, 0};
     const int lines = sws_scale(sws, planes, strides, 0, height, dst, dstStrides);
     sws_freeContext(sws);
+    out.resize(size);
     return lines == height;
 }
 
