@@ -133,18 +133,22 @@ bool CCQConnection::ReadRequest(Request& request, bool first)
     const auto parsed = net::ParseCamQueryTarget(std::string_view(head).substr(query));
     if (!parsed)
         return false;
+    // The query goes to the address that was checked, never to a second
+    // name lookup's.
     const AddressList targets = allowedTargets();
-    if (!targets.allowsHost(hostOfUrl(parsed->url))
-        || (!parsed->proxy.empty() && !targets.allowsHost(hostOfHostPort(parsed->proxy)))) {
+    const auto url = targets.pinUrl(parsed->url);
+    const auto proxy = parsed->proxy.empty() ? std::optional<std::string>(std::string())
+                                             : targets.pinHostPort(parsed->proxy);
+    if (!url || !proxy) {
         debugLine("Camera query refused: target not allowed");
         return false;
     }
-    request.url = parsed->url;
+    request.url = *url;
     request.user = parsed->user;
     request.password = parsed->password;
     request.make = parsed->brand;
     request.keepAlive = parsed->keepAlive;
-    request.proxy = parsed->proxy;
+    request.proxy = *proxy;
     return true;
 }
 

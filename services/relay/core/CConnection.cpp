@@ -108,6 +108,8 @@ void CConnection::SetSocket(int fd)
     std::lock_guard<std::mutex> g(fdLock_);
     closeSocket(fd_);
     fd_ = fd;
+    if (fd_ >= 0)
+        setSocketTimeouts(fd_, 0, clientLimits().sendMs);
 }
 
 void CConnection::Notify(int code)
@@ -231,16 +233,20 @@ int CConnection::HandleDispatcher(std::string_view head)
         debugLine("Stream request refused: not a network stream");
         return -1;
     }
+    // The stream client is given the address that was checked, so that a
+    // second name lookup cannot lead it elsewhere.
     const AddressList targets = allowedTargets();
-    if (!targets.allowsHost(hostOfUrl(request->url))
-        || (!request->proxy.empty() && !targets.allowsHost(hostOfHostPort(request->proxy)))) {
+    const auto url = targets.pinUrl(request->url);
+    const auto proxy = request->proxy.empty() ? std::optional<std::string>(std::string())
+                                              : targets.pinHostPort(request->proxy);
+    if (!url || !proxy) {
         debugLine("Stream request refused: target not allowed");
         return -1;
     }
-    camRequest_.url = request->url;
+    camRequest_.url = *url;
     camRequest_.user = request->user;
     camRequest_.password = request->password;
-    camRequest_.proxy = request->proxy;
+    camRequest_.proxy = *proxy;
     camRequest_.brandCode = request->brandCode;
     camRequest_.transport = request->transport;
     camRequest_.snapshot = request->snapshot ? 1 : 0;

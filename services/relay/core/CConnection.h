@@ -7,6 +7,8 @@
 #include "CGenericWorker.h"
 #include "RequestRecords.h"
 
+#include <netinet/in.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -37,7 +39,11 @@ public:
     // Signals the stop and shuts the socket down without waiting.
     void RequestStop();
 
+    // Sends to the client wait at most the `send` limit: a client that
+    // stops reading ends its connection instead of holding its thread.
     void SetSocket(int fd);
+    void SetPeer(in_addr peer) { peer_ = peer.s_addr; }
+    std::uint32_t Peer() const { return peer_; }
     void SetSlot(short slot) { slot_ = slot; }
     short Slot() const { return slot_; }
     void SetEventCallback(EventCallback callback, void* user)
@@ -111,6 +117,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::atomic<std::uint32_t> peer_{0}; // network order
     std::mutex fdLock_;
     short slot_ = -1;
     EventCallback callback_ = nullptr;

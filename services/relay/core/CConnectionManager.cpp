@@ -212,10 +212,19 @@ void CConnectionManager::Handle(int code, short slot)
     }
 }
 
-short CConnectionManager::NewClientConnection()
+short CConnectionManager::NewClientConnection(in_addr peer, const ClientLimits& limits)
 {
     std::lock_guard<std::recursive_mutex> g(lock_);
+    int all = 0, fromPeer = 0;
+    for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i)
+        if (const CCMConn* entry = clients_.Get(i); entry && entry->conn) {
+            ++all;
+            fromPeer += entry->conn->Peer() == peer.s_addr ? 1 : 0;
+        }
+    if (all >= limits.clients || fromPeer >= limits.perSource)
+        return -1;
     auto* connection = new CConnection;
+    connection->SetPeer(peer);
     auto* entry = new CCMConn(connection);
     const short slot = clients_.Add(entry);
     if (slot == -1) {

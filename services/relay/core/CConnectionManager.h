@@ -6,6 +6,7 @@
 // serialises the life-cycle events in arrival order; sources hand frames to
 // clients through it.
 #include "CGenericArray.h"
+#include "RelayCommon.h"
 #include "CGenericWorker.h"
 
 #include <atomic>
@@ -118,8 +119,9 @@ public:
     bool Stop() override;
     void Post(int code, short slot);
 
-    // A client connection in a new slot, or -1 when the table is full.
-    short NewClientConnection();
+    // A client connection in a new slot, or -1 when the table is full or
+    // holds as many connections as the limits allow, in all or from `peer`.
+    short NewClientConnection(in_addr peer = {}, const ClientLimits& limits = {});
     CConnection* ClientConnection(short slot);
 
     short AddProxyConnection();

@@ -99,7 +99,9 @@ int CMainListener::Run()
             continue;
         }
         auto* manager = CConnectionManager::Instance();
-        const short slot = manager ? manager->NewClientConnection() : -1;
+        // One address holds at most its share of the slots, so that a flood
+        // of slow or silent connections cannot lock the others out.
+        const short slot = manager ? manager->NewClientConnection(peer, clientLimits()) : -1;
         CConnection* connection = slot == -1 ? nullptr : manager->ClientConnection(slot);
         if (!connection) {
             debugLine("No free client slot: connection refused");

@@ -206,10 +206,15 @@ int CProxyConnection::Run()
         }
         return true;
     };
+    // An exchange in which neither side says anything for the idle limit
+    // ends, a silent target included.
+    const int idleMs = clientLimits().idleMs;
     while (!stop_) {
         pollfd fds[2] = {{client_, POLLIN, 0}, {target_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) <= 0)
+        if (::poll(fds, 2, idleMs) <= 0) {
+            debugLine("Proxy exchange ended: nothing either way for %d ms", idleMs);
             break;
+        }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             const ssize_t n = ::recv(client_, buffer.data(), buffer.size(), 0);
             if (n <= 0 || !forward(std::string_view(buffer.data(), static_cast<std::size_t>(n))))

@@ -14,6 +14,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -158,6 +159,19 @@ long long settingInt(std::string_view section, std::string_view key, long long f
     return platform::IniFile::getProfileInt(settingsFile(), section, key, fallback);
 }
 
+ClientLimits clientLimits()
+{
+    ClientLimits l;
+    const auto positive = [](long long v, int fallback) {
+        return v > 0 && v <= 1000000 ? static_cast<int>(v) : fallback;
+    };
+    l.perSource = positive(settingInt("limits", "persource", l.perSource), l.perSource);
+    l.clients = positive(settingInt("limits", "clients", l.clients), l.clients);
+    l.sendMs = positive(settingInt("limits", "send", l.sendMs / 1000), l.sendMs / 1000) * 1000;
+    l.idleMs = positive(settingInt("limits", "idle", l.idleMs / 1000), l.idleMs / 1000) * 1000;
+    return l;
+}
+
 std::string serverAddress()
 {
     std::string ip = settingText("server", "ip", "localhost");
@@ -187,7 +201,7 @@ bool isRelayPort(int port)
     return port != 0 && (port == g_port.load() || port == g_port2.load());
 }
 
-AddressList AddressList::parse(std::string_view text)
+AddressList AddressList::parse(std::string_view text, std::string* error)
 {
     AddressList list;
     while (!text.empty()) {
@@ -197,15 +211,20 @@ AddressList AddressList::parse(std::string_view text)
         if (item.empty())
             continue;
         int bits = 32;
+        std::string address = item;
         if (const auto slash = item.find('/'); slash != std::string::npos) {
-            bits = std::atoi(item.c_str() + slash + 1);
-            item.resize(slash);
-            if (bits < 0 || bits > 32)
-                continue;
+            const std::string prefix = item.substr(slash + 1);
+            address.resize(slash);
+            const bool digits = !prefix.empty() && prefix.size() <= 2
+                                && std::all_of(prefix.begin(), prefix.end(), [](char c) { return c >= '0' && c <= '9'; });
+            bits = digits ? std::stoi(prefix) : -1;
         }
         in_addr a{};
-        if (::inet_pton(AF_INET, item.c_str(), &a) != 1)
-            continue;
+        if (bits < 0 || bits > 32 || ::inet_pton(AF_INET, address.c_str(), &a) != 1) {
+            if (error)
+                *error = "bad entry \"" + item + "\" (an IPv4 address, optionally with /0 to /32)";
+            return AddressList{};
+        }
         const std::uint32_t mask = bits == 0 ? 0 : ~std::uint32_t(0) << (32 - bits);
         list.nets_.emplace_back(ntohl(a.s_addr) & mask, mask);
     }
@@ -223,35 +242,91 @@ bool AddressList::contains(in_addr address) const
 
 bool AddressList::allowsHost(const std::string& host) const
 {
+    return allowedAddress(host).has_value();
+}
+
+std::optional<std::string> AddressList::allowedAddress(const std::string& host) const
+{
     if (host.empty())
-        return false;
+        return std::nullopt;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* result = nullptr;
     if (::getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || !result)
-        return false;
+        return std::nullopt;
     bool ok = true;
     for (addrinfo* ai = result; ai; ai = ai->ai_next)
         ok = ok && contains(reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr);
+    char text[INET_ADDRSTRLEN] = {};
+    ok = ok && ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr, text, sizeof text);
     ::freeaddrinfo(result);
-    return ok;
+    if (!ok)
+        return std::nullopt;
+    return std::string(text);
+}
+
+std::optional<std::string> AddressList::pinUrl(const std::string& url) const
+{
+    url::Parts parts;
+    if (!url::split(url, parts))
+        return std::nullopt;
+    const auto address = allowedAddress(hostOfUrl(url));
+    if (!address)
+        return std::nullopt;
+    // Written again from its parts, with the address as the host.
+    std::string pinned = parts.scheme + "://";
+    if (parts.hasUserInfo)
+        pinned += url::encode(parts.user) + (parts.password.empty() ? "" : ":" + url::encode(parts.password)) + "@";
+    pinned += *address;
+    if (parts.port != 0)
+        pinned += ":" + std::to_string(parts.port);
+    return pinned + parts.path;
+}
+
+std::optional<std::string> AddressList::pinHostPort(const std::string& hostPort) const
+{
+    const std::string host = hostOfHostPort(hostPort);
+    const auto address = allowedAddress(host);
+    if (!address)
+        return std::nullopt;
+    return *address + hostPort.substr(host.size());
 }
 
 namespace {
 constexpr std::string_view kDefaultNets = "127.0.0.0/8,10.0.0.0/8,172.16.0.0/12,192.168.0.0/16";
 
-AddressList listSetting(std::string_view key)
+AddressList listSetting(std::string_view key, std::string* error = nullptr)
 {
     const std::string text = settingText("security", key, "");
-    AddressList list = AddressList::parse(text);
-    return text.empty() ? AddressList::parse(kDefaultNets) : list;
+    if (text.empty())
+        return AddressList::parse(kDefaultNets);
+    std::string why;
+    AddressList list = AddressList::parse(text, &why);
+    if (!why.empty()) {
+        debugLine("security %s=: %s; nothing is let in", std::string(key).c_str(), why.c_str());
+        if (error)
+            *error = "security " + std::string(key) + "=: " + why;
+    }
+    return list;
 }
 } // namespace
 
 AddressList allowedClients()
 {
     return listSetting("clients");
+}
+
+std::vector<std::string> allowListErrors()
+{
+    std::vector<std::string> errors;
+    for (const char* key : {"clients", "targets"}) {
+        std::string error;
+        listSetting(key, &error);
+        if (!error.empty())
+            errors.push_back(error);
+    }
+    return errors;
 }
 
 AddressList allowedTargets()

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,18 @@ bool peerAddress(int fd, in_addr& out);
 std::filesystem::path settingsFile();
 std::string settingText(std::string_view section, std::string_view key, std::string_view fallback);
 long long settingInt(std::string_view section, std::string_view key, long long fallback);
+// Section `limits` of the settings file, read at each use: `persource`
+// (64) client connections one address may hold at once, `clients` (1024)
+// all of them together, `send` (30 s) the longest a send to a client may
+// wait for the client to read, `idle` (60 s) the longest a proxied exchange
+// may pass with no byte either way.
+struct ClientLimits {
+    int perSource = 64;
+    int clients = 1024;
+    int sendMs = 30000;
+    int idleMs = 60000;
+};
+ClientLimits clientLimits();
 // `server` `ip` ("localhost") and `port` (80), read at each use.
 std::string serverAddress();
 int serverPort();
@@ -75,20 +88,35 @@ bool isRelayPort(int port);
 // IPv4 CIDR allow-list, e.g. "127.0.0.0/8, 192.168.0.0/16, 10.1.2.3".
 class AddressList {
 public:
-    // Entries that do not parse are skipped.
-    static AddressList parse(std::string_view text);
+    // Entries are separated by commas, blanks or semicolons. An entry that
+    // is not a dotted address with an optional prefix length of 0 to 32
+    // (digits only) makes the whole list empty, so that it lets nothing in,
+    // and is named in `error`.
+    static AddressList parse(std::string_view text, std::string* error = nullptr);
     bool contains(in_addr address) const;
     // Every address the host resolves to (IPv4) lies in the list; false when
     // the name does not resolve.
     bool allowsHost(const std::string& host) const;
+    // Resolves the host once and, when every address it has lies in the
+    // list, returns the first of them (dotted), the address a caller then
+    // connects to instead of resolving the name again.
+    std::optional<std::string> allowedAddress(const std::string& host) const;
+    // `url` with its host replaced by allowedAddress(host); nullopt when the
+    // host is not allowed or the URL has none.
+    std::optional<std::string> pinUrl(const std::string& url) const;
+    // "host:port" likewise.
+    std::optional<std::string> pinHostPort(const std::string& hostPort) const;
 
 private:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> nets_; // address, mask (host order)
 };
 // `security` `clients=` and `targets=` of the settings file; without the key,
-// loopback and the private ranges.
+// loopback and the private ranges. A list with a bad entry lets nothing in.
 AddressList allowedClients();
 AddressList allowedTargets();
+// Both lists' errors, one line each ("security clients=: ..."); empty when
+// both are sound. The relay does not start with an error.
+std::vector<std::string> allowListErrors();
 // The host of a URL (scheme://[user@]host[:port]/...), or of "host:port".
 std::string hostOfUrl(std::string_view url);
 std::string hostOfHostPort(std::string_view hostPort);

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -372,4 +373,73 @@ TEST(OnDemandRecording, AWorkerThatEndsByItselfGivesItsSlotBack)
     }
     ::unsetenv("MORVANE_HOME");
     std::filesystem::remove_all(home);
+}
+
+TEST(AllowList, ABadEntryLetsNothingIn)
+{
+    in_addr probe{};
+    ::inet_pton(AF_INET, "203.0.113.9", &probe);
+    in_addr inside{};
+    ::inet_pton(AF_INET, "10.1.2.3", &inside);
+    struct Case {
+        const char* text;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"10.0.0.0/8", true},         {"10.1.2.3", true},          {"0.0.0.0/0, 10.0.0.0/8", true},
+        {"10.0.0.0/x", false},        {"10.0.0.0/", false},        {"/", false},
+        {"10.0.0.0/33", false},       {"10.0.0.0/-1", false},      {"10.0.0.0/8x", false},
+        {"10.0.0.0/ 8", false},       {"10.0.0.0/008", false},     {"10.0.0.300/8", false},
+        {"10.0.0.0/8,host.example", false},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const AddressList list = AddressList::parse(c.text, &error);
+        EXPECT_EQ(error.empty(), c.sound) << c.text << ": " << error;
+        if (!c.sound) {
+            EXPECT_FALSE(list.contains(probe)) << c.text;
+            EXPECT_FALSE(list.contains(inside)) << c.text;
+        } else {
+            EXPECT_TRUE(list.contains(inside)) << c.text;
+        }
+    }
+}
+
+TEST(AllowList, TargetsArePinnedToTheCheckedAddress)
+{
+    const AddressList loopback = AddressList::parse("127.0.0.0/8");
+    struct Case {
+        std::string url;
+        std::optional<std::string> pinned;
+    };
+    const std::vector<Case> cases = {
+        {"http://localhost:8081/video?x=1", "http://127.0.0.1:8081/video?x=1"},
+        {"rtsp://us%40er:p%2Fw@localhost/live", "rtsp://us%40er:p%2Fw@127.0.0.1/live"},
+        {"http://127.0.0.1/", "http://127.0.0.1/"},
+        {"http://10.1.2.3/", std::nullopt},
+        {"http:///nohost", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(loopback.pinUrl(c.url), c.pinned) << c.url;
+    EXPECT_EQ(loopback.pinHostPort("localhost:3128"), std::optional<std::string>("127.0.0.1:3128"));
+    EXPECT_EQ(loopback.pinHostPort("10.1.2.3:3128"), std::nullopt);
+}
+
+TEST(AllowList, TheRelayDoesNotStartWithABadEntry)
+{
+    for (const char* settings : {"[security]\nclients=10.0.0.0/x\n", "[security]\ntargets=127.0.0.1/33\n",
+                                 "[security]\nclients=/\n"}) {
+        relaytest::Thornvale relay;
+        const int port = relaytest::freePort();
+        relay.writeSettings("[general]\nport=" + std::to_string(port) + "\n" + settings);
+        int status = 0;
+        const pid_t pid = relay.spawn({"-debug"});
+        ASSERT_GT(pid, 0);
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << settings;
+        const int fd = relaytest::connectTo(port);
+        EXPECT_LT(fd, 0) << settings << ": nothing listens";
+        if (fd >= 0)
+            ::close(fd);
+    }
 }

@@ -84,6 +84,13 @@ int CThornvaleApp::Run()
     raiseDescriptorLimit();
     const auto port = static_cast<std::uint16_t>(settingInt("general", "port", 8080));
     const auto port2 = static_cast<std::uint16_t>(settingInt("general", "port2", 0));
+    if (const auto errors = allowListErrors(); !errors.empty()) {
+        for (const auto& line : errors) {
+            std::fprintf(stderr, "thornvale: %s\n", line.c_str());
+            debugLine("Relay not started: %s", line.c_str());
+        }
+        return 1;
+    }
     CConnectionManager manager;
     CMainListener listener;
     std::string error;
