@@ -47,8 +47,13 @@ void ChannelServer::closeAll()
 void ChannelServer::onNewConnection()
 {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
-        if (connectionCount() >= limits_.maxConnections) {
-            // No free slot: the connection is closed at once.
+        QString source = socket->peerAddress().toString();
+        if (source.startsWith(QStringLiteral("::ffff:")))
+            source = source.mid(7);
+        const auto fromSource = std::count_if(connections_.begin(), connections_.end(),
+                                              [&](const auto& entry) { return entry.second.source == source; });
+        if (connectionCount() >= limits_.maxConnections || fromSource >= limits_.maxPerSource) {
+            // No free slot, or the source holds its share: closed at once.
             socket->abort();
             socket->deleteLater();
             continue;
@@ -57,12 +62,26 @@ void ChannelServer::onNewConnection()
         Connection& c = connections_[id];
         c.socket = socket;
         c.id = id;
-        c.source = socket->peerAddress().toString();
-        if (c.source.startsWith(QStringLiteral("::ffff:")))
-            c.source = c.source.mid(7);
+        c.source = source;
         c.lastActivity.start();
         socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 81920);
-        connect(socket, &QTcpSocket::readyRead, this, [this, id] { onReadyRead(id); });
+        // What the kernel holds beyond this stays there until it is taken.
+        socket->setReadBufferSize(limits_.readChunk);
+        connect(socket, &QTcpSocket::readyRead, this, [this, id] { process(id); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, id](qint64) {
+            const auto it = connections_.find(id);
+            if (it == connections_.end())
+                return;
+            Connection& w = it->second;
+            if (w.socket->bytesToWrite() > 0) {
+                w.sendStall.restart();
+                return;
+            }
+            w.sendStall.invalidate();
+            // The reply is out: a request that came meanwhile is taken now.
+            if (w.socket->bytesAvailable() > 0)
+                QTimer::singleShot(0, this, [this, id] { process(id); });
+        });
         connect(socket, &QTcpSocket::disconnected, this, [this, id] { endConnection(id); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError) {
             endConnection(id);
@@ -93,12 +112,10 @@ void ChannelServer::readHeader(Connection& c)
     c.length = qFromLittleEndian<qint32>(c.header.data() + 20);
     c.received = 0;
     c.payload.clear();
-    c.accepted = c.length > 0 && c.length <= kMaxPayload;
-    if (c.accepted)
-        c.payload.reserve(c.length);
+    c.accepted = false;
 }
 
-void ChannelServer::onReadyRead(std::uint64_t id)
+void ChannelServer::process(std::uint64_t id)
 {
     auto it = connections_.find(id);
     if (it == connections_.end())
@@ -108,31 +125,78 @@ void ChannelServer::onReadyRead(std::uint64_t id)
     if (socket->bytesAvailable() <= 0)
         return;
     c.lastActivity.restart();
-    while (socket->bytesAvailable() > 0) {
-        if (c.refused || c.held) {
-            endConnection(id); // nothing may follow a refusal, nor come before a reply
+    // One chunk a turn: a client sending much waits for the others' turns.
+    qint64 budget = limits_.readChunk;
+    while (socket->bytesAvailable() > 0 && budget > 0) {
+        if (c.held)
+            return; // the payload waits, unread, for the password check
+        if (c.discard > 0) {
+            const qint64 n = socket->skip(std::min<qint64>(c.discard, budget));
+            if (n <= 0)
+                break;
+            c.discard -= n;
+            budget -= n;
+            if (c.discard == 0) {
+                c.requestStart.invalidate();
+                if (c.closing) {
+                    socket->disconnectFromHost(); // after the refusal has gone out
+                    return;
+                }
+            }
+            continue;
+        }
+        if (c.refused || c.closing) {
+            endConnection(id); // nothing may follow a refusal
             return;
         }
         if (c.headerSize < 24) {
+            if (c.headerSize == 0) {
+                if (socket->bytesToWrite() > 0)
+                    return; // the client reads its last reply first
+                c.requestStart.start();
+            }
             // The header is gathered even when it arrives in pieces.
-            c.headerSize += static_cast<int>(socket->read(c.header.data() + c.headerSize, 24 - c.headerSize));
+            const qint64 n = socket->read(c.header.data() + c.headerSize, 24 - c.headerSize);
+            if (n <= 0)
+                break;
+            c.headerSize += static_cast<int>(n);
+            budget -= n;
             if (c.headerSize < 24)
-                return;
+                continue;
             readHeader(c);
             if (c.length <= 0) {
                 endConnection(id);
                 return;
             }
+            if (c.length > kMaxPayload) {
+                // Refused at the header: what the client already sent is
+                // dropped, up to a bound, and the connection ends.
+                refuse(c, "payload too long");
+                c.headerSize = 0;
+                c.discard = std::min<std::int64_t>(c.length, kMaxDiscard);
+                c.closing = true;
+                continue;
+            }
+            settle(id);
+            if (connections_.find(id) == connections_.end())
+                return;
+            if (c.held)
+                return;
+            if (!c.accepted) {
+                c.headerSize = 0;
+                c.discard = c.length; // refused: the payload is never looked at
+                continue;
+            }
         }
-        const std::int64_t wanted = c.length - c.received;
-        if (wanted > 0) {
-            const QByteArray part = socket->read(wanted);
-            if (c.length <= kMaxPayload)
-                c.payload.append(part);
-            c.received += part.size();
-        }
+        const qint64 wanted = std::min<qint64>(c.length - c.received, budget);
+        const QByteArray part = socket->read(wanted);
+        if (part.isEmpty())
+            break;
+        c.payload.append(part);
+        c.received += part.size();
+        budget -= part.size();
         if (c.received < c.length)
-            return;
+            continue;
         if (socket->bytesAvailable() > 0) {
             // More than announced: a second request before the reply to the
             // first, or garbage. Neither is answered.
@@ -140,13 +204,12 @@ void ChannelServer::onReadyRead(std::uint64_t id)
             return;
         }
         c.headerSize = 0;
-        if (!c.accepted) {
-            refuse(c, "payload too long");
-            return;
-        }
-        settle(id);
+        c.requestStart.invalidate();
+        dispatch(c);
         return;
     }
+    if (budget <= 0 && socket->bytesAvailable() > 0)
+        QTimer::singleShot(0, this, [this, id] { process(id); });
 }
 
 void ChannelServer::settle(std::uint64_t id)
@@ -163,13 +226,24 @@ void ChannelServer::settle(std::uint64_t id)
         // Looked at again once the source's delay has passed; a failure of
         // another request of the source meanwhile makes it wait longer.
         c.held = true;
-        QTimer::singleShot(static_cast<int>(source.waitUntilMs - now), this, [this, id] { settle(id); });
+        QTimer::singleShot(static_cast<int>(source.waitUntilMs - now), this, [this, id] {
+            settle(id);
+            const auto again = connections_.find(id);
+            if (again != connections_.end() && !again->second.held) {
+                if (!again->second.accepted) {
+                    again->second.headerSize = 0;
+                    again->second.discard = again->second.length;
+                }
+                process(id);
+            }
+        });
         return;
     }
     c.held = false;
     if (context_.checkChannelPassword(c.password)) {
         sources_.erase(c.source);
-        dispatch(c);
+        c.accepted = true;
+        c.payload.reserve(c.length);
         return;
     }
     ++source.failures;
@@ -194,6 +268,8 @@ void ChannelServer::refuse(Connection& c, const char* why)
     qToLittleEndian<qint32>(kRefusedCode, refusal.data());
     c.socket->write(refusal);
     c.refused = true;
+    if (c.socket->bytesToWrite() > 0 && !c.sendStall.isValid())
+        c.sendStall.start();
 }
 
 void ChannelServer::dispatch(Connection& c)
@@ -235,6 +311,9 @@ void ChannelServer::dispatch(Connection& c)
     out.append(int32Bytes(static_cast<std::int32_t>(reply.data.size())));
     out.append(reply.data);
     c.socket->write(out);
+    if (c.socket->bytesToWrite() > 0 && !c.sendStall.isValid())
+        c.sendStall.start();
+
 }
 
 void ChannelServer::onIdleCheck()
@@ -242,7 +321,10 @@ void ChannelServer::onIdleCheck()
     std::vector<std::uint64_t> idle;
     for (auto& [id, c] : connections_) {
         const int limit = c.fileMark >= 0 ? limits_.markedIdleMs : limits_.idleMs;
-        if (c.lastActivity.elapsed() >= limit)
+        const bool silent = c.lastActivity.elapsed() >= limit;
+        const bool slow = !c.held && c.requestStart.isValid() && c.requestStart.elapsed() >= limits_.requestMs;
+        const bool stalled = c.sendStall.isValid() && c.sendStall.elapsed() >= limits_.sendMs;
+        if (silent || slow || stalled)
             idle.push_back(id);
     }
     for (std::uint64_t id : idle)

@@ -8,6 +8,12 @@
 // (wrong password, payload too long) gets the 10-byte refusal: 10000 and six
 // zero bytes.
 //
+// The password is checked as soon as the header is in, before any payload
+// byte is taken: a wrong one is refused and its payload discarded unread, a
+// length above the limit is refused at the header and the connection ends
+// once the bytes the client had in flight are discarded. Sockets are read in
+// bounded chunks, so one client's large request never holds up another's.
+//
 // Wrong passwords slow their source down: after a few failures from one
 // address, each request from it waits, before its password is looked at,
 // for a delay that doubles with every further failure (up to a bound below
@@ -18,7 +24,11 @@
 // Requests are handled one at a time on the service's thread. A connection
 // that stays silent ends after 30 to 60 s, or after an hour while it holds
 // the mark of a file it opened; the files a connection opened are closed
-// when it ends.
+// when it ends. A request must be complete within a time of its own from
+// its first byte, however slowly its bytes trickle in, and a client that
+// stops reading its replies ends when they have not moved for a while. One
+// source address holds at most a share of the connections, so that it
+// cannot lock others out.
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
@@ -44,6 +54,10 @@ public:
         int markedIdleMs = 3600000;  // the same while it holds a file mark
         int checkIntervalMs = 30000; // how often silence is looked for
         int maxConnections = 2000;
+        int maxPerSource = 256;        // connections one address may hold
+        int requestMs = 60000;         // first byte of a request to its last
+        int sendMs = 60000;            // a reply that does not move for this long ends its connection
+        int readChunk = 65536;         // bytes taken from a socket at a time
         int freeFailures = 3;          // wrong passwords of a source before it waits
         int firstDelayMs = 250;        // the wait after the next one, doubled after each
         int maxDelayMs = 8000;         // the longest wait
@@ -51,6 +65,9 @@ public:
     };
     static constexpr std::int32_t kMaxPayload = 204800;
     static constexpr std::int32_t kRefusedCode = 10000;
+    // Bytes a refused over-long request may still send before its
+    // connection ends.
+    static constexpr std::int64_t kMaxDiscard = 1 << 20;
 
     explicit ChannelServer(ServiceContext& context, QObject* parent = nullptr);
     ChannelServer(ServiceContext& context, const Limits& limits, QObject* parent = nullptr);
@@ -74,9 +91,13 @@ private:
         std::int32_t length = 0;
         QByteArray payload;
         std::int64_t received = 0;
-        bool accepted = false;
+        std::int64_t discard = 0; // payload bytes of a refused request still to drop
+        bool accepted = false;  // the password passed: the payload is read
         bool refused = false;   // the refusal was sent: any further byte ends it
-        bool held = false;      // a complete request waits for its source's delay
+        bool closing = false;   // over-long: ends once `discard` is dropped
+        bool held = false;      // a header waits for its source's delay
+        QElapsedTimer requestStart; // running from a request's first byte to its reply
+        QElapsedTimer sendStall;    // running while reply bytes wait and do not move
         std::array<std::uint8_t, 16> password{};
         QString source;         // the peer's address
         std::int32_t fileMark = -1;
@@ -89,13 +110,14 @@ private:
     };
 
     void onNewConnection();
-    void onReadyRead(std::uint64_t id);
     void onIdleCheck();
     void endConnection(std::uint64_t id);
     void readHeader(Connection& c);
-    // A complete request: waits for its source's delay, checks the password,
-    // then runs or refuses it.
+    // A complete header: waits for its source's delay, checks the password,
+    // then takes the payload or refuses the request.
     void settle(std::uint64_t id);
+    // Reads what the socket holds, a bounded chunk at a time.
+    void process(std::uint64_t id);
     void refuse(Connection& c, const char* why);
     void dispatch(Connection& c);
 

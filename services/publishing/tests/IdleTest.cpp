@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <poll.h>
 
 #include <future>
 
@@ -71,9 +72,12 @@ TEST_F(Idle, SilentConnectionsEndAndMarkedOnesLastLonger)
 
 // One request from the source address `from` on a connection of its own:
 // the reply bytes (as many as `replySize`, fewer when the connection ends).
-QByteArray exchange(const char* from, quint16 port, const QByteArray& bytes, qsizetype replySize)
+// A connection from the source address `from` (a loopback address).
+int dialFrom(const char* from, quint16 port, int receiveBuffer = 0)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     ::inet_pton(AF_INET, from, &local.sin_addr);
@@ -83,6 +87,12 @@ QByteArray exchange(const char* from, quint16 port, const QByteArray& bytes, qsi
     sa.sin_port = htons(port);
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    return fd;
+}
+
+QByteArray exchange(const char* from, quint16 port, const QByteArray& bytes, qsizetype replySize)
+{
+    const int fd = dialFrom(from, port);
     timeval tv{60, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0);
@@ -134,6 +144,92 @@ TEST_F(SourceDelay, WrongPasswordsSlowDownTheirSourceOnly)
     // The right password forgot the failures.
     EXPECT_EQ(run("127.0.0.1", wrong, 10), refused);
     EXPECT_EQ(run("127.0.0.1", right, 12), answered);
+}
+
+// Runs `exchange` on a thread of its own while this thread serves.
+QByteArray served(const char* from, quint16 port, const QByteArray& bytes, qsizetype replySize)
+{
+    auto reply = std::async(std::launch::async, [=] { return exchange(from, port, bytes, replySize); });
+    EXPECT_TRUE(spinUntil([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 90000));
+    return reply.get();
+}
+
+class Bounds : public InProcess {};
+
+TEST_F(Bounds, AHeaderIsJudgedBeforeItsPayloadIsRead)
+{
+    ChannelServer server(context);
+    ASSERT_TRUE(server.listen(0));
+    const QByteArray refused = int32Bytes(ChannelServer::kRefusedCode) + QByteArray(6, '\0');
+    // Headers alone: no payload byte follows, yet each is refused at once
+    // (before, the server waited for 2 GiB, or for the payload of a wrong
+    // password, before it looked at anything).
+    struct Case {
+        const char* what;
+        QByteArray password;
+        qint32 length;
+    };
+    const Case cases[] = {
+        {"over-long, right password", kPassword, 0x7fffffff},
+        {"over-long, wrong password", "guess", 0x7fffffff},
+        {"wrong password, payload not sent", "guess", 200000},
+    };
+    for (const auto& c : cases) {
+        const QByteArray header = c.password.leftJustified(16, '\0', true) + le32(1) + le32(c.length);
+        EXPECT_EQ(served("127.0.0.1", server.port(), header, 10), refused) << c.what;
+    }
+}
+
+TEST_F(Bounds, AFloodFromOneSourceDoesNotLockOthersOut)
+{
+    ChannelServer::Limits limits;
+    limits.maxConnections = 16;
+    limits.maxPerSource = 8;
+    ChannelServer server(context, limits);
+    ASSERT_TRUE(server.listen(0));
+    // Silent connections from 127.0.0.2, twice the channel's whole capacity.
+    std::vector<int> flood;
+    for (int i = 0; i < 2 * limits.maxConnections; ++i)
+        flood.push_back(dialFrom("127.0.0.2", server.port()));
+    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() == limits.maxPerSource; }, 30000));
+    const QByteArray answered = int32Bytes(1) + int32Bytes(4) + int32Bytes(0);
+    EXPECT_EQ(served("127.0.0.1", server.port(), request(1, "select 1"), 12), answered);
+    for (int fd : flood)
+        ::close(fd);
+}
+
+TEST_F(Bounds, SlowRequestsAndUnreadRepliesEndTheirConnection)
+{
+    ChannelServer::Limits limits;
+    limits.idleMs = 3600000; // silence alone ends nothing here
+    limits.requestMs = 200;
+    limits.sendMs = 200;
+    limits.checkIntervalMs = 50;
+    ChannelServer server(context, limits);
+    ASSERT_TRUE(server.listen(0));
+
+    // Half a header, then nothing: the request never completes.
+    const auto readable = [](int fd) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    };
+    const int slow = dialFrom("127.0.0.1", server.port());
+    const QByteArray half = QByteArray(kPassword).leftJustified(10, '\0');
+    ::send(slow, half.constData(), static_cast<size_t>(half.size()), 0);
+    // Nothing is ever sent to it: readable means the server ended it.
+    EXPECT_TRUE(spinUntil([&] { return readable(slow); }, 60000)) << "a request that never completes";
+    char byte;
+    EXPECT_LE(::recv(slow, &byte, 1, 0), 0);
+    ::close(slow);
+
+    // A large reply to a client that never reads it.
+    const int deaf = dialFrom("127.0.0.1", server.port(), 4096);
+    const QByteArray big = request(0, "with recursive r(i) as (select 1 union all select i + 1 from r where i < 3000) "
+                                      "select hex(randomblob(1000)) from r");
+    ::send(deaf, big.constData(), static_cast<size_t>(big.size()), 0);
+    ASSERT_TRUE(spinUntil([&] { return readable(deaf); }, 60000)) << "the reply has begun";
+    EXPECT_TRUE(spinUntil([&] { return server.connectionCount() == 0; }, 60000)) << "a reply that is never read";
+    ::close(deaf);
 }
 
 } // namespace

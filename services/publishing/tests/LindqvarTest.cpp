@@ -157,7 +157,7 @@ TEST_F(Lindqvar, RequestsInPiecesAreAnsweredAndOverlongOnesRefused)
         QThread::msleep(30);
     }
     EXPECT_EQ(receive(fd, 12), le32(1) + le32(4) + le32(0));
-    // A payload above 204800 bytes is read to its end and refused.
+    // A payload above 204800 bytes is refused at its header.
     const QByteArray big = QByteArray(kPassword).leftJustified(16, '\0') + le32(0) + le32(204801) + QByteArray(204801, 'x');
     ::send(fd, big.constData(), big.size(), 0);
     EXPECT_EQ(receive(fd, 10), le32(10000) + QByteArray(6, '\0'));
