@@ -78,6 +78,8 @@ std::int32_t ODRecording::StartRecording(std::int32_t p_Cam, std::uint8_t p_Res,
                                          std::uint8_t p_RecType, const QString& p_Description, const QString& p_path,
                                          const QString& p_IKAudURL, bool p_UseDispatcher)
 {
+    if (elements_.at(0).control->state() != ctrlRecording::Idle && elements_.size() >= kMaxElements)
+        return -1;
     try {
         Element& e = takeElement();
         ctrlRecording& c = *e.control;

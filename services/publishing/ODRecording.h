@@ -40,8 +40,12 @@ public:
     ODRecording(const ODRecording&) = delete;
     ODRecording& operator=(const ODRecording&) = delete;
 
+    // The most elements that exist at once: each records on threads of its
+    // own, and clients start them.
+    static constexpr std::size_t kMaxElements = 32;
+
     // Starts a recording: its recording id, or -1 when it could not start
-    // (no element, or the control failed at once).
+    // (no element, every element in use, or the control failed at once).
     std::int32_t StartRecording(std::int32_t p_Cam, std::uint8_t p_Res, std::uint8_t p_FR, std::uint8_t p_comp,
                                 bool p_audio, std::uint8_t p_StreamType, std::uint8_t p_RecType,
                                 const QString& p_Description, const QString& p_path, const QString& p_IKAudURL,

@@ -83,12 +83,13 @@ struct FrameRequest {
 
 // The session's decoder, tied to the slot (image-processing frames leave it
 // to no slot, so that closing a file does not end the session).
-C_MPEG4Dec& decoderSession(ServiceContext& context, const Request& request, const QString& key, std::int16_t slot,
+C_MPEG4Dec* decoderSession(ServiceContext& context, const Request& request, const QString& key, std::int16_t slot,
                            std::uint8_t frameType)
 {
     const std::int32_t id = frameType == tc::kFrameImageProc ? -1 : slot;
-    C_MPEG4Dec& decoder = context.sessions().DecoderSessions.findOrAdd(request.connection, key);
-    decoder.setId(id);
+    C_MPEG4Dec* decoder = context.sessions().DecoderSessions.findOrAdd(request.connection, key);
+    if (decoder)
+        decoder->setId(id);
     return decoder;
 }
 
@@ -108,10 +109,11 @@ std::optional<QByteArray> transcodeAt(ServiceContext& context, const Request& re
     if (format != SourceFormat::JPEG && position == kConfigPosition)
         frameType = tc::kFrameConfig;
     const QString key = header.key();
-    C_MPEG4Dec& decoder = decoderSession(context, request, key, header.slot, frameType);
+    C_MPEG4Dec* session = decoderSession(context, request, key, header.slot, frameType);
     C_H264Enc* encoder = context.sessions().H264EncoderSessions.find(request.connection, key);
-    if (encoder == nullptr)
+    if (session == nullptr || encoder == nullptr)
         return std::nullopt;
+    C_MPEG4Dec& decoder = *session;
     const std::int32_t capacity =
         static_cast<std::int32_t>(std::min<std::int64_t>(100LL * frame->size(), std::numeric_limits<std::int32_t>::max()));
     QByteArray out;
@@ -189,10 +191,11 @@ void handleGetAtReEncodeMPEG4(ServiceContext& context, const Request& request, R
     reply.data = int32Bytes(-1);
     C_MPEG4Enc* encoder = nullptr;
     const auto jpeg = readJpegRequest(context, request, [&](std::int16_t slot) {
-        encoder = &context.sessions().Mpeg4EncoderSessions.findOrAdd(request.connection, TranscodeSessions::encKey(slot));
-        encoder->id = slot;
+        encoder = context.sessions().Mpeg4EncoderSessions.findOrAdd(request.connection, TranscodeSessions::encKey(slot));
+        if (encoder)
+            encoder->id = slot;
     });
-    if (!jpeg)
+    if (!jpeg || encoder == nullptr)
         return;
     // The MPEG-4 frame may be no larger than the JPEG it comes from.
     QByteArray out;
@@ -256,7 +259,10 @@ void reEncode2(ServiceContext& context, const Request& request, const QByteArray
     ServiceFile* file = context.files().file(header.slot, request.connection);
     if (file == nullptr)
         return;
-    context.sessions().H264EncoderSessions.findOrAdd(request.connection, header.key()).id = header.slot;
+    C_H264Enc* encoder = context.sessions().H264EncoderSessions.findOrAdd(request.connection, header.key());
+    if (!encoder)
+        return;
+    encoder->id = header.slot;
     if (const auto out = transcodeAt(context, request, *file, header, header.position, header.count, false))
         answer(reply, *out);
 }

@@ -8,6 +8,7 @@
 
 #include "channel/CRemoteImageProc.h"
 #include "files/C_File.h"
+#include "transcode/TranscodeSessions.h"
 
 #include <QFile>
 
@@ -357,6 +358,24 @@ TEST_F(ReEncode, ImageProcessingAnswersMotionOfAMovingPicture)
     proc.Finalize(instance);
     QByteArray buf(rec.frames[0].second, '\0');
     EXPECT_EQ(file.FileGetAtReEncode2(rec.frames[0].first, buf, 1, 50, 254, instance), -1);
+}
+
+TEST_F(ReEncode, AConnectionHoldsABoundedNumberOfImageProcessingSessions)
+{
+    // Before the bound, every command 34 made one more decoder that lived
+    // as long as the connection.
+    start();
+    CRemoteImageProc proc;
+    setRemote(proc);
+    const QByteArray props("\x00\x00\x00\x00", 4);
+    std::vector<std::int32_t> instances;
+    for (std::size_t i = 0; i < mrv::lindqvar::SessionList<mrv::lindqvar::C_MPEG4Dec>::kPerConnection; ++i) {
+        instances.push_back(proc.Initialize(7, props));
+        ASSERT_NE(instances.back(), 0) << i;
+    }
+    EXPECT_EQ(proc.Initialize(7, props), 0) << "one session above the bound";
+    proc.Finalize(instances.front());
+    EXPECT_NE(proc.Initialize(7, props), 0) << "a session ended makes room";
 }
 
 } // namespace

@@ -113,3 +113,41 @@ TEST(EncoderWrapper, AFrameThatNeverFitsLowersTheWorkingRateUntilTheEncoderGives
     EXPECT_EQ(enc.Finalize(), 0);
     EXPECT_FALSE(enc.Initialized);
 }
+
+TEST(JpegRoutines, PicturesAboveThePixelLimitAreRefusedUnread)
+{
+    // A small JPEG whose frame header claims another size, as a hostile
+    // client sends it: before the limit, 20000 x 20000 made command 27
+    // allocate and decode 1.2 GB.
+    clips::TempDir dir;
+    const auto small = picture(dir, "s.jpg", "-s 64x48");
+    std::size_t sof = 0;
+    for (std::size_t i = 0; i + 9 < small.size(); ++i)
+        if (small[i] == 0xFF && small[i + 1] == 0xC0) {
+            sof = i;
+            break;
+        }
+    ASSERT_NE(sof, 0u);
+    struct Case {
+        std::uint16_t width, height;
+        bool taken;
+    };
+    const Case cases[] = {{20000, 20000, false}, {8193, 4096, false}, {8192, 4096, true}, {640, 480, true}};
+    for (const auto& c : cases) {
+        clips::Bytes claimed = small;
+        claimed[sof + 5] = static_cast<std::uint8_t>(c.height >> 8);
+        claimed[sof + 6] = static_cast<std::uint8_t>(c.height & 0xFF);
+        claimed[sof + 7] = static_cast<std::uint8_t>(c.width >> 8);
+        claimed[sof + 8] = static_cast<std::uint8_t>(c.width & 0xFF);
+        const auto length = static_cast<std::int32_t>(claimed.size());
+        std::int32_t w = 0, h = 0;
+        EXPECT_EQ(GetJPEGSize(w, h, claimed.data(), length), c.taken) << c.width << "x" << c.height;
+        if (c.taken)
+            continue;
+        std::vector<std::uint8_t> buf(claimed.begin(), claimed.end());
+        std::int32_t out = length;
+        EXPECT_FALSE(ReCompressJPEG(buf.data(), length, buf.data(), out, 8, 30)) << c.width << "x" << c.height;
+        std::vector<std::uint8_t> picture(16);
+        EXPECT_FALSE(DecodeJPEGToBuffer(claimed.data(), length, picture.data(), 16, 8));
+    }
+}

@@ -23,27 +23,42 @@
 
 namespace mrv::lindqvar {
 
+// A connection holds at most kPerConnection sessions of a list, and all
+// connections together kTotal: a client cannot make the service hold
+// encoders and decoders without bound.
 template <typename T>
 class SessionList {
 public:
+    static constexpr std::size_t kPerConnection = 16;
+    static constexpr std::size_t kTotal = 256;
+
     // The member of the key as the connection sees it, or null.
     T* find(std::uint64_t connection, const QString& key)
     {
         const auto it = members_.find(scopeOf(connection, key));
         return it == members_.end() ? nullptr : it->second.object.get();
     }
-    T& add(std::uint64_t connection, const QString& key, std::unique_ptr<T> object)
+    // Null when the key is new and the connection, or the list, is full.
+    T* add(std::uint64_t connection, const QString& key, std::unique_ptr<T> object)
     {
-        Member& m = members_[scopeOf(connection, key)];
+        const Scope scope = scopeOf(connection, key);
+        if (members_.find(scope) == members_.end()) {
+            std::size_t owned = 0;
+            for (const auto& [s, m] : members_)
+                owned += m.owner == connection ? 1 : 0;
+            if (owned >= kPerConnection || members_.size() >= kTotal)
+                return nullptr;
+        }
+        Member& m = members_[scope];
         m.owner = connection;
         m.object = std::move(object);
-        return *m.object;
+        return m.object.get();
     }
-    // The member of the key, made when there is none.
-    T& findOrAdd(std::uint64_t connection, const QString& key)
+    // The member of the key, made when there is none; null when full.
+    T* findOrAdd(std::uint64_t connection, const QString& key)
     {
         T* found = find(connection, key);
-        return found != nullptr ? *found : add(connection, key, std::make_unique<T>());
+        return found != nullptr ? found : add(connection, key, std::make_unique<T>());
     }
     bool remove(std::uint64_t connection, const QString& key) { return members_.erase(scopeOf(connection, key)) > 0; }
     // Removes the members the test picks; calls `removed` with each key.

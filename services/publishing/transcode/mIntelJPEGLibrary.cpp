@@ -38,12 +38,16 @@ struct Header {
     int height = 0;
 };
 
+// A picture's size comes from its sender: one above the limit is refused
+// before anything is allocated or decoded for it.
 bool readHeader(tjhandle h, const std::uint8_t* jpeg, std::int32_t length, Header& header)
 {
     int subsampling = 0, colourspace = 0;
     return jpeg != nullptr && length > 0 &&
            tjDecompressHeader3(h, jpeg, static_cast<unsigned long>(length), &header.width, &header.height,
-                               &subsampling, &colourspace) == 0;
+                               &subsampling, &colourspace) == 0 &&
+           header.width > 0 && header.height > 0 &&
+           static_cast<long long>(header.width) * header.height <= kMaxJPEGPixels;
 }
 
 // Decodes at the scale into `out` (resized), bytes R, G, B, top-down.

@@ -13,6 +13,10 @@ enum class PictureLayout {
     TopDownRGB,  // bytes R, G, B; the first row first (the encoders' input)
 };
 
+// The largest picture taken, in pixels (a 32-megapixel camera's): a
+// larger one is not decoded, nor is its size reported.
+inline constexpr long long kMaxJPEGPixels = 8192LL * 4096;
+
 bool GetJPEGSize(std::int32_t& width, std::int32_t& height, const std::uint8_t* jpeg, std::int32_t length);
 
 // The size a JPEG of width x height decodes to at a scale; false for a
