@@ -54,6 +54,9 @@ Track<H, I> readTrack(const QString& path, std::int32_t headerKind, std::int32_t
     if constexpr (requires { t.header.itemCount; })
         if (count < 0)
             count = std::max<std::int32_t>(t.header.itemCount, 0);
+    // A count read from the file is bounded by the entries the file holds.
+    const qint64 size = QFileInfo(path).size();
+    count = static_cast<std::int32_t>(std::clamp<qint64>((size - headerBytes) / itemBytes, 0, count));
     for (std::int32_t i = 0; i < count; ++i) {
         // An entry beyond the end of the file reads as zeros.
         I item{};
@@ -351,6 +354,10 @@ int CRecManager::DeleteFirstSection()
         const QString dsc = base_ + QStringLiteral(".dsc");
         auto d = readTrack<bt::DscHeader, bt::DscItem>(dsc, bt::OT_DSCHEADER, bt::kDscHeaderBytes, bt::OT_DSCITEM,
                                                        bt::kDscItemBytes, sections);
+        if (d.items.size() < 2) {
+            logLine(QStringLiteral("Descriptor of %1 holds fewer sections than it lists").arg(plainPath()), true);
+            return -1;
+        }
         const bt::DscItem gone = d.items.front();
         d.items.erase(d.items.begin());
         d.header.sectionCount -= 1;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -124,6 +125,13 @@ std::int16_t CRecDSC::ReadDSCFile()
 
 bool CRecDSC::rebuildEnd(std::int32_t sections)
 {
+    // The header's count comes with the file: no more sections than the
+    // file holds entries for.
+    const qint64 size = QFileInfo(base_ + QStringLiteral(".dsc")).size();
+    sections = static_cast<std::int32_t>(
+        std::clamp<qint64>((size - bt::kDscHeaderBytes) / bt::kDscItemBytes, 0, sections));
+    if (sections == 0)
+        return false;
     std::vector<bt::DscItem> items;
     {
         bt::CStennard f;

@@ -154,6 +154,7 @@ bool PelcoJPEG::fetchPicture(net::MRV_HTTPRequest& request, std::string& connect
     // collected until its last one has arrived.
     std::vector<std::string> parts;
     if (strcasecmp(answer.GetResponseHeader("Transfer-Encoding").c_str(), "chunked") == 0) {
+        std::int64_t total = 0; // a picture's chunks together stay below the largest body
         for (;;) {
             std::string line;
             char c = 0;
@@ -176,6 +177,9 @@ bool PelcoJPEG::fetchPicture(net::MRV_HTTPRequest& request, std::string& connect
             }
             std::string chunk;
             char crlf[2];
+            total += size;
+            if (total > kMaxBody)
+                return false;
             if (!ReadBody(connection_, static_cast<std::int32_t>(size), chunk) || ReadExact(connection_, crlf, 2) != 2)
                 return false;
             parts.push_back(std::move(chunk));

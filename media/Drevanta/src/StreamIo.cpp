@@ -39,6 +39,9 @@ int ReadExact(net::MRV_NetClient& client, void* out, std::int32_t n)
 
 bool ReadBody(net::MRV_NetClient& client, std::int32_t length, std::string& out)
 {
+    out.clear();
+    if (length > kMaxBody)
+        return false;
     out.assign(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
     return length <= 0 || ReadExact(client, out.data(), length) == length;
 }

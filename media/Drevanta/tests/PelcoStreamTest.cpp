@@ -4,11 +4,16 @@
 #include "mrv/drevanta/PelcoJPEG.h"
 #include "mrv/drevanta/PelcoREST.h"
 #include "mrv/drevanta/PelcoUDPStreamer.h"
+#include "mrv/drevanta/StreamIo.h"
+#include "mrv/net/MRV_TCPClient.h"
 
 #include "../../testpeers/TestPeers.h"
 #include "Collector.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace mrv::drevanta;
 
@@ -99,16 +104,39 @@ TEST(PelcoJpeg, LoginAnswersAndPictureForms)
         EXPECT_TRUE(isJpeg(col.video[0] + col.video[1] + col.video[2]));
         EXPECT_NE(peer.log().find("\"path\": \"/jpeg?id=2\""), std::string::npos);
     }
-    {
-        // A picture cut off in the middle never reaches the sink.
-        PelcoPeer peer({"--cut"});
+    // A picture cut off in the middle, and chunks beyond the largest
+    // picture (gathered without end before), never reach the sink.
+    for (const char* option : {"--cut", "--flood"}) {
+        PelcoPeer peer({option});
         Collector col;
         ClientPtr c(CreateDrevanta(kBrandPelco, kTransportHttp));
         col.attach(c.get());
-        ASSERT_EQ(c->Connect(peer.url("/jpeg").c_str(), nullptr, "u", "p", kFlagVideo, 5000), 1);
+        ASSERT_EQ(c->Connect(peer.url("/jpeg").c_str(), nullptr, "u", "p", kFlagVideo, 5000), 1) << option;
         c->Start();
-        ASSERT_TRUE(Collector::waitFor([&] { return col.hasEvent(kEventError, kChannelVideo); }));
-        EXPECT_EQ(col.videoCount.load(), 0);
+        ASSERT_TRUE(Collector::waitFor([&] { return col.hasEvent(kEventError, kChannelVideo); })) << option;
+        EXPECT_EQ(col.videoCount.load(), 0) << option;
+    }
+}
+
+TEST(StreamIo, ABodyAboveTheLargestPictureIsNeitherReservedNorRead)
+{
+    // A camera announces lengths up to 2 GiB and sends a few bytes: before
+    // the bound the client reserved the whole length first.
+    mrv::testpeers::StalledListener camera;
+    struct Case {
+        std::int32_t announced;
+        bool read;
+    };
+    const Case cases[] = {{8, true}, {kMaxBody + 1, false}, {400 * 1000 * 1000, false}, {0x7fffffff, false}};
+    for (const auto& c : cases) {
+        mrv::net::MRV_TCPClient client;
+        ASSERT_EQ(client.Connect("127.0.0.1", camera.port(), 5000, nullptr), 0);
+        const int answer = camera.accept();
+        ASSERT_EQ(::send(answer, "12345678", 8, 0), 8);
+        ::close(answer);
+        std::string body;
+        EXPECT_EQ(ReadBody(client, c.announced, body), c.read) << c.announced;
+        EXPECT_LE(body.capacity(), static_cast<std::size_t>(kMaxBody)) << c.announced;
     }
 }
 

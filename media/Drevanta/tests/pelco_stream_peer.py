@@ -6,7 +6,8 @@
                             without "PHPSESSID")
   GET  /jpeg[?id=N]         one JPEG picture (ffmpeg's test pattern);
                             --chunked sends it in three chunks, --cut sends
-                            half of it and hangs up
+                            half of it and hangs up, --flood sends 17 MB of
+                            chunks before the picture's last one
   GET  /api/videoOutput.php?action=connect|refreshSession|disconnect and
        /api/streamControl.php?action=play   the REST stream set-up; play sends
                             RTP (MPEG-4 from ffmpeg) to the transport port it
@@ -142,6 +143,20 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.flush()
                 self.close_connection = True
                 return
+            if ARGS.flood:
+                self.send_response(200)
+                self.send_header("Content-Type", "image/jpeg")
+                self.send_header("Transfer-Encoding", "chunked")
+                self.end_headers()
+                part = b"\0" * 100000
+                try:
+                    for _ in range(170):
+                        self.wfile.write(b"%x\r\n" % len(part) + part + b"\r\n")
+                    self.wfile.write(b"0\r\n\r\n")
+                except OSError:
+                    pass  # the client gave up
+                self.close_connection = True
+                return
             if ARGS.chunked:
                 self.send_response(200)
                 self.send_header("Content-Type", "image/jpeg")
@@ -189,6 +204,7 @@ def main():
     parser.add_argument("--login", default="302")
     parser.add_argument("--chunked", action="store_true")
     parser.add_argument("--cut", action="store_true")
+    parser.add_argument("--flood", action="store_true")
     parser.add_argument("--refresh", type=int, default=0)
     ARGS = parser.parse_args()
     server = Server(("127.0.0.1", 0), Handler)

@@ -85,6 +85,15 @@ AlarmServer::Options AlarmServer::Options::fromSettings(const ServiceEnv& env)
     const int cap = env.prm(QStringLiteral("ALMMAXCONN"), QStringLiteral("64")).trimmed().toInt(&ok);
     if (ok && cap > 0)
         o.maxConnections = cap;
+    const int whole = env.prm(QStringLiteral("ALMMSGTIME"), QStringLiteral("60")).trimmed().toInt(&ok);
+    if (ok && whole > 0)
+        o.messageTimeoutMs = whole * 1000;
+    const int perSender = env.prm(QStringLiteral("ALMMAXSENDER"), QStringLiteral("8")).trimmed().toInt(&ok);
+    if (ok && perSender > 0)
+        o.maxPerSender = perSender;
+    const int post = env.prm(QStringLiteral("ALMMAXPOST"), QStringLiteral("3600")).trimmed().toInt(&ok);
+    if (ok && post > 0)
+        o.maxPostAlarmSecs = post;
     return o;
 }
 
@@ -221,6 +230,16 @@ void AlarmServer::onNewConnection()
         QTcpSocket* sock = server_->nextPendingConnection();
         if (!sock)
             break;
+        const QHostAddress peer = sock->peerAddress();
+        const auto fromPeer = std::count_if(elements_.begin() + 1, elements_.end(), [&](const auto& e) {
+            return e && e->sock && e->sock->peerAddress().isEqual(peer, QHostAddress::ConvertV4MappedToIPv4);
+        });
+        if (fromPeer >= opt_.maxPerSender) {
+            // One sender cannot take every slot from the others.
+            sock->abort();
+            sock->deleteLater();
+            continue;
+        }
         if (openConnections() >= opt_.maxConnections) {
             if (!capLogged_)
                 env_.logError(QStringLiteral("Socket 0 - %1 connections open; refusing %2 until one closes")
@@ -240,6 +259,12 @@ void AlarmServer::onNewConnection()
             Element& e = *elements_.back();
             e.idle.setSingleShot(true);
             connect(&e.idle, &QTimer::timeout, this, [this, i] { onIdle(i); });
+            e.whole.setSingleShot(true);
+            connect(&e.whole, &QTimer::timeout, this, [this, i] {
+                Element& el = *elements_[static_cast<size_t>(i)];
+                if (el.sock && !el.complete)
+                    refuse(i, QStringLiteral("message not whole after %1 s; closed").arg(opt_.messageTimeoutMs / 1000.0));
+            });
         }
         attach(i, sock);
     }
@@ -255,6 +280,8 @@ void AlarmServer::attach(int i, QTcpSocket* sock)
     e.refusal.clear();
     e.idle.setInterval(opt_.idleTimeoutMs);
     e.idle.start();
+    e.whole.setInterval(opt_.messageTimeoutMs);
+    e.whole.start();
     connect(sock, &QTcpSocket::readyRead, this, [this, i] { onData(i); });
     connect(sock, &QTcpSocket::disconnected, this, [this, i, sock] {
         if (elements_[static_cast<size_t>(i)]->sock == sock && !elements_[static_cast<size_t>(i)]->complete)
@@ -582,6 +609,13 @@ void AlarmServer::recordItem(const AlarmConnection& c, std::int32_t seconds, std
     ProcessList::AlarmStart start;
     start.device = c.device;
     start.sensor = c.sensor;
+    if (seconds > opt_.maxPostAlarmSecs) {
+        env_.logError(QStringLiteral("DoMessage record item of camera %1 asks for %2 post-alarm seconds; %3 taken")
+                          .arg(c.device)
+                          .arg(seconds)
+                          .arg(opt_.maxPostAlarmSecs));
+        seconds = opt_.maxPostAlarmSecs;
+    }
     start.seconds = seconds;
     start.frameRate = freq;
     start.preAlarm = preAlarm;
@@ -595,6 +629,7 @@ void AlarmServer::CloseClient(int i)
         return;
     Element& e = *elements_[static_cast<size_t>(i)];
     e.idle.stop();
+    e.whole.stop();
     if (QTcpSocket* sock = e.sock) {
         e.sock = nullptr;
         sock->disconnect(this);

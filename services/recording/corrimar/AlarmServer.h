@@ -63,8 +63,16 @@ public:
         quint16 unservedPort = 562;
         // A connection that sends nothing for this long is closed.
         int idleTimeoutMs = 60000;
-        // Further connections are closed at once while this many are open.
+        // A message not whole this long after its connection opened is
+        // dropped with its connection, however slowly its bytes come.
+        int messageTimeoutMs = 60000;
+        // Further connections are closed at once while this many are open,
+        // and while their sender's address holds maxPerSender of them.
         int maxConnections = 64;
+        int maxPerSender = 8;
+        // The longest post-alarm time a record item may ask for; longer
+        // ones are shortened to it.
+        std::int32_t maxPostAlarmSecs = 3600;
         int diskMonitorWaitMs = 300000;
         int diskMonitorPollMs = 100;
         // Senders on this machine (the virtual I/O module) may send messages
@@ -75,7 +83,8 @@ public:
                                          QHostAddress(QHostAddress::LocalHostIPv6)};
 
         // From the settings rows: "ALMPORT", "ALMBIND" (empty: every
-        // interface), "ALMPANPORT", "ALMIDLE" (seconds), "ALMMAXCONN".
+        // interface), "ALMPANPORT", "ALMIDLE" (seconds), "ALMMAXCONN",
+        // "ALMMSGTIME" (seconds), "ALMMAXSENDER", "ALMMAXPOST" (seconds).
         static Options fromSettings(const ServiceEnv& env);
     };
 
@@ -129,6 +138,7 @@ private:
         QTcpSocket* sock = nullptr;
         AlarmConnection rec;
         QTimer idle;
+        QTimer whole; // the message's own time-out, from the connection's start
         SenderCheck check = SenderCheck::Allowed;
         bool complete = false;     // whole payload in, sender check pending
         std::uint64_t generation = 0;

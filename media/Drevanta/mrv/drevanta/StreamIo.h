@@ -17,8 +17,13 @@ std::string ResolveDotted(const std::string& host);
 // above 0; a connection that ended is -1 when the client reported 0).
 int ReadExact(net::MRV_NetClient& client, void* out, std::int32_t n);
 
+// The largest body a camera answer may announce: more than any picture a
+// camera sends (a 32-megapixel JPEG at full quality stays below it).
+inline constexpr std::int32_t kMaxBody = 16 * 1024 * 1024;
+
 // Reads "Content-Length" bytes of an HTTP body; false when the connection
-// ended or failed before all arrived.
+// ended or failed before all arrived, and, without reserving or reading
+// anything, when the length is above kMaxBody.
 bool ReadBody(net::MRV_NetClient& client, std::int32_t length, std::string& out);
 
 // Receives datagrams of up to `size` bytes and hands each to `deliver` until

@@ -427,3 +427,56 @@ TEST_F(AlarmServerTest, ADeviceAddressGivenByNameIsResolvedBeforeTheMessageIsHan
     }
     EXPECT_EQ(datagrams().size(), 1u);
 }
+
+TEST_F(AlarmServerTest, AFloodFromOneSenderLeavesThePortOpenToOthers)
+{
+    auto o = loopback();
+    o.maxConnections = 8;
+    o.maxPerSender = 4;
+    const quint16 port = start(o);
+    // One byte each from 127.0.0.2, as many as the whole port takes.
+    std::vector<std::unique_ptr<Device>> flood;
+    for (int i = 0; i < o.maxConnections; ++i) {
+        flood.push_back(std::make_unique<Device>(port, QStringLiteral("127.0.0.2")));
+        flood.back()->send("T");
+    }
+    EXPECT_TRUE(spinUntil([&] { return server_->openConnections() == o.maxPerSender; }));
+    Device d(port);
+    ASSERT_TRUE(d.connected);
+    d.send("TEST\r\n");
+    EXPECT_TRUE(spinUntil([&] { return d.s.bytesAvailable() >= 6; }));
+    EXPECT_EQ(d.s.readAll(), QByteArray("TEST\r\n"));
+}
+
+TEST_F(AlarmServerTest, AMessageThatTricklesInPastItsTimeIsDropped)
+{
+    auto o = loopback();
+    o.idleTimeoutMs = 3600000; // each byte would keep it open
+    o.messageTimeoutMs = 300;
+    const quint16 port = start(o);
+    Device d(port);
+    ASSERT_TRUE(d.connected);
+    d.send(QByteArray(1, '\0'));
+    EXPECT_TRUE(d.closedByServer());
+    EXPECT_TRUE(logged("not whole")) << logText().toStdString();
+}
+
+TEST_F(AlarmServerTest, APostAlarmTimeAboveTheSettingIsShortened)
+{
+    mrv::corrimar::ProcessList list(env_);
+    list.setFrameSourceFactory(
+        [&](std::int32_t) { return std::unique_ptr<mrv::recording::FrameSource>(std::make_unique<StubCamera>()); });
+    auto o = loopback();
+    server_ = std::make_unique<AlarmServer>(env_, *alarm_, o);
+    server_->setStartAlarmProcess([&](const mrv::corrimar::ProcessList::AlarmStart& a) { list.StartAlarmProcess(a); });
+    ASSERT_EQ(server_->StartServer(), 0);
+    Device d(server_->serverPort());
+    ASSERT_TRUE(d.connected);
+    // Before, the camera's 2147483647 s recorded until the service ended.
+    d.send(message(kGateMac, 2, 0, recordItem(2147483647, 5, 0)));
+    ASSERT_TRUE(d.closedByServer());
+    ASSERT_NE(list.element(0), nullptr) << logText().toStdString();
+    EXPECT_EQ(list.element(0)->RecTime(), o.maxPostAlarmSecs);
+    EXPECT_TRUE(logged("2147483647 post-alarm seconds")) << logText().toStdString();
+    list.StopAll();
+}
