@@ -4,6 +4,7 @@
 #include "mrv/platform/InstallationFolder.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -171,6 +172,48 @@ int run(const std::vector<std::string>& argv, std::string* output = nullptr)
     if (output)
         *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The suite's system user, made when missing (no home of its own, no
+// login shell), and the installation's data folders given to it: the folder
+// itself, log/, tmp/, run/, registry/ and the database files. Programs and
+// libraries stay root's, so the services cannot change what they run.
+bool prepareServiceUser(std::string* error)
+{
+    if (::getpwnam(kServiceUser) == nullptr) {
+        std::string out;
+        const fs::path home = InstallationFolder::root();
+        if (run({"useradd", "--system", "--user-group", "--no-create-home", "--home-dir", home.string(), "--shell",
+                 "/usr/sbin/nologin", kServiceUser},
+                &out)
+            != 0) {
+            setError(error, std::string("cannot make the user ") + kServiceUser + ": " + out);
+            return false;
+        }
+    }
+    const passwd* user = ::getpwnam(kServiceUser);
+    if (user == nullptr) {
+        setError(error, std::string("the user ") + kServiceUser + " is missing");
+        return false;
+    }
+    InstallationFolder::ensureLayout(nullptr);
+    const fs::path root = InstallationFolder::root();
+    bool ok = ::lchown(root.c_str(), user->pw_uid, user->pw_gid) == 0;
+    std::error_code ec;
+    for (const fs::path& dir : {InstallationFolder::logDir(), InstallationFolder::tmpDir(), InstallationFolder::runDir(),
+                                InstallationFolder::registryDir()}) {
+        ok = ::lchown(dir.c_str(), user->pw_uid, user->pw_gid) == 0 && ok;
+        for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            ok = ::lchown(it->path().c_str(), user->pw_uid, user->pw_gid) == 0 && ok;
+    }
+    for (const auto& entry : fs::directory_iterator(root, ec))
+        if (entry.is_regular_file(ec) && entry.path().extension() == ".ddd")
+            ok = ::lchown(entry.path().c_str(), user->pw_uid, user->pw_gid) == 0 && ok;
+    if (!ok)
+        setError(error, "cannot give the installation's data folders to " + std::string(kServiceUser) + ": "
+                            + std::strerror(errno));
+    return ok;
 }
 
 bool systemctl(const std::vector<std::string>& args, std::string* error, std::string* output = nullptr)
@@ -531,6 +574,24 @@ std::string ServiceHost::unitText(const ServiceDescription& desc)
     for (const auto& a : args)
         t += " " + systemdWord(a);
     t += "\nKillSignal=SIGTERM\nTimeoutStopSec=30\n";
+    // Unprivileged, with what a network daemon does not need shut away.
+    t += std::string("User=") + kServiceUser + "\nGroup=" + kServiceUser + "\n";
+    if (!desc.supplementaryGroups.empty()) {
+        t += "SupplementaryGroups=";
+        for (std::size_t i = 0; i < desc.supplementaryGroups.size(); ++i)
+            t += (i ? " " : "") + systemdWord(desc.supplementaryGroups[i]);
+        t += "\n";
+    }
+    std::string caps;
+    for (const auto& c : desc.capabilities)
+        caps += (caps.empty() ? "" : " ") + systemdWord(c);
+    t += "CapabilityBoundingSet=" + caps + "\n";
+    if (!caps.empty())
+        t += "AmbientCapabilities=" + caps + "\n";
+    t += desc.allowNewPrivileges ? "NoNewPrivileges=no\n" : "NoNewPrivileges=yes\n";
+    t += "PrivateTmp=yes\nProtectSystem=full\nProtectKernelTunables=yes\nProtectKernelModules=yes\n"
+         "ProtectControlGroups=yes\nRestrictSUIDSGID=" + std::string(desc.allowNewPrivileges ? "no" : "yes") + "\n"
+         "RestrictRealtime=yes\nLockPersonality=yes\nUMask=0007\n";
     if (desc.restartOnFailure) {
         t += desc.restartWhen == ServiceDescription::RestartWhen::Always ? "Restart=always\n" : "Restart=on-failure\n";
         t += "RestartSec=" + std::to_string(desc.restartDelay.count()) + "ms\n";
@@ -560,7 +621,8 @@ bool ServiceHost::install(const ServiceDescription& desc, std::string* error)
         if (!writeFileAtomically(unitDir() / (desc.name + ".service"), unitText(desc), 0644, error))
             return false;
         if (backend == ServiceControl::Backend::Systemd && !unitDirOverridden()) {
-            if (!systemctl({"daemon-reload"}, error) || !systemctl({"enable", desc.name + ".service"}, error))
+            if (!prepareServiceUser(error) || !systemctl({"daemon-reload"}, error)
+                || !systemctl({"enable", desc.name + ".service"}, error))
                 return false;
         }
     }

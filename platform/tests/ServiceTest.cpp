@@ -187,6 +187,17 @@ TEST(ServiceHost, UnitTextCarriesRestartActionsDependenciesAndArguments)
     io.name = "ebberston";
     io.executable = "/opt/mrv/bin/ebberston";
     io.restartOnFailure = false;
+    io.capabilities = {"CAP_NET_BIND_SERVICE"};
+    io.supplementaryGroups = {"dialout"};
+    ServiceDescription dialer;
+    dialer.name = "quarrendon";
+    dialer.executable = "/opt/mrv/bin/quarrendon";
+    dialer.allowNewPrivileges = true;
+    // Every unit runs as the suite's user, never as root, shut away from
+    // what a network daemon does not need.
+    const std::vector<std::string> unprivileged = {
+        "User=morvane", "Group=morvane", "PrivateTmp=yes", "ProtectSystem=full", "ProtectKernelTunables=yes",
+        "ProtectKernelModules=yes", "ProtectControlGroups=yes", "RestrictRealtime=yes", "LockPersonality=yes"};
 
     struct Case {
         const ServiceDescription& desc;
@@ -197,16 +208,24 @@ TEST(ServiceHost, UnitTextCarriesRestartActionsDependenciesAndArguments)
          {"Description=Recording service", "ExecStart=/opt/mrv/bin/corrimar -DEBUG", "Requires=brastel.service",
           "After=network.target brastel.service", "Restart=on-failure", "RestartSec=10000ms",
           "StartLimitIntervalSec=60", "StartLimitBurst=4", "KillSignal=SIGTERM",
-          "Environment=\"MORVANE_HOME=" + home.dir().string() + "\"", "WantedBy=multi-user.target"},
-         {}},
+          "Environment=\"MORVANE_HOME=" + home.dir().string() + "\"", "WantedBy=multi-user.target",
+          "CapabilityBoundingSet=", "NoNewPrivileges=yes"},
+         {"AmbientCapabilities", "SupplementaryGroups"}},
         {relay,
          {"Description=thornvale", "ExecStart=\"/opt/mrv dir/bin/thornvale\" -debug \"a\\\"b%%c$$d\"",
           "RestartSec=0ms", "StartLimitIntervalSec=10000"},
          {"Requires="}},
-        {io, {"Restart=no"}, {"StartLimit", "RestartSec"}},
+        {io,
+         {"Restart=no", "CapabilityBoundingSet=CAP_NET_BIND_SERVICE", "AmbientCapabilities=CAP_NET_BIND_SERVICE",
+          "SupplementaryGroups=dialout", "NoNewPrivileges=yes", "RestrictSUIDSGID=yes"},
+         {"StartLimit", "RestartSec"}},
+        {dialer, {"CapabilityBoundingSet=", "NoNewPrivileges=no", "RestrictSUIDSGID=no"}, {"AmbientCapabilities"}},
     };
     for (const auto& c : cases) {
         const std::string text = ServiceHost::unitText(c.desc);
+        for (const auto& line : unprivileged)
+            EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << " in\n" << text;
+        EXPECT_EQ(text.find("User=root"), std::string::npos) << text;
         for (const auto& line : c.lines)
             EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << " in\n" << text;
         for (const auto& part : c.absent)

@@ -50,7 +50,7 @@ SmsService::~SmsService()
     listener_.close();
 }
 
-void SmsService::start()
+bool SmsService::start()
 {
     bool ok = false;
     const std::int32_t delay = settings_.GetPrmDef(QStringLiteral("SMStimeout"), QStringLiteral("60")).trimmed().toInt(&ok);
@@ -65,9 +65,15 @@ void SmsService::start()
         if (!address.isNull())
             allowed_.append(address);
     }
-    StartListener();
+    if (!StartListener()) {
+        log_.LogError(1049, QStringLiteral("start: cannot listen on port %1: %2")
+                                .arg(settings_.GetPrmDef(QStringLiteral("SMSlistenport"), QStringLiteral("558")).trimmed(),
+                                     listener_.errorString()));
+        return false;
+    }
     control_.setPin(settings_.GetPrmDef(QStringLiteral("SMSpin"), CtrlSMS::noPin()));
     control_.PinCheck();
+    return true;
 }
 
 bool SmsService::StartListener()

@@ -36,8 +36,9 @@ public:
     SmsService(SmsLog& log, SmsSettings& settings, QObject* parent = nullptr);
     ~SmsService() override;
 
-    // Reads the settings, starts the listener and the first PIN check.
-    void start();
+    // Reads the settings, starts the listener and the first PIN check; false
+    // (logged) when the listener cannot listen.
+    bool start();
     bool StartListener();
     quint16 listenPort() const { return listener_.serverPort(); }
 

@@ -43,6 +43,7 @@ ServiceDescription description()
     desc.restartCount = 3;
     desc.restartDelay = std::chrono::milliseconds(10000);
     desc.restartResetPeriod = std::chrono::seconds(60);
+    desc.capabilities = {"CAP_NET_BIND_SERVICE"}; // the channel's default port 900
     return desc;
 }
 

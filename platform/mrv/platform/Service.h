@@ -28,7 +28,19 @@ struct ServiceDescription {
     std::chrono::milliseconds restartDelay{10000};
     std::chrono::seconds restartResetPeriod{60};
     int restartCount = 3;
+    // The unit runs the service as the suite's user (kServiceUser), with no
+    // capability but these (e.g. "CAP_NET_BIND_SERVICE" for a port below
+    // 1024), in these further groups (e.g. "dialout" for serial ports).
+    std::vector<std::string> capabilities;
+    std::vector<std::string> supplementaryGroups;
+    // Only a service that must start a set-user-id program (the dialer's)
+    // may gain privileges through one.
+    bool allowNewPrivileges = false;
 };
+
+// The system user every installed service runs as; made by -install when
+// missing.
+inline constexpr const char* kServiceUser = "morvane";
 
 // What a service's main() hands over: the switches it understands and the
 // run function, which returns when stopRequested() becomes true.
@@ -74,7 +86,10 @@ public:
     static bool writePidFile(std::string_view name, std::string* error = nullptr);
     static void removePidFile(std::string_view name);
     // Writes or removes the systemd unit (/etc/systemd/system/<name>.service,
-    // or $MORVANE_UNIT_DIR) and reloads systemd when it runs. Without systemd
+    // or $MORVANE_UNIT_DIR) and reloads systemd when it runs. Installing
+    // into systemd also makes the suite's user when it is missing and gives
+    // it the installation's data folders (the folder itself, log/, tmp/,
+    // run/, registry/ and the database files); programs stay root's. Without systemd
     // the unit is written only into $MORVANE_UNIT_DIR, and the start
     // description of the pid-file backend is written instead.
     static bool install(const ServiceDescription& desc, std::string* error = nullptr);

@@ -55,6 +55,7 @@ platform::ServiceDescription description()
     d.displayName = "Caldrix Virtual ZEMB Service";
     d.args = {"-debug"};
     d.restartOnFailure = true;
+    d.capabilities = {"CAP_NET_BIND_SERVICE"}; // the module's default port 88
     return d;
 }
 
@@ -75,12 +76,16 @@ int runEbberston(int argc, char** argv)
         std::lock_guard lock(m);
         cv.notify_all();
     });
-    platform::ServiceHost::writePidFile(kServiceName);
     {
         EbberstonService service(platform::InstallationFolder::root(), vzemb::ModuleSettings::read());
-        if (!service.Start())
+        if (!service.Start()) {
+            // A module that cannot be reached is a failed start, which the
+            // unit restarts, not a service that runs deaf.
             std::fprintf(stderr, "ebberston: cannot listen on %s:%u\n", service.context().settings.bind.c_str(),
                          static_cast<unsigned>(service.context().settings.port));
+            return 1;
+        }
+        platform::ServiceHost::writePidFile(kServiceName);
         std::unique_lock lock(m);
         cv.wait(lock, [] { return platform::ServiceHost::stopRequested(); });
     }

@@ -242,12 +242,17 @@ int runZennor(int argc, char** argv)
     }
     platform::ServiceHost::installStopHandlers(
         [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
-    platform::ServiceHost::writePidFile(kServiceName);
     int code = 0;
     {
-        ZennorService service(db, vzemb::ModuleSettings::read());
-        if (!service.Start())
-            std::fprintf(stderr, "zennor: cannot listen for alarm lines\n");
+        const vzemb::ModuleSettings settings = vzemb::ModuleSettings::read();
+        ZennorService service(db, settings);
+        if (!service.Start()) {
+            // Deaf to every alarm line: a failed start, which the unit restarts.
+            std::fprintf(stderr, "zennor: cannot listen for alarm lines on %s:%u\n",
+                         settings.inBind.empty() ? "*" : settings.inBind.c_str(), static_cast<unsigned>(settings.inPort));
+            return 1;
+        }
+        platform::ServiceHost::writePidFile(kServiceName);
         code = platform::ServiceHost::stopRequested() ? 0 : app.exec();
     }
     platform::ServiceHost::removePidFile(kServiceName);

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <cstdio>
+
 namespace {
 
 mrv::platform::ServiceDescription description()
@@ -17,6 +19,8 @@ mrv::platform::ServiceDescription description()
     desc.displayName = "Caldrix Pro SMS Service";
     desc.runWithoutArguments = true;
     desc.restartWhen = mrv::platform::ServiceDescription::RestartWhen::OnFailure;
+    desc.capabilities = {"CAP_NET_BIND_SERVICE"}; // the default request port 558
+    desc.supplementaryGroups = {"dialout"};       // the modem's serial port
     return desc;
 }
 
@@ -44,10 +48,15 @@ int main(int argc, char** argv)
     int code = 0;
     {
         mrv::messaging::SmsService service(log, settings);
-        service.start();
-        ServiceHost::writePidFile("mellory");
-        if (!ServiceHost::stopRequested())
-            code = app.exec();
+        if (!service.start()) {
+            // Deaf to every request: a failed start, which the unit restarts.
+            std::fprintf(stderr, "mellory: cannot listen for requests (see the SMS log)\n");
+            code = 1;
+        } else {
+            ServiceHost::writePidFile("mellory");
+            if (!ServiceHost::stopRequested())
+                code = app.exec();
+        }
     }
     ServiceHost::removePidFile("mellory");
     settings.CloseDB();

@@ -26,6 +26,10 @@ mrv::platform::ServiceDescription description()
     desc.displayName = "Morvane VPN Client Service";
     desc.runWithoutArguments = true;
     desc.restartWhen = mrv::platform::ServiceDescription::RestartWhen::OnFailure;
+    // The dialer is the system's set-user-id PPP daemon, which its group
+    // may run; the modem is a serial port.
+    desc.supplementaryGroups = {"dip", "dialout"};
+    desc.allowNewPrivileges = true;
     return desc;
 }
 

@@ -416,3 +416,24 @@ TEST(Mellory, ServesAtMostSixteenConnectionsAtOnce)
 }
 
 } // namespace
+
+TEST(Mellory, ExitsNonZeroWhenItsPortIsTaken)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+    PrmsInstallation inst({{QStringLiteral("SMSlistenport"), QString::number(holder.serverPort())}});
+    QProcess mellory;
+    mellory.setProcessChannelMode(QProcess::ForwardedChannels);
+    mellory.start(QStringLiteral(MELLORY_PATH), {QStringLiteral("-debug")});
+    ASSERT_TRUE(mellory.waitForStarted(30000));
+    // Before the change it ran on deaf and never ended here.
+    if (!mellory.waitForFinished(120000)) {
+        mellory.kill();
+        mellory.waitForFinished();
+        FAIL() << "mellory kept running without its port";
+    }
+    EXPECT_EQ(mellory.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(mellory.exitCode(), 0);
+    const QString log = readText(inst.file(QStringLiteral("log/sms%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))));
+    EXPECT_TRUE(log.contains(QStringLiteral("cannot listen"))) << log.toStdString();
+}

@@ -44,6 +44,7 @@ mrv::platform::ServiceDescription description()
     desc.restartCount = 3;
     desc.restartDelay = std::chrono::milliseconds(10000);
     desc.restartResetPeriod = std::chrono::seconds(60);
+    desc.capabilities = {"CAP_NET_BIND_SERVICE"}; // the alarm server's second port, 562
     return desc;
 }
 

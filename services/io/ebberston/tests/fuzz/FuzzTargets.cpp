@@ -20,6 +20,25 @@ int fuzzModuleRequest(const std::uint8_t* data, std::size_t size)
     return 0;
 }
 
+// An alarm application file as the module reads it: the sensor blocks, the
+// fields of each action line, their parameters and time tables.
+int fuzzAlarmApp(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    for (int sensor : {0, 1, 775})
+        if (auto block = mrv::ebberston::ParseSensorBlock(text, sensor))
+            for (const auto& line : *block) {
+                for (const char* name : {"CAM", "OUT", "SCRIPT", "TIME"})
+                    mrv::ebberston::GetActionParam(line.params, name);
+                for (int day : {1, 7})
+                    mrv::ebberston::IsInTimeTable(line.tt, day, 2359);
+            }
+    for (const char* name : {"TP", "PARAMS", "TT"})
+        mrv::ebberston::GetLineField(text, name);
+    return 0;
+}
+
 } // namespace
 
 MRV_FUZZ_REGISTER(ModuleRequest, fuzzModuleRequest);
+MRV_FUZZ_REGISTER(AlarmApp, fuzzAlarmApp);
