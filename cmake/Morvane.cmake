@@ -282,7 +282,9 @@ function(mrv_add_fuzz prefix)
             add_executable(${exe} ${fuzzdir}/FuzzMain.cpp)
             mrv_target_defaults(${exe})
             target_compile_definitions(${exe} PRIVATE MRV_FUZZ_ENTRY_NAME="${entry}")
-            target_compile_options(${exe} PRIVATE -fsanitize=fuzzer)
+            # Only the link brings libFuzzer's main: compiled with the tree's
+            # own coverage flags (fuzzer-no-link), the program can reuse the
+            # precompiled header its kind shares with every other target.
             target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
             target_link_libraries(${exe} PRIVATE ${objects} ${A_LIBS})
             set_property(GLOBAL APPEND PROPERTY MRV_FUZZ_TARGETS "${exe} ${corpora}/${folder}")

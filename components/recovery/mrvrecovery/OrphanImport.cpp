@@ -73,7 +73,7 @@ ImportResult ImportRecording(bt::C_DBConnection& conn, const QString& file, std:
     try {
         std::int32_t camid = camera;
         std::int32_t rectype = 3;
-        QVariant alarm(QMetaType(QMetaType::QString));
+        QVariant alarm{QMetaType(QMetaType::QString)};
         if (rec.Archived()) {
             rectype = rec.ArchivedRecType();
             alarm = textOrNull(rec.ArchivedAlarmID());

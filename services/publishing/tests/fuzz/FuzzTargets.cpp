@@ -5,6 +5,7 @@
 #include "ServiceContext.h"
 
 #include "channel/modCodec.h"
+#include "transcode/mIntelJPEGLibrary.h"
 #include "database/SharedDatabase.h"
 
 #include "mrv/fuzz/FuzzEntry.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -101,6 +103,28 @@ int fuzzChannelRequest(const std::uint8_t* data, std::size_t size)
     return 0;
 }
 
+// A picture as a client or a recording hands it to the re-encoding
+// commands: its size, its decoding at an eighth and its re-compression.
+int fuzzJpegHeader(const std::uint8_t* data, std::size_t size)
+{
+    if (size > (1 << 20))
+        return 0;
+    const auto length = static_cast<std::int32_t>(size);
+    std::int32_t w = 0, h = 0;
+    if (!GetJPEGSize(w, h, data, length))
+        return 0;
+    std::int32_t sw = 0, sh = 0;
+    if (ScaledJPEGSize(w, h, 8, sw, sh) && static_cast<long long>(sw) * sh <= 65536) {
+        std::vector<std::uint8_t> picture(static_cast<std::size_t>(sw) * static_cast<std::size_t>(sh) * 3 + 1);
+        DecodeJPEGToBuffer(data, length, picture.data(), static_cast<std::int32_t>(picture.size()), 8);
+        std::vector<std::uint8_t> out(data, data + size);
+        std::int32_t outLength = length;
+        ReCompressJPEG(out.data(), length, out.data(), outLength, 8, 30);
+    }
+    return 0;
+}
+
 } // namespace
 
 MRV_FUZZ_REGISTER(ChannelRequest, fuzzChannelRequest);
+MRV_FUZZ_REGISTER(JpegHeader, fuzzJpegHeader);
