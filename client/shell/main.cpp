@@ -2,7 +2,7 @@
 #include "shell/frmSplash.h"
 #include "shell/gbl_main.h"
 
-#include "mrv/platform/Service.h"
+#include "mrvwindows/StartKit.h"
 
 #include <QApplication>
 
@@ -13,11 +13,9 @@ int main(int argc, char** argv)
     using namespace mrv::client::shell;
     // A desktop log-off, SIGTERM or SIGINT ends the client without a
     // question: the desktop is saved and everything closed.
-    mrv::platform::ServiceHost::installStopHandlers([] {
-        QMetaObject::invokeMethod(qApp, [] {
-            gbl_main::EndProgram();
-            QCoreApplication::exit(0);
-        }, Qt::QueuedConnection);
+    mrv::windows::StartKit::CloseOnStopSignals([] {
+        gbl_main::EndProgram();
+        QCoreApplication::exit(0);
     });
     const int started = gbl_main::Main(app.arguments());
     if (started >= 0)

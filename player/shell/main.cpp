@@ -2,7 +2,7 @@
 #include "tessaro/frmmain.h"
 #include "tessaro/mdl_main.h"
 
-#include "mrv/platform/Service.h"
+#include "mrvwindows/StartKit.h"
 
 #include <QApplication>
 
@@ -14,15 +14,13 @@ int main(int argc, char** argv)
     using namespace mrv::player;
     // SIGTERM and SIGINT close the player's windows as a user would: the
     // main window ends the program with its closing sequence.
-    mrv::platform::ServiceHost::installStopHandlers([] {
-        QMetaObject::invokeMethod(qApp, [] {
-            if (frmmain* main = mdl_main::MainWindow())
-                main->close();
-            else
-                QApplication::closeAllWindows();
-            mdl_main::ExitApp();
-            QCoreApplication::exit(0);
-        }, Qt::QueuedConnection);
+    mrv::windows::StartKit::CloseOnStopSignals([] {
+        if (frmmain* main = mdl_main::MainWindow())
+            main->close();
+        else
+            QApplication::closeAllWindows();
+        mdl_main::ExitApp();
+        QCoreApplication::exit(0);
     });
     const int started = mdl_main::Main(app.arguments());
     if (started != mdl_main::kRunning)

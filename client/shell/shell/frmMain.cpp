@@ -1,9 +1,10 @@
 #include "shell/frmMain.h"
 
 #include "shell/frmModoFunc.h"
+#include "mrvwindows/StartKit.h"
 #include "mrvwindows/frmSkinAux.h"
 #include "shell/gbl_main.h"
-#include "shell/modJoystick.h"
+#include "mrvclient/modJoystick.h"
 
 #include "mrvclient/mdl_ResJPG.h"
 #include "mrvwindows/IconTable.h"
@@ -19,7 +20,6 @@
 
 #include "MRVJoystickControl/MRVJoystickControl.h"
 
-#include "mrv/platform/LocalChannel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -98,6 +98,10 @@ frmMain::frmMain(QWidget* parent)
     mdiClient->viewport()->installEventFilter(this);
     TmrMsg.setInterval(500);
     connect(&TmrMsg, &QTimer::timeout, this, &frmMain::showReminder);
+    // The user's other programs bring this window back through its channel,
+    // open before the window shows itself as running (settings row APP).
+    if (mrv::windows::StartKit::HoldsInstance())
+        mrv::windows::StartKit::ServeRaise(this);
     load();
 }
 
@@ -172,7 +176,7 @@ void frmMain::load()
     if (mrv::login::g_UserName == QLatin1String("root") && st.loginFlag)
         addButton(QStringLiteral("log"), QStringLiteral("Log"), maps);
     if (mrv::login::g_UserName == QLatin1String("root") &&
-        QFileInfo(gbl_main::ProgramFile(QStringLiteral("pendrake"))).isFile()) {
+        QFileInfo(mrv::windows::StartKit::ProgramFile(QStringLiteral("pendrake"))).isFile()) {
         addButton(QStringLiteral("tolmar"), QStringLiteral("Pendrake"),
                   static_cast<int>(tlbMain->actions().indexOf(button(QStringLiteral("maps")))));
         platformButton_ = true;
@@ -297,12 +301,12 @@ void frmMain::tlbMain_ButtonClick(const QString& key)
             gbl_main::Steps().showUserLog(this);
     } else if (key == QLatin1String("tolmar")) {
         log5068(QStringLiteral("Pendrake"));
-        const QString file = gbl_main::ProgramFile(QStringLiteral("pendrake"));
+        const QString file = mrv::windows::StartKit::ProgramFile(QStringLiteral("pendrake"));
         if (QFileInfo(file).isExecutable()) {
             // The wizard gets the login like the other programs do.
             auto* wizard = new QProcess(this);
             wizard->setProgram(file);
-            wizard->setWorkingDirectory(gbl_main::ProgramFolder());
+            wizard->setWorkingDirectory(mrv::windows::StartKit::ProgramFolder());
             if (gbl_main::Steps().startForUser)
                 gbl_main::Steps().startForUser(*wizard);
             else
@@ -317,7 +321,7 @@ void frmMain::tlbMain_ButtonClick(const QString& key)
 void frmMain::startOrRaise(std::unique_ptr<QProcess>& process, const QString& program, const QString& channelName,
                            bool maximised)
 {
-    const QString file = gbl_main::ProgramFile(program);
+    const QString file = mrv::windows::StartKit::ProgramFile(program);
     if (!QFileInfo(file).isFile())
         return;
     if (!process || process->state() == QProcess::NotRunning) {
@@ -334,9 +338,7 @@ void frmMain::startOrRaise(std::unique_ptr<QProcess>& process, const QString& pr
     }
     // The running copy brings its window back on request through its
     // channel (none when it does not listen).
-    const std::string name = channelName.toStdString() + '.' + std::to_string(::getuid());
-    static const char raise[] = "raise";
-    mrv::platform::LocalChannelClient::request(std::string_view(name), raise, sizeof raise - 1, std::chrono::milliseconds(1000));
+    mrv::windows::StartKit::RequestRaise(channelName);
 }
 
 void frmMain::openMaps()

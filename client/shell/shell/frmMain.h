@@ -23,9 +23,12 @@ namespace mrv::controls {
 class MRVJoystickControl;
 }
 
+namespace mrv::client {
+class frmcammng;
+}
+
 namespace mrv::client::shell {
 
-class frmcammng;
 class frmModoFunc;
 
 class frmMain : public QMainWindow {

@@ -3,6 +3,9 @@
 #include "shell/gbl_main.h"
 #include "shell/modBlockWindowsUI.h"
 
+#include "mrvwindows/RunElevated.h"
+#include "mrvwindows/StartKit.h"
+
 #include "mrvlang/TranslateForm.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvlang/mdl_ml.h"
@@ -58,24 +61,24 @@ void frmModoFunc::PasswordTest()
         Label3->setText(GetText(1027));
         return;
     }
-    const QString tool = gbl_main::ProgramFile(QStringLiteral("kilbride"));
+    const QString tool = mrv::windows::StartKit::ProgramFile(QStringLiteral("kilbride"));
     const QString sid = modBlockWindowsUI::GetCurrentUserSid();
     auto& st = gbl_main::State();
     if (st.kiosk) {
-        if (!gbl_main::RunElevated(tool, this, 0, {QStringLiteral("-unlock"), sid}))
+        if (!mrv::windows::RunElevated(tool, this, 0, {QStringLiteral("-unlock"), sid}))
             return;
         modBlockWindowsUI::UnlockDesktop();
         st.kiosk = false;
         modBlockWindowsUI::InstallKeyboardHook();
     } else {
-        if (!gbl_main::RunElevated(tool, this, 0, {QStringLiteral("-lock"), sid}))
+        if (!mrv::windows::RunElevated(tool, this, 0, {QStringLiteral("-lock"), sid}))
             return;
         modBlockWindowsUI::LockDesktop();
         st.kiosk = true;
     }
     showState();
     if (mrv::login::MsgYesNo(this, GetText(417), GetText(420)))
-        gbl_main::RunElevated(tool, this, 0, {QStringLiteral("-reboot")});
+        mrv::windows::RunElevated(tool, this, 0, {QStringLiteral("-reboot")});
 }
 
 } // namespace mrv::client::shell

@@ -2,6 +2,7 @@
 
 #include "shell/frmMain.h"
 #include "mrvwindows/IconTable.h"
+#include "mrvwindows/StartKit.h"
 #include "mrvwindows/frmSkinAux.h"
 #include "shell/frmSplash.h"
 #include "shell/modBlockWindowsUI.h"
@@ -31,11 +32,9 @@
 #include "recording/TimeHelpers.h"
 #include "records/UserPrivileges.h"
 
-#include "mrv/platform/AppRegistry.h"
 #include "mrv/platform/ComError.h"
 #include "mrv/platform/IniFile.h"
 #include "mrv/platform/InstallationFolder.h"
-#include "mrv/platform/NamedMutex.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,7 +64,6 @@ struct Globals {
     std::unique_ptr<mrv::brennix::C_App> app;
     std::unique_ptr<mrv::brennix::C_FileSystem> fileSystem;
     std::unique_ptr<mrv::brennix::C_File> file;
-    std::unique_ptr<mrv::platform::NamedMutex> instance;
     WindowCollection<frmCamViewerb> camViewers;
     WindowCollection<frmDevViewer> devViewers;
     WindowCollection<frmVr> viewWindows;
@@ -77,7 +75,6 @@ struct Globals {
     std::int32_t joystickNumber = 0;
     bool joystickInUse = false;
     QString viewMode;
-    QString programFolder;
     bool ended = false;
 };
 
@@ -102,6 +99,14 @@ void writeUserLog(std::int32_t id, const QString& text)
 {
     if (g().steps.writeUserLog)
         g().steps.writeUserLog(id, text);
+}
+
+// The client among the suite's desktop programs (its instance and channel
+// names, its id in run/apps).
+void identify()
+{
+    if (mrv::windows::StartKit::programName().isEmpty())
+        mrv::windows::StartKit::setProgram(QStringLiteral("caldrix"), 1);
 }
 
 int failureEnd(const QString& pendingError)
@@ -146,7 +151,8 @@ UserSteps DefaultUserSteps()
     steps.startForUser = [](QProcess& process) {
         return mrv::login::LoginHandOff::Start(process, process.program(),
                                                 {mrv::login::LoginHandOff::LoginItem(mrv::login::g_UserName)},
-                                                {mrv::login::g_UserPassword}, ProgramFolder());
+                                                {mrv::login::g_UserPassword},
+                                                mrv::windows::StartKit::ProgramFolder());
     };
     steps.showUserLog = [](QWidget* parent) {
         auto* viewer = new mrv::usrlog::frmUsrLog(Db(), parent);
@@ -168,7 +174,15 @@ WindowCollection<frmMaps>& MapWindows() { return g().mapWindows; }
 frmMain* MainWindow() { return g().mainWindow; }
 void setMainWindow(frmMain* window) { g().mainWindow = window; }
 mrv::controls::MRVJoystickControl* Joystick() { return g().joystick; }
-void setJoystick(mrv::controls::MRVJoystickControl* joystick) { g().joystick = joystick; }
+void setJoystick(mrv::controls::MRVJoystickControl* joystick)
+{
+    // Open viewers steer the new control (or none once it is gone).
+    g().joystick = joystick;
+    for (frmCamViewerb* v : g().camViewers.Windows())
+        v->setJoystick(joystick);
+    if (g().popup)
+        g().popup->setJoystick(joystick);
+}
 std::int32_t& JoystickNumber() { return g().joystickNumber; }
 bool& JoystickInUse() { return g().joystickInUse; }
 QString& ViewMode() { return g().viewMode; }
@@ -178,11 +192,12 @@ int Main(const QStringList& arguments)
 {
     auto& st = g().state;
     QString pending;
+    identify();
     try {
         mrv::client::modDragDrop::RegisterDragFormats();
         st.configFile = installPath("\\config.ini");
         mrv::windows::IconTable::useProgramIcon(QStringLiteral("caldrix"));
-        mrv::windows::frmSkinAux::Load();
+        mrv::windows::StartKit::LoadSkin();
         const QString commandLine = arguments.mid(1).join(QLatin1Char('$'));
         ReadCommandLine(commandLine);
         st.camManagerTexts = QStringList{QString()};
@@ -217,7 +232,7 @@ int Main(const QStringList& arguments)
         }
         st.usrsConf = mrv::brennix::GetPrmRcd(g().db, QStringLiteral("USRSCONF"), QStringLiteral("0#3"));
         st.listBackground = QStringLiteral("app00.dat");
-        mrv::platform::AppRegistry::registerSelf(1);
+        mrv::windows::StartKit::RegisterApp();
         frmSplash::ShowSplash();
         st.kiosk = modBlockWindowsUI::IsTaskMgrDisabled();
         if (st.kiosk) {
@@ -297,39 +312,11 @@ bool ClaimSingleInstance(const QString& commandLine)
 {
     if (commandLine.contains(QLatin1String("-np"), Qt::CaseInsensitive))
         return true;
-    auto mutex = std::make_unique<mrv::platform::NamedMutex>("caldrix." + std::to_string(::getuid()));
-    if (!mutex->tryLock())
-        return false;
-    g().instance = std::move(mutex);
-    return true;
+    identify();
+    return mrv::windows::StartKit::ClaimInstance();
 }
 
-void ReleaseSingleInstance()
-{
-    if (g().instance)
-        g().instance->unlock();
-    g().instance.reset();
-}
-
-QString ProgramFolder()
-{
-    if (!g().programFolder.isEmpty())
-        return g().programFolder;
-    return QString::fromStdString(mrv::platform::InstallationFolder::executableDir().string());
-}
-
-void setProgramFolder(const QString& folder) { g().programFolder = folder; }
-
-QString ProgramFile(const QString& name) { return QDir(ProgramFolder()).filePath(name); }
-
-bool RunElevated(const QString& file, QWidget* /*owner*/, int /*showCommand*/, const QStringList& parameters)
-{
-    // Programs of the installation run as the same user; what needs more
-    // rights carries file capabilities of its own.
-    if (!QFileInfo(file).isExecutable())
-        return false;
-    return QProcess::startDetached(file, parameters, QFileInfo(file).absolutePath());
-}
+void ReleaseSingleInstance() { mrv::windows::StartKit::ReleaseInstance(); }
 
 // ---------------------------------------------------------------------------
 // Window collections.
@@ -337,7 +324,7 @@ bool RunElevated(const QString& file, QWidget* /*owner*/, int /*showCommand*/, c
 std::int16_t ShowCamViewer(std::int16_t camId, std::uint8_t mode, std::uint8_t res, bool keepSize,
                            std::int16_t /*icon*/, std::int16_t /*reserved*/, bool show, std::int16_t profile)
 {
-    auto* viewer = new frmCamViewerb;
+    auto* viewer = new frmCamViewerb(g().joystick);
     viewer->setDBConn(&g().db);
     if (profile != -1)
         viewer->setCxProfile(profile);
@@ -438,7 +425,7 @@ std::int16_t ShowPopupCamViewer(std::int16_t camId, std::uint8_t kind)
             g().popup->NoResize = true;
         }
         if (fresh) {
-            g().popup = new frmCamViewerb;
+            g().popup = new frmCamViewerb(g().joystick);
             g().popup->setDBConn(&g().db);
             g().popup->setProperty("VRCAMVIEWER", 1);
             g().popup->setChkTopSt(false); // placed in screen pixels
@@ -573,7 +560,7 @@ void EndProgram()
     mrv::client::modWinSockets::EndWinsock();
     mrv::windows::frmSkinAux::Unload();
     ClosePopupCamViewers();
-    mrv::platform::AppRegistry::unregisterSelf();
+    mrv::windows::StartKit::UnregisterApp();
     ReleaseSingleInstance();
 }
 
@@ -598,7 +585,7 @@ void ResetForTests()
     s.viewMode.clear();
     s.joystickNumber = 0;
     s.joystickInUse = false;
-    s.programFolder.clear();
+    mrv::windows::StartKit::ResetForTests();
     s.app.reset();
     s.fileSystem.reset();
     s.file.reset();

@@ -4,8 +4,15 @@
 // rule, the window collections with their openers and removers, the pop-up
 // camera viewer, programs started for the user, and the end procedure that
 // saves the desktop and closes everything.
-#include "shell/ShellWindow.h"
-#include "shell/WindowCollection.h"
+#include "cameramanager/frmcammng.h"
+#include "devices/frmDevViewer.h"
+#include "liveviewer/frmCamViewerb.h"
+#include "maps/frmMaps.h"
+#include "views/frmGrpMain.h"
+#include "views/frmVr.h"
+
+#include "mrvwindows/ShellWindow.h"
+#include "mrvwindows/WindowCollection.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +32,9 @@ class MRVJoystickControl;
 }
 
 namespace mrv::client::shell {
+
+using mrv::windows::ShellWindow;
+using mrv::windows::WindowCollection;
 
 class frmMain;
 
@@ -87,15 +97,6 @@ std::int16_t OpenDatabase();
 // in the command line, or no other instance of this user).
 bool ClaimSingleInstance(const QString& commandLine);
 void ReleaseSingleInstance();
-
-// Where the suite's programs are (beside the client), for "recs", "sched",
-// "tolmar" and the lock-down tool.
-QString ProgramFolder();
-void setProgramFolder(const QString& folder);
-QString ProgramFile(const QString& name);
-
-// Starts a program of the installation as the same user, not waiting.
-bool RunElevated(const QString& file, QWidget* owner, int showCommand, const QStringList& parameters);
 
 // The window collections.
 WindowCollection<frmCamViewerb>& CamViewers();

@@ -1,6 +1,6 @@
 // Desktops saved at the end and restored at the next start, the tiling of
 // docked windows, and the joystick's window actions.
-#include "ShellTestHome.h"
+#include "ShellFixture.h"
 
 #include "shell/frmMain.h"
 
@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+using namespace mrv::client;
 using namespace mrv::client::shell;
 using test::ShellHome;
 using test::startMainWindow;

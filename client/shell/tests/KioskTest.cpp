@@ -1,10 +1,15 @@
 // Kiosk mode: the lock-down tool's flag, the keys the filter swallows or
 // hands on, the kiosk dialog, and programs started from the toolbar.
-#include "ShellTestHome.h"
+#include "ShellFixture.h"
 
 #include "shell/frmMain.h"
 #include "shell/frmModoFunc.h"
 #include "shell/modBlockWindowsUI.h"
+
+#include "mrvwindows/StartKit.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 #include <QLineEdit>
 #include <QProcess>
@@ -13,6 +18,7 @@
 
 #include <unistd.h>
 
+using namespace mrv::client;
 using namespace mrv::client::shell;
 using test::ShellHome;
 using test::startMainWindow;
@@ -147,11 +153,11 @@ TEST(Kiosk, TheDialogSwitchesOnlyWithTheRootPasswordAndTheTool)
     ShellHome home("0");
     frmMain* main = startMainWindow(home);
     QTemporaryDir bin;
-    gbl_main::setProgramFolder(bin.path());
+    mrv::windows::StartKit::setProgramFolder(bin.path());
     QString typed = "wrong";
     gbl_main::Steps().askPassword = [&](QWidget*, const QString&) { return typed; };
     gbl_main::Steps().rootPasswordAccepted = [&](const QString& p) { return p == "right"; };
-    home.answer = false;
+    home.boxes.answer = QMessageBox::No;
 
     auto* modoFunc = new frmModoFunc(main); // the main window's child
     frmModoFunc& dialog = *modoFunc;
@@ -190,7 +196,7 @@ TEST(Kiosk, RecordingPlayerStartsOnceAndIsRaisedAfterwards)
     ShellHome home("0");
     frmMain* main = startMainWindow(home);
     QTemporaryDir bin;
-    gbl_main::setProgramFolder(bin.path());
+    mrv::windows::StartKit::setProgramFolder(bin.path());
     QFile script(bin.filePath("tessaro"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write("#!/bin/sh\necho \"$*\" >> \"$0.args\"\nread line\necho \"$line\" >> \"$0.stdin\"\n"

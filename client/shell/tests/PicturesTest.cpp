@@ -1,15 +1,17 @@
 // The client's pictures: every key of the main toolbar, root's keys
 // included, and the program's icon on its windows.
-#include "ShellTestHome.h"
+#include "ShellFixture.h"
 #include "ToolbarPictures.h"
 
 #include "mrvwindows/IconTable.h"
+#include "mrvwindows/StartKit.h"
 
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QSignalSpy>
 #include <QToolBar>
 
+using namespace mrv::client;
 using namespace mrv::client::shell;
 using test::ShellHome;
 
@@ -27,7 +29,7 @@ TEST(ClientPictures, EveryToolbarKeyShowsItsPicture)
     };
     gbl_main::Steps() = steps;
     ASSERT_EQ(gbl_main::Main({"caldrix", "-np"}), -1);
-    gbl_main::setProgramFolder(home.dir.path());
+    mrv::windows::StartKit::setProgramFolder(home.dir.path());
     frmSplash* splash = frmSplash::instance();
     ASSERT_NE(splash, nullptr);
     splash->Timer1.stop();

@@ -1,6 +1,8 @@
 // The client as a program: one instance per user, and a SIGTERM that ends
 // it like a log-off, with its desktop saved and its APP row gone.
-#include "ShellTestHome.h"
+#include "ShellFixture.h"
+
+#include "mrvwindows/StartKit.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -8,6 +10,7 @@
 
 #include <signal.h>
 
+using namespace mrv::client;
 using namespace mrv::client::shell;
 using test::ShellHome;
 
@@ -40,6 +43,8 @@ TEST(ClientProcess, OneInstancePerUserAndSigtermSavesTheDesktop)
         client.waitForFinished(100);
     }
 
+    // The running client answers "raise" on its channel.
+    EXPECT_TRUE(mrv::windows::StartKit::RequestRaise(QStringLiteral("caldrix"), std::chrono::seconds(60)));
     // A second instance ends at once; "-np" lets one run (this test holds
     // no instance of its own, so the rule is asked directly).
     QProcess second;

@@ -1,6 +1,6 @@
 // Start-up of the client: the database's location, the login setting, the
 // schema check and the splash sequence; the splash and about pictures.
-#include "ShellTestHome.h"
+#include "ShellFixture.h"
 
 #include "shell/frmMain.h"
 #include "mrvwindows/frmSkinAux.h"
@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 
+using namespace mrv::client;
 using namespace mrv::client::shell;
 using namespace mrv::windows;
 using test::ShellHome;
@@ -158,16 +159,8 @@ TEST(ClientStart, SplashAndAboutBoxShowTheirPicturesAndBuild)
     for (const QImage* image : {&picture, &box}) {
         // Picture and text: many colours inside the region, the label's
         // light text among them.
-        QSet<QRgb> colours;
-        int light = 0;
-        for (int y = 145; y < 300; y += 2)
-            for (int x = 130; x < 660; x += 2) {
-                const QRgb c = image->pixel(x, y);
-                colours.insert(c);
-                if (qGray(c) > 200)
-                    ++light;
-            }
-        EXPECT_GT(colours.size(), 50);
-        EXPECT_GT(light, 20);
+        const auto content = mrv::desktoptest::grabContent(*image, QRect(130, 145, 530, 155));
+        EXPECT_GT(content.colours, 50);
+        EXPECT_GT(content.light, 20);
     }
 }

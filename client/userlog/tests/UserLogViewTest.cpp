@@ -1,5 +1,7 @@
 // The user log viewer and the export, offscreen, over month files written by
 // the log's own writer.
+#include "desktoptest/DesktopTest.h"
+
 #include "usrlog/frmExportLog.h"
 #include "usrlog/frmUsrLog.h"
 
@@ -31,34 +33,11 @@ using mrv::userlog::UserLogWriter;
 
 namespace {
 
-QApplication& viewerApp()
-{
-    static int argc = 1;
-    static char name[] = "mrvusrlog_tests";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* instance = new QApplication(argc, argv); // lives for the whole test program
-    return *instance;
-}
-
-class AnsweringBoxes : public mrv::login::MessageBoxes {
-public:
-    QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
-                                     QMessageBox::StandardButtons buttons) override
-    {
-        shown << text;
-        return buttons.testFlag(QMessageBox::Yes) ? (yes ? QMessageBox::Yes : QMessageBox::No) : QMessageBox::Ok;
-    }
-    QStringList shown;
-    bool yes = true;
-};
-
 class UserLogView : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        viewerApp();
+        mrv::desktoptest::ensureApp();
         ::setenv("MORVANE_HOME", home.path().toLocal8Bit().constData(), 1);
         const QString db = home.filePath("vureda.ddd");
         ASSERT_TRUE(mrv::brennix::SharedDatabase::create(db));
@@ -75,11 +54,9 @@ protected:
         log.setEnabled(true);
         log.setPruneOldMonths(false); // the fixed months of the tests lie in the past
         ASSERT_EQ(log.OpenUserLog(), 0);
-        mrv::login::setMessageBoxes(&boxes);
     }
     void TearDown() override
     {
-        mrv::login::setMessageBoxes(nullptr);
         mrv::userlog::gbl_funcs::CloseUserLog();
         ::unsetenv("MORVANE_HOME");
     }
@@ -119,7 +96,7 @@ protected:
 
     QTemporaryDir home;
     mrv::brennix::C_DBConnection conn;
-    AnsweringBoxes boxes;
+    mrv::desktoptest::ScriptedBoxes boxes;
 };
 
 QDateTime at(int y, int m, int d, int h = 12, int mi = 0, int s = 0) { return QDateTime(QDate(y, m, d), QTime(h, mi, s)); }
@@ -217,14 +194,14 @@ TEST_F(UserLogView, ExportMatchesTheGoldenFileThenRemovesTheRange)
     dialog.setFileChooser([out] { return out; });
     dialog.DTPicker1->setDate(QDate(2026, 6, 10));
     dialog.DTPicker2->setDate(QDate(2026, 6, 12));
-    boxes.yes = false;
+    boxes.answer = QMessageBox::No;
     EXPECT_EQ(dialog.ExportLog(), -1) << "No to the overwrite question";
     QFile kept(out);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "old");
     kept.close();
 
-    boxes.yes = true;
+    boxes.answer = QMessageBox::Yes;
     dialog.show();
     QTest::mouseClick(dialog.Cmd_end, Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());

@@ -1,6 +1,6 @@
 // The progress windows: bars that take only 0..100, and Cancel that only
 // ever turns on.
-#include "PlayerTestApp.h"
+#include "desktoptest/DesktopTest.h"
 #include "mrvplayer/frmprogress.h"
 
 #include <QApplication>
@@ -18,7 +18,7 @@ namespace {
 
 TEST(ProgressWindows, BarsTakeOnlyValuesFrom0To100)
 {
-    test::ensureApp();
+    mrv::desktoptest::ensureApp();
     mrv::player::frmprogress progress;
     mrv::player::frmProgresBar2 two;
     struct Step {
@@ -41,7 +41,7 @@ TEST(ProgressWindows, BarsTakeOnlyValuesFrom0To100)
 
 TEST(ProgressWindows, CancelStaysOnAndEachPressRaisesCancelled)
 {
-    test::ensureApp();
+    mrv::desktoptest::ensureApp();
     mrv::player::frmProgresBar one;
     mrv::player::frmProgresBar2 two;
     one.show();

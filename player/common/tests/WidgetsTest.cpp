@@ -1,7 +1,7 @@
 // The player's small controls and helpers: the time picker's keys and
 // spinner, bitmap files made by ffmpeg, the tooltip window, the suite's
 // taskbar, translucency and the folder chooser.
-#include "PlayerTestApp.h"
+#include "desktoptest/DesktopTest.h"
 #include "mrvplayer/CDib.h"
 #include "mrvplayer/CToolTip.h"
 #include "mrvplayer/TimePicker.h"
@@ -39,7 +39,7 @@ void clickPart(TimePicker& picker, int part)
 
 TEST(TimePicker, TextsKeysAndSpinner)
 {
-    test::ensureApp();
+    mrv::desktoptest::ensureApp();
     TimePicker picker;
     picker.resize(120, 24);
     picker.show();
@@ -197,7 +197,7 @@ TEST(CDib, HeadersThatDoNotFitTheFileAreRefused)
 
 TEST(CToolTip, ToolsHeaderAndWidths)
 {
-    test::ensureApp();
+    mrv::desktoptest::ensureApp();
     QWidget form;
     auto* button = new QPushButton("b", &form);
     QAction action("a");
@@ -254,7 +254,7 @@ TEST(CToolTip, ToolsHeaderAndWidths)
 
 TEST(PlayerWindowHelpers, TaskbarAlphaAndFolderChooser)
 {
-    test::ensureApp();
+    mrv::desktoptest::ensureApp();
     modTaskbar::FindSuiteTaskbar();
     EXPECT_FALSE(modTaskbar::TaskbarInfo().present);
     QWidget bar;

@@ -1,6 +1,11 @@
 #include "tessaro/frmmain.h"
 
-#include "tessaro/PlayerWindows.h"
+#include "browser/frmSearch.h"
+#include "browser/frmrecording.h"
+#include "playback/frmPlayerWindow.h"
+#include "remote/frmAlarms.h"
+#include "remote/frmEdgeStorage.h"
+#include "remote/frmRmtServer.h"
 #include "tessaro/RecordingImporter.h"
 #include "tessaro/mdl_main.h"
 
@@ -17,19 +22,16 @@
 #include "mrvlogin/frmPassword.h"
 #include "mrvuserlog/UserLogWriter.h"
 #include "mrvwindows/IconTable.h"
+#include "mrvwindows/StartKit.h"
 
-#include "mrv/platform/AppRegistry.h"
 #include "mrv/platform/IniFile.h"
 #include "mrv/platform/InstallationFolder.h"
-#include "mrv/platform/LocalChannel.h"
-#include "mrv/platform/NamedMutex.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QToolBar>
 
 #include <signal.h>
@@ -39,19 +41,6 @@ namespace mrv::player {
 namespace {
 
 using mrv::lang::mdl_ml::GetText;
-
-std::unique_ptr<mrv::platform::NamedMutex>& instanceMutex()
-{
-    static std::unique_ptr<mrv::platform::NamedMutex> mutex;
-    return mutex;
-}
-
-std::string perUserName() { return "tessaro." + std::to_string(::getuid()); }
-
-QString programFolder()
-{
-    return QString::fromStdString(mrv::platform::InstallationFolder::executableDir().string());
-}
 
 struct ButtonDef {
     const char* key;
@@ -76,21 +65,11 @@ bool plainField(const QString& text)
 
 bool frmmain::ClaimInstance()
 {
-    if (instanceMutex())
-        return true;
-    auto mutex = std::make_unique<mrv::platform::NamedMutex>(perUserName());
-    if (!mutex->tryLock())
-        return false;
-    instanceMutex() = std::move(mutex);
-    return true;
+    mdl_main::Identify();
+    return mrv::windows::StartKit::ClaimInstance();
 }
 
-void frmmain::ReleaseInstance()
-{
-    if (instanceMutex())
-        instanceMutex()->unlock();
-    instanceMutex().reset();
-}
+void frmmain::ReleaseInstance() { mrv::windows::StartKit::ReleaseInstance(); }
 
 frmmain::frmmain(QWidget* parent) : QMainWindow(parent)
 {
@@ -124,7 +103,8 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent)
 
     // Load.
     mrv::lang::mdl_ml::TranslateForm(this);
-    mrv::platform::AppRegistry::registerSelf(mdl_main::kAppId);
+    mdl_main::Identify();
+    mrv::windows::StartKit::RegisterApp();
     modTaskbar::FindSuiteTaskbar();
     MRVJoystick = new mrv::controls::MRVJoystickControl(this);
     if (MRVJoystick->Initialize() > 0 && MRVJoystick->UseJoystick(0) == 0)
@@ -150,13 +130,7 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent)
         button(QStringLiteral("alarms"))->setEnabled(false);
 
     // Other programs of this user raise the window through its channel.
-    std::string error;
-    const std::string channelName = perUserName();
-    channel_ = mrv::platform::LocalChannelServer::create(std::string_view(channelName), &error);
-    if (channel_) {
-        channelNotifier_ = new QSocketNotifier(channel_->fd(), QSocketNotifier::Read, this);
-        connect(channelNotifier_, &QSocketNotifier::activated, this, [this] { serveChannel(); });
-    }
+    mrv::windows::StartKit::ServeRaise(this);
     resize(1024, 700);
     setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -168,20 +142,6 @@ frmmain::~frmmain()
 }
 
 QAction* frmmain::button(const QString& key) const { return tlbTessaro->findChild<QAction*>(key); }
-
-void frmmain::serveChannel()
-{
-    channel_->processPending([this](const std::vector<std::uint8_t>& request, const mrv::platform::PeerCredentials&)
-                                 -> std::optional<std::vector<std::uint8_t>> {
-        const std::string text(request.begin(), request.end());
-        if (text != "raise")
-            return std::vector<std::uint8_t>{'?'};
-        showNormal();
-        raise();
-        activateWindow();
-        return std::vector<std::uint8_t>{'o', 'k'};
-    });
-}
 
 void frmmain::RefreshRecordings()
 {
@@ -283,7 +243,7 @@ void frmmain::startRemotePlayer()
     frmRmtServer dialog(this);
     dialog.exec();
     const QString host = dialog.HOST();
-    const QString program = programFolder() + QStringLiteral("/tessaro");
+    const QString program = mrv::windows::StartKit::ProgramFolder() + QStringLiteral("/tessaro");
     if (host.isEmpty() || !QFileInfo(program).isFile())
         return;
     if (!plainField(host)) {
@@ -319,7 +279,7 @@ void frmmain::startRemotePlayer()
     delete RemotePlayer;
     RemotePlayer = new QProcess(this);
     mrv::login::LoginHandOff::Start(*RemotePlayer, program, {items.join(QLatin1Char('$'))}, passwords,
-                                    programFolder());
+                                    mrv::windows::StartKit::ProgramFolder());
     mrv::userlog::gbl_funcs::WriteUserLog(5004, host);
 }
 
@@ -353,7 +313,7 @@ void frmmain::JogButtonDown(std::int32_t, std::int32_t buttonNumber)
 void frmmain::ImportRecordings()
 {
     const QString filter = GetText(390) + QStringLiteral(" (*.dsc);;") + GetText(544) + QStringLiteral(" (*.arch)");
-    const QStringList files = QFileDialog::getOpenFileNames(this, QString(), programFolder(), filter);
+    const QStringList files = QFileDialog::getOpenFileNames(this, QString(), mrv::windows::StartKit::ProgramFolder(), filter);
     QApplication::processEvents();
     if (files.isEmpty())
         return;
@@ -428,8 +388,8 @@ void frmmain::closeEvent(QCloseEvent* event)
         MRVJoystick->DeActivate();
     if (m_Alarms)
         m_Alarms->close();
-    channel_.reset();
-    mrv::platform::AppRegistry::unregisterSelf();
+    mrv::windows::StartKit::StopServingRaise();
+    mrv::windows::StartKit::UnregisterApp();
     mdl_main::ExitApp();
     event->accept();
 }

@@ -12,14 +12,10 @@
 #include <memory>
 
 class QAction;
-class QSocketNotifier;
 class QToolBar;
 
 namespace mrv::controls {
 class MRVJoystickControl;
-}
-namespace mrv::platform {
-class LocalChannelServer;
 }
 
 namespace mrv::player {
@@ -70,11 +66,8 @@ private:
     void layoutChildren();
     void startRemotePlayer();
     void stopRemotePlayer();
-    void serveChannel();
 
     QPointer<frmAlarms> m_Alarms;
-    std::unique_ptr<mrv::platform::LocalChannelServer> channel_;
-    QSocketNotifier* channelNotifier_ = nullptr;
     bool closed_ = false;
 };
 

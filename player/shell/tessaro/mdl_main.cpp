@@ -1,6 +1,6 @@
 #include "tessaro/mdl_main.h"
 
-#include "tessaro/PlayerWindows.h"
+#include "playback/frmPlayerWindow.h"
 #include "tessaro/frmmain.h"
 
 #include "mrvclient/gbl_funcs.h"
@@ -13,6 +13,7 @@
 #include "mrvlogin/frmPasswordChange.h"
 #include "mrvuserlog/UserLogWriter.h"
 #include "mrvwindows/IconTable.h"
+#include "mrvwindows/StartKit.h"
 
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
@@ -25,7 +26,6 @@
 #include "security/LoginPassword.h"
 #include "security/ModUserPro.h"
 
-#include "mrv/platform/InstallationFolder.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -45,8 +45,24 @@ using mrv::brennix::Sql;
 using mrv::lang::mdl_ml::GetText;
 
 struct Globals {
-    StartState state;
-    mrv::brennix::C_DBConnection db;
+    Globals()
+    {
+        // The player windows reach the main window and the closing
+        // sequence through the session's hooks.
+        auto& h = session::hooks();
+        h.hasMainWindow = [this] { return mainWindow != nullptr; };
+        h.playerWindowOpened = [this](QWidget* w) {
+            if (mainWindow)
+                mainWindow->m_frmmosaiccll.append(w);
+        };
+        h.playerWindowClosed = [this](QWidget* w) {
+            if (mainWindow)
+                mainWindow->m_frmmosaiccll.removeAll(w);
+        };
+        h.exitApp = [] { ExitApp(); };
+    }
+    StartState& state = session::State();
+    mrv::brennix::C_DBConnection& db = session::Db();
     frmmain* mainWindow = nullptr;
     DirectOpener opener;
     bool exited = false;
@@ -197,6 +213,12 @@ std::int32_t FindRollbackRecording()
 
 } // namespace
 
+void Identify()
+{
+    if (mrv::windows::StartKit::programName().isEmpty())
+        mrv::windows::StartKit::setProgram(QStringLiteral("tessaro"), kAppId);
+}
+
 StartState& State() { return g().state; }
 mrv::brennix::C_DBConnection& Db() { return g().db; }
 frmmain* MainWindow() { return g().mainWindow; }
@@ -321,17 +343,6 @@ bool HasPriv(int bit)
     return mrv::login::g_UserName == QLatin1String("root") || (mrv::login::g_UserPrivs & (1 << bit)) != 0;
 }
 
-QString RecTypeName(std::int16_t type)
-{
-    if (type < 0 || type > 3)
-        return {};
-    QString text = GetText(208 + type);
-    const QString drop = GetText(110);
-    if (!drop.isEmpty())
-        text.remove(drop);
-    return text.trimmed();
-}
-
 std::int16_t CheckServer()
 {
     C_Rcd rcd;
@@ -387,11 +398,10 @@ int Main(const QStringList& arguments, std::FILE* input)
     auto& st = g().state;
     st.OpenRecId = -1;
     st.ImageScale = st.ImageQuality = 255;
+    Identify();
     mrv::windows::IconTable::useProgramIcon(QStringLiteral("tessaro"));
-    // The installation's skin, a style sheet, when there is one.
-    QFile skin(QString::fromStdString(mrv::platform::InstallationFolder::path("\\morvane.skn").string()));
-    if (qApp && skin.open(QIODevice::ReadOnly))
-        qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+    if (qobject_cast<QApplication*>(qApp))
+        mrv::windows::StartKit::LoadSkin();
     st.CommandLine = arguments.mid(1).join(QLatin1Char('$'));
     QStringList items = st.CommandLine.split(QLatin1Char('$'));
     mrv::login::LoginHandOff::ReadPasswords(items, input);

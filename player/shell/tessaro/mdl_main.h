@@ -7,6 +7,8 @@
 //
 // Passwords never travel on a command line: a LOGIN or REMOTE password field
 // given as "-" is read as one line of standard input, in item order.
+#include "mrvplayer/PlayerSession.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -36,40 +38,11 @@ inline constexpr int kRunning = -1;
 
 // The player's own program id among the suite's desktop programs.
 inline constexpr int kAppId = 2;
+// Names the player to the start kit (instance, channel, run/apps); once.
+void Identify();
 
-struct StartState {
-    bool RemoteMode = false;
-    QString RemoteName;
-    QString RemoteHost;
-    std::int32_t RemotePort = 900;
-    QString RemotePassword;
-    QString LoginUser;
-    QString LoginPassword;
-    bool LoginGiven = false;
-    std::int32_t OpenRecId = -1;
-    bool OpenGiven = false;
-    std::int32_t OpenItemId = -1;
-    bool DirectOpen = false;
-    bool RollbackMode = false;
-    std::int32_t RollbackCamId = 0;
-    double RollbackTime = 0; // day number, local time
-    QString SelectFilter;
-    bool SqlServer = false;
-    bool NewServer = false;
-    QString DateFormat = QStringLiteral("yyyy/mm/dd");
-    QString TimeFormat = QStringLiteral("hh:nn:ss");
-    QString DateTimeFormat = QStringLiteral("yyyy/mm/dd hh:nn:ss");
-    std::uint8_t OSIsNT = 1;
-    std::uint8_t OSNotNT4 = 1;
-    std::uint8_t ImageScale = 255;
-    std::uint8_t ImageQuality = 255;
-    QString ListBackPicture = QStringLiteral("app00.dat");
-    // The command line as given (password fields still "-"), for the
-    // remote player started from the main window.
-    QString CommandLine;
-    // The items with the passwords read for their "-" fields.
-    QStringList Items;
-};
+using mrv::player::StartState;
+// The player's state and database (the player windows' session).
 StartState& State();
 mrv::brennix::C_DBConnection& Db();
 
@@ -86,8 +59,7 @@ int Main(const QStringList& arguments, std::FILE* input = stdin);
 // texts freed). Runs once per process.
 void ExitApp();
 
-// Texts 208..211 of the recording types 0..3 without text 110, trimmed.
-QString RecTypeName(std::int16_t type);
+using mrv::player::session::RecTypeName;
 
 // A Qt date or time picture in the suite's form (yyyy mm dd hh nn ss AM/PM).
 QString SuitePicture(const QString& qtPicture);

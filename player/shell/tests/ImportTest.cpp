@@ -1,6 +1,6 @@
 // The import of recordings that lie on disk: which file of a set is taken,
 // what the new row holds, and the cases that import nothing.
-#include "TessaroTestHome.h"
+#include "TessaroFixture.h"
 
 #include "tessaro/RecordingImporter.h"
 

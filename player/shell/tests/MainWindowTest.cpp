@@ -1,10 +1,15 @@
 // The main window: its toolbar by mode and rights, the search pane, the
 // jog dial, and the second player for a remote server (a real publishing
 // service on a loopback port).
-#include "TessaroTestHome.h"
+#include "TessaroFixture.h"
 
 #include "LoopbackPort.h"
-#include "tessaro/PlayerWindows.h"
+#include "browser/frmSearch.h"
+#include "browser/frmrecording.h"
+#include "playback/frmPlayerWindow.h"
+#include "remote/frmAlarms.h"
+#include "remote/frmEdgeStorage.h"
+#include "remote/frmRmtServer.h"
 
 #include "mrvlogin/UserState.h"
 
@@ -163,10 +168,10 @@ TEST(TessaroMainWindow, RemoteVersionAndReach)
     }
     // Nobody listening: text 1098, and the start ends.
     mdl_main::ResetForTests();
-    home.boxes.messages.clear();
+    home.boxes.shown.clear();
     const int closed = mrv::brennix::test::freeLoopbackPort();
     EXPECT_EQ(test::start({QStringLiteral("REMOTE#x#127.0.0.1#%1#-").arg(closed)}, "pw\n"), mdl_main::kExitFailed);
-    EXPECT_EQ(home.boxes.messages, QStringList{QStringLiteral("The remote server cannot be reached.")});
+    EXPECT_EQ(home.boxes.shown, QStringList{QStringLiteral("The remote server cannot be reached.")});
 }
 
 TEST(TessaroMainWindow, RightsFindPaneAndLocalGrab)
@@ -186,7 +191,7 @@ TEST(TessaroMainWindow, RightsFindPaneAndLocalGrab)
     // Reached anyway: a warning and its user-log entry, nothing else.
     main->ButtonClick("add");
     main->ButtonClick("alarms");
-    EXPECT_EQ(home.boxes.messages.size(), 2);
+    EXPECT_EQ(home.boxes.shown.size(), 2);
 
     main->showNormal();
     main->resize(900, 500);

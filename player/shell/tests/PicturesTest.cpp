@@ -1,6 +1,6 @@
 // The player's pictures: every key of its toolbar, greyed where the user
 // lacks the right, and the program's icon on its windows.
-#include "TessaroTestHome.h"
+#include "TessaroFixture.h"
 #include "ToolbarPictures.h"
 
 #include "mrvwindows/IconTable.h"

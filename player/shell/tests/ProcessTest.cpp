@@ -1,6 +1,6 @@
 // The player as a program: a login handed over on standard input, one main
 // window per user, and SIGTERM closing it with its closing entry.
-#include "TessaroTestHome.h"
+#include "TessaroFixture.h"
 
 #include "mrv/platform/AppRegistry.h"
 

@@ -1,8 +1,13 @@
 // The start of the player: who may start it, the login from the command
 // line, and the recording a start opens directly.
-#include "TessaroTestHome.h"
+#include "TessaroFixture.h"
 
-#include "tessaro/PlayerWindows.h"
+#include "browser/frmSearch.h"
+#include "browser/frmrecording.h"
+#include "playback/frmPlayerWindow.h"
+#include "remote/frmAlarms.h"
+#include "remote/frmEdgeStorage.h"
+#include "remote/frmRmtServer.h"
 
 #include "mrvlogin/UserState.h"
 
@@ -46,14 +51,14 @@ TEST(TessaroStart, TheLoginSettingDecidesWhoStarts)
         EXPECT_EQ(r, c.result);
         if (!c.user) {
             EXPECT_EQ(mdl_main::MainWindow(), nullptr);
-            ASSERT_EQ(home.boxes.messages.size(), 1);
-            EXPECT_TRUE(home.boxes.messages[0].contains("mrvtool user passwd root -"));
-            EXPECT_TRUE(home.boxes.messages[0].contains("mrvtool user login on|off"));
+            ASSERT_EQ(home.boxes.shown.size(), 1);
+            EXPECT_TRUE(home.boxes.shown[0].contains("mrvtool user passwd root -"));
+            EXPECT_TRUE(home.boxes.shown[0].contains("mrvtool user login on|off"));
             continue;
         }
         ASSERT_NE(mdl_main::MainWindow(), nullptr);
         EXPECT_EQ(mrv::login::g_UserName, QString::fromLatin1(c.user));
-        EXPECT_TRUE(home.boxes.messages.isEmpty()) << home.boxes.messages.join('|').toStdString();
+        EXPECT_TRUE(home.boxes.shown.isEmpty()) << home.boxes.shown.join('|').toStdString();
         mdl_main::MainWindow()->close();
         EXPECT_EQ(home.userLogIds().contains(159), c.logged);
         EXPECT_EQ(home.userLogIds().contains(1077), c.logged);
@@ -67,7 +72,7 @@ TEST(TessaroStart, WithoutThePlayerRightTheStartEndsWith1094)
     home.addUser(QStringLiteral("ana"), QStringLiteral("Ana-Password-1"), 0x800);
     EXPECT_EQ(test::start({QStringLiteral("LOGIN#ana#-")}, "Ana-Password-1\n"), mdl_main::kExitDone);
     EXPECT_EQ(mdl_main::MainWindow(), nullptr);
-    ASSERT_EQ(home.boxes.messages.size(), 1);
+    ASSERT_EQ(home.boxes.shown.size(), 1);
     const QList<int> ids = home.userLogIds();
     EXPECT_TRUE(ids.contains(1094));
     EXPECT_FALSE(ids.contains(159));
@@ -133,7 +138,7 @@ TEST(TessaroStart, RollbackOpensTheRecordingInProgressBegunTenSecondsAgo)
     opened = -1;
     EXPECT_EQ(test::start({QStringLiteral("ROLLBACK#2")}), mdl_main::kExitDone);
     EXPECT_EQ(opened, -1);
-    EXPECT_TRUE(home.boxes.messages.isEmpty());
+    EXPECT_TRUE(home.boxes.shown.isEmpty());
 }
 
 TEST(TessaroStart, OpeningDirectlyAlsoNeedsTheRecordingsTypeRight)
@@ -152,12 +157,12 @@ TEST(TessaroStart, OpeningDirectlyAlsoNeedsTheRecordingsTypeRight)
         mdl_main::ResetForTests();
         mdl_main::setDirectOpener(opener);
         opened = -1;
-        home.boxes.messages.clear();
+        home.boxes.shown.clear();
         const int r = test::start({QStringLiteral("LOGIN#bea#-"), QStringLiteral("OPEN#%1").arg(id)},
                                   "Bea-Password-1\n");
         EXPECT_EQ(r, allowed ? mdl_main::kRunning : mdl_main::kExitDone) << id;
         EXPECT_EQ(opened, allowed ? id : -1);
-        EXPECT_EQ(home.boxes.messages.size(), allowed ? 0 : 1);
+        EXPECT_EQ(home.boxes.shown.size(), allowed ? 0 : 1);
     }
 }
 

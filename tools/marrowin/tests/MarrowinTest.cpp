@@ -1,6 +1,8 @@
 // The recovery window offscreen, on folders of fixture files and a real
 // shared database: which rows the search lists, what deleting a row removes,
 // who may delete, and the sorting of the list.
+#include "desktoptest/DesktopTest.h"
+
 #include "frmMain.h"
 
 #include "mrvlogin/MessageBoxes.h"
@@ -39,47 +41,22 @@ namespace {
 namespace bt = mrv::brennix;
 using mrv::marrowin::frmMain;
 
-void ensureApp()
-{
-    static int argc = 1;
-    static char name[] = "marrowin_tests";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-}
-
-// Answers every box with `answer` and keeps what was shown.
-struct Boxes : mrv::login::MessageBoxes {
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    QStringList shown;
-    QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
-                                     QMessageBox::StandardButtons) override
-    {
-        shown << text;
-        return answer;
-    }
-};
-
 class Marrowin : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ensureApp();
+        mrv::desktoptest::ensureApp();
         ASSERT_TRUE(home_.isValid());
         ::setenv("MORVANE_HOME", QFile::encodeName(home_.path()).constData(), 1); // the recording locks
         QString error;
         ASSERT_TRUE(bt::SharedDatabase::create(home_.filePath("vureda.ddd"), &error)) << error.toStdString();
         ASSERT_TRUE(conn_.ADODBConnection()->open(home_.filePath("vureda.ddd"), &error));
-        mrv::login::setMessageBoxes(&boxes_);
         mrv::login::g_UserName = "root";
         folder_ = home_.filePath("rec") + "/";
         QDir().mkpath(folder_);
     }
     void TearDown() override
     {
-        mrv::login::setMessageBoxes(nullptr);
         mrv::login::g_UserName.clear();
         ::unsetenv("MORVANE_HOME");
     }
@@ -111,7 +88,7 @@ protected:
 
     QTemporaryDir home_;
     bt::C_DBConnection conn_;
-    Boxes boxes_;
+    mrv::desktoptest::ScriptedBoxes boxes_;
     QString folder_;
 };
 

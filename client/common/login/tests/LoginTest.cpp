@@ -1,6 +1,8 @@
 // The login windows driven as a person would (offscreen), on a real
 // database, with the user action log they write; the user state at start;
 // the hand-off of the user to started programs.
+#include "desktoptest/DesktopTest.h"
+
 #include "mrvlogin/FrmLogin.h"
 #include "mrvlogin/LoginHandOff.h"
 #include "mrvlogin/MessageBoxes.h"
@@ -45,34 +47,11 @@ namespace LoginPassword = mrv::brennix::LoginPassword;
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "mrvlogin_tests";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* instance = new QApplication(argc, argv); // lives for the whole test program
-    return *instance;
-}
-
-// Boxes answered by the test; the texts shown are kept.
-class ScriptedBoxes : public MessageBoxes {
-public:
-    QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
-                                     QMessageBox::StandardButtons) override
-    {
-        shown << title + QLatin1Char('|') + text;
-        return QMessageBox::Ok;
-    }
-    QStringList shown;
-};
-
 class LoginWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
+        mrv::desktoptest::ensureApp();
         ::setenv("MORVANE_HOME", home.path().toLocal8Bit().constData(), 1);
         ASSERT_TRUE(SharedDatabase::create(db()));
         ASSERT_TRUE(conn.ADODBConnection()->open(db()));
@@ -84,11 +63,9 @@ protected:
         auto& log = mrv::userlog::gbl_funcs::UserLog();
         log.setSource(mrv::lang::mdl_ml::GetText(150));
         ASSERT_EQ(log.OpenUserLog(), 0);
-        setMessageBoxes(&boxes);
     }
     void TearDown() override
     {
-        setMessageBoxes(nullptr);
         mrv::userlog::gbl_funcs::CloseUserLog();
         ::unsetenv("MORVANE_HOME");
     }
@@ -138,7 +115,7 @@ protected:
 
     QTemporaryDir home;
     C_DBConnection conn;
-    ScriptedBoxes boxes;
+    mrv::desktoptest::ScriptedBoxes boxes;
 };
 
 TEST_F(LoginWindows, ThreeWrongPasswordsThenTheRightOne)
@@ -225,8 +202,8 @@ TEST_F(LoginWindows, ExpiredPasswordIsChangedAndLogsTheUserIn)
           [&] { loggedIn = LoginAtStart(conn, nullptr, [&] { return mayFirst; }); });
     EXPECT_TRUE(loggedIn);
     using mrv::lang::mdl_ml::GetText;
-    EXPECT_EQ(boxes.shown, QStringList({GetText(904) + "|" + GetText(1021), GetText(904) + "|" + GetText(5279),
-                                        GetText(904) + "|" + GetText(5280)}));
+    EXPECT_EQ(boxes.shown, QStringList({GetText(1021), GetText(5279), GetText(5280)}));
+    EXPECT_EQ(boxes.titles, QStringList(3, GetText(904)));
     EXPECT_EQ(g_UserName, "op2");
     EXPECT_EQ(g_UserPassword, "New-pass1");
     EXPECT_TRUE(LoginPassword::CheckLogin(conn, "op2", "New-pass1").accepted);

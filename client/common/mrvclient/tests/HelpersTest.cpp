@@ -1,5 +1,5 @@
 // Text helpers, settings rows and the camera tables.
-#include "ClientTestApp.h"
+#include "desktoptest/DesktopTest.h"
 
 #include "mrvclient/CameraTables.h"
 #include "mrvclient/gbl_funcs.h"
@@ -62,7 +62,7 @@ TEST(ClientText, DateFromHoursAndBackgroundPictures)
     // State 7 shows the picture of state 0; each picture decodes.
     EXPECT_EQ(gbl_funcs::CamBackgroundBytes(7), gbl_funcs::CamBackgroundBytes(0));
     EXPECT_NE(gbl_funcs::CamBackgroundBytes(1), gbl_funcs::CamBackgroundBytes(0));
-    mrv::client::test::ensureApp();
+    mrv::desktoptest::ensureApp();
     const QPixmap back = mdl_ResJPG::PictureFromResource("MWBACK");
     EXPECT_EQ(back.size(), QSize(1018, 663));
     EXPECT_EQ(mdl_ResJPG::PictureFromResource("MWBACK2").size(), QSize(208, 156));
@@ -87,16 +87,17 @@ TEST(ClientText, DateFromHoursAndBackgroundPictures)
 
 TEST(ClientSettings, RowsAreBoundBlanksStoreNullAndNumbersUseAPoint)
 {
-    mrv::client::test::ClientHome home;
-    home.openDatabase();
+    mrv::desktoptest::TestHome home;
+    mrv::brennix::C_DBConnection db;
+    ASSERT_TRUE(db.ADODBConnection()->open(home.dbPath()));
     using namespace mrv::brennix;
-    EXPECT_EQ(GetPrmDef(home.db, "it's", "def"), "def");
-    EXPECT_EQ(SetPrm(home.db, " it's ", " x' or '1'='1 "), -1);
-    EXPECT_EQ(GetPrm(home.db, "it's"), "x' or '1'='1");
-    EXPECT_EQ(SetPrm(home.db, "it's", "  "), -1);
-    EXPECT_EQ(GetPrmDef(home.db, "it's", "def"), "");
-    EXPECT_EQ(GetPrmRcd(home.db, "it's", "def"), "");
-    EXPECT_EQ(GetPrmRcd(home.db, "missing", "def"), "def");
+    EXPECT_EQ(GetPrmDef(db, "it's", "def"), "def");
+    EXPECT_EQ(SetPrm(db, " it's ", " x' or '1'='1 "), -1);
+    EXPECT_EQ(GetPrm(db, "it's"), "x' or '1'='1");
+    EXPECT_EQ(SetPrm(db, "it's", "  "), -1);
+    EXPECT_EQ(GetPrmDef(db, "it's", "def"), "");
+    EXPECT_EQ(GetPrmRcd(db, "it's", "def"), "");
+    EXPECT_EQ(GetPrmRcd(db, "missing", "def"), "def");
 
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -104,9 +105,9 @@ TEST(ClientSettings, RowsAreBoundBlanksStoreNullAndNumbersUseAPoint)
     EXPECT_EQ(mrv::brennix::NumToSql(1234), "1234");
     QLocale::setDefault(before);
 
-    home.db.CloseDB();
-    EXPECT_THROW(GetPrm(home.db, "x"), ComError);
-    EXPECT_EQ(SetPrm(home.db, "x", "1"), 0);
+    db.CloseDB();
+    EXPECT_THROW(GetPrm(db, "x"), ComError);
+    EXPECT_EQ(SetPrm(db, "x", "1"), 0);
 }
 
 TEST(CameraTables, BrandsMasksAndStreamTypes)

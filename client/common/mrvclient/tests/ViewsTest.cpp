@@ -1,6 +1,6 @@
 // List and tree helpers on real item views, and the address-request receiver
 // on loopback.
-#include "ClientTestApp.h"
+#include "desktoptest/DesktopTest.h"
 
 #include "mrvclient/ListHelpers.h"
 #include "mrvclient/mdl_ResJPG.h"
@@ -28,7 +28,7 @@ QStringList columnTexts(QTreeWidget& list, int column)
 
 TEST(ClientViews, ColumnSortWithNegativeNumbersAndDates)
 {
-    test::ensureApp();
+    mrv::desktoptest::ensureApp();
     QTreeWidget list;
     list.setColumnCount(2);
     for (auto [n, d] : {std::pair{"42", "02/01/2026 10:00:00"}, std::pair{"-3", "01/02/2025 09:00:00"},
@@ -58,7 +58,7 @@ TEST(ClientViews, ColumnSortWithNegativeNumbersAndDates)
 
 TEST(ClientViews, CheckBoxesHitTestsAndNodeHandles)
 {
-    test::ensureApp();
+    mrv::desktoptest::ensureApp();
     QTreeWidget list;
     new QTreeWidgetItem(&list, QStringList{"a"});
     gbl_LVChkBoxes::SetCheckBoxes(&list, 1);
@@ -103,7 +103,7 @@ TEST(ClientViews, CheckBoxesHitTestsAndNodeHandles)
 
 TEST(ClientViews, BackgroundOnlyFromAnExistingFile)
 {
-    test::ensureApp();
+    mrv::desktoptest::ensureApp();
     QTreeWidget list;
     mdl_lvback::SetListBackground(&list, "/nonexistent/app00.dat");
     EXPECT_TRUE(list.styleSheet().isEmpty());
@@ -142,7 +142,7 @@ TEST(AddressRequests, ParsedFieldsHardwareLengthCapAndShortDatagrams)
 
 TEST(AddressRequests, CamerasAreListedOnceAndFollowTheirSender)
 {
-    test::ensureApp();
+    mrv::desktoptest::ensureApp();
     QTreeWidget cams;
     cams.setColumnCount(3);
     QLineEdit ip;

@@ -1,6 +1,8 @@
 // The icon table: every row gives a picture that draws, greyed when
 // disabled, from the icon theme (Breeze when the desktop names none) or the
 // suite's own SVG pictures.
+#include "desktoptest/DesktopTest.h"
+
 #include "mrvwindows/IconTable.h"
 #include "mrvwindows/frmSkinAux.h"
 
@@ -19,16 +21,7 @@ using namespace mrv::windows;
 
 namespace {
 
-void ensureApp()
-{
-    static int argc = 1;
-    static char name[] = "mrvwindows_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        new QApplication(argc, argv); // lives for the whole test program
-    }
-}
+using mrv::desktoptest::ensureApp;
 
 // Some pixel is drawn, and not all pixels are alike (no blank or filled
 // square).

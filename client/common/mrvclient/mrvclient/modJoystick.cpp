@@ -1,10 +1,10 @@
-#include "shell/modJoystick.h"
+#include "mrvclient/modJoystick.h"
 
 #include "MRVJoystickControl/MRVJoystickControl.h"
 
 #include "database/C_Rcd.h"
 
-namespace mrv::client::shell::modJoystick {
+namespace mrv::client::modJoystick {
 namespace {
 QStringList gControllers;
 } // namespace
@@ -30,4 +30,4 @@ std::int32_t GetButtonAction(mrv::brennix::C_DBConnection& connection, std::int3
     }
 }
 
-} // namespace mrv::client::shell::modJoystick
+} // namespace mrv::client::modJoystick

@@ -11,7 +11,7 @@ namespace mrv::brennix {
 class C_DBConnection;
 }
 
-namespace mrv::client::shell::modJoystick {
+namespace mrv::client::modJoystick {
 
 // Lists the controllers present; the controller-present flag follows.
 void InitDirectInput();
@@ -21,4 +21,4 @@ bool ControllerPresent();
 // The action of a button (0 when none, or on any failure).
 std::int32_t GetButtonAction(mrv::brennix::C_DBConnection& connection, std::int32_t button);
 
-} // namespace mrv::client::shell::modJoystick
+} // namespace mrv::client::modJoystick

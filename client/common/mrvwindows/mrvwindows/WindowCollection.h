@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace mrv::client::shell {
+namespace mrv::windows {
 
 template <typename Window>
 class WindowCollection {
@@ -67,4 +67,4 @@ private:
     std::vector<Member> members_;
 };
 
-} // namespace mrv::client::shell
+} // namespace mrv::windows

@@ -1,0 +1,248 @@
+#pragma once
+// What the tests of the desktop programs share: the one application object
+// (offscreen unless the environment says otherwise), a private installation
+// made as "mrvtool db init" makes one, message boxes that answer as told and
+// keep what they showed, runs of the installation's mrvtool, the user log's
+// entries, recordings of a test pattern, and whether a grabbed window shows
+// content. Waits go through spinUntil (QtTestLoop.h).
+#include "QtTestLoop.h"
+
+#include "mrvlang/mdl_ml.h"
+#include "mrvlogin/MessageBoxes.h"
+
+#include "database/C_DBConnection.h"
+#include "database/SharedDatabase.h"
+#include "security/LoginPassword.h"
+
+#include "mrv/platform/Registry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+
+// Texts in test messages as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace mrv::desktoptest {
+
+using mrv::testpeers::spinUntil;
+
+// The test program's one QApplication; lives for the whole program.
+inline QApplication& ensureApp()
+{
+    static int argc = 1;
+    static char name[] = "desktop_tests";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+    return *qobject_cast<QApplication*>(QApplication::instance());
+}
+
+// Message boxes that keep what they showed and answer as told: a box with a
+// Yes key (a question) gets `answer`, any other box its first key.
+class ScriptedBoxes : public mrv::login::MessageBoxes {
+public:
+    ScriptedBoxes() { mrv::login::setMessageBoxes(this); }
+    ~ScriptedBoxes() override { mrv::login::setMessageBoxes(nullptr); }
+    ScriptedBoxes(const ScriptedBoxes&) = delete;
+    ScriptedBoxes& operator=(const ScriptedBoxes&) = delete;
+
+    QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons buttons) override
+    {
+        shown << text;
+        titles << title;
+        if (buttons & QMessageBox::Yes) {
+            questions << text;
+            return answer;
+        }
+        messages << text;
+        for (auto key : {QMessageBox::Ok, QMessageBox::Close, QMessageBox::Cancel})
+            if (buttons & key)
+                return key;
+        return QMessageBox::Ok;
+    }
+    QStringList shown;     // every text, in order
+    QStringList titles;    // their titles
+    QStringList messages;  // the texts of boxes that asked nothing
+    QStringList questions; // the texts of boxes with a Yes key
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+};
+
+struct ToolRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// A private installation (MORVANE_HOME while it lives): the shared database
+// made as "mrvtool db init" makes it and registered in the registry, the
+// default language texts, the login switch USRS, the folders the programs
+// use; the process's message boxes scripted.
+class TestHome {
+public:
+    // usrs: the USRS row's value, or nullptr for none; registerFile: the
+    // database named by the registry's FILE value.
+    explicit TestHome(const char* usrs = "0", bool registerFile = true)
+    {
+        ensureApp();
+        ::setenv("MORVANE_HOME", dir.path().toLocal8Bit().constData(), 1);
+        for (const char* sub : {"registry", "lang", "tmp", "log", "run", "rec"})
+            QDir(dir.path()).mkpath(QString::fromLatin1(sub));
+        QString error;
+        EXPECT_TRUE(mrv::brennix::SharedDatabase::create(dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(mrv::lang::installDefaultTexts(nullptr, &error)) << error.toStdString();
+        if (registerFile)
+            mrv::platform::Registry().writeString(mrv::platform::kSuiteKey, "FILE", dbPath().toStdString());
+        exec("delete from prms where nm='USRS'");
+        if (usrs)
+            exec(mrv::brennix::Sql("insert into prms (nm,val) values ('USRS',?)") << QString::fromLatin1(usrs));
+    }
+    ~TestHome()
+    {
+        mrv::lang::mdl_ml::FreeLanguage();
+        ::unsetenv("MORVANE_HOME");
+    }
+    TestHome(const TestHome&) = delete;
+    TestHome& operator=(const TestHome&) = delete;
+
+    QString dbPath() const { return dir.filePath("vureda.ddd"); }
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    // Rows of a query on a connection of its own, fields joined by "|".
+    QStringList rows(const QString& sql) const
+    {
+        mrv::brennix::C_DBConnection db;
+        QString error;
+        db.ADODBConnection()->open(dbPath(), &error);
+        QStringList out;
+        QSqlQuery q(db.ADODBConnection()->database());
+        q.exec(sql);
+        while (q.next()) {
+            QStringList fields;
+            for (int i = 0; i < q.record().count(); ++i)
+                fields << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+            out << fields.join('|');
+        }
+        db.CloseDB();
+        return out;
+    }
+    void exec(const mrv::brennix::Sql& sql) const
+    {
+        mrv::brennix::C_DBConnection db;
+        QString error;
+        db.ADODBConnection()->open(dbPath(), &error);
+        EXPECT_EQ(db.Execute(sql), 0) << sql.text().toStdString();
+        db.CloseDB();
+    }
+    // A user with a password and a privilege mask ("root": its password).
+    void addUser(const QString& name, const QString& password, std::int32_t rtm = 0) const
+    {
+        mrv::brennix::C_DBConnection db;
+        QString error;
+        db.ADODBConnection()->open(dbPath(), &error);
+        EXPECT_EQ(mrv::brennix::LoginPassword::SetPassword(db, name, password, &error), 0) << error.toStdString();
+        if (name != QLatin1String("root")) {
+            EXPECT_EQ(db.Execute(mrv::brennix::Sql("update sc set rtm=? where cod=?") << rtm << name), 0);
+        }
+        db.CloseDB();
+    }
+
+    // The environment of the installation's programs.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MORVANE_HOME", dir.path());
+        if (!env.contains("QT_QPA_PLATFORM"))
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+        return env;
+    }
+    // mrvtool with `args`, `input` on its standard input.
+    ToolRun tool(const QStringList& args, const QByteArray& input = {}) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QStringLiteral(MRVTOOL_PATH), args);
+        p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(120000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    // The event ids of this month's user log, in file order.
+    QList<int> userLogIds() const
+    {
+        QList<int> ids;
+        const ToolRun r = tool({"userlog", "dump"});
+        for (const QString& line : r.out.split('\n'))
+            if (line.startsWith("entry="))
+                ids << line.mid(6).section('\t', 0, 0).toInt();
+        return ids;
+    }
+    // A recording of `seconds` of a test pattern written by "mrvtool rec
+    // write" into rec/; its descriptor path, or empty when ffmpeg is missing.
+    QString makeRecording(const QString& name, int seconds = 1) const
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            return {};
+        const QString clip = path(name + QStringLiteral(".h264"));
+        QProcess ff;
+        ff.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-t",
+                  QString::number(seconds), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "10", "-f", "h264", clip});
+        ff.waitForFinished(120000);
+        EXPECT_EQ(ff.exitCode(), 0) << ff.readAllStandardError().toStdString();
+        const QString base = path(QStringLiteral("rec/") + name);
+        const ToolRun w = tool({"rec", "write", base, "--from", clip, "--format", "h264", "--fps", "10"});
+        EXPECT_EQ(w.code, 0) << w.err.toStdString();
+        return base + QStringLiteral(".dsc");
+    }
+
+    QTemporaryDir dir;
+    ScriptedBoxes boxes;
+};
+
+// What a grabbed picture shows in `part` (the whole picture by default):
+// its distinct colours and light pixels, counted on every second pixel, and
+// whether any line of it is not one colour (something drawn, whatever the
+// font; a background that changes only from line to line draws nothing).
+struct GrabContent {
+    int colours = 0;
+    int light = 0;
+    bool drawn = false;
+};
+
+inline GrabContent grabContent(const QImage& image, const QRect& part = {})
+{
+    GrabContent c;
+    const QRect r = (part.isNull() ? image.rect() : part).intersected(image.rect());
+    QSet<QRgb> colours;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (x > r.left() && p != image.pixel(r.left(), y))
+                c.drawn = true;
+            if ((x - r.left()) % 2 == 0 && (y - r.top()) % 2 == 0) {
+                colours.insert(p);
+                if (qGray(p) > 200)
+                    ++c.light;
+            }
+        }
+    c.colours = static_cast<int>(colours.size());
+    return c;
+}
+
+} // namespace mrv::desktoptest

@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace mrv::windows {
+
+// Starts a program of the installation as the same user, not waiting; false
+// when `file` is not an executable or does not start. What needs more
+// rights carries file capabilities of its own.
+bool RunElevated(const QString& file, QWidget* owner, int showCommand, const QStringList& parameters);
+
+} // namespace mrv::windows

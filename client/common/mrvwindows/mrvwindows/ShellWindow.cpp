@@ -1,0 +1,194 @@
+#include "mrvwindows/ShellWindow.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <atomic>
+
+namespace mrv::windows {
+namespace {
+std::atomic<std::int32_t> gNextHandle{0x1000};
+QPointer<QMdiArea> gDockArea;
+} // namespace
+
+ShellWindow::ShellWindow(const QString& title, QWidget* parent)
+    : QWidget(parent, Qt::Window), hwnd_(gNextHandle += 4)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(title);
+    resize(320, 240);
+    // New windows open docked in the main window's area.
+    if (gDockArea) {
+        setParent(gDockArea->window(), Qt::Window | Qt::WindowStaysOnTopHint);
+        setChkTopSt(true);
+    }
+}
+
+ShellWindow::~ShellWindow() { reportClosed(); }
+
+void ShellWindow::setDockArea(QMdiArea* area) { gDockArea = area; }
+QMdiArea* ShellWindow::dockArea() { return gDockArea; }
+
+ShellWindow* ShellWindow::ofFrame(QWidget* frame)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame))
+        return qobject_cast<ShellWindow*>(sub->widget());
+    return qobject_cast<ShellWindow*>(frame);
+}
+
+QWidget* ShellWindow::frameWindow() const
+{
+    if (sub_)
+        return sub_;
+    return const_cast<ShellWindow*>(this);
+}
+
+void ShellWindow::setChkTopSt(bool docked)
+{
+    if (docked == docked_ || (docked && !gDockArea))
+        return;
+    const QRect outer = outerRect();
+    const bool visible = frameWindow()->isVisible();
+    if (docked) {
+        sub_ = gDockArea->addSubWindow(this);
+        sub_->setAttribute(Qt::WA_DeleteOnClose);
+        QPoint at = gDockArea->viewport()->mapFromGlobal(outer.topLeft());
+        if (!gDockArea->viewport()->rect().contains(at))
+            at = QPoint(0, 0);
+        sub_->setGeometry(QRect(at, outer.size()));
+        docked_ = true;
+        if (visible)
+            sub_->show();
+    } else {
+        QMdiSubWindow* sub = sub_;
+        sub_ = nullptr;
+        docked_ = false;
+        sub->setWidget(nullptr);
+        setParent(gDockArea ? gDockArea->window() : nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+        sub->deleteLater();
+        setGeometry(outer);
+        if (visible)
+            show();
+    }
+}
+
+void ShellWindow::SetFullScreen(bool on)
+{
+    if (on == fullScreen_)
+        return;
+    if (on) {
+        const QRect outer = outerRect();
+        OldLeft = outer.left();
+        OldTop = outer.top();
+        OldRight = outer.left() + outer.width();
+        OldBottom = outer.top() + outer.height();
+        dockedBeforeFull_ = docked_;
+        if (docked_)
+            setChkTopSt(false);
+        fullScreen_ = true;
+        showFullScreen();
+    } else {
+        fullScreen_ = false;
+        showNormal();
+        setGeometry(QRect(OldLeft, OldTop, OldRight - OldLeft, OldBottom - OldTop));
+        if (dockedBeforeFull_)
+            setChkTopSt(true);
+    }
+}
+
+std::int32_t ShellWindow::WindowState() const
+{
+    const QWidget* frame = frameWindow();
+    if (frame->isMinimized())
+        return 1;
+    if (frame->isMaximized())
+        return 2;
+    return 0;
+}
+
+void ShellWindow::setWindowState(std::int32_t state)
+{
+    QWidget* frame = frameWindow();
+    if (state == 1)
+        frame->showMinimized();
+    else if (state == 2)
+        frame->showMaximized();
+    else
+        frame->showNormal();
+}
+
+QRect ShellWindow::outerRect() const
+{
+    if (sub_)
+        return QRect(sub_->mapToGlobal(QPoint(0, 0)), sub_->size());
+    return frameGeometry();
+}
+
+void ShellWindow::SetWindowPos(int l, int t, int w, int h, bool showIt)
+{
+    if (sub_) {
+        sub_->setGeometry(l, t, w, h);
+    } else {
+        // The frame's size is known once the window exists.
+        if (!testAttribute(Qt::WA_WState_Created))
+            create();
+        const QRect frame = frameGeometry();
+        const int dw = frame.width() - width();
+        const int dh = frame.height() - height();
+        move(l, t);
+        resize(std::max(1, w - dw), std::max(1, h - dh));
+    }
+    if (showIt)
+        Show();
+}
+
+void ShellWindow::Show()
+{
+    frameWindow()->show();
+    show();
+}
+
+void ShellWindow::BringToTop()
+{
+    frameWindow()->raise();
+    if (sub_ && gDockArea)
+        gDockArea->setActiveSubWindow(sub_);
+}
+
+void ShellWindow::Unload()
+{
+    if (sub_)
+        sub_->close();
+    else
+        close();
+}
+
+void ShellWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (fullScreen_)
+            SetFullScreen(false);
+        emit escapePressed();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ShellWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    reportClosed();
+}
+
+void ShellWindow::reportClosed()
+{
+    if (closedReported_)
+        return;
+    closedReported_ = true;
+    if (onClosed)
+        onClosed(hwnd_);
+}
+
+} // namespace mrv::windows

@@ -1,0 +1,86 @@
+#pragma once
+// The base of the client's windows that a program opens, tracks, saves and
+// restores (camera viewers, device viewers, views, salvos, maps, the camera
+// manager): each has a handle of its own (its key in the window
+// collections), a "fix" state (docked in the main window's area or floating
+// above every other window), a full screen state that remembers the
+// rectangle it had before, and reports when it closes.
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace mrv::windows {
+
+class ShellWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ShellWindow(const QString& title, QWidget* parent = nullptr);
+    ~ShellWindow() override;
+
+    // The window's handle: unique in the process, never 0.
+    std::int32_t hwnd() const { return hwnd_; }
+    std::int16_t Cod = 0;
+
+    // The "fix" button: docked (a sub-window of the main window's area) or
+    // floating (a window of its own, kept above the others).
+    // While full screen: the state it returns to.
+    bool ChkTopSt() const { return fullScreen_ ? dockedBeforeFull_ : docked_; }
+    void setChkTopSt(bool docked);
+
+    bool FullScreen() const { return fullScreen_; }
+    void setFullScreen(bool on) { SetFullScreen(on); }
+    virtual void SetFullScreen(bool on);
+    // Outer rectangle (screen coordinates) before the last full screen.
+    std::int32_t OldLeft = 0, OldTop = 0, OldRight = 0, OldBottom = 0;
+
+    // 0 normal, 1 minimised, 2 maximised.
+    std::int32_t WindowState() const;
+    void setWindowState(std::int32_t state);
+
+    // The outer rectangle in screen coordinates.
+    QRect outerRect() const;
+    // Places the outer rectangle: area coordinates while docked, screen
+    // coordinates while floating; `show` shows it too.
+    void SetWindowPos(int l, int t, int w, int h, bool show = false);
+    // The frame window that holds the window (its sub-window while docked).
+    QWidget* frameWindow() const;
+    void BringToTop();
+    void Show();
+    // Closes (and deletes) the window.
+    void Unload();
+
+    // The main window's area that docked windows live in (one per program).
+    static void setDockArea(QMdiArea* area);
+    static QMdiArea* dockArea();
+    // The window (viewer, view ...) whose frame is `frame`, if any.
+    static ShellWindow* ofFrame(QWidget* frame);
+
+    // Called once the window has closed, with its handle.
+    std::function<void(std::int32_t)> onClosed;
+
+signals:
+    void escapePressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void reportClosed();
+
+    std::int32_t hwnd_;
+    bool docked_ = false;
+    bool fullScreen_ = false;
+    bool closedReported_ = false;
+    QPointer<QMdiSubWindow> sub_;
+    QRect beforeFull_;
+    bool dockedBeforeFull_ = false;
+};
+
+} // namespace mrv::windows

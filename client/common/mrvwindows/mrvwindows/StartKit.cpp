@@ -1,0 +1,167 @@
+#include "mrvwindows/StartKit.h"
+
+#include "mrvwindows/frmSkinAux.h"
+
+#include "mrv/platform/AppRegistry.h"
+#include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/LocalChannel.h"
+#include "mrv/platform/NamedMutex.h"
+#include "mrv/platform/Service.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <unistd.h>
+
+#include <memory>
+
+namespace mrv::windows::StartKit {
+namespace {
+
+struct Kit {
+    QString program;
+    int appId = 0;
+    std::unique_ptr<mrv::platform::NamedMutex> instance;
+    std::unique_ptr<mrv::platform::LocalChannelServer> channel;
+    std::unique_ptr<QSocketNotifier> notifier;
+    QPointer<QWidget> raised;
+    QString programFolder;
+};
+
+Kit& kit()
+{
+    static Kit* k = new Kit; // outlives every window
+    return *k;
+}
+
+constexpr char kRaise[] = "raise";
+
+void bringBack(QWidget* window)
+{
+    // Only the minimised bit goes: a maximised or full-screen window comes
+    // back maximised or full screen.
+    const Qt::WindowStates state = window->windowState();
+    if (state & Qt::WindowMinimized)
+        window->setWindowState(state & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void serve()
+{
+    Kit& k = kit();
+    if (!k.channel)
+        return;
+    k.channel->processPending([](const std::vector<std::uint8_t>& request, const mrv::platform::PeerCredentials&)
+                                  -> std::optional<std::vector<std::uint8_t>> {
+        const std::string text(request.begin(), request.end());
+        if (text != kRaise || !kit().raised)
+            return std::vector<std::uint8_t>{'?'};
+        bringBack(kit().raised);
+        return std::vector<std::uint8_t>{'o', 'k'};
+    });
+}
+
+} // namespace
+
+void setProgram(const QString& name, int id)
+{
+    kit().program = name;
+    kit().appId = id;
+}
+
+QString programName() { return kit().program; }
+int appId() { return kit().appId; }
+
+std::string instanceName(const QString& program) { return program.toStdString() + '.' + std::to_string(::getuid()); }
+
+bool ClaimInstance()
+{
+    Kit& k = kit();
+    if (k.instance)
+        return true;
+    auto mutex = std::make_unique<mrv::platform::NamedMutex>(instanceName(k.program));
+    if (!mutex->tryLock())
+        return false;
+    k.instance = std::move(mutex);
+    return true;
+}
+
+void ReleaseInstance()
+{
+    Kit& k = kit();
+    if (k.instance)
+        k.instance->unlock();
+    k.instance.reset();
+}
+
+bool HoldsInstance() { return kit().instance != nullptr; }
+
+bool ServeRaise(QWidget* window)
+{
+    StopServingRaise();
+    Kit& k = kit();
+    std::string error;
+    k.channel = mrv::platform::LocalChannelServer::create(std::string_view(instanceName(k.program)), &error);
+    if (!k.channel)
+        return false;
+    k.raised = window;
+    k.notifier = std::make_unique<QSocketNotifier>(k.channel->fd(), QSocketNotifier::Read);
+    QObject::connect(k.notifier.get(), &QSocketNotifier::activated, k.notifier.get(), [] { serve(); });
+    // The channel goes with the window.
+    QObject::connect(window, &QObject::destroyed, k.notifier.get(), [] { StopServingRaise(); },
+                     Qt::QueuedConnection);
+    return true;
+}
+
+void StopServingRaise()
+{
+    Kit& k = kit();
+    k.notifier.reset();
+    k.channel.reset();
+    k.raised = nullptr;
+}
+
+bool RequestRaise(const QString& program, std::chrono::milliseconds timeout)
+{
+    const auto r = mrv::platform::LocalChannelClient::request(std::string_view(instanceName(program)), kRaise,
+                                                             sizeof kRaise - 1, timeout);
+    return r.ok && r.reply == std::vector<std::uint8_t>{'o', 'k'};
+}
+
+QString ProgramFolder()
+{
+    if (!kit().programFolder.isEmpty())
+        return kit().programFolder;
+    return QString::fromStdString(mrv::platform::InstallationFolder::executableDir().string());
+}
+
+void setProgramFolder(const QString& folder) { kit().programFolder = folder; }
+
+QString ProgramFile(const QString& name) { return QDir(ProgramFolder()).filePath(name); }
+
+void LoadSkin() { frmSkinAux::Load(); }
+
+bool RegisterApp() { return mrv::platform::AppRegistry::registerSelf(kit().appId); }
+
+void UnregisterApp() { mrv::platform::AppRegistry::unregisterSelf(); }
+
+void CloseOnStopSignals(std::function<void()> close)
+{
+    mrv::platform::ServiceHost::installStopHandlers([close = std::move(close)] {
+        QMetaObject::invokeMethod(qApp, [close] { close(); }, Qt::QueuedConnection);
+    });
+}
+
+void ResetForTests()
+{
+    StopServingRaise();
+    ReleaseInstance();
+    kit().programFolder.clear();
+}
+
+} // namespace mrv::windows::StartKit

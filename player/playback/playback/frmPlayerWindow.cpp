@@ -1,0 +1,163 @@
+#include "playback/frmPlayerWindow.h"
+
+#include "mrvplayer/PlayerSession.h"
+
+#include "CMorvaneVideoDec.h"
+
+#include "database/C_DBConnection.h"
+#include "database/C_Rcd.h"
+#include "database/PrmSettings.h"
+#include "recording/CRecording.h"
+#include "recording/TimeHelpers.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include <cmath>
+
+namespace mrv::player {
+namespace {
+
+using mrv::brennix::C_Rcd;
+using mrv::brennix::Sql;
+
+std::int32_t le32(const QByteArray& bytes, int at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    return static_cast<std::int32_t>(v);
+}
+
+// The first picture of a recording as an image; null when none decodes.
+QImage firstPicture(mrv::brennix::CRecording& rec)
+{
+    CMorvaneVideoDec decoder;
+    bool initialized = false;
+    for (int i = 0; i < std::min(rec.TotalFrames(), 8); ++i) {
+        QByteArray frame;
+        std::int32_t size = 0;
+        std::int64_t date = 0;
+        if (rec.GetImage(i, frame, size, date) != 0)
+            continue;
+        frame.truncate(size);
+        if (!initialized) {
+            initialized = decoder.Initialize(QVariant(frame), static_cast<short>(rec.VideoFormat()),
+                                             CMorvaneVideoDec::IVD_COLOR_BGR32, 0, 0) == 0;
+            if (!initialized)
+                continue;
+        }
+        const QByteArray out = decoder.Decode(QVariant(frame)).toByteArray();
+        if (out.size() <= 44)
+            continue;
+        const std::int32_t width = le32(out, 4);
+        const std::int32_t height = le32(out, 8);
+        const int rows = std::abs(height);
+        if (width <= 0 || rows <= 0 || out.size() < 44 + qsizetype(width) * rows * 4)
+            continue;
+        QImage image(reinterpret_cast<const uchar*>(out.constData() + 44), width, rows, width * 4,
+                     QImage::Format_RGB32);
+        // A positive height is a bottom-up picture.
+        return height > 0 ? image.mirrored(false, true) : image.copy();
+    }
+    return {};
+}
+
+} // namespace
+
+frmPlayerWindow::frmPlayerWindow(Kind kind, QWidget* parent) : QWidget(parent, Qt::Window), kind_(kind)
+{
+    setObjectName(kind == Kind::Single   ? QStringLiteral("frmVideoPlayer")
+                  : kind == Kind::Mosaic ? QStringLiteral("frmmosaico")
+                                         : QStringLiteral("frmSmartSearch"));
+    picPlayer = new QLabel(this);
+    picPlayer->setObjectName(QStringLiteral("picPlayer"));
+    picPlayer->setMinimumSize(320, 240);
+    picPlayer->setAlignment(Qt::AlignCenter);
+    picPlayer->setStyleSheet(QStringLiteral("background: black;"));
+    lblInfo = new QLabel(this);
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    lblInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(picPlayer, 1);
+    layout->addWidget(lblInfo);
+    session::PlayerWindowOpened(this);
+}
+
+frmPlayerWindow::~frmPlayerWindow()
+{
+    session::PlayerWindowClosed(this);
+}
+
+bool frmPlayerWindow::LoadRecording(std::int32_t recId)
+{
+    C_Rcd rcd;
+    if (rcd.OpenRcd(Sql("select file,nmx,rectype from recs where id=?") << recId, session::Db()) != 0 ||
+        rcd.RECEOF())
+        return false;
+    const QString file = rcd.Values(0).toString();
+    const QString name = rcd.Values(1).toString();
+    const auto type = static_cast<std::int16_t>(rcd.Values(2).toInt());
+    rcd.CloseRcd();
+    mrv::brennix::CRecording rec;
+    const auto& st = session::State();
+    rec.setRemote(st.RemoteMode);
+    rec.setRemoteHost(st.RemoteHost.toStdString());
+    rec.setRemotePort(st.RemotePort);
+    rec.setRemotePassword(st.RemotePassword.toStdString());
+    if (file.isEmpty() || rec.LoadRecording(file.toStdString()) < 0)
+        return false;
+    picture_ = firstPicture(rec);
+    if (!picture_.isNull())
+        picPlayer->setPixmap(QPixmap::fromImage(picture_.scaled(640, 480, Qt::KeepAspectRatio)));
+    QStringList lines;
+    lines << QStringLiteral("id=%1").arg(recId) << QStringLiteral("name=%1").arg(rec.Name().trimmed())
+          << QStringLiteral("type=%1").arg(session::RecTypeName(type)) << QStringLiteral("utc=%1").arg(rec.UTC())
+          << QStringLiteral("start=%1").arg(rec.StartTime()) << QStringLiteral("end=%1").arg(rec.EndTime())
+          << QStringLiteral("fps=%1").arg(rec.FPS() / 256)
+          << QStringLiteral("fps_unit=%1").arg(QChar(rec.FPS() % 256))
+          << QStringLiteral("audio=%1").arg(rec.HasAudio() ? 1 : 0)
+          << QStringLiteral("frames=%1").arg(rec.TotalFrames())
+          << QStringLiteral("sections=%1").arg(rec.sectionCount())
+          << QStringLiteral("format=%1").arg(rec.VideoFormat());
+    lblInfo->setText(lines.join(QLatin1Char('\n')));
+    setWindowTitle(name.isEmpty() ? file : name);
+    rec.CloseRecording();
+    return true;
+}
+
+void frmPlayerWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    // Opened directly, this window is the program: closing it ends it.
+    if (!session::HasMainWindow())
+        session::ExitApp();
+}
+
+bool OpenPlayerWindow(std::int32_t recId, bool rollback)
+{
+    frmPlayerWindow::Kind kind = frmPlayerWindow::Kind::Single;
+    if (!rollback) {
+        const QString mode = mrv::brennix::GetPrmDef(session::Db(), QStringLiteral("recopenmode"),
+                                                     QStringLiteral("1"));
+        if (mode == QLatin1String("1"))
+            kind = frmPlayerWindow::Kind::Mosaic;
+        else if (mode == QLatin1String("2"))
+            kind = frmPlayerWindow::Kind::SmartSearch;
+        else if (mode != QLatin1String("0"))
+            return false;
+    }
+    auto* window = new frmPlayerWindow(kind);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!window->LoadRecording(recId)) {
+        delete window;
+        return false;
+    }
+    if (rollback)
+        window->GoToDateUTC(mrv::brennix::modTimeFuncs::DateToFileTime(session::State().RollbackTime, 0));
+    window->show();
+    return true;
+}
+
+} // namespace mrv::player

@@ -1,0 +1,50 @@
+#pragma once
+// A playback window (single, mosaic or smart search): the recording's first
+// picture and its fields. It joins the main window's collection of player
+// windows while it lives; closed with no main window, it ends the program.
+// Playing, the mosaic and the search come with their own issues; the
+// members here are the ones the programs call.
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+
+class QLabel;
+
+namespace mrv::player {
+
+// A playback window (single, mosaic or smart search): the recording's first
+// picture and its fields. It joins the main window's collection of player
+// windows while it lives; closed with no main window, it ends the program.
+class frmPlayerWindow : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { Single, Mosaic, SmartSearch };
+    explicit frmPlayerWindow(Kind kind, QWidget* parent = nullptr);
+    ~frmPlayerWindow() override;
+
+    // False when the row or its recording cannot be read.
+    bool LoadRecording(std::int32_t recId);
+    // Moves to the moment (FILETIME) of an instant replay.
+    void GoToDateUTC(std::int64_t fileTime) { position_ = fileTime; }
+    std::int64_t position() const { return position_; }
+    Kind kind() const { return kind_; }
+    const QImage& picture() const { return picture_; }
+
+    QLabel* picPlayer = nullptr;
+    QLabel* lblInfo = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    Kind kind_;
+    QImage picture_;
+    std::int64_t position_ = 0;
+};
+
+// Opens recording `recId` in the window recopenmode names (always the single
+// window for a replay); false when it cannot be loaded.
+bool OpenPlayerWindow(std::int32_t recId, bool rollback);
+
+} // namespace mrv::player
