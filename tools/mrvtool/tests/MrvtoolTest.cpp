@@ -130,8 +130,15 @@ TEST(Mrvtool, UnknownCommandFailsWithOneLine)
 
 // Every option that names a server reads HOST:PORT the same way: no host, or
 // a port that is not a whole number from 1 to 65535, is refused before
-// anything is contacted.
-TEST(Mrvtool, ServerAddressesAreChecked)
+// anything is contacted. One test per address: thirty sanitized mrvtool
+// starts in a row ran for over a minute on a loaded machine.
+struct AddressCase {
+    const char* name;
+    const char* address;
+};
+class ServerAddress : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(ServerAddress, IsCheckedByEveryOptionThatNamesAServer)
 {
     const std::string commands[] = {
         "cam show --password p 1 --remote ",
@@ -140,12 +147,17 @@ TEST(Mrvtool, ServerAddressesAreChecked)
         "file exists --password p /tmp --remote ",
         "camurl --brand AXIS --ip 10.0.0.5 --proxy-password p BaseURL --remote-proxy ",
     };
-    for (const char* address : {"127.0.0.1", "127.0.0.1:", ":900", "127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:9x"}) {
-        for (const std::string& command : commands) {
-            const Result r = run(command + address);
-            EXPECT_NE(r.exitCode, 0) << command << address;
-            EXPECT_TRUE(r.out.find("wants HOST:PORT") != std::string::npos || r.out.find("usage:") != std::string::npos)
-                << command << address << ": " << r.out;
-        }
+    const std::string address = GetParam().address;
+    for (const std::string& command : commands) {
+        const Result r = run(command + address);
+        EXPECT_NE(r.exitCode, 0) << command << address;
+        EXPECT_TRUE(r.out.find("wants HOST:PORT") != std::string::npos || r.out.find("usage:") != std::string::npos)
+            << command << address << ": " << r.out;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Mrvtool, ServerAddress,
+    ::testing::Values(AddressCase{"NoPort", "127.0.0.1"}, AddressCase{"EmptyPort", "127.0.0.1:"},
+        AddressCase{"NoHost", ":900"}, AddressCase{"PortZero", "127.0.0.1:0"},
+        AddressCase{"PortTooHigh", "127.0.0.1:65536"}, AddressCase{"PortNotANumber", "127.0.0.1:9x"}),
+    [](const ::testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
