@@ -5,11 +5,15 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 mapfile -t pkgs < <(cat "$here"/packages/*.txt | sed 's/#.*//' | awk 'NF{print $1}' | sort -u)
+# One look at the package database for all of them (one dpkg-query per
+# package took most of a minute on a busy machine).
+declare -A present=()
+while IFS=$'\t' read -r name status; do
+    [[ $status == "install ok installed" ]] && present[$name]=1
+done < <(dpkg-query -W -f='${Package}\t${Status}\n' "${pkgs[@]}" 2>/dev/null || true)
 missing=()
 for p in "${pkgs[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$p")
-    fi
+    [[ -n ${present[$p]:-} ]] || missing+=("$p")
 done
 if ((${#missing[@]} == 0)); then
     echo "install-deps: all ${#pkgs[@]} packages present"
