@@ -1,7 +1,7 @@
 // The client's pictures: every key of the main toolbar, root's keys
 // included, and the program's icon on its windows.
 #include "ShellFixture.h"
-#include "ToolbarPictures.h"
+#include "desktoptest/ToolbarPictures.h"
 
 #include "mrvwindows/IconTable.h"
 #include "mrvwindows/StartKit.h"

@@ -1,7 +1,7 @@
 // The player's pictures: every key of its toolbar, greyed where the user
 // lacks the right, and the program's icon on its windows.
 #include "TessaroFixture.h"
-#include "ToolbarPictures.h"
+#include "desktoptest/ToolbarPictures.h"
 
 #include "mrvwindows/IconTable.h"
 
