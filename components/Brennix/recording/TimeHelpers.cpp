@@ -122,7 +122,9 @@ namespace modTimeFuncs {
 
 DateMs FileTimeToDate(std::int64_t fileTime)
 {
-    if (fileTime == 0)
+    // A FILETIME is an unsigned count: one that reads as negative here (a
+    // damaged or hostile file) names no date.
+    if (fileTime <= 0)
         return {};
     const std::int64_t rel = fileTime - pf::kFileTimeUnixEpoch;
     const std::int64_t seconds = floorDiv(rel, kTicksPerSecond);
