@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -95,6 +96,18 @@ void replaceTrack(const QString& path, const Track<H, I>& t, std::int32_t header
         std::remove(tmp.c_str());
         throw;
     }
+}
+
+// Whether the folder of `path` lacks room for a file of `bytes` bytes (in
+// whole blocks): a write that failed there failed for want of space.
+bool unitFull(const QString& path, std::int64_t bytes)
+{
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &st) != 0)
+        return false;
+    const std::int64_t block = std::max<std::int64_t>(static_cast<std::int64_t>(st.f_frsize), 1);
+    const std::int64_t needed = (bytes + block - 1) / block + 1;
+    return static_cast<std::int64_t>(st.f_bavail) < needed;
 }
 
 } // namespace
@@ -364,9 +377,28 @@ int CRecManager::DeleteFirstSection()
         d.header.totalFrames -= gone.frameCount;
         d.header.start = d.items.front().start;
         // The new list is in place before the files it no longer names go.
-        replaceTrack(dsc, d, bt::OT_DSCHEADER, bt::kDscHeaderBytes, bt::OT_DSCITEM, bt::kDscItemBytes);
-        deleteSection(gone.section, 0, 0, true);
-        deleteSection(gone.section, 1, 0, true);
+        // On a full unit there is no room for the new list beside the old
+        // one, and that is exactly when the job must free space: the
+        // section's own files go first then, and the list follows. A crash
+        // in between leaves a list naming a section without files, which
+        // the next cut takes off.
+        bool filesGone = false;
+        try {
+            replaceTrack(dsc, d, bt::OT_DSCHEADER, bt::kDscHeaderBytes, bt::OT_DSCITEM, bt::kDscItemBytes);
+        } catch (const platform::ComError&) {
+            if (!unitFull(dsc, bt::kDscHeaderBytes + bt::kDscItemBytes * static_cast<std::int64_t>(d.items.size())))
+                throw;
+            logLine(QStringLiteral("No room for the new list of ") + plainPath() +
+                    QStringLiteral(": the oldest section's files go first"));
+            filesGone = deleteSection(gone.section, 0, 0, true) && deleteSection(gone.section, 1, 0, true);
+            if (!filesGone)
+                throw;
+            replaceTrack(dsc, d, bt::OT_DSCHEADER, bt::kDscHeaderBytes, bt::OT_DSCITEM, bt::kDscItemBytes);
+        }
+        if (!filesGone) {
+            deleteSection(gone.section, 0, 0, true);
+            deleteSection(gone.section, 1, 0, true);
+        }
         cutTracks(gone.section);
         if (LoadInfo() != 0)
             return -1;

@@ -442,7 +442,13 @@ int Retention::DeleteOldestRecordings(const QString& unit, double fraction)
             if (left == 0) {
                 log_.WriteLog(QStringLiteral("Last section from ") + plain +
                               QStringLiteral(" deleted. Recording deleted"));
-                DeleteFromDB(r.id);
+                if (!DeleteFromDB(r.id)) {
+                    // Its files are gone but its row stays: it is not taken
+                    // again in this run (it would free nothing more).
+                    log_.LogError(QStringLiteral("The row of recording ") + plain +
+                                  QStringLiteral(" could not be deleted; it names no files now"));
+                    skipped.insert(r.id);
+                }
                 break;
             }
             log_.WriteLog(QStringLiteral("Section from ") + plain + QStringLiteral(" deleted"));

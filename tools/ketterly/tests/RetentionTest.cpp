@@ -27,7 +27,9 @@
 #include <QVariant>
 #include <QtEndian>
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -163,6 +165,7 @@ protected:
 
     // Runs inside the namespace (MRV_TMPFS_DIR names the mounted tmpfs).
     void oldestOnTmpfs(const QString& mount);
+    void fullOnTmpfs(const QString& mount);
 
     QTemporaryDir home_;
     bt::SqlConnection db_;
@@ -524,6 +527,51 @@ void Ketterly::oldestOnTmpfs(const QString& mount)
     EXPECT_TRUE(QFileInfo::exists(writing + ".hhh"));
 }
 
+// A unit with no byte free: there is no room for a shortened list beside
+// the old one, yet the job is there to free space.
+TEST_F(Ketterly, AFullUnitStillLosesItsOldestSection)
+{
+    if (const QString mount = mrv::test::tmpfsMount(); !mount.isEmpty())
+        return fullOnTmpfs(mount);
+    mrv::test::rerunOnTmpfs(home_.filePath("unit"), "8m");
+}
+
+void Ketterly::fullOnTmpfs(const QString& mount)
+{
+    const QString cam = mount + "/cam1";
+    recordingFolder(cam);
+    const QString old = record(cam, "old", 7, 3);
+    const QString recent = record(cam, "recent", 6, 3);
+    row(1, old, 0);
+    row(2, recent, 0);
+    {
+        const int fd = ::open(QFile::encodeName(mount + "/fill").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const QByteArray chunk(4096, 'x');
+        while (::write(fd, chunk.constData(), chunk.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs(QFile::encodeName(mount).constData(), &st), 0);
+    ASSERT_EQ(st.f_bavail, 0u);
+
+    // One section of 128 KiB is more than 1 % of the unit.
+    const ToolRun r = run({"oldest", mount + "##0.01"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString() << logText().toStdString();
+    EXPECT_EQ(sectionsOf(old), 2);
+    EXPECT_EQ(sectionsOf(recent), 3);
+    ASSERT_EQ(::statvfs(QFile::encodeName(mount).constData(), &st), 0);
+    EXPECT_GT(st.f_bavail, 0u);
+    bt::CRecording rec;
+    ASSERT_EQ(rec.LoadRecording(old.toStdString()), 0);
+    QByteArray image;
+    std::int32_t size = 0;
+    std::int64_t date = 0;
+    EXPECT_EQ(rec.GetImage(1, image, size, date), 0);
+    EXPECT_EQ(image, frame(kFramesPerSection));
+}
+
 // The oldest-first job run in this process, with the unit's free share as
 // `shares` gives it, one figure per measurement (the last one repeated).
 int oldestRun(const QString& connection, const QString& unit, std::vector<std::optional<double>> shares)
@@ -595,6 +643,25 @@ TEST_F(Ketterly, CandidatesGoByTheirUtcStartWhateverTheirStoredForm)
     }
     bt::CGlobal::setGlobalUserTZIndex(-1);
     bt::modTimeZones::ResetForTests();
+}
+
+// A recording whose files are gone but whose row cannot be deleted is not
+// taken again and again: the run goes on without it and ends.
+TEST_F(Ketterly, ARowThatCannotBeDeletedIsNotTakenAgain)
+{
+    const QString rec = home_.filePath("rec");
+    recordingFolder(rec);
+    const QString base = record(rec, "kept", 3, 1);
+    row(1, base, 0);
+    QSqlQuery q(db_.database());
+    ASSERT_TRUE(q.exec("create trigger keep before delete on recs begin select raise(abort, 'kept'); end"));
+    // The share stays short until the fourth measurement.
+    EXPECT_EQ(oldestRun(db_.database().connectionName(), home_.path(), {0.1, 0.1, 0.1, 0.9}), 1);
+    EXPECT_FALSE(exists(base));
+    EXPECT_TRUE(hasRow(1));
+    const QString log = logText();
+    EXPECT_EQ(log.count("The row of recording " + base + ".dsc could not be deleted"), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("no more recordings can be deleted")) << log.toStdString();
 }
 
 } // namespace
