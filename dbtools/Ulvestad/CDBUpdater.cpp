@@ -79,10 +79,11 @@ mode_t fileMode(const QString& file, mode_t fallback)
 }
 
 // A consistent copy of `source` (which others may be writing) into the
-// empty file `target`.
-bool copyDatabase(const QString& source, const QString& target, QString* error)
+// empty file `target`. `lockHeld`: the caller holds the source's use lock.
+bool copyDatabase(const QString& source, const QString& target, QString* error, bool lockHeld = false)
 {
     SqlConnection from;
+    from.setUseLockHeldByCaller(lockHeld);
     if (!from.openReadOnly(source, error))
         return false;
     QSqlQuery q(from.database());
@@ -95,9 +96,10 @@ bool copyDatabase(const QString& source, const QString& target, QString* error)
     return true;
 }
 
-int probeVersion(const QString& file)
+int probeVersion(const QString& file, bool lockHeld = false)
 {
     auto connection = std::make_shared<SqlConnection>();
+    connection->setUseLockHeldByCaller(lockHeld);
     if (!QFileInfo(file).isFile() || !connection->openReadOnly(file))
         return -1;
     {
@@ -116,7 +118,7 @@ int probeVersion(const QString& file)
 
 } // namespace
 
-void CDBUpdater::DetectVersion() { version_ = probeVersion(src_); }
+void CDBUpdater::DetectVersion() { version_ = probeVersion(src_, sourceLockHeld_); }
 
 std::int32_t CDBUpdater::VersionOf(const QString& file) { return probeVersion(file); }
 
@@ -142,7 +144,7 @@ std::int32_t CDBUpdater::Update(std::int16_t TargetVersion)
     QString error;
     WorkFile work;
     if (!work.create(dest_, fileMode(dest_, fileMode(src_, 0660)), &error) ||
-        !copyDatabase(src_, work.path(), &error))
+        !copyDatabase(src_, work.path(), &error, sourceLockHeld_))
         return fail(error);
 
     bool ok = true;

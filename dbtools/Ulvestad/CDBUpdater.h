@@ -38,6 +38,11 @@ public:
     QString Password() const { return password_; }
     void setPassword(const QString& password) { password_ = password; }
 
+    // For a caller that holds the source's database-use lock exclusively
+    // (it replaces the source with the upgraded copy): the source is read
+    // without a shared hold, which that lock would refuse.
+    void setSourceLockHeld(bool held) { sourceLockHeld_ = held; }
+
     // Sets Version from SrcFileName, opened for reading only: 0 to 8, or -1
     // for a file that is missing, unreadable or not a database of the suite.
     void DetectVersion();
@@ -83,6 +88,7 @@ private:
     QString dest_;
     QString password_;
     std::int32_t version_ = 0;
+    bool sourceLockHeld_ = false;
     QString lastError_;
     std::function<void(const QString&)> onError_;
 };

@@ -49,12 +49,25 @@ QString oldDatabaseName(const QString& live, const QDateTime& when)
 
 namespace {
 
-bool renameFile(const QString& from, const QString& to)
+bool systemRename(const QString& from, const QString& to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+std::function<bool(const QString&, const QString&)>& renamer()
+{
+    static std::function<bool(const QString&, const QString&)> rename = systemRename;
+    return rename;
+}
+
+bool renameFile(const QString& from, const QString& to) { return renamer()(from, to); }
+
 } // namespace
+
+void setRenameForTests(std::function<bool(const QString&, const QString&)> rename)
+{
+    renamer() = rename ? std::move(rename) : systemRename;
+}
 
 int CheckDatabase(const QString& live, int code, const Dialogs& dialogs)
 {
@@ -72,22 +85,23 @@ int CheckDatabase(const QString& live, int code, const Dialogs& dialogs)
     if (!dialogs.ask(message(Text::Question, code)))
         return Refused;
 
-    const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count();
-    const QString upgraded = live + QString::number(static_cast<qint32>(ticks));
-    updater.setDestFileName(upgraded);
-    if (updater.Update(ulvestad::kLastSchemaVersion) != 0) {
-        QFile::remove(upgraded);
-        dialogs.warn(message(Text::Failure, code));
-        return Failed;
-    }
-    // No program may have the live file open while it is swapped.
+    // No program may have the live file open from the copy to the swap: a
+    // row written meanwhile would land only in the old file.
     platform::DatabaseUseLock inUse;
     bool noLock = false;
     if (!inUse.acquire(QFile::encodeName(live).toStdString(), platform::FileShareLock::Mode::Exclusive,
                        std::chrono::milliseconds(0), &noLock) &&
         !noLock) {
+        dialogs.warn(message(Text::Failure, code));
+        return Failed;
+    }
+    const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    const QString upgraded = live + QString::number(static_cast<qint32>(ticks));
+    updater.setDestFileName(upgraded);
+    updater.setSourceLockHeld(inUse.held());
+    if (updater.Update(ulvestad::kLastSchemaVersion) != 0) {
         QFile::remove(upgraded);
         dialogs.warn(message(Text::Failure, code));
         return Failed;

@@ -37,4 +37,7 @@ enum Outcome { UpToDate = 0, Upgraded = 0, Failed = 1, Refused = 2 };
 // Checks and upgrades `live`. At most two messages are shown.
 int CheckDatabase(const QString& live, int languageCode, const Dialogs& dialogs);
 
+// Tests only: the renames go through `rename` (empty: the system's again).
+void setRenameForTests(std::function<bool(const QString&, const QString&)> rename);
+
 } // namespace mrv::cradley

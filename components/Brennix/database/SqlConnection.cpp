@@ -298,7 +298,7 @@ bool SqlConnection::openFile(const QString& file, QString* error, bool create, b
     // for as long as for another writer. Where no lock file can be made (no
     // run folder to write to) the file is used without the lock.
     bool noLock = false;
-    if (!useLock_.acquire(QFile::encodeName(file).toStdString(), mrv::platform::FileShareLock::Mode::Shared,
+    if (!lockHeldByCaller_ && !useLock_.acquire(QFile::encodeName(file).toStdString(), mrv::platform::FileShareLock::Mode::Shared,
                           std::chrono::milliseconds(10000), &noLock) &&
         !noLock) {
         if (error)

@@ -32,6 +32,10 @@ public:
     // into it, and a missing file is never created.
     bool openReadOnly(const QString& file, QString* error = nullptr);
     void close();
+    // For a program that holds the file's use lock exclusively itself (it
+    // is about to replace the file): the next opens take no shared hold,
+    // which that program's own lock would refuse.
+    void setUseLockHeldByCaller(bool held) { lockHeldByCaller_ = held; }
     bool isOpen() const;
     // 1 open, 0 closed.
     int state() const;
@@ -73,6 +77,7 @@ private:
     QString name_;
     QString file_;
     mrv::platform::DatabaseUseLock useLock_;
+    bool lockHeldByCaller_ = false;
 };
 
 using SqlConnectionPtr = std::shared_ptr<SqlConnection>;

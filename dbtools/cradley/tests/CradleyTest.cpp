@@ -4,6 +4,8 @@
 
 #include "CDBUpdater.h"
 #include "database/SqlConnection.h"
+#include "mrv/platform/DatabaseUseLock.h"
+#include "mrv/platform/NamedMutex.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,10 @@
 #include <QVariant>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -113,6 +119,63 @@ TEST_F(Cradley, LeavesEveryFileAsItWasUnlessItUpgrades)
             EXPECT_EQ(CDBUpdater::VersionOf(live_), c.version);
         }
     }
+}
+
+// From the copy to the swap no program can open the live file: a row it
+// wrote meanwhile would land only in the dated old file. The upgrade is held
+// at its start (another upgrade holds the installation's upgrade mutex)
+// while the live file is tried.
+TEST_F(Cradley, NoProgramOpensTheLiveFileWhileItIsUpgraded)
+{
+    makeLive(7);
+    mrv::platform::NamedMutex upgrades("dbupd");
+    ASSERT_TRUE(upgrades.lock());
+    int result = -1;
+    std::thread check([&] {
+        const Dialogs d{[](const QString&) { return true; }, [](const QString&) {}, [](const QString&) {}};
+        result = CheckDatabase(live_, 1, d);
+    });
+    const auto shut = [&] {
+        mrv::platform::DatabaseUseLock user;
+        bool noLock = false;
+        return !user.acquire(QFile::encodeName(live_).toStdString(), mrv::platform::FileShareLock::Mode::Shared,
+                             std::chrono::milliseconds(0), &noLock) &&
+               !noLock;
+    };
+    // Generous: the event normally comes at once.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool closed = false;
+    while (!(closed = shut()) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(closed);
+    upgrades.unlock();
+    check.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(CDBUpdater::VersionOf(live_), 8);
+}
+
+// When the upgraded copy cannot take the live file's name, the live file
+// gets its own name back: the installation keeps a database.
+TEST_F(Cradley, AFailedSwapPutsTheLiveFileBack)
+{
+    makeLive(7);
+    const QStringList before = files();
+    int renames = 0;
+    mrv::cradley::setRenameForTests([&](const QString& from, const QString& to) {
+        if (++renames == 2)
+            return false; // the copy into the live file's place
+        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    });
+    EXPECT_EQ(check(true), 1);
+    mrv::cradley::setRenameForTests({});
+    EXPECT_EQ(renames, 3);
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(CDBUpdater::VersionOf(live_), 7);
+    mrv::brennix::SqlConnection c;
+    ASSERT_TRUE(c.openReadOnly(live_));
+    QSqlQuery q(c.database());
+    ASSERT_TRUE(q.exec("select val from prms where nm = 'mine'") && q.next());
+    EXPECT_EQ(q.value(0).toString(), "O'Neil");
 }
 
 TEST(CradleyText, LanguageCodesOneToFourAreEnglish)
