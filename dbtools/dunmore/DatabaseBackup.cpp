@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -151,7 +152,11 @@ Result RunBackup(const QString& argument, QString* error)
     }
 
     // The new copy is in place: now the oldest go, down to the count.
-    QStringList existing = backup.entryList({QStringLiteral("*.dddbackup")}, QDir::Files, QDir::Name);
+    // Only copies this tool named count: a copy kept by hand under another
+    // name in the same folder is never deleted.
+    static const QRegularExpression own(QStringLiteral("^vureda\\d{14}\\.dddbackup$"));
+    QStringList existing = backup.entryList({QStringLiteral("vureda*.dddbackup")}, QDir::Files, QDir::Name)
+                               .filter(own);
     while (existing.size() > copies) {
         const QString oldest = backup.filePath(existing.takeFirst());
         if (!QFile::remove(oldest))

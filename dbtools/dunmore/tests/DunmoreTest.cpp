@@ -64,14 +64,18 @@ TEST_F(Dunmore, KeepsAtMostTheCopiesAskedForAndTheCopyHoldsTheRows)
     makeOld("vureda20240103000000.dddbackup");
     makeOld("vureda20240101000000.dddbackup");
     makeOld("vureda20240102000000.dddbackup");
-    makeOld("notes.txt"); // not a backup: never counted nor deleted
+    // Not this tool's copies: never counted nor deleted.
+    for (const char* kept : {"notes.txt", "Antes de importar.dddbackup", "vureda2023.dddbackup"})
+        makeOld(kept);
     ASSERT_EQ(run(db_ + "#2"), 0);
     EXPECT_TRUE(out_.isEmpty());
     const QStringList files = backups();
-    ASSERT_EQ(files.size(), 3) << files.join(' ').toStdString();
-    EXPECT_EQ(files[0], "notes.txt");
-    EXPECT_EQ(files[1], "vureda20240103000000.dddbackup");
-    const QString copy = home_.filePath("backup/" + files[2]);
+    ASSERT_EQ(files.size(), 5) << files.join(' ').toStdString();
+    EXPECT_EQ(files[0], "Antes de importar.dddbackup");
+    EXPECT_EQ(files[1], "notes.txt");
+    EXPECT_EQ(files[2], "vureda2023.dddbackup");
+    EXPECT_EQ(files[3], "vureda20240103000000.dddbackup");
+    const QString copy = home_.filePath("backup/" + files[4]);
     EXPECT_TRUE(QFileInfo(copy).fileName().contains(QRegularExpression("^vureda\\d{14}\\.dddbackup$")));
 
     struct stat st {};
