@@ -11,6 +11,7 @@
 #include "Quillon/C_Cam.h"
 #include "Quillon/C_IODevice.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <iostream>
@@ -62,8 +63,13 @@ public:
     {
         return next(std::optional<float> {}, [](const std::string& s) {
             std::size_t used = 0;
-            const float v = std::stof(s, &used);
-            if (used != s.size())
+            float v = 0;
+            try {
+                v = std::stof(s, &used);
+            } catch (const std::exception&) {
+                throw UsageError("not a number: " + s);
+            }
+            if (used != s.size() || !std::isfinite(v))
                 throw UsageError("not a number: " + s);
             return v;
         });

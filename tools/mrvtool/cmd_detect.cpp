@@ -2,7 +2,8 @@
 // --device, the network I/O device) at an address, as the new-camera forms
 // find them. One "try brand=B step=S stage=N" line per request, then
 // "brand=", "model=" and "mac=" lines, or "error=R" and exit code 1 (R 2:
-// the login was refused). The password is never printed.
+// the login was refused, 0: nothing was found). The password is never
+// printed.
 #include "Command.h"
 
 #include "detection/CCamDetect.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <optional>
 #include <iostream>
 
 using namespace mrv::brennix;
@@ -21,23 +23,25 @@ namespace {
 template <typename Detector>
 int detectWith(Detector& d, QCoreApplication& app)
 {
-    int result = -1;
+    std::optional<short> error = -1; // until one of the two signals came
     QObject::connect(&d, &Detector::RequestSent, &app, [](const QString& brand, int step, int stage) {
         std::printf("try brand=%s step=%d stage=%d\n", brand.toUtf8().constData(), step, stage);
         std::fflush(stdout);
     });
     QObject::connect(&d, &Detector::DetectionCompleted, &app, [&] {
-        result = 0;
+        error.reset();
         app.quit();
     });
     QObject::connect(&d, &Detector::DetectionError, &app, [&](short reason) {
-        result = reason;
+        error = reason;
         app.quit();
     });
     QMetaObject::invokeMethod(&app, [&] { d.Detect(); }, Qt::QueuedConnection);
     app.exec();
-    if (result != 0) {
-        print("error", result);
+    if (error) {
+        if (*error == 0)
+            std::fprintf(stderr, "mrvtool: nothing was found at %s\n", d.ip.toUtf8().constData());
+        print("error", *error);
         return 1;
     }
     print("brand", d.Brand().toStdString());

@@ -72,8 +72,12 @@ TEST(CamUrlTool, RefusesWhatItCannotCall)
     for (const char* args : {"camurl --ip 10.0.0.5 BaseURL", "camurl --brand AXIS --ip 10.0.0.5",
                              "camurl --brand AXIS --ip 10.0.0.5 PTZMoveDir", "camurl --brand AXIS --ip 10.0.0.5 PTZMoveDir x",
                              "camurl --brand AXIS --ip 10.0.0.5 PTZMoveDir 1 2", "camurl --brand AXIS --ip 10.0.0.5 --port 70000 BaseURL",
-                             "iourl --brand MOXA --ip 10.0.0.5 IOReadInputConnectionString 300"})
+                             "iourl --brand MOXA --ip 10.0.0.5 IOReadInputConnectionString 300",
+                             "camurl --brand AXIS --ip 10.0.0.5 PTZMoveRelBar 1 1 abc 2",
+                             "camurl --brand AXIS --ip 10.0.0.5 PTZMoveRelBar 1 1 1e99 2"})
         EXPECT_EQ(run(args).exitCode, 2) << args;
+    const Result r = runShell(std::string(MRVTOOL_PATH) + " camurl --brand AXIS --ip 10.0.0.5 PTZMoveRelBar 1 1 abc 2 2>&1");
+    EXPECT_NE(r.out.find("mrvtool: not a number: abc\nusage:"), std::string::npos) << r.out;
     EXPECT_EQ(run("camurl --brand AXIS --ip 10.0.0.5 NoSuchMember").exitCode, 1);
 }
 

@@ -460,4 +460,14 @@ TEST(DetectTool, PrintsEachRequestAndTheResultAndNeverThePassword)
     ASSERT_TRUE(tool.waitForFinished(120000));
     EXPECT_EQ(tool.exitCode(), 1);
     EXPECT_TRUE(tool.readAllStandardOutput().endsWith("error=2\n"));
+
+    // Nobody listens: nothing found is a failure, never a make.
+    const QString closed = QString::number(mrv::brennix::test::freeLoopbackPort());
+    tool.start(QStringLiteral(MRVTOOL_PATH), {"detect", "--ip", "127.0.0.1", "--port", closed, "--timeout", "3000"});
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    const QByteArray nothing = tool.readAllStandardOutput();
+    EXPECT_TRUE(nothing.endsWith("error=0\n")) << nothing.toStdString();
+    EXPECT_FALSE(nothing.contains("\nbrand=")) << nothing.toStdString();
+    EXPECT_TRUE(tool.readAllStandardError().contains("nothing was found at 127.0.0.1"));
 }
