@@ -41,7 +41,8 @@ QString relayQueryPrefix(bool useProxy, const QString& remoteIP, std::int32_t re
                          const QString& remotePwd);
 
 // True for an empty text, an IPv4 or bracketed IPv6 literal, or a host name
-// (letters, digits, "-" and "_" in dot-separated labels).
+// (letters, digits, "-" and "_" in dot-separated labels; dotted digits only
+// as a whole IPv4 literal).
 bool isValidHost(const QString& host);
 // Returns host, or throws DriverError when it is not valid.
 QString checkedHost(const QString& host);

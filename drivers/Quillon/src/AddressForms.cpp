@@ -2,19 +2,19 @@
 
 namespace mrv::quillon {
 
-std::optional<QString> driverAddress(const QString& t)
+QString driverAddress(const QString& t)
 {
-    auto unwrap = [&t](qsizetype prefix) -> std::optional<QString> {
-        const qsizetype len = t.size() - prefix - 1;
-        if (len < 0)
-            return std::nullopt;
-        return t.mid(prefix, len);
-    };
+    qsizetype prefix = 0;
     if (t.left(4).toUpper() == "O3C(")
-        return unwrap(4);
-    if (t.left(5).toUpper() == "MRVP(")
-        return unwrap(5);
-    return t;
+        prefix = 4;
+    else if (t.left(5).toUpper() == "MRVP(")
+        prefix = 5;
+    else
+        return t;
+    QString inner = t.mid(prefix);
+    if (inner.endsWith(u')'))
+        inner.chop(1);
+    return inner;
 }
 
 } // namespace mrv::quillon

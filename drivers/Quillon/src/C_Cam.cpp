@@ -648,8 +648,8 @@ QString C_Cam::ip() const { return ip_; }
 void C_Cam::setip(const QString& v)
 {
     ip_ = v;
-    if (const auto address = driverAddress(v))
-        put([&](C_CamInterface& d) { d.setip(*address); });
+    const QString address = driverAddress(v);
+    put([&](C_CamInterface& d) { d.setip(address); });
 }
 
 bool C_Cam::O3C() const { return hasForm(ip_, "O3C("); }

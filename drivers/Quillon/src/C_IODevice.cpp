@@ -211,8 +211,8 @@ QString C_IODevice::ip() const { return ip_; }
 void C_IODevice::setip(const QString& v)
 {
     ip_ = v;
-    if (const auto address = driverAddress(v))
-        put([&](C_IODeviceInterface& d) { d.setip(*address); });
+    const QString address = driverAddress(v);
+    put([&](C_IODeviceInterface& d) { d.setip(address); });
 }
 
 bool C_IODevice::O3C() const { return hasForm(ip_, "O3C("); }

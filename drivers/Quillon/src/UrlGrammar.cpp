@@ -7,6 +7,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 #include <QStringList>
 
 namespace mrv::quillon::url {
@@ -53,6 +55,11 @@ bool isValidHost(const QString& host)
     if (inet_pton(AF_INET, latin.constData(), &a4) == 1)
         return true;
     if (host.size() > 253)
+        return false;
+    // Dotted digits that are no address ("192.0.2." of a cut address, or
+    // "10.1") would be read as some other address by the resolver.
+    if (host.contains(u'.') &&
+        std::all_of(host.begin(), host.end(), [](QChar c) { return c == u'.' || (c >= u'0' && c <= u'9'); }))
         return false;
     const QStringList labels = host.endsWith(u'.') ? host.chopped(1).split(u'.') : host.split(u'.');
     for (const QString& label : labels) {

@@ -71,14 +71,21 @@ TEST(C_Cam, AddressFormsAreUnwrappedForTheDriver)
         EXPECT_EQ(cam.O3C(), c.o3c) << c.ip;
         EXPECT_EQ(cam.MRVP(), c.mrvp) << c.ip;
     }
-    C_Cam cam;
-    cam.setBrand("AXIS");
-    cam.setip("10.0.0.7");
-    cam.setip("O3C(");
-    EXPECT_EQ(cam.BaseURL(), "http://10.0.0.7:80") << "a bare prefix leaves the driver's address";
-    cam.setip("MRVP(");
-    EXPECT_EQ(cam.BaseURL(), "http://10.0.0.7:80");
-    EXPECT_TRUE(cam.MRVP());
+    // Only a closing ")" is taken off; a bare prefix is an empty address,
+    // never the previous camera's, with every make.
+    for (const char* brand : {"AXIS", "HIKVISION", "DAHUA", "TRUVISION", "ZTE"}) {
+        C_Cam cam;
+        cam.setBrand(brand);
+        cam.setip("O3C()");
+        const QString empty = cam.BaseURL();
+        for (const char* bare : {"O3C(", "MRVP("}) {
+            cam.setip("10.0.0.7");
+            cam.setip(bare);
+            EXPECT_EQ(cam.BaseURL(), empty) << brand << " " << bare;
+        }
+        cam.setip("O3C(192.0.2.7");
+        EXPECT_TRUE(cam.BaseURL().contains("//192.0.2.7:")) << brand << " " << cam.BaseURL().toStdString();
+    }
 }
 
 TEST(C_Cam, AnAddressThatIsNoHostGivesNoRequestAtAll)

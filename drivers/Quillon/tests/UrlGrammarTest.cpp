@@ -9,10 +9,10 @@ using namespace mrv::quillon;
 
 TEST(UrlGrammar, HostsThatCannotRedirectARequest)
 {
-    for (const char* ok : {"", "10.0.0.7", "cam-7", "cam_7.site.example", "ABC123", "localhost", "[::1]", "host."})
+    for (const char* ok : {"", "10.0.0.7", "cam-7", "cam_7.site.example", "ABC123", "localhost", "[::1]", "host.", "123456"})
         EXPECT_TRUE(url::isValidHost(ok)) << ok;
     for (const char* bad : {"10.0.0.7:81", "a/b", "a?b", "a#b", "user@host", "a b", "-cam", "cam-", "a..b", "[::1",
-                            "[nothost]", "caf\xc3\xa9"})
+                            "[nothost]", "caf\xc3\xa9", "192.0.2.", "10.0.0.7.", "10.1"})
         EXPECT_FALSE(url::isValidHost(QString::fromUtf8(bad))) << bad;
     EXPECT_THROW(url::checkedHost("a/b"), DriverError);
 }
