@@ -8,13 +8,18 @@ suite has no code for), /mpeg4 (MPEG-4 part 2), /h263 (H.263 at 352x288, RFC 219
 /still (H.264 of a picture that never moves: colour bars). Serves RTP over UDP unicast, multicast (from an address
 pool; needs a multicast route) and interleaved TCP, and accepts RTSP tunnelled
 over HTTP on the same port. --auth basic|digest protects every mount with
-user "user" and password "pass". --alias PATH=MOUNT (repeatable) serves the
-stream of MOUNT at PATH too, so a camera's own path can be played. Prints
+user "user" and password "pass" (--user and --password give others).
+--alias PATH=MOUNT (repeatable) serves the stream of MOUNT at PATH too, so a
+camera's own path can be played; the query of a request plays no part in
+which stream is served, so --log FILE writes one line "METHOD URI" per
+request (the request URI as it arrived, query included) for the tests to
+compare with what they asked for. Prints
 "PORT=<n>" once listening on the ephemeral port it was given (0 by default)
 and runs until killed.
 """
 import argparse
 import sys
+import threading
 
 import gi
 
@@ -97,6 +102,9 @@ def main():
     ap.add_argument("--mcast", default="239.255.42.1", help="first multicast group of the pool")
     ap.add_argument("--alias", action="append", default=[], metavar="PATH=MOUNT",
                     help="serve the stream of MOUNT at PATH as well")
+    ap.add_argument("--user", default="user")
+    ap.add_argument("--password", default="pass")
+    ap.add_argument("--log", help="append one line \"METHOD URI\" per request to this file")
     args = ap.parse_args()
     mounts_to_serve = dict(MOUNTS)
     for alias in args.alias:
@@ -122,10 +130,10 @@ def main():
         token = GstRtspServer.RTSPToken()
         token.set_string(GstRtspServer.RTSP_TOKEN_MEDIA_FACTORY_ROLE, "user")
         if args.auth == "basic":
-            auth.add_basic(GstRtspServer.RTSPAuth.make_basic("user", "pass"), token)
+            auth.add_basic(GstRtspServer.RTSPAuth.make_basic(args.user, args.password), token)
             auth.set_supported_methods(GstRtsp.RTSPAuthMethod.BASIC)
         else:
-            auth.add_digest("user", "pass", token)
+            auth.add_digest(args.user, args.password, token)
             auth.set_supported_methods(GstRtsp.RTSPAuthMethod.DIGEST)
         server.set_auth(auth)
 
@@ -145,6 +153,22 @@ def main():
             perms.add_permission_for_role("user", GstRtspServer.RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, True)
             factory.set_permissions(perms)
         mounts.add_factory(path, factory)
+
+    if args.log:
+        log = open(args.log, "a", buffering=1)
+        lock = threading.Lock()
+
+        def logged(client, ctx):
+            ok, method, uri, _ = ctx.request.parse_request()
+            if ok == GstRtsp.RTSPResult.OK:
+                with lock:
+                    log.write(f"{GstRtsp.rtsp_method_as_text(method)} {uri}\n")
+
+        def connected(server, client):
+            for signal in ("options-request", "describe-request", "setup-request", "play-request"):
+                client.connect(signal, logged)
+
+        server.connect("client-connected", connected)
 
     if server.attach(None) == 0:
         print("attach failed", file=sys.stderr)

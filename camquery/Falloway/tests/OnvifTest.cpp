@@ -123,9 +123,10 @@ TEST_F(Onvif, VideoConfigurationAndStreams)
     expect("/getvideoconfig?profile=3", "ERROR");
 
     const std::string host = "127.0.0.1";
-    expect("/onvifvideo?camera=1&profile=2", "rtsp://onvif:pa%20ss%26%3Cword%3E@" + host + "/stream/profile_2?proto=RTSP");
-    expect("/onvifvideo?profile=1&scheme=rhttp", "rhttp://onvif:pa%20ss%26%3Cword%3E@" + host + "/stream/profile_1?proto=HTTP");
-    expect("/onvifvideo?profile=9", "ERROR");
+    // Stream strings number the streams from 0, as the drivers write them.
+    expect("/onvifvideo?camera=1&profile=1", "rtsp://onvif:pa%20ss%26%3Cword%3E@" + host + "/stream/profile_2?proto=RTSP");
+    expect("/onvifvideo?profile=0&scheme=rhttp", "rhttp://onvif:pa%20ss%26%3Cword%3E@" + host + "/stream/profile_1?proto=HTTP");
+    expect("/onvifvideo?profile=2", "ERROR");
 
     UrlParts parts;
     ASSERT_TRUE(splitUrl("http://user:pw@cam:8080/onvifvideo?camera=1&profile=2", parts));
@@ -216,10 +217,10 @@ TEST_F(Onvif, StreamClientsTranslateProfileUrls)
         std::string url;
         std::string expected;
     } cases[] = {
-        {"rtsp://127.0.0.1:554/onvifvideo?camera=1&profile=2&httpport=" + port,
+        {"rtsp://127.0.0.1:554/onvifvideo?camera=1&profile=1&httpport=" + port,
          "rtsp://127.0.0.1/stream/profile_2?proto=RTSP"},
-        {"rhttp://127.0.0.1:" + port + "/onvifvideo?profile=1", "rhttp://127.0.0.1/stream/profile_1?proto=HTTP"},
-        {"rtsp://127.0.0.1:554/onvifvideo?profile=9&httpport=" + port, ""},
+        {"rhttp://127.0.0.1:" + port + "/onvifvideo?profile=0", "rhttp://127.0.0.1/stream/profile_1?proto=HTTP"},
+        {"rtsp://127.0.0.1:554/onvifvideo?profile=2&httpport=" + port, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(mrv::drevanta::TranslateOnvifUrl(c.url, "onvif", "pa ss&<word>", 3000, ""), c.expected) << c.url;
@@ -284,9 +285,9 @@ TEST_F(Onvif, AStreamOnAnotherHostGetsNoCredentials)
 {
     const std::string port = std::to_string(peer.port());
     peer.control("/__ctl/onvif", R"({"stream_uri": "rtsp://192.0.2.7:554/stream/profile_2?proto=RTSP"})");
-    expect("/onvifvideo?camera=1&profile=2", "rtsp://192.0.2.7:554/stream/profile_2?proto=RTSP");
+    expect("/onvifvideo?camera=1&profile=1", "rtsp://192.0.2.7:554/stream/profile_2?proto=RTSP");
     peer.control("/__ctl/onvif", R"({"stream_uri": "rtsp://127.0.0.1:8554/stream/profile_2?proto=RTSP"})");
-    expect("/onvifvideo?camera=1&profile=2", "rtsp://onvif:pa%20ss%26%3Cword%3E@127.0.0.1:8554/stream/profile_2?proto=RTSP");
+    expect("/onvifvideo?camera=1&profile=1", "rtsp://onvif:pa%20ss%26%3Cword%3E@127.0.0.1:8554/stream/profile_2?proto=RTSP");
     // Nor does the stream client send the login it holds there: that host
     // asks for one and gets none.
     ForeignStreamHost foreign;
@@ -295,7 +296,7 @@ TEST_F(Onvif, AStreamOnAnotherHostGetsNoCredentials)
                                                            std::to_string(foreign.port) + "/stream/profile_2\"}"));
     mrv::drevanta::MRV_Drevanta* client = mrv::drevanta::CreateDrevanta(6, 2);
     ASSERT_TRUE(client);
-    const std::string url = "rtsp://127.0.0.1:554/onvifvideo?camera=1&profile=2&httpport=" + port;
+    const std::string url = "rtsp://127.0.0.1:554/onvifvideo?camera=1&profile=1&httpport=" + port;
     EXPECT_EQ(client->Connect(url.c_str(), nullptr, "onvif", "pa ss&<word>", mrv::drevanta::kFlagVideo, 5000), 0);
     mrv::drevanta::DeleteDrevanta(client);
     EXPECT_GE(foreign.requests.load(), 1);

@@ -17,7 +17,8 @@ authenticated, never logged) live under /__ctl/:
                      {"manufacturer": M, "model": X}: GetDeviceInformation
                      answers them;
                      {"stream_uri": U}: GetStreamUri answers U (a stream
-                     that plays) instead of its own address per profile
+                     that plays) instead of its own address per profile;
+                     "{token}" in U stands for the profile's token
   POST /__ctl/route  {"path": P, "status": 200, "body": text, "body_b64": b64,
                       "headers": {..}, "delay_ms": N, "cut_after": N, "stall_ms": N
                       (after the cut), "hold": true (never answered),
@@ -174,7 +175,8 @@ def onvif_answer(host, path, body):
         proto = text_of(op_el, "Protocol")
         if STATE.get("stream_uri"):
             return 200, envelope('<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>%s</tt:Uri>'
-                                 '</trt:MediaUri></trt:GetStreamUriResponse>' % STATE["stream_uri"])
+                                 '</trt:MediaUri></trt:GetStreamUriResponse>'
+                                 % STATE["stream_uri"].replace("{token}", token))
         return 200, envelope('<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>rtsp://%s/stream/%s?proto=%s</tt:Uri>'
                              '</trt:MediaUri></trt:GetStreamUriResponse>' % (host.split(":")[0], token, proto))
     if op == "GetVideoEncoderConfiguration":

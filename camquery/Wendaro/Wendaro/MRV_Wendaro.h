@@ -16,7 +16,9 @@
 //   GetDate           "utc=YYYYMMDDThhmmss\r\ntimezone=%s\r\ndst=0|1\r\nntp=0|1"
 //   other operations  "OK"
 // Cameras and profiles are numbered from 1: camera N picks the profiles of
-// the N-th video source (0: all profiles), profile N the N-th of those.
+// the N-th video source (0: all profiles), profile N the N-th of those. A
+// stream string's "profile=" is the stream index the drivers write instead:
+// 0 the first profile, 1 the second ...
 #include <cstdint>
 
 namespace mrv::wendaro {
@@ -51,7 +53,7 @@ public:
     // or empty to keep the device's.
     virtual int SetDate(int ntp, const char* utc, const char* timezone, int dst) = 0;
     // Resolves a suite stream URL "scheme://[user:password@]host:port/onvifvideo?
-    // [camera=N&]profile=N[&forcecodec=C][&httpport=P]" into the device's
+    // [camera=N&]profile=I[&forcecodec=C][&httpport=P]" (I from 0) into the device's
     // stream address with the suite's scheme and the URL's credentials.
     // `length` is the buffer's size in, the text's length out.
     virtual int ResolveStreamUrl(const char* url, char* buffer, int* length) = 0;

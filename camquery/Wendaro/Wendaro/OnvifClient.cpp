@@ -364,7 +364,9 @@ public:
         SetCredentials(user.c_str(), password.c_str());
         SetAddress(host.c_str(), static_cast<uint16_t>(httpPort));
         Profile profile;
-        if (int rc = mediaProfile(number("camera"), number("profile"), profile))
+        // A stream string numbers the camera's streams from 0, as the drivers
+        // write it ("profile=" + stream index): stream 1 is the second profile.
+        if (int rc = mediaProfile(number("camera"), number("profile") + 1, profile))
             return rc;
         pugi::xml_document body;
         pugi::xml_document reply;

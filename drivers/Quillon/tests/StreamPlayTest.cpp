@@ -3,10 +3,14 @@
 #include "TestSupport.h"
 
 #include "TestPeers.h"
+#include "mrv/url/Url.h"
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -88,25 +92,97 @@ private:
     int port_ = 0;
 };
 
-// Plays a connection string; the output of mrvtool stream, or the failure.
-void expectPlays(const std::string& connection)
+// Plays a connection string (mrvtool stream with `options`, its diagnostic
+// log on its error output); the output, once checked.
+std::string expectPlays(const std::string& connection, const std::string& options = "")
 {
-    const auto played = quillon_test::runShell(tool("stream --frames 5 --seconds 30 '" + connection + "' 2>&1"));
+    const auto played = quillon_test::runShell("MORVANE_DIAGLOG=stderr " +
+        tool("stream " + options + " --frames 5 --seconds 30 '" + connection + "' 2>&1"));
     EXPECT_EQ(played.exitCode, 0) << connection << "\n" << played.out;
     EXPECT_NE(played.out.find("video="), std::string::npos) << connection << "\n" << played.out;
     EXPECT_EQ(played.out.find("video=0 "), std::string::npos) << connection << "\n" << played.out;
+    return played.out;
+}
+
+// The path and query of a URL: what a camera reads of a request.
+std::string pathAndQuery(const std::string& url)
+{
+    mrv::url::Parts parts;
+    return mrv::url::split(url, parts) ? parts.path : std::string("(no URL: " + url + ")");
+}
+
+// What the camera gets of a stream string: its path and query without the
+// codec hint, which is for the stream client alone.
+std::string cameraRequest(const std::string& connection)
+{
+    std::string path = pathAndQuery(connection);
+    for (std::size_t at; (at = path.find("forcecodec=")) != std::string::npos && at > 0;) {
+        const std::size_t end = path.find('&', at);
+        path.erase(at - 1, end == std::string::npos ? std::string::npos : end - at + 1);
+    }
+    if (path.find('?') == std::string::npos && path.find('&') != std::string::npos)
+        path[path.find('&')] = '?';
+    return path;
+}
+
+// The request URIs of the RTSP peer's DESCRIBE requests so far.
+std::vector<std::string> described(const std::string& log)
+{
+    std::vector<std::string> uris;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("DESCRIBE ", 0) == 0)
+            uris.push_back(line.substr(9));
+    return uris;
 }
 
 struct PlayCase {
     const char* brand;
     const char* member;
     const char* options = "";
+    const char* streamOptions = "";
 };
 
-// The RTSP peer serving the test pictures at every make's own path.
-int startBrandPeer(mrv::testpeers::PeerProcess& peer)
+// The string mrvtool camurl prints for a case, the camera's HTTP and RTSP
+// ports both at `port`.
+std::string connectionOf(int port, const PlayCase& c)
 {
-    std::vector<std::string> argv = {"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py"};
+    const std::string p = std::to_string(port);
+    const auto url = quillon_test::runShell(tool(std::string("camurl --brand ") + c.brand + " " + c.options
+        + " --ip 127.0.0.1 --port " + p + " --rtsp-port " + p + " " + c.member));
+    EXPECT_EQ(url.exitCode, 0) << c.brand;
+    return url.out.substr(0, url.out.find('\n'));
+}
+
+// Plays the string of each case from the RTSP peer that logs its requests
+// into `log`; the camera gets the path and query the make wrote.
+void playEach(int port, const std::string& log, const std::vector<PlayCase>& cases)
+{
+    for (const PlayCase& c : cases) {
+        const std::string connection = connectionOf(port, c);
+        ASSERT_FALSE(connection.empty()) << c.brand << " " << c.member;
+        const std::size_t before = described(log).size();
+        expectPlays(connection, c.streamOptions);
+        const std::vector<std::string> uris = described(log);
+        ASSERT_GT(uris.size(), before) << connection;
+        EXPECT_EQ(pathAndQuery(uris[before]), cameraRequest(connection)) << c.brand << " " << c.member;
+    }
+}
+
+std::string peerLog(const char* name)
+{
+    const std::string log =
+        (std::filesystem::temp_directory_path() / ("quillon_" + std::string(name) + "_" + std::to_string(::getpid())))
+            .string();
+    std::filesystem::remove(log);
+    return log;
+}
+
+// The RTSP peer serving the test pictures at every make's own path.
+int startBrandPeer(mrv::testpeers::PeerProcess& peer, const std::string& log)
+{
+    std::vector<std::string> argv = {"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py",
+        "--log", log};
     for (const char* alias : {"/h264/ch01/main/av_stream=/h264", "/mjpeg/ch01/main/av_stream=/mjpeg",
              "/cam/realmonitor=/h264", "/tcp_live/ch0_0=/h264", "/live/av0=/h264", "/play1.sdp=/h264",
              "/live3.sdp=/h264", "/profile2/media.smp=/h264", "/h264unicast=/h264", "/rtsph264cif=/h264",
@@ -125,25 +201,24 @@ class BrandStream : public ::testing::TestWithParam<PlayCase> {};
 // Plays the string mrvtool camurl prints for the case, the camera's HTTP and
 // RTSP ports both at the peer's port. Sony, Pelco's older generations and
 // the virtual cameras' rhttp strings tunnel RTSP in HTTP on the camera's HTTP
-// port, which the peer serves on its RTSP port.
+// port, which the peer serves on its RTSP port. The camera gets the path and
+// query the make wrote.
 TEST_P(BrandStream, PlaysFromTheRtspServer)
 {
     const PlayCase& c = GetParam();
+    const std::string log = peerLog("brand");
     mrv::testpeers::PeerProcess peer;
-    const int port = startBrandPeer(peer);
+    const int port = startBrandPeer(peer, log);
     ASSERT_GT(port, 0) << "the RTSP peer did not start";
-    const std::string p = std::to_string(port);
-    const auto url = quillon_test::runShell(tool(std::string("camurl --brand ") + c.brand + " " + c.options
-        + " --ip 127.0.0.1 --port " + p + " --rtsp-port " + p + " " + c.member));
-    ASSERT_EQ(url.exitCode, 0) << c.brand;
-    const std::string connection = url.out.substr(0, url.out.find('\n'));
-    ASSERT_FALSE(connection.empty()) << c.brand << " " << c.member;
-    expectPlays(connection);
+    playEach(port, log, {c});
+    std::filesystem::remove(log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Makes, BrandStream,
     ::testing::Values(PlayCase{"HIKVISION", "H264ConnectionString"}, PlayCase{"HIKVISION", "MJPEGConnectionString"},
         PlayCase{"DAHUA", "H264ConnectionString"}, PlayCase{"DAHUA", "SnapShotString"},
+        // Another channel's second stream is another query.
+        PlayCase{"DAHUA", "H264ConnectionString 23", "--channel 7 --set num=8"},
         PlayCase{"SONY", "H264ConnectionString"}, PlayCase{"QIHAN", "H264ConnectionString"},
         PlayCase{"APEXIS", "H264ConnectionString"}, PlayCase{"INDIGOVISION", "H264ConnectionString"},
         PlayCase{"DLINK", "H264ConnectionString", "--set BrandConectionString=6"},
@@ -161,26 +236,95 @@ INSTANTIATE_TEST_SUITE_P(Makes, BrandStream,
         PlayCase{"MORVANE", "H264ConnectionString", "--model 'MORVANE Virtual Matrix'"},
         PlayCase{"MORVANE", "MPEG4ConnectionString", "--model 'MORVANE Transcoded Camera'"}),
     [](const ::testing::TestParamInfo<PlayCase>& info) {
-        return std::string(info.param.brand) + "_" + info.param.member + "_" + std::to_string(info.index);
+        std::string name = std::string(info.param.brand) + "_" + info.param.member + "_" + std::to_string(info.index);
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
     });
 
 
+// The drivers write the login into the stream string; the stream client
+// takes it from there (decoded), for each way a stream travels, and never
+// writes it into its log.
+TEST(BrandStreams, AStringWithALoginPlays)
+{
+    const std::string log = peerLog("login");
+    mrv::testpeers::PeerProcess peer;
+    const int port = peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py",
+        "--auth", "basic", "--user", "user", "--password", "p@ss:w/rd", "--log", log, "--alias",
+        "/h264/ch01/main/av_stream=/h264"});
+    ASSERT_GT(port, 0) << "the RTSP peer did not start";
+    const char* login = "--user user --password 'p@ss:w/rd'";
+    const std::vector<PlayCase> cases = {
+        {"HIKVISION", "H264ConnectionString", login},                 // RTP over UDP
+        {"HIKVISION", "H264ConnectionString", login, "--transport 3"}, // interleaved in the RTSP connection
+        {"HIKVISION", "H264ConnectionString", login, "--transport 4"}, // tunnelled in HTTP
+    };
+    for (const PlayCase& c : cases) {
+        const std::string connection = connectionOf(port, c);
+        ASSERT_NE(connection.find("user:p%40ss%3Aw%2Frd@"), std::string::npos) << connection;
+        const std::string out = expectPlays(connection, c.streamOptions);
+        EXPECT_EQ(out.find("p@ss"), std::string::npos) << out;
+        EXPECT_EQ(out.find("p%40ss"), std::string::npos) << out;
+    }
+    std::filesystem::remove(log);
+}
+
+// Multicast (rtpm) in a network of this test's own, where the group stays on
+// the loopback interface; with a login too.
+TEST(BrandStreams, AMulticastStringPlays)
+{
+    if (!mrv::testpeers::enterPrivateNetwork())
+        GTEST_SKIP() << "needs a private network namespace";
+    const std::string log = peerLog("rtpm");
+    mrv::testpeers::PeerProcess peer;
+    const int port = peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py",
+        "--auth", "basic", "--user", "user", "--password", "p@ss:w/rd", "--log", log, "--alias",
+        "/axis-media/media.amp=/h264"});
+    ASSERT_GT(port, 0) << "the RTSP peer did not start";
+    const std::string connection =
+        connectionOf(port, {"AXIS", "H264ConnectionString 0 false 255 10", "--user user --password 'p@ss:w/rd'"});
+    ASSERT_EQ(connection.rfind("rtpm://", 0), 0u) << connection;
+    playEach(port, log, {{"AXIS", "H264ConnectionString 0 false 255 10", "--user user --password 'p@ss:w/rd'"}});
+    std::filesystem::remove(log);
+}
+
 TEST(BrandStreams, OnvifPseudoUrlPlaysThroughTheDevicesStreamAddress)
 {
+    // Each profile of the camera has a stream of its own at the peer.
+    const std::string log = peerLog("onvif");
     mrv::testpeers::PeerProcess peer;
-    const int rtsp = mrv::testpeers::startRtspPeer(peer);
+    const int rtsp = peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py",
+        "--log", log, "--alias", "/profile_1=/h264", "--alias", "/profile_2=/mjpeg"});
     ASSERT_GT(rtsp, 0) << "the RTSP peer did not start";
     ScriptedCamera camera;
     ASSERT_GT(camera.port(), 0) << "the scripted camera did not start";
-    ASSERT_TRUE(camera.control("/__ctl/onvif", "{\"stream_uri\": \"rtsp://127.0.0.1:" + std::to_string(rtsp) + "/h264\"}"));
+    ASSERT_TRUE(camera.control("/__ctl/onvif",
+                               "{\"stream_uri\": \"rtsp://127.0.0.1:" + std::to_string(rtsp) + "/{token}\"}"));
     // The pseudo URL names the device's HTTP port; the stream client asks
-    // the device for the profile's address and plays that.
-    const auto url = quillon_test::runShell(tool("camurl --brand ONVIF --ip 127.0.0.1 --port "
-        + std::to_string(camera.port()) + " H264ConnectionString"));
-    ASSERT_EQ(url.exitCode, 0);
-    const std::string connection = url.out.substr(0, url.out.find('\n'));
-    ASSERT_NE(connection.find("/onvifvideo?profile=0"), std::string::npos) << connection;
-    expectPlays(connection);
+    // the device for the profile's address and plays that: the first stream
+    // the first profile, the second stream the second.
+    struct Case {
+        const char* member;
+        const char* profile;
+        const char* path;
+    };
+    const Case cases[] = {{"H264ConnectionString", "profile=0", "/profile_1"},
+                          {"H264ConnectionString 16", "profile=1", "/profile_2"}};
+    for (const Case& c : cases) {
+        const auto url = quillon_test::runShell(tool("camurl --brand ONVIF --ip 127.0.0.1 --port "
+            + std::to_string(camera.port()) + " " + c.member));
+        ASSERT_EQ(url.exitCode, 0);
+        const std::string connection = url.out.substr(0, url.out.find('\n'));
+        ASSERT_NE(connection.find(std::string("/onvifvideo?") + c.profile + "&"), std::string::npos) << connection;
+        const std::size_t before = described(log).size();
+        expectPlays(connection);
+        const std::vector<std::string> uris = described(log);
+        ASSERT_GT(uris.size(), before) << connection;
+        EXPECT_EQ(pathAndQuery(uris[before]), c.path) << connection;
+    }
+    std::filesystem::remove(log);
 }
 
 namespace {

@@ -176,6 +176,16 @@ std::int32_t MRV_Drevanta::Connect(const char* url, char* audioUrl, const char* 
     user_ = user ? user : "";
     password_ = password ? password : "";
     std::string streamUrl = url ? url : "";
+    // The drivers write the login into the stream string
+    // ("rtsp://user:pass@host/..."): without one given apart, it is that one,
+    // decoded. Only the host and path travel on; the login is never logged.
+    if (user_.empty()) {
+        url::Parts parts;
+        if (url::split(streamUrl, parts) && parts.hasUserInfo) {
+            user_ = parts.user;
+            password_ = parts.password;
+        }
+    }
     flags_ = static_cast<std::uint16_t>(flags & 0xFFFF);
     timeout_ = timeoutMs;
 
@@ -192,7 +202,8 @@ std::int32_t MRV_Drevanta::Connect(const char* url, char* audioUrl, const char* 
         if (streamUrl.find("/onvifvideo?") != std::string::npos) {
             const OnvifResolver resolve = gOnvifResolver.load();
             const std::string translated = resolve ? resolve(streamUrl, user_, password_, timeout_, proxy_) : "";
-            mrv::log::ilog_info("Translated URL %s from %s", translated.c_str(), streamUrl.c_str());
+            mrv::log::ilog_info("Translated URL %s from %s", url::withoutCredentials(translated).c_str(),
+                                url::withoutCredentials(streamUrl).c_str());
             // The login belongs to the device: a stream the device places on
             // another host is opened without it.
             if (!translated.empty() && !sameHost(translated, streamUrl)) {

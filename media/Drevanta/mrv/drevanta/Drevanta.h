@@ -10,6 +10,7 @@
 // pellworth::ConnectPellworth.
 #include "mrv/drevanta/Event.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -174,7 +175,8 @@ protected:
     void* audioUser_ = nullptr;
     DrevantaStreamControl control_ = nullptr;
     void* controlUser_ = nullptr;
-    bool sessionOpen_ = false;
+    // Written by the receiver threads too (a session the camera ends).
+    std::atomic<bool> sessionOpen_{false};
     bool mute_ = false;
     Event connectIdle_{true};
     std::mutex connectLock_;
