@@ -199,6 +199,7 @@ endfunction()
 # mrv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [SERIAL]
 #               [LOCK resource] [NO_UNITY sources ...])
 # One test executable per module; every GoogleTest case becomes a CTest test.
+# Those of media/ and camquery/ carry the label tsan as well.
 # SERIAL marks tests that use fixed ports or global names. LOCK names a
 # resource that the module's tests take one at a time (for instance the
 # CPU-heavy live camera peers, which miss their first picture when many
@@ -220,6 +221,13 @@ function(mrv_add_test name)
         set(A_TIMEOUT 120)
     endif()
     set(props TIMEOUT ${A_TIMEOUT})
+    # The stream clients and the camera query run many threads: their tests
+    # also run under ThreadSanitizer (label tsan, target tsan_tests).
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    if(rel MATCHES "^(media|camquery)/")
+        list(APPEND A_LABELS tsan)
+        set_property(GLOBAL APPEND PROPERTY MRV_TSAN_TARGETS ${name})
+    endif()
     if(A_LABELS)
         list(APPEND props LABELS "${A_LABELS}")
     endif()

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the whole suite with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test. Each phase prints its wall
-# time and the CPU time of its processes.
+# time and the CPU time of its processes. With MRV_TSAN=1 a second, smaller
+# tree built with ThreadSanitizer (build-tsan, only the target tsan_tests)
+# then runs the tests of the stream clients and the camera query (label
+# tsan). Arguments go to both ctest runs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -43,3 +46,14 @@ phase configure cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
 phase build cmake --build "$build" --parallel "$(nproc)"
 source scripts/test-env.sh
 phase tests ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --no-tests=error "$@"
+if [ "${MRV_TSAN:-0}" = 1 ]; then
+    tsan="${MRV_TSAN_BUILD_DIR:-build-tsan}"
+    # GCC's flow warnings see false bounds in the instrumented code: no -Werror.
+    phase tsan-configure cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DMRV_TSAN=ON -DMRV_WERROR=OFF -DMRV_BUILD_BENCH=OFF
+    phase tsan-build cmake --build "$tsan" --parallel "$(nproc)" --target tsan_tests
+    # A selection given as arguments may hold none of these tests.
+    none=error
+    [ $# -eq 0 ] || none=ignore
+    phase tsan-tests ctest --test-dir "$tsan" -L tsan --output-on-failure --parallel "$(nproc)" --no-tests="$none" "$@"
+fi

@@ -157,6 +157,13 @@ long CCamQuery::OpenURLEx(const QString& url, int32_t method, const QVariant& da
 {
     if (result)
         *result = QVariant();
+    // The handler carries one request at a time: one still running on the
+    // worker (Execute) ends first.
+    if (m_worker) {
+        if (m_keepAlive && m_handler)
+            m_handler->closeKeptRequest();
+        waitForWorker();
+    }
     if (!ensureHandler())
         return S_FALSE;
     m_handler->setProxy(narrow(m_proxy));
@@ -241,7 +248,15 @@ void CCamQuery::waitForWorker()
     trace("_waitforthread");
     {
         std::unique_lock lock(m_worker->lock);
-        m_worker->ended.wait_for(lock, std::chrono::milliseconds(5000), [this] { return m_worker->done; });
+        if (!m_worker->ended.wait_for(lock, std::chrono::milliseconds(5000), [this] { return m_worker->done; })) {
+            // Still at it: stopped, so that no later request shares the
+            // handler with it.
+            lock.unlock();
+            if (m_handler)
+                m_handler->abort();
+            lock.lock();
+            m_worker->ended.wait(lock, [this] { return m_worker->done; });
+        }
     }
     trace("_END waitforthread");
     m_worker.reset();
