@@ -261,8 +261,12 @@ protected:
     static QString audioLevelWord(std::uint8_t p_Level);
     // value held to lo..hi.
     static int clampQuality(int value, int lo, int hi) { return value < lo ? lo : (value > hi ? hi : value); }
-    // "&pan=" pan "&tilt=" tilt "&zoom=" Zoom for the given ones (encoded).
-    static QString positionItems(const QVariant& pan, const QVariant& tilt, const QVariant& Zoom);
+    // "&pan=" pan "&tilt=" tilt "&zoom=" Zoom for the given ones, by the one
+    // rule of coordinateItems: none when a given one is no number.
+    static std::optional<QString> positionItems(const QVariant& pan, const QVariant& tilt, const QVariant& Zoom)
+    {
+        return coordinateItems({{"pan", &pan}, {"tilt", &tilt}, {"zoom", &Zoom}});
+    }
     // The resolution index of p_Res: itself, or for 255 the model's default
     // (counted from 1); throws when the model has no default.
     std::uint8_t resolutionIndex(std::uint8_t p_Res) const;

@@ -92,7 +92,10 @@ QVariant C_3S::PTZMoveDir(std::int16_t Dir)
 QVariant C_3S::PTZMoveTo(const QVariant& pan, const QVariant& tilt, const QVariant&)
 {
     // The head takes no zoom position.
-    return BaseURL() + "/ptz.cgi?speed=100&camera=" + dec(cameraNumber()) + positionItems(pan, tilt, {});
+    const auto items = positionItems(pan, tilt, {});
+    if (!items)
+        return {};
+    return BaseURL() + "/ptz.cgi?speed=100&camera=" + dec(cameraNumber()) + *items;
 }
 
 QString C_3S::PTZZoomRel(std::int16_t, std::int16_t) { return {}; }

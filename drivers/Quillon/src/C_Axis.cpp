@@ -206,7 +206,10 @@ QString C_Axis::ptz(const QString& query) const { return BaseURL() + "/axis-cgi/
 
 QVariant C_Axis::PTZMoveTo(const QVariant& pan, const QVariant& tilt, const QVariant& Zoom)
 {
-    return ptz("speed=100&camera=" + dec(cameraNumber()) + positionItems(pan, tilt, Zoom));
+    const auto items = positionItems(pan, tilt, Zoom);
+    if (!items)
+        return {};
+    return ptz("speed=100&camera=" + dec(cameraNumber()) + *items);
 }
 
 QVariant C_Axis::PTZContinuous(std::int16_t pan, std::int16_t tilt, std::int16_t Zoom)

@@ -86,7 +86,10 @@ QString C_Canon::GetMotionDetectionLevel(const QString&)
 QVariant C_Canon::PTZMoveTo(const QVariant& pan, const QVariant& tilt, const QVariant& Zoom)
 {
     // The pan item, when there is one, opens the query without "&".
-    QString values = positionItems(pan, tilt, Zoom);
+    const auto items = positionItems(pan, tilt, Zoom);
+    if (!items)
+        return {};
+    QString values = *items;
     if (pan.isValid())
         values.remove(0, 1);
     if (apiGeneration() == 2)

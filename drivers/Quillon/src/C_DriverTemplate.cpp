@@ -409,18 +409,6 @@ QString C_DriverTemplate::audioLevelWord(std::uint8_t p_Level)
     }
 }
 
-QString C_DriverTemplate::positionItems(const QVariant& pan, const QVariant& tilt, const QVariant& Zoom)
-{
-    QString out;
-    if (pan.isValid())
-        out += "&pan=" + encoded(pan.toString());
-    if (tilt.isValid())
-        out += "&tilt=" + encoded(tilt.toString());
-    if (Zoom.isValid())
-        out += "&zoom=" + encoded(Zoom.toString());
-    return out;
-}
-
 std::uint8_t C_DriverTemplate::resolutionIndex(std::uint8_t p_Res) const
 {
     if (p_Res != 255)

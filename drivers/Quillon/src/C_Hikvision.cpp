@@ -120,8 +120,10 @@ QVariant C_Hikvision::PTZMoveDir(std::int16_t Dir)
 QVariant C_Hikvision::PTZMoveTo(const QVariant& pan, const QVariant& tilt, const QVariant& Zoom)
 {
     const bool none = !pan.isValid() && !tilt.isValid() && !Zoom.isValid();
-    return ptzCommand((none ? "/clicktocenter?camera=" : "/setposition?camera=") + dec(cameraNumber())
-        + positionItems(pan, tilt, Zoom));
+    const auto items = positionItems(pan, tilt, Zoom);
+    if (!items)
+        return {};
+    return ptzCommand((none ? "/clicktocenter?camera=" : "/setposition?camera=") + dec(cameraNumber()) + *items);
 }
 
 QString C_Hikvision::PTZPositionConnectionString() const

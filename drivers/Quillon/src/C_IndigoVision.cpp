@@ -54,10 +54,10 @@ QVariant C_IndigoVision::PTZMoveDir(std::int16_t Dir)
 
 QVariant C_IndigoVision::PTZMoveTo(const QVariant& pan, const QVariant& tilt, const QVariant& Zoom)
 {
-    const QString query = positionItems(pan, tilt, Zoom);
-    if (query.isEmpty())
+    const auto query = positionItems(pan, tilt, Zoom);
+    if (!query || query->isEmpty())
         return {};
-    return ptz(query);
+    return ptz(*query);
 }
 
 QString C_IndigoVision::PTZZoomRel(std::int16_t p_Coor, std::int16_t p_Bar)

@@ -284,7 +284,7 @@ QString C_Samsung::ActivationConnectionString(const QString& dev)
 
 QString C_Samsung::PTZSetPreset(const QString& p_presetname)
 {
-    const QString number = digitsOnly(p_presetname);
+    const QString number = dec(presetKey(p_presetname));
     if (number.isEmpty())
         return {};
     if (apiGeneration() == 2)
@@ -294,7 +294,7 @@ QString C_Samsung::PTZSetPreset(const QString& p_presetname)
 
 QString C_Samsung::PTZGotoPreset(const QString& p_presetname)
 {
-    const QString number = digitsOnly(p_presetname);
+    const QString number = dec(presetKey(p_presetname));
     if (number.isEmpty())
         return {};
     if (apiGeneration() == 2)
@@ -304,7 +304,7 @@ QString C_Samsung::PTZGotoPreset(const QString& p_presetname)
 
 QString C_Samsung::PTZDelPreset(const QString& p_presetname)
 {
-    const QString number = digitsOnly(p_presetname);
+    const QString number = dec(presetKey(p_presetname));
     if (number.isEmpty() || !ptzGeneration())
         return {};
     return BaseURL() + "/cgi-bin/ptz.cgi?deletepresetno=" + number;

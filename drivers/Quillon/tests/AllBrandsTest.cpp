@@ -91,6 +91,30 @@ TEST(AllBrands, AddressRuleOfEachMake)
     }
 }
 
+// One rule for PTZ coordinates: a text that is no number gives no request
+// at all, with every make.
+TEST(AllBrands, ACoordinateThatIsNoNumberGivesNoRequest)
+{
+    for (const char* brand : kBrands) {
+        for (const char* generation : {"", "2", "3", "4", "5"}) {
+            C_Cam cam;
+            cam.setBrand(brand);
+            cam.setip("192.0.2.7");
+            if (*generation)
+                cam.setBrandConectionString(generation);
+            const auto sent = [](const QVariant& request) {
+                const QString text = request.toString();
+                return text.contains("abc") || text.contains("reset");
+            };
+            for (const QVariant& bad : {QVariant(QString("abc")), QVariant(QString("1&reset=0"))}) {
+                EXPECT_FALSE(sent(cam.PTZMoveTo(bad))) << brand << " " << generation;
+                EXPECT_FALSE(sent(cam.PTZMoveTo(QVariant(), bad))) << brand << " " << generation;
+                EXPECT_FALSE(sent(cam.PTZMoveTo(QVariant(), QVariant(), bad))) << brand << " " << generation;
+            }
+        }
+    }
+}
+
 TEST(AllBrands, ClockRequestsReadTheLocalClockOnce)
 {
     C_DriverTemplate::setLocalClock([] { return QDateTime(QDate(2019, 3, 8), QTime(9, 5, 7)); });

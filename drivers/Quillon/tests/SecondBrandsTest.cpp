@@ -703,6 +703,11 @@ TEST(SamsungDriver, ControlStrings)
         {"SAMSUNG", "input 2 gen 2", g2, [](C_Cam& c) { return c.IOInputConnectionString(2); }, pub + "digitalInTypeGet&no=2"},
         {"SAMSUNG", "goto gen 2", g2, [](C_Cam& c) { return c.PTZGotoPreset("4"); }, pub + "ptz&preset=4&ptspeed=5"},
         {"SAMSUNG", "save gen 3", g3, [](C_Cam& c) { return c.PTZSetPreset("4"); }, cgi + "/ptz.cgi?savepresetno=4"},
+        // The number before "#", as every make reads a preset text.
+        {"SAMSUNG", "goto a named preset", g2, [](C_Cam& c) { return c.PTZGotoPreset("3#Door"); },
+         pub + "ptz&preset=3&ptspeed=5"},
+        {"SAMSUNG", "save a named preset", g3, [](C_Cam& c) { return c.PTZSetPreset("3#Door"); },
+         cgi + "/ptz.cgi?savepresetno=3"},
         // The preset number field took any text.
         {"SAMSUNG", "save a name", g3, [](C_Cam& c) { return c.PTZSetPreset("4&query=ptz"); }, ""},
         {"SAMSUNG", "delete gen 2", g2, [](C_Cam& c) { return c.PTZDelPreset("4"); }, ""},
