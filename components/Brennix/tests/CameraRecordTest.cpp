@@ -12,7 +12,9 @@
 #include "database/SharedDatabase.h"
 #include "network/C_MacCam.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -496,6 +498,25 @@ TEST_F(CameraRecordTest, DefinitionFileRoundTripsByteExact)
     EXPECT_EQ(untouched.LoadFromFile(home_.path("missing.rcm")), -1);
     EXPECT_EQ(untouched.Nm, QStringLiteral("mine"));
     EXPECT_EQ(untouched.Port, 0);
+}
+
+// A definition that cannot be written is -1, and leaves nothing behind: no
+// file, nor a half-written one aside.
+TEST_F(CameraRecordTest, ADefinitionThatCannotBeWrittenIsMinusOne)
+{
+    C_DBCam cam;
+    fill(cam);
+    QFile plain(home_.path("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    ASSERT_TRUE(QDir().mkpath(home_.path("folder.rcm")));
+    for (const QString& target : {home_.path("missing/a.rcm"), home_.path("plain/a.rcm"), home_.path("folder.rcm")}) {
+        const QStringList before = QDir(home_.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_EQ(cam.SaveToFile(target), -1) << target.toStdString();
+        EXPECT_EQ(QDir(home_.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before)
+            << target.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(home_.path("folder.rcm")).isDir());
 }
 
 TEST_F(CameraRecordTest, DeviceWithActivationsAndInputsLoadsBack)

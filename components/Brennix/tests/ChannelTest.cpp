@@ -13,6 +13,7 @@
 #include "util/modMRVStrConv.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -338,6 +340,43 @@ TEST(Channel, UnknownHostOrClosedPortFailsWithoutAConnection)
     conn.setRemotePort(1); // nothing listens there
     EXPECT_EQ(conn.Execute("select 1"), -1);
     EXPECT_EQ(conn.state(), 0);
+}
+
+// Closing, by SckClose or by going, ends the connection at the peer and
+// gives the descriptor back.
+TEST(Channel, ASocketClosesItsDescriptor)
+{
+    const auto openDescriptors = [] {
+        int n = 0;
+        for (int fd = 0; fd < 4096; ++fd)
+            n += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+        return n;
+    };
+    int port = 0;
+    const int listener = listenOnLoopback(&port);
+    ASSERT_GE(listener, 0);
+    for (const bool byClose : {true, false}) {
+        SCOPED_TRACE(byClose ? "SckClose" : "going");
+        const int before = openDescriptors();
+        auto socket = std::make_unique<CSocket>();
+        socket->setRemoteHost(QStringLiteral("127.0.0.1"));
+        socket->setRemotePort(port);
+        ASSERT_EQ(socket->Connect(), 0);
+        const int peer = ::accept(listener, nullptr, nullptr);
+        ASSERT_GE(peer, 0);
+        EXPECT_EQ(openDescriptors(), before + 2);
+        if (byClose) {
+            EXPECT_EQ(socket->SckClose(), 0);
+            EXPECT_EQ(socket->state(), 0);
+        } else {
+            socket.reset();
+        }
+        char byte = 0;
+        EXPECT_EQ(::recv(peer, &byte, 1, 0), 0) << "the peer sees the end";
+        ::close(peer);
+        EXPECT_EQ(openDescriptors(), before);
+    }
+    ::close(listener);
 }
 
 } // namespace

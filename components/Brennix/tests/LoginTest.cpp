@@ -24,6 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
@@ -177,6 +183,57 @@ TEST(DirectoryLogin, StartTlsWithTheConfiguredCertificate)
     EXPECT_EQ(login(), -2) << "a certificate that does not check";
     setDirectory(slapd.url(), QStringLiteral("srv1"), slapd.caFile());
     EXPECT_EQ(login(), 0);
+}
+
+// A directory off this machine is reached only after StartTLS: the first
+// request on the wire asks for it, and a directory that does not grant it
+// never sees a bind or the password.
+TEST(DirectoryLogin, ADirectoryOffLoopbackIsAskedForStartTlsFirst)
+{
+    TestHome home;
+    in_addr own{};
+    ifaddrs* list = nullptr;
+    bool found = false;
+    if (::getifaddrs(&list) == 0) {
+        for (ifaddrs* a = list; a && !found; a = a->ifa_next)
+            if (a->ifa_addr && a->ifa_addr->sa_family == AF_INET) {
+                own = reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr;
+                found = (ntohl(own.s_addr) >> 24) != 127;
+            }
+        ::freeifaddrs(list);
+    }
+    if (!found)
+        GTEST_SKIP() << "this machine has no address off loopback";
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr = own;
+    socklen_t len = sizeof sa;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len), 0);
+    // Takes each connection's first request and hangs up.
+    QByteArray received;
+    std::thread directory([&] {
+        for (int c; (c = ::accept(listener, nullptr, nullptr)) >= 0;) {
+            char buf[4096];
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n > 0)
+                received.append(buf, static_cast<qsizetype>(n));
+            ::close(c);
+        }
+    });
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &own, text, sizeof text);
+    setDirectory(QStringLiteral("%1:%2").arg(QLatin1String(text)).arg(ntohs(sa.sin_port)), QStringLiteral("srv1"));
+    CLDAP login;
+    QString user = QStringLiteral("ana"), password = QStringLiteral("pw-ana"), role, mask, start, end;
+    EXPECT_EQ(login.LDAPLogin(user, password, role, mask, start, end), -2);
+    ::shutdown(listener, SHUT_RDWR);
+    directory.join();
+    ::close(listener);
+    EXPECT_TRUE(received.contains("1.3.6.1.4.1.1466.20037")) << received.toHex().toStdString();
+    EXPECT_FALSE(received.contains("pw-ana"));
 }
 
 TEST(DirectoryLogin, UnreachableDirectoryIsMinusTwo)

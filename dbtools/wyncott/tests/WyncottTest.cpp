@@ -231,4 +231,37 @@ TEST_F(Wyncott, RefusesWhatItCannotUseAndKeepsTheLiveDatabase)
     EXPECT_EQ(enabled(w), "open") << lines(w).join('\n').toStdString();
 }
 
+// A failed conversion lets another file be opened; a failed activation
+// starts again what it stopped.
+TEST_F(Wyncott, AFailedStepLeavesTheSuiteAsItWas)
+{
+    frmMain w(live_);
+    w.openDialog = [&] { return old_; };
+    w.runOpen();
+    ASSERT_EQ(enabled(w), "convert");
+    {
+        QFile f(old_); // gone bad after it was opened
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("no longer a database");
+    }
+    w.runConvert();
+    EXPECT_EQ(enabled(w), "open") << lines(w).join('\n').toStdString();
+    EXPECT_TRUE(lines(w).last().startsWith("error:")) << lines(w).join('\n').toStdString();
+    QFile::copy(live_, home_.filePath("current.ddd"));
+    w.openDialog = [&] { return home_.filePath("current.ddd"); };
+    w.runOpen();
+    ASSERT_EQ(enabled(w), "activate") << lines(w).join('\n').toStdString();
+
+    installService("corrimar");
+    std::string error;
+    ASSERT_TRUE(ServiceControl::start("corrimar", &error)) << error;
+    mrv::brennix::SqlConnection user; // a program that is not registered
+    ASSERT_TRUE(user.open(live_));
+    w.activation().askBackup = [] { return false; };
+    w.runActivate();
+    EXPECT_EQ(enabled(w), "activate") << lines(w).join('\n').toStdString();
+    EXPECT_EQ(w.activation().stopMask(), 0x40u); // the recording service was stopped
+    EXPECT_EQ(ServiceControl::query("corrimar"), ServiceControl::State::Running);
+}
+
 } // namespace
