@@ -29,32 +29,30 @@ bool openDb(C_DBConnection& conn, Args& args, std::string* error)
     return false;
 }
 
-// A password argument; "-" takes one line of standard input instead, so
-// that the password never shows in the process list.
-bool passwordArgument(const std::string& arg, QString& password)
+// The password is one line of standard input, never an argument: an
+// argument shows in every local user's process list.
+bool passwordFromInput(QString& password)
 {
-    std::string line = arg;
-    if (arg == "-") {
-        if (!std::getline(std::cin, line))
-            return false;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-    }
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return false;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
     password = QString::fromStdString(line);
     return true;
 }
 
-// "[--db PATH] NAME (PASSWORD | -)": the database opened, the name and the
-// password taken; otherwise the exit code to return.
+// "[--db PATH] NAME -": the database opened, the name and the password
+// taken; otherwise the exit code to return.
 std::optional<int> nameAndPassword(Args& args, C_DBConnection& conn, QString& name, QString& password)
 {
     std::string error;
     const bool opened = openDb(conn, args, &error);
-    if (args.size() != 2)
+    if (args.size() != 2 || args[1] != "-")
         return usage("user");
     if (!opened)
         return fail(error);
-    if (!passwordArgument(args[1], password))
+    if (!passwordFromInput(password))
         return fail("no password on standard input");
     name = QString::fromStdString(args[0]);
     return std::nullopt;
@@ -121,10 +119,10 @@ int runUser(Args& args)
 }
 
 Registrar userCmd({"user",
-                   "user passwd [--db PATH] NAME (PASSWORD | -) | user login [--db PATH] (on|off) | "
-                   "user check [--db PATH] NAME (PASSWORD | -)",
+                   "user passwd [--db PATH] NAME - | user login [--db PATH] (on|off) | "
+                   "user check [--db PATH] NAME -",
                    "set a login password (root: RPWD, others: their sc row), turn logins on or off, check a login "
-                   "(\"-\": the password from a line of standard input)",
+                   "(\"-\": the password is a line of standard input, never an argument)",
                    runUser});
 
 } // namespace

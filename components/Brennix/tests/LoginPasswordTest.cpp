@@ -239,8 +239,20 @@ TEST_F(Logins, ToolSetsPasswordsFromStandardInputAndChecksLogins)
 
     r = userTool({"check", "--db", db(), "root", "-"}, "Root-passw0rd!!\n");
     EXPECT_EQ(r.out, "accepted=1\nrights=0\nexpired=0\n");
-    r = userTool({"check", "--db", db(), "op1", "Op-passw0rd"});
+    r = userTool({"check", "--db", db(), "op1", "-"}, "Op-passw0rd\n");
     EXPECT_EQ(r.out, "accepted=1\nrights=0\nexpired=0\n");
+    // A password as an argument shows in the process list: refused with the
+    // usage line that names "-", and nothing stored or checked.
+    for (const QStringList& args : {QStringList{"passwd", "--db", db(), "op1", "secret"},
+                                    QStringList{"check", "--db", db(), "op1", "Op-passw0rd"},
+                                    QStringList{"passwd", "--db", db(), "op1", "--", "-"}}) {
+        r = userTool(args, "secret\n");
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("user passwd [--db PATH] NAME -")) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    r = userTool({"check", "--db", db(), "op1", "-"}, "secret\n");
+    EXPECT_EQ(r.out, "accepted=0\nrights=0\nexpired=0\n");
     r = userTool({"check", "--db", db(), "op1", "-"}, "wrong\n");
     EXPECT_EQ(r.out, "accepted=0\nrights=0\nexpired=0\n");
     EXPECT_EQ(userTool({"passwd", "--db", db(), "op1", "-"}).exitCode, 1) << "no line on standard input";
