@@ -53,8 +53,11 @@ bool Start(QProcess& process, const QString& program, const QStringList& argumen
 {
     if (!workingFolder.isEmpty())
         process.setWorkingDirectory(workingFolder);
+    // The child writes where this program writes; opened for writing only,
+    // QProcess would send its output to the null device instead and warn
+    // that this contradicts the forwarded channels.
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, arguments, QIODevice::WriteOnly);
+    process.start(program, arguments, QIODevice::ReadWrite);
     if (!process.waitForStarted())
         return false;
     process.write(lines(passwords));

@@ -35,6 +35,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -313,6 +316,38 @@ TEST(LoginHandOff, PasswordTravelsOnStandardInputNotOnTheCommandLine)
     EXPECT_FALSE(args.contains("s3cret"));
     QFile(stop).open(QIODevice::WriteOnly);
     EXPECT_TRUE(child.waitForFinished(30000));
+}
+
+// The started program writes where this one writes, and starting it warns
+// about nothing.
+TEST(LoginHandOff, ChildOutputIsForwardedWithoutWarnings)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        warnings << m;
+    });
+    QTemporaryDir dir;
+    const QString out = dir.filePath("stdout");
+    std::fflush(stdout);
+    const int saved = ::dup(1);
+    const int file = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, 1);
+    QProcess child;
+    const bool started = LoginHandOff::Start(child, "/bin/sh", {"-c", "IFS= read -r p; echo \"got ${#p}\""}, {"pw"});
+    const bool finished = child.waitForFinished(60000);
+    ::dup2(saved, 1);
+    ::close(saved);
+    ::close(file);
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(child.exitCode(), 0);
+    QFile written(out);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "got 2\n");
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
 TEST(LoginHandOff, ReceiverReadsOneLinePerDashFieldInItemOrder)
