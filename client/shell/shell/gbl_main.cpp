@@ -1,7 +1,6 @@
 #include "shell/gbl_main.h"
 
 #include "shell/frmMain.h"
-#include "mrvwindows/IconTable.h"
 #include "mrvwindows/StartKit.h"
 #include "mrvwindows/frmSkinAux.h"
 #include "shell/frmSplash.h"
@@ -196,7 +195,6 @@ int Main(const QStringList& arguments)
     try {
         mrv::client::modDragDrop::RegisterDragFormats();
         st.configFile = installPath("\\config.ini");
-        mrv::windows::IconTable::useProgramIcon(QStringLiteral("caldrix"));
         mrv::windows::StartKit::LoadSkin();
         const QString commandLine = arguments.mid(1).join(QLatin1Char('$'));
         ReadCommandLine(commandLine);

@@ -45,7 +45,7 @@ TEST(ClientPictures, EveryToolbarKeyShowsItsPicture)
                                  "about"}));
     const QString out = QStringLiteral(MRV_BINARY_DIR "/client-shell-grabs");
     QDir().mkpath(out);
-    mrv::windows::toolbarpictures::expectKeysShowPictures(main->tlbMain, out + QStringLiteral("/toolbar.png"));
+    mrv::desktoptest::expectKeysShowPictures(main->tlbMain, out + QStringLiteral("/toolbar.png"));
 
     // The main window and its docked windows carry the program's icon.
     const QImage icon = mrv::windows::IconTable::appIcon(QStringLiteral("caldrix")).pixmap(32, 32).toImage();

@@ -12,7 +12,6 @@
 #include "mrvlogin/UserState.h"
 #include "mrvlogin/frmPasswordChange.h"
 #include "mrvuserlog/UserLogWriter.h"
-#include "mrvwindows/IconTable.h"
 #include "mrvwindows/StartKit.h"
 
 #include "database/CGlobal.h"
@@ -399,7 +398,6 @@ int Main(const QStringList& arguments, std::FILE* input)
     st.OpenRecId = -1;
     st.ImageScale = st.ImageQuality = 255;
     Identify();
-    mrv::windows::IconTable::useProgramIcon(QStringLiteral("tessaro"));
     if (qobject_cast<QApplication*>(qApp))
         mrv::windows::StartKit::LoadSkin();
     st.CommandLine = arguments.mid(1).join(QLatin1Char('$'));

@@ -21,7 +21,7 @@ TEST(TessaroPictures, EveryToolbarKeyShowsItsPictureGreyedWithoutTheRight)
     main->resize(1100, 500);
     for (const char* key : {"add", "delete", "alarms"})
         ASSERT_FALSE(main->button(key)->isEnabled()) << key;
-    mrv::windows::toolbarpictures::expectKeysShowPictures(main->tlbTessaro, QDir::temp().filePath("tessaro-toolbar.png"));
+    mrv::desktoptest::expectKeysShowPictures(main->tlbTessaro, QDir::temp().filePath("tessaro-toolbar.png"));
 
     const QImage icon = mrv::windows::IconTable::appIcon(QStringLiteral("tessaro")).pixmap(32, 32).toImage();
     EXPECT_EQ(main->windowIcon().pixmap(32, 32).toImage(), icon);

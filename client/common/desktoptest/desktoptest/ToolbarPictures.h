@@ -1,6 +1,8 @@
 #pragma once
 // For the programs' tests: every visible key of a toolbar shows its picture
 // above its caption, and a disabled key shows it greyed.
+#include "desktoptest/DesktopTest.h"
+
 #include <QAction>
 #include <QImage>
 #include <QToolBar>
@@ -9,19 +11,9 @@
 
 #include <cstdlib>
 
-namespace mrv::windows::toolbarpictures {
+namespace mrv::desktoptest {
 
-// Some line of the picture is not of one colour (toolbar backgrounds run in
-// vertical gradients, so each of their lines is one colour).
-inline bool drawsSomething(const QImage& image)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 1; x < image.width(); ++x)
-            if (image.pixel(x, y) != image.pixel(0, y))
-                return true;
-    return false;
-}
-
+// Some pixel is not grey.
 inline bool hasColour(const QImage& image)
 {
     for (int y = 0; y < image.height(); ++y)
@@ -63,12 +55,12 @@ inline void expectKeysShowPictures(QToolBar* bar, const QString& grabFile = {})
         a->setEnabled(false);
         const QImage greyed = pictureBand(bar, a);
         a->setEnabled(enabled);
-        EXPECT_TRUE(drawsSomething(normal));
-        EXPECT_TRUE(drawsSomething(greyed));
+        EXPECT_TRUE(grabContent(normal).drawn);
+        EXPECT_TRUE(grabContent(greyed).drawn);
         EXPECT_NE(normal, greyed);
         EXPECT_FALSE(hasColour(greyed));
     }
     EXPECT_GT(keys, 0);
 }
 
-} // namespace mrv::windows::toolbarpictures
+} // namespace mrv::desktoptest

@@ -1,5 +1,6 @@
 #include "mrvwindows/StartKit.h"
 
+#include "mrvwindows/IconTable.h"
 #include "mrvwindows/frmSkinAux.h"
 
 #include "mrv/platform/AppRegistry.h"
@@ -144,7 +145,11 @@ void setProgramFolder(const QString& folder) { kit().programFolder = folder; }
 
 QString ProgramFile(const QString& name) { return QDir(ProgramFolder()).filePath(name); }
 
-void LoadSkin() { frmSkinAux::Load(); }
+void LoadSkin()
+{
+    IconTable::useProgramIcon(kit().program);
+    frmSkinAux::Load();
+}
 
 bool RegisterApp() { return mrv::platform::AppRegistry::registerSelf(kit().appId); }
 

@@ -45,7 +45,8 @@ QString ProgramFolder();
 void setProgramFolder(const QString& folder);
 QString ProgramFile(const QString& name);
 
-// The installation's skin, once.
+// The installation's skin, once, and the program's icon for every window
+// without one of its own (the icon table's row "app/<program>").
 void LoadSkin();
 
 // The program's entry in run/apps while its main window runs.
