@@ -2,6 +2,9 @@
 
 #include "ObjectName.h"
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/LogText.h"
+#include "mrv/platform/ProcessIdentity.h"
+#include "mrv/platform/TrustedFile.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -15,6 +18,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -88,32 +92,6 @@ bool writeFileAtomically(const fs::path& file, const std::string& content, mode_
         return false;
     }
     return true;
-}
-
-// Start time of a process in clock ticks since boot (field 22 of its stat
-// line), so that a pid reused by another program is not taken for the
-// service; nullopt when the process is gone or is a zombie.
-std::optional<unsigned long long> processStartTime(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line))
-        return std::nullopt;
-    const auto close = line.rfind(')');
-    if (close == std::string::npos)
-        return std::nullopt;
-    std::istringstream rest(line.substr(close + 2));
-    std::string state;
-    rest >> state; // field 3
-    if (state == "Z" || state == "X" || state == "x")
-        return std::nullopt;
-    std::string skip;
-    for (int field = 4; field < 22; ++field)
-        rest >> skip;
-    unsigned long long start = 0;
-    if (!(rest >> start))
-        return std::nullopt;
-    return start;
 }
 
 struct PidRecord {
@@ -307,11 +285,23 @@ std::string descriptionText(const StartDescription& s)
     return text;
 }
 
-std::optional<StartDescription> readDescription(std::string_view name)
+// A description names the program a service runs: one that someone other
+// than root or the suite's user could have written is refused (*refusal
+// says why, and the refusal goes to standard error).
+std::optional<StartDescription> readDescription(std::string_view name, std::string* refusal = nullptr)
 {
-    std::ifstream in(descriptionPath(name));
+    const fs::path file = descriptionPath(name);
+    std::ifstream in(file);
     if (!in)
         return std::nullopt;
+    if (std::string why; !isTrustedFile(file, &why)) {
+        const std::string text = "service " + std::string(name) + ": refused its description " + file.string() +
+                                 ": " + why;
+        std::fprintf(stderr, "%s\n", logText(text).c_str());
+        if (refusal)
+            *refusal = text;
+        return std::nullopt;
+    }
     StartDescription s;
     std::string line;
     while (std::getline(in, line)) {
@@ -721,9 +711,10 @@ bool startFromPidFiles(std::string_view name, int depth, std::string* error)
 {
     if (ServiceControl::pid(name))
         return true;
-    const auto desc = readDescription(name);
+    std::string refusal;
+    const auto desc = readDescription(name, &refusal);
     if (!desc) {
-        setError(error, "service " + std::string(name) + " is not installed");
+        setError(error, refusal.empty() ? "service " + std::string(name) + " is not installed" : refusal);
         return false;
     }
     if (depth > 8) {

@@ -51,7 +51,7 @@ ConfinedPath::~ConfinedPath()
         ::close(folder_);
 }
 
-PathGuard::PathGuard(QStringList roots, QStringList readOnly)
+PathGuard::PathGuard(QStringList roots, QStringList readOnly, QStringList forbidden, const QString& sealed)
 {
     for (const QString& root : roots) {
         std::error_code ec;
@@ -66,6 +66,39 @@ PathGuard::PathGuard(QStringList roots, QStringList readOnly)
         if (!ec)
             readOnly_.append(QString::fromStdString(resolved.string()));
     }
+    for (const QString& path : forbidden) {
+        std::error_code ec;
+        const fs::path resolved = fs::weakly_canonical(fs::path(path.toStdString()), ec);
+        if (!ec && !resolved.empty()) {
+            forbidden_.append(QString::fromStdString(resolved.string()));
+            readOnly_.append(forbidden_.back());
+        }
+    }
+    if (!sealed.isEmpty()) {
+        std::error_code ec;
+        const fs::path resolved = fs::weakly_canonical(fs::path(sealed.toStdString()), ec);
+        if (!ec)
+            sealed_ = QString::fromStdString(resolved.string());
+    }
+}
+
+const char* PathGuard::unreachable(const QString& resolved) const
+{
+    const fs::path path(resolved.toStdString());
+    for (const QString& forbidden : forbidden_)
+        if (inside(path, fs::path(forbidden.toStdString())))
+            return "the path is one of the installation's programs, libraries or settings";
+    if (sealed_.isEmpty())
+        return nullptr;
+    const fs::path sealed(sealed_.toStdString());
+    if (!inside(path, sealed))
+        return nullptr;
+    for (const QString& root : roots_) {
+        const fs::path rootPath(root.toStdString());
+        if (rootPath != sealed && inside(rootPath, sealed) && inside(path, rootPath))
+            return nullptr;
+    }
+    return "inside the installation folder only its data folders are served";
 }
 
 namespace {
@@ -142,10 +175,13 @@ std::optional<QString> PathGuard::resolve(const QString& clientPath, QString* re
     const auto resolved = resolvedPath(clientPath, Kind::File, &why);
     if (!resolved)
         return refuse(why);
+    const QString path = QString::fromStdString(resolved->string());
+    if (const char* no = unreachable(path))
+        return refuse(no);
     for (const QString& root : roots_)
         if (inside(*resolved, fs::path(root.toStdString())))
-            return QString::fromStdString(resolved->string());
-    return refuse("the path lies outside the installation and recording folders");
+            return path;
+    return refuse("the path lies outside the data folders");
 }
 
 std::optional<ConfinedPath> PathGuard::confine(const QString& clientPath, Kind kind, QString* reason) const
@@ -163,6 +199,8 @@ std::optional<ConfinedPath> PathGuard::confine(const QString& clientPath, Kind k
     const std::string name = kind == Kind::Folder ? std::string(".") : resolved->filename().string();
     if (name.empty())
         return refuse("the path names no file");
+    if (const char* no = unreachable(QString::fromStdString(resolved->string())))
+        return refuse(no);
     for (const QString& root : roots_) {
         const fs::path rootPath(root.toStdString());
         // A root itself named as a file is its own folder's "." (it exists;
@@ -175,7 +213,7 @@ std::optional<ConfinedPath> PathGuard::confine(const QString& clientPath, Kind k
             return refuse("a folder of the path changed while it was checked");
         return ConfinedPath(fd, isRoot ? std::string(".") : name, QString::fromStdString(resolved->string()));
     }
-    return refuse("the path lies outside the installation and recording folders");
+    return refuse("the path lies outside the data folders");
 }
 
 bool PathGuard::writable(const QString& resolved) const

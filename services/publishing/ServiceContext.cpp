@@ -11,6 +11,8 @@
 
 #include <QSqlQuery>
 
+#include <filesystem>
+
 namespace mrv::lindqvar {
 namespace {
 
@@ -50,6 +52,7 @@ bool ServiceContext::openDatabase(const QString& file, QString* error)
     // open or create another one.
     if (!db_.ADODBConnection()->open(file, error))
         return false;
+    databaseFile_ = file;
     if (!db_.ADODBConnection()->refuseOtherFiles()) {
         if (error)
             *error = QStringLiteral("cannot restrict the statements of the database connection");
@@ -119,10 +122,30 @@ void ServiceContext::readConfig()
 PathGuard ServiceContext::pathGuard() const
 {
     namespace platform = mrv::platform;
-    const QString home = QString::fromStdString(platform::InstallationFolder::root().string());
-    return PathGuard(QStringList{home} + folders_,
-                     {QString::fromStdString((platform::InstallationFolder::root() / "config.ini").string()),
-                      QString::fromStdString(platform::InstallationFolder::registryDir().string())});
+    namespace fs = std::filesystem;
+    const fs::path home = platform::InstallationFolder::root();
+    auto text = [](const fs::path& path) { return QString::fromStdString(path.string()); };
+    // Remote file commands reach the data folders only: the recording
+    // folders of config.ini and the installation's subfolders that hold data
+    // clients fetch or leave (temporary files, logs, maps, overlay and
+    // synthetic pictures, fetched camera clips, records). The service's logs
+    // are read, never written. Everything a service runs, loads or obeys,
+    // and the settings and secrets, stay out of reach, even where a
+    // recording folder holds them.
+    QStringList roots = folders_;
+    for (const char* data : {"tmp", "log", "Maps", "overlays", "synthetic", "CamAlarms", "Records"})
+        roots.append(text(home / data));
+    QStringList forbidden;
+    for (const char* part : {"config.ini", "registry", "run", "bin", "lib", "scripts", "alarm_app", "bufferd.conf",
+                             "morvane.vpn"})
+        forbidden.append(text(home / part));
+    const fs::path programs = platform::InstallationFolder::executableDir();
+    forbidden.append(text(programs));
+    forbidden.append(text(programs.parent_path() / "lib"));
+    if (!databaseFile_.isEmpty())
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            forbidden.append(databaseFile_ + QLatin1String(suffix));
+    return PathGuard(roots, {text(home / "log")}, forbidden, text(home));
 }
 
 QString ServiceContext::appPath()

@@ -48,9 +48,10 @@ public:
     bool checkChannelPassword(const std::array<std::uint8_t, 16>& field);
 
     // The folders whose files remote clients may open, create and delete:
-    // the installation folder and the folders config.ini names (read when
-    // the context is made, never from anything a client can write). The
-    // installation's settings (config.ini, registry/) are read only.
+    // the folders config.ini names (read when the context is made, never
+    // from anything a client can write) and the data subfolders of the
+    // installation folder; programs, libraries, settings, what services run
+    // or obey and the database file are never reached.
     PathGuard pathGuard() const;
     // The address the channel listens on (config.ini), "" for every one.
     const QString& bindAddress() const { return bindAddress_; }
@@ -76,6 +77,7 @@ private:
     TranscodeSessions sessions_;
     QStringList folders_;
     QString bindAddress_;
+    QString databaseFile_;
     ODRecording* onDemand_ = nullptr;
 };
 

@@ -236,7 +236,7 @@ int CRecManager::DeleteRecording()
             result = -1; // a writer or a player has it open
         } else if (!roots_.contains(s(base_))) {
             logLine(QStringLiteral("Recording ") + plainPath() +
-                        QStringLiteral(" lies outside the recording folders of the cameras and programs; it is kept"),
+                        QStringLiteral(" lies outside the recording folders of config.ini; it is kept"),
                     true);
             result = -1;
         } else {

@@ -139,7 +139,7 @@ QString Retention::GetPlainPath(const QString& path)
 const bt::RecordingRoots& Retention::roots()
 {
     if (!roots_)
-        roots_ = bt::RecordingRoots::Configured(QSqlDatabase::database(connection_, false));
+        roots_ = bt::RecordingRoots::Configured();
     return *roots_;
 }
 
@@ -280,8 +280,9 @@ int Retention::ArchiveRecording(int id, const QString& file, int location)
     if (header.size() != 110)
         return -1;
     // The header is written over the start of the file; bytes beyond it stay.
+    // A link in its place is refused rather than followed.
     const QByteArray arch = QFile::encodeName(folder + name + QStringLiteral(".arch"));
-    const int fd = ::open(arch.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0640);
+    const int fd = ::open(arch.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0640);
     if (fd < 0)
         return -1;
     const bool written = ::pwrite(fd, header.constData(), static_cast<size_t>(header.size()), 0) == header.size();

@@ -20,9 +20,9 @@
 // Either run ends by purging the text events older than the oldest
 // recording, less the zone's largest offset.
 //
-// Files are deleted only in the recording folders the database configures
-// for the cameras and programs (ref.pth, progcam.pth); a recording elsewhere
-// is kept and logged.
+// Files are deleted only in the recording folders of config.ini ([Recording],
+// Folder* keys, read at start), never in folders read from the database,
+// which remote clients may change; a recording elsewhere is kept and logged.
 #include "CRecManager.h"
 #include "RetentionLog.h"
 

@@ -2,10 +2,12 @@
 // recording service reads them: prog (tpe 0 continuous, 1 motion, 2 alarm;
 // actv 0), progsem (d 1 = Monday ... 7 = Sunday, tms and tme as
 // hour * 256 + minute) and progcam (the camera, its recording folder and its
-// stream profile 0).
+// stream profile 0); the folder is added to the recording folders of
+// config.ini, the only ones the retention tool deletes in.
 #include "Command.h"
 
 #include "database/SqlConnection.h"
+#include "recording/RecordingRoots.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -123,6 +125,11 @@ int runAdd(Args& args)
         d.rollback();
         return fail("cannot write the program: " + why);
     }
+    // The retention tool deletes recordings only in the folders config.ini
+    // names, never in folders read from the database.
+    std::string why;
+    if (!RecordingRoots::AddConfigured(*folder, &why))
+        return fail("the program is stored, but its folder could not be added to [Recording] of config.ini: " + why);
     print("prog", code);
     print("name", nm.toStdString());
     print("periods", static_cast<long long>(periods.size()));

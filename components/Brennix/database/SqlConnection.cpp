@@ -176,10 +176,12 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
 }
 
 // ATTACH names a file to open or create, and so does VACUUM INTO, which
-// attaches its target; a plain VACUUM attaches "" (a temporary database).
-int refuseOtherFilesAuthorizer(void*, int action, const char* file, const char*, const char*, const char*)
+// attaches its target. A name written as an expression reaches the
+// authorizer as no name at all, so every ATTACH is refused, whatever form
+// its name takes.
+int refuseOtherFilesAuthorizer(void*, int action, const char*, const char*, const char*, const char*)
 {
-    return action == SQLITE_ATTACH && file && *file ? SQLITE_DENY : SQLITE_OK;
+    return action == SQLITE_ATTACH ? SQLITE_DENY : SQLITE_OK;
 }
 
 bool registerExtensions(QSqlDatabase& db, QString* error)
@@ -348,7 +350,12 @@ bool SqlConnection::refuseOtherFiles()
     sqlite3* h = isOpen() ? sqliteHandle(database()) : nullptr;
     if (!h)
         return false;
-    return sqlite3_set_authorizer(h, refuseOtherFilesAuthorizer, nullptr) == SQLITE_OK;
+    // No database may be attached at all: should a statement ever pass the
+    // authorizer, the engine itself still refuses to open a second file.
+    // VACUUM attaches its temporary copy, so it is refused too.
+    sqlite3_limit(h, SQLITE_LIMIT_ATTACHED, 0);
+    return sqlite3_set_authorizer(h, refuseOtherFilesAuthorizer, nullptr) == SQLITE_OK &&
+           sqlite3_limit(h, SQLITE_LIMIT_ATTACHED, -1) == 0;
 }
 
 bool SqlConnection::isReadOnlyStatement(const QString& sql) const

@@ -43,9 +43,10 @@ public:
     QSqlDatabase database() const;
 
     // For a connection that runs statements others send: statements that
-    // would open or create another file (ATTACH, VACUUM INTO) are refused
-    // from now on; every other statement, a plain VACUUM too, runs as
-    // before. False when the connection is not open.
+    // would open or create another file (ATTACH, VACUUM INTO, and VACUUM,
+    // which attaches a temporary copy) are refused from now on, whatever
+    // form the file's name takes; every other statement runs as before.
+    // False when the connection is not open.
     bool refuseOtherFiles();
     // Whether `sql` is one statement that writes nothing to the database
     // (checked by preparing it, without running it).

@@ -4,8 +4,9 @@
 #include "files/modNetShare.h"
 #include "recording/RecordingSet.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
+#include "mrv/platform/IniFile.h"
+#include "mrv/platform/InstallationFolder.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -65,23 +67,60 @@ void RecordingRoots::add(const std::string& folder)
         roots_.push_back(resolved);
 }
 
-RecordingRoots RecordingRoots::Configured(const QSqlDatabase& db)
+namespace {
+
+constexpr const char* kSection = "Recording";
+
+std::filesystem::path configFile() { return platform::InstallationFolder::root() / "config.ini"; }
+
+// The folder keys of the section, in the file's order, as configured.
+std::vector<std::pair<std::string, QString>> configuredFolders(const platform::IniFile& config)
 {
-    RecordingRoots roots;
-    QSqlQuery q(db);
-    for (const char* sql : {"select pth from ref where pth is not null", "select pth from progcam where pth is not null"}) {
-        if (!q.exec(QString::fromLatin1(sql)))
+    std::vector<std::pair<std::string, QString>> out;
+    for (const std::string& key : config.keys(kSection)) {
+        if (!QString::fromStdString(key).startsWith(QLatin1String("folder"), Qt::CaseInsensitive))
             continue;
-        while (q.next()) {
-            // "##name##" placeholders first: the login behind the TAB may
-            // come from one too.
-            const QString folder =
-                ExpandConfigPath(q.value(0).toString()).section(QLatin1Char('\t'), 0, 0).trimmed();
-            if (!folder.isEmpty())
-                roots.add(folder.toStdString());
-        }
+        // "##name##" placeholders first: the login behind the TAB may come
+        // from one too.
+        const QString folder = ExpandConfigPath(QString::fromStdString(config.value(kSection, key, "")))
+                                   .section(QLatin1Char('\t'), 0, 0)
+                                   .trimmed();
+        if (!folder.isEmpty())
+            out.emplace_back(key, folder);
     }
+    return out;
+}
+
+} // namespace
+
+RecordingRoots RecordingRoots::Configured()
+{
+    platform::IniFile config(configFile());
+    config.load();
+    RecordingRoots roots;
+    for (const auto& [key, folder] : configuredFolders(config))
+        roots.add(folder.toStdString());
     return roots;
+}
+
+bool RecordingRoots::AddConfigured(const std::string& folder, std::string* error)
+{
+    RecordingRoots wanted;
+    wanted.add(folder);
+    return platform::IniFile::modify(
+        configFile(),
+        [&](platform::IniFile& config) {
+            int last = 0;
+            for (const auto& [key, configured] : configuredFolders(config)) {
+                RecordingRoots one;
+                one.add(configured.toStdString());
+                if (configured.toStdString() == folder || (!wanted.empty() && one.roots_ == wanted.roots_))
+                    return false; // already there
+                last = std::max(last, QString::fromStdString(key).mid(6).toInt());
+            }
+            return config.setValue(kSection, "Folder" + std::to_string(last + 1), folder);
+        },
+        error);
 }
 
 int RecordingRoots::openFolderOf(const std::string& base) const

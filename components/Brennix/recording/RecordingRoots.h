@@ -2,8 +2,9 @@
 // The folders a program keeps recordings in, as far as deleting them goes: a
 // recording's set is deleted only when its folder lies in one of them. Each
 // program gives the folders its own configuration names (the recording
-// folders of the cameras and programs, the folders the publishing service
-// serves); nothing a caller passes with the base widens them.
+// folders of config.ini, the folders the publishing service serves), never
+// folders read from the database, which remote clients may change; nothing a
+// caller passes with the base widens them.
 //
 // Paths are compared resolved (links followed) and part by part, never as
 // text prefixes: "/rec2" does not lie in "/rec". A share path
@@ -11,8 +12,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-class QSqlDatabase;
 
 namespace mrv::brennix {
 
@@ -27,11 +26,15 @@ public:
     // out.
     explicit RecordingRoots(const std::vector<std::string>& folders);
 
-    // The recording folders the database configures for cameras and
-    // programs (ref.pth, progcam.pth), their "##name##" placeholders
-    // expanded from config.ini (a share folder's login behind a TAB is left
-    // out).
-    static RecordingRoots Configured(const QSqlDatabase& db);
+    // The recording folders of the installation: every key of section
+    // [Recording] of config.ini whose name begins with "Folder", its
+    // "##name##" placeholders expanded (a share folder's login behind a TAB
+    // is left out).
+    static RecordingRoots Configured();
+    // Adds `folder` to those keys (as the next free FolderN) unless one of
+    // them already names it; false with *error when config.ini cannot be
+    // written.
+    static bool AddConfigured(const std::string& folder, std::string* error = nullptr);
 
     void add(const std::string& folder);
     bool empty() const { return roots_.empty(); }

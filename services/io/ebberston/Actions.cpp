@@ -7,6 +7,9 @@
 #include "channel/modCodec.h"
 #include "recording/RecordingRoots.h"
 
+#include "mrv/platform/LogText.h"
+#include "mrv/platform/TrustedFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -18,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 extern char** environ;
@@ -286,6 +290,11 @@ std::optional<std::vector<std::string>> ScriptArgv(const std::filesystem::path& 
     const fs::path resolved = fs::canonical(program, ec);
     if (ec || !fs::is_regular_file(resolved, ec) || !brennix::IsPathUnder(resolved, root))
         return std::nullopt;
+    if (std::string why; !platform::isTrustedFile(resolved, &why)) {
+        std::fprintf(stderr, "ebberston: refused the script %s: %s\n", platform::logText(resolved.string()).c_str(),
+                     why.c_str());
+        return std::nullopt;
+    }
     std::vector<std::string> argv{resolved.string()};
     std::string word;
     bool inWord = false, quoted = false;

@@ -1,5 +1,13 @@
 #include "AlarmApp.h"
 
+#include "mrv/platform/LogText.h"
+#include "mrv/platform/TrustedFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -105,12 +113,27 @@ std::optional<std::vector<ActionLine>> ParseSensorBlock(std::string_view text, i
 
 std::optional<std::vector<ActionLine>> ReadSensorBlock(const std::filesystem::path& file, int sensor)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    // The actions it lists run as the service: only a file that nobody but
+    // root or the suite's user can have written is obeyed.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::ostringstream all;
-    all << in.rdbuf();
-    return ParseSensorBlock(all.str(), sensor);
+    std::string why;
+    if (!mrv::platform::isTrustedDescriptor(fd, &why)) {
+        ::close(fd);
+        std::fprintf(stderr, "ebberston: refused the alarm application %s: %s\n",
+                     mrv::platform::logText(file.string()).c_str(), why.c_str());
+        return std::nullopt;
+    }
+    std::string all;
+    char piece[8192];
+    ssize_t n = 0;
+    while ((n = ::read(fd, piece, sizeof piece)) > 0)
+        all.append(piece, static_cast<std::size_t>(n));
+    ::close(fd);
+    if (n < 0)
+        return std::nullopt;
+    return ParseSensorBlock(all, sensor);
 }
 
 } // namespace mrv::ebberston

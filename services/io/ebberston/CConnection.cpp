@@ -374,7 +374,12 @@ void CConnection::upload(const std::filesystem::path& target, bool append)
             complete = complete && static_cast<bool>(out);
         }
     }
+    // The service obeys these files only while nobody but its own user can
+    // write them, whatever the process's umask.
     if (complete)
+        fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read, ec);
+    if (complete && !ec)
         fs::rename(temp, target, ec);
     if (!complete || ec)
         fs::remove(temp, ec);

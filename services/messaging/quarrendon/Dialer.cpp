@@ -1,6 +1,8 @@
 #include "Dialer.h"
 
+#include "mrv/platform/LogText.h"
 #include "mrv/platform/Service.h"
+#include "mrv/platform/TrustedFile.h"
 
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -157,7 +160,15 @@ bool Dialer::holdsLink() { return !reap(false); }
 int Dialer::Dial(const DialRequest& request)
 {
     HangUp();
-    if (!spawn(launchFor(request)))
+    const Launch launch = launchFor(request);
+    for (const std::string& file : launch.obeys) {
+        if (std::string why; !platform::isTrustedFile(file, &why)) {
+            std::fprintf(stderr, "quarrendon: refused to dial with %s: %s\n", platform::logText(file).c_str(),
+                         why.c_str());
+            return -1;
+        }
+    }
+    if (!spawn(launch))
         return -1;
     const std::string ifname = InterfaceOf(request.entry);
     const auto deadline = Clock::now() + dialTimeout_;

@@ -58,6 +58,9 @@ protected:
         std::vector<std::string> env;    // NAME=value added to the environment
         int passwordFd = 0;              // where the child reads the password
         std::string passwordText;        // what it reads there before the end of the pipe
+        // Files whose options the child obeys (run as the service): refused
+        // unless only root or the suite's user can have written them.
+        std::vector<std::string> obeys;
     };
     virtual Launch launchFor(const DialRequest& request) const = 0;
 

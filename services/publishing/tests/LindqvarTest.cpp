@@ -94,15 +94,28 @@ TEST_F(Lindqvar, QueriesWriteNothingAndStatementsReachNoOtherFile)
     EXPECT_TRUE(rows.RECEOF());
     rows.CloseRcd();
 
+    // Another SQLite file, named literally or by an expression the engine
+    // works out only when the statement runs, is neither made nor read.
     const QString attached = home.path(QStringLiteral("attached.db"));
     const QString copy = home.recordings() + QStringLiteral("/copy.db");
+    const QString outside = home.recordings() + QStringLiteral("/outside-");
+    const QString other = home.recordings() + QStringLiteral("/other.db");
+    QString error;
+    ASSERT_TRUE(SharedDatabase::create(other, &error)) << error.toStdString();
+    const QString halves = QStringLiteral("'%1' || '%2'").arg(other.left(5), other.mid(5));
     for (const QString& sql : {QStringLiteral("attach '%1' as x").arg(attached),
                                QStringLiteral("attach 'file:%1?mode=rwc' as x").arg(attached),
-                               QStringLiteral("vacuum into '%1'").arg(copy)})
+                               QStringLiteral("attach '%1'||'expr.db' as x").arg(outside),
+                               QStringLiteral("attach %1 as x").arg(halves),
+                               QStringLiteral("vacuum into '%1'").arg(copy),
+                               QStringLiteral("vacuum into '%1'||'vacuum.db'").arg(outside),
+                               QStringLiteral("vacuum")})
         EXPECT_EQ(conn.Execute(sql), -1) << sql.toStdString();
+    EXPECT_EQ(rows.OpenRcd("select count(*) from x.prms", conn), -1);
     EXPECT_FALSE(QFile::exists(attached));
     EXPECT_FALSE(QFile::exists(copy));
-    EXPECT_EQ(conn.Execute("vacuum"), 0);
+    EXPECT_FALSE(QFile::exists(outside + QStringLiteral("expr.db")));
+    EXPECT_FALSE(QFile::exists(outside + QStringLiteral("vacuum.db")));
     EXPECT_EQ(conn.Execute("insert into t values (4)"), 0);
 }
 
@@ -224,7 +237,8 @@ TEST_F(Lindqvar, FilesAreServedInsideTheRecordingFoldersOnly)
     // Another connection may not use the slot; a second file takes slot 1.
     RawChannel b(port);
     EXPECT_EQ(b.call(4, le16(0)), le32(-1));
-    EXPECT_EQ(b.call(2, home.path("log").toLatin1() + "/x.txt" + '\0' + '\x02'), le32(1));
+    QDir(home.root()).mkpath(QStringLiteral("tmp"));
+    EXPECT_EQ(b.call(2, home.path("tmp").toLatin1() + "/x.txt" + '\0' + '\x02'), le32(1));
 
     // Paths outside, or leading out, are refused.
     const QString outside = QDir::tempPath() + QStringLiteral("/outside.txt");
@@ -292,10 +306,10 @@ TEST_F(Lindqvar, ClientsCannotWidenTheFoldersTheyMayUse)
         {17, home.recordings().toLatin1() + "/" + '\0' + "48" + '\0' + "dsc", modCodec::Encode("cam1.dsc" + QByteArray(1, '\0'))},
         {14, QByteArray("/etc/hostname") + '\0', le32(-1)},
         {16, QByteArray("/etc/x\r\n2026/01/01 00:00:00\tforged") + '\0', le32(-1)},
-        // The installation's settings are read, never written or deleted.
+        // The installation's settings are neither read, written nor deleted.
         {2, config + '\0' + '\x03', le32(-1)},
         {14, config + '\0', le32(-1)},
-        {2, config + '\0' + '\x01', le32(0)},
+        {2, config + '\0' + '\x01', le32(-1)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(a.call(c.code, c.payload), c.reply) << c.code << " " << c.payload.toStdString();
@@ -305,6 +319,101 @@ TEST_F(Lindqvar, ClientsCannotWidenTheFoldersTheyMayUse)
     // A client's line break stays in its line.
     EXPECT_FALSE(logText().contains("\r\n2026/01/01"));
     EXPECT_TRUE(logText().contains("/etc/x\\r\\n2026/01/01"));
+}
+
+// An installation whose config.ini names the installation folder itself as
+// a recording folder: still only its data folders are reached.
+class LindqvarHomeAsFolder : public Lindqvar {
+protected:
+    void SetUp() override
+    {
+        QFile config(home.path(QStringLiteral("config.ini")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("[Publishing]\r\nFolder1=%1\r\nFolder2=%2\r\n")
+                         .arg(home.root(), home.path(QStringLiteral("recordings")))
+                         .toUtf8());
+        config.close();
+        QDir(home.root()).mkpath(QStringLiteral("recordings"));
+        Lindqvar::SetUp();
+    }
+};
+
+// What a client that knows the channel password must never reach: what the
+// services run, load or obey, the settings and their secrets, the database.
+// Each is opened for writing and for reading, created anew and deleted; every
+// file stays as it was and nothing new appears.
+void expectInstallationOutOfReach(const Home& home, int port)
+{
+    QDir root(home.root());
+    for (const char* folder : {"run/services", "scripts", "lib", "bin", "tmp", "log"})
+        root.mkpath(QString::fromLatin1(folder));
+    const char* planted[] = {"run/services/mellory.ini", "scripts/alarm.sh", "lib/libmrvenc001.so", "bin/ebberston",
+                             "alarm_app", "bufferd.conf", "morvane.vpn"};
+    for (const char* name : planted) {
+        QFile f(home.path(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("trusted\n");
+    }
+    QFile secrets(home.path(QStringLiteral("registry/HKLM.ini")));
+    ASSERT_TRUE(secrets.open(QIODevice::WriteOnly));
+    secrets.write("[SOFTWARE\\Morvane]\nZEMBPassword=s3cret\nDialPassword=s3cret\n");
+    secrets.close();
+    QStringList files;
+    for (const char* name : planted)
+        files << home.path(QString::fromLatin1(name));
+    files << secrets.fileName() << home.path(QStringLiteral("config.ini")) << home.database();
+    QMap<QString, QByteArray> before;
+    for (const QString& file : files) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        before[file] = f.readAll();
+    }
+
+    RawChannel channel(port);
+    for (const QString& file : files) {
+        const QByteArray path = file.toLatin1();
+        for (const char mode : {'\x02', '\x03', '\x01', '\x08'})
+            EXPECT_EQ(channel.call(2, path + '\0' + mode), le32(-1)) << file.toStdString() << " mode " << int(mode);
+        EXPECT_EQ(channel.call(14, path + '\0'), le32(-1)) << file.toStdString();
+        EXPECT_EQ(channel.call(16, path + '\0'), le32(-1)) << file.toStdString();
+    }
+    for (const char* name : {"run/services/brastel.ini", "lib/libmrvenc002.so", "scripts/new.sh", "new.ini"})
+        EXPECT_EQ(channel.call(2, home.path(QString::fromLatin1(name)).toLatin1() + '\0' + '\x02'), le32(-1)) << name;
+    for (const char* folder : {"/", "/run/services/", "/registry/"})
+        EXPECT_EQ(channel.call(17, home.root().toLatin1() + folder + '\0' + "48" + '\0' + ""), QByteArray()) << folder;
+    for (const QString& file : files) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString() << " was deleted";
+        EXPECT_EQ(f.readAll(), before[file]) << file.toStdString();
+    }
+    for (const char* name : {"run/services/brastel.ini", "lib/libmrvenc002.so", "scripts/new.sh", "new.ini"})
+        EXPECT_FALSE(QFile::exists(home.path(QString::fromLatin1(name)))) << name;
+
+    // The data folders stay in reach: temporary files are written, read and
+    // deleted; the service's logs are read, never written.
+    const QByteArray scratch = home.path(QStringLiteral("tmp/clip.bin")).toLatin1();
+    EXPECT_EQ(channel.call(2, scratch + '\0' + '\x03'), le32(0));
+    EXPECT_EQ(channel.call(15, le16(0) + le32(2) + "ok"), le32(0));
+    EXPECT_EQ(channel.call(3, le16(0)), le32(0));
+    EXPECT_EQ(channel.call(14, scratch + '\0'), le32(0));
+    const QByteArray log =
+        home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))).toLatin1();
+    const QByteArray opened = channel.call(2, log + '\0' + '\x01');
+    EXPECT_NE(opened, le32(-1));
+    channel.call(3, opened.left(2));
+    EXPECT_EQ(channel.call(2, log + '\0' + '\x02'), le32(-1));
+    EXPECT_EQ(channel.call(14, log + '\0'), le32(-1));
+}
+
+TEST_F(Lindqvar, ProgramsSettingsAndSecretsAreOutOfReach) { expectInstallationOutOfReach(home, port); }
+
+TEST_F(LindqvarHomeAsFolder, ProgramsSettingsAndSecretsStayOutOfReach)
+{
+    expectInstallationOutOfReach(home, port);
+    // The recording folder inside the installation folder is still served.
+    const QByteArray inside = home.path(QStringLiteral("recordings/cam1.dat")).toLatin1();
+    RawChannel channel(port);
+    EXPECT_EQ(channel.call(2, inside + '\0' + '\x03'), le32(0));
 }
 
 TEST_F(Lindqvar, StartWritesVersionAndTracingSettings)
@@ -442,7 +551,8 @@ TEST(LindqvarHome, FilesOfAnInstallationFolderNamedThroughALinkAreDeleted)
     const int port = freePort();
     QProcess service;
     startService(service, home, port, "Listening on port");
-    QFile scratch(home.path(QStringLiteral("scratch.tmp")));
+    QDir(home.root()).mkpath(QStringLiteral("tmp"));
+    QFile scratch(home.path(QStringLiteral("tmp/scratch.tmp")));
     ASSERT_TRUE(scratch.open(QIODevice::WriteOnly));
     scratch.close();
     C_FileSystem files;
@@ -450,7 +560,7 @@ TEST(LindqvarHome, FilesOfAnInstallationFolderNamedThroughALinkAreDeleted)
     files.setRemoteHost(QStringLiteral("127.0.0.1"));
     files.setRemotePort(port);
     files.setRemotePassword(QString::fromLatin1(kPassword));
-    EXPECT_EQ(files.KillFile((linked + QStringLiteral("/scratch.tmp")).toStdString()), 0);
+    EXPECT_EQ(files.KillFile((linked + QStringLiteral("/tmp/scratch.tmp")).toStdString()), 0);
     EXPECT_FALSE(QFile::exists(scratch.fileName()));
     service.terminate();
     EXPECT_TRUE(service.waitForFinished(15000));

@@ -202,7 +202,8 @@ TEST_F(RemoteRecords, FileSystemServices)
     QDir(home.recordings()).mkpath(QStringLiteral("empty"));
     for (const char* name : {"x.dat", "y.avi", "rec.dsc", "rec.hhh"})
         writeFile(home.recordings() + QLatin1Char('/') + QLatin1String(name), "1");
-    writeFile(home.path("inside.tmp"), "1");
+    QDir(home.root()).mkpath(QStringLiteral("tmp"));
+    writeFile(home.path("tmp/inside.tmp"), "1");
     C_FileSystem files;
     setRemote(files);
     const std::string dir = home.recordings().toStdString();
@@ -223,10 +224,10 @@ TEST_F(RemoteRecords, FileSystemServices)
     ASSERT_EQ(files.LookPath(home.recordings() + QStringLiteral("/empty/"), FS_Directory, list), 0);
     EXPECT_EQ(list, QStringList{QStringLiteral("NOTHING")});
 
-    // Deletions: inside the installation folder always, elsewhere only the
-    // files of a recording the database lists.
-    EXPECT_EQ(files.KillFile(home.path("inside.tmp").toStdString()), 0);
-    EXPECT_FALSE(QFile::exists(home.path("inside.tmp")));
+    // Deletions: inside the installation's data folders always, elsewhere
+    // only the files of a recording the database lists.
+    EXPECT_EQ(files.KillFile(home.path("tmp/inside.tmp").toStdString()), 0);
+    EXPECT_FALSE(QFile::exists(home.path("tmp/inside.tmp")));
     EXPECT_EQ(files.KillFile(dir + "/x.dat"), -1);
     EXPECT_TRUE(QFile::exists(home.recordings() + QStringLiteral("/x.dat")));
     ASSERT_EQ(home.db.Execute(Sql("insert into recs (id,camid,file) values (1,0,?)")

@@ -1,9 +1,12 @@
 #include "EncoderLibrary.h"
 
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/LogText.h"
+#include "mrv/platform/TrustedFile.h"
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +23,13 @@ bool bind(void* module, const char* name, F& function)
 
 std::optional<EncoderLibrary> load(const std::string& path)
 {
+    // Its code runs inside the service: a library that someone other than
+    // root or the suite's user could have written is never loaded.
+    if (std::string why; !mrv::platform::isTrustedFile(path, &why)) {
+        std::fprintf(stderr, "lindqvar: refused the encoder library %s: %s\n",
+                     mrv::platform::logText(path).c_str(), why.c_str());
+        return std::nullopt;
+    }
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr)
         return std::nullopt;

@@ -11,6 +11,7 @@
 #include "database/SqlConnection.h"
 #include "recording/CActiveRecording.h"
 #include "recording/CRecording.h"
+#include "recording/RecordingRoots.h"
 #include "recording/TimeHelpers.h"
 #include "TmpfsUnit.h"
 
@@ -118,10 +119,13 @@ protected:
             q.addBindValue(v);
         ASSERT_TRUE(q.exec());
     }
-    // A camera that records into `folder` (ref.pth): the tool deletes files
+    // A camera that records into `folder` (ref.pth), a recording folder of
+    // config.ini as the administrator's tool adds it: the tool deletes files
     // only in such folders.
     void recordingFolder(const QString& folder)
     {
+        std::string error;
+        ASSERT_TRUE(bt::RecordingRoots::AddConfigured(folder.toStdString(), &error)) << error;
         QSqlQuery q(db_.database());
         q.prepare("insert into ref (cod, nm, pth) values (?, ?, ?)");
         q.addBindValue(++cameras_);
@@ -253,14 +257,9 @@ TEST_F(Ketterly, RecordingFoldersWithPlaceholdersAreTheFoldersConfigIniNames)
     const QString rec = home_.filePath("rec");
     const QString elsewhere = home_.filePath("elsewhere");
     QDir().mkpath(elsewhere + "/other");
-    {
-        QFile ini(home_.filePath("config.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(("[general]\nrecpath=" + rec + "\nother= " + elsewhere + " \n").toUtf8());
-    }
     struct Case {
         const char* folder;
-        QString pth;
+        QString configured;
         bool deleted;
     };
     const Case cases[] = {
@@ -270,14 +269,23 @@ TEST_F(Ketterly, RecordingFoldersWithPlaceholdersAreTheFoldersConfigIniNames)
         {"noKey", "##missing##" + rec + "/noKey", true},
         {"other", "##other##/other", false}, // names elsewhere/other, not rec/other
     };
+    {
+        QFile ini(home_.filePath("config.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(("[general]\nrecpath=" + rec + "\nother= " + elsewhere + " \n[Recording]\n").toUtf8());
+        int n = 0;
+        for (const Case& c : cases)
+            ini.write(QStringLiteral("Folder%1=%2\n").arg(++n).arg(c.configured).toUtf8());
+    }
     const double localNow = dayOf(now_);
     int id = 1;
     for (const Case& c : cases) {
         row(id, record(rec + "/" + c.folder, "r", 3, 1), localNow - 1);
+        // The folder a client can write into the database widens nothing.
         QSqlQuery q(db_.database());
         q.prepare("insert into progcam (cpr, ccam, pth) values (1, ?, ?)");
         q.addBindValue(id++);
-        q.addBindValue(c.pth);
+        q.addBindValue(rec + "/" + c.folder);
         ASSERT_TRUE(q.exec());
     }
 
@@ -288,6 +296,34 @@ TEST_F(Ketterly, RecordingFoldersWithPlaceholdersAreTheFoldersConfigIniNames)
         EXPECT_EQ(!hasRow(id++), c.deleted) << c.folder;
     }
     EXPECT_TRUE(logText().contains("Recording " + rec + "/other/r lies outside the recording folders"))
+        << logText().toStdString();
+}
+
+// A client of the publishing channel may change any row: a camera's or a
+// program's folder and a recording's file name. Neither makes the tool
+// delete files outside the recording folders of config.ini.
+TEST_F(Ketterly, FoldersNamedInTheDatabaseAllowNoDeletion)
+{
+    const QString rec = home_.filePath("rec");
+    QDir().mkpath(rec);
+    recordingFolder(rec);
+    const QString victim = home_.filePath("victim");
+    QDir().mkpath(victim);
+    for (const char* name : {"app.key", "app.conf"}) {
+        QFile f(victim + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    QSqlQuery q(db_.database());
+    ASSERT_TRUE(q.exec("update ref set pth = '" + victim + "'"));
+    ASSERT_TRUE(q.exec("insert into progcam (cpr, ccam, pth) values (1, 1, '" + victim + "')"));
+    row(1, victim + "/app", dayOf(now_) - 1);
+
+    EXPECT_EQ(run({}).code, 0);
+    EXPECT_TRUE(QFileInfo::exists(victim + "/app.key"));
+    EXPECT_TRUE(QFileInfo::exists(victim + "/app.conf"));
+    EXPECT_TRUE(hasRow(1));
+    EXPECT_TRUE(logText().contains("Recording " + victim + "/app lies outside the recording folders"))
         << logText().toStdString();
 }
 
@@ -389,6 +425,36 @@ TEST_F(Ketterly, AnArchivedRecordingLeavesItsHeaderAndCopiesAndOldEventsArePurge
     EXPECT_EQ(q.value(0).toString(), "recent");
     EXPECT_FALSE(q.next());
     EXPECT_TRUE(log.contains("Deleting expired text events < ")) << log.toStdString();
+}
+
+// A link where the archive's header goes is not followed: the file it names
+// stays as it was, and so does the recording, for the next run.
+TEST_F(Ketterly, ALinkInPlaceOfTheArchiveIsNotFollowed)
+{
+    const QString rec = home_.filePath("rec");
+    const QString archive = home_.filePath("archive");
+    QDir().mkpath(archive);
+    recordingFolder(rec);
+    const QString victim = home_.filePath("victim.key");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    const QString base = record(rec, "r", 3, 1);
+    ASSERT_TRUE(QFile::link(victim, archive + "/r.arch"));
+    QSqlQuery q(db_.database());
+    q.prepare("insert into archlocations (id, nm, path) values (6, 'vault', ?)");
+    q.addBindValue(archive);
+    ASSERT_TRUE(q.exec());
+    row(1, base, dayOf(now_) - 1, 0, 6);
+
+    EXPECT_EQ(run({}).code, 0);
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "keep me");
+    EXPECT_TRUE(exists(base));
+    EXPECT_TRUE(hasRow(1));
 }
 
 TEST_F(Ketterly, AWrongCommandLineIsRefusedAndDeletesNothing)

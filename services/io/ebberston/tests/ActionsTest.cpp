@@ -79,6 +79,9 @@ TEST(AlarmActions, ProgramsRunOnlyFromTheScriptsFolderWithArguments)
     ::chmod(script.c_str(), 0755);
     std::ofstream(home / "outside.sh") << "#!/bin/sh\ntouch " << (home / "ran").string() << "\n";
     ::chmod((home / "outside.sh").c_str(), 0755);
+    // In the folder, but writable by others: whoever wrote it is not trusted.
+    std::filesystem::copy_file(home / "outside.sh", home / "scripts" / "planted.sh");
+    ::chmod((home / "scripts" / "planted.sh").c_str(), 0777);
 
     mrv::vzemb::SharedBlock ipc;
     ModuleContext ctx{ipc, home, {}, {}};
@@ -99,7 +102,8 @@ TEST(AlarmActions, ProgramsRunOnlyFromTheScriptsFolderWithArguments)
     EXPECT_EQ(out, "[one]\n[two words]\n[;touch]\n[x|y]\n") << "arguments reach the program as they are, no shell";
 
     for (const std::string& escape : {std::string("SCRIPT=../outside.sh$"), "SCRIPT=" + (home / "outside.sh").string() + "$",
-                                      "SCRIPT=/bin/touch$CLPARS=" + (home / "ran").string() + "$"})
+                                      "SCRIPT=/bin/touch$CLPARS=" + (home / "ran").string() + "$",
+                                      std::string("SCRIPT=planted.sh$")})
         EXPECT_EQ(run(escape), -1) << escape;
     EXPECT_FALSE(std::filesystem::exists(home / "ran"));
     std::filesystem::remove_all(home);

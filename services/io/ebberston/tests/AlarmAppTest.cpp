@@ -3,6 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+
 using namespace mrv::ebberston;
 
 TEST(AlarmApp, TimeTableUnderAFixedClock)
@@ -64,4 +72,19 @@ TEST(AlarmApp, SensorBlocks)
     EXPECT_TRUE(empty->empty()) << "the #GENERAL line ends the block";
     EXPECT_FALSE(ParseSensorBlock(app, 5));
     EXPECT_EQ(ParseSensorBlock(app, 7750)->size(), 1u);
+}
+
+// The actions of the alarm application run as the service: a file that
+// others could have written is not obeyed.
+TEST(AlarmApp, AFileOthersCouldWriteIsNotObeyed)
+{
+    char pattern[] = "/tmp/mrv-alarmapp-XXXXXX";
+    const std::filesystem::path home = ::mkdtemp(pattern);
+    const auto file = home / "alarm_app";
+    std::ofstream(file) << "#SSTART7\n#ACTION=a;TP=10;PARAMS=SCRIPT=x$;TT=;\n";
+    for (const auto& [mode, obeyed] : {std::pair{0644, true}, {0664, false}, {0666, false}}) {
+        ::chmod(file.c_str(), static_cast<mode_t>(mode));
+        EXPECT_EQ(ReadSensorBlock(file, 7).has_value(), obeyed) << std::oct << mode;
+    }
+    std::filesystem::remove_all(home);
 }

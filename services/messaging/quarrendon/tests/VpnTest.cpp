@@ -210,6 +210,7 @@ struct DialerCase {
     const char* name;
     bool ppp;
     bool fail;
+    bool othersMayWriteOptions = false; // the peer file's group or others may write it
 };
 
 class VpnDialer : public ::testing::TestWithParam<DialerCase> {};
@@ -232,6 +233,18 @@ TEST_P(VpnDialer, RaisesItsLinkAndHangsItUp)
     modRASDial ras(std::move(dialer));
     ras.setFailedDialPauseMs(0);
     EXPECT_FALSE(ras.IsConnected(QString())); // nothing dialled yet
+    QFile options(dir.filePath(QStringLiteral("morvane.vpn")));
+    ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+    options.write("noauth\n");
+    options.close();
+    if (c.othersMayWriteOptions) {
+        ASSERT_TRUE(options.setPermissions(options.permissions() | QFileDevice::WriteOther));
+        EXPECT_EQ(ras.Dial(QStringLiteral("MORVANE"), QStringLiteral("10.9.8.7"), QStringLiteral("ZELK"),
+                           QStringLiteral("dial pass&1"), options.fileName()),
+                  -1);
+        EXPECT_FALSE(QFile::exists(peerLog)) << "the dialer ran with options anyone could have written";
+        return;
+    }
 
     const int result = ras.Dial(QStringLiteral("MORVANE"), QStringLiteral("10.9.8.7"), QStringLiteral("ZELK"),
                                 QStringLiteral("dial pass&1"), dir.filePath(QStringLiteral("morvane.vpn")));
@@ -265,7 +278,8 @@ TEST_P(VpnDialer, RaisesItsLinkAndHangsItUp)
 
 INSTANTIATE_TEST_SUITE_P(Dialers, VpnDialer,
                          ::testing::Values(DialerCase{"command", false, false}, DialerCase{"pppd", true, false},
-                                           DialerCase{"command_fails", false, true}),
+                                           DialerCase{"command_fails", false, true},
+                                           DialerCase{"pppd_options_others_may_write", true, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A MORVANE link that another program raised is neither taken for this
