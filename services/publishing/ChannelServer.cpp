@@ -226,34 +226,57 @@ void ChannelServer::settle(std::uint64_t id)
         // Looked at again once the source's delay has passed; a failure of
         // another request of the source meanwhile makes it wait longer.
         c.held = true;
-        QTimer::singleShot(static_cast<int>(source.waitUntilMs - now), this, [this, id] {
-            settle(id);
-            const auto again = connections_.find(id);
-            if (again != connections_.end() && !again->second.held) {
-                if (!again->second.accepted) {
-                    again->second.headerSize = 0;
-                    again->second.discard = again->second.length;
-                }
-                process(id);
-            }
-        });
+        settleAfter(id, source.waitUntilMs - now);
         return;
     }
     c.held = false;
     if (context_.checkChannelPassword(c.password)) {
         sources_.erase(c.source);
+        // A login command waits for the delay its source's refused logins
+        // earned, as a wrong channel password does.
+        const CommandEntry* entry = findCommand(c.command);
+        if (entry && entry->checksLogins) {
+            Source& logins = logins_[c.source];
+            if (logins.lastFailure.isValid() && logins.lastFailure.elapsed() >= limits_.forgetAfterMs)
+                logins = Source{};
+            if (now < logins.waitUntilMs) {
+                c.held = true;
+                settleAfter(id, logins.waitUntilMs - now);
+                return;
+            }
+        }
         c.accepted = true;
         c.payload.reserve(c.length);
         return;
     }
+    failed(source);
+    refuse(c, "wrong password");
+}
+
+void ChannelServer::settleAfter(std::uint64_t id, qint64 delayMs)
+{
+    QTimer::singleShot(static_cast<int>(delayMs), this, [this, id] {
+        settle(id);
+        const auto again = connections_.find(id);
+        if (again != connections_.end() && !again->second.held) {
+            if (!again->second.accepted) {
+                again->second.headerSize = 0;
+                again->second.discard = again->second.length;
+            }
+            process(id);
+        }
+    });
+}
+
+void ChannelServer::failed(Source& source)
+{
     ++source.failures;
     source.lastFailure.start();
     if (source.failures > limits_.freeFailures) {
         const int doublings = std::min(source.failures - limits_.freeFailures - 1, 30);
         const qint64 delay = std::min<qint64>(static_cast<qint64>(limits_.firstDelayMs) << doublings, limits_.maxDelayMs);
-        source.waitUntilMs = now + delay;
+        source.waitUntilMs = clock_.elapsed() + delay;
     }
-    refuse(c, "wrong password");
 }
 
 void ChannelServer::refuse(Connection& c, const char* why)
@@ -302,6 +325,10 @@ void ChannelServer::dispatch(Connection& c)
         case FileMark::Keep:
             break;
         }
+        if (reply.loginRefused)
+            failed(logins_[c.source]);
+        else if (entry->checksLogins)
+            logins_.erase(c.source);
     }
     // Every request that ran, or found no command, is answered; a command
     // without data gets a reply of length 0.
@@ -329,11 +356,13 @@ void ChannelServer::onIdleCheck()
     }
     for (std::uint64_t id : idle)
         endConnection(id);
-    for (auto it = sources_.begin(); it != sources_.end();) {
-        if (!it->second.lastFailure.isValid() || it->second.lastFailure.elapsed() >= limits_.forgetAfterMs)
-            it = sources_.erase(it);
-        else
-            ++it;
+    for (auto* sources : {&sources_, &logins_}) {
+        for (auto it = sources->begin(); it != sources->end();) {
+            if (!it->second.lastFailure.isValid() || it->second.lastFailure.elapsed() >= limits_.forgetAfterMs)
+                it = sources->erase(it);
+            else
+                ++it;
+        }
     }
     if (connections_.empty())
         idleTimer_.stop();

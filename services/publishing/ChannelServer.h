@@ -19,7 +19,9 @@
 // for a delay that doubles with every further failure (up to a bound below
 // the clients' receive time-out); one request at a time is checked per
 // source, however many connections it opens. A right password, or a long
-// quiet time, forgets the failures.
+// quiet time, forgets the failures. Refused logins of a login command (the
+// directory login) slow that command of their source down the same way,
+// until a login of the source is accepted.
 //
 // Requests are handled one at a time on the service's thread. A connection
 // that stays silent ends after 30 to 60 s, or after an hour while it holds
@@ -119,6 +121,10 @@ private:
     // Reads what the socket holds, a bounded chunk at a time.
     void process(std::uint64_t id);
     void refuse(Connection& c, const char* why);
+    // One more failure of the source, and the delay it earns.
+    void failed(Source& source);
+    // settle() again once `delayMs` has passed, then goes on reading.
+    void settleAfter(std::uint64_t id, qint64 delayMs);
     void dispatch(Connection& c);
 
     ServiceContext& context_;
@@ -127,6 +133,7 @@ private:
     QTimer idleTimer_;
     std::map<std::uint64_t, Connection> connections_;
     std::map<QString, Source> sources_;
+    std::map<QString, Source> logins_; // refused logins of login commands
     QElapsedTimer clock_;
     std::uint64_t nextId_ = 1;
 };

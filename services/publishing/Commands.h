@@ -36,6 +36,7 @@ struct Request {
 struct Reply {
     QByteArray data;
     std::optional<std::int32_t> openedFile; // the slot a file-open command opened
+    bool loginRefused = false;              // a login command refused the user's password
 };
 
 using Handler = void (*)(ServiceContext&, const Request&, Reply&);
@@ -44,6 +45,9 @@ struct CommandEntry {
     std::int32_t code;
     FileMark mark;
     Handler handler;
+    // A login command: its refusals slow the source down as wrong channel
+    // passwords do, for this command.
+    bool checksLogins = false;
 };
 
 class CommandRegistrar {

@@ -3,7 +3,8 @@
 // and allowed time window (or the negative result); 31 records a trace
 // message, in the offline log under the installation folder or through the
 // trace server, with the requesting client's own address as its origin (the
-// payload cannot choose it). Each request gets a CLDAP of its own. The
+// payload cannot choose it). Refused logins slow their source down as wrong
+// channel passwords do. Each request gets a CLDAP of its own. The
 // password travels only inside the scrambled payload and is neither logged
 // nor stored here.
 #include "Commands.h"
@@ -51,6 +52,7 @@ void handleLDAPLogin(ServiceContext& context, const Request& request, Reply& rep
     CLDAP login;
     login.setDBConn(&context.db());
     const std::int16_t result = login.LDAPLogin(user, password, role, mask, start, end);
+    reply.loginRefused = result < 0;
     const QString text = result < 0 ? QString::number(result)
                                     : role + QChar(0) + mask + QChar(0) + start + QChar(0) + end;
     reply.data = Encode(toAnsi(text));
@@ -71,7 +73,7 @@ void handleLDAPTrace(ServiceContext&, const Request& request, Reply& reply)
 }
 
 const CommandRegistrar loginCommands{{
-    {30, FileMark::Clear, &handleLDAPLogin},
+    {30, FileMark::Clear, &handleLDAPLogin, true},
     {31, FileMark::Clear, &handleLDAPTrace},
 }};
 

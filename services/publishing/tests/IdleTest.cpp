@@ -108,22 +108,34 @@ QByteArray exchange(const char* from, quint16 port, const QByteArray& bytes, qsi
     return out;
 }
 
-TEST_F(SourceDelay, WrongPasswordsSlowDownTheirSourceOnly)
+// Runs `exchange` on a thread of its own while this thread serves.
+QByteArray served(const char* from, quint16 port, const QByteArray& bytes, qsizetype replySize)
+{
+    auto reply = std::async(std::launch::async, [=] { return exchange(from, port, bytes, replySize); });
+    EXPECT_TRUE(spinUntil([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 90000));
+    return reply.get();
+}
+
+// Two failures are free, every further one makes its source wait 10 s.
+ChannelServer::Limits slowAfterTwo()
 {
     ChannelServer::Limits limits;
     limits.freeFailures = 2;
     limits.firstDelayMs = 10000;
     limits.maxDelayMs = 10000;
-    ChannelServer server(context, limits);
+    return limits;
+}
+
+TEST_F(SourceDelay, WrongPasswordsSlowDownTheirSourceOnly)
+{
+    ChannelServer server(context, slowAfterTwo());
     ASSERT_TRUE(server.listen(0));
     const quint16 port = server.port();
     const QByteArray refused = int32Bytes(ChannelServer::kRefusedCode) + QByteArray(6, '\0');
     const QByteArray answered = int32Bytes(1) + int32Bytes(4) + int32Bytes(0);
     const QByteArray wrong = request(1, "select 1", "guess"), right = request(1, "select 1");
     auto run = [&](const char* from, const QByteArray& bytes, qsizetype size) {
-        auto reply = std::async(std::launch::async, [=] { return exchange(from, port, bytes, size); });
-        EXPECT_TRUE(spinUntil([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
-        return reply.get();
+        return served(from, port, bytes, size);
     };
 
     // Two wrong passwords cost nothing; the third makes the source wait.
@@ -144,14 +156,6 @@ TEST_F(SourceDelay, WrongPasswordsSlowDownTheirSourceOnly)
     // The right password forgot the failures.
     EXPECT_EQ(run("127.0.0.1", wrong, 10), refused);
     EXPECT_EQ(run("127.0.0.1", right, 12), answered);
-}
-
-// Runs `exchange` on a thread of its own while this thread serves.
-QByteArray served(const char* from, quint16 port, const QByteArray& bytes, qsizetype replySize)
-{
-    auto reply = std::async(std::launch::async, [=] { return exchange(from, port, bytes, replySize); });
-    EXPECT_TRUE(spinUntil([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 90000));
-    return reply.get();
 }
 
 class Bounds : public InProcess {};
@@ -230,6 +234,39 @@ TEST_F(Bounds, SlowRequestsAndUnreadRepliesEndTheirConnection)
     ASSERT_TRUE(spinUntil([&] { return readable(deaf); }, 60000)) << "the reply has begun";
     EXPECT_TRUE(spinUntil([&] { return server.connectionCount() == 0; }, 60000)) << "a reply that is never read";
     ::close(deaf);
+}
+
+// A client that knows the channel password still may not guess directory or
+// offline passwords at full speed: refused logins slow down the logins of
+// their source, and only those.
+TEST_F(SourceDelay, RefusedLoginsSlowDownTheLoginsOfTheirSource)
+{
+    ChannelServer server(context, slowAfterTwo());
+    ASSERT_TRUE(server.listen(0));
+    const quint16 port = server.port();
+    const QByteArray refusedLogin = mrv::brennix::modCodec::Encode("-1");
+    const QByteArray loginReply = int32Bytes(30) + int32Bytes(refusedLogin.size()) + refusedLogin;
+    const QByteArray query = int32Bytes(1) + int32Bytes(4) + int32Bytes(0);
+    const QByteArray guess = request(30, QByteArray("offline") + '\0' + "guess"), select = request(1, "select 1");
+    auto run = [&](const char* from, const QByteArray& bytes, qsizetype size) {
+        return served(from, port, bytes, size);
+    };
+
+    EXPECT_EQ(run("127.0.0.1", guess, loginReply.size()), loginReply);
+    EXPECT_EQ(run("127.0.0.1", guess, loginReply.size()), loginReply);
+    QElapsedTimer sinceFailure;
+    sinceFailure.start();
+    EXPECT_EQ(run("127.0.0.1", guess, loginReply.size()), loginReply);
+
+    // The next guess waits; the source's other commands and another source's
+    // logins are answered meanwhile.
+    auto held = std::async(std::launch::async, [&] { return exchange("127.0.0.1", port, guess, loginReply.size()); });
+    EXPECT_EQ(run("127.0.0.1", select, query.size()), query);
+    EXPECT_EQ(run("127.0.0.2", guess, loginReply.size()), loginReply);
+    EXPECT_NE(held.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    ASSERT_TRUE(spinUntil([&] { return held.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+    EXPECT_EQ(held.get(), loginReply);
+    EXPECT_GE(sinceFailure.elapsed(), 10000);
 }
 
 } // namespace
