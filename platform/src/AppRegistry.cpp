@@ -1,14 +1,19 @@
 #include "mrv/platform/AppRegistry.h"
 
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/ProcessIdentity.h"
+#include "mrv/platform/TrustedFile.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -35,6 +40,38 @@ bool alive(int pid)
 
 void removeOwnEntry() { AppRegistry::unregisterSelf(); }
 
+// An entry: the program id, then the start time and the executable of the
+// process that wrote it.
+struct Recorded {
+    int appId = 0;
+    unsigned long long start = 0;
+    std::string executable;
+};
+
+std::optional<Recorded> readEntry(const fs::path& file)
+{
+    // Only an entry nobody but root or the suite's user can have written
+    // names a process the registry may signal.
+    if (!isTrustedFile(file))
+        return std::nullopt;
+    std::ifstream in(file);
+    Recorded r;
+    if (!(in >> r.appId >> r.start))
+        return std::nullopt;
+    in >> std::ws;
+    std::getline(in, r.executable);
+    return r;
+}
+
+// Whether the process now holding `pid` is the one that wrote the entry: the
+// same start time and executable, so a pid reused by another program, or an
+// entry naming someone else's process, is never taken for it.
+bool isRegisteredProcess(int pid, const Recorded& r)
+{
+    const auto start = processStartTime(pid);
+    return start && *start == r.start && !r.executable.empty() && processExecutable(pid) == r.executable;
+}
+
 } // namespace
 
 fs::path AppRegistry::folder() { return InstallationFolder::runDir() / "apps"; }
@@ -42,18 +79,23 @@ fs::path AppRegistry::folder() { return InstallationFolder::runDir() / "apps"; }
 bool AppRegistry::registerSelf(int appId, std::string* error)
 {
     std::error_code ec;
-    fs::create_directories(folder(), ec);
+    fs::create_directories(folder().parent_path(), ec);
+    // The suite's user and group only: an entry names a process to signal.
+    if (::mkdir(folder().c_str(), 0770) == 0)
+        ::chmod(folder().c_str(), 0770);
     const fs::path file = folder() / std::to_string(::getpid());
     const fs::path part = folder() / ("." + std::to_string(::getpid()) + ".part");
+    const auto start = processStartTime(::getpid());
     {
         std::ofstream out(part, std::ios::trunc);
-        out << appId << '\n';
+        out << appId << '\n' << start.value_or(0) << '\n' << processExecutable(::getpid()) << '\n';
         if (!out) {
             if (error)
                 *error = "cannot write " + part.string();
             return false;
         }
     }
+    fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read, ec);
     fs::rename(part, file, ec);
     if (ec) {
         if (error)
@@ -81,14 +123,12 @@ std::vector<AppRegistry::Entry> AppRegistry::list()
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const int pid = std::atoi(name.c_str());
-        int appId = 0;
-        std::ifstream in(e.path());
-        in >> appId;
-        if (!alive(pid)) {
+        const auto recorded = readEntry(e.path());
+        if (!recorded || !alive(pid) || !isRegisteredProcess(pid, *recorded)) {
             fs::remove(e.path(), ec);
             continue;
         }
-        out.push_back({pid, appId});
+        out.push_back({pid, recorded->appId});
     }
     return out;
 }
@@ -96,6 +136,12 @@ std::vector<AppRegistry::Entry> AppRegistry::list()
 bool AppRegistry::close(int pid, std::chrono::milliseconds timeout)
 {
     if (!alive(pid))
+        return true;
+    // Only the program that registered is asked to close; a process that
+    // merely holds its pid now, or one a forged entry names, is left alone
+    // (the registered program has gone).
+    const auto recorded = readEntry(folder() / std::to_string(pid));
+    if (!recorded || !isRegisteredProcess(pid, *recorded))
         return true;
     if (::kill(pid, SIGTERM) != 0 && errno == ESRCH)
         return true;

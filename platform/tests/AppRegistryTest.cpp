@@ -4,6 +4,9 @@
 
 #include "mrv/platform/AppRegistry.h"
 #include "mrv/platform/DatabaseUseLock.h"
+#include "mrv/platform/ProcessIdentity.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,51 @@ TEST(AppRegistry, ListsRunningProgramsAndClosesThemWaitingForTheEnd)
 
     EXPECT_TRUE(AppRegistry::close(program.pid(), 60s));
     EXPECT_TRUE(AppRegistry::list().empty());
+}
+
+// An entry of run/apps names a pid to signal: only the process that wrote it
+// gets one, never a process that merely holds the pid now or one a forged
+// entry names.
+TEST(AppRegistry, SignalsOnlyTheProcessThatRegistered)
+{
+    test::TempHome home;
+    ASSERT_TRUE(AppRegistry::registerSelf(1));
+    struct stat folder{};
+    ASSERT_EQ(::stat(AppRegistry::folder().c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0770u);
+    AppRegistry::unregisterSelf();
+
+    test::ChildProcess victim([](test::ChildProcess& self) -> int {
+        self.ready();
+        for (;;)
+            ::pause();
+    });
+    ASSERT_TRUE(victim.waitReady(60s));
+    const auto start = processStartTime(victim.pid());
+    ASSERT_TRUE(start);
+    const std::string exe = processExecutable(victim.pid());
+    const struct {
+        const char* what;
+        std::string text;
+        std::filesystem::perms mode;
+    } forged[] = {
+        {"the program id alone", "1\n", std::filesystem::perms(0640)},
+        {"a pid reused by another process", "1\n" + std::to_string(*start + 1) + "\n" + exe + "\n",
+         std::filesystem::perms(0640)},
+        {"another program", "1\n" + std::to_string(*start) + "\n/usr/bin/true\n", std::filesystem::perms(0640)},
+        {"an entry others could write", "1\n" + std::to_string(*start) + "\n" + exe + "\n",
+         std::filesystem::perms(0666)},
+    };
+    const auto entry = AppRegistry::folder() / std::to_string(victim.pid());
+    for (const auto& f : forged) {
+        std::ofstream(entry) << f.text;
+        std::filesystem::permissions(entry, f.mode);
+        EXPECT_TRUE(AppRegistry::list().empty()) << f.what;
+        std::ofstream(entry) << f.text;
+        std::filesystem::permissions(entry, f.mode);
+        EXPECT_TRUE(AppRegistry::close(victim.pid(), 1s)) << f.what;
+        EXPECT_TRUE(processStartTime(victim.pid())) << f.what << ": the process was signalled";
+    }
 }
 
 TEST(DatabaseUseLock, UsersShareTheFileAndAReplacementWaitsForAllOfThem)

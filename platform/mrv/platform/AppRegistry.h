@@ -1,7 +1,9 @@
 #pragma once
 // The suite's desktop programs with a main window register themselves in
-// run/apps/<pid> of the installation folder, the file holding the program's
-// UVISAPPID (1 operator client, 2 recording player, 4 alarm console, ...):
+// run/apps/<pid> of the installation folder (a folder of the suite's user
+// and group, 0770), the file holding the program's UVISAPPID (1 operator
+// client, 2 recording player, 4 alarm console, ...) and the start time and
+// executable of the process, so that only that process is ever signalled:
 // the stand-in for finding the suite's top-level windows by their window
 // property. Such a program closes its main window on SIGTERM
 // (ServiceHost::installStopHandlers with a callback that closes the
@@ -31,7 +33,9 @@ public:
     static std::vector<Entry> list();
 
     // Asks the program to close (SIGTERM) and waits until it has ended;
-    // false when it is still there after `timeout`.
+    // false when it is still there after `timeout`. A pid whose process is
+    // not the one that registered (a pid reused, a forged entry) gets no
+    // signal: the registered program has ended.
     static bool close(int pid, std::chrono::milliseconds timeout);
 };
 
