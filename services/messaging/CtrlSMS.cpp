@@ -71,12 +71,16 @@ bool CtrlSMS::validText(const QString& text)
     return text.size() <= 160 && !text.contains(QChar(26)) && !text.contains(QChar(27)) && !text.contains(QChar(13));
 }
 
-QString CtrlSMS::masked(const QString& command)
+QString CtrlSMS::masked(const QString& text)
 {
-    static const QString pinCommand = QStringLiteral("at+cpin=");
-    if (command.startsWith(pinCommand, Qt::CaseInsensitive))
-        return pinCommand + QStringLiteral("\"****\"");
-    return command;
+    // Wherever a PIN entry stands (our command, or the modem's echo of it
+    // among its answers): its values after "=", quoted or not, one or more
+    // (PUK and new PIN), a quote left open running to the line's end.
+    static const QString value = QStringLiteral("(?:\"[^\"\\r\\n]*\"?|[^\\s\",]*)");
+    static const QRegularExpression pinEntry(
+        QStringLiteral("(\\+cpin\\s*=)\\s*%1(?:\\s*,\\s*%1)*").arg(value), QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    return out.replace(pinEntry, QStringLiteral("\\1\"****\""));
 }
 
 QString CtrlSMS::prefix() const
@@ -265,7 +269,7 @@ void CtrlSMS::EndOperation(std::int16_t result, const QString& text)
     if (result == 0) {
         log_.WriteLog(0, QStringLiteral("EndOperation: ") + name + QStringLiteral("  ") + phone_, 0);
     } else {
-        QString reason = text;
+        QString reason = masked(text);
         reason.replace(kCrLf, QStringLiteral(" "));
         log_.LogError(1049, QStringLiteral("EndOperation") + name + QStringLiteral("  ") + phone_ + QLatin1Char(':')
                                 + reason);

@@ -52,8 +52,9 @@ public:
     // An SMS text that cannot end the send command early or leave the
     // modem's text mode: no Ctrl-Z, ESC or CR, at most 160 characters.
     static bool validText(const QString& text);
-    // A command as the log may quote it: the PIN of a PIN entry masked.
-    static QString masked(const QString& command);
+    // A text as the log may quote it: the PIN of every PIN entry in it (a
+    // command sent, the modem's echo of one) masked.
+    static QString masked(const QString& text);
 
 signals:
     void OperationEnd(std::int16_t result, std::uint8_t n_op, bool m_pinError);

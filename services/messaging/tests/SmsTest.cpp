@@ -142,6 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
         ModemCase{"PukAsked", "puk", "4321", "", 3, -1, false, "PinProcessInput.  +CPIN: SIM PUK", "at+cpin?"},
         // A time-out quoting the PIN entry shows it masked.
         ModemCase{"PinEntryMasked", "pinsilent", "4321", "", 3, -1, false, "TimeOut - Output: at+cpin=\"****\"", "at+cpin=\"4321\""},
+        // So does the modem's echo of it.
+        ModemCase{"PinEchoMasked", "pinsilent+echo", "4321", "", 3, -1, false,
+                  "TimeOut - Output: at+cpin=\"****\" - Input: at+cpin=\"****\"", "at+cpin=\"4321\""},
         ModemCase{"Silence", "silence", nullptr, "600123456", 1, -1, false, "TimeOut - Output: at&f - Input: ", "at&f"},
         // Numbers and texts that could change the modem's dialogue never reach it.
         ModemCase{"PhoneRefused", "ok", nullptr, "600;ath", 1, -1, false, "SendSMS - Phone number not valid.", ""},

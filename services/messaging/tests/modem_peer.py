@@ -8,7 +8,8 @@ line each, the SMS text with its Ctrl-Z shown as <SUB>).
 Behaviours: ok (a plain modem, PIN ready), echo (echoes each command until
 "ate0"), error (refuses the send command), simpin (asks for the PIN and takes
 any), pinsilent (asks for the PIN and never answers its entry), ready, puk
-(asks for the PUK), silence (never answers).
+(asks for the PUK), silence (never answers). "+echo" after any of them adds
+the echo, as modems start: e.g. "pinsilent+echo" echoes the PIN entry.
 """
 import argparse
 import os
@@ -26,7 +27,9 @@ def main():
     tty.setraw(slave)  # the service reads bytes as sent: no CR/LF mapping, no echo
     print(os.ttyname(slave), flush=True)
     log = open(a.log, "a", buffering=1)
-    echo = a.behaviour == "echo"
+    behaviour, _, extra = a.behaviour.partition("+")
+    echo = behaviour == "echo" or extra == "echo"
+    a.behaviour = behaviour
     buf = b""
     in_text = False
 
@@ -64,10 +67,10 @@ def main():
             log.write(line + "\n")
             if a.behaviour == "silence":
                 continue
-            if a.behaviour == "pinsilent" and line.lower().startswith("at+cpin="):
-                continue
             if echo:
                 send(cmd + b"\r")
+            if a.behaviour == "pinsilent" and line.lower().startswith("at+cpin="):
+                continue
             low = line.lower()
             if low == "ate0":
                 echo = False
