@@ -511,7 +511,7 @@ struct CStennard::Impl : LazyFile {
 
         int newFd;
         do
-            newFd = ::open(name.c_str(), oflags, 0666);
+            newFd = ::open(name.c_str(), oflags | O_NOFOLLOW, 0666);
         while (newFd < 0 && errno == EINTR);
         if (newFd < 0)
             return fail(windowsError(errno, name));

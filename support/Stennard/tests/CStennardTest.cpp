@@ -76,6 +76,8 @@ TEST_F(Stennard, OpenFailuresReportWindowsErrorCodes)
 {
     std::ofstream(dir_ / "exists") << "x";
     fs::create_directories(dir_ / "folder");
+    // A link put where a section file goes leads nowhere, not to its target.
+    fs::create_symlink(dir_ / "exists", dir_ / "link");
     const struct {
         const char* name;
         std::string path;
@@ -90,6 +92,8 @@ TEST_F(Stennard, OpenFailuresReportWindowsErrorCodes)
          ERROR_INVALID_PARAMETER},
         {"unknown disposition", (dir_ / "exists").string(), GENERIC_READ, 0, ERROR_INVALID_PARAMETER},
         {"empty name", "", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
+        {"link written", (dir_ / "link").string(), GENERIC_WRITE, CREATE_ALWAYS, ERROR_CANT_RESOLVE_FILENAME},
+        {"link read", (dir_ / "link").string(), GENERIC_READ, OPEN_EXISTING, ERROR_CANT_RESOLVE_FILENAME},
         {"name over 259 bytes", (dir_ / std::string(260, 'a')).string(), GENERIC_WRITE, CREATE_ALWAYS,
          ERROR_FILENAME_EXCED_RANGE},
     };
