@@ -49,10 +49,12 @@ template <class Rtsp> bool CiscoLoginStreamer<Rtsp>::login()
         if (challenge_.empty())
             challenge_ = "Basic";
     }
+    // The camera's id goes into the RTSP path and the logout's query: bounded
+    // and percent-encoded, so that it can only ever be the parameter's value.
     const std::string id = answer.GetResponseHeader("sessionID");
-    if (answer.GetStatus() != 200 || id.empty())
+    if (answer.GetStatus() != 200 || id.empty() || id.size() > kMaxSessionId)
         return false;
-    session_ = "&sessionID=" + id;
+    session_ = "&sessionID=" + url::encode(id);
     return true;
 }
 

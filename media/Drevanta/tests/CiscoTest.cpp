@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <string>
+#include <utility>
 
 using namespace mrv::drevanta;
 
@@ -17,6 +19,11 @@ namespace {
 // Basic authorization (asks for it with 401 before), and records every
 // request header.
 struct CiscoLoginPeer {
+    explicit CiscoLoginPeer(std::string sessionId = "42abc")
+        : id(std::move(sessionId))
+    {
+    }
+    const std::string id;
     std::mutex m;
     std::vector<std::string> requests;
     mrv::testpeers::TcpServer server{[this](int fd) {
@@ -28,7 +35,7 @@ struct CiscoLoginPeer {
         if (header.find("Authorization: Basic YWQmbWluOnBhPXNz") == std::string::npos)
             mrv::testpeers::sendAll(fd, "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n\r\n");
         else
-            mrv::testpeers::sendAll(fd, "HTTP/1.0 200 OK\r\nsessionID: 42abc\r\nContent-Length: 0\r\n\r\n");
+            mrv::testpeers::sendAll(fd, "HTTP/1.0 200 OK\r\nsessionID: " + id + "\r\nContent-Length: 0\r\n\r\n");
     }};
     std::vector<std::string> taken()
     {
@@ -81,13 +88,19 @@ TEST(Cisco, SessionPlacesAndRefusedLogin)
 {
     struct PathCase {
         std::string path, rtspPath;
+        std::string id = "42abc";
     };
     const PathCase cases[] = {
         {"/a?x=1&sessionID=7&ChannelID=2", "/a?x=1&sessionID=7&ChannelID=2"}, // already there: unchanged
         {"/a?x=1", "/a?x=1&sessionID=42abc"},                                  // no channel: appended
+        // A camera's id stays the parameter's value, whatever it holds.
+        {"/a?x=1&ChannelID=2", "/a?x=1&sessionID=x%20y%26ChannelID%3D9%2F..%3Fz%23&ChannelID=2",
+         "x y&ChannelID=9/..?z#"},
+        // An id longer than any camera gives refuses the login: no session.
+        {"/a?x=1", "/a?x=1", std::string(4096, 'a')},
     };
     for (const auto& pc : cases) {
-        CiscoLoginPeer login;
+        CiscoLoginPeer login(pc.id);
         mrv::testpeers::TcpServer rtsp([](int) {}); // closes at once: the RTSP step fails
         ClientPtr c(CreateDrevanta(kBrandCisco, kTransportUnicast));
         const std::string url = "rtsp://127.0.0.1:" + std::to_string(rtsp.port()) + pc.path + "&HTTPPort="

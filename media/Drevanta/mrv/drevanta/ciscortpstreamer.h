@@ -14,6 +14,8 @@ namespace mrv::drevanta {
 
 template <class Rtsp> class CiscoLoginStreamer : public Rtsp {
 public:
+    // The longest session id a camera may give; a longer one refuses the login.
+    static constexpr std::size_t kMaxSessionId = 256;
     ~CiscoLoginStreamer() override;
     const std::string& sessionText() const { return session_; }
     std::int32_t httpPort() const { return httpPort_; }
