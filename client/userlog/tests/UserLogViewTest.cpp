@@ -230,6 +230,20 @@ TEST_F(UserLogView, ExportMatchesTheGoldenFileThenRemovesTheRange)
     EXPECT_EQ(logged.last().fields().value(4), out);
 }
 
+// An entry whose text holds a line break (a remote program's, stored before
+// such characters were escaped) exports as one line all the same.
+TEST_F(UserLogView, AnExportedEntryIsOneLineWhateverItsText)
+{
+    write(GetText(150), at(2026, 6, 10, 8), 5068, "door\r\n11/06/2026 09:00:00\tforged\x0b");
+    QList<mrv::userlog::UserLogEntry> entries;
+    ASSERT_TRUE(mrv::userlog::ReadMonth(mrv::userlog::MonthFilePath(QDate(2026, 6, 1)), 30, 0, 1e9, entries));
+    ASSERT_EQ(entries.size(), 1);
+    const QString line = frmExportLog::ExportLine(entries[0]);
+    EXPECT_FALSE(line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')) || line.contains(QChar(0x0b)))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("door\\r\\n11/06/2026 09:00:00"))) << line.toStdString();
+}
+
 TEST_F(UserLogView, RemovalToTheEndCutsTheFileAndAWholeMonthLeavesItsIndex)
 {
     write(GetText(150), at(2026, 5, 3), 1, "a");

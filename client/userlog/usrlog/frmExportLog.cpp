@@ -8,6 +8,8 @@
 #include "mrvuserlog/UserLogFile.h"
 #include "mrvuserlog/UserLogWriter.h"
 
+#include "mrv/platform/LogText.h"
+
 #include <QApplication>
 #include <QDateEdit>
 #include <QFile>
@@ -75,7 +77,11 @@ QString frmExportLog::ExportLine(const mrv::userlog::UserLogEntry& entry)
 {
     if (entry.legacy())
         return QString();
-    const QStringList fields = entry.fields();
+    // Entries written before control characters were escaped may hold a
+    // line break: shown as an escape, it never starts a line of its own.
+    QStringList fields = entry.fields();
+    for (QString& field : fields)
+        field = QString::fromStdString(mrv::platform::escapeControls(field.toStdString()));
     QString line = mrv::brennix::fromDayNumber(entry.time).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) +
                    QLatin1Char('\t') + fields.value(1).leftJustified(10, QLatin1Char(' '), true) + QLatin1Char('\t') +
                    fields.value(0).leftJustified(30, QLatin1Char(' '), true) + QLatin1Char('\t') +

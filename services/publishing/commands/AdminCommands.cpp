@@ -20,6 +20,7 @@
 
 #include "mrv/platform/IniFile.h"
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/LogText.h"
 #include "mrv/platform/Service.h"
 
 #include <QDateTime>
@@ -181,8 +182,8 @@ void handleSetUsrPwd(ServiceContext& context, const Request& request, Reply& rep
     reply.data = scrambledText(QStringLiteral("-1"));
 }
 
-// The user action log entry of a remote program, written as received: the
-// text already names the program and the user. A few older event ids are
+// The user action log entry of a remote program, written as received (but
+// for control characters): the text already names the program and the user. A few older event ids are
 // written under the ids that replaced them.
 bool writeRemoteUserLog(std::int32_t eventId, const QString& text)
 {
@@ -199,7 +200,14 @@ bool writeRemoteUserLog(std::int32_t eventId, const QString& text)
     default:
         break;
     }
-    const QByteArray bytes = brennix::toAnsi(text);
+    // TAB separates the entry's fields (program, user, arguments); inside a
+    // field a client's line break or other control character is shown as an
+    // escape and a credential masked, as in every log line, so no entry
+    // holds a line of its own.
+    QStringList fields = text.split(QLatin1Char('\t'));
+    for (QString& field : fields)
+        field = QString::fromStdString(mrv::platform::logText(field.toStdString()));
+    const QByteArray bytes = brennix::toAnsi(fields.join(QLatin1Char('\t')));
     if (bytes.size() > 255)
         return false;
     userlog::UserLogWriter writer;

@@ -217,6 +217,9 @@ TEST_F(LindqvarAdmin, UserLogEntriesOfRemoteProgramsAreWrittenAsReceived)
         {"1054#Scheduler\tbob\tprogram 3 saved", "0", "1054\t%1\tScheduler\tbob\tprogram 3 saved"},
         {"66#old id", "0", "5305\t%1\told id"},
         {"1077#first#second", "0", "5306\t%1\tfirst"},
+        // A client's line break stays inside its entry; TAB still separates fields.
+        {"1054#Scheduler\tbob\tdoor\r\n01/01/2026 00:00:00\tforged", "0",
+         "1054\t%1\tScheduler\tbob\tdoor\\r\\n01/01/2026 00:00:00\tforged"},
         {longText, "-1", nullptr},
         {"no separator", "", nullptr},
         {"x12#text", "", nullptr},
@@ -351,6 +354,27 @@ TEST_F(LindqvarRestart, OnlyTheSuitesOwnServicesAreRestarted)
     EXPECT_TRUE(logText().contains("\x01" "Command40: sshd is not a service of the suite"));
     EXPECT_TRUE(logText().contains("Command40: Restarting service U_DISKMONPRO"));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("pwned")));
+}
+
+// A service's description names the program it runs: the channel cannot
+// write one, and one that others could have written is never started.
+TEST_F(LindqvarRestart, APlantedServiceDescriptionRunsNothing)
+{
+    QDir(home.root()).mkpath(QStringLiteral("tmp"));
+    const QString description = home.path(QStringLiteral("run/services/brastel.ini"));
+    const QString marker = home.path(QStringLiteral("tmp/pwned"));
+    const QByteArray planted = "executable=/bin/sh\narg=-c\narg=id > " + marker.toLatin1() + "\n";
+    RawChannel channel(port);
+    EXPECT_EQ(channel.call(2, description.toLatin1() + '\0' + '\x02'), le32(-1));
+
+    QFile file(description);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(planted);
+    file.close();
+    ASSERT_TRUE(file.setPermissions(file.permissions() | QFileDevice::WriteGroup));
+    EXPECT_EQ(decodedText(channel.call(40, "U_DISKMONPRO")), "-1");
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_TRUE(logText().contains("refused its description"));
 }
 
 } // namespace
