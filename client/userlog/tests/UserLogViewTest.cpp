@@ -7,7 +7,6 @@
 
 #include "database/C_DBConnection.h"
 #include "database/DateValue.h"
-#include "database/SharedDatabase.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvuserlog/UserLogFile.h"
@@ -19,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,15 +39,16 @@ protected:
     {
         mrv::desktoptest::ensureApp();
         ::setenv("MORVANE_HOME", home.path().toLocal8Bit().constData(), 1);
-        const QString db = home.filePath("vureda.ddd");
-        ASSERT_TRUE(mrv::brennix::SharedDatabase::create(db));
-        ASSERT_TRUE(conn.ADODBConnection()->open(db));
-        ASSERT_TRUE(mrv::lang::installDefaultTexts());
+        // An installation as a new user makes it: every language catalogue
+        // comes from "mrvtool init", the database from "mrvtool db init".
+        for (const QStringList& step : {QStringList{"init"}, QStringList{"db", "init"}}) {
+            QProcess tool;
+            tool.start(QStringLiteral(MRVTOOL_PATH), step);
+            ASSERT_TRUE(tool.waitForFinished(60000));
+            ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        }
+        ASSERT_TRUE(conn.ADODBConnection()->open(home.filePath("vureda.ddd")));
         ASSERT_EQ(mrv::lang::mdl_ml::LoadLanguage(conn), 0);
-        QFile alarms(home.filePath("lang/SarnwickEn.txt"));
-        ASSERT_TRUE(alarms.open(QIODevice::WriteOnly));
-        alarms.write("7\tAlarm of input %1\n");
-        alarms.close();
         auto& log = mrv::userlog::gbl_funcs::UserLog();
         log.setSource(GetText(150));
         log.setUser("op1");
@@ -106,7 +107,7 @@ TEST_F(UserLogView, RangeAcrossTheYearAndCategories)
     write(GetText(150), at(2025, 11, 14), 5007, "early");
     write(GetText(150), at(2025, 11, 16, 9), 5007, "bob");
     write(GetText(5121), at(2025, 11, 20), 5068, "Export", "");
-    write(GetText(401), at(2025, 11, 21), 7, "Door");
+    write(GetText(401), at(2025, 11, 21), 550, "");
     write("Other program", at(2025, 11, 22), 1077, "");
     writeLegacy(at(2025, 11, 23), 1077, "op2");
     writeLegacy(at(2025, 11, 24), 1081, "op2\tsrv1");
@@ -115,6 +116,7 @@ TEST_F(UserLogView, RangeAcrossTheYearAndCategories)
     write(GetText(778), at(2026, 1, 11, 0, 0, 0), 5068, "too late");
 
     frmUsrLog viewer(conn);
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('\n').toStdString(); // the alarm console's texts load
     viewer.DTPicker1->setDate(QDate(2025, 11, 15));
     viewer.DTPicker2->setDate(QDate(2026, 1, 10));
     viewer.LoadLog();
@@ -122,7 +124,7 @@ TEST_F(UserLogView, RangeAcrossTheYearAndCategories)
     EXPECT_EQ(lines(viewer.lvwlog),
               QStringList({"16/11/2025 09:00:00 | op1 - " + client + " - Failed login: bob",
                            "20/11/2025 12:00:00 | " + GetText(5121) + " - Opened: Export",
-                           "21/11/2025 12:00:00 | op1 - " + GetText(401) + " - Alarm of input Door",
+                           "21/11/2025 12:00:00 | op1 - " + GetText(401) + " - Alarm console started",
                            "22/11/2025 12:00:00 | op1 - Other program - Program closed",
                            "23/11/2025 12:00:00 | User: op2 - Program closed",
                            "24/11/2025 12:00:00 | User: op2 Server: srv1 - ",

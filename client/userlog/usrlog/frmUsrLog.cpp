@@ -169,14 +169,10 @@ frmUsrLog::~frmUsrLog() { FreeAlarmLanguage(); }
 std::int16_t frmUsrLog::LoadAlarmLanguage()
 {
     FreeAlarmLanguage();
-    static const QHash<int, QString> kFiles{{270, QStringLiteral("SarnwickEs.txt")},
-                                            {271, QStringLiteral("SarnwickEn.txt")},
-                                            {352, QStringLiteral("SarnwickIt.txt")},
-                                            {389, QStringLiteral("SarnwickPt.txt")}};
     mrv::brennix::C_Rcd rcd;
     QString file;
     if (rcd.OpenRcd(mrv::brennix::Sql("select value from lng where actv=1"), connection_) == 0 && !rcd.RECEOF())
-        file = kFiles.value(rcd.Values(0).toInt());
+        file = mrv::lang::catalogueFile(mrv::lang::Catalogue::AlarmConsole, rcd.Values(0).toInt());
     QString error;
     if (!file.isEmpty()) {
         const QString path = QString::fromStdString(mrv::platform::InstallationFolder::langDir().string()) +

@@ -288,14 +288,30 @@ bool IsLoaded()
 
 } // namespace mdl_ml
 
-bool installDefaultTexts(QString* path, QString* error)
+QString catalogueFile(Catalogue catalogue, std::int32_t language)
 {
-    const QString target = installPath(QString::fromLatin1(kDefaultLanguageFile));
-    if (path)
-        *path = target;
+    struct Row {
+        std::int32_t language;
+        const char* suite;
+        const char* alarmConsole;
+    };
+    static constexpr Row kRows[] = {{270, nullptr, "SarnwickEs.txt"},
+                                    {271, "english.txt", "SarnwickEn.txt"},
+                                    {352, nullptr, "SarnwickIt.txt"},
+                                    {389, nullptr, "SarnwickPt.txt"}};
+    for (const Row& row : kRows)
+        if (row.language == language)
+            return QString::fromLatin1(catalogue == Catalogue::Suite ? row.suite : row.alarmConsole);
+    return QString();
+}
+
+namespace {
+
+bool installCatalogue(const QString& resource, const QString& target, QString* error)
+{
     if (QFileInfo::exists(target))
         return true;
-    QFile source(QStringLiteral(":/mrvlang/english.txt"));
+    QFile source(resource);
     if (!source.open(QIODevice::ReadOnly)) {
         if (error)
             *error = QStringLiteral("the built-in texts are missing from the library");
@@ -313,6 +329,27 @@ bool installDefaultTexts(QString* path, QString* error)
             *error = QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool installDefaultTexts(QString* path, QString* error)
+{
+    const QString suite = installPath(QString::fromLatin1(kDefaultLanguageFile));
+    if (path)
+        *path = suite;
+    const QString folder = QFileInfo(suite).path();
+    const QDir shipped(QStringLiteral(":/mrvlang"));
+    const QStringList files = shipped.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    if (!files.contains(QFileInfo(suite).fileName())) {
+        if (error)
+            *error = QStringLiteral("the built-in texts are missing from the library");
+        return false;
+    }
+    for (const QString& file : files)
+        if (!installCatalogue(shipped.filePath(file), folder + QLatin1Char('/') + file, error))
+            return false;
     return true;
 }
 

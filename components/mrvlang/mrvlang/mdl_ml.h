@@ -72,9 +72,21 @@ bool IsLoaded();
 // when the file cannot be read or a line is malformed or repeats a number.
 bool readTextsFile(const QString& path, QHash<std::int32_t, QString>* texts, QString* error);
 
-// Writes the suite's default texts as kDefaultLanguageFile into the
-// installation folder unless a file is there already; *path gets the file.
-// False with *error when it cannot be written.
+// The catalogues of one language: the suite's own texts (the file of its
+// `lng` row) and the alarm console's, whose texts the user log viewer shows
+// for the console's entries.
+enum class Catalogue { Suite, AlarmConsole };
+
+// The file name in the installation's "lang" folder of a language's
+// catalogue, chosen by the language's `value` (270 Spanish, 271 English,
+// 352 Italian, 389 Portuguese); empty for a value the suite has no such
+// catalogue for.
+QString catalogueFile(Catalogue catalogue, std::int32_t language);
+
+// Writes every catalogue the suite ships (kDefaultLanguageFile among them)
+// into the installation's "lang" folder, each unless a file is there
+// already; *path gets kDefaultLanguageFile's path. False with *error when
+// one cannot be written.
 bool installDefaultTexts(QString* path = nullptr, QString* error = nullptr);
 
 } // namespace mrv::lang
