@@ -17,11 +17,25 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace mrv::login {
 
 using mrv::lang::mdl_ml::GetText;
 using mrv::userlog::gbl_funcs::WriteUserLog;
+
+namespace {
+
+// Wrong passwords for a user that cost no wait, and the waits after them.
+constexpr int kFreeTries = 3;
+constexpr std::chrono::seconds kFirstWait{1};
+constexpr std::chrono::seconds kLongestWait{30};
+
+QString userKey(const QString& user) { return user.toLower(); }
+
+} // namespace
 
 FrmLogin::FrmLogin(mrv::brennix::C_DBConnection& connection, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -68,6 +82,10 @@ FrmLogin::FrmLogin(mrv::brennix::C_DBConnection& connection, QWidget* parent)
     TxtUsr->installEventFilter(this);
     TxtPwd->installEventFilter(this);
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    // While a wait runs the window counts it down.
+    countdown_ = new QTimer(this);
+    countdown_->setInterval(1000);
+    connect(countdown_, &QTimer::timeout, this, [this] { showRefusal(); });
 
     mrv::lang::mdl_ml::TranslateForm(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -128,13 +146,47 @@ void FrmLogin::cmdOK_Click()
         hide();
 }
 
+std::chrono::steady_clock::time_point FrmLogin::now() const
+{
+    return waitClock_ ? waitClock_() : std::chrono::steady_clock::now();
+}
+
+std::chrono::seconds FrmLogin::waitFor(const QString& user) const
+{
+    const auto it = tries_.constFind(userKey(user));
+    if (it == tries_.constEnd() || it->notBefore <= now())
+        return std::chrono::seconds::zero();
+    // Whole seconds, rounded up: "0 s" never shows while a wait runs.
+    return std::chrono::ceil<std::chrono::seconds>(it->notBefore - now());
+}
+
+void FrmLogin::showRefusal()
+{
+    const std::chrono::seconds wait = waitFor(TxtUsr->text());
+    QString text = GetText(1027);
+    if (wait.count() > 0)
+        text += QLatin1Char(' ') + GetText(5340).replace(QLatin1String("%1"), QString::number(wait.count()));
+    else
+        countdown_->stop();
+    lblMsg->setText(text);
+}
+
 bool FrmLogin::Accept()
 {
     const QString user = TxtUsr->text();
     const QString password = TxtPwd->text();
+    // A try before the user's wait is over is refused without a look at the
+    // password, so guessing goes no faster than the waits.
+    if (waitFor(user).count() > 0) {
+        authok_ = false;
+        pwdCad_ = false;
+        showRefusal();
+        return false;
+    }
     const auto result = mrv::brennix::LoginPassword::CheckLogin(
         connection_, user, password, clock_ ? clock_() : QDateTime::currentDateTime());
     if (result.accepted) {
+        tries_.remove(userKey(user));
         SetCurrentUser(user, password, result.rights);
         authok_ = true;
         pwdCad_ = false;
@@ -144,6 +196,7 @@ bool FrmLogin::Accept()
     authok_ = false;
     // Only the name ever goes into the log, never what was typed as password.
     if (result.expired) {
+        tries_.remove(userKey(user)); // the right password, only too old
         pwdCad_ = true;
         g_UserPrivs = result.rights;
         lblMsg->setText(GetText(105) + QLatin1Char(' ') + GetText(5276));
@@ -152,7 +205,13 @@ bool FrmLogin::Accept()
         return false;
     }
     pwdCad_ = false;
-    lblMsg->setText(GetText(1027));
+    Tries& tries = tries_[userKey(user)];
+    if (++tries.wrong >= kFreeTries) {
+        const int doublings = std::min(tries.wrong - kFreeTries, 5); // 2^5 s is past the longest wait
+        tries.notBefore = now() + std::min<std::chrono::seconds>(kFirstWait * (1 << doublings), kLongestWait);
+        countdown_->start();
+    }
+    showRefusal();
     WriteUserLog(5007, user);
     return false;
 }

@@ -4,14 +4,21 @@
 // age rule. Shown modally at start while logins are on; the caller reads
 // authok (accepted) and PwdCad (the password has expired) after it closed.
 // Refused attempts write user-log entry 5007 with the typed name only.
+// After three wrong passwords for a user, each further try for that user has
+// to wait, 1 s after the third and doubling up to 30 s, shown in the window
+// and counted down; a try before then is refused unchecked. The user's right
+// password ends the waits.
 #include <QDateTime>
 #include <QDialog>
+#include <QHash>
 
+#include <chrono>
 #include <functional>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace mrv::brennix {
 class C_DBConnection;
@@ -33,6 +40,11 @@ public:
     bool Accept();
     // The clock of the password age rule (tests).
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+    // The clock of the waits between tries (tests): a steady time.
+    using WaitClock = std::function<std::chrono::steady_clock::time_point()>;
+    void setWaitClock(WaitClock clock) { waitClock_ = std::move(clock); }
+    // The wait before the next try for `user` (zero: none).
+    std::chrono::seconds waitFor(const QString& user) const;
 
     QLineEdit* TxtUsr = nullptr;
     QLineEdit* TxtPwd = nullptr;
@@ -48,9 +60,19 @@ protected:
 
 private:
     void cmdOK_Click();
+    std::chrono::steady_clock::time_point now() const;
+    // The refusal text with the wait of the typed user, if any.
+    void showRefusal();
 
     mrv::brennix::C_DBConnection& connection_;
     std::function<QDateTime()> clock_;
+    WaitClock waitClock_;
+    struct Tries {
+        int wrong = 0;
+        std::chrono::steady_clock::time_point notBefore;
+    };
+    QHash<QString, Tries> tries_; // by user name in lower case
+    QTimer* countdown_ = nullptr;
     bool authok_ = false;
     bool pwdCad_ = false;
 };

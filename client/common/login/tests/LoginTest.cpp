@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -164,7 +165,8 @@ TEST_F(LoginWindows, RefusalsShowTheMessageAndKeepTheDialogOpen)
         QTest::mouseClick(login.cmdOK, Qt::LeftButton);
         EXPECT_TRUE(login.isVisible()) << c.user;
         EXPECT_FALSE(login.authok());
-        EXPECT_EQ(login.lblMsg->text(), mrv::lang::mdl_ml::GetText(1027));
+        // (the third wrong root password adds the wait before the next try)
+        EXPECT_TRUE(login.lblMsg->text().startsWith(mrv::lang::mdl_ml::GetText(1027))) << c.user;
     }
 
     // The window shows its texts: an offscreen picture of it has content.
@@ -181,6 +183,52 @@ TEST_F(LoginWindows, RefusalsShowTheMessageAndKeepTheDialogOpen)
     QTest::keyClick(&login, Qt::Key_Escape);
     EXPECT_FALSE(login.isVisible());
     EXPECT_FALSE(login.authok());
+}
+
+TEST_F(LoginWindows, WrongPasswordsMakeTheNextTriesWaitUntilTheRightOne)
+{
+    using namespace std::chrono_literals;
+    ASSERT_EQ(LoginPassword::SetPassword(conn, "op1", "Op1-secret"), 0);
+    std::chrono::steady_clock::time_point now{};
+    FrmLogin login(conn);
+    login.setWaitClock([&] { return now; });
+    const auto tryLogin = [&](const char* user, const char* password) {
+        login.setUserName(user);
+        login.setUserPwd(password);
+        return login.Accept();
+    };
+    const QString refused = mrv::lang::mdl_ml::GetText(1027);
+
+    // Two wrong passwords cost nothing.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(tryLogin("op1", "wrong"));
+        EXPECT_EQ(login.waitFor("op1"), 0s);
+        EXPECT_EQ(login.lblMsg->text(), refused);
+    }
+    // From the third on, each wrong one sets a wait that doubles up to 30 s,
+    // shown in the window; before its end even the right password is refused
+    // unchecked, and the user's name alone (any case) is held up.
+    for (const std::chrono::seconds wait : {1s, 2s, 4s, 8s, 16s, 30s, 30s}) {
+        EXPECT_FALSE(tryLogin("OP1", "wrong"));
+        EXPECT_EQ(login.waitFor("op1"), wait);
+        EXPECT_TRUE(login.lblMsg->text().startsWith(refused));
+        EXPECT_TRUE(login.lblMsg->text().contains(QString(" %1 s").arg(wait.count()))) << login.lblMsg->text().toStdString();
+        EXPECT_EQ(login.waitFor("root"), 0s);
+        now += wait - 1ms;
+        EXPECT_FALSE(tryLogin("op1", "Op1-secret"));
+        EXPECT_TRUE(login.lblMsg->text().contains(" 1 s")) << login.lblMsg->text().toStdString();
+        now += 1ms;
+    }
+    // The right password after the wait logs in and ends the waits.
+    EXPECT_TRUE(tryLogin("op1", "Op1-secret"));
+    EXPECT_FALSE(tryLogin("op1", "wrong"));
+    EXPECT_EQ(login.waitFor("op1"), 0s);
+
+    // Every checked wrong password is logged, the refused unchecked tries not.
+    int failed = 0;
+    for (const auto& e : logEntries())
+        failed += e.eventId() == 5007;
+    EXPECT_EQ(failed, 2 + 7 + 1);
 }
 
 TEST_F(LoginWindows, ExpiredPasswordIsChangedAndLogsTheUserIn)
