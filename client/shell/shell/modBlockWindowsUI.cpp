@@ -30,18 +30,29 @@ public:
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
         // A key event that travels up from a child to its parents passes the
-        // filter once per widget: it is judged at the first one only.
+        // filter once per widget: it is judged at the first one only. The
+        // event is told by what it says, never by its address: the window
+        // system hands successive keys over in one and the same object.
         auto* widget = static_cast<QWidget*>(watched);
-        if (event == last_ && lastWidget_ && widget->isAncestorOf(lastWidget_))
+        const Seen seen{event->type(), key->key(), key->modifiers(), key->timestamp(), key->isAutoRepeat()};
+        if (lastWidget_ && seen == last_ && widget != lastWidget_ && widget->isAncestorOf(lastWidget_))
             return lastResult_;
-        last_ = event;
+        last_ = seen;
         lastWidget_ = widget;
         lastResult_ = judge(watched, key);
         return lastResult_;
     }
 
 private:
-    const QEvent* last_ = nullptr;
+    struct Seen {
+        QEvent::Type type = QEvent::None;
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        quint64 timestamp = 0;
+        bool autoRepeat = false;
+        bool operator==(const Seen&) const = default;
+    };
+    Seen last_;
     QPointer<QWidget> lastWidget_;
     bool lastResult_ = false;
 

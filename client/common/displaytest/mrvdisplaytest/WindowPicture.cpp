@@ -1,0 +1,184 @@
+#include "mrvdisplaytest/WindowPicture.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace mrv::displaytest {
+namespace {
+
+// The dump's header: 25 unsigned 32-bit fields, most significant byte first.
+enum Field {
+    HeaderSize,
+    FileVersion,
+    PixmapFormat,
+    PixmapDepth,
+    PixmapWidth,
+    PixmapHeight,
+    XOffset,
+    ByteOrder,
+    BitmapUnit,
+    BitmapBitOrder,
+    BitmapPad,
+    BitsPerPixel,
+    BytesPerLine,
+    VisualClass,
+    RedMask,
+    GreenMask,
+    BlueMask,
+    BitsPerRgb,
+    ColormapEntries,
+    NColors,
+    FieldCount = 25
+};
+
+std::uint32_t bigEndian(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+int channel(std::uint32_t pixel, std::uint32_t mask)
+{
+    if (!mask)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const std::uint32_t max = mask >> shift;
+    return static_cast<int>(((pixel & mask) >> shift) * 255 / max);
+}
+
+} // namespace
+
+QImage fromXwd(const QByteArray& dump)
+{
+    constexpr qsizetype kHeader = FieldCount * 4;
+    constexpr qsizetype kColour = 12;
+    if (dump.size() < kHeader)
+        return QImage();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(dump.constData());
+    std::uint32_t h[FieldCount];
+    for (int i = 0; i < FieldCount; ++i)
+        h[i] = bigEndian(bytes + 4 * i);
+    constexpr std::uint32_t kZPixmap = 2, kTrueColour = 4, kDirectColour = 5;
+    if (h[FileVersion] != 7 || h[PixmapFormat] != kZPixmap || h[BitsPerPixel] != 32 ||
+        (h[VisualClass] != kTrueColour && h[VisualClass] != kDirectColour) || h[PixmapWidth] == 0 ||
+        h[PixmapHeight] == 0 || h[PixmapWidth] > 16384 || h[PixmapHeight] > 16384 ||
+        h[BytesPerLine] < h[PixmapWidth] * 4 || h[HeaderSize] < kHeader || h[NColors] > 65536)
+        return QImage();
+    const qsizetype start = qsizetype(h[HeaderSize]) + qsizetype(h[NColors]) * kColour;
+    const qsizetype line = h[BytesPerLine];
+    const int width = static_cast<int>(h[PixmapWidth]);
+    const int height = static_cast<int>(h[PixmapHeight]);
+    if (dump.size() < start + line * height)
+        return QImage();
+    const bool lsbFirst = h[ByteOrder] == 0;
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = bytes + start + line * y;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = row + 4 * x;
+            const std::uint32_t pixel = lsbFirst ? std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 |
+                                                       std::uint32_t(p[1]) << 8 | p[0]
+                                                 : bigEndian(p);
+            out[x] = qRgb(channel(pixel, h[RedMask]), channel(pixel, h[GreenMask]), channel(pixel, h[BlueMask]));
+        }
+    }
+    return image;
+}
+
+namespace {
+
+// The area's most common colour.
+QRgb backgroundOf(const QImage& image, const QRect& r)
+{
+    QHash<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    return background;
+}
+
+bool isInk(QRgb c, QRgb background)
+{
+    return std::max({std::abs(qRed(c) - qRed(background)), std::abs(qGreen(c) - qGreen(background)),
+                     std::abs(qBlue(c) - qBlue(background))}) > 40;
+}
+
+} // namespace
+
+QList<QRect> inkGroups(const QImage& image, const QRect& area, int gap)
+{
+    const QRect r = area.intersected(image.rect());
+    QList<QRect> groups;
+    if (r.isEmpty())
+        return groups;
+    const QRgb background = backgroundOf(image, r);
+    int blank = gap;
+    for (int x = r.left(); x <= r.right(); ++x) {
+        bool ink = false;
+        for (int y = r.top(); y <= r.bottom() && !ink; ++y)
+            ink = isInk(image.pixel(x, y), background);
+        if (!ink) {
+            ++blank;
+            continue;
+        }
+        if (blank >= gap || groups.isEmpty())
+            groups << QRect(x, r.top(), 1, r.height());
+        else
+            groups.last().setRight(x);
+        blank = 0;
+    }
+    return groups;
+}
+
+int countPictures(const QImage& image, const QRect& area, int smallest, int largest)
+{
+    const QRect r = area.intersected(image.rect());
+    if (r.isEmpty())
+        return 0;
+    const QRgb background = backgroundOf(image, r);
+    const auto ink = [&](int x, int y) { return isInk(image.pixel(x, y), background); };
+    // Patches of ink that touch (8 neighbours), each measured once.
+    std::vector<char> seen(static_cast<size_t>(r.width()) * r.height(), 0);
+    const auto at = [&](int x, int y) -> char& { return seen[size_t(y - r.top()) * r.width() + size_t(x - r.left())]; };
+    int pictures = 0;
+    std::vector<QPoint> stack;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (at(x, y) || !ink(x, y))
+                continue;
+            QRect box(x, y, 1, 1);
+            at(x, y) = 1;
+            stack.assign(1, QPoint(x, y));
+            while (!stack.empty()) {
+                const QPoint p = stack.back();
+                stack.pop_back();
+                box |= QRect(p, QSize(1, 1));
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint n(p.x() + dx, p.y() + dy);
+                        if (r.contains(n) && !at(n.x(), n.y()) && ink(n.x(), n.y())) {
+                            at(n.x(), n.y()) = 1;
+                            stack.push_back(n);
+                        }
+                    }
+            }
+            if (box.width() >= smallest && box.height() >= smallest && box.width() <= largest &&
+                box.height() <= largest)
+                ++pictures;
+        }
+    return pictures;
+}
+
+} // namespace mrv::displaytest

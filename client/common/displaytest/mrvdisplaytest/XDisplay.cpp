@@ -1,0 +1,343 @@
+#include "mrvdisplaytest/XDisplay.h"
+
+#include "mrvdisplaytest/WindowPicture.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+
+#include <iostream>
+
+#include <signal.h>
+#include <sys/prctl.h>
+
+namespace mrv::displaytest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The test's children go with it, even when it is killed.
+void dieWithParent(QProcess& p)
+{
+    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+void end(QProcess* p)
+{
+    if (!p || p->state() == QProcess::NotRunning)
+        return;
+    p->terminate();
+    if (!p->waitForFinished(30000)) {
+        p->kill();
+        p->waitForFinished(30000);
+    }
+}
+
+// The window manager's settings: no key bindings of its own, so that every
+// key (Alt+Tab too) reaches the programs; new windows get the focus; a click
+// into a window focuses and raises it.
+constexpr char kOpenboxSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+  <keyboard></keyboard>
+  <mouse>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+)";
+
+} // namespace
+
+XDisplay::XDisplay(int width, int height)
+{
+    // QProcess wants an application object; a test program may have none.
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "display_tests";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv); // lives for the whole test program
+    }
+    if (!home_.isValid())
+        error_ = QStringLiteral("no temporary folder");
+    else if (startServer(width, height))
+        startWindowManager();
+}
+
+XDisplay::~XDisplay()
+{
+    for (auto& p : programs_)
+        end(p.get());
+    end(windowManager_.get());
+    end(server_.get());
+}
+
+bool XDisplay::startServer(int width, int height)
+{
+    // -displayfd: the server takes the first free display number itself and
+    // writes it on its standard output once it accepts clients, so parallel
+    // test programs never race for a number. No TCP: local clients only.
+    server_ = std::make_unique<QProcess>();
+    dieWithParent(*server_);
+    server_->setProcessChannelMode(QProcess::SeparateChannels);
+    server_->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                            QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
+                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!server_->waitForStarted(60000)) {
+        error_ = QStringLiteral("Xvfb does not start (scripts/install-deps.sh installs it): ") + server_->errorString();
+        return false;
+    }
+    QByteArray out;
+    const QDeadlineTimer deadline(kWindowWait);
+    while (!out.contains('\n')) {
+        if (server_->state() == QProcess::NotRunning || deadline.hasExpired()) {
+            error_ = QStringLiteral("Xvfb gave no display number: ") + QString::fromLocal8Bit(server_->readAllStandardError());
+            return false;
+        }
+        server_->waitForReadyRead(1000);
+        out += server_->readAllStandardOutput();
+    }
+    bool ok = false;
+    const int number = out.trimmed().toInt(&ok);
+    if (!ok) {
+        error_ = QStringLiteral("Xvfb wrote no display number: ") + QString::fromLocal8Bit(out);
+        return false;
+    }
+    name_ = QStringLiteral(":%1").arg(number);
+    return true;
+}
+
+bool XDisplay::startWindowManager()
+{
+    QFile settings(home_.filePath(QStringLiteral("rc.xml")));
+    if (!settings.open(QIODevice::WriteOnly) || settings.write(kOpenboxSettings) < 0) {
+        error_ = QStringLiteral("cannot write the window manager's settings");
+        return false;
+    }
+    settings.close();
+    QProcessEnvironment env = environment();
+    for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        env.insert(QString::fromLatin1(var), home_.path());
+    windowManager_ = std::make_unique<QProcess>();
+    dieWithParent(*windowManager_);
+    windowManager_->setProcessEnvironment(env);
+    windowManager_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    windowManager_->setStandardOutputFile(QProcess::nullDevice());
+    windowManager_->start(QStringLiteral("openbox"),
+                          {QStringLiteral("--config-file"), settings.fileName(), QStringLiteral("--sm-disable")});
+    if (!windowManager_->waitForStarted(60000)) {
+        error_ = QStringLiteral("openbox does not start (scripts/install-deps.sh installs it): ") +
+                 windowManager_->errorString();
+        return false;
+    }
+    // It runs once it names itself on the root window.
+    const QDeadlineTimer deadline(kWindowWait);
+    while (!tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .out.contains("window id")) {
+        if (windowManager_->state() == QProcess::NotRunning || deadline.hasExpired()) {
+            error_ = QStringLiteral("openbox did not take the display");
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+QProcessEnvironment XDisplay::environment(QProcessEnvironment base) const
+{
+    base.insert(QStringLiteral("DISPLAY"), name_);
+    base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    base.remove(QStringLiteral("XAUTHORITY"));
+    base.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return base;
+}
+
+QProcess* XDisplay::start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+                          QProcess::ProcessChannelMode channels)
+{
+    auto p = std::make_unique<QProcess>();
+    dieWithParent(*p);
+    QProcessEnvironment env = environment;
+    env.insert(QStringLiteral("DISPLAY"), name_);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The X keyboard library copies counted names with strndup from buffers
+    // without a terminating NUL, which is sound; the sanitizer's strict string
+    // checks read on to a NUL and report it. The program's own code keeps
+    // every other check.
+    QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    asan.replace(QLatin1String("strict_string_checks=1"), QLatin1String("strict_string_checks=0"));
+    if (!asan.isEmpty())
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(channels);
+    p->start(program, arguments);
+    p->waitForStarted(60000);
+    programs_.push_back(std::move(p));
+    return programs_.back().get();
+}
+
+ToolRun XDisplay::tool(const QString& program, const QStringList& arguments) const
+{
+    QProcess p;
+    dieWithParent(p);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), name_);
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    ToolRun r;
+    if (!p.waitForStarted(60000))
+        return r;
+    p.closeWriteChannel();
+    if (!p.waitForFinished(std::chrono::duration_cast<std::chrono::milliseconds>(kWindowWait).count())) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    // What an X tool says when it fails tells why a step of a test failed.
+    if (r.exitCode != 0 && !r.err.isEmpty())
+        std::cerr << program.toStdString() << ' ' << arguments.join(QLatin1Char(' ')).toStdString() << ": "
+                  << r.err.toStdString() << std::endl;
+    return r;
+}
+
+QString XDisplay::waitForWindow(const QString& title, qint64 pid, std::chrono::seconds wait) const
+{
+    // xdotool waits for the window itself (--sync) but for ever: the wait
+    // ends it.
+    QStringList args{QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible")};
+    if (pid > 0) // every condition, not any
+        args << QStringLiteral("--all") << QStringLiteral("--pid") << QString::number(pid);
+    args << QStringLiteral("--name") << title;
+    QProcess p;
+    dieWithParent(p);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), name_);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForStarted(60000))
+        return QString();
+    if (!p.waitForFinished(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count())) {
+        p.kill();
+        p.waitForFinished();
+        return QString();
+    }
+    const QList<QByteArray> ids = p.readAllStandardOutput().trimmed().split('\n');
+    return QString::fromLatin1(ids.value(0).trimmed());
+}
+
+bool XDisplay::waitForNoWindow(const QString& title, qint64 pid, std::chrono::seconds wait) const
+{
+    QStringList args{QStringLiteral("search"), QStringLiteral("--onlyvisible")};
+    if (pid > 0) // every condition, not any
+        args << QStringLiteral("--all") << QStringLiteral("--pid") << QString::number(pid);
+    args << QStringLiteral("--name") << title;
+    const QDeadlineTimer deadline(wait);
+    while (tool(QStringLiteral("xdotool"), args).exitCode == 0) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+QStringList XDisplay::windowStates(const QString& window) const
+{
+    const ToolRun r =
+        tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE"), QStringLiteral("WM_STATE")});
+    QStringList states;
+    for (const QByteArray& raw : r.out.split('\n')) {
+        const QString line = QString::fromLatin1(raw).trimmed();
+        if (line.startsWith(QLatin1String("_NET_WM_STATE(ATOM) ="))) {
+            for (QString atom : line.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                atom = atom.trimmed();
+                atom.remove(QLatin1String("_NET_WM_STATE_"));
+                states << atom;
+            }
+        } else if (line == QLatin1String("window state: Iconic")) {
+            states << QStringLiteral("ICONIC");
+        }
+    }
+    return states;
+}
+
+bool XDisplay::waitForStates(const QString& window, const QStringList& wanted, const QStringList& unwanted,
+                             std::chrono::seconds wait) const
+{
+    const QDeadlineTimer deadline(wait);
+    for (;;) {
+        const QStringList now = windowStates(window);
+        bool ok = true;
+        for (const QString& s : wanted)
+            ok = ok && now.contains(s);
+        for (const QString& s : unwanted)
+            ok = ok && !now.contains(s);
+        if (ok)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+}
+
+bool XDisplay::activate(const QString& window) const
+{
+    return tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}).exitCode == 0;
+}
+
+bool XDisplay::keys(const QString& window, const QStringList& combinations) const
+{
+    if (!activate(window))
+        return false;
+    return tool(QStringLiteral("xdotool"),
+                QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
+                            QStringLiteral("50")} +
+                    combinations)
+               .exitCode == 0;
+}
+
+bool XDisplay::keysHolding(const QString& window, const QString& modifier, const QStringList& combinations) const
+{
+    if (!activate(window))
+        return false;
+    return tool(QStringLiteral("xdotool"), QStringList{QStringLiteral("keydown"), modifier, QStringLiteral("key"),
+                                                       QStringLiteral("--delay"), QStringLiteral("50")} +
+                                               combinations + QStringList{QStringLiteral("keyup"), modifier})
+               .exitCode == 0;
+}
+
+bool XDisplay::type(const QString& window, const QString& text) const
+{
+    if (!activate(window))
+        return false;
+    return tool(QStringLiteral("xdotool"),
+                {QStringLiteral("type"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"), QStringLiteral("50"), text})
+               .exitCode == 0;
+}
+
+bool XDisplay::click(const QString& window, int x, int y) const
+{
+    return tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                                            window, QString::number(x), QString::number(y), QStringLiteral("click"),
+                                            QStringLiteral("1")})
+               .exitCode == 0;
+}
+
+bool XDisplay::minimize(const QString& window) const
+{
+    return tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), window}).exitCode == 0;
+}
+
+QImage XDisplay::picture(const QString& window) const
+{
+    const ToolRun r = tool(QStringLiteral("xwd"), {QStringLiteral("-silent"), QStringLiteral("-id"), window});
+    return r.exitCode == 0 ? fromXwd(r.out) : QImage();
+}
+
+} // namespace mrv::displaytest

@@ -1,0 +1,102 @@
+#pragma once
+// A private X display for one test program: Xvfb on a display number it
+// chooses itself among the free ones, with the openbox window manager, both
+// ended with this object (and killed with the test process should it die).
+// Programs started on it, the keys and clicks sent to their windows (through
+// the X test extension, as a keyboard would) and the windows' states and
+// pictures go through the X tools xdotool, xprop and xwd.
+//
+// Waits wait for what they name (a window mapped, gone, in a state) up to a
+// generous time-out that only ends a test that would otherwise hang.
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace mrv::displaytest {
+
+// How long a wait for the window system goes on before a test gives up; a
+// loaded machine with sanitizer builds starts a program in seconds, not
+// minutes.
+inline constexpr std::chrono::seconds kWindowWait{120};
+
+struct ToolRun {
+    int exitCode = -1; // -1: it did not start or end
+    QByteArray out;
+    QByteArray err;
+};
+
+class XDisplay {
+public:
+    explicit XDisplay(int width = 1280, int height = 800);
+    ~XDisplay();
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    // Empty when the display and its window manager run; otherwise what failed.
+    const QString& error() const { return error_; }
+    // ":N".
+    const QString& name() const { return name_; }
+    // `base` with this display for Qt programs (DISPLAY, QT_QPA_PLATFORM=xcb).
+    QProcessEnvironment environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
+
+    // Starts a program on the display; it is killed should the test process
+    // die, and ended (SIGTERM, then SIGKILL) with this object if still running.
+    // Its output goes to the test's own unless `channels` says otherwise.
+    QProcess* start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+                    QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels);
+
+    // An X tool (xdotool, xprop, xwd) on this display.
+    ToolRun tool(const QString& program, const QStringList& arguments) const;
+
+    // The first window whose title matches `title` (a regular expression, as
+    // xdotool reads it) once one is mapped; `pid` narrows to one program.
+    // Empty after `wait`.
+    QString waitForWindow(const QString& title, qint64 pid = 0, std::chrono::seconds wait = kWindowWait) const;
+    // True once no mapped window matches `title`.
+    bool waitForNoWindow(const QString& title, qint64 pid = 0, std::chrono::seconds wait = kWindowWait) const;
+    // The window's _NET_WM_STATE atoms without the prefix ("MAXIMIZED_VERT",
+    // "HIDDEN" ...), and "ICONIC" while it is minimised.
+    QStringList windowStates(const QString& window) const;
+    // True once the window's states contain every one of `wanted` and none
+    // of `unwanted`.
+    bool waitForStates(const QString& window, const QStringList& wanted, const QStringList& unwanted,
+                       std::chrono::seconds wait = kWindowWait) const;
+
+    // Makes the window the active one and waits until it is.
+    bool activate(const QString& window) const;
+    // Key combinations in xdotool's names ("ctrl+F10", "alt+Tab", "Return")
+    // typed into the active `window`, one after another.
+    bool keys(const QString& window, const QStringList& combinations) const;
+    // `combinations` typed while `modifier` ("ctrl") is held down: released
+    // after them, as a person does (xdotool's "ctrl+F10" lets go of Ctrl
+    // first).
+    bool keysHolding(const QString& window, const QString& modifier, const QStringList& combinations) const;
+    // Text typed into the active `window`.
+    bool type(const QString& window, const QString& text) const;
+    // A left click at (x, y) of the window.
+    bool click(const QString& window, int x, int y) const;
+    bool minimize(const QString& window) const;
+
+    // The window's picture as the X server holds it; null when it cannot be
+    // taken.
+    QImage picture(const QString& window) const;
+
+private:
+    bool startServer(int width, int height);
+    bool startWindowManager();
+
+    QTemporaryDir home_; // the window manager's settings and caches
+    QString name_;
+    QString error_;
+    std::unique_ptr<QProcess> server_;
+    std::unique_ptr<QProcess> windowManager_;
+    std::vector<std::unique_ptr<QProcess>> programs_;
+};
+
+} // namespace mrv::displaytest

@@ -1,0 +1,124 @@
+// The operator client on a real X display (Xvfb with openbox), driven with
+// xdotool as a person would: the start with and without logins, the kiosk
+// dialog and keys.
+#include "mrvdisplaytest/TestInstallation.h"
+#include "mrvdisplaytest/XDisplay.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace mrv::displaytest;
+
+namespace {
+
+const QString kBin = QStringLiteral(MRV_BINARY_DIR "/bin");
+const QString kMainTitle = QStringLiteral("^Caldrix v");
+
+// One display for the test program.
+XDisplay& display()
+{
+    static XDisplay x;
+    return x;
+}
+
+QString startCaldrix(const TestInstallation& home, QProcess** process)
+{
+    return startLoggedIn(display(), home, QStringLiteral("caldrix"), kMainTitle, process);
+}
+
+} // namespace
+
+TEST(CaldrixDisplay, StartsWithLoginsOffAndOnAndEndsOnSigterm)
+{
+    ASSERT_TRUE(display().error().isEmpty()) << display().error().toStdString();
+    for (const bool logins : {false, true}) {
+        TestInstallation home(kBin, logins);
+        ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
+        QProcess* caldrix = nullptr;
+        const QString main = startCaldrix(home, &caldrix);
+        ASSERT_FALSE(main.isEmpty()) << "no main window, logins " << logins;
+        EXPECT_EQ(endProgram(caldrix), 0);
+        EXPECT_TRUE(display().waitForNoWindow(kMainTitle));
+    }
+}
+
+// Ctrl+F10 reaches the kiosk key filter from the window system and opens the
+// dialog; in kiosk mode the blocked keys that follow take nothing from the
+// keys after them: Escape still closes the dialog and Ctrl+F10 opens it again.
+TEST(CaldrixDisplay, CtrlF10OpensKioskModeAndKeysAfterBlockedOnesGetThrough)
+{
+    XDisplay& x = display();
+    ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
+    TestInstallation home(kBin, false);
+    ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
+    // Kiosk mode on, as the lock-down tool leaves it for the user.
+    QProcess lock;
+    lock.setProcessEnvironment(home.environment());
+    lock.start(home.program("kilbride"), {"-lock", QString::number(::getuid())});
+    ASSERT_TRUE(lock.waitForFinished(60000));
+    ASSERT_EQ(lock.exitCode(), 0);
+
+    QProcess* caldrix = nullptr;
+    const QString main = startCaldrix(home, &caldrix);
+    ASSERT_FALSE(main.isEmpty());
+    const QString kiosk = QStringLiteral("^Kiosk mode$");
+    for (int round = 1; round <= 2; ++round) {
+        ASSERT_TRUE(x.keysHolding(main, "ctrl", {"F10"}));
+        const QString dialog = x.waitForWindow(kiosk, caldrix->processId());
+        ASSERT_FALSE(dialog.isEmpty()) << "Ctrl+F10 opened no kiosk dialog, round " << round;
+        ASSERT_TRUE(x.keys(dialog, {"ctrl+Escape", "alt+Tab", "super", "alt+Escape", "Escape"}));
+        EXPECT_TRUE(x.waitForNoWindow(kiosk, caldrix->processId())) << "Escape did not reach the dialog, round " << round;
+    }
+    EXPECT_EQ(endProgram(caldrix), 0);
+}
+
+// The filter seen from the window that gets the keys: in kiosk mode the
+// task-switching keys never arrive, the others do, each judged on its own.
+TEST(CaldrixDisplay, KioskModeBlocksTheTaskKeysAndLetsTheOthersThrough)
+{
+    XDisplay& x = display();
+    ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
+    const QStringList typed{"ctrl+Escape", "a", "alt+Tab", "b", "super", "c", "alt+Escape", "d"};
+    struct Case {
+        bool kiosk;
+        QStringList arrived;
+    } cases[] = {{false, typed}, {true, {"a", "b", "c", "d"}}};
+    for (const Case& c : cases) {
+        QProcess* probe = x.start(QStringLiteral(KEY_PROBE_PATH), c.kiosk ? QStringList{"--kiosk"} : QStringList{},
+                                  QProcessEnvironment::systemEnvironment(), QProcess::ForwardedErrorChannel);
+        const QString window = x.waitForWindow(QStringLiteral("^Key probe$"), probe->processId());
+        ASSERT_FALSE(window.isEmpty());
+        ASSERT_TRUE(x.keys(window, typed));
+        // Read until the last key ("d") has arrived.
+        QStringList arrived;
+        const QDeadlineTimer deadline(kWindowWait);
+        while (!arrived.contains("d") && !deadline.hasExpired() && probe->state() == QProcess::Running) {
+            if (!probe->canReadLine() && !probe->waitForReadyRead(1000))
+                continue;
+            bool ok = false;
+            const QList<QByteArray> f = probe->readLine().trimmed().split(' ');
+            const int key = f.value(0).toInt(&ok, 16);
+            const auto mods = Qt::KeyboardModifiers::fromInt(f.value(1).toInt(nullptr, 16));
+            QString name;
+            if (key >= Qt::Key_A && key <= Qt::Key_Z)
+                name = QChar(key).toLower();
+            else if (key == Qt::Key_Escape)
+                name = "Escape";
+            else if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                name = "Tab";
+            else if (key == Qt::Key_Super_L || key == Qt::Key_Super_R || key == Qt::Key_Meta)
+                arrived << "super";
+            if (!name.isEmpty())
+                arrived << QString(mods & Qt::ControlModifier ? "ctrl+" : "") + (mods & Qt::AltModifier ? "alt+" : "") +
+                               name;
+        }
+        EXPECT_EQ(arrived, c.arrived) << "kiosk " << c.kiosk;
+        probe->kill();
+        probe->waitForFinished();
+    }
+}
