@@ -98,10 +98,17 @@ void FrmLogin::setUserPwd(const QString& password) { TxtPwd->setText(password); 
 
 bool FrmLogin::eventFilter(QObject* watched, QEvent* event)
 {
-    // A text box that gets the focus has its whole text selected.
+    // A text box that gets the focus has its whole text selected. A click
+    // places the cursor after the focus arrives, so it is selected after
+    // that; any other focus selects at once: a selection made later would
+    // catch the keys typed in between and the next key would replace them.
     if (event->type() == QEvent::FocusIn)
-        if (auto* box = qobject_cast<QLineEdit*>(watched))
-            QMetaObject::invokeMethod(box, &QLineEdit::selectAll, Qt::QueuedConnection);
+        if (auto* box = qobject_cast<QLineEdit*>(watched)) {
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+                QMetaObject::invokeMethod(box, &QLineEdit::selectAll, Qt::QueuedConnection);
+            else
+                box->selectAll();
+        }
     return QDialog::eventFilter(watched, event);
 }
 

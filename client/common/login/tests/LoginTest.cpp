@@ -231,6 +231,20 @@ TEST_F(LoginWindows, WrongPasswordsMakeTheNextTriesWaitUntilTheRightOne)
     EXPECT_EQ(failed, 2 + 7 + 1);
 }
 
+TEST_F(LoginWindows, KeysTypedRightAfterTheFocusArrivesAreKept)
+{
+    FrmLogin login(conn);
+    login.setUserName("old");
+    login.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&login));
+    // The box comes to the front and the keys follow at once.
+    QFocusEvent focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(login.TxtUsr, &focus);
+    QTest::keyClicks(login.TxtUsr, "root");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(login.TxtUsr->text(), "root");
+}
+
 TEST_F(LoginWindows, ExpiredPasswordIsChangedAndLogsTheUserIn)
 {
     const QDateTime changed(QDate(2026, 1, 15), QTime(12, 0));
