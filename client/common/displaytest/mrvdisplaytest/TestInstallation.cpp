@@ -2,6 +2,8 @@
 
 #include <QProcess>
 
+#include <iostream>
+
 #include <signal.h>
 
 namespace mrv::displaytest {
@@ -69,13 +71,17 @@ QString startLoggedIn(XDisplay& x, const TestInstallation& home, const QString& 
     *process = p;
     if (home.logins()) {
         const QString box = x.waitForWindow(QStringLiteral("^Login$"), p->processId());
-        if (box.isEmpty())
+        if (box.isEmpty()) {
+            std::cerr << program.toStdString() << ": no login box" << std::endl;
             return QString();
+        }
         // The user field has the focus; Tab goes on to the password.
         if (!x.type(box, QStringLiteral("root")) || !x.keys(box, {QStringLiteral("Tab")}) ||
             !x.type(box, QString::fromLatin1(TestInstallation::kRootPassword)) ||
-            !x.keys(box, {QStringLiteral("Return")}))
+            !x.keys(box, {QStringLiteral("Return")})) {
+            std::cerr << program.toStdString() << ": the login box took no keys" << std::endl;
             return QString();
+        }
     }
     return x.waitForWindow(mainTitle, p->processId());
 }

@@ -226,8 +226,12 @@ QString XDisplay::waitForWindow(const QString& title, qint64 pid, std::chrono::s
     if (!p.waitForFinished(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count())) {
         p.kill();
         p.waitForFinished();
+        std::cerr << "no window \"" << title.toStdString() << "\" appeared" << std::endl;
         return QString();
     }
+    if (p.exitCode() != 0)
+        std::cerr << "xdotool " << args.join(QLatin1Char(' ')).toStdString() << ": " << p.readAllStandardError().toStdString()
+                  << std::endl;
     const QList<QByteArray> ids = p.readAllStandardOutput().trimmed().split('\n');
     return QString::fromLatin1(ids.value(0).trimmed());
 }
