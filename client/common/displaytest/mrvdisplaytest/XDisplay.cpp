@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <iostream>
 
 #include <signal.h>
@@ -210,30 +211,36 @@ ToolRun XDisplay::tool(const QString& program, const QStringList& arguments) con
 QString XDisplay::waitForWindow(const QString& title, qint64 pid, std::chrono::seconds wait) const
 {
     // xdotool waits for the window itself (--sync) but for ever: the wait
-    // ends it.
+    // ends it. A window that goes while xdotool looks at it (a splash
+    // screen) ends xdotool with an X error: it looks again.
     QStringList args{QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible")};
     if (pid > 0) // every condition, not any
         args << QStringLiteral("--all") << QStringLiteral("--pid") << QString::number(pid);
     args << QStringLiteral("--name") << title;
-    QProcess p;
-    dieWithParent(p);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), name_);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForStarted(60000))
-        return QString();
-    if (!p.waitForFinished(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count())) {
-        p.kill();
-        p.waitForFinished();
-        std::cerr << "no window \"" << title.toStdString() << "\" appeared" << std::endl;
-        return QString();
+    const QDeadlineTimer deadline(wait);
+    while (!deadline.hasExpired()) {
+        QProcess p;
+        dieWithParent(p);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xdotool"), args);
+        if (!p.waitForStarted(60000))
+            return QString();
+        if (!p.waitForFinished(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)))) {
+            p.kill();
+            p.waitForFinished();
+            break;
+        }
+        const QByteArray id = p.readAllStandardOutput().trimmed().split('\n').value(0).trimmed();
+        if (p.exitCode() == 0 && !id.isEmpty())
+            return QString::fromLatin1(id);
+        std::cerr << "xdotool " << args.join(QLatin1Char(' ')).toStdString() << ": "
+                  << p.readAllStandardError().toStdString() << std::endl;
+        QThread::msleep(100);
     }
-    if (p.exitCode() != 0)
-        std::cerr << "xdotool " << args.join(QLatin1Char(' ')).toStdString() << ": " << p.readAllStandardError().toStdString()
-                  << std::endl;
-    const QList<QByteArray> ids = p.readAllStandardOutput().trimmed().split('\n');
-    return QString::fromLatin1(ids.value(0).trimmed());
+    std::cerr << "no window \"" << title.toStdString() << "\" appeared" << std::endl;
+    return QString();
 }
 
 bool XDisplay::waitForNoWindow(const QString& title, qint64 pid, std::chrono::seconds wait) const
