@@ -37,21 +37,7 @@ ToolRun TestInstallation::mrvtool(const QStringList& arguments, const QByteArray
 {
     QProcess p;
     p.setProcessEnvironment(environment());
-    p.start(program(QStringLiteral("mrvtool")), arguments);
-    ToolRun r;
-    if (!p.waitForStarted(60000))
-        return r;
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(std::chrono::duration_cast<std::chrono::milliseconds>(kWindowWait).count())) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return runToEnd(p, program(QStringLiteral("mrvtool")), arguments, input);
 }
 
 bool TestInstallation::step(const QStringList& arguments, const QByteArray& input)

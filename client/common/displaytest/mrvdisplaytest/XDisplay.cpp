@@ -54,6 +54,25 @@ constexpr char kOpenboxSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 } // namespace
 
+ToolRun runToEnd(QProcess& p, const QString& program, const QStringList& arguments, const QByteArray& input)
+{
+    p.start(program, arguments);
+    ToolRun r;
+    if (!p.waitForStarted(60000))
+        return r;
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(std::chrono::duration_cast<std::chrono::milliseconds>(kWindowWait).count())) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
 XDisplay::XDisplay(int width, int height)
 {
     // QProcess wants an application object; a test program may have none.
@@ -188,19 +207,7 @@ ToolRun XDisplay::tool(const QString& program, const QStringList& arguments) con
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), name_);
     p.setProcessEnvironment(env);
-    p.start(program, arguments);
-    ToolRun r;
-    if (!p.waitForStarted(60000))
-        return r;
-    p.closeWriteChannel();
-    if (!p.waitForFinished(std::chrono::duration_cast<std::chrono::milliseconds>(kWindowWait).count())) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
+    const ToolRun r = runToEnd(p, program, arguments);
     // What an X tool says when it fails tells why a step of a test failed.
     if (r.exitCode != 0 && !r.err.isEmpty())
         std::cerr << program.toStdString() << ' ' << arguments.join(QLatin1Char(' ')).toStdString() << ": "

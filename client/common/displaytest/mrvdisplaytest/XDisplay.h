@@ -31,6 +31,11 @@ struct ToolRun {
     QByteArray err;
 };
 
+// Starts `program` in `p` (environment and other settings already made),
+// writes `input` to it and waits until it ends (within kWindowWait; a run that
+// does not end is killed and reads as not ended).
+ToolRun runToEnd(QProcess& p, const QString& program, const QStringList& arguments, const QByteArray& input = {});
+
 class XDisplay {
 public:
     explicit XDisplay(int width = 1280, int height = 800);
