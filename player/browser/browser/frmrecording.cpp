@@ -3,6 +3,7 @@
 #include "playback/frmPlayerWindow.h"
 
 #include "mrvclient/ListHelpers.h"
+#include "mrvlogin/MessageBoxes.h"
 #include "mrvlogin/UserState.h"
 #include "mrvplayer/PlayerSession.h"
 
@@ -128,10 +129,13 @@ void frmrecording::ShowRecInfo()
         return;
     auto* info = new frmPlayerWindow(frmPlayerWindow::Kind::Single);
     info->setAttribute(Qt::WA_DeleteOnClose);
-    if (info->LoadRecording(item->data(0, Qt::UserRole).toString().mid(1).toInt()))
+    if (info->LoadRecording(item->data(0, Qt::UserRole).toString().mid(1).toInt())) {
         info->show();
-    else
-        delete info;
+        return;
+    }
+    const QString error = info->LoadError();
+    delete info;
+    mrv::login::MsgError(this, window()->windowTitle(), error);
 }
 
 } // namespace mrv::player

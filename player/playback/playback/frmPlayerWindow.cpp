@@ -1,5 +1,6 @@
 #include "playback/frmPlayerWindow.h"
 
+#include "mrvlang/mdl_ml.h"
 #include "mrvplayer/PlayerSession.h"
 
 #include "CMorvaneVideoDec.h"
@@ -92,22 +93,36 @@ frmPlayerWindow::~frmPlayerWindow()
 
 bool frmPlayerWindow::LoadRecording(std::int32_t recId)
 {
+    using mrv::lang::mdl_ml::GetText;
+    loadError_.clear();
     C_Rcd rcd;
     if (rcd.OpenRcd(Sql("select file,nmx,rectype from recs where id=?") << recId, session::Db()) != 0 ||
-        rcd.RECEOF())
+        rcd.RECEOF()) {
+        loadError_ = GetText(20101).arg(recId);
         return false;
+    }
     const QString file = rcd.Values(0).toString();
     const QString name = rcd.Values(1).toString();
     const auto type = static_cast<std::int16_t>(rcd.Values(2).toInt());
     rcd.CloseRcd();
+    if (file.isEmpty()) {
+        loadError_ = GetText(20101).arg(recId);
+        return false;
+    }
     mrv::brennix::CRecording rec;
     const auto& st = session::State();
     rec.setRemote(st.RemoteMode);
     rec.setRemoteHost(st.RemoteHost.toStdString());
     rec.setRemotePort(st.RemotePort);
     rec.setRemotePassword(st.RemotePassword.toStdString());
-    if (file.isEmpty() || rec.LoadRecording(file.toStdString()) < 0)
+    if (rec.LoadRecording(file.toStdString()) < 0) {
+        // A server gives only its recording folders: a set elsewhere is
+        // refused as one it does not have.
+        const QString id = name.trimmed().isEmpty() ? QString::number(recId) : name.trimmed();
+        loadError_ = st.RemoteMode ? GetText(20103).arg(id, file, st.RemoteName)
+                                   : GetText(20102).arg(id, file);
         return false;
+    }
     picture_ = firstPicture(rec);
     if (!picture_.isNull())
         picPlayer->setPixmap(QPixmap::fromImage(picture_.scaled(640, 480, Qt::KeepAspectRatio)));

@@ -23,8 +23,10 @@ public:
     explicit frmPlayerWindow(Kind kind, QWidget* parent = nullptr);
     ~frmPlayerWindow() override;
 
-    // False when the row or its recording cannot be read.
+    // False when the row or its recording cannot be read; LoadError() then
+    // says which, in the words a person reads.
     bool LoadRecording(std::int32_t recId);
+    const QString& LoadError() const { return loadError_; }
     // Moves to the moment (FILETIME) of an instant replay.
     void GoToDateUTC(std::int64_t fileTime) { position_ = fileTime; }
     std::int64_t position() const { return position_; }
@@ -40,6 +42,7 @@ protected:
 private:
     Kind kind_;
     QImage picture_;
+    QString loadError_;
     std::int64_t position_ = 0;
 };
 

@@ -220,6 +220,64 @@ TEST(TessaroMainWindow, RightsFindPaneAndLocalGrab)
     mdl_main::MainWindow()->close();
 }
 
+// "Information" on a recording that does not open says what failed, naming
+// the recording and, for a remote one, the server; one that opens shows its
+// window and no box.
+TEST(TessaroMainWindow, InformationSaysWhyARecordingDoesNotOpen)
+{
+    PlayerHome home("0");
+    const QString dsc = home.makeRecording(QStringLiteral("info"));
+    if (dsc.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    // 4 is a sound recording, but in rec/, outside what a server gives; the
+    // files of 5 are gone; 6 leaves the table once the list shows it.
+    home.exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,file,nmx) values "
+                                "(4,1,0,45000,?,'Gate'),(5,1,0,45001,?,'Yard'),(6,1,0,45002,?,'Dock')")
+              << dsc << home.path(QStringLiteral("rec/gone.dsc")) << dsc);
+    Server server(home);
+    const struct {
+        bool remote;
+        int id;
+        bool opens;
+        QStringList said; // what the box names
+    } cases[] = {
+        {false, 4, true, {}},
+        {false, 5, false, {"Yard", "gone.dsc"}},
+        {false, 6, false, {"6"}},
+        {true, 4, false, {"Gate", "Depot", "info.dsc"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.remote ? "remote " : "local ") << c.id);
+        mdl_main::ResetForTests();
+        home.boxes.shown.clear();
+        home.boxes.titles.clear();
+        const QStringList items = c.remote ? QStringList{server.item()} : QStringList{};
+        ASSERT_EQ(test::start(items, c.remote ? "Chan-Secret1\n" : ""), mdl_main::kRunning);
+        frmmain* main = mdl_main::MainWindow();
+        QTreeWidget* list = main->m_frmrecording->lvRecs;
+        const auto row = list->findItems(QString::number(c.id), Qt::MatchExactly, 0);
+        ASSERT_EQ(row.size(), 1);
+        list->setCurrentItem(row[0]);
+        if (c.id == 6)
+            home.exec("delete from recs where id=6");
+        main->ButtonClick("info");
+        frmPlayerWindow* info = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<frmPlayerWindow*>(w); p && p->isVisible())
+                info = p;
+        EXPECT_EQ(info != nullptr, c.opens);
+        if (c.opens) {
+            EXPECT_TRUE(home.boxes.shown.isEmpty()) << home.boxes.shown.join('|').toStdString();
+        } else {
+            ASSERT_EQ(home.boxes.shown.size(), 1) << "nothing said what failed";
+            for (const QString& word : c.said)
+                EXPECT_TRUE(home.boxes.shown[0].contains(word)) << home.boxes.shown[0].toStdString();
+            EXPECT_EQ(home.boxes.titles.value(0), main->windowTitle());
+        }
+        main->close();
+    }
+}
+
 // Answers the remote server dialog the "server" key opens.
 void answerServerDialog(const QString& host, int port, const QString& password)
 {
