@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -270,6 +271,44 @@ inline bool sendAll(int fd, const std::string& data)
         sent += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// A TCP connection to 127.0.0.1:`port` from the local address `from`:
+// another loopback address (127.0.0.2) stands for another host, as the
+// per-address bounds of the services see it. `receiveBuffer` > 0 keeps the
+// client's receive buffer that small, so that a client that never reads
+// soon holds up the sender. -1 when the bind or the connect fails.
+inline int dialFrom(const char* from, int port, int receiveBuffer = 0)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the peer closed `fd` within `ms`, for a connection the peer never
+// sends anything on: readable then means closed.
+inline bool closedWithin(int fd, int ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0)
+        return false;
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
 }
 
 } // namespace mrv::testpeers

@@ -8,6 +8,8 @@
 
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace mrv::messaging {
 namespace le = mrv::brennix::le;
 
@@ -58,6 +60,13 @@ bool SmsService::start()
     const std::int16_t limit =
         settings_.GetPrmDef(QStringLiteral("SMSattempts"), QStringLiteral("10")).trimmed().toShort(&ok);
     attemptLimit_ = ok ? limit : 10;
+    const auto positive = [&](const char* name, int fallback) {
+        const int v = settings_.GetPrmDef(QString::fromLatin1(name), QString::number(fallback)).trimmed().toInt(&ok);
+        return ok && v > 0 ? v : fallback;
+    };
+    requestMs_ = positive("SMSrequesttimeout", 30) * 1000;
+    idleMs_ = positive("SMSidletimeout", 10) * 1000;
+    maxPerSender_ = positive("SMSmaxpersender", 8);
     allowed_.clear();
     const QString senders = settings_.GetPrmDef(QStringLiteral("SMSallowedsenders"), QString());
     for (const QString& item : senders.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -100,21 +109,38 @@ bool SmsService::senderAllowed(const QHostAddress& address) const
 void SmsService::onNewConnection()
 {
     while (QTcpSocket* socket = listener_.nextPendingConnection()) {
-        if (connections_.size() >= kMaxConnections || !senderAllowed(socket->peerAddress())) {
+        const QHostAddress peer = socket->peerAddress();
+        const auto fromPeer = std::count_if(connections_.keyBegin(), connections_.keyEnd(), [&](QTcpSocket* s) {
+            return s->peerAddress().isEqual(peer, QHostAddress::TolerantConversion);
+        });
+        if (connections_.size() >= kMaxConnections || fromPeer >= maxPerSender_ || !senderAllowed(peer)) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         connections_.insert(socket, QByteArray());
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-            QByteArray& data = connections_[socket];
-            data.append(socket->readAll());
-            if (data.size() > kMaxRequestBytes) {
-                // No client of the suite sends this much: drop it unread.
-                connections_.remove(socket);
-                socket->abort();
-                socket->deleteLater();
-            }
+        // Both timers belong to the socket and go with it.
+        auto* whole = new QTimer(socket);
+        whole->setSingleShot(true);
+        connect(whole, &QTimer::timeout, this, [this, socket] {
+            dropConnection(socket, QStringLiteral("not whole after %1 s").arg(requestMs_ / 1000));
+        });
+        whole->start(requestMs_);
+        auto* idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, this, [this, socket] {
+            dropConnection(socket, QStringLiteral("silent for %1 s").arg(idleMs_ / 1000));
+        });
+        idle->start(idleMs_);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, idle] {
+            auto it = connections_.find(socket);
+            if (it == connections_.end())
+                return;
+            idle->start(idleMs_);
+            it.value().append(socket->readAll());
+            // No client of the suite sends this much: drop it unread.
+            if (it.value().size() > kMaxRequestBytes)
+                dropConnection(socket, QStringLiteral("over %1 bytes").arg(kMaxRequestBytes));
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             auto it = connections_.find(socket);
@@ -135,6 +161,17 @@ void SmsService::onNewConnection()
             }
         });
     }
+}
+
+void SmsService::dropConnection(QTcpSocket* socket, const QString& why)
+{
+    if (connections_.remove(socket) == 0)
+        return;
+    log_.LogError(1049, QStringLiteral("SckSMS_DataArrival: request from %1 %2; dropped unread")
+                            .arg(socket->peerAddress().toString(), why));
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void SmsService::handleRequest(const QByteArray& received)

@@ -6,7 +6,11 @@
 //
 // Only senders of the allow-list (setting SMSallowedsenders, addresses
 // separated by commas; loopback when missing) are served, at most 16 at a
-// time, each read until it closes its side.
+// time and SMSmaxpersender (8) of one address, each read until it closes its
+// side. A request must be whole within SMSrequesttimeout seconds (30) of its
+// connection, however slowly its bytes come, and a connection silent for
+// SMSidletimeout seconds (10) is dropped: silent clients cannot hold the
+// slots.
 #include "CtrlSMS.h"
 #include "SmsLog.h"
 #include "SmsSettings.h"
@@ -41,6 +45,8 @@ public:
     bool start();
     bool StartListener();
     quint16 listenPort() const { return listener_.serverPort(); }
+    // Request connections being read.
+    int openConnections() const { return static_cast<int>(connections_.size()); }
 
     // Parses a plain request into colPending: 0, or -1 at the first bad
     // record (the records before it stay queued).
@@ -60,6 +66,7 @@ public:
 
 private:
     void onNewConnection();
+    void dropConnection(QTcpSocket* socket, const QString& why);
     void onOperationEnd(std::int16_t result, std::uint8_t n_op, bool pinError);
     void onRetryTick();
     bool senderAllowed(const QHostAddress& address) const;
@@ -77,6 +84,9 @@ private:
     int m_CurrentCmd_ = -1;
     std::int32_t retryDelay_ = 60;
     std::int16_t attemptLimit_ = 10;
+    int requestMs_ = 30000;
+    int idleMs_ = 10000;
+    int maxPerSender_ = 8;
     QStringList lstMessages_;
 };
 

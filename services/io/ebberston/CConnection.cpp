@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -87,6 +89,23 @@ constexpr std::string_view kUnauthorized = "HTTP/1.0 401 Unauthorized\r\n"
                                            "Connection: close\r\n"
                                            "Content-Type: text/plain\r\n"
                                            "\r\n";
+
+// The address of a peer as text, an IPv4 address mapped into IPv6 as the
+// IPv4 address, so that one host counts once whichever way it came.
+std::string peerText(const sockaddr_storage& a)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (a.ss_family == AF_INET) {
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, text, sizeof text);
+    } else if (a.ss_family == AF_INET6) {
+        const in6_addr& v6 = reinterpret_cast<const sockaddr_in6&>(a).sin6_addr;
+        if (IN6_IS_ADDR_V4MAPPED(&v6))
+            ::inet_ntop(AF_INET, v6.s6_addr + 12, text, sizeof text);
+        else
+            ::inet_ntop(AF_INET6, &v6, text, sizeof text);
+    }
+    return text;
+}
 
 } // namespace
 
@@ -184,7 +203,10 @@ std::string StatePart(const CVZEMBIPC::Block& block)
     return part;
 }
 
-CConnection::CConnection(ModuleContext& ctx, int socket) : ctx_(ctx), socket_(socket) {}
+CConnection::CConnection(ModuleContext& ctx, int socket, std::string peer)
+    : ctx_(ctx), socket_(socket), peer_(std::move(peer))
+{
+}
 
 CConnection::~CConnection()
 {
@@ -199,9 +221,11 @@ void CConnection::Start()
 {
     stopped_ = false;
     finished_ = false;
-    // A client that stops sending mid-request does not hold the thread.
-    timeval tv{30, 0};
-    ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    requestDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ctx_.settings.requestMs);
+    // A client that stops reading its reply does not hold the thread.
+    const int sendMs = ctx_.settings.sendMs;
+    timeval tv{sendMs / 1000, (sendMs % 1000) * 1000};
+    ::setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -241,7 +265,7 @@ bool CConnection::ParseRequest()
     std::string header;
     while (header.size() < 8191) {
         char c = 0;
-        const ssize_t n = ::recv(socket_, &c, 1, 0);
+        const ssize_t n = Receive(&c, 1);
         if (n <= 0)
             return false;
         header.push_back(c);
@@ -250,6 +274,22 @@ bool CConnection::ParseRequest()
     }
     request_ = ParseHttpRequest(header, ctx_.settings.user, ctx_.settings.password);
     return true;
+}
+
+ssize_t CConnection::Receive(void* buffer, std::size_t size)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(requestDeadline_ -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return -1;
+        pollfd p{socket_, POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), ctx_.settings.idleMs)));
+        if (r > 0)
+            return ::recv(socket_, buffer, size, 0);
+        if (r == 0 || errno != EINTR)
+            return -1;
+    }
 }
 
 bool CConnection::Send(std::string_view bytes)
@@ -347,7 +387,7 @@ void CConnection::upload(const std::filesystem::path& target, bool append)
             std::int64_t left = request_.contentLength;
             char piece[8192];
             while (true) {
-                const ssize_t n = ::recv(socket_, piece, sizeof piece, 0);
+                const ssize_t n = Receive(piece, sizeof piece);
                 if (n <= 0)
                     break;
                 std::size_t len = static_cast<std::size_t>(n);
@@ -401,19 +441,42 @@ void CConnection::statePush()
     }
 }
 
-int CConnectionArray::Add(std::unique_ptr<CConnection>& connection)
+int CConnectionArray::Add(std::unique_ptr<CConnection>& connection, int perSource)
 {
-    for (int i = 0; i < kSlots; ++i)
+    std::lock_guard lock(m_);
+    int free = -1, fromPeer = 0;
+    for (int i = 0; i < kSlots; ++i) {
         if (!slots_[i] || slots_[i]->IsFinished()) {
-            slots_[i] = std::move(connection);
-            return i;
+            if (free < 0)
+                free = i;
+        } else if (slots_[i]->peer() == connection->peer()) {
+            ++fromPeer;
         }
-    return -1;
+    }
+    if (free < 0 || fromPeer >= perSource)
+        return -1;
+    slots_[free] = std::move(connection);
+    return free;
+}
+
+int CConnectionArray::running() const
+{
+    std::lock_guard lock(m_);
+    int n = 0;
+    for (const auto& c : slots_)
+        n += c && !c->IsFinished() ? 1 : 0;
+    return n;
 }
 
 void CConnectionArray::CloseAll()
 {
-    for (auto& c : slots_)
+    std::unique_ptr<CConnection> closing[kSlots];
+    {
+        std::lock_guard lock(m_);
+        for (int i = 0; i < kSlots; ++i)
+            closing[i] = std::move(slots_[i]);
+    }
+    for (auto& c : closing)
         if (c) {
             c->Close();
             c.reset();
@@ -480,7 +543,9 @@ void CMainListener::Stop()
 void CMainListener::listenLoop()
 {
     while (!stopped_) {
-        const int fd = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_storage from{};
+        socklen_t fromLen = sizeof from;
+        const int fd = ::accept4(socket_, reinterpret_cast<sockaddr*>(&from), &fromLen, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
@@ -490,10 +555,10 @@ void CMainListener::listenLoop()
             ::close(fd);
             return;
         }
-        auto connection = std::make_unique<CConnection>(ctx_, fd);
+        auto connection = std::make_unique<CConnection>(ctx_, fd, peerText(from));
         CConnection* c = connection.get();
-        if (connections_.Add(connection) < 0)
-            continue; // the table is full: closed without a reply
+        if (connections_.Add(connection, ctx_.settings.maxPerSource) < 0)
+            continue; // the table or the address's share is full: closed without a reply
         c->Start();
     }
 }

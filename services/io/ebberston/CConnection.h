@@ -3,10 +3,19 @@
 // connection serves one request on a thread of its own. Requests need the
 // module's login (Basic, ZEMBUser/ZEMBPassword); only the path of the
 // request line selects the request and only its query gives parameters.
+//
+// A connection's request (head and upload body) must be whole within the
+// settings' request time however slowly its bytes come, each read waits at
+// most the idle time, and a reply that stands still for the send time ends
+// the connection; one address holds at most maxPerSource connections, so
+// that silent or slow clients of one host cannot take every thread.
 #include "CRunProtocol.h"
 #include "ModuleContext.h"
 
+#include <sys/types.h>
+
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -49,25 +58,32 @@ inline constexpr std::string_view kPushHeader = "HTTP/1.0 200 OK\n"
 
 class CConnection {
 public:
-    CConnection(ModuleContext& ctx, int socket);
+    // `peer`: the client's address, as the per-address bound counts it.
+    CConnection(ModuleContext& ctx, int socket, std::string peer = {});
     ~CConnection();
     void Start();
     // Ends a running connection (its socket is shut down) and waits up to
     // 20 s for its thread.
     void Close();
     bool IsFinished() const { return finished_; }
+    const std::string& peer() const { return peer_; }
 
 private:
     void run();
     bool ParseRequest();
     void HandleRequest();
     bool Send(std::string_view bytes);
+    // recv within the idle time and what is left of the request's time; -1
+    // when either ran out.
+    ssize_t Receive(void* buffer, std::size_t size);
     void upload(const std::filesystem::path& target, bool append);
     void statePush();
     bool sleepUnlessStopped(std::chrono::milliseconds d);
 
     ModuleContext& ctx_;
     int socket_;
+    std::string peer_;
+    std::chrono::steady_clock::time_point requestDeadline_;
     std::atomic<bool> stopped_{true};
     std::atomic<bool> finished_{true};
     std::thread thread_;
@@ -81,12 +97,15 @@ class CConnectionArray {
 public:
     static constexpr int kSlots = 100;
     ~CConnectionArray() { CloseAll(); }
-    // The slot, or -1 when 100 connections are still running (the caller
-    // then closes the socket without a reply).
-    int Add(std::unique_ptr<CConnection>& connection);
+    // The slot, or -1 when 100 connections are still running or the
+    // connection's address already holds `perSource` running ones (the
+    // caller then closes the socket without a reply).
+    int Add(std::unique_ptr<CConnection>& connection, int perSource = kSlots);
     void CloseAll();
+    int running() const;
 
 private:
+    mutable std::mutex m_; // the listener adds while others count
     std::unique_ptr<CConnection> slots_[kSlots];
 };
 

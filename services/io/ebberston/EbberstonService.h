@@ -20,6 +20,8 @@ public:
     bool Start();
     void Stop();
     std::uint16_t httpPort() const { return listener_ ? listener_->port() : 0; }
+    // Connections of the HTTP interface still running.
+    int openConnections() const { return connections_ ? connections_->running() : 0; }
     ModuleContext& context() { return ctx_; }
 
 private:

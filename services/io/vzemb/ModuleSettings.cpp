@@ -12,6 +12,19 @@ std::uint16_t portOf(const platform::Registry& r, const char* name, std::uint16_
     return v > 0 && v <= 65535 ? static_cast<std::uint16_t>(v) : fallback;
 }
 
+// A positive count of seconds as milliseconds; anything else keeps `fallbackMs`.
+int millisecondsOf(const platform::Registry& r, const char* name, int fallbackMs)
+{
+    const std::uint32_t v = r.readDword(platform::kSuiteKey, name, static_cast<std::uint32_t>(fallbackMs / 1000));
+    return v > 0 && v <= 86400 ? static_cast<int>(v) * 1000 : fallbackMs;
+}
+
+int countOf(const platform::Registry& r, const char* name, int fallback)
+{
+    const std::uint32_t v = r.readDword(platform::kSuiteKey, name, static_cast<std::uint32_t>(fallback));
+    return v > 0 && v <= 100000 ? static_cast<int>(v) : fallback;
+}
+
 } // namespace
 
 ModuleSettings ModuleSettings::read()
@@ -23,6 +36,12 @@ ModuleSettings ModuleSettings::read()
     s.inPort = portOf(r, kInPortSetting, s.inPort);
     s.inBind = r.readString(platform::kSuiteKey, kInBindSetting, s.inBind);
     s.inAllow = r.readString(platform::kSuiteKey, kInAllowSetting, s.inAllow);
+    s.requestMs = millisecondsOf(r, kRequestTimeSetting, s.requestMs);
+    s.idleMs = millisecondsOf(r, kIdleSetting, s.idleMs);
+    s.sendMs = millisecondsOf(r, kSendTimeSetting, s.sendMs);
+    s.maxPerSource = countOf(r, kMaxSourceSetting, s.maxPerSource);
+    s.inLineMs = millisecondsOf(r, kInLineTimeSetting, s.inLineMs);
+    s.inMaxPerSource = countOf(r, kInMaxSourceSetting, s.inMaxPerSource);
     s.user = r.readString(platform::kSuiteKey, kUserSetting, s.user);
     s.password = r.readString(platform::kSuiteKey, kPasswordSetting, s.password);
     return s;

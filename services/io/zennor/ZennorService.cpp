@@ -16,6 +16,7 @@
 #include <QTcpSocket>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -46,8 +47,11 @@ ZennorService::ZennorService(std::shared_ptr<brennix::SqlConnection> db, vzemb::
 ZennorService::~ZennorService()
 {
     monitors_.clear();
-    for (QTcpSocket* s : connections_)
+    // Lines still coming in are dropped, not taken as they stand.
+    for (QTcpSocket* s : connections_) {
+        s->disconnect(this);
         s->abort();
+    }
     block_.Close();
 }
 
@@ -80,8 +84,13 @@ bool ZennorService::allowed(const QHostAddress& peer) const
 void ZennorService::onNewConnection()
 {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
-        // Ten connections at most, and only from the senders allowed.
-        if (connections_.size() >= kConnections || !allowed(socket->peerAddress())) {
+        // Ten connections at most, only from the senders allowed, and only a
+        // share of them from any one sender.
+        const QHostAddress peer = socket->peerAddress();
+        const auto fromPeer = std::count_if(connections_.begin(), connections_.end(), [&](QTcpSocket* s) {
+            return s->peerAddress().isEqual(peer, QHostAddress::ConvertV4MappedToIPv4);
+        });
+        if (connections_.size() >= kConnections || fromPeer >= settings_.inMaxPerSource || !allowed(peer)) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -90,7 +99,7 @@ void ZennorService::onNewConnection()
         auto* timer = new QTimer(socket);
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, socket, [this, socket] { finishLine(socket); });
-        timer->start(kLineWaitMs);
+        timer->start(settings_.inLineMs);
         auto onData = [this, socket] {
             const QByteArray& pending = socket->peek(kMaxLine + 1);
             if (pending.contains('\n') || pending.size() >= kMaxLine)
@@ -102,8 +111,9 @@ void ZennorService::onNewConnection()
     }
 }
 
-// A line ends at its LF, at the close of the connection, after 2 s or at
-// 1024 bytes, whichever comes first; one connection carries one line.
+// A line ends at its LF, at the close of the connection, after the line time
+// (2 s unless set) or at 1024 bytes, whichever comes first; one connection
+// carries one line.
 void ZennorService::finishLine(QTcpSocket* socket)
 {
     if (!connections_.removeOne(socket))

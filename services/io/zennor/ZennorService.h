@@ -3,7 +3,10 @@
 // (checked every 30 s, rebuilt when their rows change) and switches inputs
 // on for the text alarm lines that outside systems send: a line equal to an
 // input's alarm text (without case) switches it on, and the input goes off
-// again ten to eleven seconds after the last such line.
+// again ten to eleven seconds after the last such line. A line ends at the
+// settings' line time however slowly its bytes come, and one sender holds at
+// most inMaxPerSource of the ten connections, so that it cannot keep the
+// port shut to the others.
 #include "mrv/vzemb/ModuleSettings.h"
 #include "mrv/vzemb/SharedBlock.h"
 
@@ -46,7 +49,6 @@ class ZennorService : public QObject {
 public:
     static constexpr int kConnections = 10;
     static constexpr int kMaxLine = 1024;
-    static constexpr int kLineWaitMs = 2000;
     static constexpr int kHoldTicks = 10;
 
     ZennorService(std::shared_ptr<brennix::SqlConnection> db, vzemb::ModuleSettings settings,
@@ -57,6 +59,8 @@ public:
     // port cannot be bound. The first configuration check runs 1 s later.
     bool Start();
     quint16 alarmPort() const;
+    // Alarm-line connections being read.
+    int openConnections() const { return static_cast<int>(connections_.size()); }
 
     // Reads the virtual inputs; false (and no signature kept, so the next
     // check tries again) when the query fails. Rebuilds the monitored rows

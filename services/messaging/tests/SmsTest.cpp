@@ -8,6 +8,7 @@
 #include "SmsSettings.h"
 
 #include "MessagingTestSupport.h"
+#include "TestPeers.h"
 
 #include "channel/modCodec.h"
 #include "util/LittleEndian.h"
@@ -258,9 +259,9 @@ quint16 freeSmsPort()
 // ready once its first PIN check has ended (it takes no request before).
 class MelloryRun {
 public:
-    explicit MelloryRun(const QString& behaviour)
+    explicit MelloryRun(const QString& behaviour, const QList<QPair<QString, QString>>& rows = {})
         : port(freeSmsPort())
-        , inst(behaviour, {{"SMSlistenport", QString::number(port)}})
+        , inst(behaviour, QList<QPair<QString, QString>>{{"SMSlistenport", QString::number(port)}} + rows)
     {
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(QStringLiteral(MELLORY_PATH), {QStringLiteral("-debug")});
@@ -379,7 +380,9 @@ TEST(Mellory, StartsTheRecordsQueuedBeforeABadOne)
 
 TEST(Mellory, ServesAtMostSixteenConnectionsAtOnce)
 {
-    MelloryRun run(QStringLiteral("ok"));
+    // Every client here is 127.0.0.1 and each holds its connection open.
+    MelloryRun run(QStringLiteral("ok"),
+                   {{"SMSmaxpersender", "16"}, {"SMSidletimeout", "3600"}, {"SMSrequesttimeout", "3600"}});
     ASSERT_TRUE(run.ready()) << run.inst.smsLog().toStdString();
     const auto number = [](int i) { return QStringLiteral("6000000%1").arg(i, 2, 10, QLatin1Char('0')); };
     const auto dialled = [&](int i) { return run.modemLines().contains(QStringLiteral("atd") + number(i) + QLatin1Char(';')); };
@@ -440,3 +443,85 @@ TEST(Mellory, ExitsNonZeroWhenItsPortIsTaken)
     const QString log = readText(inst.file(QStringLiteral("log/sms%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))));
     EXPECT_TRUE(log.contains(QStringLiteral("cannot listen"))) << log.toStdString();
 }
+
+namespace {
+
+// The service on a free port of an installation holding `rows`, without a
+// modem: requests are parsed and queued all the same.
+struct ListeningService {
+    explicit ListeningService(const QList<QPair<QString, QString>>& rows)
+        : inst(QList<QPair<QString, QString>>{{QStringLiteral("SMSlistenport"), QStringLiteral("0")}} + rows)
+    {
+        EXPECT_EQ(log.OpenLog(), 0);
+        EXPECT_EQ(settings.OpenDB(), 0);
+        service = std::make_unique<SmsService>(log, settings);
+        service->start();
+        EXPECT_NE(service->listenPort(), 0);
+    }
+    PrmsInstallation inst;
+    SmsLog log{QStringLiteral("sms")};
+    SmsSettings settings;
+    std::unique_ptr<SmsService> service;
+};
+
+TEST(SmsService, AFloodFromOneSenderLeavesOthersServed)
+{
+    ListeningService s({{"SMSallowedsenders", "127.0.0.1,127.0.0.2"},
+                        {"SMSmaxpersender", "3"},
+                        {"SMSidletimeout", "3600"},
+                        {"SMSrequesttimeout", "3600"}});
+    // Silent connections from 127.0.0.2, twice as many as the listener takes.
+    std::vector<int> flood;
+    for (int i = 0; i < 2 * SmsService::kMaxConnections; ++i) {
+        flood.push_back(mrv::testpeers::dialFrom("127.0.0.2", s.service->listenPort()));
+        ASSERT_GE(flood.back(), 0) << i;
+    }
+    // Beyond the sender's share, each is cut off at once.
+    const auto closed = [&] {
+        return std::count_if(flood.begin(), flood.end(), [](int fd) { return mrv::testpeers::closedWithin(fd, 0); });
+    };
+    ASSERT_TRUE(spinUntil([&] { return closed() == static_cast<std::ptrdiff_t>(flood.size()) - 3; })) << closed();
+    auto client = connectedClient(s.service->listenPort());
+    client->write(callRequest(QStringLiteral("600000001")));
+    client->disconnectFromHost();
+    EXPECT_TRUE(spinUntil([&] { return !s.service->messages().isEmpty(); })) << "127.0.0.1 is served";
+    for (int fd : flood)
+        ::close(fd);
+}
+
+TEST(SmsService, SlowAndSilentRequestsAreDropped)
+{
+    struct Case {
+        const char* what;
+        const char* requestSeconds;
+        const char* idleSeconds;
+        bool half;
+        bool trickle;
+    };
+    // Before, a connection was read for as long as its client kept it open.
+    const Case cases[] = {
+        {"half a request, then silence", "1", "3600", true, false},
+        {"a request that trickles in", "1", "3600", true, true},
+        {"a connection that sends nothing", "3600", "1", false, false},
+    };
+    for (const Case& c : cases) {
+        ListeningService s({{"SMSrequesttimeout", c.requestSeconds}, {"SMSidletimeout", c.idleSeconds}});
+        const int fd = mrv::testpeers::dialFrom("127.0.0.1", s.service->listenPort());
+        ASSERT_GE(fd, 0) << c.what;
+        if (c.half)
+            mrv::testpeers::sendAll(fd, callRequest(QStringLiteral("600000001")).left(5).toStdString());
+        const bool dropped = spinUntil(
+            [&] {
+                if (c.trickle)
+                    mrv::testpeers::sendAll(fd, std::string(1, '\0'));
+                return mrv::testpeers::closedWithin(fd, 0);
+            },
+            60000);
+        EXPECT_TRUE(dropped) << c.what;
+        EXPECT_EQ(s.service->openConnections(), 0) << c.what;
+        EXPECT_TRUE(s.service->messages().isEmpty()) << c.what;
+        ::close(fd);
+    }
+}
+
+} // namespace

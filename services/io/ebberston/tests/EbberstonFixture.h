@@ -136,10 +136,15 @@ protected:
         char pattern[] = "/tmp/mrv-ebberston-XXXXXX";
         home_ = ::mkdtemp(pattern);
         ::setenv("MORVANE_HOME", home_.c_str(), 1);
-        mrv::vzemb::ModuleSettings s;
-        s.port = 0;
-        s.bind = "127.0.0.1";
-        service_ = std::make_unique<mrv::ebberston::EbberstonService>(home_, s);
+        settings_.port = 0;
+        settings_.bind = "127.0.0.1";
+        restart();
+    }
+    // A service started anew with settings_.
+    void restart()
+    {
+        service_.reset();
+        service_ = std::make_unique<mrv::ebberston::EbberstonService>(home_, settings_);
         ASSERT_TRUE(service_->Start());
         ASSERT_TRUE(service_->context().ipc.isOpen());
     }
@@ -186,6 +191,7 @@ protected:
     }
 
     std::filesystem::path home_;
+    mrv::vzemb::ModuleSettings settings_;
     std::unique_ptr<mrv::ebberston::EbberstonService> service_;
 };
 

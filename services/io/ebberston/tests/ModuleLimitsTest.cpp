@@ -2,7 +2,9 @@
 // a time, the tables of connections and workers, and the orderly stop.
 #include "CRunProtocol.h"
 #include "EbberstonFixture.h"
+#include "TestPeers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -79,6 +81,8 @@ TEST_F(Module, UploadsRunOneAtATime)
 
 TEST_F(Module, HundredAndFirstConnectionIsClosedWithoutAReply)
 {
+    settings_.maxPerSource = mrv::ebberston::CConnectionArray::kSlots; // every client here is 127.0.0.1
+    restart();
     // A hundred state pushes hold every connection slot.
     std::vector<int> pushes;
     for (int i = 0; i < 100; ++i) {
@@ -104,6 +108,69 @@ TEST_F(Module, HundredAndFirstConnectionIsClosedWithoutAReply)
     EXPECT_EQ(block[256 + 3], 1);
     for (int fd : pushes)
         ::close(fd);
+}
+
+TEST_F(Module, AFloodFromOneAddressLeavesOthersServed)
+{
+    settings_.maxPerSource = 8;
+    restart();
+    // Silent connections from 127.0.0.2, three times its share (before, 100
+    // of them held every connection thread and the 101st client was closed).
+    std::vector<int> flood;
+    for (int i = 0; i < 3 * settings_.maxPerSource; ++i) {
+        flood.push_back(mrv::testpeers::dialFrom("127.0.0.2", service_->httpPort()));
+        ASSERT_GE(flood.back(), 0) << i;
+    }
+    // Beyond the share, each is closed at once; the share stays open.
+    const auto closed = [&] {
+        return std::count_if(flood.begin(), flood.end(), [](int fd) { return mrv::testpeers::closedWithin(fd, 0); });
+    };
+    ASSERT_TRUE(ebbtest::waitFor([&] { return closed() == 2 * settings_.maxPerSource; })) << closed();
+    EXPECT_EQ(service_->openConnections(), settings_.maxPerSource);
+    EXPECT_EQ(get("/cgi-bin/io/writeoutput.cgi?dev=0&port=3&action=1"), std::string(kTextHeader) + "OK")
+        << "127.0.0.1 is served";
+    for (int fd : flood)
+        ::close(fd);
+}
+
+TEST_F(Module, SlowRequestsAndUnreadRepliesEndTheirConnection)
+{
+    settings_.idleMs = 3600000; // a byte now and then would keep it open
+    settings_.requestMs = 300;
+    settings_.sendMs = 300;
+    restart();
+    struct Case {
+        const char* what;
+        bool trickle;
+    };
+    for (const Case c : {Case{"half a head, then silence", false}, Case{"a head that trickles in", true}}) {
+        const int fd = ebbtest::connectTo(service_->httpPort());
+        ebbtest::sendAll(fd, "GET /cgi-bin/io/writeoutput.cgi?dev=0&port=4&action=1 HTTP/1.0\r\n");
+        bool closed = false;
+        // Before, a head was read for as long as its bytes kept coming, 30 s
+        // between two of them.
+        for (int i = 0; i < 600 && !closed; ++i) {
+            if (c.trickle)
+                ebbtest::sendAll(fd, "X");
+            closed = mrv::testpeers::closedWithin(fd, 100);
+        }
+        EXPECT_TRUE(closed) << c.what;
+        ::close(fd);
+    }
+    mrv::vzemb::SharedBlock::Block block{};
+    ASSERT_TRUE(service_->context().ipc.Snapshot(block));
+    EXPECT_EQ(block[256 + 4], 0) << "no cut-off request did anything";
+
+    // A large reply to a client that never reads it.
+    writeFile("bufferd.conf", std::string(16 << 20, 'x'));
+    const int deaf = mrv::testpeers::dialFrom("127.0.0.1", service_->httpPort(), 4096);
+    ebbtest::sendAll(deaf, "GET /cgi-bin/config/getconfig.cgi HTTP/1.0\r\n" + ebbtest::basic("root", "yoft") + "\r\n");
+    const std::string head =
+        ebbtest::readUntil(deaf, [](const std::string& r) { return r.size() >= kTextHeader.size(); });
+    ASSERT_EQ(head.substr(0, kTextHeader.size()), kTextHeader) << "the reply has begun";
+    EXPECT_TRUE(ebbtest::waitFor([&] { return service_->openConnections() == 0; }, std::chrono::seconds(60)))
+        << "a reply nobody reads holds its thread";
+    ::close(deaf);
 }
 
 TEST_F(Module, FullWorkerTablesRefuseTheNextWorker)

@@ -1,8 +1,11 @@
 // Text alarm lines through the camera event listener into the module
 // service: the module's alarm application runs for the input they switch.
 #include "ListenerFixture.h"
+#include "TestPeers.h"
 
 #include <QSqlQuery>
+
+#include <algorithm>
 
 using zennortest::Listener;
 using zennortest::spin;
@@ -135,4 +138,64 @@ TEST_F(Listener, PolledCameraInputFollowsTheAnswersAndAnUnreadableOneChangesNoth
 
     camera.setAnswer("input1=0\r\n");
     ASSERT_TRUE(spin([&] { return state()[9] == 0; }));
+}
+
+namespace {
+
+// The listener started anew with `s` on a free port.
+std::unique_ptr<mrv::zennor::ZennorService> listenerWith(std::shared_ptr<mrv::brennix::SqlConnection> db,
+                                                         mrv::vzemb::ModuleSettings s)
+{
+    s.inPort = 0;
+    auto l = std::make_unique<mrv::zennor::ZennorService>(std::move(db), s);
+    EXPECT_TRUE(l->Start());
+    return l;
+}
+
+} // namespace
+
+TEST_F(Listener, AFloodFromOneSenderLeavesThePortOpenToOthers)
+{
+    mrv::vzemb::ModuleSettings s;
+    s.inAllow = "127.0.0.1;127.0.0.2";
+    s.inMaxPerSource = 3;
+    s.inLineMs = 3600000; // the flood holds what it is given
+    listener_ = listenerWith(db_, s);
+    // Silent connections from 127.0.0.2, twice as many as the port takes.
+    std::vector<int> flood;
+    for (int i = 0; i < 2 * mrv::zennor::ZennorService::kConnections; ++i) {
+        flood.push_back(mrv::testpeers::dialFrom("127.0.0.2", listener_->alarmPort()));
+        ASSERT_GE(flood.back(), 0) << i;
+    }
+    // Beyond the sender's share, each is closed at once.
+    const auto closed = [&] {
+        return std::count_if(flood.begin(), flood.end(), [](int fd) { return mrv::testpeers::closedWithin(fd, 0); });
+    };
+    ASSERT_TRUE(spin([&] { return closed() == static_cast<std::ptrdiff_t>(flood.size()) - s.inMaxPerSource; }))
+        << closed();
+    sendLine("DOOR OPEN\r\n");
+    EXPECT_EQ(state()[7], 1) << "127.0.0.1 is heard";
+    for (int fd : flood)
+        ::close(fd);
+}
+
+TEST_F(Listener, ALineEndsAtTheLineTimeHoweverSlowlyItComes)
+{
+    mrv::vzemb::ModuleSettings s;
+    s.inLineMs = 300;
+    listener_ = listenerWith(db_, s);
+    for (const bool trickle : {false, true}) {
+        const int fd = ebbtest::connectTo(listener_->alarmPort());
+        ebbtest::sendAll(fd, "DOOR");
+        const bool closed = spin(
+            [&] {
+                if (trickle)
+                    ebbtest::sendAll(fd, " ");
+                return mrv::testpeers::closedWithin(fd, 0);
+            },
+            std::chrono::seconds(60));
+        EXPECT_TRUE(closed) << (trickle ? "a line that trickles in" : "half a line, then silence");
+        ::close(fd);
+    }
+    EXPECT_EQ(listener_->openConnections(), 0);
 }
