@@ -104,7 +104,6 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent)
     // Load.
     mrv::lang::mdl_ml::TranslateForm(this);
     mdl_main::Identify();
-    mrv::windows::StartKit::RegisterApp();
     modTaskbar::FindSuiteTaskbar();
     MRVJoystick = new mrv::controls::MRVJoystickControl(this);
     if (MRVJoystick->Initialize() > 0 && MRVJoystick->UseJoystick(0) == 0)
@@ -129,8 +128,13 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent)
     if (!mdl_main::HasPriv(13))
         button(QStringLiteral("alarms"))->setEnabled(false);
 
-    // Other programs of this user raise the window through its channel.
-    mrv::windows::StartKit::ServeRaise(this);
+    // Other programs of this user raise the window through its channel; the
+    // window that holds the user's one instance answers there before it is
+    // listed in run/apps, so whoever finds it listed can raise it. A player
+    // beside it ("-NP") is listed but leaves the channel to that window.
+    if (mrv::windows::StartKit::HoldsInstance())
+        mrv::windows::StartKit::ServeRaise(this);
+    mrv::windows::StartKit::RegisterApp();
     resize(1024, 700);
     setWindowState(windowState() | Qt::WindowMaximized);
 }

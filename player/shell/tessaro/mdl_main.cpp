@@ -63,7 +63,7 @@ struct Globals {
     StartState& state = session::State();
     mrv::brennix::C_DBConnection& db = session::Db();
     frmmain* mainWindow = nullptr;
-    DirectOpener opener;
+    UserSteps steps = DefaultUserSteps();
     bool exited = false;
 };
 
@@ -222,7 +222,15 @@ StartState& State() { return g().state; }
 mrv::brennix::C_DBConnection& Db() { return g().db; }
 frmmain* MainWindow() { return g().mainWindow; }
 void setMainWindow(frmmain* window) { g().mainWindow = window; }
-void setDirectOpener(DirectOpener opener) { g().opener = std::move(opener); }
+
+UserSteps DefaultUserSteps()
+{
+    UserSteps steps;
+    steps.openDirectly = &OpenPlayerWindow;
+    return steps;
+}
+
+UserSteps& Steps() { return g().steps; }
 
 bool ParseCommandLine(const QString& commandLine)
 {
@@ -517,8 +525,7 @@ int Main(const QStringList& arguments, std::FILE* input)
         warn(1094, 203);
         return closingPath(kExitDone);
     }
-    DirectOpener opener = g().opener ? g().opener : DirectOpener(&OpenPlayerWindow);
-    if (!opener(st.OpenRecId, st.RollbackMode)) {
+    if (!g().steps.openDirectly || !g().steps.openDirectly(st.OpenRecId, st.RollbackMode)) {
         ExitApp();
         return kExitDone;
     }
@@ -545,7 +552,7 @@ void ResetForTests()
     gl.db.setRemote(false);
     gl.db.CloseDB();
     gl.mainWindow = nullptr;
-    gl.opener = nullptr;
+    gl.steps = DefaultUserSteps();
     gl.exited = false;
     frmmain::ReleaseInstance();
     mrv::login::SetCurrentUser(QString(), QString(), 0);

@@ -81,11 +81,16 @@ std::int16_t CheckServer();
 frmmain* MainWindow();
 void setMainWindow(frmmain* window);
 
-// The player windows opened directly (no main window): the window for a
-// recording id by recopenmode, or the single playback window for a replay.
-// Replaced by tests.
-using DirectOpener = std::function<bool(std::int32_t recId, bool rollback)>;
-void setDirectOpener(DirectOpener opener);
+// The steps of the player windows' library the start runs (that library's
+// own unless replaced, as tests do).
+struct UserSteps {
+    // Opens a recording without a main window: the window recopenmode names,
+    // or the single playback window for a replay; false when the recording
+    // cannot be loaded.
+    std::function<bool(std::int32_t recId, bool rollback)> openDirectly;
+};
+UserSteps DefaultUserSteps();
+UserSteps& Steps();
 
 // Forgets every state of a run (tests).
 void ResetForTests();

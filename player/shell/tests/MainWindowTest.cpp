@@ -28,6 +28,7 @@
 #include <signal.h>
 
 using namespace mrv::player;
+using mrv::desktoptest::grabContent;
 using test::PlayerHome;
 
 namespace {
@@ -65,19 +66,6 @@ public:
     QProcess process;
 };
 
-// Whether a part of a picture holds a drawing: some line of its pixels is
-// not of one colour (backgrounds such as the toolbar's run in vertical
-// gradients, so each of their lines is one colour).
-bool drawsSomething(const QImage& image, const QRect& part)
-{
-    const QRect r = part.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left() + 1; x <= r.right(); ++x)
-            if (image.pixel(x, y) != image.pixel(r.left(), y))
-                return true;
-    return false;
-}
-
 // Grabs the main window (kept as NAME.png in the temporary folder) and
 // checks that it shows content: every visible toolbar key draws its caption,
 // every row of each list draws its text and nothing is drawn below the last
@@ -94,7 +82,7 @@ void expectGrabShowsContent(frmmain* main, const QList<QTreeWidget*>& lists, con
         if (!a->isVisible() || a->isSeparator() || !key)
             continue;
         ++keys;
-        EXPECT_TRUE(drawsSomething(grab, inMain(key, key->rect())))
+        EXPECT_TRUE(grabContent(grab, inMain(key, key->rect())).drawn)
             << "blank toolbar key " << a->objectName().toStdString();
     }
     EXPECT_GT(keys, 0);
@@ -106,11 +94,11 @@ void expectGrabShowsContent(frmmain* main, const QList<QTreeWidget*>& lists, con
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             row = list->visualItemRect(list->topLevelItem(i)).intersected(view);
             ASSERT_FALSE(row.isEmpty()) << "row " << i << " is out of sight";
-            EXPECT_TRUE(drawsSomething(grab, inMain(list->viewport(), row))) << "blank row " << i;
+            EXPECT_TRUE(grabContent(grab, inMain(list->viewport(), row)).drawn) << "blank row " << i;
         }
         const QRect below = row.translated(0, row.height()).intersected(view);
         ASSERT_FALSE(below.isEmpty());
-        EXPECT_FALSE(drawsSomething(grab, inMain(list->viewport(), below))) << "something is drawn below the last row";
+        EXPECT_FALSE(grabContent(grab, inMain(list->viewport(), below)).drawn) << "something is drawn below the last row";
     }
 }
 

@@ -2,6 +2,8 @@
 // window per user, and SIGTERM closing it with its closing entry.
 #include "TessaroFixture.h"
 
+#include "mrvwindows/StartKit.h"
+
 #include "mrv/platform/AppRegistry.h"
 
 #include <QDeadlineTimer>
@@ -42,6 +44,8 @@ TEST(TessaroProcess, LoginOnStandardInputOneWindowPerUserAndSigterm)
     ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
     EXPECT_FALSE(cmdline.readAll().contains(test::kRootPassword));
     EXPECT_TRUE(home.userLogIds().contains(159));
+    // Listed in run/apps, it answers "raise".
+    EXPECT_TRUE(mrv::windows::StartKit::RequestRaise(QStringLiteral("tessaro"), std::chrono::seconds(60)));
 
     // A second player of the same user ends at once, without a window.
     QProcess second;

@@ -129,12 +129,12 @@ TEST(TessaroStart, RollbackOpensTheRecordingInProgressBegunTenSecondsAgo)
         opened = id;
         return true;
     };
-    mdl_main::setDirectOpener(opener);
+    mdl_main::Steps().openDirectly = opener;
     EXPECT_EQ(test::start({QStringLiteral("ROLLBACK#1")}), mdl_main::kRunning);
     EXPECT_EQ(opened, 2);
     // Camera 2 records nothing: the start ends without a word.
     mdl_main::ResetForTests();
-    mdl_main::setDirectOpener(opener);
+    mdl_main::Steps().openDirectly = opener;
     opened = -1;
     EXPECT_EQ(test::start({QStringLiteral("ROLLBACK#2")}), mdl_main::kExitDone);
     EXPECT_EQ(opened, -1);
@@ -155,7 +155,7 @@ TEST(TessaroStart, OpeningDirectlyAlsoNeedsTheRecordingsTypeRight)
     };
     for (const auto& [id, allowed] : {std::pair{5, true}, std::pair{6, false}}) {
         mdl_main::ResetForTests();
-        mdl_main::setDirectOpener(opener);
+        mdl_main::Steps().openDirectly = opener;
         opened = -1;
         home.boxes.shown.clear();
         const int r = test::start({QStringLiteral("LOGIN#bea#-"), QStringLiteral("OPEN#%1").arg(id)},
