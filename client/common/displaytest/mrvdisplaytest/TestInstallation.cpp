@@ -1,5 +1,6 @@
 #include "mrvdisplaytest/TestInstallation.h"
 
+#include <QDir>
 #include <QProcess>
 
 #include <iostream>
@@ -16,11 +17,15 @@ TestInstallation::TestInstallation(const QString& binDir, bool logins)
         error_ = QStringLiteral("no temporary folder");
         return;
     }
-    const bool made = step({"init"}) && step({"db", "init"}) &&
-                      step({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera", "--ip",
-                            "127.0.0.1", "--port", "554", "--name", "Demo camera"});
-    if (!made)
+    if (!step({"init"}) || !step({"db", "init"}))
         return;
+    const ToolRun camera = mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera", "--ip",
+                                    "127.0.0.1", "--port", "554", "--name", "Demo camera"});
+    cameraId_ = QString::fromLocal8Bit(camera.out).section(QLatin1Char('\n'), 0, 0).section(QLatin1Char('='), 1);
+    if (camera.exitCode != 0 || cameraId_.isEmpty()) {
+        error_ = QStringLiteral("mrvtool cam add: ") + QString::fromLocal8Bit(camera.err);
+        return;
+    }
     if (logins)
         step({"user", "passwd", "root", "-"}, QByteArray(kRootPassword) + '\n') && step({"user", "login", "on"});
     else
@@ -38,6 +43,25 @@ ToolRun TestInstallation::mrvtool(const QStringList& arguments, const QByteArray
     QProcess p;
     p.setProcessEnvironment(environment());
     return runToEnd(p, program(QStringLiteral("mrvtool")), arguments, input);
+}
+
+bool TestInstallation::addRecording(const QString& name, int seconds)
+{
+    const QString clip = dir_.filePath(name + QStringLiteral(".h264"));
+    QProcess ffmpeg;
+    const ToolRun drawn = runToEnd(ffmpeg, QStringLiteral("ffmpeg"),
+                                   {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=10", "-t",
+                                    QString::number(seconds), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "10",
+                                    "-f", "h264", clip});
+    if (drawn.exitCode != 0) {
+        error_ = QStringLiteral("ffmpeg: ") + QString::fromLocal8Bit(drawn.err);
+        return false;
+    }
+    // Where the demo's recording program writes.
+    QDir(dir_.path()).mkpath(QStringLiteral("recordings"));
+    const QString base = dir_.filePath(QStringLiteral("recordings/") + name);
+    return step({"rec", "write", base, "--from", clip, "--format", "h264", "--fps", "10"}) &&
+           step({"import", base + QStringLiteral(".dsc"), "--camera", cameraId_});
 }
 
 bool TestInstallation::step(const QStringList& arguments, const QByteArray& input)
@@ -82,5 +106,11 @@ int endProgram(QProcess* process)
 }
 
 QString screenshotFolder() { return qEnvironmentVariable("MRV_DISPLAY_SCREENSHOTS"); }
+
+bool saveScreenshot(const QImage& picture, const QString& name)
+{
+    const QString folder = screenshotFolder();
+    return folder.isEmpty() || picture.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
 
 } // namespace mrv::displaytest

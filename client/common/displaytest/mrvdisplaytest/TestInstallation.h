@@ -1,7 +1,8 @@
 #pragma once
 // A new installation for a desktop program under test, made with mrvtool as
 // a person makes one: "mrvtool init", "mrvtool db init", logins off (or on,
-// root with a password), and a camera as in the demo.
+// root with a password), a camera as in the demo and, when asked, a
+// recording of it.
 #include "mrvdisplaytest/XDisplay.h"
 
 #include <QProcessEnvironment>
@@ -27,6 +28,10 @@ public:
     QProcessEnvironment environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
     // mrvtool on this installation, `input` on its standard input.
     ToolRun mrvtool(const QStringList& arguments, const QByteArray& input = {}) const;
+    // A recording of the camera, `seconds` of a test pattern (drawn by
+    // ffmpeg), written into recordings/ and imported as the player's import does;
+    // false with error() when a step failed.
+    bool addRecording(const QString& name, int seconds = 2);
 
 private:
     bool step(const QStringList& arguments, const QByteArray& input = {});
@@ -35,6 +40,7 @@ private:
     bool logins_;
     QTemporaryDir dir_;
     QString error_;
+    QString cameraId_;
 };
 
 // Starts `program` of `home` on `x`; when logins are on, types root's name
@@ -51,5 +57,8 @@ int endProgram(QProcess* process);
 // the environment variable MRV_DISPLAY_SCREENSHOTS names a folder; empty
 // otherwise.
 QString screenshotFolder();
+// Writes `picture` there as <name>.png when a folder is named; false only
+// when that fails.
+bool saveScreenshot(const QImage& picture, const QString& name);
 
 } // namespace mrv::displaytest

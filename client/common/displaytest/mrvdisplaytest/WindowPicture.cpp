@@ -181,4 +181,82 @@ int countPictures(const QImage& image, const QRect& area, int smallest, int larg
     return pictures;
 }
 
+ToolbarKeys toolbarKeys(const QImage& picture)
+{
+    ToolbarKeys t;
+    if (picture.width() < 8 || picture.height() < 8)
+        return t;
+    // The toolbar's own colour: its right end, clear of the keys and of a
+    // border along its top.
+    const int right = picture.width() - 3;
+    const QRgb toolbar = picture.pixel(right, 4);
+    int bottom = 4;
+    while (bottom + 1 < picture.height() && !isInk(picture.pixel(right, bottom + 1), toolbar))
+        ++bottom;
+    t.band = QRect(0, 0, picture.width(), bottom + 1);
+    // A key is at least as wide as a short caption; a separator is a line.
+    for (const QRect& group : inkGroups(picture, t.band))
+        if (group.width() >= 8)
+            t.keys << group;
+    return t;
+}
+
+bool showsPicture(const QImage& picture, const QRect& key, int smallest)
+{
+    const QRect r = key.intersected(picture.rect());
+    if (r.isEmpty())
+        return false;
+    const QRgb background = backgroundOf(picture, r);
+    // The key's rows of ink, in runs apart by at least two rows without.
+    struct Run {
+        int top, bottom, left, right;
+    };
+    QList<Run> runs;
+    int blank = 2;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        int left = -1, rightmost = -1;
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (isInk(picture.pixel(x, y), background)) {
+                if (left < 0)
+                    left = x;
+                rightmost = x;
+            }
+        if (left < 0) {
+            ++blank;
+            continue;
+        }
+        if (blank >= 2 || runs.isEmpty()) {
+            runs.append({y, y, left, rightmost});
+        } else {
+            Run& run = runs.last();
+            run.bottom = y;
+            run.left = std::min(run.left, left);
+            run.right = std::max(run.right, rightmost);
+        }
+        blank = 0;
+    }
+    if (runs.isEmpty())
+        return false;
+    // The last run is the caption; a picture that touches it makes one run
+    // as high as both.
+    if (runs.size() == 1)
+        return runs[0].bottom - runs[0].top + 1 >= 2 * smallest;
+    Run above = runs[0];
+    for (qsizetype i = 1; i + 1 < runs.size(); ++i) {
+        above.bottom = runs[i].bottom;
+        above.left = std::min(above.left, runs[i].left);
+        above.right = std::max(above.right, runs[i].right);
+    }
+    return above.bottom - above.top + 1 >= smallest && above.right - above.left + 1 >= smallest;
+}
+
+QList<int> keysWithoutPicture(const QImage& picture, const ToolbarKeys& keys)
+{
+    QList<int> bare;
+    for (qsizetype i = 0; i < keys.keys.size(); ++i)
+        if (!showsPicture(picture, keys.keys[i]))
+            bare << static_cast<int>(i + 1);
+    return bare;
+}
+
 } // namespace mrv::displaytest

@@ -22,4 +22,22 @@ int countPictures(const QImage& image, const QRect& area, int smallest = 16, int
 // without: the keys of a toolbar, from left to right (x and width).
 QList<QRect> inkGroups(const QImage& image, const QRect& area, int gap = 6);
 
+// The toolbar at the top of a main window's picture: its rows, from the top
+// down to the first row that differs from the toolbar's empty right end (a
+// frame line, a list, the dark window area), and its keys in them, from left
+// to right (ink groups; separators, thinner than a caption, are left out).
+struct ToolbarKeys {
+    QRect band;
+    QList<QRect> keys;
+};
+ToolbarKeys toolbarKeys(const QImage& picture);
+
+// Whether a toolbar key (as toolbarKeys finds it) shows a picture over its
+// caption: above the caption's rows of ink, ink at least `smallest` pixels
+// high and wide (a 24-pixel picture of a wide thing, a camera, is some 14
+// high; a caption's letters stay below 12).
+bool showsPicture(const QImage& picture, const QRect& key, int smallest = 12);
+// The keys of `keys`, numbered from 1, that show no picture.
+QList<int> keysWithoutPicture(const QImage& picture, const ToolbarKeys& keys);
+
 } // namespace mrv::displaytest

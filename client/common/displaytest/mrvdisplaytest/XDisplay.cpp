@@ -358,4 +358,18 @@ QImage XDisplay::picture(const QString& window) const
     return r.exitCode == 0 ? fromXwd(r.out) : QImage();
 }
 
+QImage XDisplay::pictureWithToolbar(const QString& window, qsizetype keys, std::chrono::seconds wait) const
+{
+    // A window paints its toolbar's keys one by one after it maps.
+    const QDeadlineTimer deadline(wait);
+    QImage shot;
+    do {
+        shot = picture(window);
+        if (!shot.isNull() && toolbarKeys(shot).keys.size() == keys)
+            break;
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    return shot;
+}
+
 } // namespace mrv::displaytest

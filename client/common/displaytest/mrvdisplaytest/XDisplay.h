@@ -91,6 +91,9 @@ public:
     // The window's picture as the X server holds it; null when it cannot be
     // taken.
     QImage picture(const QString& window) const;
+    // The window's picture once its toolbar (toolbarKeys) shows `keys` keys;
+    // after `wait`, the last one taken.
+    QImage pictureWithToolbar(const QString& window, qsizetype keys, std::chrono::seconds wait = kWindowWait) const;
 
 private:
     bool startServer(int width, int height);

@@ -1,15 +1,17 @@
 // The operator client on a real X display (Xvfb with openbox), driven with
 // xdotool as a person would: the start with and without logins, the kiosk
-// dialog and keys.
+// dialog and keys, the recording player brought back, the main window's
+// picture.
 #include "mrvdisplaytest/TestInstallation.h"
+#include "mrvdisplaytest/WindowPicture.h"
 #include "mrvdisplaytest/XDisplay.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 using namespace mrv::displaytest;
@@ -18,6 +20,8 @@ namespace {
 
 const QString kBin = QStringLiteral(MRV_BINARY_DIR "/bin");
 const QString kMainTitle = QStringLiteral("^Caldrix v");
+// Cameras, arrange, close all, recordings, scheduler, settings, maps, about.
+constexpr qsizetype kKeys = 8;
 
 // One display for the test program.
 XDisplay& display()
@@ -30,6 +34,24 @@ QString startCaldrix(const TestInstallation& home, QProcess** process)
 {
     return startLoggedIn(display(), home, QStringLiteral("caldrix"), kMainTitle, process);
 }
+
+// caldrix on a new installation with logins off: what failed, or its main
+// window once shown.
+struct Started {
+    Started()
+    {
+        if (!display().error().isEmpty())
+            error = display().error();
+        else if (!home.error().isEmpty())
+            error = home.error();
+        else if ((main = startCaldrix(home, &caldrix)).isEmpty())
+            error = QStringLiteral("no main window");
+    }
+    TestInstallation home{kBin, false};
+    QProcess* caldrix = nullptr;
+    QString main;
+    QString error;
+};
 
 } // namespace
 
@@ -121,4 +143,50 @@ TEST(CaldrixDisplay, KioskModeBlocksTheTaskKeysAndLetsTheOthersThrough)
         probe->kill();
         probe->waitForFinished();
     }
+}
+
+// The recording player started from "Recordings" and then minimised comes
+// back as it was, maximised, when "Recordings" is pressed again.
+TEST(CaldrixDisplay, RecordingsBringsTheMinimisedPlayerBackMaximised)
+{
+    XDisplay& x = display();
+    const Started started;
+    ASSERT_TRUE(started.error.isEmpty()) << started.error.toStdString();
+    const QString& main = started.main;
+
+    // The keys: cameras, arrange, close all, recordings ...
+    const ToolbarKeys keys = toolbarKeys(x.pictureWithToolbar(main, kKeys));
+    ASSERT_EQ(keys.keys.size(), kKeys) << "the toolbar's keys are not apart";
+    const QPoint recordings = keys.keys[3].center();
+
+    ASSERT_TRUE(x.click(main, recordings.x(), recordings.y()));
+    const QString player = x.waitForWindow(QStringLiteral("^Recording player"));
+    ASSERT_FALSE(player.isEmpty()) << "Recordings started no player";
+    const qint64 playerPid = x.tool("xdotool", {"getwindowpid", player}).out.trimmed().toLongLong();
+    const QStringList maximised{"MAXIMIZED_VERT", "MAXIMIZED_HORZ"};
+    EXPECT_TRUE(x.waitForStates(player, maximised, {}));
+
+    EXPECT_TRUE(x.minimize(player));
+    EXPECT_TRUE(x.waitForStates(player, {"HIDDEN"}, {}));
+    EXPECT_TRUE(x.click(main, recordings.x(), recordings.y()));
+    EXPECT_TRUE(x.waitForStates(player, maximised, {"HIDDEN", "ICONIC"})) << x.windowStates(player).join(' ').toStdString();
+
+    EXPECT_EQ(endProgram(started.caldrix), 0);
+    if (playerPid > 0)
+        ::kill(static_cast<pid_t>(playerPid), SIGTERM);
+    EXPECT_TRUE(x.waitForNoWindow(QStringLiteral("^Recording player")));
+}
+
+// Every key of the toolbar shows its picture over its caption; the README's
+// picture of the client is this one.
+TEST(CaldrixDisplay, EveryToolbarKeyShowsAPicture)
+{
+    const Started started;
+    ASSERT_TRUE(started.error.isEmpty()) << started.error.toStdString();
+    const QImage picture = display().pictureWithToolbar(started.main, kKeys);
+    const ToolbarKeys keys = toolbarKeys(picture);
+    ASSERT_EQ(keys.keys.size(), kKeys) << "the toolbar's keys are not apart";
+    EXPECT_EQ(keysWithoutPicture(picture, keys), QList<int>{}) << "keys showing their caption alone";
+    EXPECT_TRUE(saveScreenshot(picture, QStringLiteral("caldrix")));
+    EXPECT_EQ(endProgram(started.caldrix), 0);
 }

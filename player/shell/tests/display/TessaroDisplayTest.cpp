@@ -1,0 +1,72 @@
+// The recording player on a real X display (Xvfb with openbox), driven with
+// xdotool as a person would: the start with and without logins, and the main
+// window with a picture on every toolbar key. The player has no kiosk mode:
+// its keys are left to the operator client's.
+#include "mrvdisplaytest/TestInstallation.h"
+#include "mrvdisplaytest/WindowPicture.h"
+#include "mrvdisplaytest/XDisplay.h"
+
+
+#include <gtest/gtest.h>
+
+using namespace mrv::displaytest;
+
+namespace {
+
+const QString kBin = QStringLiteral(MRV_BINARY_DIR "/bin");
+const QString kMainTitle = QStringLiteral("^Recording player");
+
+// One display for the test program.
+XDisplay& display()
+{
+    static XDisplay x;
+    return x;
+}
+
+QString startTessaro(const TestInstallation& home, QProcess** process)
+{
+    return startLoggedIn(display(), home, QStringLiteral("tessaro"), kMainTitle, process);
+}
+
+} // namespace
+
+TEST(TessaroDisplay, StartsWithLoginsOffAndOnAndEndsOnSigterm)
+{
+    ASSERT_TRUE(display().error().isEmpty()) << display().error().toStdString();
+    for (const bool logins : {false, true}) {
+        TestInstallation home(kBin, logins);
+        ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
+        QProcess* tessaro = nullptr;
+        const QString main = startTessaro(home, &tessaro);
+        ASSERT_FALSE(main.isEmpty()) << "no main window, logins " << logins;
+        EXPECT_EQ(endProgram(tessaro), 0);
+        EXPECT_TRUE(display().waitForNoWindow(kMainTitle));
+    }
+}
+
+// Root's main window shows every key of its toolbar with a picture over the
+// caption; with the installation's recording in its list, the README's
+// picture of the player is this one.
+TEST(TessaroDisplay, EveryToolbarKeyShowsAPicture)
+{
+    XDisplay& x = display();
+    ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
+    TestInstallation home(kBin, false);
+    ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
+    ASSERT_TRUE(home.addRecording(QStringLiteral("gate"))) << home.error().toStdString();
+    QProcess* tessaro = nullptr;
+    const QString main = startTessaro(home, &tessaro);
+    ASSERT_FALSE(main.isEmpty());
+    ASSERT_TRUE(x.waitForStates(main, {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}, {}));
+
+    // Find, refresh, add, delete, download, time line, camera alarms, edge
+    // storage, server, information, log.
+    constexpr qsizetype kKeys = 11;
+    const QImage picture = x.pictureWithToolbar(main, kKeys);
+    const ToolbarKeys keys = toolbarKeys(picture);
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_EQ(keys.keys.size(), kKeys) << "the toolbar's keys are not apart";
+    EXPECT_EQ(keysWithoutPicture(picture, keys), QList<int>{}) << "keys showing their caption alone";
+    EXPECT_TRUE(saveScreenshot(picture, QStringLiteral("tessaro")));
+    EXPECT_EQ(endProgram(tessaro), 0);
+}
