@@ -1,6 +1,6 @@
 #include "mrv/pellworth/RTPH264Pellworth.h"
 
-#include "BitReader.h"
+#include "mrv/pellworth/BitReader.h"
 
 #include <cstring>
 
@@ -10,106 +10,7 @@ namespace {
 constexpr int kGrowStep = 10240;
 constexpr std::uint8_t kStartCode[4] = {0, 0, 0, 1};
 constexpr int kMaxRecord = 65536;
-
-bool isHighProfile(int p)
-{
-    switch (p) {
-    case 100: case 110: case 122: case 244: case 44: case 83: case 86: case 118: case 128:
-    case 138: case 139: case 134: case 135:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool skipScalingList(BitReader& br, int size)
-{
-    int last = 8, next = 8;
-    for (int j = 0; j < size; ++j) {
-        if (next != 0) {
-            bool ok = true;
-            const int delta = br.SE(ok);
-            if (!ok)
-                return false;
-            next = (last + delta + 256) % 256;
-        }
-        last = next == 0 ? last : next;
-    }
-    return true;
-}
 } // namespace
-
-bool ParseH264Sps(const std::uint8_t* sps, int length, H264SpsInfo& info)
-{
-    if (!sps || length < 4)
-        return false;
-    const auto rbsp = Unescape(sps + 1, length - 1, 1024);
-    BitReader br(rbsp);
-    const int profile = br.U(8);
-    br.U(8); // constraint flags and reserved bits
-    br.U(8); // level_idc
-    if (br.UE() < 0 || profile < 0)
-        return false;
-    H264SpsInfo out = info;
-    out.profile_idc = profile;
-    if (isHighProfile(profile)) {
-        out.chroma_format_idc = br.UE();
-        if (out.chroma_format_idc < 0 || out.chroma_format_idc > 3)
-            return false;
-        if (out.chroma_format_idc == 3)
-            out.separate_colour_plane = br.U(1) == 1;
-        out.bit_depth_luma = br.UE() + 8;
-        out.bit_depth_chroma = br.UE() + 8;
-        br.U(1); // qpprime_y_zero_transform_bypass_flag
-        if (br.U(1) == 1) {
-            const int lists = out.chroma_format_idc == 3 ? 12 : 8;
-            for (int i = 0; i < lists; ++i) {
-                const int present = br.U(1);
-                if (present < 0)
-                    return false;
-                if (present && !skipScalingList(br, i < 6 ? 16 : 64))
-                    return false;
-            }
-        }
-        if (br.Failed())
-            return false;
-    }
-    const int log2 = br.UE();
-    if (log2 < 0 || log2 > 12)
-        return false;
-    out.log2_max_frame_num = log2 + 4;
-    out.pic_order_cnt_type = br.UE();
-    if (out.pic_order_cnt_type == 0) {
-        const int lsb = br.UE();
-        if (lsb < 0 || lsb > 12)
-            return false;
-        out.log2_max_poc_lsb = lsb + 4;
-    } else if (out.pic_order_cnt_type == 1) {
-        bool ok = true;
-        out.delta_pic_order_always_zero = br.U(1) == 1;
-        br.SE(ok);
-        br.SE(ok);
-        const int cycle = br.UE();
-        if (cycle < 0 || cycle > 255 || !ok)
-            return false;
-        for (int i = 0; i < cycle && ok; ++i)
-            br.SE(ok);
-        if (!ok)
-            return false;
-    } else if (out.pic_order_cnt_type != 2) {
-        return false;
-    }
-    br.UE(); // max_num_ref_frames
-    br.U(1); // gaps_in_frame_num_value_allowed_flag
-    out.width_mbs = br.UE() + 1;
-    out.height_map_units = br.UE() + 1;
-    const int frameOnly = br.U(1);
-    if (frameOnly < 0 || br.Failed())
-        return false;
-    out.frame_mbs_only = frameOnly == 1;
-    info = out;
-    return true;
-}
 
 RTPH264Pellworth::RTPH264Pellworth()
 {

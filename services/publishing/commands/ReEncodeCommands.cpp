@@ -129,6 +129,8 @@ std::optional<QByteArray> transcodeAt(ServiceContext& context, const Request& re
         ok = tc::TranscodeJPEGToH264(*frame, out, capacity, decoder, *encoder, header.scale, header.quality, frameType);
         break;
     }
+    if (!ok && !decoder.refusal().isEmpty())
+        context.log().LogError(1049, QStringLiteral("Command%1: %2").arg(request.code).arg(decoder.refusal()));
     return ok ? std::optional<QByteArray>(out) : std::nullopt;
 }
 

@@ -101,6 +101,94 @@ std::vector<QByteArray> jpegFrames(const clips::TempDir& dir, const std::string&
     return out;
 }
 
+// Bits written most significant first, as stream headers are.
+class Bits {
+public:
+    void put(std::uint32_t value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i) {
+            if (used_ % 8 == 0)
+                bytes_.append('\0');
+            if ((value >> i) & 1)
+                bytes_[bytes_.size() - 1] = static_cast<char>(bytes_.back() | (0x80 >> (used_ % 8)));
+            ++used_;
+        }
+    }
+    void ue(std::uint32_t value) // unsigned Exp-Golomb
+    {
+        int bits = 0;
+        while ((value + 1) >> (bits + 1))
+            ++bits;
+        put(0, bits);
+        put(value + 1, bits + 1);
+    }
+    // The stop bit, then zeros to the byte's end.
+    QByteArray trailed()
+    {
+        put(1, 1);
+        return bytes_;
+    }
+
+private:
+    QByteArray bytes_;
+    int used_ = 0;
+};
+
+// H.264 stream headers (a baseline sequence parameter set announcing
+// `widthMbs` x `heightMbs` macroblocks, and a picture parameter set), as a
+// recording keeps them at position 5.
+QByteArray h264Headers(std::uint32_t widthMbs, std::uint32_t heightMbs)
+{
+    Bits sps;
+    sps.put(66, 8); // baseline
+    sps.put(0, 8);
+    sps.put(40, 8); // level 4
+    sps.ue(0);      // seq_parameter_set_id
+    sps.ue(0);      // log2_max_frame_num - 4
+    sps.ue(2);      // pic_order_cnt_type
+    sps.ue(1);      // max_num_ref_frames
+    sps.put(0, 1);
+    sps.ue(widthMbs - 1);
+    sps.ue(heightMbs - 1);
+    sps.put(1, 1); // frame_mbs_only
+    sps.put(1, 1); // direct_8x8_inference
+    sps.put(0, 1); // no cropping
+    sps.put(0, 1); // no VUI
+    return QByteArray("\x00\x00\x00\x01\x67", 5) + sps.trailed() + QByteArray("\x00\x00\x00\x01\x68\xce\x38\x80", 8);
+}
+
+// MPEG-4 stream headers (visual object sequence, rectangular video object
+// layer of width x height).
+QByteArray mpeg4Headers(std::uint32_t width, std::uint32_t height)
+{
+    Bits vol;
+    vol.put(0, 1);  // random_accessible_vol
+    vol.put(1, 8);  // simple object
+    vol.put(0, 1);  // no object layer identifier
+    vol.put(1, 4);  // square pixels
+    vol.put(0, 1);  // no control parameters
+    vol.put(0, 2);  // rectangular
+    vol.put(1, 1);
+    vol.put(25, 16); // time increment resolution
+    vol.put(1, 1);
+    vol.put(0, 1);   // no fixed rate
+    vol.put(1, 1);
+    vol.put(width, 13);
+    vol.put(1, 1);
+    vol.put(height, 13);
+    vol.put(1, 1);
+    vol.put(0, 1); // progressive
+    vol.put(1, 1); // OBMC disabled
+    vol.put(0, 1); // no sprite
+    vol.put(0, 1); // 8-bit
+    vol.put(0, 1); // H.263 quantisation
+    vol.put(1, 1); // complexity estimation disabled
+    vol.put(1, 1); // resync markers disabled
+    vol.put(0, 1); // no data partitioning
+    vol.put(0, 1); // no scalability
+    return QByteArray("\x00\x00\x01\xb0\x01\x00\x00\x01\x00\x00\x00\x01\x20", 13) + vol.trailed();
+}
+
 // width x height of what ffprobe reads in a file, "" when nothing.
 std::string probedSize(const std::string& path, const std::string& format)
 {
@@ -376,6 +464,41 @@ TEST_F(ReEncode, AConnectionHoldsABoundedNumberOfImageProcessingSessions)
     EXPECT_EQ(proc.Initialize(7, props), 0) << "one session above the bound";
     proc.Finalize(instances.front());
     EXPECT_NE(proc.Initialize(7, props), 0) << "a session ended makes room";
+}
+
+TEST_F(ReEncode, StreamHeadersAnnouncingPicturesAboveThePixelLimitAreRefused)
+{
+    // A few bytes of headers claiming a huge picture: before, they were taken
+    // and the next frame made the decoder allocate for the claimed size.
+    start();
+    struct Case {
+        const char* what;
+        QByteArray headers;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"H.264 20000 x 20000", h264Headers(1250, 1250), false},
+        {"H.264 8208 x 4096", h264Headers(513, 256), false},
+        {"H.264 8192 x 4096", h264Headers(512, 256), true},
+        {"MPEG-4 8191 x 8191", mpeg4Headers(8191, 8191), false},
+        {"MPEG-4 4096 x 4096", mpeg4Headers(4096, 4096), true},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        const Recording rec = writeRecording(recording(("big" + std::to_string(++k) + ".mrv").c_str()), {c.headers});
+        C_File file;
+        setRemote(file);
+        ASSERT_GE(file.FileOpen(rec.path.toStdString(), AMREAD + AMBINARY), 0) << c.what;
+        QByteArray buf(rec.frames[0].second, '\0');
+        const std::int32_t n = file.FileGetAtReEncode2(rec.frames[0].first, buf, 2, 55, 0, 9);
+        if (c.taken)
+            EXPECT_EQ(n, rec.frames[0].second) << c.what << ": the headers come back as sent";
+        else
+            EXPECT_EQ(n, -1) << c.what;
+    }
+    QFile log(home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Command32: stream headers announce a picture of 400000000 pixels"));
 }
 
 } // namespace

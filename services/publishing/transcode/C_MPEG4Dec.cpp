@@ -1,6 +1,9 @@
 #include "C_MPEG4Dec.h"
 
 #include "CMorvaneVideoDec.h"
+#include "mIntelJPEGLibrary.h"
+
+#include "mrv/pellworth/StreamHeaders.h"
 
 #include <QVariant>
 
@@ -37,6 +40,22 @@ bool hasStreamHeaders(std::int16_t format, const QByteArray& frame)
 
 } // namespace
 
+bool C_MPEG4Dec::announcesTooLarge(std::int16_t format, const QByteArray& bytes)
+{
+    refusal_.clear();
+    if (format != CMorvaneVideoDec::IVD_VF_H264 && format != CMorvaneVideoDec::IVD_VF_MPEG4)
+        return false;
+    const long long pixels = pellworth::LargestAnnouncedPicture(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                                static_cast<int>(bytes.size()),
+                                                                format == CMorvaneVideoDec::IVD_VF_H264);
+    if (pixels <= kMaxPicturePixels)
+        return false;
+    refusal_ = QStringLiteral("stream headers announce a picture of %1 pixels, above the limit of %2")
+                   .arg(pixels)
+                   .arg(kMaxPicturePixels);
+    return true;
+}
+
 std::int16_t C_MPEG4Dec::initializeControl(const QByteArray& config)
 {
     CMorvaneVideoDec& dec = decoder();
@@ -56,6 +75,10 @@ std::int16_t C_MPEG4Dec::Initialize(const QByteArray& InitInfoByteArray, std::in
     padding_ = Padding;
     flags_ = Flags;
     pendingConfig_.clear();
+    if (announcesTooLarge(VideoFormat, InitInfoByteArray)) {
+        decoder_.reset(); // nothing of an earlier stream decodes on
+        return CMorvaneVideoDec::IVD_ERROR;
+    }
     const std::int16_t result = initializeControl(InitInfoByteArray);
     if (result == CMorvaneVideoDec::IVD_ERROR && hasStreamHeaders(VideoFormat, InitInfoByteArray)) {
         pendingConfig_ = InitInfoByteArray;
@@ -66,6 +89,8 @@ std::int16_t C_MPEG4Dec::Initialize(const QByteArray& InitInfoByteArray, std::in
 
 QByteArray C_MPEG4Dec::Decode(const QByteArray& frame)
 {
+    if (announcesTooLarge(format_, frame))
+        return {};
     if (!pendingConfig_.isEmpty()) {
         const QByteArray config = pendingConfig_ + frame;
         pendingConfig_.clear();

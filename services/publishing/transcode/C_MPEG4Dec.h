@@ -7,7 +7,12 @@
 // keeps as its configuration frame) do not tell the decoder control the
 // picture size; they are kept and the control is set up with them at the
 // first picture.
+//
+// Stream headers that announce a picture above kMaxPicturePixels are refused
+// before the decoder sees them, in the configuration and in any later frame:
+// the decoder would allocate for the announced size.
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -40,10 +45,14 @@ public:
     void SetTimeStamp(std::int32_t HighDateTime, std::int32_t LowDateTime);
 
     std::int16_t filterId() const { return filterId_; }
+    // Why the last Initialize or Decode refused its bytes unread, or empty.
+    const QString& refusal() const { return refusal_; }
 
 private:
     CMorvaneVideoDec& decoder();
     std::int16_t initializeControl(const QByteArray& config);
+    // Sets refusal_ when `bytes` announce a picture above the limit.
+    bool announcesTooLarge(std::int16_t format, const QByteArray& bytes);
 
     std::int32_t id_ = 0;
     std::unique_ptr<CMorvaneVideoDec> decoder_;
@@ -51,6 +60,7 @@ private:
     QByteArray filterProps_;
     std::int16_t format_ = 0, colour_ = 0, padding_ = 0, flags_ = 0;
     QByteArray pendingConfig_; // stream headers awaiting their first picture
+    QString refusal_;
 };
 
 } // namespace mrv::lindqvar

@@ -47,7 +47,7 @@ bool readHeader(tjhandle h, const std::uint8_t* jpeg, std::int32_t length, Heade
            tjDecompressHeader3(h, jpeg, static_cast<unsigned long>(length), &header.width, &header.height,
                                &subsampling, &colourspace) == 0 &&
            header.width > 0 && header.height > 0 &&
-           static_cast<long long>(header.width) * header.height <= kMaxJPEGPixels;
+           static_cast<long long>(header.width) * header.height <= kMaxPicturePixels;
 }
 
 // Decodes at the scale into `out` (resized), bytes R, G, B, top-down.

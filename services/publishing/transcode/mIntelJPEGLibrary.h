@@ -14,8 +14,9 @@ enum class PictureLayout {
 };
 
 // The largest picture taken, in pixels (a 32-megapixel camera's): a
-// larger one is not decoded, nor is its size reported.
-inline constexpr long long kMaxJPEGPixels = 8192LL * 4096;
+// larger one is not decoded, nor is its size reported. The stream decoders
+// refuse headers that announce more (C_MPEG4Dec).
+inline constexpr long long kMaxPicturePixels = 8192LL * 4096;
 
 bool GetJPEGSize(std::int32_t& width, std::int32_t& height, const std::uint8_t* jpeg, std::int32_t length);
 

@@ -10,27 +10,9 @@
 #include "mrv/pellworth/MRV_Pellworth.h"
 
 #include "mrv/pellworth/RtpCommon.h"
+#include "mrv/pellworth/StreamHeaders.h"
 
 namespace mrv::pellworth {
-
-// What the frame boundaries need from a sequence parameter set.
-struct H264SpsInfo {
-    int profile_idc = -1;
-    int chroma_format_idc = 1;
-    bool separate_colour_plane = false;
-    int bit_depth_luma = 8;
-    int bit_depth_chroma = 8;
-    int log2_max_frame_num = 4;
-    int pic_order_cnt_type = 0;
-    int log2_max_poc_lsb = 4;
-    bool delta_pic_order_always_zero = false;
-    int width_mbs = 0;
-    int height_map_units = 0;
-    bool frame_mbs_only = true;
-};
-// Parses the SPS whose NAL header is at sps[0]; false when it is cut short
-// (fields read so far are kept).
-bool ParseH264Sps(const std::uint8_t* sps, int length, H264SpsInfo& info);
 
 class RTPH264Pellworth : public MRV_Pellworth {
 public:
