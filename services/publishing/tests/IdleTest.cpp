@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "ServiceContext.h"
 #include "ServiceTestSupport.h"
+#include "TestPeers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -72,23 +73,7 @@ TEST_F(Idle, SilentConnectionsEndAndMarkedOnesLastLonger)
 
 // One request from the source address `from` on a connection of its own:
 // the reply bytes (as many as `replySize`, fewer when the connection ends).
-// A connection from the source address `from` (a loopback address).
-int dialFrom(const char* from, quint16 port, int receiveBuffer = 0)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (receiveBuffer > 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &local.sin_addr);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-    return fd;
-}
+using mrv::testpeers::dialFrom;
 
 QByteArray exchange(const char* from, quint16 port, const QByteArray& bytes, qsizetype replySize)
 {

@@ -320,37 +320,6 @@ TEST(ThornvaleGuard, ProxiedBodiesFollowTheirHeadWhole)
     }
 }
 
-namespace {
-
-int connectFrom(int port, const char* from)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &local.sin_addr);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
-        || ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// True once the relay has closed `fd` (nothing is ever sent to it).
-bool closedByRelay(int fd)
-{
-    if (!relaytest::waitReadableFor(fd, 90000))
-        return false;
-    char byte;
-    return ::recv(fd, &byte, 1, 0) <= 0;
-}
-
-} // namespace
-
 TEST(ThornvaleGuard, AFloodFromOneAddressLeavesOthersServed)
 {
     Thornvale relay;
@@ -359,10 +328,10 @@ TEST(ThornvaleGuard, AFloodFromOneAddressLeavesOthersServed)
     // Silent connections from 127.0.0.2, twice as many as the relay's slots.
     std::vector<int> flood;
     for (int i = 0; i < 16; ++i)
-        flood.push_back(connectFrom(port, "127.0.0.2"));
+        flood.push_back(mrv::testpeers::dialFrom("127.0.0.2", port));
     // Beyond its share, each is closed at once.
     for (std::size_t i = 4; i < flood.size(); ++i)
-        EXPECT_TRUE(closedByRelay(flood[i])) << i;
+        EXPECT_TRUE(mrv::testpeers::closedWithin(flood[i], 90000)) << i;
     const std::string status = relay.status();
     EXPECT_EQ(status.rfind("HTTP/1.0 200 OK", 0), 0u) << "127.0.0.1 is served: " << status.substr(0, 200);
     for (int fd : flood)
@@ -382,6 +351,6 @@ TEST(ThornvaleGuard, AProxiedExchangeWithASilentTargetEnds)
     ASSERT_GE(fd, 0);
     mrv::testpeers::sendAll(fd, proxyRequest("http://127.0.0.1:" + std::to_string(target.port()) + "/silent"));
     // Before, the relay waited for the target for ever.
-    EXPECT_TRUE(closedByRelay(fd));
+    EXPECT_TRUE(mrv::testpeers::closedWithin(fd, 90000));
     ::close(fd);
 }
