@@ -5,6 +5,7 @@
 // by a time-out; the start and the end of each operation are logged and the
 // end is reported through OperationEnd, raised once the control is idle
 // again, so the host may start the next operation from its handler.
+#include "AtDialogue.h"
 #include "SmsLog.h"
 
 #include "mrv/platform/SerialPort.h"
@@ -26,7 +27,7 @@ class CtrlSMS : public QObject {
     Q_OBJECT
 public:
     // The text of `pin` that means "no PIN configured".
-    static QString noPin() { return QString(QChar(0)); }
+    static QString noPin() { return AtDialogue::noPin(); }
     static constexpr int kTimeoutMs = 25000;
 
     // Reads SMScomport and SMScomsettings through `settings`.
@@ -54,7 +55,7 @@ public:
     static bool validText(const QString& text);
     // A text as the log may quote it: the PIN of every PIN entry in it (a
     // command sent, the modem's echo of one) masked.
-    static QString masked(const QString& text);
+    static QString masked(const QString& text) { return AtDialogue::masked(text); }
 
 signals:
     void OperationEnd(std::int16_t result, std::uint8_t n_op, bool m_pinError);
@@ -63,12 +64,10 @@ private:
     void LoadPortSettings(SmsSettings& settings);
     void startOperation(std::uint8_t op);
     void onReadable();
-    bool inputComplete() const;
-    void processInput();
+    void perform(const AtDialogue::Action& action);
     void sendCommand(const QString& command, const char* ending = "\r\n");
     void EndOperation(std::int16_t result, const QString& text);
     QString prefix() const;
-    QString processPrefix() const;
 
     SmsLog& log_;
     mrv::platform::SerialPort port_;
@@ -80,10 +79,7 @@ private:
     QString phone_;
     bool onUse_ = false;
     std::uint8_t op_ = 0;
-    std::uint8_t step_ = 0;
-    QString input_;
-    QString lastCmd_;
-    std::uint8_t pinTries_ = 0;
+    AtDialogue dialogue_;
 };
 
 } // namespace mrv::messaging

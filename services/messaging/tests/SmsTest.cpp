@@ -1,6 +1,7 @@
 // The SMS service against a GSM modem simulated on a pseudo-terminal
 // (modem_peer.py): the modem dialogues, the queue with its retries, the
 // request parser, and the service process fed by `mrvtool sms send`.
+#include "AtDialogue.h"
 #include "CtrlSMS.h"
 #include "SmsLog.h"
 #include "SmsRequest.h"
@@ -158,6 +159,47 @@ TEST(SmsText, RefusesTextsThatLeaveTextMode)
     for (const QString& text : {QString(161, QLatin1Char('a')), QStringLiteral("a\x1a" "at+cmgs"), QStringLiteral("a\x1b"),
                                 QStringLiteral("a\rat")})
         EXPECT_FALSE(CtrlSMS::validText(text)) << text.toStdString();
+}
+
+// A serial line hands the answers over in pieces: each is judged once whole,
+// whatever the pieces, and never before.
+TEST(AtDialogue, JudgesAnswersOnceWholeWhateverThePieces)
+{
+    using Kind = AtDialogue::Action::Kind;
+    struct Case {
+        std::uint8_t op;
+        const char* pin; // nullptr: none configured
+        QStringList reads;
+        Kind kind;            // what the last read leads to
+        const char* command;  // the command then sent ("" when the operation ends)
+        std::int16_t result;
+    } cases[] = {
+        {AtDialogue::kOpSms, nullptr, {"\r\nO", "K\r", "\n"}, Kind::Send, "ate0", 0},
+        {AtDialogue::kOpSms, nullptr, {"at&f\r", "\r\nOK\r\n"}, Kind::Send, "ate0", 0},
+        {AtDialogue::kOpCall, nullptr, {"\r\nNO CARRIER\r", "\n"}, Kind::End, "", -1},
+        {AtDialogue::kOpPin, "4321", {"\r\n+CPIN: SIM PIN\r\n", "\r\nOK\r\n"}, Kind::Send, "at+cpin=\"4321\"", 0},
+        {AtDialogue::kOpPin, nullptr, {"\r\n+CPIN: READY\r\n\r\nO", "K\r\n"}, Kind::End, "", 0},
+        // An answer that never ends its line keeps the dialogue waiting.
+        {AtDialogue::kOpPin, "4321", {"\r\n+CPIN: SIM PIN\r\n", "\r\nOK", "\r"}, Kind::Wait, "at+cpin?", 0},
+    };
+    for (const Case& c : cases) {
+        AtDialogue dialogue;
+        dialogue.begin(c.op, QStringLiteral("600123456"), QStringLiteral("door open"),
+                       c.pin ? QString::fromLatin1(c.pin) : AtDialogue::noPin());
+        AtDialogue::Action action;
+        for (qsizetype i = 0; i < c.reads.size(); ++i) {
+            action = dialogue.receive(c.reads[i]);
+            if (i + 1 < c.reads.size()) {
+                EXPECT_EQ(action.kind, Kind::Wait) << c.reads.join(QStringLiteral("|")).toStdString();
+            }
+        }
+        EXPECT_EQ(action.kind, c.kind) << c.reads.join(QStringLiteral("|")).toStdString();
+        if (c.kind == Kind::End) {
+            EXPECT_EQ(action.result, c.result);
+        } else {
+            EXPECT_EQ(dialogue.lastCommand(), QString::fromLatin1(c.command));
+        }
+    }
 }
 
 // A record of kind 256, which no client sends: the parse stops there.
