@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 namespace mrv::displaytest {
 namespace {
@@ -140,45 +139,6 @@ QList<QRect> inkGroups(const QImage& image, const QRect& area, int gap)
         blank = 0;
     }
     return groups;
-}
-
-int countPictures(const QImage& image, const QRect& area, int smallest, int largest)
-{
-    const QRect r = area.intersected(image.rect());
-    if (r.isEmpty())
-        return 0;
-    const QRgb background = backgroundOf(image, r);
-    const auto ink = [&](int x, int y) { return isInk(image.pixel(x, y), background); };
-    // Patches of ink that touch (8 neighbours), each measured once.
-    std::vector<char> seen(static_cast<size_t>(r.width()) * r.height(), 0);
-    const auto at = [&](int x, int y) -> char& { return seen[size_t(y - r.top()) * r.width() + size_t(x - r.left())]; };
-    int pictures = 0;
-    std::vector<QPoint> stack;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) {
-            if (at(x, y) || !ink(x, y))
-                continue;
-            QRect box(x, y, 1, 1);
-            at(x, y) = 1;
-            stack.assign(1, QPoint(x, y));
-            while (!stack.empty()) {
-                const QPoint p = stack.back();
-                stack.pop_back();
-                box |= QRect(p, QSize(1, 1));
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const QPoint n(p.x() + dx, p.y() + dy);
-                        if (r.contains(n) && !at(n.x(), n.y()) && ink(n.x(), n.y())) {
-                            at(n.x(), n.y()) = 1;
-                            stack.push_back(n);
-                        }
-                    }
-            }
-            if (box.width() >= smallest && box.height() >= smallest && box.width() <= largest &&
-                box.height() <= largest)
-                ++pictures;
-        }
-    return pictures;
 }
 
 ToolbarKeys toolbarKeys(const QImage& picture)
