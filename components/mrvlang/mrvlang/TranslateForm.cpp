@@ -86,7 +86,7 @@ QString TranslateCaption(const QString& caption, bool label)
     const std::int32_t number = digits.toInt(&ok);
     if (!ok)
         return caption;
-    QString text = GetText(number);
+    QString text = GetTextOrEnglish(number);
     if (colon)
         text += QLatin1Char(':');
     return text;

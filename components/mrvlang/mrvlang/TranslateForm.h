@@ -18,7 +18,9 @@ namespace mrv::lang::mdl_ml {
 // buttons (push, check, option and tool buttons), labels, group boxes, menus
 // and actions (toolbar buttons), tabs and column headers by the language
 // text of that number; on labels, "123:" becomes the text of 123 followed
-// by ":". Any other caption stays as it is.
+// by ":". Any other caption stays as it is. A number the loaded texts lack
+// takes the built-in English text (GetTextOrEnglish); a number without any
+// text gives an empty caption.
 void TranslateForm(QWidget* form);
 
 // The caption as TranslateForm leaves it (`label`: a label's caption).

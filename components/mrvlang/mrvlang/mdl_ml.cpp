@@ -237,15 +237,11 @@ std::int16_t LoadLanguage(C_DBConnection& connection, QString* reason, const QSt
     return 0;
 }
 
-QString GetText(std::int32_t number)
+namespace {
+
+// GetText's limits on a text.
+QString clipped(QString text)
 {
-    QString text;
-    {
-        std::lock_guard lock(gMutex);
-        if (!gLoaded)
-            return QString();
-        text = gTexts.value(number);
-    }
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
         text.truncate(nul);
@@ -256,6 +252,47 @@ QString GetText(std::int32_t number)
         text.truncate(keep);
     }
     return text;
+}
+
+// The English texts the library carries (read once, on first use): what a
+// caption falls back to when the loaded texts lack its number.
+const QHash<std::int32_t, QString>& builtInEnglish()
+{
+    static const QHash<std::int32_t, QString> texts = [] {
+        const QString shipped =
+            QStringLiteral(":/mrvlang/") + QFileInfo(QString::fromLatin1(kDefaultLanguageFile)).fileName();
+        QHash<std::int32_t, QString> read;
+        QString error;
+        if (!readTextsFile(shipped, &read, &error))
+            qWarning("mrvlang: %s", qPrintable(error));
+        return read;
+    }();
+    return texts;
+}
+
+} // namespace
+
+QString GetText(std::int32_t number)
+{
+    QString text;
+    {
+        std::lock_guard lock(gMutex);
+        if (!gLoaded)
+            return QString();
+        text = gTexts.value(number);
+    }
+    return clipped(std::move(text));
+}
+
+QString GetTextOrEnglish(std::int32_t number)
+{
+    {
+        std::lock_guard lock(gMutex);
+        const auto it = gTexts.constFind(number);
+        if (gLoaded && it != gTexts.cend() && !it->isEmpty())
+            return clipped(*it);
+    }
+    return clipped(builtInEnglish().value(number));
 }
 
 QString GetTextFmt(std::int32_t number, const QString& arguments, const QString& delimiter)

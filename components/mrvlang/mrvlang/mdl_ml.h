@@ -51,8 +51,19 @@ std::int16_t ApplyPendingLanguage(mrv::brennix::C_DBConnection& connection, cons
                                   QString* reason = nullptr);
 
 // The text of a message number: at most kMaxTextLength characters, cut at
-// its first NUL; empty when no texts are loaded or the number has none.
+// its first NUL; empty when no texts are loaded or the number has none (the
+// services' log lines and the user log's entries read it as it is).
 QString GetText(std::int32_t number);
+
+// The text of a number for what a person sees (captions, messages): the
+// loaded texts' own; where they have none, the English text built into this
+// library (the english.txt every installation is given). That covers a start
+// that fails before any texts are loaded (its errors still read as
+// sentences), an installation whose texts file predates the number (an
+// existing file is never overwritten) and another language's file written
+// before the number existed. Empty only for a number the built-in English has
+// no text for either; cut as GetText cuts.
+QString GetTextOrEnglish(std::int32_t number);
 
 // The text of a number with its markers %1, %2 ... filled, in order, by the
 // parts of `arguments` split at `delimiter`: each marker's first occurrence

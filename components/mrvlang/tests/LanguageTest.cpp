@@ -260,6 +260,42 @@ TEST_F(Language, NumericCaptionsOfAWindowAreTranslated)
     EXPECT_EQ(colonButton->text(), QStringLiteral("12:"));
 }
 
+// What a caption shows for a number the loaded texts lack: the English text
+// the library carries; a number nobody has a text for shows nothing.
+TEST_F(Language, CaptionsFallBackToTheBuiltInEnglish)
+{
+    write("lang/es.txt", "1\tuno\n270\tEspañol\n271\t\n");
+    const struct {
+        bool loaded; // the Spanish texts above
+        int number;
+        const char* caption;
+    } cases[] = {
+        {false, 270, "Spanish"},  // before any load: the built-in English
+        {false, 1, ""},           // ... which has no text 1
+        {true, 270, "Español"},   // the loaded text wins
+        {true, 176, "Cameras"},   // a number the loaded texts lack
+        {true, 271, "English"},   // a number with an empty text
+        {true, 1, "uno"},
+        {true, 99, ""},           // in no texts at all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        if (c.loaded) {
+            ASSERT_EQ(mdl_ml::LoadLanguage(db), 0);
+        } else {
+            mdl_ml::FreeLanguage();
+        }
+        const QString caption = QString::fromUtf8(c.caption);
+        EXPECT_EQ(mdl_ml::GetTextOrEnglish(c.number), caption);
+        EXPECT_EQ(mdl_ml::TranslateCaption(QString::number(c.number)), caption);
+        EXPECT_EQ(mdl_ml::TranslateCaption(QString::number(c.number) + ':', true), caption + ':');
+        // GetText itself gives only what is loaded (log lines read it as it is).
+        if (!c.loaded || c.number == 271 || c.number == 176) {
+            EXPECT_EQ(mdl_ml::GetText(c.number), QString());
+        }
+    }
+}
+
 TEST_F(Language, MarkersAreFilledInOrderOncePerNumber)
 {
     write("lang/es.txt", "1\t%1 %2\n2\t%1 y %1\n3\tsin marcas\n");
