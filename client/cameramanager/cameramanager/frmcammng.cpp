@@ -1,5 +1,7 @@
 #include "cameramanager/frmcammng.h"
 
+#include "mrvlang/mdl_ml.h"
+
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
 
@@ -9,7 +11,7 @@
 namespace mrv::client {
 
 frmcammng::frmcammng(QWidget* parent)
-    : ShellWindow(QStringLiteral("Cameras"), parent)
+    : ShellWindow(mrv::lang::mdl_ml::GetTextOrEnglish(176), parent)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(this);

@@ -1,12 +1,14 @@
 #include "devices/frmDevViewer.h"
 
+#include "mrvlang/mdl_ml.h"
+
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
 
 namespace mrv::client {
 
 frmDevViewer::frmDevViewer(QWidget* parent)
-    : ShellWindow(QStringLiteral("Device"), parent)
+    : ShellWindow(mrv::lang::mdl_ml::GetTextOrEnglish(20002), parent)
 {
 }
 

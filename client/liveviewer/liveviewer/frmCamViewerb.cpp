@@ -1,5 +1,7 @@
 #include "liveviewer/frmCamViewerb.h"
 
+#include "mrvlang/mdl_ml.h"
+
 #include "mrvclient/mdl_ResJPG.h"
 
 #include "database/C_DBConnection.h"
@@ -26,7 +28,7 @@ void restartWithoutTarget(mrv::controls::MRVJoystickControl* joystick)
 } // namespace
 
 frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidget* parent)
-    : ShellWindow(QStringLiteral("Camera"), parent), joystick_(joystick)
+    : ShellWindow(mrv::lang::mdl_ml::GetTextOrEnglish(20001), parent), joystick_(joystick)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,9 +1,11 @@
 #include "maps/frmMaps.h"
 
+#include "mrvlang/mdl_ml.h"
+
 namespace mrv::client {
 
 frmMaps::frmMaps(QWidget* parent)
-    : ShellWindow(QStringLiteral("Maps"), parent)
+    : ShellWindow(mrv::lang::mdl_ml::GetTextOrEnglish(502), parent)
 {
 }
 

@@ -174,7 +174,7 @@ void frmMain::load()
     // "log" and "tolmar" go just before "maps".
     const int maps = static_cast<int>(tlbMain->actions().indexOf(button(QStringLiteral("maps"))));
     if (mrv::login::g_UserName == QLatin1String("root") && st.loginFlag)
-        addButton(QStringLiteral("log"), QStringLiteral("Log"), maps);
+        addButton(QStringLiteral("log"), mrv::lang::mdl_ml::GetTextOrEnglish(917), maps);
     if (mrv::login::g_UserName == QLatin1String("root") &&
         QFileInfo(mrv::windows::StartKit::ProgramFile(QStringLiteral("pendrake"))).isFile()) {
         addButton(QStringLiteral("tolmar"), QStringLiteral("Pendrake"),
@@ -186,8 +186,7 @@ void frmMain::load()
     Image2->setPixmap(mrv::client::mdl_ResJPG::PictureFromResource(QStringLiteral("MWBACK2")));
     Image2->resize(208, 156);
     mrv::lang::mdl_ml::TranslateForm(this);
-    const QString title = GetText(101);
-    setWindowTitle(title.isEmpty() ? QStringLiteral("Caldrix v7.0") : title);
+    setWindowTitle(mrv::lang::mdl_ml::GetTextOrEnglish(101));
     m_FrmCamManager = new frmcammng(this);
     m_FrmCamManager->setChkTopSt(true);
     m_FrmCamManager->Refresh(db);

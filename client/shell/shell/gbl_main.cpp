@@ -140,7 +140,7 @@ UserSteps DefaultUserSteps()
         QString error;
         if (mrv::userlog::gbl_funcs::OpenUserLog(&error) == 0)
             return std::int16_t(0);
-        reportError(QStringLiteral("The user action log could not be opened: ") + error);
+        reportError(mrv::lang::mdl_ml::GetTextOrEnglish(20016).replace(QLatin1String("%1"), error));
         return std::int16_t(-1);
     };
     steps.writeUserLog = [](std::int32_t id, const QString& text) {
@@ -264,7 +264,9 @@ void ReadCommandLine(const QString& commandLine)
             if (fields.size() > 1)
                 fields.at(1).trimmed().toDouble(&ok);
             if (!ok)
-                throw mrv::platform::ComError(13, "Type mismatch: the OPEN item needs a number (OPEN#<number>)");
+                // The command line is read before any texts are loaded: the
+                // text comes from the built-in English then.
+                throw mrv::platform::ComError(13, mrv::lang::mdl_ml::GetTextOrEnglish(20017).toStdString());
         }
         // LOGIN, OPEN and -NP are accepted and take no action here; other
         // names are ignored as well.
@@ -282,9 +284,8 @@ std::int16_t OpenDatabase()
     auto conn = g().db.ADODBConnection();
     if (path.isEmpty() || !QFileInfo(path).isFile() || !conn->open(path, &error)) {
         if (error.isEmpty())
-            error = path.isEmpty() ? QStringLiteral("No database is registered (value FILE of the suite's registry "
-                                                    "key): run mrvtool db init.")
-                                   : QStringLiteral("The database %1 does not exist.").arg(path);
+            error = path.isEmpty() ? mrv::lang::mdl_ml::GetTextOrEnglish(20018)
+                                   : mrv::lang::mdl_ml::GetTextOrEnglish(20019).replace(QLatin1String("%1"), path);
         reportError(error + QStringLiteral(" 3709"));
         return -1;
     }

@@ -1,13 +1,18 @@
 // Desktops saved at the end and restored at the next start, the tiling of
-// docked windows, and the joystick's window actions.
+// docked windows, the joystick's window actions, and the windows' captions.
 #include "ShellFixture.h"
 
 #include "shell/frmMain.h"
 
 #include "mrvlang/mdl_ml.h"
+#include "mrvwindows/frmSkinAux.h"
+#include "usrlog/frmExportLog.h"
+#include "usrlog/frmUsrLog.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+#include <functional>
 
 using namespace mrv::client;
 using namespace mrv::client::shell;
@@ -246,6 +251,58 @@ TEST(Desktop, ThePopUpViewerIsReusedForTheKindsConfigured)
     // A camera that cannot be shown drops it.
     EXPECT_EQ(gbl_main::ShowPopupCamViewer(99, 0), -1);
     EXPECT_EQ(gbl_main::PopupViewer(), nullptr);
+    gbl_main::EndProgram();
+    delete main;
+}
+
+// Every caption of the client and its windows comes from the texts: a
+// changed text shows; the start-up errors, read before any texts, are
+// covered by the start cases.
+TEST(Desktop, CaptionsFollowTheLoadedTexts)
+{
+    ShellHome home("0");
+    const auto marked = [](std::int32_t number) { return QStringLiteral("<%1>").arg(number); };
+    const auto title = [](auto* w) {
+        const QString text = w->windowTitle();
+        delete w;
+        return text;
+    };
+    frmMain* main = nullptr;
+    const struct {
+        std::int32_t number;
+        std::function<QString()> caption;
+    } cases[] = {
+        {101, [&] { return main->windowTitle(); }},
+        {101, [] { return mrv::windows::BuildText().section(QStringLiteral("\r\n"), 0, 0); }},
+        {917, [&] { return main->button("log")->text(); }},
+        {176, [&] { return main->m_FrmCamManager->windowTitle(); }},
+        {20001, [&] { return title(new frmCamViewerb); }},
+        {20002, [&] { return title(new frmDevViewer); }},
+        {20003, [&] { return title(new frmVr); }},
+        {20004, [&] { return title(new frmGrpMain); }},
+        {502, [&] { return title(new frmMaps); }},
+        {917, [&] { return title(new mrv::usrlog::frmUsrLog(gbl_main::Db())); }},
+        {20020, [&] { return title(new mrv::usrlog::frmExportLog); }},
+        {20022,
+         [&] {
+             mrv::usrlog::frmExportLog exporter;
+             exporter.setFileChooser([] { return QString(); }); // a cancelled choice
+             exporter.ExportLog();
+             return home.messages.value(home.messages.size() - 1);
+         }},
+    };
+    QHash<std::int32_t, QString> texts;
+    for (const auto& c : cases)
+        texts.insert(c.number, marked(c.number));
+    home.changeTexts(texts);
+
+    gbl_main::State().databasePath = home.dbPath();
+    ASSERT_EQ(gbl_main::OpenDatabase(), 0);
+    ASSERT_EQ(mrv::lang::mdl_ml::LoadLanguage(gbl_main::Db()), 0);
+    gbl_main::State().loginFlag = true; // root's "Log" key
+    main = new frmMain;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.caption(), marked(c.number)) << c.number;
     gbl_main::EndProgram();
     delete main;
 }

@@ -22,10 +22,9 @@
 namespace mrv::usrlog {
 
 using mrv::lang::mdl_ml::GetText;
+using mrv::lang::mdl_ml::GetTextOrEnglish;
 
 namespace {
-
-const QString kTitle = QStringLiteral("Log Export");
 
 QDateEdit* datePicker(QWidget* parent, const char* name)
 {
@@ -44,7 +43,7 @@ frmExportLog::frmExportLog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmExportLog"));
-    setWindowTitle(QStringLiteral("LOG Export "));
+    setWindowTitle(QStringLiteral("20020"));
     DTPicker1 = datePicker(this, "DTPicker1");
     DTPicker2 = datePicker(this, "DTPicker2");
     Cmd_end = new QPushButton(QStringLiteral("301"), this);
@@ -69,8 +68,9 @@ QString frmExportLog::chooseFile()
     if (chooser_)
         return chooser_();
     // The overwrite question is the dialog's own (text 798).
-    return QFileDialog::getSaveFileName(this, windowTitle(), QString(), QStringLiteral("LOG Files (*.log)"),
-                                        nullptr, QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(this, windowTitle(), QString(),
+                                        GetTextOrEnglish(20021) + QStringLiteral(" (*.log)"), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 QString frmExportLog::ExportLine(const mrv::userlog::UserLogEntry& entry)
@@ -95,18 +95,18 @@ std::int16_t frmExportLog::ExportLog()
 {
     const QString path = chooseFile();
     if (path.isEmpty()) {
-        mrv::login::MsgError(this, kTitle, QStringLiteral("No file was chosen: the log was not exported."));
+        mrv::login::MsgError(this, windowTitle(), GetTextOrEnglish(20022));
         return -1;
     }
     if (QFile::exists(path)) {
-        if (!mrv::login::MsgYesNo(this, kTitle, GetText(798)))
+        if (!mrv::login::MsgYesNo(this, windowTitle(), GetText(798)))
             return -1;
         QFile::remove(path);
     }
     file_ = path;
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        mrv::login::MsgError(this, kTitle, QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()));
+        mrv::login::MsgError(this, windowTitle(), GetTextOrEnglish(20023).arg(path, out.errorString()));
         return -1;
     }
     QList<mrv::userlog::UserLogEntry> entries;
@@ -123,7 +123,7 @@ std::int16_t frmExportLog::ExportLog()
     if (!out.flush())
         written = false;
     if (!read || !written) {
-        mrv::login::MsgError(this, kTitle, written ? error : out.errorString());
+        mrv::login::MsgError(this, windowTitle(), written ? error : out.errorString());
         return -1;
     }
     return 0;
@@ -136,7 +136,7 @@ void frmExportLog::RemoveRange()
     const bool ok = mrv::userlog::RemoveRange(mrv::userlog::RangeOf(DTPicker1->date(), DTPicker2->date()), &error);
     QApplication::restoreOverrideCursor();
     if (!ok)
-        mrv::login::MsgError(this, kTitle, error);
+        mrv::login::MsgError(this, windowTitle(), error);
 }
 
 void frmExportLog::Cmd_end_Click()
@@ -148,7 +148,7 @@ void frmExportLog::Cmd_end_Click()
     close();
     if (result != 0)
         return;
-    if (mrv::login::MsgYesNo(this, kTitle, GetText(5335)))
+    if (mrv::login::MsgYesNo(this, windowTitle(), GetText(5335)))
         RemoveRange();
     mrv::userlog::gbl_funcs::WriteUserLog(5099, shortDate(start) + QLatin1Char('\t') + shortDate(end) +
                                                     QLatin1Char('\t') + file_);

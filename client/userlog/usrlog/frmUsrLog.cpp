@@ -101,7 +101,7 @@ frmUsrLog::frmUsrLog(mrv::brennix::C_DBConnection& connection, QWidget* parent)
     , connection_(connection)
 {
     setObjectName(QStringLiteral("frmUsrLog"));
-    setWindowTitle(QStringLiteral("LOG"));
+    setWindowTitle(QStringLiteral("917"));
     auto picker = [this](const char* name) {
         auto* p = new QDateEdit(QDate::currentDate(), this);
         p->setObjectName(QLatin1String(name));

@@ -1,9 +1,11 @@
 #include "views/frmGrpMain.h"
 
+#include "mrvlang/mdl_ml.h"
+
 namespace mrv::client {
 
 frmGrpMain::frmGrpMain(QWidget* parent)
-    : ShellWindow(QStringLiteral("Salvo"), parent)
+    : ShellWindow(mrv::lang::mdl_ml::GetTextOrEnglish(20004), parent)
 {
 }
 

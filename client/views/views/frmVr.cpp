@@ -1,9 +1,11 @@
 #include "views/frmVr.h"
 
+#include "mrvlang/mdl_ml.h"
+
 namespace mrv::client {
 
 frmVr::frmVr(QWidget* parent)
-    : ShellWindow(QStringLiteral("View"), parent)
+    : ShellWindow(mrv::lang::mdl_ml::GetTextOrEnglish(20003), parent)
 {
 }
 

@@ -1,5 +1,7 @@
 #include "browser/frmSearch.h"
 
+#include "mrvlang/mdl_ml.h"
+
 #include "mrvplayer/PlayerSession.h"
 
 #include "database/C_DBConnection.h"
@@ -17,7 +19,7 @@ frmSearch::frmSearch(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmSearch"));
     lvCams = new QTreeWidget(this);
-    lvCams->setHeaderLabels({QStringLiteral("Camera")});
+    lvCams->setHeaderLabels({mrv::lang::mdl_ml::GetTextOrEnglish(20001)});
     lvCams->setRootIsDecorated(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

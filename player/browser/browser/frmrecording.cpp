@@ -3,6 +3,7 @@
 #include "playback/frmPlayerWindow.h"
 
 #include "mrvclient/ListHelpers.h"
+#include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvlogin/UserState.h"
 #include "mrvplayer/PlayerSession.h"
@@ -56,9 +57,11 @@ frmrecording::frmrecording(QWidget* parent) : QWidget(parent)
     lvRecs->setObjectName(QStringLiteral("lvRecs"));
     lvRecs->setRootIsDecorated(false);
     lvRecs->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvRecs->setHeaderLabels({QStringLiteral("Id"), QStringLiteral("Camera"), QStringLiteral("Type"),
-                             QStringLiteral("Start"), QStringLiteral("End"), QStringLiteral("Frames"),
-                             QStringLiteral("Name"), QStringLiteral("File")});
+    QStringList headers;
+    // Id, camera, type, start, end, frames, name, file.
+    for (std::int32_t text : {20005, 20001, 20006, 20007, 20008, 20009, 20010, 20011})
+        headers << mrv::lang::mdl_ml::GetTextOrEnglish(text);
+    lvRecs->setHeaderLabels(headers);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(lvRecs);

@@ -1,11 +1,13 @@
 #include "remote/frmEdgeStorage.h"
 
+#include "mrvlang/mdl_ml.h"
+
 namespace mrv::player {
 
 frmEdgeStorage::frmEdgeStorage(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmEdgeStorage"));
-    setWindowTitle(QStringLiteral("Edge Storage"));
+    setWindowTitle(mrv::lang::mdl_ml::GetTextOrEnglish(20013));
 }
 
 } // namespace mrv::player

@@ -25,8 +25,8 @@ frmRmtServer::frmRmtServer(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("Server"), txtHost);
-    form->addRow(QStringLiteral("Port"), txtPort);
+    form->addRow(QStringLiteral("2011:"), txtHost);
+    form->addRow(QStringLiteral("20014:"), txtPort);
     form->addRow(QStringLiteral("105:"), txtPassword);
     form->addRow(buttons);
     mrv::lang::mdl_ml::TranslateForm(this);

@@ -44,13 +44,13 @@ using mrv::lang::mdl_ml::GetText;
 
 struct ButtonDef {
     const char* key;
-    const char* caption; // a language text number, or fixed text
+    const char* caption; // a language text number
 };
 // In toolbar order; an empty key is a separator (named by its position).
 constexpr ButtonDef kButtons[] = {
     {"find", "322"},       {"refresh", "323"},  {"", nullptr},        {"add", "324"},
-    {"delete", "315"},     {"download", "351"}, {"", nullptr},        {"timeline", "TimeLine"},
-    {"alarms", "325"},     {"edgestorage", "Edge Storage"},          {"server", "2011"},
+    {"delete", "315"},     {"download", "351"}, {"", nullptr},        {"timeline", "20012"},
+    {"alarms", "325"},     {"edgestorage", "20013"}, {"server", "2011"},
     {"", nullptr},         {"info", "228"},     {"log", "917"},
 };
 
@@ -252,8 +252,7 @@ void frmmain::startRemotePlayer()
         return;
     if (!plainField(host)) {
         mrv::login::MsgError(this, windowTitle(),
-                             QStringLiteral("The server name %1 holds a \"$\" or \"#\": no player was started.")
-                                 .arg(host));
+                             mrv::lang::mdl_ml::GetTextOrEnglish(20015).replace(QLatin1String("%1"), host));
         return;
     }
     stopRemotePlayer();

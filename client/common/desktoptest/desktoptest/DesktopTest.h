@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QSet>
@@ -209,6 +211,25 @@ public:
         const ToolRun w = tool({"rec", "write", base, "--from", clip, "--format", "h264", "--fps", "10"});
         EXPECT_EQ(w.code, 0) << w.err.toStdString();
         return base + QStringLiteral(".dsc");
+    }
+    // The installed English texts with `texts` put in for their numbers, as a
+    // translator would change the file: the next language load reads them.
+    void changeTexts(const QHash<std::int32_t, QString>& texts) const
+    {
+        const QString file = path(QString::fromLatin1(mrv::lang::kDefaultLanguageFile));
+        QHash<std::int32_t, QString> all;
+        QString error;
+        EXPECT_TRUE(mrv::lang::readTextsFile(file, &all, &error)) << error.toStdString();
+        all.insert(texts);
+        QByteArray bytes;
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            bytes += QByteArray::number(it.key()) + '\t' +
+                     QString(it.value())
+                         .replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+                         .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+                         .toUtf8() + '\n';
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size());
     }
 
     QTemporaryDir dir;

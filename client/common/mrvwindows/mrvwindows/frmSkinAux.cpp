@@ -60,10 +60,7 @@ QIcon frmSkinAux::imlImages(const QString& key) const
 
 QString BuildText()
 {
-    QString name = mrv::lang::mdl_ml::GetText(101);
-    if (name.isEmpty())
-        name = QStringLiteral("Caldrix v7.0");
-    return name + QStringLiteral("\r\nBuild %1.%2.%3")
+    return mrv::lang::mdl_ml::GetTextOrEnglish(101) + QStringLiteral("\r\nBuild %1.%2.%3")
                       .arg(mrv::client::kVersionMajor)
                       .arg(mrv::client::kVersionMinor, 2, 10, QLatin1Char('0'))
                       .arg(mrv::client::kVersionRevision, 2, 10, QLatin1Char('0'));
