@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
@@ -82,14 +83,31 @@ int runStream(Args& args)
     if (missing || args.size() != 1)
         return usage("stream");
     const std::string url = args[0];
-    const int brand = client ? std::stoi(*client) : (url.rfind("file://", 0) == 0 ? kBrandFile : kBrandGeneric);
-    const int type = transport ? std::stoi(*transport) : defaultTransport(url);
+    int brand = url.rfind("file://", 0) == 0 ? kBrandFile : kBrandGeneric;
+    int type = defaultTransport(url);
+    int maxFrames = 0;
+    int limit = 10;
+    const struct {
+        const char* name;
+        const std::optional<std::string>& text;
+        long lowest;
+        int& value;
+    } numbers[] = {{"client", client, INT_MIN, brand},
+                   {"transport", transport, INT_MIN, type},
+                   {"frames", frames, 0, maxFrames},
+                   {"seconds", seconds, 0, limit}};
+    for (const auto& n : numbers) {
+        if (!optionInt(n.text, n.lowest, INT_MAX, n.value)) {
+            std::cerr << "mrvtool: --" << n.name << " takes a whole number, got '" << *n.text << "'\n";
+            return usage("stream");
+        }
+    }
     MRV_Drevanta* d = CreateDrevanta(brand, type);
     if (!d)
         return fail("no stream client for client code " + std::to_string(brand) + " and transport "
                     + std::to_string(type) + "; check --client and --transport");
     StreamState state;
-    state.maxFrames = frames ? std::stoll(*frames) : 0;
+    state.maxFrames = maxFrames;
     if (outFile) {
         state.out = std::fopen(outFile->c_str(), "wbe");
         if (!state.out) {
@@ -100,7 +118,6 @@ int runStream(Args& args)
     d->SetStreamControl(onEvent, &state);
     d->SetVideoRecivedCallback(onVideo, &state);
     d->SetAudioRecivedCallback(onAudio, &state);
-    const int limit = seconds ? std::stoi(*seconds) : 10;
     int rc = 0;
     if (!d->Connect(url.c_str(), nullptr, user ? user->c_str() : nullptr, password ? password->c_str() : nullptr,
                     kFlagVideo | kFlagAudio, 5000)) {

@@ -10,8 +10,9 @@
 
 namespace {
 
-// Runs "mrvtool stream ARGS" with `input` as its standard input.
-std::string runStreamTool(const std::string& args, const std::string& input)
+// Runs "mrvtool stream ARGS" with `input` as its standard input; *code gets
+// its exit code.
+std::string runStreamTool(const std::string& args, const std::string& input, int* code = nullptr)
 {
     const std::string cmd = "echo '" + input + "' | " + std::string(MRVTOOL_PATH) + " stream " + args + " 2>&1";
     std::string out;
@@ -22,11 +23,33 @@ std::string runStreamTool(const std::string& args, const std::string& input)
     size_t n;
     while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
         out.append(buf.data(), n);
-    pclose(p);
+    const int status = pclose(p);
+    if (code)
+        *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return out;
 }
 
 } // namespace
+
+TEST(MrvtoolStream, ANumberOptionThatIsNoWholeNumberIsAUsageError)
+{
+    const struct {
+        const char* args;
+        const char* option;
+    } cases[] = {{"--client x", "--client"},
+                 {"--transport 5x", "--transport"},
+                 {"--frames -1", "--frames"},
+                 {"--seconds 99999999999", "--seconds"},
+                 {"--seconds 1.5", "--seconds"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        int code = -1;
+        const std::string out = runStreamTool(std::string(c.args) + " file:///nowhere.rec", "", &code);
+        EXPECT_EQ(code, 2) << out;
+        EXPECT_NE(out.find(std::string("mrvtool: ") + c.option + " takes a whole number"), std::string::npos) << out;
+        EXPECT_NE(out.find("usage: mrvtool stream"), std::string::npos) << out;
+    }
+}
 
 TEST(MrvtoolStream, ActiEncoderSendsItsH264Blocks)
 {
