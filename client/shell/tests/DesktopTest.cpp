@@ -9,6 +9,7 @@
 #include "usrlog/frmExportLog.h"
 #include "usrlog/frmUsrLog.h"
 
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -288,6 +289,12 @@ TEST(Desktop, CaptionsFollowTheLoadedTexts)
              mrv::usrlog::frmExportLog exporter;
              exporter.setFileChooser([] { return QString(); }); // a cancelled choice
              exporter.ExportLog();
+             return home.messages.value(home.messages.size() - 1);
+         }},
+        {20024, // the last row: the alarm console's texts go
+         [&] {
+             QFile::remove(home.path(QStringLiteral("lang/SarnwickEn.txt")));
+             delete new mrv::usrlog::frmUsrLog(gbl_main::Db());
              return home.messages.value(home.messages.size() - 1);
          }},
     };

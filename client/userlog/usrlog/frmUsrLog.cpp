@@ -181,7 +181,7 @@ std::int16_t frmUsrLog::LoadAlarmLanguage()
     }
     if (!alarmLoaded_) {
         alarmTexts_.clear();
-        mrv::login::MsgError(this, QCoreApplication::applicationName(), QStringLiteral("Alarm Language library error."));
+        mrv::login::MsgError(this, QCoreApplication::applicationName(), mrv::lang::mdl_ml::GetTextOrEnglish(20024));
         return -1;
     }
     return 0;
