@@ -93,12 +93,12 @@ frmPlayerWindow::~frmPlayerWindow()
 
 bool frmPlayerWindow::LoadRecording(std::int32_t recId)
 {
-    using mrv::lang::mdl_ml::GetText;
+    using mrv::lang::mdl_ml::GetTextOrEnglish;
     loadError_.clear();
     C_Rcd rcd;
     if (rcd.OpenRcd(Sql("select file,nmx,rectype from recs where id=?") << recId, session::Db()) != 0 ||
         rcd.RECEOF()) {
-        loadError_ = GetText(20101).arg(recId);
+        loadError_ = GetTextOrEnglish(20101).arg(recId);
         return false;
     }
     const QString file = rcd.Values(0).toString();
@@ -106,7 +106,7 @@ bool frmPlayerWindow::LoadRecording(std::int32_t recId)
     const auto type = static_cast<std::int16_t>(rcd.Values(2).toInt());
     rcd.CloseRcd();
     if (file.isEmpty()) {
-        loadError_ = GetText(20101).arg(recId);
+        loadError_ = GetTextOrEnglish(20101).arg(recId);
         return false;
     }
     mrv::brennix::CRecording rec;
@@ -119,8 +119,8 @@ bool frmPlayerWindow::LoadRecording(std::int32_t recId)
         // A server gives only its recording folders: a set elsewhere is
         // refused as one it does not have.
         const QString id = name.trimmed().isEmpty() ? QString::number(recId) : name.trimmed();
-        loadError_ = st.RemoteMode ? GetText(20103).arg(id, file, st.RemoteName)
-                                   : GetText(20102).arg(id, file);
+        loadError_ = st.RemoteMode ? GetTextOrEnglish(20103).arg(id, file, st.RemoteName)
+                                   : GetTextOrEnglish(20102).arg(id, file);
         return false;
     }
     picture_ = firstPicture(rec);
