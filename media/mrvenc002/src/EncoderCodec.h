@@ -9,7 +9,9 @@ namespace mrvenc {
 // libavcodec's name of the encoder.
 const char* codecName();
 // The codec's own options, set after the common fields (size, rate, key
-// picture distance, no B pictures, one thread) and before opening.
-void configure(AVCodecContext* codec);
+// picture distance, no B pictures, one thread) and before opening; false
+// when the codec cannot take those fields (the encoder is then refused
+// without being opened).
+bool configure(AVCodecContext* codec);
 
 } // namespace mrvenc

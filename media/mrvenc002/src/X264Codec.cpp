@@ -14,13 +14,19 @@ const char* codecName()
 
 // Baseline profile without look-ahead (one picture in, its NAL units out),
 // Annex B start codes; a requested key picture is an IDR.
-void configure(AVCodecContext* codec)
+bool configure(AVCodecContext* codec)
 {
+    // x264 counts the rate in whole kbit/s: below 1000 bit/s it gets 0 and
+    // refuses to open, and its failed open leaks the copy of its settings.
+    // Such a rate is refused here before the library sees it.
+    if (codec->bit_rate > 0 && codec->bit_rate < 1000)
+        return false;
     codec->profile = FF_PROFILE_H264_BASELINE;
     av_opt_set(codec->priv_data, "profile", "baseline", 0);
     av_opt_set(codec->priv_data, "preset", "veryfast", 0);
     av_opt_set(codec->priv_data, "tune", "zerolatency", 0);
     av_opt_set_int(codec->priv_data, "forced-idr", 1, 0);
+    return true;
 }
 
 } // namespace mrvenc

@@ -62,8 +62,7 @@ struct Encoder {
         // One picture in, its frame out: no reordering, no frame threading.
         codec->max_b_frames = 0;
         codec->thread_count = 1;
-        mrvenc::configure(codec);
-        if (avcodec_open2(codec, encoder, nullptr) < 0)
+        if (!mrvenc::configure(codec) || avcodec_open2(codec, encoder, nullptr) < 0)
             return MRVENC_ERR_INIT;
         picture->format = AV_PIX_FMT_YUV420P;
         picture->width = params.width;

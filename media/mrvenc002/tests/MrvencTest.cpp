@@ -167,6 +167,22 @@ TEST(Mrvenc, ArgumentErrors)
     EXPECT_EQ(MRVENC_Reset2(nullptr), 0);
 }
 
+// The encoder takes whole kbit/s: a lower rate is refused, and refused
+// without leaking (the leak check at exit sees what the codec left behind),
+// while a rate of one kbit/s still opens.
+TEST(Mrvenc, RatesBelowOneKilobitAreRefused)
+{
+    struct Case {
+        std::int32_t bitrate;
+        int expected;
+    } cases[] = {{1, MRVENC_ERR_INIT}, {999, MRVENC_ERR_INIT}, {1000, MRVENC_OK}};
+    for (const auto& c : cases) {
+        Handle enc;
+        MRVENC_Params p{kW, kH, MRVENC_FORMAT_RGB24, c.bitrate, 1, 1, 10.0, 0.0, 0, 0, 0, 0, &enc.keyDistance};
+        EXPECT_EQ(MRVENC_Init(enc.h, &p), c.expected) << c.bitrate << " bit/s";
+    }
+}
+
 TEST(Mrvenc, GetInfoReturnsTheParameters)
 {
     Handle enc;
