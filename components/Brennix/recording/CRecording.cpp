@@ -573,7 +573,7 @@ void CRecording::openSection(int slot, bool indexOnly)
     openTrackSection(slot);
 }
 
-std::optional<CRecording::Located> CRecording::locate(std::int32_t n)
+std::optional<CRecording::Located> CRecording::locate(std::int32_t n, std::int32_t* below)
 {
     if (n < 1)
         return std::nullopt;
@@ -586,8 +586,13 @@ std::optional<CRecording::Located> CRecording::locate(std::int32_t n)
         openSection(k);
         Section& s = sections_[static_cast<std::size_t>(k)];
         // The count may have changed on opening.
-        if (before + s.item.frameCount < n || !s.indexReadable)
+        if (before + s.item.frameCount < n || !s.indexReadable) {
+            // None of the section's frames from n down (all of them when its
+            // index cannot be read) can be found either.
+            if (below)
+                *below = static_cast<std::int32_t>(s.indexReadable ? before + s.item.frameCount : before);
             return std::nullopt;
+        }
         const std::int64_t entry = n - before;
         Located loc;
         loc.slot = k;
@@ -613,6 +618,8 @@ std::optional<CRecording::Located> CRecording::locate(std::int32_t n)
         }
         return loc;
     }
+    if (below)
+        *below = static_cast<std::int32_t>(sum);
     return std::nullopt;
 }
 
@@ -930,12 +937,17 @@ std::int32_t CRecording::GetPrevIFrameNum(std::int32_t p_Idx)
     if (header_.videoFormat == VF_JPEG)
         return p_Idx;
     for (std::int32_t n = p_Idx; n >= 1; --n) {
+        // A section that cannot be read (or a count beyond the frames) is
+        // passed over as a whole, not frame by frame: a descriptor may claim
+        // millions of frames for it.
+        std::int32_t below = n - 1;
         try {
-            const auto loc = locate(n);
+            const auto loc = locate(n, &below);
             if (loc && loc->entry.frameType() == 1)
                 return n;
         } catch (...) {
         }
+        n = below + 1;
     }
     return 1;
 }

@@ -203,7 +203,9 @@ private:
     // Opens the section's files; `indexOnly` (a search by time) leaves the
     // data, audio and track files for the first call that reads frames.
     void openSection(int slot, bool indexOnly = false);
-    std::optional<Located> locate(std::int32_t n);
+    // Frame n (1-based). When it cannot be found, `below` (if given) gets the
+    // highest frame number under n worth trying next.
+    std::optional<Located> locate(std::int32_t n, std::int32_t* below = nullptr);
     bool loadSectionIndex(Section& s);
     IndexEntry cachedEntry(const Section& s, std::size_t i) const;
     // Entry `i` (0-based) of a section's index for a search whose remaining

@@ -125,6 +125,17 @@ TEST(RecordingWriter, SectionsStartAtKeyFramesAndRepeatTheConfiguration)
     EXPECT_EQ(r.GetPrevIFrameNum(6), 4);
     EXPECT_EQ(r.GetImage(8, cfg, size, date), -1);
     EXPECT_EQ(size, 0);
+
+    // A section whose index is gone is passed over as a whole by the search
+    // for the key frame before a frame, and no further.
+    fs::remove(dir.file("h00002"));
+    CRecording gap;
+    ASSERT_EQ(gap.LoadRecording(dir.base + ".dsc"), 0);
+    EXPECT_EQ(gap.GetPrevIFrameNum(7), 4);
+    fs::remove(dir.file("h00001"));
+    CRecording gaps;
+    ASSERT_EQ(gaps.LoadRecording(dir.base + ".dsc"), 0);
+    EXPECT_EQ(gaps.GetPrevIFrameNum(7), 1);
 }
 
 TEST(RecordingWriter, InitializeFailsWithoutPathOrIntegrityTable)
