@@ -53,6 +53,7 @@ std::int32_t MRV_RCPRTPStreamer::ConnectVideo(const char* url, std::int32_t port
     DisconnectVideo();
     const RTPSourceFactory factory = gFactory.load();
     const std::string address = streamUrl(url ? url : "", port);
+    m_resolution = 0;
     if (!factory || address.empty())
         return 0;
     std::unique_ptr<RTPSource> source = factory();
@@ -68,9 +69,29 @@ std::int32_t MRV_RCPRTPStreamer::ConnectVideo(const char* url, std::int32_t port
         mrv::log::ilog_info("Bosch video connection refused: %s", address.c_str());
         return 0;
     }
+    std::int32_t width = 0, height = 0;
+    m_resolution = source->PictureSize(width, height) ? ResolutionCode(width, height) : 0;
     std::lock_guard lock(m_lock);
     m_source = std::move(source);
     return 1;
+}
+
+std::int32_t MRV_RCPRTPStreamer::ResolutionCode(std::int32_t width, std::int32_t height)
+{
+    struct Size {
+        std::int32_t code, width, height;
+    };
+    // Both line counts of the analogue standards (625 and 525 lines) for the
+    // sizes encoders digitise them at.
+    static constexpr Size kSizes[] = {
+        {1, 176, 144}, {1, 176, 120}, {2, 352, 288}, {2, 352, 240}, {3, 704, 576}, {3, 704, 480},
+        {3, 720, 576}, {3, 720, 480}, {4, 320, 240}, {5, 640, 480}, {6, 1280, 720}, {7, 1920, 1080},
+        {8, 704, 288}, {8, 704, 240}, {8, 720, 288}, {8, 720, 240},
+    };
+    for (const Size& s : kSizes)
+        if (s.width == width && s.height == height)
+            return s.code;
+    return 0;
 }
 
 void MRV_RCPRTPStreamer::DisconnectVideo()
@@ -82,6 +103,7 @@ void MRV_RCPRTPStreamer::DisconnectVideo()
     }
     if (source)
         source->Close();
+    m_resolution = 0;
 }
 
 void MRV_RCPRTPStreamer::deliver(std::int32_t mediaType, void* header, void* packet, std::int32_t length)

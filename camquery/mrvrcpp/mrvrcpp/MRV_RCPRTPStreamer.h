@@ -17,6 +17,14 @@
 // the RTP fixed header (so it stays inside the packet). The end of a channel
 // is one call with a length of 0 (stopped), -2 (the camera ended it) or -1
 // (an error).
+//
+// Resolution codes (GetVideoResolution), the picture size class of the
+// stream as the connection learnt it from the stream's codec configuration:
+// 0 unknown, 1 QCIF (176 wide), 2 CIF (352 x 288/240), 3 4CIF (704 or 720 x
+// 576/480), 4 QVGA (320 x 240), 5 VGA (640 x 480), 6 HD (1280 x 720), 7 full
+// HD (1920 x 1080), 8 half-height 4CIF (704 or 720 x 288/240: each picture
+// one field of the analogue frame, to be shown at twice its height).
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +47,14 @@ public:
                       std::int32_t timeoutMs, std::int32_t selector, std::uint32_t flags, Deliver deliver) = 0;
     // Stops the delivery; no call of `deliver` follows its return.
     virtual void Close() = 0;
+    // The picture size of the opened stream's video; false when its set-up
+    // does not tell.
+    virtual bool PictureSize(std::int32_t& width, std::int32_t& height) const
+    {
+        (void)width;
+        (void)height;
+        return false;
+    }
 };
 using RTPSourceFactory = std::unique_ptr<RTPSource> (*)();
 // Installs the maker of RTP connections (the stream library does at its
@@ -60,8 +76,11 @@ public:
                               std::int32_t timeoutMs, std::int32_t selector, std::uint32_t flags);
     // Stops delivery; no callback follows its return.
     void DisconnectVideo();
-    // The camera's resolution code; this transport reads none (0).
-    std::int32_t GetVideoResolution() const { return 0; }
+    // The resolution code (see above) of the video of the last successful
+    // ConnectVideo; 0 when not connected or when the size is not known.
+    std::int32_t GetVideoResolution() const { return m_resolution.load(); }
+    // The resolution code of a picture size (0 for any size not listed).
+    static std::int32_t ResolutionCode(std::int32_t width, std::int32_t height);
 
     // "rtsp://host:port/path" of the camera's stream.
     static std::string streamUrl(const std::string& url, std::int32_t port);
@@ -74,6 +93,7 @@ private:
     std::mutex m_lock; // the source
     std::unique_ptr<RTPSource> m_source;
     bool m_h264 = false;
+    std::atomic<std::int32_t> m_resolution{0};
 };
 
 } // namespace rcpplus

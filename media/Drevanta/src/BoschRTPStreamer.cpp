@@ -1,5 +1,8 @@
 #include "mrv/drevanta/BoschRTPStreamer.h"
 
+#include "mrv/drevanta/axisrtpstreamer.h"
+#include "mrv/pellworth/StreamHeaders.h"
+
 #include <memory>
 #include <mutex>
 
@@ -30,6 +33,30 @@ public:
             Close();
             return false;
         }
+        return true;
+    }
+
+    // From the codec configuration of the session description (H.264
+    // parameter sets, MPEG-4 configuration), which the RTSP client keeps as
+    // its parameter block: a 32-bit length, then the configuration.
+    bool PictureSize(std::int32_t& width, std::int32_t& height) const override
+    {
+        const auto* rtsp = dynamic_cast<const axisrtpstreamer*>(client_);
+        if (!rtsp)
+            return false;
+        const std::vector<std::uint8_t>& block = rtsp->parameterBlock();
+        if (block.size() <= 4)
+            return false;
+        _Drevantamproperties props{};
+        client_->GetProperties(&props);
+        if (props.vcodec != 31 && props.vcodec != 29)
+            return false;
+        int w = 0, h = 0;
+        if (!pellworth::AnnouncedPictureSize(block.data() + 4, static_cast<int>(block.size() - 4), props.vcodec == 31,
+                                             w, h))
+            return false;
+        width = w;
+        height = h;
         return true;
     }
 

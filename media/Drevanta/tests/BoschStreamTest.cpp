@@ -68,6 +68,46 @@ TEST(BoschStream, DeliversRtpFromTheCameraOverEachTransport)
     }
 }
 
+// The format block says whether the connected stream's pictures are
+// half-height (704 x 288, one field each), as the stream's configuration
+// tells at connect time; each connect says it anew.
+TEST(BoschStream, FormatBlockFollowsThePictureSizeOfEachConnect)
+{
+    ASSERT_GT(boschPeerPort(), 0);
+    struct Case {
+        const char* path;
+        std::int32_t halfHeight;
+    };
+    const Case cases[] = {{"/h264half", 1}, {"/h264", 0}, {"/h264half", 1}, {"/mpeg4", 0}};
+    Collector col;
+    BoschRTPStreamer client(3);
+    col.attach(&client);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string url = "rtsp://127.0.0.1:" + std::to_string(boschPeerPort()) + c.path;
+        ASSERT_EQ(client.Connect(url.c_str(), nullptr, nullptr, nullptr, kFlagVideo, 5000), 1);
+        _Drevantamproperties p{};
+        client.GetProperties(&p);
+        ASSERT_EQ(p.vformatlen, 8);
+        EXPECT_EQ(static_cast<const std::int32_t*>(p.vformat)[0], 8);
+        EXPECT_EQ(static_cast<const std::int32_t*>(p.vformat)[1], c.halfHeight);
+        client.Disconnect();
+    }
+}
+
+// The resolution codes of the RCP+ library's streamer, by picture size.
+TEST(BoschStream, ResolutionCodesBySize)
+{
+    const struct {
+        int width, height, code;
+    } cases[] = {{176, 144, 1}, {352, 240, 2}, {704, 576, 3}, {720, 480, 3}, {320, 240, 4}, {640, 480, 5},
+                 {1280, 720, 6}, {1920, 1080, 7}, {704, 288, 8}, {720, 240, 8}, {704, 289, 0}, {0, 0, 0},
+                 {1920, 1088, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(rcpplus::MRV_RCPRTPStreamer::ResolutionCode(c.width, c.height), c.code)
+            << c.width << "x" << c.height;
+}
+
 TEST(BoschStream, ARefusedConnectionFails)
 {
     Collector col;

@@ -234,6 +234,41 @@ TEST(RtpH264Test, HighProfileSpsIsParsedInFull)
     }
 }
 
+// The picture size read from a stream's codec configuration, as the stream
+// clients learn it before the first picture: H.264 with cropping (1080
+// lines coded as 1088; 4:4:4 crops in whole pixels), field-coded H.264, and
+// MPEG-4 part 2 layer headers. A configuration of the other codec names no
+// size.
+TEST(StreamHeadersTest, DisplayedPictureSizeFromTheConfiguration)
+{
+    TempDir dir;
+    const struct {
+        const char* source;
+        const char* options;
+        bool h264;
+        int width, height;
+    } cases[] = {
+        {"1920x1080", "-pix_fmt yuv420p -c:v libx264 -f h264", true, 1920, 1080},
+        {"1280x720", "-pix_fmt yuv444p -c:v libx264 -f h264", true, 1280, 720},
+        {"720x576", "-pix_fmt yuv420p -c:v libx264 -x264opts interlaced=1 -f h264", true, 720, 576},
+        {"704x288", "-pix_fmt yuv420p -c:v libx264 -f h264", true, 704, 288},
+        {"720x576", "-c:v mpeg4 -f m4v", false, 720, 576},
+        {"352x288", "-c:v mpeg4 -bf 2 -f m4v", false, 352, 288},
+        {"352x288", "-c:v mpeg4 -f m4v", true, 0, 0},
+        {"352x288", "-pix_fmt yuv420p -c:v libx264 -f h264", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " " + c.options);
+        const std::string path = dir.file("c.bin");
+        ASSERT_TRUE(makeClip(std::string("testsrc=size=") + c.source + ":duration=0.04", std::string(c.options) + " " + path));
+        const Bytes data = readFile(path);
+        int width = 0, height = 0;
+        EXPECT_EQ(AnnouncedPictureSize(data.data(), static_cast<int>(data.size()), c.h264, width, height), c.width > 0);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+    }
+}
+
 // JPEG from ffmpeg's RTP sender (quantisation tables in band): every frame
 // is rebuilt into a JPEG that decodes to the same picture as the original.
 TEST(RtpJpegTest, RealSenderFramesDecodeToTheSamePicture)

@@ -23,6 +23,10 @@ struct H264SpsInfo {
     int width_mbs = 0;
     int height_map_units = 0;
     bool frame_mbs_only = true;
+    // The displayed picture (the coded one less the cropping); 0 when the
+    // set is cut short before it says.
+    int width = 0;
+    int height = 0;
 };
 
 namespace detail {
@@ -126,6 +130,27 @@ inline bool ParseH264Sps(const std::uint8_t* sps, int length, H264SpsInfo& info)
     if (frameOnly < 0 || br.Failed())
         return false;
     out.frame_mbs_only = frameOnly == 1;
+    // The rest only gives the displayed size: a set cut short here still
+    // serves the frame boundaries.
+    out.width = out.height = 0;
+    if (!out.frame_mbs_only)
+        br.U(1); // mb_adaptive_frame_field_flag
+    br.U(1);     // direct_8x8_inference_flag
+    int crop[4] = {0, 0, 0, 0};
+    if (br.U(1) == 1)
+        for (int& c : crop)
+            c = br.UE();
+    if (!br.Failed() && crop[0] >= 0 && crop[1] >= 0 && crop[2] >= 0 && crop[3] >= 0) {
+        const int chroma = out.separate_colour_plane ? 0 : out.chroma_format_idc;
+        const int unitX = chroma == 1 || chroma == 2 ? 2 : 1;
+        const int unitY = (chroma == 1 ? 2 : 1) * (out.frame_mbs_only ? 1 : 2);
+        const int w = out.width_mbs * 16 - (crop[0] + crop[1]) * unitX;
+        const int h = (out.frame_mbs_only ? 1 : 2) * out.height_map_units * 16 - (crop[2] + crop[3]) * unitY;
+        if (w > 0 && h > 0) {
+            out.width = w;
+            out.height = h;
+        }
+    }
     info = out;
     return true;
 }
@@ -179,32 +204,64 @@ inline bool ParseMpeg4VolSize(const std::uint8_t* vol, int length, int& width, i
     return !br.Failed() && width >= 0 && height >= 0;
 }
 
+// Hands each picture size that an H.264 sequence parameter set (`h264`) or
+// an MPEG-4 video object layer among the start codes of `data` announces to
+// seen(coded width, coded height, shown width, shown height), in order, until
+// it returns false. The shown size is the coded one less an SPS's cropping
+// (0 when the set does not say).
+template <typename Seen>
+inline void ForEachAnnouncedPicture(const std::uint8_t* data, int length, bool h264, Seen seen)
+{
+    for (int i = 0; i + 3 < length; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
+            continue;
+        const std::uint8_t* unit = data + i + 3;
+        const int left = length - i - 3;
+        bool more = true;
+        if (h264 && (unit[0] & 0x1F) == 7) {
+            H264SpsInfo sps;
+            ParseH264Sps(unit, left, sps);
+            const int lines = sps.frame_mbs_only ? 1 : 2;
+            more = seen(16LL * sps.width_mbs, 16LL * sps.height_map_units * lines, sps.width, sps.height);
+        } else if (!h264 && unit[0] >= 0x20 && unit[0] <= 0x2F) {
+            // MPEG-4 headers have no emulation prevention bytes.
+            int w = 0, h = 0;
+            if (ParseMpeg4VolSize(unit + 1, left - 1, w, h))
+                more = seen(w, h, w, h);
+        }
+        if (!more)
+            return;
+        i += 2;
+    }
+}
+
 // The largest picture (coded width x height, in pixels) any H.264 sequence
 // parameter set (`h264`) or MPEG-4 video object layer among the start codes
 // of `data` announces; 0 when none does.
 inline long long LargestAnnouncedPicture(const std::uint8_t* data, int length, bool h264)
 {
     long long largest = 0;
-    for (int i = 0; i + 3 < length; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
-            continue;
-        const std::uint8_t* unit = data + i + 3;
-        const int left = length - i - 3;
-        long long pixels = 0;
-        if (h264 && (unit[0] & 0x1F) == 7) {
-            H264SpsInfo sps;
-            ParseH264Sps(unit, left, sps);
-            pixels = 16LL * sps.width_mbs * 16LL * sps.height_map_units * (sps.frame_mbs_only ? 1 : 2);
-        } else if (!h264 && unit[0] >= 0x20 && unit[0] <= 0x2F) {
-            // MPEG-4 headers have no emulation prevention bytes.
-            int w = 0, h = 0;
-            if (ParseMpeg4VolSize(unit + 1, left - 1, w, h))
-                pixels = static_cast<long long>(w) * h;
-        }
-        largest = pixels > largest ? pixels : largest;
-        i += 2;
-    }
+    ForEachAnnouncedPicture(data, length, h264, [&largest](long long w, long long h, int, int) {
+        largest = w * h > largest ? w * h : largest;
+        return true;
+    });
     return largest;
+}
+
+// The displayed size of the first picture the configuration `data` (as for
+// ForEachAnnouncedPicture) announces in full; false when none does.
+inline bool AnnouncedPictureSize(const std::uint8_t* data, int length, bool h264, int& width, int& height)
+{
+    bool found = false;
+    ForEachAnnouncedPicture(data, length, h264, [&](long long, long long, int w, int h) {
+        if (w <= 0 || h <= 0)
+            return true;
+        width = w;
+        height = h;
+        found = true;
+        return false;
+    });
+    return found;
 }
 
 } // namespace mrv::pellworth
