@@ -2,11 +2,11 @@
 // C_Axis: the driver of brand key "AXIS", also the driver of every key the
 // factory does not know. Requests go to the camera's /axis-cgi interface;
 // streams are RTSP over HTTP ("rhttp") or RTP multicast ("rtpm").
-#include "Quillon/C_DriverTemplate.h"
+#include "Quillon/FamilyForms.h"
 
 namespace mrv::quillon {
 
-class C_Axis : public C_DriverTemplate {
+class C_Axis : public ParameterClockForms {
 public:
     C_Axis();
 
@@ -78,6 +78,9 @@ protected:
     C_Axis(QString brandKey, std::uint8_t apiGeneration);
 
 private:
+    // The stream requests name a size always: the default stands for 255 and
+    // for an entry the table does not hold.
+    static constexpr ResolutionRule kStreamResolution{.unknownTakesDefault = true};
     QString resolutionPart(std::uint8_t p_Res, std::uint8_t p_TVStd, QString* text);
     QString streamHead(bool Unicast) const;
     QString ptz(const QString& query) const;

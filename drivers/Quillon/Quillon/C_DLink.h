@@ -2,11 +2,11 @@
 // C_DLink: the driver of brand key "DLINK", cameras and video servers. The
 // HTTP API generation picks the request forms: the older models share the
 // camctrl/dido interface, generations 6, 7 and 9 the /config/ pages.
-#include "Quillon/C_DriverTemplate.h"
+#include "Quillon/FamilyForms.h"
 
 namespace mrv::quillon {
 
-class C_DLink : public C_DriverTemplate {
+class C_DLink : public CgiBinForms {
 public:
     C_DLink();
 

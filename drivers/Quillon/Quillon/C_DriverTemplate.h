@@ -22,6 +22,26 @@ class CHawkridge;
 
 namespace mrv::quillon {
 
+// How a make reads p_Res against the model's resolution table, as data:
+// p_Res is an entry of the table for p_TVStd, 255 the model's default
+// entry (counted from 1); the fields say what the make does where that
+// gives nothing. The default rule takes the loaded tables and leaves the
+// resolution out wherever there is none.
+struct ResolutionRule {
+    // The model record's own list as the record holds it now (also
+    // before LoadCfgFromDb), its default read from that list.
+    bool modelRecordList = false;
+    // 255 leaves the resolution out (requests where the camera then
+    // chooses its own size).
+    bool defaultLeftOut = false;
+    // An entry that gives no value (one beyond the table) takes the
+    // default entry.
+    bool unknownTakesDefault = false;
+    // Where the default is wanted and the model has none, the request
+    // fails (DriverError) instead of leaving the resolution out.
+    bool defaultRequired = false;
+};
+
 class C_DriverTemplate : public C_CamInterface {
 public:
     // How a make takes the address it is given: as set, or with one more
@@ -237,6 +257,9 @@ protected:
     // text only when it reads as a number (without its blanks); none for
     // anything else.
     static std::optional<QString> coordinateText(const QVariant& value);
+    // The same coordinate as a whole number, for makes that write it in a
+    // fixed form; throws DriverError when it is no number or too wide.
+    static std::int32_t coordinateNumber(const QVariant& value);
     // "&" key value for each given coordinate, in order; none when a given
     // one is no number (a PTZ request then gives the empty variant).
     static std::optional<QString> coordinateItems(
@@ -267,9 +290,6 @@ protected:
     {
         return coordinateItems({{"pan", &pan}, {"tilt", &tilt}, {"zoom", &Zoom}});
     }
-    // The resolution index of p_Res: itself, or for 255 the model's default
-    // (counted from 1); throws when the model has no default.
-    std::uint8_t resolutionIndex(std::uint8_t p_Res) const;
     // Upper-case hexadecimal of value in two's complement of `bits` bits,
     // padded with "0" to at least minDigits digits.
     static QString hexField(std::int64_t value, int bits, int minDigits);
@@ -279,54 +299,27 @@ protected:
     // "&year=YYYY&month=MM&day=DD&hour=HH&minute=MM&second=SS"
     static constexpr const char* kClockQuery = "'&year='yyyy'&month='MM'&day='dd'&hour='HH'&minute='mm'&second='ss";
 
-    // The value of resolution p_Res (255: the model's default, counted from
-    // 1) of the model record's own list for p_TVStd, as the record holds it
-    // now (also before LoadCfgFromDb). Throws when the list has no such entry.
-    QString modelResolution(std::uint8_t p_Res, std::uint8_t p_TVStd) const;
     // The channel a request names for p_nm on a multi-channel device, or none.
     std::optional<std::uint8_t> queryChannel(std::uint8_t p_nm) const;
 
-    // Resolution value for a stream request: p_Res (255: the model's default),
-    // falling back to the default when p_Res gives no value; "" when the model
-    // has no resolution table, so the request leaves the resolution out.
-    QString streamResolution(std::uint8_t p_Res, std::uint8_t p_TVStd);
-
-    // The value of resolution p_Res (255: the model's default, counted from 1)
-    // from the loaded tables; "" when there is none, also when the model has
-    // no usable default, so the request leaves the resolution out.
-    QString resolutionValue(std::uint8_t p_Res, std::uint8_t p_TVStd);
-    // "?channel=" and the channel counted from 0 of a still image: p_nm when
-    // it names one of several channels, else NM's, else 0.
-    QString imageChannelQuery(std::uint8_t p_nm) const;
-    // The move item of a camctrl step request for Dir (1 up, 3 left, 4 home,
-    // 5 right, 7 down, 9 wide, 10 tele); "" for the others.
-    static QString camctrlMove(std::int16_t Dir);
-    // The MPEG-2 address of the video server interface: axmpeghttp through
-    // the HTTP port, or axsdp (multicast, no port), with "?camera=" for p_nm
-    // on a multi-channel device.
-    QString mpeg2Address(std::uint8_t p_nm, bool Unicast) const;
-    // The audio requests of that interface: getparam, receive, transmit, and
-    // whether the serial port carries audio.
-    QString audioParameterRequest() const { return BaseURL() + "/axis-cgi/audio/getparam.cgi"; }
-    QString audioReceiveRequest() const { return BaseURL() + "/axis-cgi/audio/receive.cgi"; }
-    QString audioTransmitRequest() const { return BaseURL() + "/axis-cgi/audio/transmit.cgi"; }
-    QString audioEnabledRequest() const { return BaseURL() + "/axis-cgi/admin/getparam.cgi?Comport.OperationMode"; }
-    QString brandParameterRequest() const { return BaseURL() + "/axis-cgi/admin/getparam.cgi?root.BRAND.BRAND"; }
-    QString bootpOffRequest() const { return BaseURL() + "/axis-cgi/admin/setparam.cgi?root.Network.BOOTPEnable=no"; }
-    // The camera clock requests of the system parameter pages (read; set to
-    // the local clock as date yyyy/MM/dd and time HH:mm:ss).
-    QString systemClockGet() const;
-    QString systemClockSet() const;
+    // The rules most makes follow: leave the resolution out where there is
+    // none; leave it out for 255 too (the camera's own size); fail where the
+    // default is wanted and the model has none.
+    static constexpr ResolutionRule kResolutionLeftOut{};
+    static constexpr ResolutionRule kResolutionOptional{.defaultLeftOut = true};
+    static constexpr ResolutionRule kResolutionNeedsDefault{.defaultRequired = true};
+    // The entry p_Res stands for by the rule (it may lie beyond the table);
+    // none when the resolution is left out.
+    std::optional<std::uint8_t> resolutionEntry(std::uint8_t p_Res, std::uint8_t p_TVStd,
+                                                const ResolutionRule& rule) const;
+    // The value text of that entry; "" leaves the resolution out.
+    QString resolution(std::uint8_t p_Res, std::uint8_t p_TVStd, const ResolutionRule& rule = {}) const;
 
     // The model record object, created (without a lookup) if there is none.
     hawkridge::CHawkridge& modelRecord() const;
     // Output pulse pattern text for an output code (0 on, 1 off, 2.. pulses).
     QString BuildOutputPulsePattern(std::uint8_t code) const;
 
-    // The camera clock requests of the parameter interface (the Axis forms):
-    // reading it, and setting it to the local clock.
-    QString axisClockGet() const;
-    QString axisClockSet() const;
 
 private:
     void BuildCredentialPrefix();

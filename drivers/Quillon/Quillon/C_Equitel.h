@@ -2,11 +2,11 @@
 // C_Equitel: the driver of brand key "EQUITEL". Camera CGI requests, MPEG-4
 // on the fixed RTSP port 554 ("s=1", "s=2"), and the query control's own
 // command paths for continuous moves, steps and presets.
-#include "Quillon/C_DriverTemplate.h"
+#include "Quillon/FamilyForms.h"
 
 namespace mrv::quillon {
 
-class C_Equitel : public C_DriverTemplate {
+class C_Equitel : public CgiBinForms {
 public:
     C_Equitel();
 

@@ -43,6 +43,9 @@ protected:
     C_Hikvision(QString brandKey, Forms forms);
 
 private:
+    // The snapshot's size comes from the model record's list as it is now
+    // and needs one: without it the request is not made.
+    static constexpr ResolutionRule kSnapshotResolution{.modelRecordList = true, .defaultRequired = true};
     // The generation whose request forms apply.
     std::uint8_t formGeneration() const { return forms_ == Forms::Fixed ? 2 : apiGeneration(); }
 

@@ -2,11 +2,11 @@
 // C_LiLin: the driver of brand key "LILIN". Two request sets, generation 1
 // and 2 (a new driver is at 0 and answers neither); H.264 on "/rtsph264"
 // paths named by the resolution, MJPEG and images by a resolution word.
-#include "Quillon/C_DriverTemplate.h"
+#include "Quillon/FamilyForms.h"
 
 namespace mrv::quillon {
 
-class C_LiLin : public C_DriverTemplate {
+class C_LiLin : public VideoServerForms {
 public:
     C_LiLin();
 

@@ -2,11 +2,11 @@
 // C_Mobotix: the driver of brand key "MOBOTIX". MJPEG and MxPEG on
 // "/control/faststream.jpg", images on "/cgi-bin/image.jpg", PTZ by clicks,
 // outputs by mask; the clock in the Axis forms. Starts at generation 1.
-#include "Quillon/C_DriverTemplate.h"
+#include "Quillon/FamilyForms.h"
 
 namespace mrv::quillon {
 
-class C_Mobotix : public C_DriverTemplate {
+class C_Mobotix : public ParameterClockForms {
 public:
     C_Mobotix();
 

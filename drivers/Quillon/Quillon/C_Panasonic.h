@@ -4,11 +4,11 @@
 // "/nphControlCamera" requests, 3 the "/cgi-bin/camctrl" and "/MediaInput/"
 // streams with numbered streams, 4 "/cgi-bin/push", "/cgi-bin/absctrl" and one
 // MPEG-4 stream.
-#include "Quillon/C_DriverTemplate.h"
+#include "Quillon/FamilyForms.h"
 
 namespace mrv::quillon {
 
-class C_Panasonic : public C_DriverTemplate {
+class C_Panasonic : public VideoServerForms {
 public:
     C_Panasonic();
 

@@ -3,11 +3,11 @@
 // The HTTP API generation picks the request forms; models of generation 5 and
 // 7 name one live stream per channel (live2.sdp, ...) instead of a channel
 // folder, which the driver remembers when the model is set or loaded.
-#include "Quillon/C_DriverTemplate.h"
+#include "Quillon/FamilyForms.h"
 
 namespace mrv::quillon {
 
-class C_Vivotek : public C_DriverTemplate {
+class C_Vivotek : public CgiBinForms {
 public:
     C_Vivotek();
 

@@ -55,7 +55,7 @@ QString C_ACTi::SnapShotString(std::uint8_t p_nm, std::uint8_t p_Res, std::uint8
 {
     if (!modelRecord().HasMJPEG())
         return stream(0, true, "mpeg4");
-    const QString value = resolutionValue(p_Res, p_TVStd);
+    const QString value = resolution(p_Res, p_TVStd);
     const QString resolution =
         value.isEmpty() ? QString() : "&N=" + encoded(value) + u',' + dec(clampQuality(100 - p_comp, 1, 100));
     const auto channel = queryChannel(p_nm);

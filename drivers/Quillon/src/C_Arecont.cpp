@@ -53,8 +53,7 @@ QString C_Arecont::window(std::uint8_t p_Res, std::uint8_t p_comp, std::uint8_t 
 {
     const std::uint8_t last = ResNum() == 0 ? 255 : static_cast<std::uint8_t>(ResNum() - 1);
     const Size sensor = readSize(GetResWnd(last, p_TVStd));
-    const std::uint8_t index = p_Res == 255 ? static_cast<std::uint8_t>(GetResDef() - 1) : p_Res;
-    const Size req = readSize(GetRes(index, p_TVStd));
+    const Size req = readSize(resolution(p_Res, p_TVStd));
     long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     const bool half = sensor.w && req.w && 2 * *req.w <= *sensor.w;
     const int f = half ? 2 : 1;

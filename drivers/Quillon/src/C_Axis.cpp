@@ -21,12 +21,12 @@ QString level(std::uint8_t p_comp) { return dec(p_comp & 0x7F); }
 } // namespace
 
 C_Axis::C_Axis()
-    : C_DriverTemplate(QStringLiteral("AXIS"), 2)
+    : ParameterClockForms(QStringLiteral("AXIS"), 2)
 {
 }
 
 C_Axis::C_Axis(QString brandKey, std::uint8_t apiGeneration)
-    : C_DriverTemplate(std::move(brandKey), apiGeneration)
+    : ParameterClockForms(std::move(brandKey), apiGeneration)
 {
 }
 
@@ -34,7 +34,7 @@ C_Axis::C_Axis(QString brandKey, std::uint8_t apiGeneration)
 
 QString C_Axis::resolutionPart(std::uint8_t p_Res, std::uint8_t p_TVStd, QString* textOut)
 {
-    QString text = streamResolution(p_Res, p_TVStd);
+    QString text = resolution(p_Res, p_TVStd, kStreamResolution);
     if (!text.isEmpty() && Model() == kHalfHeightModel && nm() == 2) {
         const qsizetype x = text.indexOf(u'x', 0, Qt::CaseInsensitive);
         if (x >= 0) {
@@ -57,11 +57,8 @@ QString C_Axis::SnapShotString(std::uint8_t p_nm, std::uint8_t p_Res, std::uint8
 {
     const auto ch = queryChannel(p_nm);
     QString out = BaseURL() + "/axis-cgi/jpg/image.cgi?camera=" + dec(ch ? *ch : 1);
-    if (p_Res != 255) {
-        const QString r = GetRes(p_Res, p_TVStd);
-        if (!r.isEmpty())
-            out += "&resolution=" + r;
-    }
+    if (const QString r = resolution(p_Res, p_TVStd, kResolutionOptional); !r.isEmpty())
+        out += "&resolution=" + r;
     return out + "&compression=" + level(p_comp);
 }
 

@@ -22,14 +22,14 @@ QString C_Canon::SnapShotString(std::uint8_t, std::uint8_t p_Res, std::uint8_t, 
 {
     if (apiGeneration() == 2)
         return wv(QStringLiteral("/GetOneShot"));
-    const QString r = p_Res == 255 ? QString() : GetRes(p_Res, p_TVStd);
+    const QString r = resolution(p_Res, p_TVStd, kResolutionOptional);
     return wv("/image.cgi?v=jpg" + (r.isEmpty() ? QString() : u':' + r));
 }
 
 QString C_Canon::MJPEGConnectionString(
     std::uint8_t, std::uint8_t p_Res, std::uint8_t p_Fs, std::uint8_t, std::uint8_t p_TVStd)
 {
-    const QString r = GetRes(resolutionIndex(p_Res), p_TVStd);
+    const QString r = resolution(p_Res, p_TVStd, kResolutionNeedsDefault);
     if (apiGeneration() == 2)
         return wv("/GetOneShot?frame_count=no_limit" + (r.isEmpty() ? QString() : "&image_size=" + r));
     // The frame rate in thousandths of a frame per second.

@@ -5,7 +5,7 @@
 namespace mrv::quillon {
 
 C_DLink::C_DLink()
-    : C_DriverTemplate(QStringLiteral("DLINK"), 2, AddressRule::AsSet, GenerationLet::AddsOne)
+    : CgiBinForms(QStringLiteral("DLINK"), 2, AddressRule::AsSet, GenerationLet::AddsOne)
 {
 }
 
@@ -86,7 +86,7 @@ QString C_DLink::SnapShotString(std::uint8_t p_nm, std::uint8_t p_Res, std::uint
     default: break;
     }
     const QString channel = imageChannelQuery(p_nm);
-    const QString value = resolutionValue(p_Res, p_TVStd);
+    const QString value = resolution(p_Res, p_TVStd);
     const QString resolution = value.isEmpty() ? QString() : "&resolution=" + value;
     return BaseURL() + path + channel + resolution + "&quality=" + dec(clampQuality(5 - p_comp / 20, 1, 5));
 }

@@ -330,6 +330,14 @@ std::optional<QString> C_DriverTemplate::coordinateItems(
     return out;
 }
 
+std::int32_t C_DriverTemplate::coordinateNumber(const QVariant& value)
+{
+    const auto text = coordinateText(value);
+    if (!text)
+        throw DriverError("coordinate is no number");
+    return toLong(parseNumber(*text));
+}
+
 std::optional<QString> C_DriverTemplate::coordinateText(const QVariant& value)
 {
     switch (value.typeId()) {
@@ -409,15 +417,6 @@ QString C_DriverTemplate::audioLevelWord(std::uint8_t p_Level)
     }
 }
 
-std::uint8_t C_DriverTemplate::resolutionIndex(std::uint8_t p_Res) const
-{
-    if (p_Res != 255)
-        return p_Res;
-    if (resDef_ == 0)
-        throw DriverError("the model has no default resolution");
-    return static_cast<std::uint8_t>(resDef_ - 1);
-}
-
 QString C_DriverTemplate::hexField(std::int64_t value, int bits, int minDigits)
 {
     const std::uint64_t mask = bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
@@ -430,75 +429,60 @@ QString C_DriverTemplate::clockText(const char* qtFormat)
     return localNow().toString(QString::fromLatin1(qtFormat));
 }
 
-QString C_DriverTemplate::modelResolution(std::uint8_t p_Res, std::uint8_t p_TVStd) const
+namespace {
+
+// The values of a model record list ("entry*entry*...*default") and its
+// default's text (counted from 1; read only where it is wanted).
+struct ListTable {
+    QStringList values;
+    QString def;
+};
+
+ListTable readList(const QString& text)
 {
     QStringList list;
-    const std::int16_t n = SplitString(QString::fromStdString(modelRecord().Resolutions(p_TVStd)), QStringLiteral("*"), list);
+    const std::int16_t n = SplitString(text, QStringLiteral("*"), list);
+    ListTable out;
     if (n <= 0 || list.size() <= n)
-        throw DriverError("the model has no resolution list");
-    int index = p_Res;
-    if (p_Res == 255)
-        index = textToInteger(list[n]) - 1;
-    if (index < 0 || index >= n)
-        throw DriverError("no such resolution");
-    return splitEntry(list[index]).value;
+        return out;
+    for (int i = 0; i < n; ++i)
+        out.values << splitEntry(list[i]).value;
+    out.def = list[n];
+    return out;
 }
 
-QString C_DriverTemplate::streamResolution(std::uint8_t p_Res, std::uint8_t p_TVStd)
-{
-    QString text = p_Res == 255 ? QString() : GetRes(p_Res, p_TVStd);
-    if (text.isEmpty() && resDef_ > 0)
-        text = GetRes(static_cast<std::uint8_t>(resDef_ - 1), p_TVStd);
-    return text;
-}
+} // namespace
 
-QString C_DriverTemplate::resolutionValue(std::uint8_t p_Res, std::uint8_t p_TVStd)
+std::optional<std::uint8_t> C_DriverTemplate::resolutionEntry(std::uint8_t p_Res, std::uint8_t p_TVStd,
+                                                              const ResolutionRule& rule) const
 {
-    if (p_Res == 255 && resDef_ == 0)
-        return {};
-    return GetRes(p_Res == 255 ? static_cast<std::uint8_t>(resDef_ - 1) : p_Res, p_TVStd);
-}
-
-QString C_DriverTemplate::imageChannelQuery(std::uint8_t p_nm) const
-{
-    if (num_ > 1 && p_nm >= 1 && p_nm <= num_)
-        return "?channel=" + dec(p_nm - 1);
-    if (num_ > 1 && p_nm == 0 && nm_ != 0)
-        return "?channel=" + dec(nm_ - 1);
-    return QStringLiteral("?channel=0");
-}
-
-QString C_DriverTemplate::camctrlMove(std::int16_t Dir)
-{
-    switch (Dir) {
-    case 1: return QStringLiteral("&move=up");
-    case 3: return QStringLiteral("&move=left");
-    case 4: return QStringLiteral("&move=home");
-    case 5: return QStringLiteral("&move=right");
-    case 7: return QStringLiteral("&move=down");
-    case 9: return QStringLiteral("&zoom=wide");
-    case 10: return QStringLiteral("&zoom=tele");
-    default: return {};
+    if (p_Res == 255 && rule.defaultLeftOut)
+        return std::nullopt;
+    ListTable list;
+    if (rule.modelRecordList)
+        list = readList(QString::fromStdString(modelRecord().Resolutions(p_TVStd)));
+    const QStringList& values = rule.modelRecordList ? list.values : resValue_[p_TVStd == 0 ? 0 : 1];
+    if (p_Res != 255 && (!rule.unknownTakesDefault || !values.value(p_Res).isEmpty()))
+        return p_Res;
+    int def = resDef_;
+    if (rule.modelRecordList)
+        def = list.values.isEmpty() ? 0 : textToInteger(list.def);
+    if (def <= 0 || def > 256) {
+        if (rule.defaultRequired)
+            throw DriverError("the model has no default resolution");
+        return std::nullopt;
     }
+    return static_cast<std::uint8_t>(def - 1);
 }
 
-QString C_DriverTemplate::mpeg2Address(std::uint8_t p_nm, bool Unicast) const
+QString C_DriverTemplate::resolution(std::uint8_t p_Res, std::uint8_t p_TVStd, const ResolutionRule& rule) const
 {
-    const auto channel = queryChannel(p_nm);
-    const QString query = channel ? "?camera=" + dec(*channel) : QString();
-    if (Unicast)
-        return addressPart("axmpeghttp", true, httpPort()) + "/axis-cgi/mpeg2/video.cgi" + query;
-    return addressPart("axsdp", true, std::nullopt) + "/axis-cgi/mpeg2/video.cgi" + query;
-}
-
-QString C_DriverTemplate::systemClockGet() const
-{
-    return BaseURL() + "/cgi-bin/admin/getparam.cgi?system_date&system_time";
-}
-
-QString C_DriverTemplate::systemClockSet() const
-{
-    return BaseURL() + clockText("'/cgi-bin/admin/setparam.cgi?system_date='yyyy/MM/dd'&system_time='HH:mm:ss");
+    const auto entry = resolutionEntry(p_Res, p_TVStd, rule);
+    if (!entry)
+        return {};
+    if (rule.modelRecordList)
+        return readList(QString::fromStdString(modelRecord().Resolutions(p_TVStd))).values.value(*entry);
+    return resValue_[p_TVStd == 0 ? 0 : 1].value(*entry);
 }
 
 QString C_DriverTemplate::BuildOutputPulsePattern(std::uint8_t code) const
@@ -526,23 +510,6 @@ QString C_DriverTemplate::BuildOutputPulsePattern(std::uint8_t code) const
     }
     pattern.replace(QStringLiteral("30"), dec(rec.OutputPulseLen()));
     return pattern;
-}
-
-QString C_DriverTemplate::axisClockGet() const
-{
-    return BaseURL()
-        + (apiGeneration_ == 1 ? "/axis-cgi/admin/getparam.cgi?root.System.ServerDate&root.System.ServerTime"
-                               : "/axis-cgi/admin/date.cgi?action=get");
-}
-
-QString C_DriverTemplate::axisClockSet() const
-{
-    // The camera gets the wall-clock time of this machine, no zone conversion.
-    if (apiGeneration_ == 1)
-        return BaseURL()
-            + clockText("'/this_server/ServerManager.srv?System_Date='yyyy-MM-dd'&System_Time='HH:mm:ss"
-                        "'&servermanager_do=set_time'");
-    return BaseURL() + "/axis-cgi/admin/date.cgi?action=set" + clockText(kClockQuery);
 }
 
 } // namespace mrv::quillon

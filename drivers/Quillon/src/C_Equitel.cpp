@@ -6,7 +6,7 @@
 namespace mrv::quillon {
 
 C_Equitel::C_Equitel()
-    : C_DriverTemplate(QStringLiteral("EQUITEL"), 2, AddressRule::AsSet, GenerationLet::AddsOne)
+    : CgiBinForms(QStringLiteral("EQUITEL"), 2, AddressRule::AsSet, GenerationLet::AddsOne)
 {
 }
 

@@ -40,7 +40,7 @@ QString FoscamForms::SnapShotString(std::uint8_t, std::uint8_t, std::uint8_t, st
 QString FoscamForms::MJPEGConnectionString(std::uint8_t, std::uint8_t p_Res, std::uint8_t p_Fs, std::uint8_t,
     std::uint8_t p_TVStd)
 {
-    const QString code = resolutionCode(resolutionValue(p_Res, p_TVStd));
+    const QString code = resolutionCode(resolution(p_Res, p_TVStd));
     return BaseURL() + "/videostream.cgi?rate=" + rateCode(p_Fs) + (code.isEmpty() ? QString() : "&resolution=" + code);
 }
 

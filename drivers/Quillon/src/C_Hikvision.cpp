@@ -55,7 +55,7 @@ QString C_Hikvision::SnapShotString(std::uint8_t p_nm, std::uint8_t p_Res, std::
     try {
         const hawkridge::CHawkridge& rec = modelRecord();
         if (forms_ == Forms::Fixed || rec.HasMJPEG()) {
-            const QString value = modelResolution(p_Res, p_TVStd);
+            const QString value = resolution(p_Res, p_TVStd, kSnapshotResolution);
             const qsizetype x = value.indexOf(u'x');
             if (x < 0)
                 return {};

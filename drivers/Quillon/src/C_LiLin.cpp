@@ -13,7 +13,7 @@ QString width(const QString& resolution) { return resolution.section(u'x', 0, 0)
 } // namespace
 
 C_LiLin::C_LiLin()
-    : C_DriverTemplate(QStringLiteral("LILIN"), 0, AddressRule::AsSet, GenerationLet::AddsOne)
+    : VideoServerForms(QStringLiteral("LILIN"), 0, AddressRule::AsSet, GenerationLet::AddsOne)
 {
 }
 
@@ -27,7 +27,7 @@ QString C_LiLin::second(const char* path) const
 QString C_LiLin::H264ConnectionString(std::uint8_t, bool Unicast, std::uint8_t p_Res, std::uint8_t, std::uint8_t,
     std::uint8_t p_TVStd, std::int32_t, std::int32_t)
 {
-    const QString w = width(resolutionValue(p_Res, p_TVStd));
+    const QString w = width(resolution(p_Res, p_TVStd));
     QString word;
     if (w == u"352")
         word = QStringLiteral("cif");
@@ -68,7 +68,7 @@ QString C_LiLin::MJPEGConnectionString(std::uint8_t p_nm, std::uint8_t p_Res, st
 {
     if (p_Fs == 0)
         return {};
-    const QString value = resolutionValue(p_Res, p_TVStd);
+    const QString value = resolution(p_Res, p_TVStd);
     QString format;
     if (!value.isEmpty()) {
         const QString word = imageWord(width(value), p_Res != 255 && p_Res + 1 < ResNum());
@@ -83,7 +83,7 @@ QString C_LiLin::MJPEGConnectionString(std::uint8_t p_nm, std::uint8_t p_Res, st
 
 QString C_LiLin::SnapShotString(std::uint8_t p_nm, std::uint8_t p_Res, std::uint8_t, std::uint8_t p_TVStd)
 {
-    const QString value = resolutionValue(p_Res, p_TVStd);
+    const QString value = resolution(p_Res, p_TVStd);
     const QString word = value.isEmpty() ? QString() : imageWord(width(value), p_Res != 255 && p_Res + 1 < ResNum());
     return BaseURL() + (apiGeneration() == 1 ? "/images" : "/snap") + imageChannel(p_nm) + word;
 }

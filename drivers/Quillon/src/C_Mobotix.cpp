@@ -9,7 +9,7 @@
 namespace mrv::quillon {
 
 C_Mobotix::C_Mobotix()
-    : C_DriverTemplate(QStringLiteral("MOBOTIX"), 1)
+    : ParameterClockForms(QStringLiteral("MOBOTIX"), 1)
 {
 }
 
@@ -31,7 +31,7 @@ QString C_Mobotix::MxPEGConnectionString(std::uint8_t, std::uint8_t, std::uint8_
 
 QString C_Mobotix::SnapShotString(std::uint8_t, std::uint8_t p_Res, std::uint8_t p_comp, std::uint8_t p_TVStd)
 {
-    const QString r = GetRes(resolutionIndex(p_Res), p_TVStd);
+    const QString r = resolution(p_Res, p_TVStd, kResolutionNeedsDefault);
     // The camera's quality runs from 0 to 100 (best).
     const QString quality = "quality=" + dec(clampQuality(100 - p_comp, 0, 100));
     return BaseURL() + "/cgi-bin/image.jpg?" + (r.isEmpty() ? quality : "size=" + r + u'&' + quality);

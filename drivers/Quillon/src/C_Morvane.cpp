@@ -88,9 +88,9 @@ QString C_Morvane::stream(const char* scheme, std::uint8_t p_Res, std::uint8_t p
         query += u'?';
     }
     // A model without that resolution, or without a default, leaves it to the server.
-    const QString resolution = resolutionValue(p_Res, p_TVStd);
-    if (!resolution.isEmpty())
-        query += "resolution=" + encoded(resolution) + u'&';
+    const QString size = resolution(p_Res, p_TVStd);
+    if (!size.isEmpty())
+        query += "resolution=" + encoded(size) + u'&';
     query += "fps=" + dec(p_Fs) + "&compression=" + dec(p_comp) + QLatin1String(suffix);
     return QString::fromLatin1(scheme) + "://" + credentialPrefix() + relayQueryPrefix() + StreamServerHost() + u':'
         + dec(serverPort()) + query;

@@ -7,7 +7,7 @@
 namespace mrv::quillon {
 
 C_Panasonic::C_Panasonic()
-    : C_DriverTemplate(QStringLiteral("PANASONIC"), 0, AddressRule::AsSet, GenerationLet::AddsOne)
+    : VideoServerForms(QStringLiteral("PANASONIC"), 0, AddressRule::AsSet, GenerationLet::AddsOne)
 {
 }
 
@@ -39,7 +39,7 @@ QString C_Panasonic::MPEG4ConnectionString(std::uint8_t p_nm, bool Unicast, std:
             + dec(stream + 1);
     default:
         return addressPart("rhttp", true, httpPort()) + "/getSdpForUrl?HttpUrl=nphMpeg4/nil-"
-            + encoded(resolutionValue(p_Res, p_TVStd));
+            + encoded(resolution(p_Res, p_TVStd));
     }
 }
 
@@ -54,7 +54,7 @@ QString C_Panasonic::MJPEGConnectionString(std::uint8_t, std::uint8_t p_Res, std
 {
     if (apiGeneration() == 4)
         return BaseURL() + "/cgi-bin/push?MODE=START&FRAMERATE=" + dec(p_Fs);
-    const QString value = resolutionValue(p_Res, p_TVStd);
+    const QString value = resolution(p_Res, p_TVStd);
     if (apiGeneration() == 3)
         return BaseURL() + "/cgi-bin/jpeg?connect=start"
             + (value.isEmpty() ? QString() : "&resolution=" + encoded(width(value))) + "&framerate=" + dec(p_Fs);
@@ -66,7 +66,7 @@ QString C_Panasonic::SnapShotString(std::uint8_t, std::uint8_t p_Res, std::uint8
 {
     if (apiGeneration() == 4)
         return BaseURL() + "/cgi-bin/camera";
-    const QString value = resolutionValue(p_Res, p_TVStd);
+    const QString value = resolution(p_Res, p_TVStd);
     if (apiGeneration() == 3)
         return BaseURL() + "/cgi-bin/camera" + (value.isEmpty() ? QString() : "?resolution=" + encoded(width(value)));
     const char* quality = p_comp == 1 ? "Motion" : (p_comp == 3 ? "Standard" : "Clarity");

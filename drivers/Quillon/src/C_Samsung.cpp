@@ -82,18 +82,16 @@ QString C_Samsung::MPEG4ConnectionString(std::uint8_t, bool Unicast, std::uint8_
 // take it; "" when there is none.
 QString C_Samsung::resolutionName(std::uint8_t p_Res, std::uint8_t p_TVStd)
 {
-    if (p_Res == 255 && GetResDef() == 0)
-        return {};
-    return encoded(GetResName(p_Res == 255 ? static_cast<std::uint8_t>(GetResDef() - 1) : p_Res, p_TVStd).toLower());
+    const auto entry = resolutionEntry(p_Res, p_TVStd, kResolutionLeftOut);
+    return entry ? encoded(GetResName(*entry, p_TVStd).toLower()) : QString();
 }
 
 // "&resolution=" and the index of p_Res; "" when the model has no default
 // to stand for 255.
 QString C_Samsung::stillResolution(std::uint8_t p_Res)
 {
-    if (p_Res == 255 && GetResDef() == 0)
-        return {};
-    return "&resolution=" + dec(p_Res == 255 ? GetResDef() - 1 : p_Res);
+    const auto entry = resolutionEntry(p_Res, 0, kResolutionLeftOut);
+    return entry ? "&resolution=" + dec(*entry) : QString();
 }
 
 QString C_Samsung::MJPEGConnectionString(std::uint8_t p_nm, std::uint8_t p_Res, std::uint8_t p_Fs, std::uint8_t p_comp,

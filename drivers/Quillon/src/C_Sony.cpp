@@ -199,7 +199,7 @@ QVariant C_Sony::PTZMoveTo(const QVariant& pan, const QVariant& tilt, const QVar
     auto coordinate = [](const QVariant& v) -> QString {
         if (!v.isValid())
             return QStringLiteral("0000");
-        const std::int32_t n = toLong(parseNumber(v.toString()));
+        const std::int32_t n = coordinateNumber(v);
         const bool shortValue = v.typeId() == QMetaType::Short;
         if (n > 65535 || (n < 0 && !(shortValue && n >= -32768)))
             throw DriverError("coordinate does not fit four hexadecimal digits");

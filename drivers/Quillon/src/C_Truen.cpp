@@ -146,7 +146,7 @@ QVariant C_Truen::PTZMoveTo(const QVariant& pan, const QVariant& tilt, const QVa
     if (!pan.isValid() && !tilt.isValid() && !Zoom.isValid())
         return ptz({});
     auto field = [](const QVariant& v) {
-        return v.isValid() ? dec(toLong(parseNumber(v.toString()))) : QStringLiteral("-1");
+        return v.isValid() ? dec(coordinateNumber(v)) : QStringLiteral("-1");
     };
     return ptz("&PTZ_ABSOLUTEPOSITION=" + field(pan) + u',' + field(tilt) + u',' + field(Zoom) + ",-1");
 }

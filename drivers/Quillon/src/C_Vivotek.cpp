@@ -10,7 +10,7 @@ bool liveGeneration(std::uint8_t g) { return g == 5 || g == 7; }
 } // namespace
 
 C_Vivotek::C_Vivotek()
-    : C_DriverTemplate(QStringLiteral("VIVOTEK"), 2, AddressRule::AsSet, GenerationLet::AddsOne)
+    : CgiBinForms(QStringLiteral("VIVOTEK"), 2, AddressRule::AsSet, GenerationLet::AddsOne)
 {
 }
 
@@ -134,7 +134,7 @@ QString C_Vivotek::SnapShotString(std::uint8_t p_nm, std::uint8_t p_Res, std::ui
         path = QStringLiteral("/cgi-bin/viewer/video.jpg");
     const QString channel =
         perChannelLive_ ? "?channel=0&streamid=" + dec(cameraNumber() - 1) : imageChannelQuery(p_nm);
-    const QString value = resolutionValue(p_Res, p_TVStd);
+    const QString value = resolution(p_Res, p_TVStd);
     const QString resolution = value.isEmpty() ? QString() : "&resolution=" + value;
     return BaseURL() + path + channel + resolution + quality;
 }
