@@ -210,6 +210,29 @@ TEST_F(Recovery, AnUnfinishedDescriptorTakesItsEndFromTheNewestTimedIndexEntry)
     EXPECT_TRUE(notes.last().startsWith("Unable to recover recording " + base)) << notes.last().toStdString();
 }
 
+TEST_F(Recovery, ADescriptorListingMoreSectionsThanItHoldsIsReadForWhatItHolds)
+{
+    const QString base = record("b", 20); // sections of 8, 8 and 4 frames
+    // No end in the header, so the end is looked for section by section, and
+    // a section count of two million over the three items the file holds.
+    // Before, every listed item was read (beyond the file: zeros) and the
+    // newest one, zeros, sent the search to the first section: 28 frames.
+    {
+        QFile dsc(base + ".dsc");
+        ASSERT_TRUE(dsc.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(dsc.seek(136));
+        dsc.write(QByteArray(8, '\0'));
+        ASSERT_TRUE(dsc.seek(150));
+        const std::int32_t sections = 2000000;
+        dsc.write(reinterpret_cast<const char*>(&sections), sizeof sections);
+    }
+    CRecDSC d;
+    d.setFileName(base);
+    ASSERT_EQ(d.ReadFiles(), 0);
+    EXPECT_EQ(d.TotalFrames, 20);
+    EXPECT_DOUBLE_EQ(d.EndDate, dayOf(kStart + 19 * kFrameTicks));
+}
+
 TEST_F(Recovery, AnOlderRecordingGetsItsRateFromItsIndex)
 {
     struct Case {
