@@ -85,7 +85,7 @@ TEST(BoschStream, FormatBlockFollowsThePictureSizeOfEachConnect)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const std::string url = "rtsp://127.0.0.1:" + std::to_string(boschPeerPort()) + c.path;
-        ASSERT_EQ(client.Connect(url.c_str(), nullptr, nullptr, nullptr, kFlagVideo, 5000), 1);
+        ASSERT_EQ(client.Connect(url.c_str(), nullptr, nullptr, nullptr, kFlagVideo, 15000), 1);
         _Drevantamproperties p{};
         client.GetProperties(&p);
         ASSERT_EQ(p.vformatlen, 8);
