@@ -270,6 +270,26 @@ TEST_F(RecManager, TheOldestSectionGoesWithItsAudioAndTextAndTheRestStaysPlayabl
     EXPECT_TRUE(QDir(home_.filePath("rec")).entryList({"three.*"}, QDir::Files).isEmpty());
 }
 
+TEST_F(RecManager, ACutTakesOnlyTheSectionsTheDescriptorHolds)
+{
+    const QString base = record("listed", 3, false);
+    // The header lists two million sections over the three items the file
+    // holds. Before, every listed item was read (beyond the file: zeros) and
+    // written back: a list of two million sections.
+    {
+        QFile dsc(base + ".dsc");
+        ASSERT_TRUE(dsc.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(dsc.seek(150));
+        const std::int32_t sections = 2000000;
+        dsc.write(reinterpret_cast<const char*>(&sections), sizeof sections);
+    }
+    const auto owned = manager(base);
+    EXPECT_GE(owned->DeleteFirstSection(), 0);
+    EXPECT_EQ(QFileInfo(base + ".dsc").size(), bt::kDscHeaderBytes + 2 * bt::kDscItemBytes);
+    EXPECT_FALSE(QFileInfo::exists(base + ".hhh")) << "the oldest section went";
+    EXPECT_TRUE(QFileInfo::exists(base + ".h00002"));
+}
+
 TEST_F(RecManager, ATextTrackWithoutTheDeletedSectionStaysAndAnEmptiedOneGoes)
 {
     // Text only in section 1: cutting section 0 leaves it alone.
