@@ -4,6 +4,15 @@ set(MRV_WARNINGS -Wall -Wextra)
 if(MRV_WERROR)
     list(APPEND MRV_WARNINGS -Werror)
 endif()
+if(MRV_TSAN)
+    # GCC's value-range warnings (bounds, string and format lengths) run on
+    # the code after -fsanitize=thread has instrumented it and report sizes
+    # the source never reaches: in the standard library's and Qt's inline
+    # containers and strings, and in snprintf calls whose int fields they
+    # take at full width. Only these are off, and only in this tree; the
+    # AddressSanitizer tree still reports them with -Werror.
+    list(APPEND MRV_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-format-truncation)
+endif()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt,
 # so that modules can be added without touching a shared list.

@@ -48,9 +48,8 @@ source scripts/test-env.sh
 phase tests ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --no-tests=error "$@"
 if [ "${MRV_TSAN:-0}" = 1 ]; then
     tsan="${MRV_TSAN_BUILD_DIR:-build-tsan}"
-    # GCC's flow warnings see false bounds in the instrumented code: no -Werror.
     phase tsan-configure cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DMRV_TSAN=ON -DMRV_WERROR=OFF -DMRV_BUILD_BENCH=OFF
+        -DMRV_TSAN=ON -DMRV_WERROR=ON -DMRV_BUILD_BENCH=OFF
     phase tsan-build cmake --build "$tsan" --parallel "$(nproc)" --target tsan_tests
     # A selection given as arguments may hold none of these tests.
     none=error
