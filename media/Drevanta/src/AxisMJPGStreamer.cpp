@@ -150,8 +150,13 @@ std::int32_t AxisMJPGStreamer::OnConnect()
 
 void AxisMJPGStreamer::receiveLoop(ThreadRecord* r)
 {
-    if (!r->sink)
-        return;
+    {
+        // The callbacks of the record change under lock_ (OnCallBackChange)
+        // while this thread starts.
+        std::lock_guard<std::mutex> g(lock_);
+        if (!r->sink)
+            return;
+    }
     if (Event::waitAny(stop_, start_, -1) == 0)
         return;
     {
