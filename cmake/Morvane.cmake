@@ -221,11 +221,10 @@ function(mrv_add_test name)
     add_executable(${name} ${A_SOURCES})
     mrv_target_defaults(${name})
     _mrv_unity(${name} ${A_NO_UNITY})
-    target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${name} PRIVATE
-        MRV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        MRV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-        MRV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    # Tests find the tree's files through mrv/test/TestPaths.h, at run time:
+    # an absolute path in a definition would tie every unit of the program
+    # to this clone's folder in the compiler cache.
+    target_link_libraries(${name} PRIVATE ${A_LIBS} mrvtestpaths GTest::gtest GTest::gmock GTest::gtest_main)
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 120)
     endif()
@@ -273,7 +272,6 @@ function(mrv_add_fuzz prefix)
     add_library(${objects} OBJECT ${A_SOURCES})
     mrv_target_defaults(${objects})
     target_include_directories(${objects} PUBLIC ${fuzzdir} ${A_INCLUDE_DIRS})
-    target_compile_definitions(${objects} PRIVATE MRV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     target_link_libraries(${objects} PUBLIC ${A_LIBS})
     if(MRV_BUILD_TESTS)
         set(replay ${prefix}_fuzz_replay)

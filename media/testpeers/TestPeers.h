@@ -24,14 +24,11 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <mrv/test/TestPaths.h>
 
 extern char** environ;
 
 namespace mrv::testpeers {
-
-#ifndef MRV_SOURCE_DIR
-#define MRV_SOURCE_DIR "."
-#endif
 
 // Moves this process into a new network namespace that has only a loopback
 // interface, with a multicast route on it, so multicast never leaves the
@@ -119,7 +116,7 @@ private:
 // The GStreamer RTSP peer; auth is "none", "basic" or "digest".
 inline int startRtspPeer(PeerProcess& peer, const std::string& auth = "none")
 {
-    return peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py", "--auth", auth});
+    return peer.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"), "--auth", auth});
 }
 
 // A TCP server on 127.0.0.1 with an ephemeral port; each accepted connection

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <mrv/test/TestPaths.h>
 
 using namespace std::chrono_literals;
 using mrv::platform::ServiceControl;
@@ -35,7 +36,7 @@ struct ServiceHome : TempHome {
 // Runs the helper service executable with `args`; its exit code.
 int runHelper(std::vector<std::string> args)
 {
-    args.insert(args.begin(), MRV_SERVICE_HELPER);
+    args.insert(args.begin(), mrv::test::program("platform_service_helper"));
     ChildProcess child([&](ChildProcess&) {
         std::vector<char*> argv;
         for (auto& a : args)
@@ -263,7 +264,7 @@ TEST(ServiceControl, StartsAndStopsAServiceProcessThroughPidFiles)
 
     ASSERT_EQ(runHelper({"-INSTALL"}), 0);
     const std::string unit = readFile(home.dir() / "units/mrvtestsvc.service");
-    EXPECT_NE(unit.find("ExecStart=" + std::string(MRV_SERVICE_HELPER) + " -DEBUG\n"), std::string::npos) << unit;
+    EXPECT_NE(unit.find("ExecStart=" + std::string(mrv::test::program("platform_service_helper")) + " -DEBUG\n"), std::string::npos) << unit;
     EXPECT_EQ(ServiceControl::query("mrvtestsvc"), State::Stopped);
 
     ASSERT_TRUE(ServiceControl::start("mrvtestsvc", &error)) << error;
@@ -363,7 +364,7 @@ TEST(ServiceControl, StartsDependenciesFirst)
     ServiceHome home;
     ServiceDescription disk;
     disk.name = "brastel";
-    disk.executable = MRV_SERVICE_HELPER;
+    disk.executable = mrv::test::program("platform_service_helper");
     disk.args = {"-DEBUG", "name=brastel"};
     ServiceDescription recording = disk;
     recording.name = "corrimar";

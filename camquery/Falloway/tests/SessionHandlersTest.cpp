@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mrv/test/TestPaths.h>
 
 namespace mrv::falloway {
 namespace {
@@ -274,7 +275,7 @@ TEST(Honeywell, ModelNames)
 TEST_F(SessionPeer, MrvtoolGetsTheHoneywellModel)
 {
     QProcess tool;
-    tool.start(MRVTOOL_PATH, {"camquery", "--brand", "honeywell", "--ip", "127.0.0.1", "--port",
+    tool.start(mrv::test::program("mrvtool"), {"camquery", "--brand", "honeywell", "--ip", "127.0.0.1", "--port",
                               QString::number(peer.port()), "--user", "ad min", "--password", "p&ss", "--text",
                               "/equip2/getmodel"});
     ASSERT_TRUE(tool.waitForFinished(30000));

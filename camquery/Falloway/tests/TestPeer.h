@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <mrv/test/TestPaths.h>
 
 namespace mrv::falloway::test {
 
@@ -36,13 +37,7 @@ public:
     explicit Peer(const char* script = "camera_peer.py")
     {
         m_process.setProgram("/usr/bin/python3");
-#ifdef CAMERA_PEER_PATH
-        // Tests of other modules name the scripted camera; the other peers lie beside it.
-        const QString folder = QFileInfo(QStringLiteral(CAMERA_PEER_PATH)).absolutePath();
-#else
-        const QString folder = QString(MRV_TEST_DATA_DIR) + "/tests";
-#endif
-        m_process.setArguments({folder + "/" + script});
+        m_process.setArguments({QString(mrv::test::source("camquery/Falloway/tests/")) + script});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         if (!m_process.waitForStarted(5000))

@@ -3,6 +3,7 @@
 #include "TestPeer.h"
 
 #include <gtest/gtest.h>
+#include <mrv/test/TestPaths.h>
 
 namespace mrv::falloway {
 namespace {
@@ -15,7 +16,7 @@ struct ToolRun {
 ToolRun mrvtool(const QStringList& args)
 {
     QProcess process;
-    process.start(MRVTOOL_PATH, QStringList{"camquery"} + args);
+    process.start(mrv::test::program("mrvtool"), QStringList{"camquery"} + args);
     process.waitForFinished(20000);
     return {process.exitCode(), process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
 }

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <unistd.h>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::client;
 using namespace mrv::client::shell;
@@ -28,7 +29,7 @@ namespace {
 int runKilbride(const QStringList& args)
 {
     QProcess p;
-    p.start(QStringLiteral(MRV_BINARY_DIR "/bin/kilbride"), args);
+    p.start(QString(mrv::test::built("bin/kilbride")), args);
     return p.waitForFinished(30000) ? p.exitCode() : -1;
 }
 
@@ -171,7 +172,7 @@ TEST(Kiosk, TheDialogSwitchesOnlyWithTheRootPasswordAndTheTool)
     EXPECT_FALSE(gbl_main::State().kiosk);
     EXPECT_TRUE(home.questions.isEmpty());
     // With the tool: locked, and the restart question asked.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(MRV_BINARY_DIR "/bin/kilbride"), bin.filePath("kilbride")));
+    ASSERT_TRUE(QFile::copy(QString(mrv::test::built("bin/kilbride")), bin.filePath("kilbride")));
     dialog.PasswordTest();
     EXPECT_TRUE(gbl_main::State().kiosk);
     EXPECT_TRUE(dialog.Image1->isVisibleTo(&dialog));

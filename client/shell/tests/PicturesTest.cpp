@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QSignalSpy>
 #include <QToolBar>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::client;
 using namespace mrv::client::shell;
@@ -43,7 +44,7 @@ TEST(ClientPictures, EveryToolbarKeyShowsItsPicture)
         keys << a->data().toString();
     EXPECT_EQ(keys, (QStringList{"cams", "sort", "closeall", "recs", "sched", "config", "log", "tolmar", "maps",
                                  "about"}));
-    const QString out = QStringLiteral(MRV_BINARY_DIR "/client-shell-grabs");
+    const QString out = QString(mrv::test::built("client-shell-grabs"));
     QDir().mkpath(out);
     mrv::desktoptest::expectKeysShowPictures(main->tlbMain, out + QStringLiteral("/toolbar.png"));
 

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <signal.h>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::client;
 using namespace mrv::client::shell;
@@ -33,7 +34,7 @@ TEST(ClientProcess, OneInstancePerUserAndSigtermSavesTheDesktop)
     QProcess client;
     client.setProcessEnvironment(clientEnvironment(home));
     client.setProcessChannelMode(QProcess::ForwardedChannels);
-    client.start(QStringLiteral(MRV_BINARY_DIR "/bin/caldrix"), {});
+    client.start(QString(mrv::test::built("bin/caldrix")), {});
     ASSERT_TRUE(client.waitForStarted(30000));
     // The main window is up once the APP row names the process.
     QDeadlineTimer deadline(60000);
@@ -49,7 +50,7 @@ TEST(ClientProcess, OneInstancePerUserAndSigtermSavesTheDesktop)
     // no instance of its own, so the rule is asked directly).
     QProcess second;
     second.setProcessEnvironment(clientEnvironment(home));
-    second.start(QStringLiteral(MRV_BINARY_DIR "/bin/caldrix"), {});
+    second.start(QString(mrv::test::built("bin/caldrix")), {});
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(gbl_main::ClaimSingleInstance(QString()));

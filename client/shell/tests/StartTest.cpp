@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QSignalSpy>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::client;
 using namespace mrv::client::shell;
@@ -141,7 +142,7 @@ TEST(ClientStart, SplashAndAboutBoxShowTheirPicturesAndBuild)
     FrmAbout about;
     about.show();
     const QImage box = about.grab().toImage();
-    const QString out = QStringLiteral(MRV_BINARY_DIR "/client-shell-grabs");
+    const QString out = QString(mrv::test::built("client-shell-grabs"));
     QDir().mkpath(out);
     picture.save(out + "/splash.png");
     box.save(out + "/about.png");

@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::usrlog;
 using mrv::lang::mdl_ml::GetText;
@@ -43,7 +44,7 @@ protected:
         // comes from "mrvtool init", the database from "mrvtool db init".
         for (const QStringList& step : {QStringList{"init"}, QStringList{"db", "init"}}) {
             QProcess tool;
-            tool.start(QStringLiteral(MRVTOOL_PATH), step);
+            tool.start(QString(mrv::test::program("mrvtool")), step);
             ASSERT_TRUE(tool.waitForFinished(60000));
             ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
         }
@@ -207,7 +208,7 @@ TEST_F(UserLogView, ExportMatchesTheGoldenFileThenRemovesTheRange)
     dialog.show();
     QTest::mouseClick(dialog.Cmd_end, Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
-    QFile exported(out), golden(QStringLiteral(MRV_TEST_DATA_DIR "/tests/data/export.golden"));
+    QFile exported(out), golden(QString(mrv::test::source("client/userlog/tests/data/export.golden")));
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     EXPECT_EQ(exported.readAll(), golden.readAll());

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <set>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::brennix;
 using mrv::brennix::test::TestHome;
@@ -675,7 +676,7 @@ TEST(MacLookupTest, StaticNeighbourInANamespace)
     if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         GTEST_SKIP() << "no private network namespace on this machine";
     QProcess p;
-    p.start(QStringLiteral("unshare"), {"-rn", "sh", "-c", script, QStringLiteral(MRVTOOL_PATH)});
+    p.start(QStringLiteral("unshare"), {"-rn", "sh", "-c", script, QString(mrv::test::program("mrvtool"))});
     ASSERT_TRUE(p.waitForFinished(30000));
     if (p.exitCode() == 77 || p.exitStatus() != QProcess::NormalExit)
         GTEST_SKIP() << "no private network namespace on this machine";
@@ -692,7 +693,7 @@ namespace {
 QString runTool(const QStringList& args, int* exitCode)
 {
     QProcess p;
-    p.start(QStringLiteral(MRVTOOL_PATH), args);
+    p.start(QString(mrv::test::program("mrvtool")), args);
     p.waitForFinished(60000);
     *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAllStandardOutput());

@@ -15,6 +15,7 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::brennix;
 using mrv::brennix::test::TestHome;
@@ -212,7 +213,7 @@ struct ToolRun {
 ToolRun userTool(const QStringList& args, const QByteArray& input = QByteArray())
 {
     QProcess p;
-    p.start(QStringLiteral(MRVTOOL_PATH), QStringList{"user"} + args);
+    p.start(QString(mrv::test::program("mrvtool")), QStringList{"user"} + args);
     p.write(input);
     p.closeWriteChannel();
     ToolRun r;

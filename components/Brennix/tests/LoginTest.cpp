@@ -32,6 +32,7 @@
 
 #include <atomic>
 #include <thread>
+#include <mrv/test/TestPaths.h>
 
 using mrv::brennix::CLDAP;
 using mrv::brennix::test::SlapdPeer;
@@ -263,7 +264,7 @@ public:
     explicit TracePeer(const QString& answer = QStringLiteral("1"), int stopAfter = -1)
     {
         const QString portFile = dir_.filePath(QStringLiteral("port"));
-        QStringList args{QStringLiteral(TESTS_DIR "/trace_peer.py"), QStringLiteral("--port-file"), portFile,
+        QStringList args{QString(mrv::test::source("components/Brennix/tests/trace_peer.py")), QStringLiteral("--port-file"), portFile,
                          QStringLiteral("--log"), log(), QStringLiteral("--answer"), answer};
         if (stopAfter >= 0)
             args << QStringLiteral("--stop-after") << QString::number(stopAfter);
@@ -442,7 +443,7 @@ namespace {
 QByteArray runTool(const QStringList& args, const QByteArray& input)
 {
     QProcess p;
-    p.start(QStringLiteral(MRVTOOL_PATH), args);
+    p.start(QString(mrv::test::program("mrvtool")), args);
     p.write(input);
     p.closeWriteChannel();
     p.waitForFinished(60000);

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <set>
+#include <mrv/test/TestPaths.h>
 
 using mrv::brennix::test::TestHome;
 
@@ -37,7 +38,7 @@ Outcome run(const QString& program, const QStringList& args)
     return r;
 }
 
-Outcome tool(const QStringList& args) { return run(QStringLiteral(MRVTOOL_PATH), args); }
+Outcome tool(const QStringList& args) { return run(QString(mrv::test::program("mrvtool")), args); }
 Outcome sqlite(const QString& file, const QString& sql) { return run("sqlite3", {"-batch", file, sql}); }
 
 // Every table at schema version 8 with its columns (in no particular order).

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <mrv/test/TestPaths.h>
 
 namespace search_test {
 
@@ -140,7 +141,7 @@ TEST_F(Search, ACopiedRecordingIsFoundAndImportedThroughMrvtool)
 
     const auto tool = [&](const QStringList& args) {
         QProcess p;
-        p.start(MRVTOOL_PATH, QStringList{"recovery"} + args + QStringList{"--db", home_.filePath("vureda.ddd")});
+        p.start(mrv::test::program("mrvtool"), QStringList{"recovery"} + args + QStringList{"--db", home_.filePath("vureda.ddd")});
         EXPECT_TRUE(p.waitForFinished(60000));
         return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
     };

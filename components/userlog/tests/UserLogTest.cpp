@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::userlog;
 
@@ -224,7 +225,7 @@ TEST_F(UserLog, ToolDumpsSlotsAndEntries)
     ASSERT_EQ(w->OpenUserLog(), 0);
     w->WriteUserLog(5007, QStringLiteral("line\nbreak"));
     QProcess p;
-    p.start(QStringLiteral(MRVTOOL_PATH), {"userlog", "dump", "--month", "202602"});
+    p.start(QString(mrv::test::program("mrvtool")), {"userlog", "dump", "--month", "202602"});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1 + 28 + 1) << p.readAllStandardError().toStdString();

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <mrv/test/TestPaths.h>
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
     int run(const QString& argument)
     {
         QProcess p;
-        p.start(QStringLiteral(DUNMORE_PATH), {argument});
+        p.start(QString(mrv::test::program("dunmore")), {argument});
         EXPECT_TRUE(p.waitForFinished(60000));
         out_ = p.readAll();
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

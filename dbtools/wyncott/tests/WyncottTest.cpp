@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mrv/test/TestPaths.h>
 
 namespace {
 
@@ -79,7 +80,7 @@ protected:
     void installService(const char* unit)
     {
         QProcess p;
-        p.start(QStringLiteral(SERVICE_HELPER), {"-INSTALL", QStringLiteral("name=%1").arg(unit)});
+        p.start(QString(mrv::test::program("platform_service_helper")), {"-INSTALL", QStringLiteral("name=%1").arg(unit)});
         ASSERT_TRUE(p.waitForFinished(60000));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     }
@@ -116,7 +117,7 @@ TEST_F(Wyncott, ConvertsAVersion3DatabaseAndActivatesItStoppingAndRestartingTheS
 
     const QString closedNote = home_.filePath("closed.txt");
     QProcess program;
-    program.start(QStringLiteral(FAKE_PROGRAM), {"1", closedNote});
+    program.start(QString(mrv::test::program("wyncott_fake_program")), {"1", closedNote});
     ASSERT_TRUE(waitFor([] { return mrv::platform::AppRegistry::list().size() == 1; }));
     // The operator client is started again from the program folder.
     const QString programs = home_.filePath("bin");

@@ -2,13 +2,14 @@
 #include "TestSupport.h"
 
 #include <cctype>
+#include <mrv/test/TestPaths.h>
 
 namespace {
 
 using Result = quillon_test::ShellResult;
 using quillon_test::runShell;
 
-Result run(const std::string& args) { return runShell(std::string(MRVTOOL_PATH) + " " + args + " 2>/dev/null"); }
+Result run(const std::string& args) { return runShell(std::string(mrv::test::program("mrvtool")) + " " + args + " 2>/dev/null"); }
 
 struct PrintCase {
     const char* args;
@@ -76,7 +77,7 @@ TEST(CamUrlTool, RefusesWhatItCannotCall)
                              "camurl --brand AXIS --ip 10.0.0.5 PTZMoveRelBar 1 1 abc 2",
                              "camurl --brand AXIS --ip 10.0.0.5 PTZMoveRelBar 1 1 1e99 2"})
         EXPECT_EQ(run(args).exitCode, 2) << args;
-    const Result r = runShell(std::string(MRVTOOL_PATH) + " camurl --brand AXIS --ip 10.0.0.5 PTZMoveRelBar 1 1 abc 2 2>&1");
+    const Result r = runShell(std::string(mrv::test::program("mrvtool")) + " camurl --brand AXIS --ip 10.0.0.5 PTZMoveRelBar 1 1 abc 2 2>&1");
     EXPECT_NE(r.out.find("mrvtool: not a number: abc\nusage:"), std::string::npos) << r.out;
     EXPECT_EQ(run("camurl --brand AXIS --ip 10.0.0.5 NoSuchMember").exitCode, 1);
 }
@@ -179,7 +180,7 @@ TEST(CamUrlTool, ClockRequestUnderAFixedTime)
     };
     for (const Case& c : cases) {
         const Result r = runShell("TZ=UTC ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" "
-                                  "faketime -f '2024-03-03 08:05:07' " + std::string(MRVTOOL_PATH) + " camurl "
+                                  "faketime -f '2024-03-03 08:05:07' " + std::string(mrv::test::program("mrvtool")) + " camurl "
                                   + c.args + " --ip 10.0.0.5 SetDateAndTime 2>&1");
         EXPECT_EQ(r.exitCode, 0) << c.args << ": " << r.out;
         EXPECT_EQ(r.out, std::string("http://10.0.0.5:80") + c.out + "\n") << c.args;
@@ -190,7 +191,7 @@ TEST(CamUrlTool, ClockRequestUnderAFixedTime)
 // process list), one line per such option in command-line order.
 TEST(CamUrlTool, PasswordsFromStandardInput)
 {
-    const std::string tool = MRVTOOL_PATH;
+    const std::string tool = mrv::test::program("mrvtool");
     struct Case {
         std::string command;
         int exitCode;

@@ -12,12 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <mrv/test/TestPaths.h>
 
 namespace {
 
 std::string tool(const std::string& args)
 {
-    return std::string(MRVTOOL_PATH) + " " + args;
+    return std::string(mrv::test::program("mrvtool")) + " " + args;
 }
 
 // The HTTP status of a GET (or of a POST of body), or 0 when the request
@@ -55,7 +56,7 @@ public:
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, in[0], 0);
         posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        const std::string script = std::string(MRV_SOURCE_DIR) + "/camquery/Falloway/tests/camera_peer.py";
+        const std::string script = std::string(mrv::test::source("camquery/Falloway/tests/camera_peer.py"));
         char* argv[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(script.c_str()), nullptr};
         if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv, environ) != 0)
             pid_ = -1;
@@ -181,7 +182,7 @@ std::string peerLog(const char* name)
 // The RTSP peer serving the test pictures at every make's own path.
 int startBrandPeer(mrv::testpeers::PeerProcess& peer, const std::string& log)
 {
-    std::vector<std::string> argv = {"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py",
+    std::vector<std::string> argv = {"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"),
         "--log", log};
     for (const char* alias : {"/h264/ch01/main/av_stream=/h264", "/mjpeg/ch01/main/av_stream=/mjpeg",
              "/cam/realmonitor=/h264", "/tcp_live/ch0_0=/h264", "/live/av0=/h264", "/play1.sdp=/h264",
@@ -251,7 +252,7 @@ TEST(BrandStreams, AStringWithALoginPlays)
 {
     const std::string log = peerLog("login");
     mrv::testpeers::PeerProcess peer;
-    const int port = peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py",
+    const int port = peer.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"),
         "--auth", "basic", "--user", "user", "--password", "p@ss:w/rd", "--log", log, "--alias",
         "/h264/ch01/main/av_stream=/h264"});
     ASSERT_GT(port, 0) << "the RTSP peer did not start";
@@ -279,7 +280,7 @@ TEST(BrandStreams, AMulticastStringPlays)
         GTEST_SKIP() << "needs a private network namespace";
     const std::string log = peerLog("rtpm");
     mrv::testpeers::PeerProcess peer;
-    const int port = peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py",
+    const int port = peer.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"),
         "--auth", "basic", "--user", "user", "--password", "p@ss:w/rd", "--log", log, "--alias",
         "/axis-media/media.amp=/h264"});
     ASSERT_GT(port, 0) << "the RTSP peer did not start";
@@ -295,7 +296,7 @@ TEST(BrandStreams, OnvifPseudoUrlPlaysThroughTheDevicesStreamAddress)
     // Each profile of the camera has a stream of its own at the peer.
     const std::string log = peerLog("onvif");
     mrv::testpeers::PeerProcess peer;
-    const int rtsp = peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py",
+    const int rtsp = peer.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"),
         "--log", log, "--alias", "/profile_1=/h264", "--alias", "/profile_2=/mjpeg"});
     ASSERT_GT(rtsp, 0) << "the RTSP peer did not start";
     ScriptedCamera camera;
@@ -351,7 +352,7 @@ TEST(BrandStreams, ImagesAndMjpegFromTheCamerasWebServer)
     const std::string log = (std::filesystem::temp_directory_path() / ("quillon_http_" + std::to_string(::getpid()))).string();
     std::filesystem::remove(log);
     mrv::testpeers::PeerProcess peer;
-    const int port = peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/drivers/Quillon/tests/http_request_peer.py",
+    const int port = peer.start({"/usr/bin/python3", mrv::test::source("drivers/Quillon/tests/http_request_peer.py"),
         "--log", log});
     ASSERT_GT(port, 0) << "the HTTP peer did not start";
     struct Case {
@@ -392,7 +393,7 @@ TEST(BrandStreams, VirtualCameraMjpegPlaysFromAnMjpegServer)
     const std::string log = (std::filesystem::temp_directory_path() / ("quillon_mjpeg_" + std::to_string(::getpid()))).string();
     std::filesystem::remove(log);
     mrv::testpeers::PeerProcess peer;
-    const int port = peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/drivers/Quillon/tests/http_request_peer.py",
+    const int port = peer.start({"/usr/bin/python3", mrv::test::source("drivers/Quillon/tests/http_request_peer.py"),
         "--log", log, "--mjpeg"});
     ASSERT_GT(port, 0) << "the MJPEG server did not start";
     const auto url = quillon_test::runShell(tool("camurl --brand MORVANE --model 'MORVANE Dynamic Overlay' --ip 127.0.0.1 --port "
@@ -419,10 +420,10 @@ TEST(BrandStreams, RelayHandsTheCameraItsWholeRequest)
     std::filesystem::remove(relayLog);
     mrv::testpeers::PeerProcess camera, relay;
     const int cameraPort = camera.start({"/usr/bin/python3",
-        std::string(MRV_SOURCE_DIR) + "/drivers/Quillon/tests/http_request_peer.py", "--log", cameraLog});
+        mrv::test::source("drivers/Quillon/tests/http_request_peer.py"), "--log", cameraLog});
     ASSERT_GT(cameraPort, 0) << "the camera did not start";
     const int relayPort = relay.start({"/usr/bin/python3",
-        std::string(MRV_SOURCE_DIR) + "/drivers/Quillon/tests/http_request_peer.py", "--relay", "s3", "--log", relayLog});
+        mrv::test::source("drivers/Quillon/tests/http_request_peer.py"), "--relay", "s3", "--log", relayLog});
     ASSERT_GT(relayPort, 0) << "the relay did not start";
     const std::string camAddress = "127.0.0.1:" + std::to_string(cameraPort);
     struct Case {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::drevanta;
 
@@ -27,7 +28,7 @@ struct PanasonicPeer {
     {
         char tmpl[] = "/tmp/panapeerXXXXXX";
         dir = ::mkdtemp(tmpl);
-        port = process.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/Drevanta/tests/panasonic_peer.py",
+        port = process.start({"/usr/bin/python3", mrv::test::source("media/Drevanta/tests/panasonic_peer.py"),
                               "--log", dir + "/log"});
     }
     ~PanasonicPeer()
@@ -167,7 +168,7 @@ TEST(PanasonicHttp, RtpFromTheAnswersOfTheDescribedControls)
 TEST(PanasonicHttp, MediaInputPathsTunnelRtspOverHttp)
 {
     mrv::testpeers::PeerProcess rtsp;
-    const int port = rtsp.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py",
+    const int port = rtsp.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"),
                                  "--alias", "/MediaInput/h264=/h264"});
     ASSERT_GT(port, 0);
     ClientPtr d(CreateDrevanta(kBrandPanasonic, kTransportHttpTunnel));

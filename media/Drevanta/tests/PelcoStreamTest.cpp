@@ -14,6 +14,7 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::drevanta;
 
@@ -25,7 +26,7 @@ struct PelcoPeer {
     explicit PelcoPeer(std::vector<std::string> options = {})
     {
         std::vector<std::string> argv = {"/usr/bin/python3",
-                                         std::string(MRV_SOURCE_DIR) + "/media/Drevanta/tests/pelco_stream_peer.py"};
+                                         mrv::test::source("media/Drevanta/tests/pelco_stream_peer.py")};
         argv.insert(argv.end(), options.begin(), options.end());
         port = process.start(argv);
     }

@@ -6,6 +6,7 @@
 #include "Collector.h"
 
 #include <gtest/gtest.h>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::drevanta;
 
@@ -16,7 +17,7 @@ struct SonyPeer {
     int port = 0;
     explicit SonyPeer(std::vector<std::string> options = {})
     {
-        std::vector<std::string> argv = {"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/Drevanta/tests/sony_peer.py"};
+        std::vector<std::string> argv = {"/usr/bin/python3", mrv::test::source("media/Drevanta/tests/sony_peer.py")};
         argv.insert(argv.end(), options.begin(), options.end());
         port = process.start(argv);
     }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::drevanta;
 
@@ -33,7 +34,7 @@ struct VcmPeer {
     {
         char tmpl[] = "/tmp/vcmpeerXXXXXX";
         dir = ::mkdtemp(tmpl);
-        port = process.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/Drevanta/tests/vivotek_peer.py",
+        port = process.start({"/usr/bin/python3", mrv::test::source("media/Drevanta/tests/vivotek_peer.py"),
                               "--auth", auth, "--log", dir + "/log", "--dump", dir + "/dump"});
     }
     ~VcmPeer()

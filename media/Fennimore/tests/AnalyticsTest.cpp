@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::fennimore;
 using namespace fennimore_test;
@@ -129,9 +130,9 @@ TEST(KernelLoader, NegotiatesVersionsAndResolvesEntryPoints)
         int bind;
         int version;
     } cases[] = {
-        {"the suite's kernels", MRV_CV_PATH, 0, 1},
-        {"versions 0..5", FAKECV_V05_PATH, 0, 1},
-        {"versions 2..3", FAKECV_V23_PATH, 1, -1},
+        {"the suite's kernels", mrv::test::built(MRV_CV_PATH), 0, 1},
+        {"versions 0..5", mrv::test::built(FAKECV_V05_PATH), 0, 1},
+        {"versions 2..3", mrv::test::built(FAKECV_V23_PATH), 1, -1},
     };
     for (const auto& c : cases) {
         VirtualBarrier_DLL loader;
@@ -146,7 +147,7 @@ TEST(KernelLoader, NegotiatesVersionsAndResolvesEntryPoints)
 TEST(KernelLoader, AMissingEntryPointFailsAfterTheOnesBeforeIt)
 {
     VirtualBarrier_DLL loader;
-    loader.setLibraryPath(FAKECV_NOCHECK_PATH);
+    loader.setLibraryPath(mrv::test::built(FAKECV_NOCHECK_PATH));
     ASSERT_EQ(loader.Load(), 0);
     EXPECT_EQ(loader.Bind(-1), 1);
     EXPECT_NE(loader.MRV_VBARRIER_Init, nullptr);
@@ -159,7 +160,7 @@ TEST(KernelLoader, LoadsOnlyByAbsolutePathFromTheLibraryFolder)
 {
     MottionDet_DLL loader;
     // The default is the kernel library beside this library.
-    EXPECT_EQ(std::filesystem::path(loader.libraryPath()), std::filesystem::path(MRV_CV_PATH));
+    EXPECT_EQ(std::filesystem::path(loader.libraryPath()), std::filesystem::path(mrv::test::built(MRV_CV_PATH)));
     loader.setLibraryPath("libMRV_CV.so"); // a bare name is never searched for
     EXPECT_EQ(loader.Load(), 1);
     loader.setLibraryPath("/nonexistent/libMRV_CV.so");
@@ -202,7 +203,7 @@ TEST(ObjectFilters, ShowModeZeroOnlyBlanksTheExclusionPolygons)
     } cases[] = {{IVD_COLOR_RGB, 3}, {IVD_COLOR_YUY2, 2}, {IVD_COLOR_YV12, 1}};
     for (const auto& c : cases) {
         MRV_FIAbandonedObjs filter;
-        filter.setKernelLibrary(FAKECV_OK_PATH);
+        filter.setKernelLibrary(mrv::test::built(FAKECV_OK_PATH));
         const Block p = abandonedProps(0, 3, 0, {{{0, 0}, {250, 0}, {250, 1000}, {0, 1000}}});
         ASSERT_EQ(filter.SetFilterProps(p.bytes.data(), static_cast<int>(p.bytes.size())), 0);
         OneFilter f(filter, 320, 240, c.colour);
@@ -223,7 +224,7 @@ TEST(ObjectFilters, ShowModeZeroOnlyBlanksTheExclusionPolygons)
 TEST(ObjectFilters, AbandonedObjectIsReportedOnceWhileItStays)
 {
     MRV_FIAbandonedObjs filter;
-    filter.setKernelLibrary(FAKECV_OK_PATH);
+    filter.setKernelLibrary(mrv::test::built(FAKECV_OK_PATH));
     const Block p = abandonedProps(0, 42, 5);
     ASSERT_EQ(filter.SetFilterProps(p.bytes.data(), static_cast<int>(p.bytes.size())), 0);
     OneFilter f(filter, 320, 240, IVD_COLOR_YV12);
@@ -249,7 +250,7 @@ TEST(ObjectFilters, AbandonedObjectIsReportedOnceWhileItStays)
 TEST(ObjectFilters, TrackingMergesNearbyBlobsAndCapsTheBlobCount)
 {
     MRV_FIAbandonedObjs filter;
-    filter.setKernelLibrary(FAKECV_OK_PATH);
+    filter.setKernelLibrary(mrv::test::built(FAKECV_OK_PATH));
     const Block p = abandonedProps(0, 1, 0);
     ASSERT_EQ(filter.SetFilterProps(p.bytes.data(), static_cast<int>(p.bytes.size())), 0);
     OneFilter f(filter, 320, 240, IVD_COLOR_YV12);
@@ -285,14 +286,14 @@ TEST(ObjectFilters, TrackingMergesNearbyBlobsAndCapsTheBlobCount)
 TEST(ObjectFilters, BarrierChecksFromTheThirdCentreAndReportsTheCrossing)
 {
     MRV_FIVirtualBarrier barrier;
-    barrier.setKernelLibrary(FAKECV_OK_PATH);
+    barrier.setKernelLibrary(mrv::test::built(FAKECV_OK_PATH));
     const Block p = barrierProps(1); // C = 8: tested from the third centre on
     ASSERT_EQ(barrier.SetFilterProps(p.bytes.data(), static_cast<int>(p.bytes.size())), 0);
     OneFilter f(barrier, 320, 240, IVD_COLOR_YV12);
     ASSERT_EQ(f.init, 0);
     Records rec;
     f.chain.SetMetaDataCallback(Records::cb, &rec);
-    void* fake = dlopen(FAKECV_OK_PATH, RTLD_NOW | RTLD_NOLOAD);
+    void* fake = dlopen(mrv::test::built(FAKECV_OK_PATH), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(fake, nullptr);
     const int* checks = static_cast<const int*>(dlsym(fake, "fake_check_calls"));
     ASSERT_NE(checks, nullptr);
@@ -314,7 +315,7 @@ TEST(ObjectFilters, BarrierChecksFromTheThirdCentreAndReportsTheCrossing)
 TEST(ObjectFilters, RealKernelsReportALineCrossing)
 {
     MRV_FIVirtualBarrier barrier;
-    barrier.setKernelLibrary(MRV_CV_PATH);
+    barrier.setKernelLibrary(mrv::test::built(MRV_CV_PATH));
     const Block p = barrierProps(0, 4);
     ASSERT_EQ(barrier.SetFilterProps(p.bytes.data(), static_cast<int>(p.bytes.size())), 0);
     OneFilter f(barrier, 320, 240, IVD_COLOR_RGB);
@@ -347,7 +348,7 @@ TEST(ObjectFilters, RealKernelsReportALineCrossing)
 TEST(ObjectFilters, ShowModeOneDrawsOverThePicture)
 {
     MRV_FIVirtualBarrier barrier;
-    barrier.setKernelLibrary(FAKECV_OK_PATH);
+    barrier.setKernelLibrary(mrv::test::built(FAKECV_OK_PATH));
     const Block p = barrierProps(1, 0, {{{900, 900}, {1000, 900}, {1000, 1000}, {900, 1000}}});
     ASSERT_EQ(barrier.SetFilterProps(p.bytes.data(), static_cast<int>(p.bytes.size())), 0);
     OneFilter f(barrier, 320, 240, IVD_COLOR_RGB);

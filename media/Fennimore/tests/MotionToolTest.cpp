@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <mrv/test/TestPaths.h>
 
 namespace fs = std::filesystem;
 
@@ -81,7 +82,7 @@ TEST(MrvtoolMotion, LevelsOfAStillAndAMovingPicture)
         // With the diagnostic log on, as a person chasing a fault would run it.
         const fs::path diag = dir / "diag.log";
         fs::remove(diag);
-        const std::string cmd = "MORVANE_DIAGLOG=" + diag.string() + " " + std::string(MRVTOOL_PATH) +
+        const std::string cmd = "MORVANE_DIAGLOG=" + diag.string() + " " + std::string(mrv::test::program("mrvtool")) +
                                 " motion --seconds 4 http://127.0.0.1:" +
                                 std::to_string(camera.port()) + "/video.mjpg >" + (dir / "out").string() + " 2>" +
                                 (dir / "err").string();
@@ -108,7 +109,7 @@ TEST(MrvtoolMotion, UnreachableCameraIsAClearError)
     const int port = closed.port();
     closed.stop();
     const fs::path err = fs::temp_directory_path() / ("mrvtool-motion-err-" + std::to_string(getpid()));
-    const std::string cmd = std::string(MRVTOOL_PATH) + " motion --seconds 1 --timeout 1000 http://127.0.0.1:" +
+    const std::string cmd = std::string(mrv::test::program("mrvtool")) + " motion --seconds 1 --timeout 1000 http://127.0.0.1:" +
                             std::to_string(port) + "/video.mjpg >/dev/null 2>" + err.string();
     const int status = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include <mrv/test/TestPaths.h>
 
 namespace camtest {
 
@@ -38,7 +39,7 @@ inline QApplication& app()
 // The RTSP peer on `port` (0: any free port); the port or 0.
 inline int startPeer(mrv::testpeers::PeerProcess& peer, int port)
 {
-    return peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py", "--port",
+    return peer.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"), "--port",
                        std::to_string(port)});
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::camctrl;
 using namespace camtest;
@@ -151,7 +152,7 @@ TEST(CamCtrlTool, CamctlWritesThePicture)
     QProcess tool;
     // --ptz left clicks an eighth of the way in from the left of the 640 x 480
     // control, half way down.
-    tool.start(MRVTOOL_PATH, {"camctl", "--url", QString("http://127.0.0.1:%1/mjpg/video.mjpg").arg(server.port()),
+    tool.start(mrv::test::program("mrvtool"), {"camctl", "--url", QString("http://127.0.0.1:%1/mjpg/video.mjpg").arg(server.port()),
                               "--client", "6", "--transport", "5", "--seconds", "2", "--snapshot", png, "--ptz", "left",
                               "--ptz-url", QString("http://127.0.0.1:%1/axis-cgi/com/ptz.cgi").arg(camera.port())});
     ASSERT_TRUE(tool.waitForFinished(30000));
@@ -180,7 +181,7 @@ TEST(CamCtrlTool, CamctlPlaysACameraOfTheDatabase)
     const QString db = dir.filePath("vureda.ddd");
     auto run = [](const QStringList& args, QString* out = nullptr) {
         QProcess tool;
-        tool.start(MRVTOOL_PATH, args);
+        tool.start(mrv::test::program("mrvtool"), args);
         if (!tool.waitForFinished(60000))
             return -1;
         if (out)

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::testclips;
 
@@ -18,7 +19,7 @@ namespace {
 
 std::map<std::string, std::string> runTool(const std::string& args, int& rc)
 {
-    const std::string cmd = std::string(MRV_BINARY_DIR) + "/bin/mrvtool " + args + " 2>&1";
+    const std::string cmd = std::string(mrv::test::program("mrvtool")) + " " + args + " 2>&1";
     std::map<std::string, std::string> out;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) {

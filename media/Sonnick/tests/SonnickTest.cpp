@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <mrv/test/TestPaths.h>
 
 namespace fs = std::filesystem;
 using namespace mrv::sonnickode;
@@ -191,20 +192,20 @@ TEST(MrvtoolG711, MatchesSox)
         const char* soxName;
     } cases[] = {{"ulaw", "u-law"}, {"alaw", "a-law"}};
     for (const auto& c : cases) {
-        const std::string enc = std::string(MRVTOOL_PATH) + " g711 " + c.law + " encode <" + (dir / "in.pcm").string() +
+        const std::string enc = std::string(mrv::test::program("mrvtool")) + " g711 " + c.law + " encode <" + (dir / "in.pcm").string() +
                                 " >" + (dir / "out.g711").string();
         ASSERT_EQ(std::system(enc.c_str()), 0) << c.law;
         const std::string ours = slurp(dir / "out.g711");
         EXPECT_EQ(ours, sox("-e signed -b 16", std::string("-e ") + c.soxName + " -b 8", pcm)) << c.law;
 
-        const std::string dec = std::string(MRVTOOL_PATH) + " g711 " + c.law + " decode <" + (dir / "out.g711").string() +
+        const std::string dec = std::string(mrv::test::program("mrvtool")) + " g711 " + c.law + " decode <" + (dir / "out.g711").string() +
                                 " >" + (dir / "back.pcm").string();
         ASSERT_EQ(std::system(dec.c_str()), 0) << c.law;
         EXPECT_EQ(slurp(dir / "back.pcm"), sox(std::string("-e ") + c.soxName + " -b 8", "-e signed -b 16", ours))
             << c.law;
     }
     std::ofstream(dir / "odd.pcm", std::ios::binary) << "abc";
-    const std::string odd = std::string(MRVTOOL_PATH) + " g711 ulaw encode <" + (dir / "odd.pcm").string() +
+    const std::string odd = std::string(mrv::test::program("mrvtool")) + " g711 ulaw encode <" + (dir / "odd.pcm").string() +
                             " >/dev/null 2>" + (dir / "err").string();
     const int status = std::system(odd.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::net;
 using mrv::testpeers::TcpServer;
@@ -17,7 +18,7 @@ namespace {
 
 std::string fixture(const char* name)
 {
-    std::ifstream in(std::string(MRV_TEST_DATA_DIR) + "/tests/data/" + name, std::ios::binary);
+    std::ifstream in(std::string(mrv::test::source("media/mrvnet/tests/data/")) + name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();

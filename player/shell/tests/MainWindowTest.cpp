@@ -26,6 +26,7 @@
 #include <SDL.h>
 
 #include <signal.h>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::player;
 using mrv::desktoptest::grabContent;
@@ -42,7 +43,7 @@ public:
         port = mrv::brennix::test::freeLoopbackPort();
         process.setProcessEnvironment(home.environment());
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(LINDQVAR_PATH), {QStringLiteral("-DEBUG$PORT#%1").arg(port)});
+        process.start(QString(mrv::test::program("lindqvar")), {QStringLiteral("-DEBUG$PORT#%1").arg(port)});
         EXPECT_TRUE(process.waitForStarted(30000));
         const QString log = home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd")));
         QDeadlineTimer deadline(60000);

@@ -10,6 +10,7 @@
 #include <QDir>
 
 #include <signal.h>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::player;
 using test::PlayerHome;
@@ -35,7 +36,7 @@ TEST(TessaroProcess, LoginOnStandardInputOneWindowPerUserAndSigterm)
     QProcess player;
     player.setProcessEnvironment(home.environment());
     player.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    player.start(QStringLiteral(TESSARO_PATH), {QStringLiteral("LOGIN#root#-")});
+    player.start(QString(mrv::test::program("tessaro")), {QStringLiteral("LOGIN#root#-")});
     ASSERT_TRUE(player.waitForStarted(30000));
     player.write(QByteArray(test::kRootPassword) + "\n");
     ASSERT_TRUE(waitForMainWindow(home, player)) << "no main window";
@@ -50,7 +51,7 @@ TEST(TessaroProcess, LoginOnStandardInputOneWindowPerUserAndSigterm)
     // A second player of the same user ends at once, without a window.
     QProcess second;
     second.setProcessEnvironment(home.environment());
-    second.start(QStringLiteral(TESSARO_PATH), {});
+    second.start(QString(mrv::test::program("tessaro")), {});
     ASSERT_TRUE(second.waitForFinished(120000));
     EXPECT_EQ(second.exitCode(), mdl_main::kExitDone);
     EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("run/apps/%1").arg(second.processId()))));

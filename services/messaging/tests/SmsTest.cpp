@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::messaging;
 using namespace mrv::messaging::testsupport;
@@ -45,7 +46,7 @@ public:
     {
         modemLog = dir.filePath(QStringLiteral("modem.log"));
         modem.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(MODEM_PEER), QStringLiteral("--behaviour"), behaviour, QStringLiteral("--log"), modemLog});
+                    {QString(mrv::test::source("services/messaging/tests/modem_peer.py")), QStringLiteral("--behaviour"), behaviour, QStringLiteral("--log"), modemLog});
         EXPECT_TRUE(modem.waitForStarted(30000));
         EXPECT_TRUE(spinUntil([&] { return modem.canReadLine() || modem.state() == QProcess::NotRunning; }));
         const QString tty = QString::fromLocal8Bit(modem.readLine()).trimmed();
@@ -306,7 +307,7 @@ public:
         , inst(behaviour, QList<QPair<QString, QString>>{{"SMSlistenport", QString::number(port)}} + rows)
     {
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral(MELLORY_PATH), {QStringLiteral("-debug")});
+        process.start(QString(mrv::test::program("mellory")), {QStringLiteral("-debug")});
         EXPECT_TRUE(process.waitForStarted(30000));
     }
     ~MelloryRun()
@@ -339,7 +340,7 @@ TEST(Mellory, SendsAnSmsThatMrvtoolRequests)
     // The first PIN check runs before any request is taken.
     ASSERT_TRUE(run.ready()) << inst.smsLog().toStdString();
     QProcess tool;
-    tool.start(QStringLiteral(MRVTOOL_PATH), {"sms", "send", "--host", "127.0.0.1", "--port", QString::number(port),
+    tool.start(QString(mrv::test::program("mrvtool")), {"sms", "send", "--host", "127.0.0.1", "--port", QString::number(port),
                                               "--number", "600123456", "--text", "door open"});
     ASSERT_TRUE(tool.waitForFinished(30000));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
@@ -472,7 +473,7 @@ TEST(Mellory, ExitsNonZeroWhenItsPortIsTaken)
     PrmsInstallation inst({{QStringLiteral("SMSlistenport"), QString::number(holder.serverPort())}});
     QProcess mellory;
     mellory.setProcessChannelMode(QProcess::ForwardedChannels);
-    mellory.start(QStringLiteral(MELLORY_PATH), {QStringLiteral("-debug")});
+    mellory.start(QString(mrv::test::program("mellory")), {QStringLiteral("-debug")});
     ASSERT_TRUE(mellory.waitForStarted(30000));
     // Before the change it ran on deaf and never ended here.
     if (!mellory.waitForFinished(120000)) {

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <functional>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::brennix;
 using namespace mrv::lindqvar::test;
@@ -316,7 +317,7 @@ protected:
     {
         ::setenv("MORVANE_SERVICE_BACKEND", "pidfiles", 1);
         QProcess install;
-        install.start(QStringLiteral(SERVICE_HELPER), {"-INSTALL", "name=brastel"});
+        install.start(QString(mrv::test::program("platform_service_helper")), {"-INSTALL", "name=brastel"});
         ASSERT_TRUE(install.waitForFinished(60000));
         ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
         std::string error;

@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <mrv/test/TestPaths.h>
 
 namespace mrv::lindqvar::test {
 
@@ -25,7 +26,7 @@ protected:
     void SetUp() override
     {
         port = freePort();
-        service.setProgram(QStringLiteral(LINDQVAR_PATH));
+        service.setProgram(QString(mrv::test::program("lindqvar")));
         service.setArguments({QStringLiteral("-DEBUG$PORT#%1").arg(port)});
         service.setProcessChannelMode(QProcess::ForwardedChannels);
         service.start();
@@ -103,7 +104,7 @@ struct ToolRun {
 inline ToolRun mrvtool(const QStringList& args, const QByteArray& input = {})
 {
     QProcess p;
-    p.start(QStringLiteral(MRVTOOL_PATH), args);
+    p.start(QString(mrv::test::program("mrvtool")), args);
     p.write(input);
     p.closeWriteChannel();
     ToolRun r;

@@ -32,6 +32,7 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::brennix;
 using namespace mrv::lindqvar::test;
@@ -434,7 +435,7 @@ TEST(LindqvarInstall, InstallWritesTheUnitAndStartsNothing)
     env.insert(QStringLiteral("MORVANE_SERVICE_BACKEND"), QStringLiteral("pidfiles"));
     QDir(home.root()).mkpath(QStringLiteral("units"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(LINDQVAR_PATH), {QStringLiteral("-install")});
+    p.start(QString(mrv::test::program("lindqvar")), {QStringLiteral("-install")});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     QFile unit(home.path(QStringLiteral("units/lindqvar.service")));
@@ -528,7 +529,7 @@ namespace {
 QByteArray startService(QProcess& service, const Home& home, int port, const QByteArray& line)
 {
     service.setProcessChannelMode(QProcess::ForwardedChannels);
-    service.start(QStringLiteral(LINDQVAR_PATH), {QStringLiteral("-DEBUG$PORT#%1").arg(port)});
+    service.start(QString(mrv::test::program("lindqvar")), {QStringLiteral("-DEBUG$PORT#%1").arg(port)});
     EXPECT_TRUE(service.waitForStarted());
     QFile log(home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
     QByteArray text;
@@ -606,7 +607,7 @@ TEST(LindqvarPort, WithoutPortItemTheSettingPubportIsUsed)
         set << c.setting;
         ASSERT_EQ(home.db.Execute(set), 0);
         QProcess service;
-        service.start(QStringLiteral(LINDQVAR_PATH), {QStringLiteral("-DEBUG")});
+        service.start(QString(mrv::test::program("lindqvar")), {QStringLiteral("-DEBUG")});
         ASSERT_TRUE(service.waitForStarted());
         QFile log(home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
         QByteArray text;
@@ -682,7 +683,7 @@ TEST(LindqvarLanguage, StartAppliesThePendingChoiceAndEndsWithoutALanguage)
     };
     QProcess service;
     service.setProcessChannelMode(QProcess::ForwardedChannels);
-    service.start(QStringLiteral(LINDQVAR_PATH), {QStringLiteral("-DEBUG$PORT#%1").arg(taken.serverPort())});
+    service.start(QString(mrv::test::program("lindqvar")), {QStringLiteral("-DEBUG$PORT#%1").arg(taken.serverPort())});
     ASSERT_TRUE(service.waitForStarted());
     for (int i = 0; i < 600 && !logText().contains("StartListening"); ++i)
         QThread::msleep(50);
@@ -700,7 +701,7 @@ TEST(LindqvarLanguage, StartAppliesThePendingChoiceAndEndsWithoutALanguage)
 
     // Without an active language the service logs why and ends.
     ASSERT_EQ(home.db.Execute("update lng set actv=0"), 0);
-    service.start(QStringLiteral(LINDQVAR_PATH), {QStringLiteral("-DEBUG$PORT#%1").arg(freePort())});
+    service.start(QString(mrv::test::program("lindqvar")), {QStringLiteral("-DEBUG$PORT#%1").arg(freePort())});
     ASSERT_TRUE(service.waitForFinished(30000));
     EXPECT_NE(service.exitCode(), 0);
     EXPECT_TRUE(logText().contains("\t\x01Language library error. no language is active")) << logText().toStdString();
@@ -792,7 +793,7 @@ void expectClockOfZone(RawChannel& channel, const QByteArray& zone)
 TEST_F(LindqvarBerlin, ApplicationKeywordsAndTheClockOfTheConfiguredZone)
 {
     RawChannel channel(port);
-    const QString programFolder = QFileInfo(QStringLiteral(LINDQVAR_PATH)).absolutePath();
+    const QString programFolder = QFileInfo(QString(mrv::test::program("lindqvar"))).absolutePath();
     const struct {
         const char* keyword;
         QString answer;
@@ -1015,7 +1016,7 @@ TEST_F(Lindqvar, CameraAndRecordingDirectoryAnswersUnscrambledLists)
 TEST_F(Lindqvar, CameraStreamAddressPlays)
 {
     mrv::testpeers::PeerProcess camera;
-    const int rtspPort = camera.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py",
+    const int rtspPort = camera.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"),
                                        "--alias", "/mpeg4/media.amp=/mpeg4"});
     ASSERT_GT(rtspPort, 0);
     Sql cam("insert into ref (cod,refid,nm,brnd,mdl,ip,rtspport,num,usr,pwd) values (3,3,'Door','AXIS','M1011','127.0.0.1',?,0,'user','pass')");

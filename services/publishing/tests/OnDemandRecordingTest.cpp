@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::brennix;
 using namespace mrv::lindqvar::test;
@@ -53,7 +54,7 @@ protected:
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MORVANE_ODREC_TICK_MS"), QString::number(kTickMs));
         service.setProcessEnvironment(env);
-        service.setProgram(QStringLiteral(LINDQVAR_PATH));
+        service.setProgram(QString(mrv::test::program("lindqvar")));
         service.setArguments({QStringLiteral("-DEBUG$PORT#%1").arg(port)});
         service.setProcessChannelMode(QProcess::ForwardedChannels);
         service.start();
@@ -148,7 +149,7 @@ TEST_F(OnDemand, AProfileRecordingRunsWhileKeptAliveAndEndsWithItsFramesWhenStop
     // The camera of the recording tests: H.264 where the AXIS driver asks.
     mrv::testpeers::PeerProcess camera;
     const int cameraPort = camera.start(
-        {"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/services/recording/camera/tests/rtsp_camera.py"});
+        {"/usr/bin/python3", mrv::test::source("services/recording/camera/tests/rtsp_camera.py")});
     ASSERT_GT(cameraPort, 0) << "the camera did not start";
     addCamera(cameraPort);
     RawChannel channel(port);

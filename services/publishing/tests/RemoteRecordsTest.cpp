@@ -21,6 +21,7 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::brennix;
 using namespace mrv::lindqvar::test;
@@ -65,7 +66,7 @@ protected:
     QString tool(const QStringList& args) const
     {
         QProcess p;
-        p.start(QStringLiteral(MRVTOOL_PATH), args);
+        p.start(QString(mrv::test::program("mrvtool")), args);
         p.waitForFinished(60000);
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput());

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mrv/test/TestPaths.h>
 
 namespace mrv::lindqvar::test {
 
@@ -83,7 +84,7 @@ inline int freePort() { return mrv::brennix::test::freeLoopbackPort(); }
 // Starts lindqvar on the port and waits until its log says it listens.
 inline ::testing::AssertionResult startListening(QProcess& service, const Home& home, int port)
 {
-    service.setProgram(QStringLiteral(LINDQVAR_PATH));
+    service.setProgram(QString(mrv::test::program("lindqvar")));
     service.setArguments({QStringLiteral("-DEBUG$PORT#%1").arg(port)});
     service.setProcessChannelMode(QProcess::ForwardedChannels);
     service.start();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <QtEndian>
+#include <mrv/test/TestPaths.h>
 
 using mrv::recording::C_PreAlarm;
 using mrv::recording::ctrlRecording;
@@ -117,7 +118,7 @@ TEST(PreAlarmIndex, ClipNameIsThePlainLastLine)
 int startCameraPeer(QProcess& server, const QString& root, int busy, const QString& answers = {})
 {
     server.start("/usr/bin/python3",
-                 {RECCTL_TEST_DIR "/prealarm_camera.py", root, "u", "p w", QString::number(busy), answers});
+                 {mrv::test::source("services/recording/tests/prealarm_camera.py"), root, "u", "p w", QString::number(busy), answers});
     if (!server.waitForStarted() || !server.waitForReadyRead(10000))
         return -1;
     return server.readLine().trimmed().toInt();

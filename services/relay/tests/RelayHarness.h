@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <mrv/test/TestPaths.h>
 
 namespace relaytest {
 
@@ -149,7 +150,7 @@ public:
         for (auto& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::vector<std::string> argv = {THORNVALE_PATH};
+        std::vector<std::string> argv = {mrv::test::program("thornvale")};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> argp;
         for (auto& a : argv)
@@ -160,7 +161,7 @@ public:
         if (outFd >= 0)
             posix_spawn_file_actions_adddup2(&fa, outFd, 1);
         pid_t pid = -1;
-        posix_spawn(&pid, THORNVALE_PATH, &fa, nullptr, argp.data(), envp.data());
+        posix_spawn(&pid, mrv::test::program("thornvale"), &fa, nullptr, argp.data(), envp.data());
         posix_spawn_file_actions_destroy(&fa);
         return pid;
     }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <mutex>
 #include <random>
+#include <mrv/test/TestPaths.h>
 
 using relaytest::streamRequest;
 using relaytest::Thornvale;
@@ -31,7 +32,7 @@ std::string proxyRequest(const std::string& url)
 
 std::string httpPeer(mrv::testpeers::PeerProcess& peer, const std::string& log, bool mjpeg)
 {
-    std::vector<std::string> argv = {"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/drivers/Quillon/tests/http_request_peer.py",
+    std::vector<std::string> argv = {"/usr/bin/python3", mrv::test::source("drivers/Quillon/tests/http_request_peer.py"),
                                      "--log", log};
     if (mjpeg)
         argv.emplace_back("--mjpeg");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <mrv/test/TestPaths.h>
 
 
 using relaytest::streamRequest;
@@ -17,7 +18,7 @@ namespace {
 // The picture the MJPEG peer sends, from its source.
 std::string peerJpeg()
 {
-    const std::string source = relaytest::readFile(std::string(MRV_SOURCE_DIR) + "/drivers/Quillon/tests/http_request_peer.py");
+    const std::string source = relaytest::readFile(mrv::test::source("drivers/Quillon/tests/http_request_peer.py"));
     const auto start = source.find("JPEG = bytes.fromhex(");
     const auto end = source.find(')', start);
     std::string hex;
@@ -68,7 +69,7 @@ TEST(ThornvaleStream, TwoClientsOnTwoPortsShareOneMjpegCamera)
     ::close(logFd);
     const std::string log = logPattern;
     mrv::testpeers::PeerProcess camera;
-    const int cameraPort = camera.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/drivers/Quillon/tests/http_request_peer.py",
+    const int cameraPort = camera.start({"/usr/bin/python3", mrv::test::source("drivers/Quillon/tests/http_request_peer.py"),
                                          "--mjpeg", "--log", log});
     ASSERT_GT(cameraPort, 0);
     Thornvale relay;
@@ -120,10 +121,10 @@ TEST(ThornvaleStream, MrvtoolQueryTargetStreams)
     char logPattern[] = "/tmp/relay-mjpeg-log-XXXXXX";
     ::close(::mkstemp(logPattern));
     mrv::testpeers::PeerProcess camera;
-    const int cameraPort = camera.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/drivers/Quillon/tests/http_request_peer.py",
+    const int cameraPort = camera.start({"/usr/bin/python3", mrv::test::source("drivers/Quillon/tests/http_request_peer.py"),
                                          "--mjpeg", "--log", logPattern});
     ASSERT_GT(cameraPort, 0);
-    const std::string command = "echo 's3cret' | " MRVTOOL_PATH " relay query --url http://127.0.0.1:"
+    const std::string command = "echo 's3cret' | " + std::string(mrv::test::program("mrvtool")) + " relay query --url http://127.0.0.1:"
                                 + std::to_string(cameraPort) + "/video.mjpg --user op --password - --audio 0";
     FILE* p = ::popen(command.c_str(), "r");
     char line[4096] = {0};
@@ -147,7 +148,7 @@ TEST(ThornvaleStream, MrvtoolQueryTargetStreams)
     ::close(fd);
 
     // The camera control shows pictures through the relay.
-    const std::string show = "QT_QPA_PLATFORM=offscreen " MRVTOOL_PATH " camctl --url http://127.0.0.1:"
+    const std::string show = "QT_QPA_PLATFORM=offscreen " + std::string(mrv::test::program("mrvtool")) + " camctl --url http://127.0.0.1:"
                              + std::to_string(cameraPort) + "/video.mjpg --brand 0 --seconds 4 --relay 127.0.0.1:"
                              + std::to_string(port) + " 2>&1";
     p = ::popen(show.c_str(), "r");
@@ -258,7 +259,7 @@ TEST(ThornvaleStream, StoppedAndSlowClientsLeaveTheOthersFrameRate)
     // A camera of random pictures at 8 Mbit/s, so that a stop of seconds
     // fills the stopped client's way.
     mrv::testpeers::PeerProcess camera;
-    const int cameraPort = camera.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/bench/relay/relay_peers.py",
+    const int cameraPort = camera.start({"/usr/bin/python3", mrv::test::source("bench/relay/relay_peers.py"),
                                          "camera", "--size", "320x240", "--pattern", "snow", "--kbps", "8192"});
     ASSERT_GT(cameraPort, 0);
     Thornvale relay;
@@ -269,7 +270,7 @@ TEST(ThornvaleStream, StoppedAndSlowClientsLeaveTheOthersFrameRate)
                              "\"start\": \"2026-01-02T03:04:05.678Z\", \"width\": 640, \"height\": 480, \"type\": 0, "
                              "\"mask\": \"\", \"dewarp\": 0, \"resconv\": \"\", \"config\": 0, \"motion\": null}}}";
     mrv::testpeers::PeerProcess helper;
-    const int helperPort = helper.start({"/usr/bin/python3", RELAY_TESTS_DIR "/fulbrisk_server.py", "--config", config}, 60000);
+    const int helperPort = helper.start({"/usr/bin/python3", mrv::test::source("services/relay/tests/fulbrisk_server.py"), "--config", config}, 60000);
     ASSERT_GT(helperPort, 0);
     const int port = relaytest::freePort();
     ASSERT_TRUE(relay.start(port, 0, "[server]\nip=127.0.0.1\nport=" + std::to_string(helperPort) + "\n"));

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <mrv/test/TestPaths.h>
 
 using relaytest::Thornvale;
 
@@ -36,7 +37,7 @@ struct WebSite {
         char logPattern[] = "/tmp/relay-web-log-XXXXXX";
         ::close(::mkstemp(logPattern));
         logPath = logPattern;
-        const int cameraPort = camera.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/drivers/Quillon/tests/http_request_peer.py",
+        const int cameraPort = camera.start({"/usr/bin/python3", mrv::test::source("drivers/Quillon/tests/http_request_peer.py"),
                                              "--mjpeg", "--log", logPath});
         port = relaytest::freePort();
         const std::string cam = "http://127.0.0.1:" + std::to_string(cameraPort);
@@ -48,7 +49,7 @@ struct WebSite {
                               << "\"password\": \"pass\", \"make\": 0, \"querymake\": 1, \"resconv\": \"\", \"audio\": 0, "
                               << "\"timeoffset\": 0, \"proxy\": \"\", \"relaychain\": \"127.0.0.1:" << port
                               << "\", \"profiles\": {}}}" << extraConfig << "}";
-        const int helperPort = helper.start({"/usr/bin/python3", RELAY_TESTS_DIR "/fulbrisk_server.py", "--config", config});
+        const int helperPort = helper.start({"/usr/bin/python3", mrv::test::source("services/relay/tests/fulbrisk_server.py"), "--config", config});
         ok = cameraPort > 0 && helperPort > 0
              && relay.start(port, 0, "[server]\nip=127.0.0.1\nport=" + std::to_string(helperPort) + "\n" + extraSettings);
     }
@@ -190,7 +191,7 @@ TEST(ThornvaleWeb, CamQueryKeepAliveProxyAndTlsPassThrough)
 
     // Camera queries: two on one kept connection.
     mrv::testpeers::PeerProcess still;
-    const int stillPort = still.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/drivers/Quillon/tests/http_request_peer.py",
+    const int stillPort = still.start({"/usr/bin/python3", mrv::test::source("drivers/Quillon/tests/http_request_peer.py"),
                                        "--log", site.logPath});
     ASSERT_GT(stillPort, 0);
     const mrv::net::CamQueryRequest query{"http://127.0.0.1:" + std::to_string(stillPort) + "/jpg/image.jpg", "", "", 1, true, ""};

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <mrv/test/TestPaths.h>
 
 using namespace hawkridge_test;
 
@@ -30,7 +31,7 @@ Result mkdb(const DbFolder& folder, const std::string& source)
     const auto err = folder.dir() / "err.txt";
     std::ofstream(src, std::ios::binary | std::ios::trunc) << source;
     fs::remove(out);
-    const std::string cmd = std::string(HAWKRIDGE_MKDB) + " '" + src.string() + "' '" + out.string() + "' 2>'"
+    const std::string cmd = std::string(mrv::test::program("hawkridge_mkdb")) + " '" + src.string() + "' '" + out.string() + "' 2>'"
                             + err.string() + "'";
     const int status = std::system(cmd.c_str());
     const auto slurp = [](const fs::path& p) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <mrv/test/TestPaths.h>
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(ModelBitmaps, OnePictureOfEachModelTypeInBothSizes)
     EXPECT_EQ(distinct.size(), 2 * large.size()) << "every model type has a picture of its own";
 
     // Every model the suite ships names one of them.
-    std::ifstream models(HAWKRIDGE_SOURCE);
+    std::ifstream models(mrv::test::source("support/Hawkridge/data/models.txt"));
     ASSERT_TRUE(models);
     int count = 0;
     for (std::string line; std::getline(models, line);) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <mrv/test/TestPaths.h>
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST(Crc, ThreadsOpenComputeAndCloseConcurrently)
 
 TEST(Wyq11, EveryFunctionCanBeBoundByName)
 {
-    void* lib = dlopen(WYQ11_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* lib = dlopen(mrv::test::built(WYQ11_LIBRARY), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     for (const char* name : {"InitCRCTable", "GetCRC", "CloseCRCTable", "encode", "strencode", "decode",
                              "Base64Encode", "GetKey", "pingbroadcast", "FreeIPTable"})

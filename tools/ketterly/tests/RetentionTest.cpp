@@ -37,6 +37,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include <mrv/test/TestPaths.h>
 
 namespace {
 
@@ -145,7 +146,7 @@ protected:
     ToolRun run(const QStringList& args)
     {
         QProcess p;
-        p.start(QStringLiteral(KETTERLY_PATH), args);
+        p.start(QString(mrv::test::program("ketterly")), args);
         EXPECT_TRUE(p.waitForFinished(120000));
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 QString::fromLocal8Bit(p.readAllStandardError())};
@@ -337,7 +338,7 @@ TEST_F(Ketterly, AnArchivedRecordingLeavesItsHeaderAndCopiesAndOldEventsArePurge
     // Recorded by the recording service's camera task from the RTSP test
     // camera, with the row the service writes.
     QProcess camera;
-    camera.start("/usr/bin/python3", {RTSP_CAMERA_PY});
+    camera.start("/usr/bin/python3", {mrv::test::source("services/recording/camera/tests/rtsp_camera.py")});
     ASSERT_TRUE(camera.waitForStarted(5000));
     int port = 0;
     for (QDeadlineTimer deadline(30000); port == 0 && !deadline.hasExpired();) {
@@ -358,7 +359,7 @@ TEST_F(Ketterly, AnArchivedRecordingLeavesItsHeaderAndCopiesAndOldEventsArePurge
     ASSERT_TRUE(q.exec("insert into cxprofiles (camid, id, fs, qu, comp, stream, dispatch, flags) "
                        "values (7, 0, 25, 1, 50, 5, 0, 0)"));
     QProcess tool;
-    tool.start(MRVTOOL_PATH, {"record", "--db", home_.filePath("vureda.ddd"), "--cam", "7", "--folder", rec,
+    tool.start(mrv::test::program("mrvtool"), {"record", "--db", home_.filePath("vureda.ddd"), "--cam", "7", "--folder", rec,
                               "--seconds", "2"});
     ASSERT_TRUE(tool.waitForFinished(180000));
     camera.kill();

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <mrv/test/TestPaths.h>
 
 namespace fs = std::filesystem;
 
@@ -27,7 +28,7 @@ struct ToolRun {
 ToolRun tool(const std::string& args)
 {
     const fs::path errFile = fs::temp_directory_path() / ("mrvtool-models-err-" + std::to_string(getpid()));
-    const std::string cmd = std::string(MRVTOOL_PATH) + " " + args + " 2>'" + errFile.string() + "'";
+    const std::string cmd = std::string(mrv::test::program("mrvtool")) + " " + args + " 2>'" + errFile.string() + "'";
     ToolRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <mrv/test/TestPaths.h>
 
 namespace fs = std::filesystem;
 
@@ -20,7 +21,7 @@ struct Result {
 
 Result run(const std::string& args, const std::string& env = {})
 {
-    std::string cmd = env + " " + MRVTOOL_PATH + " " + args + " 2>&1";
+    std::string cmd = env + " " + mrv::test::program("mrvtool") + " " + args + " 2>&1";
     Result r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)

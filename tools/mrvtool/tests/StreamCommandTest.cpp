@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include <mrv/test/TestPaths.h>
 
 namespace {
 
@@ -14,7 +15,7 @@ namespace {
 // its exit code.
 std::string runStreamTool(const std::string& args, const std::string& input, int* code = nullptr)
 {
-    const std::string cmd = "echo '" + input + "' | " + std::string(MRVTOOL_PATH) + " stream " + args + " 2>&1";
+    const std::string cmd = "echo '" + input + "' | " + std::string(mrv::test::program("mrvtool")) + " stream " + args + " 2>&1";
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)
@@ -76,7 +77,7 @@ TEST(MrvtoolStream, VivotekAndPanasonicClientsByCode)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         mrv::testpeers::PeerProcess peer;
-        const int port = peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/Drevanta/tests/" + c.peer});
+        const int port = peer.start({"/usr/bin/python3", std::string(mrv::test::source("media/Drevanta/tests/")) + c.peer});
         ASSERT_GT(port, 0);
         const std::string out = runStreamTool(std::string(c.args) + " --frames 5 'http://127.0.0.1:" + std::to_string(port)
                                                   + c.path + "'",

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <mrv/test/TestPaths.h>
 
 namespace fs = std::filesystem;
 
@@ -44,7 +45,7 @@ protected:
     Outcome run(const std::string& args, const std::string& input = {})
     {
         const fs::path in = write("stdin", input);
-        const std::string cmd = std::string(MRVTOOL_PATH) + " " + args + " <" + in.string() + " >" +
+        const std::string cmd = std::string(mrv::test::program("mrvtool")) + " " + args + " <" + in.string() + " >" +
                                 (dir_ / "stdout").string() + " 2>" + (dir_ / "stderr").string();
         const int status = std::system(cmd.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir_ / "stdout"), slurp(dir_ / "stderr")};

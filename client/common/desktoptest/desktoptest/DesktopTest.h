@@ -33,6 +33,7 @@
 
 #include <cstdlib>
 #include <ostream>
+#include <mrv/test/TestPaths.h>
 
 // Texts in test messages as text.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -178,7 +179,7 @@ public:
     {
         QProcess p;
         p.setProcessEnvironment(environment());
-        p.start(QStringLiteral(MRVTOOL_PATH), args);
+        p.start(QString(mrv::test::program("mrvtool")), args);
         p.write(input);
         p.closeWriteChannel();
         p.waitForFinished(120000);

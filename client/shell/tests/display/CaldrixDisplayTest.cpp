@@ -13,12 +13,13 @@
 
 #include <signal.h>
 #include <unistd.h>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::displaytest;
 
 namespace {
 
-const QString kBin = QStringLiteral(MRV_BINARY_DIR "/bin");
+const QString kBin = QString(mrv::test::built("bin"));
 const QString kMainTitle = QStringLiteral("^Caldrix v");
 // Cameras, arrange, close all, recordings, scheduler, settings, maps, about.
 constexpr qsizetype kKeys = 8;
@@ -111,7 +112,7 @@ TEST(CaldrixDisplay, KioskModeBlocksTheTaskKeysAndLetsTheOthersThrough)
         QStringList arrived;
     } cases[] = {{false, typed}, {true, {"a", "b", "c", "d"}}};
     for (const Case& c : cases) {
-        QProcess* probe = x.start(QStringLiteral(KEY_PROBE_PATH), c.kiosk ? QStringList{"--kiosk"} : QStringList{},
+        QProcess* probe = x.start(QString(mrv::test::program("caldrix_key_probe")), c.kiosk ? QStringList{"--kiosk"} : QStringList{},
                                   QProcessEnvironment::systemEnvironment(), QProcess::ForwardedErrorChannel);
         const QString window = x.waitForWindow(QStringLiteral("^Key probe$"), probe->processId());
         ASSERT_FALSE(window.isEmpty());

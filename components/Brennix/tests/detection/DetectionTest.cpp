@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <mrv/test/TestPaths.h>
 
 using mrv::brennix::CCamDetect;
 using mrv::brennix::CDevDetect;
@@ -442,7 +443,7 @@ TEST(DetectTool, PrintsEachRequestAndTheResultAndNeverThePassword)
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MORVANE_DIAGLOG"), QStringLiteral("stderr"));
     tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(MRVTOOL_PATH), {"detect", "--ip", "127.0.0.1", "--port", QString::number(peer.port()),
+    tool.start(QString(mrv::test::program("mrvtool")), {"detect", "--ip", "127.0.0.1", "--port", QString::number(peer.port()),
                                               "--user", "admin", "--password", "s3cr3t-pw", "--timeout", "3000"});
     ASSERT_TRUE(tool.waitForFinished(120000));
     const QByteArray out = tool.readAllStandardOutput();
@@ -455,7 +456,7 @@ TEST(DetectTool, PrintsEachRequestAndTheResultAndNeverThePassword)
     EXPECT_FALSE(err.contains("s3cr3t-pw"));
 
     peer.auth("basic", "admin", "other");
-    tool.start(QStringLiteral(MRVTOOL_PATH), {"detect", "--ip", "127.0.0.1", "--port", QString::number(peer.port()),
+    tool.start(QString(mrv::test::program("mrvtool")), {"detect", "--ip", "127.0.0.1", "--port", QString::number(peer.port()),
                                               "--user", "admin", "--password", "s3cr3t-pw"});
     ASSERT_TRUE(tool.waitForFinished(120000));
     EXPECT_EQ(tool.exitCode(), 1);
@@ -463,7 +464,7 @@ TEST(DetectTool, PrintsEachRequestAndTheResultAndNeverThePassword)
 
     // Nobody listens: nothing found is a failure, never a make.
     const QString closed = QString::number(mrv::brennix::test::freeLoopbackPort());
-    tool.start(QStringLiteral(MRVTOOL_PATH), {"detect", "--ip", "127.0.0.1", "--port", closed, "--timeout", "3000"});
+    tool.start(QString(mrv::test::program("mrvtool")), {"detect", "--ip", "127.0.0.1", "--port", closed, "--timeout", "3000"});
     ASSERT_TRUE(tool.waitForFinished(120000));
     EXPECT_EQ(tool.exitCode(), 1);
     const QByteArray nothing = tool.readAllStandardOutput();

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::brennix;
 using namespace mrv::brennix::test;
@@ -58,7 +59,7 @@ TEST(RecordingGolden, FixedClipsAreWrittenByteForByteAsBefore)
         {"jpeg", VF_JPEG, 0, 6000},
     };
     const QString renew = qEnvironmentVariable("MRV_WRITE_GOLDEN");
-    const QString golden = renew.isEmpty() ? QStringLiteral(MRV_GOLDEN_DIR) : renew;
+    const QString golden = renew.isEmpty() ? QString(mrv::test::source("components/Brennix/tests/recording/golden")) : renew;
     for (const auto& c : clips) {
         SCOPED_TRACE(c.name);
         TestHome home;

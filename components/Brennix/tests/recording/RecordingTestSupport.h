@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <mrv/test/TestPaths.h>
 
 namespace mrv::brennix::test {
 
@@ -54,7 +55,7 @@ inline RunResult run(const QString& program, const QStringList& args)
             p.readAllStandardError()};
 }
 
-inline RunResult mrvtool(const QStringList& args) { return run(QStringLiteral(MRVTOOL_PATH), args); }
+inline RunResult mrvtool(const QStringList& args) { return run(QString(mrv::test::program("mrvtool")), args); }
 
 // A value of a name=value line of mrvtool's output.
 inline std::string value(const QByteArray& out, const std::string& name)

@@ -8,12 +8,13 @@
 
 
 #include <gtest/gtest.h>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::displaytest;
 
 namespace {
 
-const QString kBin = QStringLiteral(MRV_BINARY_DIR "/bin");
+const QString kBin = QString(mrv::test::built("bin"));
 const QString kMainTitle = QStringLiteral("^Recording player");
 
 // One display for the test program.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <mrv/test/TestPaths.h>
 
 using ebbtest::Module;
 
@@ -20,7 +21,7 @@ struct ToolRun {
 ToolRun mrvtool(const std::string& args)
 {
     ToolRun r;
-    FILE* p = ::popen((std::string(MRVTOOL_PATH) + " " + args + " 2>/dev/null").c_str(), "r");
+    FILE* p = ::popen((std::string(mrv::test::program("mrvtool")) + " " + args + " 2>/dev/null").c_str(), "r");
     if (!p)
         return r;
     char buf[4096];

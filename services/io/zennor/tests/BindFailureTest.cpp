@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTcpServer>
+#include <mrv/test/TestPaths.h>
 
 namespace {
 
@@ -23,8 +24,8 @@ TEST(BindFailure, TheModuleAndTheListenerExitNonZeroWhenTheirPortIsTaken)
         const char* bindSetting;
     };
     const Case cases[] = {
-        {EBBERSTON_PATH, ModuleSettings::kPortSetting, ModuleSettings::kBindSetting},
-        {ZENNOR_PATH, ModuleSettings::kInPortSetting, ModuleSettings::kInBindSetting},
+        {mrv::test::program("ebberston"), ModuleSettings::kPortSetting, ModuleSettings::kBindSetting},
+        {mrv::test::program("zennor"), ModuleSettings::kInPortSetting, ModuleSettings::kInBindSetting},
     };
     mrv::testpeers::testApp();
     for (const auto& c : cases) {

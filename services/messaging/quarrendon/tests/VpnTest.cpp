@@ -26,6 +26,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::quarrendon;
 using namespace mrv::messaging::testsupport;
@@ -227,9 +228,9 @@ TEST_P(VpnDialer, RaisesItsLinkAndHangsItUp)
     ::setenv("VPN_PEER_FAIL", c.fail ? "1" : "0", 1);
     std::unique_ptr<Dialer> dialer;
     if (c.ppp)
-        dialer = std::make_unique<PppDialer>(LINK_PEER);
+        dialer = std::make_unique<PppDialer>(mrv::test::source("services/messaging/quarrendon/tests/vpn_link_peer.sh"));
     else
-        dialer = std::make_unique<CommandDialer>(LINK_PEER);
+        dialer = std::make_unique<CommandDialer>(mrv::test::source("services/messaging/quarrendon/tests/vpn_link_peer.sh"));
     modRASDial ras(std::move(dialer));
     ras.setFailedDialPauseMs(0);
     EXPECT_FALSE(ras.IsConnected(QString())); // nothing dialled yet
@@ -292,7 +293,7 @@ TEST(VpnDialerOwnership, LeavesALinkItDidNotDial)
     ASSERT_EQ(run(QStringLiteral("ip"), QStringLiteral("link set morvane up").split(' ')), 0);
     // The kernel reports the carrier a moment after the link is set up.
     ASSERT_TRUE(spinUntil([] { return InterfaceUp("morvane") == 1; }));
-    modRASDial ras(std::make_unique<CommandDialer>(LINK_PEER));
+    modRASDial ras(std::make_unique<CommandDialer>(mrv::test::source("services/messaging/quarrendon/tests/vpn_link_peer.sh")));
     EXPECT_FALSE(ras.IsConnected(QString()));
     EXPECT_TRUE(ras.IsConnected(QStringLiteral("MORVANE")));
     const long handle = ras.FindConnection(QStringLiteral("MORVANE"));
@@ -325,7 +326,7 @@ TEST_P(VpnPlatform, RegistersOverItsLink)
                           {VpnSettings::kPlatformVPNAddress, QStringLiteral("10.77.0.1")},
                           {VpnSettings::kDialPassword, dialPassword},
                           {VpnSettings::kSystemID, QStringLiteral("SYS 1")},
-                          {VpnSettings::kDialCommand, QStringLiteral(LINK_PEER)}});
+                          {VpnSettings::kDialCommand, QString(mrv::test::source("services/messaging/quarrendon/tests/vpn_link_peer.sh"))}});
     writeText(inst.file(QStringLiteral("pages/getplatformaddress.php")), "PLATFORMADDR=127.0.0.1:8080\r\n");
     writeText(inst.file(QStringLiteral("pages/zunt5/getserveraddress.php")), c.serverAnswer);
     writeText(inst.file(QStringLiteral("pages/registermicro.php")), "OK\r\n");
@@ -347,7 +348,7 @@ TEST_P(VpnPlatform, RegistersOverItsLink)
     env.insert(QStringLiteral("VPN_PEER_LOG"), inst.file(QStringLiteral("peer.log")));
     service.setProcessEnvironment(env);
     service.setProcessChannelMode(QProcess::ForwardedChannels);
-    service.start(QStringLiteral(QUARRENDON_PATH), {QStringLiteral("-DEBUG")});
+    service.start(QString(mrv::test::program("quarrendon")), {QStringLiteral("-DEBUG")});
     ASSERT_TRUE(service.waitForStarted());
     const bool reached = spinUntil([&] { return inst.vpnLog().contains(QString::fromLatin1(c.logged)); }, 60000);
     service.terminate();

@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::messaging;
 using mrv::platform::ServiceControl;
@@ -73,7 +74,7 @@ protected:
     {
         mrv::platform::ServiceDescription svc;
         svc.name = "mellory";
-        svc.executable = MRV_SERVICE_HELPER;
+        svc.executable = mrv::test::program("platform_service_helper");
         svc.args = {"-DEBUG", "name=mellory"};
         std::string error;
         EXPECT_TRUE(mrv::platform::ServiceHost::install(svc, &error)) << error;

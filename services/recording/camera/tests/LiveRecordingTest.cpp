@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <mrv/test/TestPaths.h>
 
 using mrv::recording::CameraFrameSource;
 using mrv::recording::ctrlRecording;
@@ -47,7 +48,7 @@ public:
     ~Camera() { stop(); }
     int start(const QStringList& options)
     {
-        proc_.start("/usr/bin/python3", QStringList{RECCAM_TEST_DIR "/rtsp_camera.py"} + options);
+        proc_.start("/usr/bin/python3", QStringList{mrv::test::source("services/recording/camera/tests/rtsp_camera.py")} + options);
         if (!proc_.waitForStarted(5000))
             return -1;
         QDeadlineTimer deadline(15000);
@@ -88,7 +89,7 @@ struct RecInfo {
 RecInfo recInfo(const QString& base)
 {
     QProcess p;
-    p.start(MRVTOOL_PATH, {"rec", "info", base});
+    p.start(mrv::test::program("mrvtool"), {"rec", "info", base});
     RecInfo info;
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return info;
@@ -248,7 +249,7 @@ TEST_F(LiveTask, TheRecordCommandRunsOneTaskAndNamesItsRecording)
     ASSERT_TRUE(useCamera(camera));
     const QString folder = home_.filePath("by-hand");
     QProcess tool;
-    tool.start(MRVTOOL_PATH, {"record", "--db", home_.filePath("shared.db"), "--cam", "7", "--folder", folder,
+    tool.start(mrv::test::program("mrvtool"), {"record", "--db", home_.filePath("shared.db"), "--cam", "7", "--folder", folder,
                               "--seconds", "2"});
     ASSERT_TRUE(tool.waitForFinished(120000));
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());

@@ -5,6 +5,7 @@
 #include "RecPaths.h"
 
 #include <QProcess>
+#include <mrv/test/TestPaths.h>
 
 using mrv::recording::ctrlRecording;
 using sched_test::SchedFixture;
@@ -376,7 +377,7 @@ public:
     {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(MRVTOOL_PATH, args);
+        p.start(mrv::test::program("mrvtool"), args);
         p.waitForFinished(60000);
         *code = p.exitCode();
         return QString::fromUtf8(p.readAll());

@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <map>
+#include <mrv/test/TestPaths.h>
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST_P(KilledService, RowsAreClosedFromTheirFilesAndExpireLikeAnyOther)
     // Frames reach the disk within half a second, so a run has some soon.
     mrv::platform::Registry().writeDword(mrv::platform::kMediaKey, "LazyWriteTimeout", 500);
     mrv::testpeers::PeerProcess camera;
-    const int rtsp = camera.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/scripts/demo/axis_camera.py"});
+    const int rtsp = camera.start({"/usr/bin/python3", mrv::test::source("scripts/demo/axis_camera.py")});
     ASSERT_GT(rtsp, 0) << "the RTSP peer did not start";
     const QString recdir = home.path(QStringLiteral("recordings"));
     QDir().mkpath(recdir);
@@ -142,7 +143,7 @@ TEST_P(KilledService, RowsAreClosedFromTheirFilesAndExpireLikeAnyOther)
     home.exec(QStringLiteral("update recs set cadtime = ? where id = ?"),
               {bt::toDayNumber(QDateTime::currentDateTime().addDays(-1)), killed.front()});
     QProcess retention;
-    retention.start(QStringLiteral(KETTERLY_PATH), {});
+    retention.start(QString(mrv::test::program("ketterly")), {});
     ASSERT_TRUE(retention.waitForFinished(120000));
     // By its file: the running service's next recording may take the freed id.
     const auto left = recsRows(home);

@@ -17,6 +17,7 @@
 #include "mrv/platform/NamedEvent.h"
 
 #include <QDirIterator>
+#include <mrv/test/TestPaths.h>
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
 
     mrv::testpeers::PeerProcess camera;
     const int rtsp =
-        camera.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/scripts/demo/axis_camera.py"});
+        camera.start({"/usr/bin/python3", mrv::test::source("scripts/demo/axis_camera.py")});
     ASSERT_GT(rtsp, 0) << "the RTSP peer did not start";
 
     const QString recdir = home.path(QStringLiteral("recordings"));

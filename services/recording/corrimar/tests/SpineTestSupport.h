@@ -30,6 +30,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <mrv/test/TestPaths.h>
 
 namespace mrv::corrimar::test {
 
@@ -150,7 +151,7 @@ inline QString runTool(const QStringList& args, int* code)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(MRVTOOL_PATH), args);
+    p.start(QString(mrv::test::program("mrvtool")), args);
     p.waitForFinished(60000);
     *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAll());
@@ -186,7 +187,7 @@ public:
     explicit ServiceProcess(const QStringList& arguments = {QStringLiteral("-DEBUG")})
     {
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QStringLiteral(CORRIMAR_PATH), arguments);
+        process_.start(QString(mrv::test::program("corrimar")), arguments);
         EXPECT_TRUE(process_.waitForStarted(10000));
     }
     ~ServiceProcess()

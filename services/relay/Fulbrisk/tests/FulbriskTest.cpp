@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::fulbrisk;
 namespace fs = std::filesystem;
@@ -22,7 +23,7 @@ struct HelperServer {
     {
         char pattern[] = "/tmp/fulbriskXXXXXX";
         dir = ::mkdtemp(pattern);
-        std::vector<std::string> argv = {"/usr/bin/python3", FULBRISK_SERVER_PY, "--log", (dir / "log").string()};
+        std::vector<std::string> argv = {"/usr/bin/python3", mrv::test::source("services/relay/tests/fulbrisk_server.py"), "--log", (dir / "log").string()};
         if (!config.empty()) {
             std::ofstream(dir / "config.json") << config;
             argv.insert(argv.end(), {"--config", (dir / "config.json").string()});

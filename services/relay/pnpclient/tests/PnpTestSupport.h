@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <mrv/test/TestPaths.h>
 
 namespace mrv::pnpclient::test {
 
@@ -70,7 +71,7 @@ public:
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
             return;
-        std::vector<std::string> argv = {"/usr/bin/python3", "-u", PNP_RELAY_PY};
+        std::vector<std::string> argv = {"/usr/bin/python3", "-u", mrv::test::source("services/relay/pnpclient/tests/pnp_relay.py")};
         argv.insert(argv.end(), extra.begin(), extra.end());
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::pnpclient::test;
 using mrv::brennix::Sql;
@@ -29,7 +30,7 @@ struct ServiceRun {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0)
             return;
-        args.insert(args.begin(), PNPCLIENT_PATH);
+        args.insert(args.begin(), mrv::test::program("mrvpnpclientsvc"));
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
