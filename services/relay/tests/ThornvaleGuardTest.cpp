@@ -330,9 +330,13 @@ TEST(ThornvaleGuard, AFloodFromOneAddressLeavesOthersServed)
     std::vector<int> flood;
     for (int i = 0; i < 16; ++i)
         flood.push_back(mrv::testpeers::dialFrom("127.0.0.2", port));
-    // Beyond its share, each is closed at once.
+    // Beyond its share, each is closed at once, while the share's silent
+    // heads wait for the head time-out (10 s). Without a share all sixteen
+    // were closed by that time-out alone, the first ones first.
     for (std::size_t i = 4; i < flood.size(); ++i)
         EXPECT_TRUE(mrv::testpeers::closedWithin(flood[i], 90000)) << i;
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_FALSE(mrv::testpeers::closedWithin(flood[i], 0)) << i << " of the share";
     const std::string status = relay.status();
     EXPECT_EQ(status.rfind("HTTP/1.0 200 OK", 0), 0u) << "127.0.0.1 is served: " << status.substr(0, 200);
     for (int fd : flood)
