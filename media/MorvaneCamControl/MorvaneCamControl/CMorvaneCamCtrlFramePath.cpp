@@ -184,8 +184,10 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
     // instead: the renderer converts and scales it to the window in one pass,
     // and the buffer gets it only when a read-out asks for it.
     const bool shown = (visible || keepDecoding_) && !(pushed_ && noDisplay_);
-    std::uint8_t* dest = static_cast<std::uint8_t*>(renderer_->GetPTR());
+    // The filters' lock before the renderer's buffer lock, in the order
+    // setUpRenderer takes them: the other order can deadlock against it.
     std::unique_lock filters(filterLock_);
+    std::uint8_t* dest = static_cast<std::uint8_t*>(renderer_->GetPTR());
     const bool lend = shown && !chainReady_;
     decoder_->SetKeepPicture(lend);
     // Through the filters when they took the picture, else straight out.
