@@ -17,14 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVariant>
 #include <QtEndian>
 
@@ -579,6 +580,16 @@ void Ketterly::oldestOnTmpfs(const QString& mount)
     // no start yet) is skipped for the run.
     const QString writing = record(cam, "writing", 10, 1, true);
     row(6, writing, 0);
+    // The writer hands its frames to the disk lazily, seconds later: wait
+    // until its section is there, or it lands during or after the run and
+    // takes back some of the space the run freed.
+    const auto onDisk = [&] {
+        return QFileInfo(writing + ".dat").size() >= QFileInfo(r3 + ".dat").size() &&
+               QFileInfo(writing + ".hhh").size() >= QFileInfo(r3 + ".hhh").size();
+    };
+    for (QDeadlineTimer until(120000); !onDisk() && !until.hasExpired();)
+        QThread::msleep(20);
+    ASSERT_TRUE(onDisk());
     {
         QFile fill(mount + "/fill");
         ASSERT_TRUE(fill.resize(0));
