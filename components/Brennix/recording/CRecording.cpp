@@ -131,6 +131,14 @@ std::optional<std::int64_t> digitsToFileTime(const char* d)
 
 std::int64_t nearest(double v) { return roundHalfEven(v); }
 
+// True when `later` lies more than `limit` ticks after `earlier`. Both times
+// come from the files, so their difference need not fit in 64 bits.
+bool moreThanAfter(std::int64_t later, std::int64_t earlier, std::int64_t limit)
+{
+    std::int64_t gap = 0;
+    return later > earlier && (__builtin_sub_overflow(later, earlier, &gap) || gap > limit);
+}
+
 } // namespace
 
 CRecording::CRecording() = default;
@@ -1015,7 +1023,7 @@ std::int32_t CRecording::frameIndexByDate(std::int64_t& date, bool update, bool 
             (CGlobal::version() > 50 || (CGlobal::version() == 50 && CGlobal::revision() >= 11))) {
             std::int64_t d = t;
             const std::int32_t e = s.index->GetFrameIndexByDate(d);
-            if (std::llabs(d - t) <= 5000 * kMsTicks)
+            if (!moreThanAfter(d, t, 5000 * kMsTicks) && !moreThanAfter(t, d, 5000 * kMsTicks))
                 return before + e;
             result = before + e + 1;
             if (update)
@@ -1052,7 +1060,7 @@ std::int32_t CRecording::frameIndexByDate(std::int64_t& date, bool update, bool 
                                            static_cast<std::size_t>(lo - 1), 0);
                 if (!e)
                     return std::nullopt;
-                if (update && !e->empty && toMember(e->time, utc) - date > 5000 * kMsTicks)
+                if (update && !e->empty && moreThanAfter(toMember(e->time, utc), date, 5000 * kMsTicks))
                     date = toMember(e->time, utc);
                 return before + lo;
             }();
@@ -1076,7 +1084,7 @@ std::int32_t CRecording::frameIndexByDate(std::int64_t& date, bool update, bool 
         }
         result = lo;
         const auto d = timeOf(lo);
-        if (update && d && *d - date > 5000 * kMsTicks)
+        if (update && d && moreThanAfter(*d, date, 5000 * kMsTicks))
             date = *d;
         return result;
     } catch (...) {
