@@ -281,7 +281,10 @@ bool CRecording::loadDescriptor()
             // Never written by the writer: the section before is recounted.
             header_.sectionCount = i;
             Section& last = sections_.back();
-            header_.totalFrames -= last.item.frameCount;
+            // Both counts come from the file: a damaged one must not make the
+            // difference overflow (it wraps as the stored 32-bit count would).
+            header_.totalFrames = static_cast<std::int32_t>(static_cast<std::uint32_t>(header_.totalFrames) -
+                                                            static_cast<std::uint32_t>(last.item.frameCount));
             last.item.frameCount = 0;
             break;
         }
