@@ -137,7 +137,8 @@ int fuzzRecordingFiles(const std::uint8_t* data, std::size_t size)
                 std::int64_t date = 0;
                 r.GetImage(i, image, length, date);
             }
-            std::int64_t when = r.StartTime() + (r.EndTime() - r.StartTime()) / 2;
+            // The times are the file's: halve each before adding, so any two fit.
+            std::int64_t when = r.StartTime() / 2 + r.EndTime() / 2;
             r.GetFrameIndexByDate(when, true);
             if (total > 0)
                 r.GetPrevIFrameNum(total - 1);
