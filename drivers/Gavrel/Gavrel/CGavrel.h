@@ -26,11 +26,14 @@ public:
     bool RisingEdge() const { return risingEdge_; }
     bool FallingEdge() const { return fallingEdge_; }
     std::int16_t IconNumber() const { return iconNumber_; }
+    // Path of the model's administration web page ("" when it has none).
+    const std::string& AdminURL() const { return adminURL_; }
 
 private:
     std::string brand_, model_;
     std::int16_t moduleCount_ = 0, firstModule_ = 0, pointsPerModule_ = 0, firstPoint_ = 0, iconNumber_ = 0;
     bool risingEdge_ = false, fallingEdge_ = false;
+    std::string adminURL_;
 };
 
 } // namespace mrv::gavrel

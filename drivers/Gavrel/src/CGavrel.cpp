@@ -13,18 +13,21 @@ struct ModelRow {
     std::int16_t moduleCount, firstModule, pointsPerModule, firstPoint;
     bool rising, falling;
     std::int16_t icon;
+    const char* adminURL; // path of the device's own administration page
 };
 
 // The device models the suite knows. The virtual I/O module has 256 inputs
 // and 256 outputs on one module numbered from 0; the hardware modules are
-// numbered as their own HTTP interface numbers them.
+// numbered as their own HTTP interface numbers them. The hardware modules
+// serve their set-up pages from the root of their web server; the virtual
+// module has none of its own.
 constexpr std::array<ModelRow, 6> kModels{{
-    {"MOXA", "Morvane Virtual ZEMB", 1, 0, 256, 0, true, true, 40},
-    {"MOXA", "Morvane Net-ZEMB 4730K", 4, 1, 8, 1, true, true, 41},
-    {"MOXA", "ioLogik E1210", 1, 0, 16, 0, true, true, 42},
-    {"MOXA", "ioLogik E1211", 1, 0, 16, 0, false, false, 42},
-    {"MOXA", "ioLogik E1212", 1, 0, 8, 0, true, true, 42},
-    {"MOXA", "ioLogik E1214", 1, 0, 6, 0, true, true, 42},
+    {"MOXA", "Morvane Virtual ZEMB", 1, 0, 256, 0, true, true, 40, ""},
+    {"MOXA", "Morvane Net-ZEMB 4730K", 4, 1, 8, 1, true, true, 41, "/"},
+    {"MOXA", "ioLogik E1210", 1, 0, 16, 0, true, true, 42, "/"},
+    {"MOXA", "ioLogik E1211", 1, 0, 16, 0, false, false, 42, "/"},
+    {"MOXA", "ioLogik E1212", 1, 0, 8, 0, true, true, 42, "/"},
+    {"MOXA", "ioLogik E1214", 1, 0, 6, 0, true, true, 42, "/"},
 }};
 
 bool sameText(const std::string& a, const char* b)
@@ -41,6 +44,7 @@ void CGavrel::LoadProperties()
 {
     moduleCount_ = firstModule_ = pointsPerModule_ = firstPoint_ = iconNumber_ = 0;
     risingEdge_ = fallingEdge_ = false;
+    adminURL_.clear();
     for (const ModelRow& row : kModels) {
         if (sameText(brand_, row.brand) && sameText(model_, row.model)) {
             moduleCount_ = row.moduleCount;
@@ -50,6 +54,7 @@ void CGavrel::LoadProperties()
             risingEdge_ = row.rising;
             fallingEdge_ = row.falling;
             iconNumber_ = row.icon;
+            adminURL_ = row.adminURL;
             return;
         }
     }
