@@ -358,6 +358,69 @@ TEST_F(Manager, APasteIsOneTransactionAndNeedsTheEditRight)
     EXPECT_EQ(rows("select count(*) from vrcam where cvr=20"), QStringList{"0"});
 }
 
+TEST_F(Manager, BeforeProfilesAPastedCameraCarriesItsStreamSettings)
+{
+    // A database of version 6.0: views and cameras hold the stream settings.
+    CGlobal::setGlobalVersion(60);
+    for (const char* column : {"qu", "fs", "comp", "stream"}) {
+        exec(QStringLiteral("alter table ref add column %1 smallint").arg(column));
+        exec(QStringLiteral("alter table vrcam add column %1 smallint").arg(column));
+    }
+    exec("insert into ref (cod,nm,qu,fs,comp,stream) values (1,'Cam 1',2,25,40,3),(2,'Cam 2',1,10,50,0)");
+    exec("insert into vrcam (cvr,ccam,tm,qu,fs,comp,stream) values (10,2,1,4,5,60,5),(20,7,1,0,0,0,0)");
+    Clipboard clip;
+    ASSERT_TRUE(CopyItems(clip, root, hooks, {{1, "Cam 1", 9}}, -1, "General", false));
+    ASSERT_EQ(PasteItems(db, clip, root, hooks, 20, "Yard"), 0);
+    ASSERT_TRUE(CopyItems(clip, root, hooks, {{2, "Cam 2", 9}}, 10, "Hall", false));
+    ASSERT_EQ(PasteItems(db, clip, root, hooks, 20, "Yard"), 0);
+    EXPECT_EQ(rows("select ccam,tm,qu,fs,comp,stream from vrcam where cvr=20 order by tm"),
+              (QStringList{"7|1|0|0|0|0", "1|2|2|25|40|3", "2|3|4|5|60|5"}));
+}
+
+TEST_F(Manager, PropertiesAndTheCameraInViewDialogNeedTheirRight)
+{
+    exec("insert into ref (cod,nm) values (3,'Cam 3')");
+    exec("insert into cxprofiles (camid,id,nm) values (3,0,'Default'),(3,1,'Low')");
+    exec("insert into vrcam (cvr,ccam,tm,profileid) values (1,9,1,0),(1,3,2,0)");
+    exec("insert into objpriv (idObj,ObjType,priv,usr) values (3,1,2,'anna'),(1,3,0,'anna'),(12,4,2,'anna')");
+    // The properties windows: camera and salvo allowed, the view refused.
+    EXPECT_TRUE(OpenProperties(db, operatorUser, hooks, ObjectKind::Camera, 3, "Cam 3"));
+    EXPECT_TRUE(OpenProperties(db, operatorUser, hooks, ObjectKind::Salvo, 12, "Tour"));
+    EXPECT_FALSE(OpenProperties(db, operatorUser, hooks, ObjectKind::View, 1, "Hall"));
+    EXPECT_EQ(windows, (QList<std::pair<Window, std::int16_t>>{{Window::CameraProperties, 3},
+                                                               {Window::SalvoProperties, 12}}));
+    EXPECT_EQ(events(), (QList<int>{5062, 5062, 1001}));
+    EXPECT_EQ(log[1].text, "Properties\tSalvo\tTour");
+    EXPECT_TRUE(log[2].text.isEmpty());
+
+    // The camera in the view: the dialog starts at its position, and only
+    // a changed position is written.
+    log.clear();
+    std::int32_t shownAt = 0, shownMax = 0;
+    std::optional<CamInViewChoice> choice = CamInViewChoice{std::int16_t(1), 1};
+    hooks.camInViewDialog = [&](std::int16_t, const QString&, std::int32_t position, std::int32_t max,
+                                const QString&) {
+        shownAt = position;
+        shownMax = max;
+        return choice;
+    };
+    EXPECT_FALSE(EditCamInView(db, operatorUser, hooks, 1, "Hall", {3, "Cam 3", 9}, 2, "Default", 2));
+    EXPECT_EQ(events(), QList<int>{1001});
+    log.clear();
+    ASSERT_TRUE(EditCamInView(db, root, hooks, 1, "Hall", {3, "Cam 3", 9}, 2, "Default", 2));
+    EXPECT_EQ(shownAt, 2);
+    EXPECT_EQ(shownMax, 2);
+    EXPECT_EQ(rows("select ccam,tm,profileid from vrcam where cvr=1 and ccam=3"), QStringList{"3|1|1"});
+    EXPECT_EQ(events(), (QList<int>{5070, 5071, 5074}));
+    EXPECT_EQ(log[0].text, "Properties\tCamera\tCam 3\tView\tHall");
+    // Cancelled: nothing written, opened and closed logged.
+    log.clear();
+    choice.reset();
+    EXPECT_FALSE(EditCamInView(db, root, hooks, 1, "Hall", {3, "Cam 3", 9}, 1, "Low", 2));
+    EXPECT_EQ(rows("select tm,profileid from vrcam where cvr=1 and ccam=3"), QStringList{"1|1"});
+    EXPECT_EQ(events(), (QList<int>{5070, 5074}));
+}
+
 TEST_F(Manager, PastedViewsJoinTheSalvoOnce)
 {
     exec("insert into vr (cod,nm) values (1,'North'),(2,'South'),(3,'East')");
