@@ -33,7 +33,7 @@ struct Opened {
 
 // An installation at version 70, its connection, and hooks that record
 // what the commands asked of the program.
-class Manager : public ::testing::Test {
+class CamMngCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -110,7 +110,7 @@ protected:
 // ---------------------------------------------------------------------------
 // Opening
 
-TEST_F(Manager, OpenAllTakesEveryCameraAndDeviceAndSkipsOnlyWhatIsRefusedOrGone)
+TEST_F(CamMngCommands, OpenAllTakesEveryCameraAndDeviceAndSkipsOnlyWhatIsRefusedOrGone)
 {
     for (int cam : {1, 2, 3})
         exec(QStringLiteral("insert into ref (cod,nm,rs) values (%1,'Cam %1','%2')").arg(cam).arg(cam == 2 ? "pw" : ""));
@@ -141,7 +141,7 @@ TEST_F(Manager, OpenAllTakesEveryCameraAndDeviceAndSkipsOnlyWhatIsRefusedOrGone)
     EXPECT_EQ(asked.size(), 2);
 }
 
-TEST_F(Manager, StreamAndProfileCommandsOpenTheRightModeAndLogOnlyWhatOpened)
+TEST_F(CamMngCommands, StreamAndProfileCommandsOpenTheRightModeAndLogOnlyWhatOpened)
 {
     struct Case {
         const char* key;
@@ -189,7 +189,7 @@ TEST_F(Manager, StreamAndProfileCommandsOpenTheRightModeAndLogOnlyWhatOpened)
     EXPECT_TRUE(log.isEmpty());
 }
 
-TEST_F(Manager, WrongPasswordsInARowAreLoggedFromTheThirdAndARightOneStartsAgain)
+TEST_F(CamMngCommands, WrongPasswordsInARowAreLoggedFromTheThirdAndARightOneStartsAgain)
 {
     exec("insert into ref (cod,nm,rs) values (5,'Vault','s3cret')");
     exec("insert into netzemb (cod,nm,rs) values (6,'Safe','d00r')");
@@ -254,7 +254,7 @@ TEST(PageUrlTest, OnlyAValidAddressWithHostAndPortIsOpenedAndNeverWithCredential
     }
 }
 
-TEST_F(Manager, WebPagesOfCamerasAndDevicesUseTheModelsPathAndTheDirectAddress)
+TEST_F(CamMngCommands, WebPagesOfCamerasAndDevicesUseTheModelsPathAndTheDirectAddress)
 {
     exec("insert into ref (cod,nm,brnd,mdl,ip,port,usr,pwd,imageproc) values "
          "(7,'Hall','AXIS','AXIS 211 Network Camera','10.1.2.3',8081,'admin','topsecret','')");
@@ -284,7 +284,7 @@ TEST_F(Manager, WebPagesOfCamerasAndDevicesUseTheModelsPathAndTheDirectAddress)
 // ---------------------------------------------------------------------------
 // Clipboard
 
-TEST_F(Manager, PasteAndCutPlaceCamerasAfterTheLastPositionAndCloseTheSourceGap)
+TEST_F(CamMngCommands, PasteAndCutPlaceCamerasAfterTheLastPositionAndCloseTheSourceGap)
 {
     for (int cam : {1, 2, 3, 4}) {
         exec(QStringLiteral("insert into ref (cod,nm) values (%1,'Cam %1')").arg(cam));
@@ -330,7 +330,7 @@ TEST_F(Manager, PasteAndCutPlaceCamerasAfterTheLastPositionAndCloseTheSourceGap)
     EXPECT_EQ(rows("select ccam from vrcam where cvr=10 and ccam=2"), QStringList{"2"}); // cut from General takes nothing out
 }
 
-TEST_F(Manager, APasteIsOneTransactionAndNeedsTheEditRight)
+TEST_F(CamMngCommands, APasteIsOneTransactionAndNeedsTheEditRight)
 {
     for (int cam : {1, 2}) {
         exec(QStringLiteral("insert into ref (cod,nm) values (%1,'Cam %1')").arg(cam));
@@ -358,7 +358,7 @@ TEST_F(Manager, APasteIsOneTransactionAndNeedsTheEditRight)
     EXPECT_EQ(rows("select count(*) from vrcam where cvr=20"), QStringList{"0"});
 }
 
-TEST_F(Manager, BeforeProfilesAPastedCameraCarriesItsStreamSettings)
+TEST_F(CamMngCommands, BeforeProfilesAPastedCameraCarriesItsStreamSettings)
 {
     // A database of version 6.0: views and cameras hold the stream settings.
     CGlobal::setGlobalVersion(60);
@@ -377,7 +377,7 @@ TEST_F(Manager, BeforeProfilesAPastedCameraCarriesItsStreamSettings)
               (QStringList{"7|1|0|0|0|0", "1|2|2|25|40|3", "2|3|4|5|60|5"}));
 }
 
-TEST_F(Manager, PropertiesAndTheCameraInViewDialogNeedTheirRight)
+TEST_F(CamMngCommands, PropertiesAndTheCameraInViewDialogNeedTheirRight)
 {
     exec("insert into ref (cod,nm) values (3,'Cam 3')");
     exec("insert into cxprofiles (camid,id,nm) values (3,0,'Default'),(3,1,'Low')");
@@ -421,7 +421,7 @@ TEST_F(Manager, PropertiesAndTheCameraInViewDialogNeedTheirRight)
     EXPECT_EQ(events(), (QList<int>{5070, 5074}));
 }
 
-TEST_F(Manager, PastedViewsJoinTheSalvoOnce)
+TEST_F(CamMngCommands, PastedViewsJoinTheSalvoOnce)
 {
     exec("insert into vr (cod,nm) values (1,'North'),(2,'South'),(3,'East')");
     exec("insert into grpvr (cod,nm) values (5,'Tour')");
@@ -486,7 +486,7 @@ TEST(DragRecordTest, RecordsHaveTheirSizesAndCarryProcessCodeAndName)
 // ---------------------------------------------------------------------------
 // Deleting
 
-TEST_F(Manager, DeletingACameraUnderGeneralLeavesNoRowsAndKeepsItsRecordings)
+TEST_F(CamMngCommands, DeletingACameraUnderGeneralLeavesNoRowsAndKeepsItsRecordings)
 {
     const char* tables[][2]{{"ref", "cod"},        {"cxprofiles", "camid"}, {"ivprofiles", "camid"},
                             {"vrcam", "ccam"},     {"refpos", "ccam"},      {"refrgns", "ccam"},
@@ -524,7 +524,7 @@ TEST_F(Manager, DeletingACameraUnderGeneralLeavesNoRowsAndKeepsItsRecordings)
     EXPECT_EQ(refills, 1);
 }
 
-TEST_F(Manager, ARemovalThatFailsOrFindsTheDatabaseLockedChangesNothing)
+TEST_F(CamMngCommands, ARemovalThatFailsOrFindsTheDatabaseLockedChangesNothing)
 {
     exec("insert into ref (cod,nm) values (3,'Cam 3')");
     exec("insert into refpos (ccam,nm) values (3,'p')");
@@ -570,7 +570,7 @@ TEST_F(Manager, ARemovalThatFailsOrFindsTheDatabaseLockedChangesNothing)
     EXPECT_EQ(log[1].text, "Net-ZEMB:\tDoor");
 }
 
-TEST_F(Manager, TakingCamerasOutOfAViewRenumbersOnlyThatView)
+TEST_F(CamMngCommands, TakingCamerasOutOfAViewRenumbersOnlyThatView)
 {
     exec("insert into vrcam (cvr,ccam,tm) values (1,11,1),(1,12,2),(1,13,3),(1,14,4)");
     exec("insert into vrcam (cvr,ccam,tm) values (2,11,1),(2,12,2),(2,13,3),(2,14,4)");
@@ -593,7 +593,7 @@ TEST_F(Manager, TakingCamerasOutOfAViewRenumbersOnlyThatView)
     EXPECT_EQ(rows("select count(*) from vrcam where cvr=1"), QStringList{"3"});
 }
 
-TEST_F(Manager, DeletingViewsAndSalvos)
+TEST_F(CamMngCommands, DeletingViewsAndSalvos)
 {
     exec("insert into vr (cod,nm) values (1,'North'),(2,'South')");
     exec("insert into vrcam (cvr,ccam,tm) values (1,11,1),(2,11,1)");
@@ -622,7 +622,7 @@ TEST_F(Manager, DeletingViewsAndSalvos)
 // ---------------------------------------------------------------------------
 // New items
 
-TEST_F(Manager, NewItemCommandsNeedTheEditRightAndOpenTheirWindow)
+TEST_F(CamMngCommands, NewItemCommandsNeedTheEditRightAndOpenTheirWindow)
 {
     struct Case {
         const char* key;
