@@ -1,0 +1,216 @@
+#include "liveviewer/PtzCommands.h"
+
+#include "mrvlang/mdl_ml.h"
+
+#include "Falloway/CCamQuery.h"
+#include "MRVJoystickControl/MRVJoystickControl.h"
+#include "Quillon/C_Cam.h"
+
+namespace mrv::client {
+
+namespace {
+QString text(std::int32_t number) { return mrv::lang::mdl_ml::GetTextOrEnglish(number); }
+} // namespace
+
+PtzSpeeds JoystickSpeeds(std::int32_t x, std::int32_t y, std::int32_t z)
+{
+    // Integer division truncates toward zero: 19 gives 1, -19 gives -1.
+    return {static_cast<std::int16_t>(x / 10), static_cast<std::int16_t>(-(y / 10)), static_cast<std::int16_t>(z / 10)};
+}
+
+QString DirectionWord(std::int32_t code)
+{
+    static const char* const words[] = {"upleft", "up",       "upright", "left", "home", "right",
+                                        "downleft", "down", "downright", "wide", "tele"};
+    if (code == -1 || code == -2)
+        return QStringLiteral("move stop,zoom,motor");
+    if (code >= 0 && code <= 10)
+        return QString::fromLatin1(words[code]);
+    return {};
+}
+
+std::int16_t HatDirection(std::int32_t pov)
+{
+    // Clockwise from up: up, up-right, right, down-right, down, down-left,
+    // left, up-left.
+    static const std::int16_t directions[] = {1, 2, 5, 8, 7, 6, 3, 0};
+    if (pov < 0 || pov > 31500 || pov % 4500 != 0)
+        return -100;
+    return directions[pov / 4500];
+}
+
+// JoyMoveFlow ---------------------------------------------------------------
+
+JoyMoveFlow::JoyMoveFlow(mrv::falloway::CCamQuery& query, QObject* parent) : QObject(parent), query_(query)
+{
+    connect(&query_, &mrv::falloway::CCamQuery::OnStateChange, this, [this](short) { completed(); });
+    connect(&query_, &mrv::falloway::CCamQuery::OnError, this, [this](int, int) { failed(); });
+}
+
+JoyMoveFlow::Outcome JoyMoveFlow::joystickMove(const QString& url)
+{
+    if (busy_) {
+        pending_ = url;
+        return Outcome::Kept;
+    }
+    if (url == last_)
+        return Outcome::Unchanged;
+    send(url);
+    return Outcome::Sent;
+}
+
+JoyMoveFlow::Outcome JoyMoveFlow::padMove(const QString& url)
+{
+    if (busy_) {
+        pending_ = url;
+        return Outcome::Kept;
+    }
+    send(url);
+    return Outcome::Sent;
+}
+
+void JoyMoveFlow::sendNow(const QString& url)
+{
+    pending_.clear();
+    send(url);
+}
+
+void JoyMoveFlow::reset()
+{
+    busy_ = false;
+    pending_.clear();
+    last_.clear();
+}
+
+void JoyMoveFlow::send(const QString& url)
+{
+    busy_ = true;
+    last_ = url;
+    // A request that cannot start reports OnError at once, inside Execute.
+    query_.Execute(url);
+}
+
+void JoyMoveFlow::completed()
+{
+    if (pending_.isEmpty() || pending_ == last_) {
+        busy_ = false;
+        pending_.clear();
+        return;
+    }
+    send(std::exchange(pending_, QString()));
+}
+
+void JoyMoveFlow::failed()
+{
+    busy_ = false;
+    if (!pending_.isEmpty()) {
+        // The kept request is the newest position: it goes now, rather than
+        // after some later request has overtaken it.
+        send(std::exchange(pending_, QString()));
+        return;
+    }
+    // The camera may not have got the failed request: the same request again
+    // (a stop at rest) must go through.
+    last_.clear();
+}
+
+// ViewerPtz -----------------------------------------------------------------
+
+ViewerPtz::ViewerPtz(mrv::quillon::C_Cam& cam, mrv::falloway::CCamQuery& stepQuery,
+                     mrv::falloway::CCamQuery& joyQuery, Hooks hooks, QObject* parent)
+    : QObject(parent), cam_(cam), stepQuery_(stepQuery), flow_(joyQuery, this), hooks_(std::move(hooks))
+{
+}
+
+QString ViewerPtz::tail() const { return QLatin1Char('\t') + text(cameraKindText_) + QLatin1Char('\t') + cameraName_; }
+
+void ViewerPtz::log(std::int32_t event, const QString& entry) const
+{
+    if (hooks_.writeUserLog)
+        hooks_.writeUserLog(event, entry);
+}
+
+QString ViewerPtz::JoystickURL(std::int16_t pan, std::int16_t tilt, std::int16_t zoom, std::int32_t pov) const
+{
+    if (pov == -1)
+        return cam_.PTZContinuous(pan, tilt, zoom).toString();
+    const std::int16_t direction = HatDirection(pov);
+    return direction < 0 ? QString() : cam_.PTZMoveDir(direction).toString();
+}
+
+void ViewerPtz::AxisMove(std::int32_t /*joystickId*/, std::int32_t x, std::int32_t y, std::int32_t z)
+{
+    const PtzSpeeds s = JoystickSpeeds(x, y, z);
+    if (flow_.joystickMove(JoystickURL(s.pan, s.tilt, s.zoom, -1)) == JoyMoveFlow::Outcome::Unchanged)
+        return;
+    log(kUlPtzMove, text(5079) + QStringLiteral("\tPan:%1 Tilt:%2 Zoom:%3").arg(s.pan).arg(s.tilt).arg(s.zoom) + tail());
+}
+
+void ViewerPtz::ButtonDown(mrv::controls::MRVJoystickControl& joystick, std::int32_t button)
+{
+    const std::int32_t action = hooks_.buttonAction ? hooks_.buttonAction(button) : 0;
+    if (action == kJoyActionSwapAxes) {
+        // Axes 1 and 2 exchange roles while the button is held.
+        joystick.MapAxis(1, 2);
+        joystick.MapAxis(2, 1);
+    }
+}
+
+void ViewerPtz::ButtonUp(mrv::controls::MRVJoystickControl& joystick, std::int32_t button)
+{
+    const std::int32_t action = hooks_.buttonAction ? hooks_.buttonAction(button) : 0;
+    switch (action) {
+    case kJoyActionRecord:
+        if (hooks_.pressButton) {
+            // "rec" is greyed while the viewer records: the button stops it.
+            const bool canStart = hooks_.buttonEnabled && hooks_.buttonEnabled(QStringLiteral("rec"));
+            hooks_.pressButton(canStart ? QStringLiteral("rec") : QStringLiteral("stop"));
+        }
+        break;
+    case kJoyActionRollback:
+        if (hooks_.pressButton)
+            hooks_.pressButton(QStringLiteral("rollback"));
+        break;
+    case kJoyActionSwapAxes:
+        joystick.MapAxis(1, 1);
+        joystick.MapAxis(2, 2);
+        break;
+    default:
+        break;
+    }
+}
+
+void ViewerPtz::ArrowsClick(std::int16_t code)
+{
+    // A step the driver cannot build (or the camera refuses) is still logged.
+    const QString url = cam_.PTZMoveDir(code).toString();
+    if (!url.isEmpty())
+        stepQuery_.Execute(url);
+    log(kUlPtzMove, text(5079) + QLatin1Char('\t') + DirectionWord(code) + tail());
+}
+
+void ViewerPtz::PadMove(std::int16_t pan, std::int16_t tilt)
+{
+    flow_.padMove(JoystickURL(pan, tilt, 0, -1));
+    log(kUlPtzMove, text(5079) + QStringLiteral("\tPan:%1 Tilt:%2").arg(pan).arg(tilt) + tail());
+}
+
+void ViewerPtz::ShapedPadMove(std::int16_t pan, std::int16_t tilt)
+{
+    flow_.sendNow(JoystickURL(pan, tilt, 0, -1));
+    log(kUlPtzMove, text(5079) + QStringLiteral("\tPan:%1 Tilt:%2").arg(pan).arg(tilt) + tail());
+}
+
+void ViewerPtz::ZoomClickRel(std::int16_t x, std::int16_t barWidth)
+{
+    const QString url = cam_.PTZZoomRel(x, barWidth);
+    if (!url.isEmpty())
+        stepQuery_.Execute(url);
+    log(kUlZoomBar, QStringLiteral("Zoom\tx:%1 w:%2").arg(x).arg(barWidth) + tail());
+}
+
+void ViewerPtz::PadClosed() { log(kUlPadClosed, text(5080) + tail()); }
+
+void ViewerPtz::ShapedPadClosed() { log(kUlPadClosed, text(528) + tail()); }
+
+} // namespace mrv::client

@@ -1,0 +1,150 @@
+#pragma once
+// What the live viewer does with its PTZ inputs: the joystick, the pad window
+// and the shaped pad. Continuous moves share one query control and keep at
+// most one request in flight (JoyMoveFlow); step moves, zoom-bar clicks and
+// presets go through the viewer's other query control. Every handled input
+// writes its user-log entry.
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace mrv::falloway {
+class CCamQuery;
+}
+namespace mrv::quillon {
+class C_Cam;
+}
+namespace mrv::controls {
+class MRVJoystickControl;
+}
+
+namespace mrv::client {
+
+// User-log event numbers of the PTZ inputs.
+inline constexpr std::int32_t kUlPtzMove = 5058;
+inline constexpr std::int32_t kUlPadClosed = 5081;
+inline constexpr std::int32_t kUlZoomBar = 5082;
+
+// Joystick button actions (table `joystick`).
+inline constexpr std::int32_t kJoyActionRecord = 100;
+inline constexpr std::int32_t kJoyActionRollback = 101;
+inline constexpr std::int32_t kJoyActionSwapAxes = 102;
+
+struct PtzSpeeds {
+    std::int16_t pan = 0;
+    std::int16_t tilt = 0;
+    std::int16_t zoom = 0;
+    bool operator==(const PtzSpeeds&) const = default;
+};
+
+// The camera speeds of a joystick position (axes -1000..1000): a tenth of
+// each axis, truncated toward zero; the joystick's y grows downwards, tilt
+// grows upwards.
+PtzSpeeds JoystickSpeeds(std::int32_t x, std::int32_t y, std::int32_t z);
+
+// The user-log word of an arrow code (0..10, -1, -2); empty for others.
+QString DirectionWord(std::int32_t code);
+
+// The step direction of a joystick hat angle (hundredths of a degree,
+// multiples of 4500); -100 for any other value.
+std::int16_t HatDirection(std::int32_t pov);
+
+// Keeps at most one continuous-move request in flight on its query control.
+// While one is out, only the newest further request is kept and sent when
+// the first completes, unless it equals what was sent last. Every send,
+// whatever its path, becomes the last one sent, so a repeated request is
+// dropped only when the camera did get that very request most recently:
+// a stop is never lost behind a move of another input.
+class JoyMoveFlow : public QObject {
+    Q_OBJECT
+public:
+    explicit JoyMoveFlow(mrv::falloway::CCamQuery& query, QObject* parent = nullptr);
+
+    enum class Outcome { Sent, Kept, Unchanged };
+    // A joystick position: sent, kept for later, or dropped as equal to the
+    // last request sent.
+    Outcome joystickMove(const QString& url);
+    // A move of the pad window: sent or kept, never dropped.
+    Outcome padMove(const QString& url);
+    // A move of the shaped pad: sent at once; a request in flight is
+    // replaced and one kept is superseded.
+    void sendNow(const QString& url);
+    // Forgets everything (the viewer takes the joystick).
+    void reset();
+
+    bool busy() const { return busy_; }
+    const QString& pendingUrl() const { return pending_; }
+    const QString& lastUrl() const { return last_; }
+
+private:
+    void send(const QString& url);
+    void completed();
+    void failed();
+
+    mrv::falloway::CCamQuery& query_;
+    bool busy_ = false;
+    QString pending_;
+    QString last_;
+};
+
+// The viewer's PTZ input handlers: the requests of each input through the
+// camera's driver and the user-log entries. The viewer connects the
+// joystick's and the pads' events to these.
+class ViewerPtz : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        // Writes a user-log entry (event number, text).
+        std::function<void(std::int32_t, const QString&)> writeUserLog;
+        // The action stored for a joystick button (0: none).
+        std::function<std::int32_t(std::int32_t button)> buttonAction;
+        // The viewer's toolbar: presses a key, tells whether a key is enabled.
+        std::function<void(const QString& key)> pressButton;
+        std::function<bool(const QString& key)> buttonEnabled;
+    };
+
+    // `cam`: the shown camera's driver; `stepQuery` carries step moves and
+    // zoom-bar clicks, `joyQuery` the continuous moves.
+    ViewerPtz(mrv::quillon::C_Cam& cam, mrv::falloway::CCamQuery& stepQuery, mrv::falloway::CCamQuery& joyQuery,
+              Hooks hooks, QObject* parent = nullptr);
+
+    // The camera's name in the user-log entries, and the language text that
+    // names the kind of object (144 in the client, 6 in the alarm console).
+    void setCameraName(const QString& name) { cameraName_ = name; }
+    void setCameraKindText(std::int32_t number) { cameraKindText_ = number; }
+
+    JoyMoveFlow& flow() { return flow_; }
+
+    // The continuous-move request for pov -1, else the step request of a
+    // hat angle ("" for an angle that is no direction).
+    QString JoystickURL(std::int16_t pan, std::int16_t tilt, std::int16_t zoom, std::int32_t pov) const;
+
+    void AxisMove(std::int32_t joystickId, std::int32_t x, std::int32_t y, std::int32_t z);
+    void ButtonDown(mrv::controls::MRVJoystickControl& joystick, std::int32_t button);
+    void ButtonUp(mrv::controls::MRVJoystickControl& joystick, std::int32_t button);
+    // The pad window's arrows and zoom buttons.
+    void ArrowsClick(std::int16_t code);
+    // Moves of the pad window and of the shaped pad.
+    void PadMove(std::int16_t pan, std::int16_t tilt);
+    void ShapedPadMove(std::int16_t pan, std::int16_t tilt);
+    // A click on either pad's zoom bar.
+    void ZoomClickRel(std::int16_t x, std::int16_t barWidth);
+    // Either pad closed (the viewer forgets the window).
+    void PadClosed();
+    void ShapedPadClosed();
+
+private:
+    QString tail() const;
+    void log(std::int32_t event, const QString& text) const;
+
+    mrv::quillon::C_Cam& cam_;
+    mrv::falloway::CCamQuery& stepQuery_;
+    JoyMoveFlow flow_;
+    Hooks hooks_;
+    QString cameraName_;
+    std::int32_t cameraKindText_ = 144;
+};
+
+} // namespace mrv::client

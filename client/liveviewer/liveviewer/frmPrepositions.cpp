@@ -1,0 +1,38 @@
+#include "liveviewer/frmPrepositions.h"
+
+#include "mrvwindows/IconTable.h"
+
+#include "camera/C_DBCam.h"
+
+#include <QListWidget>
+
+namespace mrv::client {
+
+frmPrepositions::frmPrepositions(QWidget* parent) : PopupPickList(parent) {}
+
+void frmPrepositions::DBCam(mrv::brennix::C_DBCam* record)
+{
+    if (!record)
+        return;
+    m_DBCam = record;
+    clearEntries();
+    auto& positions = record->positionsCll();
+    if (positions.Count() == 0) {
+        addEntry(QString(), QIcon(), QVariant());
+        resize(width(), 19);
+        return;
+    }
+    const QIcon icon = mrv::windows::IconTable::icon(QStringLiteral("prepos"));
+    for (int i = 1; i <= positions.Count(); ++i)
+        addEntry(positions.Item(i)->Nm, icon, QVariant::fromValue(static_cast<std::int16_t>(i)));
+    resize(width(), positions.Count() * kRowHeight + 4);
+}
+
+void frmPrepositions::picked(QListWidgetItem* entry)
+{
+    const QVariant tag = entry->data(Qt::UserRole);
+    if (tag.isValid())
+        emit PosClick(tag.value<std::int16_t>());
+}
+
+} // namespace mrv::client

@@ -1,0 +1,34 @@
+#pragma once
+// The preset pop-up of the live viewer: the camera's stored positions (or
+// its own presets, loaded by the viewer); it only reports the one chosen.
+#include "liveviewer/PopupPickList.h"
+
+#include <cstdint>
+
+namespace mrv::brennix {
+class C_DBCam;
+}
+
+namespace mrv::client {
+
+class frmPrepositions : public PopupPickList {
+    Q_OBJECT
+public:
+    explicit frmPrepositions(QWidget* parent = nullptr);
+    // Keeps the record and lists its positions (none: nothing happens); a
+    // record without positions gives one empty entry, which only closes.
+    void DBCam(mrv::brennix::C_DBCam* record);
+    mrv::brennix::C_DBCam* dbCam() const { return m_DBCam; }
+
+signals:
+    // The chosen position's number (from 1) in the record's positions.
+    void PosClick(std::int16_t index);
+
+protected:
+    void picked(QListWidgetItem* entry) override;
+
+private:
+    mrv::brennix::C_DBCam* m_DBCam = nullptr;
+};
+
+} // namespace mrv::client

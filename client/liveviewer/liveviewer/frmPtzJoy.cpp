@@ -1,0 +1,375 @@
+#include "liveviewer/frmPtzJoy.h"
+
+#include "mrvlang/mdl_ml.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <cmath>
+
+namespace mrv::client {
+
+namespace {
+QString text(std::int32_t number) { return mrv::lang::mdl_ml::GetTextOrEnglish(number); }
+
+// Arrow captions by arrow code 0..8; the middle one is "home".
+const char16_t* const kArrowGlyphs[] = {u"\u2196", u"\u2191", u"\u2197", u"\u2190", u"\u2316",
+                                        u"\u2192", u"\u2199", u"\u2193", u"\u2198"};
+} // namespace
+
+double PadRaw(double pos, double size) { return size > 0 ? pos * 200.0 / size - 100.0 : 0.0; }
+
+std::int16_t PadRound(double value)
+{
+    // nearbyint rounds in the default mode: to nearest, halves to even.
+    return static_cast<std::int16_t>(std::nearbyint(std::clamp(value, -32768.0, 32767.0)));
+}
+
+std::int16_t PadDeadZoneClamp(std::int32_t value)
+{
+    if (value > -2 && value < 2)
+        return 0;
+    return static_cast<std::int16_t>(std::clamp(value, -100, 100));
+}
+
+std::int16_t PadCurve(std::int16_t value)
+{
+    // v' = (e^(|v| L / 50) − 1) × 15 / (A − 1) with A = (√(4·15² + 4000) +
+    // 100) / 30 = 17/3 and L = ln A: 50 gives 15 and 100 gives 100.
+    static const double a = (std::sqrt(4.0 * 15 * 15 + 4000.0) + 100.0) / 30.0;
+    static const double l = std::log(a);
+    const double magnitude = (std::exp(std::abs(static_cast<double>(value)) * l / 50.0) - 1.0) * 15.0 / (a - 1.0);
+    const std::int16_t shaped = PadRound(std::min(magnitude, 32767.0));
+    return value < 0 ? static_cast<std::int16_t>(-shaped) : shaped;
+}
+
+// PtzPadArea -------------------------------------------------------------------
+
+PtzPadArea::PtzPadArea(QColor background, QColor cursor, int lineWidth, QWidget* parent)
+    : QWidget(parent), background_(background), cursorColour_(cursor), lineWidth_(lineWidth)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PtzPadArea::setCursorAt(QPoint centre)
+{
+    cursor_ = centre.isNull() ? rect().center() : centre;
+    update();
+}
+
+void PtzPadArea::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), background_);
+    p.setPen(QPen(Qt::white, lineWidth_));
+    p.drawLine(width() / 2, 0, width() / 2, height());
+    p.drawLine(0, height() / 2, width(), height() / 2);
+    if (cursorColour_.isValid()) {
+        const QPoint c = cursor_.isNull() ? rect().center() : cursor_;
+        p.setPen(Qt::white);
+        p.setBrush(cursorColour_);
+        p.drawEllipse(c, 8, 8);
+    }
+}
+
+void PtzPadArea::mousePressEvent(QMouseEvent* e) { emit pressed(e->button(), e->position()); }
+void PtzPadArea::mouseMoveEvent(QMouseEvent* e) { emit moved(e->buttons(), e->position()); }
+void PtzPadArea::mouseReleaseEvent(QMouseEvent* e) { emit released(e->button()); }
+
+// PtzZoomBar -------------------------------------------------------------------
+
+PtzZoomBar::PtzZoomBar(int markerOffset, int markerWidth, QWidget* parent)
+    : QWidget(parent), markerOffset_(markerOffset), markerWidth_(markerWidth)
+{
+}
+
+void PtzZoomBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    // The scale: from wide (light) to tele (dark), with a border.
+    QLinearGradient scale(0, 0, width(), 0);
+    scale.setColorAt(0, QColor(230, 230, 230));
+    scale.setColorAt(1, QColor(70, 70, 70));
+    p.fillRect(rect(), scale);
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    p.setPen(QPen(Qt::red, markerWidth_));
+    p.drawLine(marker_, 0, marker_, height());
+}
+
+void PtzZoomBar::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const double x = e->position().x();
+    marker_ = static_cast<int>(std::lround(x)) + markerOffset_;
+    update();
+    emit clicked(PadRound(x), static_cast<std::int16_t>(width()));
+}
+
+void PtzZoomBar::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        emit released();
+}
+
+// frmPtzJoy --------------------------------------------------------------------
+
+frmPtzJoy::frmPtzJoy(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Designed at 2280 × 2565 twips.
+    setFixedSize(152, 171);
+    const QColor highlight = palette().color(QPalette::Highlight);
+
+    frame1_ = new QFrame(this);
+    frame1_->setFrameShape(QFrame::Box);
+    frame1_->setGeometry(6, 4, 140, 77);
+    pic_ = new PtzPadArea(highlight, highlight.darker(130), 1, frame1_);
+    pic_->setGeometry(3, 4, 133, 69);
+    pic_->setCursor(Qt::CrossCursor);
+    connect(pic_, &PtzPadArea::pressed, this, [this](Qt::MouseButton b, QPointF) { padPressed(b); });
+    connect(pic_, &PtzPadArea::moved, this, &frmPtzJoy::padMoved);
+    connect(pic_, &PtzPadArea::released, this, [this](Qt::MouseButton) { padReleased(); });
+
+    frame2_ = new QFrame(this);
+    frame2_->setFrameShape(QFrame::Box);
+    frame2_->setGeometry(frame1_->geometry());
+    auto* picture1 = new QWidget(frame2_);
+    picture1->setGeometry(3, 4, 133, 69);
+    picture1->setAutoFillBackground(true);
+    QPalette white = picture1->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    picture1->setPalette(white);
+    QFont arrows = font();
+    arrows.setPointSize(12);
+    for (int i = 0; i < 9; ++i) {
+        auto* b = new QPushButton(QString::fromUtf16(kArrowGlyphs[i]), picture1);
+        b->setFont(arrows);
+        b->setGeometry(17 + (i % 3) * 34, 2 + (i / 3) * 22, 32, 21);
+        b->setFocusPolicy(Qt::NoFocus);
+        const auto code = static_cast<std::int16_t>(i);
+        connect(b, &QPushButton::pressed, this, [this, code] { arrowDown(code); });
+        connect(b, &QPushButton::released, this, [this, code] { arrowUp(code == 4 ? std::int16_t(0) : std::int16_t(-1)); });
+        connect(b, &QPushButton::clicked, this, [this, code] { arrowClick(code); });
+        dir_[static_cast<size_t>(i)] = b;
+    }
+    frame2_->hide();
+
+    option1_ = new QRadioButton(text(171), this);
+    option1_->setGeometry(6, 84, 70, 18);
+    option2_ = new QRadioButton(text(172), this);
+    option2_->setGeometry(78, 84, 70, 18);
+    option1_->setChecked(true);
+    connect(option1_, &QRadioButton::clicked, this, [this] {
+        showPadView();
+        logView(171);
+    });
+    connect(option2_, &QRadioButton::clicked, this, [this] {
+        showArrowView();
+        logView(172);
+    });
+
+    auto* line1 = new QFrame(this);
+    line1->setGeometry(6, 108, 140, 1);
+    line1->setAutoFillBackground(true);
+    QPalette lineColour = line1->palette();
+    lineColour.setColor(QPalette::Window, highlight);
+    line1->setPalette(lineColour);
+    auto* label1 = new QLabel(QStringLiteral("Zoom"), this);
+    label1->setGeometry(6, 111, 140, 16);
+
+    picZoomButtons_ = new QWidget(this);
+    picZoomButtons_->setGeometry(0, 134, 152, 37);
+    cmdWide_ = new QPushButton(QString::fromUtf16(u"\u2212"), picZoomButtons_);
+    cmdWide_->setToolTip(QStringLiteral("Wide"));
+    cmdWide_->setGeometry(26, 5, 40, 26);
+    cmdTele_ = new QPushButton(QStringLiteral("+"), picZoomButtons_);
+    cmdTele_->setToolTip(QStringLiteral("Tele"));
+    cmdTele_->setGeometry(86, 5, 40, 26);
+    QFont zoomFont = font();
+    zoomFont.setPointSize(14);
+    zoomFont.setBold(true);
+    for (QPushButton* b : {cmdWide_, cmdTele_}) {
+        b->setFont(zoomFont);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    connect(cmdWide_, &QPushButton::pressed, this, [this] { arrowDown(9); });
+    connect(cmdWide_, &QPushButton::released, this, [this] { arrowUp(-2); });
+    connect(cmdWide_, &QPushButton::clicked, this, [this] { arrowClick(9); });
+    connect(cmdTele_, &QPushButton::pressed, this, [this] { arrowDown(10); });
+    connect(cmdTele_, &QPushButton::released, this, [this] { arrowUp(-2); });
+    connect(cmdTele_, &QPushButton::clicked, this, [this] { arrowClick(10); });
+
+    picZoomBar_ = new QWidget(this);
+    picZoomBar_->setGeometry(picZoomButtons_->geometry());
+    image1_ = new PtzZoomBar(0, 1, picZoomBar_);
+    image1_->setGeometry(6, 5, 140, 27);
+    connect(image1_, &PtzZoomBar::clicked, this, &frmPtzJoy::ZoomClickRel);
+
+    // Pad changes go out at most every 50 ms, and only when they change.
+    tmrJoy_ = new QTimer(this);
+    tmrJoy_->setInterval(50);
+    connect(tmrJoy_, &QTimer::timeout, this, &frmPtzJoy::tick);
+    tmrJoy_->start();
+    pic_->setCursorAt({});
+}
+
+frmPtzJoy::~frmPtzJoy()
+{
+    if (!unloaded_) {
+        unloaded_ = true;
+        emit Unload();
+    }
+}
+
+void frmPtzJoy::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && !unloaded_) {
+        unloaded_ = true;
+        tmrJoy_->stop();
+        emit Unload();
+    }
+}
+
+void frmPtzJoy::PTZMode(std::int32_t mask)
+{
+    m_PTZMode = mask;
+    const bool pad = mask & PtzMaskPad;
+    const bool arrows = mask & PtzMaskArrows;
+    if (pad) {
+        option1_->setEnabled(true);
+        option2_->setEnabled(arrows);
+        option1_->setChecked(true);
+    } else {
+        option1_->setEnabled(false);
+        option2_->setEnabled(true);
+        option2_->setChecked(true);
+    }
+    pic_->setEnabled(pad);
+    for (int i : {1, 3, 5, 7})
+        dir_[static_cast<size_t>(i)]->setEnabled(arrows);
+    for (int i : {0, 2, 6, 8})
+        dir_[static_cast<size_t>(i)]->setEnabled(mask & PtzMaskDiagonals);
+    if (mask & PtzMaskZoomBar) {
+        picZoomBar_->show();
+        option1_->setEnabled(true);
+    } else {
+        picZoomBar_->hide();
+    }
+    if (mask & PtzMaskZoomButtons) {
+        picZoomButtons_->show();
+        cmdTele_->setEnabled(true);
+        cmdWide_->setEnabled(true);
+    } else {
+        picZoomButtons_->hide();
+        cmdTele_->setEnabled(false);
+        cmdWide_->setEnabled(false);
+    }
+    m_HoldMode = mask & PtzMaskHold;
+    if (option1_->isChecked()) {
+        showPadView();
+        logView(171);
+    } else {
+        showArrowView();
+        logView(172);
+    }
+}
+
+void frmPtzJoy::showPadView()
+{
+    if (m_PTZMode & PtzMaskPad) {
+        frame2_->hide();
+        frame1_->show();
+    }
+    if (m_PTZMode & PtzMaskZoomBar) {
+        picZoomBar_->show();
+        picZoomButtons_->hide();
+    }
+}
+
+void frmPtzJoy::showArrowView()
+{
+    frame2_->show();
+    frame1_->hide();
+    picZoomButtons_->show();
+    picZoomBar_->hide();
+}
+
+void frmPtzJoy::logView(std::int32_t captionText)
+{
+    if (writeUserLog)
+        writeUserLog(5077, text(captionText) + QLatin1Char('\t') + text(cameraKindText) + QLatin1Char('\t') + m_CamName);
+}
+
+void frmPtzJoy::padPressed(Qt::MouseButton button)
+{
+    if (button != Qt::LeftButton)
+        return;
+    QCursor::setPos(pic_->mapToGlobal(pic_->rect().center()));
+    pic_->setCursorAt({});
+    // The pad keeps the mouse until the button is released.
+    pic_->grabMouse();
+}
+
+void frmPtzJoy::padMoved(Qt::MouseButtons buttons, QPointF pos)
+{
+    if (!(buttons & Qt::LeftButton))
+        return;
+    // The mouse is held inside the pad while the button is down.
+    const QPointF inside(std::clamp(pos.x(), 0.0, double(pic_->width())), std::clamp(pos.y(), 0.0, double(pic_->height())));
+    if (inside != pos)
+        QCursor::setPos(pic_->mapToGlobal(inside.toPoint()));
+    pic_->setCursorAt(inside.toPoint());
+    m_PadX = PadDeadZoneClamp(PadRound(PadRaw(inside.x(), pic_->width())));
+    m_PadY = PadDeadZoneClamp(-PadRound(PadRaw(inside.y(), pic_->height())));
+}
+
+void frmPtzJoy::padReleased()
+{
+    pic_->releaseMouse();
+    m_PadX = 0;
+    m_PadY = 0;
+    pic_->setCursorAt({});
+}
+
+void frmPtzJoy::tick()
+{
+    if (m_PadX == m_SentX && m_PadY == m_SentY)
+        return;
+    m_SentX = m_PadX;
+    m_SentY = m_PadY;
+    emit PadMove(m_PadX, m_PadY);
+}
+
+// Without hold mode a click is one step; in hold mode pressing starts the
+// move and releasing stops it. Home is a click in both.
+void frmPtzJoy::arrowDown(std::int16_t code)
+{
+    if (m_HoldMode && code != 4)
+        emit ArrowsClick(code);
+}
+
+void frmPtzJoy::arrowUp(std::int16_t stopCode)
+{
+    if (m_HoldMode && stopCode != 0)
+        emit ArrowsClick(stopCode);
+}
+
+void frmPtzJoy::arrowClick(std::int16_t code)
+{
+    if (!m_HoldMode || code == 4)
+        emit ArrowsClick(code);
+}
+
+} // namespace mrv::client
