@@ -72,7 +72,7 @@ std::optional<std::string> takeOption(Args& args, std::string_view name, bool* m
     return std::nullopt;
 }
 
-void passwordsFromInput(Args& args, std::istream& in)
+void passwordsFromInput(Args& args, std::istream& in, bool onlyFromInput)
 {
     auto isPassword = [](std::string_view name) { return name == "--password" || (name.starts_with("--") && name.ends_with("-password")); };
     auto readLine = [&](std::string_view option) {
@@ -81,15 +81,23 @@ void passwordsFromInput(Args& args, std::istream& in)
             throw std::runtime_error("no password on standard input for " + std::string(option));
         return line;
     };
+    auto refuse = [](std::string_view option) {
+        throw std::runtime_error("give " + std::string(option)
+                                 + " as '-' and the password as a line of standard input, not on the command line");
+    };
     for (auto it = args.begin(); it != args.end(); ++it) {
         const size_t eq = it->find('=');
         if (eq != std::string::npos && it->starts_with("--")) {
             const std::string option = it->substr(0, eq);
             if (isPassword(option) && it->substr(eq + 1) == "-")
                 *it = option + "=" + readLine(option);
+            else if (isPassword(option) && onlyFromInput)
+                refuse(option);
         } else if (isPassword(*it) && it + 1 != args.end() && *(it + 1) == "-") {
             *(it + 1) = readLine(*it);
             ++it;
+        } else if (isPassword(*it) && onlyFromInput && it + 1 != args.end()) {
+            refuse(*it);
         }
     }
 }

@@ -24,6 +24,9 @@ struct Command {
     std::string summary; // one line
     std::function<int(Args&)> run;       // gets the arguments after the name
     std::function<void()> about = {};    // optional lines for `mrvtool about`
+    // Password options take only "-" (a line of standard input): a newer
+    // command never lets a password show in the process list.
+    bool passwordsOnlyFromInput = false;
 };
 
 void registerCommand(Command command);
@@ -47,8 +50,9 @@ std::optional<std::string> takeOption(Args& args, std::string_view name, bool* m
 // Password options (--password, --channel-password, --proxy-password ...)
 // given as "-" take the next line of `in` instead, in command-line order, so
 // that no password needs to show in the process list. Throws
-// std::runtime_error when `in` has no line left.
-void passwordsFromInput(Args& args, std::istream& in);
+// std::runtime_error when `in` has no line left, or, with onlyFromInput, for
+// a password written on the command line.
+void passwordsFromInput(Args& args, std::istream& in, bool onlyFromInput = false);
 
 // Removes a bare "--name" flag and returns whether it was there.
 bool takeFlag(Args& args, std::string_view name);

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     for (const auto& c : commands()) {
         if (c.name == name) {
             try {
-                passwordsFromInput(args, std::cin);
+                passwordsFromInput(args, std::cin, c.passwordsOnlyFromInput);
                 return c.run(args);
             } catch (const std::exception& e) {
                 return fail(e.what());

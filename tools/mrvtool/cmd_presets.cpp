@@ -1,0 +1,80 @@
+// mrvtool presets: the PTZ presets a camera keeps in itself, read as the
+// live viewer reads them (one "preset=<name>|<number>|<key>" line each;
+// nothing for a camera without presets or a make whose list is not read).
+// An answer that cannot be read as a preset list ends with exit code 1. The
+// password comes only as "-", a line of standard input, and is never printed.
+#include "Command.h"
+
+#include "camera/C_DBCam.h"
+#include "camera/CamFromRecord.h"
+#include "mrvclient/modCamPresets.h"
+
+#include "Quillon/C_Cam.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace mrv::tool {
+namespace {
+
+constexpr const char* kUsage = "presets --brand B --ip IP [--port P] [--model M] [--channel N] [--user U --password -] "
+                               "[--timeout MS]";
+
+int runPresets(Args& args)
+{
+    bool missing = false;
+    const auto brand = takeOption(args, "brand", &missing);
+    const auto ip = takeOption(args, "ip", &missing);
+    const auto port = takeOption(args, "port", &missing);
+    const auto model = takeOption(args, "model", &missing);
+    const auto channel = takeOption(args, "channel", &missing);
+    const auto user = takeOption(args, "user", &missing);
+    const auto password = takeOption(args, "password", &missing);
+    const auto timeout = takeOption(args, "timeout", &missing);
+    int portNumber = 0;
+    int channelNumber = 1;
+    int timeoutMs = 0;
+    if (missing || !brand || !ip || !args.empty() || !optionInt(port, 0, 65535, portNumber)
+        || !optionInt(channel, 0, 255, channelNumber) || !optionInt(timeout, 1, 600000, timeoutMs))
+        return usage("presets");
+
+    int argc = 1;
+    char name[] = "mrvtool";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    brennix::C_DBCam record;
+    record.Brand = QString::fromStdString(*brand).toUpper();
+    record.ip = QString::fromStdString(*ip);
+    record.Port = portNumber;
+    record.num = static_cast<std::uint8_t>(channelNumber);
+    record.usr = QString::fromStdString(user.value_or(""));
+    record.Pwd = QString::fromStdString(password.value_or(""));
+    record.setModel(QString::fromStdString(model.value_or("")));
+
+    quillon::C_Cam driver;
+    driver.setBrand(record.Brand);
+    if (driver.Brand() != record.Brand)
+        return fail("unknown brand '" + *brand + "': give a driver key such as AXIS, SONY or HIKVISION");
+    driver.setModel(record.Model());
+    driver.LoadCfgFromDb();
+    brennix::SetCamFromDBCam(record, driver);
+
+    client::modCamPresets::PresetQuery query;
+    query.networkTimeoutMs = timeoutMs;
+    const auto table = client::modCamPresets::LoadPresets(record, driver, query);
+    if (table.empty())
+        return fail("the camera's answer could not be read as a preset list");
+    if (client::modCamPresets::HasNoPresets(table))
+        return 0;
+    for (const auto& preset : table)
+        print("preset", (preset.Nm + u'|' + QString::number(preset.nPos) + u'|' + preset.nKey).toStdString());
+    return 0;
+}
+
+Registrar presetsCmd({"presets", kUsage, "list the PTZ presets a camera keeps, as the live viewer reads them",
+                      runPresets, {}, true});
+
+} // namespace
+} // namespace mrv::tool
