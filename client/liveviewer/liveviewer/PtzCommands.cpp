@@ -2,6 +2,8 @@
 
 #include "mrvlang/mdl_ml.h"
 
+#include "camera/C_DBCam.h"
+
 #include "Falloway/CCamQuery.h"
 #include "MRVJoystickControl/MRVJoystickControl.h"
 #include "Quillon/C_Cam.h"
@@ -207,6 +209,31 @@ void ViewerPtz::ZoomClickRel(std::int16_t x, std::int16_t barWidth)
     if (!url.isEmpty())
         stepQuery_.Execute(url);
     log(kUlZoomBar, QStringLiteral("Zoom\tx:%1 w:%2").arg(x).arg(barWidth) + tail());
+}
+
+bool ViewerPtz::GotoPosition(mrv::brennix::C_DBCam& record, std::int16_t index, const QString& brandKey)
+{
+    if (index < 1 || index > record.positionsCll().Count())
+        return false;
+    const mrv::brennix::C_Positions& position = *record.positionsCll().Item(index);
+    stepQuery_.Cancel();
+    QString url;
+    if (!record.PresetMode) {
+        url = cam_.PTZMoveTo(position.X, position.y, position.z).toString();
+    } else if (brandKey == QLatin1String("AXIS") || brandKey == QLatin1String("VIVOTEK") ||
+               brandKey == QLatin1String("DLINK")) {
+        // These makes take the preset's name; "ZZZ" marks a preset the
+        // system stored on the camera.
+        url = cam_.PTZGotoPreset(position.vr ? position.Nm + QStringLiteral("ZZZ") : position.Nm);
+    } else if (brandKey == QLatin1String("ONVIF")) {
+        url = cam_.PTZGotoPreset(position.nKey.mid(1));
+    } else {
+        url = cam_.PTZGotoPreset(QString::number(position.nPos));
+    }
+    if (!url.isEmpty())
+        stepQuery_.Execute(url);
+    log(kUlPtzMove, QStringLiteral("Preset\t") + position.Nm + tail());
+    return true;
 }
 
 void ViewerPtz::PadClosed() { log(kUlPadClosed, text(5080) + tail()); }

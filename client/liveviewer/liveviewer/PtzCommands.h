@@ -19,6 +19,9 @@ class C_Cam;
 namespace mrv::controls {
 class MRVJoystickControl;
 }
+namespace mrv::brennix {
+class C_DBCam;
+}
 
 namespace mrv::client {
 
@@ -131,6 +134,12 @@ public:
     void ShapedPadMove(std::int16_t pan, std::int16_t tilt);
     // A click on either pad's zoom bar.
     void ZoomClickRel(std::int16_t x, std::int16_t barWidth);
+    // A position chosen in the preset list (from 1 in the record's
+    // positions): the request in flight on the step query gives way; a
+    // camera in preset mode goes to its own preset, named as its make
+    // (`brandKey`, upper case) expects, any other to the stored pan, tilt
+    // and zoom. False for an index outside the positions.
+    bool GotoPosition(mrv::brennix::C_DBCam& record, std::int16_t index, const QString& brandKey);
     // Either pad closed (the viewer forgets the window).
     void PadClosed();
     void ShapedPadClosed();

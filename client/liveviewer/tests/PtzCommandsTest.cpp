@@ -7,6 +7,8 @@
 #include "desktoptest/DesktopTest.h"
 #include "TestPeer.h"
 
+#include "camera/C_DBCam.h"
+
 #include "Falloway/CCamQuery.h"
 #include "MRVJoystickControl/MRVJoystickControl.h"
 #include "Quillon/C_Cam.h"
@@ -243,4 +245,47 @@ TEST_F(PtzFlow, JoystickButtonsActOnViewerAndAxes)
     joystick.DeActivate();
     SDL_JoystickClose(handle);
     SDL_JoystickDetachVirtual(index);
+}
+
+TEST_F(PtzFlow, ChosenPositionGoesByModeAndMake)
+{
+    mrv::brennix::C_DBCam record;
+    auto door = std::make_shared<mrv::brennix::C_Positions>();
+    door->Nm = QStringLiteral("Door");
+    door->X = 10;
+    door->y = 20;
+    door->z = 3000;
+    door->vr = true;
+    door->nPos = 7;
+    door->nKey = QStringLiteral("P42");
+    record.positionsCll().Add(door);
+    const QString base = "http://127.0.0.1:" + QString::number(peer.port());
+    struct Case {
+        const char* brand;
+        bool presetMode;
+        bool vr;
+        std::function<QString(mrv::quillon::C_Cam&)> expected;
+    } cases[] = {
+        {"AXIS", false, true, [](auto& c) { return c.PTZMoveTo(10, 20, 3000).toString(); }},
+        {"AXIS", true, true, [](auto& c) { return c.PTZGotoPreset("DoorZZZ"); }},
+        {"AXIS", true, false, [](auto& c) { return c.PTZGotoPreset("Door"); }},
+        {"DAHUA", true, true, [](auto& c) { return c.PTZGotoPreset("7"); }},
+    };
+    QSignalSpy done(&stepQuery, &CCamQuery::OnStateChange);
+    for (const Case& c : cases) {
+        cam.setBrand(QString::fromLatin1(c.brand));
+        cam.setip(QStringLiteral("127.0.0.1"));
+        cam.setPort(peer.port());
+        record.PresetMode = c.presetMode;
+        door->vr = c.vr;
+        const QString url = c.expected(cam);
+        ASSERT_TRUE(url.startsWith(base)) << c.brand << " " << url.toStdString();
+        log.clear();
+        ASSERT_TRUE(ptz->GotoPosition(record, 1, QString::fromLatin1(c.brand)));
+        ASSERT_TRUE(done.wait(30000)) << c.brand;
+        EXPECT_EQ(requests(), QStringList({url.mid(base.size())})) << c.brand;
+        EXPECT_EQ(log, QStringList({"5058:Preset\tDoor\t" + text(144) + "\tGate"}));
+    }
+    EXPECT_FALSE(ptz->GotoPosition(record, 2, "AXIS"));
+    EXPECT_FALSE(ptz->GotoPosition(record, 0, "AXIS"));
 }
