@@ -1,21 +1,119 @@
 #include "liveviewer/frmCamViewerb.h"
 
+#include "liveviewer/ViewerStream.h"
+
 #include "mrvlang/mdl_ml.h"
+#include "mrvlogin/UserState.h"
+#include "mrvuserlog/UserLogWriter.h"
+#include "mrvwindows/IconTable.h"
 
-#include "mrvclient/mdl_ResJPG.h"
+#include "mrvclient/CameraTables.h"
+#include "mrvclient/gbl_funcs.h"
+#include "mrvclient/modDragDrop.h"
 
+#include "CHawkridge.h"
+#include "Falloway/CCamQuery.h"
+#include "MorvaneCamControl/CMorvaneCamCtrl.h"
+#include "Quillon/C_Cam.h"
 #include "database/C_DBConnection.h"
-#include "database/C_Rcd.h"
+#include "database/CGlobal.h"
+#include "database/PrmSettings.h"
+#include "records/UserPrivileges.h"
 
 #include "MRVJoystickControl/MRVJoystickControl.h"
 
+#include "mrv/platform/ComError.h"
+#include "mrv/platform/Redact.h"
+
+#include <QAction>
+#include <QAudioDevice>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMediaDevices>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRegion>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+
+Q_LOGGING_CATEGORY(lcViewer, "mrv.liveviewer")
 
 namespace mrv::client {
 
 namespace {
+
+using mrv::lang::mdl_ml::GetTextOrEnglish;
+
+constexpr int kStripHeight = 10;
+constexpr int kToolbarHeight = 26;
+constexpr int kAudioBarHeight = 32;
+constexpr int kTextHeight = 19;
+constexpr int kToolbarExWidth = 54;
+constexpr const char* kTranscodedModel = "MORVANE Transcoded Camera";
+
+// The keys of the main toolbar, their tooltips (a text number, or the text
+// itself) and whether they are check buttons.
+struct Key {
+    const char* key;
+    std::int32_t text;
+    const char* literal;
+    bool checkable;
+};
+constexpr Key kKeys[] = {
+    {"rec", 282, nullptr, false},         {"pause", 283, nullptr, false},
+    {"stop", 284, nullptr, false},        {"prepos", 285, nullptr, false},
+    {"activations", 286, nullptr, false}, {"control", 287, nullptr, false},
+    {"resolution", 288, nullptr, false},  {"stretch", 289, nullptr, false},
+    {"fullscreen", 434, nullptr, false},  {"audio", 290, nullptr, false},
+    {"controlb", 436, nullptr, true},     {"joystick", 435, nullptr, true},
+    {"zoom", 0, "Zoom", true},            {"snapshot", 0, "Snapshot", false},
+    {"irlighton", 0, "IR Light ON", false},
+    {"irlightoff", 0, "IR Light OFF", false},
+    {"ircutfilteron", 0, "Day Mode", false},
+    {"ircutfilteroff", 0, "Night Mode", false},
+    {"backlighton", 0, "Backlight Compensation ON", false},
+    {"backlightoff", 0, "Backlight Compensation OFF", false},
+    {"imageproc", 0, "Image Processing", false},
+    {"rollback", 0, "Rollback", false},   {"eventtext", 0, "Event Text", false},
+    {"dewarp", 0, "DeWarp", true},
+};
+
+// The right each key needs beside the live right (0: only the live right).
+std::int32_t rightOfKey(const QString& key)
+{
+    static const QHash<QString, std::int32_t> rights = {
+        {"rec", frmCamViewerb::kRightRecord},          {"pause", frmCamViewerb::kRightRecord},
+        {"stop", frmCamViewerb::kRightRecord},         {"joystick", frmCamViewerb::kRightPtz},
+        {"control", frmCamViewerb::kRightPtz},         {"controlb", frmCamViewerb::kRightPtz},
+        {"prepos", frmCamViewerb::kRightPresets},      {"activations", frmCamViewerb::kRightActivations},
+        {"resolution", frmCamViewerb::kRightResolution}, {"snapshot", frmCamViewerb::kRightSnapshot},
+    };
+    return rights.value(key, 0);
+}
+
+// Keys a restricted viewer (no picture) never performs.
+bool needsPicture(const QString& key)
+{
+    static const QStringList keys = {"resolution", "stretch",    "fullscreen",    "controlb",       "zoom",
+                                     "irlighton",  "irlightoff", "ircutfilteron", "ircutfilteroff", "backlighton",
+                                     "backlightoff", "imageproc", "rollback",     "eventtext",      "dewarp",
+                                     "audio"};
+    return keys.contains(key);
+}
+
+QHash<QString, frmCamViewerb::PopupOpener>& openers()
+{
+    static QHash<QString, frmCamViewerb::PopupOpener> table;
+    return table;
+}
+
 // Stops the joystick, forgets the camera it steered and starts it again.
 void restartWithoutTarget(mrv::controls::MRVJoystickControl* joystick)
 {
@@ -25,88 +123,1008 @@ void restartWithoutTarget(mrv::controls::MRVJoystickControl* joystick)
     joystick->PTZControlURL.clear();
     joystick->Activate();
 }
+
 } // namespace
 
-frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidget* parent)
-    : ShellWindow(mrv::lang::mdl_ml::GetTextOrEnglish(20001), parent), joystick_(joystick)
+// ---------------------------------------------------------------------------
+// The audio bar.
+
+ViewerAudioBar::ViewerAudioBar(QWidget* parent) : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    picture_ = new QLabel(this);
-    picture_->setScaledContents(true);
-    picture_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored); // any window size
-    picture_->setPixmap(mrv::client::mdl_ResJPG::PictureFromResource(QStringLiteral("CVBACK")));
-    layout->addWidget(picture_);
-    picJoy_ = new QLabel(QStringLiteral("J"), this);
-    picJoy_->setGeometry(4, 4, 16, 16);
-    picJoy_->hide();
+    setFixedHeight(kAudioBarHeight);
+    setAutoFillBackground(true);
 }
 
-std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, std::uint8_t p_Res,
-                                       std::int16_t /*p_ForceAudio*/)
+void ViewerAudioBar::setReceiveVolume(std::int32_t v)
 {
-    if (!db_)
+    receiveVolume_ = v;
+    emit ReceiveVolChanged(v);
+}
+void ViewerAudioBar::setTransmitVolume(std::int32_t v)
+{
+    transmitVolume_ = v;
+    emit TransmitVolChanged(v);
+}
+void ViewerAudioBar::setReceiveMute(bool v)
+{
+    receiveMute_ = v;
+    emit ReceiveMuteChanged(v);
+}
+void ViewerAudioBar::setTransmitMute(bool v)
+{
+    transmitMute_ = v;
+    emit TransmitMuteChanged(v);
+}
+
+// ---------------------------------------------------------------------------
+// Loading the window.
+
+frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidget* parent, const ViewerTexts& texts)
+    : ShellWindow(GetTextOrEnglish(20001), parent), texts_(texts), joystick_(joystick)
+{
+    writeUserLog = [](std::int32_t id, const QString& text) { mrv::userlog::gbl_funcs::WriteUserLog(id, text); };
+    m_CamQuery = std::make_unique<mrv::falloway::CCamQuery>();
+    m_JoyCamQuery = std::make_unique<mrv::falloway::CCamQuery>();
+    m_CamQuery->setKeepAliveMode(true);
+    m_JoyCamQuery->setKeepAliveMode(true);
+    connect(m_CamQuery.get(), &mrv::falloway::CCamQuery::OnStateChange, this,
+            [this](short state) { CamQueryStateChange(state); });
+
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(true);
+
+    CIMG = new mrv::camctrl::CMorvaneCamCtrl(this);
+    CIMG->setAutoStart(-1);
+    CIMG->setReconnect(-1);
+    CIMG->setNetworkTimeout(30000);
+    CIMG->setVolume(100);
+    CIMG->setMute(0);
+    CIMG->setOverlay(-1);
+    CIMG->setAudioPlayback(-1);
+    CIMG->setRenderMode(1);
+    mrv::client::gbl_funcs::SetCamBackground(*CIMG, 0);
+    connect(CIMG, &mrv::camctrl::CMorvaneCamCtrl::OnNewImage, this, [this] { OnNewImage(); });
+    connect(CIMG, &mrv::camctrl::CMorvaneCamCtrl::OnInfo, this,
+            [this](short type, const QVariant& info) { OnInfo(type, info); });
+    connect(CIMG, &mrv::camctrl::CMorvaneCamCtrl::OnConnectionBroken, this, [this] { OnConnectionBroken(); });
+    connect(CIMG, &mrv::camctrl::CMorvaneCamCtrl::OnConnectionFailed, this, [this] { OnConnectionFailed(); });
+    connect(CIMG, &mrv::camctrl::CMorvaneCamCtrl::OnNewAudio, this, [this] { OnNewAudio(); });
+    connect(CIMG, &mrv::camctrl::CMorvaneCamCtrl::OnMouseMove, this,
+            [this](int b, int s, int x, int y) { OnMouseMove(b, s, x, y); });
+    connect(CIMG, &mrv::camctrl::CMorvaneCamCtrl::OLEDragOver, this,
+            [this](mrv::camctrl::CDataObj* data, int* effect, short, short, float, float, short) {
+                OLEDragOver(data, effect);
+            });
+    connect(CIMG, &mrv::camctrl::CMorvaneCamCtrl::OLEDragDrop, this,
+            [this](mrv::camctrl::CDataObj* data, int* effect, short, short, float, float) { OLEDragDrop(data, effect); });
+
+    Cmd = new QPushButton(this);
+    Cmd->setFixedHeight(kStripHeight);
+    Cmd->setFocusPolicy(Qt::NoFocus);
+    connect(Cmd, &QPushButton::clicked, this, [this] { Cmd_Click(); });
+
+    picToolbar = new QWidget(this);
+    picToolbar->setAutoFillBackground(true);
+    picToolbar->setFixedHeight(kToolbarHeight);
+    Tlb = new QToolBar(picToolbar);
+    Tlb->setIconSize(QSize(16, 16));
+    tlbex = new QToolBar(picToolbar);
+    tlbex->setIconSize(QSize(16, 16));
+    tlbex->setFixedWidth(kToolbarExWidth);
+    picToolbar->hide();
+
+    AudioControl = new ViewerAudioBar(this);
+    AudioControl->hide();
+    connect(AudioControl, &ViewerAudioBar::TransmitVolChanged, this, [this](std::int32_t v) { CIMG->setTransmitVolume(v); });
+    connect(AudioControl, &ViewerAudioBar::ReceiveVolChanged, this, [this](std::int32_t v) { CIMG->setVolume(v); });
+    connect(AudioControl, &ViewerAudioBar::TransmitMuteChanged, this,
+            [this](bool on) { CIMG->setAudioTransmitMute(on ? -1 : 0); });
+    connect(AudioControl, &ViewerAudioBar::ReceiveMuteChanged, this, [this](bool on) { CIMG->setMute(on ? -1 : 0); });
+
+    // The joystick mark is a round badge over the picture's lower left corner.
+    picJoy_ = new QLabel(this);
+    picJoy_->setFixedSize(16, 16);
+    picJoy_->setPixmap(mrv::windows::IconTable::icon(QStringLiteral("joystick"), QStringLiteral("viewer")).pixmap(16, 16));
+    picJoy_->setMask(QRegion(0, 0, 16, 16, QRegion::Ellipse));
+    picJoy_->hide();
+
+    PicMsg = new QLabel(this);
+    PicMsg->hide();
+    LblSen = new QLabel(this);
+    LblSen->setFixedHeight(kTextHeight);
+    LblSen->setAutoFillBackground(true);
+    LblSen->hide();
+    txtText = new QLineEdit(this);
+    txtText->setFixedHeight(kTextHeight);
+    txtText->hide();
+    imgTextOK = new QToolButton(this);
+    imgTextOK->setIcon(mrv::windows::IconTable::icon(QStringLiteral("viewer/textok")));
+    imgTextOK->setFixedSize(kTextHeight, kTextHeight);
+    imgTextOK->hide();
+    imgTextCancel = new QToolButton(this);
+    imgTextCancel->setIcon(mrv::windows::IconTable::icon(QStringLiteral("viewer/textcancel")));
+    imgTextCancel->setFixedSize(kTextHeight, kTextHeight);
+    imgTextCancel->hide();
+    connect(imgTextCancel, &QToolButton::clicked, this, [this] { CloseTextEntry(); });
+    connect(imgTextOK, &QToolButton::clicked, this, [this] { CloseTextEntry(); });
+    imgCloseFS = new QToolButton(this);
+    imgCloseFS->setIcon(mrv::windows::IconTable::icon(QStringLiteral("closeall")));
+    imgCloseFS->setFixedSize(16, 16);
+    imgCloseFS->hide();
+    connect(imgCloseFS, &QToolButton::clicked, this, [this] { imgCloseFS_Click(); });
+
+    TmRecDraw = new QTimer(this);
+    TmRecDraw->setInterval(500);
+    tmptzctrl = new QTimer(this);
+    tmptzctrl->setInterval(5000);
+    tmrUpdateOverlayText = new QTimer(this);
+    tmrUpdateOverlayText->setInterval(30000);
+
+    m_PresetsLoaded = false;
+    BuildToolbars();
+    m_WaitImage = true;
+    m_ImageLogged = false;
+    resize(352, 288);
+}
+
+frmCamViewerb::~frmCamViewerb()
+{
+    // A window deleted without a close event still lets go of what it holds.
+    Unloaded();
+}
+
+void frmCamViewerb::BuildToolbars()
+{
+    const auto add = [](QToolBar* bar, const QString& key, const QString& tip, bool checkable) {
+        QAction* a = bar->addAction(mrv::windows::IconTable::icon(key, QStringLiteral("viewer")), tip);
+        a->setObjectName(key);
+        a->setToolTip(tip);
+        a->setCheckable(checkable);
+        return a;
+    };
+    add(tlbex, QStringLiteral("tools"), GetTextOrEnglish(505), false);
+    QAction* fix = add(tlbex, QStringLiteral("fix"), GetTextOrEnglish(506), true);
+    fix->setChecked(true);
+    connect(fix, &QAction::triggered, this, [this](bool down) { setChkTopSt(down); });
+    for (const Key& k : kKeys) {
+        const QString key = QString::fromLatin1(k.key);
+        QString tip = k.literal ? QString::fromLatin1(k.literal) : GetTextOrEnglish(k.text);
+        if (key == QLatin1String("resolution") && mrv::brennix::CGlobal::version() >= 40)
+            tip = GetTextOrEnglish(546);
+        QAction* a = add(Tlb, key, tip, k.checkable);
+        connect(a, &QAction::triggered, this, [this, key] { Tlb_ButtonClick(key); });
+    }
+    resetButtons();
+}
+
+void frmCamViewerb::resetButtons()
+{
+    for (QAction* a : Tlb->actions())
+        a->setEnabled(true);
+    setEnabled(QStringLiteral("dewarp"), false);
+    button(QStringLiteral("dewarp"))->setChecked(false);
+    setEnabled(QStringLiteral("audio"), !QMediaDevices::audioOutputs().isEmpty());
+    setEnabled(QStringLiteral("joystick"), joystick_ != nullptr);
+}
+
+QAction* frmCamViewerb::button(const QString& key) const
+{
+    for (QToolBar* bar : {Tlb, tlbex})
+        for (QAction* a : bar->actions())
+            if (a->objectName() == key)
+                return a;
+    return nullptr;
+}
+
+void frmCamViewerb::setEnabled(const QString& key, bool on)
+{
+    if (QAction* a = button(key))
+        a->setEnabled(on);
+}
+
+void frmCamViewerb::setPopupOpener(const QString& key, PopupOpener opener) { openers().insert(key, std::move(opener)); }
+
+QString frmCamViewerb::userName() const
+{
+    if (!userName_.isEmpty())
+        return userName_;
+    return mrv::login::g_UserName.isEmpty() ? QString::fromLatin1(mrv::brennix::modPrivileges::kRootUser)
+                                            : mrv::login::g_UserName;
+}
+
+bool frmCamViewerb::HasRight(std::int32_t bits) const
+{
+    const QString user = userName();
+    if (user == QLatin1String(mrv::brennix::modPrivileges::kRootUser))
+        return true;
+    auto& privileges = const_cast<mrv::brennix::C_DBCam&>(m_DBCam).UserPrivCll();
+    const auto item = privileges.find(QStringLiteral("k") + user);
+    return item && (item->priv & bits) == bits;
+}
+
+std::uint8_t frmCamViewerb::tvStandard() const { return (m_DBCam.Flags & 2) ? 1 : 0; }
+
+void frmCamViewerb::logCamera(std::int32_t id, const QString& action)
+{
+    QString text;
+    if (!action.isEmpty())
+        text = action + QLatin1Char('\t');
+    text += GetTextOrEnglish(texts_.camera) + QLatin1Char('\t') + m_DBCam.Nm;
+    if (writeUserLog)
+        writeUserLog(id, text);
+}
+
+// ---------------------------------------------------------------------------
+// Showing a camera.
+
+std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, std::uint8_t p_Res,
+                                       std::int16_t p_ForceAudio)
+{
+    CIMG->Stop();
+    if (!m_DBConn)
         return -1;
-    mrv::brennix::C_Rcd rcd;
-    if (rcd.OpenRcd(mrv::brennix::Sql("select nm from ref where cod=?") << p_Id, *db_, 3) != 0 || rcd.RECEOF())
+    try {
+        // Another camera in the same window starts from a clean window: what
+        // the last one enabled, opened or held is not this one's.
+        if (shown_) {
+            ClosePopups();
+            codecHeader_.clear();
+            m_PresetsLoaded = false;
+            m_ImageSize.clear();
+            m_ImageSizeParts.clear();
+            m_ImageLogged = false;
+            m_WaitImage = true;
+        }
+        resetButtons();
+        m_DBCam.setDBConn(m_DBConn);
+        // A camera that is not there is not shown under its number.
+        if (m_DBCam.LoadCamera(p_Id) != 0 || m_DBCam.DbCamId != p_Id)
+            return -1;
+        Cod = p_Id;
+        shown_ = true;
+        restricted_ = false;
+        CIMG->setOLEDropMode(m_DBCam.Model() == QLatin1String(kTranscodedModel) ? 1 : 0);
+
+        const QString user = userName();
+        const bool root = user == QLatin1String(mrv::brennix::modPrivileges::kRootUser);
+        // A user other than root without an entry on the camera has no
+        // rights to it at all.
+        if (!root && !m_DBCam.UserPrivCll().contains(QStringLiteral("k") + user))
+            return -1;
+        liveAllowed_ = HasRight(kRightLive);
+        if (!liveAllowed_) {
+            CIMG->hide();
+            setWindowTitle(GetTextOrEnglish(texts_.noLiveRight));
+            restricted_ = true;
+        } else {
+            CIMG->show();
+        }
+        if (NoResize && FullScreen())
+            restricted_ = true;
+        // A joystick the user may not steer this camera with goes back.
+        if (holdsJoystick_ && !HasRight(kRightPtz))
+            ReleaseJoystick(false);
+
+        const bool remote = ViewerStream::RemoteMode();
+        if (CxProfile >= 1) {
+            const auto profile = m_DBCam.CxProfilesCll().Item(CxProfile);
+            using namespace mrv::brennix;
+            if (profile->Flags & CPFStreamType)
+                (remote ? m_DBCam.Rmtstream : m_DBCam.stream) = profile->StreamType;
+            if (profile->Flags & CPFResolution) {
+                (remote ? m_DBCam.RmtQu : m_DBCam.Qu) = profile->Resolution;
+                Resolution = profile->Resolution;
+            }
+            if (profile->Flags & CPFFrameRate)
+                (remote ? m_DBCam.Rmtfs : m_DBCam.fs) = profile->FrameRate;
+            if (profile->Flags & CPFCompression)
+                (remote ? m_DBCam.Rmtcomp : m_DBCam.comp) = profile->Compression;
+            m_DBCam.Dispatch = profile->Dispatch;
+        }
+
+        brandKey_ = m_DBCam.Brand.toUpper();
+        m_Cam = ViewerStream::DriverFor(m_DBCam);
+        CIMG->setBrand(modICCTools::GetCamCtrlBrand(brandKey_));
+        const QString relay = (m_DBCam.Dispatch || remote)
+                                  ? mrv::brennix::GetPrmDef(*m_DBConn, QStringLiteral("DISPATCHER"), QString())
+                                  : QString();
+        CIMG->setDispatcher(relay);
+        m_CamQuery->setDispatcher(relay);
+        m_JoyCamQuery->setDispatcher(relay);
+        m_CamQuery->setBrand(modICQTools::GetCamQueryBrand(brandKey_));
+        m_JoyCamQuery->setBrand(modICQTools::GetCamQueryBrand(brandKey_));
+
+        auto& model = m_DBCam.Hawkridge();
+        ptzMode_ = modICCTools::GetPTZMode(brandKey_, model.HTTPAPIVersion());
+        if (!m_Cam->PTZ() && !m_DBCam.PtzCtrl) {
+            for (const char* k : {"prepos", "control", "controlb"})
+                setEnabled(QString::fromLatin1(k), false);
+        }
+        if (!m_Cam->BackLight()) {
+            setEnabled(QStringLiteral("backlighton"), false);
+            setEnabled(QStringLiteral("backlightoff"), false);
+        }
+        if (!m_Cam->IrCutFilter()) {
+            setEnabled(QStringLiteral("ircutfilteron"), false);
+            setEnabled(QStringLiteral("ircutfilteroff"), false);
+        }
+        if (!m_Cam->IrLight()) {
+            setEnabled(QStringLiteral("irlighton"), false);
+            setEnabled(QStringLiteral("irlightoff"), false);
+        }
+        if (!model.HasBuiltInAudio())
+            setEnabled(QStringLiteral("audio"), false);
+        if (!model.HasIO())
+            setEnabled(QStringLiteral("activations"), false);
+        m_DewarpFactor = 0;
+        for (const QString& item : QString::fromStdString(model.InittabProgs()).split(QLatin1Char('#'))) {
+            const int at = item.indexOf(QLatin1String("DEWARP="));
+            if (at < 0)
+                continue;
+            bool ok = false;
+            const double value = item.mid(at + 7).trimmed().toDouble(&ok);
+            if (!ok)
+                return -1;
+            setEnabled(QStringLiteral("dewarp"), true);
+            m_DewarpFactor = static_cast<float>(value / 100.0);
+            break;
+        }
+        setEnabled(QStringLiteral("rec"), model.HasMJPEG());
+        setEnabled(QStringLiteral("imageproc"), m_DBCam.ImageProc);
+
+        if (!root) {
+            const struct {
+                std::int32_t right;
+                std::initializer_list<const char*> keys;
+            } byRight[] = {
+                {kRightRecord, {"rec", "pause", "stop"}}, {kRightPtz, {"joystick", "control"}},
+                {kRightPresets, {"prepos"}},              {kRightActivations, {"activations"}},
+                {kRightResolution, {"resolution"}},       {kRightSnapshot, {"snapshot"}},
+            };
+            for (const auto& r : byRight)
+                if (!HasRight(r.right))
+                    for (const char* k : r.keys)
+                        setEnabled(QString::fromLatin1(k), false);
+        }
+        m_WatermarkKey = m_DBCam.WMSC;
+        if (!restricted_)
+            setWindowTitle(m_DBCam.Nm);
+
+        Resolution = p_Res != 255 ? p_Res : (remote ? m_DBCam.RmtQu : m_DBCam.Qu);
+        CIMG->setMediaUserName(m_Cam->Usr());
+        CIMG->setMediaPassword(m_Cam->Pwd());
+        if (!root && !HasRight(kRightPtz))
+            CIMG->setPTZControlURL(QString());
+        else
+            CIMG->setPTZControlURL(model.HasPTZ() ? m_Cam->PTZMoveTo().toString() : QString());
+
+        StreamType = p_Mode != 255 ? p_Mode : (remote ? m_DBCam.Rmtstream : m_DBCam.stream);
+        m_Coder = StreamType >> 4;
+        m_StreamKind = StreamType & 0x0F;
+
+        // The address first: a stream kind this camera cannot give is an
+        // error before anything starts.
+        const ViewerStream::Choice stream =
+            ViewerStream::For(*m_Cam, m_DBCam, StreamType, Resolution, remote);
+        if (liveAllowed_ && stream.url.isEmpty())
+            return -1;
+
+        if (liveAllowed_ && (m_DBCam.Audio || p_ForceAudio) && !AudioControl->isVisible())
+            SwitchAudio();
+        m_HeaderDone = false;
+        m_IFrameCheck = false;
+        if (brandKey_ == QLatin1String("BOSCH") && m_StreamKind != 0) {
+            m_IFrameCheck = true;
+            m_CamQuery->Execute(m_Cam->ModelConectionString().replace(
+                QLatin1String("/getmodel"), QStringLiteral("/getidistance?coder=%1").arg(m_Coder + 1)));
+        }
+        if (m_DBCam.ImageProc) {
+            if (m_DBCam.EQUProc)
+                CIMG->Equalize(m_DBCam.equLevel);
+            else if (m_DBCam.NivelProc)
+                CIMG->AdjustLevels(m_DBCam.BlackPoint, m_DBCam.WhitePoint, m_DBCam.Gamma);
+        }
+        CIMG->setRenderMode(1);
+        if (restricted_)
+            for (const char* k : {"resolution", "stretch", "fullscreen", "controlb", "zoom", "irlighton", "irlightoff",
+                                  "ircutfilteron", "ircutfilteroff", "backlighton", "backlightoff", "imageproc",
+                                  "rollback", "eventtext", "dewarp", "audio"})
+                setEnabled(QString::fromLatin1(k), false);
+        if (liveAllowed_) {
+            CIMG->setMediaType(stream.mediaType);
+            CIMG->setMediaURL(stream.url);
+            qCInfo(lcViewer, "camera %d: %s %s", int(p_Id), qPrintable(modStreamTypes::StreamTypeName(m_StreamKind)),
+                   mrv::platform::redact(stream.url.toStdString()).c_str());
+        }
+        if (m_StreamKind != 0 && m_StreamKind != 7 && m_StreamKind != 8)
+            setEnabled(QStringLiteral("rec"), false);
+        setWindowIcon(mrv::windows::IconTable::icon(QStringLiteral("camera-dome")));
+        return 0;
+    } catch (const std::exception&) {
         return -1;
-    Cod = p_Id;
-    setWindowTitle(rcd.Values(0).toString());
-    rcd.CloseRcd();
-    StreamType = p_Mode;
-    Resolution = p_Res;
-    return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Layout, full screen and keys.
+
+void frmCamViewerb::resizeEvent(QResizeEvent* event)
+{
+    ShellWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmCamViewerb::Form_Resize()
+{
+    if (NoResize)
+        return;
+    const int w = width();
+    const int h = height();
+    const bool bottomLine = !LblSen->isHidden() || !txtText->isHidden();
+    const int videoTop = FullScreen() ? 0 : Cmd->height();
+    Cmd->setGeometry(0, 0, w, Cmd->height());
+    Cmd->setVisible(!FullScreen());
+    int videoHeight = h - videoTop - (bottomLine ? LblSen->height() : 0);
+    CIMG->setGeometry(0, videoTop, w, std::max(0, videoHeight));
+    if (!m_ToolWnd) {
+        picToolbar->setGeometry(0, Cmd->height(), w, picToolbar->height());
+        Tlb->setGeometry(0, 0, std::max(0, w - kToolbarExWidth), picToolbar->height());
+        tlbex->setGeometry(std::max(0, w - kToolbarExWidth), 0, kToolbarExWidth, picToolbar->height());
+        Tlb->show();
+    } else {
+        picToolbar->setGeometry(w - tlbex->width(), Cmd->height(), tlbex->width(), picToolbar->height());
+        tlbex->setGeometry(0, 0, tlbex->width(), picToolbar->height());
+        Tlb->hide();
+    }
+    if (!AudioControl->isHidden()) {
+        AudioControl->setGeometry(0, CIMG->y() + CIMG->height() - kAudioBarHeight, w, kAudioBarHeight);
+        videoHeight -= kAudioBarHeight;
+        CIMG->setGeometry(0, videoTop, w, std::max(0, videoHeight));
+        AudioControl->raise();
+    }
+    picJoy_->move(0, h - picJoy_->height() - 2);
+    PicMsg->adjustSize();
+    PicMsg->move(2, (bottomLine ? LblSen->y() : h) - PicMsg->height());
+    LblSen->setGeometry(0, h - LblSen->height(), w, LblSen->height());
+    txtText->setGeometry(0, h - kTextHeight, std::max(0, w - 38), kTextHeight);
+    imgTextOK->move(w - 38, txtText->y());
+    imgTextCancel->move(w - 19, txtText->y());
+    imgCloseFS->move(w - imgCloseFS->width(), 0);
+    imgCloseFS->setVisible(FullScreen());
+    for (QWidget* on : {static_cast<QWidget*>(picToolbar), static_cast<QWidget*>(picJoy_),
+                        static_cast<QWidget*>(PicMsg), static_cast<QWidget*>(imgCloseFS)})
+        on->raise();
+    if (m_CPTZMode == QLatin1String("1") && m_MotionPadB && m_MotionPadB->parentWidget() == this)
+        m_MotionPadB->move(w - m_MotionPadB->width(), h - m_MotionPadB->height());
 }
 
 void frmCamViewerb::CropWnd()
 {
-    if (!NoResize)
-        resize(352, 288);
+    QString text = m_ImageSize;
+    if (text.isEmpty() && m_Cam)
+        text = m_Cam->GetResWnd(Resolution, tvStandard());
+    if (text.isEmpty())
+        return;
+    const int x = text.indexOf(QLatin1Char('x'), 0, Qt::CaseInsensitive);
+    if (x < 0)
+        return;
+    bool okW = false, okH = false;
+    int w = text.left(x).trimmed().toInt(&okW);
+    int h = text.mid(x + 1).trimmed().toInt(&okH);
+    if (!okW || !okH || w <= 0 || h <= 0)
+        return;
+    if (m_DBCam.Flags & 1)
+        std::swap(w, h);
+    if (WindowState() == 2)
+        setWindowState(0);
+    if (!LblSen->isHidden() || !txtText->isHidden())
+        h += LblSen->height();
+    // The window's client area is the widget: the frame (the sub-window's or
+    // the window system's) is added by its holder.
+    QWidget* frame = frameWindow();
+    if (frame != this) {
+        const QSize extra = frame->size() - size();
+        frame->resize(w + extra.width(), h + Cmd->height() + extra.height());
+    } else {
+        resize(w, h + Cmd->height());
+    }
+    Form_Resize();
 }
+
+void frmCamViewerb::Cmd_Click()
+{
+    if (picToolbar->isHidden()) {
+        picToolbar->show();
+        picToolbar->raise();
+    } else {
+        picToolbar->hide();
+    }
+}
+
+void frmCamViewerb::SetFullScreen(bool on)
+{
+    ShellWindow::SetFullScreen(on);
+    Form_Resize();
+}
+
+void frmCamViewerb::imgCloseFS_Click()
+{
+    SetFullScreen(false);
+    logCamera(5078, GetTextOrEnglish(texts_.fullScreen));
+}
+
+void frmCamViewerb::Form_KeyDown(int keyCode, Qt::KeyboardModifiers /*shift*/)
+{
+    if (keyCode == Qt::Key_Escape) {
+        if (FullScreen()) {
+            SetFullScreen(false);
+            logCamera(5078, GetTextOrEnglish(texts_.fullScreen));
+        }
+        CloseTextEntry();
+        emit escapePressed();
+    } else if (keyCode == Qt::Key_T) {
+        QAction* a = button(QStringLiteral("eventtext"));
+        if (a && a->isEnabled())
+            Tlb_ButtonClick(QStringLiteral("eventtext"));
+    }
+}
+
+void frmCamViewerb::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_T) {
+        Form_KeyDown(event->key(), event->modifiers());
+        return;
+    }
+    ShellWindow::keyPressEvent(event);
+}
+
+void frmCamViewerb::changeEvent(QEvent* event)
+{
+    ShellWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !shown_)
+        return;
+    // The joystick follows the active viewer; its key stays down.
+    QWidget* frame = frameWindow();
+    const bool active = frame->isActiveWindow() || (frame != this && isActiveWindow());
+    if (active && joystickButtonPressed())
+        CaptureJoystick(false);
+    else if (!active && holdsJoystick_)
+        ReleaseJoystick(true);
+}
+
+void frmCamViewerb::CloseTextEntry()
+{
+    if (txtText->isHidden())
+        return;
+    txtText->hide();
+    imgTextOK->hide();
+    imgTextCancel->hide();
+    Form_Resize();
+}
+
+// ---------------------------------------------------------------------------
+// Toolbar keys.
+
+bool frmCamViewerb::Tlb_ButtonClick(const QString& key)
+{
+    QAction* a = button(key);
+    if (!a || !a->isEnabled())
+        return false;
+    // The right is checked here too: a key enabled by mistake, or pressed
+    // through the keyboard or the joystick, does nothing the user may not do.
+    const std::int32_t right = rightOfKey(key);
+    if ((right && !HasRight(right)) || (needsPicture(key) && restricted_) || (!liveAllowed_ && key != QLatin1String("joystick"))) {
+        if (a->isCheckable())
+            a->setChecked(!a->isChecked());
+        return false;
+    }
+    if (key == QLatin1String("eventtext")) {
+        ++textEventCommands;
+        txtText->show();
+        imgTextOK->show();
+        imgTextCancel->show();
+        txtText->setFocus();
+        Form_Resize();
+        return true;
+    }
+    if (key == QLatin1String("fullscreen")) {
+        SetFullScreen(!FullScreen());
+        return true;
+    }
+    if (key == QLatin1String("audio")) {
+        SwitchAudio();
+        return true;
+    }
+    if (key == QLatin1String("joystick")) {
+        if (holdsJoystick_ || joystickButtonPressed())
+            ReleaseJoystick(false);
+        else
+            CaptureJoystick(false);
+        return true;
+    }
+    const auto opener = openers().constFind(key);
+    if (opener != openers().constEnd()) {
+        (*opener)(*this);
+        return true;
+    }
+    return true;
+}
+
+void frmCamViewerb::SwitchAudio()
+{
+    if (!AudioControl->isHidden()) {
+        AudioControl->hide();
+        CIMG->setAudioReceiveURL(QString());
+        CIMG->setAudio(0);
+    } else {
+        AudioControl->setReceiveVolume(m_DBCam.RXVol);
+        AudioControl->setTransmitVolume(m_DBCam.TXVol);
+        AudioControl->setReceiveMute(m_DBCam.RXMute);
+        AudioControl->setTransmitMute(m_DBCam.TXMute);
+        AudioControl->show();
+        if (m_Cam)
+            CIMG->setAudioReceiveURL(m_Cam->AudioReceiveString());
+        CIMG->setAudio(-1);
+    }
+    Form_Resize();
+}
+
+void frmCamViewerb::ClosePopups()
+{
+    for (QPointer<QWidget>* w : {&m_Zoom, &m_ToolWnd, &m_CxProfiles, &m_MotionPad, &m_MotionPadB, &m_Activations,
+                                 &m_Prepos, &m_ImageProc, &m_Resolutions}) {
+        if (*w) {
+            QWidget* window = *w;
+            *w = nullptr;
+            window->close();
+            window->deleteLater();
+        }
+    }
+    if (QAction* zoom = button(QStringLiteral("zoom")))
+        zoom->setChecked(false);
+    if (QAction* pad = button(QStringLiteral("controlb")))
+        pad->setChecked(false);
+}
+
+// ---------------------------------------------------------------------------
+// Joystick.
 
 bool frmCamViewerb::picJoyVisible() const { return !picJoy_->isHidden(); }
 
+bool frmCamViewerb::joystickButtonPressed() const
+{
+    QAction* a = button(QStringLiteral("joystick"));
+    return a && a->isChecked();
+}
+
 void frmCamViewerb::CaptureJoystick(bool dontChangeButton)
 {
-    mrv::controls::MRVJoystickControl* joystick = joystick_;
-    if (joystick) {
-        disconnect(joystick, nullptr, this, nullptr);
-        connect(joystick, &mrv::controls::MRVJoystickControl::AxisMove, this, [](auto, auto, auto, auto) {});
-        // Cameras without PTZ give the joystick nothing to steer.
-        restartWithoutTarget(joystick);
+    // Steering needs the PTZ right on the camera shown.
+    if (shown_ && !HasRight(kRightPtz))
+        return;
+    if (joystick_) {
+        disconnect(joystick_, nullptr, this, nullptr);
+        connect(joystick_, &mrv::controls::MRVJoystickControl::AxisMove, this, [](auto, auto, auto, auto) {});
+        joystick_->DeActivate();
+        if (m_Cam && m_Cam->PTZ()) {
+            for (int axis = 0; axis < 3; ++axis)
+                joystick_->MapAxis(axis, axis);
+        } else {
+            joystick_->Username.clear();
+            joystick_->Password.clear();
+            joystick_->PTZControlURL.clear();
+        }
+        joystick_->Activate();
+        holdsJoystick_ = true;
     }
     if (!dontChangeButton) {
-        joyButton_ = true;
+        if (QAction* a = button(QStringLiteral("joystick")))
+            a->setChecked(true);
         picJoy_->show();
+        picJoy_->raise();
     }
 }
 
 void frmCamViewerb::ReleaseJoystick(bool dontChangeButton)
 {
-    mrv::controls::MRVJoystickControl* joystick = joystick_;
-    if (joystick && disconnect(joystick, nullptr, this, nullptr))
-        restartWithoutTarget(joystick);
+    if (joystick_ && disconnect(joystick_, nullptr, this, nullptr))
+        restartWithoutTarget(joystick_);
+    holdsJoystick_ = false;
     if (!dontChangeButton) {
-        joyButton_ = false;
+        if (QAction* a = button(QStringLiteral("joystick")))
+            a->setChecked(false);
         picJoy_->hide();
     }
 }
 
 void frmCamViewerb::ToggleJoystick()
 {
-    if (joyButton_)
+    if (joystickButtonPressed())
         ReleaseJoystick(false);
     else
         CaptureJoystick(false);
 }
 
-void frmCamViewerb::keyPressEvent(QKeyEvent* event)
+// ---------------------------------------------------------------------------
+// Events of the camera control.
+
+void frmCamViewerb::OnNewImage()
 {
-    if (event->key() == Qt::Key_T) {
-        ++textEventCommands;
+    ++imagesShown_;
+    if (m_Zoom)
+        RefreshZoomWindow();
+    if (m_StreamKind != 0 && m_StreamKind != 7 && m_StreamKind != 8 && !m_HeaderDone) {
+        if ((m_StreamKind == 3 || m_StreamKind == 4) && brandKey_ == QLatin1String("BOSCH"))
+            m_HeaderDone = true;
+        else
+            CaptureCodecHeader();
+        if (m_HeaderDone)
+            setEnabled(QStringLiteral("rec"), HasRight(kRightRecord));
+    }
+    if (!m_ImageLogged) {
+        logCamera(5075);
+        m_ImageLogged = true;
+    }
+    m_WaitImage = false;
+}
+
+void frmCamViewerb::CaptureCodecHeader()
+{
+    QVariant frame;
+    long size = 0;
+    if (CIMG->GetCurrentImage(0, &frame, &size) != mrv::camctrl::S_OK_ || size <= 0)
+        return;
+    try {
+        if (modICCTools::ExtractConfigHeader(frame.toByteArray(), codecHeader_,
+                                             modICCTools::GetFrameCodec(m_StreamKind, brandKey_)) == -1)
+            m_HeaderDone = true;
+    } catch (const std::exception&) {
+        // A frame too short to hold a header: the next one is tried.
+    }
+}
+
+void frmCamViewerb::RefreshZoomWindow()
+{
+    if (refreshZoomWindow)
+        refreshZoomWindow(*this);
+}
+
+void frmCamViewerb::OnInfo(short infoType, const QVariant& info)
+{
+    if (infoType != 0)
+        return;
+    const QStringList parts = info.toString().split(QLatin1Char('x'), Qt::KeepEmptyParts, Qt::CaseInsensitive);
+    if (parts.size() != 2)
+        return;
+    bool okW = false, okH = false;
+    int w = parts[0].trimmed().toInt(&okW);
+    int h = parts[1].trimmed().toInt(&okH);
+    if (!okW || !okH)
+        return;
+    m_ImageSizeParts = parts;
+    // Half-frame pictures are shown at full-frame proportions.
+    if (2 * h < w)
+        h *= 2;
+    else if (2 * w < h)
+        w *= 2;
+    m_ImageSize = QStringLiteral("%1x%2").arg(w).arg(h);
+    if (!m_Cam)
+        return;
+    for (int i = 0; i <= m_Cam->ResNum(); ++i) {
+        if (m_Cam->GetRes(static_cast<std::uint8_t>(i), tvStandard()).compare(m_ImageSize, Qt::CaseInsensitive) == 0) {
+            m_ImageSize = m_Cam->GetResWnd(static_cast<std::uint8_t>(i), tvStandard());
+            break;
+        }
+    }
+    // Only a window still at the size of the configured resolution is fitted:
+    // a size the operator chose stays.
+    const QStringList configured = m_Cam->GetResWnd(Resolution, tvStandard()).split(QLatin1Char('x'), Qt::KeepEmptyParts, Qt::CaseInsensitive);
+    if (configured.size() == 2 && configured[0].toInt() == CIMG->width() && configured[1].toInt() == CIMG->height())
+        CropWnd();
+}
+
+void frmCamViewerb::OnConnectionBroken()
+{
+    logCamera(5076);
+    m_ImageLogged = false;
+    mrv::client::gbl_funcs::SetCamBackground(*CIMG, 1);
+}
+
+void frmCamViewerb::OnConnectionFailed() { mrv::client::gbl_funcs::SetCamBackground(*CIMG, 2); }
+
+void frmCamViewerb::OnNewAudio()
+{
+    // Audio goes only into a running local recording.
+}
+
+void frmCamViewerb::OnMouseMove(int, int, int, int)
+{
+    if (QAction* zoom = button(QStringLiteral("zoom")); zoom && zoom->isChecked())
+        RefreshZoomWindow();
+}
+
+void frmCamViewerb::OLEDragOver(mrv::camctrl::CDataObj* data, int* effect)
+{
+    const QMimeData* mime = data ? data->wrapped() : nullptr;
+    const QString format = modDragDrop::CameraFormat();
+    if (mime && effect && !format.isEmpty() && mime->hasFormat(format))
+        *effect = 2;
+}
+
+void frmCamViewerb::OLEDragDrop(mrv::camctrl::CDataObj* data, int* /*effect*/)
+{
+    const QMimeData* mime = data ? data->wrapped() : nullptr;
+    const QString format = modDragDrop::CameraFormat();
+    if (!mime || format.isEmpty() || !mime->hasFormat(format) || !m_Cam || !m_DBConn)
+        return;
+    const QByteArray record = mime->data(format);
+    if (record.size() < 6)
+        return;
+    // The record starts with the sender's process id (32 bits) and the
+    // camera code (16 bits), little-endian.
+    const auto byte = [&](int i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(record.at(i))); };
+    const auto pid = static_cast<std::int32_t>(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
+    const auto code = static_cast<std::int16_t>(byte(4) | byte(5) << 8);
+    if (pid != static_cast<std::int32_t>(QCoreApplication::applicationPid()))
+        return;
+    // The dropped camera is shown to whoever watches this viewer: only a
+    // camera the user may watch live is passed on.
+    if (userName() != QLatin1String(mrv::brennix::modPrivileges::kRootUser)) {
+        mrv::brennix::C_DBCam dropped;
+        dropped.setDBConn(m_DBConn);
+        if (dropped.LoadCamera(code) != 0)
+            return;
+        const auto item = dropped.UserPrivCll().find(QStringLiteral("k") + userName());
+        if (!item || (item->priv & kRightLive) != kRightLive)
+            return;
+    }
+    const QString url = m_Cam->MJPEGConnectionString(0, 255, 25, 50, 0);
+    const int q = url.indexOf(QLatin1Char('?'));
+    if (q < 0)
+        return;
+    const QStringList params = url.mid(q + 1).split(QLatin1Char('&'));
+    if (params.size() < 2)
+        return;
+    QString base = url.left(q);
+    base.replace(QLatin1String("transcoded.cgi"), QLatin1String("setcamera.cgi"));
+    auto* query = new mrv::falloway::CCamQuery(this);
+    query->setBrand(0);
+    query->setDispatcher(CIMG->Dispatcher());
+    connect(query, &mrv::falloway::CCamQuery::OnStateChange, query, [query](short state) {
+        if (state == 0)
+            query->deleteLater();
+    });
+    query->Execute(base + QStringLiteral("?camera=%1&").arg(code) + params[1]);
+}
+
+void frmCamViewerb::CamQueryStateChange(short state)
+{
+    if (m_DBCam.Brand != QLatin1String("BOSCH") || !m_IFrameCheck || state != 0 || !m_Cam)
+        return;
+    QVariant answer;
+    if (m_CamQuery->GetResponse(1, &answer) != 0)
+        return;
+    const QByteArray bytes = answer.toByteArray();
+    if (bytes.size() != 4)
+        return;
+    m_IFrameCheck = false;
+    if (bytes == QByteArray("\x00\x00\x00\x0A", 4))
+        return;
+    // Changing the camera's encoder is a change of its settings.
+    if (!HasRight(kRightProperties)) {
+        qCInfo(lcViewer, "camera %d: I-frame distance left as it is (user %s lacks the properties right)", int(Cod),
+               qPrintable(userName()));
         return;
     }
-    ShellWindow::keyPressEvent(event);
+    const QString url = m_Cam->ModelConectionString().replace(
+        QLatin1String("/getmodel"), QStringLiteral("/setidistance?coder=%1&value=10").arg(m_Coder + 1));
+    qCInfo(lcViewer, "camera %d: I-frame distance of encoder %d set to 10 for user %s", int(Cod), m_Coder + 1,
+           qPrintable(userName()));
+    iFrameSet_ = std::make_unique<mrv::falloway::CCamQuery>();
+    iFrameSet_->setBrand(m_CamQuery->Brand());
+    iFrameSet_->setDispatcher(m_CamQuery->Dispatcher());
+    iFrameSet_->Execute(url);
+}
+
+// ---------------------------------------------------------------------------
+// Activations and image processing.
+
+void frmCamViewerb::ActClick(const QString& activation, const QString& selectedText)
+{
+    if (!m_Cam || !HasRight(kRightActivations) || !liveAllowed_)
+        return;
+    m_CamQuery->Execute(m_Cam->ActivationConnectionString(activation));
+    logCamera(5073, GetTextOrEnglish(texts_.activation) + QLatin1Char('\t') + selectedText);
+}
+
+void frmCamViewerb::ActivationsUnload() { m_Activations = nullptr; }
+
+void frmCamViewerb::ImageProcEqualize(double level)
+{
+    if (!m_WaitImage && !restricted_)
+        CIMG->Equalize(level);
+}
+
+void frmCamViewerb::ImageProcAdjustLevels(std::int16_t black, std::int16_t white, double gamma)
+{
+    if (!m_WaitImage && !restricted_)
+        CIMG->AdjustLevels(black, white, gamma);
+}
+
+void frmCamViewerb::ImageProcUnload()
+{
+    m_ImageProc = nullptr;
+    logCamera(5081, GetTextOrEnglish(2039));
+}
+
+// ---------------------------------------------------------------------------
+// Closing.
+
+std::int32_t frmCamViewerb::AudioSettings() const
+{
+    if (!AudioControl->isHidden())
+        return 262144 + (AudioControl->TransmitMute() ? 131072 : 0) + (AudioControl->ReceiveMute() ? 65536 : 0) +
+               (AudioControl->TransmitVolume() & 0xFF) * 256 + (AudioControl->ReceiveVolume() & 0xFF);
+    return (m_DBCam.TXMute ? 131072 : 0) + (m_DBCam.RXMute ? 65536 : 0) + m_DBCam.TXVol * 256 + m_DBCam.RXVol;
+}
+
+bool frmCamViewerb::QueryUnload(bool byUser)
+{
+    ReleaseJoystick(false);
+    if (byUser) {
+        // A running local recording or timed activation keeps the window.
+        if (m_Recording)
+            return false;
+        if (m_Activations && m_Activations->property("timedActivationRunning").toBool())
+            return false;
+    } else {
+        TmRecDraw->stop();
+        m_Recording = false;
+        CIMG->Stop();
+        if (!CIMG->AudioReceiveURL().isEmpty())
+            CIMG->setAudioReceiveURL(QString());
+        if (!CIMG->AudioTransmitURL().isEmpty())
+            CIMG->setAudioTransmitURL(QString());
+    }
+    const std::int32_t audio = AudioSettings();
+    if (!AudioControl->isHidden())
+        CIMG->RemoveFilter(2);
+    if (m_DBConn && shown_ && m_DBCam.DbCamId >= 0)
+        m_DBConn->Execute(mrv::brennix::Sql("update ref set audio=? where cod=?") << audio << m_DBCam.DbCamId);
+    return true;
+}
+
+void frmCamViewerb::closeEvent(QCloseEvent* event)
+{
+    if (!QueryUnload(event->spontaneous())) {
+        event->ignore();
+        return;
+    }
+    CIMG->Stop();
+    Unloaded();
+    ShellWindow::closeEvent(event);
+}
+
+void frmCamViewerb::Unloaded()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    if (m_CamQuery)
+        m_CamQuery->Cancel();
+    if (m_JoyCamQuery)
+        m_JoyCamQuery->Cancel();
+    if (iFrameSet_)
+        iFrameSet_->Cancel();
+    ClosePopups();
+    if (holdsJoystick_)
+        ReleaseJoystick(true);
+    if (m_ImageLogged)
+        logCamera(5076);
+    m_ImageLogged = false;
 }
 
 } // namespace mrv::client

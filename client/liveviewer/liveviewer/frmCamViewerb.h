@@ -1,64 +1,310 @@
 #pragma once
 // The live camera viewer: one camera of the shared database in a window the
-// program docks, floats or shows full screen, with the joystick indicator.
-// The camera's picture and controls come with the viewer's own issue; the
-// members here are the ones the programs call.
+// program docks, floats or shows full screen. The camera control shows the
+// stream; a thin strip over the picture reveals the toolbars; the audio bar,
+// the joystick mark, the status box, the bottom line and the event text
+// entry sit over the picture. What the operator may do is decided by the
+// user's privilege word on the camera, at every action, not only by the
+// state of the toolbar keys.
+//
+// The PTZ pads, the profile, preset and activation pop-ups and the zoom
+// window are windows of their own that the viewer opens from its toolbar
+// and holds in the m_* members below; they reach the camera through m_Cam,
+// m_CamQuery and m_JoyCamQuery.
 #include "mrvwindows/ShellWindow.h"
+
+#include "camera/C_DBCam.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+class QAction;
 class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QToolBar;
+class QToolButton;
 
 namespace mrv::brennix {
 class C_DBConnection;
 }
+namespace mrv::camctrl {
+class CMorvaneCamCtrl;
+class CDataObj;
+}
 namespace mrv::controls {
 class MRVJoystickControl;
+}
+namespace mrv::falloway {
+class CCamQuery;
+}
+namespace mrv::quillon {
+class C_Cam;
 }
 
 namespace mrv::client {
 
-// The live camera viewer.
+// The language texts that name things in the viewer's captions and user-log
+// entries: the operator client's, or the alarm console's for its copy.
+struct ViewerTexts {
+    std::int32_t camera = 144;       // the kind "camera" in user-log entries
+    std::int32_t fullScreen = 434;   // leaving full screen
+    std::int32_t noLiveRight = 1027; // caption of a camera the user may not watch
+    std::int32_t activation = 136;   // an output activation
+    std::int32_t ownSettings = 459;  // the camera's own settings in the profile list
+    static ViewerTexts Client() { return {}; }
+    static ViewerTexts AlarmConsole() { return {6, 547, 551, 548, 532}; }
+};
+
+// The audio bar over the lower edge of the picture: receive and transmit
+// volume and mute, each change reported at once.
+class ViewerAudioBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit ViewerAudioBar(QWidget* parent = nullptr);
+    std::int32_t ReceiveVolume() const { return receiveVolume_; }
+    std::int32_t TransmitVolume() const { return transmitVolume_; }
+    bool ReceiveMute() const { return receiveMute_; }
+    bool TransmitMute() const { return transmitMute_; }
+    void setReceiveVolume(std::int32_t v);
+    void setTransmitVolume(std::int32_t v);
+    void setReceiveMute(bool v);
+    void setTransmitMute(bool v);
+
+signals:
+    void ReceiveVolChanged(std::int32_t NewVol);
+    void TransmitVolChanged(std::int32_t NewVol);
+    void ReceiveMuteChanged(bool NewState);
+    void TransmitMuteChanged(bool NewState);
+
+private:
+    std::int32_t receiveVolume_ = 100, transmitVolume_ = 100;
+    bool receiveMute_ = false, transmitMute_ = false;
+};
+
 class frmCamViewerb : public mrv::windows::ShellWindow {
     Q_OBJECT
 public:
+    // Privilege bits of the user on the camera (bit 0 the lowest).
+    enum Right : std::int32_t {
+        kRightProperties = 1 << 1,
+        kRightRecord = 1 << 2,
+        kRightPtz = 1 << 3,
+        kRightPresets = 1 << 4,
+        kRightActivations = 1 << 5,
+        kRightResolution = 1 << 20,
+        kRightSnapshot = 1 << 21,
+        kRightLive = (1 << 22) | (1 << 28),
+    };
+
     // `joystick`: the program's one joystick control, which the viewer
     // steers while it holds it (none: the joystick calls only show it).
-    explicit frmCamViewerb(mrv::controls::MRVJoystickControl* joystick = nullptr, QWidget* parent = nullptr);
+    explicit frmCamViewerb(mrv::controls::MRVJoystickControl* joystick = nullptr, QWidget* parent = nullptr,
+                           const ViewerTexts& texts = ViewerTexts::Client());
+    ~frmCamViewerb() override;
+
     void setJoystick(mrv::controls::MRVJoystickControl* joystick) { joystick_ = joystick; }
     mrv::controls::MRVJoystickControl* joystick() const { return joystick_; }
-    void setDBConn(mrv::brennix::C_DBConnection* connection) { db_ = connection; }
+    void setDBConn(mrv::brennix::C_DBConnection* connection) { m_DBConn = connection; }
     void setCxProfile(std::int16_t profile) { CxProfile = profile; }
+    // Position (1 = first) of the connection profile applied by the next
+    // ShowCamera; below 1 the camera's own settings.
     std::int16_t CxProfile = -1;
-    // Loads camera p_Id (a row of `ref`); negative when it cannot be shown.
+
+    // Loads camera p_Id (a row of `ref`) and starts its stream: 0, or -1
+    // when it cannot be shown (no such camera, a profile it does not have,
+    // a stream kind without an address). 255 for mode or resolution: the
+    // camera's own setting.
     std::int16_t ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, std::uint8_t p_Res, std::int16_t p_ForceAudio);
-    // Fits the window to the picture of the current resolution.
+    // Fits the window to the picture (its received size, else the size of
+    // the resolution in use).
     void CropWnd();
+    // Set by the shared pop-up viewer while it switches cameras: the layout
+    // keeps its geometry.
     bool NoResize = false;
     std::intptr_t OldParent = 0;
     std::uint8_t Resolution = 255;
+    // Encoder × 16 + stream kind of the stream in use.
     std::uint8_t StreamType = 255;
-    // The joystick indicator; visible while the viewer holds the joystick.
+
+    // The joystick mark; visible while the viewer holds the joystick.
     bool picJoyVisible() const;
     void CaptureJoystick(bool dontChangeButton = false);
     void ReleaseJoystick(bool dontChangeButton);
     void ToggleJoystick();
-    bool joystickButtonPressed() const { return joyButton_; }
-    // Text events typed by the operator ("T").
-    int textEventCommands = 0;
-    // Set by the program: the main window's joystick hooks.
+    bool joystickButtonPressed() const;
+    // Set by the program: hands the main window's joystick hooks back.
     std::function<void()> releaseMainJoystick;
+
+    // The toolbar keys ("rec", "prepos", "control", "zoom" ... of Tlb;
+    // "tools", "fix" of tlbex); null for an unknown key.
+    QAction* button(const QString& key) const;
+    QToolBar* mainToolbar() const { return Tlb; }
+    // Performs a key of the main toolbar, checking the user's right for it
+    // first: false when the key is unknown, disabled or not allowed.
+    bool Tlb_ButtonClick(const QString& key);
+    // Event text commands performed ("T" and the "eventtext" key).
+    int textEventCommands = 0;
+
+    // What the pads, pop-ups and zoom window read of the camera shown.
+    mrv::brennix::C_DBCam& camRecord() { return m_DBCam; }
+    mrv::quillon::C_Cam* camDriver() const { return m_Cam.get(); }
+    mrv::camctrl::CMorvaneCamCtrl* camControl() const { return CIMG; }
+    mrv::falloway::CCamQuery* camQuery() const { return m_CamQuery.get(); }
+    mrv::falloway::CCamQuery* joyCamQuery() const { return m_JoyCamQuery.get(); }
+    // The brand key (upper case) and the PTZ pad capability mask of the
+    // camera shown (0: no pad).
+    const QString& brandKey() const { return brandKey_; }
+    std::int32_t ptzMode() const { return ptzMode_; }
+    std::uint8_t streamKind() const { return m_StreamKind; }
+    std::uint8_t coder() const { return m_Coder; }
+    const ViewerTexts& texts() const { return texts_; }
+    // The user (the program's logged-in user unless set) holds `bits` on the
+    // camera shown; "root" holds every right.
+    bool HasRight(std::int32_t bits) const;
+    void setUserName(const QString& user) { userName_ = user; }
+    QString userName() const;
+    // The camera is shown without its picture (no live right, or the shared
+    // pop-up viewer in full screen).
+    bool restricted() const { return restricted_; }
+    bool liveAllowed() const { return liveAllowed_; }
+
+    // The viewer's pop-ups and tool windows, empty while closed. Opening one
+    // of them goes through the toolbar key; the window removes itself when
+    // it closes (QPointer).
+    QPointer<QWidget> m_Zoom, m_Prepos, m_Activations, m_Resolutions, m_CxProfiles, m_MotionPadB, m_MotionPad,
+        m_ToolWnd, m_ImageProc;
+    // Opens the window of a toolbar key (set by the library that has it):
+    // "control", "controlb", "prepos", "resolution", "zoom" ... Called with
+    // the viewer after the right was checked; returns the window shown.
+    using PopupOpener = std::function<QWidget*(frmCamViewerb&)>;
+    static void setPopupOpener(const QString& key, PopupOpener opener);
+    // Closes every pad, pop-up and tool window.
+    void ClosePopups();
+    // Refreshes the open zoom window from the current picture.
+    std::function<void(frmCamViewerb&)> refreshZoomWindow;
+
+    // The user action log (the program's writer unless replaced).
+    std::function<void(std::int32_t id, const QString& text)> writeUserLog;
+
+    // Handlers of the activations pop-up and the image-processing window.
+    void ActClick(const QString& activation, const QString& selectedText);
+    void ActivationsUnload();
+    void ImageProcEqualize(double level);
+    void ImageProcAdjustLevels(std::int16_t black, std::int16_t white, double gamma);
+    void ImageProcUnload();
+
+    // State read by the toolbar's actions and the tests.
+    std::int32_t imagesShown() const { return imagesShown_; }
+    const QString& imageSize() const { return m_ImageSize; }
+    bool waitingForImage() const { return m_WaitImage; }
+    bool headerDone() const { return m_HeaderDone; }
+    bool iFrameCheckPending() const { return m_IFrameCheck; }
+    float dewarpFactor() const { return m_DewarpFactor; }
+    std::int32_t watermarkKey() const { return m_WatermarkKey; }
+    bool m_Recording = false, m_RecPaused = false;
+    bool m_SnapshotPending = false;
+    // The value of setting CPTZ when the pad was opened ("1": the shaped pad
+    // is docked in the viewer's corner).
+    QString m_CPTZMode;
+
+    // The viewer's controls, placed by the layout.
+    QLabel* picJoy() const { return picJoy_; }
+    QLineEdit* textEntry() const { return txtText; }
+    QLabel* bottomLine() const { return LblSen; }
+    ViewerAudioBar* audioBar() const { return AudioControl; }
+    QWidget* toolbarBox() const { return picToolbar; }
+    QPushButton* strip() const { return Cmd; }
+
+    // Keys of the window (Esc, T); also reached from the program's keyboard
+    // hook.
+    void Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
+    void Cmd_Click();
+    void imgCloseFS_Click();
+    // Lays the controls out for the window's size.
+    void Form_Resize();
+    void SetFullScreen(bool on) override;
+    // Closes the event text entry (nothing when it is hidden).
+    void CloseTextEntry();
+
+    // The camera's audio settings word as it is stored at closing.
+    std::int32_t AudioSettings() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    mrv::brennix::C_DBConnection* db_ = nullptr;
-    QLabel* picture_ = nullptr;
+    void BuildToolbars();
+    void resetButtons();
+    void setEnabled(const QString& key, bool on);
+    void logCamera(std::int32_t id, const QString& action = {});
+    // Camera control events.
+    void OnNewImage();
+    void OnInfo(short infoType, const QVariant& info);
+    void OnConnectionBroken();
+    void OnConnectionFailed();
+    void OnNewAudio();
+    void OnMouseMove(int button, int shift, int x, int y);
+    void OLEDragOver(mrv::camctrl::CDataObj* data, int* effect);
+    void OLEDragDrop(mrv::camctrl::CDataObj* data, int* effect);
+    void CamQueryStateChange(short state);
+    void CaptureCodecHeader();
+    void RefreshZoomWindow();
+    void SwitchAudio();
+    // Closing: false when the user's close is refused.
+    bool QueryUnload(bool byUser);
+    void Unloaded();
+    std::uint8_t tvStandard() const;
+
+    ViewerTexts texts_;
+    mrv::brennix::C_DBConnection* m_DBConn = nullptr;
+    mrv::brennix::C_DBCam m_DBCam;
+    std::unique_ptr<mrv::quillon::C_Cam> m_Cam;
+    std::unique_ptr<mrv::falloway::CCamQuery> m_CamQuery, m_JoyCamQuery;
+    // The I-frame distance correction goes on a query object of its own, so
+    // that its answer never reaches the handler of m_CamQuery.
+    std::unique_ptr<mrv::falloway::CCamQuery> iFrameSet_;
+    QString brandKey_;
+    QString userName_;
+    std::int32_t ptzMode_ = 0;
+    std::uint8_t m_StreamKind = 0, m_Coder = 0;
+    bool m_HeaderDone = false, m_IFrameCheck = false, m_WaitImage = true, m_ImageLogged = false;
+    bool m_PresetsLoaded = false;
+    float m_DewarpFactor = 0;
+    std::int32_t m_WatermarkKey = 0;
+    QString m_ImageSize;
+    QStringList m_ImageSizeParts;
+    QByteArray codecHeader_;
+    bool restricted_ = false, liveAllowed_ = false, shown_ = false, unloaded_ = false;
+    std::int32_t imagesShown_ = 0;
+
+    mrv::camctrl::CMorvaneCamCtrl* CIMG = nullptr;
+    QPushButton* Cmd = nullptr;
+    QWidget* picToolbar = nullptr;
+    QToolBar* Tlb = nullptr;
+    QToolBar* tlbex = nullptr;
+    ViewerAudioBar* AudioControl = nullptr;
     QLabel* picJoy_ = nullptr;
-    bool joyButton_ = false;
+    QLabel* PicMsg = nullptr;
+    QLabel* LblSen = nullptr;
+    QLineEdit* txtText = nullptr;
+    QToolButton* imgTextOK = nullptr;
+    QToolButton* imgTextCancel = nullptr;
+    QToolButton* imgCloseFS = nullptr;
+    QTimer* TmRecDraw = nullptr;
+    QTimer* tmptzctrl = nullptr;
+    QTimer* tmrUpdateOverlayText = nullptr;
     mrv::controls::MRVJoystickControl* joystick_ = nullptr;
+    bool holdsJoystick_ = false;
 };
 
 } // namespace mrv::client

@@ -77,9 +77,10 @@ TEST(Desktop, WindowsAreSavedAtTheEndAndRestoredAtTheNextStart)
     EXPECT_TRUE(home.rows("select val from prms where nm='APP'").isEmpty());
     EXPECT_EQ(home.rows("select val from prms where nm in ('vwmode','joy') order by nm"),
               (QStringList{"0", "00"}));
+    // Viewers opened with 255 keep the stream and resolution they show.
     EXPECT_EQ(home.rows("select tpe,l,t,w,h,prm,chld,flags from desk where uid='root' order by rowid"),
-              (QStringList{"0|10|20|352|288|1|1|255#255#0#0", "0|1500|40|300|200|2|0|1#3#0#0",
-                           "0|30|40|320|240|3|1|255#255#1#1", "4|400|10|324|277|1|1|NULL",
+              (QStringList{"0|10|20|352|288|1|1|0#0#0#0", "0|1500|40|300|200|2|0|1#3#0#0",
+                           "0|30|40|320|240|3|1|0#0#1#1", "4|400|10|324|277|1|1|NULL",
                            "1|50|60|400|300|7|1|0", "2|900|100|200|150|3|0|0", "10|600|300|260|400|0|0|NULL"}));
     delete main;
 

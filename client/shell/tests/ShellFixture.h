@@ -1,6 +1,6 @@
 #pragma once
-// The client's tests: a private installation with six cameras and an I/O
-// device, the client's state forgotten before and after each test, and the
+// The client's tests: a private installation with six cameras (on a closed
+// loopback port) and an I/O device, the client's state forgotten before and after each test, and the
 // main window as the start leaves it.
 #include "desktoptest/DesktopTest.h"
 
@@ -8,6 +8,7 @@
 #include "shell/frmSplash.h"
 #include "shell/gbl_main.h"
 
+#include "mrvclient/CameraTables.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/UserState.h"
 
@@ -22,8 +23,10 @@ public:
     {
         gbl_main::ResetForTests();
         frmSplash::setSequencePause(0);
+        // The start's version: records are read with this generation's columns.
+        mrv::client::modVersion::SetAppVersion();
         for (int cam = 1; cam <= 6; ++cam)
-            exec(mrv::brennix::Sql("insert into ref (cod,nm,imageproc) values (?,?,'')")
+            exec(mrv::brennix::Sql("insert into ref (cod,nm,imageproc,brnd,ip,port) values (?,?,'','AXIS','127.0.0.1',1)")
                  << cam << QStringLiteral("Camera %1").arg(cam));
         exec("insert into netzemb (cod,nm) values (1,'Door')");
     }
