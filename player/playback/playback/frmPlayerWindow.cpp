@@ -4,6 +4,8 @@
 #include "mrvplayer/PlayerSession.h"
 
 #include "CMorvaneVideoDec.h"
+#include "mrvdib/CMRVM4Dib.h"
+#include "mrvdib/modMPEG4Dec.h"
 
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
@@ -15,21 +17,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include <cmath>
+#include <algorithm>
 
 namespace mrv::player {
 namespace {
 
 using mrv::brennix::C_Rcd;
 using mrv::brennix::Sql;
-
-std::int32_t le32(const QByteArray& bytes, int at)
-{
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(bytes.at(at + i));
-    return static_cast<std::int32_t>(v);
-}
 
 // The first picture of a recording as an image; null when none decodes.
 QImage firstPicture(mrv::brennix::CRecording& rec)
@@ -45,22 +39,13 @@ QImage firstPicture(mrv::brennix::CRecording& rec)
         frame.truncate(size);
         if (!initialized) {
             initialized = decoder.Initialize(QVariant(frame), static_cast<short>(rec.VideoFormat()),
-                                             CMorvaneVideoDec::IVD_COLOR_BGR32, 0, 0) == 0;
+                                             CMorvaneVideoDec::IVD_COLOR_RGB, 0, 0) == 0;
             if (!initialized)
                 continue;
         }
-        const QByteArray out = decoder.Decode(QVariant(frame)).toByteArray();
-        if (out.size() <= 44)
-            continue;
-        const std::int32_t width = le32(out, 4);
-        const std::int32_t height = le32(out, 8);
-        const int rows = std::abs(height);
-        if (width <= 0 || rows <= 0 || out.size() < 44 + qsizetype(width) * rows * 4)
-            continue;
-        QImage image(reinterpret_cast<const uchar*>(out.constData() + 44), width, rows, width * 4,
-                     QImage::Format_RGB32);
-        // A positive height is a bottom-up picture.
-        return height > 0 ? image.mirrored(false, true) : image.copy();
+        mrv::client::CMRVM4Dib dib;
+        if (mrv::client::modMPEG4Dec::DecodeToDib(dib, frame, decoder))
+            return dib.hDC()->copy();
     }
     return {};
 }

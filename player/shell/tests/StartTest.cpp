@@ -108,6 +108,11 @@ TEST(TessaroStart, OpenChoosesTheWindowByRecopenmode)
         // The recording's first picture: the test pattern's colour bars.
         ASSERT_FALSE(window->picture().isNull());
         EXPECT_EQ(window->picture().size(), QSize(320, 240));
+        // Upright: the pattern's colour strip lies low, red at its left end
+        // (upside down that place is black).
+        const QColor strip = window->picture().pixelColor(5, 200);
+        EXPECT_GT(strip.red(), 180) << strip.name().toStdString();
+        EXPECT_LT(strip.blue(), 80) << strip.name().toStdString();
         EXPECT_TRUE(window->lblInfo->text().contains("frames=10"));
         delete window;
     }

@@ -6,7 +6,7 @@
 // every failure answers int32 -1 (command 29: -1 and 16 zero bytes).
 #include "Commands.h"
 #include "ServiceContext.h"
-#include "transcode/mIntelJPEGLibrary.h"
+#include "mrv/jpeg/mIntelJPEGLibrary.h"
 #include "transcode/modTranscode.h"
 
 #include <algorithm>
@@ -16,6 +16,7 @@ namespace mrv::lindqvar {
 namespace {
 
 namespace tc = modTranscode;
+using mrv::jpeg::ReCompressJPEG;
 
 enum class SourceFormat { JPEG, MPEG4, H264 };
 

@@ -3,7 +3,7 @@
 #include "MediaClips.h"
 
 #include "transcode/C_H264Enc.h"
-#include "transcode/mIntelJPEGLibrary.h"
+#include "mrv/jpeg/mIntelJPEGLibrary.h"
 #include "transcode/modTranscode.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace mrv::lindqvar;
+using namespace mrv::jpeg;
 namespace clips = mrv::testclips;
 
 namespace {

@@ -1,13 +1,15 @@
 #include "C_MPEG4Dec.h"
 
 #include "CMorvaneVideoDec.h"
-#include "mIntelJPEGLibrary.h"
+#include "mrv/jpeg/mIntelJPEGLibrary.h"
 
 #include "mrv/pellworth/StreamHeaders.h"
 
 #include <QVariant>
 
 namespace mrv::lindqvar {
+
+using mrv::jpeg::kMaxPicturePixels;
 
 C_MPEG4Dec::C_MPEG4Dec() = default;
 C_MPEG4Dec::~C_MPEG4Dec() = default;

@@ -1,6 +1,6 @@
 #include "modTranscode.h"
 
-#include "mIntelJPEGLibrary.h"
+#include "mrv/jpeg/mIntelJPEGLibrary.h"
 
 #include "CMorvaneVideoDec.h"
 #include "util/LittleEndian.h"
@@ -17,6 +17,7 @@ namespace mrv::lindqvar::modTranscode {
 namespace {
 
 namespace le = mrv::brennix::le;
+using namespace mrv::jpeg;
 
 constexpr int kHeaderBytes = 44; // picture header in front of decoded pixels
 

@@ -5,7 +5,7 @@
 #include "ServiceContext.h"
 
 #include "channel/modCodec.h"
-#include "transcode/mIntelJPEGLibrary.h"
+#include "mrv/jpeg/mIntelJPEGLibrary.h"
 #include "database/SharedDatabase.h"
 
 #include "mrv/fuzz/FuzzEntry.h"
@@ -24,6 +24,7 @@
 namespace {
 
 using namespace mrv::lindqvar;
+using namespace mrv::jpeg;
 
 // A private installation folder with a shared database and one file the
 // file commands find open, made once per process.

@@ -1,4 +1,4 @@
-#include "mIntelJPEGLibrary.h"
+#include "mrv/jpeg/mIntelJPEGLibrary.h"
 
 #include <turbojpeg.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace mrv::lindqvar {
+namespace mrv::jpeg {
 namespace {
 
 struct Handle {
@@ -89,7 +89,7 @@ bool ScaledJPEGSize(std::int32_t width, std::int32_t height, std::uint8_t scale,
 }
 
 bool DecodeJPEGToBuffer(const std::uint8_t* jpeg, std::int32_t length, std::uint8_t* destination,
-                        std::int32_t capacity, std::uint8_t scale, PictureLayout layout)
+                        std::int32_t capacity, std::uint8_t scale, PictureLayout layout, std::int32_t pitch)
 {
     Handle h(tjInitDecompress());
     Header header;
@@ -99,10 +99,11 @@ bool DecodeJPEGToBuffer(const std::uint8_t* jpeg, std::int32_t length, std::uint
         return false;
     const int w = TJSCALED(header.width, factor);
     const int hgt = TJSCALED(header.height, factor);
-    if (static_cast<long long>(w) * hgt * 3 > capacity)
+    const int rowBytes = pitch == 0 ? w * 3 : pitch;
+    if (rowBytes < w * 3 || static_cast<long long>(rowBytes) * (hgt - 1) + w * 3LL > capacity)
         return false;
     const bool bottomUp = layout == PictureLayout::BottomUpBGR;
-    return tjDecompress2(h.h, jpeg, static_cast<unsigned long>(length), destination, w, w * 3, hgt,
+    return tjDecompress2(h.h, jpeg, static_cast<unsigned long>(length), destination, w, rowBytes, hgt,
                          bottomUp ? TJPF_BGR : TJPF_RGB, bottomUp ? TJFLAG_BOTTOMUP : 0) == 0;
 }
 
@@ -140,4 +141,4 @@ bool ReCompressJPEG(const std::uint8_t* source, std::int32_t sourceLength, std::
     return true;
 }
 
-} // namespace mrv::lindqvar
+} // namespace mrv::jpeg

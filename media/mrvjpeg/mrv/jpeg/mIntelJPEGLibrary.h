@@ -2,12 +2,14 @@
 // JPEG pictures in memory: their size, their decoding at full, half,
 // quarter or eighth size into 24-bit pictures, and their re-compression at
 // a smaller size and another quality. Scales 1, 2, 4 and 8 (255 counts as
-// 1); any other scale decodes nothing.
+// 1); any other scale decodes nothing. The one home of JPEG decoding for the
+// publishing service, the client's bitmaps and the player.
 #include <cstdint>
 
-namespace mrv::lindqvar {
+namespace mrv::jpeg {
 
-// Layout of a decoded picture: 3 bytes per pixel, rows width x 3 apart.
+// Layout of a decoded picture: 3 bytes per pixel, rows width x 3 apart
+// unless the caller gives its own row distance.
 enum class PictureLayout {
     BottomUpBGR, // bytes B, G, R; the last picture row first
     TopDownRGB,  // bytes R, G, B; the first row first (the encoders' input)
@@ -25,11 +27,13 @@ bool GetJPEGSize(std::int32_t& width, std::int32_t& height, const std::uint8_t* 
 bool ScaledJPEGSize(std::int32_t width, std::int32_t height, std::uint8_t scale, std::int32_t& scaledWidth,
                     std::int32_t& scaledHeight);
 
-// Decodes into destination (capacity bytes); false when the scaled picture
-// does not fit or the JPEG does not decode.
+// Decodes into destination (capacity bytes), rows `pitch` bytes apart (0:
+// width x 3; a bitmap's rows are padded to 4 bytes); false when the scaled
+// picture does not fit, the pitch is shorter than a row or the JPEG does not
+// decode.
 bool DecodeJPEGToBuffer(const std::uint8_t* jpeg, std::int32_t length, std::uint8_t* destination,
                         std::int32_t capacity, std::uint8_t scale,
-                        PictureLayout layout = PictureLayout::BottomUpBGR);
+                        PictureLayout layout = PictureLayout::BottomUpBGR, std::int32_t pitch = 0);
 
 // Re-compresses the source at the scale and JPEG quality (1 to 100) into
 // destination, whose capacity `length` gives on entry; `length` then holds
@@ -38,4 +42,4 @@ bool DecodeJPEGToBuffer(const std::uint8_t* jpeg, std::int32_t length, std::uint
 bool ReCompressJPEG(const std::uint8_t* source, std::int32_t sourceLength, std::uint8_t* destination,
                     std::int32_t& length, std::uint8_t scale, std::uint8_t quality);
 
-} // namespace mrv::lindqvar
+} // namespace mrv::jpeg

@@ -1,0 +1,18 @@
+#pragma once
+// A JPEG picture in memory decoded straight into a cDIBSection (bottom-up,
+// blue-green-red, rows padded to 4 bytes), as the map windows show their
+// pictures. Grey pictures come out as grey 24-bit pixels.
+#include <cstdint>
+
+namespace mrv::client {
+class cDIBSection;
+}
+
+namespace mrv::client::mIntelJPEGLibrary {
+
+// True when the whole picture was decoded into the section. The section is
+// made at the picture's size first; after a decoding error it stays made
+// with its pixels undefined.
+bool DecodeJPEGBuffer(cDIBSection& dib, const std::uint8_t* jpeg, std::int32_t count);
+
+} // namespace mrv::client::mIntelJPEGLibrary
