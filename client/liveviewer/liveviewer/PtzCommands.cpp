@@ -118,10 +118,16 @@ void JoyMoveFlow::failed()
 
 // ViewerPtz -----------------------------------------------------------------
 
-ViewerPtz::ViewerPtz(mrv::quillon::C_Cam& cam, mrv::falloway::CCamQuery& stepQuery,
+ViewerPtz::ViewerPtz(mrv::quillon::C_Cam* cam, mrv::falloway::CCamQuery& stepQuery,
                      mrv::falloway::CCamQuery& joyQuery, Hooks hooks, QObject* parent)
     : QObject(parent), cam_(cam), stepQuery_(stepQuery), flow_(joyQuery, this), hooks_(std::move(hooks))
 {
+}
+
+void ViewerPtz::setCam(mrv::quillon::C_Cam* cam)
+{
+    cam_ = cam;
+    flow_.reset();
 }
 
 QString ViewerPtz::tail() const { return QLatin1Char('\t') + text(cameraKindText_) + QLatin1Char('\t') + cameraName_; }
@@ -134,14 +140,18 @@ void ViewerPtz::log(std::int32_t event, const QString& entry) const
 
 QString ViewerPtz::JoystickURL(std::int16_t pan, std::int16_t tilt, std::int16_t zoom, std::int32_t pov) const
 {
+    if (!cam_)
+        return {};
     if (pov == -1)
-        return cam_.PTZContinuous(pan, tilt, zoom).toString();
+        return cam_->PTZContinuous(pan, tilt, zoom).toString();
     const std::int16_t direction = HatDirection(pov);
-    return direction < 0 ? QString() : cam_.PTZMoveDir(direction).toString();
+    return direction < 0 ? QString() : cam_->PTZMoveDir(direction).toString();
 }
 
 void ViewerPtz::AxisMove(std::int32_t /*joystickId*/, std::int32_t x, std::int32_t y, std::int32_t z)
 {
+    if (!cam_)
+        return;
     const PtzSpeeds s = JoystickSpeeds(x, y, z);
     if (flow_.joystickMove(JoystickURL(s.pan, s.tilt, s.zoom, -1)) == JoyMoveFlow::Outcome::Unchanged)
         return;
@@ -185,7 +195,7 @@ void ViewerPtz::ButtonUp(mrv::controls::MRVJoystickControl& joystick, std::int32
 void ViewerPtz::ArrowsClick(std::int16_t code)
 {
     // A step the driver cannot build (or the camera refuses) is still logged.
-    const QString url = cam_.PTZMoveDir(code).toString();
+    const QString url = cam_ ? cam_->PTZMoveDir(code).toString() : QString();
     if (!url.isEmpty())
         stepQuery_.Execute(url);
     log(kUlPtzMove, text(5079) + QLatin1Char('\t') + DirectionWord(code) + tail());
@@ -193,19 +203,23 @@ void ViewerPtz::ArrowsClick(std::int16_t code)
 
 void ViewerPtz::PadMove(std::int16_t pan, std::int16_t tilt)
 {
+    if (!cam_)
+        return;
     flow_.padMove(JoystickURL(pan, tilt, 0, -1));
     log(kUlPtzMove, text(5079) + QStringLiteral("\tPan:%1 Tilt:%2").arg(pan).arg(tilt) + tail());
 }
 
 void ViewerPtz::ShapedPadMove(std::int16_t pan, std::int16_t tilt)
 {
+    if (!cam_)
+        return;
     flow_.sendNow(JoystickURL(pan, tilt, 0, -1));
     log(kUlPtzMove, text(5079) + QStringLiteral("\tPan:%1 Tilt:%2").arg(pan).arg(tilt) + tail());
 }
 
 void ViewerPtz::ZoomClickRel(std::int16_t x, std::int16_t barWidth)
 {
-    const QString url = cam_.PTZZoomRel(x, barWidth);
+    const QString url = cam_ ? cam_->PTZZoomRel(x, barWidth) : QString();
     if (!url.isEmpty())
         stepQuery_.Execute(url);
     log(kUlZoomBar, QStringLiteral("Zoom\tx:%1 w:%2").arg(x).arg(barWidth) + tail());
@@ -213,22 +227,22 @@ void ViewerPtz::ZoomClickRel(std::int16_t x, std::int16_t barWidth)
 
 bool ViewerPtz::GotoPosition(mrv::brennix::C_DBCam& record, std::int16_t index, const QString& brandKey)
 {
-    if (index < 1 || index > record.positionsCll().Count())
+    if (!cam_ || index < 1 || index > record.positionsCll().Count())
         return false;
     const mrv::brennix::C_Positions& position = *record.positionsCll().Item(index);
     stepQuery_.Cancel();
     QString url;
     if (!record.PresetMode) {
-        url = cam_.PTZMoveTo(position.X, position.y, position.z).toString();
+        url = cam_->PTZMoveTo(position.X, position.y, position.z).toString();
     } else if (brandKey == QLatin1String("AXIS") || brandKey == QLatin1String("VIVOTEK") ||
                brandKey == QLatin1String("DLINK")) {
         // These makes take the preset's name; "ZZZ" marks a preset the
         // system stored on the camera.
-        url = cam_.PTZGotoPreset(position.vr ? position.Nm + QStringLiteral("ZZZ") : position.Nm);
+        url = cam_->PTZGotoPreset(position.vr ? position.Nm + QStringLiteral("ZZZ") : position.Nm);
     } else if (brandKey == QLatin1String("ONVIF")) {
-        url = cam_.PTZGotoPreset(position.nKey.mid(1));
+        url = cam_->PTZGotoPreset(position.nKey.mid(1));
     } else {
-        url = cam_.PTZGotoPreset(QString::number(position.nPos));
+        url = cam_->PTZGotoPreset(QString::number(position.nPos));
     }
     if (!url.isEmpty())
         stepQuery_.Execute(url);

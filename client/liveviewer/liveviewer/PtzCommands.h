@@ -108,10 +108,14 @@ public:
         std::function<bool(const QString& key)> buttonEnabled;
     };
 
-    // `cam`: the shown camera's driver; `stepQuery` carries step moves and
-    // zoom-bar clicks, `joyQuery` the continuous moves.
-    ViewerPtz(mrv::quillon::C_Cam& cam, mrv::falloway::CCamQuery& stepQuery, mrv::falloway::CCamQuery& joyQuery,
+    // `cam`: the shown camera's driver (none: the inputs send nothing);
+    // `stepQuery` carries step moves, zoom-bar clicks and presets, `joyQuery`
+    // the continuous moves.
+    ViewerPtz(mrv::quillon::C_Cam* cam, mrv::falloway::CCamQuery& stepQuery, mrv::falloway::CCamQuery& joyQuery,
               Hooks hooks, QObject* parent = nullptr);
+    // Another camera shown: its driver, and nothing kept of the last one's
+    // moves.
+    void setCam(mrv::quillon::C_Cam* cam);
 
     // The camera's name in the user-log entries, and the language text that
     // names the kind of object (144 in the client, 6 in the alarm console).
@@ -148,7 +152,7 @@ private:
     QString tail() const;
     void log(std::int32_t event, const QString& text) const;
 
-    mrv::quillon::C_Cam& cam_;
+    mrv::quillon::C_Cam* cam_ = nullptr;
     mrv::falloway::CCamQuery& stepQuery_;
     JoyMoveFlow flow_;
     Hooks hooks_;

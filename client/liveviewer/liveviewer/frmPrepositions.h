@@ -3,6 +3,8 @@
 // its own presets, loaded by the viewer); it only reports the one chosen.
 #include "liveviewer/PopupPickList.h"
 
+#include "mrvclient/modCamPresets.h"
+
 #include <cstdint>
 
 namespace mrv::brennix {
@@ -10,6 +12,10 @@ class C_DBCam;
 }
 
 namespace mrv::client {
+
+// The record's positions become the camera's own presets (a table of one
+// blank record, or none, leaves it without positions).
+void FillPositionsFromPresets(mrv::brennix::C_DBCam& record, const modCamPresets::PresetTable& presets);
 
 class frmPrepositions : public PopupPickList {
     Q_OBJECT

@@ -43,7 +43,7 @@ protected:
         cam.setBrand(QStringLiteral("AXIS"));
         cam.setip(QStringLiteral("127.0.0.1"));
         cam.setPort(peer.port());
-        ptz = std::make_unique<ViewerPtz>(cam, stepQuery, joyQuery, ViewerPtz::Hooks{
+        ptz = std::make_unique<ViewerPtz>(&cam, stepQuery, joyQuery, ViewerPtz::Hooks{
             [this](std::int32_t id, const QString& text) { log << QString::number(id) + ":" + text; },
             [this](std::int32_t button) { return actions.value(button, 0); },
             [this](const QString& key) { pressed << key; },

@@ -144,6 +144,33 @@ TEST(PtzPopups, ChoosingAnEntryReportsItAndCloses)
     EXPECT_EQ(emptyClick.size(), 0);
 }
 
+TEST(PtzPopups, CameraPresetsBecomeThePositionsListed)
+{
+    mrv::desktoptest::ensureApp();
+    using mrv::client::modCamPresets::PresetTable;
+    C_DBCam cam;
+    auto stale = std::make_shared<C_Positions>();
+    stale->Nm = QStringLiteral("Stored");
+    cam.positionsCll().Add(stale);
+    FillPositionsFromPresets(cam, PresetTable{{"Door", "P3", true, 3}, {"Yard", "P9", false, 9}});
+    ASSERT_EQ(cam.positionsCll().Count(), 2);
+    const C_Positions& door = *cam.positionsCll().Item(1);
+    EXPECT_EQ(door.Nm, "Door");
+    EXPECT_EQ(door.nKey, "P3");
+    EXPECT_TRUE(door.vr);
+    EXPECT_EQ(door.nPos, 3);
+    EXPECT_EQ(cam.positionsCll().Item(2)->Nm, "Yard");
+    frmPrepositions popup;
+    popup.DBCam(&cam);
+    EXPECT_EQ(entries(popup), QStringList({"Door|1", "Yard|2"}));
+
+    // "No presets" and an unreadable answer leave none: the one empty entry.
+    for (const PresetTable& none : {PresetTable{{" ", "", false, 0}}, PresetTable{}}) {
+        FillPositionsFromPresets(cam, none);
+        EXPECT_EQ(cam.positionsCll().Count(), 0);
+    }
+}
+
 TEST(PtzPopups, LeavingOrNeverEnteringCloses)
 {
     mrv::desktoptest::ensureApp();
