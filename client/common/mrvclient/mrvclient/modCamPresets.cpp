@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <limits>
 #include <optional>
 
@@ -557,6 +558,26 @@ bool HasNoPresets(const PresetTable& table)
     QString name = table.front().Nm;
     name.remove(QChar(0));
     return name.trimmed().isEmpty();
+}
+
+int AddToPositions(const PresetTable& table, mrv::brennix::C_DBCam::Positions& positions)
+{
+    if (HasNoPresets(table))
+        return 0;
+    int added = 0;
+    for (const PresetInfo& r : table) {
+        const QString key = r.nKey.trimmed();
+        if (!key.isEmpty() && positions.contains(key))
+            continue;
+        auto position = std::make_shared<mrv::brennix::C_Positions>();
+        position->Nm = r.Nm;
+        position->vr = r.vr;
+        position->nPos = r.nPos;
+        position->nKey = r.nKey;
+        positions.Add(std::move(position), key);
+        ++added;
+    }
+    return added;
 }
 
 } // namespace mrv::client::modCamPresets

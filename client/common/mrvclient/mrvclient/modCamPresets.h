@@ -15,14 +15,13 @@
 // all (the answer could not be read: a missing field, a number that does not
 // convert or fit, an index outside the table); otherwise one record per
 // preset.
+#include "camera/C_DBCam.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <vector>
 
-namespace mrv::brennix {
-class C_DBCam;
-}
 namespace mrv::quillon {
 class C_Cam;
 }
@@ -97,5 +96,12 @@ PresetTable LoadPresets(mrv::brennix::C_DBCam& record, mrv::quillon::C_Cam& driv
 // True for the table that stands for "no presets": one record whose name is
 // empty once trimmed.
 bool HasNoPresets(const PresetTable& table);
+
+// Adds the table to a camera's positions as the viewer lists them: each record
+// a C_Positions (name, flag, number, key) under its key without surrounding
+// blanks. A table that stands for "no presets" adds nothing, and a key the
+// camera listed twice is kept once (its first record). Returns how many were
+// added.
+int AddToPositions(const PresetTable& table, mrv::brennix::C_DBCam::Positions& positions);
 
 } // namespace mrv::client::modCamPresets

@@ -184,4 +184,28 @@ TEST(PresetSources, NoPresetsIsOneRecordWithoutName)
     EXPECT_FALSE(HasNoPresets(PresetTable(2)));
 }
 
+TEST(PresetPositions, TheViewerListsEachPresetOnce)
+{
+    const PresetSource hikvision = PresetSourceFor("HIKVISION", "HIKVISION", "", 2, 1);
+    mrv::brennix::C_DBCam camera;
+    // A skipped line leaves a blank record; a number listed twice keeps its
+    // first name.
+    EXPECT_EQ(AddToPositions(PresetsFromAnswer(hikvision, "1|Home\r\njunk\r\n4|GateZZZ\r\n1|Again\r\n"),
+                             camera.positionsCll()),
+              3);
+    ASSERT_EQ(camera.positionsCll().Count(), 3);
+    EXPECT_EQ(camera.positionsCll().Item("P1")->Nm, "Home");
+    const auto gate = camera.positionsCll().Item("P4");
+    EXPECT_EQ(gate->Nm, "Gate");
+    EXPECT_TRUE(gate->vr);
+    EXPECT_EQ(gate->nPos, 4);
+    EXPECT_EQ(gate->nKey, "P4");
+    EXPECT_EQ(camera.positionsCll().keyAt(2), "");
+
+    mrv::brennix::C_DBCam none;
+    EXPECT_EQ(AddToPositions(PresetsFromAnswer(hikvision, ""), none.positionsCll()), 0);
+    EXPECT_EQ(AddToPositions({}, none.positionsCll()), 0);
+    EXPECT_EQ(none.positionsCll().Count(), 0);
+}
+
 } // namespace
