@@ -11,16 +11,7 @@ namespace mrv::client {
 void FillPositionsFromPresets(mrv::brennix::C_DBCam& record, const modCamPresets::PresetTable& presets)
 {
     record.ClearPositions();
-    if (modCamPresets::HasNoPresets(presets))
-        return;
-    for (const modCamPresets::PresetInfo& preset : presets) {
-        auto position = std::make_shared<mrv::brennix::C_Positions>();
-        position->Nm = preset.Nm;
-        position->nKey = preset.nKey;
-        position->vr = preset.vr;
-        position->nPos = preset.nPos;
-        record.positionsCll().Add(position);
-    }
+    modCamPresets::AddToPositions(presets, record.positionsCll());
 }
 
 frmPrepositions::frmPrepositions(QWidget* parent) : PopupPickList(parent) {}
