@@ -1,12 +1,13 @@
 // mrvtool presets: the PTZ presets a camera keeps in itself, read as the
-// live viewer reads them (one "preset=<name>|<number>|<key>" line each;
-// nothing for a camera without presets or a make whose list is not read).
+// live viewer reads them, with the viewer's driver set-up (one
+// "preset=<name>|<number>|<key>" line each; nothing for a camera without
+// presets or a make whose list is not read).
 // An answer that cannot be read as a preset list ends with exit code 1. The
 // password comes only as "-", a line of standard input, and is never printed.
 #include "Command.h"
 
 #include "camera/C_DBCam.h"
-#include "camera/CamFromRecord.h"
+#include "liveviewer/ViewerStream.h"
 #include "mrvclient/modCamPresets.h"
 
 #include "Quillon/C_Cam.h"
@@ -53,17 +54,13 @@ int runPresets(Args& args)
     record.Pwd = QString::fromStdString(password.value_or(""));
     record.setModel(QString::fromStdString(model.value_or("")));
 
-    quillon::C_Cam driver;
-    driver.setBrand(record.Brand);
-    if (driver.Brand() != record.Brand)
+    const auto driver = client::ViewerStream::DriverFor(record);
+    if (driver->Brand() != record.Brand)
         return fail("unknown brand '" + *brand + "': give a driver key such as AXIS, SONY or HIKVISION");
-    driver.setModel(record.Model());
-    driver.LoadCfgFromDb();
-    brennix::SetCamFromDBCam(record, driver);
 
     client::modCamPresets::PresetQuery query;
     query.networkTimeoutMs = timeoutMs;
-    const auto table = client::modCamPresets::LoadPresets(record, driver, query);
+    const auto table = client::modCamPresets::LoadPresets(record, *driver, query);
     if (table.empty())
         return fail("the camera's answer could not be read as a preset list");
     if (client::modCamPresets::HasNoPresets(table))
