@@ -896,7 +896,9 @@ void frmCamViewerb::OnInfo(short infoType, const QVariant& info)
 {
     if (infoType != 0)
         return;
-    const QStringList parts = info.toString().split(QLatin1Char('x'), Qt::KeepEmptyParts, Qt::CaseInsensitive);
+    // The control may name the codec before the size ("h264 640x360").
+    const QString sizeText = info.toString().trimmed().section(QLatin1Char(' '), -1);
+    const QStringList parts = sizeText.split(QLatin1Char('x'), Qt::KeepEmptyParts, Qt::CaseInsensitive);
     if (parts.size() != 2)
         return;
     bool okW = false, okH = false;

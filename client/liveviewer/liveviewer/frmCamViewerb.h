@@ -203,6 +203,8 @@ public:
     // State read by the toolbar's actions and the tests.
     std::int32_t imagesShown() const { return imagesShown_; }
     const QString& imageSize() const { return m_ImageSize; }
+    // Width and height of the received picture (empty before its size came).
+    const QStringList& imageSizeParts() const { return m_ImageSizeParts; }
     bool waitingForImage() const { return m_WaitImage; }
     bool headerDone() const { return m_HeaderDone; }
     bool iFrameCheckPending() const { return m_IFrameCheck; }

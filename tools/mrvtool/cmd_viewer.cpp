@@ -1,0 +1,140 @@
+// mrvtool viewer: opens a camera of the database in the operator client's
+// live viewer, offscreen, as a given user would open it, and reports what
+// the viewer did: the stream address (credentials masked), the stream kind,
+// whether the camera was shown without its picture, the events of its
+// camera control and user log, and at the end how many pictures it showed
+// and their size; optionally a grab of the whole viewer window as PNG.
+#include "Command.h"
+
+#if __has_include("MorvaneCamControl/CMorvaneCamCtrl.h")
+#include "MorvaneCamControl/CMorvaneCamCtrl.h"
+
+#include "liveviewer/frmCamViewerb.h"
+#include "mrvclient/CameraTables.h"
+#include "mrvlogin/UserState.h"
+#include "shell/gbl_main.h"
+
+#include "database/C_DBConnection.h"
+#include "database/SharedDatabase.h"
+#include "database/SqlConnection.h"
+#include "records/UserPrivileges.h"
+#include "mrv/platform/Redact.h"
+#include "mrv/url/Url.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QTimer>
+
+#include <climits>
+#include <cstdio>
+
+namespace mrv::tool {
+namespace {
+
+constexpr const char* kUsage = "viewer [--db PATH] --cam CODE [--stream N] [--res N] [--profile N] [--user NAME] "
+                               "[--seconds S] [--shot PNG]";
+
+int runViewer(Args& args)
+{
+    bool missing = false;
+    const auto db = takeOption(args, "db", &missing);
+    const auto cam = takeOption(args, "cam", &missing);
+    const auto stream = takeOption(args, "stream", &missing);
+    const auto res = takeOption(args, "res", &missing);
+    const auto profile = takeOption(args, "profile", &missing);
+    const auto user = takeOption(args, "user", &missing);
+    const auto seconds = takeOption(args, "seconds", &missing);
+    const auto shot = takeOption(args, "shot", &missing);
+    if (missing || !args.empty() || !cam)
+        return usage("viewer");
+    int code = 0, streamType = 255, resolution = 255, profileNo = -1, secs = 5;
+    if (!optionInt(cam, 0, 32767, code) || !optionInt(stream, 0, 255, streamType) ||
+        !optionInt(res, 0, 255, resolution) || !optionInt(profile, 1, 32767, profileNo) ||
+        !optionInt(seconds, 0, INT_MAX / 1000, secs))
+        return fail("--cam takes 0..32767, --stream and --res 0..255, --profile 1 or more, --seconds a whole number");
+    if (user && user->empty())
+        return fail("--user takes a user name");
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "mrvtool";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+
+    using namespace mrv::client::shell;
+    using mrv::brennix::SharedDatabase;
+    mrv::client::modVersion::SetAppVersion();
+    QString message;
+    const QString path = db ? QString::fromStdString(*db) : mrv::brennix::SqlConnection::defaultFile();
+    if (!gbl_main::Db().ADODBConnection()->open(path, &message))
+        return fail("cannot open the database " + path.toStdString() + ": " + message.toStdString());
+    const int schema = SharedDatabase::detectVersion(gbl_main::Db());
+    if (schema != SharedDatabase::kSchemaVersion)
+        return fail("the database has schema version " + std::to_string(schema) + "; update it first");
+    mrv::brennix::modUserGranularity::RefreshUserGranularity(gbl_main::Db());
+    mrv::login::g_UserName = QString::fromStdString(user.value_or(mrv::brennix::modPrivileges::kRootUser));
+
+    if (gbl_main::ShowCamViewer(static_cast<std::int16_t>(code), static_cast<std::uint8_t>(streamType),
+                                static_cast<std::uint8_t>(resolution), false, 0, 0, true,
+                                static_cast<std::int16_t>(profileNo)) < 0)
+        return fail("camera " + std::to_string(code) + " cannot be shown (no such camera, a profile it lacks, a user " +
+                    "without rights on it, or a stream type without an address; mrvtool cam show lists its fields)");
+    mrv::client::frmCamViewerb* viewer = gbl_main::CamViewers().Last();
+    // The user log of the installation is not this tool's: entries are shown.
+    viewer->writeUserLog = [](std::int32_t id, const QString& text) {
+        std::printf("event=userlog id=%d text=%s\n", id, QString(text).replace('\t', ' ').toUtf8().constData());
+    };
+    mrv::camctrl::CMorvaneCamCtrl* ctl = viewer->camControl();
+    std::printf("camera=%d name=%s user=%s\n", code, viewer->camRecord().Nm.toUtf8().constData(),
+                mrv::login::g_UserName.toUtf8().constData());
+    std::printf("url=%s\n",
+                platform::redact(url::withoutCredentials(ctl->MediaURL().toStdString())).c_str());
+    std::printf("stream=%d kind=%s coder=%d resolution=%d\n", viewer->StreamType,
+                mrv::client::modStreamTypes::StreamTypeName(viewer->streamKind()).toUtf8().constData(),
+                viewer->coder(), viewer->Resolution);
+    std::printf("restricted=%d\n", viewer->restricted() ? 1 : 0);
+    std::fflush(stdout);
+
+    QObject::connect(ctl, &mrv::camctrl::CMorvaneCamCtrl::OnInfo, [](short type, const QVariant& info) {
+        std::printf("event=OnInfo type=%d info=%s\n", type, info.toString().toUtf8().constData());
+    });
+    QObject::connect(ctl, &mrv::camctrl::CMorvaneCamCtrl::OnConnectionFailed,
+                     [] { std::printf("event=OnConnectionFailed\n"); });
+    QObject::connect(ctl, &mrv::camctrl::CMorvaneCamCtrl::OnConnectionBroken,
+                     [] { std::printf("event=OnConnectionBroken\n"); });
+    QTimer counter;
+    QObject::connect(&counter, &QTimer::timeout, [&] {
+        std::printf("event=OnNewImage count=%d\n", viewer->imagesShown());
+        std::fflush(stdout);
+    });
+    counter.start(1000);
+
+    QPixmap grab;
+    QTimer::singleShot(secs * 1000, &app, [&] {
+        if (shot)
+            grab = viewer->grab();
+        // Not quit(): that closes the windows before the counts are read.
+        QCoreApplication::exit(0);
+    });
+    app.exec();
+    const int images = viewer->imagesShown();
+    std::printf("images=%d width=%d height=%d\n", images, viewer->imageSizeParts().value(0).toInt(),
+                viewer->imageSizeParts().value(1).toInt());
+    // Only the viewer closes: the installation's desktop and settings stay.
+    viewer->Unload();
+    QCoreApplication::processEvents();
+    if (shot) {
+        if (!grab.save(QString::fromStdString(*shot), "PNG"))
+            return fail("cannot write " + *shot);
+        std::printf("shot=%s\n", shot->c_str());
+    }
+    return images > 0 ? 0 : 1;
+}
+
+Registrar reg({"viewer", kUsage, "opens a camera in the live viewer offscreen and reports what it shows", runViewer});
+
+} // namespace
+} // namespace mrv::tool
+#endif
