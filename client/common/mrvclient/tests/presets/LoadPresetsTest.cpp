@@ -2,6 +2,7 @@
 // control's scripted camera (camera_peer.py), the login checked by the camera
 // and never in the request line, the time-out of a camera that never answers,
 // and `mrvtool presets` over the same camera.
+#include "RelayPeer.h"
 #include "TestPeer.h"
 
 #include "PresetText.h"
@@ -162,6 +163,37 @@ TEST(LoadPresets, SilentCameraEndsWithTheTimeOut)
         const PresetTable table = LoadPresets(camera.record, camera.driver, query);
         EXPECT_EQ(table.size(), r.count) << r.brand;
         EXPECT_EQ(peer.held(1, 30000), 1) << r.brand;
+    }
+}
+
+// The request goes through the relay when the camera is set to go through it
+// or the client works remotely; otherwise straight to the camera.
+TEST(LoadPresets, RelayOnlyWhenTheCameraOrClientAsks)
+{
+    mrv::falloway::test::ensureApp();
+    const struct {
+        bool dispatch;
+        bool remote;
+        bool viaRelay;
+    } rows[] = {{false, false, false}, {true, false, true}, {false, true, true}};
+    for (const auto& r : rows) {
+        Peer peer;
+        mrv::falloway::test::RelayPeer relay;
+        Camera camera("AXIS", "AXIS M3045-V Network Camera", peer.port());
+        camera.record.Dispatch = r.dispatch;
+        peer.route(camera.presetPath(), 200, "presetposcam=1\r\npresetposno1=Home\r\n");
+        PresetQuery query;
+        query.relayAddress = QString::fromStdString(relay.address());
+        query.remoteMode = r.remote;
+        const PresetTable table = LoadPresets(camera.record, camera.driver, query);
+        ASSERT_EQ(table.size(), 1u);
+        EXPECT_EQ(shown(table[0]).toStdString(), "Home|P0|0") << r.dispatch << r.remote;
+        const auto received = relay.received();
+        ASSERT_EQ(received.size(), r.viaRelay ? 1u : 0u) << r.dispatch << r.remote;
+        if (r.viaRelay) {
+            EXPECT_EQ(received[0].brand, 1); // the query control's AXIS
+            EXPECT_EQ(received[0].url, camera.driver.PTZGetPresets().toStdString());
+        }
     }
 }
 
