@@ -15,8 +15,8 @@
 
 #include <cmath>
 #include <exception>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace mrv::client::modCamPresets {
