@@ -405,7 +405,7 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
         if (NoResize && FullScreen())
             restricted_ = true;
         // A joystick the user may not steer this camera with goes back.
-        if (holdsJoystick_ && !HasRight(kRightPtz))
+        if ((holdsJoystick_ || joystickButtonPressed()) && !HasRight(kRightPtz))
             ReleaseJoystick(false);
 
         const bool remote = ViewerStream::RemoteMode();
@@ -516,7 +516,8 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
             SwitchAudio();
         m_HeaderDone = false;
         m_IFrameCheck = false;
-        if (brandKey_ == QLatin1String("BOSCH") && m_StreamKind != 0) {
+        // Only a stream that is shown needs its I-frame distance.
+        if (liveAllowed_ && brandKey_ == QLatin1String("BOSCH") && m_StreamKind != 0) {
             m_IFrameCheck = true;
             m_CamQuery->Execute(m_Cam->ModelConectionString().replace(
                 QLatin1String("/getmodel"), QStringLiteral("/getidistance?coder=%1").arg(m_Coder + 1)));

@@ -1,0 +1,375 @@
+// The live viewer over a private installation: which camera it shows and
+// how (user rights, stream type, connection profile), what each toolbar key
+// lets the user do, the window's fit and keys, and real pictures from the
+// GStreamer RTSP peer.
+#include "liveviewer/ViewerStream.h"
+#include "liveviewer/frmCamViewerb.h"
+
+#include "desktoptest/DesktopTest.h"
+#include "TestPeers.h"
+
+#include "mrvclient/CameraTables.h"
+#include "mrvlang/mdl_ml.h"
+#include "mrvlogin/UserState.h"
+
+#include "MorvaneCamControl/CMorvaneCamCtrl.h"
+#include "Quillon/C_Cam.h"
+#include "database/C_DBConnection.h"
+#include "database/C_Rcd.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <vector>
+
+using mrv::client::frmCamViewerb;
+using mrv::desktoptest::spinUntil;
+
+namespace {
+
+constexpr std::int32_t kLive = frmCamViewerb::kRightLive;
+constexpr const char* kAxisModel = "AXIS M1065-L Network Camera";
+
+// An installation with cameras and users, and viewers on its database that
+// keep their user-log entries.
+class ViewerHome : public mrv::desktoptest::TestHome {
+public:
+    ViewerHome()
+    {
+        mrv::client::modVersion::SetAppVersion();
+        QString error;
+        db.ADODBConnection()->open(dbPath(), &error);
+        mrv::login::g_UserName = QStringLiteral("root");
+    }
+    ~ViewerHome()
+    {
+        for (const QPointer<frmCamViewerb>& v : viewers)
+            delete v.data();
+        db.CloseDB();
+        mrv::login::g_UserName.clear();
+    }
+
+    // A camera of `brand` on 127.0.0.1:`port`; `stream` and `qu` are its own
+    // stream type and resolution (the default profile).
+    void addCamera(int code, const QString& brand, int port = 1, int stream = 5, int num = 0, int flags = 0,
+                   int qu = 0)
+    {
+        exec(mrv::brennix::Sql("insert into ref (cod,nm,brnd,mdl,ip,port,num,flags,imageproc,rtspport) "
+                               "values (?,?,?,?,'127.0.0.1',?,?,?,'',?)")
+             << code << QStringLiteral("Camera %1").arg(code) << brand << QString::fromLatin1(kAxisModel) << port
+             << num << flags << port);
+        exec(mrv::brennix::Sql("insert into cxprofiles (camid,id,nm,stream,qu,fs,comp,flags) "
+                               "values (?,0,'##DEFAULT##',?,?,25,50,15)")
+             << code << stream << qu);
+    }
+    // A user listed on every camera, with `priv` on camera `code`.
+    void grant(const QString& user, int code, std::int32_t priv)
+    {
+        if (rows(mrv::brennix::Sql("select cod from sc where cod=?") << user).isEmpty())
+            addUser(user, QStringLiteral("secret-%1").arg(user), 1 << 22);
+        exec(mrv::brennix::Sql("insert into objpriv (idObj,ObjType,priv,usr) values (?,1,?,?)") << code << priv << user);
+    }
+    QStringList rows(const mrv::brennix::Sql& sql) const
+    {
+        QStringList out;
+        mrv::brennix::C_Rcd rcd;
+        auto& conn = const_cast<mrv::brennix::C_DBConnection&>(db);
+        if (rcd.OpenRcd(sql, conn) == 0)
+            for (; !rcd.RECEOF(); rcd.MoveNext())
+                out << rcd.Values(0).toString();
+        rcd.CloseRcd();
+        return out;
+    }
+
+    frmCamViewerb* viewer(const QString& user = QStringLiteral("root"))
+    {
+        // Closed windows delete themselves; the rest go with the home.
+        auto* v = new frmCamViewerb;
+        viewers.push_back(v);
+        v->setDBConn(&db);
+        v->setUserName(user);
+        v->writeUserLog = [this](std::int32_t id, const QString& text) { log << QStringLiteral("%1 %2").arg(id).arg(text); };
+        return v;
+    }
+
+    mrv::brennix::C_DBConnection db;
+    std::vector<QPointer<frmCamViewerb>> viewers;
+    QStringList log;
+};
+
+// The address the camera's own driver gives for a stream type.
+QString addressOf(ViewerHome& home, int code, std::uint8_t streamType, std::uint8_t res)
+{
+    mrv::brennix::C_DBCam record;
+    record.setDBConn(&home.db);
+    EXPECT_EQ(record.LoadCamera(static_cast<std::int16_t>(code)), 0);
+    auto driver = mrv::client::ViewerStream::DriverFor(record);
+    return mrv::client::ViewerStream::For(*driver, record, streamType, res, false).url;
+}
+
+} // namespace
+
+TEST(LiveViewer, ShowCameraFollowsRightsStreamTypeAndProfile)
+{
+    ViewerHome home;
+    home.addCamera(1, "AXIS", 1, 0);                 // MJPEG of its own
+    home.addCamera(2, "BOSCH", 1, 3, /*num*/ 1);     // MPEG-4, channel 1
+    home.addCamera(3, "AXIS", 1, 11);                // a stream kind no camera has
+    home.addCamera(4, "AXIS", 1, 9);                 // H.265
+    // Camera 1 has a second profile: H.264, its resolution untouched.
+    home.exec("insert into cxprofiles (camid,id,nm,stream,qu,fs,comp,flags) values (1,1,'Main',5,1,25,50,1)");
+    home.grant("viewer", 1, kLive);
+    home.grant("nolive", 1, 1 << 22); // bit 22 without bit 28
+    home.grant("nolive", 2, 1 << 28); // bit 28 without bit 22
+    const QString mjpeg = addressOf(home, 1, 0, 0);
+    const QString channel33 = addressOf(home, 2, 0x23, 0);
+    ASSERT_FALSE(mjpeg.isEmpty());
+    ASSERT_NE(channel33, addressOf(home, 2, 0x03, 0)); // the channel shows in the address
+
+    const struct {
+        const char* user;
+        int cam;
+        std::uint8_t mode;
+        std::int16_t profile;
+        int result;
+        bool restricted;
+        int streamType;
+        QString url;
+    } cases[] = {
+        {"root", 1, 255, -1, 0, false, 0, mjpeg},
+        {"viewer", 1, 255, -1, 0, false, 0, mjpeg},
+        // Without bit 28 (or 22): no picture, no address, the refusal caption.
+        {"nolive", 1, 255, -1, 0, true, 0, {}},
+        {"nolive", 2, 255, -1, 0, true, 3, {}},
+        // Encoder 2, kind 3: MPEG-4 on channel 32 + the camera's channel.
+        {"root", 2, 0x23, -1, 0, false, 0x23, channel33},
+        // A chosen profile's stream type beats the camera's own (255) ...
+        {"root", 1, 255, 2, 0, false, 5, addressOf(home, 1, 5, 0)},
+        // ... and an explicit stream type beats the profile.
+        {"root", 1, 0, 2, 0, false, 0, mjpeg},
+        // H.265 has an address of its own.
+        {"root", 4, 255, -1, 0, false, 9, addressOf(home, 4, 9, 0)},
+        // Not shown: no such camera, a profile it lacks, a kind without an
+        // address, a user the camera does not list.
+        {"root", 9, 255, -1, -1, false, 0, {}},
+        {"root", 1, 255, 3, -1, false, 0, {}},
+        {"root", 3, 255, -1, -1, false, 0, {}},
+        {"stranger", 1, 255, -1, -1, false, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.user << " camera " << c.cam << " mode " << int(c.mode) << " profile "
+                                          << c.profile);
+        frmCamViewerb* v = home.viewer(QString::fromLatin1(c.user));
+        v->setCxProfile(c.profile);
+        ASSERT_EQ(v->ShowCamera(static_cast<std::int16_t>(c.cam), c.mode, 255, 0), c.result);
+        if (c.result != 0)
+            continue;
+        EXPECT_EQ(v->restricted(), c.restricted);
+        EXPECT_EQ(v->camControl()->isHidden(), c.restricted);
+        EXPECT_EQ(v->camControl()->MediaURL(), c.url);
+        EXPECT_EQ(v->StreamType, c.streamType);
+        EXPECT_EQ(v->windowTitle(), c.restricted ? mrv::lang::mdl_ml::GetTextOrEnglish(1027)
+                                                 : QStringLiteral("Camera %1").arg(c.cam));
+        // A BOSCH camera with a stream other than MJPEG is asked for its
+        // I-frame distance of the encoder in use.
+        EXPECT_EQ(v->iFrameCheckPending(), c.cam == 2 && !c.restricted);
+        if (c.restricted) {
+            for (const char* key : {"eventtext", "fullscreen", "zoom", "audio", "resolution"})
+                EXPECT_FALSE(v->button(QString::fromLatin1(key))->isEnabled()) << key;
+        }
+    }
+}
+
+// Every key that needs a right is refused without it, whatever state the
+// key is in; with the right it opens what it opens.
+TEST(LiveViewer, EachKeyChecksItsRightWhenPressed)
+{
+    ViewerHome home;
+    home.addCamera(1, "AXIS");
+    int opened = 0;
+    for (const char* key : {"prepos", "control", "resolution", "activations", "snapshot", "rec"})
+        frmCamViewerb::setPopupOpener(QString::fromLatin1(key), [&](frmCamViewerb& v) {
+            ++opened;
+            auto* w = new QWidget;
+            v.m_Prepos = w;
+            return w;
+        });
+    const struct {
+        const char* key;
+        std::int32_t right;
+    } keys[] = {
+        {"prepos", frmCamViewerb::kRightPresets},         {"control", frmCamViewerb::kRightPtz},
+        {"resolution", frmCamViewerb::kRightResolution}, {"activations", frmCamViewerb::kRightActivations},
+        {"snapshot", frmCamViewerb::kRightSnapshot},      {"rec", frmCamViewerb::kRightRecord},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        const QString key = QString::fromLatin1(k.key);
+        for (bool granted : {false, true}) {
+            home.exec("delete from objpriv");
+            home.grant("op", 1, kLive | (granted ? k.right : 0));
+            frmCamViewerb* v = home.viewer("op");
+            ASSERT_EQ(v->ShowCamera(1, 0, 255, 0), 0);
+            if (!granted) {
+                EXPECT_FALSE(v->button(key)->isEnabled());
+            }
+            v->button(key)->setEnabled(true); // as a stale or forced key would be
+            opened = 0;
+            EXPECT_EQ(v->Tlb_ButtonClick(key), granted);
+            EXPECT_EQ(opened, granted ? 1 : 0);
+        }
+    }
+    frmCamViewerb::setPopupOpener("prepos", nullptr);
+
+    // The joystick and the output activations, without their rights.
+    home.exec("delete from objpriv");
+    home.grant("op", 1, kLive);
+    frmCamViewerb* v = home.viewer("op");
+    ASSERT_EQ(v->ShowCamera(1, 0, 255, 0), 0);
+    v->CaptureJoystick(false);
+    EXPECT_FALSE(v->picJoyVisible());
+    v->ActClick("1", "Gate");
+    EXPECT_TRUE(home.log.filter(QRegularExpression("^5073 ")).isEmpty());
+}
+
+// Another camera in the same window: the pop-ups of the last one close, its
+// keys are reset, and a joystick the user may not use on it is let go.
+TEST(LiveViewer, AnotherCameraStartsFromACleanWindow)
+{
+    ViewerHome home;
+    home.addCamera(1, "AXIS");
+    home.addCamera(2, "AXIS");
+    home.grant("op", 1, kLive | frmCamViewerb::kRightPtz | frmCamViewerb::kRightPresets);
+    home.grant("op", 2, kLive);
+    frmCamViewerb* v = home.viewer("op");
+    ASSERT_EQ(v->ShowCamera(1, 0, 255, 0), 0);
+    QPointer<QWidget> pad = new QWidget;
+    v->m_MotionPad = pad;
+    v->CaptureJoystick(false);
+    ASSERT_TRUE(v->picJoyVisible());
+    v->button("dewarp")->setEnabled(true);
+
+    ASSERT_EQ(v->ShowCamera(2, 0, 255, 0), 0);
+    EXPECT_TRUE(v->m_MotionPad.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pad.isNull());
+    EXPECT_FALSE(v->picJoyVisible());
+    EXPECT_FALSE(v->button("dewarp")->isEnabled());
+    EXPECT_FALSE(v->button("joystick")->isChecked());
+}
+
+// The window takes the picture's size plus the strip; an inverted camera
+// swaps the sides; an open event text entry adds the bottom line.
+TEST(LiveViewer, CropWndFitsTheWindowToThePicture)
+{
+    ViewerHome home;
+    home.addCamera(1, "AXIS", 1, 0, 0, 0);
+    home.addCamera(2, "AXIS", 1, 0, 0, /*flags: inverted*/ 1);
+    mrv::brennix::C_DBCam record;
+    record.setDBConn(&home.db);
+    ASSERT_EQ(record.LoadCamera(1), 0);
+    const QStringList size = mrv::client::ViewerStream::DriverFor(record)->GetResWnd(0, 0).split('x');
+    ASSERT_EQ(size.size(), 2);
+    const int w = size[0].toInt(), h = size[1].toInt();
+    ASSERT_GT(w, 0);
+    const struct {
+        int cam;
+        bool entry;
+        QSize expected;
+    } cases[] = {
+        {1, false, {w, h + 10}},
+        {2, false, {h, w + 10}},
+        {1, true, {w, h + 10 + 19}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "camera " << c.cam << " entry " << c.entry);
+        frmCamViewerb* v = home.viewer();
+        ASSERT_EQ(v->ShowCamera(static_cast<std::int16_t>(c.cam), 0, 0, 0), 0);
+        v->resize(100, 100);
+        if (c.entry)
+            v->Form_KeyDown(Qt::Key_T, Qt::NoModifier);
+        v->CropWnd();
+        EXPECT_EQ(v->size(), c.expected);
+        // The picture fills the window below the strip and above the line.
+        EXPECT_EQ(v->camControl()->geometry(), QRect(0, 10, v->width(), c.expected.height() - 10 - (c.entry ? 19 : 0)));
+    }
+}
+
+TEST(LiveViewer, EscAndTKeys)
+{
+    ViewerHome home;
+    home.addCamera(1, "AXIS");
+    home.grant("nolive", 1, 1 << 22);
+    frmCamViewerb* v = home.viewer();
+    ASSERT_EQ(v->ShowCamera(1, 0, 255, 0), 0);
+    v->show();
+
+    // T opens the event text entry; Esc outside full screen closes it and
+    // logs nothing.
+    QTest::keyClick(v, Qt::Key_T, Qt::ShiftModifier);
+    EXPECT_TRUE(v->textEntry()->isVisible());
+    EXPECT_EQ(v->textEventCommands, 1);
+    QTest::keyClick(v, Qt::Key_Escape);
+    EXPECT_FALSE(v->textEntry()->isVisible());
+    EXPECT_TRUE(home.log.isEmpty());
+
+    // Esc leaves full screen and logs it with the camera's name.
+    v->SetFullScreen(true);
+    EXPECT_EQ(v->camControl()->y(), 0); // no strip in full screen
+    QTest::keyClick(v, Qt::Key_Escape);
+    EXPECT_FALSE(v->FullScreen());
+    EXPECT_EQ(home.log, QStringList{QStringLiteral("5078 %1\t%2\tCamera 1")
+                                        .arg(mrv::lang::mdl_ml::GetTextOrEnglish(434),
+                                             mrv::lang::mdl_ml::GetTextOrEnglish(144))});
+
+    // Without the live right the entry is not there to open.
+    frmCamViewerb* restricted = home.viewer("nolive");
+    ASSERT_EQ(restricted->ShowCamera(1, 0, 255, 0), 0);
+    restricted->Form_KeyDown(Qt::Key_T, Qt::NoModifier);
+    EXPECT_TRUE(restricted->textEntry()->isHidden());
+    EXPECT_EQ(restricted->textEventCommands, 0);
+}
+
+// Real streams of the RTSP peer at the path the camera's driver asks for:
+// pictures arrive, the window takes their size and the grab shows them.
+TEST(LiveViewer, ShowsTheRealPictureOfH264AndMjpegStreams)
+{
+    ViewerHome home;
+    for (const char* mount : {"/h264", "/mjpeg"}) {
+        SCOPED_TRACE(mount);
+        mrv::testpeers::PeerProcess peer;
+        const int port = peer.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"), "--alias",
+                                     std::string("/axis-media/media.amp=") + mount});
+        ASSERT_GT(port, 0);
+        home.exec("delete from ref");
+        home.exec("delete from cxprofiles");
+        home.addCamera(1, "AXIS", port, 5);
+        frmCamViewerb* v = home.viewer();
+        ASSERT_EQ(v->ShowCamera(1, 255, 255, 0), 0);
+        v->CropWnd(); // as the openers do: the configured resolution's size
+        v->show();
+        ASSERT_TRUE(spinUntil([&] { return v->imagesShown() >= 10 && !v->imageSizeParts().isEmpty(); }, 60000))
+            << "images " << v->imagesShown();
+        EXPECT_FALSE(v->waitingForImage());
+        EXPECT_TRUE(home.log.contains(QStringLiteral("5075 %1\tCamera 1").arg(mrv::lang::mdl_ml::GetTextOrEnglish(144))));
+        // The window was fitted to the received picture (or the window size
+        // of the resolution that has its size).
+        const QStringList fitted = v->imageSize().split('x');
+        const QSize picture(fitted.value(0).toInt(), fitted.value(1).toInt());
+        EXPECT_EQ(v->camControl()->size(), picture);
+        const QImage grab = v->grab().toImage();
+        const auto content = mrv::desktoptest::grabContent(grab, QRect(QPoint(0, 10), picture));
+        EXPECT_GT(content.colours, 4);
+        EXPECT_TRUE(content.drawn);
+        v->close();
+        EXPECT_TRUE(home.log.contains(QStringLiteral("5076 %1\tCamera 1").arg(mrv::lang::mdl_ml::GetTextOrEnglish(144))));
+        home.log.clear();
+    }
+}
