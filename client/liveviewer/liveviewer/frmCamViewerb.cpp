@@ -1,5 +1,6 @@
 #include "liveviewer/frmCamViewerb.h"
 
+#include "liveviewer/PtzCommands.h"
 #include "liveviewer/ViewerStream.h"
 
 #include "mrvlang/mdl_ml.h"
@@ -169,6 +170,7 @@ frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidge
     m_JoyCamQuery->setKeepAliveMode(true);
     connect(m_CamQuery.get(), &mrv::falloway::CCamQuery::OnStateChange, this,
             [this](short state) { CamQueryStateChange(state); });
+    setUpPtz();
 
     setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette black = palette();
@@ -427,6 +429,8 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
 
         brandKey_ = m_DBCam.Brand.toUpper();
         m_Cam = ViewerStream::DriverFor(m_DBCam);
+        ptz_->setCam(m_Cam.get());
+        ptz_->setCameraName(m_DBCam.Nm);
         CIMG->setBrand(modICCTools::GetCamCtrlBrand(brandKey_));
         const QString relay = (m_DBCam.Dispatch || remote)
                                   ? mrv::brennix::GetPrmDef(*m_DBConn, QStringLiteral("DISPATCHER"), QString())
@@ -808,7 +812,7 @@ void frmCamViewerb::CaptureJoystick(bool dontChangeButton)
         return;
     if (joystick_) {
         disconnect(joystick_, nullptr, this, nullptr);
-        connect(joystick_, &mrv::controls::MRVJoystickControl::AxisMove, this, [](auto, auto, auto, auto) {});
+        connectJoystickToPtz();
         joystick_->DeActivate();
         if (m_Cam && m_Cam->PTZ()) {
             for (int axis = 0; axis < 3; ++axis)

@@ -50,6 +50,8 @@ class C_Cam;
 
 namespace mrv::client {
 
+class ViewerPtz;
+
 // The language texts that name things in the viewer's captions and user-log
 // entries: the operator client's, or the alarm console's for its copy.
 struct ViewerTexts {
@@ -187,6 +189,20 @@ public:
     static void setPopupOpener(const QString& key, PopupOpener opener);
     // Closes every pad, pop-up and tool window.
     void ClosePopups();
+    // The PTZ inputs of the camera shown: joystick, pads, step moves and
+    // presets (ViewerPtzWiring.cpp).
+    ViewerPtz* ptz() const { return ptz_; }
+    // The windows of the keys "control" (the pad, or the shaped pad when the
+    // setting CPTZ is "1"; a second press closes it), "resolution" (the
+    // connection profiles) and "prepos" (the positions); a press while the
+    // list is open closes it.
+    QWidget* TogglePtzPad();
+    QWidget* OpenCxProfiles();
+    QWidget* OpenPrepositions();
+    // A connection profile chosen in the profile list (`entryText`: the text
+    // of its entry); a position chosen in the preset list.
+    void m_CxProfiles_CxProfileClick(std::int16_t index, const QString& entryText);
+    void m_Prepos_PosClick(std::int16_t index);
     // Refreshes the open zoom window from the current picture.
     std::function<void(frmCamViewerb&)> refreshZoomWindow;
 
@@ -307,6 +323,11 @@ private:
     QTimer* tmrUpdateOverlayText = nullptr;
     mrv::controls::MRVJoystickControl* joystick_ = nullptr;
     bool holdsJoystick_ = false;
+    void setUpPtz();
+    // The joystick's events go to the PTZ inputs (the viewer as their
+    // receiver, so that releasing the joystick disconnects them).
+    void connectJoystickToPtz();
+    ViewerPtz* ptz_ = nullptr;
 };
 
 } // namespace mrv::client

@@ -1,5 +1,7 @@
 #include "liveviewer/frmCxProfiles.h"
 
+#include "liveviewer/ViewerStream.h"
+
 #include "mrvlang/mdl_ml.h"
 #include "mrvwindows/IconTable.h"
 
@@ -71,51 +73,13 @@ CxProfileStream SwitchCxProfile(mrv::brennix::C_DBCam& record, mrv::quillon::C_C
         out.coder = streamType >> 4;
         out.kind = streamType & 0x0F;
     }
-    const std::uint8_t channel = static_cast<std::uint8_t>(out.coder * 16 + record.num);
-    const std::uint8_t num = record.num;
-    const std::uint8_t res = out.resolution;
-    const std::uint8_t fs = remoteMode ? record.Rmtfs : record.fs;
-    const std::uint8_t comp = remoteMode ? record.Rmtcomp : record.comp;
-    const std::uint8_t tv = (record.Flags & 2) ? 1 : 0;
-    const QString autoSense = QStringLiteral("auto-sense");
-    auto& c = cam;
-    out.restart = true;
-    switch (out.kind) {
-    case 0:
-        out.mediaType = QStringLiteral("mjpeg-unicast");
-        out.mediaUrl = c.MJPEGConnectionString(channel, res, fs, comp, tv);
-        break;
-    case 1:
-        out.mediaType = QStringLiteral("mpeg2-unicast");
-        out.mediaUrl = c.MPEG2ConnectionString(num, true);
-        break;
-    case 2:
-        out.mediaType = QStringLiteral("mpeg2-multicast");
-        out.mediaUrl = c.MPEG2ConnectionString(num, false);
-        break;
-    case 3:
-        out.mediaType = autoSense;
-        out.mediaUrl = c.MPEG4ConnectionString(channel, true, res, fs, comp, tv);
-        break;
-    case 4:
-        // Multicast streams are shared: always the local frame rate and
-        // compression.
-        out.mediaType = autoSense;
-        out.mediaUrl = c.MPEG4ConnectionString(channel, false, res, record.fs, record.comp, tv);
-        break;
-    case 5:
-    case 6:
-        out.mediaType = autoSense;
-        out.mediaUrl = c.H264ConnectionString(channel, out.kind == 5, res, fs, comp, tv, 0, 0);
-        break;
-    case 7:
-    case 8:
-        out.mediaType = autoSense;
-        out.mediaUrl = c.MxPEGConnectionString(num, res, fs, comp, tv);
-        break;
-    default:
-        out.restart = false;
-        break;
+    // A kind without an address (beyond H.265) leaves the running stream.
+    const ViewerStream::Choice stream = ViewerStream::For(
+        cam, record, static_cast<std::uint8_t>(out.coder << 4 | out.kind), out.resolution, remoteMode);
+    out.restart = !stream.url.isEmpty();
+    if (out.restart) {
+        out.mediaType = stream.mediaType;
+        out.mediaUrl = stream.url;
     }
     return out;
 }

@@ -48,7 +48,7 @@ struct CxProfileStream {
     std::uint8_t coder = 0;      // encoder: high four bits of the stream type
     std::uint8_t kind = 0;       // stream kind: low four bits
     std::uint8_t resolution = 0; // the viewer's resolution from now on
-    // False for a kind without an address rule (H.265 and beyond): the
+    // False for a kind the camera gives no address for (beyond H.265): the
     // stream in use keeps running; mediaType and mediaUrl are then empty.
     bool restart = false;
     QString mediaType;

@@ -225,6 +225,7 @@ TEST(PtzPopups, ProfileSwitchWritesTheRecordOfTheModeAndBuildsTheStream)
         addProfile(*r, "H.265", mrv::brennix::CPFStreamType, 0x09);
         addProfile(*r, "MxPEG", mrv::brennix::kCxProfileAllFlags, 0x07, 2, 8, 40);
         addProfile(*r, "MJPEG", mrv::brennix::CPFStreamType, 0x00);
+        addProfile(*r, "Unknown kind", mrv::brennix::CPFStreamType, 0x0B);
         return r;
     };
     const CxProfileStream h264enc2{2, 5, 1, false, {}, {}};
@@ -269,10 +270,16 @@ TEST(PtzPopups, ProfileSwitchWritesTheRecordOfTheModeAndBuildsTheStream)
     EXPECT_EQ(resOnly->stream, 0x25);
     EXPECT_EQ(s.mediaUrl, cam.H264ConnectionString(34, true, 6, 12, 30, 1, 0, 0));
 
-    // A kind without an address rule leaves the running stream alone.
+    // H.265 has its own address; a kind beyond it leaves the running
+    // stream alone.
     auto h265 = record();
     s = SwitchCxProfile(*h265, cam, 3, false, h264enc2);
     EXPECT_EQ(s.kind, 9);
+    EXPECT_TRUE(s.restart);
+    EXPECT_EQ(s.mediaUrl, cam.H265ConnectionString(2, true, 1, 12, 30, 1, 0, 0));
+    auto unknown = record();
+    s = SwitchCxProfile(*unknown, cam, 6, false, h264enc2);
+    EXPECT_EQ(s.kind, 11);
     EXPECT_FALSE(s.restart);
     EXPECT_TRUE(s.mediaUrl.isEmpty());
 

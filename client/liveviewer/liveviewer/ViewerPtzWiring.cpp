@@ -1,0 +1,212 @@
+// The viewer's PTZ side: its joystick and pads feed the PTZ inputs, and its
+// "control", "resolution" and "prepos" keys open the pads and pick lists.
+#include "liveviewer/frmCamViewerb.h"
+
+#include "liveviewer/PtzCommands.h"
+#include "liveviewer/ViewerStream.h"
+#include "liveviewer/frmCxProfiles.h"
+#include "liveviewer/frmPrepositions.h"
+#include "liveviewer/frmPtzJoy.h"
+#include "liveviewer/frmPtzJoyB.h"
+
+#include "mrvclient/modCamPresets.h"
+#include "mrvclient/modJoystick.h"
+#include "mrvlang/mdl_ml.h"
+
+#include "Falloway/CCamQuery.h"
+#include "MRVJoystickControl/MRVJoystickControl.h"
+#include "MorvaneCamControl/CMorvaneCamCtrl.h"
+#include "Quillon/C_Cam.h"
+#include "database/CGlobal.h"
+#include "database/PrmSettings.h"
+
+#include <QAction>
+#include <QToolBar>
+
+namespace mrv::client {
+
+namespace {
+
+QString text(std::int32_t number) { return mrv::lang::mdl_ml::GetTextOrEnglish(number); }
+
+// Closes a window of the viewer's and forgets it.
+bool closeIfOpen(QPointer<QWidget>& window)
+{
+    if (!window)
+        return false;
+    QWidget* w = window;
+    window = nullptr;
+    w->close();
+    return true;
+}
+
+} // namespace
+
+void frmCamViewerb::setUpPtz()
+{
+    ViewerPtz::Hooks hooks;
+    hooks.writeUserLog = [this](std::int32_t id, const QString& entry) {
+        if (writeUserLog)
+            writeUserLog(id, entry);
+    };
+    hooks.buttonAction = [this](std::int32_t b) {
+        return m_DBConn ? modJoystick::GetButtonAction(*m_DBConn, b) : 0;
+    };
+    hooks.pressButton = [this](const QString& key) { Tlb_ButtonClick(key); };
+    hooks.buttonEnabled = [this](const QString& key) {
+        QAction* a = button(key);
+        return a && a->isEnabled();
+    };
+    ptz_ = new ViewerPtz(nullptr, *m_CamQuery, *m_JoyCamQuery, std::move(hooks), this);
+    ptz_->setCameraKindText(texts_.camera);
+
+    static const bool registered = [] {
+        setPopupOpener(QStringLiteral("control"), [](frmCamViewerb& v) { return v.TogglePtzPad(); });
+        setPopupOpener(QStringLiteral("resolution"), [](frmCamViewerb& v) { return v.OpenCxProfiles(); });
+        setPopupOpener(QStringLiteral("prepos"), [](frmCamViewerb& v) { return v.OpenPrepositions(); });
+        return true;
+    }();
+    (void)registered;
+}
+
+void frmCamViewerb::connectJoystickToPtz()
+{
+    using mrv::controls::MRVJoystickControl;
+    ptz_->flow().reset();
+    connect(joystick_, &MRVJoystickControl::AxisMove, this,
+            [this](std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t z) { ptz_->AxisMove(id, x, y, z); });
+    connect(joystick_, &MRVJoystickControl::ButtonDown, this,
+            [this](std::int32_t, std::int32_t b) { ptz_->ButtonDown(*joystick_, b); });
+    connect(joystick_, &MRVJoystickControl::ButtonUp, this,
+            [this](std::int32_t, std::int32_t b) { ptz_->ButtonUp(*joystick_, b); });
+}
+
+QWidget* frmCamViewerb::TogglePtzPad()
+{
+    // A second press closes the pad that is open.
+    const bool padClosed = closeIfOpen(m_MotionPad);
+    if (closeIfOpen(m_MotionPadB) || padClosed)
+        return nullptr;
+    if (!m_Cam || ptzMode_ == 0)
+        return nullptr;
+    m_CPTZMode = m_DBConn ? mrv::brennix::GetPrmDef(*m_DBConn, QStringLiteral("CPTZ"), QStringLiteral("0"))
+                          : QStringLiteral("0");
+    if (m_CPTZMode == QLatin1String("1")) {
+        // Docked in the viewer's corner (the layout places it).
+        auto* pad = new frmPtzJoyB(this);
+        connect(pad, &frmPtzJoyB::PadMove, ptz_, &ViewerPtz::ShapedPadMove);
+        connect(pad, &frmPtzJoyB::ZoomClickRel, ptz_, &ViewerPtz::ZoomClickRel);
+        connect(pad, &frmPtzJoyB::Unload, ptz_, &ViewerPtz::ShapedPadClosed);
+        m_MotionPadB = pad;
+        pad->show();
+        Form_Resize();
+        return pad;
+    }
+    // A floating tool window over the viewer's top-left corner.
+    auto* pad = new frmPtzJoy(this);
+    pad->writeUserLog = [this](std::int32_t id, const QString& entry) {
+        if (writeUserLog)
+            writeUserLog(id, entry);
+    };
+    pad->cameraKindText = texts_.camera;
+    pad->setWindowTitle(m_DBCam.Nm);
+    pad->CamNm(m_DBCam.Nm);
+    pad->PTZMode(ptzMode_);
+    connect(pad, &frmPtzJoy::ArrowsClick, ptz_, &ViewerPtz::ArrowsClick);
+    connect(pad, &frmPtzJoy::PadMove, ptz_, &ViewerPtz::PadMove);
+    connect(pad, &frmPtzJoy::ZoomClickRel, ptz_, &ViewerPtz::ZoomClickRel);
+    connect(pad, &frmPtzJoy::Unload, ptz_, &ViewerPtz::PadClosed);
+    m_MotionPad = pad;
+    pad->move(mapToGlobal(QPoint(0, 0)));
+    pad->show();
+    return pad;
+}
+
+namespace {
+// Below a toolbar key: its left edge + 2, bottom edge + 2.
+QPoint belowKey(QToolBar* bar, QAction* key)
+{
+    QWidget* w = key ? bar->widgetForAction(key) : nullptr;
+    return w ? w->mapToGlobal(QPoint(w->rect().left() + 2, w->rect().bottom() + 2)) : bar->mapToGlobal(QPoint(2, 2));
+}
+} // namespace
+
+QWidget* frmCamViewerb::OpenCxProfiles()
+{
+    if (closeIfOpen(m_CxProfiles))
+        return nullptr;
+    // The resolution list of cameras without profiles is not this window.
+    if (mrv::brennix::CGlobal::version() < 40 || m_DBCam.CxProfilesCll().Count() == 0)
+        return nullptr;
+    auto* popup = new frmCxProfiles(this);
+    popup->DBCam(&m_DBCam, texts_.ownSettings);
+    connect(popup, &frmCxProfiles::CxProfileClick, this,
+            [this, popup](std::int16_t index) { m_CxProfiles_CxProfileClick(index, popup->chosenText()); });
+    m_CxProfiles = popup;
+    popup->popUpAt(belowKey(Tlb, button(QStringLiteral("resolution"))));
+    return popup;
+}
+
+QWidget* frmCamViewerb::OpenPrepositions()
+{
+    if (closeIfOpen(m_Prepos))
+        return nullptr;
+    if (m_DBCam.PresetMode && !m_PresetsLoaded && m_Cam) {
+        // The camera's own presets, asked once per camera shown.
+        modCamPresets::PresetQuery query;
+        query.remoteMode = ViewerStream::RemoteMode();
+        if (m_DBConn && (m_DBCam.Dispatch || query.remoteMode))
+            query.relayAddress = mrv::brennix::GetPrmDef(*m_DBConn, QStringLiteral("DISPATCHER"), QString());
+        FillPositionsFromPresets(m_DBCam, modCamPresets::LoadPresets(m_DBCam, *m_Cam, query));
+        m_PresetsLoaded = true;
+    }
+    auto* popup = new frmPrepositions(this);
+    popup->DBCam(&m_DBCam);
+    connect(popup, &frmPrepositions::PosClick, this, [this](std::int16_t index) { m_Prepos_PosClick(index); });
+    m_Prepos = popup;
+    popup->popUpAt(belowKey(Tlb, button(QStringLiteral("prepos"))));
+    return popup;
+}
+
+void frmCamViewerb::m_Prepos_PosClick(std::int16_t index)
+{
+    if (!HasRight(kRightPresets))
+        return;
+    ptz_->GotoPosition(m_DBCam, index, brandKey_);
+}
+
+void frmCamViewerb::m_CxProfiles_CxProfileClick(std::int16_t index, const QString& entryText)
+{
+    if (!m_Cam || !HasRight(kRightResolution))
+        return;
+    CxProfile = index;
+    CIMG->setNetworkTimeout(10000);
+    CIMG->setMediaUserName(m_Cam->Usr());
+    CIMG->setMediaPassword(m_Cam->Pwd());
+    CxProfileStream current;
+    current.coder = m_Coder;
+    current.kind = m_StreamKind;
+    current.resolution = Resolution;
+    const CxProfileStream stream = SwitchCxProfile(m_DBCam, *m_Cam, index, ViewerStream::RemoteMode(), current);
+    Resolution = stream.resolution;
+    m_HeaderDone = false;
+    m_Coder = stream.coder;
+    m_StreamKind = stream.kind;
+    StreamType = static_cast<std::uint8_t>(m_Coder << 4 | m_StreamKind);
+    CIMG->setRenderMode(1);
+    if (stream.restart) {
+        // The type first: setting the address restarts the stream.
+        CIMG->setMediaType(stream.mediaType);
+        CIMG->setMediaURL(stream.mediaUrl);
+    }
+    // Local recording waits for the codec header of the new stream.
+    if (m_StreamKind != 0 && m_StreamKind != 7 && m_StreamKind != 8)
+        setEnabled(QStringLiteral("rec"), false);
+    m_WaitImage = true;
+    CropWnd();
+    if (writeUserLog)
+        writeUserLog(kUlPtzMove,
+                     text(859) + QLatin1Char('\t') + entryText + QLatin1Char('\t') + text(texts_.camera) + QLatin1Char('\t') + m_DBCam.Nm);
+}
+
+} // namespace mrv::client

@@ -1,0 +1,154 @@
+// The PTZ side of a live viewer showing a PTZ camera played by the scripted
+// camera: its "control" key opens and closes the pads, whose moves reach the
+// camera; the profile list restarts the stream; the preset list moves the
+// camera; the joystick's moves reach it while the viewer holds it.
+#include "liveviewer/PtzCommands.h"
+#include "liveviewer/frmCamViewerb.h"
+#include "liveviewer/frmCxProfiles.h"
+#include "liveviewer/frmPrepositions.h"
+#include "liveviewer/frmPtzJoy.h"
+#include "liveviewer/frmPtzJoyB.h"
+
+#include "desktoptest/DesktopTest.h"
+#include "TestPeer.h"
+
+#include "mrvclient/CameraTables.h"
+#include "mrvlogin/UserState.h"
+
+#include "MorvaneCamControl/CMorvaneCamCtrl.h"
+#include "database/C_DBConnection.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QListWidget>
+
+using mrv::client::frmCamViewerb;
+using mrv::desktoptest::spinUntil;
+
+namespace {
+
+const QString kViewerPtzCgi = QStringLiteral("/axis-cgi/com/ptz.cgi?");
+
+// An installation with one PTZ camera on the scripted camera's port, and a
+// viewer showing it as root.
+class PtzViewerWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(peer.port(), 0);
+        peer.route("*", 200, "");
+        mrv::client::modVersion::SetAppVersion();
+        QString error;
+        ASSERT_TRUE(db.ADODBConnection()->open(home.dbPath(), &error)) << error.toStdString();
+        mrv::login::g_UserName = QStringLiteral("root");
+        home.exec(mrv::brennix::Sql("insert into ref (cod,nm,brnd,mdl,ip,port,num,flags,imageproc,rtspport) "
+                                    "values (7,'Dome','AXIS','AXIS Q6135-LE PTZ Network Camera','127.0.0.1',?,0,0,'',?)")
+                  << peer.port() << peer.port());
+        home.exec("insert into cxprofiles (camid,id,nm,stream,qu,fs,comp,flags) values (7,0,'##DEFAULT##',5,0,25,50,15)");
+        home.exec("insert into cxprofiles (camid,id,nm,stream,qu,fs,comp,flags) values (7,1,'Small MJPEG',0,1,5,60,3)");
+        home.exec("insert into refpos (ccam,nm,x,y,z,vr) values (7,'Gate',10,20,3000,0)");
+        viewer = new frmCamViewerb;
+        viewer->setDBConn(&db);
+        viewer->writeUserLog = [this](std::int32_t id, const QString& text) { log << QStringLiteral("%1 %2").arg(id).arg(text); };
+        ASSERT_EQ(viewer->ShowCamera(7, 255, 255, 0), 0);
+        viewer->show();
+    }
+    void TearDown() override
+    {
+        delete viewer.data();
+        db.CloseDB();
+        mrv::login::g_UserName.clear();
+    }
+    QStringList requests()
+    {
+        QStringList out;
+        for (const auto& r : peer.takeLog())
+            out << r.toObject().value("path").toString();
+        return out;
+    }
+    bool logged(const QString& path)
+    {
+        QStringList seen;
+        return spinUntil([&] { return seen << requests(), seen.contains(path); });
+    }
+
+    mrv::desktoptest::TestHome home;
+    mrv::falloway::test::Peer peer;
+    mrv::brennix::C_DBConnection db;
+    QPointer<frmCamViewerb> viewer;
+    QStringList log;
+};
+
+} // namespace
+
+TEST_F(PtzViewerWindow, ControlKeyOpensThePadOfTheSettingAndClosesIt)
+{
+    struct Case {
+        const char* cptz;
+        bool shaped;
+    } cases[] = {{"0", false}, {"1", true}};
+    for (const Case& c : cases) {
+        home.exec("delete from prms where nm='CPTZ'");
+        home.exec(mrv::brennix::Sql("insert into prms (nm,val) values ('CPTZ',?)") << QString::fromLatin1(c.cptz));
+        ASSERT_TRUE(viewer->Tlb_ButtonClick("control")) << c.cptz;
+        ASSERT_EQ(!viewer->m_MotionPadB.isNull(), c.shaped);
+        ASSERT_EQ(!viewer->m_MotionPad.isNull(), !c.shaped);
+        if (c.shaped) {
+            auto* pad = qobject_cast<mrv::client::frmPtzJoyB*>(viewer->m_MotionPadB.data());
+            ASSERT_NE(pad, nullptr);
+            EXPECT_EQ(pad->parentWidget(), viewer.data());
+            emit pad->PadMove(-15, 0);
+        } else {
+            auto* pad = qobject_cast<mrv::client::frmPtzJoy*>(viewer->m_MotionPad.data());
+            ASSERT_NE(pad, nullptr);
+            EXPECT_EQ(pad->ptzMode(), 127);
+            EXPECT_EQ(pad->windowTitle(), "Dome");
+            emit pad->PadMove(-15, 0);
+        }
+        EXPECT_TRUE(logged(kViewerPtzCgi + "camera=1&continuouspantiltmove=-15,0&continuouszoommove=0")) << c.cptz;
+        log.clear();
+        ASSERT_TRUE(viewer->Tlb_ButtonClick("control"));
+        EXPECT_TRUE(viewer->m_MotionPad.isNull());
+        EXPECT_TRUE(viewer->m_MotionPadB.isNull());
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_TRUE(log.last().startsWith("5081 ")) << log.last().toStdString();
+        EXPECT_TRUE(log.last().endsWith("\tDome"));
+        ASSERT_TRUE(viewer->ptz()->flow().busy() ? spinUntil([&] { return !viewer->ptz()->flow().busy(); }) : true);
+    }
+}
+
+TEST_F(PtzViewerWindow, ProfileListRestartsTheStreamAndPresetListMovesTheCamera)
+{
+    auto* control = viewer->findChild<mrv::camctrl::CMorvaneCamCtrl*>();
+    ASSERT_NE(control, nullptr);
+    const QString before = control->MediaURL();
+    ASSERT_TRUE(viewer->Tlb_ButtonClick("resolution"));
+    auto* profiles = qobject_cast<mrv::client::frmCxProfiles*>(viewer->m_CxProfiles.data());
+    ASSERT_NE(profiles, nullptr);
+    const int last = profiles->list()->count() - 1;
+    ASSERT_GE(last, 0);
+    EXPECT_EQ(profiles->list()->item(last)->text(), "Small MJPEG");
+    viewer->m_CxProfiles_CxProfileClick(static_cast<std::int16_t>(last + 1), "Small MJPEG");
+    EXPECT_EQ(viewer->CxProfile, last + 1);
+    EXPECT_EQ(control->MediaType(), "mjpeg-unicast");
+    EXPECT_NE(control->MediaURL(), before);
+    // The profile sets stream type and resolution; the frame rate stays.
+    EXPECT_TRUE(control->MediaURL().contains("/mjpg/video.cgi?camera=1&resolution=1280x720&fps=25"))
+        << control->MediaURL().toStdString();
+    EXPECT_EQ(viewer->StreamType, 0);
+    EXPECT_TRUE(log.last().startsWith("5058 ")) << log.last().toStdString();
+    EXPECT_TRUE(log.last().contains("\tSmall MJPEG\t"));
+    // A second press closes the list.
+    ASSERT_TRUE(viewer->Tlb_ButtonClick("resolution"));
+    EXPECT_TRUE(viewer->m_CxProfiles.isNull());
+
+    ASSERT_TRUE(viewer->Tlb_ButtonClick("prepos"));
+    auto* presets = qobject_cast<mrv::client::frmPrepositions*>(viewer->m_Prepos.data());
+    ASSERT_NE(presets, nullptr);
+    ASSERT_EQ(presets->list()->count(), 1);
+    EXPECT_EQ(presets->list()->item(0)->text(), "Gate");
+    emit presets->PosClick(1);
+    EXPECT_TRUE(logged(kViewerPtzCgi + "speed=100&camera=1&pan=10&tilt=20&zoom=3000"));
+    EXPECT_TRUE(log.last().startsWith("5058 Preset\tGate\t")) << log.last().toStdString();
+}
