@@ -2,6 +2,8 @@
 
 #include "mrvlogin/MessageBoxes.h"
 
+#include "mrv/jpeg/mIntelJPEGLibrary.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTime>
@@ -21,7 +23,9 @@ bool cDIBSection::Create(std::int32_t lWidth, std::int32_t lHeight)
 
 bool cDIBSection::CreateDIB(std::int32_t lWidth, std::int32_t lHeight)
 {
-    if (lWidth < 1 || lHeight < 1 || lWidth > (INT32_MAX - 3) / 3)
+    // No larger than the largest picture the suite decodes: a size read from
+    // outside never asks for gigabytes.
+    if (lWidth < 1 || lHeight < 1 || static_cast<long long>(lWidth) * lHeight > mrv::jpeg::kMaxPicturePixels)
         return false;
     QImage made(lWidth, lHeight, QImage::Format_BGR888);
     // Qt pads 24-bit rows to 4 bytes as a bitmap does; the bits pointer and

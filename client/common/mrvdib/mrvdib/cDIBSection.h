@@ -30,8 +30,8 @@ public:
     cDIBSection& operator=(const cDIBSection&) = delete;
 
     // Releases what the object holds, then makes a section of the size;
-    // false (the object empty) for a size below 1 pixel or one that cannot
-    // be had.
+    // false (the object empty) for a size below 1 pixel, above
+    // mrv::jpeg::kMaxPicturePixels, or one that cannot be had.
     bool Create(std::int32_t lWidth, std::int32_t lHeight);
     // Copies a picture in at its own size; nothing for a null picture.
     void CreateFromPicture(const QImage& picThis);

@@ -92,7 +92,8 @@ TEST(cDIBSectionTest, CreateAndStride)
         bool made;
         int stride;
     } cases[] = {{1, 1, true, 4}, {2, 3, true, 8}, {3, 2, true, 12}, {4, 5, true, 12}, {5, 1, true, 16},
-                 {0, 4, false, 0}, {4, 0, false, 0}, {-3, 2, false, 0}, {2, -2, false, 0}};
+                 {0, 4, false, 0}, {4, 0, false, 0}, {-3, 2, false, 0}, {2, -2, false, 0},
+                 {8193, 4096, false, 0}, {100000, 100000, false, 0}};
     for (const Case& c : cases) {
         cDIBSection dib;
         ASSERT_EQ(dib.Create(c.width, c.height), c.made) << c.width << "x" << c.height;
