@@ -40,6 +40,15 @@ bool closeIfOpen(QPointer<QWidget>& window)
     return true;
 }
 
+// The keys' windows are known from the library's load on, so that a program
+// (or a test) may put its own in their place before any viewer opens.
+const bool kOpenersRegistered = [] {
+    frmCamViewerb::setPopupOpener(QStringLiteral("control"), [](frmCamViewerb& v) { return v.TogglePtzPad(); });
+    frmCamViewerb::setPopupOpener(QStringLiteral("resolution"), [](frmCamViewerb& v) { return v.OpenCxProfiles(); });
+    frmCamViewerb::setPopupOpener(QStringLiteral("prepos"), [](frmCamViewerb& v) { return v.OpenPrepositions(); });
+    return true;
+}();
+
 } // namespace
 
 void frmCamViewerb::setUpPtz()
@@ -60,13 +69,6 @@ void frmCamViewerb::setUpPtz()
     ptz_ = new ViewerPtz(nullptr, *m_CamQuery, *m_JoyCamQuery, std::move(hooks), this);
     ptz_->setCameraKindText(texts_.camera);
 
-    static const bool registered = [] {
-        setPopupOpener(QStringLiteral("control"), [](frmCamViewerb& v) { return v.TogglePtzPad(); });
-        setPopupOpener(QStringLiteral("resolution"), [](frmCamViewerb& v) { return v.OpenCxProfiles(); });
-        setPopupOpener(QStringLiteral("prepos"), [](frmCamViewerb& v) { return v.OpenPrepositions(); });
-        return true;
-    }();
-    (void)registered;
 }
 
 void frmCamViewerb::connectJoystickToPtz()
