@@ -187,6 +187,36 @@ void frmMain::load()
     Image2->resize(208, 156);
     mrv::lang::mdl_ml::TranslateForm(this);
     setWindowTitle(mrv::lang::mdl_ml::GetTextOrEnglish(101));
+    {
+        // What the camera manager opens and asks goes through the shell.
+        auto& hooks = frmcammng::Hooks();
+        hooks.commands.askPassword = [this](const QString& message) {
+            return gbl_main::Steps().askPassword ? gbl_main::Steps().askPassword(this, message) : QString();
+        };
+        hooks.commands.writeUserLog = [](std::int32_t id, const QString& text) {
+            if (gbl_main::Steps().writeUserLog)
+                gbl_main::Steps().writeUserLog(id, text);
+        };
+        hooks.commands.showCamViewer = [](std::int16_t camId, std::uint8_t mode, std::uint8_t res, bool keepSize,
+                                          bool show, std::int16_t profile) {
+            return gbl_main::ShowCamViewer(camId, mode, res, keepSize, 0, 0, show, profile);
+        };
+        hooks.commands.showPopupCamViewer = &gbl_main::ShowPopupCamViewer;
+        hooks.commands.showDevViewer = [](std::int16_t devId, bool show) {
+            return gbl_main::ShowDevViewer(devId, 0, show);
+        };
+        hooks.openView = [](std::int16_t code) {
+            frmVr* view = gbl_main::NewViewWindow();
+            view->Cod = code;
+            view->Show();
+            view->Start();
+        };
+        hooks.openSalvo = [](std::int16_t code) {
+            frmGrpMain* salvo = gbl_main::NewSalvoWindow();
+            salvo->CodGrp = code;
+            salvo->Show();
+        };
+    }
     m_FrmCamManager = new frmcammng(this);
     m_FrmCamManager->setChkTopSt(true);
     m_FrmCamManager->Refresh(db);

@@ -73,7 +73,6 @@ struct Globals {
     mrv::controls::MRVJoystickControl* joystick = nullptr;
     std::int32_t joystickNumber = 0;
     bool joystickInUse = false;
-    QString viewMode;
     bool ended = false;
 };
 
@@ -184,7 +183,8 @@ void setJoystick(mrv::controls::MRVJoystickControl* joystick)
 }
 std::int32_t& JoystickNumber() { return g().joystickNumber; }
 bool& JoystickInUse() { return g().joystickInUse; }
-QString& ViewMode() { return g().viewMode; }
+// The camera manager reads and changes it while it lives.
+QString& ViewMode() { return mrv::client::cammng::g_ViewMode; }
 frmCamViewerb* PopupViewer() { return g().popup; }
 
 int Main(const QStringList& arguments)
@@ -549,7 +549,7 @@ void EndProgram()
     }
     writeUserLog(1077, QString());
     if (s.state.mainWindowLoaded && open) {
-        upsertPrm(QStringLiteral("vwmode"), s.viewMode);
+        upsertPrm(QStringLiteral("vwmode"), ViewMode());
         upsertPrm(QStringLiteral("joy"), s.joystickInUse ? QString::number(s.joystickNumber) : QStringLiteral("0"));
     }
     if (open)
@@ -581,7 +581,9 @@ void ResetForTests()
     s.state = StartState{};
     s.steps = DefaultUserSteps();
     s.ended = false;
-    s.viewMode.clear();
+    ViewMode().clear();
+    mrv::client::cammng::ForgetUnlocked();
+    mrv::client::cammng::g_NoDeviceTable = false;
     s.joystickNumber = 0;
     s.joystickInUse = false;
     mrv::windows::StartKit::ResetForTests();

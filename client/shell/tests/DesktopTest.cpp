@@ -75,8 +75,9 @@ TEST(Desktop, WindowsAreSavedAtTheEndAndRestoredAtTheNextStart)
     gbl_main::EndProgram();
     EXPECT_EQ(gbl_main::CamViewers().Count(), 0);
     EXPECT_TRUE(home.rows("select val from prms where nm='APP'").isEmpty());
+    // The camera manager's first showing turns the caption flag of "00" on.
     EXPECT_EQ(home.rows("select val from prms where nm in ('vwmode','joy') order by nm"),
-              (QStringList{"0", "00"}));
+              (QStringList{"0", "10"}));
     // Viewers opened with 255 keep the stream and resolution they show.
     EXPECT_EQ(home.rows("select tpe,l,t,w,h,prm,chld,flags from desk where uid='root' order by rowid"),
               (QStringList{"0|10|20|352|288|1|1|0#0#0#0", "0|1500|40|300|200|2|0|1#3#0#0",
