@@ -10,9 +10,9 @@
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
 #include "CHawkridge.h"
+#include "liveviewer/ViewerStream.h"
 #include "Quillon/C_Cam.h"
 #include "camera/C_DBCam.h"
-#include "camera/CamFromRecord.h"
 #include "database/C_DBConnection.h"
 #include "database/CGlobal.h"
 #include "database/SharedDatabase.h"
@@ -83,34 +83,13 @@ bool cameraFromDb(const std::string& path, int code, CameraSetUp& out, std::stri
     out.name = cam.Nm.toStdString();
     out.make = cam.Brand.toUpper().toStdString();
     out.brand = camctrl::CamCtrlBrandOf(out.make);
-    quillon::C_Cam driver;
-    driver.setBrand(QString::fromStdString(out.make));
-    driver.setModel(cam.Model());
-    driver.LoadCfgFromDb();
-    brennix::SetCamFromDBCam(cam, driver);
-    out.user = driver.Usr().toStdString();
-    out.password = driver.Pwd().toStdString();
+    // The driver and the stream address exactly as the live viewer makes them.
+    const auto driver = client::ViewerStream::DriverFor(cam);
+    out.user = driver->Usr().toStdString();
+    out.password = driver->Pwd().toStdString();
     if (cam.Hawkridge().HasPTZ())
-        out.ptzUrl = driver.PTZMoveTo().toString().toStdString();
-    const int kind = cam.stream & 0x0F;
-    const auto channel = static_cast<std::uint8_t>((cam.stream >> 4) * 16 + cam.num);
-    const std::uint8_t tv = (cam.Flags & 2) ? 1 : 0;
-    QString url;
-    switch (kind) {
-    case 0: url = driver.MJPEGConnectionString(channel, cam.Qu, cam.fs, cam.comp, tv); break;
-    case 1:
-    case 2: url = driver.MPEG2ConnectionString(cam.num, kind == 1); break;
-    case 3:
-    case 4: url = driver.MPEG4ConnectionString(channel, kind == 3, cam.Qu, cam.fs, cam.comp, tv); break;
-    case 5:
-    case 6: url = driver.H264ConnectionString(channel, kind == 5, cam.Qu, cam.fs, cam.comp, tv, 0, 0); break;
-    case 7:
-    case 8: url = driver.MxPEGConnectionString(cam.num, cam.Qu, cam.fs, cam.comp, tv); break;
-    case 9:
-    case 10: url = driver.H265ConnectionString(channel, kind == 9, cam.Qu, cam.fs, cam.comp, tv, 0, 0); break;
-    default: break;
-    }
-    out.url = url.toStdString();
+        out.ptzUrl = driver->PTZMoveTo().toString().toStdString();
+    out.url = client::ViewerStream::For(*driver, cam, cam.stream, cam.Qu, false).url.toStdString();
     if (out.url.empty()) {
         error = "camera " + std::to_string(code) + " has no stream address for its stream setting " +
                 std::to_string(cam.stream) + " (make " + out.make + ")";

@@ -342,7 +342,14 @@ TEST(LiveViewer, EscAndTKeys)
 TEST(LiveViewer, ShowsTheRealPictureOfH264AndMjpegStreams)
 {
     ViewerHome home;
-    for (const char* mount : {"/h264", "/mjpeg"}) {
+    // The size the window is fitted to: half-frame pictures (704x288 of an
+    // analogue encoder) at full-frame proportions.
+    const struct {
+        const char* mount;
+        const char* shown;
+    } cases[] = {{"/h264", "320x240"}, {"/mjpeg", "320x240"}, {"/h264half", "704x576"}};
+    for (const auto& c : cases) {
+        const char* mount = c.mount;
         SCOPED_TRACE(mount);
         mrv::testpeers::PeerProcess peer;
         const int port = peer.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"), "--alias",
@@ -360,7 +367,14 @@ TEST(LiveViewer, ShowsTheRealPictureOfH264AndMjpegStreams)
         EXPECT_FALSE(v->waitingForImage());
         EXPECT_TRUE(home.log.contains(QStringLiteral("5075 %1\tCamera 1").arg(mrv::lang::mdl_ml::GetTextOrEnglish(144))));
         // The window was fitted to the received picture (or the window size
-        // of the resolution that has its size).
+        // of the camera's resolution of that size).
+        QString expected = QString::fromLatin1(c.shown);
+        for (int i = 0; i <= v->camDriver()->ResNum(); ++i)
+            if (v->camDriver()->GetRes(static_cast<std::uint8_t>(i), 0) == expected) {
+                expected = v->camDriver()->GetResWnd(static_cast<std::uint8_t>(i), 0);
+                break;
+            }
+        EXPECT_EQ(v->imageSize(), expected);
         const QStringList fitted = v->imageSize().split('x');
         const QSize picture(fitted.value(0).toInt(), fitted.value(1).toInt());
         EXPECT_EQ(v->camControl()->size(), picture);
