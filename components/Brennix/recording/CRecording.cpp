@@ -588,6 +588,13 @@ std::optional<CRecording::Located> CRecording::locate(std::int32_t n, std::int32
 {
     if (n < 1)
         return std::nullopt;
+    // A damaged descriptor can give negative counts, so the sums may lie
+    // anywhere; the frame to try next is always under n, or a caller walking
+    // down would be sent back up.
+    const auto setBelow = [&](std::int64_t v) {
+        if (below)
+            *below = static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, n - 1));
+    };
     std::int64_t sum = 0;
     for (int k = 0; k < static_cast<int>(sections_.size()); ++k) {
         const std::int64_t before = sum;
@@ -600,8 +607,7 @@ std::optional<CRecording::Located> CRecording::locate(std::int32_t n, std::int32
         if (before + s.item.frameCount < n || !s.indexReadable) {
             // None of the section's frames from n down (all of them when its
             // index cannot be read) can be found either.
-            if (below)
-                *below = static_cast<std::int32_t>(s.indexReadable ? before + s.item.frameCount : before);
+            setBelow(s.indexReadable ? before + s.item.frameCount : before);
             return std::nullopt;
         }
         const std::int64_t entry = n - before;
@@ -629,8 +635,7 @@ std::optional<CRecording::Located> CRecording::locate(std::int32_t n, std::int32
         }
         return loc;
     }
-    if (below)
-        *below = static_cast<std::int32_t>(sum);
+    setBelow(sum);
     return std::nullopt;
 }
 
