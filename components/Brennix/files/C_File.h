@@ -70,6 +70,13 @@ public:
     std::int32_t FileClose();
     // Length in bytes; the first answer after FileOpen is kept.
     std::int32_t FileLOF();
+    // Length in bytes asked afresh (a file a writer is still filling grows);
+    // the answer is kept as FileLOF's.
+    std::int32_t FileLOFNow()
+    {
+        knownLength_ = -1;
+        return FileLOF();
+    }
     // Sets the position of the next sequential read. Locally the position
     // (at most length + 1), -1 beyond; remotely 0.
     std::int32_t FileSeek(std::int32_t p_Pos);

@@ -848,6 +848,11 @@ std::int16_t CRecording::getImage(std::int32_t idx, QByteArray& img, std::int32_
         if (reencode && (!qualityOk || q < 0 || q > 255))
             throw 0;
         auto readRecord = [&](C_File& data, std::int32_t pos, std::int32_t size, int frameTypeFor2, bool config) -> bool {
+            // A damaged index can claim up to 2 GB for one frame: a record the
+            // data file cannot hold is refused before anything is allocated.
+            const std::int64_t end = static_cast<std::int64_t>(pos) - 1 + size;
+            if (size < 0 || pos < 1 || (end > data.FileLOF() && end > data.FileLOFNow()))
+                return false;
             img = QByteArray(size, '\0');
             if (!reencode) {
                 if (data.FileGetAt(pos, img) != size)
