@@ -2,6 +2,7 @@
 
 #include "liveviewer/PtzCommands.h"
 #include "liveviewer/ViewerStream.h"
+#include "liveviewer/frmZoom.h"
 
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/UserState.h"
@@ -30,6 +31,7 @@
 #include <QAudioDevice>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
@@ -750,12 +752,39 @@ bool frmCamViewerb::Tlb_ButtonClick(const QString& key)
             CaptureJoystick(false);
         return true;
     }
+    if (key == QLatin1String("zoom")) {
+        ToggleZoomWindow();
+        return true;
+    }
     const auto opener = openers().constFind(key);
     if (opener != openers().constEnd()) {
         (*opener)(*this);
         return true;
     }
     return true;
+}
+
+void frmCamViewerb::ToggleZoomWindow()
+{
+    QAction* key = button(QStringLiteral("zoom"));
+    if (m_Zoom) {
+        m_Zoom->close();
+    } else {
+        auto* zoom = new frmZoom(this);
+        zoom->setAttribute(Qt::WA_DeleteOnClose);
+        zoom->setWindowTitle(windowTitle());
+        // Closed from its own frame: the key comes up again.
+        connect(zoom, &frmZoom::Closed, this, [this, key = QPointer<QAction>(key)] {
+            m_Zoom = nullptr;
+            if (key)
+                key->setChecked(false);
+        });
+        m_Zoom = zoom;
+        zoom->show();
+        RefreshZoomWindow();
+    }
+    if (key)
+        key->setChecked(m_Zoom != nullptr);
 }
 
 void frmCamViewerb::SwitchAudio()
@@ -893,8 +922,18 @@ void frmCamViewerb::CaptureCodecHeader()
 
 void frmCamViewerb::RefreshZoomWindow()
 {
-    if (refreshZoomWindow)
+    if (refreshZoomWindow) {
         refreshZoomWindow(*this);
+        return;
+    }
+    auto* zoom = qobject_cast<frmZoom*>(m_Zoom.data());
+    if (zoom == nullptr || CIMG == nullptr)
+        return;
+    // The region around the picture pixel under the mouse.
+    const QSize picture = m_ImageSizeParts.size() == 2
+        ? QSize(m_ImageSizeParts[0].trimmed().toInt(), m_ImageSizeParts[1].trimmed().toInt())
+        : QSize();
+    zoom->RefreshFrom(*CIMG, frmZoom::PicturePoint(CIMG->mapFromGlobal(QCursor::pos()), CIMG->size(), picture));
 }
 
 void frmCamViewerb::OnInfo(short infoType, const QVariant& info)

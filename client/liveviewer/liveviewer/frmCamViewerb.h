@@ -203,7 +203,8 @@ public:
     // of its entry); a position chosen in the preset list.
     void m_CxProfiles_CxProfileClick(std::int16_t index, const QString& entryText);
     void m_Prepos_PosClick(std::int16_t index);
-    // Refreshes the open zoom window from the current picture.
+    // Refreshes the open zoom window from the current picture (unset: the
+    // region under the mouse, read from the camera control).
     std::function<void(frmCamViewerb&)> refreshZoomWindow;
 
     // The user action log (the program's writer unless replaced).
@@ -276,6 +277,8 @@ private:
     void OLEDragDrop(mrv::camctrl::CDataObj* data, int* effect);
     void CamQueryStateChange(short state);
     void CaptureCodecHeader();
+    // Opens the zoom window with the viewer's caption, or closes it.
+    void ToggleZoomWindow();
     void RefreshZoomWindow();
     void SwitchAudio();
     // Closing: false when the user's close is refused.

@@ -117,6 +117,15 @@ constexpr IconRow kRows[] = {
     {"cammng/h264", "video-x-generic", nullptr},
     {"cammng/mxpeg", "video-x-generic", nullptr},
 
+    // The zoom window's menu: stretching, its two modes and the factors.
+    {"zoom/stretch", "configure", nullptr},
+    {"zoom/normal", "zoom-original", nullptr},
+    {"zoom/soft", "zoom-fit-best", nullptr},
+    {"zoom/2x", "zoom-in", nullptr},
+    {"zoom/4x", "zoom-in-large", nullptr},
+    {"zoom/8x", "zoom-all", nullptr},
+    {"zoom/12x", "zoom-select", nullptr},
+
     // What the later windows show and no theme has.
     {"ptz", nullptr, "ptz.svg"},
     {"camera-dome", nullptr, "camera-dome.svg"},
