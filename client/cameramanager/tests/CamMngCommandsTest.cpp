@@ -5,12 +5,17 @@
 #include "desktoptest/DesktopTest.h"
 
 #include "mrvclient/modDragDrop.h"
+#include "views/frmcamgrpprops.h"
 
 #include "database/C_DBConnection.h"
 #include "database/CGlobal.h"
 #include "database/Sql.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QMimeData>
+#include <QSpinBox>
+#include <QTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -419,6 +424,52 @@ TEST_F(CamMngCommands, PropertiesAndTheCameraInViewDialogNeedTheirRight)
     EXPECT_FALSE(EditCamInView(db, root, hooks, 1, "Hall", {3, "Cam 3", 9}, 1, "Low", 2));
     EXPECT_EQ(rows("select tm,profileid from vrcam where cvr=1 and ccam=3"), QStringList{"1|1"});
     EXPECT_EQ(events(), (QList<int>{5070, 5074}));
+}
+
+TEST_F(CamMngCommands, TheCameraInViewDialogOffersTheCamerasProfilesAndReturnsTheChoice)
+{
+    exec("insert into ref (cod,nm) values (3,'Cam 3')");
+    exec("insert into cxprofiles (camid,id,nm) values (3,0,'Default'),(3,2,'Night'),(4,0,'Other')");
+    // The operator's part, once the dialog is shown: what it offers, then a
+    // choice (or Cancel).
+    QStringList offered;
+    int startedAt = 0, maximum = 0;
+    const auto operate = [&](const char* profile, int position) {
+        QTimer::singleShot(0, [&, profile, position] {
+            auto* dialog = qobject_cast<mrv::client::frmcamgrpprops*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            offered.clear();
+            for (int i = 0; i < dialog->cmbProfile->count(); ++i)
+                offered << dialog->cmbProfile->itemText(i);
+            offered << dialog->cmbProfile->currentText();
+            startedAt = dialog->udPosition->value();
+            maximum = dialog->udPosition->maximum();
+            if (!profile) {
+                dialog->reject();
+                return;
+            }
+            dialog->cmbProfile->setCurrentIndex(dialog->cmbProfile->findText(profile));
+            dialog->udPosition->setValue(position);
+            dialog->accept();
+        });
+    };
+    operate("Default", 4);
+    auto choice = mrv::client::frmcamgrpprops::Ask(db, nullptr, 3, "Hall", 2, 5, "Night", hooks.writeUserLog);
+    EXPECT_EQ(offered, (QStringList{"Default", "Night", "Night"}));
+    EXPECT_EQ(startedAt, 2);
+    EXPECT_EQ(maximum, 5);
+    EXPECT_TRUE(choice.chosen);
+    EXPECT_EQ(choice.profileId, 0);
+    EXPECT_EQ(choice.position, 4);
+    // Changes while it was shown are the dialog's own log lines.
+    EXPECT_EQ(events(), (QList<int>{5065, 5065}));
+    EXPECT_EQ(log[0].text, "Properties\tCamera\tCam 3\tView\tHall");
+
+    operate(nullptr, 0);
+    choice = mrv::client::frmcamgrpprops::Ask(db, nullptr, 3, "Hall", 9, 5, "Gone", hooks.writeUserLog);
+    EXPECT_FALSE(choice.chosen);
+    EXPECT_EQ(offered.last(), "Default"); // no profile of that name: the first
+    EXPECT_EQ(startedAt, 5);
 }
 
 TEST_F(CamMngCommands, PastedViewsJoinTheSalvoOnce)

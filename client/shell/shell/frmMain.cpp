@@ -4,6 +4,7 @@
 #include "mrvwindows/StartKit.h"
 #include "mrvwindows/frmSkinAux.h"
 #include "shell/gbl_main.h"
+#include "views/frmcamgrpprops.h"
 #include "mrvclient/modJoystick.h"
 
 #include "mrvclient/mdl_ResJPG.h"
@@ -215,6 +216,20 @@ void frmMain::load()
             frmGrpMain* salvo = gbl_main::NewSalvoWindow();
             salvo->CodGrp = code;
             salvo->Show();
+        };
+        hooks.commands.camInViewDialog = [this](std::int16_t camera, const QString& viewName, std::int32_t position,
+                                                std::int32_t maxPosition,
+                                                const QString& profileName) -> std::optional<cammng::CamInViewChoice> {
+            const frmcamgrpprops::Choice c = frmcamgrpprops::Ask(gbl_main::Db(), this, camera, viewName, position,
+                                                                 maxPosition, profileName,
+                                                                 frmcammng::Hooks().commands.writeUserLog);
+            if (!c.chosen)
+                return std::nullopt;
+            cammng::CamInViewChoice choice;
+            if (c.profileId >= 0)
+                choice.profileId = static_cast<std::int16_t>(c.profileId);
+            choice.position = c.position;
+            return choice;
         };
     }
     m_FrmCamManager = new frmcammng(this);
