@@ -24,9 +24,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <mrv/test/PeerProcess.h>
 #include <mrv/test/TestPaths.h>
-
-extern char** environ;
 
 namespace mrv::testpeers {
 
@@ -48,70 +47,7 @@ inline bool enterPrivateNetwork()
 }
 
 // A child process whose stdout is read for a "PORT=<n>" line.
-class PeerProcess {
-public:
-    PeerProcess() = default;
-    PeerProcess(const PeerProcess&) = delete;
-    PeerProcess& operator=(const PeerProcess&) = delete;
-    ~PeerProcess() { stop(); }
-
-    // Starts argv and waits up to `waitMs` for "PORT=<n>"; returns the port or 0.
-    int start(const std::vector<std::string>& argv, int waitMs = 15000)
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return 0;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        const int rc = posix_spawn(&pid_, args[0], &fa, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(fds[1]);
-        if (rc != 0) {
-            pid_ = -1;
-            ::close(fds[0]);
-            return 0;
-        }
-        out_ = fds[0];
-        std::string text;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0)
-                continue;
-            char buf[256];
-            const ssize_t n = ::read(out_, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            text.append(buf, static_cast<std::size_t>(n));
-            const auto pos = text.find("PORT=");
-            if (pos != std::string::npos && text.find('\n', pos) != std::string::npos)
-                return std::atoi(text.c_str() + pos + 5);
-        }
-        return 0;
-    }
-
-    void stop()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-        if (out_ >= 0) {
-            ::close(out_);
-            out_ = -1;
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-};
+using PeerProcess = mrv::test::PeerProcess;
 
 // The GStreamer RTSP peer; auth is "none", "basic" or "digest".
 inline int startRtspPeer(PeerProcess& peer, const std::string& auth = "none")

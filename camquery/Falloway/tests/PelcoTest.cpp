@@ -3,6 +3,7 @@
 #include "Falloway/CCamQuery.h"
 #include "TestPeer.h"
 
+#include <QProcess>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>

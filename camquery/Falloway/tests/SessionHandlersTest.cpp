@@ -8,6 +8,7 @@
 #include "Falloway/CZTE.h"
 #include "TestPeer.h"
 
+#include <QProcess>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>

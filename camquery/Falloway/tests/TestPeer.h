@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 
 #include <curl/curl.h>
@@ -14,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <mrv/test/PeerProcess.h>
 #include <mrv/test/TestPaths.h>
 
 namespace mrv::falloway::test {
@@ -36,15 +36,9 @@ public:
     // the control port) and maybe further "name=N" items on its first line.
     explicit Peer(const char* script = "camera_peer.py")
     {
-        m_process.setProgram("/usr/bin/python3");
-        m_process.setArguments({QString(mrv::test::source("camquery/Falloway/tests/")) + script});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return;
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(30000)) {
-        }
-        for (const QByteArray& item : m_process.readLine().trimmed().split(' ')) {
+        const std::string line = m_process.startHeld(
+            {"/usr/bin/python3", std::string(mrv::test::source("camquery/Falloway/tests/")) + script}, "port=", 30000);
+        for (const QByteArray& item : QByteArray::fromStdString(line).trimmed().split(' ')) {
             const qsizetype eq = item.indexOf('=');
             if (eq > 0)
                 m_values[item.left(eq).toStdString()] = item.mid(eq + 1).toInt();
@@ -56,14 +50,6 @@ public:
     {
         const auto it = m_values.find(name);
         return it == m_values.end() ? 0 : it->second;
-    }
-    ~Peer()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(2000)) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
-        }
     }
     int port() const { return m_port; }
     std::string base(const std::string& userinfo = {}) const
@@ -120,7 +106,7 @@ public:
     }
 
 private:
-    QProcess m_process;
+    mrv::test::PeerProcess m_process;
     int m_port = 0;
     std::map<std::string, int> m_values;
 };

@@ -2,6 +2,8 @@
 #include "RelayPeer.h"
 #include "TestPeer.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 #include <mrv/test/TestPaths.h>
 

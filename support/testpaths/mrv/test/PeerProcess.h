@@ -1,0 +1,128 @@
+#pragma once
+// A test's peer program (a scripted camera, a server) as a child process that
+// announces itself with a line on its stdout. Header-only, tests only.
+//
+// Started with posix_spawn, never QProcess: QProcess starts its children with
+// a vfork-style clone, and the ThreadSanitizer runtime of our compiler then
+// runs the child's fork bookkeeping on the parent's thread state. From then
+// on the starting thread's locks are invisible to it, so the thread-checked
+// tests would report races that are not there and miss those that are.
+// posix_spawn's child never enters the runtime.
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace mrv::test {
+
+class PeerProcess {
+public:
+    PeerProcess() = default;
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+    ~PeerProcess() { stop(); }
+
+    // Starts argv and waits up to `waitMs` for "PORT=<n>"; returns the port or 0.
+    int start(const std::vector<std::string>& argv, int waitMs = 15000)
+    {
+        const std::string line = launch(argv, "PORT=", false, waitMs);
+        return line.empty() ? 0 : std::atoi(line.c_str() + line.find("PORT=") + 5);
+    }
+
+    // Starts argv with its stdin a pipe held until stop(), for peers that end
+    // when their stdin closes (so they also end with a test that crashed),
+    // and waits up to `waitMs` for a line of output holding `marker`; returns
+    // that line without its end, or nothing.
+    std::string startHeld(const std::vector<std::string>& argv, const std::string& marker, int waitMs = 15000)
+    {
+        return launch(argv, marker, true, waitMs);
+    }
+
+    void stop()
+    {
+        closeFd(in_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        closeFd(out_);
+    }
+
+private:
+    static void closeFd(int& fd)
+    {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+
+    std::string launch(const std::vector<std::string>& argv, const std::string& marker, bool holdStdin, int waitMs)
+    {
+        stop();
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return {};
+        int in[2] = {-1, -1};
+        if (holdStdin && ::pipe2(in, O_CLOEXEC) != 0) {
+            ::close(out[0]);
+            ::close(out[1]);
+            return {};
+        }
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        if (holdStdin)
+            posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        const int rc = posix_spawn(&pid_, args[0], &fa, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(out[1]);
+        closeFd(in[0]);
+        out_ = out[0];
+        in_ = in[1];
+        if (rc != 0) {
+            pid_ = -1;
+            stop();
+            return {};
+        }
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char buf[256];
+            const ssize_t n = ::read(out_, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            text.append(buf, static_cast<std::size_t>(n));
+            const auto pos = text.find(marker);
+            const auto end = pos == std::string::npos ? pos : text.find('\n', pos);
+            if (end != std::string::npos) {
+                const auto begin = text.rfind('\n', pos);
+                return text.substr(begin == std::string::npos ? 0 : begin + 1,
+                                   end - (begin == std::string::npos ? 0 : begin + 1));
+            }
+        }
+        return {};
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int in_ = -1;
+};
+
+} // namespace mrv::test
