@@ -276,6 +276,7 @@ void CMorvaneCamCtrl::Stop()
         decoder_ = nullptr;
     }
     if (renderer_) {
+        hasRenderer_ = false;
         orw::DeleteRender(renderer_);
         renderer_ = nullptr;
     }
@@ -473,8 +474,9 @@ std::uint8_t* CMorvaneCamCtrl::Canvas(int width, int height, int& pitch)
     if (canvas_.isNull())
         return nullptr;
     pitch = static_cast<int>(canvas_.bytesPerLine());
-    // A paint still holding this image (the picture shown before the last
-    // one) makes bits() give a copy of its own: it is never drawn over.
+    // Nobody else holds this image (paints draw the shown one under the
+    // lock, readers get copies), so bits() never detaches: the renderer
+    // draws into it outside the lock while the shown picture is painted.
     return canvas_.bits();
 }
 
@@ -498,8 +500,11 @@ void CMorvaneCamCtrl::Present(const std::uint8_t* rgb32, int width, int height, 
 
 QImage CMorvaneCamCtrl::shownImage() const
 {
+    // A copy of its own: QImage's shared data is not safe to hand between
+    // threads (the frame thread's canvas detaches or frees an image another
+    // thread may still read, with no ordering that thread can see).
     std::lock_guard g(shownLock_);
-    return shown_;
+    return shown_.copy();
 }
 
 void CMorvaneCamCtrl::paintEvent(QPaintEvent*)
@@ -509,13 +514,15 @@ void CMorvaneCamCtrl::paintEvent(QPaintEvent*)
         painter.drawImage(rect(), still_);
         return;
     }
-    const QImage image = shownImage();
-    if (image.isNull() || !renderer_) {
+    // Drawn under the lock, never shared: the frame thread swaps this image
+    // out as its next canvas and draws into it.
+    std::lock_guard g(shownLock_);
+    if (shown_.isNull() || !hasRenderer_) {
         if (!started_ && still_.isNull())
             painter.fillRect(rect(), Qt::black);
         return;
     }
-    painter.drawImage(rect(), image);
+    painter.drawImage(rect(), shown_);
 }
 
 void CMorvaneCamCtrl::resizeEvent(QResizeEvent* event)

@@ -315,6 +315,8 @@ private:
     std::array<std::uint8_t, 16> levelsBlock() const;
     std::int16_t mirrorMode() const;
     bool lockOrStop(std::timed_mutex& m);
+    // m.try_lock_for(wait), in a form the thread checker sees as a lock.
+    static bool tryLockFor(std::timed_mutex& m, std::chrono::milliseconds wait);
     int streamCodec() const;
     bool pictureVisible() const;
     bool tapTakesFrames() const;
@@ -354,6 +356,9 @@ private:
     mrv::pellworth::MRV_Pellworth* parser_ = nullptr;
     mrv::pesgrove::MRV_Pesgrove* decoder_ = nullptr;
     mrv::orwenna::MRV_Orwenna* renderer_ = nullptr;
+    // Whether renderer_ is set, for paints on the UI thread: the frame
+    // thread replaces the renderer while they run.
+    std::atomic<bool> hasRenderer_{false};
     mrv::pesgrove::FrameHeader header_{};
     std::thread connThread_;
     std::atomic<bool> connThreadDone_{true};

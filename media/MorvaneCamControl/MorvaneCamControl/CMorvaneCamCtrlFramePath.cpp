@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace mrv::camctrl {
 
@@ -37,10 +38,29 @@ int CMorvaneCamCtrl::infoSink(int code, const char* text, void* user)
     return 0;
 }
 
+bool CMorvaneCamCtrl::tryLockFor(std::timed_mutex& m, std::chrono::milliseconds wait)
+{
+#if defined(__SANITIZE_THREAD__)
+    // try_lock_for locks through pthread_mutex_clocklock, which this
+    // compiler's ThreadSanitizer does not intercept: a lock taken so is
+    // invisible to it, and every access it guards looks unordered. Checked
+    // builds poll with try_lock instead, which it sees.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    do {
+        if (m.try_lock())
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+#else
+    return m.try_lock_for(wait);
+#endif
+}
+
 bool CMorvaneCamCtrl::lockOrStop(std::timed_mutex& m)
 {
     for (;;) {
-        if (m.try_lock_for(10ms))
+        if (tryLockFor(m, 10ms))
             return true;
         if (events_.isSet(stopEv_))
             return false;
@@ -352,6 +372,7 @@ int CMorvaneCamCtrl::setUpRenderer(const std::uint8_t* config, int length)
         if (renderer_)
             orw::DeleteRender(renderer_);
         renderer_ = orw::CreateRender(type, this);
+        hasRenderer_ = renderer_ != nullptr;
         if (!renderer_)
             continue;
         const int* formats = renderer_->GetFormatList();

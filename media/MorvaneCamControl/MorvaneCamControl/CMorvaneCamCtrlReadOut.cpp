@@ -104,9 +104,9 @@ long CMorvaneCamCtrl::GetCurrentImageRegionWithTimestamp(long, QVariant* buffer,
 {
     // A read-out that cannot have the sample lock within 5 s gives no
     // picture rather than reading buffers a frame may be replacing.
-    std::unique_lock sample(sampleLock_, std::defer_lock);
-    if (!sample.try_lock_for(5000ms))
+    if (!tryLockFor(sampleLock_, 5000ms))
         return S_FALSE_;
+    std::unique_lock sample(sampleLock_, std::adopt_lock);
     if (!haveFrame_ || !renderer_ || header_.biWidth <= 0)
         return S_FALSE_;
     const int W = header_.biWidth;
