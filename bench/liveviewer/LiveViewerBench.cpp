@@ -2,8 +2,10 @@
 // Time of the interface thread per picture shown by sixteen live viewers
 // (default) on one 320x240 H.264 stream each at 25 fps, beside the same
 // number of bare camera controls on the same streams: the viewer's own
-// handlers are the difference. The two take turns N times (default 3), each
-// try SECONDS long (default 10); each figure is the median of its tries.
+// handlers are the difference. The viewers are measured with their zoom
+// windows closed, then open (each picture also refreshes the zoom window's
+// enlarged region). They take turns N times (default 3), each try SECONDS
+// long (default 10); each figure is the median of its tries.
 // Then camctl_bench (the camera control on one 1080p stream, beside ffmpeg)
 // runs from the same folder and its summary is printed, so that the one run
 // shows both figures and their ratio.
@@ -125,9 +127,9 @@ int main(int argc, char** argv)
     db.Execute("insert into cxprofiles (camid,id,nm,stream,qu,fs,comp,flags) values (1,0,'##DEFAULT##',5,0,25,50,15)");
 
     std::printf("viewers=%d stream=320x240 h264 25fps seconds=%d repeats=%d\n", count, seconds, repeats);
-    std::vector<double> viewerTries, controlTries;
+    std::vector<double> viewerTries, zoomTries, controlTries;
     for (int round = 1; round <= repeats; ++round) {
-        Try viewers, controls;
+        Try viewers, zoomed, controls;
         {
             std::vector<std::unique_ptr<mrv::client::frmCamViewerb>> v;
             for (int i = 0; i < count; ++i) {
@@ -142,12 +144,16 @@ int main(int argc, char** argv)
                 v.back()->resize(320, 250);
                 v.back()->show();
             }
-            viewers = measure(seconds, [&] {
+            const auto shown = [&] {
                 long n = 0;
                 for (auto& x : v)
                     n += x->imagesShown();
                 return n;
-            });
+            };
+            viewers = measure(seconds, shown);
+            for (auto& x : v)
+                x->Tlb_ButtonClick(QStringLiteral("zoom"));
+            zoomed = measure(seconds, shown);
         }
         {
             std::vector<std::unique_ptr<mrv::camctrl::CMorvaneCamCtrl>> c;
@@ -167,14 +173,18 @@ int main(int argc, char** argv)
         }
         std::printf("try %d viewers  images=%ld ui_ms=%.0f ui_ms_per_image=%.3f\n", round, viewers.images, viewers.ms,
                     viewers.perImage());
+        std::printf("try %d zoomed   images=%ld ui_ms=%.0f ui_ms_per_image=%.3f\n", round, zoomed.images, zoomed.ms,
+                    zoomed.perImage());
         std::printf("try %d controls images=%ld ui_ms=%.0f ui_ms_per_image=%.3f\n", round, controls.images, controls.ms,
                     controls.perImage());
         std::fflush(stdout);
         viewerTries.push_back(viewers.perImage());
+        zoomTries.push_back(zoomed.perImage());
         controlTries.push_back(controls.perImage());
     }
     const double ours = median(viewerTries), bare = median(controlTries);
     std::printf("viewer  ui_ms_per_image=%.3f (median, zoom window closed)\n", ours);
+    std::printf("viewer  ui_ms_per_image=%.3f (median, zoom window open)\n", median(zoomTries));
     std::printf("control ui_ms_per_image=%.3f (median)\n", bare);
     std::printf("ratio_viewer_to_control=%.2f\n", bare > 0 ? ours / bare : 0.0);
     std::fflush(stdout);
