@@ -87,6 +87,18 @@ TEST(ZoomWindow, AreaAndMenu)
         EXPECT_EQ(zoom.ZoomAreaHeight(), c.area) << c.key;
         EXPECT_EQ(ticked(zoom), (QStringList{"BltModeNormal", c.key})) << c.key;
     }
+    // The mouse over the control is a point of the picture it stretches
+    // (a half-frame picture shown at full-frame height among them).
+    struct Point {
+        QPoint at;
+        QSize shown, picture;
+        QPoint want;
+    } points[] = {{{160, 120}, {320, 240}, {640, 480}, {320, 240}},
+                  {{100, 200}, {704, 480}, {704, 240}, {100, 100}},
+                  {{30, 40}, {320, 240}, {}, {30, 40}}};
+    for (const Point& p : points)
+        EXPECT_EQ(frmZoom::PicturePoint(p.at, p.shown, p.picture), p.want) << p.at.x() << "," << p.at.y();
+
     choose(zoom, "Zoom8X");
     choose(zoom, "BltModeSoft");
     EXPECT_EQ(zoom.m_StretchMode, frmZoom::HALFTONE);
