@@ -1,10 +1,12 @@
 // The camera manager's commands on a private installation: opening, web
 // page addresses, the clipboard, drag records, deletion and new items.
 #include "cameramanager/CamMngCommands.h"
+#include "cameramanager/frmcammng.h"
 
 #include "desktoptest/DesktopTest.h"
 
 #include "mrvclient/modDragDrop.h"
+#include "mrvlogin/UserState.h"
 #include "views/frmcamgrpprops.h"
 
 #include "database/C_DBConnection.h"
@@ -15,6 +17,8 @@
 #include <QComboBox>
 #include <QMimeData>
 #include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -668,6 +672,58 @@ TEST_F(CamMngCommands, DeletingViewsAndSalvos)
     EXPECT_EQ(events(), (QList<int>{5060, 5059, 5060}));
     EXPECT_EQ(log[1].text, "View\tSouth\tSalvo\tTour");
     EXPECT_EQ(log[2].text, "Salvo\tTour");
+}
+
+// ---------------------------------------------------------------------------
+// The window's keys reach the commands
+
+TEST_F(CamMngCommands, TheWindowsKeysCopyPasteDeleteAndOpenThroughTheCommands)
+{
+    exec("insert into rgnm (cod,nm) values (1,'2x2')");
+    for (int cam : {1, 2}) {
+        exec(QStringLiteral("insert into ref (cod,nm,ip,port,imageproc,flags) values (%1,'Cam %1','10.0.0.1',80,'',0)")
+                 .arg(cam));
+        exec(QStringLiteral("insert into cxprofiles (camid,id,nm) values (%1,0,'##DEFAULT##')").arg(cam));
+    }
+    exec("insert into vr (cod,nm,rgn,tm) values (7,'Hall',1,0)");
+    const QString savedUser = mrv::login::g_UserName;
+    const bool savedUsersOn = mrv::login::g_UsersOn;
+    mrv::login::g_UserName = QStringLiteral("root");
+    mrv::login::g_UsersOn = false;
+    auto& windowHooks = mrv::client::frmcammng::Hooks();
+    const mrv::client::CamManagerHooks saved = windowHooks;
+    windowHooks.commands = hooks;
+    {
+        mrv::client::frmcammng window;
+        window.Refresh(db);
+        const auto select = [&](const QString& entry, const QString& camera) {
+            for (int i = 0; i < window.lvwgrps->topLevelItemCount(); ++i)
+                if (QTreeWidgetItem* e = window.lvwgrps->topLevelItem(i); e->text(0) == entry) {
+                    window.lvwgrps->setCurrentItem(e);
+                    window.FillCamList(e, false);
+                }
+            for (int r = 0; r < window.LvwCount(); ++r)
+                if (window.LvwItem(r)->text() == camera)
+                    window.LvwSelect(r);
+        };
+        select("General", "Cam 2");
+        window.RunCommandKey("CamCopy");
+        select("Hall", QString());
+        window.RunCommandKey("CamPaste");
+        EXPECT_EQ(rows("select cvr,ccam,tm from vrcam"), QStringList{"7|2|1"});
+        EXPECT_EQ(window.LvwCount(), 1); // the lists were filled again
+
+        select("General", "Cam 1");
+        window.Lvw_DblClick();
+        EXPECT_EQ(opened, (QList<Opened>{{'C', 1, 255, -1}}));
+        window.RunCommandKey("CamDelete");
+        EXPECT_EQ(questions, QStringList{"Delete\r\nCam 1?"});
+        EXPECT_EQ(rows("select cod from ref where cod>0"), QStringList{"2"});
+        EXPECT_EQ(events(), (QList<int>{5057, 5060}));
+    }
+    windowHooks = saved;
+    mrv::login::g_UserName = savedUser;
+    mrv::login::g_UsersOn = savedUsersOn;
 }
 
 // ---------------------------------------------------------------------------
