@@ -518,7 +518,7 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
         if (liveAllowed_ && stream.url.isEmpty())
             return -1;
 
-        if (liveAllowed_ && (m_DBCam.Audio || p_ForceAudio) && !AudioControl->isVisible())
+        if (liveAllowed_ && (m_DBCam.Audio || p_ForceAudio) && AudioControl->isHidden())
             SwitchAudio();
         m_HeaderDone = false;
         m_IFrameCheck = false;

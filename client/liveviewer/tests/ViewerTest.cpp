@@ -6,18 +6,22 @@
 #include "liveviewer/frmCamViewerb.h"
 
 #include "desktoptest/DesktopTest.h"
+#include "TestPeer.h"
 #include "TestPeers.h"
 
 #include "mrvclient/CameraTables.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/UserState.h"
 
+#include "Falloway/CCamQuery.h"
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 #include "Quillon/C_Cam.h"
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -385,5 +389,96 @@ TEST(LiveViewer, ShowsTheRealPictureOfH264AndMjpegStreams)
         v->close();
         EXPECT_TRUE(home.log.contains(QStringLiteral("5076 %1\tCamera 1").arg(mrv::lang::mdl_ml::GetTextOrEnglish(144))));
         home.log.clear();
+    }
+}
+
+// A BOSCH camera's I-frame distance (tag 0x0604 of its RCP+ interface):
+// asked for the encoder in use, set to 10 only when it differs and the user
+// holds the properties right; an answer of another length leaves the check
+// pending.
+TEST(LiveViewer, BoschIFrameDistanceIsSetOnlyWithThePropertiesRight)
+{
+    ViewerHome home;
+    mrv::falloway::test::Peer peer{"rcpp_peer.py"};
+    ASSERT_GT(peer.port(), 0);
+    home.addCamera(1, "BOSCH", peer.port(), 5);
+    const struct {
+        const char* distance;
+        std::int32_t rights;
+        bool set;
+        bool pending;
+    } cases[] = {
+        {"00000005", kLive | frmCamViewerb::kRightProperties, true, false},
+        {"00000005", kLive, false, false},
+        {"0000000a", kLive | frmCamViewerb::kRightProperties, false, false},
+        {"000005", kLive | frmCamViewerb::kRightProperties, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.distance << " rights " << c.rights);
+        home.exec("delete from objpriv");
+        home.grant("op", 1, c.rights);
+        peer.control("/__ctl/tags", QByteArray("{\"0x0604\": \"") + c.distance + "\"}");
+        peer.takeLog();
+        frmCamViewerb* v = home.viewer("op");
+        ASSERT_EQ(v->ShowCamera(1, 255, 255, 0), 0);
+        ASSERT_TRUE(v->iFrameCheckPending());
+        QStringList seen;
+        const auto poll = [&] {
+            for (const auto& r : peer.takeLog()) {
+                const QJsonObject o = r.toObject();
+                seen << o["command"].toString() + " " + o["direction"].toString() + " " + o["payload"].toString();
+            }
+        };
+        ASSERT_TRUE(spinUntil([&] {
+            poll();
+            return seen.contains("0x0604 READ ") && v->iFrameCheckPending() == c.pending;
+        })) << seen.join(", ").toStdString();
+        // Whatever follows the answer goes before a later request on the
+        // same query control.
+        if (c.set) {
+            ASSERT_TRUE(spinUntil([&] {
+                poll();
+                return seen.contains("0x0604 WRITE 0x0000000a");
+            })) << seen.join(", ").toStdString();
+        }
+        v->camQuery()->Execute(QStringLiteral("http://127.0.0.1:%1/getmodel").arg(peer.port()));
+        ASSERT_TRUE(spinUntil([&] {
+            poll();
+            return seen.contains("0x002e READ ");
+        }));
+        EXPECT_EQ(seen.contains("0x0604 WRITE 0x0000000a"), c.set);
+        EXPECT_EQ(v->iFrameCheckPending(), c.pending);
+        v->close();
+    }
+}
+
+// The audio settings word is written back at closing: the audio bar's
+// values while audio is on, the record's (without the audio-on bit)
+// otherwise.
+TEST(LiveViewer, ClosingStoresTheAudioSettings)
+{
+    ViewerHome home;
+    const struct {
+        int stored;
+        bool forceAudio;
+        int expected;
+    } cases[] = {
+        // On, transmit muted, transmit volume 50, receive volume 80.
+        {262144 + 131072 + 50 * 256 + 80, false, 406096},
+        {131072 + 50 * 256 + 80, false, 131072 + 50 * 256 + 80},
+        // Switched on by the opener: the record's volumes go on the bar.
+        {65536 + 20 * 256 + 30, true, 262144 + 65536 + 20 * 256 + 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        home.exec("delete from ref");
+        home.exec("delete from cxprofiles");
+        home.addCamera(1, "AXIS");
+        home.exec(mrv::brennix::Sql("update ref set audio=? where cod=1") << c.stored);
+        frmCamViewerb* v = home.viewer();
+        ASSERT_EQ(v->ShowCamera(1, 255, 255, c.forceAudio ? 1 : 0), 0);
+        EXPECT_EQ(v->audioBar()->isHidden(), c.expected < 262144);
+        v->close();
+        EXPECT_EQ(home.rows("select audio from ref where cod=1"), QStringList{QString::number(c.expected)});
     }
 }
