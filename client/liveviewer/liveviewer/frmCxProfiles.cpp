@@ -7,7 +7,6 @@
 
 #include "camera/C_DBCam.h"
 #include "database/CGlobal.h"
-#include "database/C_DBConnection.h"
 
 #include "Quillon/C_Cam.h"
 
@@ -82,15 +81,6 @@ CxProfileStream SwitchCxProfile(mrv::brennix::C_DBCam& record, mrv::quillon::C_C
         out.mediaUrl = stream.url;
     }
     return out;
-}
-
-void RenameDefaultProfiles(mrv::brennix::C_DBConnection& connection, const QString& name)
-{
-    using mrv::brennix::Sql;
-    const QString trimmed = name.trimmed();
-    if (connection.Execute(Sql("update cxprofiles set nm=? where nm='##DEFAULT##'") << trimmed) < 0)
-        return;
-    connection.Execute(Sql("update ivprofiles set confname=? where confname='##DEFAULT##'") << trimmed);
 }
 
 } // namespace mrv::client

@@ -11,8 +11,7 @@
 
 namespace mrv::brennix {
 class C_DBCam;
-class C_DBConnection;
-} // namespace mrv::brennix
+}
 namespace mrv::quillon {
 class C_Cam;
 }
@@ -63,11 +62,5 @@ struct CxProfileStream {
 // beyond the profiles changes nothing and restarts the current stream.
 CxProfileStream SwitchCxProfile(mrv::brennix::C_DBCam& record, mrv::quillon::C_Cam& cam, std::int16_t index,
                                 bool remoteMode, const CxProfileStream& current);
-
-// Gives the default connection and analysis profiles ("##DEFAULT##") the
-// name `name` (the language text of the camera's own settings, trimmed).
-// Failures leave the stored names; the analysis profiles are not tried when
-// the first statement fails.
-void RenameDefaultProfiles(mrv::brennix::C_DBConnection& connection, const QString& name);
 
 } // namespace mrv::client

@@ -17,7 +17,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
-#include <SDL.h>
+#include "VirtualPad.h"
 
 using namespace mrv::client;
 using mrv::desktoptest::spinUntil;
@@ -199,12 +199,12 @@ TEST_F(PtzFlow, JoystickButtonsActOnViewerAndAxes)
 {
     mrv::controls::MRVJoystickControl joystick;
     const int before = joystick.Initialize();
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 3, 4, 0);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    SDL_Joystick* handle = SDL_JoystickOpen(index);
-    ASSERT_NE(handle, nullptr) << SDL_GetError();
+    mrv::controls::test::VirtualPad pad(3, 4);
+    ASSERT_GE(pad.index, 0) << SDL_GetError();
+    ASSERT_NE(pad.handle, nullptr) << SDL_GetError();
+    SDL_Joystick* handle = pad.handle;
     EXPECT_EQ(joystick.Initialize(), before + 1);
-    ASSERT_EQ(joystick.UseJoystick(index), 0);
+    ASSERT_EQ(joystick.UseJoystick(pad.index), 0);
     QObject::connect(&joystick, &mrv::controls::MRVJoystickControl::AxisMove, ptz.get(), &ViewerPtz::AxisMove);
     QObject::connect(&joystick, &mrv::controls::MRVJoystickControl::ButtonDown, ptz.get(),
                      [&](std::int32_t, std::int32_t b) { ptz->ButtonDown(joystick, b); });
@@ -243,8 +243,6 @@ TEST_F(PtzFlow, JoystickButtonsActOnViewerAndAxes)
     ASSERT_TRUE(spinUntil([&] { return ptz->flow().lastUrl().endsWith(move(0, 100, 0)); }));
     ASSERT_TRUE(settled());
     joystick.DeActivate();
-    SDL_JoystickClose(handle);
-    SDL_JoystickDetachVirtual(index);
 }
 
 TEST_F(PtzFlow, ChosenPositionGoesByModeAndMake)

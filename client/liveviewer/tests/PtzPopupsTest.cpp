@@ -6,6 +6,8 @@
 
 #include "desktoptest/DesktopTest.h"
 
+#include "mrvclient/CameraTables.h"
+
 #include "camera/C_DBCam.h"
 #include "database/CGlobal.h"
 
@@ -332,7 +334,7 @@ TEST(PtzPopups, OwnSettingsAreReadAgainAndDefaultProfilesRenamed)
     home.exec("insert into cxprofiles (camid, nm, id) values (900, '##DEFAULT##', 5)");
     home.exec("insert into cxprofiles (camid, nm, id) values (900, 'Kept', 6)");
     home.exec("insert into ivprofiles (camid, confname, profid, proctype) values (900, '##DEFAULT##', 1, 1)");
-    RenameDefaultProfiles(db, QStringLiteral("  Camera's own' ; drop table ref; --  "));
+    mrv::client::modCxProfiles::RenameDefaultProfiles(db, QStringLiteral("  Camera's own' ; drop table ref; --  "));
     EXPECT_EQ(home.rows("select nm from cxprofiles where camid=900 order by id"),
               QStringList({"Camera's own' ; drop table ref; --", "Kept"}));
     EXPECT_EQ(home.rows("select confname from ivprofiles where camid=900"), QStringList({"Camera's own' ; drop table ref; --"}));

@@ -15,6 +15,7 @@
 #include "mrvclient/CameraTables.h"
 #include "mrvlogin/UserState.h"
 
+#include "MRVJoystickControl/MRVJoystickControl.h"
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 #include "database/C_DBConnection.h"
 
@@ -22,6 +23,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QListWidget>
+
+#include "VirtualPad.h"
 
 using mrv::client::frmCamViewerb;
 using mrv::desktoptest::spinUntil;
@@ -151,4 +154,33 @@ TEST_F(PtzViewerWindow, ProfileListRestartsTheStreamAndPresetListMovesTheCamera)
     emit presets->PosClick(1);
     EXPECT_TRUE(logged(kViewerPtzCgi + "speed=100&camera=1&pan=10&tilt=20&zoom=3000"));
     EXPECT_TRUE(log.last().startsWith("5058 Preset\tGate\t")) << log.last().toStdString();
+}
+
+TEST_F(PtzViewerWindow, HeldJoystickSteersTheCameraShown)
+{
+    mrv::controls::MRVJoystickControl joystick;
+    const int before = joystick.Initialize();
+    mrv::controls::test::VirtualPad pad(3, 2);
+    ASSERT_GE(pad.index, 0) << SDL_GetError();
+    ASSERT_NE(pad.handle, nullptr) << SDL_GetError();
+    SDL_Joystick* handle = pad.handle;
+    ASSERT_EQ(joystick.Initialize(), before + 1);
+    ASSERT_EQ(joystick.UseJoystick(pad.index), 0);
+    viewer->setJoystick(&joystick);
+
+    viewer->CaptureJoystick(false);
+    EXPECT_TRUE(viewer->picJoyVisible());
+    SDL_JoystickSetVirtualAxis(handle, 0, 32767);
+    EXPECT_TRUE(logged(kViewerPtzCgi + "camera=1&continuouspantiltmove=100,0&continuouszoommove=0"));
+    SDL_JoystickSetVirtualAxis(handle, 0, 0);
+    EXPECT_TRUE(logged(kViewerPtzCgi + "camera=1&continuouspantiltmove=0,0&continuouszoommove=0"));
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().startsWith("5058 ")) << log.last().toStdString();
+    EXPECT_TRUE(log.last().contains("Pan:0 Tilt:0 Zoom:0"));
+
+    viewer->ReleaseJoystick(false);
+    EXPECT_FALSE(viewer->picJoyVisible());
+    joystick.DeActivate();
+    viewer->setJoystick(nullptr);
+    spinUntil([&] { return !viewer->ptz()->flow().busy(); });
 }

@@ -4,11 +4,14 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include "VirtualPad.h"
+
 #include <SDL.h>
 
 #include <gtest/gtest.h>
 
 using mrv::controls::MRVJoystickControl;
+using mrv::controls::test::VirtualPad;
 
 namespace {
 
@@ -20,25 +23,6 @@ void ensureCoreApp()
     if (!QCoreApplication::instance())
         new QCoreApplication(argc, argv);
 }
-
-// A virtual pad with 3 axes and 6 buttons, opened for setting its state.
-struct VirtualPad {
-    VirtualPad()
-    {
-        index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 3, 6, 0);
-        if (index >= 0)
-            handle = SDL_JoystickOpen(index);
-    }
-    ~VirtualPad()
-    {
-        if (handle)
-            SDL_JoystickClose(handle);
-        if (index >= 0)
-            SDL_JoystickDetachVirtual(index);
-    }
-    int index = -1;
-    SDL_Joystick* handle = nullptr;
-};
 
 } // namespace
 

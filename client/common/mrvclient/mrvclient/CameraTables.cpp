@@ -3,6 +3,7 @@
 #include "camera/C_DBCam.h"
 #include "camera/CamFromRecord.h"
 #include "database/CGlobal.h"
+#include "database/C_DBConnection.h"
 
 #include "Falloway/modICQTools.h"
 #include "Quillon/C_Cam.h"
@@ -230,5 +231,16 @@ void SetAppVersion()
     mrv::brennix::CGlobal::setGlobalRevision(static_cast<std::int16_t>(kVersionRevision));
 }
 } // namespace modVersion
+
+namespace modCxProfiles {
+void RenameDefaultProfiles(mrv::brennix::C_DBConnection& connection, const QString& name)
+{
+    using mrv::brennix::Sql;
+    const QString trimmed = name.trimmed();
+    if (connection.Execute(Sql("update cxprofiles set nm=? where nm='##DEFAULT##'") << trimmed) < 0)
+        return;
+    connection.Execute(Sql("update ivprofiles set confname=? where confname='##DEFAULT##'") << trimmed);
+}
+} // namespace modCxProfiles
 
 } // namespace mrv::client

@@ -12,6 +12,7 @@
 
 namespace mrv::brennix {
 class C_DBCam;
+class C_DBConnection;
 }
 namespace mrv::quillon {
 class C_Cam;
@@ -59,5 +60,13 @@ namespace modVersion {
 // Version = major * 10 + minor, Revision = the revision, in CGlobal.
 void SetAppVersion();
 } // namespace modVersion
+
+namespace modCxProfiles {
+// Gives the default connection and analysis profiles ("##DEFAULT##") the
+// name `name` (the language text of the camera's own settings), trimmed and
+// bound as a value. Failures leave the stored names; the analysis profiles
+// are not tried when the first statement fails.
+void RenameDefaultProfiles(mrv::brennix::C_DBConnection& connection, const QString& name);
+} // namespace modCxProfiles
 
 } // namespace mrv::client

@@ -1,0 +1,28 @@
+#pragma once
+// SDL's virtual joystick as a test peer: a pad attached for the test's life,
+// opened for setting its buttons and axes.
+#include <SDL.h>
+
+namespace mrv::controls::test {
+
+struct VirtualPad {
+    VirtualPad(int axes = 3, int buttons = 6)
+    {
+        index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, 0);
+        if (index >= 0)
+            handle = SDL_JoystickOpen(index);
+    }
+    ~VirtualPad()
+    {
+        if (handle)
+            SDL_JoystickClose(handle);
+        if (index >= 0)
+            SDL_JoystickDetachVirtual(index);
+    }
+    VirtualPad(const VirtualPad&) = delete;
+    VirtualPad& operator=(const VirtualPad&) = delete;
+    int index = -1;
+    SDL_Joystick* handle = nullptr;
+};
+
+} // namespace mrv::controls::test
