@@ -757,7 +757,7 @@ bool frmCamViewerb::Tlb_ButtonClick(const QString& key)
         return true;
     }
     const auto opener = openers().constFind(key);
-    if (opener != openers().constEnd()) {
+    if (opener != openers().constEnd() && *opener) {
         (*opener)(*this);
         return true;
     }

@@ -230,7 +230,6 @@ TEST(LiveViewer, EachKeyChecksItsRightWhenPressed)
             EXPECT_EQ(opened, granted ? 1 : 0);
         }
     }
-    frmCamViewerb::setPopupOpener("prepos", nullptr);
 
     // The joystick and the output activations, without their rights.
     home.exec("delete from objpriv");
