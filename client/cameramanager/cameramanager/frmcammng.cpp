@@ -281,10 +281,7 @@ void frmcammng::RenameDefaultProfiles()
 {
     // The default profiles are stored under a marker name and shown under
     // the default name of the user's language.
-    const QString name = text(459).trimmed();
-    if (db_->Execute(Sql("update cxprofiles set nm=? where nm='##DEFAULT##'") << name) != 0)
-        return;
-    db_->Execute(Sql("update ivprofiles set confname=? where confname='##DEFAULT##'") << name);
+    modCxProfiles::RenameDefaultProfiles(*db_, text(459));
 }
 
 void frmcammng::ShowGroups()
