@@ -3,7 +3,6 @@
 #include "Falloway/CCamQuery.h"
 #include "TestPeer.h"
 
-#include <QProcess>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
@@ -23,7 +22,7 @@ bool wellFormed(const QString& xml)
         return false;
     file.write(xml.toUtf8());
     file.flush();
-    return QProcess::execute("xmllint", {"--noout", file.fileName()}) == 0;
+    return mrv::test::runProgram({"xmllint", "--noout", file.fileName().toStdString()}, 30000).exit == 0;
 }
 
 class Pelco : public ::testing::Test {

@@ -8,7 +8,6 @@
 #include "Falloway/CZTE.h"
 #include "TestPeer.h"
 
-#include <QProcess>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
@@ -203,10 +202,8 @@ void expectWellFormed(const QJsonArray& log)
         ASSERT_TRUE(file.open());
         file.write(o["body"].toString().toUtf8());
         file.flush();
-        QProcess lint;
-        lint.start("xmllint", {"--noout", file.fileName()});
-        ASSERT_TRUE(lint.waitForFinished(30000));
-        EXPECT_EQ(lint.exitCode(), 0) << o["body"].toString().toStdString() << lint.readAllStandardError().toStdString();
+        const auto lint = mrv::test::runProgram({"xmllint", "--noout", file.fileName().toStdString()}, 30000);
+        EXPECT_EQ(lint.exit, 0) << o["body"].toString().toStdString() << lint.err;
     }
 }
 
@@ -275,13 +272,12 @@ TEST(Honeywell, ModelNames)
 
 TEST_F(SessionPeer, MrvtoolGetsTheHoneywellModel)
 {
-    QProcess tool;
-    tool.start(mrv::test::program("mrvtool"), {"camquery", "--brand", "honeywell", "--ip", "127.0.0.1", "--port",
-                              QString::number(peer.port()), "--user", "ad min", "--password", "p&ss", "--text",
-                              "/equip2/getmodel"});
-    ASSERT_TRUE(tool.waitForFinished(30000));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    EXPECT_EQ(tool.readAllStandardOutput().toStdString(), "code=0 info=0\nHCD554IP\n");
+    const auto tool = mrv::test::runProgram({mrv::test::program("mrvtool"), "camquery", "--brand", "honeywell", "--ip",
+                                             "127.0.0.1", "--port", std::to_string(peer.port()), "--user", "ad min",
+                                             "--password", "p&ss", "--text", "/equip2/getmodel"},
+                                            30000);
+    EXPECT_EQ(tool.exit, 0) << tool.err;
+    EXPECT_EQ(tool.out, "code=0 info=0\nHCD554IP\n");
 }
 
 } // namespace

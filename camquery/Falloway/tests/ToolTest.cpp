@@ -2,25 +2,20 @@
 #include "RelayPeer.h"
 #include "TestPeer.h"
 
-#include <QProcess>
-
 #include <gtest/gtest.h>
 #include <mrv/test/TestPaths.h>
 
 namespace mrv::falloway {
 namespace {
 
-struct ToolRun {
-    int exit;
-    std::string out, err;
-};
+using ToolRun = mrv::test::ProgramRun;
 
 ToolRun mrvtool(const QStringList& args)
 {
-    QProcess process;
-    process.start(mrv::test::program("mrvtool"), QStringList{"camquery"} + args);
-    process.waitForFinished(20000);
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    std::vector<std::string> argv{mrv::test::program("mrvtool"), "camquery"};
+    for (const QString& a : args)
+        argv.push_back(a.toStdString());
+    return mrv::test::runProgram(argv, 20000);
 }
 
 TEST(MrvtoolCamquery, RunsOneRequest)

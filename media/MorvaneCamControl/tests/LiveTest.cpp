@@ -2,7 +2,6 @@
 // MJPEG server on loopback, under the offscreen platform.
 #include "CamCtrlFixture.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
@@ -149,15 +148,16 @@ TEST(CamCtrlTool, CamctlWritesThePicture)
     RequestRecorder camera;
     QTemporaryDir dir;
     const QString png = dir.filePath("shot.png");
-    QProcess tool;
     // --ptz left clicks an eighth of the way in from the left of the 640 x 480
     // control, half way down.
-    tool.start(mrv::test::program("mrvtool"), {"camctl", "--url", QString("http://127.0.0.1:%1/mjpg/video.mjpg").arg(server.port()),
-                              "--client", "6", "--transport", "5", "--seconds", "2", "--snapshot", png, "--ptz", "left",
-                              "--ptz-url", QString("http://127.0.0.1:%1/axis-cgi/com/ptz.cgi").arg(camera.port())});
-    ASSERT_TRUE(tool.waitForFinished(30000));
-    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
-    EXPECT_EQ(tool.exitCode(), 0) << out.toStdString();
+    const auto tool = mrv::test::runProgram(
+        {mrv::test::program("mrvtool"), "camctl", "--url",
+         "http://127.0.0.1:" + std::to_string(server.port()) + "/mjpg/video.mjpg", "--client", "6", "--transport", "5",
+         "--seconds", "2", "--snapshot", png.toStdString(), "--ptz", "left", "--ptz-url",
+         "http://127.0.0.1:" + std::to_string(camera.port()) + "/axis-cgi/com/ptz.cgi"},
+        30000);
+    const QString out = QString::fromStdString(tool.out);
+    EXPECT_EQ(tool.exit, 0) << out.toStdString();
     EXPECT_TRUE(out.contains("event=OnNewImage first"));
     EXPECT_TRUE(out.contains("event=OnMouseDown button=1 shift=0 x=80 y=240"));
     EXPECT_TRUE(out.contains("ptz=left"));
@@ -180,13 +180,13 @@ TEST(CamCtrlTool, CamctlPlaysACameraOfTheDatabase)
     QTemporaryDir dir;
     const QString db = dir.filePath("vureda.ddd");
     auto run = [](const QStringList& args, QString* out = nullptr) {
-        QProcess tool;
-        tool.start(mrv::test::program("mrvtool"), args);
-        if (!tool.waitForFinished(60000))
-            return -1;
+        std::vector<std::string> argv{mrv::test::program("mrvtool")};
+        for (const QString& a : args)
+            argv.push_back(a.toStdString());
+        const auto tool = mrv::test::runProgram(argv, 60000);
         if (out)
-            *out = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
-        return tool.exitCode();
+            *out = QString::fromStdString(tool.out + tool.err);
+        return tool.exit;
     };
     ASSERT_EQ(run({"db", "init", db}), 0);
     ASSERT_EQ(run({"cam", "add", "--db", db, "--brand", "AXIS", "--model", "AXIS 211 Network Camera", "--ip",

@@ -1,6 +1,7 @@
 #pragma once
 // A test's peer program (a scripted camera, a server) as a child process that
-// announces itself with a line on its stdout. Header-only, tests only.
+// announces itself with a line on its stdout, and a program run to its end.
+// Header-only, tests only.
 //
 // Started with posix_spawn, never QProcess: QProcess starts its children with
 // a vfork-style clone, and the ThreadSanitizer runtime of our compiler then
@@ -124,5 +125,80 @@ private:
     int out_ = -1;
     int in_ = -1;
 };
+
+// What a program run to its end gave: its exit status (-1 when it could not
+// start, was killed or outlasted the wait) and its two outputs.
+struct ProgramRun {
+    int exit = -1;
+    std::string out, err;
+};
+
+// Runs argv (argv[0] looked up in PATH) with stdin empty and waits up to
+// `waitMs` for it to end; started as PeerProcess starts its peers, for the
+// same reason.
+inline ProgramRun runProgram(const std::vector<std::string>& argv, int waitMs = 60000)
+{
+    ProgramRun run;
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return run;
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return run;
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (rc != 0) {
+        ::close(out[0]);
+        ::close(err[0]);
+        return run;
+    }
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* texts[2] = {&run.out, &run.err};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    bool timedOut = false;
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            timedOut = true;
+            break;
+        }
+        if (::poll(fds, 2, 100) <= 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buf[4096];
+            const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                texts[i]->append(buf, static_cast<std::size_t>(n));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+            }
+        }
+    }
+    for (auto& f : fds)
+        if (f.fd >= 0)
+            ::close(f.fd);
+    if (timedOut)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) == pid && !timedOut && WIFEXITED(status))
+        run.exit = WEXITSTATUS(status);
+    return run;
+}
 
 } // namespace mrv::test
