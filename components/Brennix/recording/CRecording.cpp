@@ -14,6 +14,7 @@
 #include "mrv/platform/Text.h"
 
 #include <algorithm>
+#include <limits>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -1028,14 +1029,21 @@ std::int32_t CRecording::frameIndexByDate(std::int64_t& date, bool update, bool 
         if (k < 0)
             return 0;
         openSection(k, true);
-        std::int32_t before = 0;
-        for (int i = 0; i < k; ++i)
-            before += sections_[static_cast<std::size_t>(i)].item.frameCount;
         Section& s = sections_[static_cast<std::size_t>(k)];
+        std::int64_t counted = 0;
+        for (int i = 0; i < k; ++i)
+            counted += sections_[static_cast<std::size_t>(i)].item.frameCount;
+        // A damaged descriptor's counts can be negative or add up past the
+        // frame numbers' range; no frame of the section has a number then.
+        if (counted < 0 || counted + s.item.frameCount > std::numeric_limits<std::int32_t>::max())
+            return 0;
+        const auto before = static_cast<std::int32_t>(counted);
         if (!s.index->CachingEnabled() && remote_ &&
             (CGlobal::version() > 50 || (CGlobal::version() == 50 && CGlobal::revision() >= 11))) {
             std::int64_t d = t;
             const std::int32_t e = s.index->GetFrameIndexByDate(d);
+            if (e < 0 || e >= std::numeric_limits<std::int32_t>::max() - before)
+                return 0;
             if (!moreThanAfter(d, t, 5000 * kMsTicks) && !moreThanAfter(t, d, 5000 * kMsTicks))
                 return before + e;
             result = before + e + 1;
@@ -1054,7 +1062,7 @@ std::int32_t CRecording::frameIndexByDate(std::int64_t& date, bool update, bool 
                     return 0;
                 std::uint32_t node = 1;
                 while (hi > lo) {
-                    const std::int32_t m = (lo + hi) / 2;
+                    const std::int32_t m = lo + (hi - lo) / 2;
                     const auto e = searchEntry(s, static_cast<std::size_t>(m - 1), static_cast<std::size_t>(lo - 1),
                                                static_cast<std::size_t>(hi - 1), node);
                     if (!e)
@@ -1084,7 +1092,7 @@ std::int32_t CRecording::frameIndexByDate(std::int64_t& date, bool update, bool 
         if (hi < lo)
             return 0;
         while (hi > lo) {
-            const std::int32_t m = (lo + hi) / 2;
+            const std::int32_t m = lo + (hi - lo) / 2;
             const auto d = timeOf(m);
             if (!d)
                 return result;

@@ -8,6 +8,7 @@
 #include "mrv/platform/Text.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -365,11 +366,16 @@ std::int32_t CRecording::trackIndexByDate(TrackRef ref, std::int64_t& p, bool up
             return total;
         }
         std::size_t k = 0;
-        std::int32_t before = 0;
+        std::int64_t counted = 0;
         while (k < items->size() && (*items)[k].end < q)
-            before += (*items)[k++].entryCount;
+            counted += (*items)[k++].entryCount;
         if (k == items->size())
             return -1;
+        // A damaged descriptor's counts can be negative or add up past the
+        // entry numbers' range; no entry of the section has a number then.
+        if (counted < 0 || counted + (*items)[k].entryCount > std::numeric_limits<std::int32_t>::max())
+            return -1;
+        const auto before = static_cast<std::int32_t>(counted);
         C_File* idx = trackIndexReader(ref, static_cast<int>(k));
         if (!idx)
             return -1;
@@ -387,7 +393,7 @@ std::int32_t CRecording::trackIndexByDate(TrackRef ref, std::int64_t& p, bool up
         std::int32_t lo = before + 1, hi = before + (*items)[k].entryCount;
         std::optional<std::pair<std::int32_t, std::int64_t>> fallback;
         while (hi > lo) {
-            const std::int32_t m = (lo + hi) / 2;
+            const std::int32_t m = lo + (hi - lo) / 2;
             const auto d = timeOf(m);
             if (!d)
                 return -1;
