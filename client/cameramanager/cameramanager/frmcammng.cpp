@@ -539,7 +539,7 @@ std::int16_t frmcammng::FillCamList(QTreeWidgetItem* entry, bool checkOnly)
         } else if (Lvw->columnCount() == withPos - 1 && m_CurGrp >= 0) {
             addColumn(text(385), 800, QStringLiteral("00000|#|5"));
         }
-        if (lvwgrps->isVisible())
+        if (!lvwgrps->isHidden())
             buttons_[0]->setEnabled(true);
 
         const std::int32_t rights = root ? 0 : UserRights();
@@ -765,7 +765,7 @@ std::int16_t frmcammng::FillSalvoViews(QTreeWidgetItem* entry, bool checkOnly)
     }
     m_ListKey = QStringLiteral("SALVO") + fmt5(codeText.toInt());
     buttons_[3]->setEnabled(m_CurSalvo >= 0);
-    if (LvwIcons->isVisible())
+    if (!LvwIcons->isHidden())
         LvwIcons->doItemsLayout();
     return -1;
 }
@@ -1409,7 +1409,7 @@ void frmcammng::LayoutWindow()
     const int listTop = top + lh;
     const int listH = std::max(0, h - listTop);
     QWidget* list = viewMode_ == 2 ? static_cast<QWidget*>(LvwDetails) : static_cast<QWidget*>(LvwIcons);
-    if (lvwgrps->isVisible()) {
+    if (!lvwgrps->isHidden()) {
         const int gw = grpsWidthTw_ / kTwipsPerPixel;
         lvwgrps->setGeometry(0, listTop, gw, listH);
         const int left = gw + 30 / kTwipsPerPixel;

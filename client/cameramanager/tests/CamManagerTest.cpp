@@ -413,6 +413,18 @@ TEST(CameraManager, CommandsRunByTheirKeyWord)
     w.RunCommandKey("NoSuchCommand#1");
     EXPECT_EQ(ran, QStringList{"CamVideo/H264MC/1@1"});
     frmcammng::RegisterCommand("CamVideo", {});
+    // Without a command of its own a key runs the manager's: the stream menu
+    // opens a viewer of that stream (H.264 multicast of encoder 2), a double
+    // click one of the camera's own stream.
+    QStringList viewers;
+    frmcammng::Hooks().commands.showCamViewer = [&](std::int16_t cam, std::uint8_t mode, std::uint8_t res, bool,
+                                                    bool, std::int16_t profile) {
+        viewers << QStringLiteral("%1/%2/%3/%4").arg(cam).arg(mode).arg(res).arg(profile);
+        return std::int16_t(1);
+    };
+    w.RunMenuCommand(w.m_PUM->FindItem("CamVideo#H264MC#1"));
+    w.Lvw_DblClick();
+    EXPECT_EQ(viewers, (QStringList{"1/22/255/-1", "1/255/255/-1"}));
     // The view-mode items switch the list and are checked alone.
     w.RunCommandKey("ViewDetails");
     EXPECT_EQ(w.ViewModeIndex(), 2);
