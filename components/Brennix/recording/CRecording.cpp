@@ -1035,7 +1035,8 @@ std::int32_t CRecording::frameIndexByDate(std::int64_t& date, bool update, bool 
             counted += sections_[static_cast<std::size_t>(i)].item.frameCount;
         // A damaged descriptor's counts can be negative or add up past the
         // frame numbers' range; no frame of the section has a number then.
-        if (counted < 0 || counted + s.item.frameCount > std::numeric_limits<std::int32_t>::max())
+        constexpr std::int64_t kLast = std::numeric_limits<std::int32_t>::max();
+        if (counted < 0 || counted > kLast || counted + s.item.frameCount > kLast)
             return 0;
         const auto before = static_cast<std::int32_t>(counted);
         if (!s.index->CachingEnabled() && remote_ &&

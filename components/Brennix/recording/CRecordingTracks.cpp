@@ -373,7 +373,8 @@ std::int32_t CRecording::trackIndexByDate(TrackRef ref, std::int64_t& p, bool up
             return -1;
         // A damaged descriptor's counts can be negative or add up past the
         // entry numbers' range; no entry of the section has a number then.
-        if (counted < 0 || counted + (*items)[k].entryCount > std::numeric_limits<std::int32_t>::max())
+        constexpr std::int64_t kLast = std::numeric_limits<std::int32_t>::max();
+        if (counted < 0 || counted > kLast || counted + (*items)[k].entryCount > kLast)
             return -1;
         const auto before = static_cast<std::int32_t>(counted);
         C_File* idx = trackIndexReader(ref, static_cast<int>(k));
