@@ -282,10 +282,7 @@ bool CRecording::loadDescriptor()
             // Never written by the writer: the section before is recounted.
             header_.sectionCount = i;
             Section& last = sections_.back();
-            // Both counts come from the file: a damaged one must not make the
-            // difference overflow (it wraps as the stored 32-bit count would).
-            header_.totalFrames = static_cast<std::int32_t>(static_cast<std::uint32_t>(header_.totalFrames) -
-                                                            static_cast<std::uint32_t>(last.item.frameCount));
+            header_.totalFrames = countTaken(header_.totalFrames, last.item.frameCount);
             last.item.frameCount = 0;
             break;
         }
@@ -371,7 +368,7 @@ void CRecording::dropLastSection()
     header_.sectionCount = static_cast<std::int32_t>(sections_.size());
     if (!sections_.empty()) {
         Section& last = sections_.back();
-        header_.totalFrames -= last.item.frameCount;
+        header_.totalFrames = countTaken(header_.totalFrames, last.item.frameCount);
         last.item.frameCount = 0;
     }
 }
@@ -413,7 +410,7 @@ bool CRecording::rebuildLastSection()
         if (lastTime != 0) {
             L.item.end = convertLegacy(lastTime);
             L.item.dataLength = d;
-            header_.totalFrames += L.item.frameCount;
+            header_.totalFrames = countAdded(header_.totalFrames, L.item.frameCount);
             header_.end = L.item.end;
             return true;
         }
@@ -1229,8 +1226,11 @@ std::int32_t CRecording::SetAudioPosition(std::int64_t t)
                 return 0;
             }
         }
-        const std::int64_t l =
-            nearest(static_cast<double>(t - sections_[static_cast<std::size_t>(k)].item.start) / kMsTicks * R / 1000.0);
+        // Taken apart as doubles: a damaged file's section start can lie so
+        // far from the time that their difference does not fit.
+        const std::int64_t l = nearest(
+            (static_cast<double>(t) - static_cast<double>(sections_[static_cast<std::size_t>(k)].item.start)) / kMsTicks *
+            R / 1000.0);
         if (l + 1 < count) {
             if (audio->FileSeek(static_cast<std::int32_t>(nearest(l * B + 1))) < 0)
                 throw 0;

@@ -61,7 +61,7 @@ bool CRecording::repairTrack(std::vector<TrackDscItem>& items, std::int32_t& tot
     auto dropLast = [&] {
         items.pop_back();
         if (!items.empty()) {
-            total -= items.back().entryCount;
+            total = countTaken(total, items.back().entryCount);
             items.back().entryCount = 0;
         }
     };
@@ -112,7 +112,7 @@ bool CRecording::repairTrack(std::vector<TrackDscItem>& items, std::int32_t& tot
             it.entryCount = count;
             it.end = lastTime;
             it.byteCount = d;
-            total += count;
+            total = countAdded(total, count);
             headerEnd = lastTime;
             return true;
         }

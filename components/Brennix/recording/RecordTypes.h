@@ -9,6 +9,18 @@
 
 namespace mrv::brennix {
 
+// A frame or entry total changed by a count, both read from a descriptor:
+// a damaged one must not make the sum overflow, so it wraps as the stored
+// 32-bit total would.
+inline std::int32_t countAdded(std::int32_t total, std::int32_t count)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(total) + static_cast<std::uint32_t>(count));
+}
+inline std::int32_t countTaken(std::int32_t total, std::int32_t count)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(total) - static_cast<std::uint32_t>(count));
+}
+
 // Video format codes of a recording.
 enum VideoFormat : std::uint8_t {
     VF_JPEG = 0,

@@ -255,7 +255,13 @@ std::int64_t convertFileTime(std::int64_t fileTime, double (*convert)(double))
         return 0;
     try {
         const DateMs d = modTimeFuncs::FileTimeToDate(fileTime);
-        const std::int64_t subMs = fileTime - modTimeFuncs::DateToFileTime(d.date, d.ms);
+        std::int64_t subMs = 0;
+        // A time outside the dates' range (a damaged file's) has no date to
+        // convert: its difference to the nearest one is not a part of a
+        // millisecond, and may not even fit.
+        if (__builtin_sub_overflow(fileTime, modTimeFuncs::DateToFileTime(d.date, d.ms), &subMs) || subMs < 0 ||
+            subMs >= kTicksPerMs)
+            return 0;
         return modTimeFuncs::DateToFileTime(convert(d.date), d.ms) + subMs;
     } catch (...) {
         return 0;
