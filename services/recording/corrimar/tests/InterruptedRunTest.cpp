@@ -115,10 +115,13 @@ TEST_P(KilledService, RowsAreClosedFromTheirFilesAndExpireLikeAnyOther)
         EXPECT_EQ(static_cast<int>(out.count(QStringLiteral("closed="))), c.kills) << out.toStdString();
     } else {
         restarted = std::make_unique<ServiceProcess>();
+        // The log line follows the row's update, on a loaded machine seconds
+        // later: both are waited for.
         EXPECT_TRUE(waitFor(
             [&] {
                 const auto rows = recsRows(home);
-                return std::none_of(killed.begin(), killed.end(), [&](int id) { return isOpen(rows.at(id)); });
+                return std::none_of(killed.begin(), killed.end(), [&](int id) { return isOpen(rows.at(id)); }) &&
+                       linesWith(readFile(home.todayLog()), QStringLiteral("closed after an interrupted run")) >= c.kills;
             },
             std::chrono::seconds(30)))
             << readFile(home.todayLog()).toStdString();
