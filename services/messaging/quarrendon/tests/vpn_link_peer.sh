@@ -35,10 +35,13 @@ fi
 printf 'mode=%s ifname=%s address=%s password=%s\n' "$mode" "$ifname" "$address" "$password" >> "$log"
 [ "${VPN_PEER_FAIL:-0}" = 1 ] && exit 1
 [ -n "$ifname" ] || exit 2
+# The hang-up handler goes in before the link exists: the dialer reports the
+# link as soon as it is up and may hang up at once, and a SIGTERM that came
+# before the trap would leave the pair behind.
+trap 'ip link del "$ifname" 2>/dev/null; exit 0' TERM INT
 ip link add "$ifname" type veth peer name platform || exit 3
 ip addr add 10.77.0.2/30 dev "$ifname"
 ip addr add 10.77.0.1/30 dev platform
 ip link set platform up
 ip link set "$ifname" up
-trap 'ip link del "$ifname" 2>/dev/null; exit 0' TERM INT
 while :; do sleep 0.1; done
