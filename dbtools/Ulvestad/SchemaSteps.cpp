@@ -1,5 +1,7 @@
 #include "SchemaSteps.h"
 
+#include "database/BuiltInLayouts.h"
+
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -334,7 +336,16 @@ QList<Step> buildSteps()
              createIndex("progcam", "idx"),
              createIndex("vrcam", "idx"),
              createIndex("vzembin", "idx"),
-             createIndex("vzembin", "idx2")};
+             createIndex("vzembin", "idx2"),
+             // Views keep their interval as a number and unit ("10S"); the
+             // whole seconds they held become that text, none an empty one.
+             rebuild(tableWithout("vr")),
+             exec("update vr set tm = case when cast(tm as integer) > 0 and cast(tm as integer) = tm "
+                  "then cast(cast(tm as integer) as text) || 'S' else NULL end"),
+             // Layout cells hold fractions of the picture area.
+             rebuild(tableWithout("rgns"))};
+    for (const QString& statement : brennix::builtInLayoutStatements(true))
+        s[8].append(Op{Op::Exec, {}, {}, {}, statement, {}, {}, {}});
     return s;
 }
 
@@ -383,6 +394,12 @@ QList<TableDef> buildBaseTables()
             drop({"whenexpired"});
         } else if (t.name == QLatin1String("rmtsrvrs")) {
             drop({"port"});
+        } else if (t.name == QLatin1String("vr") || t.name == QLatin1String("rgns")) {
+            // The interval and the cells' edges were whole numbers until
+            // the step to version 8.
+            for (ColumnDef& c : b.columns)
+                if (QStringList{"tm", "l", "t", "r", "b"}.contains(c.name))
+                    c = plainCol(c.name.toLatin1().constData(), T::Integer);
         }
     }
     tables.append(TableDef{QStringLiteral("refm"),

@@ -467,7 +467,8 @@ TEST_F(CamMngCommands, TheCameraInViewDialogOffersTheCamerasProfilesAndReturnsTh
     EXPECT_EQ(choice.position, 4);
     // Changes while it was shown are the dialog's own log lines.
     EXPECT_EQ(events(), (QList<int>{5065, 5065}));
-    EXPECT_EQ(log[0].text, "Properties\tCamera\tCam 3\tView\tHall");
+    EXPECT_EQ(log[0].text, "Connection profile\tDefault\tCamera\tCam 3\tView\tHall");
+    EXPECT_EQ(log[1].text, "Position\t4\tCamera\tCam 3\tView\tHall");
 
     operate(nullptr, 0);
     choice = mrv::client::frmcamgrpprops::Ask(db, nullptr, 3, "Hall", 9, 5, "Gone", hooks.writeUserLog);
@@ -679,7 +680,6 @@ TEST_F(CamMngCommands, DeletingViewsAndSalvos)
 
 TEST_F(CamMngCommands, TheWindowsKeysCopyPasteDeleteAndOpenThroughTheCommands)
 {
-    exec("insert into rgnm (cod,nm) values (1,'2x2')");
     for (int cam : {1, 2}) {
         exec(QStringLiteral("insert into ref (cod,nm,ip,port,imageproc,flags) values (%1,'Cam %1','10.0.0.1',80,'',0)")
                  .arg(cam));

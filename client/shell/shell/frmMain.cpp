@@ -4,6 +4,7 @@
 #include "mrvwindows/StartKit.h"
 #include "mrvwindows/frmSkinAux.h"
 #include "shell/gbl_main.h"
+#include "views/frmNewGrp.h"
 #include "views/frmcamgrpprops.h"
 #include "mrvclient/modJoystick.h"
 
@@ -216,6 +217,31 @@ void frmMain::load()
             frmGrpMain* salvo = gbl_main::NewSalvoWindow();
             salvo->CodGrp = code;
             salvo->Show();
+        };
+        // Views and salvos are created and edited in their dialog, shown
+        // over the main window, which waits until it closes.
+        hooks.commands.openWindow = [this](cammng::Window window, std::int16_t code) {
+            using W = cammng::Window;
+            if (window != W::NewView && window != W::NewSalvo && window != W::ViewProperties &&
+                window != W::SalvoProperties)
+                return false;
+            auto* dialog = new frmNewGrp(gbl_main::Db(), this);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setWindowModality(Qt::ApplicationModal);
+            dialog->setSalvo(window == W::NewSalvo || window == W::SalvoProperties);
+            if ((window == W::ViewProperties || window == W::SalvoProperties) && dialog->LoadData(code) != 0) {
+                delete dialog;
+                return false;
+            }
+            dialog->writeUserLog = frmcammng::Hooks().commands.writeUserLog;
+            dialog->saved = [this] {
+                if (m_FrmCamManager) {
+                    m_FrmCamManager->m_New = true;
+                    m_FrmCamManager->FillCamGroups();
+                }
+            };
+            dialog->show();
+            return true;
         };
         hooks.commands.camInViewDialog = [this](std::int16_t camera, const QString& viewName, std::int32_t position,
                                                 std::int32_t maxPosition,

@@ -8,8 +8,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -22,22 +24,33 @@ frmcamgrpprops::frmcamgrpprops(mrv::brennix::C_DBConnection& connection, QWidget
 {
     setObjectName(QStringLiteral("frmcamgrpprops"));
     setWindowTitle(GetTextOrEnglish(272));
-    auto* form = new QFormLayout(this);
-    cmbProfile = new QComboBox(this);
+    auto* layout = new QVBoxLayout(this);
+    auto* frame = new QGroupBox(GetTextOrEnglish(431), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    auto* form = new QFormLayout(frame);
+    cmbProfile = new QComboBox(frame);
     cmbProfile->setObjectName(QStringLiteral("cmbProfile"));
-    udPosition = new QSpinBox(this);
+    udPosition = new QSpinBox(frame);
     udPosition->setObjectName(QStringLiteral("udPosition"));
-    udPosition->setRange(1, 1);
+    udPosition->setAlignment(Qt::AlignRight);
+    // The opener sets the upper bound to the view's camera count.
+    udPosition->setRange(1, 25);
+    udPosition->setValue(1);
     form->addRow(GetTextOrEnglish(859), cmbProfile);
-    form->addRow(GetTextOrEnglish(20301), udPosition);
+    form->addRow(GetTextOrEnglish(385), udPosition);
+    layout->addWidget(frame);
     auto* keys = new QDialogButtonBox(this);
     keys->addButton(GetTextOrEnglish(301), QDialogButtonBox::AcceptRole);
     keys->addButton(GetTextOrEnglish(302), QDialogButtonBox::RejectRole);
-    form->addRow(keys);
+    layout->addWidget(keys);
     connect(keys, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(keys, &QDialogButtonBox::rejected, this, &frmcamgrpprops::reject);
-    connect(cmbProfile, &QComboBox::currentIndexChanged, this, [this] { logChange(); });
-    connect(udPosition, &QSpinBox::valueChanged, this, [this] { logChange(); });
+    connect(cmbProfile, &QComboBox::currentIndexChanged, this, [this] {
+        logChange(GetTextOrEnglish(859) + QLatin1Char('\t') + cmbProfile->currentText());
+    });
+    connect(udPosition, &QSpinBox::valueChanged, this, [this](int position) {
+        logChange(GetTextOrEnglish(385) + QLatin1Char('\t') + QString::number(position));
+    });
 }
 
 void frmcamgrpprops::setCamID(std::int16_t camera)
@@ -91,12 +104,12 @@ void frmcamgrpprops::reject()
     QDialog::reject();
 }
 
-void frmcamgrpprops::logChange()
+void frmcamgrpprops::logChange(const QString& what)
 {
     if (!isVisible() || !writeUserLog)
         return;
-    writeUserLog(5065, GetTextOrEnglish(272) + QLatin1Char('\t') + GetTextOrEnglish(144) + QLatin1Char('\t') +
-                           cameraName_ + QLatin1Char('\t') + GetTextOrEnglish(640) + QLatin1Char('\t') + viewName_);
+    writeUserLog(5065, what + QLatin1Char('\t') + GetTextOrEnglish(144) + QLatin1Char('\t') + cameraName_ +
+                           QLatin1Char('\t') + GetTextOrEnglish(640) + QLatin1Char('\t') + viewName_);
 }
 
 } // namespace mrv::client

@@ -50,15 +50,15 @@ public:
     QSpinBox* udPosition = nullptr;
     // True after Cancel or the close box.
     bool m_Cancel = false;
-    // Where the dialog's own user-log lines go (a change of profile or
-    // position while it is shown: event 5065).
+    // Where the dialog's own user-log lines go: each change of the profile or
+    // the position while the dialog is shown (event 5065).
     std::function<void(std::int32_t event, const QString& text)> writeUserLog;
 
     // Cancel and the close box.
     void reject() override;
 
 private:
-    void logChange();
+    void logChange(const QString& what);
 
     mrv::brennix::C_DBConnection& db_;
     std::int16_t camera_ = -1;

@@ -1,11 +1,17 @@
 #include "database/SharedDatabase.h"
 
+#include "database/BuiltInLayouts.h"
+
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
 #include "database/SqlConnection.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <array>
+#include <cmath>
+#include <vector>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -95,11 +101,13 @@ QList<TableDef> buildTables()
               {}});
 
     // Views, maps and desktops.
-    t.append({"vr", {i16("cod"), vc("nm", 50), i16("rgn"), i32("tm"), vc("rs", 16)}, {}, {}});
+    // A view's cycle interval is a text: a number and its unit ("60S", "5M").
+    t.append({"vr", {i16("cod"), vc("nm", 50), i16("rgn"), vc("tm", 4), vc("rs", 16)}, {}, {}});
     t.append({"vrcam", {i16("cvr"), i16("ccam"), i32("tm"), i16("profileid", "0")}, {},
               {idx("vrcam", "idx", {"profileid"})}});
     t.append({"rgnm", {i16("cod"), vc("nm", 50)}, {}, {}});
-    t.append({"rgns", {i16("cod"), i16("idx"), i32("l"), i32("t"), i32("r"), i32("b")}, {}, {}});
+    // The edges of a layout's cells are fractions of the view's picture area.
+    t.append({"rgns", {i16("cod"), i16("idx"), dbl("l"), dbl("t"), dbl("r"), dbl("b")}, {}, {}});
     t.append({"grpvr", {i16("cod", "0", true), vc("nm", 50, "''"), vc("rs", 16, "''"), vc("tm", 4, "''")},
               {"cod"},
               {}});
@@ -157,7 +165,77 @@ QList<TableDef> buildTables()
 
 QString name(const QString& n) { return SharedDatabase::quotedName(n); }
 
+// The built-in layouts: a name, the grid and each cell's edges in grid units
+// (left, top, right, bottom), cells in the order the views fill them.
+struct BuiltInLayout {
+    const char* name;
+    int grid;
+    std::vector<std::array<int, 4>> cells;
+};
+
+std::vector<std::array<int, 4>> wholeGrid(int n)
+{
+    std::vector<std::array<int, 4>> cells;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            cells.push_back({c, r, c + 1, r + 1});
+    return cells;
+}
+
+const std::vector<BuiltInLayout>& builtInLayouts()
+{
+    static const std::vector<BuiltInLayout> layouts{
+        {"1x1", 1, wholeGrid(1)},
+        {"2x2", 2, wholeGrid(2)},
+        {"3x3", 3, wholeGrid(3)},
+        {"4x4", 4, wholeGrid(4)},
+        // A large cell at the top left and five around it, clockwise.
+        {"1+5", 3, {{0, 0, 2, 2}, {2, 0, 3, 1}, {2, 1, 3, 2}, {2, 2, 3, 3}, {1, 2, 2, 3}, {0, 2, 1, 3}}},
+        // Two large cells over two rows of four.
+        {"2+8", 4,
+         {{0, 0, 2, 2}, {2, 0, 4, 2}, {0, 2, 1, 3}, {1, 2, 2, 3}, {2, 2, 3, 3}, {3, 2, 4, 3}, {0, 3, 1, 4},
+          {1, 3, 2, 4}, {2, 3, 3, 4}, {3, 3, 4, 4}}},
+        // Three large cells and four small ones at the bottom right.
+        {"3+4", 4, {{0, 0, 2, 2}, {2, 0, 4, 2}, {0, 2, 2, 4}, {2, 2, 3, 3}, {3, 2, 4, 3}, {2, 3, 3, 4}, {3, 3, 4, 4}}},
+    };
+    return layouts;
+}
+
+// An edge as stored: a fraction with two decimals, written with a point.
+QString edge(int units, int grid)
+{
+    return QString::number(std::round(100.0 * units / grid) / 100.0, 'g', 3);
+}
+
 } // namespace
+
+QStringList builtInLayoutStatements(bool onlyMissing)
+{
+    QStringList out;
+    for (std::size_t id = 0; id < builtInLayouts().size(); ++id) {
+        const BuiltInLayout& layout = builtInLayouts()[id];
+        const QString cod = QString::number(id);
+        if (onlyMissing)
+            out << QStringLiteral("INSERT INTO rgnm (cod, nm) SELECT %1, '%2' WHERE NOT EXISTS "
+                                  "(SELECT 1 FROM rgnm WHERE cod = %1)")
+                       .arg(cod, QLatin1String(layout.name));
+        else
+            out << QStringLiteral("INSERT INTO rgnm (cod, nm) VALUES (%1, '%2')").arg(cod, QLatin1String(layout.name));
+        QStringList rows;
+        for (std::size_t i = 0; i < layout.cells.size(); ++i) {
+            const auto& c = layout.cells[i];
+            rows << QStringLiteral("SELECT %1, %2, %3, %4, %5, %6")
+                        .arg(cod, QString::number(i), edge(c[0], layout.grid), edge(c[1], layout.grid),
+                             edge(c[2], layout.grid), edge(c[3], layout.grid));
+        }
+        // A layout whose cells are there already keeps them.
+        out << QStringLiteral("INSERT INTO rgns (cod, idx, l, t, r, b) SELECT * FROM (%1)%2")
+                   .arg(rows.join(QStringLiteral(" UNION ALL ")),
+                        onlyMissing ? QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM rgns WHERE cod = %1)").arg(cod)
+                                    : QString());
+    }
+    return out;
+}
 
 QString SharedDatabase::quotedName(const QString& n)
 {
@@ -252,6 +330,7 @@ QStringList SharedDatabase::creationStatements()
     out << QStringLiteral("INSERT INTO netzemb (cod, refid, nm, brnd, mdl, ip, port, usr, pwd, al, rs) VALUES "
                           "(0, 0, 'Morvane Virtual ZEMB', 'MORVANE', 'Morvane Virtual ZEMB', 'localhost', 88, NULL, "
                           "NULL, 0, NULL)");
+    out << builtInLayoutStatements(false);
     return out;
 }
 

@@ -102,6 +102,13 @@ QStringList fixtureRows(int version)
       << "insert into rmtsrvrs (server, url) values ('far', 'http://far')";
     s << QStringLiteral("insert into progcam (cpr, ccam, pth, wv, fs, qu) values (1, 5, 'C:\\rec\\O''Neil', '', 3, 2)");
     s << QStringLiteral("insert into vrcam (cvr, ccam, tm, fs, qu) values (1, 5, 10, 3, 2)");
+    // Views with whole seconds (or none) as their interval; a layout of the
+    // installation's own under a built-in id, and one of the user's.
+    s << "insert into vr (cod, nm, rgn, tm) values (1, 'Hall', 1, 10)"
+      << "insert into vr (cod, nm, rgn, tm) values (2, 'Yard', 9, 0)"
+      << "insert into rgnm (cod, nm) values (1, 'Ours')" << "insert into rgnm (cod, nm) values (9, 'Big')"
+      << "insert into rgns (cod, idx, l, t, r, b) values (1, 0, 0, 0, 1, 1)"
+      << "insert into rgns (cod, idx, l, t, r, b) values (9, 0, 0, 0, 1, 1)";
     // Desktops: a user number before version 4, a user name after.
     const QString uid = v4 ? "'O''Neil'" : "7";
     s << QStringLiteral("insert into desk (uid, tpe, l%1) values (%2, 1, 10%3)")
@@ -155,6 +162,13 @@ TEST_F(Ulvestad, EveryOlderVersionUpgradesToTheSchemaOfANewDatabaseWithItsRows)
             EXPECT_EQ(rows(dest, "select camid, profid, confname, params from ivprofiles order by camid"),
                       (QStringList{"5|0|Default|0.5|10,20,100,50|0,0,320,240", "9|0|Default|0"}));
         }
+        EXPECT_EQ(rows(dest, "select cod, nm, rgn, tm from vr order by cod"),
+                  (QStringList{"1|Hall|1|10S", "2|Yard|9|<null>"}));
+        EXPECT_EQ(rows(dest, "select cod, nm from rgnm order by cod"),
+                  (QStringList{"0|1x1", "1|Ours", "2|3x3", "3|4x4", "4|1+5", "5|2+8", "6|3+4", "9|Big"}));
+        EXPECT_EQ(rows(dest, "select cod, count(*) from rgns group by cod order by cod"),
+                  (QStringList{"0|1", "1|1", "2|9", "3|16", "4|6", "5|10", "6|7", "9|1"}));
+        EXPECT_EQ(rows(dest, "select l, t, r, b from rgns where cod = 3 and idx = 5"), QStringList{"0.25|0.25|0.5|0.5"});
         EXPECT_EQ(rows(dest, "select nm from ref where cod = 5"), QStringList{"Cam O'Neil"});
         // The copy of version 4 makes empty texts NULL; later ones keep them.
         const QString empty = version < 4 ? "<null>" : "";

@@ -116,6 +116,12 @@ constexpr IconRow kRows[] = {
     {"cammng/mpeg4", "video-x-generic", nullptr},
     {"cammng/h264", "video-x-generic", nullptr},
     {"cammng/mxpeg", "video-x-generic", nullptr},
+    // The view dialog's layout keys and the layout editor's toolbar.
+    {"layout/new", "list-add", nullptr},
+    {"layout/delete", "edit-delete", nullptr},
+    {"layout/merge", "object-group", nullptr},
+    {"layout/reset", "edit-clear", nullptr},
+    {"layout/undo", "edit-undo", nullptr},
 
     // The zoom window's menu: stretching, its two modes and the factors.
     {"zoom/stretch", "configure", nullptr},
