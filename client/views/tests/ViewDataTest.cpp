@@ -1,6 +1,7 @@
 // Views on real installations: the built-in layouts a new database holds,
 // loading a view (cameras by position, ports, stream addresses, the user's
 // rights, the layout's cells), and the interval texts of views and salvos.
+#include "TestPeer.h"
 #include "ViewsHome.h"
 
 #include "views/VrData.h"
@@ -146,6 +147,52 @@ TEST_F(Views, OnlyCamerasTheUserMayWatchAreLoadedTheOthersAreSkippedAlone)
         EXPECT_EQ(ids, c.cameras);
         EXPECT_EQ(load.skipped, c.skipped);
     }
+}
+
+TEST_F(Views, ViewPresetsComeFromTheCameraOrTheDatabaseAndCountAsEntries)
+{
+    mrv::falloway::test::Peer peer;
+    ASSERT_GT(peer.port(), 0);
+    peer.auth("basic", "op", "pw");
+    const QString model = QStringLiteral("SONY SNC-RZ25N");
+    // Camera 1 keeps its presets itself; camera 2's positions are rows of the
+    // database. Names ending in "ZZZ" (the flag "vr") are the view's.
+    home.exec(Sql("insert into ref (cod,nm,brnd,mdl,ip,port,usr,pwd,num,flags,presetmode,imageproc) "
+                  "values (1,'Dome','SONY',?,'127.0.0.1',?,'op','pw',1,0,1,''),"
+                  "(2,'Mast','SONY',?,'127.0.0.1',?,'op','pw',1,0,0,'')")
+              << model << peer.port() << model << peer.port());
+    for (int cam : {1, 2})
+        home.exec(Sql("insert into cxprofiles (camid,id,nm,qu,fs,comp,stream,dispatch) "
+                      "values (?,0,'##DEFAULT##',0,25,50,0,0)")
+                  << cam);
+    home.exec("insert into refpos (ccam,nm,x,y,z,vr) values (2,'Gate',10,20,30,1),(2,'Roof',1,2,3,0),"
+              "(2,'Yard',-5,6,7,1)");
+    home.exec("insert into vr (cod,nm,rgn,tm) values (1,'Tour',0,'5S')");
+    home.exec("insert into vrcam (cvr,ccam,tm) values (1,1,1),(1,2,2)");
+    auto driver = mrv::client::modICCTools::NewCam(QStringLiteral("SONY"));
+    driver->setModel(model);
+    driver->LoadCfgFromDb();
+    driver->setip(QStringLiteral("127.0.0.1"));
+    driver->setPort(peer.port());
+    driver->setnm(1);
+    const QUrl page(driver->PTZGetPresets());
+    peer.route((page.path() + (page.hasQuery() ? "?" + page.query(QUrl::FullyEncoded) : QString())).toStdString(),
+               200, "a=0&PresetName=1,Gate,2,YardZZZ,3,DockZZZ&b=1");
+
+    ViewLoad load(db);
+    ASSERT_TRUE(load.LoadViewCameras(1)) << load.lastError.toStdString();
+    ASSERT_EQ(load.Cams.size(), 2);
+    using mrv::client::VrPreset;
+    EXPECT_EQ(load.Cams[0].Presets, (QList<VrPreset>{{0, 0, 0, "Yard", 2, "P2"}, {0, 0, 0, "Dock", 3, "P3"}}));
+    EXPECT_EQ(load.Cams[1].Presets, (QList<VrPreset>{{10, 20, 30, "", 0, ""}, {-5, 6, 7, "", 0, ""}}));
+    EXPECT_EQ(load.Cams[0].PresetCount, 2);
+    EXPECT_EQ(load.EntryCount, 4);
+
+    // A close asked for while a camera's list was read ends the loading.
+    ViewLoad closing(db);
+    closing.unloadPending = [] { return true; };
+    EXPECT_FALSE(closing.LoadViewCameras(1));
+    EXPECT_TRUE(closing.Cams.isEmpty());
 }
 
 TEST(ViewIntervals, TextsReadAsTheWindowsAndTheDialogReadThem)

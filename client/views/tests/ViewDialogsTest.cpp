@@ -5,12 +5,15 @@
 
 #include "views/frmEditGeom.h"
 #include "views/frmNewGrp.h"
+#include "views/frmprivs.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
 
 using mrv::brennix::Sql;
 using mrv::client::frmEditGeom;
@@ -108,6 +111,44 @@ TEST_F(ViewDialogs, AFailedSaveIsShownAndTheDialogStaysOpen)
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(refreshed);
     EXPECT_EQ(home.rows("select cod,nm,rgn,tm from vr"), QStringList{"0|No layout|0|5S"});
+}
+
+TEST_F(ViewDialogs, RootSetsWhoSeesANewView)
+{
+    home.addUser("ann", "Secret#1", 0x400000);
+    home.addUser("bob", "Secret#2", 0);
+    struct Case {
+        bool usersOn;
+        const char* user;
+        bool tab; // the rights' tab is offered
+    };
+    const Case cases[] = {{true, "root", true}, {false, "root", false}, {true, "ann", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + (c.usersOn ? " logins on" : " logins off"));
+        mrv::login::g_UsersOn = c.usersOn;
+        mrv::login::g_UserName = QString::fromLatin1(c.user);
+        frmNewGrp dialog(db);
+        EXPECT_EQ(dialog.Tab_props->count(), c.tab ? 2 : 1);
+    }
+    mrv::login::g_UsersOn = true;
+    mrv::login::g_UserName = QStringLiteral("root");
+    frmNewGrp dialog(db);
+    dialog.show();
+    dialog.txt_nm->setText("Vault");
+    ASSERT_TRUE(dialog.selectLayout(1));
+    dialog.ShowTab("privileges");
+    ASSERT_NE(dialog.m_Privs, nullptr);
+    auto* users = dialog.m_Privs->lvwUsers;
+    ASSERT_EQ(users->rowCount(), 2);
+    // Each user starts as the role has it; ann is taken off this view.
+    EXPECT_EQ(users->item(0, 0)->text(), "ann");
+    EXPECT_EQ(users->item(0, 1)->checkState(), Qt::Checked);
+    EXPECT_EQ(users->item(1, 1)->checkState(), Qt::Unchecked);
+    users->item(0, 1)->setCheckState(Qt::Unchecked);
+    users->item(1, 1)->setCheckState(Qt::Checked);
+    dialog.Cmd_end->click();
+    EXPECT_EQ(home.rows("select idObj,ObjType,usr,priv from objpriv order by usr"),
+              (QStringList{"0|3|ann|0", "0|3|bob|4194304"}));
 }
 
 TEST_F(ViewDialogs, OnlyUnusedLayoutsOfYourOwnCanBeDeleted)

@@ -23,6 +23,7 @@ protected:
     {
         db.CloseDB();
         mrv::login::g_UserName.clear();
+        mrv::login::g_UsersOn = false;
     }
 
     mrv::desktoptest::TestHome home;
