@@ -96,6 +96,17 @@ TEST_F(ViewDialogs, AFailedSaveIsShownAndTheDialogStaysOpen)
     bool refreshed = false;
     dialog.saved = [&] { refreshed = true; };
     dialog.show();
+    dialog.resize(520, 420);
+    // The layouts are listed with their pictures.
+    ASSERT_EQ(dialog.LvwMdl->count(), 7);
+    const QImage picture = dialog.grab().toImage();
+    const QString out = QString(mrv::test::built("views-grabs"));
+    QDir().mkpath(out);
+    picture.save(out + "/view-dialog.png");
+    const QRect list(dialog.LvwMdl->mapTo(&dialog, QPoint(0, 0)), dialog.LvwMdl->size());
+    const auto content = mrv::desktoptest::grabContent(picture, list);
+    EXPECT_TRUE(content.drawn);
+    EXPECT_GE(content.colours, 4);
     dialog.txt_nm->setText("No layout");
     dialog.LvwMdl->clearSelection();
     dialog.LvwMdl->setCurrentItem(nullptr);
