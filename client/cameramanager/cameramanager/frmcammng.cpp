@@ -4,6 +4,7 @@
 #include "mrvclient/ListHelpers.h"
 #include "mrvclient/PopupMenu.h"
 #include "mrvclient/frmCamIcons.h"
+#include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvlogin/UserState.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDrag>
 #include <QMimeData>
@@ -85,8 +87,10 @@ QString fmt5(std::int32_t n)
 // any other a camera. A camera model whose picture number is one of those
 // keeps its picture but gets a number of its own in the list.
 int cameraImage(int icon) { return icon == 1 || icon == 27 || icon == 51 || icon == 167 ? 1000 + icon : icon; }
-constexpr int kVirtualDeviceIcon = 40;
-int deviceImage(int icon) { return icon == kVirtualDeviceIcon ? 167 : 51; }
+// A device keeps the number its model gives (51, or 167 for the suite's
+// virtual device); a model the device library does not know is still a
+// device, never taken for a camera.
+int deviceImage(int icon) { return icon == kDevice167 ? kDevice167 : kDevice51; }
 QIcon viewIcon() { return mrv::windows::IconTable::icon(QStringLiteral("view"), QStringLiteral("cammng")); }
 QIcon salvoIcon() { return mrv::windows::IconTable::icon(QStringLiteral("salvo")); }
 QIcon deviceIcon() { return mrv::windows::IconTable::icon(QStringLiteral("iodevice")); }
@@ -137,7 +141,9 @@ CamManagerHooks& frmcammng::Hooks()
     return hooks;
 }
 
-frmcammng::frmcammng(QWidget* parent) : ShellWindow(GetTextOrEnglish(176), parent)
+// Captions, toolbar texts and column headers are language text numbers
+// until the load translates them (Form_Load).
+frmcammng::frmcammng(QWidget* parent) : ShellWindow(QStringLiteral("176"), parent)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMouseTracking(true);
@@ -159,7 +165,7 @@ frmcammng::frmcammng(QWidget* parent) : ShellWindow(GetTextOrEnglish(176), paren
         } else {
             const QString key = QString::fromLatin1(designed[i].key);
             a = Tlb->addAction(mrv::windows::IconTable::icon(key, QStringLiteral("cammng")),
-                               text(designed[i].caption).remove(QLatin1Char('&')));
+                               QString::number(designed[i].caption));
             a->setObjectName(key);
             const int position = i + 1;
             connect(a, &QAction::triggered, this, [this, position] { Tlb_ButtonClick(position); });
@@ -168,7 +174,7 @@ frmcammng::frmcammng(QWidget* parent) : ShellWindow(GetTextOrEnglish(176), paren
     }
     buttons_[0]->setVisible(false);
 
-    lblGrps = new QLabel(text(149), this);
+    lblGrps = new QLabel(QStringLiteral("149"), this);
     lblGrps->setObjectName(QStringLiteral("lblGrps"));
     lblGrps->setAlignment(Qt::AlignCenter);
     lblGrps->setAutoFillBackground(true);
@@ -187,7 +193,7 @@ frmcammng::frmcammng(QWidget* parent) : ShellWindow(GetTextOrEnglish(176), paren
     lvwgrps = new QTreeWidget(this);
     lvwgrps->setObjectName(QStringLiteral("lvwgrps"));
     lvwgrps->setColumnCount(2);
-    lvwgrps->setHeaderLabels({text(114), text(383)});
+    lvwgrps->setHeaderLabels({QStringLiteral("114"), QStringLiteral("383")});
     lvwgrps->setColumnWidth(0, 1800 / kTwipsPerPixel);
     lvwgrps->setColumnWidth(1, 800 / kTwipsPerPixel);
     lvwgrps->setRootIsDecorated(false);
@@ -224,7 +230,8 @@ frmcammng::frmcammng(QWidget* parent) : ShellWindow(GetTextOrEnglish(176), paren
     lvwgrps->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LvwDetails->setVisible(false);
     LvwIcons->setVisible(true);
-    setColumns({text(114), text(102), text(103), text(145), text(859)});
+    setColumns({QStringLiteral("114"), QStringLiteral("102"), QStringLiteral("103"), QStringLiteral("145"),
+                QStringLiteral("859")});
 
     m_PUM = new PopupMenu(this);
     m_PUM->setOwner(this);
@@ -256,6 +263,10 @@ void frmcammng::Form_Load()
                     text(kTextCompression), text(kTextStream)});
     mrv::client::mdl_lvback::SetListBackground(LvwIcons, QStringLiteral("app00.dat"));
     mrv::client::mdl_lvback::SetListBackground(LvwDetails, QStringLiteral("app00.dat"));
+    mrv::lang::mdl_ml::TranslateForm(this);
+    // What other windows posted runs once before the lists fill: they may
+    // repaint, or finish what the new lists should show.
+    QCoreApplication::processEvents();
     RenameDefaultProfiles();
     FillCamGroups(true);
     QString& mode = cammng::g_ViewMode;

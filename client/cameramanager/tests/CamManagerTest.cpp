@@ -12,6 +12,7 @@
 
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
+#include "Gavrel/CGavrel.h"
 
 #include <QAction>
 #include <QLabel>
@@ -61,6 +62,8 @@ public:
     }
     ~Manager()
     {
+        for (const QString& line : log)
+            EXPECT_TRUE(mrv::desktoptest::userLogEntryShows(line));
         delete window;
         db.CloseDB();
         frmcammng::Hooks() = saved;
@@ -218,6 +221,65 @@ TEST(CameraManager, GeneralViewsAndSalvosAsTheDatabaseHoldsThem)
     w.Tlb_ButtonClick(4);
     EXPECT_EQ(m.opened, (QStringList{"view 2", "view 2"}));
     EXPECT_EQ(m.log.filter(QRegularExpression("^5062 .*\tLobby$")).size(), 2);
+}
+
+TEST(CameraManager, DevicesCarryTheListsDeviceNumbers)
+{
+    // The device library gives every model one of the two numbers the lists
+    // keep for devices, and the list shows devices under them: a device is
+    // never taken for a camera, also when its model is unknown.
+    // The installation's own virtual device carries the suite's brand.
+    const struct {
+        const char* name;
+        const char* brand;
+        const char* model;
+        int image;
+    } cases[] = {{"Own", "MORVANE", "Morvane Virtual ZEMB", 167},
+                 {"Driver's", "MOXA", "Morvane Virtual ZEMB", 167},
+                 {"Panel", "MOXA", "Morvane Net-ZEMB 4730K", 51},
+                 {"Door", "moxa", "ioLogik E1211", 51},
+                 {"Unknown", "MOXA", "Box 9", 51}};
+    Manager m;
+    m.exec("delete from netzemb");
+    int code = 1;
+    for (const auto& c : cases) {
+        m.exec(Sql("insert into netzemb (cod,nm,ip,port,brnd,mdl) values (?,?,'10.0.0.9',80,?,?)")
+               << code << QString::fromLatin1(c.name) << QString::fromLatin1(c.brand) << QString::fromLatin1(c.model));
+        ++code;
+        mrv::gavrel::CGavrel props;
+        props.setBrand(QString::fromLatin1(c.brand).toUpper().toStdString());
+        props.setModel(c.model);
+        props.LoadProperties();
+        if (props.ModuleCount() > 0) {
+            EXPECT_EQ(props.IconNumber(), c.image) << c.model;
+        }
+    }
+    frmcammng& w = m.load();
+    for (const auto& c : cases) {
+        const int r = m.row(QString::fromLatin1(c.name));
+        ASSERT_GE(r, 0) << c.name;
+        EXPECT_EQ(frmcammng::ItemImage(w.LvwItem(r)), c.image) << c.name;
+    }
+}
+
+TEST(CameraManager, LoadTranslatesItsCaptionsAfterWhatOthersPostedRan)
+{
+    // A camera another window finishes adding while the manager loads: what
+    // it posted runs before the lists fill, so the first list shows it.
+    Manager m;
+    m.camera(1, "Alpha", 80, "AXIS", "AXIS M1065-L Network Camera");
+    QMetaObject::invokeMethod(
+        qApp, [&m] { m.camera(2, "Bravo", 80, "AXIS", "AXIS M1065-L Network Camera"); }, Qt::QueuedConnection);
+    frmcammng& w = m.load();
+    EXPECT_EQ(m.list(1).mid(0, 2), (QStringList{"Alpha", "Bravo"}));
+
+    using mrv::lang::mdl_ml::GetTextOrEnglish;
+    EXPECT_EQ(w.windowTitle(), GetTextOrEnglish(176));
+    EXPECT_EQ(w.LvwHeaders(), (QStringList{GetTextOrEnglish(114), GetTextOrEnglish(102), GetTextOrEnglish(103),
+                                           GetTextOrEnglish(145), GetTextOrEnglish(859)}));
+    EXPECT_EQ(w.lvwgrps->headerItem()->text(1), GetTextOrEnglish(383));
+    EXPECT_EQ(w.TlbButton(7)->text(), GetTextOrEnglish(368));
+    EXPECT_EQ(w.TlbButton(5)->toolTip(), QString(GetTextOrEnglish(316)).remove('&'));
 }
 
 TEST(CameraManager, RightsAreReadAtEachFill)

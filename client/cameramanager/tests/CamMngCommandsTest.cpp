@@ -82,6 +82,8 @@ protected:
     }
     void TearDown() override
     {
+        for (const Entry& e : log)
+            EXPECT_TRUE(mrv::desktoptest::userLogEntryShows(QString::number(e.event) + QLatin1Char(' ') + e.text));
         db.CloseDB();
         ForgetUnlocked();
     }

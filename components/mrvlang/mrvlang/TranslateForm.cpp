@@ -104,6 +104,11 @@ void TranslateForm(QWidget* form)
         translate([&] { return a->toolTip(); }, [&](const QString& t) { a->setToolTip(t); });
     }
     translateWidget(form);
+    // A form docked into another window (a sub-window of the main window's
+    // area) is no window of its own, yet its title is the caption its frame
+    // shows.
+    if (!form->isWindow())
+        translate([&] { return form->windowTitle(); }, [&](const QString& t) { form->setWindowTitle(t); });
     for (QWidget* w : form->findChildren<QWidget*>())
         translateWidget(w);
 }

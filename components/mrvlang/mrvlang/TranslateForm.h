@@ -17,7 +17,8 @@ namespace mrv::lang::mdl_ml {
 // Replaces every numeric caption and tooltip of the window and of its
 // buttons (push, check, option and tool buttons), labels, group boxes, menus
 // and actions (toolbar buttons), tabs and column headers by the language
-// text of that number; on labels, "123:" becomes the text of 123 followed
+// text of that number (the form's own title also while it is docked in
+// another window); on labels, "123:" becomes the text of 123 followed
 // by ":". Any other caption stays as it is. A number the loaded texts lack
 // takes the built-in English text (GetTextOrEnglish); a number without any
 // text gives an empty caption.

@@ -258,6 +258,13 @@ TEST_F(Language, NumericCaptionsOfAWindowAreTranslated)
     EXPECT_EQ(action->text(), QString::fromUtf8("Acción"));
     EXPECT_EQ(missing->text(), QString()) << "a number without a text gives an empty caption";
     EXPECT_EQ(colonButton->text(), QStringLiteral("12:"));
+
+    // A form docked in another window keeps its title as its frame's caption.
+    QWidget frame;
+    auto* docked = new QWidget(&frame);
+    docked->setWindowTitle("10");
+    mdl_ml::TranslateForm(docked);
+    EXPECT_EQ(docked->windowTitle(), QStringLiteral("Ventana"));
 }
 
 // What a caption shows for a number the loaded texts lack: the English text

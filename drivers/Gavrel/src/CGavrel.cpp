@@ -20,14 +20,19 @@ struct ModelRow {
 // and 256 outputs on one module numbered from 0; the hardware modules are
 // numbered as their own HTTP interface numbers them. The hardware modules
 // serve their set-up pages from the root of their web server; the virtual
-// module has none of its own.
-constexpr std::array<ModelRow, 6> kModels{{
-    {"MOXA", "Morvane Virtual ZEMB", 1, 0, 256, 0, true, true, 40, ""},
-    {"MOXA", "Morvane Net-ZEMB 4730K", 4, 1, 8, 1, true, true, 41, "/"},
-    {"MOXA", "ioLogik E1210", 1, 0, 16, 0, true, true, 42, "/"},
-    {"MOXA", "ioLogik E1211", 1, 0, 16, 0, false, false, 42, "/"},
-    {"MOXA", "ioLogik E1212", 1, 0, 8, 0, true, true, 42, "/"},
-    {"MOXA", "ioLogik E1214", 1, 0, 6, 0, true, true, 42, "/"},
+// module has none of its own. The icon numbers are those the client's lists
+// keep for devices: 51 a hardware module, 167 the suite's virtual one (the
+// lists tell devices from cameras by these two numbers alone).
+// The installation's own row names the virtual module under the suite's
+// brand; the I/O driver asks under its own: both find it.
+constexpr std::array<ModelRow, 7> kModels{{
+    {"MORVANE", "Morvane Virtual ZEMB", 1, 0, 256, 0, true, true, 167, ""},
+    {"MOXA", "Morvane Virtual ZEMB", 1, 0, 256, 0, true, true, 167, ""},
+    {"MOXA", "Morvane Net-ZEMB 4730K", 4, 1, 8, 1, true, true, 51, "/"},
+    {"MOXA", "ioLogik E1210", 1, 0, 16, 0, true, true, 51, "/"},
+    {"MOXA", "ioLogik E1211", 1, 0, 16, 0, false, false, 51, "/"},
+    {"MOXA", "ioLogik E1212", 1, 0, 8, 0, true, true, 51, "/"},
+    {"MOXA", "ioLogik E1214", 1, 0, 6, 0, true, true, 51, "/"},
 }};
 
 bool sameText(const std::string& a, const char* b)

@@ -267,4 +267,27 @@ inline GrabContent grabContent(const QImage& image, const QRect& part = {})
     return c;
 }
 
+// Whether the user-log viewer shows a written entry whole: its event number
+// has a text, and that text has a place (%1, %2 ...) for each tab-separated
+// part of the entry, no more and no fewer. `line` is "<id> <text>", as the
+// tests keep the entries they catch.
+inline ::testing::AssertionResult userLogEntryShows(const QString& line)
+{
+    const qsizetype space = line.indexOf(QLatin1Char(' '));
+    bool ok = false;
+    const std::int32_t id = line.left(space).toInt(&ok);
+    if (!ok)
+        return ::testing::AssertionFailure() << "no event number in " << line.toStdString();
+    const QString message = mrv::lang::mdl_ml::GetTextOrEnglish(id);
+    const QString entry = space < 0 ? QString() : line.mid(space + 1);
+    const qsizetype parts = entry.isEmpty() ? 0 : entry.count(QLatin1Char('\t')) + 1;
+    qsizetype places = 0;
+    while (message.contains(QLatin1Char('%') + QString::number(places + 1)))
+        ++places;
+    if (message.isEmpty() || places != parts)
+        return ::testing::AssertionFailure() << "event " << id << " \"" << message.toStdString() << "\" for "
+                                             << parts << " parts: " << entry.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace mrv::desktoptest
