@@ -66,6 +66,12 @@ bool decodeScaled(tjhandle h, const std::uint8_t* jpeg, std::int32_t length, std
 
 } // namespace
 
+std::int32_t DecoderStatus()
+{
+    Handle h(tjInitDecompress());
+    return h.h == nullptr ? -1 : 0;
+}
+
 bool GetJPEGSize(std::int32_t& width, std::int32_t& height, const std::uint8_t* jpeg, std::int32_t length)
 {
     Handle h(tjInitDecompress());

@@ -152,10 +152,40 @@ TEST(cDIBSectionTest, DecodeJPEGBufferMatchesDjpeg)
             }
         EXPECT_EQ(differing, 0) << c.name;
     }
+    // Bad input is refused quietly: no box.
+    mrv::desktoptest::ScriptedBoxes boxes;
     const std::uint8_t junk[] = {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4, 5, 6, 7, 8};
     cDIBSection dib;
     EXPECT_FALSE(mIntelJPEGLibrary::DecodeJPEGBuffer(dib, junk, sizeof junk));
     EXPECT_FALSE(mIntelJPEGLibrary::DecodeJPEGBuffer(dib, nullptr, 0));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+// A decoder that cannot start is told in a warning box with its status; the
+// picture is not touched.
+TEST(cDIBSectionTest, DecoderThatCannotStartIsReported)
+{
+    clips::TempDir dir;
+    const std::string jpg = dir.file("one.jpg");
+    ASSERT_TRUE(clips::makeClip("testsrc=size=16x8:duration=0.04", "-frames:v 1 -q:v 3 " + jpg));
+    const clips::Bytes bytes = clips::readFile(jpg);
+    mrv::desktoptest::ScriptedBoxes boxes;
+    struct Restore {
+        ~Restore() { mIntelJPEGLibrary::setDecoderStart({}); }
+    } restore;
+    mIntelJPEGLibrary::setDecoderStart([] { return std::int32_t(-7); });
+    cDIBSection dib;
+    EXPECT_FALSE(mIntelJPEGLibrary::DecodeJPEGBuffer(dib, bytes.data(), static_cast<std::int32_t>(bytes.size())));
+    EXPECT_EQ(boxes.messages, QStringList{"Failed to initialise the JPEG decoder: -7"});
+    EXPECT_EQ(dib.Width(), 0);
+    EXPECT_EQ(dib.DIBSectionBitsPtr(), nullptr);
+
+    // The library's own check: the decoder starts and the picture decodes.
+    mIntelJPEGLibrary::setDecoderStart({});
+    boxes.messages.clear();
+    EXPECT_TRUE(mIntelJPEGLibrary::DecodeJPEGBuffer(dib, bytes.data(), static_cast<std::int32_t>(bytes.size())));
+    EXPECT_TRUE(boxes.messages.isEmpty());
+    EXPECT_EQ(dib.Width(), 16);
 }
 
 // The same size is a copy; other sizes interpolate each colour byte, the

@@ -20,6 +20,10 @@ enum class PictureLayout {
 // refuse headers that announce more (C_MPEG4Dec).
 inline constexpr long long kMaxPicturePixels = 8192LL * 4096;
 
+// Whether the decoder can start: 0, else the status of its failure (-1: the
+// library could not make a decompressor, for want of memory).
+std::int32_t DecoderStatus();
+
 bool GetJPEGSize(std::int32_t& width, std::int32_t& height, const std::uint8_t* jpeg, std::int32_t length);
 
 // The size a JPEG of width x height decodes to at a scale; false for a
