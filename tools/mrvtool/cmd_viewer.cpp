@@ -74,6 +74,7 @@ int runViewer(Args& args)
     if (schema != SharedDatabase::kSchemaVersion)
         return fail("the database has schema version " + std::to_string(schema) + "; update it first");
     mrv::brennix::modUserGranularity::RefreshUserGranularity(gbl_main::Db());
+    gbl_main::ReadConnectionSettings();
     mrv::login::g_UserName = QString::fromStdString(user.value_or(mrv::brennix::modPrivileges::kRootUser));
 
     if (gbl_main::ShowCamViewer(static_cast<std::int16_t>(code), static_cast<std::uint8_t>(streamType),

@@ -128,6 +128,7 @@ void ViewerPtz::setCam(mrv::quillon::C_Cam* cam)
 {
     cam_ = cam;
     flow_.reset();
+    axes_ = {};
 }
 
 QString ViewerPtz::tail() const { return QLatin1Char('\t') + text(cameraKindText_) + QLatin1Char('\t') + cameraName_; }
@@ -153,9 +154,23 @@ void ViewerPtz::AxisMove(std::int32_t /*joystickId*/, std::int32_t x, std::int32
     if (!cam_)
         return;
     const PtzSpeeds s = JoystickSpeeds(x, y, z);
+    axes_ = s;
     if (flow_.joystickMove(JoystickURL(s.pan, s.tilt, s.zoom, -1)) == JoyMoveFlow::Outcome::Unchanged)
         return;
     log(kUlPtzMove, text(5079) + QStringLiteral("\tPan:%1 Tilt:%2 Zoom:%3").arg(s.pan).arg(s.tilt).arg(s.zoom) + tail());
+}
+
+void ViewerPtz::HatMove(std::int32_t /*joystickId*/, std::int32_t pov)
+{
+    if (!cam_)
+        return;
+    const QString url = JoystickURL(axes_.pan, axes_.tilt, axes_.zoom, pov);
+    if (url.isEmpty() || flow_.joystickMove(url) == JoyMoveFlow::Outcome::Unchanged)
+        return;
+    log(kUlPtzMove, text(5079) + QLatin1Char('\t') +
+                        (pov == -1 ? QStringLiteral("Pan:%1 Tilt:%2 Zoom:%3").arg(axes_.pan).arg(axes_.tilt).arg(axes_.zoom)
+                                   : DirectionWord(HatDirection(pov))) +
+                        tail());
 }
 
 void ViewerPtz::ButtonDown(mrv::controls::MRVJoystickControl& joystick, std::int32_t button)

@@ -129,6 +129,9 @@ public:
     QString JoystickURL(std::int16_t pan, std::int16_t tilt, std::int16_t zoom, std::int32_t pov) const;
 
     void AxisMove(std::int32_t joystickId, std::int32_t x, std::int32_t y, std::int32_t z);
+    // The joystick's hat: a step in its direction; back in the middle
+    // (pov -1) the axes' speeds hold again, which at rest stops the camera.
+    void HatMove(std::int32_t joystickId, std::int32_t pov);
     void ButtonDown(mrv::controls::MRVJoystickControl& joystick, std::int32_t button);
     void ButtonUp(mrv::controls::MRVJoystickControl& joystick, std::int32_t button);
     // The pad window's arrows and zoom buttons.
@@ -156,6 +159,8 @@ private:
     mrv::falloway::CCamQuery& stepQuery_;
     JoyMoveFlow flow_;
     Hooks hooks_;
+    // The joystick's axes as last reported, for the hat's return.
+    PtzSpeeds axes_{};
     QString cameraName_;
     std::int32_t cameraKindText_ = 144;
 };

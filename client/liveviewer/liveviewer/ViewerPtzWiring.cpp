@@ -77,6 +77,8 @@ void frmCamViewerb::connectJoystickToPtz()
     ptz_->flow().reset();
     connect(joystick_, &MRVJoystickControl::AxisMove, this,
             [this](std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t z) { ptz_->AxisMove(id, x, y, z); });
+    connect(joystick_, &MRVJoystickControl::HatMove, this,
+            [this](std::int32_t id, std::int32_t pov) { ptz_->HatMove(id, pov); });
     connect(joystick_, &MRVJoystickControl::ButtonDown, this,
             [this](std::int32_t, std::int32_t b) { ptz_->ButtonDown(*joystick_, b); });
     connect(joystick_, &MRVJoystickControl::ButtonUp, this,
@@ -157,8 +159,7 @@ QWidget* frmCamViewerb::OpenPrepositions()
         // The camera's own presets, asked once per camera shown.
         modCamPresets::PresetQuery query;
         query.remoteMode = ViewerStream::RemoteMode();
-        if (m_DBConn && (m_DBCam.Dispatch || query.remoteMode))
-            query.relayAddress = mrv::brennix::GetPrmDef(*m_DBConn, QStringLiteral("DISPATCHER"), QString());
+        query.relayAddress = ViewerStream::RelayFor(m_DBCam.Dispatch);
         FillPositionsFromPresets(m_DBCam, modCamPresets::LoadPresets(m_DBCam, *m_Cam, query));
         m_PresetsLoaded = true;
     }

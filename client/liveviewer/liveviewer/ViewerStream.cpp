@@ -8,15 +8,23 @@
 namespace mrv::client::ViewerStream {
 
 namespace {
-Remote& remoteSettings()
+// The client's connection, as the program handed it over.
+struct Connection {
+    Remote remote;
+    QString relay;
+};
+Connection& connection()
 {
-    static Remote r;
-    return r;
+    static Connection c;
+    return c;
 }
 } // namespace
 
-void setRemote(const Remote& r) { remoteSettings() = r; }
-const Remote& remote() { return remoteSettings(); }
+void setRemote(const Remote& r) { connection().remote = r; }
+const Remote& remote() { return connection().remote; }
+void setRelayAddress(const QString& address) { connection().relay = address; }
+const QString& RelayAddress() { return connection().relay; }
+QString RelayFor(bool dispatch) { return dispatch || RemoteMode() ? RelayAddress() : QString(); }
 
 std::unique_ptr<mrv::quillon::C_Cam> DriverFor(const mrv::brennix::C_DBCam& record)
 {

@@ -31,6 +31,17 @@ void setRemote(const Remote& remote);
 const Remote& remote();
 inline bool RemoteMode() { return remote().mode; }
 
+// The relay address of the installation (setting DISPATCHER, empty when it
+// has none), handed over by the program when it reads its settings: the
+// streams and requests of a camera that asks for the relay, and of every
+// camera in remote mode, go through it.
+void setRelayAddress(const QString& address);
+const QString& RelayAddress();
+// The relay a camera's streams and requests take: the relay address when
+// its record (or its connection profile) asks for the relay or the client
+// is in remote mode, else none (empty).
+QString RelayFor(bool dispatch);
+
 // The driver of the record's make (brand key in upper case) with the model,
 // the remote connection and the record's address, ports and credentials.
 std::unique_ptr<mrv::quillon::C_Cam> DriverFor(const mrv::brennix::C_DBCam& record);

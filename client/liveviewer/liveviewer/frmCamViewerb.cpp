@@ -4,10 +4,12 @@
 #include "liveviewer/ViewerStream.h"
 #include "liveviewer/frmZoom.h"
 
+#include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/UserState.h"
 #include "mrvuserlog/UserLogWriter.h"
 #include "mrvwindows/IconTable.h"
+#include "mrvwindows/frmSkinAux.h"
 
 #include "mrvclient/CameraTables.h"
 #include "mrvclient/gbl_funcs.h"
@@ -19,7 +21,6 @@
 #include "Quillon/C_Cam.h"
 #include "database/C_DBConnection.h"
 #include "database/CGlobal.h"
-#include "database/PrmSettings.h"
 #include "records/UserPrivileges.h"
 
 #include "MRVJoystickControl/MRVJoystickControl.h"
@@ -59,6 +60,7 @@ constexpr int kToolbarHeight = 26;
 constexpr int kAudioBarHeight = 32;
 constexpr int kTextHeight = 19;
 constexpr int kToolbarExWidth = 54;
+constexpr int kToolbarSlideMs = 200;
 constexpr const char* kTranscodedModel = "MORVANE Transcoded Camera";
 
 // The keys of the main toolbar, their tooltips (a text number, or the text
@@ -163,7 +165,7 @@ void ViewerAudioBar::setTransmitMute(bool v)
 // Loading the window.
 
 frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidget* parent, const ViewerTexts& texts)
-    : ShellWindow(GetTextOrEnglish(20001), parent), texts_(texts), joystick_(joystick)
+    : ShellWindow(QStringLiteral("20001"), parent), texts_(texts), joystick_(joystick)
 {
     writeUserLog = [](std::int32_t id, const QString& text) { mrv::userlog::gbl_funcs::WriteUserLog(id, text); };
     m_CamQuery = std::make_unique<mrv::falloway::CCamQuery>();
@@ -269,6 +271,7 @@ frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidge
 
     m_PresetsLoaded = false;
     BuildToolbars();
+    mrv::lang::mdl_ml::TranslateForm(this);
     m_WaitImage = true;
     m_ImageLogged = false;
     resize(352, 288);
@@ -434,9 +437,7 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
         ptz_->setCam(m_Cam.get());
         ptz_->setCameraName(m_DBCam.Nm);
         CIMG->setBrand(modICCTools::GetCamCtrlBrand(brandKey_));
-        const QString relay = (m_DBCam.Dispatch || remote)
-                                  ? mrv::brennix::GetPrmDef(*m_DBConn, QStringLiteral("DISPATCHER"), QString())
-                                  : QString();
+        const QString relay = ViewerStream::RelayFor(m_DBCam.Dispatch);
         CIMG->setDispatcher(relay);
         m_CamQuery->setDispatcher(relay);
         m_JoyCamQuery->setDispatcher(relay);
@@ -643,11 +644,15 @@ void frmCamViewerb::CropWnd()
 
 void frmCamViewerb::Cmd_Click()
 {
-    if (picToolbar->isHidden()) {
-        picToolbar->show();
+    // The toolbar slides down from under the strip, and back up; a click
+    // while it slides turns it round.
+    const bool show = !mrv::windows::modAnimWindow::Showing(picToolbar);
+    if (show)
         picToolbar->raise();
-    } else {
-        picToolbar->hide();
+    mrv::windows::modAnimWindow::Slide(picToolbar, show, kToolbarSlideMs);
+    if (show) {
+        Tlb->update();
+        tlbex->update();
     }
 }
 

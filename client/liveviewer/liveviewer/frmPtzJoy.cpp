@@ -1,5 +1,6 @@
 #include "liveviewer/frmPtzJoy.h"
 
+#include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
 
 #include <QCloseEvent>
@@ -165,9 +166,9 @@ frmPtzJoy::frmPtzJoy(QWidget* parent)
     }
     frame2_->hide();
 
-    option1_ = new QRadioButton(text(171), this);
+    option1_ = new QRadioButton(QStringLiteral("171"), this);
     option1_->setGeometry(6, 84, 70, 18);
-    option2_ = new QRadioButton(text(172), this);
+    option2_ = new QRadioButton(QStringLiteral("172"), this);
     option2_->setGeometry(78, 84, 70, 18);
     option1_->setChecked(true);
     connect(option1_, &QRadioButton::clicked, this, [this] {
@@ -222,6 +223,7 @@ frmPtzJoy::frmPtzJoy(QWidget* parent)
     connect(tmrJoy_, &QTimer::timeout, this, &frmPtzJoy::tick);
     tmrJoy_->start();
     pic_->setCursorAt({});
+    mrv::lang::mdl_ml::TranslateForm(this);
 }
 
 frmPtzJoy::~frmPtzJoy()

@@ -13,6 +13,7 @@
 #include "TestPeer.h"
 
 #include "mrvclient/CameraTables.h"
+#include "mrvlang/mdl_ml.h"
 #include "mrvlogin/UserState.h"
 
 #include "MRVJoystickControl/MRVJoystickControl.h"
@@ -23,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QRadioButton>
 
 #include "VirtualPad.h"
 
@@ -59,6 +61,8 @@ protected:
     }
     void TearDown() override
     {
+        for (const QString& line : log)
+            EXPECT_TRUE(mrv::desktoptest::userLogEntryShows(line));
         delete viewer.data();
         db.CloseDB();
         mrv::login::g_UserName.clear();
@@ -107,6 +111,11 @@ TEST_F(PtzViewerWindow, ControlKeyOpensThePadOfTheSettingAndClosesIt)
             ASSERT_NE(pad, nullptr);
             EXPECT_EQ(pad->ptzMode(), 127);
             EXPECT_EQ(pad->windowTitle(), "Dome");
+            QStringList options;
+            for (const QRadioButton* o : pad->findChildren<QRadioButton*>())
+                options << o->text();
+            EXPECT_EQ(options, (QStringList{mrv::lang::mdl_ml::GetTextOrEnglish(171),
+                                            mrv::lang::mdl_ml::GetTextOrEnglish(172)}));
             emit pad->PadMove(-15, 0);
         }
         EXPECT_TRUE(logged(kViewerPtzCgi + "camera=1&continuouspantiltmove=-15,0&continuouszoommove=0")) << c.cptz;
@@ -160,7 +169,7 @@ TEST_F(PtzViewerWindow, HeldJoystickSteersTheCameraShown)
 {
     mrv::controls::MRVJoystickControl joystick;
     const int before = joystick.Initialize();
-    mrv::controls::test::VirtualPad pad(3, 2);
+    mrv::controls::test::VirtualPad pad(3, 2, 1);
     ASSERT_GE(pad.index, 0) << SDL_GetError();
     ASSERT_NE(pad.handle, nullptr) << SDL_GetError();
     SDL_Joystick* handle = pad.handle;
@@ -177,6 +186,15 @@ TEST_F(PtzViewerWindow, HeldJoystickSteersTheCameraShown)
     ASSERT_FALSE(log.isEmpty());
     EXPECT_TRUE(log.last().startsWith("5058 ")) << log.last().toStdString();
     EXPECT_TRUE(log.last().contains("Pan:0 Tilt:0 Zoom:0"));
+
+    // The hat steps the camera in its direction; back in the middle the
+    // axes at rest stop it.
+    SDL_JoystickSetVirtualHat(handle, 0, SDL_HAT_RIGHTDOWN);
+    EXPECT_TRUE(logged(kViewerPtzCgi + "speed=100&camera=1&move=downright"));
+    EXPECT_TRUE(log.last().startsWith("5058 ")) << log.last().toStdString();
+    EXPECT_TRUE(log.last().contains("\tdownright\t")) << log.last().toStdString();
+    SDL_JoystickSetVirtualHat(handle, 0, SDL_HAT_CENTERED);
+    EXPECT_TRUE(logged(kViewerPtzCgi + "camera=1&continuouspantiltmove=0,0&continuouszoommove=0"));
 
     viewer->ReleaseJoystick(false);
     EXPECT_FALSE(viewer->picJoyVisible());

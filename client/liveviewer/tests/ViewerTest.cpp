@@ -12,6 +12,7 @@
 #include "mrvclient/CameraTables.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/UserState.h"
+#include "mrvwindows/frmSkinAux.h"
 
 #include "Falloway/CCamQuery.h"
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
@@ -24,6 +25,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <mutex>
+#include <string>
 #include <vector>
 
 using mrv::client::frmCamViewerb;
@@ -54,6 +58,8 @@ public:
     }
     ~ViewerHome()
     {
+        for (const QString& line : log)
+            EXPECT_TRUE(mrv::desktoptest::userLogEntryShows(line));
         for (const QPointer<frmCamViewerb>& v : viewers)
             delete v.data();
         db.CloseDB();
@@ -167,6 +173,8 @@ TEST(LiveViewer, ShowCameraFollowsRightsStreamTypeAndProfile)
         {"root", 3, 255, -1, -1, false, 0, {}},
         {"stranger", 1, 255, -1, -1, false, 0, {}},
     };
+    // Before any camera the window has its own caption, translated.
+    EXPECT_EQ(home.viewer()->windowTitle(), mrv::lang::mdl_ml::GetTextOrEnglish(20001));
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.user << " camera " << c.cam << " mode " << int(c.mode) << " profile "
                                           << c.profile);
@@ -338,6 +346,110 @@ TEST(LiveViewer, EscAndTKeys)
     restricted->Form_KeyDown(Qt::Key_T, Qt::NoModifier);
     EXPECT_TRUE(restricted->textEntry()->isHidden());
     EXPECT_EQ(restricted->textEventCommands, 0);
+}
+
+// Which way a camera's stream goes: to the camera itself, or through the
+// installation's relay when the client works in remote mode or the camera's
+// profile asks for the relay.
+TEST(LiveViewer, RemoteModeAndTheRelayFlagSendTheStreamThroughTheRelay)
+{
+    ViewerHome home;
+    std::mutex lock;
+    std::vector<std::string> atCamera, atRelay;
+    const auto recorder = [&lock](std::vector<std::string>& into) {
+        return [&lock, &into](int fd) {
+            const std::string head = mrv::testpeers::readRequestHeader(fd);
+            std::lock_guard g(lock);
+            into.push_back(head);
+        };
+    };
+    mrv::testpeers::TcpServer camera(recorder(atCamera));
+    mrv::testpeers::TcpServer relay(recorder(atRelay));
+    home.addCamera(1, "AXIS", camera.port(), 0);
+    home.addCamera(2, "AXIS", camera.port(), 0);
+    home.exec("update cxprofiles set dispatch=1 where camid=2 and id=0");
+    const QString relayAddress = QStringLiteral("127.0.0.1:%1").arg(relay.port());
+    struct Restore {
+        ~Restore()
+        {
+            mrv::client::ViewerStream::setRemote({});
+            mrv::client::ViewerStream::setRelayAddress({});
+        }
+    } restore;
+    mrv::client::ViewerStream::setRelayAddress(relayAddress);
+
+    const struct {
+        bool remote;
+        int cam;
+        bool relayed;
+    } cases[] = {{false, 1, false}, {true, 1, true}, {false, 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "remote " << c.remote << " camera " << c.cam);
+        mrv::client::ViewerStream::Remote remote;
+        remote.mode = c.remote;
+        mrv::client::ViewerStream::setRemote(remote);
+        {
+            std::lock_guard g(lock);
+            atCamera.clear();
+            atRelay.clear();
+        }
+        frmCamViewerb* v = home.viewer();
+        ASSERT_EQ(v->ShowCamera(static_cast<std::int16_t>(c.cam), 255, 255, 0), 0);
+        EXPECT_EQ(v->camControl()->Dispatcher(), c.relayed ? relayAddress : QString());
+        ASSERT_TRUE(spinUntil([&] {
+            std::lock_guard g(lock);
+            return !(c.relayed ? atRelay : atCamera).empty();
+        }));
+        {
+            std::lock_guard g(lock);
+            if (c.relayed) {
+                EXPECT_EQ(atRelay.front().rfind("GET /dispatcher.cgi?", 0), 0u) << atRelay.front();
+            }
+            EXPECT_TRUE((c.relayed ? atCamera : atRelay).empty());
+        }
+        delete v;
+    }
+}
+
+// The strip slides the toolbar down from under it and back up; clicks that
+// come while it slides turn it round, and it settles where the last click
+// sends it.
+TEST(LiveViewer, StripSlidesTheToolbarDownAndUp)
+{
+    ViewerHome home;
+    home.addCamera(1, "AXIS");
+    frmCamViewerb* v = home.viewer();
+    ASSERT_EQ(v->ShowCamera(1, 0, 255, 0), 0);
+    v->show();
+    QWidget* box = v->toolbarBox();
+    const int rest = v->strip()->height();
+    const int height = box->height();
+    ASSERT_GT(height, 0);
+    using mrv::windows::modAnimWindow::Sliding;
+
+    // The first click: the box starts wholly above its place, hidden behind
+    // the strip's edge, and comes down.
+    v->Cmd_Click();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(Sliding(box));
+    EXPECT_EQ(box->y(), rest - height);
+    ASSERT_TRUE(spinUntil([&] { return !Sliding(box); }));
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->geometry(), QRect(0, rest, v->width(), height));
+    EXPECT_TRUE(box->mask().isEmpty());
+
+    const struct {
+        int clicks;
+        bool shown;
+    } cases[] = {{1, false}, {2, false}, {3, true}, {2, true}, {1, false}};
+    for (const auto& c : cases) {
+        for (int i = 0; i < c.clicks; ++i)
+            v->Cmd_Click();
+        ASSERT_TRUE(spinUntil([&] { return !Sliding(box); })) << c.clicks;
+        EXPECT_EQ(box->isVisible(), c.shown) << c.clicks;
+        EXPECT_EQ(box->y(), rest) << c.clicks;
+        EXPECT_TRUE(box->mask().isEmpty()) << c.clicks;
+    }
 }
 
 // Real streams of the RTSP peer at the path the camera's driver asks for:

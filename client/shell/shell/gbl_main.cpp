@@ -6,6 +6,7 @@
 #include "shell/frmSplash.h"
 #include "shell/modBlockWindowsUI.h"
 
+#include "liveviewer/ViewerStream.h"
 #include "mrvclient/CameraTables.h"
 #include "mrvclient/SckWndMdl.h"
 #include "mrvclient/gbl_funcs.h"
@@ -207,7 +208,7 @@ int Main(const QStringList& arguments)
         st.databasePath = GetDatabasePath();
         if (OpenDatabase() != 0)
             return failureEnd({});
-        st.relayAddress = mrv::brennix::GetPrmDef(g().db, QStringLiteral("DISPATCHER"), QString());
+        ReadConnectionSettings();
         g().db.setRemote(false);
         g().db.setRemoteHost(QString());
         g().db.setRemotePort(900);
@@ -248,6 +249,15 @@ int Main(const QStringList& arguments)
         pending = QString::fromLocal8Bit(e.what());
     }
     return failureEnd(pending);
+}
+
+void ReadConnectionSettings()
+{
+    g().state.relayAddress = mrv::brennix::GetPrmDef(g().db, QStringLiteral("DISPATCHER"), QString());
+    // The client works on the local installation: remote mode off, the
+    // relay's default ports; the viewers build their addresses from these.
+    mrv::client::ViewerStream::setRemote(mrv::client::ViewerStream::Remote{});
+    mrv::client::ViewerStream::setRelayAddress(g().state.relayAddress);
 }
 
 void ReadCommandLine(const QString& commandLine)

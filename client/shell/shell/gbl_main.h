@@ -86,6 +86,9 @@ mrv::brennix::C_DBConnection& Db();
 
 // Items of the command line (joined by "$", fields by "#"); raises
 // platform::ComError for an OPEN item without a number.
+// Reads the relay address (setting DISPATCHER) into the start state and
+// hands it, with the client's connection mode, to the live viewers.
+void ReadConnectionSettings();
 void ReadCommandLine(const QString& commandLine);
 // The database path: FILE of the suite's key; empty when the key holds no
 // FILE; the installation's vureda.ddd when the registry cannot be written.

@@ -18,6 +18,23 @@ bool startJoysticks()
 
 std::int32_t scaled(Sint16 value) { return static_cast<std::int32_t>(value) * 1000 / 32767; }
 
+// A hat position as an angle in hundredths of a degree, clockwise from up;
+// -1 in the middle (or for two opposite directions at once).
+std::int32_t hatAngle(Uint8 hat)
+{
+    switch (hat) {
+    case SDL_HAT_UP: return 0;
+    case SDL_HAT_RIGHTUP: return 4500;
+    case SDL_HAT_RIGHT: return 9000;
+    case SDL_HAT_RIGHTDOWN: return 13500;
+    case SDL_HAT_DOWN: return 18000;
+    case SDL_HAT_LEFTDOWN: return 22500;
+    case SDL_HAT_LEFT: return 27000;
+    case SDL_HAT_LEFTUP: return 31500;
+    default: return -1;
+    }
+}
+
 } // namespace
 
 MRVJoystickControl::MRVJoystickControl(QObject* parent)
@@ -59,6 +76,7 @@ std::int32_t MRVJoystickControl::UseJoystick(std::int32_t joyNum)
     joyNum_ = joyNum;
     buttons_.assign(static_cast<std::size_t>(std::max(0, SDL_JoystickNumButtons(joystick_))), 0);
     lastAxes_ = {0, 0, 0};
+    lastPov_ = -1;
     return 0;
 }
 
@@ -71,6 +89,7 @@ void MRVJoystickControl::Activate()
     SDL_JoystickUpdate();
     for (std::size_t b = 0; b < buttons_.size(); ++b)
         buttons_[b] = SDL_JoystickGetButton(joystick_, static_cast<int>(b));
+    lastPov_ = pov();
     timer_.start();
 }
 
@@ -111,6 +130,16 @@ void MRVJoystickControl::poll()
         lastAxes_ = axes;
         emit AxisMove(joyNum_, axes[0], axes[1], axes[2]);
     }
+    const std::int32_t now = pov();
+    if (now != lastPov_) {
+        lastPov_ = now;
+        emit HatMove(joyNum_, now);
+    }
+}
+
+std::int32_t MRVJoystickControl::pov() const
+{
+    return joystick_ && SDL_JoystickNumHats(joystick_) > 0 ? hatAngle(SDL_JoystickGetHat(joystick_, 0)) : -1;
 }
 
 void MRVJoystickControl::close()

@@ -54,6 +54,10 @@ signals:
     void OnError(std::int32_t joystickId, std::int32_t errorCode);
     // x, y, z: the camera axes from -1000 to 1000.
     void AxisMove(std::int32_t joystickId, std::int32_t x, std::int32_t y, std::int32_t z);
+    // The first hat (point of view) of the joystick moved: `pov` its angle in
+    // hundredths of a degree clockwise from up (0, 4500 ... 31500), -1 back
+    // in the middle.
+    void HatMove(std::int32_t joystickId, std::int32_t pov);
 
 private:
     void close();
@@ -65,6 +69,8 @@ private:
     std::vector<std::uint8_t> buttons_;
     std::array<std::int32_t, 3> axisSource_{0, 1, 2};
     std::array<std::int32_t, 3> lastAxes_{0, 0, 0};
+    std::int32_t lastPov_ = -1;
+    std::int32_t pov() const;
 };
 
 } // namespace mrv::controls

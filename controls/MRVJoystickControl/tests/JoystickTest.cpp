@@ -68,3 +68,36 @@ TEST(Joystick, ButtonsAndAxesOfTheBoundJoystickBecomeEvents)
     control.DeActivate();
     EXPECT_FALSE(control.active());
 }
+
+TEST(Joystick, HatPositionsBecomeAngles)
+{
+    ensureCoreApp();
+    MRVJoystickControl control;
+    control.Initialize();
+    VirtualPad pad(3, 2, 1);
+    ASSERT_GE(pad.index, 0) << SDL_GetError();
+    ASSERT_NE(pad.handle, nullptr) << SDL_GetError();
+    control.Initialize();
+    ASSERT_EQ(control.UseJoystick(pad.index), 0);
+    QSignalSpy hats(&control, &MRVJoystickControl::HatMove);
+
+    // Where the hat stood when the control became active raises nothing.
+    SDL_JoystickSetVirtualHat(pad.handle, 0, SDL_HAT_LEFT);
+    SDL_JoystickUpdate();
+    control.Activate();
+    control.poll();
+    EXPECT_EQ(hats.size(), 0);
+
+    const std::pair<Uint8, int> positions[] = {
+        {SDL_HAT_UP, 0},          {SDL_HAT_RIGHTUP, 4500},   {SDL_HAT_RIGHT, 9000}, {SDL_HAT_RIGHTDOWN, 13500},
+        {SDL_HAT_DOWN, 18000},    {SDL_HAT_LEFTDOWN, 22500}, {SDL_HAT_LEFT, 27000}, {SDL_HAT_LEFTUP, 31500},
+        {SDL_HAT_CENTERED, -1}};
+    for (auto [hat, angle] : positions) {
+        hats.clear();
+        SDL_JoystickSetVirtualHat(pad.handle, 0, hat);
+        ASSERT_TRUE(hats.wait(30000)) << int(hat);
+        ASSERT_EQ(hats.size(), 1) << int(hat);
+        EXPECT_EQ(hats.at(0).at(1).toInt(), angle) << int(hat);
+    }
+    control.DeActivate();
+}

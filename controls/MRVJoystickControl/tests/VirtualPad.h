@@ -1,14 +1,14 @@
 #pragma once
 // SDL's virtual joystick as a test peer: a pad attached for the test's life,
-// opened for setting its buttons and axes.
+// opened for setting its buttons, axes and hats.
 #include <SDL.h>
 
 namespace mrv::controls::test {
 
 struct VirtualPad {
-    VirtualPad(int axes = 3, int buttons = 6)
+    VirtualPad(int axes = 3, int buttons = 6, int hats = 0)
     {
-        index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, 0);
+        index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, hats);
         if (index >= 0)
             handle = SDL_JoystickOpen(index);
     }
