@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 using mrv::brennix::Sql;
 using mrv::client::frmEditGeom;
@@ -246,6 +247,45 @@ TEST_F(LayoutEditor, AMergedSquareIsSavedAsOneCell)
     EXPECT_EQ(cells[0], "0|0|0|0.5|0.5");
     EXPECT_EQ(cells[1], "1|0.5|0|0.75|0.25");
     EXPECT_EQ(cells[12], "12|0.75|0.75|1|1");
+}
+
+TEST_F(LayoutEditor, ClicksSelectCellsAndTheMergedBlockTakesNone)
+{
+    frmEditGeom editor(db);
+    editor.show();
+    grid(editor, 4, 4);
+    const auto box = [&](int cell) { return editor.picLayout->findChild<QWidget*>(QStringLiteral("picVr%1").arg(cell)); };
+    const auto selected = [&] {
+        QList<int> cells;
+        for (int i = 0; i < editor.cellCount(); ++i)
+            if (editor.isSelected(i))
+                cells << i;
+        return cells;
+    };
+    struct Step {
+        int cell;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers keys;
+        QList<int> after;
+    };
+    const Step steps[] = {
+        {5, Qt::LeftButton, Qt::NoModifier, {5}},         {6, Qt::LeftButton, Qt::ShiftModifier, {5, 6}},
+        {9, Qt::LeftButton, Qt::NoModifier, {9}},         {9, Qt::LeftButton, Qt::NoModifier, {}},
+        {0, Qt::LeftButton, Qt::ShiftModifier, {0}},      {1, Qt::LeftButton, Qt::ControlModifier, {0}},
+        {1, Qt::RightButton, Qt::NoModifier, {0}},        {0, Qt::LeftButton, Qt::ShiftModifier, {}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.cell);
+        QTest::mouseClick(box(s.cell), s.button, s.keys);
+        EXPECT_EQ(selected(), s.after);
+    }
+    // Over a merged block the click reaches its overlay, not the cells.
+    for (int cell : {10, 11, 14, 15})
+        editor.clickCell(cell, true);
+    ASSERT_TRUE(editor.MergeSelection());
+    const QPoint inside = box(15)->geometry().center();
+    QTest::mouseClick(editor.picLayout->childAt(inside), Qt::LeftButton);
+    EXPECT_TRUE(selected().isEmpty());
 }
 
 TEST_F(LayoutEditor, OnlyAnExactSquareOfFreeCellsMerges)
