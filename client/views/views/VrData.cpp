@@ -10,7 +10,6 @@
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
-#include "database/PrmSettings.h"
 #include "records/UserPrivileges.h"
 
 #include <QLoggingCategory>
@@ -374,9 +373,7 @@ bool ViewLoad::LoadViewCameras(std::int16_t cod)
                     } else {
                         modCamPresets::PresetQuery query;
                         query.remoteMode = remote.mode;
-                        if (cam.Dispatch || remote.mode)
-                            query.relayAddress =
-                                mrv::brennix::GetPrmDef(db_, QStringLiteral("DISPATCHER"), QString());
+                        query.relayAddress = ViewerStream::RelayFor(cam.Dispatch);
                         const auto table = modCamPresets::LoadPresets(record, *driver, query);
                         modCamPresets::AddToPositions(table, record.positionsCll());
                     }
