@@ -4,6 +4,7 @@
 #include "views/frmEditGeom.h"
 #include "views/frmprivs.h"
 
+#include "mrvclient/mdl_ResJPG.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvlogin/UserState.h"
@@ -77,6 +78,19 @@ frmNewGrp::frmNewGrp(mrv::brennix::C_DBConnection& connection, QWidget* parent) 
     setObjectName(QStringLiteral("frmNewGrp"));
     setWindowTitle(GetTextOrEnglish(167));
     auto* layout = new QVBoxLayout(this);
+    auto* body = new QHBoxLayout;
+    layout->addLayout(body);
+    auto* side = new QLabel(this);
+    side->setObjectName(QStringLiteral("imgSide"));
+    const QPixmap picture = mdl_ResJPG::PictureFromResource(QStringLiteral("GROUPPROPS"));
+    if (!picture.isNull()) {
+        side->setPixmap(picture.scaled(120, 360, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        side->setFixedWidth(120);
+        side->setScaledContents(false);
+        body->addWidget(side);
+    } else {
+        side->hide();
+    }
 
     Tab_props = new QTabWidget(this);
     Tab_props->setObjectName(QStringLiteral("Tab_props"));
@@ -137,7 +151,7 @@ frmNewGrp::frmNewGrp(mrv::brennix::C_DBConnection& connection, QWidget* parent) 
         Tab_props->addTab(picprivs, GetTextOrEnglish(kTextPrivileges));
     else
         picprivs->hide();
-    layout->addWidget(Tab_props);
+    body->addWidget(Tab_props, 1);
 
     auto* keys = new QHBoxLayout;
     keys->addStretch();
