@@ -132,6 +132,18 @@ constexpr IconRow kRows[] = {
     {"zoom/8x", "zoom-all", nullptr},
     {"zoom/12x", "zoom-select", nullptr},
 
+    // The supervision console's menus ("config", "log" and "delete" serve
+    // it as they are).
+    {"ombrisk/profiles", "x-office-calendar", nullptr},
+    {"ombrisk/commands", "call-start", nullptr},
+    {"ombrisk/ondemand", "system-run", nullptr},
+    {"ombrisk/close", "application-exit", nullptr},
+    {"ombrisk/open", "document-open", nullptr},
+    {"ombrisk/clear", "edit-clear-list", nullptr},
+    {"ombrisk/unit", "drive-harddisk", nullptr},
+    {"ombrisk/warning", "dialog-warning", nullptr},
+    {"ombrisk/error", "dialog-error", nullptr},
+
     // What the later windows show and no theme has.
     {"ptz", nullptr, "ptz.svg"},
     {"camera-dome", nullptr, "camera-dome.svg"},

@@ -1,0 +1,140 @@
+#include "ombrisk/frmOnLine.h"
+
+#include "ombrisk/mdl_Log.h"
+#include "ombrisk/mdl_main.h"
+
+#include "mrvlang/TranslateForm.h"
+#include "mrvlang/mdl_ml.h"
+#include "mrvlogin/MessageBoxes.h"
+#include "mrvwindows/IconTable.h"
+
+#include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/NamedEvent.h"
+#include "mrv/platform/Text.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include <chrono>
+
+namespace mrv::ombrisk {
+namespace {
+
+using mrv::lang::mdl_ml::GetText;
+
+constexpr int kRecordSize = 50;
+// The service is not running; the request stays in the file.
+constexpr std::int32_t kNoServiceText = 6201;
+
+} // namespace
+
+frmOnLine::frmOnLine(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmOnLine"));
+    setWindowTitle(QStringLiteral("216"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* grid = new QGridLayout(this);
+    const auto box = [this, grid](QCheckBox*& member, const char* name, const char* text) {
+        member = new QCheckBox(QString::fromLatin1(text), this);
+        member->setObjectName(QString::fromLatin1(name));
+        grid->addWidget(member, grid->rowCount(), 0);
+    };
+    // The order the request collects them in.
+    box(chkCamIP, "chkCamIP", "574");
+    box(ChkDisk, "ChkDisk", "577");
+    box(chkCamDate, "chkCamDate", "575");
+    box(chkCamVideo, "chkCamVideo", "576");
+    box(chkSVC, "chkSVC", "558");
+    box(chkLostfile, "chkLostfile", "552");
+    box(chkServerIpConn, "chkServerIpConn", "700");
+    chkServerIpConn->hide();
+    Image1 = new QToolButton(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setIcon(mrv::windows::IconTable::icon(QStringLiteral("ombrisk/ondemand")));
+    Image1->setIconSize(QSize(32, 32));
+    Image1->setToolTip(QStringLiteral("216"));
+    grid->addWidget(Image1, 1, 1, 3, 1, Qt::AlignCenter);
+    lblState = new QLabel(this);
+    lblState->setObjectName(QStringLiteral("lblState"));
+    lblState->setWordWrap(true);
+    grid->addWidget(lblState, grid->rowCount(), 0, 1, 2);
+    connect(Image1, &QToolButton::clicked, this, &frmOnLine::Send);
+    mrv::lang::mdl_ml::TranslateForm(this);
+    mdl_main::WriteUserLog(5068, logText());
+}
+
+frmOnLine::~frmOnLine() { mdl_main::WriteUserLog(5069, logText()); }
+
+QString frmOnLine::logText() const { return GetText(573) + QLatin1Char(' ') + GetText(216); }
+
+QString frmOnLine::RequestFile()
+{
+    return QString::fromStdString(mrv::platform::InstallationFolder::tmpDir().string()) +
+           QStringLiteral("/sup_pipe.bin");
+}
+
+QByteArray frmOnLine::Record(const QList<int>& monitors)
+{
+    QStringList numbers;
+    for (int m : monitors)
+        numbers << QString::number(m);
+    const std::string ansi = mrv::platform::utf8ToCp1252(numbers.join(QLatin1Char('#')).toStdString());
+    QByteArray record(ansi.data(), static_cast<qsizetype>(std::min<std::size_t>(ansi.size(), kRecordSize)));
+    record.append(QByteArray(kRecordSize - record.size(), '\0'));
+    return record;
+}
+
+void frmOnLine::Send()
+{
+    QList<int> monitors;
+    const std::pair<QCheckBox*, int> boxes[] = {{chkCamIP, 2},   {ChkDisk, 0}, {chkCamDate, 1},
+                                                {chkCamVideo, 3}, {chkSVC, 5},  {chkLostfile, 4}};
+    for (const auto& [box, monitor] : boxes) {
+        if (!box->isChecked())
+            continue;
+        monitors << monitor;
+        mdl_main::WriteUserLog(5072, GetText(567) + QLatin1Char(' ') + GetText(216) + QLatin1Char(':') + box->text());
+    }
+    if (monitors.isEmpty()) {
+        mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetText(598), QMessageBox::Ok);
+        return;
+    }
+    const QString path = RequestFile();
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    const bool existed = file.exists();
+    // Written in place: the service reads the record at offset 0.
+    if (!file.open(QIODevice::ReadWrite)) {
+        mdl_Log::WriteLog(1049, QStringLiteral("image1_Click %1 : %2").arg(int(file.error())).arg(file.errorString()), 0);
+        return;
+    }
+    if (!existed)
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    const QByteArray record = Record(monitors);
+    if (file.write(record) != record.size() || !file.flush()) {
+        mdl_Log::WriteLog(1049, QStringLiteral("image1_Click %1 : %2").arg(int(file.error())).arg(file.errorString()), 0);
+        return;
+    }
+    file.close();
+    auto event = mrv::platform::NamedEvent::open(mdl_main::kLaunchEvent);
+    if (!event) {
+        // Without the service nothing runs the monitors: say so rather than
+        // leave the operator waiting for results.
+        lblState->setText(GetText(kNoServiceText));
+        mrv::login::messageBoxes().show(this, QMessageBox::Information, windowTitle(), GetText(kNoServiceText),
+                                        QMessageBox::Ok);
+        return;
+    }
+    // Still set: the service has not taken the previous request, which the
+    // record just written replaces.
+    if (event->wait(std::chrono::milliseconds(500)))
+        return;
+    event->set();
+    close();
+}
+
+} // namespace mrv::ombrisk

@@ -1,0 +1,71 @@
+#include "ombrisk/mdl_Log.h"
+
+#include "mrvlang/mdl_ml.h"
+
+#include "mrv/platform/InstallationFolder.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace mrv::ombrisk::mdl_Log {
+namespace {
+constexpr qint64 kMaxFileSize = 0x7FFFFFFF;
+}
+
+QString FormatLine(std::int32_t number, const QString& arguments, std::uint8_t errorFlag)
+{
+    QStringList args = arguments.split(QLatin1Char('\t'));
+    if (!args.isEmpty() && args.last().isEmpty())
+        args.removeLast();
+    if (args.size() > 5)
+        return QString(); // null: no line
+    if (arguments.isEmpty())
+        args.clear();
+    // The log must read as sentences even before the texts are loaded.
+    QString text = mrv::lang::mdl_ml::GetTextOrEnglish(number);
+    if (text.isNull())
+        text = QLatin1String("");
+    for (int i = 0; i < args.size(); ++i)
+        text.replace(QStringLiteral("%") + QString::number(i + 1), args.at(i));
+    if (errorFlag != 0)
+        text.prepend(QStringLiteral("Error: "));
+    return text;
+}
+
+QString LogFile()
+{
+    const QString folder = QString::fromStdString(mrv::platform::InstallationFolder::logDir().string());
+    return folder + QStringLiteral("/ombrisk") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+           QStringLiteral(".log");
+}
+
+void WriteLog(std::int32_t number, const QString& arguments, std::uint8_t errorFlag)
+{
+    const QString text = FormatLine(number, arguments, errorFlag);
+    if (text.isNull())
+        return;
+    const QString date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    const QByteArray line = (date + QLatin1Char('\t') + text + QStringLiteral("\r\n")).toLocal8Bit();
+    const QString path = LogFile();
+    QDir().mkpath(QFileInfo(path).path());
+    if (QFileInfo(path).size() + line.size() > kMaxFileSize) {
+        for (int n = 1;; ++n) {
+            const QString aside = path + QLatin1Char('.') + QString::number(n);
+            if (!QFileInfo::exists(aside)) {
+                QFile::rename(path, aside);
+                break;
+            }
+        }
+    }
+    QFile file(path);
+    const bool existed = file.exists();
+    if (!file.open(QIODevice::Append))
+        return;
+    if (!existed)
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    file.write(line);
+}
+
+} // namespace mrv::ombrisk::mdl_Log
