@@ -237,7 +237,9 @@ frmcammng::frmcammng(QWidget* parent) : ShellWindow(QStringLiteral("176"), paren
     m_PUM->setOwner(this);
     connect(m_PUM, &PopupMenu::Click, this, [this](int n) { RunMenuCommand(n); });
 
-    resize(9225 / kTwipsPerPixel, 6930 / kTwipsPerPixel);
+    // The designed size is the window's outer size: the frame it is docked
+    // in (the base docks it at its own default size) gets it.
+    frameWindow()->resize(9225 / kTwipsPerPixel, 6930 / kTwipsPerPixel);
 }
 
 frmcammng::~frmcammng() = default;

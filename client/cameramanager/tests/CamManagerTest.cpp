@@ -17,6 +17,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QListView>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -280,6 +282,24 @@ TEST(CameraManager, LoadTranslatesItsCaptionsAfterWhatOthersPostedRan)
     EXPECT_EQ(w.lvwgrps->headerItem()->text(1), GetTextOrEnglish(383));
     EXPECT_EQ(w.TlbButton(7)->text(), GetTextOrEnglish(368));
     EXPECT_EQ(w.TlbButton(5)->toolTip(), QString(GetTextOrEnglish(316)).remove('&'));
+}
+
+TEST(CameraManager, DockedAtItsDesignedSize)
+{
+    // The main window docks the manager as it makes it: the frame in its
+    // area has the designed outer size, so the camera list beside the groups
+    // list is wide enough for the names.
+    mrv::desktoptest::ensureApp();
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    mrv::windows::ShellWindow::setDockArea(area);
+    struct Undock {
+        ~Undock() { mrv::windows::ShellWindow::setDockArea(nullptr); }
+    } undock;
+    auto* w = new frmcammng(&main);
+    ASSERT_TRUE(w->ChkTopSt());
+    EXPECT_EQ(w->frameWindow()->size(), QSize(9225 / 15, 6930 / 15));
 }
 
 TEST(CameraManager, RightsAreReadAtEachFill)
