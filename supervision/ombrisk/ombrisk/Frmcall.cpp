@@ -15,12 +15,13 @@
 #include "database/Sql.h"
 #include "database/SqlConnection.h"
 
+#include "Gbl_NET.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHostInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,13 +51,7 @@ QString modeText(int mode)
 }
 
 // The machine's own IPv4 address (the SMS service's default host).
-QString localIPv4()
-{
-    for (const QHostAddress& a : QHostInfo::fromName(QHostInfo::localHostName()).addresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            return a.toString();
-    return QStringLiteral("127.0.0.1");
-}
+QString localIPv4() { return mrv::supervision::Gbl_NET::GetLocalIP(); }
 
 QVariant textOrNull(const QString& text)
 {

@@ -18,11 +18,13 @@
 
 #include "mrv/platform/ComError.h"
 
+#include "Gbl_NET.h"
+#include "SupClientCtrl.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QHeaderView>
-#include <QHostInfo>
 #include <QSoundEffect>
 #include <QSystemTrayIcon>
 #include <QTreeWidget>
@@ -42,17 +44,6 @@ constexpr const char* kDateSortTag = "yyyy/mm/dd hh:nn:ss|dd/mm/yyyy hh:nn:ss";
 // The date column's text; the sort tag reads it back.
 constexpr const char* kDateFormat = "dd/MM/yyyy hh:mm:ss";
 
-// The first IPv4 address of this machine's name (the supervision service
-// listens on the machine's own address), loopback when it has none.
-QString localIPv4()
-{
-    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
-    for (const QHostAddress& a : info.addresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            return a.toString();
-    return QStringLiteral("127.0.0.1");
-}
-
 } // namespace
 
 frmMain::Windows& frmMain::windows()
@@ -67,12 +58,6 @@ frmMain::Windows& frmMain::windows()
         return d;
     }();
     return w;
-}
-
-frmMain::Link& frmMain::link()
-{
-    static Link l;
-    return l;
 }
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
@@ -111,6 +96,12 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
         if (item != 0)
             MenuCommand(m_PUM->ItemKey(item).section(QLatin1Char('#'), 0, 0));
     });
+
+    SupClient = new mrv::supervision::SupClientCtrl(this);
+    SupClient->setObjectName(QStringLiteral("SupClient"));
+    connect(SupClient, &mrv::supervision::SupClientCtrl::NewMessage, this, &frmMain::NewMessage);
+    connect(SupClient, &mrv::supervision::SupClientCtrl::ServerConnectionChanged, this,
+            &frmMain::ServerConnectionChanged);
 
     sound_ = new QSoundEffect(this);
     sound_->setSource(QUrl::fromLocalFile(mdl_main::ProgramFolder() + QStringLiteral("/alarm.wav")));
@@ -186,14 +177,17 @@ std::int16_t frmMain::UpdateConfig()
             login << QStringLiteral("1");
         loginConf_ = login.join(QLatin1Char('#'));
         Lvw->setVisible(displayMode_ == 0);
-        const QString host = localIPv4();
+        // The service listens on the machine's own address.
+        const QString host = mrv::supervision::Gbl_NET::GetLocalIP();
         if (displayMode_ == 0) {
             setWindowTitle(GetText(594));
             resize(4825 / kTwips, 6210 / kTwips);
-            if (link().open) {
-                link().open(this, host, supPort_, loginConf_);
-                linkOpen_ = true;
-            }
+            SupClient->setServerId(0);
+            SupClient->setServerHost(host);
+            SupClient->setServerPort(supPort_);
+            SupClient->setLoginConf(loginConf_);
+            SupClient->AddServer();
+            SupClient->StartSupervision();
         } else if (displayMode_ == 1) {
             setWindowTitle(GetText(688));
             if (windows().serverState) {
@@ -215,9 +209,7 @@ std::int16_t frmMain::UpdateConfig()
 
 void frmMain::closeSupervision()
 {
-    if (linkOpen_ && link().close)
-        link().close(this);
-    linkOpen_ = false;
+    SupClient->CloseSupSession();
     // The server-state view closes its own connection as it goes.
     delete m_ServerState.data();
 }

@@ -23,6 +23,9 @@ class QTreeWidgetItem;
 namespace mrv::client {
 class PopupMenu;
 }
+namespace mrv::supervision {
+class SupClientCtrl;
+}
 
 namespace mrv::ombrisk {
 
@@ -84,6 +87,8 @@ public:
     bool trayShown() const { return trayShown_; }
 
     QTreeWidget* Lvw = nullptr;
+    // The connection to the local supervision service in list mode.
+    mrv::supervision::SupClientCtrl* SupClient = nullptr;
     mrv::client::PopupMenu* m_PUM = nullptr;
     // The open notice windows, oldest first.
     QList<QPointer<frmAdvise>> m_FrmAdvises;
@@ -103,15 +108,6 @@ public:
         std::function<QWidget*(frmMain*, const QString&, int, const QString&)> serverState;
     };
     static Windows& windows();
-
-    // The link to the local supervision service in list mode: opened with
-    // host, port and login configuration, closed before a reconnect and at
-    // the end. Set by the supervision client's module.
-    struct Link {
-        std::function<void(frmMain*, const QString& host, int port, const QString& loginConf)> open;
-        std::function<void(frmMain*)> close;
-    };
-    static Link& link();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -136,7 +132,6 @@ private:
     int supPort_ = 564;
     QString loginConf_;
     int displayMode_ = 0;
-    bool linkOpen_ = false;
     int sortColumn_ = -1;
     bool sortAscending_ = false;
     bool sorted_ = false;

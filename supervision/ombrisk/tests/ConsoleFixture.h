@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -67,6 +68,15 @@ private:
     QByteArray bytes_;
     std::FILE* file_ = nullptr;
 };
+
+// The texts of a list's column, top to bottom.
+inline QStringList column(QTreeWidget* list, int c)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out << list->topLevelItem(i)->text(c);
+    return out;
+}
 
 inline int start(const QStringList& items, const QByteArray& input = {})
 {

@@ -12,6 +12,7 @@
 
 using namespace mrv::ombrisk;
 using test::ConsoleHome;
+using test::column;
 
 namespace {
 
@@ -20,14 +21,6 @@ frmMain* startConsole(ConsoleHome& home)
     (void)home;
     EXPECT_EQ(test::start({}), mdl_main::kRunning);
     return mdl_main::MainWindow();
-}
-
-QStringList column(QTreeWidget* list, int c)
-{
-    QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out << list->topLevelItem(i)->text(c);
-    return out;
 }
 
 TEST(OmbriskMain, NoticeRows)
