@@ -152,7 +152,7 @@ int main(int argc, char** argv)
             };
             viewers = measure(seconds, shown);
             for (auto& x : v)
-                x->Tlb_ButtonClick(QStringLiteral("zoom"));
+                x->runCommand(QStringLiteral("zoom"));
             zoomed = measure(seconds, shown);
         }
         {

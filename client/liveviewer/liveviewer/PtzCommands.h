@@ -27,6 +27,7 @@ namespace mrv::client {
 
 // User-log event numbers of the PTZ inputs.
 inline constexpr std::int32_t kUlPtzMove = 5058;
+inline constexpr std::int32_t kUlPadOpened = 5062;
 inline constexpr std::int32_t kUlPadClosed = 5081;
 inline constexpr std::int32_t kUlZoomBar = 5082;
 

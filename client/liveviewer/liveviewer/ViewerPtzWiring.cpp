@@ -44,7 +44,7 @@ bool closeIfOpen(QPointer<QWidget>& window)
 // (or a test) may put its own in their place before any viewer opens.
 const bool kOpenersRegistered = [] {
     frmCamViewerb::setPopupOpener(QStringLiteral("control"), [](frmCamViewerb& v) { return v.TogglePtzPad(); });
-    frmCamViewerb::setPopupOpener(QStringLiteral("resolution"), [](frmCamViewerb& v) { return v.OpenCxProfiles(); });
+    frmCamViewerb::setPopupOpener(QStringLiteral("resolution"), [](frmCamViewerb& v) { return v.OpenResolutionList(); });
     frmCamViewerb::setPopupOpener(QStringLiteral("prepos"), [](frmCamViewerb& v) { return v.OpenPrepositions(); });
     return true;
 }();
@@ -61,7 +61,7 @@ void frmCamViewerb::setUpPtz()
     hooks.buttonAction = [this](std::int32_t b) {
         return m_DBConn ? modJoystick::GetButtonAction(*m_DBConn, b) : 0;
     };
-    hooks.pressButton = [this](const QString& key) { Tlb_ButtonClick(key); };
+    hooks.pressButton = [this](const QString& key) { runCommand(key); };
     hooks.buttonEnabled = [this](const QString& key) {
         QAction* a = button(key);
         return a && a->isEnabled();
@@ -104,6 +104,8 @@ QWidget* frmCamViewerb::TogglePtzPad()
         m_MotionPadB = pad;
         pad->show();
         Form_Resize();
+        if (writeUserLog)
+            writeUserLog(kUlPadOpened, text(528) + QLatin1Char('\t') + text(texts_.camera) + QLatin1Char('\t') + m_DBCam.Nm);
         return pad;
     }
     // A floating tool window over the viewer's top-left corner.
@@ -121,19 +123,22 @@ QWidget* frmCamViewerb::TogglePtzPad()
     connect(pad, &frmPtzJoy::ZoomClickRel, ptz_, &ViewerPtz::ZoomClickRel);
     connect(pad, &frmPtzJoy::Unload, ptz_, &ViewerPtz::PadClosed);
     m_MotionPad = pad;
-    pad->move(mapToGlobal(QPoint(0, 0)));
+    // Beside the viewer, at its top-right corner, above the other windows.
+    pad->setWindowFlag(Qt::WindowStaysOnTopHint);
+    pad->move(frameWindow()->frameGeometry().topRight());
     pad->show();
+    if (writeUserLog)
+        writeUserLog(kUlPadOpened, text(5080) + QLatin1Char('\t') + text(texts_.camera) + QLatin1Char('\t') + m_DBCam.Nm);
     return pad;
 }
 
-namespace {
-// Below a toolbar key: its left edge + 2, bottom edge + 2.
-QPoint belowKey(QToolBar* bar, QAction* key)
+QPoint frmCamViewerb::belowKey(const QString& key) const
 {
-    QWidget* w = key ? bar->widgetForAction(key) : nullptr;
-    return w ? w->mapToGlobal(QPoint(w->rect().left() + 2, w->rect().bottom() + 2)) : bar->mapToGlobal(QPoint(2, 2));
+    // Its left edge + 2, bottom edge + 2.
+    QAction* a = button(key);
+    QWidget* w = a ? Tlb->widgetForAction(a) : nullptr;
+    return w ? w->mapToGlobal(QPoint(w->rect().left() + 2, w->rect().bottom() + 2)) : Tlb->mapToGlobal(QPoint(2, 2));
 }
-} // namespace
 
 QWidget* frmCamViewerb::OpenCxProfiles()
 {
@@ -147,7 +152,7 @@ QWidget* frmCamViewerb::OpenCxProfiles()
     connect(popup, &frmCxProfiles::CxProfileClick, this,
             [this, popup](std::int16_t index) { m_CxProfiles_CxProfileClick(index, popup->chosenText()); });
     m_CxProfiles = popup;
-    popup->popUpAt(belowKey(Tlb, button(QStringLiteral("resolution"))));
+    popup->popUpAt(belowKey(QStringLiteral("resolution")));
     return popup;
 }
 
@@ -156,7 +161,13 @@ QWidget* frmCamViewerb::OpenPrepositions()
     if (closeIfOpen(m_Prepos))
         return nullptr;
     if (m_DBCam.PresetMode && !m_PresetsLoaded && m_Cam) {
-        // The camera's own presets, asked once per camera shown.
+        // The camera's own presets, asked once per camera shown; the window
+        // waits for the camera's answer.
+        QWidget::setEnabled(false);
+        const struct Enable {
+            QWidget* w;
+            ~Enable() { w->setEnabled(true); }
+        } enableAgain{this};
         modCamPresets::PresetQuery query;
         query.remoteMode = ViewerStream::RemoteMode();
         query.relayAddress = ViewerStream::RelayFor(m_DBCam.Dispatch);
@@ -167,7 +178,7 @@ QWidget* frmCamViewerb::OpenPrepositions()
     popup->DBCam(&m_DBCam);
     connect(popup, &frmPrepositions::PosClick, this, [this](std::int16_t index) { m_Prepos_PosClick(index); });
     m_Prepos = popup;
-    popup->popUpAt(belowKey(Tlb, button(QStringLiteral("prepos"))));
+    popup->popUpAt(belowKey(QStringLiteral("prepos")));
     return popup;
 }
 
@@ -181,6 +192,9 @@ void frmCamViewerb::m_Prepos_PosClick(std::int16_t index)
 void frmCamViewerb::m_CxProfiles_CxProfileClick(std::int16_t index, const QString& entryText)
 {
     if (!m_Cam || !HasRight(kRightResolution))
+        return;
+    // The recording's header and frames belong to the stream it started on.
+    if (isRecording())
         return;
     CxProfile = index;
     CIMG->setNetworkTimeout(10000);

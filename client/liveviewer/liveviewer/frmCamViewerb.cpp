@@ -90,35 +90,6 @@ constexpr Key kKeys[] = {
     {"dewarp", 0, "DeWarp", true},
 };
 
-// The right each key needs beside the live right (0: only the live right).
-std::int32_t rightOfKey(const QString& key)
-{
-    static const QHash<QString, std::int32_t> rights = {
-        {"rec", frmCamViewerb::kRightRecord},          {"pause", frmCamViewerb::kRightRecord},
-        {"stop", frmCamViewerb::kRightRecord},         {"joystick", frmCamViewerb::kRightPtz},
-        {"control", frmCamViewerb::kRightPtz},         {"controlb", frmCamViewerb::kRightPtz},
-        {"prepos", frmCamViewerb::kRightPresets},      {"activations", frmCamViewerb::kRightActivations},
-        {"resolution", frmCamViewerb::kRightResolution}, {"snapshot", frmCamViewerb::kRightSnapshot},
-    };
-    return rights.value(key, 0);
-}
-
-// Keys a restricted viewer (no picture) never performs.
-bool needsPicture(const QString& key)
-{
-    static const QStringList keys = {"resolution", "stretch",    "fullscreen",    "controlb",       "zoom",
-                                     "irlighton",  "irlightoff", "ircutfilteron", "ircutfilteroff", "backlighton",
-                                     "backlightoff", "imageproc", "rollback",     "eventtext",      "dewarp",
-                                     "audio"};
-    return keys.contains(key);
-}
-
-QHash<QString, frmCamViewerb::PopupOpener>& openers()
-{
-    static QHash<QString, frmCamViewerb::PopupOpener> table;
-    return table;
-}
-
 // Stops the joystick, forgets the camera it steered and starts it again.
 void restartWithoutTarget(mrv::controls::MRVJoystickControl* joystick)
 {
@@ -266,6 +237,7 @@ frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidge
     TmRecDraw->setInterval(500);
     tmptzctrl = new QTimer(this);
     tmptzctrl->setInterval(5000);
+    connect(tmptzctrl, &QTimer::timeout, this, [this] { PtzControlTick(); });
     tmrUpdateOverlayText = new QTimer(this);
     tmrUpdateOverlayText->setInterval(30000);
 
@@ -292,17 +264,20 @@ void frmCamViewerb::BuildToolbars()
         a->setCheckable(checkable);
         return a;
     };
-    add(tlbex, QStringLiteral("tools"), GetTextOrEnglish(505), false);
+    add(tlbex, QStringLiteral("tools"), GetTextOrEnglish(505), true);
     QAction* fix = add(tlbex, QStringLiteral("fix"), GetTextOrEnglish(506), true);
     fix->setChecked(true);
-    connect(fix, &QAction::triggered, this, [this](bool down) { setChkTopSt(down); });
+    for (QAction* a : tlbex->actions()) {
+        const QString key = a->objectName();
+        connect(a, &QAction::triggered, this, [this, key] { ButtonClick(key); });
+    }
     for (const Key& k : kKeys) {
         const QString key = QString::fromLatin1(k.key);
         QString tip = k.literal ? QString::fromLatin1(k.literal) : GetTextOrEnglish(k.text);
         if (key == QLatin1String("resolution") && mrv::brennix::CGlobal::version() >= 40)
             tip = GetTextOrEnglish(546);
         QAction* a = add(Tlb, key, tip, k.checkable);
-        connect(a, &QAction::triggered, this, [this, key] { Tlb_ButtonClick(key); });
+        connect(a, &QAction::triggered, this, [this, key] { ButtonClick(key); });
     }
     resetButtons();
 }
@@ -331,8 +306,6 @@ void frmCamViewerb::setEnabled(const QString& key, bool on)
     if (QAction* a = button(key))
         a->setEnabled(on);
 }
-
-void frmCamViewerb::setPopupOpener(const QString& key, PopupOpener opener) { openers().insert(key, std::move(opener)); }
 
 QString frmCamViewerb::userName() const
 {
@@ -487,7 +460,7 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
                 std::int32_t right;
                 std::initializer_list<const char*> keys;
             } byRight[] = {
-                {kRightRecord, {"rec", "pause", "stop"}}, {kRightPtz, {"joystick", "control"}},
+                {kRightRecord, {"rec", "pause", "stop"}}, {kRightPtz, {"joystick", "control", "controlb"}},
                 {kRightPresets, {"prepos"}},              {kRightActivations, {"activations"}},
                 {kRightResolution, {"resolution"}},       {kRightSnapshot, {"snapshot"}},
             };
@@ -519,8 +492,6 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
         if (liveAllowed_ && stream.url.isEmpty())
             return -1;
 
-        if (liveAllowed_ && (m_DBCam.Audio || p_ForceAudio) && AudioControl->isHidden())
-            SwitchAudio();
         m_HeaderDone = false;
         m_IFrameCheck = false;
         // Only a stream that is shown needs its I-frame distance.
@@ -546,6 +517,10 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
             CIMG->setMediaURL(stream.url);
             qCInfo(lcViewer, "camera %d: %s %s", int(p_Id), qPrintable(modStreamTypes::StreamTypeName(m_StreamKind)),
                    mrv::platform::redact(stream.url.toStdString()).c_str());
+            // Audio asked for by the record or the caller goes through the
+            // command, also while its key is disabled.
+            if ((m_DBCam.Audio || p_ForceAudio) && AudioControl->isHidden())
+                runCommand(QStringLiteral("audio"));
         }
         if (m_StreamKind != 0 && m_StreamKind != 7 && m_StreamKind != 8)
             setEnabled(QStringLiteral("rec"), false);
@@ -585,7 +560,6 @@ void frmCamViewerb::Form_Resize()
     } else {
         picToolbar->setGeometry(w - tlbex->width(), Cmd->height(), tlbex->width(), picToolbar->height());
         tlbex->setGeometry(0, 0, tlbex->width(), picToolbar->height());
-        Tlb->hide();
     }
     if (!AudioControl->isHidden()) {
         AudioControl->setGeometry(0, CIMG->y() + CIMG->height() - kAudioBarHeight, w, kAudioBarHeight);
@@ -678,9 +652,7 @@ void frmCamViewerb::Form_KeyDown(int keyCode, Qt::KeyboardModifiers /*shift*/)
         CloseTextEntry();
         emit escapePressed();
     } else if (keyCode == Qt::Key_T) {
-        QAction* a = button(QStringLiteral("eventtext"));
-        if (a && a->isEnabled())
-            Tlb_ButtonClick(QStringLiteral("eventtext"));
+        runCommand(QStringLiteral("eventtext"));
     }
 }
 
@@ -717,100 +689,6 @@ void frmCamViewerb::CloseTextEntry()
     Form_Resize();
 }
 
-// ---------------------------------------------------------------------------
-// Toolbar keys.
-
-bool frmCamViewerb::Tlb_ButtonClick(const QString& key)
-{
-    QAction* a = button(key);
-    if (!a || !a->isEnabled())
-        return false;
-    // The right is checked here too: a key enabled by mistake, or pressed
-    // through the keyboard or the joystick, does nothing the user may not do.
-    const std::int32_t right = rightOfKey(key);
-    if ((right && !HasRight(right)) || (needsPicture(key) && restricted_) || (!liveAllowed_ && key != QLatin1String("joystick"))) {
-        if (a->isCheckable())
-            a->setChecked(!a->isChecked());
-        return false;
-    }
-    if (key == QLatin1String("eventtext")) {
-        ++textEventCommands;
-        txtText->show();
-        imgTextOK->show();
-        imgTextCancel->show();
-        txtText->setFocus();
-        Form_Resize();
-        return true;
-    }
-    if (key == QLatin1String("fullscreen")) {
-        SetFullScreen(!FullScreen());
-        return true;
-    }
-    if (key == QLatin1String("audio")) {
-        SwitchAudio();
-        return true;
-    }
-    if (key == QLatin1String("joystick")) {
-        if (holdsJoystick_ || joystickButtonPressed())
-            ReleaseJoystick(false);
-        else
-            CaptureJoystick(false);
-        return true;
-    }
-    if (key == QLatin1String("zoom")) {
-        ToggleZoomWindow();
-        return true;
-    }
-    const auto opener = openers().constFind(key);
-    if (opener != openers().constEnd() && *opener) {
-        (*opener)(*this);
-        return true;
-    }
-    return true;
-}
-
-void frmCamViewerb::ToggleZoomWindow()
-{
-    QAction* key = button(QStringLiteral("zoom"));
-    if (m_Zoom) {
-        m_Zoom->close();
-    } else {
-        auto* zoom = new frmZoom(this);
-        zoom->setAttribute(Qt::WA_DeleteOnClose);
-        zoom->setWindowTitle(windowTitle());
-        // Closed from its own frame: the key comes up again.
-        connect(zoom, &frmZoom::Closed, this, [this, key = QPointer<QAction>(key)] {
-            m_Zoom = nullptr;
-            if (key)
-                key->setChecked(false);
-        });
-        m_Zoom = zoom;
-        zoom->show();
-        RefreshZoomWindow();
-    }
-    if (key)
-        key->setChecked(m_Zoom != nullptr);
-}
-
-void frmCamViewerb::SwitchAudio()
-{
-    if (!AudioControl->isHidden()) {
-        AudioControl->hide();
-        CIMG->setAudioReceiveURL(QString());
-        CIMG->setAudio(0);
-    } else {
-        AudioControl->setReceiveVolume(m_DBCam.RXVol);
-        AudioControl->setTransmitVolume(m_DBCam.TXVol);
-        AudioControl->setReceiveMute(m_DBCam.RXMute);
-        AudioControl->setTransmitMute(m_DBCam.TXMute);
-        AudioControl->show();
-        if (m_Cam)
-            CIMG->setAudioReceiveURL(m_Cam->AudioReceiveString());
-        CIMG->setAudio(-1);
-    }
-    Form_Resize();
-}
-
 void frmCamViewerb::ClosePopups()
 {
     for (QPointer<QWidget>* w : {&m_Zoom, &m_ToolWnd, &m_CxProfiles, &m_MotionPad, &m_MotionPadB, &m_Activations,
@@ -826,7 +704,10 @@ void frmCamViewerb::ClosePopups()
         zoom->setChecked(false);
     if (QAction* pad = button(QStringLiteral("controlb")))
         pad->setChecked(false);
+    tmptzctrl->stop();
 }
+
+bool frmCamViewerb::ptzControlKept() const { return tmptzctrl->isActive(); }
 
 // ---------------------------------------------------------------------------
 // Joystick.

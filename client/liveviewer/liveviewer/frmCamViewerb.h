@@ -15,7 +15,9 @@
 
 #include "camera/C_DBCam.h"
 
+#include <QDateTime>
 #include <QPointer>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -60,8 +62,9 @@ struct ViewerTexts {
     std::int32_t noLiveRight = 1027; // caption of a camera the user may not watch
     std::int32_t activation = 136;   // an output activation
     std::int32_t ownSettings = 459;  // the camera's own settings in the profile list
+    std::int32_t resolutionTextOffset = 0; // added to "#N" resolution names
     static ViewerTexts Client() { return {}; }
-    static ViewerTexts AlarmConsole() { return {6, 547, 551, 548, 532}; }
+    static ViewerTexts AlarmConsole() { return {6, 547, 551, 548, 532, 30}; }
 };
 
 // The audio bar over the lower edge of the picture: receive and transmit
@@ -141,18 +144,27 @@ public:
     void ReleaseJoystick(bool dontChangeButton);
     void ToggleJoystick();
     bool joystickButtonPressed() const;
-    // Set by the program: hands the main window's joystick hooks back.
+    // Set by the program: makes every viewer let go of the joystick before
+    // this one takes it with its "joystick" key.
     std::function<void()> releaseMainJoystick;
 
     // The toolbar keys ("rec", "prepos", "control", "zoom" ... of Tlb;
     // "tools", "fix" of tlbex); null for an unknown key.
     QAction* button(const QString& key) const;
     QToolBar* mainToolbar() const { return Tlb; }
-    // Performs a key of the main toolbar, checking the user's right for it
-    // first: false when the key is unknown, disabled or not allowed.
-    bool Tlb_ButtonClick(const QString& key);
+    QToolBar* smallToolbar() const { return tlbex; }
+    // Runs the command of a key of either toolbar as a press of it (a check
+    // key changes its state first). It runs for a disabled key too, as the
+    // "T" key, the joystick's buttons and the audio asked for at showing do,
+    // but never past the user's right for the command, which it checks
+    // itself: false when the key is unknown or the right is missing.
+    bool runCommand(const QString& key);
     // Event text commands performed ("T" and the "eventtext" key).
     int textEventCommands = 0;
+    // When the operator began typing the event text.
+    QDateTime m_EventTime;
+    // A local recording runs (no change of resolution meanwhile).
+    bool isRecording() const { return m_Recording; }
 
     // What the pads, pop-ups and zoom window read of the camera shown.
     mrv::brennix::C_DBCam& camRecord() { return m_DBCam; }
@@ -199,6 +211,39 @@ public:
     QWidget* TogglePtzPad();
     QWidget* OpenCxProfiles();
     QWidget* OpenPrepositions();
+    // The key "activations": the camera's output activations.
+    QWidget* OpenActivations();
+    // The key "resolution": the connection profiles of a camera that has
+    // them, else the resolutions of its model (frmResolutions); a press
+    // while the list is open closes it.
+    QWidget* OpenResolutionList();
+    // A resolution chosen in the picker (`entryText`: the text of its entry):
+    // the stream restarts at it, unless a local recording runs.
+    void m_Resolutions_ResClick(std::int16_t index, const QString& entryText);
+    // The picture waits a second for the sound while audio plays.
+    void SetAudioVideoDelay();
+    std::int32_t videoDelay() const { return m_VideoDelay; }
+    // Set by the audio question's answer handling: the camera said it has
+    // audio (the question's own answer decides first).
+    bool m_AudioAvailable = false;
+    // The zoom window keeps the control decoding; the render mode it found.
+    bool zoomDecoding() const { return m_ZoomDecoding; }
+    std::int32_t savedRenderMode() const { return m_SavedRenderMode; }
+    // The keep-PTZ-control request repeats ("controlb").
+    bool ptzControlKept() const;
+    // The player started by the last "rollback" while it runs.
+    QProcess* rollbackProcess() const { return m_Rollback.data(); }
+    // The dewarping filter's parameters: handed to the control once, at the
+    // first "dewarp" of the viewer.
+    struct DewarpParams {
+        std::int32_t enabled = 0;
+        std::int32_t mode = 0;
+        float fieldOfView = 0;
+        float tilt = 0;
+        float pan = 0;
+        float factor = 0;
+    };
+    const DewarpParams& dewarpParams() const { return m_Dewarp; }
     // A connection profile chosen in the profile list (`entryText`: the text
     // of its entry); a position chosen in the preset list.
     void m_CxProfiles_CxProfileClick(std::int16_t index, const QString& entryText);
@@ -277,9 +322,27 @@ private:
     void OLEDragDrop(mrv::camctrl::CDataObj* data, int* effect);
     void CamQueryStateChange(short state);
     void CaptureCodecHeader();
-    // Opens the zoom window with the viewer's caption, or closes it.
-    void ToggleZoomWindow();
     void RefreshZoomWindow();
+    // The commands (ViewerCommands.cpp). ButtonClick runs a key whose check
+    // state the click already changed.
+    bool commandAllowed(const QString& key) const;
+    // Where a key's pop-up opens: below the key, in screen coordinates.
+    QPoint belowKey(const QString& key) const;
+    bool ButtonClick(const QString& key);
+    void ToolsKey(bool down);
+    void ToolWndQueryUnload();
+    void FixKey(bool down);
+    void KeepPtzControl();
+    void PtzControlTick();
+    void JoystickKey(bool down);
+    void ZoomKey(bool down);
+    void ZoomQueryUnload();
+    void DewarpKey(bool down);
+    void ImageProcKey();
+    void Rollback();
+    void EventTextKey();
+    QString audioReceiveUrl() const;
+    void showAudioBar();
     void SwitchAudio();
     // Closing: false when the user's close is refused.
     bool QueryUnload(bool byUser);
@@ -301,6 +364,11 @@ private:
     bool m_HeaderDone = false, m_IFrameCheck = false, m_WaitImage = true, m_ImageLogged = false;
     bool m_PresetsLoaded = false;
     float m_DewarpFactor = 0;
+    DewarpParams m_Dewarp;
+    std::int32_t m_VideoDelay = 0;
+    std::int32_t m_SavedRenderMode = 0;
+    bool m_ZoomDecoding = false;
+    QPointer<QProcess> m_Rollback;
     std::int32_t m_WatermarkKey = 0;
     QString m_ImageSize;
     QStringList m_ImageSizeParts;

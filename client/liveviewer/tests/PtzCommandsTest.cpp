@@ -177,6 +177,24 @@ TEST_F(PtzFlow, AfterAnErrorTheNewestKeptMoveGoesAtOnce)
     EXPECT_EQ(requests(), QStringList({move(100, 100), move(100, 100)}));
 }
 
+// An operator dragging the pad while the camera answers slowly: the moves
+// made meanwhile collapse into the newest one, and letting go is the stop
+// the camera gets last.
+TEST_F(PtzFlow, FiftyPadMovesDuringOneSlowRequestSendTwoAndTheStop)
+{
+    QJsonObject slow;
+    slow["delay_ms"] = 800;
+    peer.route(move(1, 1).toStdString(), 200, "", slow);
+    ptz->PadMove(1, 1);
+    ASSERT_TRUE(ptz->flow().busy());
+    for (int i = 2; i < 50; ++i)
+        ptz->PadMove(static_cast<std::int16_t>(i), static_cast<std::int16_t>(-i));
+    ptz->PadMove(0, 0); // the fiftieth: the operator lets go
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(requests(), QStringList({move(1, 1), move(0, 0)}));
+    EXPECT_EQ(log.size(), 50);
+}
+
 TEST_F(PtzFlow, StepsAndZoomClicksGoOnTheirOwnQuery)
 {
     QSignalSpy done(&stepQuery, &CCamQuery::OnStateChange);

@@ -98,7 +98,7 @@ TEST_F(PtzViewerWindow, ControlKeyOpensThePadOfTheSettingAndClosesIt)
     for (const Case& c : cases) {
         home.exec("delete from prms where nm='CPTZ'");
         home.exec(mrv::brennix::Sql("insert into prms (nm,val) values ('CPTZ',?)") << QString::fromLatin1(c.cptz));
-        ASSERT_TRUE(viewer->Tlb_ButtonClick("control")) << c.cptz;
+        ASSERT_TRUE(viewer->runCommand("control")) << c.cptz;
         ASSERT_EQ(!viewer->m_MotionPadB.isNull(), c.shaped);
         ASSERT_EQ(!viewer->m_MotionPad.isNull(), !c.shaped);
         if (c.shaped) {
@@ -120,7 +120,7 @@ TEST_F(PtzViewerWindow, ControlKeyOpensThePadOfTheSettingAndClosesIt)
         }
         EXPECT_TRUE(logged(kViewerPtzCgi + "camera=1&continuouspantiltmove=-15,0&continuouszoommove=0")) << c.cptz;
         log.clear();
-        ASSERT_TRUE(viewer->Tlb_ButtonClick("control"));
+        ASSERT_TRUE(viewer->runCommand("control"));
         EXPECT_TRUE(viewer->m_MotionPad.isNull());
         EXPECT_TRUE(viewer->m_MotionPadB.isNull());
         ASSERT_FALSE(log.isEmpty());
@@ -135,7 +135,7 @@ TEST_F(PtzViewerWindow, ProfileListRestartsTheStreamAndPresetListMovesTheCamera)
     auto* control = viewer->findChild<mrv::camctrl::CMorvaneCamCtrl*>();
     ASSERT_NE(control, nullptr);
     const QString before = control->MediaURL();
-    ASSERT_TRUE(viewer->Tlb_ButtonClick("resolution"));
+    ASSERT_TRUE(viewer->runCommand("resolution"));
     auto* profiles = qobject_cast<mrv::client::frmCxProfiles*>(viewer->m_CxProfiles.data());
     ASSERT_NE(profiles, nullptr);
     const int last = profiles->list()->count() - 1;
@@ -152,10 +152,10 @@ TEST_F(PtzViewerWindow, ProfileListRestartsTheStreamAndPresetListMovesTheCamera)
     EXPECT_TRUE(log.last().startsWith("5058 ")) << log.last().toStdString();
     EXPECT_TRUE(log.last().contains("\tSmall MJPEG\t"));
     // A second press closes the list.
-    ASSERT_TRUE(viewer->Tlb_ButtonClick("resolution"));
+    ASSERT_TRUE(viewer->runCommand("resolution"));
     EXPECT_TRUE(viewer->m_CxProfiles.isNull());
 
-    ASSERT_TRUE(viewer->Tlb_ButtonClick("prepos"));
+    ASSERT_TRUE(viewer->runCommand("prepos"));
     auto* presets = qobject_cast<mrv::client::frmPrepositions*>(viewer->m_Prepos.data());
     ASSERT_NE(presets, nullptr);
     ASSERT_EQ(presets->list()->count(), 1);

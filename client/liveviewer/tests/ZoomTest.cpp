@@ -202,7 +202,7 @@ TEST(ZoomWindow, TheViewersZoomKey)
 
     QAction* key = viewer->button(QStringLiteral("zoom"));
     ASSERT_NE(key, nullptr);
-    ASSERT_TRUE(viewer->Tlb_ButtonClick(QStringLiteral("zoom")));
+    ASSERT_TRUE(viewer->runCommand(QStringLiteral("zoom")));
     auto* zoom = qobject_cast<frmZoom*>(viewer->m_Zoom.data());
     ASSERT_NE(zoom, nullptr);
     EXPECT_TRUE(zoom->isVisible());
@@ -220,9 +220,9 @@ TEST(ZoomWindow, TheViewersZoomKey)
     EXPECT_FALSE(key->isChecked());
     ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 10000));
     // Pressed again it opens a new one; pressed once more it closes it.
-    ASSERT_TRUE(viewer->Tlb_ButtonClick(QStringLiteral("zoom")));
+    ASSERT_TRUE(viewer->runCommand(QStringLiteral("zoom")));
     ASSERT_NE(viewer->m_Zoom, nullptr);
-    ASSERT_TRUE(viewer->Tlb_ButtonClick(QStringLiteral("zoom")));
+    ASSERT_TRUE(viewer->runCommand(QStringLiteral("zoom")));
     EXPECT_EQ(viewer->m_Zoom, nullptr);
     EXPECT_FALSE(key->isChecked());
 

@@ -330,11 +330,21 @@ void ReleaseSingleInstance() { mrv::windows::StartKit::ReleaseInstance(); }
 // ---------------------------------------------------------------------------
 // Window collections.
 
+namespace {
+// A viewer about to take the joystick: every other viewer lets go of it.
+void releaseViewersJoystick()
+{
+    if (frmMain* main = MainWindow())
+        main->ReleaseJoystick();
+}
+} // namespace
+
 std::int16_t ShowCamViewer(std::int16_t camId, std::uint8_t mode, std::uint8_t res, bool keepSize,
                            std::int16_t /*icon*/, std::int16_t /*reserved*/, bool show, std::int16_t profile)
 {
     auto* viewer = new frmCamViewerb(g().joystick);
     viewer->setDBConn(&g().db);
+    viewer->releaseMainJoystick = releaseViewersJoystick;
     if (profile != -1)
         viewer->setCxProfile(profile);
     if (viewer->ShowCamera(camId, mode, res, 0) < 0) {
@@ -436,6 +446,7 @@ std::int16_t ShowPopupCamViewer(std::int16_t camId, std::uint8_t kind)
         if (fresh) {
             g().popup = new frmCamViewerb(g().joystick);
             g().popup->setDBConn(&g().db);
+            g().popup->releaseMainJoystick = releaseViewersJoystick;
             g().popup->setProperty("VRCAMVIEWER", 1);
             g().popup->setChkTopSt(false); // placed in screen pixels
         }

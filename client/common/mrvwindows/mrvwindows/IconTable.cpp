@@ -91,6 +91,10 @@ constexpr IconRow kRows[] = {
     {"viewer/dewarp", "transform-scale", nullptr},
     {"viewer/textok", "dialog-ok", nullptr},
     {"viewer/textcancel", "dialog-cancel", nullptr},
+    // The resolution picker's sizes: the smallest third, the middle, the largest.
+    {"resolutions/1", "zoom-out", nullptr},
+    {"resolutions/2", "zoom-original", nullptr},
+    {"resolutions/3", "zoom-in", nullptr},
     // The camera manager's toolbar and menus ("delete" above).
     {"cammng/groups", "view-split-left-right", nullptr},
     {"cammng/new", "document-new", nullptr},

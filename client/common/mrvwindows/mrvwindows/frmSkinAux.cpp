@@ -9,6 +9,7 @@
 #include "mrv/platform/InstallationFolder.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -204,6 +205,12 @@ void frmToolbar::setToolbar(QToolBar* toolbar)
         toolbar->setGeometry(rect());
         toolbar->show();
     }
+}
+
+void frmToolbar::closeEvent(QCloseEvent* event)
+{
+    emit QueryUnload();
+    QWidget::closeEvent(event);
 }
 
 void frmToolbar::resizeEvent(QResizeEvent* event)

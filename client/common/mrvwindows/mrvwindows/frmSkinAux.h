@@ -76,8 +76,14 @@ public:
     void setToolbar(QToolBar* toolbar);
     QToolBar* Toolbar() const { return toolbar_; }
 
+signals:
+    // The window is closing: its owner takes the toolbar back now, before
+    // the window (and any toolbar still in it) is deleted.
+    void QueryUnload();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QPointer<QToolBar> toolbar_;
