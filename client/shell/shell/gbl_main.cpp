@@ -416,8 +416,36 @@ Window* newTracked(WindowCollection<Window>& collection, std::int16_t (*remover)
 }
 } // namespace
 
-frmVr* NewViewWindow() { return newTracked(g().viewWindows, &RemoveViewWindow); }
-frmGrpMain* NewSalvoWindow() { return newTracked(g().salvoWindows, &RemoveSalvoWindow); }
+namespace {
+// What the view windows (and the salvo windows' views) use of the shell.
+void wireViewWindows()
+{
+    ViewWindowHooks& hooks = frmVr::Hooks();
+    if (hooks.connection)
+        return;
+    hooks.connection = [] { return &Db(); };
+    hooks.askPassword = [](const QString& name) {
+        return Steps().askPassword ? Steps().askPassword(nullptr, name) : QString();
+    };
+    hooks.showPopupCamViewer = &ShowPopupCamViewer;
+    hooks.showCamViewer = [](std::int16_t camera) -> ShellWindow* {
+        if (ShowCamViewer(camera, 255, 255, false, 0, 0, false, -1) < 0)
+            return nullptr;
+        return CamViewers().Last();
+    };
+}
+} // namespace
+
+frmVr* NewViewWindow()
+{
+    wireViewWindows();
+    return newTracked(g().viewWindows, &RemoveViewWindow);
+}
+frmGrpMain* NewSalvoWindow()
+{
+    wireViewWindows();
+    return newTracked(g().salvoWindows, &RemoveSalvoWindow);
+}
 frmMaps* NewMapWindow() { return newTracked(g().mapWindows, &RemoveMapWindow); }
 
 std::int16_t ShowPopupCamViewer(std::int16_t camId, std::uint8_t kind)

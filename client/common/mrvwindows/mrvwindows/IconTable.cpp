@@ -95,6 +95,12 @@ constexpr IconRow kRows[] = {
     {"resolutions/1", "zoom-out", nullptr},
     {"resolutions/2", "zoom-original", nullptr},
     {"resolutions/3", "zoom-in", nullptr},
+    // The view and salvo windows' toolbars ("views/<key>").
+    {"views/tools", "configure-toolbars", nullptr},
+    {"views/fix", "window-pin", nullptr},
+    {"views/rotate", "media-playlist-repeat", nullptr},
+    {"views/play", "media-playback-start", nullptr},
+    {"views/fullscreen", "view-fullscreen", nullptr},
     // The camera manager's toolbar and menus ("delete" above).
     {"cammng/groups", "view-split-left-right", nullptr},
     {"cammng/new", "document-new", nullptr},
