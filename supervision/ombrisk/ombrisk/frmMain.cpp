@@ -3,8 +3,10 @@
 #include "ombrisk/Frmcall.h"
 #include "ombrisk/frmAdvise.h"
 #include "ombrisk/frmCfg.h"
+#include "ombrisk/frmLog.h"
 #include "ombrisk/frmOnLine.h"
 #include "ombrisk/frmProfile.h"
+#include "ombrisk/frmServerState.h"
 #include "ombrisk/mdl_main.h"
 #include "ombrisk/modCodec.h"
 
@@ -55,6 +57,21 @@ frmMain::Windows& frmMain::windows()
         d.commands = [](frmMain* main) -> QWidget* { return new Frmcall(main); };
         // Opened by the main window it has no owner and is not modal.
         d.profiles = [](frmMain*) -> QWidget* { return new frmProfile; };
+        // The log viewer opens maximised, a window of its own.
+        d.logViewer = [](frmMain*) -> QWidget* {
+            auto* viewer = new frmLog;
+            viewer->setWindowState(Qt::WindowMaximized);
+            return viewer;
+        };
+        d.serverState = [](frmMain* main, const QString& host, int port, const QString& loginConf) -> QWidget* {
+            auto* view = new frmServerState(main);
+            view->ServerId = 0;
+            view->ServerHost = host;
+            view->ServerPort = port;
+            view->LoginConf = loginConf;
+            view->Load();
+            return view;
+        };
         return d;
     }();
     return w;

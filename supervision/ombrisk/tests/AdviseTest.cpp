@@ -25,17 +25,7 @@ frmAdvise* openNotice(std::uint8_t procid, std::uint8_t type, const QString& inf
     return main->m_FrmAdvises.last();
 }
 
-QStringList rows(QTreeWidget* list)
-{
-    QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QStringList cells;
-        for (int c = 0; c < list->columnCount(); ++c)
-            cells << list->topLevelItem(i)->text(c);
-        out << cells.join('|');
-    }
-    return out;
-}
+using test::rows;
 
 class OmbriskAdvise : public ::testing::Test {
 protected:

@@ -78,6 +78,19 @@ inline QStringList column(QTreeWidget* list, int c)
     return out;
 }
 
+// Each row of a list, its cells joined by "|".
+inline QStringList rows(QTreeWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < list->columnCount(); ++c)
+            cells << list->topLevelItem(i)->text(c);
+        out << cells.join('|');
+    }
+    return out;
+}
+
 inline int start(const QStringList& items, const QByteArray& input = {})
 {
     Input in(input);

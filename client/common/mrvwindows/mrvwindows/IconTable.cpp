@@ -153,6 +153,10 @@ constexpr IconRow kRows[] = {
     {"ombrisk/unit", "drive-harddisk", nullptr},
     {"ombrisk/warning", "dialog-warning", nullptr},
     {"ombrisk/error", "dialog-error", nullptr},
+    // The server-state view's pictures of a monitor with no state yet and
+    // of one without errors.
+    {"ombrisk/stateunknown", "dialog-question", nullptr},
+    {"ombrisk/stateok", "dialog-ok-apply", nullptr},
 
     // What the later windows show and no theme has.
     {"ptz", nullptr, "ptz.svg"},
