@@ -22,6 +22,10 @@ QByteArray CMorvaneCamCtrl::keptProps(short id) const
 
 short CMorvaneCamCtrl::AddFilter(short id)
 {
+    // The frame thread reads the wanted set and the filters' settings under
+    // this lock when it sets the renderer up; it never waits for this thread
+    // while it holds it, so a host may call this from any of its handlers.
+    std::lock_guard filters(filterLock_);
     if (const std::uint32_t bit = wantedBit(id)) {
         if (!(wanted_ & bit)) {
             wanted_ |= bit;
@@ -40,7 +44,6 @@ short CMorvaneCamCtrl::AddFilter(short id)
     case 11: noVideoDecoding_ = true; return 0;
     case 20:
         if (!level_) {
-            std::lock_guard filters(filterLock_);
             level_ = std::make_unique<varnock::MRV_FIAudioLevelDetection>();
             achain_->AddFilter(level_.get());
         }
@@ -51,6 +54,7 @@ short CMorvaneCamCtrl::AddFilter(short id)
 
 short CMorvaneCamCtrl::RemoveFilter(short id)
 {
+    std::lock_guard filters(filterLock_);
     if (const std::uint32_t bit = wantedBit(id)) {
         if (wanted_ & bit) {
             wanted_ &= ~bit;
@@ -72,7 +76,6 @@ short CMorvaneCamCtrl::RemoveFilter(short id)
         break;
     case 20:
         if (level_) {
-            std::lock_guard filters(filterLock_);
             achain_->RemoveFilter(level_.get());
             level_.reset();
         }
@@ -178,6 +181,7 @@ void CMorvaneCamCtrl::AdjustLevels(short black, short white, double gamma)
 
 void CMorvaneCamCtrl::setFlipVertical(short v)
 {
+    std::lock_guard filters(filterLock_);
     flipV_ = v;
     if (v && !(wanted_ & 0x02)) {
         wanted_ |= 0x02;
@@ -193,6 +197,7 @@ void CMorvaneCamCtrl::setFlipVertical(short v)
 
 void CMorvaneCamCtrl::setFlipHorizontal(short v)
 {
+    std::lock_guard filters(filterLock_);
     flipH_ = v;
     if (v && !(wanted_ & 0x02)) {
         wanted_ |= 0x02;

@@ -148,8 +148,15 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
     }
     const bool visible = pictureVisible();
     const bool more = frameType > 1;
-    const bool motion = wanted_ & 0x01;
-    const bool analytics = motion || (wanted_ & 0x20) || (wanted_ & 0x80) || keepDecoding_;
+    std::uint32_t wanted = 0;
+    MotionPacing pacing{};
+    {
+        std::lock_guard filters(filterLock_);
+        wanted = wanted_;
+        pacing = motion_;
+    }
+    const bool motion = wanted & 0x01;
+    const bool analytics = motion || (wanted & 0x20) || (wanted & 0x80) || keepDecoding_;
     if (visible && !lastVisible_ && more && !analytics) {
         events_.reset(imageHandled_);
         notify(kNewImage);
@@ -171,11 +178,11 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
     // A hidden picture decoded for motion analysis alone: the analysis reads
     // only the luma of a few pictures a second, so in between only the frames
     // that later frames refer to are decoded.
-    const bool motionOnly = !visible && motion && !keepDecoding_ && (wanted_ & 0xA0) == 0;
+    const bool motionOnly = !visible && motion && !keepDecoding_ && (wanted & 0xA0) == 0;
     bool skipNonReference = false;
     auto analysisDue = [&] {
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastAnalysed_ < std::chrono::milliseconds(motion_.intervalMs))
+        if (now - lastAnalysed_ < std::chrono::milliseconds(pacing.intervalMs))
             return false;
         lastAnalysed_ = now;
         return true;
@@ -184,9 +191,9 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
         if (!analytics) {
             decode = false;
         } else if (motion) {
-            if (more && motion_.special) {
+            if (more && pacing.special) {
                 decode = false;
-            } else if (codec == 28 || motion_.special) {
+            } else if (codec == 28 || pacing.special) {
                 decode = analysisDue();
             } else if (motionOnly) {
                 skipNonReference = !analysisDue();

@@ -41,8 +41,15 @@ void CMorvaneCamCtrl::mousePressEvent(QMouseEvent* event)
         return;
     if (steerDewarp(p.x(), p.y(), 0))
         return;
+    // The frame thread sets the picture size anew with each renderer set-up.
+    int pictureW = 0, pictureH = 0;
+    {
+        std::lock_guard filters(filterLock_);
+        pictureW = header_.biWidth;
+        pictureH = std::abs(header_.biHeight);
+    }
     runPtz(ClickCommand(brand_, ptzUrl_.toStdString(), mediaUrl_.toStdString(), p.x(), p.y(), width(), height(),
-                        header_.biWidth, std::abs(header_.biHeight), flipV_ != 0));
+                        pictureW, pictureH, flipV_ != 0));
 }
 
 void CMorvaneCamCtrl::mouseReleaseEvent(QMouseEvent* event)
