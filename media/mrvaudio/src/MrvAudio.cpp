@@ -21,6 +21,7 @@ extern "C" {
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace mrv::audio {
 
@@ -239,16 +240,69 @@ void DeleteAudioDecoder(AudioDecoder* decoder)
 
 // ---------------------------------------------------------------- renderer
 
-// A sound device lives on a thread with an event loop of its own.
+// A thread with an event loop of its own for one sound object, which is
+// made, used and destroyed there: the sound backend's timers and streams
+// belong to the thread that made them, and the callers' threads (a stream's
+// connection thread, a talk-back thread) may end long before the object.
+class SoundThread {
+public:
+    SoundThread()
+    {
+        anchor_->moveToThread(&thread_);
+        thread_.start();
+    }
+    ~SoundThread()
+    {
+        run([this] { delete anchor_; });
+        thread_.quit();
+        thread_.wait();
+    }
+    SoundThread(const SoundThread&) = delete;
+    SoundThread& operator=(const SoundThread&) = delete;
+    // Runs `f` on the thread and returns once it has. The wait is the
+    // standard library's rather than a blocking queued call: whatever the
+    // thread did before (the last blocks it delivered) is then ordered
+    // before what follows here in a way the thread checker sees too, which
+    // Qt's futex-based wake-ups are not.
+    template <class F>
+    void run(F f)
+    {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        QMetaObject::invokeMethod(anchor_, [&] {
+            f();
+            std::lock_guard g(m);
+            done = true;
+            cv.notify_one();
+        }, Qt::QueuedConnection);
+        std::unique_lock g(m);
+        cv.wait(g, [&] { return done; });
+    }
+    // Queues `f` to run on the thread, in order.
+    template <class F>
+    void post(F f)
+    {
+        QMetaObject::invokeMethod(anchor_, std::move(f), Qt::QueuedConnection);
+    }
+
+private:
+    QThread thread_;
+    QObject* anchor_ = new QObject;
+};
+
 struct AudioRenderer::Device {
-    QThread thread;
+    SoundThread loop;
+    // Touched only on `loop`.
     QAudioSink* sink = nullptr;
     QIODevice* io = nullptr;
     ~Device()
     {
-        QMetaObject::invokeMethod(sink, [this] { sink->stop(); delete sink; }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
+        loop.run([this] {
+            if (sink)
+                sink->stop();
+            delete sink;
+        });
     }
 };
 
@@ -273,11 +327,11 @@ int AudioRenderer::Initialize(int, const AUDIOINFO& pcm)
     if (!out.isFormatSupported(format))
         return 0;
     auto dev = std::make_unique<Device>();
-    dev->sink = new QAudioSink(out, format);
-    dev->sink->moveToThread(&dev->thread);
-    dev->thread.start();
     Device* d = dev.get();
-    QMetaObject::invokeMethod(d->sink, [d] { d->io = d->sink->start(); }, Qt::BlockingQueuedConnection);
+    d->loop.run([d, out, format] {
+        d->sink = new QAudioSink(out, format);
+        d->io = d->sink->start();
+    });
     device_ = std::move(dev);
     SetVolume(volume_);
     return 0;
@@ -292,7 +346,7 @@ void AudioRenderer::Play(const void* pcm, int length)
         return;
     QByteArray bytes(static_cast<const char*>(pcm), length);
     Device* d = device_.get();
-    QMetaObject::invokeMethod(d->sink, [d, bytes] {
+    d->loop.post([d, bytes] {
         if (d->io)
             d->io->write(bytes);
     });
@@ -304,7 +358,10 @@ void AudioRenderer::SetVolume(int volume)
     if (device_) {
         Device* d = device_.get();
         const double v = volume_ / 100.0;
-        QMetaObject::invokeMethod(d->sink, [d, v] { d->sink->setVolume(v); });
+        d->loop.post([d, v] {
+            if (d->sink)
+                d->sink->setVolume(v);
+        });
     }
 }
 
@@ -328,26 +385,22 @@ QAudioFormat captureFormat()
 
 } // namespace
 
-// The source is made, run and destroyed on a thread with an event loop of
-// its own (the sound backend's timers belong to the thread that made it);
-// the blocks reach the callback on that thread.
+// The source is made, run and destroyed on a sound thread of its own, made
+// by Start; the blocks reach the callback on that thread.
 struct AudioCapture::Device {
     QAudioDevice input;
-    QThread thread;
-    QObject* anchor = nullptr;
+    std::unique_ptr<SoundThread> loop;
+    // Touched only on `loop`.
     QAudioSource* source = nullptr;
     ~Device()
     {
-        if (anchor) {
-            QMetaObject::invokeMethod(anchor, [this] {
-                if (source)
-                    source->stop();
-                delete source;
-                delete anchor;
-            }, Qt::BlockingQueuedConnection);
-        }
-        thread.quit();
-        thread.wait();
+        if (!loop)
+            return;
+        loop->run([this] {
+            if (source)
+                source->stop();
+            delete source;
+        });
     }
 };
 
@@ -381,15 +434,13 @@ void AudioCapture::SetMaxBlock(int bytes)
 
 void AudioCapture::Start()
 {
-    if (!device_ || device_->anchor)
+    if (!device_ || device_->loop)
         return;
     ended_ = false;
     pending_.clear();
     Device* d = device_.get();
-    d->anchor = new QObject;
-    d->anchor->moveToThread(&d->thread);
-    d->thread.start();
-    QMetaObject::invokeMethod(d->anchor, [this, d] {
+    d->loop = std::make_unique<SoundThread>();
+    d->loop->run([this, d] {
         d->source = new QAudioSource(d->input, captureFormat());
         QIODevice* io = d->source->start();
         if (!io)
@@ -398,12 +449,12 @@ void AudioCapture::Start()
             const QByteArray bytes = io->readAll();
             deliver(bytes.constData(), bytes.size());
         });
-    }, Qt::BlockingQueuedConnection);
+    });
 }
 
 void AudioCapture::Stop()
 {
-    if (!device_ || !device_->anchor)
+    if (!device_ || !device_->loop)
         return;
     // Open's choice stays: the capture may start again.
     const QAudioDevice in = device_->input;
