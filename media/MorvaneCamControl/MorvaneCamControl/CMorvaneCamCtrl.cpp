@@ -231,13 +231,27 @@ void CMorvaneCamCtrl::Stop()
         trace("connectevt\n");
         while (!connThreadDone_ && std::chrono::steady_clock::now() < halfSecond_)
             std::this_thread::sleep_for(5ms);
-        if (client_) {
-            client_->Disconnect();
-            trace("Disconnected Drevanta\n");
+        auto disconnect = [this] {
+            if (client_) {
+                client_->Disconnect();
+                trace("Disconnected Drevanta\n");
+            }
+            if (audioClient_)
+                audioClient_->Disconnect();
+        };
+        // A connection still under way is cut short; one that got through
+        // may be starting its clients, which must end first.
+        bool connected = false;
+        {
+            std::lock_guard g(connectedLock_);
+            connected = connected_;
         }
-        if (audioClient_)
-            audioClient_->Disconnect();
+        if (!connected)
+            disconnect();
         connThread_.join();
+        if (connected)
+            disconnect();
+        connected_ = false;
         trace("connectthread\n");
         for (drv::MRV_Drevanta* c : {client_, audioClient_}) {
             if (!c)
@@ -306,7 +320,7 @@ void CMorvaneCamCtrl::postMessage(int message, long param)
 {
     if (message == kConnectionBroken)
         ++queuedBreaks_;
-    QCoreApplication::postEvent(this, new MessageEvent(message, param, session_));
+    postAcrossThreads(this, new MessageEvent(message, param, session_));
 }
 
 bool CMorvaneCamCtrl::onOwnThread() const
@@ -495,7 +509,7 @@ void CMorvaneCamCtrl::Present(const std::uint8_t* rgb32, int width, int height, 
             shown_ = std::move(image);
         }
     }
-    QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+    invokeAcrossThreads(this, [this] { update(); });
 }
 
 QImage CMorvaneCamCtrl::shownImage() const

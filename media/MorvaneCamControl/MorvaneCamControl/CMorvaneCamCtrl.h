@@ -362,6 +362,10 @@ private:
     mrv::pesgrove::FrameHeader header_{};
     std::thread connThread_;
     std::atomic<bool> connThreadDone_{true};
+    // The connection thread got through its connects (it may be starting
+    // the clients); set under connectedLock_ unless Stop has begun.
+    std::mutex connectedLock_;
+    bool connected_ = false;
     std::chrono::steady_clock::time_point halfSecond_{};
     std::int32_t vcodec_ = 28;
     int rendererKind_ = -1;
@@ -425,7 +429,8 @@ private:
     std::vector<std::uint8_t> encoded_ = std::vector<std::uint8_t>(2048);
     QTimer talkTimer_;
 
-    // Filters.
+    // Filters. The wanted set and the settings below change on the host's
+    // thread and are read by the frame path: both sides hold filterLock_.
     std::uint32_t wanted_ = 0;
     struct Kept {
         std::vector<std::uint8_t> bytes;

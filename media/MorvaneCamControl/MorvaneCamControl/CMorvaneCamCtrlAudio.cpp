@@ -78,10 +78,10 @@ void CMorvaneCamCtrl::armTalkbackRestart()
     trace("AudioReconnect\n");
     // A restart asked for by a talk-back that Stop has ended since is dropped.
     const unsigned session = session_;
-    QMetaObject::invokeMethod(this, [this, session] {
+    invokeAcrossThreads(this, [this, session] {
         if (session == session_ && !events_.isSet(stopEv_))
             talkTimer_.start(5000);
-    }, Qt::QueuedConnection);
+    });
 }
 
 void CMorvaneCamCtrl::talkback()

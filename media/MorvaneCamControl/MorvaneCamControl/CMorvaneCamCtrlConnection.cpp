@@ -91,7 +91,7 @@ int CMorvaneCamCtrl::runConnection()
             audioClient_->SetStreamControl(streamControl, this);
     }
     events_.set(connectReady_);
-    QMetaObject::invokeMethod(this, [this] { SetImage(QVariant(), 0); }, Qt::QueuedConnection);
+    invokeAcrossThreads(this, [this] { SetImage(QVariant(), 0); });
     if (!client_) {
         postMessage(kConnectionFailed);
         return 1;
@@ -140,6 +140,18 @@ int CMorvaneCamCtrl::runConnection()
             drv::DeleteDrevanta(audioClient_);
             audioClient_ = nullptr;
         }
+    }
+    // The clients no longer wait on the network: from here on Stop lets this
+    // thread finish before it disconnects them, so that Start never runs
+    // beside Disconnect (a client starts its receiving threads in the one
+    // and joins them in the other).
+    {
+        std::lock_guard connected(connectedLock_);
+        if (stopping_) {
+            trace("Connection aborted. Stopping\n");
+            return 1;
+        }
+        connected_ = true;
     }
     drv::_Drevantamproperties props{};
     client_->GetProperties(&props);

@@ -15,6 +15,9 @@
 #include "mrv/url/Url.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 
@@ -23,6 +26,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace mrv::drevanta {}
 namespace mrv::pellworth {}
@@ -35,6 +39,21 @@ namespace drv = mrv::drevanta;
 namespace pel = mrv::pellworth;
 namespace pes = mrv::pesgrove;
 namespace orw = mrv::orwenna;
+
+// Posts from the pipeline threads to the control. Qt guards its event queue
+// with a QMutex, a futex the thread checker cannot see, so two threads
+// posting at once look like a race inside Qt; every such post goes through
+// these two, which the checker's suppressions name (the Qt functions on
+// those stacks have no symbols). Not inlined, so that they show on a stack.
+[[gnu::noinline]] inline void postAcrossThreads(QObject* receiver, QEvent* event)
+{
+    QCoreApplication::postEvent(receiver, event);
+}
+template <class F>
+[[gnu::noinline]] void invokeAcrossThreads(QObject* receiver, F f)
+{
+    QMetaObject::invokeMethod(receiver, std::move(f), Qt::QueuedConnection);
+}
 
 // The delay before the first automatic reconnection; it doubles with each
 // failed attempt.
