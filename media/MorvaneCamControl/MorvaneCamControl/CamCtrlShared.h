@@ -43,16 +43,27 @@ namespace orw = mrv::orwenna;
 // Posts from the pipeline threads to the control. Qt guards its event queue
 // with a QMutex, a futex the thread checker cannot see, so two threads
 // posting at once look like a race inside Qt; every such post goes through
-// these two, which the checker's suppressions name (the Qt functions on
-// those stacks have no symbols). Not inlined, so that they show on a stack.
-[[gnu::noinline]] inline void postAcrossThreads(QObject* receiver, QEvent* event)
+// postAcrossThreads or invokeAcrossThreads, which the checker's suppressions
+// name (the Qt functions on those stacks have no symbols). The checker shows
+// the innermost function of ours as the place it was called from, so each
+// calls Qt through one more function of its own; none of them is inlined.
+[[gnu::noinline]] inline void postNow(QObject* receiver, QEvent* event)
 {
     QCoreApplication::postEvent(receiver, event);
+}
+[[gnu::noinline]] inline void postAcrossThreads(QObject* receiver, QEvent* event)
+{
+    postNow(receiver, event);
+}
+template <class F>
+[[gnu::noinline]] void invokeNow(QObject* receiver, F f)
+{
+    QMetaObject::invokeMethod(receiver, std::move(f), Qt::QueuedConnection);
 }
 template <class F>
 [[gnu::noinline]] void invokeAcrossThreads(QObject* receiver, F f)
 {
-    QMetaObject::invokeMethod(receiver, std::move(f), Qt::QueuedConnection);
+    invokeNow(receiver, std::move(f));
 }
 
 // The delay before the first automatic reconnection; it doubles with each
