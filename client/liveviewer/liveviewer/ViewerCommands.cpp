@@ -117,6 +117,9 @@ bool frmCamViewerb::commandAllowed(const QString& key) const
     // Where the window stands is the operator's, whatever the camera.
     if (key == QLatin1String("tools") || key == QLatin1String("fix"))
         return true;
+    // Without the events table there is nowhere to keep an event text.
+    if (key == QLatin1String("eventtext") && mrv::brennix::CGlobal::version() < 40)
+        return false;
     const std::int32_t right = rightOfKey(key);
     if (right && !HasRight(right))
         return false;

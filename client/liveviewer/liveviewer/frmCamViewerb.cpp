@@ -278,6 +278,9 @@ void frmCamViewerb::BuildToolbars()
             tip = GetTextOrEnglish(546);
         QAction* a = add(Tlb, key, tip, k.checkable);
         connect(a, &QAction::triggered, this, [this, key] { ButtonClick(key); });
+        // Event texts need the events table of schema 4 and later.
+        if (key == QLatin1String("eventtext") && mrv::brennix::CGlobal::version() < 40)
+            a->setVisible(false);
     }
     resetButtons();
 }

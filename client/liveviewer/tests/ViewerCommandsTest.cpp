@@ -15,6 +15,7 @@
 #include "mrvwindows/StartKit.h"
 
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
+#include "database/CGlobal.h"
 
 #include <QAction>
 #include <QFile>
@@ -185,6 +186,29 @@ TEST_F(CommandViewer, DewarpBlockOnceAndEventTextEntry)
     ASSERT_TRUE(viewer->runCommand(QStringLiteral("eventtext")));
     EXPECT_EQ(viewer->height(), height + 19);
     EXPECT_EQ(viewer->textEntry()->text(), QStringLiteral("typed"));
+}
+
+// Below schema 4 there is no events table: no event text key, and the "T"
+// key does nothing.
+TEST(ViewerEventText, NoEntryWithoutTheEventsTable)
+{
+    ViewerHome home;
+    home.addCamera(1, "AXIS", 1, 5);
+    const std::int16_t version = mrv::brennix::CGlobal::version();
+    struct Restore {
+        std::int16_t v;
+        ~Restore() { mrv::brennix::CGlobal::setGlobalVersion(v); }
+    } restore{version};
+    mrv::brennix::CGlobal::setGlobalVersion(30);
+    frmCamViewerb* v = home.viewer();
+    // The camera is loaded with the fixture's tables, which are the newest.
+    mrv::brennix::CGlobal::setGlobalVersion(version);
+    ASSERT_EQ(v->ShowCamera(1, 255, 255, 0), 0);
+    mrv::brennix::CGlobal::setGlobalVersion(30);
+    EXPECT_FALSE(v->button(QStringLiteral("eventtext"))->isVisible());
+    v->Form_KeyDown(Qt::Key_T, Qt::NoModifier);
+    EXPECT_TRUE(v->textEntry()->isHidden());
+    EXPECT_FALSE(v->runCommand(QStringLiteral("eventtext")));
 }
 
 // What the user's rights leave enabled when the camera is shown, and what
