@@ -179,8 +179,19 @@ public:
     // its type, in stream order, and OnNewImage is not raised for them. The
     // pipeline does not wait for the host, so the tap must not block for
     // long; it may wait while stopRequested() is false. Set before Play.
+    //
+    // With EveryFrame the tap also sees the frames that the control decodes
+    // and shows (a window that records what it shows), each one before its
+    // OnNewImage; GetCurrentImage(0) then gives the same bytes. OnNewImage
+    // stands for the latest picture only, so a host that must keep every
+    // frame takes them here.
     using FrameTap = std::function<void(const std::uint8_t* data, int length, long timestampMs, int frameType)>;
-    void setFrameTap(FrameTap tap) { tap_ = std::move(tap); }
+    enum class TapMode { KeptFrames, EveryFrame };
+    void setFrameTap(FrameTap tap, TapMode mode = TapMode::KeptFrames)
+    {
+        tap_ = std::move(tap);
+        tapEveryFrame_ = mode == TapMode::EveryFrame;
+    }
     // Stop has begun: a tap that waits must return.
     bool stopRequested() { return events_.isSet(stopEv_); }
 
@@ -350,6 +361,7 @@ private:
 
     // Pipeline.
     FrameTap tap_;
+    bool tapEveryFrame_ = false;
     // The tap took this connection's first picture.
     std::atomic<bool> tapPictureSeen_{false};
     mrv::drevanta::MRV_Drevanta* client_ = nullptr;

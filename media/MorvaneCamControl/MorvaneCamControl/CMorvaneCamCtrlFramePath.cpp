@@ -135,6 +135,10 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
         tap_(data, length, timestamp, frameType);
         return;
     }
+    // A frame decoded once more after the decoder was made again was
+    // tapped the first time.
+    if (tap_ && tapEveryFrame_ && !pushed_ && !reinitRetry_)
+        tap_(data, length, timestamp, frameType);
     if (!pushed_) {
         if (!lockOrStop(frameCopyLock_))
             return;

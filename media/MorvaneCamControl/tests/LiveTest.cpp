@@ -84,6 +84,48 @@ TEST(CamCtrlLive, RtspPicturesAndReconnectAfterServerRestart)
     EXPECT_EQ(size, 0);
 }
 
+// A window that shows and records: with EveryFrame the tap sees each frame
+// the control decodes and shows, before its OnNewImage, so the frame that
+// GetCurrentImage(0) gives in the handler was tapped already; a decoded
+// picture never stands for more than the frames tapped.
+TEST(CamCtrlLive, EveryFrameTapSeesTheShownFrames)
+{
+    app();
+    mrv::testpeers::PeerProcess peer;
+    const int port = startPeer(peer, 0);
+    ASSERT_GT(port, 0);
+
+    CMorvaneCamCtrl ctl;
+    ctl.resize(320, 240);
+    ctl.show();
+    std::mutex lock;
+    std::vector<QByteArray> frames;
+    ctl.setFrameTap(
+        [&](const std::uint8_t* data, int length, long, int) {
+            std::lock_guard g(lock);
+            frames.emplace_back(reinterpret_cast<const char*>(data), length);
+        },
+        CMorvaneCamCtrl::TapMode::EveryFrame);
+    int images = 0, matched = 0;
+    QObject::connect(&ctl, &CMorvaneCamCtrl::OnNewImage, [&] {
+        ++images;
+        QVariant frame;
+        long size = 0;
+        if (ctl.GetCurrentImage(0, &frame, &size) != S_OK_ || size <= 0)
+            return;
+        std::lock_guard g(lock);
+        if (std::find(frames.begin(), frames.end(), frame.toByteArray()) != frames.end())
+            ++matched;
+    });
+    ctl.setMediaURL(QString("rtsp://127.0.0.1:%1/h264").arg(port));
+    ctl.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return images >= 20; }, 30000)) << images;
+    ctl.Stop();
+    std::lock_guard g(lock);
+    EXPECT_EQ(matched, images);
+    EXPECT_GE(static_cast<int>(frames.size()), images);
+}
+
 TEST(CamCtrlLive, MjpegOverHttp)
 {
     app();
