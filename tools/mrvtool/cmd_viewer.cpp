@@ -4,6 +4,9 @@
 // whether the camera was shown without its picture, the events of its
 // camera control and user log, and at the end how many pictures it showed
 // and their size; optionally a grab of the whole viewer window as PNG.
+// --press KEY@S (repeatable) presses a toolbar key S seconds after the
+// start, as the operator would: "rec", "pause", "stop" and "snapshot" report
+// the recording (recid=N file=BASE) and each snapshot written (snapshot=PATH).
 #include "Command.h"
 
 #if __has_include("MorvaneCamControl/CMorvaneCamCtrl.h")
@@ -28,12 +31,13 @@
 
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 namespace mrv::tool {
 namespace {
 
 constexpr const char* kUsage = "viewer [--db PATH] --cam CODE [--stream N] [--res N] [--profile N] [--user NAME] "
-                               "[--seconds S] [--shot PNG]";
+                               "[--seconds S] [--shot PNG] [--press KEY@S]...";
 
 int runViewer(Args& args)
 {
@@ -46,6 +50,20 @@ int runViewer(Args& args)
     const auto user = takeOption(args, "user", &missing);
     const auto seconds = takeOption(args, "seconds", &missing);
     const auto shot = takeOption(args, "shot", &missing);
+    struct Press {
+        QString key;
+        int seconds = 0;
+    };
+    std::vector<Press> presses;
+    while (const auto press = takeOption(args, "press", &missing)) {
+        const QString text = QString::fromStdString(*press);
+        const int at = text.lastIndexOf(QLatin1Char('@'));
+        bool ok = false;
+        const int when = at > 0 ? text.mid(at + 1).toInt(&ok) : -1;
+        if (!ok || when < 0 || when > INT_MAX / 1000)
+            return fail("--press takes KEY@SECONDS, for example rec@1");
+        presses.push_back({text.left(at), when});
+    }
     if (missing || !args.empty() || !cam)
         return usage("viewer");
     int code = 0, streamType = 255, resolution = 255, profileNo = -1, secs = 5;
@@ -112,6 +130,31 @@ int runViewer(Args& args)
     });
     counter.start(1000);
 
+    // The recording and the snapshots the presses made, as they appear.
+    std::int32_t shownRecording = -1;
+    QString shownSnapshot;
+    const auto report = [&] {
+        if (viewer->isRecording() && viewer->recordingId() != shownRecording) {
+            shownRecording = viewer->recordingId();
+            std::printf("recid=%d file=%s\n", shownRecording, viewer->recordingFile().toUtf8().constData());
+        }
+        if (!viewer->lastSnapshot().isEmpty() && viewer->lastSnapshot() != shownSnapshot) {
+            shownSnapshot = viewer->lastSnapshot();
+            std::printf("snapshot=%s\n", shownSnapshot.toUtf8().constData());
+        }
+        std::fflush(stdout);
+    };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, report);
+    watch.start(100);
+    for (const Press& p : presses) {
+        QTimer::singleShot(p.seconds * 1000, &app, [&, key = p.key] {
+            const bool done = viewer->runCommand(key);
+            std::printf("press=%s done=%d\n", key.toUtf8().constData(), done ? 1 : 0);
+            report();
+        });
+    }
+
     QPixmap grab;
     QTimer::singleShot(secs * 1000, &app, [&] {
         if (shot)
@@ -123,8 +166,16 @@ int runViewer(Args& args)
     const int images = viewer->imagesShown();
     std::printf("images=%d width=%d height=%d\n", images, viewer->imageSizeParts().value(0).toInt(),
                 viewer->imageSizeParts().value(1).toInt());
+    report();
+    // Nothing reads the viewer once it goes.
+    watch.stop();
+    counter.stop();
+    const bool recording = viewer->isRecording();
     // Only the viewer closes: the installation's desktop and settings stay.
+    // A recording still open is finished as the program's closing does.
     viewer->Unload();
+    if (recording)
+        std::printf("recording=closed\n");
     QCoreApplication::processEvents();
     if (shot) {
         if (!grab.save(QString::fromStdString(*shot), "PNG"))

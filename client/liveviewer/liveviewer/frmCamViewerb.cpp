@@ -225,8 +225,8 @@ frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidge
     imgTextCancel->setIcon(mrv::windows::IconTable::icon(QStringLiteral("viewer/textcancel")));
     imgTextCancel->setFixedSize(kTextHeight, kTextHeight);
     imgTextCancel->hide();
-    connect(imgTextCancel, &QToolButton::clicked, this, [this] { CloseTextEntry(); });
-    connect(imgTextOK, &QToolButton::clicked, this, [this] { CloseTextEntry(); });
+    connect(imgTextCancel, &QToolButton::clicked, this, [this] { HideEventText(); });
+    connect(imgTextOK, &QToolButton::clicked, this, [this] { SaveEventText(); });
     imgCloseFS = new QToolButton(this);
     imgCloseFS->setIcon(mrv::windows::IconTable::icon(QStringLiteral("closeall")));
     imgCloseFS->setFixedSize(16, 16);
@@ -244,6 +244,7 @@ frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidge
     m_PresetsLoaded = false;
     BuildToolbars();
     mrv::lang::mdl_ml::TranslateForm(this);
+    setUpRecording();
     m_WaitImage = true;
     m_ImageLogged = false;
     resize(352, 288);
@@ -252,6 +253,8 @@ frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidge
 frmCamViewerb::~frmCamViewerb()
 {
     // A window deleted without a close event still lets go of what it holds.
+    if (m_Recording)
+        StopRecording();
     Unloaded();
 }
 
@@ -785,7 +788,7 @@ void frmCamViewerb::OnNewImage()
         else
             CaptureCodecHeader();
         if (m_HeaderDone)
-            setEnabled(QStringLiteral("rec"), HasRight(kRightRecord));
+            setEnabled(QStringLiteral("rec"), HasRight(kRightRecord) && !m_Recording);
     }
     if (!m_ImageLogged) {
         logCamera(5075);
@@ -1016,8 +1019,7 @@ bool frmCamViewerb::QueryUnload(bool byUser)
         if (m_Activations && m_Activations->property("timedActivationRunning").toBool())
             return false;
     } else {
-        TmRecDraw->stop();
-        m_Recording = false;
+        StopRecording();
         CIMG->Stop();
         if (!CIMG->AudioReceiveURL().isEmpty())
             CIMG->setAudioReceiveURL(QString());
@@ -1034,7 +1036,9 @@ bool frmCamViewerb::QueryUnload(bool byUser)
 
 void frmCamViewerb::closeEvent(QCloseEvent* event)
 {
-    if (!QueryUnload(event->spontaneous())) {
+    // Every close but the program's own is the user's: the docked viewer's
+    // close box reaches here through its sub-window, not spontaneously.
+    if (!QueryUnload(event->spontaneous() || !closingByProgram())) {
         event->ignore();
         return;
     }

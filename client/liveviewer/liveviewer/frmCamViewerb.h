@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -399,6 +400,85 @@ private:
     // receiver, so that releasing the joystick disconnects them).
     void connectJoystickToPtz();
     ViewerPtz* ptz_ = nullptr;
+
+    // ------------------------------------------------------------------
+    // Local recording, snapshots and the status message (ViewerRecording.cpp),
+    // operator event texts and the text-event broadcast (ViewerEventText.cpp),
+    // text overlays over the picture (ViewerOverlays.cpp).
+public:
+    // What the recording keys read and the tests check.
+    enum StatusMode : std::uint8_t { kStatusRec, kStatusPause, kStatusSnapshotOk, kStatusSnapshotError };
+    // Opens the local recording (files, recs row): 0, also when one is open
+    // already; -1 when it could not be opened (nothing of it is left then).
+    std::int16_t StartRecording();
+    // Closes the recording and completes its row; always 0.
+    std::int16_t StopRecording();
+    // Hours × 65536 + minutes × 256 + seconds of the recording (0 when its
+    // end is not after its start).
+    double GetRecordingDuration() const;
+    // The next picture is saved into the installation's snapshots folder.
+    void RequestSnapshot();
+    // The keys "rec", "pause", "stop" and "snapshot", once their right was
+    // checked.
+    void RecCommand();
+    void PauseCommand();
+    void StopCommand();
+    void SnapshotCommand();
+    std::uint8_t statusMode() const { return statusMode_; }
+    bool statusShown() const;
+    void DrawStatusMessage();
+    std::int32_t recordingId() const { return recordingId_; }
+    // The recording's files without extension (folder and base name).
+    QString recordingFile() const { return recordingFile_; }
+    // The last snapshot file written (empty: none yet).
+    QString lastSnapshot() const { return lastSnapshot_; }
+    // Event texts in recordings (unset: the installation's RecTextInFile
+    // flag); the broadcast port of text events (0: the messenger's own).
+    std::optional<bool> recTextInFile;
+    static void setTextEventPort(int port);
+
+    // Event text entry: stores the typed text and announces it; the entry
+    // stays open with the reason when that fails.
+    void SaveEventText();
+    void HideEventText();
+    QString eventTextError() const { return eventTextError_; }
+    // A text-event message (type 10) from the broadcast channel.
+    void OnTextEvent(const QByteArray& message);
+    // Text-event messages handled (taken or not).
+    int textEventsSeen = 0;
+
+    // Alarm texts: in the picture (p_Ex not 0) or in the line under it.
+    void ShowSens(const QString& text, std::uint8_t p_Ex);
+    void ClearTextOverlay();
+    void AddTextOverlay(std::int16_t left, std::int16_t top, std::int16_t width, std::int16_t height,
+                        const QString& fontName, std::int16_t fontSize, bool bold, bool italic, std::int32_t textColor,
+                        std::int32_t backColor, const QString& text);
+    void UpdateOverlayTexts(bool force);
+    void SendOverlays();
+    int overlayCount() const;
+    // The props block last handed to the camera control's text filter.
+    QByteArray overlayProps() const;
+
+private:
+    struct LocalRecording;
+    struct Overlays;
+    void setUpRecording();
+    void tapFrame(const std::uint8_t* data, int length);
+    void TakeSnapshot();
+    void TmRecDraw_Timer();
+    // Broadcasts a text event: 0 when sent.
+    int SendTextEvent(const QByteArray& message);
+    // Adds a text to the open recording (nothing when none is open).
+    void addTextToRecording(const QByteArray& text, std::int64_t fileTime);
+    std::shared_ptr<LocalRecording> rec_;
+    // Shared pointers: their types are complete only in their own files.
+    std::shared_ptr<Overlays> overlays_;
+    std::uint8_t statusMode_ = kStatusRec, savedMode_ = kStatusRec;
+    bool savedBlink_ = false, snapshotFilter_ = false;
+    int snapshotTicks_ = -1;
+    std::int32_t recordingId_ = -1;
+    QString recordingFile_, lastSnapshot_, eventTextError_, storedEventText_;
+    double eventTime_ = 0;
 };
 
 } // namespace mrv::client

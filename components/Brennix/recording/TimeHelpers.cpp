@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -319,6 +321,26 @@ QByteArray BuildTextMessage(std::int32_t cameraId, const QString& text, double d
     m.append(reinterpret_cast<const char*>(&n), 4);
     m.append(ansi.data(), n);
     return m;
+}
+
+std::optional<TextMessage> ParseTextMessage(const QByteArray& message)
+{
+    constexpr qsizetype kFields = 20;
+    if (message.size() < kFields)
+        return std::nullopt;
+    // The fixed fields through a copy of their own: the compiler cannot see
+    // that the size test above guards reads from the array's data.
+    std::array<char, kFields> head{};
+    std::copy(message.cbegin(), message.cbegin() + kFields, head.begin());
+    TextMessage out;
+    std::int32_t n = 0;
+    std::memcpy(&out.date, head.data() + 4, 8);
+    std::memcpy(&out.cameraId, head.data() + 12, 4);
+    std::memcpy(&n, head.data() + 16, 4);
+    if (n < 0 || n > message.size() - kFields)
+        return std::nullopt;
+    out.text = message.mid(kFields, n);
+    return out;
 }
 } // namespace modRecTextInFile
 

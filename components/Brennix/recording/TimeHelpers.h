@@ -63,6 +63,15 @@ namespace modRecTextInFile {
 bool LoadRecTextInFileFlag();
 // Broadcast message of type 10 for a text event.
 QByteArray BuildTextMessage(std::int32_t cameraId, const QString& text, double date);
+// The fields of a received text event; no value when the datagram is shorter
+// than its fixed fields or than the text length it gives (which may be
+// anything a sender chose).
+struct TextMessage {
+    double date = 0;
+    std::int32_t cameraId = 0;
+    QByteArray text; // Windows-1252, as sent
+};
+std::optional<TextMessage> ParseTextMessage(const QByteArray& message);
 } // namespace modRecTextInFile
 
 // Current time of a recording: UTC or wall-clock of the configured zone.

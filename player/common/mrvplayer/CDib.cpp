@@ -85,15 +85,20 @@ bool CDib::CreateFromPackedDIBPointer(const void* packed, std::size_t size)
     return true;
 }
 
-bool CDib::WriteToFile(const QString& path) const
+bool CDib::WriteTo(QIODevice& device) const
 {
     QByteArray head(kFileHeaderSize, '\0');
     put(head, 0, fileType_, 2);
     put(head, 2, sizeFile_, 4);
     put(head, 10, bitOffset_, 4);
+    return device.write(head) == head.size() && device.write(info_) == info_.size() &&
+           device.write(bits_) == bits_.size();
+}
+
+bool CDib::WriteToFile(const QString& path) const
+{
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(head) != head.size() || f.write(info_) != info_.size() ||
-        f.write(bits_) != bits_.size() || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || !WriteTo(f) || !f.commit()) {
         error_ = QStringLiteral("%1 could not be written: %2").arg(path, f.errorString());
         return false;
     }

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 #include <cstdint>
 
 namespace mrv::player {
@@ -25,6 +27,9 @@ public:
     // False, with the reason in lastError(), when the file cannot be
     // written whole.
     bool WriteToFile(const QString& path) const;
+    // The same bytes onto an open device (a file the caller opened under
+    // its own rules, a buffer); false when not all of them were written.
+    bool WriteTo(QIODevice& device) const;
 
     std::uint16_t FileType() const { return fileType_; }
     std::uint32_t SizeFileHeader() const { return sizeFile_; }

@@ -159,10 +159,14 @@ void ShellWindow::BringToTop()
 
 void ShellWindow::Unload()
 {
+    QPointer<ShellWindow> self(this);
+    unloading_ = true;
     if (sub_)
         sub_->close();
     else
         close();
+    if (self)
+        unloading_ = false;
 }
 
 void ShellWindow::keyPressEvent(QKeyEvent* event)

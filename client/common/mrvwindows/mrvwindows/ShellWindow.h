@@ -54,6 +54,9 @@ public:
     void Show();
     // Closes (and deletes) the window.
     void Unload();
+    // The close under way was asked for by the program (Unload), not by the
+    // user's close box, the floating frame's or the docked sub-window's.
+    bool closingByProgram() const { return unloading_; }
 
     // The main window's area that docked windows live in (one per program).
     static void setDockArea(QMdiArea* area);
@@ -78,6 +81,7 @@ private:
     bool docked_ = false;
     bool fullScreen_ = false;
     bool closedReported_ = false;
+    bool unloading_ = false;
     QPointer<QMdiSubWindow> sub_;
     QRect beforeFull_;
     bool dockedBeforeFull_ = false;
