@@ -19,7 +19,10 @@ def main():
     factory.set_launch("( videotestsrc is-live=true pattern=ball ! video/x-raw,width=1920,height=1080,framerate=25/1 "
                        "! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=50 bitrate=4000 "
                        "! rtph264pay name=pay0 pt=96 config-interval=1 )")
-    factory.set_shared(True)
+    # One pipeline per client: the server's shared media aborts the whole
+    # process (an assertion in its rate query) when several clients set up
+    # and leave one media at the same time on a busy machine.
+    factory.set_shared(False)
     server.get_mount_points().add_factory("/h264", factory)
     if server.attach(None) == 0:
         return 1

@@ -73,7 +73,10 @@ def main():
     server.set_service("0")
     factory = OneMediaFactory()
     factory.set_launch(camera_launch(args.size, args.pattern, args.kbps) if args.mode == "camera" else relay_launch(args.source))
-    factory.set_shared(True)
+    # One pipeline per client: the server's shared media aborts the whole
+    # process (an assertion in its rate query) when several clients set up
+    # and leave one media at the same time on a busy machine.
+    factory.set_shared(False)
     # Interleaved in the RTSP connection: no packet is lost on a loaded
     # machine, for either relay or the reference client.
     factory.set_protocols(GstRtsp.RTSPLowerTrans.TCP)

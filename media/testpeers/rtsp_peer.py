@@ -146,7 +146,10 @@ def main():
         factory = GstRtspServer.RTSPMediaFactory()
         factory.set_launch(launch)
         factory.connect("media-configure", restamp)
-        factory.set_shared(True)
+        # One pipeline per client: the server's shared media aborts the whole
+        # process (an assertion in its rate query) when several clients set up
+        # and leave one media at the same time on a busy machine.
+        factory.set_shared(False)
         factory.set_address_pool(pool)
         factory.set_protocols(GstRtsp.RTSPLowerTrans.UDP | GstRtsp.RTSPLowerTrans.UDP_MCAST
                               | GstRtsp.RTSPLowerTrans.TCP)

@@ -30,7 +30,10 @@ def main():
         "( videotestsrc is-live=true pattern=ball ! video/x-raw,width=640,height=360,framerate=25/1 "
         "! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
         "! rtph264pay name=pay0 pt=96 config-interval=1 )")
-    factory.set_shared(True)
+    # One pipeline per client: the server's shared media aborts the whole
+    # process (an assertion in its rate query) when several clients set up
+    # and leave one media at the same time on a busy machine.
+    factory.set_shared(False)
     factory.set_protocols(GstRtsp.RTSPLowerTrans.UDP | GstRtsp.RTSPLowerTrans.TCP)
     server.get_mount_points().add_factory("/axis-media/media.amp", factory)
     if server.attach(None) == 0:

@@ -4,6 +4,7 @@
 #include "Falloway/CDispatcher.h"
 #include "Falloway/CameraFactory.h"
 #include "Falloway/Trace.h"
+#include "mrv/qtpost/CrossThread.h"
 
 #include <QByteArray>
 #include <QMetaObject>
@@ -222,15 +223,12 @@ long CCamQuery::ExecuteEx(const QString& url, int32_t method, const QVariant& da
         {
             std::lock_guard lock(poster->lock);
             if (CCamQuery* query = poster->target) {
-                QMetaObject::invokeMethod(
-                    query,
-                    [query, code, info] {
-                        if (code != 0)
-                            query->_FireEvent_OnError(code, info);
-                        else
-                            query->_FireEvent_OnStateChange(0);
-                    },
-                    Qt::QueuedConnection);
+                mrv::qtpost::invokeAcrossThreads(query, [query, code, info] {
+                    if (code != 0)
+                        query->_FireEvent_OnError(code, info);
+                    else
+                        query->_FireEvent_OnStateChange(0);
+                });
             }
         }
         std::lock_guard lock(worker->lock);

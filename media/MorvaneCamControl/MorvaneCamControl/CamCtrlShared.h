@@ -12,6 +12,7 @@
 #include "mrv/fennimore/MRV_FITextOverlay.h"
 #include "mrv/fennimore/MRV_FIVideoDelay.h"
 #include "mrv/fennimore/MRV_FIVirtualBarrier.h"
+#include "mrv/qtpost/CrossThread.h"
 #include "mrv/url/Url.h"
 
 #include <QByteArray>
@@ -40,31 +41,10 @@ namespace pel = mrv::pellworth;
 namespace pes = mrv::pesgrove;
 namespace orw = mrv::orwenna;
 
-// Posts from the pipeline threads to the control. Qt guards its event queue
-// with a QMutex, a futex the thread checker cannot see, so two threads
-// posting at once look like a race inside Qt; every such post goes through
-// postAcrossThreads or invokeAcrossThreads, which the checker's suppressions
-// name (the Qt functions on those stacks have no symbols). The checker shows
-// the innermost function of ours as the place it was called from, so each
-// calls Qt through one more function of its own; none of them is inlined.
-[[gnu::noinline]] inline void postNow(QObject* receiver, QEvent* event)
-{
-    QCoreApplication::postEvent(receiver, event);
-}
-[[gnu::noinline]] inline void postAcrossThreads(QObject* receiver, QEvent* event)
-{
-    postNow(receiver, event);
-}
-template <class F>
-[[gnu::noinline]] void invokeNow(QObject* receiver, F f)
-{
-    QMetaObject::invokeMethod(receiver, std::move(f), Qt::QueuedConnection);
-}
-template <class F>
-[[gnu::noinline]] void invokeAcrossThreads(QObject* receiver, F f)
-{
-    invokeNow(receiver, std::move(f));
-}
+// Posts from the pipeline threads to the control go through the suite's
+// one cross-thread hand-over (the thread checker's suppressions name it).
+using mrv::qtpost::invokeAcrossThreads;
+using mrv::qtpost::postAcrossThreads;
 
 // The delay before the first automatic reconnection; it doubles with each
 // failed attempt.

@@ -148,7 +148,10 @@ def main():
         "config-interval=1")
     factory = GstRtspServer.RTSPMediaFactory()
     factory.set_launch(f"( {source} ! {encoder} )")
-    factory.set_shared(True)
+    # One pipeline per client: the server's shared media aborts the whole
+    # process (an assertion in its rate query) when several clients set up
+    # and leave one media at the same time on a busy machine.
+    factory.set_shared(False)
     factory.set_protocols(GstRtsp.RTSPLowerTrans.UDP | GstRtsp.RTSPLowerTrans.TCP)
     server.get_mount_points().add_factory("/axis-media/media.amp", factory)
     if server.attach(None) == 0:

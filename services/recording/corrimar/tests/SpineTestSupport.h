@@ -7,6 +7,7 @@
 
 #include "mrv/platform/Registry.h"
 #include "mrvlang/mdl_ml.h"
+#include "LoopbackPort.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -101,18 +102,7 @@ inline bool waitFor(const std::function<bool()>& condition, std::chrono::millise
 }
 
 // A free loopback port (bound once and released).
-inline int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
+inline int freePort() { return mrv::brennix::test::freeLoopbackPort(); }
 
 // Sends `bytes` to 127.0.0.1:port and returns what comes back within 2 s
 // (empty when nobody listens).
