@@ -7,6 +7,8 @@
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
 
+#include "SupClientCtrl.h"
+
 #include "database/C_Rcd.h"
 #include "database/Sql.h"
 
@@ -74,6 +76,18 @@ QTreeWidget* makeList(QWidget* parent, const char* name, const QStringList& head
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setHeaderLabels(headers);
     return list;
+}
+
+// The supervised server of a key (its id as decimal text) among those the
+// console's supervision client follows, or null.
+const mrv::supervision::c_Server* supervisedServer(const QString& key)
+{
+    bool ok = false;
+    const qint32 id = key.trimmed().toInt(&ok);
+    frmMain* main = mdl_main::MainWindow();
+    if (!ok || !main || !main->SupClient)
+        return nullptr;
+    return main->SupClient->server(id);
 }
 
 } // namespace
@@ -203,6 +217,17 @@ QLabel* AdviseView::label(const char* name) const { return findChild<QLabel*>(QS
 
 void AdviseView::CompactLayout()
 {
+    if (remote_) {
+        QString name = QStringLiteral("LOCALHOST");
+        if (serverKey_ != -1) {
+            const mrv::supervision::c_Server* server = supervisedServer(QString::number(serverKey_));
+            name = server ? server->HostName : QString();
+        }
+        label("lblServer")->setText(name);
+        label("Label1")->show();
+        label("lblServer")->show();
+        return;
+    }
     // The hidden server row gives its room to the rows below it.
     resize(width(), height() - 340 / kTwips);
 }
@@ -324,9 +349,11 @@ void AdviseView::ShowServerInfo(const QString& msgInfo)
     if (msgInfo.isEmpty())
         return;
     try {
-        // The console keeps no list of servers' addresses: the address stays
-        // empty.
-        label("lblServernm")->setText(field(split(msgInfo, QLatin1Char('$')), 1));
+        const QStringList d = split(msgInfo, QLatin1Char('$'));
+        label("lblServernm")->setText(field(d, 1));
+        // The address is known only of a server the console follows.
+        if (const mrv::supervision::c_Server* server = supervisedServer(field(d, 0)))
+            label("lblserverip")->setText(server->HostIP);
     } catch (const Stop&) {
     }
 }

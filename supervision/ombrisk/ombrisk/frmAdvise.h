@@ -47,6 +47,14 @@ public:
     // Sorts one of the three lists by a column (1-based), as a header click.
     void ColumnClick(QTreeWidget* list, int column);
 
+    // A notice of another server than this computer's: the window shows the
+    // server row (the server's name, or LOCALHOST for the key -1) instead of
+    // giving its room to the rows below. Set before Load. The console itself
+    // follows only its own service and opens every notice locally.
+    void setRemote(bool remote) { remote_ = remote; }
+    bool remote() const { return remote_; }
+    void setServerKey(qint32 key) { serverKey_ = key; }
+
 protected:
     // shareDecimals: the used and free shares with one decimal (the log's
     // report window) instead of whole numbers.
@@ -63,6 +71,8 @@ private:
     void camInfo(const QString& msgInfo, const char* nameLabel, const char* ipLabel);
 
     bool shareDecimals_;
+    bool remote_ = false;
+    qint32 serverKey_ = -1;
     int lastSortColumn_ = 0;
     bool lastAscending_ = false;
 };

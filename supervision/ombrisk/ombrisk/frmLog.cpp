@@ -1,6 +1,7 @@
 #include "ombrisk/frmLog.h"
 
 #include "ombrisk/LogItems.h"
+#include "ombrisk/frmAdvise.h"
 #include "ombrisk/frmSearch.h"
 #include "ombrisk/mdl_main.h"
 
@@ -64,7 +65,15 @@ frmLog::SaveDialog& frmLog::saveDialog()
 
 std::function<void(frmLog*, QTreeWidgetItem*)>& frmLog::reportOpener()
 {
-    static std::function<void(frmLog*, QTreeWidgetItem*)> opener;
+    // A new report window for every request, modal over the viewer; the
+    // viewer waits until it is closed.
+    static std::function<void(frmLog*, QTreeWidgetItem*)> opener = [](frmLog* viewer, QTreeWidgetItem* row) {
+        QPointer<frmAdviseRep> report = new frmAdviseRep(viewer);
+        report->setListItm(row, row->data(0, kTagRole).toString());
+        report->Load();
+        report->exec();
+        delete report.data();
+    };
     return opener;
 }
 

@@ -52,7 +52,8 @@ public:
     // empty when cancelled; a file dialog unless a test replaced it.
     using SaveDialog = std::function<QString(QWidget*, const QString&, const QString&, const QString&)>;
     static SaveDialog& saveDialog();
-    // Opens the notice report of a row (set by the report window's module).
+    // Opens the notice report of a row: a modal frmAdviseRep unless a test
+    // replaced it.
     static std::function<void(frmLog*, QTreeWidgetItem*)>& reportOpener();
 
     QToolBar* tlbMain = nullptr;

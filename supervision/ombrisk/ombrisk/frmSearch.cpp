@@ -15,6 +15,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,9 +125,15 @@ frmSearch::frmSearch(QWidget* parent) : QWidget(parent)
     connect(imgFind, &QToolButton::clicked, this, &frmSearch::Find);
     connect(chkInterval, &QCheckBox::clicked, this, &frmSearch::IntervalClick);
 
+    // Not a pop-up: one of those closes at any click elsewhere and swallows
+    // that click, so a second press of the same drop-down would open it again
+    // and a press of the other box's drop-down would be lost. It lies over
+    // the viewer instead (see DropDown) and closes only by a chosen day, its
+    // box's drop-down pressed again or Escape.
     DatePicker = new QCalendarWidget(this);
     DatePicker->setObjectName(QStringLiteral("DatePicker"));
-    DatePicker->setWindowFlags(Qt::Popup);
+    DatePicker->setAutoFillBackground(true);
+    m_calendar = DatePicker;
     DatePicker->hide();
     DatePicker->installEventFilter(this);
     connect(DatePicker, &QCalendarWidget::clicked, this, &frmSearch::CalendarClick);
@@ -135,7 +142,13 @@ frmSearch::frmSearch(QWidget* parent) : QWidget(parent)
     mrv::lang::mdl_ml::TranslateForm(this);
 }
 
-frmSearch::~frmSearch() { emit Unload(); }
+frmSearch::~frmSearch()
+{
+    // The calendar may lie on the viewer's window, not on the panel.
+    if (m_calendar && m_calendar->parentWidget() != this)
+        delete m_calendar.data();
+    emit Unload();
+}
 
 bool frmSearch::eventFilter(QObject* watched, QEvent* event)
 {
@@ -145,6 +158,11 @@ bool frmSearch::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == DatePicker && event->type() == QEvent::Hide)
         m_calendarBox = 0;
+    if (watched == DatePicker && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        DatePicker->hide();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -170,11 +188,16 @@ void frmSearch::DropDown(int box)
     const QDate shown = QLocale().toDate(edit->text(), dateFormat());
     if (shown.isValid())
         DatePicker->setSelectedDate(shown);
+    // The panel is narrower than a month: the calendar lies on the panel's
+    // window, its bottom on the box's top, its left on the box's left.
+    QWidget* host = window();
+    if (DatePicker->parentWidget() != host)
+        DatePicker->setParent(host);
     DatePicker->adjustSize();
-    const QPoint topLeft = edit->mapToGlobal(QPoint(0, 0));
-    DatePicker->move(topLeft.x(), topLeft.y() - DatePicker->height());
-    m_calendarBox = box;
+    const QPoint topLeft = edit->mapTo(host, QPoint(0, 0));
+    DatePicker->move(topLeft.x(), std::max(0, topLeft.y() - DatePicker->height()));
     DatePicker->show();
+    DatePicker->raise();
     m_calendarBox = box;
     DatePicker->setFocus();
 }

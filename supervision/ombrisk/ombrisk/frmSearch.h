@@ -72,6 +72,7 @@ protected:
 
 private:
     QPointer<frmLog> m_parent;
+    QPointer<QCalendarWidget> m_calendar; // DatePicker while it exists
     int m_calendarBox = 0; // the date box the calendar serves (0: none)
 };
 

@@ -4,6 +4,8 @@
 
 #include "ombrisk/frmAdvise.h"
 
+#include "SupClientCtrl.h"
+
 #include "mrvlang/mdl_ml.h"
 
 #include <QGroupBox>
@@ -157,6 +159,58 @@ TEST_F(OmbriskAdvise, TheLogsReportWindowShowsSharesWithOneDecimal)
     w.Load();
     EXPECT_TRUE(w.Frame1[7]->isVisibleTo(&w));
     EXPECT_EQ(rows(w.Lvw), (QStringList{"Gate|ERROR"}));
+}
+
+TEST_F(OmbriskAdvise, ServerRowAndAddressFromTheFollowedServers)
+{
+    // The console follows its own service as server 0.
+    mrv::supervision::c_Server* own = mdl_main::MainWindow()->SupClient->server(0);
+    ASSERT_NE(own, nullptr);
+    own->HostName = QStringLiteral("Watchtower");
+    const QString ownIp = own->HostIP;
+    ASSERT_FALSE(ownIp.isEmpty());
+    const struct {
+        bool remote;
+        qint32 key;
+        const char* info; // a server reachability notice's details: key $ name
+        bool serverRow;
+        QString server, address;
+    } cases[] = {
+        {false, -1, "0$Yard server", false, "", ownIp},
+        {false, -1, "9$Far server", false, "", ""},
+        {false, -1, "x$No key", false, "", ""},
+        {true, -1, "0$Yard server", true, "LOCALHOST", ownIp},
+        {true, 0, "9$Far server", true, "Watchtower", ""},
+        {true, 5, "0$Yard server", true, "", ownIp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.info) + (c.remote ? " remote " : " local ") + std::to_string(c.key));
+        QTreeWidgetItem row({mdl_main::ItemTypeName(2), mdl_main::MonitorName(6), QStringLiteral("unreachable"),
+                             QStringLiteral("15/03/2023 12:00:00")});
+        frmMain* main = mdl_main::MainWindow();
+        main->NewMessage(0, 6, 2, QStringLiteral("unreachable"), QStringLiteral("20230315120000"),
+                         QString::fromLatin1(c.info));
+        auto* notice = new frmAdvise;
+        notice->setListItm(main->Lvw->topLevelItem(main->Lvw->topLevelItemCount() - 1));
+        auto* report = new frmAdviseRep;
+        report->setListItm(&row, QStringLiteral("6#0#%1#2").arg(QString::fromLatin1(c.info)));
+        for (AdviseView* w : std::initializer_list<AdviseView*>{notice, report}) {
+            const int before = w->height();
+            w->setRemote(c.remote);
+            w->setServerKey(c.key);
+            if (w == notice)
+                notice->Load();
+            else
+                report->Load();
+            EXPECT_EQ(w->label("Label1")->isVisibleTo(w), c.serverRow) << w->objectName().toStdString();
+            EXPECT_EQ(w->label("lblServer")->isVisibleTo(w), c.serverRow);
+            EXPECT_EQ(w->label("lblServer")->text(), c.server);
+            EXPECT_EQ(w->height() == before, c.serverRow) << "the server row keeps its room";
+            EXPECT_EQ(w->label("lblServernm")->text(), QString::fromLatin1(c.info).section('$', 1));
+            EXPECT_EQ(w->label("lblserverip")->text(), c.address);
+            delete w;
+        }
+    }
 }
 
 TEST(OmbriskAdviseHelpers, SplitFilePath)

@@ -8,6 +8,7 @@
 #include "SupClientCtrl.h"
 
 #include "ombrisk/LogItems.h"
+#include "ombrisk/frmAdvise.h"
 #include "ombrisk/frmLog.h"
 #include "ombrisk/frmSearch.h"
 #include "ombrisk/frmServerState.h"
@@ -19,11 +20,15 @@
 
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace mrv::ombrisk;
@@ -306,19 +311,70 @@ TEST_F(OmbriskLogViewer, SearchPanelRules)
     EXPECT_EQ(log.InitTimeSearch, 0);
     EXPECT_EQ(log.EndTimeSearch, 0);
 
-    // One calendar for both date boxes.
+    // One calendar for both date boxes, driven by the mouse: a calendar that
+    // closed at any click elsewhere would swallow these presses.
+    log.resize(900, 700);
+    log.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&log));
     panel->chkInterval->setChecked(true);
     panel->IntervalClick();
-    panel->DropDown(1);
-    EXPECT_TRUE(panel->DatePicker->isVisible());
-    panel->DropDown(1);
-    EXPECT_FALSE(panel->DatePicker->isVisible()) << "the same box twice closes it";
-    panel->DropDown(1);
-    panel->DropDown(2);
-    ASSERT_TRUE(panel->DatePicker->isVisible()) << "the other box moves it";
-    panel->CalendarClick(QDate(2023, 3, 15));
+    QCalendarWidget* calendar = panel->DatePicker;
+    const auto underBox = [&](QLineEdit* box) {
+        const QPoint boxTop = box->mapTo(calendar->parentWidget(), QPoint(0, 0));
+        return calendar->geometry().left() == boxTop.x() && calendar->geometry().bottom() + 1 == boxTop.y();
+    };
+    QTest::mouseClick(panel->dropDate1, Qt::LeftButton);
+    ASSERT_TRUE(calendar->isVisible());
+    EXPECT_TRUE(underBox(panel->cboDate1)) << "its bottom on the box's top, its left on the box's left";
+    QTest::mouseClick(panel->cboDate2, Qt::LeftButton);
+    EXPECT_TRUE(panel->cboDate2->hasFocus());
+    EXPECT_TRUE(calendar->isVisible()) << "losing the focus does not close it";
+    QTest::mouseClick(panel->dropDate1, Qt::LeftButton);
+    EXPECT_FALSE(calendar->isVisible()) << "the same box twice closes it";
+    QTest::mouseClick(panel->dropDate1, Qt::LeftButton);
+    QTest::mouseClick(panel->dropDate2, Qt::LeftButton);
+    ASSERT_TRUE(calendar->isVisible()) << "the other box moves it";
+    EXPECT_TRUE(underBox(panel->cboDate2));
+    emit calendar->clicked(QDate(2023, 3, 15));
     EXPECT_EQ(panel->cboDate2->text(), QLocale().toString(QDate(2023, 3, 15), frmSearch::dateFormat()));
-    EXPECT_FALSE(panel->DatePicker->isVisible());
+    EXPECT_FALSE(calendar->isVisible());
+    QTest::mouseClick(panel->dropDate1, Qt::LeftButton);
+    QTest::keyClick(calendar, Qt::Key_Escape);
+    EXPECT_FALSE(calendar->isVisible());
+    // It lies on the viewer, so it goes with the panel.
+    const QPointer<QCalendarWidget> held(calendar);
+    log.ToolbarClick(QStringLiteral("search"), false);
+    EXPECT_TRUE(held.isNull());
+}
+
+TEST_F(OmbriskLogViewer, DoubleClickOpensTheRowsReport)
+{
+    frmLog log;
+    log.show();
+    log.ToolbarClick(QStringLiteral("search"), true);
+    searchInterval(log, QDate(2023, 3, 14), QStringLiteral("12:00"), QDate(2023, 3, 16), QStringLiteral("12:00"));
+    ASSERT_EQ(log.lvw->topLevelItem(1)->text(2), QStringLiteral("Disk check ended"));
+    // The report runs modal: it is read and closed from inside its own loop.
+    QStringList seen;
+    std::function<void()> readReport = [&] {
+        auto* report = qobject_cast<frmAdviseRep*>(QApplication::activeModalWidget());
+        if (!report) {
+            QTimer::singleShot(10, readReport);
+            return;
+        }
+        seen << report->label("lblproc")->text() + '|' + report->label("lbldesc")->text() + '|' +
+                    report->label("lblFecha")->text() + '|' + report->label("lblUnitNum")->text() + '|' +
+                    QString::number(report->Frame1[9]->isVisibleTo(report)) + '|' + rows(report->lvwUnit).join(';');
+        report->close();
+    };
+    // Twice: each time a new window, filled anew.
+    for (int pass = 0; pass < 2; ++pass) {
+        QTimer::singleShot(0, readReport);
+        emit log.lvw->itemDoubleClicked(log.lvw->topLevelItem(1), 2);
+    }
+    const QString expected = mdl_main::MonitorName(0) + "|Disk check ended|15/03/2023 12:00:00|3|1|C:|87 %|13 %|low";
+    EXPECT_EQ(seen, (QStringList{expected, expected}));
+    EXPECT_TRUE(log.findChildren<frmAdviseRep*>().isEmpty()) << "closed reports go";
 }
 
 TEST_F(OmbriskLogViewer, SavedListMatchesTheGoldenFile)
