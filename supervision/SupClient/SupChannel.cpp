@@ -50,6 +50,33 @@ QList<int> SupChannel::socketIndexes() const
     return out;
 }
 
+std::unique_ptr<c_Server> SupChannel::newRecord(qint32 id) const
+{
+    auto r = std::make_unique<c_Server>();
+    r->Id = id;
+    r->HostIP = m_host;
+    r->Port = m_port;
+    r->LoginConf = m_loginConf;
+    return r;
+}
+
+void SupChannel::removeAllRecords()
+{
+    while (!m_servers.empty())
+        removeRecord(m_servers.back()->Id);
+}
+
+qint16 SupChannel::updateLoginConf(qint32 id, const QString& text)
+{
+    c_Server* r = server(id);
+    if (!r)
+        return -1;
+    r->LoginConf = text;
+    if (r->Connected == 1)
+        return sendLogin(id);
+    return 0;
+}
+
 qint16 SupChannel::addRecord(std::unique_ptr<c_Server> record)
 {
     if (server(record->Id))
@@ -80,8 +107,13 @@ void SupChannel::connectRecord(c_Server& record)
 void SupChannel::attach(QTcpSocket* socket)
 {
     connect(socket, &QTcpSocket::connected, this, [this, socket] {
-        if (c_Server* r = server(tagOf(socket)))
+        if (c_Server* r = server(tagOf(socket))) {
+            r->Connected = 1;
+            // A frame cut by the previous connection must not be read as the
+            // start of this one's stream.
+            r->ResetReceiveState();
             socketConnected(*r);
+        }
     });
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
         const QByteArray bytes = socket->readAll();

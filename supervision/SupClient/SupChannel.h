@@ -34,10 +34,26 @@ public:
     // The separator StartSupervision read, used for the items' times.
     QString localDecimalSeparator() const { return m_decimalSeparator; }
 
+    // The login text a new record takes, sent each time its connection opens.
+    QString LoginConf() const { return m_loginConf; }
+    void setLoginConf(const QString& text) { m_loginConf = text; }
+    // The server id the next AddServer takes.
+    qint32 ServerId() const { return m_serverId; }
+    void setServerId(qint32 id) { m_serverId = id; }
+    // Stored for the hosts; no behaviour.
+    qint16 Remote() const { return m_remote; }
+    void setRemote(qint16 remote) { m_remote = remote; }
+
 protected:
     SupChannel(int reconnectMs, SupFrameLayout layout, QObject* parent);
 
+    // A record of the current host, port and login text under `id`.
+    std::unique_ptr<c_Server> newRecord(qint32 id) const;
     qint16 addRecord(std::unique_ptr<c_Server> record);
+    // Releases every record and its socket, the last first.
+    void removeAllRecords();
+    // Gives a record a new login text, sent at once when it is connected.
+    qint16 updateLoginConf(qint32 id, const QString& text);
     // Loads a socket at the lowest free index from 1, tags it with the
     // record's id and starts connecting to HostIP:Port.
     void connectRecord(c_Server& record);
@@ -52,8 +68,10 @@ protected:
     void startEach(qint32 id, const std::function<void(qint32)>& connectOne);
     void readDecimalSeparator();
 
-    // Hooks of each control.
+    // Hooks of each control. socketConnected comes with the record already
+    // marked connected and its receive state reset.
     virtual void socketConnected(c_Server& record) = 0;
+    virtual qint16 sendLogin(qint32 id) = 0;
     virtual void peerClosed(qint32 id, int index) = 0;
     virtual void socketFailed(qint32 id, int index) = 0;
     virtual void eventsArrived(qint32 id, const QList<SupEvent>& events) = 0;
@@ -61,6 +79,13 @@ protected:
 
     std::vector<std::unique_ptr<c_Server>> m_servers; // in insertion order
     QTimer m_reconnect;
+    // The current server, which a new record copies.
+    QString m_host;
+    qint32 m_port = 0;
+    QString m_pwd; // the host's own credential value: not copied, never sent
+    QString m_loginConf;
+    qint32 m_serverId = 0;
+    qint16 m_remote = 0;
 
 private:
     void attach(QTcpSocket* socket);

@@ -8,12 +8,8 @@ SupClientCtrl::~SupClientCtrl() = default;
 
 qint16 SupClientCtrl::AddServer()
 {
-    auto r = std::make_unique<c_Server>();
-    r->Id = m_serverId;
-    r->HostIP = m_serverHost;
-    r->Port = m_serverPort;
+    auto r = newRecord(m_serverId);
     r->SupVersion = m_serverSupVersion;
-    r->LoginConf = m_loginConf;
     return addRecord(std::move(r));
 }
 
@@ -52,13 +48,7 @@ QVariant SupClientCtrl::SendStateRequest(qint32 p_ServerId)
 
 qint16 SupClientCtrl::UpdateLoginConf(qint32 p_ServerId, const QString& p_loginconf)
 {
-    c_Server* r = server(p_ServerId);
-    if (!r)
-        return -1;
-    r->LoginConf = p_loginconf;
-    if (r->Connected == 1)
-        return SendLoginConf(p_ServerId);
-    return 0;
+    return updateLoginConf(p_ServerId, p_loginconf);
 }
 
 qint16 SupClientCtrl::CloseSupSession(qint32 p_ServerId)
@@ -69,8 +59,7 @@ qint16 SupClientCtrl::CloseSupSession(qint32 p_ServerId)
         removeRecord(p_ServerId);
         return 0;
     }
-    while (!m_servers.empty())
-        removeRecord(m_servers.back()->Id);
+    removeAllRecords();
     return 0;
 }
 
@@ -84,10 +73,6 @@ void SupClientCtrl::ServerVersion(qint32 p_ServerId, quint8 p_ver)
 
 void SupClientCtrl::socketConnected(c_Server& record)
 {
-    record.Connected = 1;
-    // A frame cut by the previous connection must not be read as the start
-    // of this one's stream.
-    record.ResetReceiveState();
     const qint32 id = record.Id;
     emit ServerConnectionChanged(id, 1);
     SendLoginConf(id);

@@ -22,23 +22,17 @@ public:
     explicit SupClientCtrl(QObject* parent = nullptr);
     ~SupClientCtrl() override;
 
-    // The current server, which AddServer copies into a new record.
-    qint32 ServerId() const { return m_serverId; }
-    void setServerId(qint32 id) { m_serverId = id; }
-    QString ServerHost() const { return m_serverHost; }
-    void setServerHost(const QString& host) { m_serverHost = host; }
-    qint32 ServerPort() const { return m_serverPort; }
-    void setServerPort(qint32 port) { m_serverPort = port; }
-    // The host's own credential value: not copied, never sent.
-    QString ServerPwd() const { return m_serverPwd; }
-    void setServerPwd(const QString& pwd) { m_serverPwd = pwd; }
+    // The current server (ServerId, LoginConf: SupChannel), which AddServer
+    // copies into a new record.
+    QString ServerHost() const { return m_host; }
+    void setServerHost(const QString& host) { m_host = host; }
+    qint32 ServerPort() const { return m_port; }
+    void setServerPort(qint32 port) { m_port = port; }
+    QString ServerPwd() const { return m_pwd; }
+    void setServerPwd(const QString& pwd) { m_pwd = pwd; }
     quint8 ServerSupVersion() const { return m_serverSupVersion; }
     void setServerSupVersion(quint8 v) { m_serverSupVersion = v; }
-    QString LoginConf() const { return m_loginConf; }
-    void setLoginConf(const QString& text) { m_loginConf = text; }
     qint16 ServersCount() const { return static_cast<qint16>(m_servers.size()); }
-    qint16 Remote() const { return m_remote; }
-    void setRemote(qint16 remote) { m_remote = remote; }
 
     qint16 AddServer();
     qint16 StartSupervision(qint32 p_ServerId = -2);
@@ -59,6 +53,7 @@ signals:
 
 protected:
     void socketConnected(c_Server& record) override;
+    qint16 sendLogin(qint32 id) override { return SendLoginConf(id); }
     void peerClosed(qint32 id, int index) override;
     void socketFailed(qint32 id, int index) override;
     void eventsArrived(qint32 id, const QList<SupEvent>& events) override;
@@ -67,13 +62,7 @@ protected:
 private:
     qint16 connectServer(qint32 id);
 
-    qint32 m_serverId = 0;
-    QString m_serverHost;
-    qint32 m_serverPort = 0;
-    QString m_serverPwd;
     quint8 m_serverSupVersion = 0;
-    QString m_loginConf;
-    qint16 m_remote = 0;
 };
 
 } // namespace mrv::supervision

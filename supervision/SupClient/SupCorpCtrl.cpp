@@ -10,12 +10,7 @@ SupCorpCtrl::~SupCorpCtrl() = default;
 
 qint16 SupCorpCtrl::AddCorp()
 {
-    auto r = std::make_unique<c_Server>();
-    r->Id = m_corpId;
-    r->HostIP = m_corpHost;
-    r->Port = m_corpPort;
-    r->LoginConf = m_loginConf;
-    const qint16 rc = addRecord(std::move(r));
+    const qint16 rc = addRecord(newRecord(m_corpId));
     if (rc == 0)
         server(m_corpId)->SckIndex = -1;
     return rc;
@@ -77,13 +72,7 @@ qint16 SupCorpCtrl::StartSupervision(qint32 p_CorpID)
 
 qint16 SupCorpCtrl::UpdateLoginConf(qint32 p_CorpID, const QString& p_loginconf)
 {
-    c_Server* r = server(p_CorpID);
-    if (!r)
-        return -1;
-    r->LoginConf = p_loginconf;
-    if (r->Connected == 1)
-        return sendCorpLogin(p_CorpID);
-    return 0;
+    return updateLoginConf(p_CorpID, p_loginconf);
 }
 
 qint16 SupCorpCtrl::CloseSupSession(qint32 p_CorpID)
@@ -95,8 +84,7 @@ qint16 SupCorpCtrl::CloseSupSession(qint32 p_CorpID)
         else
             rc = -1;
     } else {
-        while (!m_servers.empty())
-            removeRecord(m_servers.back()->Id);
+        removeAllRecords();
     }
     m_relayed.clear();
     return rc;
@@ -104,8 +92,6 @@ qint16 SupCorpCtrl::CloseSupSession(qint32 p_CorpID)
 
 void SupCorpCtrl::socketConnected(c_Server& record)
 {
-    record.Connected = 1;
-    record.ResetReceiveState();
     const qint32 id = record.Id;
     emit CorpConnectionChanged(id, 1);
     sendCorpLogin(id);

@@ -20,20 +20,15 @@ public:
 
     qint32 CorpID() const { return m_corpId; }
     void setCorpID(qint32 id) { m_corpId = id; }
-    QString CorpHost() const { return m_corpHost; }
-    void setCorpHost(const QString& host) { m_corpHost = host; }
-    qint32 CorpPort() const { return m_corpPort; }
-    void setCorpPort(qint32 port) { m_corpPort = port; }
-    // Stored for the host; never sent.
-    QString CorpPwd() const { return m_corpPwd; }
-    void setCorpPwd(const QString& pwd) { m_corpPwd = pwd; }
-    QString LoginConf() const { return m_loginConf; }
-    void setLoginConf(const QString& text) { m_loginConf = text; }
-    qint32 ServerId() const { return m_serverId; }
-    void setServerId(qint32 id) { m_serverId = id; }
+    // The current corporate server, which AddCorp copies (LoginConf:
+    // SupChannel); ServerId is the relayed server AddServer adds.
+    QString CorpHost() const { return m_host; }
+    void setCorpHost(const QString& host) { m_host = host; }
+    qint32 CorpPort() const { return m_port; }
+    void setCorpPort(qint32 port) { m_port = port; }
+    QString CorpPwd() const { return m_pwd; }
+    void setCorpPwd(const QString& pwd) { m_pwd = pwd; }
     qint16 CorpCount() const { return static_cast<qint16>(m_servers.size()); }
-    qint16 Remote() const { return m_remote; }
-    void setRemote(qint16 remote) { m_remote = remote; }
     void setFunctionParameters(quint8 value) { m_functionParameters = value; }
 
     qint16 AddCorp();
@@ -60,6 +55,7 @@ signals:
 
 protected:
     void socketConnected(c_Server& record) override;
+    qint16 sendLogin(qint32 id) override { return sendCorpLogin(id); }
     void peerClosed(qint32 id, int index) override;
     void socketFailed(qint32 id, int index) override;
     void eventsArrived(qint32 id, const QList<SupEvent>& events) override;
@@ -71,12 +67,6 @@ private:
     void queueReconnect(qint32 id);
 
     qint32 m_corpId = 0;
-    QString m_corpHost;
-    qint32 m_corpPort = 0;
-    QString m_corpPwd;
-    QString m_loginConf;
-    qint32 m_serverId = 0;
-    qint16 m_remote = 0;
     quint8 m_functionParameters = 0;
     QList<qint32> m_relayed;   // relayed servers, in insertion order
     QList<qint32> m_reconnects; // corporate servers to connect at the next tick

@@ -320,35 +320,27 @@ bool Frmcall::Save()
     modCodec::SetPrm(QStringLiteral("supsms"), (host.isEmpty() ? localIPv4() : host) + QLatin1Char('#') +
                                                    (port.isEmpty() ? QStringLiteral("558") : port));
     auto& db = mdl_main::Db();
-    C_Rcd rcd;
-    if (rcd.OpenRcd(Sql("select max(id) from supsms"), db) < 0)
-        return false;
-    const int maximum = rcd.RECEOF() ? 0 : rcd.Values(0).toInt();
-    rcd.CloseRcd();
-    // The commands are replaced as a whole or not at all: the service never
-    // reads half a set.
-    QSqlDatabase database = db.ADODBConnection()->database();
-    const bool transaction = database.transaction();
+    // The commands are replaced as a whole or not at all.
+    const auto replace = [&](int maximum) -> QString {
+        if (db.Execute(Sql("delete from supsms where id<=?") << maximum) != 0)
+            return QStringLiteral("delete");
+        int running = maximum;
+        for (int i = 0; i < Lvw->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = Lvw->topLevelItem(i);
+            const QStringList tag = row->data(0, kTagRole).toString().split(QLatin1Char('#'));
+            running = tag.value(0) == QLatin1String("-1") ? running + 1 : tag.value(0).toInt();
+            if (db.Execute(Sql("insert into supsms (id,nm,cmd,tlfno,processid,mode,smsmsg) values (?,?,?,?,?,?,?)")
+                           << running << textOrNull(row->text(0)) << tag.value(1).toInt() << textOrNull(row->text(2))
+                           << tag.value(2).toInt() << tag.value(3).toInt() << textOrNull(row->text(5))) != 0)
+                return row->text(0);
+        }
+        return {};
+    };
     QString failed;
-    if (db.Execute(Sql("delete from supsms where id<=?") << maximum) != 0)
-        failed = QStringLiteral("delete");
-    int running = maximum;
-    for (int i = 0; i < Lvw->topLevelItemCount() && failed.isEmpty(); ++i) {
-        const QTreeWidgetItem* row = Lvw->topLevelItem(i);
-        const QStringList tag = row->data(0, kTagRole).toString().split(QLatin1Char('#'));
-        running = tag.value(0) == QLatin1String("-1") ? running + 1 : tag.value(0).toInt();
-        if (db.Execute(Sql("insert into supsms (id,nm,cmd,tlfno,processid,mode,smsmsg) values (?,?,?,?,?,?,?)")
-                       << running << textOrNull(row->text(0)) << tag.value(1).toInt() << textOrNull(row->text(2))
-                       << tag.value(2).toInt() << tag.value(3).toInt() << textOrNull(row->text(5))) != 0)
-            failed = row->text(0);
-    }
-    if (!failed.isEmpty() || (transaction && !database.commit())) {
-        if (transaction)
-            database.rollback();
-        mdl_Log::WriteLog(1049, QStringLiteral("cmdOK_Click ") + failed, 0);
-        mrv::login::messageBoxes().show(this, QMessageBox::Critical, windowTitle(),
-                                        mrv::lang::mdl_ml::GetTextFmt(kSaveFailedText, failed, QStringLiteral("\t")),
-                                        QMessageBox::Ok);
+    if (!mdl_main::ReplaceRows(this, kSaveFailedText, QStringLiteral("select max(id) from supsms"), replace,
+                               &failed)) {
+        if (!failed.isEmpty())
+            mdl_Log::WriteLog(1049, QStringLiteral("cmdOK_Click ") + failed, 0);
         return false;
     }
     mdl_main::SignalNewConf();

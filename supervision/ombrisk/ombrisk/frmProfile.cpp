@@ -230,36 +230,28 @@ bool frmProfile::Save()
     QTreeWidgetItem* selected = lvwProfiles->currentItem();
     selIndex_ = selected && selected->isSelected() ? lvwProfiles->indexOfTopLevelItem(selected) : -1;
     auto& db = mdl_main::Db();
-    C_Rcd rcd;
-    if (rcd.OpenRcd(Sql("select max(id) from supprof"), db) < 0)
-        return false;
-    const int maximum = rcd.RECEOF() ? 0 : rcd.Values(0).toInt();
-    rcd.CloseRcd();
     // The user profiles are replaced as a whole or not at all.
-    QSqlDatabase database = db.ADODBConnection()->database();
-    const bool transaction = database.transaction();
-    QString failed;
-    if (db.Execute(Sql("delete from supprof where id>7 and id<=?") << maximum) != 0)
-        failed = QStringLiteral("delete");
-    int running = maximum;
-    for (int i = 0; i < lvwProfiles->topLevelItemCount() && failed.isEmpty(); ++i) {
-        const QTreeWidgetItem* row = lvwProfiles->topLevelItem(i);
-        const int id = row->data(0, kIdRole).toInt();
-        running = id == -1 ? running + 1 : id;
-        if (running <= 7)
-            continue;
-        const QVariant name = row->text(0).isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(row->text(0));
-        if (db.Execute(Sql("insert into supprof (id,nm,prof) values (?,?,?)") << running << name << row->text(1)) != 0)
-            failed = row->text(0);
-    }
-    if (!failed.isEmpty() || (transaction && !database.commit())) {
-        if (transaction)
-            database.rollback();
-        mrv::login::messageBoxes().show(this, QMessageBox::Critical, windowTitle(),
-                                        mrv::lang::mdl_ml::GetTextFmt(kSaveFailedText, failed, QStringLiteral("\t")),
-                                        QMessageBox::Ok);
+    const auto replace = [&](int maximum) -> QString {
+        // The reserved profiles (ids up to 7) stay as they are.
+        if (db.Execute(Sql("delete from supprof where id>7 and id<=?") << maximum) != 0)
+            return QStringLiteral("delete");
+        int running = maximum;
+        for (int i = 0; i < lvwProfiles->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = lvwProfiles->topLevelItem(i);
+            const int id = row->data(0, kIdRole).toInt();
+            running = id == -1 ? running + 1 : id;
+            if (running <= 7)
+                continue;
+            const QVariant name =
+                row->text(0).isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(row->text(0));
+            if (db.Execute(Sql("insert into supprof (id,nm,prof) values (?,?,?)") << running << name << row->text(1)) !=
+                0)
+                return row->text(0);
+        }
+        return {};
+    };
+    if (!mdl_main::ReplaceRows(this, kSaveFailedText, QStringLiteral("select max(id) from supprof"), replace))
         return false;
-    }
     mdl_main::SignalNewConf();
     close();
     return true;

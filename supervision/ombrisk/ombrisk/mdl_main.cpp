@@ -14,6 +14,8 @@
 #include "mrvwindows/frmSkinAux.h"
 
 #include "database/C_DBConnection.h"
+#include "database/C_Rcd.h"
+#include "database/Sql.h"
 #include "database/SqlConnection.h"
 
 #include "mrv/platform/NamedEvent.h"
@@ -22,6 +24,7 @@
 #include <QFileInfo>
 #include <QAudioDevice>
 #include <QLineEdit>
+#include <QSqlDatabase>
 #include <QMediaDevices>
 
 #include <cerrno>
@@ -292,6 +295,34 @@ void ResetForTests()
     mrv::login::g_UsersOn = false;
     mrv::userlog::gbl_funcs::UserLog().setEnabled(false);
     mrv::userlog::gbl_funcs::CloseUserLog();
+}
+
+bool ReplaceRows(QWidget* owner, std::int32_t failedText, const QString& highestId,
+                 const std::function<QString(int highest)>& write, QString* failed)
+{
+    if (failed)
+        failed->clear();
+    auto& db = Db();
+    mrv::brennix::C_Rcd rcd;
+    if (rcd.OpenRcd(mrv::brennix::Sql(highestId), db) < 0)
+        return false;
+    const int highest = rcd.RECEOF() ? 0 : rcd.Values(0).toInt();
+    rcd.CloseRcd();
+    QSqlDatabase database = db.ADODBConnection()->database();
+    const bool transaction = database.transaction();
+    QString what = write(highest);
+    if (what.isEmpty() && (!transaction || database.commit()))
+        return true;
+    if (what.isEmpty())
+        what = QStringLiteral("commit");
+    if (transaction)
+        database.rollback();
+    if (failed)
+        *failed = what;
+    mrv::login::messageBoxes().show(owner, QMessageBox::Critical, owner ? owner->windowTitle() : QString(),
+                                    mrv::lang::mdl_ml::GetTextFmt(failedText, what, QStringLiteral("\t")),
+                                    QMessageBox::Ok);
+    return false;
 }
 
 } // namespace mrv::ombrisk::mdl_main

@@ -10,8 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace mrv::brennix {
@@ -67,6 +70,17 @@ void ParseCommandLine(const QString& commandLine);
 std::int16_t InitVars();
 // Sets the configuration-changed event; false when it is not open.
 bool SignalNewConf();
+
+// Replaces the rows of a table as a whole or not at all, so the service never
+// reads half a set: `highestId` reads the table's highest id (ids up to it
+// are the old rows); `write` gets it, deletes the old rows and inserts the
+// new ones, and returns what failed ("" when everything went in), all in one
+// transaction. A failure rolls back and says what failed in a box over
+// `owner` (language text `failedText`, what failed in place of its "\t").
+// True once committed; `failed` tells what failed ("" also when the highest
+// id could not be read, which saves nothing and shows nothing).
+bool ReplaceRows(QWidget* owner, std::int32_t failedText, const QString& highestId,
+                 const std::function<QString(int highest)>& write, QString* failed = nullptr);
 mrv::platform::NamedEvent* NewConfEvent();
 
 // The whole start; kRunning when the main window runs, else the exit code.
