@@ -347,6 +347,15 @@ bool XDisplay::click(const QString& window, int x, int y) const
                .exitCode == 0;
 }
 
+bool XDisplay::doubleClick(const QString& window, int x, int y) const
+{
+    return tool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), window,
+                 QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("--repeat"),
+                 QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")})
+               .exitCode == 0;
+}
+
 bool XDisplay::minimize(const QString& window) const
 {
     return tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), window}).exitCode == 0;

@@ -86,6 +86,8 @@ public:
     bool type(const QString& window, const QString& text) const;
     // A left click at (x, y) of the window.
     bool click(const QString& window, int x, int y) const;
+    // A left double click there, the two presses as close as a hand makes them.
+    bool doubleClick(const QString& window, int x, int y) const;
     bool minimize(const QString& window) const;
 
     // The window's picture as the X server holds it; null when it cannot be

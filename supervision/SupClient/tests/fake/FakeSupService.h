@@ -91,7 +91,11 @@ public:
         QObject::connect(&m_pump, &QTimer::timeout, this, [this] { pumpOne(); });
     }
 
-    bool listen(quint16 port = 0) { return m_server.listen(QHostAddress::LocalHost, port); }
+    // `address`: Any for a program that connects to the host's own address.
+    bool listen(quint16 port = 0, const QHostAddress& address = QHostAddress::LocalHost)
+    {
+        return m_server.listen(address, port);
+    }
     quint16 port() const { return m_server.serverPort(); }
     void stopListening() { m_server.close(); }
 
