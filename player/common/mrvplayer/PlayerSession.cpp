@@ -56,4 +56,14 @@ void ExitApp()
         s().hooks.exitApp();
 }
 
+QList<QWidget*> PlayerWindows()
+{
+    return s().hooks.playerWindows ? s().hooks.playerWindows() : QList<QWidget*>();
+}
+
+QObject* JogDial()
+{
+    return s().hooks.jogDial ? s().hooks.jogDial() : nullptr;
+}
+
 } // namespace mrv::player::session

@@ -4,12 +4,14 @@
 // database, local or remote, that the start opened; and the hooks of the
 // main window, which keeps the open playback windows and ends the program
 // when the last one closes without it. The shell fills it at start.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace mrv::brennix {
@@ -69,6 +71,10 @@ struct Hooks {
     std::function<void(QWidget*)> playerWindowClosed;
     // The program's closing sequence.
     std::function<void()> exitApp;
+    // The main window's open player windows, in the order they opened.
+    std::function<QList<QWidget*>()> playerWindows;
+    // The program's one jog dial, attached by the window in front.
+    std::function<QObject*()> jogDial;
 };
 Hooks& hooks();
 
@@ -76,6 +82,9 @@ bool HasMainWindow();
 void PlayerWindowOpened(QWidget* window);
 void PlayerWindowClosed(QWidget* window);
 void ExitApp();
+// Empty, or null, without a main window.
+QList<QWidget*> PlayerWindows();
+QObject* JogDial();
 
 } // namespace session
 } // namespace mrv::player

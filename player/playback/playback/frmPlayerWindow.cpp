@@ -135,29 +135,4 @@ void frmPlayerWindow::closeEvent(QCloseEvent* event)
         session::ExitApp();
 }
 
-bool OpenPlayerWindow(std::int32_t recId, bool rollback)
-{
-    frmPlayerWindow::Kind kind = frmPlayerWindow::Kind::Single;
-    if (!rollback) {
-        const QString mode = mrv::brennix::GetPrmDef(session::Db(), QStringLiteral("recopenmode"),
-                                                     QStringLiteral("1"));
-        if (mode == QLatin1String("1"))
-            kind = frmPlayerWindow::Kind::Mosaic;
-        else if (mode == QLatin1String("2"))
-            kind = frmPlayerWindow::Kind::SmartSearch;
-        else if (mode != QLatin1String("0"))
-            return false;
-    }
-    auto* window = new frmPlayerWindow(kind);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    if (!window->LoadRecording(recId)) {
-        delete window;
-        return false;
-    }
-    if (rollback)
-        window->GoToDateUTC(mrv::brennix::modTimeFuncs::DateToFileTime(session::State().RollbackTime, 0));
-    window->show();
-    return true;
-}
-
 } // namespace mrv::player

@@ -46,8 +46,4 @@ private:
     std::int64_t position_ = 0;
 };
 
-// Opens recording `recId` in the window recopenmode names (always the single
-// window for a replay); false when it cannot be loaded.
-bool OpenPlayerWindow(std::int32_t recId, bool rollback);
-
 } // namespace mrv::player

@@ -1,6 +1,8 @@
 #include "tessaro/mdl_main.h"
 
 #include "playback/frmPlayerWindow.h"
+#include "playback/frmVideoPlayer.h"
+#include "MRVJoystickControl/MRVJoystickControl.h"
 #include "tessaro/frmmain.h"
 
 #include "mrvclient/gbl_funcs.h"
@@ -59,6 +61,15 @@ struct Globals {
                 mainWindow->m_frmmosaiccll.removeAll(w);
         };
         h.exitApp = [] { ExitApp(); };
+        h.playerWindows = [this] {
+            QList<QWidget*> out;
+            if (mainWindow)
+                for (const auto& w : mainWindow->m_frmmosaiccll)
+                    if (w)
+                        out << w.data();
+            return out;
+        };
+        h.jogDial = [this]() -> QObject* { return mainWindow ? mainWindow->MRVJoystick : nullptr; };
     }
     StartState& state = session::State();
     mrv::brennix::C_DBConnection& db = session::Db();

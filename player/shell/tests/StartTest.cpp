@@ -5,6 +5,7 @@
 #include "browser/frmSearch.h"
 #include "browser/frmrecording.h"
 #include "playback/frmPlayerWindow.h"
+#include "playback/frmVideoPlayer.h"
 #include "remote/frmAlarms.h"
 #include "remote/frmEdgeStorage.h"
 #include "remote/frmRmtServer.h"
@@ -103,17 +104,29 @@ TEST(TessaroStart, OpenChoosesTheWindowByRecopenmode)
             continue;
         }
         EXPECT_EQ(r, mdl_main::kRunning);
-        auto* window = qobject_cast<frmPlayerWindow*>(topLevel(QString::fromLatin1(c.window)));
-        ASSERT_NE(window, nullptr);
+        QWidget* found = topLevel(QString::fromLatin1(c.window));
+        ASSERT_NE(found, nullptr);
+        QImage picture;
+        if (auto* player = qobject_cast<frmVideoPlayer*>(found)) {
+            EXPECT_EQ(player->TotalFrames(), 10);
+            EXPECT_EQ(player->CurrentFrame(), 1);
+            EXPECT_EQ(QSize(player->ImageWidth(), player->ImageHeight()), QSize(320, 240));
+            picture = player->CurrentPicture().scaled(320, 240);
+        } else {
+            auto* stand = qobject_cast<frmPlayerWindow*>(found);
+            ASSERT_NE(stand, nullptr);
+            picture = stand->picture();
+            EXPECT_TRUE(stand->lblInfo->text().contains("frames=10"));
+        }
         // The recording's first picture: the test pattern's colour bars.
-        ASSERT_FALSE(window->picture().isNull());
-        EXPECT_EQ(window->picture().size(), QSize(320, 240));
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), QSize(320, 240));
         // Upright: the pattern's colour strip lies low, red at its left end
         // (upside down that place is black).
-        const QColor strip = window->picture().pixelColor(5, 200);
+        const QColor strip = picture.pixelColor(5, 200);
         EXPECT_GT(strip.red(), 180) << strip.name().toStdString();
         EXPECT_LT(strip.blue(), 80) << strip.name().toStdString();
-        EXPECT_TRUE(window->lblInfo->text().contains("frames=10"));
+        QWidget* window = found;
         delete window;
     }
 }

@@ -8,6 +8,7 @@
 #include "tessaro/mdl_main.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -32,8 +33,12 @@ public:
     }
     ~PlayerHome()
     {
+        // Menus are top-level windows too, owned by windows deleted first.
+        QList<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
-            delete w;
+            windows << w;
+        for (const auto& w : windows)
+            delete w.data();
         mdl_main::ResetForTests();
     }
 };

@@ -197,6 +197,7 @@ public:
     }
     // A recording of `seconds` of a test pattern written by "mrvtool rec
     // write" into rec/; its descriptor path, or empty when ffmpeg is missing.
+    // No B-frames, as cameras send: each frame shows when it is decoded.
     QString makeRecording(const QString& name, int seconds = 1) const
     {
         if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
@@ -205,7 +206,7 @@ public:
         QProcess ff;
         ff.start(QStringLiteral("ffmpeg"),
                  {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-t",
-                  QString::number(seconds), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "10", "-f", "h264", clip});
+                  QString::number(seconds), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "10", "-bf", "0", "-f", "h264", clip});
         ff.waitForFinished(120000);
         EXPECT_EQ(ff.exitCode(), 0) << ff.readAllStandardError().toStdString();
         const QString base = path(QStringLiteral("rec/") + name);

@@ -1,0 +1,267 @@
+#pragma once
+// The playback window of the recording player: one recording shown frame by
+// frame in a hosted camera control, with its play clock (a named timer of the
+// shared hub, or the audio player while sound plays at normal speed), the
+// position slider, the frame time, synchronisation with the other windows of
+// the main window's list, and the opening, binding and closing of the
+// recording. Commands, text events, image processing, snapshots and printing
+// hook into the members below.
+#include "playback/CPlayTime.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSlider;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QShortcut;
+
+namespace mrv::brennix {
+class CRecording;
+}
+namespace mrv::camctrl {
+class CMorvaneCamCtrl;
+}
+
+namespace mrv::player {
+
+class HiResTimerHub;
+class PlaybackAudio;
+
+class frmVideoPlayer : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmVideoPlayer(QWidget* parent = nullptr);
+    ~frmVideoPlayer() override;
+
+    // Controls, by the names the other parts of the player use.
+    QToolBar* tlbPlayMode = nullptr;
+    QToolBar* tlbFrameView = nullptr;
+    QToolBar* tlbPlayerButtons = nullptr;
+    QWidget* Picture1 = nullptr;
+    QLabel* lblframe = nullptr;
+    QLabel* lblSpeed = nullptr;
+    mrv::camctrl::CMorvaneCamCtrl* CImg = nullptr;
+    QWidget* picEvent = nullptr;
+    QLabel* lblEvent = nullptr;
+    QLineEdit* txtText = nullptr;
+    QToolButton* imgTextOK = nullptr;
+    QToolButton* imgTextCancel = nullptr;
+    QWidget* picMarkers = nullptr;
+    QSlider* sldPos = nullptr;
+    QTimer* tmrPlay = nullptr;
+    QTimer* TmrQueryUnload = nullptr;
+    QTimer* tmrRefresh = nullptr;
+    QTimer* tmrJog = nullptr;
+    QMenu* mnuPlaySpeed = nullptr; // "PLAYSPEED"
+    // A key of any of the three toolbars by its name ("play", "syncmaster",
+    // "player" ...); null for an unknown name.
+    QAction* key(const QString& name) const;
+
+    // Opening and binding.
+    // False when the window closed itself (row or files unreadable: a
+    // message; no frames: silently).
+    bool LoadRecording(std::int32_t recId);
+    void setRecID(std::int32_t id) { recId_ = id; }
+    std::int32_t RecID() const { return recId_; }
+    // Binds an open recording; the window owns it unless it hands it over.
+    void setRecDSC(std::unique_ptr<mrv::brennix::CRecording> rec);
+    mrv::brennix::CRecording* recording() const { return rec_.get(); }
+    // A window that hands its recording to another window keeps it open
+    // when it closes and never ends the program.
+    bool HandingOver = false;
+    // Releases the recording to a window taking it over.
+    std::unique_ptr<mrv::brennix::CRecording> takeRecording();
+
+    // Frame display.
+    void SetFrame(std::int32_t n, bool updateSlider, bool updatePlayTime, bool sequential);
+    void ShowFrame(bool sequential);
+    void GoToDate(std::int64_t localFileTime);
+    void GoToDateUTC(std::int64_t utcFileTime);
+    void setInvertAspectRatio(bool v) { invertAspect_ = v; }
+    bool InvertAspectRatio() const { return invertAspect_; }
+    void setMaxParent(QWidget* w) { maxParent_ = w; }
+    void setMinParent(QWidget* w) { minParent_ = w; }
+    std::int32_t CurrentFrame() const { return currentFrame_; }
+    std::int32_t TotalFrames() const;
+    // -1 marks the display stale: the next play step redraws the same frame.
+    std::int32_t LastShownFrame() const { return lastShownFrame_; }
+    void setLastShownFrame(std::int32_t n) { lastShownFrame_ = n; }
+    std::int32_t LastDecodedFrame() const { return lastDecodedFrame_; }
+    // Frames decoded without being shown by the last move.
+    int HiddenDecodes() const { return hiddenDecodes_; }
+    std::int64_t ShownFrameTimeUTC() const { return shownTime_; }
+    std::int64_t FetchedFrameTimeUTC() const { return fetchedTime_; }
+    std::int64_t FirstFrameTimeUTC() const { return firstTime_; }
+    std::int64_t Frame1ShownTimeUTC() const { return frame1ShownTime_; }
+    int ImageWidth() const { return imageWidth_; }
+    int ImageHeight() const { return imageHeight_; }
+    // The picture the camera control shows (null before the first frame).
+    QImage CurrentPicture() const;
+    QRect PictureRect() const { return pictureRect_; }
+    // Whether the last shown frame had data (false: the picture is black).
+    bool FrameHasData() const { return frameHasData_; }
+
+    // Recording facts read at binding.
+    std::int16_t CamId() const { return camId_; }
+    const QString& CameraName() const { return camName_; }
+    std::uint8_t RecType() const { return recType_; }
+    const QString& LogLabel() const { return logLabel_; }
+    bool ImageProcConfigured() const { return imageProcConfigured_; }
+    const QString& ImageProcText() const { return imageProcText_; }
+    bool AudioAvailable() const { return audio_ != nullptr; }
+    PlaybackAudio* audioPlayer() const { return audio_.get(); }
+
+    // Play clock and play loop.
+    CPlayTime PlayTime;
+    int TmInterval() const { return tmInterval_; }
+    void setTmInterval(int ms);
+    bool Playing() const;
+    bool HiResTimerRunning() const { return timerRunning_; }
+    const QString& TimerName() const { return timerName_; }
+    double Speed() const { return speed_; }
+    float FastSpeed = 2.0F;
+    bool AudioPlaying() const { return audioPlaying_; }
+    void DoPlay(bool normalSpeed);
+    void DoPause();
+    void DoStop(bool rewind);
+    // The play step (tick of the clock).
+    void PlayStep();
+    // Jog steps not yet applied; the jog dial's events add to them.
+    std::int32_t PendingJogSteps = 0;
+    QObject* JogDial() const { return jog_; }
+
+    // Synchronisation.
+    bool SyncMaster() const;
+    void setSyncMaster(bool on);
+    bool Synched() const;
+    void setSynched(bool on);
+    void PausePlayBackFromSlave() { DoPause(); }
+    void StartPlayBackFromSlave() { DoPlay(true); }
+    bool MasterPlayingAtClose() const { return masterPlayingAtClose_; }
+
+    // Layout.
+    int MinWndHeight() const;
+    void FitToPicture();
+    void SnapWindows();
+    // Companion windows that follow the window (the thumbnail list).
+    QPointer<QWidget> ImageListWindow;
+
+    // Hooks of the other parts of the window, each optional.
+    struct Hooks {
+        // Text of the text event at a UTC time (the event bar).
+        std::function<QString(std::int64_t utc)> GetTextAt;
+        std::function<void()> LoadTextEvents;
+        std::function<void()> PaintEvents;
+        std::function<void()> StartText; // Ctrl+T
+        // The thumbnail list opens or moves its mark (left click).
+        std::function<void()> ShowImageList;
+        // Picture-region feed of an open zoom window.
+        std::function<void()> UpdateZoomWindow;
+        // Called at the end of the window's closing clean-up.
+        std::function<void()> CleanUp;
+    } hooks;
+
+    // Handlers of the camera control's events.
+    void OnCImgMouseDown(int button);
+    void OnCImgMouseUp(int button);
+    void OnCImgMouseMove();
+    void OnCImgMouseWheel();
+    void OnCImgInfo(short type, const QVariant& info);
+
+signals:
+    // A frame was shown (after its time label and event text).
+    void FrameShown(std::int32_t n);
+    // The play state changed (play, pause, stop).
+    void PlayStateChanged();
+    // The shared jog dial was attached to this window or detached.
+    void JogAttached(QObject* dial);
+    void JogDetached(QObject* dial);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void layoutControls();
+    bool FetchFrame(std::int32_t n, QByteArray& data, std::int32_t& size, std::int64_t& date,
+                    std::uint8_t& type);
+    void showTimeLabel(std::int64_t utc);
+    void showEventText(std::int64_t utc);
+    void paintBlack();
+    void driveFollowers();
+    void onTimer(const QString& name);
+    void onSlider(int value);
+    void onJogTimer();
+    void AttachJog();
+    void DetachJog();
+    void setPlayKeys(bool playing, bool fast);
+    // Stops the sound and the timer and shows the stopped keys.
+    void haltClock();
+    void applyInitialSize();
+    QSize pictureWindowSize() const;
+    bool IsMasterPlaying() const;
+    void PauseMasterPlayback();
+    void ResumeMasterPlayback();
+    void CleanUpOnClose(bool closing);
+
+    std::unique_ptr<mrv::brennix::CRecording> rec_;
+    std::unique_ptr<PlaybackAudio> audio_;
+    QPointer<HiResTimerHub> hub_;
+    QShortcut* textShortcut_ = nullptr;
+    QPointer<QObject> jog_;
+    QWidget* maxParent_ = nullptr;
+    QWidget* minParent_ = nullptr;
+    QString timerName_;
+    std::int32_t recId_ = 0;
+    std::int16_t camId_ = -1;
+    QString camName_;
+    std::uint8_t recType_ = 255;
+    QString logLabel_;
+    bool imageProcConfigured_ = false;
+    QString imageProcText_;
+    std::int32_t currentFrame_ = 0;
+    std::int32_t lastShownFrame_ = 0;
+    std::int32_t lastDecodedFrame_ = 0;
+    int hiddenDecodes_ = 0;
+    std::int64_t fetchedTime_ = 0;
+    std::int64_t shownTime_ = 0;
+    std::int64_t firstTime_ = 0;
+    std::int64_t frame1ShownTime_ = 0;
+    int imageWidth_ = 0;
+    int imageHeight_ = 0;
+    bool invertAspect_ = false;
+    bool frameHasData_ = false;
+    QRect pictureRect_;
+    double speed_ = 1.0;
+    bool audioPlaying_ = false;
+    int skipTicks_ = 0;
+    int tmInterval_ = 20;
+    bool timerRunning_ = false;
+    bool masterPlayingAtClose_ = false;
+    bool cleanedUp_ = false;
+    bool closingFromCode_ = false;
+    bool sliderByCode_ = false;
+    int pressedButton_ = 0;
+};
+
+// Opens recording `recId` in the window recopenmode names (always the single
+// playback window for a replay); false when it cannot be loaded.
+bool OpenPlayerWindow(std::int32_t recId, bool rollback);
+
+} // namespace mrv::player
