@@ -6,7 +6,8 @@ profile, as most cameras send), /h265 (H.265), /mjpeg (JPEG), /av (H.264 +
 PCMU audio), /avl16 (H.264 + L16 audio, a format cameras rarely send and the
 suite has no code for), /mpeg4 (MPEG-4 part 2), /h263 (H.263 at 352x288, RFC 2190),
 /still (H.264 of a picture that never moves: colour bars), /h264half (H.264 at
-704x288, the half-height pictures of analogue encoders). Serves RTP over UDP unicast, multicast (from an address
+704x288, the half-height pictures of analogue encoders), /wide (H.264 at
+640x360, a 16:9 stream). Serves RTP over UDP unicast, multicast (from an address
 pool; needs a multicast route) and interleaved TCP, and accepts RTSP tunnelled
 over HTTP on the same port. --auth basic|digest protects every mount with
 user "user" and password "pass" (--user and --password give others).
@@ -52,6 +53,10 @@ MOUNTS = {
     "/h264half": "( videotestsrc is-live=true pattern=ball ! video/x-raw,width=704,height=288,framerate=25/1 "
                  "! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
                  "! rtph264pay name=pay0 pt=96 config-interval=1 )",
+    # Wider than the 4:3 pictures, as a camera's 16:9 stream.
+    "/wide": "( videotestsrc is-live=true pattern=ball ! video/x-raw,width=640,height=360,framerate=25/1 "
+             "! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
+             "! rtph264pay name=pay0 pt=96 config-interval=1 )",
     "/still": "( videotestsrc is-live=true pattern=smpte100 ! video/x-raw,width=320,height=240,framerate=25/1 "
               "! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
               "! rtph264pay name=pay0 pt=96 config-interval=1 )",

@@ -611,14 +611,8 @@ void frmCamViewerb::CropWnd()
     if (!LblSen->isHidden() || !txtText->isHidden())
         h += LblSen->height();
     // The window's client area is the widget: the frame (the sub-window's or
-    // the window system's) is added by its holder.
-    QWidget* frame = frameWindow();
-    if (frame != this) {
-        const QSize extra = frame->size() - size();
-        frame->resize(w + extra.width(), h + Cmd->height() + extra.height());
-    } else {
-        resize(w, h + Cmd->height());
-    }
+    // the window system's) is added around it.
+    resizeClient(QSize(w, h + Cmd->height()));
     Form_Resize();
 }
 

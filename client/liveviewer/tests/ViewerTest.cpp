@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -415,6 +416,69 @@ TEST(LiveViewer, ShowsTheRealPictureOfH264AndMjpegStreams)
         v->close();
         EXPECT_TRUE(home.log.contains(QStringLiteral("5076 %1\tCamera 1").arg(mrv::lang::mdl_ml::GetTextOrEnglish(144))));
         home.log.clear();
+    }
+}
+
+// A viewer opened as the client opens it (docked in the main window's area,
+// or floating) first takes the window size of its configured resolution and
+// then the size of the pictures it receives: its picture area ends at the
+// stream's size.
+TEST(LiveViewer, OpenedViewerEndsAtTheSizeOfItsStream)
+{
+    ViewerHome home;
+    mrv::testpeers::PeerProcess peer;
+    const int port = peer.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"), "--alias",
+                                 "/axis-media/media.amp=/wide"});
+    ASSERT_GT(port, 0);
+    home.addCamera(1, "AXIS", port, 5);
+    mrv::brennix::C_DBCam record;
+    record.setDBConn(&home.db);
+    ASSERT_EQ(record.LoadCamera(1), 0);
+    auto driver = mrv::client::ViewerStream::DriverFor(record);
+    // The received size, or the window size of the resolution of that size;
+    // the camera is configured for a larger one.
+    QString shown = QStringLiteral("640x360");
+    for (int i = 0; i <= driver->ResNum(); ++i)
+        if (driver->GetRes(static_cast<std::uint8_t>(i), 0) == shown) {
+            shown = driver->GetResWnd(static_cast<std::uint8_t>(i), 0);
+            break;
+        }
+    const QStringList parts = shown.split('x');
+    const QSize picture(parts.value(0).toInt(), parts.value(1).toInt());
+    int configured = -1;
+    for (int i = 0; i <= driver->ResNum() && configured < 0; ++i) {
+        const QStringList wnd = driver->GetResWnd(static_cast<std::uint8_t>(i), 0).split('x');
+        if (wnd.value(0).toInt() > picture.width() && wnd.value(1).toInt() > picture.height())
+            configured = i;
+    }
+    ASSERT_GE(configured, 0) << "the model has no resolution larger than the stream";
+    home.exec(mrv::brennix::Sql("update cxprofiles set qu=? where camid=1") << configured);
+
+    QMdiArea area;
+    area.resize(1280, 800);
+    area.show();
+    struct Undock {
+        ~Undock() { frmCamViewerb::setDockArea(nullptr); }
+    } undock;
+    for (const bool docked : {true, false}) {
+        SCOPED_TRACE(docked ? "docked" : "floating");
+        frmCamViewerb::setDockArea(docked ? &area : nullptr);
+        QPointer<frmCamViewerb> v = home.viewer();
+        EXPECT_EQ(v->frameWindow() != v.data(), docked);
+        ASSERT_EQ(v->ShowCamera(1, 255, 255, 0), 0);
+        v->CropWnd();
+        v->Show();
+        ASSERT_TRUE(spinUntil([&] { return !v->imageSizeParts().isEmpty() && v->camControl()->size() == picture; },
+                              60000))
+            << "picture area " << v->camControl()->width() << "x" << v->camControl()->height() << ", received "
+            << v->imageSizeParts().join('x').toStdString();
+        // The frame holds the client area with nothing to spare.
+        EXPECT_EQ(v->size(), QSize(picture.width(), picture.height() + 10));
+        if (docked) {
+            EXPECT_EQ(v->frameWindow()->contentsRect().size(), v->size());
+        }
+        v->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -43,6 +44,21 @@ QWidget* ShellWindow::frameWindow() const
     if (sub_)
         return sub_;
     return const_cast<ShellWindow*>(this);
+}
+
+void ShellWindow::resizeClient(const QSize& client)
+{
+    if (sub_) {
+        // Until the sub-window is shown its layout has not placed the window:
+        // the two sizes then differ by anything, while the margins that the
+        // sub-window keeps for its title bar and borders (and its layout's)
+        // are what it will put around the window.
+        QMargins around = sub_->contentsMargins();
+        if (const QLayout* layout = sub_->layout())
+            around += layout->contentsMargins();
+        sub_->resize(client.grownBy(around));
+    }
+    resize(client);
 }
 
 void ShellWindow::setChkTopSt(bool docked)

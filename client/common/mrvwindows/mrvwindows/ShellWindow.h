@@ -50,6 +50,11 @@ public:
     void SetWindowPos(int l, int t, int w, int h, bool show = false);
     // The frame window that holds the window (its sub-window while docked).
     QWidget* frameWindow() const;
+    // Gives the window's client area (the window itself) `client`'s size and
+    // its frame the size that holds it: a docked window's sub-window gets its
+    // title bar and borders around it even before it was first laid out; a
+    // floating window's frame is the window system's.
+    void resizeClient(const QSize& client);
     void BringToTop();
     void Show();
     // Closes (and deletes) the window.
