@@ -29,6 +29,7 @@
 #include "mrv/platform/Redact.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QAudioDevice>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -184,6 +185,11 @@ frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidge
     connect(Cmd, &QPushButton::clicked, this, [this] { Cmd_Click(); });
 
     picToolbar = new QWidget(this);
+    // A grey box over the picture: the window's own black would hide the
+    // dark keys (pause, stop) of the toolbars.
+    QPalette grey = picToolbar->palette();
+    grey.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+    picToolbar->setPalette(grey);
     picToolbar->setAutoFillBackground(true);
     picToolbar->setFixedHeight(kToolbarHeight);
     Tlb = new QToolBar(picToolbar);
