@@ -74,6 +74,12 @@ std::int16_t CActiveRecording::PreInitialize(std::int16_t Format)
 std::int16_t CActiveRecording::Initialize(const QString& CamName, std::int16_t Format, double FPS,
                                            std::int16_t AudioFormat, std::int32_t Watermark)
 {
+    return InitializeWithAudioWord(CamName, Format, FPS, audioWordOfStreamFormat(AudioFormat), Watermark);
+}
+
+std::int16_t CActiveRecording::InitializeWithAudioWord(const QString& CamName, std::int16_t Format, double FPS,
+                                                       std::int16_t AudioFormat, std::int32_t Watermark)
+{
     if (fileName_.empty())
         return -1;
     utc_ = modUTC::LoadUTCFlag();

@@ -49,8 +49,13 @@ public:
     std::int32_t sectionSizeLimit() const { return sectionSizeLimit_; }
 
     std::int16_t PreInitialize(std::int16_t Format);
+    // AudioFormat is the camera control's stream audio format (-1 none);
+    // the recording keeps the audio word made of it.
     std::int16_t Initialize(const QString& CamName, std::int16_t Format, double FPS = -1, std::int16_t AudioFormat = -1,
                             std::int32_t Watermark = 0);
+    // The same for a caller that already holds the recording's audio word.
+    std::int16_t InitializeWithAudioWord(const QString& CamName, std::int16_t Format, double FPS, std::int16_t AudioWord,
+                                         std::int32_t Watermark = 0);
     void SetConfigFrame(const QByteArray& pCF) { config_ = pCF; }
     std::int32_t AddVideo(const QByteArray& Bytes, std::int64_t FrameDate = 0);
     std::int32_t AddAudio(const QByteArray& Bytes);

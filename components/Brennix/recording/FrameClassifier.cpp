@@ -126,6 +126,16 @@ std::int32_t classifyFrame(std::span<const std::uint8_t> f, int videoFormat)
     }
 }
 
+std::int16_t audioWordOfStreamFormat(std::int16_t streamFormat)
+{
+    switch (streamFormat) {
+    case 3: return 4; // G.726 at 16 kbit/s
+    case 4: return 3; // G.726 at 40 kbit/s
+    case 5: return kAudioWordALaw;
+    default: return streamFormat; // mu-law, G.726 at 32/24, PCM words, -1
+    }
+}
+
 std::int32_t audioSampleRate(std::int32_t audioFormat)
 {
     if ((audioFormat & 0xFF) != 5)
@@ -143,6 +153,7 @@ double audioBytesPerChannelSample(std::int32_t audioFormat)
     case 3: return 0.625;
     case 4: return 0.25;
     case 5: return ((audioFormat >> 9) & 3) + 1;
+    case kAudioWordALaw: return 1.0;
     default: return 0.0;
     }
 }

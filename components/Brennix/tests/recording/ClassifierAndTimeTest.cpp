@@ -79,7 +79,7 @@ TEST(FrameClassifier, AudioFormatCodes)
     };
     const Case cases[] = {
         {0x6005, 11025, 1, 1}, {0xA205, 44100, 2, 1}, {0x0A05, 8000, 4, 2}, {1, 8000, 0.5, 1},
-        {2, 8000, 0.375, 1},   {9, 8000, 0, 1},      {static_cast<std::int16_t>(0xA205), 44100, 2, 1},
+        {2, 8000, 0.375, 1},   {9, 8000, 0, 1},      {6, 8000, 1, 1},      {static_cast<std::int16_t>(0xA205), 44100, 2, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(audioSampleRate(c.code), c.rate) << c.code;

@@ -62,6 +62,46 @@ TEST(RecordingWriter, JpegFramesWithAndWithoutIntegrityCodes)
     }
 }
 
+// The camera control's stream formats become the recording's audio word,
+// and the reader then takes one second of audio for one second.
+TEST(RecordingWriter, StreamAudioFormatsBecomeTheRecordingsWord)
+{
+    struct Case {
+        std::int16_t stream;
+        std::int16_t word;
+        int bytesPerSecond;
+    };
+    const Case cases[] = {
+        {0, 0, 8000},      // mu-law
+        {1, 1, 4000},      // G.726 at 32 kbit/s
+        {3, 4, 2000},      // G.726 at 16 kbit/s
+        {4, 3, 5000},      // G.726 at 40 kbit/s
+        {5, 6, 8000},      // A-law
+        {0x0205, 0x0205, 16000}, // 16-bit PCM at 8000 Hz
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stream);
+        RecordingDir dir;
+        CActiveRecording w;
+        w.setFileName(dir.base);
+        ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 1, c.stream), 0);
+        ASSERT_EQ(w.AddVideo(jpegFrame(100, 0), kT0), 0);
+        ASSERT_EQ(w.AddAudio(QByteArray(c.bytesPerSecond, '\x55')), 0);
+        ASSERT_EQ(w.AddVideo(jpegFrame(100, 1), kT0 + 10000000), 0);
+        ASSERT_EQ(w.finish(), 0);
+
+        CRecording r;
+        ASSERT_EQ(r.LoadRecording(dir.base), 0);
+        EXPECT_EQ(r.AudioFormat(), c.word);
+        ASSERT_EQ(r.SetAudioPosition(kT0), 0);
+        QByteArray buf;
+        std::int32_t read = 0;
+        r.GetSamples(buf, 16000, read);
+        EXPECT_EQ(read, 8000);
+        EXPECT_EQ(buf.size(), c.bytesPerSecond);
+    }
+}
+
 TEST(RecordingWriter, SectionsStartAtKeyFramesAndRepeatTheConfiguration)
 {
     RecordingDir dir;
