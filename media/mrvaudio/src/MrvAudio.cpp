@@ -16,6 +16,7 @@ extern "C" {
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -296,9 +297,28 @@ struct AudioRenderer::Device {
     // Touched only on `loop`.
     QAudioSink* sink = nullptr;
     QIODevice* io = nullptr;
+    QTimer* pump = nullptr;
+    // What the sink's buffer had no room for yet, written as it drains, so
+    // that a caller may hand over more than the buffer holds at once.
+    QByteArray pending;
+    qsizetype pendingLimit = 0;
+    void write()
+    {
+        while (io && !pending.isEmpty()) {
+            const qint64 n = io->write(pending);
+            if (n <= 0)
+                break;
+            pending.remove(0, static_cast<qsizetype>(n));
+        }
+        if (pump && pending.isEmpty())
+            pump->stop();
+        else if (pump && !pump->isActive())
+            pump->start();
+    }
     ~Device()
     {
         loop.run([this] {
+            delete pump;
             if (sink)
                 sink->stop();
             delete sink;
@@ -315,7 +335,12 @@ int AudioRenderer::Initialize(int, const AUDIOINFO& pcm)
         return 1;
     pcm_ = pcm;
     device_.reset();
-    if (!QCoreApplication::instance())
+    {
+        std::lock_guard g(nullLock_);
+        nullHanded_ = nullSounded_ = 0;
+        nullSince_ = 0;
+    }
+    if (forceNull_ || !QCoreApplication::instance())
         return 0;
     const QAudioDevice out = QMediaDevices::defaultAudioOutput();
     if (out.isNull())
@@ -328,9 +353,16 @@ int AudioRenderer::Initialize(int, const AUDIOINFO& pcm)
         return 0;
     auto dev = std::make_unique<Device>();
     Device* d = dev.get();
-    d->loop.run([d, out, format] {
+    // Up to four seconds wait for room in the sink's buffer; beyond that
+    // the oldest sound goes, so that a slow device never makes it grow.
+    const qsizetype second = static_cast<qsizetype>(pcm.sampleRate) * pcm.channels * 2;
+    d->loop.run([d, out, format, second] {
         d->sink = new QAudioSink(out, format);
         d->io = d->sink->start();
+        d->pendingLimit = 4 * second;
+        d->pump = new QTimer;
+        d->pump->setInterval(10);
+        QObject::connect(d->pump, &QTimer::timeout, d->pump, [d] { d->write(); });
     });
     device_ = std::move(dev);
     SetVolume(volume_);
@@ -342,14 +374,58 @@ void AudioRenderer::Play(const void* pcm, int length)
     if (length <= 0)
         return;
     played_ += length;
-    if (!device_)
+    if (!device_) {
+        nullSinkSounded(true);
+        std::lock_guard g(nullLock_);
+        nullHanded_ += length;
         return;
+    }
     QByteArray bytes(static_cast<const char*>(pcm), length);
     Device* d = device_.get();
     d->loop.post([d, bytes] {
-        if (d->io)
-            d->io->write(bytes);
+        d->pending += bytes;
+        if (d->pending.size() > d->pendingLimit)
+            d->pending.remove(0, d->pending.size() - d->pendingLimit);
+        d->write();
     });
+}
+
+std::int64_t AudioRenderer::nullSinkSounded(bool adding)
+{
+    std::lock_guard g(nullLock_);
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    const std::int64_t perSecond = static_cast<std::int64_t>(pcm_.sampleRate) * pcm_.channels * (pcm_.bitsPerSample / 8);
+    if (nullSince_ != 0 && perSecond > 0) {
+        // Whole bytes of the elapsed time only: the rest stays on the clock.
+        const std::int64_t elapsed = now - nullSince_;
+        const std::int64_t bytes = elapsed * perSecond / 1000000000;
+        const std::int64_t taken = std::min(bytes, nullHanded_ - nullSounded_);
+        nullSounded_ += taken;
+        nullSince_ = taken < bytes ? now : nullSince_ + bytes * 1000000000 / perSecond;
+    } else if (adding) {
+        nullSince_ = now;
+    }
+    if (nullSounded_ == nullHanded_ && !adding)
+        nullSince_ = 0; // starved: the clock waits for the next bytes
+    else if (nullSince_ == 0)
+        nullSince_ = now;
+    return nullSounded_;
+}
+
+std::int64_t AudioRenderer::soundedBytes()
+{
+    if (!device_)
+        return nullSinkSounded(false);
+    Device* d = device_.get();
+    std::int64_t usecs = 0;
+    d->loop.run([d, &usecs] {
+        if (d->sink)
+            usecs = d->sink->processedUSecs();
+    });
+    const std::int64_t frame = static_cast<std::int64_t>(pcm_.channels) * (pcm_.bitsPerSample / 8);
+    return usecs * pcm_.sampleRate / 1000000 * frame;
 }
 
 void AudioRenderer::SetVolume(int volume)

@@ -271,3 +271,44 @@ TEST(AudioCapture, RecordsTheMicrophone)
     EXPECT_NEAR(got.crossingsPerSecond(), 2000, 200) << "1 kHz";
     EXPECT_NEAR(got.rms(), 8000 / std::sqrt(2.0), 1000);
 }
+
+// What a renderer has sounded follows its sink and never passes what it was
+// handed: two seconds handed over at once all reach the sound server (none
+// cut off by the device's smaller buffer), and the null sink's own clock
+// stops where its bytes end and goes on with the next ones.
+TEST(AudioRenderer, SoundedBytesFollowTheSink)
+{
+    mrv::testpeers::PulsePeer pulse;
+    const bool server = pulse.start();
+    int argc = 1;
+    char name[] = "mrvaudio_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const std::vector<std::int16_t> pcm(16000, 1000); // 2 s at 8000 Hz
+    const auto waitFor = [](AudioRenderer& r, std::int64_t bytes) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (r.soundedBytes() < bytes && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return r.soundedBytes();
+    };
+    {
+        AudioRenderer null;
+        null.setForceNullSink(true);
+        ASSERT_EQ(null.Initialize(0, AUDIOINFO{8000, 1, 16}), 0);
+        EXPECT_TRUE(null.nullSink());
+        null.Play(pcm.data(), 3200);
+        EXPECT_EQ(waitFor(null, 3200), 3200);
+        null.Play(pcm.data(), 3200);
+        EXPECT_EQ(waitFor(null, 6400), 6400);
+        EXPECT_EQ(null.playedBytes(), 6400);
+    }
+    if (!server)
+        GTEST_SKIP() << "no sound server for the device sink: " << pulse.why();
+    AudioRenderer device;
+    ASSERT_EQ(device.Initialize(0, AUDIOINFO{8000, 1, 16}), 0);
+    ASSERT_FALSE(device.nullSink()) << "the server's null sink is the default output";
+    device.Play(pcm.data(), 32000);
+    const std::int64_t sounded = waitFor(device, 32000 - 640);
+    EXPECT_GE(sounded, 32000 - 640);
+    EXPECT_LE(sounded, 32000);
+}

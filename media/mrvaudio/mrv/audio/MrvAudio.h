@@ -85,19 +85,33 @@ public:
     AudioRenderer& operator=(const AudioRenderer&) = delete;
     // 0 ready.
     int Initialize(int reserved, const AUDIOINFO& pcm);
+    // Without a device the PCM goes to the null sink even when the machine
+    // has one (set before Initialize).
+    void setForceNullSink(bool force) { forceNull_ = force; }
     void Play(const void* pcm, int length);
     // 0 silent ... 100 full.
     void SetVolume(int volume);
     void Stop();
     bool nullSink() const { return device_ == nullptr; }
+    // Bytes handed to Play.
     std::int64_t playedBytes() const { return played_.load(); }
+    // Bytes the sink has sounded since Initialize: the device's processed
+    // count, or for the null sink what its own clock at the PCM's rate has
+    // taken of the bytes handed over (it pauses while it has none).
+    std::int64_t soundedBytes();
 
 private:
     struct Device;
+    std::int64_t nullSinkSounded(bool adding);
     std::unique_ptr<Device> device_;
     std::atomic<std::int64_t> played_{0};
     std::atomic<int> volume_{100};
     AUDIOINFO pcm_{};
+    bool forceNull_ = false;
+    // The null sink's clock (touched under nullLock_).
+    std::mutex nullLock_;
+    std::int64_t nullHanded_ = 0, nullSounded_ = 0;
+    std::int64_t nullSince_ = 0; // steady clock, ns
 };
 
 // Capture callback: (data, length, context); returning 1 stops capturing.
