@@ -1,0 +1,247 @@
+// The sound of recordings: the ring per audio word, samples equal to what
+// ffmpeg decodes of the same file, packing orders, the 40 ms clock counted
+// from the null sink, and the drain at the end of the sound.
+#include "playback/CAudioPlayer.h"
+#include "playback/CSampleDecoder.h"
+
+#include "recording/CActiveRecording.h"
+#include "recording/CRecording.h"
+
+#include "desktoptest/DesktopTest.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace mrv::player::test {
+namespace {
+
+using mrv::brennix::CActiveRecording;
+using mrv::brennix::CRecording;
+using mrv::desktoptest::ensureApp;
+using mrv::desktoptest::spinUntil;
+
+constexpr std::int64_t kT0 = 133500000000000000LL; // a FILETIME in 2024
+constexpr std::int64_t kSecond = 10000000;
+
+QByteArray tinyJpeg(int seed)
+{
+    QByteArray f(200, static_cast<char>(seed));
+    f[0] = '\xFF';
+    f[1] = '\xD8';
+    return f;
+}
+
+// A recording of `seconds` one-frame-per-second JPEG frames whose audio
+// track holds `audio` from the first frame on.
+struct AudioRecording {
+    QTemporaryDir dir;
+    std::string base;
+    CRecording rec;
+    AudioRecording(std::int16_t word, const QByteArray& audio, int seconds)
+    {
+        base = (dir.path() + "/1312854240302140509").toStdString();
+        CActiveRecording w;
+        w.setFileName(base);
+        EXPECT_EQ(w.InitializeWithAudioWord("Cam", 0, 1, word), 0);
+        EXPECT_EQ(w.AddVideo(tinyJpeg(0), kT0), 0);
+        EXPECT_EQ(w.AddAudio(audio), 0);
+        for (int s = 1; s <= seconds; ++s)
+            EXPECT_EQ(w.AddVideo(tinyJpeg(s), kT0 + s * kSecond), 0);
+        EXPECT_EQ(w.finish(), 0);
+        EXPECT_EQ(rec.LoadRecording(base), 0);
+        start = rec.StartTimeUTC();
+    }
+    std::int64_t start = 0; // the first frame, UTC
+};
+
+QByteArray output(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
+bool ffmpegInstalled()
+{
+    return !QProcess::execute("ffmpeg", {"-loglevel", "quiet", "-version"});
+}
+
+// A 3 s tone encoded by ffmpeg with `encode` ("-c:a ... -f ...") to raw bytes.
+QByteArray encodedTone(const QStringList& encode)
+{
+    QStringList args{"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                     "sine=frequency=440:sample_rate=8000:duration=3,volume=0.5"};
+    args << encode << "-";
+    return output("ffmpeg", args);
+}
+
+// What ffmpeg decodes of `raw` read with `demux` ("-f ..."), as 16-bit samples.
+QByteArray ffmpegDecode(const QByteArray& raw, const QStringList& demux)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath("in.raw"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(raw) != raw.size())
+        return {};
+    f.close();
+    QStringList args{"-nostdin", "-loglevel", "error"};
+    args << demux << "-i" << f.fileName() << "-f" << "s16le" << "-";
+    return output("ffmpeg", args);
+}
+
+} // namespace
+
+TEST(AudioPlayer, RingAndBlocksFollowTheAudioWord)
+{
+    ensureApp();
+    struct Case {
+        std::int16_t word;
+        int rate, channels, ring, blockStep;
+    };
+    const Case cases[] = {
+        {0x0000, 8000, 1, 32000, 640},                               // G.711 mu-law
+        {0x0006, 8000, 1, 32000, 640},                               // G.711 A-law
+        {0x0103, 8000, 1, 32000, 640},                               // G.726 at 40 kbit/s
+        {static_cast<std::int16_t>(0xAA05), 44100, 2, 352800, 7056}, // 16-bit stereo PCM
+        {0x6205, 11025, 1, 44100, 882},                              // 16-bit PCM, rate code 3
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        AudioRecording r(c.word, QByteArray(64, '\0'), 1);
+        CAudioPlayer p;
+        p.RecDSC(&r.rec);
+        p.Initialize(true);
+        EXPECT_EQ(p.sampleRate(), c.rate);
+        EXPECT_EQ(p.channels(), c.channels);
+        EXPECT_EQ(p.ringBytes(), c.ring);
+        EXPECT_EQ(p.blockStart(1), c.blockStep);
+        EXPECT_EQ(p.blockStart(49), 49 * c.blockStep);
+    }
+}
+
+// The first two seconds the player queues are ffmpeg's decode of the same
+// bytes, for each compressed codec and packing.
+TEST(AudioPlayer, RingHoldsWhatFfmpegDecodes)
+{
+    if (!ffmpegInstalled())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    ensureApp();
+    struct Case {
+        const char* name;
+        std::int16_t word;
+        QStringList encode, demux;
+    };
+    const Case cases[] = {
+        {"mu-law", 0x0000, {"-c:a", "pcm_mulaw", "-f", "mulaw"}, {"-f", "mulaw", "-ar", "8000"}},
+        {"a-law", 0x0006, {"-c:a", "pcm_alaw", "-f", "alaw"}, {"-f", "alaw", "-ar", "8000"}},
+        {"g726 16k high bits first", 0x0104, {"-c:a", "g726", "-b:a", "16k", "-f", "g726"}, {"-f", "g726", "-code_size", "2", "-sample_rate", "8000"}},
+        {"g726 24k high bits first", 0x0102, {"-c:a", "g726", "-b:a", "24k", "-f", "g726"}, {"-f", "g726", "-code_size", "3", "-sample_rate", "8000"}},
+        {"g726 32k low bits first", 0x0001, {"-c:a", "g726le", "-b:a", "32k", "-f", "g726le"}, {"-f", "g726le", "-code_size", "4", "-sample_rate", "8000"}},
+        {"g726 40k low bits first", 0x0003, {"-c:a", "g726le", "-b:a", "40k", "-f", "g726le"}, {"-f", "g726le", "-code_size", "5", "-sample_rate", "8000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray coded = encodedTone(c.encode);
+        ASSERT_FALSE(coded.isEmpty());
+        const QByteArray expected = ffmpegDecode(coded, c.demux);
+        ASSERT_GE(expected.size(), 32000);
+        AudioRecording r(c.word, coded, 3);
+        CAudioPlayer p;
+        p.RecDSC(&r.rec);
+        p.Initialize(true);
+        ASSERT_EQ(p.SetPosition(r.start), 0);
+        p.Play();
+        ASSERT_TRUE(p.playing());
+        EXPECT_TRUE(p.ring() == expected.left(32000));
+        p.StopPlay();
+    }
+}
+
+// Bit 8 of the word says which end of a byte holds the first code word.
+TEST(SampleDecoder, PackingOrderOfCodeWords)
+{
+    struct Case {
+        const char* name;
+        std::int32_t codec;
+        QByteArray lowFirst, highFirst; // the same code words in both packings
+    };
+    const Case cases[] = {
+        {"4-bit: 0x3A is 0xA then 0x3", 1, QByteArray("\x3A\x71\x0F\xC4", 4), QByteArray("\xA3\x17\xF0\x4C", 4)},
+        {"2-bit", 4, QByteArray("\x1B\xE4", 2), QByteArray("\xE4\x1B", 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSampleDecoder low, high;
+        ASSERT_TRUE(low.SetCodec(c.codec));
+        ASSERT_TRUE(high.SetCodec(c.codec | 0x100));
+        const auto a = low.DecodeSamples(c.lowFirst);
+        const auto b = high.DecodeSamples(c.highFirst);
+        EXPECT_EQ(static_cast<qsizetype>(a.size()), c.lowFirst.size() * (c.codec == 1 ? 2 : 4));
+        EXPECT_EQ(a, b);
+    }
+    // 8-bit PCM is unsigned around 128; wider samples keep their top 16 bits.
+    CSampleDecoder pcm8, pcm24;
+    pcm8.SetCodec(0x0005);
+    EXPECT_EQ(pcm8.DecodeSamples(QByteArray("\x80\xFF\x00", 3)), (std::vector<std::int16_t>{0, 127 * 256, -128 * 256}));
+    pcm24.SetCodec(0x0405);
+    EXPECT_EQ(pcm24.DecodeSamples(QByteArray("\x11\x34\x12\x00\x00\x80", 6)), (std::vector<std::int16_t>{0x1234, -32768}));
+}
+
+// One second of sound: the whole ring is queued at once with silence after
+// it, and after the 50 blocks of the ring have sounded (counted from the
+// null sink) the player has moved its clock by 2 s and asks to stop.
+TEST(AudioPlayer, ShortSoundDrainsTheRingThenStops)
+{
+    ensureApp();
+    AudioRecording r(0x0000, QByteArray(8000, '\x55'), 3);
+    CAudioPlayer p;
+    p.RecDSC(&r.rec);
+    p.Initialize(true);
+    int frames = 0, stops = 0;
+    QObject::connect(&p, &CAudioPlayer::NextFrame, [&] { ++frames; });
+    QObject::connect(&p, &CAudioPlayer::StopPlayback, [&] { ++stops; });
+
+    EXPECT_EQ(p.SetPosition(r.start + 5 * kSecond), -1); // no sound there
+    ASSERT_EQ(p.SetPosition(r.start), 0);
+    p.Play();
+    ASSERT_TRUE(p.playing());
+    EXPECT_NE(p.ring().at(0), 0);
+    EXPECT_EQ(p.ring().mid(16000), QByteArray(16000, '\0'));
+    p.Callback(p.eventId() + 1); // a foreign notification changes nothing
+    EXPECT_EQ(p.PlayTime(), r.start);
+
+    ASSERT_TRUE(spinUntil([&] { return stops > 0; }, 60000));
+    EXPECT_EQ(frames, 50);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(p.PlayTime(), r.start + 2 * kSecond);
+    EXPECT_FALSE(p.playing());
+}
+
+// A pause keeps the clock; Play without a move goes on from there and the
+// refilled blocks carry the sound that follows.
+TEST(AudioPlayer, PauseAndResumeKeepTheClock)
+{
+    ensureApp();
+    AudioRecording r(0x0000, QByteArray(8000 * 4, '\x55'), 4);
+    CAudioPlayer p;
+    p.RecDSC(&r.rec);
+    p.Initialize(true);
+    int frames = 0;
+    QObject::connect(&p, &CAudioPlayer::NextFrame, [&] { ++frames; });
+    ASSERT_EQ(p.SetPosition(r.start), 0);
+    p.Play();
+    ASSERT_TRUE(spinUntil([&] { return frames >= 3; }));
+    p.StopPlay();
+    const int paused = frames;
+    EXPECT_EQ(p.PlayTime(), r.start + paused * CAudioPlayer::kBlockTicks);
+    p.Play();
+    ASSERT_TRUE(spinUntil([&] { return frames >= paused + 3; }));
+    p.StopPlay();
+    EXPECT_EQ(p.PlayTime(), r.start + frames * CAudioPlayer::kBlockTicks);
+}
+
+} // namespace mrv::player::test
