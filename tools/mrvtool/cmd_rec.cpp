@@ -18,7 +18,9 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <fstream>
 #include <iterator>
 #include <span>
@@ -211,6 +213,37 @@ bool parseNumber(const std::string& text, long long& value, long long min)
     }
 }
 
+// Whole lines of `file` as frame offsets in ms, each at or after the one
+// before; false (with `error` set) for anything else.
+bool readFrameTimes(const std::string& file, std::vector<long long>& out, std::string& error)
+{
+    std::ifstream in(file);
+    if (!in) {
+        error = "cannot read " + file;
+        return false;
+    }
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        long long ms = 0;
+        if (!parseNumber(line, ms, 0) || (!out.empty() && ms < out.back())) {
+            error = file + " line " + std::to_string(n) + ": a frame offset in ms, not before the one above, not '" +
+                    line + "'";
+            return false;
+        }
+        out.push_back(ms);
+    }
+    return true;
+}
+
+struct TimedText {
+    long long ms = 0;
+    std::string text;
+};
+
 int runWrite(Args& args)
 {
     bool missing = false;
@@ -218,8 +251,35 @@ int runWrite(Args& args)
     auto format = takeOption(args, "format", &missing);
     const auto fpsText = takeOption(args, "fps", &missing);
     const auto sectionText = takeOption(args, "section-bytes", &missing);
-    if (missing || !from || args.size() != 1)
+    const auto audioFile = takeOption(args, "audio", &missing);
+    const auto audioWordText = takeOption(args, "audio-word", &missing);
+    const auto timesFile = takeOption(args, "times", &missing);
+    std::vector<TimedText> texts;
+    while (const auto t = takeOption(args, "text", &missing)) {
+        const auto eq = t->find('=');
+        long long ms = 0;
+        if (eq == std::string::npos || !parseNumber(t->substr(0, eq), ms, 0) || eq + 1 == t->size())
+            return fail("--text takes MS=TEXT (a non-empty text at an offset in ms), got '" + *t + "'");
+        texts.push_back({ms, t->substr(eq + 1)});
+    }
+    if (missing || !from || args.size() != 1 || audioFile.has_value() != audioWordText.has_value())
         return usage("rec");
+    int audioWord = -1;
+    if (audioWordText) {
+        long long w = -1;
+        try {
+            std::size_t used = 0;
+            w = std::stoll(*audioWordText, &used, 0);
+            if (used != audioWordText->size())
+                w = -1;
+        } catch (...) {
+            w = -1;
+        }
+        if (w < 0 || w > 0xFFFF || mrv::brennix::audioBytesPerSample(static_cast<std::int32_t>(w)) == 0)
+            return fail("--audio-word takes a recording audio word (0 to 0xFFFF, codec 0 to 6), got '" + *audioWordText + "'");
+        audioWord = static_cast<int>(w);
+    }
+    std::stable_sort(texts.begin(), texts.end(), [](const TimedText& a, const TimedText& b) { return a.ms < b.ms; });
     const std::string base = args[0];
     if (!format)
         format = guessFormat(*from);
@@ -246,27 +306,76 @@ int runWrite(Args& args)
         units = jpegUnits(data);
     if (units.empty())
         return fail(*from + " holds no frame of the format " + *format);
+    std::vector<long long> offsets;
+    if (timesFile) {
+        std::string error;
+        if (!readFrameTimes(*timesFile, offsets, error))
+            return fail(error);
+        if (offsets.size() < units.size())
+            return fail(*timesFile + " gives " + std::to_string(offsets.size()) + " frame offsets for " +
+                        std::to_string(units.size()) + " frames");
+    }
+    std::string audio;
+    if (audioFile) {
+        std::ifstream a(*audioFile, std::ios::binary);
+        if (!a)
+            return fail("cannot read " + *audioFile);
+        audio.assign(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>());
+    }
 
     CActiveRecording writer;
     writer.setFileName(base);
     writer.setSectionSizeLimit(static_cast<std::int32_t>(sectionBytes));
     const QString camera = QString::fromStdString(mrv::brennix::lastPathComponent(base));
-    if (writer.Initialize(camera, static_cast<std::int16_t>(vf), static_cast<double>(fps)) != 0)
+    if (writer.InitializeWithAudioWord(camera, static_cast<std::int16_t>(vf), static_cast<double>(fps),
+                                       static_cast<std::int16_t>(audioWord)) != 0)
         return fail("cannot initialise the recording " + base);
+    if (!texts.empty())
+        writer.InitializeText(true);
     if (mrv::brennix::hasConfigFrame(vf))
         writer.SetConfigFrame(QByteArray(config.data(), static_cast<qsizetype>(config.size())));
     const bool utc = mrv::brennix::modUTC::LoadUTCFlag();
     const std::int64_t start = mrv::brennix::recordingNow(utc);
     long long frames = 0;
+    // Offset of frame i in ms: from --times, else from the frame rate.
+    auto offsetOf = [&](std::size_t i) -> long long {
+        return offsets.empty() ? static_cast<long long>(i) * 1000 / fps : offsets[i];
+    };
+    // Audio from the first frame on: before the next frame, the bytes that
+    // reach up to its time (in whole groups of code words), the rest after
+    // the last frame.
+    const double bytesPerSample = audioWord < 0 ? 0 : mrv::brennix::audioBytesPerSample(audioWord);
+    const long long rate = audioWord < 0 ? 0 : mrv::brennix::audioSampleRate(audioWord);
+    std::size_t audioDone = 0;
+    auto audioUpTo = [&](long long ms) {
+        if (audioWord < 0 || audioDone >= audio.size())
+            return;
+        const long long samples = ms * rate / 1000 / 8 * 8;
+        const std::size_t until = std::min(audio.size(), static_cast<std::size_t>(static_cast<double>(samples) * bytesPerSample));
+        if (until > audioDone)
+            writer.AddAudio(QByteArray(audio.data() + audioDone, static_cast<qsizetype>(until - audioDone)));
+        audioDone = std::max(audioDone, until);
+    };
+    std::size_t textDone = 0;
+    auto textsUpTo = [&](long long ms) {
+        for (; textDone < texts.size() && texts[textDone].ms < ms; ++textDone) {
+            const QByteArray text = QByteArray::fromStdString(texts[textDone].text);
+            if (writer.AddText(text, start + texts[textDone].ms * 10000) != 0)
+                std::fprintf(stderr, "mrvtool: the text at %lld ms was not recorded\n", texts[textDone].ms);
+        }
+    };
     try {
         for (std::size_t i = 0; i < units.size(); ++i) {
             const QByteArray au(data.data() + units[i].begin, static_cast<qsizetype>(units[i].end - units[i].begin));
-            const std::int64_t t = start + static_cast<std::int64_t>(i) * 10000000 / fps;
+            const std::int64_t t = start + offsetOf(i) * 10000;
             writer.AddVideo(au, t);
             if (writer.TotalFrames() > frames)
                 frames = writer.TotalFrames();
             else
                 std::fprintf(stderr, "mrvtool: frame %zu (type %d) was not recorded\n", i + 1, writer.LastFrameType());
+            const bool last = i + 1 == units.size();
+            audioUpTo(last ? std::numeric_limits<long long>::max() / 1000000 : offsetOf(i + 1));
+            textsUpTo(last ? std::numeric_limits<long long>::max() : offsetOf(i + 1));
         }
         if (writer.finish() != 0)
             return fail("cannot finish the recording " + base + " (its lock is held elsewhere)");
@@ -416,7 +525,8 @@ int runRec(Args& args)
 }
 
 Registrar reg({"rec",
-               "rec write BASE --from FILE [--format h264|h265|mpeg4|jpeg] [--fps N] [--section-bytes N] | "
+               "rec write BASE --from FILE [--format h264|h265|mpeg4|jpeg] [--fps N] [--section-bytes N] [--times FILE] "
+               "[--audio FILE --audio-word W] [--text MS=TEXT ...] | "
                "rec info BASE | rec frame BASE N | rec dump BASE | rec at BASE DATETIME | rec close-open [--db PATH]",
                "write an elementary stream into a recording, read recordings back, close the rows a killed "
                "recording service left open",

@@ -2,6 +2,8 @@
 // byte from mrvtool rec dump, over many sections.
 #include "RecordingTestSupport.h"
 
+#include "recording/CRecording.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace mrv::brennix::test;
+using mrv::brennix::CRecording;
 
 namespace {
 
@@ -103,4 +106,65 @@ TEST(RecordingTool, UtcRegistryFlagChoosesTheTimeBase)
         EXPECT_EQ(value(info.out, "frames"), "3");
         EXPECT_EQ(mrvtool({"rec", "dump", base}).out, images);
     }
+}
+
+// Frame times from a file (with a hole), an audio track in a given word and
+// texts at offsets: each comes back from the recording where it was put.
+TEST(RecordingTool, WritesFrameTimesAudioAndTexts)
+{
+    TestHome home;
+    QByteArray images;
+    for (int i = 0; i < 4; ++i)
+        images += QByteArray("\xFF\xD8\xFF\xE0\x00\x04JF\xFF\xDA\x00\x02", 12) + QByteArray(10 + i, 'a' + i) +
+                  QByteArray("\xFF\xD9", 2);
+    writeFile(home.path("i.mjpeg").toStdString(), images);
+    writeFile(home.path("times.txt").toStdString(), "0\n40\n3040\n3080\n");
+    // 4 s of G.726 at 24 kbit/s: 3000 bytes a second, byte n of second s is s.
+    QByteArray audio;
+    for (int s = 0; s < 4; ++s)
+        audio += QByteArray(3000, static_cast<char>(s + 1));
+    writeFile(home.path("a.g726").toStdString(), audio);
+    const QString base = home.path("cam");
+    const auto w = mrvtool({"rec", "write", base, "--from", home.path("i.mjpeg"), "--times", home.path("times.txt"),
+                            "--audio", home.path("a.g726"), "--audio-word", "0x102", "--text", "3060=it's late",
+                            "--text", "20=Marker"});
+    ASSERT_EQ(w.code, 0) << w.err.toStdString();
+
+    CRecording r;
+    ASSERT_EQ(r.LoadRecording(base.toStdString()), 0);
+    ASSERT_EQ(r.TotalFrames(), 4);
+    EXPECT_EQ(r.AudioFormat(), 0x102);
+    QByteArray img;
+    std::int32_t size = 0;
+    std::int64_t t0 = 0, t = 0;
+    ASSERT_EQ(r.GetImage(1, img, size, t0), 0);
+    const std::int64_t offsets[] = {0, 40, 3040, 3080};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(r.GetImage(i + 1, img, size, t), 0);
+        EXPECT_EQ((t - t0) / 10000, offsets[i]) << "frame " << i + 1;
+    }
+    // The sound at 2.5 s is the third second's.
+    ASSERT_EQ(r.SetAudioPosition(t0 + 25000000), 0);
+    QByteArray buf;
+    std::int32_t read = 0;
+    r.GetSamples(buf, 800, read);
+    EXPECT_EQ(read, 800);
+    EXPECT_EQ(buf, QByteArray(300, '\x03'));
+
+    ASSERT_GE(r.LoadTextInMemory(), 0);
+    ASSERT_EQ(r.TotalText(), 2);
+    const std::pair<std::int64_t, QString> texts[] = {{20, "Marker"}, {3060, "it's late"}};
+    for (int i = 0; i < 2; ++i) {
+        QVariant text;
+        std::int64_t date = 0;
+        ASSERT_GE(r.GetTextFromMemory(i, text, date), 0);
+        EXPECT_EQ((date - t0) / 10000, texts[i].first);
+        EXPECT_EQ(text.toString(), texts[i].second);
+    }
+
+    // Bad values are refused with the reason.
+    const auto bad = mrvtool({"rec", "write", home.path("cam2"), "--from", home.path("i.mjpeg"), "--audio",
+                              home.path("a.g726"), "--audio-word", "9"});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_TRUE(bad.err.contains("--audio-word")) << bad.err.toStdString();
 }
