@@ -41,3 +41,31 @@ TEST(FrameDisplay, JumpsDecodeTheirChainHiddenAndShowTheTarget)
 
 } // namespace
 } // namespace mrv::player::test
+
+namespace mrv::player::test {
+namespace {
+
+// The diagnostic command hosts the same window: a jump and a short play on a
+// recording row, and the picture written at its own size.
+TEST(FrameDisplay, PlaybackCommandReportsTheMoveAndWritesThePicture)
+{
+    if (!PlaybackHome::haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    PlaybackHome home;
+    home.makeRecording(1, QStringLiteral("ramp"), home.greyRampClip(), {"--format", "h264", "--fps", "10"});
+    const QString png = home.path(QStringLiteral("f60.png"));
+    const ToolRun jump = home.tool({"playback", "--db", home.dbPath(), "--rec", "1", "--frame", "60", "--png", png});
+    ASSERT_EQ(jump.code, 0) << jump.err.toStdString();
+    for (const char* line : {"frames=80", "shown=60", "hidden=9", "width=160", "height=120"})
+        EXPECT_TRUE(jump.out.split('\n').contains(QString::fromLatin1(line))) << line << "\n" << jump.out.toStdString();
+    const QImage picture(png);
+    EXPECT_EQ(picture.size(), QSize(160, 120));
+    EXPECT_EQ(rampFrameOf(picture), 60);
+
+    const ToolRun bad = home.tool({"playback", "--db", home.dbPath(), "--rec", "9"});
+    EXPECT_NE(bad.code, 0);
+    EXPECT_TRUE(bad.err.contains("recording 9")) << bad.err.toStdString();
+}
+
+} // namespace
+} // namespace mrv::player::test

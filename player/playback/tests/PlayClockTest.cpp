@@ -1,0 +1,152 @@
+// The play clock and play loop, the slider and the synchronisation of
+// windows, on grey-ramp recordings (10 frames a second, 80 frames).
+#include "PlaybackFixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QSlider>
+
+namespace mrv::player::test {
+namespace {
+
+class PlayClock : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!PlaybackHome::haveFfmpeg())
+            GTEST_SKIP() << "ffmpeg is not installed";
+        home = std::make_unique<PlaybackHome>();
+        home->makeRecording(1, QStringLiteral("ramp"), home->greyRampClip(), {"--format", "h264", "--fps", "10"});
+    }
+    void TearDown() override
+    {
+        home.reset();
+        session::hooks().hasMainWindow = nullptr;
+        session::hooks().playerWindows = nullptr;
+    }
+    // The windows of a main window's list (the ones given, in order).
+    void pretendMainWindow(const QList<QPointer<frmVideoPlayer>>* list)
+    {
+        session::hooks().hasMainWindow = [] { return true; };
+        session::hooks().playerWindows = [list] {
+            QList<QWidget*> out;
+            for (const auto& w : *list)
+                if (w)
+                    out << w.data();
+            return out;
+        };
+    }
+    std::unique_ptr<PlaybackHome> home;
+};
+
+TEST_F(PlayClock, PlayingRunsToTheEndInEitherDirectionAndStopsThere)
+{
+    frmVideoPlayer* w = home->open(1);
+    ASSERT_NE(w, nullptr);
+    // From frame 60: forward X8 stops at the last frame, backward X4 at the
+    // first, with the fast keys released and the play key free again.
+    const struct {
+        const char* key;
+        float speed;
+        int end;
+    } cases[] = {{"fford", 8, 80}, {"fback", 4, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        w->SetFrame(60, true, true, false);
+        w->FastSpeed = c.speed;
+        w->key(QString::fromLatin1(c.key))->setChecked(true);
+        w->DoPlay(false);
+        EXPECT_EQ(w->Speed(), c.end == 1 ? -c.speed : c.speed);
+        EXPECT_FALSE(w->lblSpeed->isHidden());
+        ASSERT_TRUE(spinUntil([&] { return !w->key(QStringLiteral("pause"))->isEnabled(); }, 120000));
+        EXPECT_EQ(w->CurrentFrame(), c.end);
+        EXPECT_EQ(rampFrameOf(w->CurrentPicture()), c.end);
+        EXPECT_FALSE(w->key(QString::fromLatin1(c.key))->isChecked());
+        EXPECT_TRUE(w->key(QStringLiteral("play"))->isEnabled());
+        EXPECT_TRUE(w->lblSpeed->isHidden());
+    }
+    // At normal speed the frames follow one another and Playing is true.
+    w->SetFrame(1, true, true, false);
+    w->DoPlay(true);
+    EXPECT_TRUE(w->Playing());
+    ASSERT_TRUE(spinUntil([&] { return w->CurrentFrame() >= 12; }, 120000));
+    w->DoPause();
+    EXPECT_FALSE(w->Playing());
+    EXPECT_EQ(rampFrameOf(w->CurrentPicture()), w->CurrentFrame());
+    EXPECT_EQ(w->HiddenDecodes(), 0); // sequential frames: one request each
+}
+
+TEST_F(PlayClock, TheSliderCountsSecondsFromFrameOne)
+{
+    frmVideoPlayer* w = home->open(1);
+    ASSERT_NE(w, nullptr);
+    // 80 frames at 10 a second: 7.9 s rounds to 8, so 9 whole seconds.
+    EXPECT_EQ(w->sldPos->maximum(), 9);
+    EXPECT_EQ(w->sldPos->minimum(), 1);
+    // The value counts the clock's whole seconds, so frames 0.1 s apart
+    // change it where a second begins.
+    auto second = [&](int n) {
+        std::int32_t size = 0;
+        std::int64_t t = 0;
+        w->recording()->GetImageDataUTC(n, size, t);
+        return t / 10000000;
+    };
+    for (int n : {1, 10, 11, 60, 80}) {
+        w->SetFrame(n, true, true, false);
+        EXPECT_EQ(w->sldPos->value(), second(n) - second(1) + 1) << n;
+    }
+    EXPECT_GE(w->sldPos->value(), 8);
+    // A user's move to 4 shows the first frame 3 s after frame 1; a value set
+    // by code moves nothing.
+    w->sldPos->setSliderDown(true);
+    w->sldPos->setSliderPosition(4);
+    w->sldPos->setSliderDown(false);
+    EXPECT_EQ(w->CurrentFrame(), 31);
+    EXPECT_EQ(rampFrameOf(w->CurrentPicture()), 31);
+    w->sldPos->setValue(7);
+    EXPECT_EQ(w->CurrentFrame(), 31);
+}
+
+TEST_F(PlayClock, FollowersMoveWithTheMasterAndAClosingWindowPausesIt)
+{
+    QList<QPointer<frmVideoPlayer>> list;
+    pretendMainWindow(&list);
+    for (int i = 0; i < 3; ++i) {
+        list << home->open(1);
+        ASSERT_NE(list.back(), nullptr);
+    }
+    frmVideoPlayer* master = list[0];
+    frmVideoPlayer* follower = list[1];
+    frmVideoPlayer* other = list[2];
+    master->key(QStringLiteral("syncmaster"))->trigger();
+    follower->setSynched(true);
+    EXPECT_FALSE(master->key(QStringLiteral("synched"))->isEnabled());
+    master->SetFrame(40, true, true, false);
+    EXPECT_EQ(follower->CurrentFrame(), 40);
+    EXPECT_EQ(rampFrameOf(follower->CurrentPicture()), 40);
+    EXPECT_EQ(other->CurrentFrame(), 1);
+
+    // A follower put down as master takes over; the old master lets go.
+    follower->key(QStringLiteral("syncmaster"))->trigger();
+    EXPECT_FALSE(master->SyncMaster());
+    EXPECT_FALSE(follower->Synched());
+    follower->key(QStringLiteral("syncmaster"))->trigger();
+    master->key(QStringLiteral("syncmaster"))->trigger();
+    follower->setSynched(true);
+
+    // Closing a window by its close box while the master plays: it hides,
+    // the master pauses, and when the window has gone the master plays on.
+    master->SetFrame(1, true, true, false);
+    master->DoPlay(true);
+    ASSERT_TRUE(master->Playing());
+    other->close();
+    EXPECT_FALSE(other->isVisible());
+    EXPECT_FALSE(master->Playing());
+    ASSERT_TRUE(spinUntil([&] { return master->Playing(); }, 60000));
+    EXPECT_TRUE(master->Playing());
+    master->DoPause();
+    delete other;
+}
+
+} // namespace
+} // namespace mrv::player::test
