@@ -7,13 +7,15 @@
 #include "recording/CActiveRecording.h"
 #include "recording/CRecording.h"
 
-#include "desktoptest/DesktopTest.h"
+#include "PlaybackFixture.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace mrv::player::test {
 namespace {
@@ -219,6 +221,40 @@ TEST(AudioPlayer, ShortSoundDrainsTheRingThenStops)
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(p.PlayTime(), r.start + 2 * kSecond);
     EXPECT_FALSE(p.playing());
+}
+
+// A recording with sound plays on the sound's clock: the window's audio
+// player (on the null sink here) drives the frames by its notifications.
+TEST(AudioPlayer, WindowPlaysOnTheSoundClock)
+{
+    if (!PlaybackHome::haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    PlaybackHome home;
+    const QString sound = home.path(QStringLiteral("sound.ul"));
+    QFile f(sound);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8 * 8000, '\x55')); // 8 s of mu-law beside the 8 s ramp
+    f.close();
+    home.makeRecording(1, QStringLiteral("ramp"), home.greyRampClip(),
+                       {"--format", "h264", "--fps", "10", "--audio", sound, "--audio-word", "0"});
+    setPlaybackAudioFactory([](CRecording& rec, QObject* owner) { return CAudioPlayer::make(rec, owner, true); });
+    struct Restore {
+        ~Restore()
+        {
+            setPlaybackAudioFactory([](CRecording& rec, QObject* owner) { return CAudioPlayer::make(rec, owner); });
+        }
+    } restore;
+    frmVideoPlayer* w = home.open(1);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->AudioAvailable());
+    auto* audio = qobject_cast<CAudioPlayer*>(w->audioPlayer());
+    ASSERT_NE(audio, nullptr);
+    w->DoPlay(true);
+    EXPECT_TRUE(w->AudioPlaying());
+    EXPECT_TRUE(audio->playing());
+    ASSERT_TRUE(spinUntil([&] { return w->CurrentFrame() >= 11; }));
+    // The frame shown is the one of the sound's time (frames are 100 ms apart).
+    EXPECT_LE(std::llabs(audio->PlayTime() - w->ShownFrameTimeUTC()), 1000000);
 }
 
 // A pause keeps the clock; Play without a move goes on from there and the
