@@ -3,6 +3,7 @@
 #include "PlaybackFixture.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QSlider>
 
@@ -74,6 +75,44 @@ TEST_F(PlayClock, PlayingRunsToTheEndInEitherDirectionAndStopsThere)
     EXPECT_FALSE(w->Playing());
     EXPECT_EQ(rampFrameOf(w->CurrentPicture()), w->CurrentFrame());
     EXPECT_EQ(w->HiddenDecodes(), 0); // sequential frames: one request each
+}
+
+TEST_F(PlayClock, AShortHoleIsPlayedThroughAndALongOneSkipped)
+{
+    // Frames 1-20 every 100 ms, a hole of 3 s before frame 21 and one of
+    // 10 s before frame 41.
+    QFile times(home->path(QStringLiteral("holes.txt")));
+    ASSERT_TRUE(times.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 80; ++i)
+        times.write(QByteArray::number(i * 100 + (i >= 20 ? 3000 : 0) + (i >= 40 ? 10000 : 0)) + '\n');
+    times.close();
+    home->makeRecording(2, QStringLiteral("holes"), home->greyRampClip(),
+                        {"--format", "h264", "--fps", "10", "--times", times.fileName()});
+    frmVideoPlayer* w = home->open(2);
+    ASSERT_NE(w, nullptr);
+    auto at = [&](int n) {
+        std::int32_t size = 0;
+        std::int64_t t = 0;
+        w->recording()->GetImageDataUTC(n, size, t);
+        return t;
+    };
+    constexpr std::int64_t ms = 10000;
+    const struct {
+        std::int64_t clock;
+        int shown;
+        std::int64_t clockAfter; // the clock after the step
+    } steps[] = {
+        {at(20) + 1500 * ms, 21, at(20) + 1500 * ms}, // inside the 3 s hole: the clock runs on
+        {at(40) + 1000 * ms, 41, at(41)},             // inside the 10 s hole: it jumps over
+        {at(5) + 50 * ms, 6, at(5) + 50 * ms},
+    };
+    for (const auto& s : steps) {
+        w->PlayTime.DateTime = s.clock;
+        w->PlayStep();
+        EXPECT_EQ(w->CurrentFrame(), s.shown);
+        EXPECT_EQ(rampFrameOf(w->CurrentPicture()), s.shown);
+        EXPECT_EQ(w->PlayTime.DateTime, s.clockAfter) << s.shown;
+    }
 }
 
 TEST_F(PlayClock, TheSliderCountsSecondsFromFrameOne)
