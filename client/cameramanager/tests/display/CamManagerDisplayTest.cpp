@@ -1,6 +1,8 @@
 // The camera manager inside the operator client on a real X display (Xvfb
 // with openbox): a double click that the window system delivers on a camera
-// of the list opens its viewer, which shows the camera's live picture.
+// of the list opens its viewer, which shows the camera's live picture; the
+// viewer's preset, PTZ pad and connection profile pop-ups open by a click on
+// their keys.
 #include "mrvdisplaytest/TestInstallation.h"
 #include "mrvdisplaytest/XDisplay.h"
 
@@ -117,6 +119,41 @@ bool showsColourBars(const QImage& picture)
     return yellow > 2000 && cyan > 2000 && magenta > 2000;
 }
 
+// The bounds of the colour bars' yellow bar in the picture.
+QRect yellowBar(const QImage& picture)
+{
+    QRect bar;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (qRed(p) > 150 && qGreen(p) > 150 && qBlue(p) < 80)
+                bar |= QRect(x, y, 1, 1);
+        }
+    return bar;
+}
+
+// The program's viewable windows other than `main`: the pop-ups the window
+// manager leaves alone (children of the root) and its framed windows (pads).
+QStringList otherWindows(const XDisplay& x, const QString& main, qint64 pid)
+{
+    QStringList out;
+    const ToolRun framed = x.tool("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "."});
+    for (const QByteArray& id : framed.out.split('\n'))
+        if (!id.trimmed().isEmpty() && QString::fromLatin1(id.trimmed()) != main)
+            out << QString::fromLatin1(id.trimmed());
+    const ToolRun r = x.tool("xwininfo", {"-root", "-children"});
+    for (const QByteArray& line : r.out.split('\n')) {
+        const QString text = QString::fromLocal8Bit(line).trimmed();
+        if (!text.contains("(\"caldrix\" \"Caldrix\")"))
+            continue;
+        const QString id = text.section(' ', 0, 0);
+        const QString decimal = QString::number(id.toLongLong(nullptr, 16));
+        if (decimal != main && !out.contains(decimal) && x.tool("xwininfo", {"-id", id}).out.contains("IsViewable"))
+            out << decimal;
+    }
+    return out;
+}
+
 } // namespace
 
 TEST(CamManagerDisplay, ADoubleClickOnACameraShowsItsLivePicture)
@@ -134,6 +171,8 @@ TEST(CamManagerDisplay, ADoubleClickOnACameraShowsItsLivePicture)
     for (const QString& sql :
          {QStringLiteral("update ref set port=%1, rtspport=%1 where nm='Demo camera'").arg(port),
           QStringLiteral("update cxprofiles set stream=5 where camid in (select cod from ref where nm='Demo camera')"),
+          // A PTZ model, whose viewer has the pad and the preset keys.
+          QStringLiteral("update ref set mdl='AXIS Q6135-LE PTZ Network Camera' where nm='Demo camera'"),
           // The camera list in details, so that the selected row is drawn
           // across the list.
           QStringLiteral("delete from prms where nm='vwmode'"),
@@ -173,6 +212,54 @@ TEST(CamManagerDisplay, ADoubleClickOnACameraShowsItsLivePicture)
         if (!bars)
             QThread::msleep(300);
     }
-    EXPECT_TRUE(bars) << "the double click showed no live picture";
+    ASSERT_TRUE(bars) << "the double click showed no live picture";
+
+    // The viewer's toolbar slides out of the strip over the picture; its
+    // preset, PTZ pad and connection profile keys open their pop-ups when
+    // clicked. The picture starts one bar left of the yellow bar, under the
+    // strip; the keys are 25 pixels apart.
+    const QRect yellow = yellowBar(x.picture(main));
+    const int left = yellow.left() - yellow.width(), top = yellow.top();
+    ASSERT_TRUE(x.click(main, left + 40, top - 5));
+    const QPoint greyAt(left + 2, top + 24);
+    const QDeadlineTimer slid(kWindowWait);
+    auto grey = [&] {
+        const QRgb p = x.picture(main).pixel(greyAt);
+        return qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) > 150 && qRed(p) < 250;
+    };
+    while (!grey() && !slid.hasExpired())
+        QThread::msleep(100);
+    ASSERT_TRUE(grey()) << "no toolbar under the strip";
+    const struct {
+        int index;
+        const char* key;
+    } keys[] = {{3, "prepos"}, {5, "control"}, {6, "resolution"}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        const QStringList before = otherWindows(x, main, caldrix->processId());
+        ASSERT_TRUE(x.click(main, left + 16 + 25 * k.index, top + 12));
+        QStringList opened;
+        const QDeadlineTimer popped(kWindowWait);
+        while (opened.isEmpty() && !popped.hasExpired()) {
+            for (const QString& w : otherWindows(x, main, caldrix->processId()))
+                if (!before.contains(w))
+                    opened << w;
+            if (opened.isEmpty())
+                QThread::msleep(100);
+        }
+        ASSERT_EQ(opened.size(), 1) << "the click opened no pop-up";
+        const QImage popup = x.picture(opened.first());
+        EXPECT_GE(popup.height(), 19);
+        EXPECT_GE(popup.width(), 90);
+        if (QString::fromLatin1(k.key) == "control") {
+            // The pad stays until its key is pressed again.
+            ASSERT_TRUE(x.click(main, left + 16 + 25 * k.index, top + 12));
+        }
+        // Pick lists close by themselves when the mouse never comes.
+        const QDeadlineTimer closed(kWindowWait);
+        while (otherWindows(x, main, caldrix->processId()).contains(opened.first()) && !closed.hasExpired())
+            QThread::msleep(100);
+        EXPECT_FALSE(otherWindows(x, main, caldrix->processId()).contains(opened.first()));
+    }
     EXPECT_EQ(endProgram(caldrix), 0);
 }
