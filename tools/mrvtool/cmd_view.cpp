@@ -9,17 +9,11 @@
 #if __has_include("MorvaneCamControl/CMorvaneCamCtrl.h")
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
-#include "mrvclient/CameraTables.h"
+#include "ClientSession.h"
 #include "mrvlogin/UserState.h"
 #include "shell/gbl_main.h"
 #include "views/frmVr.h"
 
-#include "database/C_DBConnection.h"
-#include "database/SharedDatabase.h"
-#include "database/SqlConnection.h"
-#include "records/UserPrivileges.h"
-
-#include <QApplication>
 #include <QPixmap>
 #include <QTimer>
 
@@ -46,28 +40,11 @@ int runView(Args& args)
     int code = 0, secs = 5;
     if (!optionInt(view, 0, 32767, code) || !optionInt(seconds, 0, INT_MAX / 1000, secs))
         return fail("--view takes 0..32767, --seconds a whole number");
-    if (user && user->empty())
-        return fail("--user takes a user name");
 
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "mrvtool";
-    static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-
-    using namespace mrv::client::shell;
-    using mrv::brennix::SharedDatabase;
-    mrv::client::modVersion::SetAppVersion();
-    QString message;
-    const QString path = db ? QString::fromStdString(*db) : mrv::brennix::SqlConnection::defaultFile();
-    if (!gbl_main::Db().ADODBConnection()->open(path, &message))
-        return fail("cannot open the database " + path.toStdString() + ": " + message.toStdString());
-    const int schema = SharedDatabase::detectVersion(gbl_main::Db());
-    if (schema != SharedDatabase::kSchemaVersion)
-        return fail("the database has schema version " + std::to_string(schema) + "; update it first");
-    mrv::brennix::modUserGranularity::RefreshUserGranularity(gbl_main::Db());
-    mrv::login::g_UserName = QString::fromStdString(user.value_or(mrv::brennix::modPrivileges::kRootUser));
+    ClientSession session;
+    if (const int failed = session.open(db, user))
+        return failed;
+    namespace gbl_main = mrv::client::shell::gbl_main;
 
     mrv::client::frmVr* window = gbl_main::NewViewWindow();
     // The password of a protected view comes on standard input, never on
@@ -98,13 +75,13 @@ int runView(Args& args)
     }
 
     QPixmap grab;
-    QTimer::singleShot(secs * 1000, &app, [&] {
+    QTimer::singleShot(secs * 1000, &session.app(), [&] {
         if (shot)
             grab = window->grab();
         // Not quit(): that closes the windows before the counts are read.
         QCoreApplication::exit(0);
     });
-    app.exec();
+    session.app().exec();
     int cells = 0, live = 0;
     for (int i = 0; i < window->cellCount(); ++i) {
         const int ctl = window->cells()[i].Ctl;

@@ -12,19 +12,15 @@
 #if __has_include("MorvaneCamControl/CMorvaneCamCtrl.h")
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
+#include "ClientSession.h"
 #include "liveviewer/frmCamViewerb.h"
 #include "mrvclient/CameraTables.h"
 #include "mrvlogin/UserState.h"
 #include "shell/gbl_main.h"
 
-#include "database/C_DBConnection.h"
-#include "database/SharedDatabase.h"
-#include "database/SqlConnection.h"
-#include "records/UserPrivileges.h"
 #include "mrv/platform/Redact.h"
 #include "mrv/url/Url.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QTimer>
@@ -71,29 +67,11 @@ int runViewer(Args& args)
         !optionInt(res, 0, 255, resolution) || !optionInt(profile, 1, 32767, profileNo) ||
         !optionInt(seconds, 0, INT_MAX / 1000, secs))
         return fail("--cam takes 0..32767, --stream and --res 0..255, --profile 1 or more, --seconds a whole number");
-    if (user && user->empty())
-        return fail("--user takes a user name");
 
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "mrvtool";
-    static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-
-    using namespace mrv::client::shell;
-    using mrv::brennix::SharedDatabase;
-    mrv::client::modVersion::SetAppVersion();
-    QString message;
-    const QString path = db ? QString::fromStdString(*db) : mrv::brennix::SqlConnection::defaultFile();
-    if (!gbl_main::Db().ADODBConnection()->open(path, &message))
-        return fail("cannot open the database " + path.toStdString() + ": " + message.toStdString());
-    const int schema = SharedDatabase::detectVersion(gbl_main::Db());
-    if (schema != SharedDatabase::kSchemaVersion)
-        return fail("the database has schema version " + std::to_string(schema) + "; update it first");
-    mrv::brennix::modUserGranularity::RefreshUserGranularity(gbl_main::Db());
-    gbl_main::ReadConnectionSettings();
-    mrv::login::g_UserName = QString::fromStdString(user.value_or(mrv::brennix::modPrivileges::kRootUser));
+    ClientSession session;
+    if (const int failed = session.open(db, user))
+        return failed;
+    namespace gbl_main = mrv::client::shell::gbl_main;
 
     if (gbl_main::ShowCamViewer(static_cast<std::int16_t>(code), static_cast<std::uint8_t>(streamType),
                                 static_cast<std::uint8_t>(resolution), false, 0, 0, true,
@@ -148,7 +126,7 @@ int runViewer(Args& args)
     QObject::connect(&watch, &QTimer::timeout, report);
     watch.start(100);
     for (const Press& p : presses) {
-        QTimer::singleShot(p.seconds * 1000, &app, [&, key = p.key] {
+        QTimer::singleShot(p.seconds * 1000, &session.app(), [&, key = p.key] {
             const bool done = viewer->runCommand(key);
             std::printf("press=%s done=%d\n", key.toUtf8().constData(), done ? 1 : 0);
             report();
@@ -156,13 +134,13 @@ int runViewer(Args& args)
     }
 
     QPixmap grab;
-    QTimer::singleShot(secs * 1000, &app, [&] {
+    QTimer::singleShot(secs * 1000, &session.app(), [&] {
         if (shot)
             grab = viewer->grab();
         // Not quit(): that closes the windows before the counts are read.
         QCoreApplication::exit(0);
     });
-    app.exec();
+    session.app().exec();
     const int images = viewer->imagesShown();
     std::printf("images=%d width=%d height=%d\n", images, viewer->imageSizeParts().value(0).toInt(),
                 viewer->imageSizeParts().value(1).toInt());
