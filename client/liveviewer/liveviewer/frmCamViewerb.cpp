@@ -9,6 +9,7 @@
 #include "mrvlogin/UserState.h"
 #include "mrvuserlog/UserLogWriter.h"
 #include "mrvwindows/IconTable.h"
+#include "mrvwindows/ToolbarStrip.h"
 #include "mrvwindows/frmSkinAux.h"
 
 #include "mrvclient/CameraTables.h"
@@ -56,11 +57,9 @@ namespace {
 
 using mrv::lang::mdl_ml::GetTextOrEnglish;
 
-constexpr int kStripHeight = 10;
-constexpr int kToolbarHeight = 26;
 constexpr int kAudioBarHeight = 32;
 constexpr int kTextHeight = 19;
-constexpr int kToolbarExWidth = 54;
+constexpr int kToolbarExWidth = mrv::windows::ToolbarStrip::kToolbarExWidth;
 constexpr int kToolbarSlideMs = 200;
 constexpr const char* kTranscodedModel = "MORVANE Transcoded Camera";
 
@@ -179,25 +178,18 @@ frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidge
     connect(CIMG, &mrv::camctrl::CMorvaneCamCtrl::OLEDragDrop, this,
             [this](mrv::camctrl::CDataObj* data, int* effect, short, short, float, float) { OLEDragDrop(data, effect); });
 
-    Cmd = new QPushButton(this);
-    Cmd->setFixedHeight(kStripHeight);
-    Cmd->setFocusPolicy(Qt::NoFocus);
+    const mrv::windows::ToolbarStrip strip(this);
+    Cmd = strip.Cmd;
+    picToolbar = strip.picToolbar;
+    Tlb = strip.Tlb;
+    tlbex = strip.tlbex;
     connect(Cmd, &QPushButton::clicked, this, [this] { Cmd_Click(); });
 
-    picToolbar = new QWidget(this);
     // A grey box over the picture: the window's own black would hide the
     // dark keys (pause, stop) of the toolbars.
     QPalette grey = picToolbar->palette();
     grey.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
     picToolbar->setPalette(grey);
-    picToolbar->setAutoFillBackground(true);
-    picToolbar->setFixedHeight(kToolbarHeight);
-    Tlb = new QToolBar(picToolbar);
-    Tlb->setIconSize(QSize(16, 16));
-    tlbex = new QToolBar(picToolbar);
-    tlbex->setIconSize(QSize(16, 16));
-    tlbex->setFixedWidth(kToolbarExWidth);
-    picToolbar->hide();
 
     AudioControl = new ViewerAudioBar(this);
     AudioControl->hide();

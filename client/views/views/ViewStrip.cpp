@@ -13,29 +13,14 @@
 
 namespace mrv::client {
 
-namespace {
-constexpr int kToolbarExWidth = 54;
-}
-
 ViewStrip::ViewStrip(QWidget* owner, std::function<void(const QString& key, bool down)> onKey,
                      std::function<void()> onCloseFullScreen)
+    : ToolbarStrip(owner)
 {
     using mrv::lang::mdl_ml::GetTextOrEnglish;
-    Cmd = new QPushButton(owner);
-    Cmd->setFixedHeight(kStripHeight);
-    Cmd->setFocusPolicy(Qt::NoFocus);
-    picToolbar = new QWidget(owner);
     QPalette grey = picToolbar->palette();
     grey.setColor(QPalette::Window, QColor(127, 127, 127));
     picToolbar->setPalette(grey);
-    picToolbar->setAutoFillBackground(true);
-    picToolbar->setFixedHeight(kToolbarHeight);
-    Tlb = new QToolBar(picToolbar);
-    Tlb->setIconSize(QSize(16, 16));
-    tlbex = new QToolBar(picToolbar);
-    tlbex->setIconSize(QSize(16, 16));
-    tlbex->setFixedWidth(kToolbarExWidth);
-    picToolbar->hide();
     imgCloseFS = new QToolButton(owner);
     imgCloseFS->setIcon(mrv::windows::IconTable::icon(QStringLiteral("closeall")));
     imgCloseFS->setFixedSize(20, 20);

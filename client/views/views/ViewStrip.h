@@ -3,23 +3,19 @@
 // that shows or hides the toolbar box under it, holding Tlb ("rotate",
 // "play", "fullscreen") and tlbex ("tools", hidden, and "fix", pressed: the
 // window is docked), and the close picture of full screen at the top right.
+#include "mrvwindows/ToolbarStrip.h"
+
 #include <QString>
 
 #include <functional>
 
 class QAction;
-class QPushButton;
-class QToolBar;
 class QToolButton;
-class QWidget;
 
 namespace mrv::client {
 
-class ViewStrip {
+class ViewStrip : public mrv::windows::ToolbarStrip {
 public:
-    static constexpr int kStripHeight = 10;
-    static constexpr int kToolbarHeight = 26;
-
     // `onKey` runs for every key pressed (check keys with their new state);
     // `onCloseFullScreen` for the close picture.
     ViewStrip(QWidget* owner, std::function<void(const QString& key, bool down)> onKey,
@@ -34,10 +30,6 @@ public:
     // Lays the strip, the box and the close picture out for `width`.
     void place(int width);
 
-    QPushButton* Cmd = nullptr;
-    QWidget* picToolbar = nullptr;
-    QToolBar* Tlb = nullptr;
-    QToolBar* tlbex = nullptr;
     QToolButton* imgCloseFS = nullptr;
 };
 
