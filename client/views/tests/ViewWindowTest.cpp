@@ -1,11 +1,13 @@
 // The view window and the salvo window over a private installation: where
 // the cells go, how cameras take turns in them (ticks driven by the test),
-// rotation, the access password, double clicks, the salvo's ring, and live
-// pictures from the GStreamer RTSP peer.
+// preset tours against the scripted camera, rotation, the access password,
+// double clicks, the salvo's ring, and live pictures from the GStreamer RTSP
+// peer.
 #include "views/frmGrpMain.h"
 #include "views/frmVr.h"
 
 #include "desktoptest/DesktopTest.h"
+#include "TestPeer.h"
 #include "TestPeers.h"
 
 #include "cameramanager/CamMngCommands.h"
@@ -13,6 +15,7 @@
 #include "mrvlogin/UserState.h"
 
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
+#include "Quillon/C_Cam.h"
 #include "database/C_DBConnection.h"
 
 #include <QAction>
@@ -335,6 +338,108 @@ TEST(ViewWindow, RotationAndNoQualifyingCell)
     EXPECT_EQ(v->controlCamera(3), 3);
     ASSERT_TRUE(v->Tlb_ButtonClick("rotate"));
     EXPECT_FALSE(v->TmRotate->fire());
+}
+
+// A view whose cameras all fit tours the view presets of its cameras on the
+// scripted camera: the first preset goes out as the view starts, then each
+// step of the cycle timer (every tick in seconds, every second one-minute
+// tick for "2M") sends the next preset of the camera that has them, back to
+// the first after the last; the cell whose camera has no view preset is
+// passed over. A camera with a single view preset makes no tour.
+TEST(ViewWindow, PresetToursSendEachPresetInTurn)
+{
+    mrv::falloway::test::Peer camera;
+    ASSERT_GT(camera.port(), 0);
+    ViewHome home;
+    // PTZ domes on the scripted camera; no stream anywhere (RTSP port 1).
+    const QString dome = QStringLiteral("SONY SNC-RZ25N");
+    for (int code = 1; code <= 3; ++code)
+        home.exec(mrv::brennix::Sql("insert into ref (cod,nm,brnd,mdl,ip,port,num,flags,imageproc,rtspport) "
+                                    "values (?,?,'SONY',?,'127.0.0.1',?,1,0,'',1)")
+                  << code << QStringLiteral("Camera %1").arg(code) << dome << camera.port());
+    for (int code = 1; code <= 3; ++code)
+        home.exec(mrv::brennix::Sql("insert into cxprofiles (camid,id,nm,stream,qu,fs,comp,flags) "
+                                    "values (?,0,'##DEFAULT##',5,0,25,50,15)")
+                  << code);
+    // Camera 2 tours three positions (the one without the view flag is not
+    // the view's); camera 3 has one view position.
+    home.exec("insert into refpos (ccam,nm,x,y,z,vr) values (2,'Gate',10,20,30,1),(2,'Roof',1,2,3,0),"
+              "(2,'Yard',5,6,7,1),(2,'Dock',40,50,60,1),(3,'Door',7,8,9,1)");
+    home.addLayout(108, {{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}});
+
+    auto driver = mrv::client::modICCTools::NewCam(QStringLiteral("SONY"));
+    driver->setModel(dome);
+    driver->LoadCfgFromDb();
+    driver->setip(QStringLiteral("127.0.0.1"));
+    driver->setPort(camera.port());
+    driver->setnm(1);
+    const auto request = [&](int x, int y, int z) {
+        const QUrl url(driver->PTZMoveTo(x, y, z).toString());
+        return url.path() + (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded) : QString());
+    };
+    const QString gate = request(10, 20, 30), yard = request(5, 6, 7), dock = request(40, 50, 60);
+    ASSERT_FALSE(gate.isEmpty());
+    ASSERT_FALSE(yard.isEmpty());
+    ASSERT_FALSE(dock.isEmpty());
+    ASSERT_NE(gate, yard);
+
+    // The PTZ requests the camera got so far (the cells' stream requests
+    // left out), once it has `count` of them.
+    const QString ptzPath = QUrl(gate).path();
+    QStringList received;
+    const auto receivedAtLeast = [&](qsizetype count) {
+        spinUntil([&] {
+            for (const QJsonValue& entry : camera.takeLog())
+                if (const QString path = entry.toObject()["path"].toString(); QUrl(path).path() == ptzPath)
+                    received << path;
+            return received.size() >= count;
+        });
+        return received;
+    };
+
+    const struct {
+        const char* tm;
+        int interval;
+        int ticksPerStep;
+    } cases[] = {{"7S", 7000, 1}, {"2M", 60000, 2}};
+    int code = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tm);
+        received.clear();
+        home.addView(code, 108, QString::fromLatin1(c.tm), {1, 2});
+        frmVr* v = home.view(code++);
+        ASSERT_EQ(v->camCount(), 2);
+        EXPECT_EQ(v->cams()[0].PresetCount, 0);
+        ASSERT_EQ(v->cams()[1].PresetCount, 3);
+        EXPECT_FALSE(v->button("play")->isEnabled());
+        EXPECT_TRUE(v->Tm->isRunning());
+        EXPECT_EQ(v->Tm->interval(), c.interval);
+        EXPECT_EQ(receivedAtLeast(1), QStringList{gate});
+        // Each request reaches the camera before the next step: one query
+        // control serves the window and a new command drops the last one.
+        const QStringList tour = {gate, yard, dock, gate, yard};
+        for (qsizetype step = 1; step < tour.size(); ++step) {
+            SCOPED_TRACE(step);
+            for (int tick = 1; tick < c.ticksPerStep; ++tick) {
+                ASSERT_TRUE(v->Tm->fire());
+                EXPECT_EQ(v->presetCommands().size(), step);
+            }
+            ASSERT_TRUE(v->Tm->fire());
+            EXPECT_EQ(receivedAtLeast(step + 1), tour.mid(0, step + 1));
+        }
+        EXPECT_EQ(cellCameras(*v), (std::vector<int>{0, 1}));
+        EXPECT_FALSE(v->swapping());
+        v->close();
+    }
+
+    received.clear();
+    home.addView(code, 108, QStringLiteral("7S"), {1, 3});
+    frmVr* single = home.view(code);
+    ASSERT_EQ(single->camCount(), 2);
+    EXPECT_EQ(receivedAtLeast(1), QStringList{request(7, 8, 9)});
+    EXPECT_FALSE(single->Tm->isRunning());
+    EXPECT_FALSE(single->Tm->fire());
+    EXPECT_EQ(single->presetCommands().size(), 1);
 }
 
 // A view with an access password opened outside the camera manager asks
