@@ -11,7 +11,9 @@ namespace mrv::client {
 void FillPositionsFromPresets(mrv::brennix::C_DBCam& record, const modCamPresets::PresetTable& presets)
 {
     record.ClearPositions();
-    modCamPresets::AddToPositions(presets, record.positionsCll());
+    // A key the camera lists twice cannot be added: the presets before it
+    // are the list.
+    modCamPresets::AddToPositions(presets, record.positionsCll(), true);
 }
 
 frmPrepositions::frmPrepositions(QWidget* parent) : PopupPickList(parent) {}

@@ -14,7 +14,8 @@ class C_DBCam;
 namespace mrv::client {
 
 // The record's positions become the camera's own presets (a table of one
-// blank record, or none, leaves it without positions).
+// blank record, or none, leaves it without positions), up to the first key
+// listed twice.
 void FillPositionsFromPresets(mrv::brennix::C_DBCam& record, const modCamPresets::PresetTable& presets);
 
 class frmPrepositions : public PopupPickList {

@@ -166,6 +166,14 @@ TEST(PtzPopups, CameraPresetsBecomeThePositionsListed)
     popup.DBCam(&cam);
     EXPECT_EQ(entries(popup), QStringList({"Door|1", "Yard|2"}));
 
+    // A key listed twice ends the list there; those before it stay.
+    FillPositionsFromPresets(cam, PresetTable{{"Door", "P3", true, 3},
+                                              {"Yard", "P9", false, 9},
+                                              {"Again", " P3 ", false, 3},
+                                              {"Gate", "P5", false, 5}});
+    popup.DBCam(&cam);
+    EXPECT_EQ(entries(popup), QStringList({"Door|1", "Yard|2"}));
+
     // "No presets" and an unreadable answer leave none: the one empty entry.
     for (const PresetTable& none : {PresetTable{{" ", "", false, 0}}, PresetTable{}}) {
         FillPositionsFromPresets(cam, none);

@@ -560,15 +560,18 @@ bool HasNoPresets(const PresetTable& table)
     return name.trimmed().isEmpty();
 }
 
-int AddToPositions(const PresetTable& table, mrv::brennix::C_DBCam::Positions& positions)
+int AddToPositions(const PresetTable& table, mrv::brennix::C_DBCam::Positions& positions, bool stopAtDuplicate)
 {
     if (HasNoPresets(table))
         return 0;
     int added = 0;
     for (const PresetInfo& r : table) {
         const QString key = r.nKey.trimmed();
-        if (!key.isEmpty() && positions.contains(key))
+        if (!key.isEmpty() && positions.contains(key)) {
+            if (stopAtDuplicate)
+                break;
             continue;
+        }
         auto position = std::make_shared<mrv::brennix::C_Positions>();
         position->Nm = r.Nm;
         position->vr = r.vr;

@@ -99,9 +99,11 @@ bool HasNoPresets(const PresetTable& table);
 
 // Adds the table to a camera's positions as the viewer lists them: each record
 // a C_Positions (name, flag, number, key) under its key without surrounding
-// blanks. A table that stands for "no presets" adds nothing, and a key the
-// camera listed twice is kept once (its first record). Returns how many were
-// added.
-int AddToPositions(const PresetTable& table, mrv::brennix::C_DBCam::Positions& positions);
+// blanks. A table that stands for "no presets" adds nothing. A key already
+// in the positions is kept once (its first record); with `stopAtDuplicate`
+// the adding ends there instead, the records before it staying, as the live
+// viewer loads a camera's presets. Returns how many were added.
+int AddToPositions(const PresetTable& table, mrv::brennix::C_DBCam::Positions& positions,
+                   bool stopAtDuplicate = false);
 
 } // namespace mrv::client::modCamPresets
