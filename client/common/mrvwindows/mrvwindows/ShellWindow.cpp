@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 
 #include <atomic>
+#include <cmath>
 
 namespace mrv::windows {
 namespace {
@@ -65,14 +66,27 @@ void ShellWindow::setChkTopSt(bool docked)
 {
     if (docked == docked_ || (docked && !gDockArea))
         return;
+    if (docked) {
+        // A minimised main window comes back to take the window; a maximised
+        // window docks at its normal size.
+        QWidget* main = gDockArea->window();
+        if (main->isMinimized())
+            main->setWindowState(main->windowState() & ~Qt::WindowMinimized);
+        if (isMaximized())
+            showNormal();
+    }
     const QRect outer = outerRect();
     const bool visible = frameWindow()->isVisible();
     if (docked) {
         sub_ = gDockArea->addSubWindow(this);
         sub_->setAttribute(Qt::WA_DeleteOnClose);
+        // It stays where it is on the screen when that is inside the area,
+        // else it goes to the area's middle.
+        const QRect area = gDockArea->viewport()->rect();
         QPoint at = gDockArea->viewport()->mapFromGlobal(outer.topLeft());
-        if (!gDockArea->viewport()->rect().contains(at))
-            at = QPoint(0, 0);
+        if (!area.contains(at))
+            at = QPoint(static_cast<int>(std::nearbyint((area.width() - outer.width()) / 2.0)),
+                        static_cast<int>(std::nearbyint((area.height() - outer.height()) / 2.0)));
         sub_->setGeometry(QRect(at, outer.size()));
         docked_ = true;
         if (visible)
@@ -84,7 +98,8 @@ void ShellWindow::setChkTopSt(bool docked)
         sub->setWidget(nullptr);
         setParent(gDockArea ? gDockArea->window() : nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
         sub->deleteLater();
-        setGeometry(outer);
+        // The frame, not the inside, goes where the sub-window was.
+        SetWindowPos(outer.x(), outer.y(), outer.width(), outer.height());
         if (visible)
             show();
     }
@@ -95,6 +110,10 @@ void ShellWindow::SetFullScreen(bool on)
     if (on == fullScreen_)
         return;
     if (on) {
+        // The rectangle kept is the normal one; the state comes back after.
+        stateBeforeFull_ = WindowState();
+        if (stateBeforeFull_ != 0)
+            setWindowState(0);
         const QRect outer = outerRect();
         OldLeft = outer.left();
         OldTop = outer.top();
@@ -108,9 +127,11 @@ void ShellWindow::SetFullScreen(bool on)
     } else {
         fullScreen_ = false;
         showNormal();
-        setGeometry(QRect(OldLeft, OldTop, OldRight - OldLeft, OldBottom - OldTop));
+        SetWindowPos(OldLeft, OldTop, OldRight - OldLeft, OldBottom - OldTop);
         if (dockedBeforeFull_)
             setChkTopSt(true);
+        if (stateBeforeFull_ != 0)
+            setWindowState(stateBeforeFull_);
     }
 }
 

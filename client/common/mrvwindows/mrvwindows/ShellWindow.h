@@ -90,6 +90,7 @@ private:
     QPointer<QMdiSubWindow> sub_;
     QRect beforeFull_;
     bool dockedBeforeFull_ = false;
+    std::int32_t stateBeforeFull_ = 0;
 };
 
 } // namespace mrv::windows
