@@ -23,6 +23,7 @@
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 #include "Quillon/C_Cam.h"
 #include "database/CGlobal.h"
+#include "recording/TimeHelpers.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -404,8 +405,9 @@ void frmCamViewerb::Rollback()
             delete player;
         }
     }
-    if (writeUserLog)
-        writeUserLog(kUlRollback, QStringLiteral("Rollback\t") + text(texts_.camera) + m_DBCam.Nm);
+    // Action, object kind and name, as every entry of its number, so that
+    // the user log shows it.
+    logCamera(kUlRollback, QStringLiteral("Rollback"));
 }
 
 void frmCamViewerb::EventTextKey()
@@ -413,7 +415,7 @@ void frmCamViewerb::EventTextKey()
     if (!txtText->isHidden())
         return;
     ++textEventCommands;
-    m_EventTime = QDateTime::currentDateTime();
+    m_EventTime = mrv::brennix::modTimeZones::NowTZ();
     txtText->clear();
     // The entry line takes the bottom line's place, or adds its height.
     const int grow = txtText->height() - (LblSen->isHidden() ? 0 : LblSen->height());

@@ -21,7 +21,7 @@ namespace mrv::client {
 
 void frmCamViewerb::HideEventText()
 {
-    eventTime_ = 0;
+    m_EventTime = 0;
     CloseTextEntry();
 }
 
@@ -31,7 +31,7 @@ void frmCamViewerb::SaveEventText()
     const QString text = txtText->text();
     if (CGlobal::version() < 40 || text.isEmpty() || !m_DBConn)
         return;
-    const double typed = eventTime_ != 0 ? eventTime_ : modTimeZones::NowTZ();
+    const double typed = m_EventTime != 0 ? m_EventTime : modTimeZones::NowTZ();
     const bool utc = modUTC::LoadUTCFlag();
     const double date = utc ? modTimeZones::LocalToUTC(typed) : typed;
     // A text stored and not yet announced is not stored twice when the

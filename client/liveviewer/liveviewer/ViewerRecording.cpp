@@ -31,7 +31,6 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -80,8 +79,17 @@ struct frmCamViewerb::LocalRecording {
     std::mutex lock;
     std::unique_ptr<mrv::brennix::CActiveRecording> writer;
     bool initialised = false; // the writer takes this stream's frames
+    bool audio = false;       // ... and its sound
     bool open = false;        // a recording is open
     bool paused = false;
+    // Frame and sound bytes of the open recording, and the most it may hold
+    // (0: no limit). A block that would pass the limit ends the recording.
+    std::int64_t written = 0, limit = 0;
+    bool tooLarge = false;
+    // Receives, on the window's thread, the news that the recording reached
+    // its limit; cleared (under the lock) when it goes.
+    QObject* notifier = nullptr;
+    std::function<void()> reachedLimit;
     // Window thread only.
     std::unique_ptr<mrv::sallowmere::CBroadcastMessenger> messenger;
     mrv::sallowmere::CBroadcastMessenger& messengerOf(frmCamViewerb* viewer);
@@ -89,13 +97,15 @@ struct frmCamViewerb::LocalRecording {
     void frame(const std::uint8_t* data, int length)
     {
         std::lock_guard g(lock);
-        if (!writer || !initialised)
+        if (!writer || !initialised || tooLarge)
             return;
         try {
-            if (!open || paused)
+            if (!open || paused) {
                 writer->ReSync();
-            else
+            } else if (fits(length)) {
                 writer->AddVideo(QByteArray(reinterpret_cast<const char*>(data), length), 0);
+                written += length;
+            }
         } catch (const std::exception& e) {
             // A frame the writer refused (a full disk ...) is dropped; the
             // next key frame starts again.
@@ -103,9 +113,48 @@ struct frmCamViewerb::LocalRecording {
             writer->ReSync();
         }
     }
+
+    void sound(const std::uint8_t* data, int length)
+    {
+        std::lock_guard g(lock);
+        if (!writer || !initialised || !audio || tooLarge || !open || paused || !fits(length))
+            return;
+        try {
+            writer->AddAudio(QByteArray(reinterpret_cast<const char*>(data), length));
+            written += length;
+        } catch (const std::exception& e) {
+            qCWarning(lcViewer, "local recording: sound not written: %s", e.what());
+        }
+    }
+
+    // Under the lock: whether `length` more bytes stay within the limit. The
+    // first block that does not ends the recording, which keeps what it has;
+    // the window closes it.
+    bool fits(int length)
+    {
+        if (limit <= 0 || written + length <= limit)
+            return true;
+        tooLarge = true;
+        if (notifier)
+            QMetaObject::invokeMethod(notifier, reachedLimit, Qt::QueuedConnection);
+        return false;
+    }
 };
 
 void frmCamViewerb::setTextEventPort(int port) { g_textEventPort = port; }
+
+namespace {
+// Lives with the viewer and tells the frame tap, which may outlast it, when
+// it goes.
+class LimitNotifier : public QObject {
+public:
+    LimitNotifier(QObject* parent, std::function<void()> clear) : QObject(parent), clear_(std::move(clear)) {}
+    ~LimitNotifier() override { clear_(); }
+
+private:
+    std::function<void()> clear_;
+};
+} // namespace
 
 namespace {
 // The recording keys go through the toolbar's dispatch like the keys of the
@@ -123,23 +172,6 @@ namespace {
     key("snapshot", &frmCamViewerb::SnapshotCommand);
     return true;
 }();
-} // namespace
-
-namespace {
-// Calls `shown` whenever the watched widget is shown.
-class ShowWatcher : public QObject {
-public:
-    ShowWatcher(QObject* parent, std::function<void()> shown) : QObject(parent), shown_(std::move(shown)) {}
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show)
-            shown_();
-        return false;
-    }
-
-private:
-    std::function<void()> shown_;
-};
 } // namespace
 
 mrv::sallowmere::CBroadcastMessenger& frmCamViewerb::LocalRecording::messengerOf(frmCamViewerb* viewer)
@@ -177,8 +209,18 @@ void frmCamViewerb::setUpRecording()
 {
     rec_ = std::make_shared<LocalRecording>();
     std::shared_ptr<LocalRecording> shared = rec_;
+    {
+        std::lock_guard g(rec_->lock);
+        rec_->notifier = new LimitNotifier(this, [shared] {
+            std::lock_guard g(shared->lock);
+            shared->notifier = nullptr;
+        });
+        rec_->reachedLimit = [this] { RecordingTooLarge(); };
+    }
     CIMG->setFrameTap([shared](const std::uint8_t* data, int length, long, int) { shared->frame(data, length); },
                       mrv::camctrl::CMorvaneCamCtrl::TapMode::EveryFrame);
+    // The camera's sound, while it plays, goes into the recording too.
+    CIMG->setAudioTap([shared](const std::uint8_t* data, int length) { shared->sound(data, length); });
     // After the window's own handling of the picture: a snapshot waits for
     // the next picture.
     connect(CIMG, &mrv::camctrl::CMorvaneCamCtrl::OnNewImage, this, [this] {
@@ -187,8 +229,6 @@ void frmCamViewerb::setUpRecording()
     });
     connect(TmRecDraw, &QTimer::timeout, this, [this] { TmRecDraw_Timer(); });
     connect(tmrUpdateOverlayText, &QTimer::timeout, this, [this] { UpdateOverlayTexts(false); });
-    // The event's time is when the operator began typing it.
-    txtText->installEventFilter(new ShowWatcher(this, [this] { eventTime_ = mrv::brennix::modTimeZones::NowTZ(); }));
     connect(txtText, &QLineEdit::returnPressed, this, [this] { SaveEventText(); });
 }
 
@@ -242,13 +282,21 @@ std::int16_t frmCamViewerb::StartRecording()
         default: break; // recorded without frames: the writer has no format for it
         }
         const bool textInFile = recTextInFile.value_or(modRecTextInFile::LoadRecTextInFileFlag());
-        const std::int16_t audio = AudioControl->isHidden() ? std::int16_t(-1) : CIMG->GetAudioFormat();
+        // Sound of a kind the control cannot name (none received yet) is
+        // left out rather than written under a wrong format.
+        std::int16_t audio = AudioControl->isHidden() ? std::int16_t(-1) : CIMG->GetAudioFormat();
+        if (audio == mrv::camctrl::AF_UNKNOWN)
+            audio = -1;
         double start = modTimeZones::NowTZ();
         {
             std::lock_guard g(rec_->lock);
             rec_->writer = std::make_unique<CActiveRecording>();
             rec_->writer->setFileName(file.toStdString());
             rec_->initialised = false;
+            rec_->audio = audio >= 0;
+            rec_->written = 0;
+            rec_->limit = std::max<std::int64_t>(0, recordingSizeLimit);
+            rec_->tooLarge = false;
             if (format >= 0) {
                 if (rec_->writer->Initialize(m_DBCam.Nm, format, -1, audio, m_WatermarkKey) != 0) {
                     rec_->writer.reset();
@@ -448,6 +496,24 @@ void frmCamViewerb::StopCommand()
 
 void frmCamViewerb::SnapshotCommand() { RequestSnapshot(); }
 
+void frmCamViewerb::RecordingTooLarge()
+{
+    {
+        std::lock_guard g(rec_->lock);
+        // News of a recording already stopped by the operator.
+        if (!rec_->tooLarge || !rec_->open)
+            return;
+    }
+    qCWarning(lcViewer, "camera %d: local recording %d reached its size limit of %lld bytes and was stopped",
+              int(m_DBCam.DbCamId), int(recordingId_), static_cast<long long>(recordingSizeLimit));
+    // Closed as "stop" closes it; the message stays, steadily, until the
+    // next recording, so that an operator who looks later still sees it.
+    StopCommand();
+    statusMode_ = kStatusRecTooLarge;
+    DrawStatusMessage();
+    PicMsg->show();
+}
+
 // ---------------------------------------------------------------------------
 // Snapshots.
 
@@ -519,10 +585,10 @@ bool frmCamViewerb::statusShown() const { return !PicMsg->isHidden(); }
 
 void frmCamViewerb::DrawStatusMessage()
 {
-    static const char* const kTexts[] = {"REC", "PAUSE", "SNAPSHOT OK", "SNAPSHOT ERROR"};
-    const QString text = QString::fromLatin1(kTexts[std::min<int>(statusMode_, 3)]);
-    const QColor colour = (statusMode_ == kStatusRec || statusMode_ == kStatusSnapshotError) ? QColor(224, 3, 3)
-                                                                                                : QColor(0, 128, 0);
+    static const char* const kTexts[] = {"REC", "PAUSE", "SNAPSHOT OK", "SNAPSHOT ERROR", "REC TOO LARGE"};
+    const QString text = QString::fromLatin1(kTexts[std::min<int>(statusMode_, kStatusRecTooLarge)]);
+    const QColor colour = (statusMode_ == kStatusPause || statusMode_ == kStatusSnapshotOk) ? QColor(0, 128, 0)
+                                                                                             : QColor(224, 3, 3);
     QFont font(QStringLiteral("SF Digital Readout"));
     font.setBold(true);
     font.setPixelSize(std::max(8, static_cast<int>(0.09 * CIMG->height())));

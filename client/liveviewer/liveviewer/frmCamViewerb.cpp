@@ -867,7 +867,8 @@ void frmCamViewerb::OnConnectionFailed() { mrv::client::gbl_funcs::SetCamBackgro
 
 void frmCamViewerb::OnNewAudio()
 {
-    // Audio goes only into a running local recording.
+    // The local recording takes every block through the control's audio
+    // tap: this event stands for the latest block only.
 }
 
 void frmCamViewerb::OnMouseMove(int, int, int, int)

@@ -162,8 +162,10 @@ public:
     bool runCommand(const QString& key);
     // Event text commands performed ("T" and the "eventtext" key).
     int textEventCommands = 0;
-    // When the operator began typing the event text.
-    QDateTime m_EventTime;
+    // When the operator opened the event text entry (a date of the time zone,
+    // as the events table keeps it); 0 while the entry is closed. The text
+    // is stored with this time, not with the moment it was saved.
+    double m_EventTime = 0;
     // A local recording runs (no change of resolution meanwhile).
     bool isRecording() const { return m_Recording; }
 
@@ -407,7 +409,18 @@ private:
     // text overlays over the picture (ViewerOverlays.cpp).
 public:
     // What the recording keys read and the tests check.
-    enum StatusMode : std::uint8_t { kStatusRec, kStatusPause, kStatusSnapshotOk, kStatusSnapshotError };
+    enum StatusMode : std::uint8_t {
+        kStatusRec,
+        kStatusPause,
+        kStatusSnapshotOk,
+        kStatusSnapshotError,
+        kStatusRecTooLarge
+    };
+    // The most frame bytes one local recording holds (0: no limit). The
+    // frame that would pass it is not written: the recording is closed as
+    // "stop" closes it and "REC TOO LARGE" stays shown until the next one.
+    // Taken when a recording starts.
+    std::int64_t recordingSizeLimit = std::int64_t(2) * 1024 * 1024 * 1024;
     // Opens the local recording (files, recs row): 0, also when one is open
     // already; -1 when it could not be opened (nothing of it is left then).
     std::int16_t StartRecording();
@@ -466,6 +479,8 @@ private:
     void tapFrame(const std::uint8_t* data, int length);
     void TakeSnapshot();
     void TmRecDraw_Timer();
+    // The frame tap found the recording at its size limit.
+    void RecordingTooLarge();
     // Broadcasts a text event: 0 when sent.
     int SendTextEvent(const QByteArray& message);
     // Adds a text to the open recording (nothing when none is open).
@@ -478,7 +493,6 @@ private:
     int snapshotTicks_ = -1;
     std::int32_t recordingId_ = -1;
     QString recordingFile_, lastSnapshot_, eventTextError_, storedEventText_;
-    double eventTime_ = 0;
 };
 
 } // namespace mrv::client

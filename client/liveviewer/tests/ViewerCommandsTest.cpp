@@ -181,7 +181,7 @@ TEST_F(CommandViewer, DewarpBlockOnceAndEventTextEntry)
     ASSERT_TRUE(viewer->runCommand(QStringLiteral("eventtext")));
     EXPECT_TRUE(viewer->textEntry()->isVisible());
     EXPECT_EQ(viewer->height(), height + 19);
-    EXPECT_TRUE(viewer->m_EventTime.isValid());
+    EXPECT_GT(viewer->m_EventTime, 0);
     viewer->textEntry()->setText(QStringLiteral("typed"));
     ASSERT_TRUE(viewer->runCommand(QStringLiteral("eventtext")));
     EXPECT_EQ(viewer->height(), height + 19);
@@ -285,7 +285,7 @@ TEST(ViewerRollback, PlayerGetsTheCameraAndNoPasswordOnItsCommandLine)
     }
     const QString password = QStringLiteral("pa55-w0rd!");
     mrv::login::g_UserPassword = password;
-    const QString entry = QStringLiteral("5083 Rollback\t") + text(144) + QStringLiteral("Camera 1");
+    const QString entry = QStringLiteral("5083 Rollback\t") + text(144) + QStringLiteral("\tCamera 1");
     const auto read = [&](const char* suffix) {
         QFile f(programs.filePath(QStringLiteral("tessaro") + QLatin1String(suffix)));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();

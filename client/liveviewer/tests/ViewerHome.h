@@ -18,6 +18,7 @@
 
 #include <QPointer>
 
+#include <optional>
 #include <vector>
 
 namespace mrv::client::test {
@@ -61,6 +62,18 @@ public:
                                "values (?,0,'##DEFAULT##',?,?,25,50,15)")
              << code << stream << qu);
     }
+    // Camera 1, `name`, streaming `stream` from 127.0.0.1:`port` and
+    // recording into the home's rec/ folder: 48 hours kept, watermarked,
+    // access code R7, expiry action 2.
+    void addRecordedCamera(int port, int stream, const QString& name = QStringLiteral("Gate"))
+    {
+        exec(mrv::brennix::Sql("insert into ref (cod,nm,brnd,mdl,ip,port,num,flags,imageproc,rtspport,pth,rtm,wm,rs,"
+                               "whenexpired) values (1,?,'AXIS',?,'127.0.0.1',?,0,0,'',?,?,48,1,'R7',2)")
+             << name << QString::fromLatin1(kAxisModel) << port << port << path("rec"));
+        exec(mrv::brennix::Sql("insert into cxprofiles (camid,id,nm,stream,qu,fs,comp,flags) "
+                               "values (1,0,'##DEFAULT##',?,0,25,50,15)")
+             << stream);
+    }
     // A user listed on every camera, with `priv` on camera `code`.
     void grant(const QString& user, int code, std::int32_t priv)
     {
@@ -87,10 +100,15 @@ public:
         viewers.push_back(v);
         v->setDBConn(&db);
         v->setUserName(user);
+        if (recTextInFile)
+            v->recTextInFile = recTextInFile;
         v->writeUserLog = [this](std::int32_t id, const QString& text) { log << QStringLiteral("%1 %2").arg(id).arg(text); };
         return v;
     }
 
+    // Event texts in the viewers' recordings, given to each viewer made
+    // afterwards: none unless a test asks (reset: the installation's flag).
+    std::optional<bool> recTextInFile = false;
     mrv::brennix::C_DBConnection db;
     std::vector<QPointer<frmCamViewerb>> viewers;
     QStringList log;

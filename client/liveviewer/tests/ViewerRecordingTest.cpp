@@ -6,8 +6,10 @@
 #include "liveviewer/frmVideoTest.h"
 #include "liveviewer/frmCamViewerb.h"
 
+#include "ViewerHome.h"
 #include "desktoptest/DesktopTest.h"
 #include "CamCtrlFixture.h"
+#include "LoopbackPort.h"
 #include "MediaClips.h"
 #include "TestPeers.h"
 
@@ -33,9 +35,9 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QElapsedTimer>
 #include <QTest>
-#include <QUdpSocket>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -47,52 +49,10 @@ using mrv::client::frmCamViewerb;
 using mrv::desktoptest::spinUntil;
 namespace files = mrv::client::ViewerRecordingFiles;
 namespace clips = mrv::testclips;
+using mrv::client::test::kAxisModel;
+using mrv::client::test::ViewerHome;
 
 namespace {
-
-constexpr const char* kAxisModel = "AXIS M1065-L Network Camera";
-
-// An installation whose camera 1 records into its rec/ folder, and viewers
-// on its database that keep their user-log entries.
-class RecordingHome : public mrv::desktoptest::TestHome {
-public:
-    RecordingHome()
-    {
-        mrv::client::modVersion::SetAppVersion();
-        QString error;
-        db.ADODBConnection()->open(dbPath(), &error);
-        mrv::login::g_UserName = QStringLiteral("root");
-    }
-    ~RecordingHome()
-    {
-        for (const QPointer<frmCamViewerb>& v : viewers)
-            delete v.data();
-        db.CloseDB();
-        mrv::login::g_UserName.clear();
-    }
-    void addCamera(int port, int stream, const QString& name = QStringLiteral("Gate"))
-    {
-        exec(mrv::brennix::Sql("insert into ref (cod,nm,brnd,mdl,ip,port,num,flags,imageproc,rtspport,pth,rtm,wm,rs,"
-                               "whenexpired) values (1,?,'AXIS',?,'127.0.0.1',?,0,0,'',?,?,48,1,'R7',2)")
-             << name << QString::fromLatin1(kAxisModel) << port << port << path("rec"));
-        exec(mrv::brennix::Sql("insert into cxprofiles (camid,id,nm,stream,qu,fs,comp,flags) "
-                               "values (1,0,'##DEFAULT##',?,0,25,50,15)")
-             << stream);
-    }
-    frmCamViewerb* viewer()
-    {
-        auto* v = new frmCamViewerb;
-        viewers.push_back(v);
-        v->setDBConn(&db);
-        v->setUserName(QStringLiteral("root"));
-        v->recTextInFile = false;
-        v->writeUserLog = [this](std::int32_t id, const QString& text) { log << QStringLiteral("%1 %2").arg(id).arg(text); };
-        return v;
-    }
-    mrv::brennix::C_DBConnection db;
-    std::vector<QPointer<frmCamViewerb>> viewers;
-    QStringList log;
-};
 
 QByteArray readAll(const QString& path)
 {
@@ -196,12 +156,12 @@ TEST(ViewerRecordingFiles, NamesFilesAndBitmaps)
 // the decoded picture as a bitmap.
 TEST(ViewerRecording, RecordsTheShownStreamIntoARecording)
 {
-    RecordingHome home;
+    ViewerHome home;
     mrv::testpeers::PeerProcess peer;
     const int port = peer.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"), "--alias",
                                  "/axis-media/media.amp=/h264"});
     ASSERT_GT(port, 0);
-    home.addCamera(port, 5);
+    home.addRecordedCamera(port, 5);
     frmCamViewerb* v = home.viewer();
     ASSERT_EQ(v->ShowCamera(1, 255, 255, 0), 0);
     v->show();
@@ -259,6 +219,7 @@ TEST(ViewerRecording, RecordsTheShownStreamIntoARecording)
     ASSERT_EQ(info.code, 0) << info.err.toStdString();
     EXPECT_TRUE(info.out.contains(QStringLiteral("frames=%1\n").arg(f[3]))) << info.out.toStdString();
     EXPECT_TRUE(info.out.contains("format=3\n")) << info.out.toStdString();
+    EXPECT_TRUE(info.out.contains("audio=0\n")) << info.out.toStdString();
 
     // A snapshot of the decoded picture, read by ffprobe.
     ASSERT_TRUE(v->runCommand("snapshot"));
@@ -276,11 +237,11 @@ TEST(ViewerRecording, RecordsTheShownStreamIntoARecording)
 // paused, and the recording's message returns in that state.
 TEST(ViewerRecording, MjpegSnapshotDuringARecording)
 {
-    RecordingHome home;
+    ViewerHome home;
     clips::TempDir dir;
     const QByteArray jpeg = patternJpeg(dir);
     camtest::MjpegServer server(jpeg);
-    home.addCamera(server.port(), 0, "Gate/../Yard");
+    home.addRecordedCamera(server.port(), 0, "Gate/../Yard");
     frmCamViewerb* v = home.viewer();
     ASSERT_EQ(v->ShowCamera(1, 255, 255, 0), 0);
     v->show();
@@ -311,20 +272,92 @@ TEST(ViewerRecording, MjpegSnapshotDuringARecording)
     ASSERT_TRUE(spinUntil([&] { return home.TestHome::rows("select endtime from recs where endtime is not null").size() == 1; }));
 }
 
+// With the camera's sound on, the recording keeps it beside the pictures
+// (the RTSP peer's /av: H.264 and PCMU).
+TEST(ViewerRecording, RecordsTheSoundThatPlays)
+{
+    ViewerHome home;
+    mrv::testpeers::PeerProcess peer;
+    const int port = peer.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"), "--alias",
+                                 "/axis-media/media.amp=/av"});
+    ASSERT_GT(port, 0);
+    home.addRecordedCamera(port, 5);
+    frmCamViewerb* v = home.viewer();
+    ASSERT_EQ(v->ShowCamera(1, 255, 255, 0), 0);
+    v->show();
+    mrv::camctrl::CMorvaneCamCtrl* control = v->camControl();
+    ASSERT_TRUE(v->runCommand("audio"));
+    ASSERT_FALSE(v->audioBar()->isHidden());
+    ASSERT_TRUE(spinUntil([&] {
+        return v->button("rec")->isEnabled() && control->GetAudioFormat() != mrv::camctrl::AF_UNKNOWN;
+    }, 60000));
+    QSignalSpy sound(control, &mrv::camctrl::CMorvaneCamCtrl::OnNewAudio);
+    ASSERT_TRUE(v->runCommand("rec"));
+    ASSERT_TRUE(spinUntil([&] { return sound.count() >= 20; }, 60000)) << sound.count();
+    ASSERT_TRUE(v->runCommand("stop"));
+    const QString file = v->recordingFile();
+    const auto info = home.tool({"rec", "info", file});
+    ASSERT_EQ(info.code, 0) << info.err.toStdString();
+    EXPECT_TRUE(info.out.contains("audio=1\n")) << info.out.toStdString();
+    EXPECT_TRUE(info.out.contains("format=3\n")) << info.out.toStdString();
+    EXPECT_GT(QFileInfo(file + ".aud").size(), 0);
+}
+
+// A recording at its size limit keeps the frames within it and is closed as
+// "stop" closes it; "REC TOO LARGE" stays shown until the next recording.
+TEST(ViewerRecording, StopsAtItsSizeLimit)
+{
+    ViewerHome home;
+    clips::TempDir dir;
+    const QByteArray jpeg = patternJpeg(dir);
+    camtest::MjpegServer server(jpeg);
+    home.addRecordedCamera(server.port(), 0);
+    frmCamViewerb* v = home.viewer();
+    v->recordingSizeLimit = 5 * jpeg.size();
+    ASSERT_EQ(v->ShowCamera(1, 255, 255, 0), 0);
+    v->show();
+    ASSERT_TRUE(spinUntil([&] { return v->imagesShown() > 2; }, 60000));
+    ASSERT_TRUE(v->runCommand("rec"));
+    const QString file = v->recordingFile();
+    ASSERT_TRUE(spinUntil([&] { return !v->isRecording(); }, 60000));
+    EXPECT_EQ(v->statusMode(), frmCamViewerb::kStatusRecTooLarge);
+    EXPECT_TRUE(v->statusShown());
+    EXPECT_TRUE(v->button("rec")->isEnabled());
+    EXPECT_FALSE(v->button("pause")->isEnabled());
+    EXPECT_FALSE(v->button("stop")->isEnabled());
+    EXPECT_EQ(home.log.filter(QRegularExpression("^508[34] ")).size(), 2);
+
+    const QStringList row = home.TestHome::rows("select frames,endtime from recs");
+    ASSERT_EQ(row.size(), 1);
+    const int frames = row[0].section('|', 0, 0).toInt();
+    EXPECT_GE(frames, 1);
+    EXPECT_LE(frames * jpeg.size(), v->recordingSizeLimit);
+    EXPECT_FALSE(row[0].section('|', 1, 1).isEmpty());
+    const auto info = home.tool({"rec", "info", file});
+    ASSERT_EQ(info.code, 0) << info.err.toStdString();
+    EXPECT_TRUE(info.out.contains(QStringLiteral("frames=%1\n").arg(frames))) << info.out.toStdString();
+
+    // The next recording starts afresh, with its own limit.
+    v->recordingSizeLimit = 0;
+    ASSERT_TRUE(v->runCommand("rec"));
+    EXPECT_EQ(v->statusMode(), frmCamViewerb::kStatusRec);
+    ASSERT_TRUE(spinUntil([&] { return home.TestHome::rows("select id from recs").size() == 2; }));
+    const int shown = v->imagesShown();
+    ASSERT_TRUE(spinUntil([&] { return v->imagesShown() > shown + 10; }, 60000));
+    EXPECT_TRUE(v->isRecording());
+    ASSERT_TRUE(v->runCommand("stop"));
+    EXPECT_GT(home.TestHome::rows("select frames from recs where id=1").value(0).toInt(), 5);
+}
+
 // Event texts: stored as typed, announced on the broadcast channel, and
 // added with texts of other senders to the viewer's own recording; a text
 // whose length runs past its datagram, or for another camera, is not; a
 // failed store keeps the entry open with the reason.
 TEST(ViewerRecording, EventTextsReachTheTableAndTheRecording)
 {
-    RecordingHome home;
+    ViewerHome home;
     mrv::desktoptest::ScriptedBoxes boxes;
-    int port = 0;
-    {
-        QUdpSocket probe;
-        ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
-        port = probe.localPort();
-    }
+    const int port = mrv::brennix::test::freeLoopbackPort();
     frmCamViewerb::setTextEventPort(port);
     mrv::sallowmere::CBroadcastMessenger listener;
     listener.setPort(port);
@@ -335,7 +368,7 @@ TEST(ViewerRecording, EventTextsReachTheTableAndTheRecording)
 
     clips::TempDir dir;
     camtest::MjpegServer server(patternJpeg(dir));
-    home.addCamera(server.port(), 0);
+    home.addRecordedCamera(server.port(), 0);
     frmCamViewerb* v = home.viewer();
     v->recTextInFile = true;
     ASSERT_EQ(v->ShowCamera(1, 255, 255, 0), 0);
@@ -417,8 +450,8 @@ TEST(ViewerRecording, EventTextsReachTheTableAndTheRecording)
 // filled, texts cut to their field, never more than the control keeps.
 TEST(ViewerRecording, TextOverlays)
 {
-    RecordingHome home;
-    home.addCamera(1, 0);
+    ViewerHome home;
+    home.addRecordedCamera(1, 0);
     frmCamViewerb* v = home.viewer();
     ASSERT_EQ(v->ShowCamera(1, 255, 255, 0), 0);
 
@@ -463,8 +496,8 @@ TEST(ViewerRecording, TextOverlays)
 // the program's closing finishes the recording.
 TEST(ViewerRecording, DockedCloseBoxRefusedWhileRecording)
 {
-    RecordingHome home;
-    home.addCamera(1, 0);
+    ViewerHome home;
+    home.addRecordedCamera(1, 0);
     QMdiArea area;
     area.resize(800, 600);
     area.show();
@@ -497,7 +530,7 @@ TEST(ViewerRecording, DockedCloseBoxRefusedWhileRecording)
 // without video.
 TEST(StreamTestWindow, PlaysTheEditedSettings)
 {
-    RecordingHome home;
+    ViewerHome home;
     home.exec("insert into prms (nm,val) values ('DISPATCHER','127.0.0.1:9')");
     clips::TempDir dir;
     camtest::MjpegServer server(patternJpeg(dir));
@@ -543,10 +576,10 @@ TEST(StreamTestWindow, PlaysTheEditedSettings)
 // recording and the snapshot they made.
 TEST(ViewerRecording, ToolPressesKeys)
 {
-    RecordingHome home;
+    ViewerHome home;
     clips::TempDir dir;
     camtest::MjpegServer server(patternJpeg(dir));
-    home.addCamera(server.port(), 0);
+    home.addRecordedCamera(server.port(), 0);
     // Seconds from the tool's start, with room for a slow start on a loaded
     // machine: the stream runs well before the keys and after them.
     const auto run = home.tool({"viewer", "--db", home.dbPath(), "--cam", "1", "--seconds", "25", "--press", "rec@6",
@@ -559,7 +592,7 @@ TEST(ViewerRecording, ToolPressesKeys)
         QRegularExpression("^snapshot=(.+\\.jpg)$", QRegularExpression::MultilineOption).match(run.out);
     ASSERT_TRUE(shot.hasMatch()) << run.out.toStdString();
     EXPECT_TRUE(QFile::exists(shot.captured(1)));
-    EXPECT_EQ(home.rows("select file from recs where endtime is not null"), QStringList{rec.captured(1)});
+    EXPECT_EQ(home.TestHome::rows("select file from recs where endtime is not null"), QStringList{rec.captured(1)});
     const auto info = home.tool({"rec", "info", rec.captured(1)});
     EXPECT_EQ(info.code, 0) << info.err.toStdString();
     EXPECT_TRUE(info.out.contains("format=0\n")) << info.out.toStdString();

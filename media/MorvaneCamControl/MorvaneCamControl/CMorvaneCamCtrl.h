@@ -192,6 +192,12 @@ public:
         tap_ = std::move(tap);
         tapEveryFrame_ = mode == TapMode::EveryFrame;
     }
+    // Sees every audio block as received (before OnNewAudio, on the
+    // receiving thread): OnNewAudio stands for the latest block only, and
+    // does not hold the stream while sound is neither played nor measured,
+    // so a host that must keep every block takes them here. Set before Play.
+    using AudioTap = std::function<void(const std::uint8_t* data, int length)>;
+    void setAudioTap(AudioTap tap) { audioTap_ = std::move(tap); }
     // Stop has begun: a tap that waits must return.
     bool stopRequested() { return events_.isSet(stopEv_); }
 
@@ -361,6 +367,7 @@ private:
 
     // Pipeline.
     FrameTap tap_;
+    AudioTap audioTap_;
     bool tapEveryFrame_ = false;
     // The tap took this connection's first picture.
     std::atomic<bool> tapPictureSeen_{false};

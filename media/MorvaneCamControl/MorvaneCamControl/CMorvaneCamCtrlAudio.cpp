@@ -168,6 +168,8 @@ void CMorvaneCamCtrl::stopTalkback()
 void CMorvaneCamCtrl::audioSink(void* user, const void* data, int length, int timestamp)
 {
     auto* self = static_cast<CMorvaneCamCtrl*>(user);
+    if (self->audioTap_ && length > 0)
+        self->audioTap_(static_cast<const std::uint8_t*>(data), length);
     {
         std::lock_guard g(self->audioCopyLock_);
         const auto* b = static_cast<const std::uint8_t*>(data);
