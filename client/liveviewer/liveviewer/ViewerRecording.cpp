@@ -27,6 +27,7 @@
 
 #include "mrv/platform/ComError.h"
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/qtpost/CrossThread.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -136,7 +137,7 @@ struct frmCamViewerb::LocalRecording {
             return true;
         tooLarge = true;
         if (notifier)
-            QMetaObject::invokeMethod(notifier, reachedLimit, Qt::QueuedConnection);
+            mrv::qtpost::invokeAcrossThreads(notifier, reachedLimit);
         return false;
     }
 };
