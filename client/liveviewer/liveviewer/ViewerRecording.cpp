@@ -283,11 +283,12 @@ std::int16_t frmCamViewerb::StartRecording()
         default: break; // recorded without frames: the writer has no format for it
         }
         const bool textInFile = recTextInFile.value_or(modRecTextInFile::LoadRecTextInFileFlag());
-        // Sound of a kind the control cannot name (none received yet) is
-        // left out rather than written under a wrong format.
-        std::int16_t audio = AudioControl->isHidden() ? std::int16_t(-1) : CIMG->GetAudioFormat();
-        if (audio == mrv::camctrl::AF_UNKNOWN)
-            audio = -1;
+        // Until the first block arrives the control cannot name the sound's
+        // format: the recording is then made without it rather than under a
+        // wrong one.
+        std::int16_t audio = -1;
+        if (!AudioControl->isHidden() && CIMG->GetCurrentAudio(nullptr) == mrv::camctrl::S_OK_)
+            audio = CIMG->GetAudioFormat();
         double start = modTimeZones::NowTZ();
         {
             std::lock_guard g(rec_->lock);

@@ -288,10 +288,9 @@ TEST(ViewerRecording, RecordsTheSoundThatPlays)
     mrv::camctrl::CMorvaneCamCtrl* control = v->camControl();
     ASSERT_TRUE(v->runCommand("audio"));
     ASSERT_FALSE(v->audioBar()->isHidden());
-    ASSERT_TRUE(spinUntil([&] {
-        return v->button("rec")->isEnabled() && control->GetAudioFormat() != mrv::camctrl::AF_UNKNOWN;
-    }, 60000));
     QSignalSpy sound(control, &mrv::camctrl::CMorvaneCamCtrl::OnNewAudio);
+    ASSERT_TRUE(spinUntil([&] { return v->button("rec")->isEnabled() && sound.count() > 0; }, 60000));
+    sound.clear();
     ASSERT_TRUE(v->runCommand("rec"));
     ASSERT_TRUE(spinUntil([&] { return sound.count() >= 20; }, 60000)) << sound.count();
     ASSERT_TRUE(v->runCommand("stop"));
