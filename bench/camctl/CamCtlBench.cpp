@@ -5,79 +5,22 @@
 // take turns N times (default 3), each try SECONDS long (default 10); each
 // figure is the median of its tries, as the camera server shares the machine
 // and one try moves by about a tenth with its load.
+#include "BenchKit.h"
+
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
 #include "../../media/testpeers/TestPeers.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-namespace {
-
-double cpuMs(const rusage& r)
-{
-    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
-}
-
-// ffmpeg on the stream for `seconds`: CPU milliseconds and decoded frames.
-bool runFfmpeg(const std::string& url, int seconds, double& ms, long& frames)
-{
-    const std::string log = "/tmp/camctl_bench_ffmpeg." + std::to_string(::getpid());
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    const std::string t = std::to_string(seconds);
-    const char* argv[] = {"ffmpeg", "-nostdin", "-hide_banner", "-rtsp_transport", "tcp", "-i", url.c_str(), "-t", t.c_str(),
-                          "-f", "null", "-", nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "ffmpeg", &fa, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return false;
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    ms = cpuMs(usage);
-    frames = 0;
-    if (FILE* f = std::fopen(log.c_str(), "r")) {
-        char buf[4096];
-        std::string text;
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, n);
-        std::fclose(f);
-        const auto pos = text.rfind("frame=");
-        if (pos != std::string::npos)
-            frames = std::atol(text.c_str() + pos + 6 + text.substr(pos + 6).find_first_not_of(' '));
-    }
-    std::remove(log.c_str());
-    return true;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-} // namespace
+using namespace mrv::bench;
 
 int main(int argc, char** argv)
 {
@@ -113,27 +56,21 @@ int main(int argc, char** argv)
             ctl.setMediaURL(QString::fromStdString(url));
             ctl.Play();
             // Warm-up: connection and the first key frame are not counted.
-            auto run = [](int ms) {
-                QEventLoop loop;
-                QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-                loop.exec();
-            };
-            run(2000);
-            rusage before{}, after{};
-            ::getrusage(RUSAGE_SELF, &before);
+            runEvents(2000);
+            const double before = processCpuMs();
             const long first = images;
-            run(seconds * 1000);
-            ::getrusage(RUSAGE_SELF, &after);
+            runEvents(seconds * 1000);
+            controlMs = processCpuMs() - before;
             images -= first;
-            controlMs = cpuMs(after) - cpuMs(before);
             ctl.Stop();
         }
         const double ours = images ? controlMs / static_cast<double>(images) : 0.0;
         std::printf("try %d control frames=%ld cpu_ms=%.0f cpu_ms_per_frame=%.2f\n", round, images, controlMs, ours);
         oursTries.push_back(ours);
-        double ffmpegMs = 0;
-        long ffmpegFrames = 0;
-        if (ffmpegRan && runFfmpeg(url, seconds, ffmpegMs, ffmpegFrames)) {
+        const DecodeRun decoder = ffmpegRan ? runFfmpegDecoders(url, 1, seconds) : DecodeRun{};
+        if (decoder.ran) {
+            const long ffmpegFrames = decoder.frames;
+            const double ffmpegMs = decoder.cpuMs;
             const double theirs = ffmpegFrames ? ffmpegMs / static_cast<double>(ffmpegFrames) : 0.0;
             std::printf("try %d ffmpeg  frames=%ld cpu_ms=%.0f cpu_ms_per_frame=%.2f ratio=%.2f\n", round, ffmpegFrames,
                         ffmpegMs, theirs, theirs > 0 ? ours / theirs : 0.0);

@@ -9,60 +9,28 @@
 // Then camctl_bench (the camera control on one 1080p stream, beside ffmpeg)
 // runs from the same folder and its summary is printed, so that the one run
 // shows both figures and their ratio.
+#include "BenchKit.h"
+#include "ClientBenchHome.h"
+
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 #include "liveviewer/frmCamViewerb.h"
-#include "mrvclient/CameraTables.h"
-
-#include "TestPeers.h"
-
-#include "database/C_DBConnection.h"
-#include "database/SharedDatabase.h"
-#include "database/SqlConnection.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
+#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
-#include <string>
 #include <vector>
-
-#include <mrv/test/TestPaths.h>
 
 namespace {
 
-// CPU time of the calling thread, in ms.
-double threadMs()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
-
-void run(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using namespace mrv::bench;
 
 struct Try {
     long images = 0;
@@ -75,12 +43,12 @@ struct Try {
 template <typename Count>
 Try measure(int seconds, Count images)
 {
-    run(3000);
+    runEvents(3000);
     const long first = images();
-    const double before = threadMs();
-    run(seconds * 1000);
+    const double before = threadCpuMs();
+    runEvents(seconds * 1000);
     Try t;
-    t.ms = threadMs() - before;
+    t.ms = threadCpuMs() - before;
     t.images = images() - first;
     return t;
 }
@@ -99,32 +67,16 @@ int main(int argc, char** argv)
             seconds = std::max(2, std::atoi(argv[i]));
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    mrv::testpeers::PeerProcess peer;
-    const int port = peer.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"), "--alias",
-                                 "/axis-media/media.amp=/h264"});
-    if (port <= 0) {
-        std::fprintf(stderr, "the RTSP peer did not start\n");
-        return 1;
-    }
     int qargc = 1;
     QApplication app(qargc, argv);
 
     // One camera in a private installation, on the peer.
-    QTemporaryDir home;
-    ::setenv("MORVANE_HOME", home.path().toLocal8Bit().constData(), 1);
-    const QString dbPath = home.filePath("vureda.ddd");
-    QString error;
-    if (!mrv::brennix::SharedDatabase::create(dbPath, &error)) {
-        std::fprintf(stderr, "cannot make the database: %s\n", qPrintable(error));
+    ClientBenchHome home;
+    if (!home.start())
         return 1;
-    }
-    mrv::client::modVersion::SetAppVersion();
-    mrv::brennix::C_DBConnection db;
-    db.ADODBConnection()->open(dbPath, &error);
-    db.Execute(mrv::brennix::Sql("insert into ref (cod,nm,brnd,mdl,ip,port,num,flags,imageproc,rtspport) values "
-                                 "(1,'Bench','AXIS','AXIS M1065-L Network Camera','127.0.0.1',?,0,0,'',?)")
-               << port << port);
-    db.Execute("insert into cxprofiles (camid,id,nm,stream,qu,fs,comp,flags) values (1,0,'##DEFAULT##',5,0,25,50,15)");
+    auto& db = home.db;
+    home.addCamera(1, QStringLiteral("Bench"));
+    const int port = home.port;
 
     std::printf("viewers=%d stream=320x240 h264 25fps seconds=%d repeats=%d\n", count, seconds, repeats);
     std::vector<double> viewerTries, zoomTries, controlTries;

@@ -1,0 +1,115 @@
+#pragma once
+// What the benchmarks of the client's windows share: CPU clocks, letting
+// the event loop run for a while, the median of tries, and ffmpeg decoding
+// the same streams to nothing as the yardstick.
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace mrv::bench {
+
+inline double cpuMs(const rusage& r)
+{
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+}
+
+// CPU time of the whole process so far, in ms.
+inline double processCpuMs()
+{
+    rusage r{};
+    ::getrusage(RUSAGE_SELF, &r);
+    return cpuMs(r);
+}
+
+// CPU time of the calling thread so far, in ms.
+inline double threadCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+// Runs the event loop for `ms`.
+inline void runEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct DecodeRun {
+    bool ran = false; // every decoder started
+    int failed = 0;   // decoders that ended with an error
+    long frames = 0;  // frames all of them decoded
+    double cpuMs = 0; // their CPU time together
+};
+
+// `count` ffmpeg processes decoding `url` (over TCP) to nothing at the same
+// time for `seconds`: what they decoded, by the last "frame=" of each one's
+// progress, and the CPU they took.
+inline DecodeRun runFfmpegDecoders(const std::string& url, int count, int seconds)
+{
+    DecodeRun run;
+    run.ran = true;
+    std::vector<std::pair<pid_t, std::string>> children;
+    const std::string s = std::to_string(seconds);
+    for (int i = 0; i < count; ++i) {
+        const std::string log = "/tmp/mrv_bench_ffmpeg." + std::to_string(::getpid()) + "." + std::to_string(i);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"ffmpeg", "-nostdin", "-hide_banner", "-rtsp_transport", "tcp", "-i", url.c_str(),
+                              "-t", s.c_str(), "-f", "null", "-", nullptr};
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "ffmpeg", &fa, nullptr, const_cast<char**>(argv), environ) == 0)
+            children.emplace_back(pid, log);
+        else
+            run.ran = false;
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    for (const auto& [pid, log] : children) {
+        int status = 0;
+        rusage usage{};
+        ::wait4(pid, &status, 0, &usage);
+        run.cpuMs += cpuMs(usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ++run.failed;
+        if (FILE* f = std::fopen(log.c_str(), "r")) {
+            std::string text;
+            char buf[4096];
+            std::size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+                text.append(buf, n);
+            std::fclose(f);
+            const auto pos = text.rfind("frame=");
+            if (pos != std::string::npos)
+                run.frames += std::atol(text.c_str() + text.find_first_not_of(' ', pos + 6));
+        }
+        std::remove(log.c_str());
+    }
+    return run;
+}
+
+} // namespace mrv::bench
