@@ -377,6 +377,8 @@ void frmCamViewerb::ImageProcKey()
     connect(window, &mrv::player::frmImageProcCV::Equalize, this, &frmCamViewerb::ImageProcEqualize);
     connect(window, &mrv::player::frmImageProcCV::AdjustLevels, this, &frmCamViewerb::ImageProcAdjustLevels);
     connect(window, &mrv::player::frmImageProcCV::Unload, this, &frmCamViewerb::ImageProcUnload);
+    connect(window, &mrv::player::frmImageProcCV::ProcessingSwitched, this,
+            [this](bool on) { logCamera(on ? 5077 : 5078, text(2039)); });
     m_ImageProc = window;
     window->move(frameWindow()->frameGeometry().topRight());
     window->show();

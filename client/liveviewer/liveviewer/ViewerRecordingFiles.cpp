@@ -1,14 +1,11 @@
 #include "liveviewer/ViewerRecordingFiles.h"
 
-#include "mrvplayer/CDib.h"
+#include "mrvplayer/FrameFiles.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QtEndian>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -55,42 +52,7 @@ QString SnapshotName(const QString& cameraName, const QDateTime& when, const QSt
     return SafeNamePart(cameraName) + QLatin1Char(' ') + when.toString(QStringLiteral("yyyyMMdd HHmmss")) + extension;
 }
 
-QByteArray SnapshotBitmap(const QByteArray& picture)
-{
-    constexpr int kHeader = 40, kDelivered = 44;
-    if (picture.size() < kDelivered)
-        return {};
-    // The header through a copy of its own: the compiler cannot see that
-    // the size test above guards reads from the array's data.
-    std::array<char, kDelivered> head{};
-    std::copy(picture.cbegin(), picture.cbegin() + kDelivered, head.begin());
-    const auto field32 = [&](int at) { return qFromLittleEndian<qint32>(head.data() + at); };
-    const auto bits = qFromLittleEndian<quint16>(head.data() + 14);
-    const qint64 width = field32(4);
-    const qint64 height = std::abs(static_cast<qint64>(field32(8)));
-    if (bits != 24 || width <= 0 || height <= 0)
-        return {};
-    const qint64 row = width * 3;
-    const qint64 padded = (row + 3) / 4 * 4;
-    if (picture.size() - kDelivered < row * height || padded * height > 0x7FFFFFFF - kHeader)
-        return {};
-    QByteArray packed(static_cast<qsizetype>(kHeader + padded * height), '\0');
-    std::memcpy(packed.data(), head.data(), kHeader);
-    qToLittleEndian<qint32>(static_cast<qint32>(-height), packed.data() + 8);
-    qToLittleEndian<quint32>(static_cast<quint32>(padded * height), packed.data() + 20);
-    for (qint64 y = 0; y < height; ++y)
-        std::memcpy(packed.data() + kHeader + y * padded, picture.constData() + kDelivered + y * row,
-                    static_cast<std::size_t>(row));
-    mrv::player::CDib dib;
-    if (!dib.CreateFromPackedDIBPointer(packed.constData(), static_cast<std::size_t>(packed.size())))
-        return {};
-    QByteArray file;
-    QBuffer out(&file);
-    out.open(QIODevice::WriteOnly);
-    if (!dib.WriteTo(out))
-        return {};
-    return file;
-}
+QByteArray SnapshotBitmap(const QByteArray& picture) { return mrv::player::FrameFiles::BitmapFile(picture); }
 
 QString WriteNewFile(const QString& folder, const QString& name, const QByteArray& bytes, QString* error)
 {

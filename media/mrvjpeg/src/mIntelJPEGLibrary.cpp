@@ -147,4 +147,35 @@ bool ReCompressJPEG(const std::uint8_t* source, std::int32_t sourceLength, std::
     return true;
 }
 
+bool EncodeJPEG(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
+                std::uint8_t quality, std::vector<std::uint8_t>& jpeg)
+{
+    jpeg.clear();
+    if (pitch == 0)
+        pitch = width * 3;
+    if (pixels == nullptr || width <= 0 || height <= 0 || pitch < width * 3 ||
+        static_cast<long long>(width) * height > kMaxPicturePixels)
+        return false;
+    Handle enc(tjInitCompress());
+    if (enc.h == nullptr)
+        return false;
+    // The largest JPEG the picture can give, so the encoder never needs to
+    // grow the buffer.
+    const unsigned long capacity = tjBufSize(width, height, TJSAMP_420);
+    if (capacity == static_cast<unsigned long>(-1))
+        return false;
+    jpeg.resize(capacity);
+    unsigned char* out = jpeg.data();
+    unsigned long length = capacity;
+    const int q = quality < 1 ? 1 : quality > 100 ? 100 : quality;
+    if (tjCompress2(enc.h, pixels, width, pitch, height, TJPF_BGR, &out, &length, TJSAMP_420, q, TJFLAG_NOREALLOC) !=
+            0 ||
+        out != jpeg.data() || length > capacity) {
+        jpeg.clear();
+        return false;
+    }
+    jpeg.resize(length);
+    return true;
+}
+
 } // namespace mrv::jpeg

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QVariant>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace mrv::client {
@@ -41,6 +42,8 @@ public:
     // section is made.
     const QImage* hDC() const { return hasDC_ ? &section_ : nullptr; }
     std::uint8_t* ImagePtr() { return section_.isNull() ? nullptr : section_.bits(); }
+    // Distance of the rows ImagePtr points to (3 bytes a pixel, padded to 4).
+    std::ptrdiff_t BytesPerLine() const { return section_.isNull() ? 0 : section_.bytesPerLine(); }
     const BITMAPINFOHEADER* BitmapInfoHeaderOff() const { return &header_; }
 
 private:

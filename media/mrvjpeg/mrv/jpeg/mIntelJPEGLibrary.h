@@ -5,6 +5,7 @@
 // 1); any other scale decodes nothing. The one home of JPEG decoding for the
 // publishing service, the client's bitmaps and the player.
 #include <cstdint>
+#include <vector>
 
 namespace mrv::jpeg {
 
@@ -45,5 +46,13 @@ bool DecodeJPEGToBuffer(const std::uint8_t* jpeg, std::int32_t length, std::uint
 // source itself (still true). Source and destination may be one buffer.
 bool ReCompressJPEG(const std::uint8_t* source, std::int32_t sourceLength, std::uint8_t* destination,
                     std::int32_t& length, std::uint8_t scale, std::uint8_t quality);
+
+// Encodes a 24-bit picture (bytes B, G, R; rows `pitch` bytes apart, 0:
+// width x 3; the first row is the picture's top) at the JPEG quality (1 to
+// 100) into `jpeg`, replacing what it held. False, with `jpeg` emptied,
+// when the picture is empty, the pitch shorter than a row, or the encoder
+// fails.
+bool EncodeJPEG(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
+                std::uint8_t quality, std::vector<std::uint8_t>& jpeg);
 
 } // namespace mrv::jpeg
