@@ -1,5 +1,19 @@
 #include "ClientSession.h"
 
+namespace mrv::tool {
+
+std::unique_ptr<QApplication> offscreenApplication()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "mrvtool";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+} // namespace mrv::tool
+
 #if __has_include("MorvaneCamControl/CMorvaneCamCtrl.h")
 #include "Command.h"
 
@@ -14,15 +28,7 @@
 
 namespace mrv::tool {
 
-ClientSession::ClientSession()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "mrvtool";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-}
+ClientSession::ClientSession() : app_(offscreenApplication()) {}
 
 ClientSession::~ClientSession() = default;
 

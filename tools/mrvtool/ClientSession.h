@@ -11,6 +11,10 @@
 
 namespace mrv::tool {
 
+// The tool's Qt application for commands that host widgets: offscreen
+// unless a platform is set.
+std::unique_ptr<QApplication> offscreenApplication();
+
 class ClientSession {
 public:
     ClientSession();

@@ -4,6 +4,7 @@
 // how many pictures it showed and their size; optionally writes the last
 // picture as PNG and sends one pan-tilt-zoom request as a mouse click or
 // wheel turn would.
+#include "ClientSession.h"
 #include "Command.h"
 
 #if __has_include("MorvaneCamControl/CMorvaneCamCtrl.h")
@@ -137,12 +138,7 @@ int runCamCtl(Args& args)
     if (relay && !parseHostPort(*relay))
         return fail("--relay takes HOST:PORT, got '" + *relay + "'");
 
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "mrvtool";
-    static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    const auto app = offscreenApplication();
 
     CameraSetUp setUp;
     if (db) {
@@ -237,7 +233,7 @@ int runCamCtl(Args& args)
     // the window, which stops the control.
     int width = 0, height = 0;
     QImage image;
-    QTimer::singleShot(secs * 1000, &app, [&] {
+    QTimer::singleShot(secs * 1000, app.get(), [&] {
         QVariant picture;
         long size = 0;
         if (ctl.GetCurrentImage(1, &picture, &size) == camctrl::S_OK_ && size > 44) {
@@ -251,9 +247,9 @@ int runCamCtl(Args& args)
                 std::memcpy(image.scanLine(y), bytes.constData() + 44 + static_cast<qsizetype>(y) * width * 3,
                             static_cast<std::size_t>(width) * 3);
         }
-        app.quit();
+        app->quit();
     });
-    app.exec();
+    app->exec();
     ctl.Stop();
     std::printf("images=%d width=%d height=%d\n", images, width, height);
     if (snapshot) {

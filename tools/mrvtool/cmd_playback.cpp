@@ -1,6 +1,7 @@
 // mrvtool playback: hosts the recording player's playback window headless,
 // binds a recording (by its files or its row), moves to a frame or a time,
 // plays for a while, and reports where it stands and what it decoded.
+#include "ClientSession.h"
 #include "Command.h"
 
 #include "playback/frmVideoPlayer.h"
@@ -88,12 +89,7 @@ int runPlayback(Args& args)
         when = mrv::brennix::modTimeFuncs::DateToFileTime(mrv::platform::toOleDate(parts), t.time().msec());
     }
 
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "mrvtool";
-    static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    const auto app = offscreenApplication();
     PrintedBoxes boxes;
     mrv::login::setMessageBoxes(&boxes);
     struct Restore {
@@ -135,8 +131,8 @@ int runPlayback(Args& args)
             window->key(QStringLiteral("fford"))->setChecked(speed > 0);
             window->DoPlay(false);
         }
-        QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
-        app.exec();
+        QTimer::singleShot(seconds * 1000, app.get(), &QCoreApplication::quit);
+        app->exec();
         window->DoPause();
     }
     print("frames", window->TotalFrames());

@@ -1,6 +1,7 @@
 // mrvtool record: runs one camera task of the recording service headless —
 // the recording control with the real camera control as its source — prints
 // every state change and log line, and at the end the recording it made.
+#include "ClientSession.h"
 #include "Command.h"
 
 #if __has_include("CameraFrameSource.h")
@@ -99,12 +100,7 @@ int runRecord(Args& args)
     if (!QDir().mkpath(dir))
         return fail("cannot make the folder " + *folder);
 
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "mrvtool";
-    static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    const auto app = offscreenApplication();
 
     brennix::CGlobal::setGlobalVersion(70);
     brennix::SqlConnection sql;
@@ -133,14 +129,14 @@ int runRecord(Args& args)
     QTimer timing;
     timing.setSingleShot(true);
     bool timed = false;
-    QObject::connect(&timing, &QTimer::timeout, &app, [&] { app.quit(); });
+    QObject::connect(&timing, &QTimer::timeout, app.get(), [&] { app->quit(); });
     QObject::connect(&ctl, &recording::ctrlRecording::StateChanged, [&] {
         std::printf("state=%d\n", ctl.state());
         std::fflush(stdout);
         if (ctl.RecId() != -1)
             recId = ctl.RecId();
         if (ctl.state() == recording::ctrlRecording::Idle)
-            app.quit();
+            app->quit();
         // The seconds count from the first picture.
         if (ctl.state() == recording::ctrlRecording::Running && !timing.isActive() && !timed) {
             timed = true;
@@ -183,11 +179,11 @@ int runRecord(Args& args)
     });
     poll.start(100);
     // A camera that never sends a picture ends the run after a minute.
-    QTimer::singleShot(kConnectSeconds * 1000, &app, [&] {
+    QTimer::singleShot(kConnectSeconds * 1000, app.get(), [&] {
         if (!timed)
-            app.quit();
+            app->quit();
     });
-    app.exec();
+    app->exec();
     if (ctl.RecId() != -1)
         recId = ctl.RecId();
     if (ctl.state() != recording::ctrlRecording::Idle)
