@@ -4,6 +4,8 @@
 # database (SQLite), one demo camera (a GStreamer RTSP server on loopback)
 # recorded continuously by the recording and event service for DEMO_SECONDS
 # (20 by default, Ctrl-C stops sooner); then the recordings are described.
+# Run as root, it also gives the privileged helpers their file capabilities
+# (scripts/install-capabilities.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -13,4 +15,5 @@ export CCACHE_NOHASHDIR=1
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMRV_BUILD_TESTS=OFF
 cmake --build build --parallel "$(nproc)"
+bash scripts/install-capabilities.sh build/bin
 exec bash scripts/demo/demo.sh build/bin

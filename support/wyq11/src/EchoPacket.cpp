@@ -34,6 +34,21 @@ std::array<std::uint8_t, kEchoRequestSize> buildEchoRequest(std::array<std::uint
     return p;
 }
 
+std::vector<std::uint8_t> buildFilledEchoRequest(std::array<std::uint8_t, 2> identifier, std::size_t dataBytes)
+{
+    std::vector<std::uint8_t> p(8 + dataBytes, std::uint8_t{0x45});
+    p[0] = 8; // echo request
+    p[1] = 0;
+    p[2] = p[3] = 0;
+    p[4] = identifier[0];
+    p[5] = identifier[1];
+    p[6] = p[7] = 0;
+    const std::uint16_t sum = internetChecksum(p.data(), p.size());
+    p[2] = static_cast<std::uint8_t>(sum >> 8);
+    p[3] = static_cast<std::uint8_t>(sum);
+    return p;
+}
+
 bool isEchoReply(const std::uint8_t* data, std::size_t length, bool withIpHeader,
                  std::array<std::uint8_t, 2> identifier)
 {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace wyq11::detail {
 
@@ -14,6 +15,12 @@ constexpr std::size_t kEchoRequestSize = 44;
 // sequence 0, `ticks` little-endian, 32 filler bytes 0x45.
 std::array<std::uint8_t, kEchoRequestSize> buildEchoRequest(std::array<std::uint8_t, 2> identifier,
                                                             std::uint32_t ticks);
+
+// Type 8, code 0, RFC 1071 checksum, the two identifier bytes as given,
+// sequence 0, then `dataBytes` filler bytes 0x45 ("E"). Some cameras take
+// the address of an echo request of a set size sent to their hardware
+// address as their own; the address helper sends those.
+std::vector<std::uint8_t> buildFilledEchoRequest(std::array<std::uint8_t, 2> identifier, std::size_t dataBytes);
 
 // RFC 1071 Internet checksum, stored by the caller in network byte order.
 std::uint16_t internetChecksum(const std::uint8_t* data, std::size_t length);

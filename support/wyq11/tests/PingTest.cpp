@@ -2,6 +2,8 @@
 
 #include "EchoPacket.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -35,6 +37,21 @@ TEST(EchoPacket, RequestLayout)
     EXPECT_EQ(p[11], 0x0A);
     for (std::size_t i = 12; i < p.size(); ++i)
         ASSERT_EQ(p[i], 0x45);
+}
+
+TEST(EchoPacket, FilledRequestLayout)
+{
+    for (const std::size_t data : {std::size_t{408}, std::size_t{7}, std::size_t{0}}) {
+        SCOPED_TRACE(data);
+        const auto p = wyq11::detail::buildFilledEchoRequest({0x34, 0x12}, data);
+        ASSERT_EQ(p.size(), 8 + data);
+        EXPECT_EQ(p[0], 8);
+        EXPECT_EQ(internetChecksum(p.data(), p.size()), 0); // odd lengths included
+        EXPECT_EQ(p[4], 0x34);
+        EXPECT_EQ(p[5], 0x12);
+        EXPECT_EQ(p[6] | p[7], 0);
+        EXPECT_EQ(std::count(p.begin() + 8, p.end(), 'E'), static_cast<std::ptrdiff_t>(data));
+    }
 }
 
 TEST(EchoPacket, OnlyEchoRepliesToOurRequestCount)
