@@ -1,0 +1,111 @@
+#include "cameraprops/frmhawkridge.h"
+
+#include "cameraprops/frmGen.h"
+#include "cameraprops/frmsc.h"
+
+#include "mrvlang/TranslateForm.h"
+#include "mrvlogin/UserState.h"
+
+#include "camera/C_DBCam.h"
+#include "database/CGlobal.h"
+#include "records/UserPrivileges.h"
+
+#include "CHawkridge.h"
+#include "Quillon/C_Cam.h"
+
+namespace mrv::client {
+
+bool g_MovDetChanged = false;
+
+frmhawkridge::frmhawkridge(QWidget* parent) : PropertyHost(parent)
+{
+    setObjectName(QStringLiteral("frmhawkridge"));
+    // The list order is fixed; tabs name their page by its place.
+    addPage(new frmGen);
+    addPage(new PlaceholderPage(QStringLiteral("frmred")));
+    addPage(new PlaceholderPage(QStringLiteral("frmgrabaciones")));
+    addPage(new PlaceholderPage(QStringLiteral("frmpos")));
+    addPage(new PlaceholderPage(QStringLiteral("FrmActvs")));
+    addPage(new frmsc);
+    addPage(new PlaceholderPage(QStringLiteral("frmAlarmSystem")));
+    addPage(new PlaceholderPage(QStringLiteral("frmImageProc")));
+    addPage(new PlaceholderPage(QStringLiteral("frmprivs")));
+
+    struct TabRow {
+        const char* key;
+        const char* caption;
+        int tag;
+    };
+    static constexpr TabRow kTabs[] = {
+        {"general", "108", General},        {"connection", "109", Connection}, {"recordings", "110", Recordings},
+        {"positions", "111", Positions},    {"activations", "112", Activations}, {"security", "113", Security},
+        {"alarms", "339", Alarms},          {"imageproc", "DSP", ImageProc},     {"privileges", "151", Privileges},
+    };
+    for (const TabRow& row : kTabs)
+        addTab(QLatin1String(row.key), mrv::lang::mdl_ml::TranslateCaption(QLatin1String(row.caption)), row.tag);
+    // From 7.0 on access passwords are gone from the window; the page stays
+    // in the list and keeps answering.
+    if (mrv::brennix::CGlobal::version() >= 70)
+        removeTab(QStringLiteral("security"));
+    ShowPage(General);
+}
+
+frmhawkridge::~frmhawkridge() { g_MovDetChanged = false; }
+
+void frmhawkridge::onTabChosen(const QString& key)
+{
+    if (key == QLatin1String("connection"))
+        connectionSet_ = true;
+}
+
+void frmhawkridge::setDBCam(mrv::brennix::C_DBCam* record)
+{
+    dbCam_ = record;
+    if (!record)
+        return;
+    namespace privs = mrv::brennix::modPrivileges;
+    PropertyPage* general = page(General);
+    general->setCam(cam_);
+    general->setDBCam(record);
+    page(Recordings)->setDBCam(record);
+    page(Connection)->setDBCam(record);
+    page(Alarms)->setDBCam(record);
+    // The camera window never offers alarms; the page still takes part in
+    // collecting.
+    removeTab(QStringLiteral("alarms"));
+
+    // Positions: never for MOBOTIX, else for PTZ by the record or the
+    // driver. Without a driver the driver's flag is unknown: no tab unless the
+    // record alone decides.
+    const bool mobotix = record->Brand.compare(QLatin1String("MOBOTIX"), Qt::CaseInsensitive) == 0;
+    const bool ptz = record->PtzCtrl || (cam_ && cam_->PTZ());
+    if (!mobotix && ptz) {
+        page(Positions)->setCam(cam_);
+        page(Positions)->setDBCam(record);
+    } else {
+        removeTab(QStringLiteral("positions"));
+    }
+
+    page(Activations)->setDBCam(record);
+    if (!record->Hawkridge().HasIO())
+        removeTab(QStringLiteral("activations"));
+
+    page(Security)->setDBCam(record);
+    page(ImageProc)->setCam(cam_);
+    page(ImageProc)->setDBCam(record);
+
+    const QString user = mrv::login::g_UserName;
+    const bool root = user == QLatin1String(privs::kRootUser);
+    if (root && mrv::login::g_UsersOn && mrv::brennix::CGlobal::version() >= 70)
+        page(Privileges)->setDBCam(record);
+    else
+        removeTab(QStringLiteral("privileges"));
+
+    if (!UserMayProcessImage(*record))
+        removeTab(QStringLiteral("imageproc"));
+
+    connectionSet_ = false;
+    ShowPage(currentPage());
+}
+
+} // namespace mrv::client
