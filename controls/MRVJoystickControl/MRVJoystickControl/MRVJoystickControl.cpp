@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace mrv::controls {
 namespace {
 
@@ -90,6 +93,8 @@ void MRVJoystickControl::Activate()
     for (std::size_t b = 0; b < buttons_.size(); ++b)
         buttons_[b] = SDL_JoystickGetButton(joystick_, static_cast<int>(b));
     lastPov_ = pov();
+    lastJog_ = jogCount();
+    lastShuttle_ = shuttlePosition();
     timer_.start();
 }
 
@@ -99,6 +104,14 @@ void MRVJoystickControl::MapAxis(std::int32_t joystickAxis, std::int32_t cameraA
 {
     if (cameraAxis >= 0 && cameraAxis < 3)
         axisSource_[static_cast<std::size_t>(cameraAxis)] = joystickAxis;
+}
+
+void MRVJoystickControl::MapJogDial(std::int32_t jogAxis, std::int32_t shuttleAxis)
+{
+    jogAxis_ = jogAxis;
+    shuttleAxis_ = shuttleAxis;
+    lastJog_ = jogCount();
+    lastShuttle_ = shuttlePosition();
 }
 
 void MRVJoystickControl::poll()
@@ -116,9 +129,10 @@ void MRVJoystickControl::poll()
         if (now == buttons_[b])
             continue;
         buttons_[b] = now;
-        if (now)
+        if (now) {
             emit ButtonDown(joyNum_, static_cast<std::int32_t>(b));
-        else
+            emit JogButtonDown(joyNum_, static_cast<std::int32_t>(b));
+        } else
             emit ButtonUp(joyNum_, static_cast<std::int32_t>(b));
     }
     std::array<std::int32_t, 3> axes{0, 0, 0};
@@ -135,6 +149,38 @@ void MRVJoystickControl::poll()
         lastPov_ = now;
         emit HatMove(joyNum_, now);
     }
+    const std::int32_t jog = jogCount();
+    if (jog != lastJog_) {
+        // The shorter way round the wheel's count.
+        std::int32_t steps = jog - lastJog_;
+        if (steps > 127)
+            steps -= 256;
+        else if (steps < -128)
+            steps += 256;
+        lastJog_ = jog;
+        emit JogJogMove(joyNum_, steps);
+    }
+    const std::int32_t shuttle = shuttlePosition();
+    if (shuttle != lastShuttle_) {
+        lastShuttle_ = shuttle;
+        emit JogShuttleMove(joyNum_, shuttle);
+    }
+}
+
+std::int32_t MRVJoystickControl::jogCount() const
+{
+    if (!joystick_ || jogAxis_ < 0 || jogAxis_ >= SDL_JoystickNumAxes(joystick_))
+        return 0;
+    const std::int32_t v = SDL_JoystickGetAxis(joystick_, jogAxis_);
+    return v >= 0 ? v / 256 : -((-v + 255) / 256);
+}
+
+std::int32_t MRVJoystickControl::shuttlePosition() const
+{
+    if (!joystick_ || shuttleAxis_ < 0 || shuttleAxis_ >= SDL_JoystickNumAxes(joystick_))
+        return 0;
+    const double v = SDL_JoystickGetAxis(joystick_, shuttleAxis_);
+    return static_cast<std::int32_t>(std::clamp(std::lround(v * 7 / 32767), -7L, 7L));
 }
 
 std::int32_t MRVJoystickControl::pov() const

@@ -39,6 +39,11 @@ public:
     // Joystick axis `joystickAxis` drives camera axis `cameraAxis` (0..2) in
     // AxisMove; by default axis n drives n.
     void MapAxis(std::int32_t joystickAxis, std::int32_t cameraAxis);
+    // The jog dial's two axes (-1: none): `jogAxis` carries the jog wheel's
+    // step count, one step per 256 units (an 8-bit count that wraps), and
+    // `shuttleAxis` the shuttle ring's position, its full travel being 7
+    // positions either way. By default axes 3 and 4, where the device has them.
+    void MapJogDial(std::int32_t jogAxis, std::int32_t shuttleAxis);
 
     QString Username;
     QString Password;
@@ -58,6 +63,12 @@ signals:
     // hundredths of a degree clockwise from up (0, 4500 ... 31500), -1 back
     // in the middle.
     void HatMove(std::int32_t joystickId, std::int32_t pov);
+    // The same device read as a jog dial: a button pressed (numbered as in
+    // ButtonDown), the jog wheel turned by `jogState` steps (signed), the
+    // shuttle ring moved to `dialState` (signed, 0 at rest).
+    void JogButtonDown(std::int32_t jogDialId, std::int32_t buttonIndex);
+    void JogJogMove(std::int32_t jogDialId, std::int32_t jogState);
+    void JogShuttleMove(std::int32_t jogDialId, std::int32_t dialState);
 
 private:
     void close();
@@ -70,7 +81,13 @@ private:
     std::array<std::int32_t, 3> axisSource_{0, 1, 2};
     std::array<std::int32_t, 3> lastAxes_{0, 0, 0};
     std::int32_t lastPov_ = -1;
+    std::int32_t jogAxis_ = 3;
+    std::int32_t shuttleAxis_ = 4;
+    std::int32_t lastJog_ = 0;
+    std::int32_t lastShuttle_ = 0;
     std::int32_t pov() const;
+    std::int32_t jogCount() const;
+    std::int32_t shuttlePosition() const;
 };
 
 } // namespace mrv::controls

@@ -101,3 +101,43 @@ TEST(Joystick, HatPositionsBecomeAngles)
     }
     control.DeActivate();
 }
+
+TEST(Joystick, TheJogDialsWheelShuttleAndButtonsBecomeJogEvents)
+{
+    ensureCoreApp();
+    MRVJoystickControl control;
+    control.Initialize();
+    VirtualPad pad(5, 6, 0);
+    ASSERT_GE(pad.index, 0) << SDL_GetError();
+    ASSERT_NE(pad.handle, nullptr) << SDL_GetError();
+    control.Initialize();
+    ASSERT_EQ(control.UseJoystick(pad.index), 0);
+    QSignalSpy jog(&control, &MRVJoystickControl::JogJogMove);
+    QSignalSpy shuttle(&control, &MRVJoystickControl::JogShuttleMove);
+    QSignalSpy buttons(&control, &MRVJoystickControl::JogButtonDown);
+    control.Activate();
+
+    // Axis 3 holds the wheel's 8-bit count (256 units a step): the steps are
+    // the shorter way from the last count, across the wrap too.
+    const std::pair<int, int> turns[] = {{3 * 256, 3}, {256, -2}, {127 * 256, 126}, {-32768, 1}, {-126 * 256, 2}};
+    for (auto [axis, steps] : turns) {
+        jog.clear();
+        SDL_JoystickSetVirtualAxis(pad.handle, 3, static_cast<Sint16>(axis));
+        ASSERT_TRUE(jog.wait(30000)) << axis;
+        ASSERT_EQ(jog.size(), 1) << axis;
+        EXPECT_EQ(jog.at(0).at(1).toInt(), steps) << axis;
+    }
+    // Axis 4 is the shuttle ring: 7 positions either way, 0 at rest.
+    const std::pair<int, int> rings[] = {{32767, 7}, {-14043, -3}, {-32768, -7}, {0, 0}};
+    for (auto [axis, position] : rings) {
+        shuttle.clear();
+        SDL_JoystickSetVirtualAxis(pad.handle, 4, static_cast<Sint16>(axis));
+        ASSERT_TRUE(shuttle.wait(30000)) << axis;
+        EXPECT_EQ(shuttle.at(0).at(1).toInt(), position) << axis;
+    }
+    SDL_JoystickSetVirtualButton(pad.handle, 2, 1);
+    ASSERT_TRUE(buttons.wait(30000));
+    EXPECT_EQ(buttons.at(0).at(1).toInt(), 2);
+    control.DeActivate();
+}
+

@@ -91,6 +91,7 @@ frmVideoPlayer::frmVideoPlayer(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("frmVideoPlayer"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     buildControls();
+    setupTextEvents();
     // Loading: what the window needs before a recording is bound.
     if (session::State().DateTimeFormat.contains(QLatin1String("AM"), Qt::CaseInsensitive))
         lblframe->setFixedWidth(163);
@@ -447,8 +448,7 @@ void frmVideoPlayer::setRecDSC(std::unique_ptr<CRecording> rec)
     if (imageWidth_ > 0 && imageHeight_ > 0) {
         applyInitialSize();
         layoutControls();
-        if (hooks.LoadTextEvents)
-            hooks.LoadTextEvents();
+        LoadTextEvents();
         writeUserLog(5054, logLabel_ + QLatin1Char('\t') + camName_ + QLatin1Char('\t') +
                                session::RecTypeName(static_cast<std::int16_t>(recType_)) + QLatin1Char('\t') +
                                localText(rec_->StartTimeUTC()) + QLatin1Char('\t') + localText(rec_->EndTimeUTC()));
@@ -617,7 +617,7 @@ void frmVideoPlayer::showTimeLabel(std::int64_t utc)
 
 void frmVideoPlayer::showEventText(std::int64_t utc)
 {
-    const QString text = hooks.GetTextAt ? hooks.GetTextAt(utc) : QString();
+    const QString text = GetTextAt(utc);
     lblEvent->setText(text);
     picEvent->setToolTip(text);
 }
@@ -803,14 +803,13 @@ void frmVideoPlayer::AttachJog()
 {
     if (!textShortcut_) {
         textShortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
-        connect(textShortcut_, &QShortcut::activated, this, [this] {
-            if (hooks.StartText)
-                hooks.StartText();
-        });
+        connect(textShortcut_, &QShortcut::activated, this, &frmVideoPlayer::StartText);
     }
     jog_ = session::JogDial();
     if (!jog_)
         jog_ = this; // the window is attached even where no dial exists
+    else
+        connectJogDial(jog_);
     emit JogAttached(jog_ == this ? nullptr : jog_.data());
 }
 
@@ -819,6 +818,8 @@ void frmVideoPlayer::DetachJog()
     delete textShortcut_;
     textShortcut_ = nullptr;
     QObject* dial = jog_ == this ? nullptr : jog_.data();
+    if (dial)
+        disconnect(dial, nullptr, this, nullptr);
     jog_ = nullptr;
     emit JogDetached(dial);
 }
@@ -977,8 +978,7 @@ void frmVideoPlayer::layoutControls()
     CImg->setGeometry(pictureRect_.left(), pictureRect_.top(), pictureRect_.width() + 1, pictureRect_.height() + 1);
     picEvent->raise();
     update();
-    if (hooks.PaintEvents)
-        hooks.PaintEvents();
+    PaintEvents();
 }
 
 void frmVideoPlayer::resizeEvent(QResizeEvent* event)

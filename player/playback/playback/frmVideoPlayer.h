@@ -9,6 +9,7 @@
 #include "playback/CPlayTime.h"
 
 #include <QImage>
+#include <QList>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -142,6 +143,9 @@ public:
     // Jog steps not yet applied; the jog dial's events add to them.
     std::int32_t PendingJogSteps = 0;
     QObject* JogDial() const { return jog_; }
+    // Events of the attached jog dial (they reach only the window in front).
+    void JogButtonDown(std::int32_t jogDialId, std::int32_t button);
+    void JogJogMove(std::int32_t jogDialId, std::int32_t steps);
 
     // Synchronisation.
     bool SyncMaster() const;
@@ -159,13 +163,33 @@ public:
     // Companion windows that follow the window (the thumbnail list).
     QPointer<QWidget> ImageListWindow;
 
+    // Text events: the texts of the recording's time line (its text track,
+    // else the rows of table events of its camera and span), their red
+    // marks on picMarkers, the text of the moment under the picture, and
+    // the operator's entry of a new text at the play time.
+    struct TextEvent {
+        std::int64_t utc = 0; // FILETIME
+        QString text;
+    };
+    const QList<TextEvent>& TextEvents() const { return texts_; }
+    void LoadTextEvents();
+    // Redraws the marks (they are laid out when picMarkers paints).
+    void PaintEvents();
+    // Where the marks stand on picMarkers, in its pixels.
+    QList<int> TextMarkPositions() const;
+    QString GetTextAt(std::int64_t utc) const;
+    void GoToNextText(std::int64_t utc);
+    void GoToPreviousText(std::int64_t utc);
+    // The entry: opened at the play time (Ctrl+T, the jog dial's button 2),
+    // stored by Enter or imgTextOK, dropped by Esc or imgTextCancel.
+    void StartText();
+    void SaveText();
+    void CloseText();
+    bool TextEntryOpen() const;
+    std::int64_t TextEntryTimeUTC() const { return textEntryTime_; }
+
     // Hooks of the other parts of the window, each optional.
     struct Hooks {
-        // Text of the text event at a UTC time (the event bar).
-        std::function<QString(std::int64_t utc)> GetTextAt;
-        std::function<void()> LoadTextEvents;
-        std::function<void()> PaintEvents;
-        std::function<void()> StartText; // Ctrl+T
         // The thumbnail list opens or moves its mark (left click).
         std::function<void()> ShowImageList;
         // Picture-region feed of an open zoom window.
@@ -198,6 +222,13 @@ protected:
 
 private:
     void buildControls();
+    void setupTextEvents();
+    void LoadTextEventsFromDb();
+    void LoadTextEventsFromTrack();
+    // Empties the list; false when there is nothing to load (no recording,
+    // or a database too old for text events: the keys then go off).
+    bool resetTextEvents();
+    void showTextKeys();
     void layoutControls();
     bool FetchFrame(std::int32_t n, QByteArray& data, std::int32_t& size, std::int64_t& date,
                     std::uint8_t& type);
@@ -210,6 +241,7 @@ private:
     void onJogTimer();
     void AttachJog();
     void DetachJog();
+    void connectJogDial(QObject* dial);
     void setPlayKeys(bool playing, bool fast);
     // Stops the sound and the timer and shows the stopped keys.
     void haltClock();
@@ -258,6 +290,8 @@ private:
     bool closingFromCode_ = false;
     bool sliderByCode_ = false;
     int pressedButton_ = 0;
+    QList<TextEvent> texts_;
+    std::int64_t textEntryTime_ = 0;
 };
 
 // Opens recording `recId` in the window recopenmode names (always the single

@@ -2,10 +2,18 @@
 // windows, on grey-ramp recordings (10 frames a second, 80 frames).
 #include "PlaybackFixture.h"
 
+#include "MRVJoystickControl/MRVJoystickControl.h"
+
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+#include "VirtualPad.h"
 
 namespace mrv::player::test {
 namespace {
@@ -185,6 +193,65 @@ TEST_F(PlayClock, FollowersMoveWithTheMasterAndAClosingWindowPausesIt)
     EXPECT_TRUE(master->Playing());
     master->DoPause();
     delete other;
+}
+
+// The jog dial is SDL's virtual joystick (its axis 3 the jog wheel's count,
+// a step each 256): the window in front takes it; steps past frame 1 or the
+// last frame wait, and later steps the other way are counted against them.
+TEST_F(PlayClock, JogStepsStopAtTheEndsAndButtonTwoOpensTheText)
+{
+    mrv::controls::MRVJoystickControl dial;
+    dial.Initialize();
+    mrv::controls::test::VirtualPad pad(5, 6, 0);
+    ASSERT_GE(pad.index, 0) << SDL_GetError();
+    ASSERT_NE(pad.handle, nullptr) << SDL_GetError();
+    dial.Initialize();
+    ASSERT_EQ(dial.UseJoystick(pad.index), 0);
+    dial.Activate();
+    session::hooks().jogDial = [&dial]() -> QObject* { return &dial; };
+    struct Restore {
+        ~Restore() { session::hooks().jogDial = nullptr; }
+    } restore;
+
+    frmVideoPlayer* w = home->open(1);
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(spinUntil([&] { return w->JogDial() == &dial; }, 60000));
+
+    QSignalSpy jogTicks(w->tmrJog, &QTimer::timeout);
+    int count = 0;
+    const struct {
+        int from;     // 0: where the last step left it
+        int steps;    // turned by this many
+        int frame;    // shown afterwards
+        int pending;  // steps still waiting
+    } turns[] = {
+        {1, -3, 1, -3}, {0, 5, 3, 0}, // back past frame 1 waits; forward takes the rest
+        {80, 5, 80, 5}, {0, -6, 79, 0},  // forward past the end waits; back takes the rest
+        {40, 2, 42, 0}, {0, -4, 38, 0},
+    };
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.steps);
+        if (t.from > 0)
+            w->SetFrame(t.from, true, true, false);
+        count += t.steps;
+        const std::int32_t before = w->PendingJogSteps;
+        SDL_JoystickSetVirtualAxis(pad.handle, 3, static_cast<Sint16>(count * 256));
+        // The dial's event, then two rounds of the jog timer.
+        ASSERT_TRUE(spinUntil([&] { return w->PendingJogSteps != before || w->CurrentFrame() == t.frame; }, 60000));
+        jogTicks.clear();
+        ASSERT_TRUE(spinUntil([&] { return jogTicks.size() >= 2; }, 60000));
+        EXPECT_EQ(w->CurrentFrame(), t.frame);
+        EXPECT_EQ(w->PendingJogSteps, t.pending);
+        EXPECT_EQ(rampFrameOf(w->CurrentPicture()), t.frame);
+    }
+
+    // Button 2 opens the text entry at the play time.
+    SDL_JoystickSetVirtualButton(pad.handle, 2, 1);
+    ASSERT_TRUE(spinUntil([&] { return w->TextEntryOpen(); }, 60000));
+    EXPECT_EQ(w->txtText->text(), QStringLiteral("Marker"));
+    SDL_JoystickSetVirtualButton(pad.handle, 2, 0);
 }
 
 } // namespace
