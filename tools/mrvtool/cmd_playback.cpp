@@ -4,6 +4,7 @@
 #include "ClientSession.h"
 #include "Command.h"
 
+#include "playback/CAudioPlayer.h"
 #include "playback/frmVideoPlayer.h"
 
 #include "mrvlogin/MessageBoxes.h"
@@ -96,6 +97,11 @@ int runPlayback(Args& args)
         ~Restore() { mrv::login::setMessageBoxes(nullptr); }
     } restore;
 
+    // A recording's sound drives the clock as in the player, but on the
+    // null sink: the tool runs headless and sounds nothing.
+    mrv::player::setPlaybackAudioFactory([](mrv::brennix::CRecording& rec, QObject* owner) {
+        return mrv::player::CAudioPlayer::make(rec, owner, true);
+    });
     auto window = std::make_unique<mrv::player::frmVideoPlayer>();
     if (file) {
         auto rec = std::make_unique<mrv::brennix::CRecording>();
@@ -131,9 +137,11 @@ int runPlayback(Args& args)
             window->key(QStringLiteral("fford"))->setChecked(speed > 0);
             window->DoPlay(false);
         }
+        const bool onAudio = window->AudioPlaying();
         QTimer::singleShot(seconds * 1000, app.get(), &QCoreApplication::quit);
         app->exec();
         window->DoPause();
+        print("clock", onAudio ? "audio" : "timer");
     }
     print("frames", window->TotalFrames());
     print("shown", window->CurrentFrame());
@@ -152,7 +160,8 @@ int runPlayback(Args& args)
 
 Registrar reg({"playback", kUsage,
                "binds a recording to the player's playback window offscreen, moves or plays, and reports the frame "
-               "shown and the frames decoded hidden",
+               "shown and the frames decoded hidden; after --play, the clock that drove it (audio: the "
+               "recording's sound, played to a null sink; timer)",
                runPlayback});
 
 } // namespace

@@ -223,6 +223,18 @@ TEST(AudioPlayer, ShortSoundDrainsTheRingThenStops)
     EXPECT_FALSE(p.playing());
 }
 
+// The grey ramp with 8 s of mu-law sound beside it, as recs row `id`.
+void makeSoundingRamp(const PlaybackHome& home, int id)
+{
+    const QString sound = home.path(QStringLiteral("sound.ul"));
+    QFile f(sound);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8 * 8000, '\x55'));
+    f.close();
+    home.makeRecording(id, QStringLiteral("ramp"), home.greyRampClip(),
+                       {"--format", "h264", "--fps", "10", "--audio", sound, "--audio-word", "0"});
+}
+
 // A recording with sound plays on the sound's clock: the window's audio
 // player (on the null sink here) drives the frames by its notifications.
 TEST(AudioPlayer, WindowPlaysOnTheSoundClock)
@@ -230,13 +242,7 @@ TEST(AudioPlayer, WindowPlaysOnTheSoundClock)
     if (!PlaybackHome::haveFfmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
     PlaybackHome home;
-    const QString sound = home.path(QStringLiteral("sound.ul"));
-    QFile f(sound);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(8 * 8000, '\x55')); // 8 s of mu-law beside the 8 s ramp
-    f.close();
-    home.makeRecording(1, QStringLiteral("ramp"), home.greyRampClip(),
-                       {"--format", "h264", "--fps", "10", "--audio", sound, "--audio-word", "0"});
+    makeSoundingRamp(home, 1);
     setPlaybackAudioFactory([](CRecording& rec, QObject* owner) { return CAudioPlayer::make(rec, owner, true); });
     struct Restore {
         ~Restore()
@@ -255,6 +261,29 @@ TEST(AudioPlayer, WindowPlaysOnTheSoundClock)
     ASSERT_TRUE(spinUntil([&] { return w->CurrentFrame() >= 11; }));
     // The frame shown is the one of the sound's time (frames are 100 ms apart).
     EXPECT_LE(std::llabs(audio->PlayTime() - w->ShownFrameTimeUTC()), 1000000);
+}
+
+// The diagnostic command plays a recording with sound on the sound's clock,
+// headless, through the null sink.
+TEST(AudioPlayer, PlaybackCommandPlaysOnTheSoundClock)
+{
+    if (!PlaybackHome::haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    PlaybackHome home;
+    makeSoundingRamp(home, 1);
+    home.makeRecording(2, QStringLiteral("mute"), home.greyRampClip(), {"--format", "h264", "--fps", "10"});
+    for (const auto& [id, clock] : {std::pair{"1", "clock=audio"}, std::pair{"2", "clock=timer"}}) {
+        const ToolRun r = home.tool({"playback", "--db", home.dbPath(), "--rec", id, "--frame", "1", "--play", "2"});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QStringList lines = r.out.split('\n');
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(clock))) << r.out.toStdString();
+        // The clock moved the frames on (10 a second; how far depends on the load).
+        bool ok = false;
+        for (const QString& line : lines)
+            if (line.startsWith(QStringLiteral("shown=")))
+                ok = line.mid(6).toInt() > 1;
+        EXPECT_TRUE(ok) << r.out.toStdString();
+    }
 }
 
 // A pause keeps the clock; Play without a move goes on from there and the
