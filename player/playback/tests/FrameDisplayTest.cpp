@@ -2,6 +2,10 @@
 // hidden and show only the target; the picture is the target frame's.
 #include "PlaybackFixture.h"
 
+#include "recording/RecordTypes.h"
+
+#include <QFile>
+
 namespace mrv::player::test {
 namespace {
 
@@ -37,6 +41,46 @@ TEST(FrameDisplay, JumpsDecodeTheirChainHiddenAndShowTheTarget)
         EXPECT_EQ(w->LastShownFrame(), m.to);
         EXPECT_EQ(rampFrameOf(w->CurrentPicture()), m.to);
     }
+}
+
+// A frame that gives no data when asked (its file cut short for a moment, as
+// a copy in progress or a share may do) shows black; the next frame is then
+// rebuilt from its key frame rather than decoded against the broken chain.
+TEST(FrameDisplay, AMissingFrameRebuildsFromItsKeyFrame)
+{
+    if (!PlaybackHome::haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    PlaybackHome home;
+    const QString base =
+        home.makeRecording(1, QStringLiteral("ramp"), home.greyRampClip(), {"--format", "h264", "--fps", "10"});
+    frmVideoPlayer* w = home.open(1);
+    ASSERT_NE(w, nullptr);
+    w->SetFrame(53, true, true, false);
+    w->SetFrame(54, true, true, true);
+    ASSERT_EQ(w->LastDecodedFrame(), 54);
+
+    QFile data(QString::fromStdString(
+        mrv::brennix::sectionPath(base.toStdString(), mrv::brennix::SectionFile::Data, 0)));
+    ASSERT_TRUE(data.open(QIODevice::ReadWrite)) << data.fileName().toStdString();
+    const QByteArray bytes = data.readAll();
+    ASSERT_TRUE(data.resize(0));
+    w->SetFrame(55, true, true, true);
+    EXPECT_EQ(w->CurrentFrame(), 55);
+    EXPECT_FALSE(w->FrameHasData());
+    EXPECT_EQ(w->LastDecodedFrame(), -1);
+
+    ASSERT_TRUE(data.seek(0));
+    ASSERT_EQ(data.write(bytes), bytes.size());
+    ASSERT_TRUE(data.flush());
+    w->SetFrame(56, true, true, true);
+    EXPECT_TRUE(w->FrameHasData());
+    EXPECT_EQ(w->HiddenDecodes(), 5); // 51 to 55
+    EXPECT_EQ(w->LastDecodedFrame(), 56);
+    EXPECT_EQ(rampFrameOf(w->CurrentPicture()), 56);
+    // And on from there one request a frame.
+    w->SetFrame(57, true, true, true);
+    EXPECT_EQ(w->HiddenDecodes(), 0);
+    EXPECT_EQ(rampFrameOf(w->CurrentPicture()), 57);
 }
 
 } // namespace
