@@ -13,9 +13,9 @@
 #include "Commands.h"
 #include "ServiceContext.h"
 
+#include "almpipe/AlmPipe.h"
 #include "channel/modCodec.h"
 
-#include "mrv/platform/LocalChannel.h"
 #include "mrv/platform/NamedEvent.h"
 
 #include <QCoreApplication>
@@ -31,10 +31,9 @@ namespace {
 
 using mrv::brennix::modCodec::Encode;
 
-constexpr const char* kRecordingChannel = "alm_pipe";
-constexpr const char* kRefreshMovDet = "Global\\RefreshMovDet";
+using mrv::almpipe::kRefreshMovDetEvent;
 // The events command 11 may signal: the recording service's refresh events.
-constexpr std::array<const char*, 2> kSuiteEvents{"Global\\RefreshTableEvent", kRefreshMovDet};
+constexpr std::array<const char*, 2> kSuiteEvents{mrv::almpipe::kRefreshTableEvent, kRefreshMovDetEvent};
 constexpr int kQueueSlots = 10;
 constexpr int kEventTickMs = 1000;
 
@@ -78,18 +77,6 @@ std::optional<QueueItem> parseItem(const QString& text)
     return item;
 }
 
-// Command 5 of the recording service: the camera whose motion detection is
-// to be refreshed. The service answers it by closing the connection.
-void SendParamToCorrimar(ServiceContext& context, std::int32_t camera)
-{
-    QByteArray record(1, '\x05');
-    record += int32Bytes(4) + int32Bytes(camera);
-    const auto result = mrv::platform::LocalChannelClient::request(kRecordingChannel, record.constData(),
-                                                                   static_cast<std::size_t>(record.size()));
-    if (!result.ok)
-        context.log().LogError(0, QStringLiteral("Error SendParamToCorrimar %1").arg(QString::fromStdString(result.error)));
-}
-
 void tmrEventTimer(ServiceContext& context)
 {
     g_tmrEvent->stop();
@@ -98,12 +85,15 @@ void tmrEventTimer(ServiceContext& context)
             continue;
         const QueueItem item = *slot;
         slot.reset();
+        if (item.camera && item.eventName == QLatin1String(kRefreshMovDetEvent)) {
+            std::string error;
+            if (mrv::almpipe::requestMotionRefresh(*item.camera, &error) == mrv::almpipe::MotionRefresh::Failed)
+                context.log().LogError(0, QStringLiteral("Error SendParamToCorrimar %1").arg(QString::fromStdString(error)));
+            continue;
+        }
         auto event = mrv::platform::NamedEvent::open(item.eventName.toStdString());
-        if (!event)
-            continue; // the recording service is not running
-        if (item.camera && item.eventName == QLatin1String(kRefreshMovDet))
-            SendParamToCorrimar(context, *item.camera);
-        event->set();
+        if (event) // else the recording service is not running
+            event->set();
     }
 }
 

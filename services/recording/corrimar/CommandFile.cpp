@@ -5,10 +5,8 @@
 #include "mrv/platform/NamedEvent.h"
 
 #include <QSocketNotifier>
-#include <QtEndian>
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 
 namespace mrv::corrimar {
@@ -17,44 +15,6 @@ using platform::LocalChannelServer;
 using platform::NamedEvent;
 
 namespace {
-
-void putInt32(QByteArray& out, std::int32_t v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
-
-void putDouble(QByteArray& out, double v)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    char b[8];
-    qToLittleEndian(bits, b);
-    out.append(b, 8);
-}
-
-// Little-endian fields of a record the caller has checked the size of.
-std::uint64_t unsignedAt(const QByteArray& data, qsizetype at, int size)
-{
-    std::uint64_t v = 0;
-    for (int i = size - 1; i >= 0; --i)
-        v = (v << 8) | static_cast<std::uint8_t>(data.at(at + i));
-    return v;
-}
-
-std::int32_t int32At(const QByteArray& data, qsizetype at)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(unsignedAt(data, at, 4)));
-}
-
-double doubleAt(const QByteArray& data, qsizetype at)
-{
-    const std::uint64_t bits = unsignedAt(data, at, 8);
-    double v;
-    std::memcpy(&v, &bits, 8);
-    return v;
-}
 
 QString describe(const std::exception& e) { return QString::fromLocal8Bit(e.what()); }
 
@@ -75,7 +35,7 @@ bool CommandFile::open(QString* error)
 {
     close();
     std::string why;
-    channel_ = LocalChannelServer::create(kChannelName, &why);
+    channel_ = LocalChannelServer::create(almpipe::kChannelName, &why);
     if (!channel_) {
         const QString text = QString::fromStdString(why);
         env_.logError(QStringLiteral("frmContainer.OpenCommandChannel: ") + text);
@@ -83,8 +43,8 @@ bool CommandFile::open(QString* error)
             *error = text;
         return false;
     }
-    refreshTable_ = NamedEvent::create(kRefreshTableEvent, NamedEvent::Reset::Manual, false);
-    refreshMovDet_ = NamedEvent::create(kRefreshMovDetEvent, NamedEvent::Reset::Manual, false);
+    refreshTable_ = NamedEvent::create(almpipe::kRefreshTableEvent, NamedEvent::Reset::Manual, false);
+    refreshMovDet_ = NamedEvent::create(almpipe::kRefreshMovDetEvent, NamedEvent::Reset::Manual, false);
     // An event left set by a service that ended mid-request is stale.
     if (refreshTable_)
         refreshTable_->reset();
@@ -92,7 +52,7 @@ bool CommandFile::open(QString* error)
         refreshMovDet_->reset();
     notifier_ = new QSocketNotifier(channel_->fd(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &CommandFile::serveChannel);
-    motionRefreshCam_ = kNoCamera;
+    motionRefreshCam_ = almpipe::kNoCamera;
     tmMsg_.start();
     return true;
 }
@@ -142,40 +102,22 @@ std::optional<QByteArray> CommandFile::serveRecord(const QByteArray& request)
     // The record must hold its header and the body it announces; anything
     // else is dropped with a line in the log, as a request the service
     // could not read.
-    if (request.size() < 5) {
-        env_.logError(QStringLiteral("Tm_Msg request of %1 bytes is shorter than its header").arg(request.size()));
+    QString why;
+    const auto parsed = almpipe::parseRequest(request, &why);
+    if (!parsed) {
+        env_.logError(QStringLiteral("Tm_Msg ") + why);
         return std::nullopt;
     }
-    const auto command = static_cast<std::uint8_t>(request.at(0));
-    const std::int32_t length = int32At(request, 1);
-    QByteArray body;
-    if (length > 0) {
-        if (request.size() - 5 < length) {
-            env_.logError(QStringLiteral("Tm_Msg request announces %1 bytes of body but carries %2")
-                              .arg(length)
-                              .arg(request.size() - 5));
-            return std::nullopt;
-        }
-        body = request.mid(5, length);
-    }
-    const std::optional<QByteArray> data = ExecuteCommand(command, body);
-    if (command == 5)
+    const std::optional<QByteArray> data = ExecuteCommand(parsed->command, parsed->body);
+    if (parsed->command == almpipe::kMotionRefreshCamera)
         return std::nullopt;
-    QByteArray reply;
-    reply.append(static_cast<char>(command));
-    putInt32(reply, data ? static_cast<std::int32_t>(data->size()) : 0);
-    if (data)
-        reply.append(*data);
-    return reply;
+    return almpipe::buildReply(parsed->command, data.value_or(QByteArray()));
 }
 
 std::optional<QByteArray> CommandFile::ExecuteCommand(std::uint8_t command, const QByteArray& body)
 {
     try {
-        std::vector<std::int32_t> handles;
-        if (!body.isEmpty() && body.size() % 4 == 0)
-            for (qsizetype at = 0; at < body.size(); at += 4)
-                handles.push_back(int32At(body, at));
+        const std::vector<std::int32_t> handles = almpipe::int32Values(body);
 
         switch (command) {
         case 1: {
@@ -183,14 +125,14 @@ std::optional<QByteArray> CommandFile::ExecuteCommand(std::uint8_t command, cons
             QByteArray out;
             for (std::size_t i = 0; i < procs.size(); ++i) {
                 const CmdProcess& p = procs[i];
-                putInt32(out, p.hwnd);
-                char prog[2];
-                qToLittleEndian(p.prog, prog);
-                out.append(prog, 2);
-                putInt32(out, p.camera);
-                out.append(static_cast<char>(p.state));
-                putDouble(out, p.startTime.isValid() ? brennix::toDayNumber(p.startTime) : 0.0);
-                putDouble(out, target_.nextStopTime(static_cast<int>(i) + 1));
+                almpipe::ProcessRecord r;
+                r.hwnd = p.hwnd;
+                r.prog = p.prog;
+                r.camera = p.camera;
+                r.state = p.state;
+                r.startTime = p.startTime.isValid() ? brennix::toDayNumber(p.startTime) : 0.0;
+                r.nextStop = target_.nextStopTime(static_cast<int>(i) + 1);
+                almpipe::appendProcessRecord(out, r);
             }
             return out;
         }
@@ -224,7 +166,7 @@ std::optional<QByteArray> CommandFile::ExecuteCommand(std::uint8_t command, cons
             return QByteArray();
         }
         case 5:
-            motionRefreshCam_ = body.size() >= 4 ? int32At(body, 0) : kNoCamera;
+            motionRefreshCam_ = body.size() >= 4 ? almpipe::int32Values(body.left(4)).front() : almpipe::kNoCamera;
             return std::nullopt;
         default:
             return QByteArray();
@@ -257,7 +199,7 @@ void CommandFile::Tm_Msg_Timer()
                 if (c.camId == cam && detects && c.state != 3)
                     target_.refreshMovDet(c.hwnd);
             }
-            motionRefreshCam_ = kNoCamera;
+            motionRefreshCam_ = almpipe::kNoCamera;
         }
     } catch (const std::exception& e) {
         env_.logError(QStringLiteral("Tm_Msg ") + describe(e));
@@ -266,37 +208,6 @@ void CommandFile::Tm_Msg_Timer()
         if (movDetSet && refreshMovDet_)
             refreshMovDet_->reset();
     }
-}
-
-QByteArray CommandFile::buildRequest(std::uint8_t command, const std::vector<std::int32_t>& values)
-{
-    QByteArray out;
-    out.append(static_cast<char>(command));
-    putInt32(out, static_cast<std::int32_t>(values.size() * 4));
-    for (std::int32_t v : values)
-        putInt32(out, v);
-    return out;
-}
-
-std::optional<std::vector<CommandFile::ProcessRecord>> CommandFile::parseProcessList(const QByteArray& reply)
-{
-    if (reply.size() < 5)
-        return std::nullopt;
-    const std::int32_t length = int32At(reply, 1);
-    if (length < 0 || length % kProcessRecordSize != 0 || reply.size() - 5 < length)
-        return std::nullopt;
-    std::vector<ProcessRecord> out;
-    for (qsizetype at = 5; at < 5 + length; at += kProcessRecordSize) {
-        ProcessRecord r;
-        r.hwnd = int32At(reply, at);
-        r.prog = static_cast<std::int16_t>(static_cast<std::uint16_t>(unsignedAt(reply, at + 4, 2)));
-        r.camera = int32At(reply, at + 6);
-        r.state = static_cast<std::uint8_t>(reply.at(at + 10));
-        r.startTime = doubleAt(reply, at + 11);
-        r.nextStop = doubleAt(reply, at + 19);
-        out.push_back(r);
-    }
-    return out;
 }
 
 } // namespace mrv::corrimar

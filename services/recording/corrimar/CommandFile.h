@@ -7,15 +7,14 @@
 // a rebuild of today's tasks and for the detection settings of the named
 // camera to be reloaded, and are looked at on a one-second tick.
 //
-// Records, integers little-endian:
-//   request  command (1 byte), body length (int32), body (int32 values)
-//   reply    command (1 byte, as sent), reply length (int32), reply data
-// Command 1 lists the processes as 27-byte ProcessRecords; 2 pauses or
-// resumes, 3 stops and 4 restarts the processes whose window handles the body
+// The records are almpipe's (services/recording/almpipe). Command 1 lists
+// the processes as 27-byte process records; 2 pauses or resumes, 3 stops and 4 restarts the processes whose window handles the body
 // names (2 without handles: every process; 3 and 4 without handles: none);
 // 5 stores the body's camera code as the motion-refresh camera and sends no
 // reply (the connection is closed when it is stored).
 #include "ServiceEnv.h"
+
+#include "almpipe/AlmPipe.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -78,12 +77,6 @@ public:
 
 class CommandFile : public QObject {
 public:
-    static constexpr const char* kChannelName = "alm_pipe";
-    static constexpr const char* kRefreshTableEvent = "Global\\RefreshTableEvent";
-    static constexpr const char* kRefreshMovDetEvent = "Global\\RefreshMovDet";
-    static constexpr std::int32_t kNoCamera = -9999;
-    static constexpr int kProcessRecordSize = 27;
-
     CommandFile(const ServiceEnv& env, CommandTarget& target, QObject* parent = nullptr);
     ~CommandFile() override;
 
@@ -104,19 +97,6 @@ public:
 
     std::int32_t motionRefreshCamera() const { return motionRefreshCam_; }
 
-    // Record helpers for clients.
-    static QByteArray buildRequest(std::uint8_t command, const std::vector<std::int32_t>& values);
-    struct ProcessRecord {
-        std::int32_t hwnd = 0;
-        std::int16_t prog = 0;
-        std::int32_t camera = 0;
-        std::uint8_t state = 0;
-        double startTime = 0;
-        double nextStop = 0;
-    };
-    // The records of a command 1 reply record; nullopt when it is malformed.
-    static std::optional<std::vector<ProcessRecord>> parseProcessList(const QByteArray& reply);
-
 private:
     void serveChannel();
     void logRefusals();
@@ -128,7 +108,7 @@ private:
     std::unique_ptr<platform::NamedEvent> refreshMovDet_;
     QSocketNotifier* notifier_ = nullptr;
     QTimer tmMsg_;
-    std::int32_t motionRefreshCam_ = kNoCamera;
+    std::int32_t motionRefreshCam_ = almpipe::kNoCamera;
     std::size_t refusedLogged_ = 0;
 };
 

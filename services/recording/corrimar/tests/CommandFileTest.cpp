@@ -112,8 +112,8 @@ protected:
     void TearDown() override
     {
         cmd_.reset();
-        NamedEvent::unlink(CommandFile::kRefreshTableEvent);
-        NamedEvent::unlink(CommandFile::kRefreshMovDetEvent);
+        NamedEvent::unlink(mrv::almpipe::kRefreshTableEvent);
+        NamedEvent::unlink(mrv::almpipe::kRefreshMovDetEvent);
         std::error_code ec;
         std::filesystem::remove_all(home_, ec);
         ::unsetenv("MORVANE_HOME");
@@ -126,7 +126,7 @@ protected:
         LocalChannelClient::Result result;
         std::atomic<bool> done{false};
         std::thread client([&] {
-            result = LocalChannelClient::request(CommandFile::kChannelName, record.constData(),
+            result = LocalChannelClient::request(mrv::almpipe::kChannelName, record.constData(),
                                                  static_cast<std::size_t>(record.size()));
             done = true;
         });
@@ -154,17 +154,17 @@ protected:
 
 TEST_F(CommandFileTest, ListsTheProcessesInTheirOrder)
 {
-    auto r = send(CommandFile::buildRequest(1, {}));
+    auto r = send(mrv::almpipe::buildRequest(1, {}));
     ASSERT_TRUE(r.ok && r.replied) << r.error;
     EXPECT_EQ(reply(r), QByteArray("\x01\x00\x00\x00\x00", 5)) << "no process: length 0";
 
     target_.procs = {proc(101, 3, 12, 1), proc(102, -1, 40000, 2)};
-    r = send(CommandFile::buildRequest(1, {}));
+    r = send(mrv::almpipe::buildRequest(1, {}));
     ASSERT_TRUE(r.replied) << r.error;
     const QByteArray rec = reply(r);
     ASSERT_EQ(rec.size(), 5 + 54);
     EXPECT_EQ(replyLength(rec), 54);
-    const auto list = CommandFile::parseProcessList(rec);
+    const auto list = mrv::almpipe::parseProcessList(rec);
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 2u);
     EXPECT_EQ((*list)[0].hwnd, 101);
@@ -191,19 +191,19 @@ TEST_F(CommandFileTest, ActsOnTheNamedProcessesOnly)
         QByteArray record;
         std::vector<std::string> calls;
     };
-    QByteArray sixBytes = CommandFile::buildRequest(3, {101});
+    QByteArray sixBytes = mrv::almpipe::buildRequest(3, {101});
     sixBytes[1] = 6;
     sixBytes.append("\x00\x00", 2);
     const Case cases[] = {
-        {"pause one", CommandFile::buildRequest(2, {102}), {"pause 102"}},
-        {"pause without handles: all, first to last", CommandFile::buildRequest(2, {}), {"pause 101", "pause 102", "pause 103"}},
-        {"stop two, last to first", CommandFile::buildRequest(3, {101, 103}), {"stop 103", "stop 101"}},
-        {"stop an unknown handle", CommandFile::buildRequest(3, {555}), {}},
-        {"stop without handles changes nothing", CommandFile::buildRequest(3, {}), {}},
+        {"pause one", mrv::almpipe::buildRequest(2, {102}), {"pause 102"}},
+        {"pause without handles: all, first to last", mrv::almpipe::buildRequest(2, {}), {"pause 101", "pause 102", "pause 103"}},
+        {"stop two, last to first", mrv::almpipe::buildRequest(3, {101, 103}), {"stop 103", "stop 101"}},
+        {"stop an unknown handle", mrv::almpipe::buildRequest(3, {555}), {}},
+        {"stop without handles changes nothing", mrv::almpipe::buildRequest(3, {}), {}},
         {"a body of 6 bytes names no process", sixBytes, {}},
-        {"restart starts the new process first", CommandFile::buildRequest(4, {102}), {"launch -1/40000", "stop 102"}},
-        {"restart without handles changes nothing", CommandFile::buildRequest(4, {}), {}},
-        {"unknown command", CommandFile::buildRequest(9, {101}), {}},
+        {"restart starts the new process first", mrv::almpipe::buildRequest(4, {102}), {"launch -1/40000", "stop 102"}},
+        {"restart without handles changes nothing", mrv::almpipe::buildRequest(4, {}), {}},
+        {"unknown command", mrv::almpipe::buildRequest(9, {101}), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,8 +223,8 @@ TEST_F(CommandFileTest, MotionRefreshCameraAndTheRefreshEvents)
 {
     target_.procs = {proc(101, 3, 12, 1, 1), proc(102, 3, 12, 1, 0), proc(103, 4, 12, 2, 11), proc(104, 4, 13, 1, 12)};
     target_.extraControls = {proc(105, 3, 12, 3, 12)}; // ended: not refreshed
-    auto movDet = NamedEvent::open(CommandFile::kRefreshMovDetEvent);
-    auto table = NamedEvent::open(CommandFile::kRefreshTableEvent);
+    auto movDet = NamedEvent::open(mrv::almpipe::kRefreshMovDetEvent);
+    auto table = NamedEvent::open(mrv::almpipe::kRefreshTableEvent);
     ASSERT_TRUE(movDet && table) << "the service creates both events";
 
     // Set without a command 5 before it: nothing to refresh.
@@ -233,18 +233,18 @@ TEST_F(CommandFileTest, MotionRefreshCameraAndTheRefreshEvents)
     EXPECT_TRUE(target_.calls.empty());
     EXPECT_FALSE(movDet->isSet());
 
-    auto r = send(CommandFile::buildRequest(5, {12}));
+    auto r = send(mrv::almpipe::buildRequest(5, {12}));
     EXPECT_TRUE(r.ok) << r.error;
     EXPECT_FALSE(r.replied) << "command 5 is answered with nothing";
     EXPECT_EQ(cmd_->motionRefreshCamera(), 12);
     movDet->set();
     cmd_->Tm_Msg_Timer();
     EXPECT_EQ(target_.calls, (std::vector<std::string>{"refresh 101", "refresh 103"}));
-    EXPECT_EQ(cmd_->motionRefreshCamera(), CommandFile::kNoCamera) << "used once";
+    EXPECT_EQ(cmd_->motionRefreshCamera(), mrv::almpipe::kNoCamera) << "used once";
 
     // A command 5 without a camera code stores none.
-    send(CommandFile::buildRequest(5, {}));
-    EXPECT_EQ(cmd_->motionRefreshCamera(), CommandFile::kNoCamera);
+    send(mrv::almpipe::buildRequest(5, {}));
+    EXPECT_EQ(cmd_->motionRefreshCamera(), mrv::almpipe::kNoCamera);
 
     target_.calls.clear();
     table->set();
@@ -264,8 +264,8 @@ TEST_F(CommandFileTest, ConcurrentClientsEachGetTheirReply)
         clients.emplace_back([&, k] {
             for (int i = 0; i < 25; ++i) {
                 const std::uint8_t command = k % 2 ? 1 : 9;
-                const QByteArray record = CommandFile::buildRequest(command, {k, i, 7, 8});
-                const auto r = LocalChannelClient::request(CommandFile::kChannelName, record.constData(),
+                const QByteArray record = mrv::almpipe::buildRequest(command, {k, i, 7, 8});
+                const auto r = LocalChannelClient::request(mrv::almpipe::kChannelName, record.constData(),
                                                            static_cast<std::size_t>(record.size()));
                 const std::int32_t expected = command == 1 ? 54 : 0;
                 const QByteArray got(reinterpret_cast<const char*>(r.reply.data()),
@@ -288,14 +288,14 @@ TEST_F(CommandFileTest, ConcurrentClientsEachGetTheirReply)
 TEST_F(CommandFileTest, FailuresAreLoggedAndAnswered)
 {
     target_.failList = true;
-    auto r = send(CommandFile::buildRequest(1, {}));
+    auto r = send(mrv::almpipe::buildRequest(1, {}));
     ASSERT_TRUE(r.replied) << r.error;
     EXPECT_EQ(replyLength(reply(r)), 0) << "an error while executing replies with length 0";
     ASSERT_FALSE(log_.empty());
     EXPECT_EQ(log_.back(), "1049 E ExecuteCommand list broken");
 
     // A record shorter than the body it announces is dropped, not guessed at.
-    QByteArray torn = CommandFile::buildRequest(3, {101, 102});
+    QByteArray torn = mrv::almpipe::buildRequest(3, {101, 102});
     torn.chop(3);
     r = send(torn);
     EXPECT_TRUE(r.ok);

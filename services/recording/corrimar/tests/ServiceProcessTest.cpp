@@ -24,16 +24,16 @@ namespace {
 using namespace mrv::corrimar::test;
 
 // The service's process list, asked over its command channel.
-std::vector<mrv::corrimar::CommandFile::ProcessRecord> processList()
+std::vector<mrv::almpipe::ProcessRecord> processList()
 {
-    const QByteArray request = mrv::corrimar::CommandFile::buildRequest(1, {});
-    const auto result = mrv::platform::LocalChannelClient::request(mrv::corrimar::CommandFile::kChannelName,
+    const QByteArray request = mrv::almpipe::buildRequest(1, {});
+    const auto result = mrv::platform::LocalChannelClient::request(mrv::almpipe::kChannelName,
                                                                    request.constData(), size_t(request.size()));
     if (!result.ok || !result.replied)
         return {};
-    const auto list = mrv::corrimar::CommandFile::parseProcessList(
+    const auto list = mrv::almpipe::parseProcessList(
         QByteArray(reinterpret_cast<const char*>(result.reply.data()), qsizetype(result.reply.size())));
-    return list ? *list : std::vector<mrv::corrimar::CommandFile::ProcessRecord>{};
+    return list ? *list : std::vector<mrv::almpipe::ProcessRecord>{};
 }
 
 // Bytes of the pictures under `dir` (the recordings' data files).
@@ -128,7 +128,7 @@ TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
     // The program is saved without periods and the scheduler says so: the
     // program's recording stops, the alarm recording goes on.
     home.exec(QStringLiteral("delete from progsem"));
-    auto refreshTable = mrv::platform::NamedEvent::open(mrv::corrimar::CommandFile::kRefreshTableEvent);
+    auto refreshTable = mrv::platform::NamedEvent::open(mrv::almpipe::kRefreshTableEvent);
     ASSERT_TRUE(refreshTable);
     refreshTable->set();
     EXPECT_TRUE(waitFor([&] { return processList().size() == 1; }, std::chrono::seconds(10)));
