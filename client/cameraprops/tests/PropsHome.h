@@ -26,6 +26,10 @@ public:
         mrv::login::g_UsersOn = usersOn;
         saved = std::exchange(mrv::client::PageEditLogger::writer(),
                               [this](std::int32_t id, const QString& text) { log << QStringLiteral("%1 %2").arg(id).arg(text); });
+        // Before 7.0 the stream settings were columns of the camera row.
+        if (version < 70)
+            for (const char* column : {"fs", "qu", "comp", "stream"})
+                exec(Sql(QStringLiteral("alter table ref add column %1 integer").arg(QLatin1String(column))));
         QString error;
         EXPECT_TRUE(db.ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
         mrv::lang::mdl_ml::LoadLanguage(db);
