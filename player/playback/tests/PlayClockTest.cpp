@@ -247,7 +247,11 @@ TEST_F(PlayClock, JogStepsStopAtTheEndsAndButtonTwoOpensTheText)
         EXPECT_EQ(rampFrameOf(w->CurrentPicture()), t.frame);
     }
 
-    // Button 2 opens the text entry at the play time.
+    // Ctrl+T and the dial's button 2 open the text entry at the play time.
+    QTest::keyClick(w, Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(w->TextEntryOpen());
+    QTest::keyClick(w->txtText, Qt::Key_Escape);
+    ASSERT_FALSE(w->TextEntryOpen());
     SDL_JoystickSetVirtualButton(pad.handle, 2, 1);
     ASSERT_TRUE(spinUntil([&] { return w->TextEntryOpen(); }, 60000));
     EXPECT_EQ(w->txtText->text(), QStringLiteral("Marker"));

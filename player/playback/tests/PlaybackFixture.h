@@ -13,6 +13,7 @@
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 #include "mrvplayer/PlayerSession.h"
 
+#include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
 #include "recording/CRecording.h"
 
@@ -67,6 +68,8 @@ public:
         session::Db().CloseDB();
         EXPECT_TRUE(session::Db().ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
         exec(mrv::brennix::Sql("insert into ref (cod,nm,imageproc) values (1,'Gate','')"));
+        // The database generation a local player works with.
+        mrv::brennix::CGlobal::setGlobalVersion(70);
     }
     ~PlaybackHome()
     {

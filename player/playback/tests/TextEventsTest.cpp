@@ -48,14 +48,11 @@ protected:
         hadTz_ = qEnvironmentVariableIsSet("TZ");
         qputenv("TZ", "Europe/Paris");
         ::tzset();
-        oldVersion_ = mrv::brennix::CGlobal::version();
-        mrv::brennix::CGlobal::setGlobalVersion(70);
         home = std::make_unique<PlaybackHome>();
     }
     void TearDown() override
     {
         home.reset();
-        mrv::brennix::CGlobal::setGlobalVersion(oldVersion_);
         if (hadTz_)
             qputenv("TZ", oldTz_);
         else
@@ -87,7 +84,6 @@ protected:
 private:
     QByteArray oldTz_;
     bool hadTz_ = false;
-    std::int16_t oldVersion_ = 0;
 };
 
 TEST_F(TextEvents, RowsOfTheRecordingsCameraAndSpanAreShownMarkedAndVisited)
@@ -260,6 +256,24 @@ TEST_F(TextEvents, AnEntryIsStoredAtThePlayTimeAndShownThereAgain)
         EXPECT_EQ(again->lblEvent->text(), QString());
         home->exec("delete from events");
     }
+}
+
+// Databases older than generation 40 keep no text events: the keys stay
+// off and nothing is stored.
+TEST_F(TextEvents, AnOldDatabaseHasNone)
+{
+    mrv::brennix::CGlobal::setGlobalVersion(39);
+    frmVideoPlayer* w = openRamp(1, true);
+    ASSERT_NE(w, nullptr);
+    home->exec(mrv::brennix::Sql("insert into events (camid,eventdate,txt) values (-1,?,'row')")
+               << -dayOf(frameTime(w, 30)));
+    w->LoadTextEvents();
+    EXPECT_TRUE(w->TextEvents().isEmpty());
+    EXPECT_FALSE(w->key(QStringLiteral("nexttxt"))->isEnabled());
+    w->StartText();
+    QTest::keyClick(w->txtText, Qt::Key_Return);
+    EXPECT_TRUE(w->TextEntryOpen());
+    EXPECT_EQ(home->rows("select txt from events"), QStringList{"row"});
 }
 
 TEST_F(TextEvents, AFailedStoreShowsWhyAndKeepsTheEntry)
