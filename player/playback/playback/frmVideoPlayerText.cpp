@@ -7,6 +7,7 @@
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvplayer/PlayerSession.h"
+#include "mrvwindows/IconTable.h"
 
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
@@ -81,8 +82,9 @@ private:
 
 void frmVideoPlayer::setupTextEvents()
 {
-    imgTextOK->setText(QStringLiteral("\u2713"));
-    imgTextCancel->setText(QStringLiteral("\u2717"));
+    // The same pictures as the live viewer's text entry.
+    imgTextOK->setIcon(mrv::windows::IconTable::icon(QStringLiteral("viewer/textok")));
+    imgTextCancel->setIcon(mrv::windows::IconTable::icon(QStringLiteral("viewer/textcancel")));
     connect(imgTextOK, &QToolButton::clicked, this, &frmVideoPlayer::SaveText);
     connect(imgTextCancel, &QToolButton::clicked, this, &frmVideoPlayer::CloseText);
     // Enter stores and Esc drops the entry; the text box keeps both keys,
