@@ -1,5 +1,6 @@
 #include "mrvclient/SckWndMdl.h"
 
+#include "mrv/bootp/BootpRequest.h"
 #include "mrv/platform/Registry.h"
 
 #include <QNetworkDatagram>
@@ -16,8 +17,6 @@ void EndWinsock() {}
 
 namespace SckWndMdl {
 namespace {
-constexpr int kHeadBytes = 301;
-constexpr int kHardwareField = 16;
 constexpr int kTagRole = Qt::UserRole;
 } // namespace
 
@@ -30,22 +29,13 @@ quint16 BootpPort()
     return static_cast<quint16>(*value);
 }
 
-BootpRequest ParseRequest(const QByteArray& datagram)
+std::optional<BootpRequest> ParseRequest(const QByteArray& datagram)
 {
-    QByteArray head = datagram.left(kHeadBytes);
-    head.append(QByteArray(kHeadBytes - head.size(), '\0'));
-    auto byte = [&](int i) { return static_cast<std::uint8_t>(head[i]); };
-    BootpRequest r;
-    // A length byte above the field's 16 bytes would read past the field:
-    // the address is cut to the field.
-    const int h = std::min<int>(byte(2), kHardwareField);
-    QStringList parts;
-    for (int i = 0; i < h; ++i)
-        parts << QStringLiteral("%1").arg(byte(28 + i), 2, 16, QLatin1Char('0')).toUpper();
-    r.hardwareAddress = parts.join(QLatin1Char('-'));
-    r.transactionId = std::uint32_t(byte(4)) | std::uint32_t(byte(5)) << 8 | std::uint32_t(byte(6)) << 16 |
-                      std::uint32_t(byte(7)) << 24;
-    return r;
+    const auto parsed = mrv::bootp::parseRequest(reinterpret_cast<const std::uint8_t*>(datagram.constData()),
+                                                  static_cast<std::size_t>(datagram.size()));
+    if (!parsed)
+        return std::nullopt;
+    return BootpRequest{QString::fromStdString(parsed->hardwareAddress), parsed->transactionId};
 }
 
 QString AddrToText(const QHostAddress& address)
@@ -55,20 +45,22 @@ QString AddrToText(const QHostAddress& address)
     return ok ? QHostAddress(v4).toString() : address.toString();
 }
 
-void AddRequest(QTreeWidget* lvwCams, const BootpRequest& request, const QHostAddress& sender, QWidget* txtIp,
+bool AddRequest(QTreeWidget* lvwCams, const BootpRequest& request, const QHostAddress& sender, QWidget* txtIp,
                 QWidget* cmdInstall)
 {
     if (!lvwCams)
-        return;
+        return false;
     const QString from = AddrToText(sender);
     for (int i = 0; i < lvwCams->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = lvwCams->topLevelItem(i);
         if (row->text(1) == request.hardwareAddress) {
             row->setText(2, from);
             row->setData(0, kTagRole, request.transactionId);
-            return;
+            return true;
         }
     }
+    if (lvwCams->topLevelItemCount() >= kMaxListedDevices)
+        return false;
     auto* row = new QTreeWidgetItem(lvwCams);
     row->setText(1, request.hardwareAddress);
     row->setText(2, from);
@@ -77,6 +69,7 @@ void AddRequest(QTreeWidget* lvwCams, const BootpRequest& request, const QHostAd
         txtIp->setEnabled(true);
     if (cmdInstall)
         cmdInstall->setEnabled(true);
+    return true;
 }
 
 Receiver::Receiver(QTreeWidget* lvwCams, QWidget* txtIp, QWidget* cmdInstall, QObject* parent)
@@ -113,9 +106,10 @@ void Receiver::readPending()
         const QNetworkDatagram datagram = socket_->receiveDatagram(1024);
         if (!datagram.isValid())
             continue; // a receive error drops the datagram
-        const BootpRequest request = ParseRequest(datagram.data());
-        AddRequest(lvwCams_, request, datagram.senderAddress(), txtIp_, cmdInstall_);
-        emit requestListed(request.hardwareAddress);
+        const auto request = ParseRequest(datagram.data());
+        if (!request || !AddRequest(lvwCams_, *request, datagram.senderAddress(), txtIp_, cmdInstall_))
+            continue;
+        emit requestListed(request->hardwareAddress);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QTreeWidget;
 class QUdpSocket;
@@ -32,17 +33,23 @@ struct BootpRequest {
     QString hardwareAddress; // "00-40-8C-12-34-56"
     std::uint32_t transactionId = 0;
 };
-// The fields of a request: the first 301 bytes count, missing bytes are
-// zero; the hardware address length is taken up to the field's 16 bytes.
-BootpRequest ParseRequest(const QByteArray& datagram);
+// The fields of a request (mrv::bootp::parseRequest, which the address
+// helper uses too): nothing for a datagram that does not hold the whole
+// hardware address it announces or announces more than the 16-byte field.
+std::optional<BootpRequest> ParseRequest(const QByteArray& datagram);
+
+// The most devices one list shows: requests of further hardware addresses
+// are dropped, so a flood of forged requests cannot grow the list for ever.
+constexpr int kMaxListedDevices = 256;
 
 QString AddrToText(const QHostAddress& address);
 
 // One request into the dialog's camera list: the row of the same hardware
 // address (column 1) gets the sender (column 2) and the transaction id as
 // tag (data of column 0); otherwise a row is added and `txtIp` and
-// `cmdInstall` are enabled.
-void AddRequest(QTreeWidget* lvwCams, const BootpRequest& request, const QHostAddress& sender, QWidget* txtIp,
+// `cmdInstall` are enabled. False when the request was dropped (the list
+// holds kMaxListedDevices rows already).
+bool AddRequest(QTreeWidget* lvwCams, const BootpRequest& request, const QHostAddress& sender, QWidget* txtIp,
                 QWidget* cmdInstall);
 
 // The dialog's socket: bound with the broadcast option to the port on the

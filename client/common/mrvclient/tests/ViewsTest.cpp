@@ -116,7 +116,7 @@ TEST(ClientViews, BackgroundOnlyFromAnExistingFile)
     EXPECT_TRUE(list.styleSheet().contains(f.fileName()));
 }
 
-TEST(AddressRequests, ParsedFieldsHardwareLengthCapAndShortDatagrams)
+TEST(AddressRequests, ParsedFieldsAndDroppedDatagrams)
 {
     QByteArray d(300, '\0');
     d[2] = 6;
@@ -124,20 +124,31 @@ TEST(AddressRequests, ParsedFieldsHardwareLengthCapAndShortDatagrams)
     d[5] = 0x56;
     d[6] = 0x34;
     d[7] = 0x12;
-    const QByteArray mac = QByteArray::fromHex("00408C123456");
-    d.replace(28, 6, mac);
+    d.replace(28, 6, QByteArray::fromHex("00408C123456"));
     auto r = SckWndMdl::ParseRequest(d);
-    EXPECT_EQ(r.hardwareAddress, "00-40-8C-12-34-56");
-    EXPECT_EQ(r.transactionId, 0x12345678u);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->hardwareAddress, "00-40-8C-12-34-56");
+    EXPECT_EQ(r->transactionId, 0x12345678u);
 
-    d[2] = char(200); // a length past the 16-byte field is cut to it
-    r = SckWndMdl::ParseRequest(d);
-    EXPECT_EQ(r.hardwareAddress.split('-').size(), 16);
+    d[2] = char(200); // a length past the 16-byte field drops the request
+    EXPECT_FALSE(SckWndMdl::ParseRequest(d));
+    EXPECT_FALSE(SckWndMdl::ParseRequest(QByteArray::fromHex("0101060000AB"))); // no hardware address in it
+}
 
-    r = SckWndMdl::ParseRequest(QByteArray::fromHex("0101060000AB"));
-    EXPECT_EQ(r.hardwareAddress, "00-00-00-00-00-00");
-    EXPECT_EQ(r.transactionId, 0xAB00u);
-    EXPECT_EQ(SckWndMdl::ParseRequest(QByteArray(10, '\0')).hardwareAddress, "");
+TEST(AddressRequests, TheListStopsGrowingAtItsLimit)
+{
+    mrv::desktoptest::ensureApp();
+    QTreeWidget cams;
+    cams.setColumnCount(3);
+    const QHostAddress from("192.0.2.9");
+    for (int i = 0; i < SckWndMdl::kMaxListedDevices; ++i)
+        ASSERT_TRUE(SckWndMdl::AddRequest(&cams, {QStringLiteral("02-00-00-00-%1").arg(i, 4, 16, QLatin1Char('0')), 0},
+                                          from, nullptr, nullptr));
+    EXPECT_FALSE(SckWndMdl::AddRequest(&cams, {"00-40-8C-12-34-56", 0}, from, nullptr, nullptr));
+    EXPECT_EQ(cams.topLevelItemCount(), SckWndMdl::kMaxListedDevices);
+    // A device already listed still follows its sender.
+    EXPECT_TRUE(SckWndMdl::AddRequest(&cams, {"02-00-00-00-0000", 0}, QHostAddress("192.0.2.10"), nullptr, nullptr));
+    EXPECT_EQ(cams.topLevelItem(0)->text(2), "192.0.2.10");
 }
 
 TEST(AddressRequests, CamerasAreListedOnceAndFollowTheirSender)
@@ -170,7 +181,12 @@ TEST(AddressRequests, CamerasAreListedOnceAndFollowTheirSender)
         ASSERT_EQ(s.writeDatagram(d, QHostAddress::LocalHost, receiver.localPort()), d.size());
         ASSERT_TRUE(listed.size() > before || listed.wait(30000));
     };
+    QByteArray forged = request("00408C999999", 9);
+    forged[2] = char(200);
+    QUdpSocket forger;
+    ASSERT_EQ(forger.writeDatagram(forged, QHostAddress::LocalHost, receiver.localPort()), forged.size());
     send(QHostAddress("127.0.0.1"), request("00408C123456", 1));
+    ASSERT_EQ(cams.topLevelItemCount(), 1); // the forged request before it listed nothing
     EXPECT_TRUE(ip.isEnabled());
     EXPECT_TRUE(install.isEnabled());
     send(QHostAddress("127.0.0.1"), request("00408CABCDEF", 2));

@@ -43,6 +43,7 @@ constexpr IconRow kRows[] = {
     {"alarms", nullptr, "alarm-bell.svg"},
     {"edgestorage", "media-flash", nullptr},
     {"server", "network-server", nullptr},
+    {"networkadapter", "network-wired", nullptr},
     {"info", "dialog-information", nullptr},
 
     // The skin's small button pictures ("find" and "sched" above).
