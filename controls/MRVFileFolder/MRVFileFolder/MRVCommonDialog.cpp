@@ -1,0 +1,162 @@
+#include "MRVFileFolder/MRVCommonDialog.h"
+
+#include "files/C_FileSystem.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace mrv::client {
+
+namespace {
+
+// The server's folders and files, one folder at a time.
+class RemoteFileDialog : public QDialog {
+public:
+    RemoteFileDialog(mrv::brennix::C_FileSystem& files, const QString& filter, QWidget* parent)
+        : QDialog(parent)
+        , files_(files)
+        , patterns_(MRVCommonDialog::Patterns(filter))
+    {
+        auto* layout = new QVBoxLayout(this);
+        folder_ = new QLabel(this);
+        list_ = new QListWidget(this);
+        types_ = new QComboBox(this);
+        types_->addItems(MRVCommonDialog::NameFilters(filter));
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, this);
+        layout->addWidget(folder_);
+        layout->addWidget(list_, 1);
+        layout->addWidget(types_);
+        layout->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        connect(buttons, &QDialogButtonBox::accepted, this, [this] { choose(list_->currentItem()); });
+        connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { choose(item); });
+        connect(types_, &QComboBox::currentIndexChanged, this, [this] { fill(); });
+        QStringList drives;
+        if (files_.GetDrives(drives) == 0)
+            for (const QString& d : drives)
+                if (!d.isEmpty())
+                    roots_ << d;
+        fill();
+    }
+
+    QString chosen;
+
+private:
+    void fill()
+    {
+        list_->clear();
+        folder_->setText(path_);
+        if (path_.isEmpty()) {
+            for (const QString& r : roots_)
+                addEntry(r, true);
+            return;
+        }
+        addEntry(QStringLiteral(".."), true);
+        QStringList names;
+        if (files_.LookPath(joined(QStringLiteral("*")), mrv::brennix::FS_Directory, names) == 0)
+            for (const QString& n : names)
+                if (n.startsWith(QLatin1Char('\\')))
+                    addEntry(n.mid(1), true);
+        const int type = types_->currentIndex();
+        const QStringList patterns = type >= 0 && type < patterns_.size() ? patterns_[type] : QStringList{QStringLiteral("*")};
+        for (const QString& p : patterns) {
+            names.clear();
+            if (files_.LookPath(joined(p), mrv::brennix::FS_Archive, names) != 0)
+                continue;
+            for (const QString& n : names)
+                if (!n.isEmpty() && n != QLatin1String("NOTHING"))
+                    addEntry(n, false);
+        }
+    }
+    void addEntry(const QString& name, bool folder)
+    {
+        auto* item = new QListWidgetItem(folder ? QStringLiteral("[%1]").arg(name) : name, list_);
+        item->setData(Qt::UserRole, name);
+        item->setData(Qt::UserRole + 1, folder);
+    }
+    QString joined(const QString& name) const
+    {
+        return path_.endsWith(QLatin1Char('/')) || path_.endsWith(QLatin1Char('\\')) ? path_ + name
+                                                                                    : path_ + QLatin1Char('/') + name;
+    }
+    void choose(QListWidgetItem* item)
+    {
+        if (!item)
+            return;
+        const QString name = item->data(Qt::UserRole).toString();
+        if (!item->data(Qt::UserRole + 1).toBool()) {
+            chosen = joined(name);
+            accept();
+            return;
+        }
+        if (path_.isEmpty()) {
+            path_ = name;
+        } else if (name == QLatin1String("..")) {
+            // Up one folder; above a drive's root, the drives again.
+            const qsizetype cut = std::max(path_.lastIndexOf(QLatin1Char('/')), path_.lastIndexOf(QLatin1Char('\\')));
+            path_ = roots_.contains(path_) || cut < 0 ? QString() : path_.left(cut == 0 ? 1 : cut);
+        } else {
+            path_ = joined(name);
+        }
+        fill();
+    }
+
+    mrv::brennix::C_FileSystem& files_;
+    QList<QStringList> patterns_;
+    QStringList roots_;
+    QString path_;
+    QLabel* folder_ = nullptr;
+    QListWidget* list_ = nullptr;
+    QComboBox* types_ = nullptr;
+};
+
+} // namespace
+
+QStringList MRVCommonDialog::NameFilters(const QString& filter)
+{
+    QStringList out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        // The patterns in the description, as Qt separates them.
+        const qsizetype open = description.indexOf(QLatin1Char('('));
+        if (open >= 0)
+            description = description.left(open).trimmed();
+        out << QStringLiteral("%1 (%2)").arg(description, parts[i + 1].split(QLatin1Char(';')).join(QLatin1Char(' ')));
+    }
+    return out;
+}
+
+QList<QStringList> MRVCommonDialog::Patterns(const QString& filter)
+{
+    QList<QStringList> out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        out << parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    return out;
+}
+
+void MRVCommonDialog::ShowOpen(QWidget* parent)
+{
+    fileName_.clear();
+    if (!Remote) {
+        fileName_ = QFileDialog::getOpenFileName(parent, QString(), InitDir, NameFilters(Filter).join(QStringLiteral(";;")));
+        return;
+    }
+    mrv::brennix::C_FileSystem files;
+    files.setRemote(true);
+    files.setRemoteHost(RemoteHost);
+    files.setRemotePort(RemotePort);
+    files.setRemotePassword(RemotePassword);
+    RemoteFileDialog dialog(files, Filter, parent);
+    if (dialog.exec() == QDialog::Accepted)
+        fileName_ = dialog.chosen;
+}
+
+} // namespace mrv::client

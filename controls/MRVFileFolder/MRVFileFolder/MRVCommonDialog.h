@@ -1,0 +1,46 @@
+#pragma once
+// The file picker of the desktop programs: the system's file dialog on this
+// machine, or, with Remote set, a list of the folders and files of the
+// server the remote command channel reaches (a client working on a remote
+// server picks that server's files).
+//
+//   MRVCommonDialog d;
+//   d.InitDir = folder;
+//   d.Filter = "Pictures (*.bmp;*.gif)|*.bmp;*.gif|Lists (*.txt)|*.txt";
+//   d.ShowOpen(this);
+//   if (!d.FileName().isEmpty()) ...
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class QWidget;
+
+namespace mrv::client {
+
+class MRVCommonDialog {
+public:
+    bool Remote = false;
+    QString RemoteHost;
+    std::int32_t RemotePort = 900;
+    QString RemotePassword;
+    // Where the local dialog starts.
+    QString InitDir;
+    // Pairs of a description and its patterns (";"-separated), all "|"-separated.
+    QString Filter;
+
+    // Shows the dialog and waits; FileName is the chosen file's full path,
+    // "" when cancelled.
+    void ShowOpen(QWidget* parent = nullptr);
+    const QString& FileName() const { return fileName_; }
+
+    // The name filters of a Filter text ("Pictures (*.bmp *.gif)"), in order.
+    static QStringList NameFilters(const QString& filter);
+    // The patterns of each pair ("*.bmp", "*.gif"), in the order of the pairs.
+    static QList<QStringList> Patterns(const QString& filter);
+
+private:
+    QString fileName_;
+};
+
+} // namespace mrv::client
