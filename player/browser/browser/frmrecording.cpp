@@ -11,6 +11,7 @@
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
 #include "database/DateValue.h"
+#include "records/UserPrivileges.h"
 
 #include "mrv/platform/InstallationFolder.h"
 
@@ -117,6 +118,26 @@ QList<std::int32_t> frmrecording::ids() const
     for (int i = 0; i < lvRecs->topLevelItemCount(); ++i)
         out << lvRecs->topLevelItem(i)->data(0, Qt::UserRole).toString().mid(1).toInt();
     return out;
+}
+
+std::optional<std::int32_t> frmrecording::RecPriv(std::int32_t id)
+{
+    if (!ids().contains(id))
+        return std::nullopt;
+    if (const auto cached = recCol_.constFind(id); cached != recCol_.constEnd())
+        return *cached;
+    std::int32_t priv = mrv::login::g_UserPrivs;
+    C_Rcd rcd;
+    if (rcd.OpenRcd(Sql("select priv from objpriv where idObj=? and ObjType=? and usr=?")
+                        << id << static_cast<std::int32_t>(mrv::brennix::modObjTypes::otRecording)
+                        << mrv::login::g_UserName,
+                    session::Db()) == 0 &&
+        !rcd.RECEOF() && !rcd.Values(0).isNull())
+        priv = rcd.Values(0).toInt();
+    rcd.CloseRcd();
+    mrv::brennix::modUserGranularity::ExpandPrivileges(priv, false, 0, 0);
+    recCol_.insert(id, priv);
+    return priv;
 }
 
 // Deleting, downloading and the time line belong to the recordings list's

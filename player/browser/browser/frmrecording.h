@@ -3,10 +3,12 @@
 // (types by privilege bits 7..10), keyed "R<id>". Deleting, downloading,
 // the time line and thumbnails come with the browser's own issue; the
 // members here are the ones the programs call.
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 
 class QTreeWidget;
 
@@ -28,8 +30,16 @@ public:
     void ShowRecInfo();
     // Ids in list order (tests and the tool).
     QList<std::int32_t> ids() const;
+    // The logged-in user's privilege bits on a listed recording: its
+    // objpriv row for the user, else the user's own bits, expanded; worked
+    // out once and kept while the window lives. None for a recording the
+    // list does not show.
+    std::optional<std::int32_t> RecPriv(std::int32_t id);
 
     QTreeWidget* lvRecs = nullptr;
+
+private:
+    QHash<std::int32_t, std::int32_t> recCol_;
 };
 
 } // namespace mrv::player

@@ -86,8 +86,11 @@ bool IsBitmapPath(const QString& path) { return path.right(3).compare(QLatin1Str
 
 bool ReplaceFile(const QString& path, const QByteArray& bytes, QString* error)
 {
+    // Unbuffered: a short write (a full disk, a size limit) shows in what
+    // write() returns; a buffered one would be committed cut short.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
+        !file.commit()) {
         if (error)
             *error = QStringLiteral("%1 could not be written: %2").arg(path, file.errorString());
         return false;

@@ -66,4 +66,9 @@ QObject* JogDial()
     return s().hooks.jogDial ? s().hooks.jogDial() : nullptr;
 }
 
+std::optional<std::int32_t> RecordingPrivileges(std::int32_t recId)
+{
+    return s().hooks.recordingPrivileges ? s().hooks.recordingPrivileges(recId) : std::nullopt;
+}
+
 } // namespace mrv::player::session

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QObject;
 class QWidget;
@@ -75,6 +76,9 @@ struct Hooks {
     std::function<QList<QWidget*>()> playerWindows;
     // The program's one jog dial, attached by the window in front.
     std::function<QObject*()> jogDial;
+    // The logged-in user's privilege bits on a listed recording (the
+    // recordings list keeps them); none for a recording it does not list.
+    std::function<std::optional<std::int32_t>(std::int32_t recId)> recordingPrivileges;
 };
 Hooks& hooks();
 
@@ -85,6 +89,7 @@ void ExitApp();
 // Empty, or null, without a main window.
 QList<QWidget*> PlayerWindows();
 QObject* JogDial();
+std::optional<std::int32_t> RecordingPrivileges(std::int32_t recId);
 
 } // namespace session
 } // namespace mrv::player

@@ -37,8 +37,8 @@ public:
     // The audio clock (UTC FILETIME).
     std::int64_t PlayTime() const override { return playTime_; }
     // 0 (silent) to 100 (full level).
-    void setVolume(int volume);
-    int Volume() const { return volume_; }
+    void setVolume(int volume) override;
+    int Volume() const override { return volume_; }
     void StopPlay() override;
     // 0 when the recording has sound at `utc`, -1 when it has none there.
     std::int32_t SetPosition(std::int64_t utc) override;

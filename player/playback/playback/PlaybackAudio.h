@@ -27,6 +27,9 @@ public:
     virtual void Play() = 0;
     // The time of the sound last played (UTC FILETIME).
     virtual std::int64_t PlayTime() const = 0;
+    // 0 (silent) to 100 (full level).
+    virtual void setVolume(int volume) { Q_UNUSED(volume); }
+    virtual int Volume() const { return 100; }
 
 signals:
     void NextFrame();

@@ -74,6 +74,8 @@ frmPlayerWindow::frmPlayerWindow(Kind kind, QWidget* parent) : QWidget(parent, Q
 frmPlayerWindow::~frmPlayerWindow()
 {
     session::PlayerWindowClosed(this);
+    if (rec_)
+        rec_->CloseRecording();
 }
 
 bool frmPlayerWindow::LoadRecording(std::int32_t recId)
@@ -108,11 +110,27 @@ bool frmPlayerWindow::LoadRecording(std::int32_t recId)
                                    : GetTextOrEnglish(20102).arg(id, file);
         return false;
     }
+    recId_ = recId;
+    showRecording(rec, name, type);
+    rec.CloseRecording();
+    return true;
+}
+
+void frmPlayerWindow::setRecDSC(std::unique_ptr<mrv::brennix::CRecording> rec)
+{
+    rec_ = std::move(rec);
+    if (rec_)
+        showRecording(*rec_, rec_->Name().trimmed(), -1);
+}
+
+void frmPlayerWindow::showRecording(mrv::brennix::CRecording& rec, const QString& name, std::int16_t type)
+{
+    const QString file = QString::fromStdString(rec.FileName());
     picture_ = firstPicture(rec);
     if (!picture_.isNull())
         picPlayer->setPixmap(QPixmap::fromImage(picture_.scaled(640, 480, Qt::KeepAspectRatio)));
     QStringList lines;
-    lines << QStringLiteral("id=%1").arg(recId) << QStringLiteral("name=%1").arg(rec.Name().trimmed())
+    lines << QStringLiteral("id=%1").arg(recId_) << QStringLiteral("name=%1").arg(rec.Name().trimmed())
           << QStringLiteral("type=%1").arg(session::RecTypeName(type)) << QStringLiteral("utc=%1").arg(rec.UTC())
           << QStringLiteral("start=%1").arg(rec.StartTime()) << QStringLiteral("end=%1").arg(rec.EndTime())
           << QStringLiteral("fps=%1").arg(rec.FPS() / 256)
@@ -123,8 +141,6 @@ bool frmPlayerWindow::LoadRecording(std::int32_t recId)
           << QStringLiteral("format=%1").arg(rec.VideoFormat());
     lblInfo->setText(lines.join(QLatin1Char('\n')));
     setWindowTitle(name.isEmpty() ? file : name);
-    rec.CloseRecording();
-    return true;
 }
 
 void frmPlayerWindow::closeEvent(QCloseEvent* event)

@@ -8,8 +8,13 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 
 class QLabel;
+
+namespace mrv::brennix {
+class CRecording;
+}
 
 namespace mrv::player {
 
@@ -27,6 +32,10 @@ public:
     // says which, in the words a person reads.
     bool LoadRecording(std::int32_t recId);
     const QString& LoadError() const { return loadError_; }
+    // Takes over a recording another window had open (its row id first).
+    void setRecID(std::int32_t id) { recId_ = id; }
+    std::int32_t RecID() const { return recId_; }
+    void setRecDSC(std::unique_ptr<mrv::brennix::CRecording> rec);
     // Moves to the moment (FILETIME) of an instant replay.
     void GoToDateUTC(std::int64_t fileTime) { position_ = fileTime; }
     std::int64_t position() const { return position_; }
@@ -40,7 +49,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void showRecording(mrv::brennix::CRecording& rec, const QString& name, std::int16_t type);
+
     Kind kind_;
+    std::int32_t recId_ = -1;
+    std::unique_ptr<mrv::brennix::CRecording> rec_;
     QImage picture_;
     QString loadError_;
     std::int64_t position_ = 0;

@@ -5,6 +5,8 @@
 #include "playback/frmPlayerWindow.h"
 
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
+#include "imageproc/frmImageProcCV.h"
+#include "liveviewer/frmZoom.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvplayer/PlayerSession.h"
@@ -112,6 +114,7 @@ frmVideoPlayer::frmVideoPlayer(QWidget* parent) : QWidget(parent, Qt::Window)
         key(QStringLiteral("syncmaster"))->setEnabled(false);
         key(QStringLiteral("synched"))->setEnabled(false);
     }
+    connectCommands();
     resize(489, 358);
 }
 
@@ -158,14 +161,6 @@ void frmVideoPlayer::buildControls()
     tlbFrameView->addSeparator();
     addKey(tlbFrameView, "zoom", true)->setText(QStringLiteral("Zoom"));
     addKey(tlbFrameView, "dewarp", true)->setText(QStringLiteral("DeWarp"));
-    // Putting a key down is the user's choice of master or follower.
-    connect(sm, &QAction::triggered, this, [this](bool on) {
-        if (on)
-            for (QWidget* w : playerWindows())
-                if (auto* p = qobject_cast<frmVideoPlayer*>(w); p && p != this)
-                    p->setSyncMaster(false);
-        setSyncMaster(on);
-    });
 
     Picture1 = new QWidget(tlbFrameView);
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -252,9 +247,6 @@ void frmVideoPlayer::buildControls()
     key(QStringLiteral("pause"))->setEnabled(false);
     key(QStringLiteral("eq"))->setEnabled(false);
     key(QStringLiteral("vol"))->setEnabled(false);
-
-    mnuPlaySpeed = new QMenu(this);
-    mnuPlaySpeed->setObjectName(QStringLiteral("PLAYSPEED"));
 
     tmrPlay = new QTimer(this);
     tmrPlay->setObjectName(QStringLiteral("tmrPlay"));
@@ -927,6 +919,10 @@ void frmVideoPlayer::CleanUpOnClose(bool closing)
     }
     if (ImageListWindow)
         delete ImageListWindow.data();
+    // The companion windows go with the window, their keys with them.
+    for (QWidget* companion : {static_cast<QWidget*>(ZoomWindow.data()), static_cast<QWidget*>(ImageProcDialog.data())})
+        if (companion)
+            companion->close();
     if (jog_)
         DetachJog();
     tmrJog->stop();

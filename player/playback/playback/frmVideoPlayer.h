@@ -23,6 +23,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPrinter;
 class QSlider;
 class QTimer;
 class QToolBar;
@@ -35,11 +36,17 @@ class CRecording;
 namespace mrv::camctrl {
 class CMorvaneCamCtrl;
 }
+namespace mrv::client {
+class PopupMenu;
+class frmZoom;
+}
 
 namespace mrv::player {
 
 class HiResTimerHub;
 class PlaybackAudio;
+class frmImageProcCV;
+class frmSlider;
 
 class frmVideoPlayer : public QWidget {
     Q_OBJECT
@@ -66,7 +73,8 @@ public:
     QTimer* TmrQueryUnload = nullptr;
     QTimer* tmrRefresh = nullptr;
     QTimer* tmrJog = nullptr;
-    QMenu* mnuPlaySpeed = nullptr; // "PLAYSPEED"
+    // The pop-up menus of the window; holds "PLAYSPEED".
+    mrv::client::PopupMenu* m_PUM = nullptr;
     // A key of any of the three toolbars by its name ("play", "syncmaster",
     // "player" ...); null for an unknown name.
     QAction* key(const QString& name) const;
@@ -198,6 +206,31 @@ public:
         std::function<void()> CleanUp;
     } hooks;
 
+    // Commands: the keys of the three toolbars by name, the speed menu, the
+    // jog dial and the companion windows they open.
+    void PlayerKeyClick(const QString& key);
+    void FrameViewKeyClick(const QString& key);
+    void PlayModeKeyClick(const QString& key);
+    // A mouse button went down over tlbPlayerButtons at `at` (its pixels).
+    void PlayerButtonsMouseDown(Qt::MouseButton button, QPoint at);
+    void BuildMenus();
+    void SetToolbarStyles();
+    void DoMenuCommand(int item);
+    void SetSpeedFromMenu(const QString& key);
+    void ApplySpeed();
+    void JogShuttleMove(std::int32_t jogDialId, std::int32_t dialState);
+    // The shown frame to a file the user names, and to the printer.
+    void SaveFrame();
+    void PrintFrame();
+    QPointer<frmSlider> VolumeSlider;
+    QPointer<mrv::client::frmZoom> ZoomWindow;
+    QPointer<frmImageProcCV> ImageProcDialog;
+    // Where the floating window was when it was last fitted (none: 4095, 4095).
+    QPoint SavedPosition{4095, 4095};
+    // The dewarp filter's settings, sent once.
+    bool DewarpSettingsSet() const { return dewarpSet_; }
+    float DewarpFactor() const { return dewarpFactor_; }
+
     // Handlers of the camera control's events.
     void OnCImgMouseDown(int button);
     void OnCImgMouseUp(int button);
@@ -251,6 +284,17 @@ private:
     void PauseMasterPlayback();
     void ResumeMasterPlayback();
     void CleanUpOnClose(bool closing);
+    void connectCommands();
+    void fastKeyClick(const QString& key);
+    void volumeKey(bool down);
+    void imageProcKey();
+    void zoomKey(bool down);
+    void dewarpKey(bool down);
+    void fitKey();
+    void masterKey(bool down);
+    void handOver(int kind);
+    bool mayExportFrames();
+    std::int64_t frameTimeUTC(std::int32_t n) const;
 
     std::unique_ptr<mrv::brennix::CRecording> rec_;
     std::unique_ptr<PlaybackAudio> audio_;
@@ -292,6 +336,8 @@ private:
     int pressedButton_ = 0;
     QList<TextEvent> texts_;
     std::int64_t textEntryTime_ = 0;
+    bool dewarpSet_ = false;
+    float dewarpFactor_ = 0.93F;
 };
 
 // Opens recording `recId` in the window recopenmode names (always the single

@@ -17,6 +17,7 @@ void frmVideoPlayer::connectJogDial(QObject* dial)
         return;
     connect(jog, &mrv::controls::MRVJoystickControl::JogButtonDown, this, &frmVideoPlayer::JogButtonDown);
     connect(jog, &mrv::controls::MRVJoystickControl::JogJogMove, this, &frmVideoPlayer::JogJogMove);
+    connect(jog, &mrv::controls::MRVJoystickControl::JogShuttleMove, this, &frmVideoPlayer::JogShuttleMove);
 }
 
 void frmVideoPlayer::JogButtonDown(std::int32_t, std::int32_t button)

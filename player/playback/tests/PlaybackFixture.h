@@ -12,6 +12,7 @@
 
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 #include "mrvplayer/PlayerSession.h"
+#include "mrvuserlog/UserLogWriter.h"
 
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
@@ -70,6 +71,8 @@ public:
         exec(mrv::brennix::Sql("insert into ref (cod,nm,imageproc) values (1,'Gate','')"));
         // The database generation a local player works with.
         mrv::brennix::CGlobal::setGlobalVersion(70);
+        // The window's user-log entries go to this home's log.
+        mrv::userlog::gbl_funcs::OpenUserLog(nullptr);
     }
     ~PlaybackHome()
     {
@@ -79,6 +82,7 @@ public:
             windows << w;
         for (const auto& w : windows)
             delete w.data();
+        mrv::userlog::gbl_funcs::CloseUserLog();
         session::Db().CloseDB();
     }
 

@@ -2,6 +2,7 @@
 
 #include "playback/frmPlayerWindow.h"
 #include "playback/frmVideoPlayer.h"
+#include "browser/frmrecording.h"
 #include "MRVJoystickControl/MRVJoystickControl.h"
 #include "tessaro/frmmain.h"
 
@@ -70,6 +71,11 @@ struct Globals {
             return out;
         };
         h.jogDial = [this]() -> QObject* { return mainWindow ? mainWindow->MRVJoystick : nullptr; };
+        h.recordingPrivileges = [this](std::int32_t id) -> std::optional<std::int32_t> {
+            if (!mainWindow || !mainWindow->m_frmrecording)
+                return std::nullopt;
+            return mainWindow->m_frmrecording->RecPriv(id);
+        };
     }
     StartState& state = session::State();
     mrv::brennix::C_DBConnection& db = session::Db();

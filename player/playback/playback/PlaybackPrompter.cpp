@@ -1,0 +1,57 @@
+#include "playback/PlaybackPrompter.h"
+
+#include "MRVFileFolder/MRVCommonDialog.h"
+#include "mrvplayer/frmImageDesc.h"
+
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace mrv::player {
+namespace {
+
+PlaybackPrompter*& current()
+{
+    static PlaybackPrompter* p = nullptr;
+    return p;
+}
+
+} // namespace
+
+QString PlaybackPrompter::SaveFileName(QWidget* owner, const QString& title, const QString& filter,
+                                       const QString& name)
+{
+    // The overwrite question is the window's own.
+    const QString filters = mrv::client::MRVCommonDialog::NameFilters(filter).join(QStringLiteral(";;"));
+    return QFileDialog::getSaveFileName(owner, title, name, filters, nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
+bool PlaybackPrompter::HavePrinter()
+{
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
+bool PlaybackPrompter::ChoosePrinter(QWidget* owner, QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, owner);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void PlaybackPrompter::Describe(frmImageDesc& dialog)
+{
+    dialog.exec();
+}
+
+PlaybackPrompter& prompter()
+{
+    static PlaybackPrompter real;
+    return current() ? *current() : real;
+}
+
+void setPrompter(PlaybackPrompter* p)
+{
+    current() = p;
+}
+
+} // namespace mrv::player

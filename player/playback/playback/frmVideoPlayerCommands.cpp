@@ -1,0 +1,492 @@
+// The playback window's commands: what the keys of its three toolbars do,
+// the speed menu on the fast keys, the jog dial's events and the companion
+// windows (volume slider, image processing, zoom) the keys open and close.
+#include "playback/frmVideoPlayer.h"
+
+#include "playback/PlaybackAudio.h"
+#include "playback/frmPlayerWindow.h"
+#include "playback/frmSlider.h"
+
+#include "MorvaneCamControl/CMorvaneCamCtrl.h"
+#include "imageproc/frmImageProcCV.h"
+#include "liveviewer/frmCamViewerb.h"
+#include "liveviewer/frmZoom.h"
+#include "mrvclient/PopupMenu.h"
+#include "mrvlang/mdl_ml.h"
+#include "mrvlogin/MessageBoxes.h"
+#include "mrvplayer/PlayerSession.h"
+#include "mrvuserlog/UserLogWriter.h"
+
+#include "camera/C_DBCam.h"
+#include "database/C_DBConnection.h"
+#include "recording/CRecording.h"
+
+#include "CHawkridge.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cmath>
+#include <cstring>
+
+namespace mrv::player {
+namespace {
+
+using mrv::client::PopupMenu;
+
+constexpr short kDewarpFilter = 3;
+
+void writeUserLog(std::int32_t id, const QString& text)
+{
+    mrv::userlog::gbl_funcs::WriteUserLog(id, text);
+}
+
+// The dewarp filter's settings block, as the live viewer sends it too.
+using DewarpSettings = mrv::client::frmCamViewerb::DewarpParams;
+
+// Right-button presses over the player keys (a key passes the press on to
+// its toolbar).
+class MouseDownFilter : public QObject {
+public:
+    MouseDownFilter(QObject* parent, std::function<void(Qt::MouseButton, QPoint)> onDown)
+        : QObject(parent), onDown_(std::move(onDown))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            if (e->button() == Qt::RightButton) {
+                QPoint at = e->position().toPoint();
+                if (auto* w = qobject_cast<QWidget*>(watched); w && w->parentWidget() && w != parent())
+                    at = w->mapTo(static_cast<QWidget*>(parent()), at);
+                onDown_(e->button(), at);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(Qt::MouseButton, QPoint)> onDown_;
+};
+
+// The number that follows "DEWARP=" in a camera model's start-up items
+// ("...#DEWARP=85#..."); none when no item has it, false in *ok when the
+// text after it is no number.
+std::optional<double> dewarpValue(const QString& items, bool* ok)
+{
+    *ok = true;
+    for (const QString& item : items.split(QLatin1Char('#'))) {
+        const qsizetype at = item.indexOf(QLatin1String("DEWARP="));
+        if (at < 0)
+            continue;
+        static const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)"));
+        const QRegularExpressionMatch m = number.match(item.mid(at + 7));
+        if (!m.hasMatch()) {
+            *ok = false;
+            return std::nullopt;
+        }
+        return m.captured(0).trimmed().toDouble();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void frmVideoPlayer::connectCommands()
+{
+    // Every key by its name; a key's click, by the mouse or by code.
+    const struct {
+        QToolBar* bar;
+        void (frmVideoPlayer::*click)(const QString&);
+    } bars[] = {{tlbPlayerButtons, &frmVideoPlayer::PlayerKeyClick},
+                {tlbFrameView, &frmVideoPlayer::FrameViewKeyClick},
+                {tlbPlayMode, &frmVideoPlayer::PlayModeKeyClick}};
+    for (const auto& b : bars)
+        for (QAction* a : b.bar->actions())
+            if (!a->objectName().isEmpty())
+                connect(a, &QAction::triggered, this, [this, a, click = b.click] { (this->*click)(a->objectName()); });
+    auto* filter = new MouseDownFilter(tlbPlayerButtons, [this](Qt::MouseButton b, QPoint at) {
+        PlayerButtonsMouseDown(b, at);
+    });
+    tlbPlayerButtons->installEventFilter(filter);
+    for (QAction* a : tlbPlayerButtons->actions())
+        if (QWidget* w = tlbPlayerButtons->widgetForAction(a))
+            w->installEventFilter(filter);
+    BuildMenus();
+    SetToolbarStyles();
+}
+
+void frmVideoPlayer::BuildMenus()
+{
+    if (m_PUM)
+        return;
+    m_PUM = new PopupMenu(this);
+    m_PUM->setObjectName(QStringLiteral("m_PUM"));
+    m_PUM->setOwner(this);
+    m_PUM->Clear();
+    const struct {
+        const char* caption;
+        const char* key;
+    } items[] = {{"X2", "PlaySpeed#2"},       {"X4", "PlaySpeed#4"},       {"X8", "PlaySpeed#8"},
+                 {"X16", "PlaySpeed#16"},     {"X32", "PlaySpeed#32"},     {"-", ""},
+                 {"X1/2", "PlaySpeed#1/2"},   {"X1/4", "PlaySpeed#1/4"},   {"X1/8", "PlaySpeed#1/8"},
+                 {"X1/16", "PlaySpeed#1/16"}, {"X1/32", "PlaySpeed#1/32"}};
+    for (const auto& i : items)
+        m_PUM->AddItem(QString::fromLatin1(i.caption), QString(), 0, 0, -1, false, true, QString::fromLatin1(i.key));
+    m_PUM->StoreMenu(QStringLiteral("PLAYSPEED"));
+    connect(m_PUM, &PopupMenu::Click, this, &frmVideoPlayer::DoMenuCommand);
+}
+
+void frmVideoPlayer::SetToolbarStyles()
+{
+    // Flat keys that light up under the pointer.
+    for (QToolBar* bar : {tlbPlayMode, tlbFrameView, tlbPlayerButtons}) {
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        for (QAction* a : bar->actions())
+            if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
+                b->setAutoRaise(true);
+    }
+}
+
+// ---- player keys ---------------------------------------------------------------
+
+void frmVideoPlayer::PlayerKeyClick(const QString& name)
+{
+    // Even the same frame is drawn again after a key.
+    lastShownFrame_ = -1;
+    if (name == QLatin1String("play")) {
+        DoPlay(true);
+    } else if (name == QLatin1String("fback") || name == QLatin1String("fford")) {
+        fastKeyClick(name);
+    } else if (name == QLatin1String("pause")) {
+        DoPause();
+    } else if (name == QLatin1String("stop")) {
+        DoStop(true);
+    } else if (name == QLatin1String("eq")) {
+        if (imageProcConfigured_)
+            imageProcKey();
+        else
+            key(QStringLiteral("eq"))->setChecked(false);
+    } else if (name == QLatin1String("vol")) {
+        volumeKey(key(QStringLiteral("vol"))->isChecked());
+    } else if (name == QLatin1String("prevtxt")) {
+        GoToPreviousText(shownTime_);
+    } else if (name == QLatin1String("nexttxt")) {
+        GoToNextText(shownTime_);
+    }
+}
+
+void frmVideoPlayer::fastKeyClick(const QString& name)
+{
+    QAction* back = key(QStringLiteral("fback"));
+    QAction* forward = key(QStringLiteral("fford"));
+    const bool isBack = name == QLatin1String("fback");
+    // The two fast keys exclude each other.
+    if (isBack && back->isChecked())
+        forward->setChecked(false);
+    if (!isBack && forward->isChecked())
+        back->setChecked(false);
+    if (!(isBack ? back : forward)->isChecked()) {
+        DoStop(false);
+        return;
+    }
+    DoPlay(false);
+}
+
+void frmVideoPlayer::volumeKey(bool down)
+{
+    if (!down) {
+        if (VolumeSlider) {
+            frmSlider* slider = VolumeSlider;
+            VolumeSlider = nullptr;
+            slider->close();
+        }
+        writeUserLog(5021, logLabel_);
+        return;
+    }
+    if (!VolumeSlider) {
+        auto* slider = new frmSlider(this);
+        slider->setAttribute(Qt::WA_DeleteOnClose);
+        connect(slider, &frmSlider::SliderChanged, this, [this](std::int16_t v) {
+            if (audio_)
+                audio_->setVolume(static_cast<std::uint8_t>(v));
+        });
+        connect(slider, &frmSlider::Unload, this, [this, slider] {
+            if (VolumeSlider == slider)
+                VolumeSlider = nullptr;
+        });
+        VolumeSlider = slider;
+    }
+    // Above the volume key; kept inside the window when that is too narrow.
+    QWidget* volKey = tlbPlayerButtons->widgetForAction(key(QStringLiteral("vol")));
+    int left = volKey ? volKey->mapTo(this, QPoint(0, 0)).x() : 0;
+    if (left + frmSlider::kWidth > width())
+        left = width() - frmSlider::kWidth;
+    VolumeSlider->move(left, tlbPlayerButtons->y() - frmSlider::kHeight);
+    VolumeSlider->setValue(audio_ ? audio_->Volume() : 100);
+    VolumeSlider->show();
+    VolumeSlider->raise();
+    writeUserLog(5019, logLabel_);
+}
+
+void frmVideoPlayer::imageProcKey()
+{
+    if (ImageProcDialog) {
+        frmImageProcCV* dialog = ImageProcDialog;
+        ImageProcDialog = nullptr;
+        dialog->close();
+        return;
+    }
+    auto* dialog = new frmImageProcCV(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+    // A failing control call still shows the frame again.
+    connect(dialog, &frmImageProcCV::Equalize, this, [this](double level) {
+        CImg->Equalize(level);
+        ShowFrame(false);
+    });
+    connect(dialog, &frmImageProcCV::AdjustLevels, this, [this](std::int16_t black, std::int16_t white, double gamma) {
+        CImg->AdjustLevels(black, white, gamma);
+        ShowFrame(false);
+    });
+    connect(dialog, &frmImageProcCV::Unload, this, [this, dialog] {
+        if (ImageProcDialog == dialog)
+            ImageProcDialog = nullptr;
+        key(QStringLiteral("eq"))->setChecked(false);
+    });
+    ImageProcDialog = dialog;
+    dialog->GetImageProcValues(imageProcText_);
+    const QRect me = frameGeometry();
+    dialog->move(me.right() + 1, me.top());
+    dialog->show();
+    key(QStringLiteral("eq"))->setChecked(true);
+    writeUserLog(5017, logLabel_);
+}
+
+// ---- speed menu ----------------------------------------------------------------
+
+void frmVideoPlayer::PlayerButtonsMouseDown(Qt::MouseButton button, QPoint at)
+{
+    if (button != Qt::RightButton || !m_PUM)
+        return;
+    QAction* over = tlbPlayerButtons->actionAt(at);
+    if (!over || (over->objectName() != QLatin1String("fback") && over->objectName() != QLatin1String("fford")))
+        return;
+    m_PUM->LoadMenu(QStringLiteral("PLAYSPEED"));
+    m_PUM->Show(PopupMenu::kAtPointer, PopupMenu::kAtPointer);
+}
+
+void frmVideoPlayer::DoMenuCommand(int item)
+{
+    if (item == 0 || !m_PUM)
+        return;
+    const QString chosen = m_PUM->ItemKey(item);
+    if (chosen.section(QLatin1Char('#'), 0, 0) == QLatin1String("PlaySpeed"))
+        SetSpeedFromMenu(chosen);
+}
+
+void frmVideoPlayer::SetSpeedFromMenu(const QString& menuKey)
+{
+    const QString text = menuKey.section(QLatin1Char('#'), 1);
+    const bool fraction = text.startsWith(QLatin1String("1/"));
+    bool ok = false;
+    const double n = (fraction ? text.mid(2) : text).toDouble(&ok);
+    if (!ok || n <= 0)
+        return;
+    FastSpeed = static_cast<float>(fraction ? 1.0 / n : n);
+    ApplySpeed();
+}
+
+void frmVideoPlayer::ApplySpeed()
+{
+    lblSpeed->setText(FastSpeed >= 1 ? QStringLiteral("X") + QString::number(FastSpeed)
+                                     : QStringLiteral("X1/") + QString::number(std::lround(1.0 / FastSpeed)));
+    // A running fast play goes on at the new speed; a stopped window stays.
+    if (key(QStringLiteral("fback"))->isChecked())
+        PlayerKeyClick(QStringLiteral("fback"));
+    else if (key(QStringLiteral("fford"))->isChecked())
+        PlayerKeyClick(QStringLiteral("fford"));
+}
+
+// ---- jog dial ------------------------------------------------------------------
+
+void frmVideoPlayer::JogShuttleMove(std::int32_t, std::int32_t dialState)
+{
+    QAction* back = key(QStringLiteral("fback"));
+    QAction* forward = key(QStringLiteral("fford"));
+    if (dialState == 0) {
+        // Back at rest: the fast play stops where it is.
+        if (back->isChecked()) {
+            back->setChecked(false);
+            PlayerKeyClick(QStringLiteral("fback"));
+        } else if (forward->isChecked()) {
+            forward->setChecked(false);
+            PlayerKeyClick(QStringLiteral("fford"));
+        }
+        return;
+    }
+    FastSpeed = static_cast<float>(std::ldexp(1.0, std::abs(dialState) - 1));
+    if (dialState < 0) {
+        if (currentFrame_ == 1)
+            return;
+        back->setChecked(true);
+    } else {
+        if (currentFrame_ == TotalFrames())
+            return;
+        forward->setChecked(true);
+    }
+    ApplySpeed();
+}
+
+// ---- frame-view keys -----------------------------------------------------------
+
+void frmVideoPlayer::FrameViewKeyClick(const QString& name)
+{
+    if (name == QLatin1String("print"))
+        PrintFrame();
+    else if (name == QLatin1String("save"))
+        SaveFrame();
+    else if (name == QLatin1String("stretch"))
+        fitKey();
+    else if (name == QLatin1String("syncmaster"))
+        masterKey(key(name)->isChecked());
+    else if (name == QLatin1String("zoom"))
+        zoomKey(key(name)->isChecked());
+    else if (name == QLatin1String("dewarp"))
+        dewarpKey(key(name)->isChecked());
+    // "synched" has no action of its own: the master reads it.
+}
+
+void frmVideoPlayer::fitKey()
+{
+    ShowFrame(false);
+    FitToPicture();
+    SavedPosition = pos();
+    layoutControls();
+    writeUserLog(5014, logLabel_);
+}
+
+void frmVideoPlayer::masterKey(bool down)
+{
+    if (down) {
+        // One master: every other window of the list lets go first.
+        for (QWidget* w : session::PlayerWindows())
+            if (auto* p = qobject_cast<frmVideoPlayer*>(w); p && p != this)
+                p->setSyncMaster(false);
+        setSyncMaster(true);
+        writeUserLog(5015, logLabel_);
+    } else {
+        setSyncMaster(false);
+        writeUserLog(5045, logLabel_);
+    }
+}
+
+void frmVideoPlayer::zoomKey(bool down)
+{
+    if (!down) {
+        if (ZoomWindow) {
+            mrv::client::frmZoom* zoom = ZoomWindow;
+            ZoomWindow = nullptr;
+            zoom->close();
+        }
+        return;
+    }
+    if (ZoomWindow)
+        return;
+    auto* zoom = new mrv::client::frmZoom(this);
+    zoom->setAttribute(Qt::WA_DeleteOnClose);
+    zoom->setWindowTitle(windowTitle());
+    // Closed by its own frame: the key comes up.
+    connect(zoom, &mrv::client::frmZoom::Closed, this, [this, zoom] {
+        if (ZoomWindow == zoom)
+            ZoomWindow = nullptr;
+        key(QStringLiteral("zoom"))->setChecked(false);
+    });
+    ZoomWindow = zoom;
+    zoom->show();
+    if (hooks.UpdateZoomWindow)
+        hooks.UpdateZoomWindow();
+}
+
+void frmVideoPlayer::dewarpKey(bool down)
+{
+    if (!down) {
+        CImg->RemoveFilter(kDewarpFilter);
+        ShowFrame(false);
+        return;
+    }
+    CImg->AddFilter(kDewarpFilter);
+    if (!dewarpSet_) {
+        float factor = 0.93F;
+        mrv::brennix::C_DBCam camera;
+        camera.setDBConn(&session::Db());
+        if (camId_ >= 0 && camera.LoadCamera(camId_) == 0) {
+            bool ok = true;
+            const auto value = dewarpValue(QString::fromStdString(camera.Hawkridge().InittabProgs()), &ok);
+            if (!ok) {
+                // The settings are tried again at the next press.
+                mrv::login::messageBoxes().show(this, QMessageBox::Critical, windowTitle(),
+                                                QStringLiteral("DEWARP: not a number"), QMessageBox::Ok);
+                ShowFrame(false);
+                return;
+            }
+            if (value)
+                factor = static_cast<float>(*value / 100.0);
+        }
+        DewarpSettings settings;
+        settings.enabled = 1;
+        settings.mode = 0;
+        settings.fieldOfView = 45.0F;
+        settings.tilt = 60.0F;
+        settings.pan = 0.0F;
+        settings.factor = factor;
+        QByteArray block(sizeof settings, '\0');
+        std::memcpy(block.data(), &settings, sizeof settings);
+        CImg->SetFilterProps(kDewarpFilter, QVariant(block));
+        dewarpFactor_ = factor;
+        dewarpSet_ = true;
+    }
+    ShowFrame(false);
+}
+
+// ---- play-mode keys ------------------------------------------------------------
+
+void frmVideoPlayer::PlayModeKeyClick(const QString& name)
+{
+    if (name == QLatin1String("navigator"))
+        handOver(static_cast<int>(frmPlayerWindow::Kind::Mosaic));
+    else if (name == QLatin1String("smartsearch"))
+        handOver(static_cast<int>(frmPlayerWindow::Kind::SmartSearch));
+}
+
+void frmVideoPlayer::handOver(int kind)
+{
+    if (!rec_)
+        return;
+    // The sound player reads the recording: it goes before the recording does.
+    if (audio_) {
+        audio_->StopPlay();
+        audioPlaying_ = false;
+    }
+    haltClock();
+    audio_.reset();
+    HandingOver = true;
+    auto* window = new frmPlayerWindow(static_cast<frmPlayerWindow::Kind>(kind));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setRecID(recId_);
+    window->setRecDSC(takeRecording());
+    window->show();
+    closingFromCode_ = true;
+    close();
+}
+
+} // namespace mrv::player

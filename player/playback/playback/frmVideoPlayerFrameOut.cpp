@@ -1,0 +1,221 @@
+// The shown frame out of the playback window: saved as a file the user
+// names (the "save" key) and printed on one page with its caption and a
+// description (the "print" key).
+#include "playback/frmVideoPlayer.h"
+
+#include "playback/PlaybackPrompter.h"
+
+#include "MorvaneCamControl/CMorvaneCamCtrl.h"
+#include "mrvlang/mdl_ml.h"
+#include "mrvlogin/MessageBoxes.h"
+#include "mrvlogin/UserState.h"
+#include "mrvplayer/FrameFiles.h"
+#include "mrvplayer/FramePage.h"
+#include "mrvplayer/PlayerSession.h"
+#include "mrvplayer/frmImageDesc.h"
+#include "mrvuserlog/UserLogWriter.h"
+
+#include "database/DateValue.h"
+#include "recording/CRecording.h"
+#include "recording/TimeHelpers.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPainter>
+#include <QPrinter>
+#include <QScreen>
+
+namespace mrv::player {
+namespace {
+
+using mrv::lang::mdl_ml::GetTextOrEnglish;
+namespace FrameFiles = mrv::player::FrameFiles;
+
+constexpr std::uint8_t kAsRecorded = 255;
+constexpr std::int32_t kRightExportFrames = 0x80000;
+
+// A FILETIME as a date and time of day (no zone change).
+QDateTime dateTimeOf(std::int64_t fileTime)
+{
+    return mrv::brennix::fromDayNumber(mrv::brennix::modTimeFuncs::FileTimeToDate(fileTime).date);
+}
+
+// A frame's UTC time as the display zone shows it.
+QDateTime localDateTime(std::int64_t utc)
+{
+    const auto dm = mrv::brennix::modTimeFuncs::FileTimeToDate(utc);
+    return mrv::brennix::fromDayNumber(mrv::brennix::modTimeZones::UTCToLocal(dm.date));
+}
+
+// The frame time of a user-log entry: the system's date-time text for a
+// recording kept in UTC, a fixed form for one kept in local time.
+QString logTime(const QDateTime& t, bool utcRecording)
+{
+    return utcRecording ? QLocale().toString(t, QLocale::ShortFormat)
+                        : t.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+}
+
+void critical(QWidget* owner, const QString& text)
+{
+    mrv::login::messageBoxes().show(owner, QMessageBox::Critical, owner->windowTitle(), text, QMessageBox::Ok);
+}
+
+} // namespace
+
+bool frmVideoPlayer::mayExportFrames()
+{
+    if (mrv::login::g_UserName == QLatin1String("root"))
+        return true;
+    const std::optional<std::int32_t> priv = session::RecordingPrivileges(recId_);
+    if (!priv) {
+        critical(this, GetTextOrEnglish(20105).arg(recId_));
+        return false;
+    }
+    if ((*priv & kRightExportFrames) == 0) {
+        mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetTextOrEnglish(1113),
+                                        QMessageBox::Ok);
+        mrv::userlog::gbl_funcs::WriteUserLog(1113, QString());
+        return false;
+    }
+    return true;
+}
+
+void frmVideoPlayer::SaveFrame()
+{
+    if (!rec_ || !mayExportFrames())
+        return;
+    const bool jpegRecording = rec_->VideoFormat() == 0;
+    const QString filter = jpegRecording ? QStringLiteral("JPEG|*.jpg") : QStringLiteral("Windows Bitmap|*.bmp|JPEG|*.jpg");
+    const QString name = QStringLiteral("Frame") + QString::number(currentFrame_) +
+                         (jpegRecording ? QStringLiteral(".jpg") : QString());
+    QString path;
+    for (;;) {
+        path = prompter().SaveFileName(this, windowTitle(), filter, name);
+        if (path.isEmpty())
+            return;
+        if (!QFileInfo::exists(path))
+            break;
+        const auto answer = mrv::login::messageBoxes().show(
+            this, QMessageBox::Question, windowTitle(), GetTextOrEnglish(1034) + QLatin1Char(' ') + path + QLatin1Char('?'),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Yes)
+            break; // replaced only once the new file is complete
+        if (answer != QMessageBox::No)
+            return;
+    }
+
+    FrameFiles::SnapshotSource source;
+    source.jpegRecording = jpegRecording;
+    if (jpegRecording) {
+        std::int32_t size = 0;
+        std::int64_t date = 0;
+        std::uint8_t type = 0;
+        rec_->GetImageUTC(currentFrame_, source.storedJpeg, size, date, &type, kAsRecorded, QVariant(kAsRecorded),
+                          0);
+        source.storedJpeg.truncate(std::max(size, 0));
+    } else {
+        QVariant bytes;
+        long size = 0;
+        if (imageWidth_ > 0 && CImg->GetCurrentImage(1, &bytes, &size) == 0)
+            source.picture = bytes.toByteArray().left(size);
+        source.knownWidth = imageWidth_;
+    }
+    bool written = false;
+    QString error;
+    if (!FrameFiles::WriteSnapshot(path, source, &written, &error)) {
+        critical(this, error);
+        return;
+    }
+    if (!written) {
+        mrv::login::messageBoxes().show(this, QMessageBox::Information, windowTitle(), GetTextOrEnglish(20104),
+                                        QMessageBox::Ok);
+        return;
+    }
+    const std::int64_t utc = frameTimeUTC(currentFrame_);
+    mrv::userlog::gbl_funcs::WriteUserLog(5023, logLabel_ + QLatin1Char('\t') + QString::number(currentFrame_) +
+                                                    QLatin1Char('\t') + logTime(localDateTime(utc), rec_->UTC()) +
+                                                    QLatin1Char('\t') + path);
+}
+
+void frmVideoPlayer::PrintFrame()
+{
+    if (!rec_ || !prompter().HavePrinter())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true); // the page is laid out from the paper's edge
+    if (!prompter().ChoosePrinter(this, printer))
+        return;
+
+    // The picture: a JPEG recording's stored frame, else what the control
+    // shows, once the window knows its size.
+    QByteArray file;
+    std::int64_t utc = 0;
+    if (rec_->VideoFormat() == 0) {
+        std::int32_t size = 0;
+        std::uint8_t type = 0;
+        rec_->GetImageUTC(currentFrame_, file, size, utc, &type, kAsRecorded, QVariant(kAsRecorded), 0);
+        file.truncate(std::max(size, 0));
+    } else {
+        if (imageWidth_ == 0)
+            return;
+        utc = frameTimeUTC(currentFrame_);
+        QVariant bytes;
+        long size = 0;
+        if (CImg->GetCurrentImage(1, &bytes, &size) == 0)
+            file = FrameFiles::BitmapFile(bytes.toByteArray().left(size));
+    }
+    const QImage picture = QImage::fromData(file);
+    if (picture.isNull()) {
+        critical(this, GetTextOrEnglish(20104));
+        return;
+    }
+
+    FramePage page;
+    page.dateLabel = GetTextOrEnglish(220);
+    page.timeLabel = GetTextOrEnglish(221);
+    page.fileReferenceLabel = GetTextOrEnglish(222);
+    page.descriptionLabel = GetTextOrEnglish(223);
+    page.fileLabel = GetTextOrEnglish(224);
+    page.frameLabel = GetTextOrEnglish(225);
+    const QDateTime shown = localDateTime(utc);
+    page.date = QLocale().toString(shown.date(), QLocale::LongFormat);
+    page.time = shown.time().toString(QStringLiteral("HH:mm:ss"));
+    page.fileName = QString::fromStdString(rec_->FileName());
+    page.frame = currentFrame_;
+    page.picture = picture;
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    page.pictureDpi = s ? s->logicalDotsPerInchX() : 96;
+
+    {
+        frmImageDesc description(this);
+        prompter().Describe(description);
+        page.description = description.text();
+    }
+
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        critical(this, GetTextOrEnglish(20106));
+        return;
+    }
+    PaintFramePage(painter, page);
+    if (!painter.end()) {
+        critical(this, GetTextOrEnglish(20106));
+        return;
+    }
+    const QString time = rec_->UTC() ? logTime(shown, true) : logTime(dateTimeOf(utc), false);
+    const QString device = printer.printerName().isEmpty() ? printer.outputFileName() : printer.printerName();
+    mrv::userlog::gbl_funcs::WriteUserLog(5025, logLabel_ + QLatin1Char('\t') + QString::number(currentFrame_) +
+                                                    QLatin1Char('\t') + time + QLatin1Char('\t') + device);
+}
+
+std::int64_t frmVideoPlayer::frameTimeUTC(std::int32_t n) const
+{
+    std::int32_t size = 0;
+    std::int64_t date = 0;
+    if (rec_)
+        rec_->GetImageDataUTC(n, size, date);
+    return date;
+}
+
+} // namespace mrv::player
