@@ -1,6 +1,8 @@
 #include "cameraprops/frmhawkridge.h"
 
 #include "cameraprops/frmGen.h"
+#include "cameraprops/frmImageProc.h"
+#include "cameraprops/frmred.h"
 #include "cameraprops/frmsc.h"
 
 #include "mrvlang/TranslateForm.h"
@@ -22,13 +24,13 @@ frmhawkridge::frmhawkridge(QWidget* parent) : PropertyHost(parent)
     setObjectName(QStringLiteral("frmhawkridge"));
     // The list order is fixed; tabs name their page by its place.
     addPage(new frmGen);
-    addPage(new PlaceholderPage(QStringLiteral("frmred")));
+    addPage(new frmred);
     addPage(new PlaceholderPage(QStringLiteral("frmgrabaciones")));
     addPage(new PlaceholderPage(QStringLiteral("frmpos")));
     addPage(new PlaceholderPage(QStringLiteral("FrmActvs")));
     addPage(new frmsc);
     addPage(new PlaceholderPage(QStringLiteral("frmAlarmSystem")));
-    addPage(new PlaceholderPage(QStringLiteral("frmImageProc")));
+    addPage(new frmImageProc);
     addPage(new PlaceholderPage(QStringLiteral("frmprivs")));
 
     struct TabRow {

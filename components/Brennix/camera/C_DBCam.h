@@ -112,6 +112,7 @@ public:
     IVProfiles& IVProfilesCll() { return ivProfiles_; }
 
     void setDBConn(C_DBConnection* connection) { conn_ = connection; }
+    C_DBConnection* DBConn() const { return conn_; }
     // "http://[usr:Pwd@]ip:Port".
     QString Url() const;
 

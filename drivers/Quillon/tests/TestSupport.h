@@ -20,7 +20,11 @@
 #include "Hawkridge/CHawkridge.h"
 
 QT_BEGIN_NAMESPACE
+// One printer of texts for every test header that brings one.
+#ifndef MRV_TEST_PRINT_QSTRING
+#define MRV_TEST_PRINT_QSTRING
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#endif
 inline void PrintTo(const QVariant& v, std::ostream* os) { *os << "QVariant(" << v.toString().toStdString() << ')'; }
 QT_END_NAMESPACE
 

@@ -36,7 +36,11 @@
 #include <mrv/test/TestPaths.h>
 
 // Texts in test messages as text.
+// One printer of texts for every test header that brings one.
+#ifndef MRV_TEST_PRINT_QSTRING
+#define MRV_TEST_PRINT_QSTRING
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#endif
 
 namespace mrv::desktoptest {
 
