@@ -96,7 +96,7 @@ struct MailslotServer::Impl {
     std::mutex drainMutex; // one reader of the socket at a time
     mutable std::mutex m;
     std::condition_variable cv;
-    std::deque<std::vector<std::uint8_t>> queue;
+    std::deque<MailslotMessage> queue;
     std::size_t queuedBytes = 0;
     bool stopping = false;
 
@@ -118,18 +118,36 @@ struct MailslotServer::Impl {
                     continue;
                 return true; // EAGAIN: nothing more
             }
-            std::vector<std::uint8_t> message(static_cast<std::size_t>(len));
-            const ssize_t got = ::recv(sock, message.data(), message.size(), MSG_DONTWAIT);
+            MailslotMessage message;
+            message.bytes.resize(static_cast<std::size_t>(len));
+            // The kernel adds every writer's credentials (SO_PASSCRED).
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+            iovec iov{message.bytes.data(), message.bytes.size()};
+            msghdr msg{};
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            const ssize_t got = ::recvmsg(sock, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
             if (got < 0)
                 continue;
-            if (maxMessageSize != 0 && message.size() > maxMessageSize)
+            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
+                    c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+                    ucred cred{};
+                    std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
+                    message.pid = cred.pid;
+                    message.uid = cred.uid;
+                    message.gid = cred.gid;
+                }
+            if (maxMessageSize != 0 && message.bytes.size() > maxMessageSize)
                 continue; // writers that bypass MailslotClient's check
             std::lock_guard lock(m);
             if (queue.empty()) {
                 const std::uint64_t one = 1;
                 [[maybe_unused]] auto n = ::write(readyFd, &one, sizeof one);
             }
-            queuedBytes += message.size();
+            queuedBytes += message.bytes.size();
             queue.push_back(std::move(message));
             cv.notify_all();
         }
@@ -220,7 +238,9 @@ std::unique_ptr<MailslotServer> MailslotServer::create(const fs::path& socketPat
     ::unlink(socketPath.c_str());
     s.sock = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     SocketAddress addr(socketPath);
-    if (s.sock < 0 || !addr.valid() || ::bind(s.sock, addr.get(), addr.size()) != 0) {
+    const int passCred = 1;
+    if (s.sock < 0 || !addr.valid() || ::setsockopt(s.sock, SOL_SOCKET, SO_PASSCRED, &passCred, sizeof passCred) != 0 ||
+        ::bind(s.sock, addr.get(), addr.size()) != 0) {
         setError(error, "cannot create " + what + ": " +
                             (addr.valid() ? detail::errnoText(errno) : std::string("path too long")));
         return nullptr;
@@ -240,6 +260,14 @@ std::unique_ptr<MailslotServer> MailslotServer::create(const fs::path& socketPat
 
 std::optional<std::vector<std::uint8_t>> MailslotServer::read(milliseconds timeout)
 {
+    auto message = readMessage(timeout);
+    if (!message)
+        return std::nullopt;
+    return std::move(message->bytes);
+}
+
+std::optional<MailslotMessage> MailslotServer::readMessage(milliseconds timeout)
+{
     d->drain();
     std::unique_lock lock(d->m);
     auto ready = [&] { return !d->queue.empty(); };
@@ -247,9 +275,9 @@ std::optional<std::vector<std::uint8_t>> MailslotServer::read(milliseconds timeo
         d->cv.wait(lock, ready);
     else if (!d->cv.wait_for(lock, timeout, ready))
         return std::nullopt;
-    std::vector<std::uint8_t> message = std::move(d->queue.front());
+    MailslotMessage message = std::move(d->queue.front());
     d->queue.pop_front();
-    d->queuedBytes -= message.size();
+    d->queuedBytes -= message.bytes.size();
     if (d->queue.empty()) {
         std::uint64_t count;
         [[maybe_unused]] auto n = ::read(d->readyFd, &count, sizeof count);
@@ -271,7 +299,7 @@ std::optional<std::size_t> MailslotServer::nextSize() const
     std::lock_guard lock(d->m);
     if (d->queue.empty())
         return std::nullopt;
-    return d->queue.front().size();
+    return d->queue.front().bytes.size();
 }
 
 std::size_t MailslotServer::maxMessageSize() const { return d->maxMessageSize; }

@@ -47,7 +47,13 @@ TEST(Mailslot, MessagesKeepTheirBoundariesAcrossProcesses)
     EXPECT_EQ(slot->nextSize(), 7u);
     for (std::size_t i = 0; i < messages.size(); ++i) {
         EXPECT_EQ(slot->nextSize(), messages[i].size());
-        EXPECT_EQ(text(slot->read(0ms)), messages[i]) << i;
+        // Every message names its writer as the kernel saw it.
+        const auto message = slot->readMessage(0ms);
+        ASSERT_TRUE(message) << i;
+        EXPECT_EQ(std::string(message->bytes.begin(), message->bytes.end()), messages[i]) << i;
+        EXPECT_EQ(message->pid, writer.pid()) << i;
+        EXPECT_EQ(message->uid, ::getuid()) << i;
+        EXPECT_EQ(message->gid, ::getgid()) << i;
         EXPECT_EQ(slot->pendingCount(), messages.size() - i - 1);
     }
     EXPECT_FALSE(slot->read(0ms));

@@ -4,6 +4,8 @@
 // of writers, a maximum message size set by the reader (0: any size). The
 // reader moves arriving messages into memory on a thread of its own, so that
 // writers rarely wait on the socket's short queue.
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,16 @@
 #include <vector>
 
 namespace mrv::platform {
+
+// A message as read, with its writer as the kernel names it (a reader that
+// acts on some messages only for certain writers checks these, never a
+// claim inside the bytes).
+struct MailslotMessage {
+    std::vector<std::uint8_t> bytes;
+    pid_t pid = 0;
+    uid_t uid = static_cast<uid_t>(-1);
+    gid_t gid = static_cast<gid_t>(-1);
+};
 
 class MailslotServer {
 public:
@@ -39,6 +51,8 @@ public:
     // Next message, waiting up to `timeout` (0: poll, negative: forever);
     // nullopt on time-out.
     std::optional<std::vector<std::uint8_t>> read(std::chrono::milliseconds timeout);
+    // The same with the writer's process, user and group.
+    std::optional<MailslotMessage> readMessage(std::chrono::milliseconds timeout);
     // Number of messages waiting and size of the next one (GetMailslotInfo).
     std::size_t pendingCount() const;
     std::optional<std::size_t> nextSize() const;

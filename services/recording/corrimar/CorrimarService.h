@@ -85,7 +85,7 @@ private:
 
     ServiceLog log_;
     ServiceDb db_;
-    KeepAlive keepAlive_;
+    mrv::supka::KeepAlive keepAlive_;
     ServiceEnv env_; // before the parts: each keeps a reference to it
     // Declared in the order they depend on each other, so that each goes
     // before what it uses.

@@ -85,7 +85,7 @@ TEST_P(KilledService, RowsAreClosedFromTheirFilesAndExpireLikeAnyOther)
     const QString recdir = home.path(QStringLiteral("recordings"));
     QDir().mkpath(recdir);
     ASSERT_GE(addRecordedCamera(home, rtsp, recdir), 0);
-    mrv::platform::NamedEvent::unlink(mrv::corrimar::KeepAlive::kEventName);
+    mrv::platform::NamedEvent::unlink(mrv::supka::KeepAlive::kEventName);
 
     std::vector<int> killed;
     for (int k = 0; k < c.kills; ++k) {
@@ -158,7 +158,7 @@ TEST_P(KilledService, RowsAreClosedFromTheirFilesAndExpireLikeAnyOther)
     if (restarted) {
         EXPECT_EQ(restarted->terminate(), 0);
     }
-    mrv::platform::NamedEvent::unlink(mrv::corrimar::KeepAlive::kEventName);
+    mrv::platform::NamedEvent::unlink(mrv::supka::KeepAlive::kEventName);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, KilledService,
@@ -199,7 +199,7 @@ TEST(InterruptedRun, UnreadableRowsStayOpenAndRecordingsOfLiveProcessesAreLeftAl
                                  "values (?, 1, 1, ?, 0, ?, -1)"),
                   {id, now, recdir + QLatin1Char('/') + names[id - 1] + QStringLiteral(".dsc")});
 
-    mrv::platform::NamedEvent::unlink(mrv::corrimar::KeepAlive::kEventName);
+    mrv::platform::NamedEvent::unlink(mrv::supka::KeepAlive::kEventName);
     ServiceProcess service;
     // Rows are taken in id order at the start: the last one's line ends it.
     ASSERT_TRUE(waitFor([&] { return linesWith(readFile(home.todayLog()), recdir + QStringLiteral("/early closed")) == 1; },
@@ -231,7 +231,7 @@ TEST(InterruptedRun, UnreadableRowsStayOpenAndRecordingsOfLiveProcessesAreLeftAl
     rows = recsRows(home);
     EXPECT_TRUE(rows.at(1).frames.isNull());
     EXPECT_EQ(writer.finish(), 0);
-    mrv::platform::NamedEvent::unlink(mrv::corrimar::KeepAlive::kEventName);
+    mrv::platform::NamedEvent::unlink(mrv::supka::KeepAlive::kEventName);
 }
 
 } // namespace

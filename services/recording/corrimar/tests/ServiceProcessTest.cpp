@@ -84,7 +84,7 @@ TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
     home.exec(QStringLiteral("insert into prms (nm, val) values ('ALMPORT', ?)"), {QString::number(alarmPort)});
     home.exec(QStringLiteral("insert into prms (nm, val) values ('ALMPANPORT', '0')"));
 
-    mrv::platform::NamedEvent::unlink(mrv::corrimar::KeepAlive::kEventName);
+    mrv::platform::NamedEvent::unlink(mrv::supka::KeepAlive::kEventName);
     ServiceProcess service;
     // The first tick builds the day's tasks; the program's process starts
     // and its recording grows.
@@ -160,7 +160,7 @@ TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
         EXPECT_EQ(code, 0) << out.toStdString();
     }
     EXPECT_EQ(rows, 2) << log.toStdString();
-    mrv::platform::NamedEvent::unlink(mrv::corrimar::KeepAlive::kEventName);
+    mrv::platform::NamedEvent::unlink(mrv::supka::KeepAlive::kEventName);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <thread>
 
 using namespace mrv::corrimar;
+using mrv::supka::KeepAlive;
 using mrv::corrimar::test::Home;
 using mrv::corrimar::test::freePort;
 using mrv::corrimar::test::readFile;

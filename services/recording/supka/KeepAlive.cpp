@@ -2,7 +2,7 @@
 
 #include "mrv/platform/NamedEvent.h"
 
-namespace mrv::corrimar {
+namespace mrv::supka {
 
 using mrv::platform::NamedEvent;
 
@@ -19,6 +19,8 @@ bool KeepAlive::StartKeepAlive(std::int16_t mode)
     StopKeepAlive();
     mode_ = mode;
     alive_ = true;
+    misses_ = 0;
+    signals_ = 0;
     event_ = NamedEvent::create(kEventName, NamedEvent::Reset::Auto, false);
     if (!event_)
         return false;
@@ -41,6 +43,7 @@ void KeepAlive::tick()
         return;
     }
     if (event_->wait(std::chrono::milliseconds(0))) {
+        ++signals_;
         misses_ = 0;
         alive_ = true;
     } else if (misses_ >= 5) {
@@ -50,4 +53,4 @@ void KeepAlive::tick()
     }
 }
 
-} // namespace mrv::corrimar
+} // namespace mrv::supka

@@ -1,5 +1,6 @@
 #pragma once
-// Keep-alive between the service and the supervision's state probe, over the
+// Keep-alive between the recording service and the health monitor that
+// watches it (library mrvsupka, linked by both), over the
 // auto-reset named event "Global\_SupKAEvent". The sender (the service) sets
 // it every 500 ms from its own event loop, so the signal proves that loop is
 // still turning; the watcher tests it every second and declares the sender
@@ -15,7 +16,7 @@ namespace mrv::platform {
 class NamedEvent;
 }
 
-namespace mrv::corrimar {
+namespace mrv::supka {
 
 class KeepAlive : public QObject {
     Q_OBJECT
@@ -29,6 +30,9 @@ public:
     bool StartKeepAlive(std::int16_t mode);
     void StopKeepAlive();
     bool IsAlive() const { return alive_; }
+    // Watcher: signals seen since the start (a change of it proves the
+    // sender alive now, where IsAlive is also true before any signal).
+    std::uint64_t signalCount() const { return signals_; }
 
     // One timer tick (tests drive the watcher with it).
     void tick();
@@ -38,8 +42,9 @@ private:
     std::int16_t mode_ = 0;
     bool alive_ = true;
     std::int32_t misses_ = 0;
+    std::uint64_t signals_ = 0;
     std::unique_ptr<mrv::platform::NamedEvent> event_;
     QTimer timer_;
 };
 
-} // namespace mrv::corrimar
+} // namespace mrv::supka
