@@ -4,6 +4,7 @@
 
 #include "C_Supfile.h"
 #include "SupClientCtrl.h"
+#include "mdl_log.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -36,6 +37,35 @@ int supWrite(Args& args)
                         "and room in the day's files): " + file.itemFilePath().toStdString());
         print("entry", file.SvcItm().section(QLatin1Char('#'), 0, 0).toStdString());
     }
+    return 0;
+}
+
+// One report as a health monitor makes it: the line in the monitors' daily
+// log, the item and (unless --notice 0) the notice to the supervision
+// service.
+int supReport(Args& args)
+{
+    bool missing = false;
+    const auto monitor = takeOption(args, "monitor", &missing);
+    const auto severity = takeOption(args, "severity", &missing);
+    const auto kind = takeOption(args, "kind", &missing);
+    const auto code = takeOption(args, "code", &missing);
+    const auto notice = takeOption(args, "notice", &missing);
+    int monitorNo = 0, severityNo = 0, kindNo = 0, noticeNo = 1;
+    if (missing || args.size() != 1 || !monitor || !severity ||
+        !parseInt(*monitor, 0, mrv::monitor::kMonitorCount - 1, monitorNo) || !parseInt(*severity, 0, 255, severityNo) ||
+        !optionInt(kind, 0, 255, kindNo) || !optionInt(notice, 0, 1, noticeNo))
+        return usage("sup");
+    mrv::monitor::MonitorLog log(mrv::monitor::MonitorProgramName(monitorNo), static_cast<quint8>(monitorNo));
+    if (log.InitializeLog() != 0)
+        return fail("the installation's log folder cannot be made: " + mrv::monitor::SupprocLog::folder().toStdString());
+    const qint32 entry = log.Report(QString::fromStdString(args[0]), static_cast<quint8>(severityNo),
+                                    code ? QString::fromStdString(*code) : QString(), static_cast<quint8>(kindNo),
+                                    static_cast<quint8>(noticeNo));
+    if (entry <= 0)
+        return fail("no item written: the monitors' log or the day's record files stayed locked for 10 s, or "
+                    "cannot be written (see " + mrv::monitor::SupprocLog::folder().toStdString() + ")");
+    print("entry", entry);
     return 0;
 }
 
@@ -130,6 +160,8 @@ int runSup(Args& args)
         return supWrite(args);
     if (sub == "day")
         return supDay(args);
+    if (sub == "report")
+        return supReport(args);
     if (sub == "watch")
         return supWatch(args);
     return usage("sup");
@@ -137,9 +169,12 @@ int runSup(Args& args)
 
 Registrar supCmd({"sup",
                   "sup write ITEM [--count N] | sup day [--day yyyymmdd] | "
+                  "sup report --monitor N --severity S [--kind K] [--code TEXT] [--notice 0|1] TEXT | "
                   "sup watch [--host H] --port P [--login TEXT] [--seconds S]",
                   "supervision record files: append an item (Procid#msgType#MsgCode#desc#MsgInfo) to today's files "
-                  "under the day's lock and print its entry position; list a day's items; follow a supervision "
+                  "under the day's lock and print its entry position; list a day's items; report as health monitor "
+                  "N (0-5) does (log line, item, notice to the supervision service) and print the item's entry; "
+                  "follow a supervision "
                   "service for S seconds (10) and print connected=, message= and state= as they come",
                   runSup});
 
