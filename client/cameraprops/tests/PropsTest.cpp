@@ -139,3 +139,19 @@ TEST(Props, RefusingPageIsShownEvenWithoutItsTab)
     // The general page before it had already written its values.
     EXPECT_EQ(record->Nm, QStringLiteral("Gate"));
 }
+
+TEST(Props, ToolReportsTheTabsOfACamera)
+{
+    PropsHome home(70, QStringLiteral("root"), true);
+    home.camera(4, QStringLiteral("Yard"), QStringLiteral("AXIS"), QLatin1String(kIo));
+    home.exec(mrv::brennix::Sql("update cxprofiles set stream=5 where camid=4"));
+    const QString png = home.path(QStringLiteral("props.png"));
+    const mrv::desktoptest::ToolRun run = home.tool({"props", "--cam", "4", "--png", png});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("tabs=general,connection,recordings,activations,imageproc,privileges\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("model=%1\n").arg(QLatin1String(kIo)))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("stream=5 H.264 Unicast\n")) << run.out.toStdString();
+    EXPECT_TRUE(mrv::desktoptest::grabContent(QImage(png)).drawn);
+    // A camera that is not there is an error, not an empty window.
+    EXPECT_NE(home.tool({"props", "--cam", "5"}).code, 0);
+}

@@ -96,6 +96,7 @@ TEST(SecurityPage, LogsTheChangeWithoutThePassword)
                                     "\tGate"});
     for (const QString& part : {QStringLiteral("Hidden"), QStringLiteral("77")})
         EXPECT_FALSE(home.log.join('\n').contains(part));
+    EXPECT_TRUE(mrv::desktoptest::userLogEntryShows(home.log.value(0)));
 }
 
 TEST(SecurityPage, DeviceRecordIsEditedTheSameWay)
