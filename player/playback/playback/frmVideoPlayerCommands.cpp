@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -120,6 +121,11 @@ void frmVideoPlayer::connectCommands()
     for (QAction* a : tlbPlayerButtons->actions())
         if (QWidget* w = tlbPlayerButtons->widgetForAction(a))
             w->installEventFilter(filter);
+    // A picture click or wheel turn while dewarping shows the frame again.
+    connect(tmrRefresh, &QTimer::timeout, this, [this] {
+        tmrRefresh->stop();
+        ShowFrame(false);
+    });
     BuildMenus();
     SetToolbarStyles();
 }

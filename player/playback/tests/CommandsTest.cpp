@@ -252,6 +252,11 @@ TEST_F(Commands, CompanionWindowsAndHandOver)
     QAction* dewarp = w->key(QStringLiteral("dewarp"));
     for (int press = 0; press < 2; ++press) {
         dewarp->trigger();
+        // While it is down a click on the picture shows the frame again.
+        QSignalSpy redrawn(w, &frmVideoPlayer::FrameShown);
+        w->OnCImgMouseDown(1);
+        w->OnCImgMouseUp(1);
+        ASSERT_TRUE(spinUntil([&] { return !redrawn.isEmpty(); }, 60000));
         EXPECT_TRUE(w->CImg->wantedFilters() & 0x200u);
         const QByteArray props = w->CImg->keptProps(3);
         ASSERT_EQ(props.size(), 24);

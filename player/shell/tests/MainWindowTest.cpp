@@ -12,6 +12,7 @@
 #include "remote/frmRmtServer.h"
 
 #include "mrvlogin/UserState.h"
+#include "mrvplayer/PlayerSession.h"
 
 #include "database/CGlobal.h"
 
@@ -169,10 +170,20 @@ TEST(TessaroMainWindow, RightsFindPaneAndLocalGrab)
     home.addUser(QStringLiteral("eva"), QStringLiteral("Eva-Password-1"), 0x40 | 0x80);
     // Bit 7 shows her the recordings of type 0 only.
     home.exec("insert into recs (id,camid,rectype,inittime) values (3,1,0,45000),(4,2,1,45001),(5,2,0,45002)");
+    home.exec("insert into objpriv (idObj,ObjType,usr,priv) values (5,6,'eva',524352),(3,6,'adam',524352)");
     ASSERT_EQ(test::start({QStringLiteral("LOGIN#eva#-")}, "Eva-Password-1\n"), mdl_main::kRunning);
     frmmain* main = mdl_main::MainWindow();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->m_frmrecording->ids(), (QList<std::int32_t>{3, 5}));
+    // Her right to export frames of a listed recording: its objpriv row for
+    // her, else her own bits; a recording the list does not show has none.
+    const auto exportRight = [](std::int32_t id) {
+        const std::optional<std::int32_t> priv = session::RecordingPrivileges(id);
+        return priv ? QString::number((*priv & 0x80000) != 0 ? 1 : 0) : QStringLiteral("unknown");
+    };
+    EXPECT_EQ(exportRight(3), QStringLiteral("0"));
+    EXPECT_EQ(exportRight(5), QStringLiteral("1"));
+    EXPECT_EQ(exportRight(4), QStringLiteral("unknown"));
     for (const char* key : {"add", "delete", "alarms"})
         EXPECT_FALSE(main->button(key)->isEnabled()) << key;
     for (const char* key : {"find", "refresh", "download", "server", "info"})
