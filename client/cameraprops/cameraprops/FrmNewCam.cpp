@@ -1,10 +1,11 @@
 #include "cameraprops/FrmNewCam.h"
 
-#include "cameraprops/PropertyPage.h"
+#include "cameraprops/frmIpInstall.h"
+#include "cameraprops/WizardParts.h"
+#include "cameraprops/frmModelSel.h"
 #include "cameraprops/frmhawkridge.h"
 
 #include "mrvclient/CameraTables.h"
-#include "mrvclient/frmCamIcons.h"
 #include "mrvlogin/MessageBoxes.h"
 
 #include "almpipe/AlmPipe.h"
@@ -202,10 +203,7 @@ FrmNewCam::FrmNewCam(mrv::brennix::C_DBConnection& connection, QWidget* parent,
     // Page 1: address, ports, login, detection, test picture and model.
     Picture1 = new QWidget(stack_);
     auto* p1 = new QGridLayout(Picture1);
-    auto* title = new QLabel(Text(101), Picture1);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
+    auto* title = wizard::title(Text(101), Picture1);
     p1->addWidget(title, 0, 0, 1, 4);
     auto* explanation = new QLabel(Text(107), Picture1);
     explanation->setWordWrap(true);
@@ -287,30 +285,25 @@ FrmNewCam::FrmNewCam(mrv::brennix::C_DBConnection& connection, QWidget* parent,
     connect(Option1, &QRadioButton::toggled, this, choice);
     choice();
 
-    auto* buttons = new QHBoxLayout;
-    CmdBack = new QPushButton(Text(303), this);
-    Cmd_next = new QPushButton(Text(304), this);
-    Cmd_end = new QPushButton(Text(305), this);
-    Cmd_cancel = new QPushButton(Text(306), this);
-    buttons->addStretch(1);
-    for (QPushButton* b : {CmdBack, Cmd_next, Cmd_end, Cmd_cancel})
-        buttons->addWidget(b);
-    outer->addLayout(buttons);
-    CmdBack->setEnabled(false);
-    Cmd_next->setEnabled(false);
-    Cmd_end->setEnabled(false);
+    const wizard::Buttons buttons = wizard::addButtons(this, outer);
+    CmdBack = buttons.back;
+    Cmd_next = buttons.next;
+    Cmd_end = buttons.end;
+    Cmd_cancel = buttons.cancel;
 
     connect(Cmd_detect, &QPushButton::clicked, this, &FrmNewCam::Cmd_detect_Click);
     connect(Cmd_next, &QPushButton::clicked, this, &FrmNewCam::Cmd_next_Click);
     connect(CmdBack, &QPushButton::clicked, this, &FrmNewCam::CmdBack_Click);
     connect(Cmd_end, &QPushButton::clicked, this, &FrmNewCam::Cmd_end_Click);
-    connect(Cmd_cancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(Command1, &QPushButton::clicked, this, [this] { frmIpInstall::ShowDialog(this); });
     connect(CImg, &CMorvaneCamCtrl::OnNewImage, this, &FrmNewCam::CImg_OnNewImage);
     connect(CImg, &CMorvaneCamCtrl::OnConnectionFailed, this, &FrmNewCam::CImg_OnConnectionFailed);
     connect(CImg, &CMorvaneCamCtrl::OnConnectionBroken, this, &FrmNewCam::CImg_OnConnectionFailed);
 
     record_.setDBConn(&db_);
 }
+
+frmhawkridge* FrmNewCam::properties() const { return props_; }
 
 FrmNewCam::~FrmNewCam()
 {
@@ -329,12 +322,6 @@ bool FrmNewCam::ask(std::int32_t text, const QString& title)
     return mrv::login::messageBoxes().show(this, QMessageBox::Question, title, Text(text),
                                            QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
-}
-
-void FrmNewCam::writeUserLog(std::int32_t id, const QStringList& parts) const
-{
-    if (const auto& w = PageEditLogger::writer())
-        w(id, parts.join(QLatin1Char('\t')));
 }
 
 void FrmNewCam::SetDetecting(bool on)
@@ -430,8 +417,7 @@ void FrmNewCam::showModelAndTestPicture()
     record_.LoadUserPrivs();
     Lbl_mdl->setText(driver_->Model());
     const int icon = record_.Hawkridge().IconNumber();
-    const auto& icons = frmCamIcons::instance().imlCamIcons32;
-    imgModel->setPixmap(icon >= 1 && icon <= icons.size() ? icons[icon - 1] : QPixmap());
+    imgModel->setPixmap(wizard::modelPicture(icon));
     imgModel->setVisible(true);
     CImg->setBrand(modICCTools::GetCamCtrlBrand(driver_->Brand()));
     // The login goes to the control on its own, never inside the address.
@@ -442,7 +428,13 @@ void FrmNewCam::showModelAndTestPicture()
 
 FrmNewCam::ModelChooser& FrmNewCam::defaultModelChooser()
 {
-    static ModelChooser chooser;
+    static ModelChooser chooser = [](QWidget* owner) -> std::optional<std::pair<QString, QString>> {
+        frmModelSel dialog(owner);
+        dialog.exec();
+        if (dialog.Model().isEmpty())
+            return std::nullopt;
+        return std::make_pair(dialog.Brand(), dialog.Model());
+    };
     return chooser;
 }
 
@@ -527,11 +519,7 @@ void FrmNewCam::CImg_OnConnectionFailed()
 
 void FrmNewCam::Cmd_next_Click()
 {
-    const QString ownSettings = Text(459);
-    if (auto k0 = record_.CxProfilesCll().find(QStringLiteral("k0")); k0 && k0->Nm == QLatin1String("##DEFAULT##"))
-        k0->Nm = ownSettings;
-    if (auto k0 = record_.IVProfilesCll().find(QStringLiteral("k0")); k0 && k0->ProfName == QLatin1String("##DEFAULT##"))
-        k0->ProfName = ownSettings;
+    wizard::nameDefaultProfiles(record_);
     if (stack_->currentWidget() == Picture1) {
         const int channels = driver_ ? driver_->num() : 1;
         if (channels > 1) {
@@ -614,10 +602,13 @@ void FrmNewCam::ShowCameraProperties()
     Cmd_cancel->setEnabled(true);
 }
 
-void FrmNewCam::ShowCamera(std::int16_t camId)
+bool FrmNewCam::ShowCamera(std::int16_t camId)
 {
     existing_ = true;
-    record_.LoadCamera(camId);
+    // A camera deleted meanwhile has nothing to show: editing its empty
+    // record would store a camera nobody asked for.
+    if (record_.LoadCamera(camId) != 0)
+        return false;
     setWindowTitle(record_.Nm);
     driver_ = modICCTools::NewCam(record_.Brand.toUpper());
     driver_->setModel(record_.Model());
@@ -625,6 +616,7 @@ void FrmNewCam::ShowCamera(std::int16_t camId)
     modICCTools::SetCamFromDBCam(record_, *driver_);
     Cmd_end->setText(Text(301));
     ShowCameraProperties();
+    return true;
 }
 
 void FrmNewCam::Cmd_end_Click()
@@ -644,13 +636,13 @@ void FrmNewCam::Cmd_end_Click()
             storeFailed(record_.lastError());
             return;
         }
-        writeUserLog(5108, {Text(144), record_.Nm});
+        wizard::writeUserLog(5108, {Text(144), record_.Nm});
     } else {
         if (record_.UpdateCam() != 0) {
             storeFailed(record_.lastError());
             return;
         }
-        writeUserLog(5109, {Text(144), record_.Nm});
+        wizard::writeUserLog(5109, {Text(144), record_.Nm});
         if (g_MovDetChanged)
             SendMovDetRefresh(record_.DbCamId);
     }
@@ -673,9 +665,9 @@ void FrmNewCam::closeEvent(QCloseEvent* event)
     detector_->Cancel();
     delete props_;
     if (existing_)
-        writeUserLog(5081, {Text(272), Text(144), record_.Nm});
+        wizard::writeUserLog(5081, {Text(272), Text(144), record_.Nm});
     else
-        writeUserLog(5069, {Text(101)});
+        wizard::writeUserLog(5069, {Text(101)});
     QWidget::closeEvent(event);
 }
 

@@ -115,8 +115,9 @@ public:
                        std::unique_ptr<NewCamDetector> detector = nullptr);
     ~FrmNewCam() override;
 
-    // Opens the stored camera `camId` on its property pages (Finish updates it).
-    void ShowCamera(std::int16_t camId);
+    // Opens the stored camera `camId` on its property pages (Finish updates
+    // it); false when the camera cannot be loaded.
+    bool ShowCamera(std::int16_t camId);
 
     // Run after a camera was stored (the camera manager's m_New and
     // FillCamGroups), once, before the wizard closes.
@@ -124,12 +125,12 @@ public:
     // The manual model choice: brand and model, nullopt when cancelled.
     using ModelChooser = std::function<std::optional<std::pair<QString, QString>>(QWidget* owner)>;
     ModelChooser chooseModel = defaultModelChooser();
-    // What new wizards start with: the model selection dialog of the program.
+    // What new wizards start with: the model selection dialog.
     static ModelChooser& defaultModelChooser();
 
     mrv::brennix::C_DBCam& record() { return record_; }
     mrv::quillon::C_Cam* driver() const { return driver_.get(); }
-    frmhawkridge* properties() const { return props_; }
+    frmhawkridge* properties() const;
     bool busy() const { return busy_; }
     const newcam::RetryMarks& retryMarks() const { return marks_; }
 
@@ -182,7 +183,6 @@ private:
     void storeFailed(const QString& why);
     void warn(std::int32_t text, std::int32_t title = 902);
     bool ask(std::int32_t text, const QString& title);
-    void writeUserLog(std::int32_t id, const QStringList& parts) const;
 
     mrv::brennix::C_DBConnection& db_;
     mrv::brennix::C_DBCam record_;

@@ -1,11 +1,10 @@
 #include "cameraprops/FrmNewVirtualCam.h"
 
-#include "cameraprops/PropertyPage.h"
+#include "cameraprops/WizardParts.h"
 #include "cameraprops/frmhawkridge.h"
 
 #include "MRVFileFolder/MRVCommonDialog.h"
 #include "mrvclient/CameraTables.h"
-#include "mrvclient/frmCamIcons.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvlogin/UserState.h"
 
@@ -140,10 +139,7 @@ FrmNewVirtualCam::FrmNewVirtualCam(mrv::brennix::C_DBConnection& connection, QWi
 
     step1_ = new QWidget(stack_);
     auto* s1 = new QGridLayout(step1_);
-    auto* title = new QLabel(Text(839), step1_);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
+    auto* title = wizard::title(Text(839), step1_);
     imgModel = new QLabel(step1_);
     imgModel->setFixedSize(34, 34);
     s1->addWidget(title, 0, 0, 1, 2);
@@ -225,18 +221,11 @@ FrmNewVirtualCam::FrmNewVirtualCam(mrv::brennix::C_DBConnection& connection, QWi
     }
     stack_->addWidget(step1_);
 
-    auto* buttons = new QHBoxLayout;
-    CmdBack = new QPushButton(Text(303), this);
-    Cmd_next = new QPushButton(Text(304), this);
-    Cmd_end = new QPushButton(Text(305), this);
-    Cmd_cancel = new QPushButton(Text(306), this);
-    buttons->addStretch(1);
-    for (QPushButton* b : {CmdBack, Cmd_next, Cmd_end, Cmd_cancel})
-        buttons->addWidget(b);
-    outer->addLayout(buttons);
-    CmdBack->setEnabled(false);
-    Cmd_next->setEnabled(false);
-    Cmd_end->setEnabled(false);
+    const wizard::Buttons buttons = wizard::addButtons(this, outer);
+    CmdBack = buttons.back;
+    Cmd_next = buttons.next;
+    Cmd_end = buttons.end;
+    Cmd_cancel = buttons.cancel;
 
     const mrv::brennix::CGlobal global;
     for (int kind = virtualcam::VirtualMatrix; kind <= virtualcam::Transcoded; ++kind)
@@ -257,19 +246,14 @@ FrmNewVirtualCam::FrmNewVirtualCam(mrv::brennix::C_DBConnection& connection, QWi
     });
     connect(Cmd_next, &QPushButton::clicked, this, &FrmNewVirtualCam::Cmd_next_Click);
     connect(Cmd_end, &QPushButton::clicked, this, &FrmNewVirtualCam::Cmd_end_Click);
-    connect(Cmd_cancel, &QPushButton::clicked, this, &QWidget::close);
 
     cboModel->setCurrentIndex(0);
     SelectModel(0);
 }
 
-FrmNewVirtualCam::~FrmNewVirtualCam() { delete props_; }
+frmhawkridge* FrmNewVirtualCam::properties() const { return props_; }
 
-void FrmNewVirtualCam::writeUserLog(std::int32_t id, const QStringList& parts) const
-{
-    if (const auto& w = PageEditLogger::writer())
-        w(id, parts.join(QLatin1Char('\t')));
-}
+FrmNewVirtualCam::~FrmNewVirtualCam() { delete props_; }
 
 void FrmNewVirtualCam::SelectModel(int index)
 {
@@ -283,8 +267,7 @@ void FrmNewVirtualCam::SelectModel(int index)
     model.setModel(virtualcam::ModelName(kind_).toStdString());
     model.LoadProperties();
     const int icon = model.IconNumber();
-    const auto& icons = frmCamIcons::instance().imlCamIcons32;
-    imgModel->setPixmap(icon >= 1 && icon <= icons.size() ? icons[icon - 1] : QPixmap());
+    imgModel->setPixmap(wizard::modelPicture(icon));
     switch (kind_) {
     case virtualcam::VirtualMatrix:
         fillSources(cboVMGroupList, true);
@@ -452,11 +435,7 @@ void FrmNewVirtualCam::Cmd_next_Click()
     }
     if (!built || !driver_)
         return;
-    const QString ownSettings = Text(459);
-    if (auto k0 = record_.CxProfilesCll().find(QStringLiteral("k0")); k0 && k0->Nm == QLatin1String("##DEFAULT##"))
-        k0->Nm = ownSettings;
-    if (auto k0 = record_.IVProfilesCll().find(QStringLiteral("k0")); k0 && k0->ProfName == QLatin1String("##DEFAULT##"))
-        k0->ProfName = ownSettings;
+    wizard::nameDefaultProfiles(record_);
     driver_->LoadCfgFromDb();
     ShowPropertiesPage();
 }
@@ -494,7 +473,7 @@ void FrmNewVirtualCam::Cmd_end_Click()
         mrv::login::MsgError(this, windowTitle(), Text(21402).arg(record_.lastError()));
         return;
     }
-    writeUserLog(5108, {Text(5110), record_.Nm});
+    wizard::writeUserLog(5108, {Text(5110), record_.Nm});
     if (saved)
         saved();
     close();
@@ -503,7 +482,7 @@ void FrmNewVirtualCam::Cmd_end_Click()
 void FrmNewVirtualCam::closeEvent(QCloseEvent* event)
 {
     delete props_;
-    writeUserLog(5069, {Text(839)});
+    wizard::writeUserLog(5069, {Text(839)});
     QWidget::closeEvent(event);
 }
 

@@ -70,7 +70,7 @@ public:
     std::function<std::int32_t()> tickCount;
 
     mrv::brennix::C_DBCam& record() { return record_; }
-    frmhawkridge* properties() const { return props_; }
+    frmhawkridge* properties() const;
 
     QComboBox* cboModel = nullptr;
     QComboBox* cboVMGroupList = nullptr;
@@ -110,7 +110,6 @@ private:
     bool FillSyntheticCam();
     void sourceChosen(QComboBox* list);
     void ShowPropertiesPage();
-    void writeUserLog(std::int32_t id, const QStringList& parts) const;
 
     mrv::brennix::C_DBConnection& db_;
     mrv::brennix::C_DBCam record_;

@@ -12,9 +12,8 @@
 #include "almpipe/AlmPipe.h"
 
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
-#include "mrv/platform/LocalChannel.h"
-#include "mrv/platform/NamedEvent.h"
 
+#include "AlmPipeListener.h"
 #include "TestPeer.h"
 
 #include <QBuffer>
@@ -25,9 +24,6 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include <atomic>
-#include <mutex>
-#include <thread>
 
 using mrv::brennix::Sql;
 using mrv::cameraprops::test::PropsHome;
@@ -223,25 +219,8 @@ TEST_F(NewCam, EditingAfterTheMotionEditorTellsTheRecordingService)
 {
     home.camera(7, QStringLiteral("Gate"), QStringLiteral("AXIS"), QStringLiteral("AXIS 211 Network Camera"));
     // The recording service's end: its channel and refresh event.
-    auto event = mrv::platform::NamedEvent::create(mrv::almpipe::kRefreshMovDetEvent,
-                                                   mrv::platform::NamedEvent::Reset::Manual);
-    std::string error;
-    auto channel = mrv::platform::LocalChannelServer::create(mrv::almpipe::kChannelName, &error);
-    ASSERT_TRUE(event && channel) << error;
-    std::mutex seenMutex;
-    std::vector<QByteArray> seen;
-    std::atomic<bool> stop{false};
-    std::thread server([&] {
-        while (!stop)
-            channel->serve(
-                [&](const std::vector<std::uint8_t>& record, const mrv::platform::PeerCredentials&)
-                    -> std::optional<std::vector<std::uint8_t>> {
-                    std::lock_guard lock(seenMutex);
-                    seen.emplace_back(reinterpret_cast<const char*>(record.data()), qsizetype(record.size()));
-                    return std::nullopt;
-                },
-                std::chrono::milliseconds(100));
-    });
+    mrv::almpipe::test::AlmPipeListener service;
+    ASSERT_TRUE(service.ok()) << service.error();
 
     for (const bool motionEdited : {false, true}) {
         FrmNewCam wizard(home.db);
@@ -255,16 +234,14 @@ TEST_F(NewCam, EditingAfterTheMotionEditorTellsTheRecordingService)
         EXPECT_TRUE(boxes.questions.isEmpty()) << "a stored camera is not asked about its connection";
         EXPECT_FALSE(wizard.isVisible());
     }
-    stop = true;
-    server.join();
     EXPECT_EQ(savedCalls, 2);
-    EXPECT_EQ(seen, (std::vector<QByteArray>{mrv::almpipe::buildRequest(5, {7})})) << "only after the motion editor";
-    EXPECT_TRUE(event->isSet());
+    EXPECT_EQ(service.records(), (std::vector<QByteArray>{mrv::almpipe::buildRequest(5, {7})}))
+        << "only after the motion editor";
+    EXPECT_TRUE(service.event().isSet());
     EXPECT_FALSE(mrv::client::g_MovDetChanged) << "cleared with the properties window";
     const QString log = home.log.join('\n');
     EXPECT_TRUE(log.contains(QStringLiteral("5109 Camera\tGate")));
     EXPECT_TRUE(log.contains(QStringLiteral("5081 Properties\tCamera\tGate")));
-    mrv::platform::NamedEvent::unlink(mrv::almpipe::kRefreshMovDetEvent);
 }
 
 TEST(NewCamRules, AddressesMacTextsAndTestPictureFallbacks)

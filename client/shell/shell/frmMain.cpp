@@ -5,6 +5,8 @@
 #include "mrvwindows/frmSkinAux.h"
 #include "shell/gbl_main.h"
 #include "views/frmNewGrp.h"
+#include "cameraprops/FrmNewCam.h"
+#include "cameraprops/FrmNewVirtualCam.h"
 #include "views/frmcamgrpprops.h"
 #include "mrvclient/modJoystick.h"
 
@@ -222,6 +224,35 @@ void frmMain::load()
         // over the main window, which waits until it closes.
         hooks.commands.openWindow = [this](cammng::Window window, std::int16_t code) {
             using W = cammng::Window;
+            // The camera wizards and a camera's properties: over the main
+            // window, which waits until they close; a stored camera reloads
+            // the manager's lists.
+            if (window == W::NewCamera || window == W::CameraProperties || window == W::NewVirtualCamera) {
+                QWidget* wizard = nullptr;
+                auto reload = [this] {
+                    if (m_FrmCamManager) {
+                        m_FrmCamManager->m_New = true;
+                        m_FrmCamManager->FillCamGroups(false);
+                    }
+                };
+                if (window == W::NewVirtualCamera) {
+                    auto* w = new FrmNewVirtualCam(gbl_main::Db(), this);
+                    w->saved = reload;
+                    wizard = w;
+                } else {
+                    auto* w = new FrmNewCam(gbl_main::Db(), this);
+                    w->saved = reload;
+                    if (window == W::CameraProperties && !w->ShowCamera(code)) {
+                        delete w;
+                        return false;
+                    }
+                    wizard = w;
+                }
+                wizard->setAttribute(Qt::WA_DeleteOnClose);
+                wizard->setWindowModality(Qt::ApplicationModal);
+                wizard->show();
+                return true;
+            }
             if (window != W::NewView && window != W::NewSalvo && window != W::ViewProperties &&
                 window != W::SalvoProperties)
                 return false;

@@ -45,8 +45,19 @@ TEST(ViewDialog, ANewViewAndAnEditAreInTheManagersListsAtOnce)
     ASSERT_TRUE(main->m_FrmCamManager);
     auto& commands = frmcammng::Hooks().commands;
     ASSERT_TRUE(commands.openWindow);
-    // Windows other than the views' are not the dialog's.
-    EXPECT_FALSE(commands.openWindow(cammng::Window::NewCamera, -1));
+    // Windows that are not the shell's are not opened.
+    EXPECT_FALSE(commands.openWindow(cammng::Window::NewDevice, -1));
+    // The camera wizard waits over the main window; a camera that is not
+    // there has no properties to show.
+    ASSERT_TRUE(commands.openWindow(cammng::Window::NewCamera, -1));
+    QWidget* wizard = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("mrv::client::FrmNewCam") && w->isVisible())
+            wizard = w;
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_TRUE(wizard->isModal());
+    wizard->close();
+    EXPECT_FALSE(commands.openWindow(cammng::Window::CameraProperties, 42));
 
     ASSERT_TRUE(commands.openWindow(cammng::Window::NewView, -1));
     frmNewGrp* dialog = openDialog();

@@ -2,19 +2,16 @@
 // channel and named event in a private installation.
 #include "almpipe/AlmPipe.h"
 
-#include "mrv/platform/LocalChannel.h"
+#include "AlmPipeListener.h"
+
 #include "mrv/platform/NamedEvent.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 
 using namespace mrv::almpipe;
-using mrv::platform::LocalChannelServer;
 using mrv::platform::NamedEvent;
 
 TEST(AlmPipeRecords, RequestsParseBackOrAreRefusedWithTheReason)
@@ -89,7 +86,6 @@ protected:
     }
     void TearDown() override
     {
-        NamedEvent::unlink(kRefreshMovDetEvent);
         std::error_code ec;
         std::filesystem::remove_all(home_, ec);
         ::unsetenv("MORVANE_HOME");
@@ -101,39 +97,22 @@ TEST_F(AlmPipeRefresh, NamesTheCameraBeforeSettingTheEvent)
 {
     EXPECT_EQ(requestMotionRefresh(12), MotionRefresh::NotRunning) << "no service, no event";
 
-    auto event = NamedEvent::create(kRefreshMovDetEvent, NamedEvent::Reset::Manual);
+    mrv::almpipe::test::AlmPipeListener service;
+    ASSERT_TRUE(service.ok()) << service.error();
     std::string error;
-    auto channel = LocalChannelServer::create(kChannelName, &error);
-    ASSERT_TRUE(event && channel) << error;
-    std::mutex seenMutex;
-    std::vector<std::pair<QByteArray, bool>> seen; // record, event already set
-    std::atomic<bool> stop{false};
-    std::thread server([&] {
-        while (!stop)
-            channel->serve(
-                [&](const std::vector<std::uint8_t>& record, const mrv::platform::PeerCredentials&)
-                    -> std::optional<std::vector<std::uint8_t>> {
-                    std::lock_guard lock(seenMutex);
-                    seen.emplace_back(QByteArray(reinterpret_cast<const char*>(record.data()), qsizetype(record.size())),
-                                      event->isSet());
-                    return std::nullopt;
-                },
-                std::chrono::milliseconds(100));
-    });
     EXPECT_EQ(requestMotionRefresh(12, &error), MotionRefresh::Sent) << error;
-    stop = true;
-    server.join();
-    EXPECT_TRUE(event->isSet());
+    EXPECT_TRUE(service.event().isSet());
+    const auto seen = service.seen();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].first, QByteArray::fromHex("05040000000c000000"));
-    EXPECT_FALSE(seen[0].second);
+    EXPECT_EQ(seen[0].record, QByteArray::fromHex("05040000000c000000"));
+    EXPECT_FALSE(seen[0].eventSet);
 
     // A service whose channel is gone still gets the event; the caller
     // learns the camera did not arrive.
-    event->reset();
-    channel.reset();
+    service.event().reset();
+    service.closeChannel();
     error.clear();
     EXPECT_EQ(requestMotionRefresh(12, &error), MotionRefresh::Failed);
     EXPECT_FALSE(error.empty());
-    EXPECT_TRUE(event->isSet());
+    EXPECT_TRUE(service.event().isSet());
 }
