@@ -104,7 +104,8 @@ frmVideoPlayer::frmVideoPlayer(QWidget* parent) : QWidget(parent, Qt::Window)
     hub_->Add(timerName_, 20, false);
     connect(hub_, &HiResTimerHub::Timer, this, &frmVideoPlayer::onTimer);
     HandingOver = false;
-    setWindowTitle(GetTextOrEnglish(426));
+    TranslateTexts();
+    SetKeyPictures();
     key(QStringLiteral("player"))->setText(GetTextOrEnglish(426));
     key(QStringLiteral("navigator"))->setText(GetTextOrEnglish(427));
     key(QStringLiteral("smartsearch"))->setText(GetTextOrEnglish(428));
@@ -555,8 +556,8 @@ void frmVideoPlayer::ShowFrame(bool sequential)
         if (currentFrame_ == 1)
             frame1ShownTime_ = t;
         update();
-        if (hooks.UpdateZoomWindow)
-            hooks.UpdateZoomWindow();
+        if (ZoomWindow)
+            UpdateZoomWindow();
     }
     showEventText(shownTime_);
     lastShownFrame_ = currentFrame_;
@@ -1034,8 +1035,8 @@ void frmVideoPlayer::OnCImgMouseUp(int button)
 
 void frmVideoPlayer::OnCImgMouseMove()
 {
-    if (key(QStringLiteral("zoom"))->isChecked() && hooks.UpdateZoomWindow)
-        hooks.UpdateZoomWindow();
+    if (key(QStringLiteral("zoom"))->isChecked())
+        UpdateZoomWindow();
 }
 
 void frmVideoPlayer::OnCImgMouseWheel()

@@ -170,6 +170,10 @@ public:
     void SnapWindows();
     // Companion windows that follow the window (the thumbnail list).
     QPointer<QWidget> ImageListWindow;
+    // Feeds the zoom window the region of the shown picture around the
+    // pointer; nothing without a zoom window, a picture size, or with the
+    // pointer off the picture.
+    void UpdateZoomWindow();
 
     // Text events: the texts of the recording's time line (its text track,
     // else the rows of table events of its camera and span), their red
@@ -200,8 +204,6 @@ public:
     struct Hooks {
         // The thumbnail list opens or moves its mark (left click).
         std::function<void()> ShowImageList;
-        // Picture-region feed of an open zoom window.
-        std::function<void()> UpdateZoomWindow;
         // Called at the end of the window's closing clean-up.
         std::function<void()> CleanUp;
     } hooks;
@@ -262,6 +264,10 @@ private:
     // or a database too old for text events: the keys then go off).
     bool resetTextEvents();
     void showTextKeys();
+    // The window's captions and key tooltips in the active language.
+    void TranslateTexts();
+    // Every key's picture; the play modes show their captions beside it.
+    void SetKeyPictures();
     void layoutControls();
     bool FetchFrame(std::int32_t n, QByteArray& data, std::int32_t& size, std::int64_t& date,
                     std::uint8_t& type);

@@ -419,8 +419,7 @@ void frmVideoPlayer::zoomKey(bool down)
     });
     ZoomWindow = zoom;
     zoom->show();
-    if (hooks.UpdateZoomWindow)
-        hooks.UpdateZoomWindow();
+    UpdateZoomWindow();
 }
 
 void frmVideoPlayer::dewarpKey(bool down)

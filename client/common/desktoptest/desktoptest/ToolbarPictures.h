@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QImage>
 #include <QToolBar>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -35,15 +36,16 @@ inline QImage pictureBand(QToolBar* bar, QAction* action)
     return bar->grab().toImage().copy(band);
 }
 
-// Checks every visible key; the toolbar as drawn goes to grabFile when one
-// is named. Keys are left enabled or disabled as they were.
+// Checks every visible key (widgets a toolbar holds are no keys); the
+// toolbar as drawn goes to grabFile when one is named. Keys are left enabled
+// or disabled as they were.
 inline void expectKeysShowPictures(QToolBar* bar, const QString& grabFile = {})
 {
     if (!grabFile.isEmpty())
         bar->grab().save(grabFile);
     int keys = 0;
     for (QAction* a : bar->actions()) {
-        if (a->isSeparator() || !a->isVisible())
+        if (a->isSeparator() || !a->isVisible() || qobject_cast<QWidgetAction*>(a))
             continue;
         SCOPED_TRACE(a->objectName().toStdString());
         ASSERT_NE(bar->widgetForAction(a), nullptr);
