@@ -10,6 +10,8 @@
 #include "TestPeers.h"
 
 #include "mrv/platform/LocalChannel.h"
+
+#include "AlmPipeListener.h"
 #include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/Registry.h"
 
@@ -894,25 +896,8 @@ TEST_F(LindqvarSlowEventTick, QueuedRefreshEventsReachTheRecordingServiceWithThe
     using mrv::platform::NamedEvent;
     // The recording service's end: its local channel and its two events.
     auto table = NamedEvent::create("Global\\RefreshTableEvent", NamedEvent::Reset::Manual);
-    auto movDet = NamedEvent::create("Global\\RefreshMovDet", NamedEvent::Reset::Manual);
-    std::string error;
-    auto channel = mrv::platform::LocalChannelServer::create("alm_pipe", &error);
-    ASSERT_TRUE(table && movDet && channel) << error;
-    std::mutex seenMutex;
-    std::vector<std::pair<QByteArray, bool>> seen; // record, refresh event already set
-    std::atomic<bool> stop{false};
-    std::thread server([&] {
-        while (!stop)
-            channel->serve(
-                [&](const std::vector<std::uint8_t>& record, const mrv::platform::PeerCredentials&)
-                    -> std::optional<std::vector<std::uint8_t>> {
-                    std::lock_guard lock(seenMutex);
-                    seen.emplace_back(QByteArray(reinterpret_cast<const char*>(record.data()), qsizetype(record.size())),
-                                      movDet->isSet());
-                    return std::nullopt;
-                },
-                std::chrono::milliseconds(100));
-    });
+    mrv::almpipe::test::AlmPipeListener service;
+    ASSERT_TRUE(table && service.ok()) << service.error();
     auto answer = [](const QByteArray& reply) {
         bool ok = false;
         const QByteArray bytes = modCodec::Decode(reply, &ok);
@@ -921,12 +906,12 @@ TEST_F(LindqvarSlowEventTick, QueuedRefreshEventsReachTheRecordingServiceWithThe
 
     RawChannel client(port);
     EXPECT_EQ(answer(client.call(11, "Global\\RefreshMovDet#12")), 0);
-    EXPECT_TRUE(movDet->wait(std::chrono::seconds(60)));
+    EXPECT_TRUE(service.event().wait(std::chrono::seconds(60)));
     {
-        std::lock_guard lock(seenMutex);
+        const auto seen = service.seen();
         ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].first, QByteArray::fromHex("05040000000c000000"));
-        EXPECT_FALSE(seen[0].second); // the camera arrives before the event
+        EXPECT_EQ(seen[0].record, QByteArray::fromHex("05040000000c000000"));
+        EXPECT_FALSE(seen[0].eventSet); // the camera arrives before the event
     }
 
     // Names that are not the suite's events, or whose parameter is not a
@@ -942,12 +927,9 @@ TEST_F(LindqvarSlowEventTick, QueuedRefreshEventsReachTheRecordingServiceWithThe
     EXPECT_EQ(answer(client.call(11, "Global\\RefreshTableEvent")), -1);
     EXPECT_TRUE(table->wait(std::chrono::seconds(60)));
 
-    stop = true;
-    server.join();
-    std::lock_guard lock(seenMutex);
-    EXPECT_EQ(seen.size(), 1u); // no refresh without a camera reached the channel
+    service.closeChannel();
+    EXPECT_EQ(service.seen().size(), 1u); // no refresh without a camera reached the channel
     NamedEvent::unlink("Global\\RefreshTableEvent");
-    NamedEvent::unlink("Global\\RefreshMovDet");
 }
 
 TEST_F(Lindqvar, CameraAndRecordingDirectoryAnswersUnscrambledLists)
