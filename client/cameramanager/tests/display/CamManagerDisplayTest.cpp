@@ -4,6 +4,7 @@
 // viewer's preset, PTZ pad and connection profile pop-ups open by a click on
 // their keys.
 #include "mrvdisplaytest/TestInstallation.h"
+#include "mrvdisplaytest/WindowPicture.h"
 #include "mrvdisplaytest/XDisplay.h"
 
 #include "TestPeers.h"
@@ -102,21 +103,6 @@ std::optional<QPoint> selectedCameraRow(const QImage& picture)
     if (first < 0)
         return std::nullopt;
     return QPoint((left + right) / 2, (first + last) / 2);
-}
-
-// Yellow, cyan and magenta in large areas, as the stream's colour bars.
-bool showsColourBars(const QImage& picture)
-{
-    int yellow = 0, cyan = 0, magenta = 0;
-    for (int y = 0; y < picture.height(); y += 2)
-        for (int x = 0; x < picture.width(); x += 2) {
-            const QRgb p = picture.pixel(x, y);
-            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-            yellow += r > 150 && g > 150 && b < 80;
-            cyan += r < 80 && g > 150 && b > 150;
-            magenta += r > 150 && g < 80 && b > 150;
-        }
-    return yellow > 2000 && cyan > 2000 && magenta > 2000;
 }
 
 // The bounds of the colour bars' yellow bar in the picture.

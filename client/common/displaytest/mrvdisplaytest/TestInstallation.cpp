@@ -52,7 +52,8 @@ bool TestInstallation::addRecording(const QString& name, int seconds)
     const ToolRun drawn = runToEnd(ffmpeg, QStringLiteral("ffmpeg"),
                                    {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=10", "-t",
                                     QString::number(seconds), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "10",
-                                    "-f", "h264", clip});
+                                    // As cameras send it: no B-frames.
+                                    "-bf", "0", "-f", "h264", clip});
     if (drawn.exitCode != 0) {
         error_ = QStringLiteral("ffmpeg: ") + QString::fromLocal8Bit(drawn.err);
         return false;

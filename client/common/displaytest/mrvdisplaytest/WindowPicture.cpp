@@ -219,4 +219,18 @@ QList<int> keysWithoutPicture(const QImage& picture, const ToolbarKeys& keys)
     return bare;
 }
 
+bool showsColourBars(const QImage& picture)
+{
+    int yellow = 0, cyan = 0, magenta = 0;
+    for (int y = 0; y < picture.height(); y += 2)
+        for (int x = 0; x < picture.width(); x += 2) {
+            const QRgb p = picture.pixel(x, y);
+            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+            yellow += r > 150 && g > 150 && b < 80;
+            cyan += r < 80 && g > 150 && b > 150;
+            magenta += r > 150 && g < 80 && b > 150;
+        }
+    return yellow > 2000 && cyan > 2000 && magenta > 2000;
+}
+
 } // namespace mrv::displaytest

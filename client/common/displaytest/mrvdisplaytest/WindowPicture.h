@@ -34,4 +34,7 @@ bool showsPicture(const QImage& picture, const QRect& key, int smallest = 12);
 // The keys of `keys`, numbered from 1, that show no picture.
 QList<int> keysWithoutPicture(const QImage& picture, const ToolbarKeys& keys);
 
+// Yellow, cyan and magenta in large areas, as a test pattern's colour bars.
+bool showsColourBars(const QImage& picture);
+
 } // namespace mrv::displaytest

@@ -1,11 +1,14 @@
 // The recording player on a real X display (Xvfb with openbox), driven with
-// xdotool as a person would: the start with and without logins, and the main
-// window with a picture on every toolbar key. The player has no kiosk mode:
+// xdotool as a person would: the start with and without logins, the main
+// window with a picture on every toolbar key, and a recording opened from the
+// command line in the playback window. The player has no kiosk mode:
 // its keys are left to the operator client's.
 #include "mrvdisplaytest/TestInstallation.h"
 #include "mrvdisplaytest/WindowPicture.h"
 #include "mrvdisplaytest/XDisplay.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <mrv/test/TestPaths.h>
@@ -70,4 +73,37 @@ TEST(TessaroDisplay, EveryToolbarKeyShowsAPicture)
     EXPECT_EQ(keysWithoutPicture(picture, keys), QList<int>{}) << "keys showing their caption alone";
     EXPECT_TRUE(saveScreenshot(picture, QStringLiteral("tessaro")));
     EXPECT_EQ(endProgram(tessaro), 0);
+}
+
+// With recopenmode 0 a recording named on the command line opens in the
+// playback window alone, which shows its picture (the test pattern's colour
+// bars); ending the program closes it.
+TEST(TessaroDisplay, OpensARecordingOfItsCommandLineInThePlaybackWindow)
+{
+    XDisplay& x = display();
+    ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
+    TestInstallation home(kBin, false);
+    ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
+    ASSERT_TRUE(home.addRecording(QStringLiteral("gate"))) << home.error().toStdString();
+    const ToolRun id = home.mrvtool({"db", "query", "select id from recs"});
+    ASSERT_EQ(id.exitCode, 0) << id.err.toStdString();
+    const QList<QByteArray> rows = id.out.trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 2) << id.out.toStdString(); // the heading and the one row
+    ASSERT_EQ(home.mrvtool({"db", "exec", "insert into prms (nm, val) values ('recopenmode', '0')"}).exitCode, 0);
+
+    QProcess* tessaro =
+        x.start(home.program(QStringLiteral("tessaro")), {QStringLiteral("OPEN#") + QString::fromLatin1(rows[1])},
+                home.environment());
+    const QString player = x.waitForWindow(QStringLiteral("^Player$"), tessaro->processId());
+    ASSERT_FALSE(player.isEmpty()) << "no playback window";
+    bool bars = false;
+    const QDeadlineTimer shown(kWindowWait);
+    while (!bars && !shown.hasExpired()) {
+        bars = showsColourBars(x.picture(player));
+        if (!bars)
+            QThread::msleep(300);
+    }
+    EXPECT_TRUE(bars) << "the playback window shows no picture of the recording";
+    EXPECT_EQ(endProgram(tessaro), 0);
+    EXPECT_TRUE(x.waitForNoWindow(QStringLiteral("^Player$")));
 }

@@ -1,7 +1,8 @@
 // The service as a whole: a fresh installation with an AXIS camera (a real
 // RTSP server on loopback) recorded all week by one program; corrimar runs
 // in the foreground, records it, answers the alarm port's probe and, on
-// SIGTERM, closes the recording with its frames and end time.
+// SIGTERM, closes the recording with its frames and end time, which the
+// player's playback window then shows.
 // Between the two it lists its processes over the command channel, takes a
 // device alarm of the camera and rebuilds its schedule when told to.
 #include "AlarmMessages.h"
@@ -17,6 +18,7 @@
 #include "mrv/platform/NamedEvent.h"
 
 #include <QDirIterator>
+#include <QImage>
 #include <mrv/test/TestPaths.h>
 
 namespace {
@@ -54,6 +56,20 @@ int recordingsWithPictures(const QString& dir)
     while (it.hasNext())
         n += QFileInfo(it.next()).size() > 0;
     return n;
+}
+
+// Whether a picture holds both light and dark areas (every fourth pixel
+// counted): the demo camera's ball on its black ground.
+bool lightAndDark(const QImage& picture)
+{
+    int light = 0, dark = 0;
+    for (int y = 0; y < picture.height(); y += 4)
+        for (int x = 0; x < picture.width(); x += 4) {
+            const int grey = qGray(picture.pixel(x, y));
+            light += grey > 160;
+            dark += grey < 64;
+        }
+    return light >= 10 && dark >= 10;
 }
 
 TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
@@ -140,7 +156,7 @@ TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
     EXPECT_EQ(service.terminate(), 0) << service.output().toStdString();
     const QByteArray log = readFile(home.todayLog());
     QSqlQuery q(home.db());
-    ASSERT_TRUE(q.exec(QStringLiteral("select file, frames, inittime, endtime, camid from recs")));
+    ASSERT_TRUE(q.exec(QStringLiteral("select file, frames, inittime, endtime, camid, id from recs")));
     int rows = 0;
     while (q.next()) {
         ++rows;
@@ -158,6 +174,15 @@ TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
         EXPECT_EQ(QFileInfo(base + QStringLiteral(".rec")).size(), 80) << file.toStdString();
         out = runTool({"rec", "info", file}, &code);
         EXPECT_EQ(code, 0) << out.toStdString();
+        // The player's playback window opens it on a picture of the camera
+        // (the moving ball on its pattern, never one flat colour).
+        const QString png = home.path(QStringLiteral("rec%1.png").arg(q.value(5).toInt()));
+        out = runTool({"playback", "--db", home.database(), "--rec", q.value(5).toString(), "--png", png}, &code);
+        EXPECT_EQ(code, 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("shown=1\n"))) << out.toStdString();
+        const QImage picture(png);
+        EXPECT_EQ(picture.size(), QSize(640, 360)) << out.toStdString();
+        EXPECT_TRUE(lightAndDark(picture)) << file.toStdString();
     }
     EXPECT_EQ(rows, 2) << log.toStdString();
     mrv::platform::NamedEvent::unlink(mrv::supka::KeepAlive::kEventName);
