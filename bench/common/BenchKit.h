@@ -1,11 +1,13 @@
 #pragma once
-// What the benchmarks of the client's windows share: CPU clocks, letting
-// the event loop run for a while, the median of tries, and ffmpeg decoding
-// the same streams to nothing as the yardstick.
+// What the benchmarks of the client's and the player's windows share: CPU
+// clocks, letting the event loop run for a while, the median of tries,
+// running a program to its end, and ffmpeg decoding the same streams to
+// nothing as the yardstick.
 #include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -58,6 +60,57 @@ inline double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+struct ProgramRun {
+    int exitCode = -1; // -1: it did not start or did not end by itself
+    double cpuMs = 0;  // its CPU time (and its children's)
+    double wallMs = 0;
+    std::string err; // what it wrote to stderr
+};
+
+// Runs `argv` (found on PATH) to its end, stdout to nothing.
+inline ProgramRun runProgram(const std::vector<std::string>& argv)
+{
+    ProgramRun run;
+    const std::string log = "/tmp/mrv_bench_run." + std::to_string(::getpid());
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (spawned == 0) {
+        int status = 0;
+        rusage usage{};
+        ::wait4(pid, &status, 0, &usage);
+        run.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        run.cpuMs = cpuMs(usage);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (FILE* f = std::fopen(log.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            run.err.append(buf, n);
+        std::fclose(f);
+    }
+    std::remove(log.c_str());
+    return run;
+}
+
+// The frames an ffmpeg run reports in its last progress line ("frame=").
+inline long ffmpegFrames(const std::string& err)
+{
+    const auto pos = err.rfind("frame=");
+    return pos == std::string::npos ? 0 : std::atol(err.c_str() + err.find_first_not_of(' ', pos + 6));
+}
+
 struct DecodeRun {
     bool ran = false; // every decoder started
     int failed = 0;   // decoders that ended with an error
@@ -103,9 +156,7 @@ inline DecodeRun runFfmpegDecoders(const std::string& url, int count, int second
             while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
                 text.append(buf, n);
             std::fclose(f);
-            const auto pos = text.rfind("frame=");
-            if (pos != std::string::npos)
-                run.frames += std::atol(text.c_str() + text.find_first_not_of(' ', pos + 6));
+            run.frames += ffmpegFrames(text);
         }
         std::remove(log.c_str());
     }
