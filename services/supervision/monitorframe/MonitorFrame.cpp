@@ -84,7 +84,12 @@ void MonitorFrame::FreeLanguage() { mrv::lang::mdl_ml::FreeLanguage(); }
 void MonitorFrame::SetAppVersion()
 {
     mrv::brennix::CGlobal::setGlobalRevision(0);
-    mrv::brennix::CGlobal::setGlobalVersion(static_cast<std::int16_t>(MRV_VERSION_MAJOR * 10 + MRV_VERSION_MINOR));
+    // The monitors are released with the suite and read its database as
+    // the recording service does: version 7.0, whose camera records keep
+    // their stream settings in cxprofiles (the build's own number would ask
+    // for the columns of old databases).
+    constexpr int kSuiteMajor = 7, kSuiteMinor = 0;
+    mrv::brennix::CGlobal::setGlobalVersion(static_cast<std::int16_t>(kSuiteMajor * 10 + kSuiteMinor));
     mrv::brennix::CGlobal::setGlobalRevision(static_cast<std::int16_t>(MRV_VERSION_PATCH));
 }
 
