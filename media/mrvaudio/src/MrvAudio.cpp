@@ -365,7 +365,7 @@ int AudioRenderer::Initialize(int, const AUDIOINFO& pcm)
         QObject::connect(d->pump, &QTimer::timeout, d->pump, [d] { d->write(); });
     });
     device_ = std::move(dev);
-    SetVolume(volume_);
+    SetGain(gain_);
     return 0;
 }
 
@@ -430,10 +430,15 @@ std::int64_t AudioRenderer::soundedBytes()
 
 void AudioRenderer::SetVolume(int volume)
 {
-    volume_ = std::clamp(volume, 0, 100);
+    SetGain(std::clamp(volume, 0, 100) / 100.0);
+}
+
+void AudioRenderer::SetGain(double gain)
+{
+    gain_ = std::clamp(gain, 0.0, 1.0);
     if (device_) {
         Device* d = device_.get();
-        const double v = volume_ / 100.0;
+        const double v = gain_;
         d->loop.post([d, v] {
             if (d->sink)
                 d->sink->setVolume(v);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace mrv::player {
@@ -109,7 +110,18 @@ void CAudioPlayer::setVolume(int volume)
 {
     volume_ = std::clamp(volume, 0, 100);
     if (renderer_)
-        renderer_->SetVolume(volume_);
+        renderer_->SetGain(gainOf(volume_));
+}
+
+double CAudioPlayer::gainOf(int volume)
+{
+    const double decibels = (std::clamp(volume, 0, 100) * 100 - 10000) / 100.0;
+    return std::pow(10.0, decibels / 20.0);
+}
+
+double CAudioPlayer::sinkGain() const
+{
+    return renderer_ ? renderer_->gain() : -1;
 }
 
 void CAudioPlayer::StopPlay()
@@ -194,7 +206,7 @@ void CAudioPlayer::startSink(qsizetype fromBlock)
         renderer_.reset();
         return;
     }
-    renderer_->SetVolume(volume_);
+    renderer_->SetGain(gainOf(volume_));
     // The ring from the block at `fromBlock` round to the one before it.
     const qsizetype from = blockStart(static_cast<int>(fromBlock));
     const QByteArray queued = ring_.mid(from) + ring_.left(from);

@@ -36,8 +36,13 @@ public:
 
     // The audio clock (UTC FILETIME).
     std::int64_t PlayTime() const override { return playTime_; }
-    // 0 (silent) to 100 (full level).
+    // 0 to 100: the sink's level is volume x 100 - 10000 hundredths of a
+    // decibel (100 full level, 80 at -20 dB, 0 at -100 dB).
     void setVolume(int volume) override;
+    // That level as a factor of the samples' amplitude.
+    static double gainOf(int volume);
+    // The level the sink plays at (-1 while none plays).
+    double sinkGain() const;
     int Volume() const override { return volume_; }
     void StopPlay() override;
     // 0 when the recording has sound at `utc`, -1 when it has none there.

@@ -23,6 +23,10 @@ namespace mrv::player {
 // windows while it lives; closed with no main window, it ends the program.
 class frmPlayerWindow : public QWidget {
     Q_OBJECT
+    // What the mosaic and smart-search windows offer the synchronisation of
+    // the playback windows: they may be the master, never a follower.
+    Q_PROPERTY(bool SyncMaster READ SyncMaster WRITE setSyncMaster)
+    Q_PROPERTY(bool Synched READ Synched WRITE setSynched)
 public:
     enum class Kind { Single, Mosaic, SmartSearch };
     explicit frmPlayerWindow(Kind kind, QWidget* parent = nullptr);
@@ -40,6 +44,10 @@ public:
     void GoToDateUTC(std::int64_t fileTime) { position_ = fileTime; }
     std::int64_t position() const { return position_; }
     Kind kind() const { return kind_; }
+    bool SyncMaster() const { return syncMaster_; }
+    void setSyncMaster(bool on) { syncMaster_ = on; }
+    bool Synched() const { return false; }
+    void setSynched(bool) {}
     const QImage& picture() const { return picture_; }
 
     QLabel* picPlayer = nullptr;
@@ -57,6 +65,7 @@ private:
     QImage picture_;
     QString loadError_;
     std::int64_t position_ = 0;
+    bool syncMaster_ = false;
 };
 
 } // namespace mrv::player

@@ -50,6 +50,12 @@ class frmSlider;
 
 class frmVideoPlayer : public QWidget {
     Q_OBJECT
+    // The members the windows of the main window's list ask one another by
+    // name: mosaic and smart-search windows offer what they have of them.
+    Q_PROPERTY(bool SyncMaster READ SyncMaster WRITE setSyncMaster)
+    Q_PROPERTY(bool Synched READ Synched WRITE setSynched)
+    Q_PROPERTY(bool Playing READ Playing)
+    Q_PROPERTY(bool HiResTimerRunning READ HiResTimerRunning)
 public:
     explicit frmVideoPlayer(QWidget* parent = nullptr);
     ~frmVideoPlayer() override;
@@ -160,8 +166,8 @@ public:
     void setSyncMaster(bool on);
     bool Synched() const;
     void setSynched(bool on);
-    void PausePlayBackFromSlave() { DoPause(); }
-    void StartPlayBackFromSlave() { DoPlay(true); }
+    Q_INVOKABLE void PausePlayBackFromSlave() { DoPause(); }
+    Q_INVOKABLE void StartPlayBackFromSlave() { DoPlay(true); }
     bool MasterPlayingAtClose() const { return masterPlayingAtClose_; }
 
     // Layout.

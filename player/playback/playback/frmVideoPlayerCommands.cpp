@@ -386,8 +386,8 @@ void frmVideoPlayer::masterKey(bool down)
     if (down) {
         // One master: every other window of the list lets go first.
         for (QWidget* w : session::PlayerWindows())
-            if (auto* p = qobject_cast<frmVideoPlayer*>(w); p && p != this)
-                p->setSyncMaster(false);
+            if (w != this && w->property("SyncMaster").isValid())
+                w->setProperty("SyncMaster", false);
         setSyncMaster(true);
         writeUserLog(5015, logLabel_);
     } else {

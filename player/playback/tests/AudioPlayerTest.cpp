@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace mrv::player::test {
@@ -307,6 +308,32 @@ TEST(AudioPlayer, PauseAndResumeKeepTheClock)
     ASSERT_TRUE(spinUntil([&] { return frames >= paused + 3; }));
     p.StopPlay();
     EXPECT_EQ(p.PlayTime(), r.start + frames * CAudioPlayer::kBlockTicks);
+}
+
+// The volume is an attenuation: each step below 100 takes one decibel off
+// the sink's level, before and while it plays.
+TEST(AudioPlayer, TheVolumeStepsAreDecibels)
+{
+    ensureApp();
+    AudioRecording r(0x0000, QByteArray(8000 * 4, '\x55'), 4);
+    CAudioPlayer p;
+    p.RecDSC(&r.rec);
+    p.Initialize(true);
+    p.setVolume(80);
+    ASSERT_EQ(p.SetPosition(r.start), 0);
+    p.Play();
+    ASSERT_TRUE(p.playing());
+    EXPECT_NEAR(p.sinkGain(), 0.1, 1e-9);
+    const struct {
+        int volume;
+        double gain;
+    } cases[] = {{100, 1.0}, {94, 0.501187}, {40, 0.001}, {0, 0.00001}, {150, 1.0}};
+    for (const auto& c : cases) {
+        p.setVolume(c.volume);
+        EXPECT_NEAR(p.sinkGain(), c.gain, c.gain * 1e-5) << c.volume;
+        EXPECT_EQ(p.Volume(), std::min(c.volume, 100));
+    }
+    p.StopPlay();
 }
 
 } // namespace mrv::player::test

@@ -2,6 +2,8 @@
 // windows, on grey-ramp recordings (10 frames a second, 80 frames).
 #include "PlaybackFixture.h"
 
+#include "playback/frmPlayerWindow.h"
+
 #include "MRVJoystickControl/MRVJoystickControl.h"
 
 #include <QAction>
@@ -34,7 +36,8 @@ protected:
         session::hooks().playerWindows = nullptr;
     }
     // The windows of a main window's list (the ones given, in order).
-    void pretendMainWindow(const QList<QPointer<frmVideoPlayer>>* list)
+    template <class Window>
+    void pretendMainWindow(const QList<QPointer<Window>>* list)
     {
         session::hooks().hasMainWindow = [] { return true; };
         session::hooks().playerWindows = [list] {
@@ -193,6 +196,38 @@ TEST_F(PlayClock, FollowersMoveWithTheMasterAndAClosingWindowPausesIt)
     EXPECT_TRUE(master->Playing());
     master->DoPause();
     delete other;
+}
+
+// The list holds windows of other kinds too: a smart-search window may be
+// the master but has no play state and answers no pause request, and a
+// playback window put down as master takes the flag from it.
+TEST_F(PlayClock, OtherWindowKindsOfTheListAreAskedWhatTheyOffer)
+{
+    QList<QPointer<QWidget>> list;
+    pretendMainWindow(&list);
+    auto* search = new frmPlayerWindow(frmPlayerWindow::Kind::SmartSearch);
+    list << search;
+    frmVideoPlayer* a = home->open(1);
+    frmVideoPlayer* b = home->open(1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    list << a << b;
+
+    search->setSyncMaster(true);
+    a->DoPlay(true);
+    QPointer<frmVideoPlayer> closing(b);
+    b->setAttribute(Qt::WA_DeleteOnClose);
+    b->close();
+    // No master plays: the window goes at once and nobody is paused.
+    EXPECT_TRUE(spinUntil([&] { return closing.isNull(); }, 30000));
+    EXPECT_TRUE(a->Playing());
+
+    a->key(QStringLiteral("syncmaster"))->trigger();
+    EXPECT_FALSE(search->SyncMaster());
+    EXPECT_TRUE(a->SyncMaster());
+    EXPECT_FALSE(search->property("Synched").toBool());
+    a->DoPause();
+    delete search;
 }
 
 // The jog dial is SDL's virtual joystick (its axis 3 the jog wheel's count,

@@ -89,8 +89,11 @@ public:
     // has one (set before Initialize).
     void setForceNullSink(bool force) { forceNull_ = force; }
     void Play(const void* pcm, int length);
-    // 0 silent ... 100 full.
+    // 0 silent ... 100 full, on a straight line.
     void SetVolume(int volume);
+    // The sink's level as a factor of the samples' amplitude (0 to 1).
+    void SetGain(double gain);
+    double gain() const { return gain_.load(); }
     void Stop();
     bool nullSink() const { return device_ == nullptr; }
     // Bytes handed to Play.
@@ -105,7 +108,7 @@ private:
     std::int64_t nullSinkSounded(bool adding);
     std::unique_ptr<Device> device_;
     std::atomic<std::int64_t> played_{0};
-    std::atomic<int> volume_{100};
+    std::atomic<double> gain_{1.0};
     AUDIOINFO pcm_{};
     bool forceNull_ = false;
     // The null sink's clock (touched under nullLock_).
