@@ -126,8 +126,9 @@ TEST(AudioPlayer, RingAndBlocksFollowTheAudioWord)
     }
 }
 
-// The first two seconds the player queues are ffmpeg's decode of the same
-// bytes, for each compressed codec and packing.
+// The first two seconds the player queues, and the blocks it queues after
+// them as the sink sounds the ring, are ffmpeg's decode of the same bytes,
+// for each codec and packing.
 TEST(AudioPlayer, RingHoldsWhatFfmpegDecodes)
 {
     if (!ffmpegInstalled())
@@ -145,22 +146,30 @@ TEST(AudioPlayer, RingHoldsWhatFfmpegDecodes)
         {"g726 24k high bits first", 0x0102, {"-c:a", "g726", "-b:a", "24k", "-f", "g726"}, {"-f", "g726", "-code_size", "3", "-sample_rate", "8000"}},
         {"g726 32k low bits first", 0x0001, {"-c:a", "g726le", "-b:a", "32k", "-f", "g726le"}, {"-f", "g726le", "-code_size", "4", "-sample_rate", "8000"}},
         {"g726 40k low bits first", 0x0003, {"-c:a", "g726le", "-b:a", "40k", "-f", "g726le"}, {"-f", "g726le", "-code_size", "5", "-sample_rate", "8000"}},
+        {"pcm 44.1k stereo", static_cast<std::int16_t>(0xAA05), {"-ar", "44100", "-ac", "2", "-c:a", "pcm_s16le", "-f", "s16le"}, {"-f", "s16le", "-ar", "44100", "-ac", "2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray coded = encodedTone(c.encode);
         ASSERT_FALSE(coded.isEmpty());
         const QByteArray expected = ffmpegDecode(coded, c.demux);
-        ASSERT_GE(expected.size(), 32000);
         AudioRecording r(c.word, coded, 3);
         CAudioPlayer p;
         p.RecDSC(&r.rec);
         p.Initialize(true);
+        const qsizetype ring = p.ringBytes(), block = p.blockStart(1);
+        ASSERT_GE(expected.size(), ring + 10 * block);
+        int notified = 0;
+        QObject::connect(&p, &CAudioPlayer::NextFrame, [&] { ++notified; });
         ASSERT_EQ(p.SetPosition(r.start), 0);
         p.Play();
         ASSERT_TRUE(p.playing());
-        EXPECT_TRUE(p.ring() == expected.left(32000));
+        EXPECT_TRUE(p.ring() == expected.left(ring));
+        // Each block the sink has sounded is refilled with what follows the
+        // ring: the decoder's state carries over from block to block.
+        ASSERT_TRUE(spinUntil([&] { return notified >= 11; }));
         p.StopPlay();
+        EXPECT_TRUE(p.ring().left(10 * block) == expected.mid(ring, 10 * block));
     }
 }
 
