@@ -1,0 +1,189 @@
+#pragma once
+// The supervision channel of the supervision service: a TCP server (port
+// SUPPORT, 564 by default) through which the supervision clients follow the
+// health of this server. A client sends its login configuration and then
+// gets a MESSAGE frame for every monitor notice and a SERVERSTATE frame for
+// every change of a monitor's state that its subscription selects; it can
+// ask for the full state, a keep-alive answer, the recording process list,
+// and have one monitor program started at once.
+//
+// Requests are "#"-joined Windows-1252 fields with neither length nor
+// terminator: the bytes of one receive event are one request, and nothing
+// carries over to the next event. "3" LoginConf (13 more fields), "4"
+// SEND_STATE, "5" keep-alive, "6#n" LAUNCH_SUPPROCESS, "7" RECPROCS_STATE;
+// anything else is ignored.
+//
+// Frames (integers int32 little-endian, texts Windows-1252):
+//   0 MESSAGE      kind, length, item
+//   1 SERVERSTATE  kind, count (byte), count records of length, state, item
+//   5 keep-alive   05 02 00 00 00 "OK"
+//   7 processes    kind, length, 27-byte records (ProcStates)
+// An item is the record file's "monitor#severity#kind#text#code#time".
+//
+// The channel carries no credentials, so only peers of the allow-list
+// (setting SUPALLOW; loopback and this machine's own addresses when empty)
+// are served, at most kMaxConnections at a time, and a receive of more
+// than kMaxRequestBytes is dropped unread. Everything runs on the owner's
+// thread; log lines go to the service log through the log hook.
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <functional>
+#include <map>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace mrv::tebbrin {
+
+class SupServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMonitorCount = 7; // monitors 0 to 6
+    static constexpr quint8 kAllMonitors = 255;
+    static constexpr quint8 kNoType = 255;
+    static constexpr int kMaxConnections = 64;
+    static constexpr int kMaxRequestBytes = 4096;
+
+    // Report kinds of the subscription test.
+    enum Kind : quint8 { kMessage = 0, kState = 1, kThirdKind = 2 };
+
+    // A service log line (error: an error line).
+    using LogFn = std::function<void(const QString& text, bool error)>;
+    // Starts monitor program 0 to 5 now.
+    using LaunchFn = std::function<void(int monitor)>;
+    // The monitor state table's fields the report intake keeps: the entry
+    // position of a monitor's latest state item (0 = none today) and its
+    // error state.
+    struct StateReader {
+        std::function<qint32(int monitor)> position;
+        std::function<quint8(int monitor)> errorState;
+    };
+    // The recording process list: the periodic check is running; fetch it
+    // for connection `index`.
+    struct ProcessList {
+        std::function<bool()> periodicRunning;
+        std::function<void(int index)> fetchFor;
+    };
+
+    // A connection's subscription, as its LoginConf set it (0 = off).
+    struct Subscription {
+        quint8 serverState = 0; // field 1 (1 exactly: full state at login)
+        quint8 message = 0;     // field 2
+        quint8 thirdKind = 0;   // field 3, stored only
+        quint8 types03 = 0;     // field 4: information and summary
+        quint8 type1 = 0;       // field 5: errors
+        quint8 type2 = 0;       // field 6: failed checks
+        std::array<quint8, kMonitorCount> monitors{}; // fields 7 to 13
+    };
+
+    explicit SupServer(QObject* parent = nullptr);
+    ~SupServer() override;
+
+    void setLog(LogFn log) { log_ = std::move(log); }
+    void setLauncher(LaunchFn launch) { launch_ = std::move(launch); }
+    void setStateReader(StateReader reader) { states_ = std::move(reader); }
+    void setProcessList(ProcessList list) { processes_ = std::move(list); }
+
+    // The peers served: addresses or subnets ("10.0.0.0/8") separated by
+    // commas, semicolons or blanks; empty means loopback and the addresses
+    // of this machine's interfaces. Items that are no address are logged
+    // and skipped; a list left without any valid item is the default.
+    void setAllowList(const QString& setting);
+    bool peerAllowed(const QHostAddress& peer) const;
+
+    // Listens on `port` (every interface). The new listener takes over only
+    // once it is bound: then every connection is released and the old
+    // listener closed; when binding fails the old listener and its
+    // connections stay. 0, or -1 after the error line.
+    int StartServer(quint16 port);
+    // The port listened on, 0 when not listening.
+    quint16 port() const;
+    // Closes the listener and releases and frees every connection (stop).
+    void StopServer();
+
+    // MESSAGE of the item at entry position `position` to every connection
+    // subscribed to monitor `monitor` and notice type `type`.
+    void ExpandMsg(qint32 position, quint8 type, quint8 monitor, quint8 errorFlag);
+    // SERVERSTATE: `monitor` 0 to 6 to the subscribed connections (index 0)
+    // when its state changed, or the full state (kAllMonitors) to `index`.
+    void ExpandServerSt(quint8 monitor, quint16 index);
+    // 0 when connection `index` is subscribed, -1 when not.
+    int SubscriptionTest(quint8 kind, quint8 monitor, int index, quint8 type, bool monitorOnly) const;
+    // Closes connection `index` and clears its subscription; `unload` also
+    // frees its element.
+    void UnloadSocket(int index, bool unload);
+    // Releases every connection (the port changed; elements stay).
+    void ReleaseAll();
+
+    // Clears the detail texts and item strings of the state change test
+    // (start-up and configuration reload reset the monitor state table).
+    void ResetStates();
+    QString detailText(int monitor) const;
+    QString itemString(int monitor) const;
+
+    // Sends `frame` to connection `index` when it is still the connection
+    // numbered `serial` (a later client may have taken the element).
+    bool sendTo(int index, quint32 serial, const QByteArray& frame);
+    // Sends `frame` to every connection that `accept` takes; the indexes served.
+    QList<int> sendToEach(const std::function<bool(int index)>& accept, const QByteArray& frame);
+    // The serial of the connection now on `index` (0: none), its peer address.
+    quint32 serialOf(int index) const;
+    QString remoteAddress(int index) const;
+    // Allocated connection elements from 1, ascending, and the connected ones.
+    QList<int> elementIndexes() const;
+    int connectedCount() const;
+    Subscription subscription(int index) const;
+
+    // The frames.
+    static QByteArray MessageFrame(const QByteArray& item);
+    static QByteArray StateFrame(const QList<QPair<quint8, QByteArray>>& records);
+    static QByteArray KeepAliveFrame();
+
+signals:
+    // One receive of connection `index` was handled (tests wait for it).
+    void requestHandled(int index, const QByteArray& bytes);
+
+private:
+    struct Element {
+        QTcpSocket* socket = nullptr; // null or unconnected: closed
+        quint32 serial = 0;
+        Subscription sub;
+    };
+
+    void onNewConnection();
+    void accept(QTcpSocket* socket);
+    void onReadyRead(int index);
+    void handleRequest(int index, const QByteArray& bytes);
+    void loginConf(int index, const QStringList& fields, const QString& text);
+    void launch(const QString& field);
+    bool isOpen(int index) const;
+    int freeElement();
+    void sendFullState(int index);
+    // Reads the item at `position`; false after `lockLine`/`readLine` logs.
+    bool readItem(qint32 position, QString& item, const QString& lockLine);
+    bool stateChanged(int monitor, const QString& text);
+    qint32 positionOf(int monitor) const;
+    quint8 errorStateOf(int monitor) const;
+    void info(const QString& text) const;
+    void error(const QString& text) const;
+
+    LogFn log_;
+    LaunchFn launch_;
+    StateReader states_;
+    ProcessList processes_;
+    QTcpServer* listener_ = nullptr;
+    std::map<int, Element> elements_; // index from 1
+    quint32 nextSerial_ = 1;
+    std::array<QString, kMonitorCount> detail_;
+    std::array<QString, kMonitorCount> item_;
+    QList<QPair<QHostAddress, int>> allowed_; // empty: the default
+};
+
+} // namespace mrv::tebbrin

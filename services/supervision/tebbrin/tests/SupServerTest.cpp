@@ -1,0 +1,347 @@
+// The supervision channel against raw loopback clients and the console's
+// own client control: the frames byte for byte, the subscriptions, the full
+// state and the state changes, one receive as one request, the limits on
+// peers, connections and request sizes, and a port change.
+#include "ChannelTestSupport.h"
+
+#include "SupClientCtrl.h"
+
+#include <QTcpServer>
+
+using namespace mrv::tebbrin;
+using namespace mrv::tebbrin::test;
+
+namespace {
+
+const QByteArray kAllMessages = "3#0#1#0#1#1#1#1#1#1#1#1#1#1";
+const QByteArray kAllStates = "3#1#0#0#1#1#1#1#1#1#1#1#1#1";
+
+TEST(SupServer, AnswersAKeepAliveAndPushesMessagesAfterItsLogin)
+{
+    Home home(false);
+    ServerRig rig;
+    RawClient client(rig.port(), &rig.handled);
+    ASSERT_TRUE(client.connected());
+
+    client.send("5");
+    ASSERT_TRUE(client.waitBytes(7));
+    EXPECT_EQ(client.received.toHex(' '), QByteArray("05 02 00 00 00 4f 4b"));
+
+    // Before its login a connection gets no MESSAGE.
+    const qint32 before = writeItem(QStringLiteral("5#0#0#Servicio de grabación en marcha#"));
+    ASSERT_GT(before, 0);
+    rig.server.ExpandMsg(before, 0, 5, 0);
+    client.received.clear();
+    ASSERT_TRUE(client.sync());
+    EXPECT_EQ(client.beforeSync(), QByteArray());
+
+    client.send(kAllMessages);
+    ASSERT_TRUE(spinUntil([&] { return rig.log.has(QStringLiteral("LoginConf received - Socket 1 : ") + kAllMessages); }))
+        << rig.log.all();
+    const qint32 pos = writeItem(QStringLiteral("5#0#0#Servicio de grabación en marcha#"));
+    rig.server.ExpandMsg(pos, 0, 5, 0);
+    client.received.clear();
+    ASSERT_TRUE(client.sync());
+    const QList<QByteArray> items = messageItems(client.beforeSync());
+    ASSERT_EQ(items.size(), 1) << client.received.toHex(' ').toStdString();
+    // The item as the record file gives it back, in Windows-1252.
+    const QList<QByteArray> fields = items[0].split('#');
+    ASSERT_EQ(fields.size(), 6);
+    EXPECT_EQ(fields.mid(0, 5), (QList<QByteArray>{"5", "0", "0", "Servicio de grabaci\xF3n en marcha", ""}));
+    EXPECT_TRUE(rig.log.has(QStringLiteral("ExpandMsg Socket: 1 Proc: 5"))) << rig.log.all();
+}
+
+struct SubscriptionCase {
+    const char* login;
+    quint8 kind;
+    quint8 monitor;
+    quint8 type;
+    bool monitorOnly;
+    int expected;
+};
+
+TEST(SupServer, SubscriptionTestFollowsTheLoginFields)
+{
+    const SubscriptionCase cases[] = {
+        // messages of every type and monitor
+        {"3#0#1#0#1#1#1#1#1#1#1#1#1#1", 0, 2, 0, false, 0},
+        {"3#0#1#0#1#1#1#1#1#1#1#1#1#1", 1, 2, 255, false, -1}, // no states wanted
+        // the type flags: 0 and 3 share field 4, 1 field 5, 2 field 6
+        {"3#0#1#0#0#1#1#1#1#1#1#1#1#1", 0, 2, 3, false, -1},
+        {"3#0#1#0#0#1#1#1#1#1#1#1#1#1", 0, 2, 1, false, 0},
+        {"3#0#1#0#1#0#1#1#1#1#1#1#1#1", 0, 2, 1, false, -1},
+        {"3#0#1#0#1#1#0#1#1#1#1#1#1#1", 0, 2, 2, false, -1},
+        {"3#0#1#0#0#0#0#1#1#1#1#1#1#1", 0, 2, 255, false, 0}, // no type asked
+        // a monitor flag off refuses even the monitor-only test
+        {"3#1#1#0#1#1#1#1#1#0#1#1#1#1", 1, 2, 255, false, -1},
+        {"3#1#1#0#1#1#1#1#1#0#1#1#1#1", 1, 2, 255, true, -1},
+        {"3#1#1#0#1#1#1#1#1#0#1#1#1#1", 1, 3, 255, false, 0},
+        {"3#0#0#0#0#0#0#1#1#1#1#1#1#1", 1, 3, 255, true, 0},
+        // the third kind is stored and tested, though no reply uses it
+        {"3#0#0#1#0#0#0#1#1#1#1#1#1#1", 2, 255, 255, false, 0},
+        {"3#0#0#0#0#0#0#1#1#1#1#1#1#1", 2, 255, 255, false, -1},
+        // any value but 0 switches a flag on
+        {"3#2#0#0#0#0#0#0#0#0#0#0#7#0", 1, 5, 255, false, 0},
+    };
+    Home home(false);
+    ServerRig rig;
+    for (const auto& c : cases) {
+        RawClient client(rig.port(), &rig.handled);
+        client.send(c.login);
+        ASSERT_TRUE(spinUntil([&] { return rig.log.has(QStringLiteral(" : ") + QString::fromLatin1(c.login)); }));
+        const int index = rig.server.elementIndexes().constLast();
+        EXPECT_EQ(rig.server.SubscriptionTest(c.kind, c.monitor, index, c.type, c.monitorOnly), c.expected)
+            << c.login << " kind " << int(c.kind) << " monitor " << int(c.monitor) << " type " << int(c.type);
+        rig.log.lines.clear();
+        client.close();
+        ASSERT_TRUE(spinUntil([&] { return rig.server.connectedCount() == 0; }));
+    }
+    EXPECT_EQ(rig.server.SubscriptionTest(0, 0, 99, 0, false), -1); // no such connection
+}
+
+TEST(SupServer, SendsTheFullStateOfTheSubscribedMonitorsAtLoginAndOnRequest)
+{
+    Home home(false);
+    ServerRig rig;
+    rig.positions[0] = writeItem(QStringLiteral("0#3#0#Fin#1$/rec@10@5@ERROR$"));
+    rig.errors[0] = 1;
+    rig.positions[4] = writeItem(QStringLiteral("4#3#0#Fin#0$"));
+    rig.positions[5] = writeItem(QStringLiteral("5#0#0#En marcha#"));
+
+    // Monitors 0 and 5 only.
+    RawClient client(rig.port(), &rig.handled);
+    client.send("3#1#0#0#1#1#1#1#0#0#0#0#1#0");
+    ASSERT_TRUE(client.sync());
+    const auto records = stateRecords(client.beforeSync());
+    ASSERT_EQ(records.size(), 2) << client.received.toHex(' ').toStdString();
+    EXPECT_EQ(records[0].first, 1);
+    EXPECT_TRUE(records[0].second.startsWith("0#3#0#Fin#1$/rec@10@5@ERROR$#")) << records[0].second.toStdString();
+    EXPECT_EQ(records[1].first, 0);
+    EXPECT_TRUE(records[1].second.startsWith("5#0#0#En marcha##"));
+    // The full state keeps the code text as the monitor's detail text.
+    EXPECT_EQ(rig.server.detailText(0), QStringLiteral("1$/rec@10@5@ERROR$"));
+
+    // SEND_STATE again, the same frame; with field 1 "2" there is none at
+    // login; with every monitor flag 0 nothing at all.
+    client.received.clear();
+    client.send("4");
+    ASSERT_TRUE(client.sync());
+    EXPECT_EQ(stateRecords(client.beforeSync()).size(), 2);
+    RawClient second(rig.port(), &rig.handled);
+    second.send("3#2#0#0#1#1#1#1#1#1#1#1#1#1");
+    ASSERT_TRUE(second.sync());
+    EXPECT_EQ(second.beforeSync(), QByteArray());
+    RawClient none(rig.port(), &rig.handled);
+    none.send("3#1#1#0#1#1#1#0#0#0#0#0#0#0");
+    ASSERT_TRUE(none.sync());
+    none.received.clear();
+    none.send("4");
+    ASSERT_TRUE(none.sync());
+    EXPECT_EQ(none.beforeSync(), QByteArray());
+
+    // After midnight the positions are gone: the stored item strings stand in.
+    rig.positions = {};
+    client.received.clear();
+    client.send("4");
+    ASSERT_TRUE(client.sync());
+    const auto stored = stateRecords(client.beforeSync());
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_TRUE(stored[0].second.startsWith("0#3#0#Fin#"));
+    EXPECT_TRUE(stored[1].second.startsWith("5#0#0#En marcha#"));
+}
+
+TEST(SupServer, SendsAStateOnlyWhenAProbesSummaryChangesAndEveryServiceStateReport)
+{
+    Home home(false);
+    ServerRig rig;
+    RawClient client(rig.port(), &rig.handled);
+    client.send(kAllStates);
+    ASSERT_TRUE(client.sync());
+    client.received.clear();
+    const auto notice = [&](int monitor, const QString& item, quint8 error) {
+        rig.positions[static_cast<std::size_t>(monitor)] = writeItem(item);
+        rig.errors[static_cast<std::size_t>(monitor)] = error;
+        rig.server.ExpandServerSt(static_cast<quint8>(monitor), 0);
+    };
+    notice(4, QStringLiteral("4#3#0#Fin#0$"), 0);
+    notice(4, QStringLiteral("4#3#0#Fin otra vez#0$"), 0); // same code text: no change
+    notice(4, QStringLiteral("4#3#0#Fin#1$/rec/a.dsc"), 1);
+    notice(5, QStringLiteral("5#0#0#En marcha#"), 0);
+    notice(5, QStringLiteral("5#0#0#En marcha#"), 0);
+    ASSERT_TRUE(client.sync());
+    QByteArray rest = client.beforeSync();
+    QList<QPair<int, QByteArray>> frames;
+    while (!rest.isEmpty()) {
+        ASSERT_EQ(rest.at(0), 1);
+        ASSERT_EQ(rest.at(1), 1) << "one record per state frame";
+        const auto r = stateRecords(rest);
+        ASSERT_EQ(r.size(), 1);
+        frames << r[0];
+        rest = rest.mid(2 + 5 + r[0].second.size());
+    }
+    ASSERT_EQ(frames.size(), 4);
+    EXPECT_TRUE(frames[0].second.startsWith("4#3#0#Fin#0$#"));
+    EXPECT_EQ(frames[1].first, 1);
+    EXPECT_TRUE(frames[1].second.startsWith("4#3#0#Fin#1$/rec/a.dsc#"));
+    EXPECT_TRUE(frames[2].second.startsWith("5#0#0#En marcha#"));
+    EXPECT_EQ(frames[3], frames[2]);
+
+    // Without a subscribed connection the detail text stays for later.
+    client.close();
+    ASSERT_TRUE(spinUntil([&] { return rig.server.connectedCount() == 0; }));
+    notice(4, QStringLiteral("4#3#0#Fin#2$/rec/a.dsc$/rec/b.dsc"), 1);
+    EXPECT_TRUE(rig.log.has(QStringLiteral("ExpandServerSt UBound(m_index) = 0")));
+    EXPECT_EQ(rig.server.detailText(4), QStringLiteral("1$/rec/a.dsc"));
+}
+
+TEST(SupServer, OneReceiveIsOneRequest)
+{
+    Home home(false);
+    ServerRig rig;
+    rig.positions[5] = writeItem(QStringLiteral("5#0#0#En marcha#"));
+    RawClient client(rig.port(), &rig.handled);
+
+    // "4" and "5" in one receive read as "45": nothing is answered.
+    client.send(kAllStates + "#");
+    client.send("4" "5");
+    ASSERT_TRUE(client.sync());
+    EXPECT_EQ(client.beforeSync(), QByteArray());
+    EXPECT_TRUE(rig.log.has(QStringLiteral("ERR SckExpand_DataArrival: Socket 127.0.0.1 - "))) << rig.log.all();
+
+    // A login split over two receives is lost: the subscription stays.
+    client.send("3#1#0#0#1#1#1");
+    ASSERT_TRUE(client.sync());
+    client.send("#1#1#1#1#1#1#1");
+    ASSERT_TRUE(client.sync());
+    EXPECT_EQ(rig.server.subscription(1).serverState, 0);
+    // A field that is no byte stops the login there; the fields before stay.
+    client.send("3#1#1#0#1#1#300#1#1#1#1#1#1#1");
+    ASSERT_TRUE(client.sync());
+    EXPECT_EQ(rig.server.subscription(1).message, 1);
+    EXPECT_EQ(rig.server.subscription(1).type2, 0);
+    EXPECT_TRUE(rig.log.has(QStringLiteral("LoginConf field 6 is no number"))) << rig.log.all();
+
+    // More than 4 KiB in one receive is dropped unread, the connection stays.
+    client.received.clear();
+    client.send("4#" + QByteArray(SupServer::kMaxRequestBytes, 'x'));
+    ASSERT_TRUE(spinUntil([&] { return rig.log.has(QStringLiteral("is over 4096; dropped")); })) << rig.log.all();
+    ASSERT_TRUE(client.sync());
+    EXPECT_EQ(client.beforeSync(), QByteArray());
+}
+
+TEST(SupServer, LaunchesOnlyTheMonitorsZeroToFive)
+{
+    Home home(false);
+    ServerRig rig;
+    QList<int> launched;
+    rig.server.setLauncher([&](int m) { launched << m; });
+    RawClient client(rig.port(), &rig.handled);
+    for (const char* request : {"6#2", "6#6", "6#9", "6# 3", "6#5#x", "6"}) {
+        client.send(request);
+        ASSERT_TRUE(client.sync());
+    }
+    EXPECT_EQ(launched, (QList<int>{2, 5}));
+    EXPECT_TRUE(rig.log.has(QStringLiteral("ERR SckExpand_DataArrival: Socket 127.0.0.1 - LAUNCH_SUPPROCESS names no monitor")));
+    EXPECT_EQ(client.received, SupServer::KeepAliveFrame().repeated(6)); // no reply to any of them
+}
+
+TEST(SupServer, ServesOnlyAllowedPeersAndAtMostSixtyFourConnections)
+{
+    Home home(false);
+    ServerRig rig;
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < SupServer::kMaxConnections; ++i) {
+        clients.push_back(std::make_unique<RawClient>(rig.port(), &rig.handled));
+        ASSERT_TRUE(clients.back()->sync()) << "client " << i;
+    }
+    RawClient extra(rig.port(), &rig.handled);
+    ASSERT_TRUE(extra.waitClosed());
+    EXPECT_TRUE(rig.log.has(QStringLiteral("refused: 64 connections already"))) << rig.log.all();
+    EXPECT_TRUE(clients.front()->sync());
+
+    // A closed element is taken again, the first in index order.
+    clients[2]->close();
+    clients[5]->close();
+    ASSERT_TRUE(spinUntil([&] { return rig.server.connectedCount() == SupServer::kMaxConnections - 2; }));
+    rig.log.lines.clear();
+    RawClient again(rig.port(), &rig.handled);
+    ASSERT_TRUE(again.sync());
+    EXPECT_TRUE(rig.log.has(QStringLiteral("ConnectionRequest - Socket 3 - IP 127.0.0.1"))) << rig.log.all();
+    clients.clear();
+
+    // An allow-list without loopback turns this machine's loopback away.
+    rig.server.setAllowList(QStringLiteral("192.0.2.0/24, nonsense"));
+    EXPECT_TRUE(rig.log.has(QStringLiteral("'nonsense' is no address")));
+    RawClient refused(rig.port(), &rig.handled);
+    ASSERT_TRUE(refused.waitClosed());
+    EXPECT_TRUE(rig.log.has(QStringLiteral("127.0.0.1 refused: peer not allowed")));
+    rig.server.setAllowList(QStringLiteral("127.0.0.1"));
+    RawClient allowed(rig.port(), &rig.handled);
+    EXPECT_TRUE(allowed.sync());
+    EXPECT_TRUE(rig.server.peerAllowed(QHostAddress(QStringLiteral("::ffff:127.0.0.1"))));
+    EXPECT_FALSE(rig.server.peerAllowed(QHostAddress(QStringLiteral("127.0.0.2"))));
+}
+
+TEST(SupServer, ANewPortTakesOverOnlyOnceItIsBound)
+{
+    Home home(false);
+    ServerRig rig;
+    const quint16 first = rig.port();
+    RawClient client(rig.port(), &rig.handled);
+    ASSERT_TRUE(client.sync());
+
+    // A port that is taken: the old listener and its clients stay.
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::Any, 0));
+    EXPECT_EQ(rig.server.StartServer(squatter.serverPort()), -1);
+    EXPECT_TRUE(rig.log.has(QStringLiteral("ERR frmContainer.StartServer: "))) << rig.log.all();
+    EXPECT_EQ(rig.server.port(), first);
+    EXPECT_TRUE(client.sync());
+
+    // A free one: every client is let go, the new port serves.
+    const quint16 next = squatter.serverPort();
+    squatter.close();
+    ASSERT_EQ(rig.server.StartServer(next), 0);
+    EXPECT_TRUE(client.waitClosed());
+    EXPECT_TRUE(rig.log.has(QStringLiteral("StartServer: Listening in port: ") + QString::number(next)));
+    RawClient moved(next);
+    EXPECT_TRUE(moved.sync());
+}
+
+TEST(SupServer, TheConsolesClientControlFollowsTheServer)
+{
+    Home home(false);
+    ServerRig rig;
+    rig.positions[0] = writeItem(QStringLiteral("0#3#0#Fin#0$/rec@10@50@OK$"));
+    mrv::supervision::SupClientCtrl console;
+    QList<QStringList> states;
+    QList<QStringList> messages;
+    QObject::connect(&console, &mrv::supervision::SupClientCtrl::NewServerState,
+                     [&](qint32, quint8 procid, quint8 state, quint8 type, const QString& desc, const QString& tm,
+                         const QString& info) {
+                         states << QStringList{QString::number(procid), QString::number(state), QString::number(type),
+                                               desc, tm, info};
+                     });
+    QObject::connect(&console, &mrv::supervision::SupClientCtrl::NewMessage,
+                     [&](qint32, quint8 procid, quint8 type, const QString& desc, const QString&, const QString& info) {
+                         messages << QStringList{QString::number(procid), QString::number(type), desc, info};
+                     });
+    console.setServerId(7);
+    console.setServerHost(QStringLiteral("127.0.0.1"));
+    console.setServerPort(rig.port());
+    console.setLoginConf(QStringLiteral("3#1#1#0#1#1#1#1#1#1#1#1#1#1"));
+    ASSERT_EQ(console.AddServer(), 0);
+    ASSERT_EQ(console.StartSupervision(7), 0);
+    ASSERT_TRUE(spinUntil([&] { return states.size() == 1; })) << rig.log.all();
+    EXPECT_EQ(states[0].mid(0, 4), (QStringList{"0", "0", "3", "Fin"}));
+    EXPECT_EQ(states[0][4].size(), 14) << states[0][4].toStdString();
+    EXPECT_EQ(states[0][5], QStringLiteral("0$/rec@10@50@OK$"));
+
+    const qint32 pos = writeItem(QStringLiteral("0#2#0#Poco espacio#/rec@10@5@ERROR"));
+    rig.server.ExpandMsg(pos, 2, 0, 1);
+    ASSERT_TRUE(spinUntil([&] { return messages.size() == 1; }));
+    EXPECT_EQ(messages[0], (QStringList{"0", "2", "Poco espacio", "/rec@10@5@ERROR"}));
+    console.CloseSupSession(7);
+}
+
+} // namespace
