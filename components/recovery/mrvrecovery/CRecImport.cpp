@@ -42,7 +42,11 @@ void CRecImport::setFileName(const QString& path)
         base_ = path.left(dot);
 }
 
-void CRecImport::setDrive(const QString& drive) { drive_ = drive.trimmed().left(1); }
+void CRecImport::setDrive(const QString& drive) { drive_ = drive.trimmed(); }
+
+QStringList CRecImport::DriveList(const QString& pth) { return pth.split(QLatin1Char('|'), Qt::SkipEmptyParts); }
+
+QString CRecImport::JoinDrives(const QStringList& drives) { return drives.join(QLatin1Char('|')); }
 
 std::int16_t CRecImport::fail(const QString& why)
 {
@@ -130,9 +134,13 @@ std::int16_t CRecImport::ImportRec(bool IgnoreIfAlreadyInDB)
     } else if (code < -1 && !drive_.isEmpty()) {
         bt::C_DBCam known;
         known.setDBConn(&conn_);
-        if (known.LoadCamera(static_cast<std::int16_t>(code)) == 0 && !known.Path.contains(drive_)) {
-            known.Path += drive_;
-            known.UpdateCam();
+        if (known.LoadCamera(static_cast<std::int16_t>(code)) == 0) {
+            QStringList drives = DriveList(known.Path);
+            if (!drives.contains(drive_)) {
+                drives.prepend(drive_);
+                known.Path = JoinDrives(drives);
+                known.UpdateCam();
+            }
         }
     }
 

@@ -11,6 +11,7 @@
 // Times are stored as the recording keeps them: a UTC recording's times
 // negative, a local one's positive.
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -29,9 +30,14 @@ public:
     // ".arch", ".h00012" ...) is dropped, any other is kept.
     void setFileName(const QString& path);
     const QString& FileName() const { return base_; }
-    // A drive letter recorded in the path list of a camera of imported
-    // recordings (first character, trimmed).
+    // The drive (mount point, trimmed) the recording was found on. A camera
+    // of imported recordings lists the drives its recordings were found on
+    // in `pth`, joined by "|" ("/media/a/|/media/b/"); the import puts the
+    // drive in front when the list lacks it.
     void setDrive(const QString& drive);
+    // The drives of such a list, and the list of drives.
+    static QStringList DriveList(const QString& pth);
+    static QString JoinDrives(const QStringList& drives);
     const QString& Drive() const { return drive_; }
     bool HasText() const { return hasText_; }
     // Where notes go ("Recording already in DB" ...).

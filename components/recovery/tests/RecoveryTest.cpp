@@ -347,6 +347,35 @@ TEST_F(Recovery, AnImportWritesTheRowTheCameraAndTheTextEvents)
     EXPECT_EQ(imp.CameraCode(), 7);
 }
 
+// A camera of imported recordings lists the drives (mount points) its
+// recordings were found on, newest in front, each once, whole: a drive
+// whose name holds another's is not taken for it.
+TEST_F(Recovery, AnImportedCameraListsTheDrivesItsRecordingsWereFoundOn)
+{
+    const QString a = record("a", 5), b = record("b", 5), c = record("c", 5), d = record("d", 5);
+    const auto pth = [this] {
+        QSqlQuery q(conn_.ADODBConnection()->database());
+        return q.exec("select pth from ref where cod < -1") && q.next() ? q.value(0).toString() : QString("?");
+    };
+    struct Step {
+        QString base;
+        const char* drive;
+        const char* pth;
+    } steps[] = {
+        {a, " /media/disk/ ", "/media/disk/"},
+        {b, "/media/disk2/", "/media/disk2/|/media/disk/"},
+        {c, "/media/disk/", "/media/disk2/|/media/disk/"},
+        {d, "/", "/|/media/disk2/|/media/disk/"},
+    };
+    CRecImport imp(conn_);
+    for (const Step& s : steps) {
+        imp.setFileName(s.base + ".dsc");
+        imp.setDrive(s.drive);
+        ASSERT_EQ(imp.ImportRec(true), 0) << imp.lastError().toStdString();
+        EXPECT_EQ(pth(), s.pth) << s.drive;
+    }
+}
+
 TEST_F(Recovery, AnUnreadableRecordingIsNotImportedAndLeavesNoCameraBehind)
 {
     const QString base = record("c", 10);
