@@ -197,16 +197,25 @@ FrmNewCam::FrmNewCam(mrv::brennix::C_DBConnection& connection, QWidget* parent,
     chooseModel = defaultModelChooser();
 
     auto* outer = new QVBoxLayout(this);
+    auto* body = new QHBoxLayout;
+    if (QLabel* side = wizard::sidePicture(this))
+        body->addWidget(side);
     stack_ = new QStackedWidget(this);
-    outer->addWidget(stack_, 1);
+    body->addWidget(stack_, 1);
+    outer->addLayout(body, 1);
 
     // Page 1: address, ports, login, detection, test picture and model.
     Picture1 = new QWidget(stack_);
     auto* p1 = new QGridLayout(Picture1);
-    auto* title = wizard::title(Text(101), Picture1);
-    p1->addWidget(title, 0, 0, 1, 4);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(wizard::titlePicture(QStringLiteral("newcam"), Picture1));
+    titleRow->addWidget(wizard::title(Text(101), Picture1), 1);
+    p1->addLayout(titleRow, 0, 0, 1, 4);
     auto* explanation = new QLabel(Text(107), Picture1);
     explanation->setWordWrap(true);
+    // Room for the whole explanation: a wrapped label gets only one line's
+    // height from the grid otherwise.
+    explanation->setMinimumHeight(explanation->fontMetrics().lineSpacing() * 3 + 4);
     p1->addWidget(explanation, 1, 0, 1, 4);
     txt_ip = box(Picture1);
     txt_port = box(Picture1, 0, true);

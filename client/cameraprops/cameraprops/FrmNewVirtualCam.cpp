@@ -4,6 +4,7 @@
 #include "cameraprops/frmhawkridge.h"
 
 #include "MRVFileFolder/MRVCommonDialog.h"
+#include "liveviewer/ViewerStream.h"
 #include "mrvclient/CameraTables.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvlogin/UserState.h"
@@ -124,6 +125,12 @@ FrmNewVirtualCam::FrmNewVirtualCam(mrv::brennix::C_DBConnection& connection, QWi
     record_.setDBConn(&db_);
     browse = [](QWidget* owner, const QString& initDir, const QString& filter) {
         MRVCommonDialog dialog;
+        // A client working on a remote server picks that server's files.
+        const ViewerStream::Remote& remote = ViewerStream::remote();
+        dialog.Remote = remote.mode;
+        dialog.RemoteHost = remote.ip;
+        dialog.RemotePort = remote.port;
+        dialog.RemotePassword = remote.password;
         dialog.InitDir = initDir;
         dialog.Filter = filter;
         dialog.ShowOpen(owner);
@@ -132,17 +139,25 @@ FrmNewVirtualCam::FrmNewVirtualCam(mrv::brennix::C_DBConnection& connection, QWi
     tickCount = &machineTicks;
 
     auto* outer = new QVBoxLayout(this);
+    auto* body = new QHBoxLayout;
+    if (QLabel* side = wizard::sidePicture(this))
+        body->addWidget(side);
+    auto* pages = new QVBoxLayout;
     cboModel = new QComboBox(this);
-    outer->addWidget(cboModel);
+    pages->addWidget(cboModel);
     stack_ = new QStackedWidget(this);
-    outer->addWidget(stack_, 1);
+    pages->addWidget(stack_, 1);
+    body->addLayout(pages, 1);
+    outer->addLayout(body, 1);
 
     step1_ = new QWidget(stack_);
     auto* s1 = new QGridLayout(step1_);
-    auto* title = wizard::title(Text(839), step1_);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(wizard::titlePicture(QStringLiteral("newvirtualcam"), step1_));
+    titleRow->addWidget(wizard::title(Text(839), step1_), 1);
     imgModel = new QLabel(step1_);
     imgModel->setFixedSize(34, 34);
-    s1->addWidget(title, 0, 0, 1, 2);
+    s1->addLayout(titleRow, 0, 0, 1, 2);
     s1->addWidget(imgModel, 0, 2);
 
     options_ = new QStackedWidget(step1_);

@@ -3,6 +3,8 @@
 #include "cameraprops/PropertyPage.h"
 
 #include "mrvclient/frmCamIcons.h"
+#include "mrvclient/mdl_ResJPG.h"
+#include "mrvwindows/IconTable.h"
 
 #include "camera/C_DBCam.h"
 #include "mrvlang/mdl_ml.h"
@@ -40,6 +42,29 @@ QLabel* title(const QString& text, QWidget* parent)
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
+    return label;
+}
+
+QLabel* sidePicture(QWidget* parent)
+{
+    const QPixmap picture = mdl_ResJPG::PictureFromResource(QStringLiteral("HAWKRIDGE"));
+    if (picture.isNull())
+        return nullptr;
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("Image1"));
+    label->setPixmap(picture);
+    label->setScaledContents(true);
+    label->setFixedWidth(120);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    return label;
+}
+
+QLabel* titlePicture(const QString& key, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("Image2"));
+    label->setPixmap(mrv::windows::IconTable::icon(key, QStringLiteral("props")).pixmap(32, 32));
+    label->setFixedSize(32, 32);
     return label;
 }
 

@@ -28,6 +28,12 @@ struct Buttons {
 Buttons addButtons(QWidget* owner, QBoxLayout* layout);
 // A bold page title.
 QLabel* title(const QString& text, QWidget* parent);
+// The wizards' side picture, stretched down their left edge; null when the
+// client has none.
+QLabel* sidePicture(QWidget* parent);
+// The fixed picture beside a wizard's title (row "props/<key>" of the icon
+// table).
+QLabel* titlePicture(const QString& key, QWidget* parent);
 // The 32-pixel picture of a model's icon number; none outside the list.
 QPixmap modelPicture(int iconNumber);
 // A new record's default connection and analysis profiles take the name of

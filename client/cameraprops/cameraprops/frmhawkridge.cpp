@@ -7,6 +7,7 @@
 
 #include "mrvlang/TranslateForm.h"
 #include "mrvlogin/UserState.h"
+#include "mrvwindows/IconTable.h"
 
 #include "camera/C_DBCam.h"
 #include "database/CGlobal.h"
@@ -14,6 +15,8 @@
 
 #include "CHawkridge.h"
 #include "Quillon/C_Cam.h"
+
+#include <QTabBar>
 
 namespace mrv::client {
 
@@ -43,8 +46,10 @@ frmhawkridge::frmhawkridge(QWidget* parent) : PropertyHost(parent)
         {"positions", "111", Positions},    {"activations", "112", Activations}, {"security", "113", Security},
         {"alarms", "339", Alarms},          {"imageproc", "DSP", ImageProc},     {"privileges", "151", Privileges},
     };
+    tabStrip()->setIconSize(QSize(18, 18));
     for (const TabRow& row : kTabs)
-        addTab(QLatin1String(row.key), mrv::lang::mdl_ml::TranslateCaption(QLatin1String(row.caption)), row.tag);
+        addTab(QLatin1String(row.key), mrv::lang::mdl_ml::TranslateCaption(QLatin1String(row.caption)), row.tag,
+               mrv::windows::IconTable::icon(QLatin1String(row.key), QStringLiteral("props")));
     // From 7.0 on access passwords are gone from the window; the page stays
     // in the list and keeps answering.
     if (mrv::brennix::CGlobal::version() >= 70)

@@ -7,6 +7,7 @@
 #include "PropsHome.h"
 
 #include "cameraprops/FrmNewCam.h"
+#include "cameraprops/frmGen.h"
 #include "cameraprops/frmhawkridge.h"
 
 #include "almpipe/AlmPipe.h"
@@ -17,13 +18,18 @@
 #include "TestPeer.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 
+#include <csignal>
+#include <mrv/test/TestPaths.h>
 
 using mrv::brennix::Sql;
 using mrv::cameraprops::test::PropsHome;
@@ -242,6 +248,79 @@ TEST_F(NewCam, EditingAfterTheMotionEditorTellsTheRecordingService)
     const QString log = home.log.join('\n');
     EXPECT_TRUE(log.contains(QStringLiteral("5109 Camera\tGate")));
     EXPECT_TRUE(log.contains(QStringLiteral("5081 Properties\tCamera\tGate")));
+}
+
+// The recording service's processes, asked over its command channel.
+std::vector<mrv::almpipe::ProcessRecord> serviceProcesses()
+{
+    const auto sent = mrv::almpipe::send(mrv::almpipe::buildRequest(mrv::almpipe::kListProcesses, {}));
+    if (!sent.ok || !sent.replied)
+        return {};
+    const auto list = mrv::almpipe::parseProcessList(sent.reply);
+    return list ? *list : std::vector<mrv::almpipe::ProcessRecord>{};
+}
+
+TEST_F(NewCam, AnEditedCameraIsUpdatedAndTheRunningRecordingServiceReloadsItsMotionSettings)
+{
+    // A camera that the recording service records on motion, running.
+    const auto added = home.tool({"cam", "add", "--db", home.dbPath(), "--brand", "AXIS", "--model",
+                                  "AXIS M1065-L Network Camera", "--ip", "127.0.0.1", "--port",
+                                  QString::number(peer->port()), "--name", "Gate"});
+    const auto code = QRegularExpression(QStringLiteral("code=(\\d+)")).match(added.out);
+    ASSERT_TRUE(added.code == 0 && code.hasMatch()) << added.err.toStdString();
+    const int cam = code.captured(1).toInt();
+    const auto program = home.tool({"prog", "add", "--db", home.dbPath(), "--cam", QString::number(cam), "--folder",
+                                    home.path("rec"), "--always", "--mode", "motion"});
+    ASSERT_EQ(program.code, 0) << program.err.toStdString();
+    QProcess service;
+    service.setProcessEnvironment(home.environment());
+    service.setProcessChannelMode(QProcess::MergedChannels);
+    service.start(QString(mrv::test::program("corrimar")), {QStringLiteral("-DEBUG")});
+    ASSERT_TRUE(service.waitForStarted(30000));
+    struct Stop {
+        QProcess& p;
+        ~Stop()
+        {
+            ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+            if (!p.waitForFinished(60000))
+                p.kill();
+            p.waitForFinished(10000);
+        }
+    } stop{service};
+    ASSERT_TRUE(spinUntil([&] { return serviceProcesses().size() == 1; }, 90000))
+        << service.readAll().toStdString();
+    EXPECT_EQ(serviceProcesses().at(0).camera, cam);
+
+    // The operator renames the camera and confirms the motion editor.
+    auto savedEditor = std::exchange(mrv::client::frmGen::motionEditor(),
+                                     [](QWidget*, mrv::quillon::C_Cam*, mrv::brennix::C_DBCam&) {
+                                         mrv::client::g_MovDetChanged = true;
+                                         return true;
+                                     });
+    FrmNewCam wizard(home.db);
+    wizard.saved = [this] { ++savedCalls; };
+    ASSERT_TRUE(wizard.ShowCamera(static_cast<std::int16_t>(cam)));
+    wizard.show();
+    auto* general = qobject_cast<mrv::client::frmGen*>(wizard.properties()->page(mrv::client::frmhawkridge::General));
+    ASSERT_NE(general, nullptr);
+    general->txt_nm->setText(QStringLiteral("Gate west"));
+    ASSERT_TRUE(general->Cmd_detect->isEnabled());
+    QTest::mouseClick(general->Cmd_detect, Qt::LeftButton);
+    mrv::client::frmGen::motionEditor() = savedEditor;
+    QTest::mouseClick(wizard.Cmd_end, Qt::LeftButton);
+    EXPECT_EQ(savedCalls, 1);
+    EXPECT_EQ(home.rows(QStringLiteral("select nm from ref where cod=%1").arg(cam)), QStringList{"Gate west"});
+
+    // The service names the camera's recording in its log as it reloads.
+    QFile log(home.path(QStringLiteral("log/%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))));
+    auto reloaded = [&] {
+        if (!log.open(QIODevice::ReadOnly))
+            return false;
+        const bool seen = log.readAll().contains("Updating motion configuration Gate");
+        log.close();
+        return seen;
+    };
+    EXPECT_TRUE(spinUntil(reloaded, 60000)) << service.readAll().toStdString();
 }
 
 TEST(NewCamRules, AddressesMacTextsAndTestPictureFallbacks)

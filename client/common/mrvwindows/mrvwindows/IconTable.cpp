@@ -147,6 +147,19 @@ constexpr IconRow kRows[] = {
     {"cammng/mpeg4", "video-x-generic", nullptr},
     {"cammng/h264", "video-x-generic", nullptr},
     {"cammng/mxpeg", "video-x-generic", nullptr},
+    // The camera properties window's tabs ("props/<key>") and the camera
+    // wizards' title pictures.
+    {"props/general", "document-properties", nullptr},
+    {"props/connection", "network-wired", nullptr},
+    {"props/recordings", "media-record", nullptr},
+    {"props/positions", nullptr, "ptz.svg"},
+    {"props/activations", "system-run", nullptr},
+    {"props/security", "security-high", nullptr},
+    {"props/alarms", nullptr, "alarm-bell.svg"},
+    {"props/imageproc", "color-management", nullptr},
+    {"props/privileges", "system-users", nullptr},
+    {"props/newcam", "camera-video", nullptr},
+    {"props/newvirtualcam", "camera-web", nullptr},
     // The view dialog's layout keys and the layout editor's toolbar.
     {"layout/new", "list-add", nullptr},
     {"layout/delete", "edit-delete", nullptr},
