@@ -2,7 +2,9 @@
 // with openbox): a double click that the window system delivers on a camera
 // of the list opens its viewer, which shows the camera's live picture; the
 // viewer's preset, PTZ pad and connection profile pop-ups open by a click on
-// their keys.
+// their keys. A right click on a camera opens its menu, whose properties key
+// opens the camera's properties window over the main window; Finish there
+// updates the camera.
 #include "mrvdisplaytest/TestInstallation.h"
 #include "mrvdisplaytest/WindowPicture.h"
 #include "mrvdisplaytest/XDisplay.h"
@@ -140,6 +142,60 @@ QStringList otherWindows(const XDisplay& x, const QString& main, qint64 pid)
     return out;
 }
 
+// The program's windows that came up since `before` was taken, once there
+// is one (or the wait is over).
+QStringList newWindows(const XDisplay& x, const QString& main, qint64 pid, const QStringList& before)
+{
+    QStringList opened;
+    const QDeadlineTimer popped(kWindowWait);
+    while (opened.isEmpty() && !popped.hasExpired()) {
+        for (const QString& w : otherWindows(x, main, pid))
+            if (!before.contains(w))
+                opened << w;
+        if (opened.isEmpty())
+            QThread::msleep(100);
+    }
+    return opened;
+}
+
+// The camera list in details, so that the selected row is drawn across the
+// list, and wide enough for every column.
+const QStringList kDetailsList = {
+    QStringLiteral("delete from prms where nm='vwmode'"),
+    QStringLiteral("insert into prms (nm,val) values ('vwmode','12')"),
+    QStringLiteral("insert into desk (uid,tpe,l,t,w,h,prm,chld) values ('root',10,10,10,900,400,0,1)"),
+};
+
+// The selected first row of the camera list once the manager shows it.
+std::optional<QPoint> waitForSelectedCameraRow(const XDisplay& x, const QString& main)
+{
+    std::optional<QPoint> row;
+    const QDeadlineTimer deadline(kWindowWait);
+    while (!row && !deadline.hasExpired()) {
+        row = selectedCameraRow(x.picture(main));
+        if (!row)
+            QThread::msleep(200);
+    }
+    return row;
+}
+
+// The client started on `home` after `statements` changed its database:
+// its main window, active; empty when a step failed.
+QString startClient(XDisplay& x, const TestInstallation& home, const QStringList& statements, QProcess** caldrix)
+{
+    for (const QString& sql : statements) {
+        const ToolRun r = home.mrvtool({"db", "exec", sql});
+        if (r.exitCode != 0) {
+            ADD_FAILURE() << sql.toStdString() << ": " << r.err.toStdString();
+            return {};
+        }
+    }
+    const QString main = startLoggedIn(x, home, QStringLiteral("caldrix"), QStringLiteral("^Caldrix v"), caldrix);
+    if (main.isEmpty() || !x.activate(main))
+        return {};
+    return main;
+}
+
 } // namespace
 
 TEST(CamManagerDisplay, ADoubleClickOnACameraShowsItsLivePicture)
@@ -154,34 +210,20 @@ TEST(CamManagerDisplay, ADoubleClickOnACameraShowsItsLivePicture)
     const int port = peer.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"), "--alias",
                                  "/axis-media/media.amp=/still"});
     ASSERT_GT(port, 0);
-    for (const QString& sql :
-         {QStringLiteral("update ref set port=%1, rtspport=%1 where nm='Demo camera'").arg(port),
-          QStringLiteral("update cxprofiles set stream=5 where camid in (select cod from ref where nm='Demo camera')"),
-          // A PTZ model, whose viewer has the pad and the preset keys.
-          QStringLiteral("update ref set mdl='AXIS Q6135-LE PTZ Network Camera' where nm='Demo camera'"),
-          // The camera list in details, so that the selected row is drawn
-          // across the list.
-          QStringLiteral("delete from prms where nm='vwmode'"),
-          QStringLiteral("insert into prms (nm,val) values ('vwmode','12')"),
-          // Wide enough for every column.
-          QStringLiteral("insert into desk (uid,tpe,l,t,w,h,prm,chld) values ('root',10,10,10,900,400,0,1)")}) {
-        const ToolRun r = home.mrvtool({"db", "exec", sql});
-        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    }
-
     QProcess* caldrix = nullptr;
-    const QString main = startLoggedIn(x, home, QStringLiteral("caldrix"), QStringLiteral("^Caldrix v"), &caldrix);
+    const QString main = startClient(
+        x, home,
+        QStringList{QStringLiteral("update ref set port=%1, rtspport=%1 where nm='Demo camera'").arg(port),
+                    QStringLiteral("update cxprofiles set stream=5 where camid in (select cod from ref where "
+                                   "nm='Demo camera')"),
+                    // A PTZ model, whose viewer has the pad and the preset keys.
+                    QStringLiteral("update ref set mdl='AXIS Q6135-LE PTZ Network Camera' where nm='Demo camera'")} +
+            kDetailsList,
+        &caldrix);
     ASSERT_FALSE(main.isEmpty()) << "no main window";
-    ASSERT_TRUE(x.activate(main));
 
     // The manager lists the camera first and selects it.
-    std::optional<QPoint> row;
-    const QDeadlineTimer deadline(kWindowWait);
-    while (!row && !deadline.hasExpired()) {
-        row = selectedCameraRow(x.picture(main));
-        if (!row)
-            QThread::msleep(200);
-    }
+    const std::optional<QPoint> row = waitForSelectedCameraRow(x, main);
     ASSERT_TRUE(row) << "no selected camera in the camera manager";
     ASSERT_FALSE(showsColourBars(x.picture(main))) << "the colour bars before any viewer";
     ASSERT_EQ(x.tool("xdotool", {"mousemove", "--sync", "--window", main, QString::number(row->x()),
@@ -224,15 +266,7 @@ TEST(CamManagerDisplay, ADoubleClickOnACameraShowsItsLivePicture)
         SCOPED_TRACE(k.key);
         const QStringList before = otherWindows(x, main, caldrix->processId());
         ASSERT_TRUE(x.click(main, left + 16 + 25 * k.index, top + 12));
-        QStringList opened;
-        const QDeadlineTimer popped(kWindowWait);
-        while (opened.isEmpty() && !popped.hasExpired()) {
-            for (const QString& w : otherWindows(x, main, caldrix->processId()))
-                if (!before.contains(w))
-                    opened << w;
-            if (opened.isEmpty())
-                QThread::msleep(100);
-        }
+        const QStringList opened = newWindows(x, main, caldrix->processId(), before);
         ASSERT_EQ(opened.size(), 1) << "the click opened no pop-up";
         const QImage popup = x.picture(opened.first());
         EXPECT_GE(popup.height(), 19);
@@ -248,4 +282,64 @@ TEST(CamManagerDisplay, ADoubleClickOnACameraShowsItsLivePicture)
         EXPECT_FALSE(otherWindows(x, main, caldrix->processId()).contains(opened.first()));
     }
     EXPECT_EQ(endProgram(caldrix), 0);
+}
+
+TEST(CamManagerDisplay, ARightClickOpensACamerasPropertiesAndFinishUpdatesIt)
+{
+    XDisplay x;
+    ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
+    // Logins on: the user log then holds what the operator did.
+    TestInstallation home(QString(mrv::test::built("bin")), true);
+    ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
+    QProcess* caldrix = nullptr;
+    const QString main = startClient(x, home, kDetailsList, &caldrix);
+    ASSERT_FALSE(main.isEmpty()) << "no main window";
+    const std::optional<QPoint> row = waitForSelectedCameraRow(x, main);
+    ASSERT_TRUE(row) << "no selected camera in the camera manager";
+
+    // The camera's menu at the pointer; its fifth key that can be chosen
+    // (after the stream, profile, copy and delete keys) opens the properties.
+    const QStringList before = otherWindows(x, main, caldrix->processId());
+    ASSERT_EQ(x.tool("xdotool", {"mousemove", "--sync", "--window", main, QString::number(row->x()),
+                                 QString::number(row->y()), "click", "3"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(newWindows(x, main, caldrix->processId(), before).size(), 1) << "the right click opened no menu";
+    ASSERT_EQ(x.tool("xdotool", {"key", "--delay", "80", "Down", "Down", "Down", "Down", "Down", "Return"}).exitCode, 0);
+
+    // The properties window carries the camera's name and shows its tabs
+    // with their pictures: the recordings tab's red dot in the strip.
+    const QString props = x.waitForWindow(QStringLiteral("^Demo camera$"), caldrix->processId());
+    ASSERT_FALSE(props.isEmpty()) << "no properties window";
+    auto redInTabStrip = [](const QImage& picture) {
+        int red = 0;
+        for (int y = 0; y < std::min(60, picture.height()); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb p = picture.pixel(x, y);
+                red += qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90;
+            }
+        return red >= 20;
+    };
+    QImage picture;
+    const QDeadlineTimer drawn(kWindowWait);
+    do {
+        picture = x.picture(props);
+        if (!redInTabStrip(picture))
+            QThread::msleep(200);
+    } while (!redInTabStrip(picture) && !drawn.hasExpired());
+    EXPECT_TRUE(redInTabStrip(picture)) << "no tab pictures";
+    EXPECT_GE(picture.width(), 400);
+
+    // Finish (the window's first key that takes the focus) stores the camera
+    // and closes the window; the main window takes input again.
+    ASSERT_TRUE(x.keys(props, {QStringLiteral("space")}));
+    EXPECT_TRUE(x.waitForNoWindow(QStringLiteral("^Demo camera$"), caldrix->processId()));
+    EXPECT_EQ(endProgram(caldrix), 0);
+    const ToolRun log = home.mrvtool({"userlog", "dump"});
+    ASSERT_EQ(log.exitCode, 0) << log.err.toStdString();
+    const QString entries = QString::fromUtf8(log.out);
+    const qsizetype opened = entries.indexOf(QLatin1String("entry=5062"));
+    const qsizetype updated = entries.indexOf(QLatin1String("entry=5109"));
+    const qsizetype closed = entries.indexOf(QLatin1String("entry=5081"), updated);
+    EXPECT_TRUE(opened >= 0 && updated > opened && closed > updated) << entries.toStdString();
 }
