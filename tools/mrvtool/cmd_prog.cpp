@@ -1,29 +1,63 @@
-// mrvtool prog: recording programs of the shared database, written as the
-// recording service reads them: prog (tpe 0 continuous, 1 motion, 2 alarm;
-// actv 0), progsem (d 1 = Monday ... 7 = Sunday, tms and tme as
-// hour * 256 + minute) and progcam (the camera, its recording folder and its
-// stream profile 0); the folder is added to the recording folders of
+// mrvtool prog: recording programs of the shared database through the
+// scheduler's program model, as the recording service reads them: add (a
+// camera, its recording folder and stream profile 0, with weekly periods
+// d 1 = Monday ... 7 = Sunday from HH:MM to HH:MM, or always), show and
+// del. An added program's folder joins the recording folders of
 // config.ini, the only ones the retention tool deletes in.
 #include "Command.h"
 
+#include "mrvscheduler/C_Prog.h"
+
+#include "database/CGlobal.h"
+#include "database/C_DBConnection.h"
+#include "database/C_Rcd.h"
+#include "database/DateValue.h"
 #include "database/SqlConnection.h"
 #include "recording/RecordingRoots.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QRegularExpression>
 #include <QString>
 
 #include <vector>
 
 using namespace mrv::brennix;
+using mrv::scheduler::C_Prog;
 
 namespace mrv::tool {
 namespace {
 
 constexpr std::string_view kUsage =
     "prog add [--db PATH] --cam CODE --folder DIR (--always | --weekly D:HH:MM-HH:MM ...) "
-    "[--mode continuous|motion|alarm] [--name NAME]";
+    "[--mode continuous|motion|alarm] [--name NAME] | prog show [--db PATH] CODE | prog del [--db PATH] CODE";
+
+// The installation's database (or --db) on a connection of the tool's own.
+bool openDatabase(C_DBConnection& db, const std::optional<std::string>& path, std::string* why)
+{
+    QString error;
+    if (!db.ADODBConnection()->open(path ? QString::fromStdString(*path) : SqlConnection::defaultFile(), &error)) {
+        *why = "cannot open the database: " + error.toStdString();
+        return false;
+    }
+    CGlobal::setGlobalVersion(70);
+    return true;
+}
+
+bool programCode(const std::string& text, std::int16_t* code)
+{
+    bool ok = false;
+    const int v = QString::fromStdString(text).toInt(&ok);
+    if (!ok || v < 0 || v > 32767)
+        return false;
+    *code = static_cast<std::int16_t>(v);
+    return true;
+}
+
+QString hhmm(std::int16_t code)
+{
+    return QStringLiteral("%1:%2")
+        .arg(mrv::scheduler::codeHours(code), 2, 10, QLatin1Char('0'))
+        .arg(mrv::scheduler::codeMinutes(code), 2, 10, QLatin1Char('0'));
+}
 
 struct Period {
     int day, start, end; // start and end as hour * 256 + minute
@@ -46,7 +80,7 @@ bool parsePeriod(const std::string& text, Period* p)
 int runAdd(Args& args)
 {
     bool missing = false;
-    const auto db = takeOption(args, "db", &missing);
+    const auto db_ = takeOption(args, "db", &missing);
     const auto cam = takeOption(args, "cam", &missing);
     const auto folder = takeOption(args, "folder", &missing);
     const auto mode = takeOption(args, "mode", &missing);
@@ -79,60 +113,106 @@ int runAdd(Args& args)
     if (!ok)
         return fail("--cam wants a camera code");
 
-    SqlConnection conn;
-    QString error;
-    if (!conn.open(db ? QString::fromStdString(*db) : SqlConnection::defaultFile(), &error))
-        return fail("cannot open the database: " + error.toStdString());
-    QSqlDatabase d = conn.database();
-    const auto one = [&](const QString& sql, const QVariantList& values, QVariant* out) {
-        QSqlQuery q(d);
-        if (!q.prepare(sql))
+    C_DBConnection db;
+    std::string why;
+    if (!openDatabase(db, db_, &why))
+        return fail(why);
+    const auto exists = [&](const Sql& sql, bool* found) {
+        C_Rcd r;
+        if (r.OpenRcd(sql, db) != 0)
             return false;
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!q.exec())
-            return false;
-        if (out)
-            *out = q.next() ? q.value(0) : QVariant();
+        *found = !r.RECEOF();
         return true;
     };
-    QVariant found;
-    if (!one("select nm from ref where cod = ?", {camera}, &found))
-        return fail("cannot read the cameras: " + d.lastError().text().toStdString());
-    if (!found.isValid())
+    bool found = false;
+    if (!exists(Sql("select nm from ref where cod=?") << camera, &found))
+        return fail("cannot read the cameras");
+    if (!found)
         return fail("no camera with code " + std::to_string(camera) + " (add it with mrvtool cam add)");
-    QVariant profile;
-    one("select id from cxprofiles where camid = ? and id = 0", {camera}, &profile);
-    if (!profile.isValid())
+    if (!exists(Sql("select id from cxprofiles where camid=? and id=0") << camera, &found) || !found)
         return fail("camera " + std::to_string(camera) + " has no stream profile 0");
 
-    if (!d.transaction())
-        return fail("cannot write the database: " + d.lastError().text().toStdString());
-    QVariant last;
-    one("select max(cod) from prog", {}, &last);
-    const int code = last.isNull() ? 1 : last.toInt() + 1;
-    const QString nm = name ? QString::fromStdString(*name) : QStringLiteral("Program %1").arg(code);
-    bool written = one("insert into prog (cod, nm, tpe, actv, rtm, wm, wmsc) values (?, ?, ?, 0, 0, 0, 0)",
-                       {code, nm, tpe}, nullptr);
+    C_Prog prog(db);
+    prog.Tpe = static_cast<std::uint8_t>(tpe);
     for (const Period& p : periods)
-        written = written && one("insert into progsem (cpr, d, tms, tme) values (?, ?, ?, ?)",
-                                 {code, p.day, p.start, p.end}, nullptr);
-    written = written && one("insert into progcam (cpr, ccam, pth, audio, actionopts, controlopts, profileid) "
-                             "values (?, ?, ?, 0, '', '', 0)",
-                             {code, camera, QString::fromStdString(*folder)}, nullptr);
-    if (!written || !d.commit()) {
-        const std::string why = d.lastError().text().toStdString();
-        d.rollback();
-        return fail("cannot write the program: " + why);
+        prog.day(p.day).periods.append({static_cast<std::int16_t>(p.start), static_cast<std::int16_t>(p.end), {}, {}});
+    mrv::scheduler::C_ProgCam c;
+    c.Ccam = static_cast<std::int16_t>(camera);
+    c.pth = QString::fromStdString(*folder);
+    prog.Cams.append(c);
+    if (name)
+        prog.nm = QString::fromStdString(*name);
+    if (!prog.AddProg())
+        return fail("cannot write the program: " + prog.lastError().toStdString());
+    if (!name) {
+        // A program without a name is named by its code.
+        prog.nm = QStringLiteral("Program %1").arg(prog.DbCod);
+        if (!prog.UpdateProg())
+            return fail("cannot name the program: " + prog.lastError().toStdString());
     }
+    const QString nm = prog.nm;
+    const int code = prog.DbCod;
     // The retention tool deletes recordings only in the folders config.ini
     // names, never in folders read from the database.
-    std::string why;
+    why.clear();
     if (!RecordingRoots::AddConfigured(*folder, &why))
         return fail("the program is stored, but its folder could not be added to [Recording] of config.ini: " + why);
     print("prog", code);
     print("name", nm.toStdString());
     print("periods", static_cast<long long>(periods.size()));
+    return 0;
+}
+
+int runShow(Args& args)
+{
+    bool missing = false;
+    const auto dbPath = takeOption(args, "db", &missing);
+    std::int16_t code = 0;
+    if (missing || args.size() != 1 || !programCode(args.front(), &code))
+        return usage("prog");
+    C_DBConnection db;
+    std::string why;
+    if (!openDatabase(db, dbPath, &why))
+        return fail(why);
+    C_Prog prog(db);
+    if (!prog.LoaddataFromDb(code))
+        return fail(prog.lastError().toStdString());
+    print("prog", prog.DbCod);
+    print("name", prog.nm.toStdString());
+    print("type", prog.Tpe);
+    print("off", prog.actv ? 1 : 0);
+    print("retention", prog.rtm);
+    print("watermark", prog.Wm ? 1 : 0);
+    for (int d = 1; d <= 7; ++d)
+        for (const auto& p : prog.day(d).periods)
+            print("weekly", QStringLiteral("%1:%2-%3").arg(d).arg(hhmm(p.hs), hhmm(p.he)).toStdString());
+    for (const auto& p : prog.Days)
+        print("dated", (p.Ds.toString(Qt::ISODate) + QLatin1Char('/') + p.De.toString(Qt::ISODate)).toStdString());
+    // The folder's password is never printed.
+    for (const auto& c : prog.Cams)
+        print("cam", QStringLiteral("%1 folder=%2%3").arg(c.Ccam).arg(c.pth, c.pthUsr.isEmpty() ? QString() : QStringLiteral(" user=") + c.pthUsr).toStdString());
+    return 0;
+}
+
+int runDel(Args& args)
+{
+    bool missing = false;
+    const auto dbPath = takeOption(args, "db", &missing);
+    std::int16_t code = 0;
+    if (missing || args.size() != 1 || !programCode(args.front(), &code))
+        return usage("prog");
+    C_DBConnection db;
+    std::string why;
+    if (!openDatabase(db, dbPath, &why))
+        return fail(why);
+    C_Prog probe(db);
+    if (!probe.LoaddataFromDb(code))
+        return fail(probe.lastError().toStdString());
+    C_Prog prog(db);
+    prog.DbCod = code;
+    if (!prog.Delete())
+        return fail("cannot delete the program: " + prog.lastError().toStdString());
+    print("deleted", code);
     return 0;
 }
 
@@ -144,10 +224,14 @@ int runProg(Args& args)
     args.erase(args.begin());
     if (sub == "add")
         return runAdd(args);
+    if (sub == "show")
+        return runShow(args);
+    if (sub == "del")
+        return runDel(args);
     return usage("prog");
 }
 
-Registrar progCmd({"prog", std::string(kUsage), "recording programs: add one for a camera", runProg});
+Registrar progCmd({"prog", std::string(kUsage), "recording programs: add one for a camera, show or delete one", runProg});
 
 } // namespace
 } // namespace mrv::tool

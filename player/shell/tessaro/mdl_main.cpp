@@ -6,6 +6,7 @@
 #include "MRVJoystickControl/MRVJoystickControl.h"
 #include "tessaro/frmmain.h"
 
+#include "mrvclient/CameraTables.h"
 #include "mrvclient/gbl_funcs.h"
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
@@ -384,37 +385,7 @@ void SetVersion()
         cg.setRevision(63);
         return;
     }
-    const QString app = mrv::brennix::GetPrmRcd(g().db, QStringLiteral("APPVERSION"), QStringLiteral("UNKNOWN"));
-    const QStringList parts = app.split(QLatin1Char('.'));
-    if (app != QLatin1String("UNKNOWN") && parts.size() == 3) {
-        bool a = false, b = false, c = false;
-        const int major = parts[0].trimmed().toInt(&a);
-        const int minor = parts[1].trimmed().toInt(&b);
-        const int rev = parts[2].trimmed().toInt(&c);
-        if (a && b && c) {
-            cg.setVersion(static_cast<std::int16_t>(major * 10 + minor));
-            cg.setRevision(static_cast<std::int16_t>(rev));
-            return;
-        }
-    }
-    const auto fails = [](const char* sql) {
-        C_Rcd rcd;
-        const bool failed = rcd.OpenRcd(Sql(sql), g().db) != 0;
-        rcd.CloseRcd();
-        return failed;
-    };
-    // Only a query that fails tells a column or table is missing: ref row -1
-    // may well hold no value in whenexpired on a current schema.
-    if (fails("select stream from progcam"))
-        cg.setVersion(2);
-    else if (fails("select audio from progcam"))
-        cg.setVersion(3);
-    else if (fails("select whenexpired from ref where cod = -1"))
-        cg.setVersion(31);
-    else if (fails("select camid from ivprofiles"))
-        cg.setVersion(40);
-    else
-        cg.setVersion(50);
+    mrv::client::modVersion::ProbeRemoteVersion(g().db);
 }
 
 int Main(const QStringList& arguments, std::FILE* input)

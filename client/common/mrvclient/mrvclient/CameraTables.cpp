@@ -4,6 +4,8 @@
 #include "camera/CamFromRecord.h"
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
+#include "database/C_Rcd.h"
+#include "database/PrmSettings.h"
 
 #include "Falloway/modICQTools.h"
 #include "Quillon/C_Cam.h"
@@ -229,6 +231,43 @@ void SetAppVersion()
     mrv::brennix::CGlobal::setGlobalRevision(0);
     mrv::brennix::CGlobal::setGlobalVersion(static_cast<std::int16_t>(kVersionMajor * 10 + kVersionMinor));
     mrv::brennix::CGlobal::setGlobalRevision(static_cast<std::int16_t>(kVersionRevision));
+}
+
+void ProbeRemoteVersion(mrv::brennix::C_DBConnection& connection)
+{
+    using mrv::brennix::CGlobal;
+    CGlobal::setGlobalRevision(0);
+    const QString app = mrv::brennix::GetPrmRcd(connection, QStringLiteral("APPVERSION"), QStringLiteral("UNKNOWN"));
+    const QStringList parts = app.split(QLatin1Char('.'));
+    if (app != QLatin1String("UNKNOWN") && parts.size() == 3) {
+        bool a = false, b = false, c = false;
+        const int major = parts[0].trimmed().toInt(&a);
+        const int minor = parts[1].trimmed().toInt(&b);
+        const int rev = parts[2].trimmed().toInt(&c);
+        if (a && b && c) {
+            CGlobal::setGlobalVersion(static_cast<std::int16_t>(major * 10 + minor));
+            CGlobal::setGlobalRevision(static_cast<std::int16_t>(rev));
+            return;
+        }
+    }
+    const auto fails = [&](const char* sql) {
+        mrv::brennix::C_Rcd rcd;
+        const bool failed = rcd.OpenRcd(mrv::brennix::Sql(sql), connection) != 0;
+        rcd.CloseRcd();
+        return failed;
+    };
+    // Only a query that fails tells a column or table is missing: ref row -1
+    // may well hold no value in whenexpired on a current schema.
+    if (fails("select stream from progcam"))
+        CGlobal::setGlobalVersion(2);
+    else if (fails("select audio from progcam"))
+        CGlobal::setGlobalVersion(3);
+    else if (fails("select whenexpired from ref where cod = -1"))
+        CGlobal::setGlobalVersion(31);
+    else if (fails("select camid from ivprofiles"))
+        CGlobal::setGlobalVersion(40);
+    else
+        CGlobal::setGlobalVersion(50);
 }
 } // namespace modVersion
 

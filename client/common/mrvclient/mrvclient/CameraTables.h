@@ -59,6 +59,11 @@ QString StreamTypeName(std::int32_t streamType);
 namespace modVersion {
 // Version = major * 10 + minor, Revision = the revision, in CGlobal.
 void SetAppVersion();
+// The level of a remote server's database, through `connection`: its
+// settings row APPVERSION ("x.y.z": Version x * 10 + y, Revision z), else a
+// probe of its schema (2, 3, 31, 40 or 50 by the first column or table it
+// lacks).
+void ProbeRemoteVersion(mrv::brennix::C_DBConnection& connection);
 } // namespace modVersion
 
 namespace modCxProfiles {

@@ -46,6 +46,17 @@ constexpr IconRow kRows[] = {
     {"networkadapter", "network-wired", nullptr},
     {"info", "dialog-information", nullptr},
 
+    // The scheduler's toolbar ("add", "del" and "log" above) and its
+    // program types (continuous, motion, motion detection, control input).
+    {"scheduler/graph", "x-office-calendar", nullptr},
+    {"scheduler/procs", "system-run", nullptr},
+    {"scheduler/proglist", "view-list-details", nullptr},
+    {"scheduler/service", "preferences-system", nullptr},
+    {"scheduler/prog0", "media-record", nullptr},
+    {"scheduler/prog1", "camera-video", nullptr},
+    {"scheduler/prog2", "view-preview", nullptr},
+    {"scheduler/prog3", "network-connect", nullptr},
+
     // The skin's small button pictures ("find" and "sched" above).
     {"arrowdown", "go-down", nullptr},
     {"arrowleft", "go-previous", nullptr},

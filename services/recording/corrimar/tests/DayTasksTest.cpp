@@ -392,18 +392,18 @@ TEST_F(ProgAddTest, ProgramsWrittenByTheToolAreScheduled)
                         "--weekly", "1:22:00-02:00", "--mode", "motion"},
                        &code);
     ASSERT_EQ(code, 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("prog=1")) << out.toStdString();
+    EXPECT_TRUE(out.contains("prog=0")) << out.toStdString();
     out = tool({"prog", "add", "--db", db, "--cam", "8", "--folder", rec_, "--always"}, &code);
     ASSERT_EQ(code, 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("prog=2")) << out.toStdString();
+    EXPECT_TRUE(out.contains("prog=1")) << out.toStdString();
 
     now_ = at(1, 9, 0);
     tasks_->GetTaskForToday();
-    EXPECT_EQ(taskLines(), (QStringList{"02 00:00:00 start 2", "02 08:00:00 start 1", "02 12:30:59 stop 1",
-                                        "02 22:00:00 start 1", "02 23:59:59 stop 2"}));
+    EXPECT_EQ(taskLines(), (QStringList{"02 00:00:00 start 1", "02 08:00:00 start 0", "02 12:30:59 stop 0",
+                                        "02 22:00:00 start 0", "02 23:59:59 stop 1"}));
     ASSERT_EQ(procs_->procCount(), 2);
-    EXPECT_EQ(procs_->findProc(1, 7)->RecordingMode(), 1);
-    EXPECT_EQ(procs_->findProc(2, 8)->RecordingMode(), 0);
+    EXPECT_EQ(procs_->findProc(0, 7)->RecordingMode(), 1);
+    EXPECT_EQ(procs_->findProc(1, 8)->RecordingMode(), 0);
 
     // Bad input is refused and writes nothing.
     for (const QStringList& bad :

@@ -1,0 +1,36 @@
+// mrvtool prog over the program model: add with the demo's options, show
+// and del, and bad input refused.
+#include "SchedulerFixture.h"
+
+namespace mrv::scheduler::test {
+namespace {
+
+TEST(ProgTool, AddShowAndDeleteAProgram)
+{
+    SchedulerHome home;
+    home.exec(mrv::brennix::Sql("insert into cxprofiles (camid,id,nm) values (1,0,'default')"));
+    const QString folder = home.path("rec");
+    auto r = home.tool({"prog", "add", "--cam", "1", "--folder", folder, "--always", "--mode", "continuous"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("prog=0\nname=Program 0\nperiods=7\n")) << r.out.toStdString();
+    EXPECT_EQ(home.rows("select count(*) from progsem where cpr=0 and tms=0 and tme=5947"), QStringList{"7"});
+    r = home.tool({"prog", "add", "--cam", "1", "--folder", folder, "--weekly", "1:08:30-12:00", "--name", "O'Neil"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = home.tool({"prog", "show", "1"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("name=O'Neil\ntype=0\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("weekly=1:08:30-12:00\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("cam=1 folder=" + folder + "\n")) << r.out.toStdString();
+    r = home.tool({"prog", "del", "1"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(home.rows("select cod from prog"), QStringList{"0"});
+    for (const QStringList& bad : {QStringList{"prog", "del", "1"}, QStringList{"prog", "show", "x"},
+                                   QStringList{"prog", "add", "--cam", "2", "--folder", folder, "--always"}}) {
+        r = home.tool(bad);
+        EXPECT_NE(r.code, 0) << bad.join(' ').toStdString();
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+}
+
+} // namespace
+} // namespace mrv::scheduler::test
