@@ -73,35 +73,10 @@ int endStart(int code)
     return code;
 }
 
-// A LOGIN item is tried first, silently; the window opens when it fails;
-// an expired password leads to the password change. True when a user is
-// logged in.
 bool LoginUser()
 {
-    auto& st = g().state;
-    mrv::login::FrmLogin login(g().db);
-    bool showWindow = true;
-    if (st.LoginGiven) {
-        login.setUserName(st.LoginUser);
-        // A password with a blank goes in up to it.
-        login.setUserPwd(st.LoginPassword.section(QLatin1Char(' '), 0, 0));
-        login.Accept();
-        showWindow = !login.authok() && !login.PwdCad();
-    }
-    if (showWindow)
-        login.exec();
-    if (login.authok())
-        return true;
-    if (!login.PwdCad()) {
-        writeUserLog(5007, login.TxtUsr->text());
-        return false;
-    }
-    const QString user = login.TxtUsr->text();
-    mrv::login::frmPasswordChange change(g().db);
-    change.setMsg(GetText(104) + QStringLiteral(" '") + user + QStringLiteral("': ") + GetText(5281));
-    change.setUsr(user);
-    change.exec();
-    return !change.Cancel();
+    const auto& st = g().state;
+    return mrv::login::LoginWithItem(g().db, st.LoginGiven, st.LoginUser, st.LoginPassword);
 }
 
 } // namespace

@@ -136,34 +136,11 @@ void warn(std::int32_t text, std::int32_t title)
 }
 
 // The login of step 17: a LOGIN item first, silently; the window when that
-// fails; the password change when the password has expired. True when a
-// user is logged in; false ends the program.
+// fails; the password change when the password has expired.
 bool LoginUser()
 {
-    auto& st = g().state;
-    mrv::login::FrmLogin login(g().db);
-    bool showWindow = true;
-    if (st.LoginGiven) {
-        login.setUserName(st.LoginUser);
-        // A password with a blank goes in up to it.
-        login.setUserPwd(st.LoginPassword.section(QLatin1Char(' '), 0, 0));
-        login.Accept();
-        showWindow = !login.authok() && !login.PwdCad();
-    }
-    if (showWindow)
-        login.exec();
-    if (login.authok())
-        return true;
-    if (!login.PwdCad()) {
-        writeUserLog(5007, login.TxtUsr->text());
-        return false;
-    }
-    const QString user = login.TxtUsr->text();
-    mrv::login::frmPasswordChange change(g().db);
-    change.setMsg(GetText(104) + QStringLiteral(" '") + user + QStringLiteral("': ") + GetText(5281));
-    change.setUsr(user);
-    change.exec();
-    return !change.Cancel();
+    const auto& st = g().state;
+    return mrv::login::LoginWithItem(g().db, st.LoginGiven, st.LoginUser, st.LoginPassword);
 }
 
 // The mask that decides for one object: the user's per-object row when

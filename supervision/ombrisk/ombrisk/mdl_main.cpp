@@ -75,30 +75,9 @@ std::int16_t OpenDatabase()
 // signed in (entry 159 written).
 bool SignIn()
 {
-    auto& st = g().state;
-    mrv::login::FrmLogin login(g().db);
-    bool showDialog = true;
-    if (st.LoginGiven) {
-        login.setUserName(st.LoginUser);
-        // A password with a blank goes in up to it.
-        login.setUserPwd(st.LoginPassword.section(QLatin1Char(' '), 0, 0));
-        login.Accept();
-        showDialog = !login.authok() && !login.PwdCad();
-    }
-    if (showDialog)
-        login.exec();
-    const QString user = login.TxtUsr->text();
-    if (!login.authok() && login.PwdCad()) {
-        mrv::login::frmPasswordChange change(g().db);
-        change.setMsg(GetText(104) + QStringLiteral(" '") + user + QStringLiteral("': ") + GetText(5281));
-        change.setUsr(user);
-        change.exec();
-        if (change.Cancel())
-            return false;
-    } else if (!login.authok()) {
-        WriteUserLog(5007, user);
+    const auto& st = g().state;
+    if (!mrv::login::LoginWithItem(g().db, st.LoginGiven, st.LoginUser, st.LoginPassword))
         return false;
-    }
     WriteUserLog(159, QString());
     return true;
 }

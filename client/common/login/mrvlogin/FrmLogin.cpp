@@ -244,4 +244,32 @@ bool LoginAtStart(mrv::brennix::C_DBConnection& connection, QWidget* parent, std
     return false;
 }
 
+bool LoginWithItem(mrv::brennix::C_DBConnection& connection, bool itemGiven, const QString& user,
+                   const QString& password)
+{
+    FrmLogin login(connection);
+    bool showWindow = true;
+    if (itemGiven) {
+        login.setUserName(user);
+        login.setUserPwd(password.section(QLatin1Char(' '), 0, 0));
+        login.Accept();
+        showWindow = !login.authok() && !login.PwdCad();
+    }
+    if (showWindow)
+        login.exec();
+    if (login.authok())
+        return true;
+    const QString typed = login.TxtUsr->text();
+    if (!login.PwdCad()) {
+        mrv::userlog::gbl_funcs::WriteUserLog(5007, typed);
+        return false;
+    }
+    frmPasswordChange change(connection);
+    change.setMsg(mrv::lang::mdl_ml::GetText(104) + QStringLiteral(" '") + typed + QStringLiteral("': ") +
+                  mrv::lang::mdl_ml::GetText(5281));
+    change.setUsr(typed);
+    change.exec();
+    return !change.Cancel();
+}
+
 } // namespace mrv::login

@@ -84,4 +84,13 @@ private:
 bool LoginAtStart(mrv::brennix::C_DBConnection& connection, QWidget* parent = nullptr,
                   std::function<QDateTime()> clock = {});
 
+// The login at a program's start with the user and password of its LOGIN
+// item, when one was given (`itemGiven`): tried first, silently (a password
+// with a blank up to it); the window opens, filled in, when that fails or
+// no item was given; an expired password leads to the password change.
+// True when a user is logged in; a refused or abandoned login writes
+// user-log entry 5007 with the typed name. Writes no entry 159.
+bool LoginWithItem(mrv::brennix::C_DBConnection& connection, bool itemGiven, const QString& user,
+                   const QString& password);
+
 } // namespace mrv::login
