@@ -419,7 +419,15 @@ void FrmNewVirtualCam::BrowseBitmap(bool synthetic)
 {
     if (!browse)
         return;
-    const QString folder = mrv::brennix::C_App().Path() + (synthetic ? QStringLiteral("/synthetic/") : QStringLiteral("/overlays/"));
+    // The installation folder of this machine, or of the server the client
+    // works on.
+    mrv::brennix::C_App app;
+    const ViewerStream::Remote& remote = ViewerStream::remote();
+    app.setRemote(remote.mode);
+    app.setRemoteHost(remote.ip);
+    app.setRemotePort(remote.port);
+    app.setRemotePassword(remote.password);
+    const QString folder = app.Path() + (synthetic ? QStringLiteral("/synthetic/") : QStringLiteral("/overlays/"));
     const QString filter = synthetic ? QStringLiteral("Bitmap (*.bmp;*.gif;*.jpg)|*.bmp;*.gif;*.jpg|Bitmap List (*.txt)|*.txt")
                                      : QStringLiteral("Overlay (*.bmp;*.gif)|*.bmp;*.gif|Overlay List (*.txt)|*.txt");
     const QString chosen = browse(this, folder, filter);

@@ -18,10 +18,11 @@ namespace {
 // The server's folders and files, one folder at a time.
 class RemoteFileDialog : public QDialog {
 public:
-    RemoteFileDialog(mrv::brennix::C_FileSystem& files, const QString& filter, QWidget* parent)
+    RemoteFileDialog(mrv::brennix::C_FileSystem& files, const QString& filter, const QString& start, QWidget* parent)
         : QDialog(parent)
         , files_(files)
         , patterns_(MRVCommonDialog::Patterns(filter))
+        , path_(start)
     {
         auto* layout = new QVBoxLayout(this);
         folder_ = new QLabel(this);
@@ -59,7 +60,9 @@ private:
         }
         addEntry(QStringLiteral(".."), true);
         QStringList names;
-        if (files_.LookPath(joined(QStringLiteral("*")), mrv::brennix::FS_Directory, names) == 0)
+        // The sub-folders are asked of the folder itself (its path ending in
+        // "/"), the files by pattern.
+        if (files_.LookPath(joined(QString()), mrv::brennix::FS_Directory, names) == 0)
             for (const QString& n : names)
                 if (n.startsWith(QLatin1Char('\\')))
                     addEntry(n.mid(1), true);
@@ -109,8 +112,8 @@ private:
 
     mrv::brennix::C_FileSystem& files_;
     QList<QStringList> patterns_;
-    QStringList roots_;
     QString path_;
+    QStringList roots_;
     QLabel* folder_ = nullptr;
     QListWidget* list_ = nullptr;
     QComboBox* types_ = nullptr;
@@ -154,7 +157,12 @@ void MRVCommonDialog::ShowOpen(QWidget* parent)
     files.setRemoteHost(RemoteHost);
     files.setRemotePort(RemotePort);
     files.setRemotePassword(RemotePassword);
-    RemoteFileDialog dialog(files, Filter, parent);
+    // The server lists only the folders its clients may use, never the
+    // drives' roots above them: the listing starts in the folder asked for.
+    QString start = InitDir;
+    while (start.size() > 1 && (start.endsWith(QLatin1Char('/')) || start.endsWith(QLatin1Char('\\'))))
+        start.chop(1);
+    RemoteFileDialog dialog(files, Filter, start, parent);
     if (dialog.exec() == QDialog::Accepted)
         fileName_ = dialog.chosen;
 }

@@ -24,7 +24,8 @@ public:
     QString RemoteHost;
     std::int32_t RemotePort = 900;
     QString RemotePassword;
-    // Where the local dialog starts.
+    // Where the dialog starts (remote: a folder of the server; empty starts
+    // at its drives).
     QString InitDir;
     // Pairs of a description and its patterns (";"-separated), all "|"-separated.
     QString Filter;
