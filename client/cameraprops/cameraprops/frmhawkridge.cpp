@@ -18,9 +18,27 @@
 
 #include <QTabBar>
 
+#include <map>
+
 namespace mrv::client {
 
 bool g_MovDetChanged = false;
+
+frmhawkridge::PageMaker& frmhawkridge::pageMaker(Tag tag)
+{
+    static std::map<int, PageMaker> makers;
+    return makers[tag];
+}
+
+namespace {
+PropertyPage* pageOrPlaceholder(frmhawkridge::Tag tag, const char* name)
+{
+    if (const auto& make = frmhawkridge::pageMaker(tag))
+        if (PropertyPage* page = make())
+            return page;
+    return new PlaceholderPage(QLatin1String(name));
+}
+} // namespace
 
 frmhawkridge::frmhawkridge(QWidget* parent) : PropertyHost(parent)
 {
@@ -28,13 +46,13 @@ frmhawkridge::frmhawkridge(QWidget* parent) : PropertyHost(parent)
     // The list order is fixed; tabs name their page by its place.
     addPage(new frmGen);
     addPage(new frmred);
-    addPage(new PlaceholderPage(QStringLiteral("frmgrabaciones")));
-    addPage(new PlaceholderPage(QStringLiteral("frmpos")));
-    addPage(new PlaceholderPage(QStringLiteral("FrmActvs")));
+    addPage(pageOrPlaceholder(Recordings, "frmgrabaciones"));
+    addPage(pageOrPlaceholder(Positions, "frmpos"));
+    addPage(pageOrPlaceholder(Activations, "FrmActvs"));
     addPage(new frmsc);
-    addPage(new PlaceholderPage(QStringLiteral("frmAlarmSystem")));
+    addPage(pageOrPlaceholder(Alarms, "frmAlarmSystem"));
     addPage(new frmImageProc);
-    addPage(new PlaceholderPage(QStringLiteral("frmprivs")));
+    addPage(pageOrPlaceholder(Privileges, "frmprivs"));
 
     struct TabRow {
         const char* key;

@@ -8,6 +8,8 @@
 // takes the tab away.
 #include "cameraprops/PropertyHost.h"
 
+#include <functional>
+
 namespace mrv::client {
 
 class frmhawkridge : public PropertyHost {
@@ -25,6 +27,12 @@ public:
         ImageProc,
         Privileges,
     };
+
+    // The real page of a place whose window lives in a module above this
+    // one (positions, activations, alarms ...), set by the program at start;
+    // without one the place keeps a placeholder page.
+    using PageMaker = std::function<PropertyPage*()>;
+    static PageMaker& pageMaker(Tag tag);
 
     explicit frmhawkridge(QWidget* parent = nullptr);
     ~frmhawkridge() override;

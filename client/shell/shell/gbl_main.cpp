@@ -1,6 +1,7 @@
 #include "shell/gbl_main.h"
 
 #include "shell/frmMain.h"
+#include "camerapages/CameraPages.h"
 #include "mrvwindows/StartKit.h"
 #include "mrvwindows/frmSkinAux.h"
 #include "shell/frmSplash.h"
@@ -258,6 +259,7 @@ void ReadConnectionSettings()
     // relay's default ports; the viewers build their addresses from these.
     mrv::client::ViewerStream::setRemote(mrv::client::ViewerStream::Remote{});
     mrv::client::ViewerStream::setRelayAddress(g().state.relayAddress);
+    mrv::client::camerapages::Install();
 }
 
 void ReadCommandLine(const QString& commandLine)

@@ -75,6 +75,25 @@ constexpr IconRow kRows[] = {
     {"sup", nullptr, "app-ombrisk.svg"},
     {"user", "system-users", nullptr},
 
+    // The motion detection window, the positions and virtual inputs pages and
+    // the activations panel ("camerapages/<key>"; act1 .. act10 are the
+    // panel's pictures by entry kind).
+    {"camerapages/add", "list-add", nullptr},
+    {"camerapages/remove", "list-remove", nullptr},
+    {"camerapages/start", "media-playback-start", nullptr},
+    {"camerapages/stop", "media-playback-stop", nullptr},
+    {"camerapages/motion", "video-display", nullptr},
+    {"camerapages/ptzpad", "transform-move", nullptr},
+    {"camerapages/act1", "media-record", nullptr},
+    {"camerapages/act2", "media-playback-stop", nullptr},
+    {"camerapages/act3", "audio-volume-high", nullptr},
+    {"camerapages/act4", "audio-volume-muted", nullptr},
+    {"camerapages/act5", "dialog-warning", nullptr},
+    {"camerapages/act6", "network-connect", nullptr},
+    {"camerapages/act7", "network-disconnect", nullptr},
+    {"camerapages/act8", "system-run", nullptr},
+    {"camerapages/act9", "go-next", nullptr},
+    {"camerapages/act10", "go-previous", nullptr},
     // The live viewer's toolbars ("viewer/<key>").
     {"viewer/tools", "configure-toolbars", nullptr},
     {"viewer/fix", "window-pin", nullptr},

@@ -1,0 +1,20 @@
+#include "camerapages/CameraPages.h"
+
+#include "camerapages/frmDetmov.h"
+
+#include "cameraprops/frmGen.h"
+
+namespace mrv::client::camerapages {
+
+void Install()
+{
+    frmGen::motionEditor() = [](QWidget* owner, mrv::quillon::C_Cam* cam, mrv::brennix::C_DBCam& record) {
+        frmDetmov window(owner);
+        window.setCam(cam);
+        window.setDBCam(&record);
+        window.exec();
+        return true;
+    };
+}
+
+} // namespace mrv::client::camerapages
