@@ -144,15 +144,6 @@ QStringList LocalDiskMounts()
     return roots;
 }
 
-QString MountOf(const QString& path, const QStringList& mounts)
-{
-    QString best;
-    for (const QString& m : mounts)
-        if (m.size() > best.size() && path.startsWith(m))
-            best = m;
-    return best;
-}
-
 std::optional<std::uint32_t> VolumeSerial(const QString& root)
 {
     const QString folder = asFolder(root);

@@ -27,10 +27,6 @@ QList<DiskMount> ParseDiskMounts(const QByteArray& mountinfo);
 QList<DiskMount> LocalDiskMountEntries();
 QStringList LocalDiskMounts();
 
-// The longest of `mounts` (each ending in "/") that holds `path`; empty when
-// none does.
-QString MountOf(const QString& path, const QStringList& mounts);
-
 // The volume serial of the disk mounted at `root`: the low 32 bits of its
 // file system's UUID (the last eight hex digits, so a FAT volume's
 // "1234-ABCD" is 0x1234ABCD), read from the device's superblock, else from

@@ -114,11 +114,31 @@ public:
         return rc == 0;
     }
     bool mountReadOnly(int n) { return run(QStringLiteral("mount"), {"-o", "loop,ro", image(n), mounts_.value(n - 1)}) == 0; }
-    bool umount(int n) { return run(QStringLiteral("umount"), {mounts_.value(n - 1)}) == 0; }
+    bool umount(int n)
+    {
+        QString out;
+        const int rc = run(QStringLiteral("umount"), {mounts_.value(n - 1)}, &out);
+        EXPECT_EQ(rc, 0) << out.toStdString();
+        return rc == 0;
+    }
     // A new UUID for the file system of image n (unmounted meanwhile).
     bool newUuid(int n)
     {
-        return umount(n) && run(QStringLiteral("tune2fs"), {"-U", "random", image(n)}) == 0 && mount(n);
+        if (!umount(n))
+            return false;
+        // The loop device lets its image go after the unmount, on a busy
+        // machine a little later; tune2fs refuses an image still attached.
+        EXPECT_TRUE(waitFor(
+            [&] {
+                QString devices;
+                run(QStringLiteral("losetup"), {"-n", "-O", "NAME", "-j", image(n)}, &devices);
+                return devices.isEmpty();
+            },
+            kLong));
+        QString out;
+        const int rc = run(QStringLiteral("tune2fs"), {"-U", "random", image(n)}, &out);
+        EXPECT_EQ(rc, 0) << out.toStdString();
+        return rc == 0 && mount(n);
     }
     static bool mounted(const QString& folder)
     {
@@ -159,15 +179,23 @@ void record(const QString& base)
 // brastel -DEBUG in the test's installation, watching `drives` only.
 class Brastel {
 public:
-    explicit Brastel(const QStringList& drives)
+    explicit Brastel(const QStringList& drives, const QStringList& args = {"-DEBUG"})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MORVANE_SERVICE_BACKEND"), QStringLiteral("pidfiles"));
         env.insert(QStringLiteral("MORVANE_MONITOR_DRIVES"), drives.join(QLatin1Char('|')));
+        env.insert(QStringLiteral("MORVANE_UNIT_DIR"), QString::fromLocal8Bit(qgetenv("MORVANE_HOME")) + "/units");
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QString(mrv::test::program("brastel")), {"-DEBUG"});
+        process_.start(QString(mrv::test::program("brastel")), args);
         EXPECT_TRUE(process_.waitForStarted(10000));
+    }
+    // The exit code once it ended by itself (-1: it did not).
+    int wait()
+    {
+        if (!process_.waitForFinished(120000))
+            return -1;
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
     ~Brastel()
     {
@@ -424,6 +452,111 @@ TEST_F(DiskMonitorService, ADiskThatCannotBeStampedIsKnownByItsSerial)
     EXPECT_EQ(q.value(0).toInt(), id) << "imported again";
     EXPECT_FALSE(q.next());
     EXPECT_EQ(log().count(QStringLiteral("Found RecFile c.rec")), 1);
+}
+
+// With a start delay the finish event is set at the start and the first
+// sweep waits for the delay or a drive's arrival; a changed disk then keeps
+// its rows, and what is already listed is not imported again.
+TEST_F(DiskMonitorService, WithAStartDelayTheEventComesFirstAndTheRowsStay)
+{
+    const QString d1 = disks_->add(1), d2 = disks_->add(2);
+    ASSERT_TRUE(disks_->mount(1));
+    firstSweep({d1, d2});
+    record(d1 + "rec/a");
+    record(d1 + "rec/b");
+    home_->exec(QStringLiteral("insert into recs (id, camid, file) values (1, 0, ?)"), {d1 + "old/o.dsc"});
+    home_->exec(QStringLiteral("insert into recs (id, camid, file) values (2, 0, ?)"), {d1 + "rec/a.dsc"});
+    ASSERT_TRUE(disks_->newUuid(1));
+    ASSERT_TRUE(mrv::platform::Registry().writeDword(mrv::platform::kSuiteKey, "DiskMonInitialDelay", 600000));
+
+    const int before = sweeps();
+    Brastel service({d1, d2});
+    ASSERT_TRUE(waitFor([&] { return finished(); }, kLong));
+    EXPECT_EQ(sweeps(), before) << "the first sweep waits for the delay";
+    ASSERT_TRUE(disks_->mount(2));
+    ASSERT_TRUE(waitFor([&] { return setting("DISK" + d1 + "SERIAL") == serialOf(disks_->image(1)); }, kLong))
+        << log().toStdString();
+    EXPECT_EQ(service.stop(), 0);
+    EXPECT_EQ(files(d1), QStringList({d1 + "old/o.dsc", d1 + "rec/a.dsc", d1 + "rec/b.dsc"}));
+    EXPECT_TRUE(log().contains(QStringLiteral("Recording already in DB")));
+}
+
+// A stop while a changed disk is scanned ends the scan at its next entry and
+// the service with it; the disk stays unstamped, so the next start imports
+// it whole.
+TEST_F(DiskMonitorService, AStopDuringAScanLeavesTheDiskToTheNextStart)
+{
+    const QString d1 = disks_->add(1);
+    ASSERT_TRUE(disks_->mount(1));
+    firstSweep({d1});
+    QDir().mkpath(d1 + "many");
+    for (int i = 0; i < 3000; ++i) {
+        QFile f(d1 + QStringLiteral("many/r%1.rec").arg(i));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString recorded = setting("DISK" + d1 + "SERIAL");
+    ASSERT_TRUE(disks_->newUuid(1));
+    {
+        Brastel service({d1});
+        ASSERT_TRUE(waitFor([&] { return log().contains(QStringLiteral("Found RecFile")); }, kLong));
+        EXPECT_EQ(service.stop(), 0);
+    }
+    const int found = log().count(QStringLiteral("Found RecFile"));
+    EXPECT_LT(found, 3000);
+    EXPECT_EQ(setting("DISK" + d1 + "SERIAL"), recorded);
+    int code = 0;
+    EXPECT_TRUE(runTool({"diskmon", "drive", d1}, &code).contains(QStringLiteral("changed=1")));
+
+    Brastel again({d1});
+    ASSERT_TRUE(waitFor([&] { return setting("DISK" + d1 + "SERIAL") == serialOf(disks_->image(1)); }, kLong));
+    EXPECT_EQ(again.stop(), 0);
+    EXPECT_EQ(log().count(QStringLiteral("Found RecFile")) - found, 3000);
+}
+
+// The service's switches: the whole command line in any case; anything else
+// does nothing. No disk is needed.
+TEST(DiskMonitorSwitches, TheWholeCommandLineInAnyCaseSelectsTheAction)
+{
+    Home home;
+    const QString unit = home.path("units/brastel.service");
+    struct Case {
+        QStringList args;
+        int exitCode;
+        bool unitAfter;
+    } cases[] = {
+        {{"-install"}, 0, true},
+        {{"-Install", "now"}, 2, true},
+        {{"-UNINSTALL"}, 0, false},
+        {{"-INSTALL"}, 0, true},
+        {{"-uninstall"}, 0, false},
+        {{"-debug", "-install"}, 2, false},
+    };
+    for (const Case& c : cases) {
+        Brastel run({}, c.args);
+        EXPECT_EQ(run.wait(), c.exitCode) << c.args.join(' ').toStdString() << ": " << run.output().toStdString();
+        EXPECT_EQ(QFileInfo::exists(unit), c.unitAfter) << c.args.join(' ').toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(home.path("run/brastel.pid")));
+    {
+        Brastel install({}, {"-INSTALL"});
+        ASSERT_EQ(install.wait(), 0);
+        const QString unitText = QString::fromUtf8(readFile(unit));
+        for (const char* line : {"Restart=on-failure\n", "RestartSec=10000ms\n", "StartLimitBurst=4\n",
+                                 "StartLimitIntervalSec=60\n"})
+            EXPECT_TRUE(unitText.contains(QLatin1String(line))) << line << unitText.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("ExecStart=\\S*brastel\n")).match(unitText).hasMatch())
+            << "started without arguments: " << unitText.toStdString();
+    }
+
+    // Without its database nothing is done, an install neither.
+    mrv::platform::Registry().writeString(mrv::platform::kSuiteKey, "FILE", home.path("missing/none.ddd").toStdString());
+    QFile::remove(unit);
+    Brastel install({}, {"-INSTALL"});
+    EXPECT_EQ(install.wait(), 1);
+    EXPECT_FALSE(QFileInfo::exists(unit));
+    const QString log = QString::fromLatin1(readFile(
+        home.path(QStringLiteral("log/DskMon") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + ".log")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\tError BD: "))) << log.toStdString();
 }
 
 // The service log: a line that would take it past 2 GiB moves it to ".1"
