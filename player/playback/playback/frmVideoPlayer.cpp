@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -91,7 +92,6 @@ QList<QWidget*> playerWindows()
 frmVideoPlayer::frmVideoPlayer(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmVideoPlayer"));
-    setAttribute(Qt::WA_OpaquePaintEvent);
     buildControls();
     setupTextEvents();
     // Loading: what the window needs before a recording is bound.
@@ -168,7 +168,10 @@ void frmVideoPlayer::buildControls()
     Picture1->setAutoFillBackground(true);
     Picture1->setStyleSheet(QStringLiteral("background: black;"));
     tlbFrameView->addWidget(Picture1);
+    // The rest of the bar after its keys; the time and the speed stand in
+    // its middle as a pair, the speed's place kept while it is hidden.
     Picture1->setFixedHeight(21);
+    Picture1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     lblframe = new QLabel(QStringLiteral("99/99/9999 99:99:99"), Picture1);
     lblframe->setObjectName(QStringLiteral("lblframe"));
     lblframe->setAlignment(Qt::AlignCenter);
@@ -179,7 +182,17 @@ void frmVideoPlayer::buildControls()
     lblSpeed->setAlignment(Qt::AlignCenter);
     lblSpeed->setStyleSheet(QStringLiteral("color: white; background: transparent; font-weight: bold;"));
     lblSpeed->setFixedSize(36, 24);
+    QSizePolicy keepPlace = lblSpeed->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    lblSpeed->setSizePolicy(keepPlace);
     lblSpeed->hide();
+    auto* labels = new QHBoxLayout(Picture1);
+    labels->setContentsMargins(0, 0, 0, 0);
+    labels->setSpacing(5);
+    labels->addStretch(1);
+    labels->addWidget(lblframe, 0, Qt::AlignVCenter);
+    labels->addWidget(lblSpeed, 0, Qt::AlignVCenter);
+    labels->addStretch(1);
 
     CImg = new mrv::camctrl::CMorvaneCamCtrl(this);
     CImg->setObjectName(QStringLiteral("CImg"));
@@ -606,6 +619,14 @@ bool frmVideoPlayer::FetchFrame(std::int32_t n, QByteArray& data, std::int32_t& 
 void frmVideoPlayer::showTimeLabel(std::int64_t utc)
 {
     lblframe->setText(localText(utc));
+    // The designed width fits the digital-readout face; a wider face or a
+    // longer date form widens the label rather than cut the time off.
+    lblframe->ensurePolished(); // the style sheet's bold face
+    const int need = lblframe->fontMetrics().horizontalAdvance(lblframe->text()) + 6;
+    if (need > lblframe->width()) {
+        lblframe->setFixedWidth(need);
+        Picture1->setMinimumWidth(lblframe->width() + lblSpeed->width() + 5);
+    }
 }
 
 void frmVideoPlayer::showEventText(std::int64_t utc)
@@ -983,10 +1004,7 @@ void frmVideoPlayer::layoutControls()
     picMarkers->setGeometry(7, picEvent->y() + picEvent->height(), W - 14, picMarkers->height());
     sldPos->setGeometry(0, picMarkers->y() + picMarkers->height(), W, sldPos->height());
     tlbPlayerButtons->setGeometry(0, sldPos->y() + sldPos->height(), W, tlbPlayerButtons->height());
-    const int labelsWidth = lblframe->width() + lblSpeed->width() + 5;
-    const int pw = std::max(labelsWidth, Picture1->width());
-    lblframe->move((pw - labelsWidth) / 2, (Picture1->height() - lblframe->height()) / 2);
-    lblSpeed->move(pw - lblframe->x() - lblSpeed->width(), lblframe->y());
+    Picture1->setMinimumWidth(lblframe->width() + lblSpeed->width() + 5);
     pictureRect_ = QRect(QPoint(0, pictureTop), QPoint(W, picEvent->y()));
     CImg->setGeometry(pictureRect_.left(), pictureRect_.top(), pictureRect_.width() + 1, pictureRect_.height() + 1);
     picEvent->raise();

@@ -6,6 +6,8 @@
 #include "mrvlang/mdl_ml.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QToolBar>
 
 namespace mrv::player::test {
@@ -41,6 +43,44 @@ TEST(Layout, EveryKeyShowsItsPictureAndATooltipInTheLoadedLanguage)
         SCOPED_TRACE(bar->objectName().toStdString());
         mrv::desktoptest::expectKeysShowPictures(bar);
     }
+}
+
+// The bars show on the window's own background, and the frame time with
+// the speed's place beside it stands centred in the black box that takes
+// the frame-view bar's width after its keys.
+TEST(Layout, TheBarsHaveTheirBackgroundAndTheTimeLabelItsPlace)
+{
+    if (!PlaybackHome::haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    PlaybackHome home;
+    home.makeRecording(1, QStringLiteral("ramp"), home.greyRampClip(), {"--format", "h264", "--fps", "10"});
+    frmVideoPlayer* w = home.open(1);
+    ASSERT_NE(w, nullptr);
+    w->resize(640, 420);
+    QApplication::processEvents();
+    const QImage shot = w->grab().toImage();
+    const QColor background = w->palette().color(QPalette::Window);
+    for (QToolBar* bar : {w->tlbPlayMode, w->tlbPlayerButtons}) {
+        const QPoint free = bar->mapTo(w, QPoint(bar->width() - 4, bar->height() / 2));
+        EXPECT_EQ(shot.pixelColor(free), background) << bar->objectName().toStdString();
+    }
+    const QRect box(w->Picture1->mapTo(w, QPoint(0, 0)), w->Picture1->size());
+    QAction* last = w->key(QStringLiteral("dewarp"));
+    const QWidget* lastKey = w->tlbFrameView->widgetForAction(last);
+    EXPECT_GT(box.left(), lastKey->mapTo(w, QPoint(lastKey->width(), 0)).x());
+    EXPECT_GE(box.right(), w->width() - 12);
+    const QRect label(w->lblframe->mapTo(w, QPoint(0, 0)), w->lblframe->size());
+    EXPECT_TRUE(box.contains(label.center()));
+    const int pair = w->lblframe->width() + 5 + w->lblSpeed->width();
+    EXPECT_NEAR(label.left() - box.left(), (box.width() - pair) / 2, 1);
+    EXPECT_FALSE(w->lblframe->text().startsWith(QLatin1String("99/")));
+    EXPECT_LE(w->lblframe->fontMetrics().horizontalAdvance(w->lblframe->text()), w->lblframe->width());
+    // Showing the speed moves nothing.
+    w->key(QStringLiteral("fford"))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(w->lblframe->mapTo(w, QPoint(0, 0)).x(), label.left());
+    EXPECT_EQ(w->lblSpeed->mapTo(w, QPoint(0, 0)).x(), label.left() + w->lblframe->width() + 5);
+    w->DoPause();
 }
 
 } // namespace
