@@ -63,7 +63,7 @@ QString whyNoDisks()
         return QStringLiteral("mounting loop devices needs root");
     if (!QFileInfo::exists(QStringLiteral("/dev/loop-control")))
         return QStringLiteral("no loop devices (/dev/loop-control is missing)");
-    for (const char* tool : {"mkfs.ext4", "tune2fs", "losetup", "mount", "umount", "blkid"})
+    for (const char* tool : {"mkfs.ext4", "e2fsck", "tune2fs", "losetup", "mount", "umount", "blkid"})
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty() &&
             QStandardPaths::findExecutable(QLatin1String(tool), {"/sbin", "/usr/sbin"}).isEmpty())
             return QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
@@ -135,7 +135,12 @@ public:
                 return devices.isEmpty();
             },
             kLong));
+        // A new UUID wants a file system checked since its last mount (the
+        // check time is in seconds: a mount in the second of its making
+        // passes without one).
         QString out;
+        const int checked = run(QStringLiteral("e2fsck"), {"-f", "-p", image(n)}, &out);
+        EXPECT_TRUE(checked == 0 || checked == 1) << out.toStdString();
         const int rc = run(QStringLiteral("tune2fs"), {"-U", "random", image(n)}, &out);
         EXPECT_EQ(rc, 0) << out.toStdString();
         return rc == 0 && mount(n);
