@@ -638,6 +638,12 @@ void FrmNewCam::Cmd_end_Click()
     if (props_->RefreshData() == -1)
         return;
     if (!stored) {
+        // The address went into the record when the camera was detected or
+        // its model chosen; what is stored must still be a host.
+        if (!newcam::IsCameraHost(record_.ip)) {
+            warn(21401);
+            return;
+        }
         if (record_.AddCamToDb(false) != 0) {
             // Nothing was written: the operator keeps the edits and may
             // mend what the database refused.

@@ -9,6 +9,7 @@
 #include "cameraprops/FrmNewCam.h"
 #include "cameraprops/frmGen.h"
 #include "cameraprops/frmhawkridge.h"
+#include "cameraprops/frmred.h"
 
 #include "almpipe/AlmPipe.h"
 
@@ -205,9 +206,23 @@ TEST_F(NewCam, OneChannelOfSeveralAndAFailedInsertKeepsTheWizardWithItsEdits)
     QTest::mouseClick(wizard.Cmd_next, Qt::LeftButton);
     ASSERT_TRUE(wizard.properties());
 
+    // An address that is no host is never stored (the connection page hands
+    // the record the address it shows).
+    QLineEdit* address =
+        static_cast<mrv::client::frmred*>(wizard.properties()->page(mrv::client::frmhawkridge::Connection))->txt_ip;
+    const QString detected = address->text();
+    address->setText(QStringLiteral("127.0.0.1/admin?x="));
+    boxes.answer = QMessageBox::Yes;
+    QTest::mouseClick(wizard.Cmd_end, Qt::LeftButton);
+    EXPECT_TRUE(wizard.isVisible());
+    ASSERT_EQ(boxes.messages.size(), 1);
+    EXPECT_EQ(boxes.messages[0], mrv::lang::mdl_ml::GetTextOrEnglish(21401));
+    EXPECT_EQ(home.rows("select count(*) from ref where cod>=0").value(0), "0");
+    address->setText(detected);
+    boxes.messages.clear();
+
     home.exec(Sql("create trigger refuseAll before insert on ref begin select raise(abort,'disk full'); end"));
     wizard.record().Nm = QStringLiteral("Gate");
-    boxes.answer = QMessageBox::Yes;
     QTest::mouseClick(wizard.Cmd_end, Qt::LeftButton);
     EXPECT_TRUE(wizard.isVisible());
     EXPECT_EQ(wizard.record().DbCamId, -1);

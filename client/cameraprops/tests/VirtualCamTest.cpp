@@ -2,6 +2,7 @@
 // built from the chosen source, whole-number refresh times, privileges of the
 // source lists, and storing the camera.
 #include "PropsHome.h"
+#include "PropsModels.h"
 
 #include "cameraprops/FrmNewVirtualCam.h"
 #include "cameraprops/frmhawkridge.h"
@@ -136,6 +137,47 @@ TEST(VirtualCam, OverlayValuesTypedAfterTheCameraReachTheStoredCamera)
     const QString log = home.log.join('\n');
     EXPECT_TRUE(log.contains("5108 ")) << log.toStdString();
     EXPECT_TRUE(log.contains("5069 New virtual camera")) << log.toStdString();
+}
+
+TEST(VirtualCam, AModelWithoutADefaultResolutionAndARefusedInsertKeepTheWizard)
+{
+    using namespace mrv::cameraprops::test;
+    PropsHome home;
+    ScriptedBoxes boxes;
+    FrmNewVirtualCam wizard(home.db);
+    int saved = 0;
+    wizard.saved = [&] { ++saved; };
+    wizard.show();
+    {
+        // The model's resolution list ends in 0: no default to take.
+        Models models({model("MORVANE", "MORVANE Synthetic Camera", {{4, "CIF=352x288*0"}, {5, "CIF=352x240*0"}})});
+        wizard.SelectModel(wizard.cboModel->findData(virtualcam::Synthetic));
+        QTest::mouseClick(wizard.Cmd_next, Qt::LeftButton);
+        EXPECT_FALSE(wizard.properties());
+        ASSERT_EQ(boxes.messages.size(), 1);
+        EXPECT_EQ(boxes.messages[0], mrv::lang::mdl_ml::GetTextOrEnglish(21404));
+    }
+    boxes.messages.clear();
+
+    EXPECT_FALSE(wizard.Cmd_next->isEnabled());
+
+    // With the installed models the camera gets to its pages; the database
+    // refuses it once, and the wizard stays with the record for another try.
+    wizard.SelectModel(wizard.cboModel->findData(virtualcam::Synthetic));
+    QTest::mouseClick(wizard.Cmd_next, Qt::LeftButton);
+    ASSERT_TRUE(wizard.properties());
+    home.exec(Sql("create trigger refuseAll before insert on ref begin select raise(abort,'disk full'); end"));
+    boxes.answer = QMessageBox::Yes;
+    QTest::mouseClick(wizard.Cmd_end, Qt::LeftButton);
+    EXPECT_TRUE(wizard.isVisible());
+    ASSERT_EQ(boxes.messages.size(), 1);
+    EXPECT_TRUE(boxes.messages[0].contains("disk full")) << boxes.messages[0].toStdString();
+    EXPECT_EQ(wizard.record().DbCamId, -1);
+    EXPECT_EQ(saved, 0);
+    home.exec(Sql("drop trigger refuseAll"));
+    QTest::mouseClick(wizard.Cmd_end, Qt::LeftButton);
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(home.rows("select nm from ref where cod>=0"), QStringList{"Synthetic Camera"});
 }
 
 TEST(VirtualCam, SourceListsShowOnlyWhatTheUserMaySee)
