@@ -4,6 +4,9 @@
 // designed size.
 #include "PlaybackFixture.h"
 
+#include <QAction>
+#include <QScreen>
+
 #include <QFile>
 #include <QSlider>
 
@@ -88,6 +91,58 @@ TEST(Binding, TheFirstFrameShowsOnScreenAndAMissingCodecConfigurationShowsNone)
             w->SetFrame(40, true, true, false);
             EXPECT_TRUE(w->isVisible());
         }
+        delete w;
+    }
+}
+
+// The window's first size from the picture's (doubled up to 320 wide, 240
+// for a portrait one; a band wider than twice its height twice as high),
+// kept inside 90 % of the desktop; the fit key gives the same size without
+// that limit. The slider counts the recording's seconds, halves to even.
+TEST(Binding, TheWindowTakesThePicturesSizeAndTheSliderItsSeconds)
+{
+    if (!PlaybackHome::haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    PlaybackHome home;
+    const struct {
+        const char* name;
+        int width, height, frames;
+        int sliderMax;
+        QSize first, fitted; // client sizes besides the bars' height
+    } cases[] = {
+        {"160x120, 3.5 s", 160, 120, 36, 5, {320, 240}, {320, 240}},
+        {"portrait 120x160, 2.5 s", 120, 160, 26, 3, {240, 320}, {240, 320}},
+        {"band 1440x160", 1440, 160, 20, 3, {0, 0}, {1440, 320}},
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString clip = home.clip(QStringLiteral("size%1.h264").arg(id + 1),
+                                       {"-f", "lavfi", "-i",
+                                        QStringLiteral("testsrc=size=%1x%2:rate=10").arg(c.width).arg(c.height),
+                                        "-frames:v", QString::number(c.frames), "-pix_fmt", "yuv420p", "-c:v",
+                                        "libx264", "-bf", "0", "-f", "h264"});
+        home.makeRecording(++id, QString::fromLatin1(c.name).section(QLatin1Char(' '), 0, 0), clip,
+                           {"--format", "h264", "--fps", "10"});
+        frmVideoPlayer* w = home.open(id);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->sldPos->maximum(), c.sliderMax);
+        const int bars = w->MinWndHeight();
+        const QRect desk = w->screen()->geometry();
+        if (c.first.isEmpty()) {
+            // Twice the desktop's 90 %: the width is the limit, the height
+            // divided by the same ratio.
+            const double limit = std::round(desk.width() * 0.9);
+            ASSERT_GT(c.width, limit);
+            EXPECT_EQ(w->width(), static_cast<int>(limit));
+            EXPECT_NEAR(w->height(), (2 * c.height + bars) * limit / c.width, 1);
+        } else {
+            EXPECT_EQ(w->size(), c.first + QSize(0, bars));
+            EXPECT_NEAR(w->geometry().center().x(), desk.center().x(), 1);
+        }
+        w->resize(300, 300);
+        w->key(QStringLiteral("stretch"))->trigger();
+        EXPECT_EQ(w->size(), c.fitted + QSize(0, bars));
         delete w;
     }
 }
