@@ -8,6 +8,7 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QNetworkInterface>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -23,6 +24,22 @@ QString fitted(const QString& text, int width)
 QString describe(const SmsAlerts::Entry& e)
 {
     return (e.cmd == 1 ? QStringLiteral("SMS to ") : QStringLiteral("call to ")) + e.phone.trimmed();
+}
+
+// The SMS service takes requests from loopback unless told otherwise, and
+// the address this machine's settings name by default is its own network
+// address, from which a local connection would come: such a connection
+// goes over loopback instead, to the same service.
+QString connectHost(const QString& host)
+{
+    const QHostAddress address(host.trimmed());
+    if (address.isNull() || address.isLoopback())
+        return host;
+    for (const QHostAddress& own : QNetworkInterface::allAddresses())
+        if (own.isEqual(address, QHostAddress::TolerantConversion))
+            return address.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("::1")
+                                                                        : QStringLiteral("127.0.0.1");
+    return host;
 }
 
 } // namespace
@@ -213,7 +230,7 @@ void SmsAlerts::OpenSMSConnection()
     connect(sckSMS, &QTcpSocket::connected, this, &SmsAlerts::onConnected);
     connect(sckSMS, &QTcpSocket::bytesWritten, this, &SmsAlerts::onBytesWritten);
     connect(sckSMS, &QTcpSocket::errorOccurred, this, &SmsAlerts::onError);
-    sckSMS->connectToHost(host_, static_cast<quint16>(port_));
+    sckSMS->connectToHost(connectHost(host_), static_cast<quint16>(port_));
 }
 
 void SmsAlerts::onConnected()

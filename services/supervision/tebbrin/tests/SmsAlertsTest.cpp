@@ -17,6 +17,7 @@
 
 #include <mrv/test/TestPaths.h>
 
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QTcpServer>
 
@@ -239,7 +240,12 @@ TEST(SmsAlerts, AFailedDiskCheckReachesTheChannelClientAndTheModem)
     ASSERT_EQ(alerts.Load(db), 0);
     ASSERT_EQ(alerts.commands().size(), 1);
     EXPECT_EQ(alerts.commands()[0].phone.size(), SmsAlerts::kPhoneWidth);
-    alerts.setAddress(QStringLiteral("127.0.0.1"), peer.port);
+    // The address as the console writes it by default: this machine's own.
+    QString own = QStringLiteral("127.0.0.1");
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            own = a.toString();
+    ASSERT_TRUE(alerts.setAddressSetting(own + QStringLiteral("#") + QString::number(peer.port)));
 
     int code = 0;
     const QString out = mrv::corrimar::test::runTool(
