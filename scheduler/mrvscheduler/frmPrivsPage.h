@@ -1,7 +1,12 @@
 #pragma once
-// The privileges page of the program properties: each user's privileges
-// on the program, handed back into the program on save.
+// The privileges page of the program properties: the shared per-object
+// privileges page for the program, its masks handed back into the program
+// on save (the program writes them with its rows).
 #include "mrvscheduler/ProgPage.h"
+
+namespace mrv::privs {
+class frmprivs;
+}
 
 namespace mrv::scheduler {
 
@@ -12,8 +17,7 @@ public:
     void setDbProg(C_Prog* prog) override;
     std::int16_t SaveData() override;
 
-private:
-    C_Prog* prog_ = nullptr;
+    mrv::privs::frmprivs* privs = nullptr;
 };
 
 } // namespace mrv::scheduler

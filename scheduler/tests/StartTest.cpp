@@ -6,12 +6,14 @@
 #include "mrvscheduler/C_Prog.h"
 #include "mrvscheduler/frmCams.h"
 #include "mrvscheduler/frmNewProg.h"
+#include "mrvscheduler/frmPrivsPage.h"
 #include "mrvscheduler/frmProgProps.h"
 #include "mrvscheduler/frmSem.h"
 #include "mrvscheduler/frmgen.h"
 #include "mrvscheduler/frmproglist.h"
 
 #include "mrvplayer/TimePicker.h"
+#include "mrvprivs/frmprivs.h"
 
 #include "mrv/platform/AppRegistry.h"
 
@@ -135,6 +137,33 @@ TEST(SchedulerStart, TheWizardStoresAControlInputProgramWithOneCamera)
     for (const char* table : {"prog", "progsem", "progcam"})
         EXPECT_EQ(home.rows(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), QStringList{"0"});
     main->close();
+}
+
+TEST(SchedulerStart, RootWithLoginsOnGivesUsersTheirRightsOnANewProgram)
+{
+    SchedulerHome home("1");
+    home.addUser(QStringLiteral("bob"), QStringLiteral("Bob-Password-1"), 0x4000);
+    ASSERT_EQ(start({"LOGIN#root#-"}, kRootInput), main_mdl::kRunning);
+    frmmainb* main = main_mdl::MainWindow();
+    main->ButtonClick("add");
+    frmNewProg* wizard = main->wizard();
+    wizard->Cmd_next->click();
+    frmProgProps* props = wizard->props();
+    ASSERT_EQ(props->TabS->count(), 6);
+    auto* privs = qobject_cast<frmPrivsPage*>(props->page(6))->privs;
+    EXPECT_EQ(privs->userMask("bob"), 0x4000);
+    privs->selectUser("bob");
+    privs->setNode(0x10000, true);
+    ASSERT_TRUE(qobject_cast<frmCams*>(props->page(4))->AddCamera(1));
+    QPointer<frmNewProg> watch(wizard);
+    wizard->Cmd_end->click();
+    EXPECT_TRUE(spinUntil([&] { return watch.isNull(); }, 30000));
+    EXPECT_EQ(home.rows("select usr,priv from objpriv where ObjType=7 order by usr"),
+              (QStringList{"bob|81920"}));
+    main->close();
+    const QList<int> ids = home.userLogIds();
+    EXPECT_TRUE(ids.contains(5108));
+    EXPECT_TRUE(ids.contains(5069));
 }
 
 TEST(SchedulerStart, TheListShowsWhatTheUserMaySee)
