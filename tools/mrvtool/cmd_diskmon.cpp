@@ -14,28 +14,27 @@ namespace {
 
 namespace bt = mrv::brennix;
 
-bool openDatabase(bt::C_DBConnection& conn, const std::optional<std::string>& db, std::string* error)
+// Takes --db and expects `operands` further arguments; 0, or the exit code
+// (usage, or the database that cannot be opened).
+int openDatabase(Args& args, std::size_t operands, bt::C_DBConnection& conn)
 {
+    bool missing = false;
+    const auto db = takeOption(args, "db", &missing);
+    if (missing || args.size() != operands)
+        return usage("diskmon");
     QString message;
-    if (!conn.ADODBConnection()->open(db ? QString::fromStdString(*db) : bt::SqlConnection::defaultFile(), &message)) {
-        *error = "cannot open the database: " + message.toStdString();
-        return false;
-    }
-    return true;
+    if (!conn.ADODBConnection()->open(db ? QString::fromStdString(*db) : bt::SqlConnection::defaultFile(), &message))
+        return fail("cannot open the database: " + message.toStdString());
+    return 0;
 }
 
 // finished=1 once the service's database work of its first sweep is done
 // (the event the recording services wait for); drives= the watched drives.
 int diskmonState(Args& args)
 {
-    bool missing = false;
-    const auto db = takeOption(args, "db", &missing);
-    if (missing || !args.empty())
-        return usage("diskmon");
     bt::C_DBConnection conn;
-    std::string error;
-    if (!openDatabase(conn, db, &error))
-        return fail(error);
+    if (const int rc = openDatabase(args, 0, conn))
+        return rc;
     mrv::brastel::DiskMonitor monitor(conn);
     const auto event = mrv::platform::NamedEvent::open(mrv::brastel::kFinishEvent);
     print("finished", event && event->isSet() ? 1 : 0);
@@ -47,14 +46,9 @@ int diskmonState(Args& args)
 // identity; nothing is written.
 int diskmonDrive(Args& args)
 {
-    bool missing = false;
-    const auto db = takeOption(args, "db", &missing);
-    if (missing || args.size() != 1)
-        return usage("diskmon");
     bt::C_DBConnection conn;
-    std::string error;
-    if (!openDatabase(conn, db, &error))
-        return fail(error);
+    if (const int rc = openDatabase(args, 1, conn))
+        return rc;
     mrv::brastel::DiskMonitor monitor(conn);
     monitor.identity = mrv::brastel::ReadInstallationId();
     mrv::brastel::CDiskDrive drive(monitor);
