@@ -3,9 +3,12 @@
 // picture, the identifier from the MAC address, storing one camera or every
 // channel of a device in one transaction, a failed insert that keeps the
 // wizard open, and the properties of a stored camera telling the recording
-// service after the motion editor.
+// service after the motion editor: a listener on its channel, and a running
+// corrimar that reloads the camera's motion settings.
 #include "PropsHome.h"
 
+#include "camerapages/CameraPages.h"
+#include "camerapages/frmDetmov.h"
 #include "cameraprops/FrmNewCam.h"
 #include "cameraprops/frmGen.h"
 #include "cameraprops/frmhawkridge.h"
@@ -151,6 +154,7 @@ TEST_F(NewCam, DetectedCameraShowsItsPictureAndIsStoredWithItsIdentifier)
     ASSERT_EQ(shownRow.code, 0) << shownRow.err.toStdString();
     for (const QString& line : {QStringLiteral("Brand=AXIS"), QStringLiteral("Model=AXIS 211 Network Camera"),
                                 QStringLiteral("ip=127.0.0.1"), QStringLiteral("Port=%1").arg(peer->port()),
+                                QStringLiteral("RTSPPort=554"),
                                 QStringLiteral("Id=00:40:8C:12:34:56:00:00"), QStringLiteral("stream=0")})
         EXPECT_TRUE(shownRow.out.contains(line + '\n')) << line.toStdString() << "\n" << shownRow.out.toStdString();
     EXPECT_TRUE(home.log.join('\n').contains(QStringLiteral("5108 ")));
@@ -306,12 +310,17 @@ TEST_F(NewCam, AnEditedCameraIsUpdatedAndTheRunningRecordingServiceReloadsItsMot
         << service.readAll().toStdString();
     EXPECT_EQ(serviceProcesses().at(0).camera, cam);
 
-    // The operator renames the camera and confirms the motion editor.
-    auto savedEditor = std::exchange(mrv::client::frmGen::motionEditor(),
-                                     [](QWidget*, mrv::quillon::C_Cam*, mrv::brennix::C_DBCam&) {
-                                         mrv::client::g_MovDetChanged = true;
-                                         return true;
-                                     });
+    // The operator renames the camera and confirms the motion detection
+    // window that the general page opens.
+    auto savedEditor = mrv::client::frmGen::motionEditor();
+    mrv::client::camerapages::Install();
+    QTimer confirm;
+    QObject::connect(&confirm, &QTimer::timeout, [&] {
+        if (auto* editor = qobject_cast<mrv::client::frmDetmov*>(QApplication::activeModalWidget())) {
+            confirm.stop();
+            QTest::mouseClick(editor->Cmd_Ok, Qt::LeftButton);
+        }
+    });
     FrmNewCam wizard(home.db);
     wizard.saved = [this] { ++savedCalls; };
     ASSERT_TRUE(wizard.ShowCamera(static_cast<std::int16_t>(cam)));
@@ -320,8 +329,10 @@ TEST_F(NewCam, AnEditedCameraIsUpdatedAndTheRunningRecordingServiceReloadsItsMot
     ASSERT_NE(general, nullptr);
     general->txt_nm->setText(QStringLiteral("Gate west"));
     ASSERT_TRUE(general->Cmd_detect->isEnabled());
+    confirm.start(50);
     QTest::mouseClick(general->Cmd_detect, Qt::LeftButton);
     mrv::client::frmGen::motionEditor() = savedEditor;
+    EXPECT_TRUE(mrv::client::g_MovDetChanged) << "the motion detection window was confirmed";
     QTest::mouseClick(wizard.Cmd_end, Qt::LeftButton);
     EXPECT_EQ(savedCalls, 1);
     EXPECT_EQ(home.rows(QStringLiteral("select nm from ref where cod=%1").arg(cam)), QStringList{"Gate west"});
