@@ -1,0 +1,64 @@
+#pragma once
+// What the configuration load reads from the shared database (settings rows
+// of prms, profiles of supprof, alert commands of supsms): the profile
+// schedule of monitors 0 to 4, the switch of the service-state monitor, the
+// days supervision records are kept, the channel port and the SMS alerts
+// with the SMS service's address.
+//
+// Each row is read on its own: a row whose value cannot be read is logged
+// ("LoadNewConf ...") and its default used instead, and the load goes on
+// with the next row; a channel port or an alert table that cannot be read
+// keeps the one in use.
+#include "ProfileSchedule.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace mrv::brennix {
+class C_DBConnection;
+}
+
+namespace mrv::tebbrin {
+
+// One row of supsms as read (NULL columns read as empty texts).
+struct AlertCommand {
+    qint32 id = 0;
+    // The monitor watched; -1 watches nothing.
+    qint32 monitor = -1;
+    // 0 on error, 1 on recovery, 2 on both changes.
+    quint8 mode = 0;
+    // 1 SMS, 2 voice call.
+    quint8 command = 0;
+    QString phone;
+    QString message;
+};
+
+inline constexpr quint16 kDefaultChannelPort = 564;
+inline constexpr qint32 kDefaultSmsPort = 558;
+inline constexpr int kDefaultKeepDays = 30;
+
+struct SupervisionSettings {
+    // Entries in monitor order; {-1, "", ""} alone when no monitor 0-4 is on.
+    QList<ScheduleEntry> schedule;
+    // The value of TEBBRIN: "0" off, "1" on, anything else leaves it.
+    QString serviceStateSwitch;
+    int keepDays = kDefaultKeepDays;
+    // nullopt: the row could not be read (the port in use stays).
+    std::optional<quint16> port;
+    // nullopt: the table could not be read (the alerts in use stay); a
+    // table without rows gives the one entry of monitor -1.
+    std::optional<QList<AlertCommand>> alerts;
+    QString smsHost;
+    qint32 smsPort = kDefaultSmsPort;
+};
+
+// The local host's first IPv4 address in dotted form (loopback when the
+// host name does not resolve to one).
+QString LocalIPv4();
+
+// Reads every setting; the profile checks log their own lines.
+SupervisionSettings ReadSettings(mrv::brennix::C_DBConnection& db);
+
+} // namespace mrv::tebbrin
