@@ -96,31 +96,6 @@ QString profileText(C_DBConnection& db, qint16 id)
     return prof;
 }
 
-std::optional<QList<AlertCommand>> alertTable(C_DBConnection& db)
-{
-    C_Rcd rcd;
-    if (rcd.OpenRcd(Sql("select id,processid,mode,cmd,tlfno,smsmsg from supsms order by id"), db) != 0) {
-        mdl_Log::Error(QStringLiteral("LoadNewConf -2147467259 : supsms: ") + rcd.lastError());
-        return std::nullopt;
-    }
-    QList<AlertCommand> alerts;
-    while (!rcd.RECEOF()) {
-        AlertCommand a;
-        a.id = rcd.Values(QStringLiteral("id")).toInt();
-        a.monitor = rcd.Values(QStringLiteral("processid")).toInt();
-        a.mode = static_cast<quint8>(rcd.Values(QStringLiteral("mode")).toInt());
-        a.command = static_cast<quint8>(rcd.Values(QStringLiteral("cmd")).toInt());
-        a.phone = rcd.Values(QStringLiteral("tlfno")).toString();
-        a.message = rcd.Values(QStringLiteral("smsmsg")).toString();
-        alerts << a;
-        rcd.MoveNext();
-    }
-    rcd.CloseRcd();
-    if (alerts.isEmpty())
-        alerts << AlertCommand{};
-    return alerts;
-}
-
 } // namespace
 
 QString LocalIPv4()
@@ -166,8 +141,6 @@ SupervisionSettings ReadSettings(C_DBConnection& db)
         s.port = quint16(*p);
     else
         rowError(QStringLiteral("SUPPORT"), port, QStringLiteral("no port number; the port in use stays"));
-
-    s.alerts = alertTable(db);
 
     const QString localDefault = LocalIPv4() + QStringLiteral("#") + QString::number(kDefaultSmsPort);
     QString sms = setting(db, "supsms", localDefault);

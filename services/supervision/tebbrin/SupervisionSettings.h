@@ -1,14 +1,14 @@
 #pragma once
 // What the configuration load reads from the shared database (settings rows
-// of prms, profiles of supprof, alert commands of supsms): the profile
-// schedule of monitors 0 to 4, the switch of the service-state monitor, the
-// days supervision records are kept, the channel port and the SMS alerts
-// with the SMS service's address.
+// of prms, profiles of supprof): the profile schedule of monitors 0 to 4,
+// the switch of the service-state monitor, the days supervision records are
+// kept, the channel port and the SMS service's address (the alert commands
+// themselves are the alerts' own to read).
 //
 // Each row is read on its own: a row whose value cannot be read is logged
 // ("LoadNewConf ...") and its default used instead, and the load goes on
-// with the next row; a channel port or an alert table that cannot be read
-// keeps the one in use.
+// with the next row; a channel port that cannot be read keeps the one in
+// use.
 #include "ProfileSchedule.h"
 
 #include <QList>
@@ -22,19 +22,6 @@ class C_DBConnection;
 
 namespace mrv::tebbrin {
 
-// One row of supsms as read (NULL columns read as empty texts).
-struct AlertCommand {
-    qint32 id = 0;
-    // The monitor watched; -1 watches nothing.
-    qint32 monitor = -1;
-    // 0 on error, 1 on recovery, 2 on both changes.
-    quint8 mode = 0;
-    // 1 SMS, 2 voice call.
-    quint8 command = 0;
-    QString phone;
-    QString message;
-};
-
 inline constexpr quint16 kDefaultChannelPort = 564;
 inline constexpr qint32 kDefaultSmsPort = 558;
 inline constexpr int kDefaultKeepDays = 30;
@@ -47,9 +34,6 @@ struct SupervisionSettings {
     int keepDays = kDefaultKeepDays;
     // nullopt: the row could not be read (the port in use stays).
     std::optional<quint16> port;
-    // nullopt: the table could not be read (the alerts in use stay); a
-    // table without rows gives the one entry of monitor -1.
-    std::optional<QList<AlertCommand>> alerts;
     QString smsHost;
     qint32 smsPort = kDefaultSmsPort;
 };

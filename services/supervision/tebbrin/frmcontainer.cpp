@@ -165,6 +165,8 @@ bool frmcontainer::Start()
     mrv::brennix::SetPrm(db_, QStringLiteral("SUPSDK"), QStringLiteral("2"));
 
     states_.Reset();
+    if (hooks_.resetStates)
+        hooks_.resetStates();
     CheckLogDeletion(settings_.keepDays, ServiceNow());
     return true;
 }
@@ -174,6 +176,8 @@ qint16 frmcontainer::LoadNewConf()
     try {
         SupervisionSettings next = ReadSettings(db_);
         states_.Reset();
+        if (hooks_.resetStates)
+            hooks_.resetStates();
         if (next.serviceStateSwitch == QLatin1String("0"))
             switchServiceStateOff();
         else if (next.serviceStateSwitch == QLatin1String("1") && !launcher_.Held(kServiceStateMonitor))
@@ -184,10 +188,8 @@ qint16 frmcontainer::LoadNewConf()
         if (next.port && *next.port != port_)
             startServer(*next.port);
 
-        if (!next.alerts)
-            next.alerts = settings_.alerts; // the table in use stays
-        if (next.alerts && hooks_.setAlerts)
-            hooks_.setAlerts(*next.alerts, next.smsHost, next.smsPort);
+        if (hooks_.loadAlerts)
+            hooks_.loadAlerts(db_, next.smsHost, next.smsPort);
         settings_ = std::move(next);
         mdl_Log::Info(QStringLiteral("loadNewConf"));
         return 0;
@@ -199,11 +201,13 @@ qint16 frmcontainer::LoadNewConf()
 
 int frmcontainer::startServer(quint16 port)
 {
-    QString error;
-    if (hooks_.startServer && !hooks_.startServer(port, &error)) {
-        // The listener in use (if any) stays; the next load tries again.
-        mdl_Log::Error(QStringLiteral("frmContainer.StartServer: ") + error);
-        return -1;
+    if (hooks_.startServer) {
+        // A port not bound leaves the listener in use (if any); the next
+        // load tries again.
+        if (!hooks_.startServer(port))
+            return -1;
+        port_ = port;
+        return 0;
     }
     port_ = port;
     mdl_Log::Info(QStringLiteral("StartServer: Listening in port: ") + QString::number(port));

@@ -41,10 +41,13 @@ namespace mrv::tebbrin {
 // What the host calls in the channel, the recording process states and the
 // alerts. An unset hook does nothing.
 struct SupervisionHooks {
-    // Opens the channel's listener on `port`: true once bound, and only then
-    // are the old listener and every connection released; false (with the
-    // reason) keeps what there was.
-    std::function<bool(quint16 port, QString* error)> startServer;
+    // Opens the channel's listener on `port` and logs the outcome: true once
+    // bound, and only then are the old listener and every connection
+    // released; false keeps what there was.
+    std::function<bool(quint16 port)> startServer;
+    // The channel's detail texts and item strings, cleared with the state
+    // table (start-up and each load).
+    std::function<void()> resetStates;
     // A MESSAGE of the item at `position` to the subscribed clients (every
     // notice).
     std::function<void(qint32 position, quint8 type, quint8 monitor, quint8 failed)> expandMsg;
@@ -55,8 +58,9 @@ struct SupervisionHooks {
     // was started), off with its list dropped (that monitor switched off).
     std::function<void()> recProcsOn;
     std::function<void()> recProcsOff;
-    // The alert table and the SMS service's address, after each load.
-    std::function<void(const QList<AlertCommand>& alerts, const QString& host, qint32 port)> setAlerts;
+    // The alert table (rows of supsms) and the SMS service's address, at
+    // each load.
+    std::function<void(mrv::brennix::C_DBConnection& db, const QString& host, qint32 port)> loadAlerts;
     // The alert check of a state-bearing notice, before the monitor's error
     // state is updated (the table still holds the previous one).
     std::function<void(quint8 monitor, quint8 failed)> checkSmsCmd;

@@ -1,0 +1,188 @@
+// tebbrin as the process it is, on a private installation with its clock
+// file and beep counter and the real monitor programs beside it: the start
+// with the service-state monitor, a report taken in, a second instance, the
+// stop with its monitor; the schedule in a minute of its clock, an
+// on-demand run, the alarm, the retention and the marker at start-up.
+#include "TebbrinTestSupport.h"
+
+#include "mrv/platform/NamedEvent.h"
+#include "mrv/platform/ProcessIdentity.h"
+
+#include <QDir>
+#include <QSqlQuery>
+
+namespace {
+
+using namespace mrv::tebbrin::test;
+
+QString runOk(const QStringList& args)
+{
+    int code = 0;
+    const QString out = runTool(args, &code);
+    EXPECT_EQ(code, 0) << out.toStdString();
+    return out;
+}
+
+pid_t pidFileOf(Home& home, const char* name)
+{
+    return static_cast<pid_t>(readFile(home.path(QStringLiteral("run/") + QLatin1String(name) + ".pid"))
+                                  .split(' ')
+                                  .value(0)
+                                  .trimmed()
+                                  .toInt());
+}
+
+// A text of the installation's language file.
+QString languageText(Home& home, int number)
+{
+    const QString prefix = QString::number(number) + QLatin1Char('\t');
+    for (const QString& line : QString::fromUtf8(readFile(home.path(QStringLiteral("lang/english.txt")))).split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed();
+    return {};
+}
+
+// Children of `parent` that have not ended (a zombie has).
+int liveChildren(pid_t parent)
+{
+    int n = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QByteArray stat = readFile(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> f = stat.mid(close + 2).split(' ');
+        if (f.size() > 1 && f[0] != "Z" && f[1].toInt() == parent)
+            ++n;
+    }
+    return n;
+}
+
+void unlinkEvents()
+{
+    mrv::platform::NamedEvent::unlink("Global\\NewConf");
+    mrv::platform::NamedEvent::unlink("Global\\launchproc");
+}
+
+TEST(TebbrinService, StartsTheServiceStateMonitorTakesReportsInAndEndsWithIt)
+{
+    ensureApp();
+    Home home;
+    // A word the service does not know ends it at once.
+    {
+        TebbrinProcess wrong(home, {QStringLiteral("-START")});
+        EXPECT_NE(wrong.wait(), 0);
+        EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("run/tebbrin.pid"))));
+    }
+    setPrm(home, QStringLiteral("SUPSDK"), QStringLiteral("0"));
+    TebbrinProcess tebbrin(home, {QStringLiteral("-debug")});
+    ASSERT_TRUE(tebbrin.waitUntilUp()) << tebbrin.output().toStdString();
+    // TEBBRIN "1" (its default): the service-state monitor runs; without a
+    // recording service it says so.
+    ASSERT_TRUE(waitFor([&] { return pidFileOf(home, "bellasis") > 0; }, kWait)) << tebbrin.output().toStdString();
+    const pid_t bellasis = pidFileOf(home, "bellasis");
+    ASSERT_TRUE(tebbrin.waitForOutput(QStringLiteral("proc: Bellasis"))) << tebbrin.output().toStdString();
+    EXPECT_TRUE(QFile::exists(home.path(QStringLiteral("run/tebbrin.pid"))));
+    EXPECT_TRUE(serviceLog().contains(QStringLiteral("LaunchBellasis")));
+
+    // A failed check of the disk monitor, as a monitor reports it.
+    const QString entry = runOk({"sup", "report", "--monitor", "0", "--severity", "2", "--code", "/srv$1$2$3$4",
+                                 "Free space below its threshold"})
+                              .section(QLatin1Char('='), 1)
+                              .trimmed();
+    ASSERT_TRUE(tebbrin.waitForOutput(QStringLiteral("Index: ") + entry +
+                                      QStringLiteral(" MsgType: 2 Err: 1 proc: Disco: Espacio")))
+        << tebbrin.output().toStdString();
+
+    // The marker of the service's generation, one row.
+    QSqlQuery q(home.db());
+    ASSERT_TRUE(q.exec(QStringLiteral("select val from prms where nm = 'SUPSDK'")));
+    QStringList values;
+    while (q.next())
+        values << q.value(0).toString();
+    EXPECT_EQ(values, QStringList{"2"});
+
+    // A second instance finds the report mailslot taken and ends, having
+    // logged its start alone; the first runs on.
+    {
+        const int starts = countOf(serviceLog(), QStringLiteral("Start of main procedure.."));
+        TebbrinProcess second(home);
+        EXPECT_EQ(second.wait(), 1);
+        const QString log = serviceLog();
+        EXPECT_EQ(countOf(log, QStringLiteral("Start of main procedure..")), starts + 1);
+        EXPECT_EQ(countOf(log, QStringLiteral("loadNewConf")), 1);
+        EXPECT_EQ(pidFileOf(home, "tebbrin"), tebbrin.pid());
+    }
+
+    // SIGTERM ends the service and its monitor.
+    EXPECT_EQ(tebbrin.terminate(), 0) << tebbrin.output().toStdString();
+    EXPECT_FALSE(mrv::platform::processStartTime(bellasis).has_value());
+    EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("run/tebbrin.pid"))));
+    unlinkEvents();
+}
+
+TEST(TebbrinService, RunsMonitorsOnTheMinuteOfItsProfileAndOnRequest)
+{
+    ensureApp();
+    Home home;
+    const QDate today = QDate::currentDate();
+    // Days kept from the console's five-field SUPCONF: 30.
+    setPrm(home, QStringLiteral("SUPCONF"), QStringLiteral("1#1#1#30#0"));
+    setPrm(home, QStringLiteral("TEBBRIN"), QStringLiteral("0"));
+    for (const char* row : {"SUPCAMDATE", "SUPCAMIP", "SUPCAMVIDEO", "SUPRECFILE"})
+        setPrm(home, QString::fromLatin1(row), QStringLiteral("0#1"));
+    setPrm(home, QStringLiteral("SUPDISK"), QStringLiteral("1#3"));
+    home.exec(QStringLiteral("insert into supprof (id, nm, prof) values (3, 'Half hours', '05,30#8#*#*')"));
+    QDir log(home.path(QStringLiteral("log")));
+    const QString day31 = today.addDays(-31).toString(QStringLiteral("yyyyMMdd"));
+    const QString day30 = today.addDays(-30).toString(QStringLiteral("yyyyMMdd"));
+    for (const QString& name : {day31 + ".sph", day31 + ".sup", day30 + ".sph", day30 + ".sup"}) {
+        QFile f(log.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    setClock(home.path(QStringLiteral("clock.txt")), QDateTime(today, QTime(8, 4, 30)));
+    TebbrinProcess tebbrin(home);
+    ASSERT_TRUE(tebbrin.waitUntilUp()) << tebbrin.output().toStdString();
+    EXPECT_FALSE(log.exists(day31 + ".sph"));
+    EXPECT_FALSE(log.exists(day31 + ".sup"));
+    EXPECT_TRUE(log.exists(day30 + ".sph"));
+    EXPECT_TRUE(log.exists(day30 + ".sup"));
+    EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("run/bellasis.pid"))));
+
+    // 08:05, written "05": the disk monitor runs to its summary.
+    const QString summary = QStringLiteral("MsgType: 3 Err: 0 proc: Disco: Espacio");
+    setClock(tebbrin.clockFile(), QDateTime(today, QTime(8, 5, 10)));
+    ASSERT_TRUE(tebbrin.waitForOutput(summary)) << tebbrin.output().toStdString();
+    EXPECT_EQ(countOf(serviceLog(), QStringLiteral("LaunchDisk")), 1);
+    ASSERT_TRUE(waitFor([&] { return liveChildren(tebbrin.pid()) == 0; }, kWait));
+
+    // On request: the disk monitor again; "9" and " 1" start nothing.
+    {
+        QFile request(home.path(QStringLiteral("tmp/sup_pipe.bin")));
+        ASSERT_TRUE(request.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray bytes("9# 1#0");
+        bytes.append(QByteArray(50 - bytes.size(), '\0'));
+        request.write(bytes);
+    }
+    auto launch = mrv::platform::NamedEvent::open("Global\\launchproc");
+    ASSERT_TRUE(launch);
+    launch->set();
+    ASSERT_TRUE(waitFor([&] { return countOf(tebbrin.output(), summary) == 2; }, kWait))
+        << tebbrin.output().toStdString();
+    EXPECT_FALSE(launch->isSet());
+    EXPECT_EQ(countOf(serviceLog(), QStringLiteral("LaunchDisk")), 2);
+    EXPECT_FALSE(serviceLog().contains(QStringLiteral("LaunchCamDate")));
+
+    // The recording service does not work: a beep every second until it
+    // works again.
+    const QString notWorking = languageText(home, 949);
+    ASSERT_FALSE(notWorking.isEmpty());
+    runOk({"sup", "report", "--monitor", "5", "--severity", "2", "--kind", "8", "--code", "949", notWorking});
+    ASSERT_TRUE(waitFor([&] { return tebbrin.beeps() >= 2; }, kWait)) << tebbrin.output().toStdString();
+
+    EXPECT_EQ(tebbrin.terminate(), 0);
+    unlinkEvents();
+}
+
+} // namespace
