@@ -7,9 +7,6 @@
 #include "database/PrmSettings.h"
 #include "database/Sql.h"
 
-#include <QHostAddress>
-#include <QHostInfo>
-
 #include <limits>
 
 namespace mrv::tebbrin {
@@ -98,15 +95,6 @@ QString profileText(C_DBConnection& db, qint16 id)
 
 } // namespace
 
-QString LocalIPv4()
-{
-    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
-    for (const QHostAddress& a : info.addresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            return a.toString();
-    return QStringLiteral("127.0.0.1");
-}
-
 SupervisionSettings ReadSettings(C_DBConnection& db)
 {
     SupervisionSettings s;
@@ -142,19 +130,6 @@ SupervisionSettings ReadSettings(C_DBConnection& db)
     else
         rowError(QStringLiteral("SUPPORT"), port, QStringLiteral("no port number; the port in use stays"));
 
-    const QString localDefault = LocalIPv4() + QStringLiteral("#") + QString::number(kDefaultSmsPort);
-    QString sms = setting(db, "supsms", localDefault);
-    QStringList sf = sms.split(QLatin1Char('#'));
-    std::optional<qint64> smsPort = sf.size() == 2 ? integer(sf[1], 1, 65535) : std::nullopt;
-    if (sf.size() != 2 || !smsPort || sf[0].trimmed().isEmpty()) {
-        if (sf.size() == 2)
-            rowError(QStringLiteral("supsms"), sms, QStringLiteral("no host and port; ") + localDefault +
-                                                        QStringLiteral(" used"));
-        sf = localDefault.split(QLatin1Char('#'));
-        smsPort = kDefaultSmsPort;
-    }
-    s.smsHost = sf[0].trimmed();
-    s.smsPort = qint32(*smsPort);
     return s;
 }
 

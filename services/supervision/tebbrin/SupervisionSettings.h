@@ -2,8 +2,8 @@
 // What the configuration load reads from the shared database (settings rows
 // of prms, profiles of supprof): the profile schedule of monitors 0 to 4,
 // the switch of the service-state monitor, the days supervision records are
-// kept, the channel port and the SMS service's address (the alert commands
-// themselves are the alerts' own to read).
+// kept and the channel port (the channel's and the alerts' own settings are
+// theirs to read).
 //
 // Each row is read on its own: a row whose value cannot be read is logged
 // ("LoadNewConf ...") and its default used instead, and the load goes on
@@ -23,7 +23,6 @@ class C_DBConnection;
 namespace mrv::tebbrin {
 
 inline constexpr quint16 kDefaultChannelPort = 564;
-inline constexpr qint32 kDefaultSmsPort = 558;
 inline constexpr int kDefaultKeepDays = 30;
 
 struct SupervisionSettings {
@@ -34,13 +33,7 @@ struct SupervisionSettings {
     int keepDays = kDefaultKeepDays;
     // nullopt: the row could not be read (the port in use stays).
     std::optional<quint16> port;
-    QString smsHost;
-    qint32 smsPort = kDefaultSmsPort;
 };
-
-// The local host's first IPv4 address in dotted form (loopback when the
-// host name does not resolve to one).
-QString LocalIPv4();
 
 // Reads every setting; the profile checks log their own lines.
 SupervisionSettings ReadSettings(mrv::brennix::C_DBConnection& db);

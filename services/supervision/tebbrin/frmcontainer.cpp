@@ -183,13 +183,13 @@ qint16 frmcontainer::LoadNewConf()
         else if (next.serviceStateSwitch == QLatin1String("1") && !launcher_.Held(kServiceStateMonitor))
             launcher_.Launch(kServiceStateMonitor);
 
+        if (hooks_.loadSettings)
+            hooks_.loadSettings(db_);
         if (!next.port && port_ == 0)
             next.port = kDefaultChannelPort;
         if (next.port && *next.port != port_)
             startServer(*next.port);
 
-        if (hooks_.loadAlerts)
-            hooks_.loadAlerts(db_, next.smsHost, next.smsPort);
         settings_ = std::move(next);
         mdl_Log::Info(QStringLiteral("loadNewConf"));
         return 0;

@@ -58,9 +58,10 @@ struct SupervisionHooks {
     // was started), off with its list dropped (that monitor switched off).
     std::function<void()> recProcsOn;
     std::function<void()> recProcsOff;
-    // The alert table (rows of supsms) and the SMS service's address, at
-    // each load.
-    std::function<void(mrv::brennix::C_DBConnection& db, const QString& host, qint32 port)> loadAlerts;
+    // The settings of the channel and the alerts (the channel's allow-list,
+    // the alert table of supsms, the SMS service's address), at each load
+    // before the port is looked at.
+    std::function<void(mrv::brennix::C_DBConnection& db)> loadSettings;
     // The alert check of a state-bearing notice, before the monitor's error
     // state is updated (the table still holds the previous one).
     std::function<void(quint8 monitor, quint8 failed)> checkSmsCmd;

@@ -166,27 +166,26 @@ TEST(TebbrinSettings, EveryRowIsReadOnItsOwnWithItsDefault)
         QStringList profiles;
         int keepDays;
         std::optional<quint16> port;
-        const char* sms;
         bool errorLine;
     } cases[] = {
         // Nothing written: the defaults (camera clocks off).
-        {{}, {0, 2, 3, 4}, {"0#22#*#*", "", "", ""}, 30, 564, "", false},
+        {{}, {0, 2, 3, 4}, {"0#22#*#*", "", "", ""}, 30, 564, false},
         // The console's five-field SUPCONF; a port; a second profile.
         {{{"SUPCONF", "1#1#1#12#0"}, {"SUPPORT", "565"}, {"SUPCAMIP", "0#1"}, {"SUPCAMVIDEO", "1#7"},
-          {"supsms", "127.0.0.1#9558"}},
-         {0, 3, 4}, {"0#22#*#*", "60#*#*#*", ""}, 12, 565, "127.0.0.1#9558", false},
+},
+         {0, 3, 4}, {"0#22#*#*", "60#*#*#*", ""}, 12, 565, false},
         // Three fields: 30 days; a bad row of one monitor takes its default
         // and the others are still read.
         {{{"SUPCONF", "1#1#30"}, {"SUPDISK", ""}, {"SUPRECFILE", "1#x"}, {"SUPCAMDATE", "1#2"}},
-         {0, 1, 2, 3, 4}, {"0#22#*#*", "0#22#*#*", "", "", ""}, 30, 564, "", true},
+         {0, 1, 2, 3, 4}, {"0#22#*#*", "0#22#*#*", "", "", ""}, 30, 564, true},
         // Numbers that cannot be used.
-        {{{"SUPCONF", "1#1#1#300"}, {"SUPPORT", "sixty"}, {"supsms", "10.1.2.3"}, {"SUPDISK", "0"},
+        {{{"SUPCONF", "1#1#1#300"}, {"SUPPORT", "sixty"}, {"SUPDISK", "0"},
           {"SUPCAMIP", "0"}, {"SUPCAMVIDEO", "0"}, {"SUPRECFILE", "0"}},
-         {-1}, {""}, 30, std::nullopt, "", true},
+         {-1}, {""}, 30, std::nullopt, true},
     };
     for (const Case& c : cases) {
         home.exec(QStringLiteral("delete from prms where nm in ('SUPCONF','SUPPORT','SUPDISK','SUPCAMDATE',"
-                                 "'SUPCAMIP','SUPCAMVIDEO','SUPRECFILE','supsms')"));
+                                 "'SUPCAMIP','SUPCAMVIDEO','SUPRECFILE')"));
         for (const auto& [name, value] : c.rows)
             setPrm(home, QString::fromLatin1(name), QString::fromLatin1(value));
         const int errorsBefore = countOf(serviceLog(), QStringLiteral("ERROR LoadNewConf"));
@@ -202,10 +201,6 @@ TEST(TebbrinSettings, EveryRowIsReadOnItsOwnWithItsDefault)
         EXPECT_EQ(profiles, c.profiles) << label.toStdString();
         EXPECT_EQ(s.keepDays, c.keepDays) << label.toStdString();
         EXPECT_EQ(s.port, c.port) << label.toStdString();
-        if (*c.sms)
-            EXPECT_EQ(s.smsHost + QLatin1Char('#') + QString::number(s.smsPort), QString::fromLatin1(c.sms));
-        else
-            EXPECT_EQ(s.smsPort, 558);
         EXPECT_EQ(countOf(serviceLog(), QStringLiteral("ERROR LoadNewConf")) > errorsBefore, c.errorLine)
             << label.toStdString();
     }
@@ -434,7 +429,7 @@ TEST(TebbrinConfiguration, APortChangesOnlyOnceBoundAndASetDuringTheReloadIsKept
     auto newConf = mrv::platform::NamedEvent::open(frmcontainer::kNewConfEvent);
     ASSERT_TRUE(newConf);
     int loads = 0;
-    host.hooks().loadAlerts = [&](mrv::brennix::C_DBConnection&, const QString&, qint32) {
+    host.hooks().loadSettings = [&](mrv::brennix::C_DBConnection&) {
         if (++loads == 1)
             newConf->set();
     };

@@ -8,8 +8,13 @@
 #include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/ProcessIdentity.h"
 
+#include "channel/modCodec.h"
+
 #include <QDir>
 #include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtEndian>
 
 namespace {
 
@@ -57,6 +62,76 @@ int liveChildren(pid_t parent)
     }
     return n;
 }
+
+// A supervision client on a raw socket: the frames as they come.
+class ChannelClient {
+public:
+    explicit ChannelClient(int port)
+    {
+        socket_.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+        EXPECT_TRUE(socket_.waitForConnected(30000)) << socket_.errorString().toStdString();
+    }
+    void send(const QByteArray& request)
+    {
+        socket_.write(request);
+        socket_.waitForBytesWritten(10000);
+    }
+    // The next whole frame (kind byte first), waiting up to `timeout`.
+    std::optional<QByteArray> frame(std::chrono::milliseconds timeout = kWait)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            if (const qsizetype n = frameLength(); n > 0 && buffer_.size() >= n) {
+                const QByteArray f = buffer_.left(n);
+                buffer_.remove(0, n);
+                return f;
+            }
+            if (std::chrono::steady_clock::now() >= end)
+                return std::nullopt;
+            socket_.waitForReadyRead(200);
+            buffer_ += socket_.readAll();
+        }
+    }
+    // MESSAGE items up to the first whose text field is `text`.
+    bool messageWithText(const QString& text, QString* item = nullptr)
+    {
+        while (auto f = frame()) {
+            if (f->at(0) != 0)
+                continue;
+            const QString i = QString::fromLatin1(f->mid(5));
+            if (i.section(QLatin1Char('#'), 3, 3) == text) {
+                if (item)
+                    *item = i;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    // The length of the frame at the buffer's start; 0 while unknown.
+    qsizetype frameLength() const
+    {
+        if (buffer_.size() < 5)
+            return 0;
+        const char kind = buffer_.at(0);
+        if (kind == 0 || kind == 5 || kind == 7)
+            return 5 + qFromLittleEndian<qint32>(buffer_.constData() + 1);
+        if (kind == 1) {
+            qsizetype at = 2;
+            for (int r = 0; r < quint8(buffer_.at(1)); ++r) {
+                if (buffer_.size() < at + 5)
+                    return 0;
+                at += 5 + qFromLittleEndian<qint32>(buffer_.constData() + at);
+            }
+            return at;
+        }
+        ADD_FAILURE() << "frame kind " << int(kind);
+        return buffer_.size();
+    }
+    QTcpSocket socket_;
+    QByteArray buffer_;
+};
 
 void unlinkEvents()
 {
@@ -118,6 +193,74 @@ TEST(TebbrinService, StartsTheServiceStateMonitorTakesReportsInAndEndsWithIt)
     EXPECT_EQ(tebbrin.terminate(), 0) << tebbrin.output().toStdString();
     EXPECT_FALSE(mrv::platform::processStartTime(bellasis).has_value());
     EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("run/tebbrin.pid"))));
+    unlinkEvents();
+}
+
+TEST(TebbrinService, ServesItsChannelFollowsTheRecordingServiceAndSendsAnAlert)
+{
+    ensureApp();
+    Home home;
+    ::setenv("MORVANE_SERVICE_BACKEND", "pidfiles", 1);
+    const int port = mrv::corrimar::test::freePort();
+    setPrm(home, QStringLiteral("SUPPORT"), QString::number(port));
+    // The SMS service's side of the wire: what one connection carries.
+    QTcpServer sms;
+    ASSERT_TRUE(sms.listen(QHostAddress::LocalHost));
+    setPrm(home, QStringLiteral("supsms"), QStringLiteral("127.0.0.1#") + QString::number(sms.serverPort()));
+    home.exec(QStringLiteral("insert into supsms (id, nm, cmd, tlfno, processid, mode, smsmsg) "
+                             "values (1, 'Ops', 1, '600123456', 0, 0, 'Disk failed')"));
+
+    TebbrinProcess tebbrin(home);
+    ASSERT_TRUE(tebbrin.waitUntilUp()) << tebbrin.output().toStdString();
+    ChannelClient client(port);
+    client.send("5");
+    const auto keepAlive = client.frame();
+    ASSERT_TRUE(keepAlive);
+    EXPECT_EQ(keepAlive->toHex(' '), QByteArray("05 02 00 00 00 4f 4b"));
+
+    // Messages of every monitor and type: the recording service not
+    // running, then started, as the service-state monitor reports them.
+    client.send("3#0#1#0#1#1#1#1#1#1#1#1#1#1");
+    ASSERT_TRUE(client.messageWithText(languageText(home, 605))) << tebbrin.output().toStdString();
+    auto corrimar = std::make_unique<mrv::corrimar::test::ServiceProcess>();
+    QString item;
+    ASSERT_TRUE(client.messageWithText(languageText(home, 604), &item)) << tebbrin.output().toStdString();
+    EXPECT_TRUE(item.startsWith(QStringLiteral("5#"))) << item.toStdString();
+
+    // A failed check of the disk monitor: its MESSAGE, and the on-error
+    // alert of monitor 0 goes to the SMS service.
+    runOk({"sup", "report", "--monitor", "0", "--severity", "2", "--code", "/srv", "Disk failed"});
+    ASSERT_TRUE(client.messageWithText(QStringLiteral("Disk failed"), &item));
+    EXPECT_TRUE(item.startsWith(QStringLiteral("0#2#"))) << item.toStdString();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return sms.hasPendingConnections() || sms.waitForNewConnection(100);
+        },
+        kWait));
+    QTcpSocket* request = sms.nextPendingConnection();
+    QByteArray wire;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            request->waitForReadyRead(100);
+            wire += request->readAll();
+            return request->state() != QAbstractSocket::ConnectedState && !request->bytesAvailable();
+        },
+        kWait));
+    EXPECT_EQ(wire.size(), 38);
+    bool ok = false;
+    const QByteArray record = mrv::brennix::modCodec::Decode(wire, &ok);
+    ASSERT_TRUE(ok);
+    QByteArray expected = QByteArray::fromHex("010000001c00000009000000") + "600123456" +
+                          QByteArray::fromHex("0b000000") + "Disk failed";
+    EXPECT_EQ(record.toHex(), expected.toHex());
+
+    // The recording service stops: the monitor says so.
+    EXPECT_EQ(corrimar->terminate(), 0);
+    ASSERT_TRUE(client.messageWithText(languageText(home, 605)));
+
+    EXPECT_EQ(tebbrin.terminate(), 0);
+    ::unsetenv("MORVANE_SERVICE_BACKEND");
     unlinkEvents();
 }
 
