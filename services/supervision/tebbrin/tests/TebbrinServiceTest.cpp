@@ -259,7 +259,53 @@ TEST(TebbrinService, ServesItsChannelFollowsTheRecordingServiceAndSendsAnAlert)
     EXPECT_EQ(corrimar->terminate(), 0);
     ASSERT_TRUE(client.messageWithText(languageText(home, 605)));
 
+    // A new port: the listener moves once the console's change is seen.
+    const int moved = mrv::corrimar::test::freePort();
+    setPrm(home, QStringLiteral("SUPPORT"), QString::number(moved));
+    auto newConf = mrv::platform::NamedEvent::open("Global\\NewConf");
+    ASSERT_TRUE(newConf);
+    newConf->set();
+    ASSERT_TRUE(waitFor([&] { return serviceLog().contains(QStringLiteral("Listening in port: ") + QString::number(moved)); },
+                        kWait));
+    ChannelClient second(moved);
+    second.send("5");
+    const auto answer = second.frame();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->at(0), 5);
+    QTcpSocket old;
+    old.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    EXPECT_FALSE(old.waitForConnected(5000) && old.state() == QAbstractSocket::ConnectedState);
+
     EXPECT_EQ(tebbrin.terminate(), 0);
+    ::unsetenv("MORVANE_SERVICE_BACKEND");
+    unlinkEvents();
+}
+
+TEST(TebbrinService, InstallsItsUnitAndUninstallStopsTheRunningService)
+{
+    ensureApp();
+    Home home;
+    const QString units = home.path(QStringLiteral("units"));
+    ::setenv("MORVANE_UNIT_DIR", QFile::encodeName(units).constData(), 1);
+    ::setenv("MORVANE_SERVICE_BACKEND", "pidfiles", 1);
+    {
+        TebbrinProcess install(home, {QStringLiteral("-install")});
+        EXPECT_EQ(install.wait(), 0) << install.output().toStdString();
+    }
+    const QString unit = QString::fromUtf8(readFile(units + QStringLiteral("/tebbrin.service")));
+    for (const char* line : {"Restart=on-failure", "RestartSec=10000ms", "StartLimitIntervalSec=60", "StartLimitBurst=4"})
+        EXPECT_TRUE(unit.contains(QLatin1String(line))) << line << "\n" << unit.toStdString();
+
+    TebbrinProcess running(home);
+    ASSERT_TRUE(running.waitUntilUp()) << running.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return pidFileOf(home, "tebbrin") == running.pid(); }, kWait));
+    {
+        TebbrinProcess uninstall(home, {QStringLiteral("-UNINSTALL")});
+        EXPECT_EQ(uninstall.wait(), 0) << uninstall.output().toStdString();
+    }
+    EXPECT_EQ(running.wait(), 0);
+    EXPECT_FALSE(QFile::exists(units + QStringLiteral("/tebbrin.service")));
+    ::unsetenv("MORVANE_UNIT_DIR");
     ::unsetenv("MORVANE_SERVICE_BACKEND");
     unlinkEvents();
 }
