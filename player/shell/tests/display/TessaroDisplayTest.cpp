@@ -57,7 +57,7 @@ TEST(TessaroDisplay, EveryToolbarKeyShowsAPicture)
     ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
     TestInstallation home(kBin, false);
     ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
-    ASSERT_TRUE(home.addRecording(QStringLiteral("gate"))) << home.error().toStdString();
+    ASSERT_TRUE(home.addRecording(QStringLiteral("gate"), 8)) << home.error().toStdString();
     QProcess* tessaro = nullptr;
     const QString main = startTessaro(home, &tessaro);
     ASSERT_FALSE(main.isEmpty());
@@ -77,14 +77,15 @@ TEST(TessaroDisplay, EveryToolbarKeyShowsAPicture)
 
 // With recopenmode 0 a recording named on the command line opens in the
 // playback window alone, which shows its picture (the test pattern's colour
-// bars); ending the program closes it.
+// bars) with its frame time, plays at a click on its play key; ending the
+// program closes it.
 TEST(TessaroDisplay, OpensARecordingOfItsCommandLineInThePlaybackWindow)
 {
     XDisplay& x = display();
     ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
     TestInstallation home(kBin, false);
     ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
-    ASSERT_TRUE(home.addRecording(QStringLiteral("gate"))) << home.error().toStdString();
+    ASSERT_TRUE(home.addRecording(QStringLiteral("gate"), 8)) << home.error().toStdString();
     const ToolRun id = home.mrvtool({"db", "query", "select id from recs"});
     ASSERT_EQ(id.exitCode, 0) << id.err.toStdString();
     const QList<QByteArray> rows = id.out.trimmed().split('\n');
@@ -104,6 +105,31 @@ TEST(TessaroDisplay, OpensARecordingOfItsCommandLineInThePlaybackWindow)
             QThread::msleep(300);
     }
     EXPECT_TRUE(bars) << "the playback window shows no picture of the recording";
+
+    // The bars on the window's light background, and the frame time in its
+    // black box at the top right; a click on the play key moves the time on.
+    const QImage still = x.picture(player);
+    ASSERT_FALSE(still.isNull());
+    EXPECT_GT(qGray(still.pixel(still.width() - 6, 20)), 150) << "the play-mode bar is not on the background";
+    const QRect timeBox(still.width() / 2, 46, still.width() / 2 - 8, 18);
+    const auto lit = [&](const QImage& picture) {
+        int n = 0;
+        for (int y = timeBox.top(); y <= timeBox.bottom(); ++y)
+            for (int xx = timeBox.left(); xx <= timeBox.right(); ++xx)
+                n += qGray(picture.pixel(xx, y)) > 150;
+        return n;
+    };
+    EXPECT_GT(lit(still), 40) << "no frame time to read";
+    ASSERT_TRUE(x.click(player, 18, still.height() - 16));
+    bool moved = false;
+    const QDeadlineTimer playing(kWindowWait);
+    while (!moved && !playing.hasExpired()) {
+        const QImage now = x.picture(player);
+        moved = !now.isNull() && now.copy(timeBox) != still.copy(timeBox);
+        if (!moved)
+            QThread::msleep(200);
+    }
+    EXPECT_TRUE(moved) << "the frame time stays after a click on the play key";
     EXPECT_EQ(endProgram(tessaro), 0);
     EXPECT_TRUE(x.waitForNoWindow(QStringLiteral("^Player$")));
 }
