@@ -77,8 +77,8 @@ TEST(TessaroDisplay, EveryToolbarKeyShowsAPicture)
 
 // With recopenmode 0 a recording named on the command line opens in the
 // playback window alone, which shows its picture (the test pattern's colour
-// bars) with its frame time, plays at a click on its play key; ending the
-// program closes it.
+// bars) with its frame time, plays at a click on its play key and opens its
+// text entry at Ctrl+T; ending the program closes it.
 TEST(TessaroDisplay, OpensARecordingOfItsCommandLineInThePlaybackWindow)
 {
     XDisplay& x = display();
@@ -130,6 +130,30 @@ TEST(TessaroDisplay, OpensARecordingOfItsCommandLineInThePlaybackWindow)
             QThread::msleep(200);
     }
     EXPECT_TRUE(moved) << "the frame time stays after a click on the play key";
+
+    // Ctrl+T in the window in front opens the text entry under the picture,
+    // its proposed text selected.
+    const int strip = still.height() - 32 - 18 - 11 - 22; // the bars below the text strip
+    const QRect entry(2, strip + 3, 60, 16);
+    const auto marked = [&](const QImage& picture) {
+        int n = 0;
+        for (int y = entry.top(); y <= entry.bottom(); ++y)
+            for (int xx = entry.left(); xx <= entry.right(); ++xx)
+                n += qGray(picture.pixel(xx, y)) > 60;
+        return n;
+    };
+    EXPECT_LT(marked(x.picture(player)), 5) << "the text strip is not empty before Ctrl+T";
+    ASSERT_TRUE(x.activate(player));
+    bool opened = false;
+    const QDeadlineTimer typed(kWindowWait);
+    while (!opened && !typed.hasExpired()) {
+        // The window takes the key once it knows it is in front (its jog
+        // timer looks every 100 ms).
+        x.keys(player, {QStringLiteral("ctrl+t")});
+        QThread::msleep(300);
+        opened = marked(x.picture(player)) > 100;
+    }
+    EXPECT_TRUE(opened) << "Ctrl+T opened no text entry";
     EXPECT_EQ(endProgram(tessaro), 0);
     EXPECT_TRUE(x.waitForNoWindow(QStringLiteral("^Player$")));
 }
