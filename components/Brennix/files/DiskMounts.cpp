@@ -87,9 +87,7 @@ QString listedUuid(const QString& device)
     return {};
 }
 
-} // namespace
-
-QList<DiskMount> ParseDiskMounts(const QByteArray& mountinfo)
+QList<DiskMount> parseMounts(const QByteArray& mountinfo, bool blockDevicesOnly)
 {
     QList<DiskMount> mounts;
     for (const QByteArray& line : mountinfo.split('\n')) {
@@ -103,7 +101,7 @@ QList<DiskMount> ParseDiskMounts(const QByteArray& mountinfo)
             continue;
         DiskMount m;
         m.source = unescape(tail[1]);
-        if (!m.source.startsWith(QLatin1String("/dev/")))
+        if (blockDevicesOnly && !m.source.startsWith(QLatin1String("/dev/")))
             continue;
         m.root = asFolder(unescape(head[4]));
         const QList<QByteArray> devno = head[2].split(':');
@@ -126,15 +124,31 @@ QList<DiskMount> ParseDiskMounts(const QByteArray& mountinfo)
     return mounts;
 }
 
-QList<DiskMount> LocalDiskMountEntries()
+QByteArray mountTable()
 {
     QFile file(QStringLiteral("/proc/self/mountinfo"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     // Read whole: the file reports no size, so reading until atEnd() would
     // read nothing.
-    return ParseDiskMounts(file.readAll());
+    return file.readAll();
 }
+
+} // namespace
+
+QList<DiskMount> ParseDiskMounts(const QByteArray& mountinfo) { return parseMounts(mountinfo, true); }
+
+QStringList ParseMountPoints(const QByteArray& mountinfo)
+{
+    QStringList roots;
+    for (const DiskMount& m : parseMounts(mountinfo, false))
+        roots << m.root;
+    return roots;
+}
+
+QStringList AllMountPoints() { return ParseMountPoints(mountTable()); }
+
+QList<DiskMount> LocalDiskMountEntries() { return ParseDiskMounts(mountTable()); }
 
 QStringList LocalDiskMounts()
 {

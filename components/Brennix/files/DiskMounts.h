@@ -24,6 +24,10 @@ struct DiskMount {
 // with their octal escapes decoded). A mount point mounted over again is
 // listed once, at its first place, with the mount it shows now.
 QList<DiskMount> ParseDiskMounts(const QByteArray& mountinfo);
+// Every mount point of the table, of any file system (shares and memory
+// file systems too), each ending in "/".
+QStringList ParseMountPoints(const QByteArray& mountinfo);
+QStringList AllMountPoints();
 QList<DiskMount> LocalDiskMountEntries();
 QStringList LocalDiskMounts();
 

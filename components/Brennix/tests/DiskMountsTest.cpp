@@ -40,6 +40,8 @@ TEST(DiskMounts, TheTableGivesTheBlockDeviceMountsAsTheyAreSeenNow)
         EXPECT_EQ(mounts[qsizetype(i)].minor, want[i].minor) << i;
         EXPECT_EQ(mounts[qsizetype(i)].readOnly, want[i].readOnly) << i;
     }
+    EXPECT_EQ(mrv::brennix::ParseMountPoints(table),
+              QStringList({"/proc/", "/", "/media/rec disk/", "/media/back\\slash/", "/media/cd/", "/tmp/ram/"}));
 }
 
 } // namespace

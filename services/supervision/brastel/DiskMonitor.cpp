@@ -113,9 +113,9 @@ bool DiskMonitor::Sweep()
     const QStringList current = CurrentDrives();
     writeLog(QStringLiteral("Process started"));
     // Every mount of the machine counts for where a recording belongs, also
-    // one the service does not watch.
+    // one the service does not watch (a share, another disk).
     known_ = stored;
-    for (const QString& d : current + mrv::brennix::LocalDiskMounts())
+    for (const QString& d : current + mrv::brennix::AllMountPoints())
         if (!known_.contains(d))
             known_ << d;
 

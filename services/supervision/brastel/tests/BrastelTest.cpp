@@ -78,6 +78,9 @@ public:
     explicit Disks(Home& home) : home_(home) {}
     ~Disks()
     {
+        for (const QString& m : inner_)
+            if (mounted(m))
+                run(QStringLiteral("umount"), {m}) == 0 || run(QStringLiteral("umount"), {"-l", m});
         for (const QString& m : mounts_)
             if (mounted(m))
                 run(QStringLiteral("umount"), {m}) == 0 || run(QStringLiteral("umount"), {"-l", m});
@@ -150,8 +153,17 @@ public:
         return readFile(QStringLiteral("/proc/self/mountinfo")).contains(' ' + QFile::encodeName(folder) + ' ');
     }
 
+    // A memory file system at `folder` (inside a disk, say): not a drive.
+    bool mountTmpfs(const QString& folder)
+    {
+        QDir().mkpath(folder);
+        inner_.prepend(folder);
+        return run(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=1m", "tmpfs", folder}) == 0;
+    }
+
 private:
     Home& home_;
+    QStringList inner_;
     QStringList images_;
     QStringList mounts_;
 };
@@ -350,6 +362,9 @@ TEST_F(DiskMonitorService, AChangedDiskHasItsRowsReplacedAndAnAbsentOneKeepsThem
     ASSERT_TRUE(disks_->newUuid(1));
     const QString newSerial = serialOf(disks_->image(1));
     ASSERT_NE(setting("DISK" + d1 + "SERIAL"), newSerial);
+    // Rows of another file system mounted inside the changed disk are its own.
+    ASSERT_TRUE(disks_->mountTmpfs(d1 + "share"));
+    home_->exec(QStringLiteral("insert into recs (id, camid, file) values (20, 0, ?)"), {d1 + "share/s.dsc"});
     {
         int code = 0;
         EXPECT_TRUE(runTool({"diskmon", "drive", d1}, &code).contains(QStringLiteral("changed=1")));
@@ -358,7 +373,7 @@ TEST_F(DiskMonitorService, AChangedDiskHasItsRowsReplacedAndAnAbsentOneKeepsThem
     // The stamp is the drive's last step.
     ASSERT_TRUE(waitFor([&] { return setting("DISK" + d1 + "SERIAL") == newSerial; }, kLong)) << log().toStdString();
     EXPECT_TRUE(finished());
-    EXPECT_EQ(files(d1), QStringList({d1 + "rec/a.dsc", d1 + "rec/deep/x/b.dsc"}));
+    EXPECT_EQ(files(d1), QStringList({d1 + "rec/a.dsc", d1 + "rec/deep/x/b.dsc", d1 + "share/s.dsc"}));
     EXPECT_EQ(files(d2), QStringList({d2 + "rec/kept.dsc"})) << "an unchanged disk is not scanned";
     EXPECT_EQ(files("/srv/"), QStringList({"/srv/rec/x.dsc"}));
     for (const char* ext : {".dsc", ".hhh", ".dat", ".rec", ".rcm"})
