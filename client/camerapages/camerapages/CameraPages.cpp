@@ -1,8 +1,10 @@
 #include "camerapages/CameraPages.h"
 
 #include "camerapages/frmDetmov.h"
+#include "camerapages/frmpos.h"
 
 #include "cameraprops/frmGen.h"
+#include "cameraprops/frmhawkridge.h"
 
 namespace mrv::client::camerapages {
 
@@ -15,6 +17,7 @@ void Install()
         window.exec();
         return true;
     };
+    frmhawkridge::pageMaker(frmhawkridge::Positions) = []() -> PropertyPage* { return new frmpos; };
 }
 
 } // namespace mrv::client::camerapages
