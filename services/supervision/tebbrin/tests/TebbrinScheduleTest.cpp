@@ -142,6 +142,33 @@ TEST(TebbrinLog, RetentionJudgesEachDayFileByItsOwnDate)
     EXPECT_FALSE(lines.contains(QStringLiteral("ERROR")));
 }
 
+TEST(TebbrinLog, TheFirstLineOfADayClearsTheReportPositions)
+{
+    ensureApp();
+    Home home;
+    const QString clock = home.path(QStringLiteral("clock.txt"));
+    ::setenv("MORVANE_TEBBRIN_CLOCK", QFile::encodeName(clock).constData(), 1);
+    const QDate day(2026, 12, 19);
+    setClock(clock, QDateTime(day, QTime(23, 59, 50)));
+    frmcontainer host(false);
+    mdl_Log::Info(QStringLiteral("before midnight"));
+    host.states()[4].position = 49;
+    host.states()[4].errorState = 1;
+    host.states()[4].item = QStringLiteral("4#3#0#Fin#0$#46010.5");
+    mdl_Log::Info(QStringLiteral("the same day"));
+    EXPECT_EQ(host.states()[4].position, 49);
+    setClock(clock, QDateTime(day.addDays(1), QTime(0, 0, 5)));
+    mdl_Log::Info(QStringLiteral("after midnight"));
+    // Positions name items of the day's record files; the rest stays.
+    EXPECT_EQ(host.states()[4].position, 0);
+    EXPECT_EQ(host.states()[4].errorState, 1);
+    EXPECT_FALSE(host.states()[4].item.isEmpty());
+    EXPECT_TRUE(serviceLog(day).contains(QStringLiteral("the same day")));
+    EXPECT_FALSE(serviceLog(day).contains(QStringLiteral("after midnight")));
+    EXPECT_TRUE(serviceLog(day.addDays(1)).contains(QStringLiteral("00:00:05\tafter midnight")));
+    ::unsetenv("MORVANE_TEBBRIN_CLOCK");
+}
+
 // The database of the installation on a connection of the service's kind.
 void openDatabase(Home& home, mrv::brennix::C_DBConnection& db)
 {

@@ -1,0 +1,88 @@
+// The console against a running supervision service, the tebbrin program
+// itself: a monitor's report shows as a notice row, and the service's end
+// as the lost connection.
+#include "ConsoleFixture.h"
+
+#include "Gbl_NET.h"
+
+#include "mrv/platform/NamedEvent.h"
+
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTreeWidget>
+
+#include <csignal>
+
+using namespace mrv::ombrisk;
+using test::ConsoleHome;
+using test::column;
+
+namespace {
+
+TEST(OmbriskWithTebbrin, ShowsTheServicesNoticesAsRows)
+{
+    if (QHostAddress(mrv::supervision::Gbl_NET::GetLocalIP()).isNull())
+        GTEST_SKIP() << "this machine's name does not resolve";
+    ConsoleHome home;
+    int port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::Any));
+        port = probe.serverPort();
+    }
+    home.exec(mrv::brennix::Sql("insert into prms (nm,val) values ('SUPPORT',?),('SUPCONF','1#0#1#30#0'),"
+                                "('TEBBRIN','0')")
+              << QString::number(port));
+    QProcess tebbrin;
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("MORVANE_SERVICE_BACKEND"), QStringLiteral("pidfiles"));
+    env.insert(QStringLiteral("MORVANE_MONITOR_DRIVES"), QString());
+    tebbrin.setProcessEnvironment(env);
+    tebbrin.setProcessChannelMode(QProcess::MergedChannels);
+    tebbrin.start(QString(mrv::test::program("tebbrin")), {QStringLiteral("-DEBUG")});
+    ASSERT_TRUE(tebbrin.waitForStarted(10000));
+    const QString log = home.path(QStringLiteral("log/supproc") + QDate::currentDate().toString("yyyyMMdd") +
+                                  QStringLiteral(".log"));
+    auto serviceLog = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    };
+    ASSERT_TRUE(mrv::testpeers::spinUntil([&] { return serviceLog().contains("CheckLogDeletion"); }, 60000))
+        << tebbrin.readAll().toStdString();
+
+    ASSERT_EQ(test::start({}), mdl_main::kRunning);
+    frmMain* main = mdl_main::MainWindow();
+    ASSERT_TRUE(mrv::testpeers::spinUntil([&] { return serviceLog().contains("LoginConf received - Socket "); }, 60000))
+        << serviceLog().toStdString();
+    ASSERT_TRUE(mrv::testpeers::spinUntil([&] { return main->Lvw->topLevelItemCount() == 1; }));
+
+    // A failed check of the disk monitor, as the monitor reports it.
+    const auto report = home.tool({"sup", "report", "--monitor", "0", "--severity", "2", "--code",
+                                   "/rec@10@5@ERROR", "Poco espacio"});
+    ASSERT_EQ(report.code, 0) << report.err.toStdString();
+    ASSERT_TRUE(mrv::testpeers::spinUntil([&] { return main->Lvw->topLevelItemCount() == 2; }, 60000))
+        << serviceLog().toStdString();
+    EXPECT_EQ(column(main->Lvw, 1),
+              (QStringList{QStringLiteral("Supervision Service: OK"), mdl_main::MonitorName(0)}));
+    const QString tag = frmMain::rowTag(main->Lvw->topLevelItem(1));
+    EXPECT_TRUE(tag.startsWith("0#2#") && tag.contains("#Poco espacio#/rec@10@5@ERROR")) << tag.toStdString();
+    main->resize(900, 400);
+    main->show();
+    QCoreApplication::processEvents();
+    const QImage grab = main->Lvw->grab().toImage();
+    if (const QByteArray folder = qgetenv("MRV_GRAB_FOLDER"); !folder.isEmpty())
+        grab.save(QString::fromLocal8Bit(folder) + QStringLiteral("/ombrisk-tebbrin.png"));
+    EXPECT_TRUE(mrv::desktoptest::grabContent(grab).drawn) << "the notice rows";
+
+    // The service stops: the console shows the lost connection.
+    ::kill(static_cast<pid_t>(tebbrin.processId()), SIGTERM);
+    ASSERT_TRUE(tebbrin.waitForFinished(60000));
+    EXPECT_EQ(tebbrin.exitCode(), 0);
+    ASSERT_TRUE(mrv::testpeers::spinUntil([&] { return main->Lvw->topLevelItemCount() == 3; }, 60000));
+    EXPECT_EQ(frmMain::rowTag(main->Lvw->topLevelItem(2)), QStringLiteral("NOSHOW1"));
+    mrv::platform::NamedEvent::unlink("Global\\NewConf");
+    mrv::platform::NamedEvent::unlink("Global\\launchproc");
+}
+
+} // namespace
