@@ -209,7 +209,9 @@ void frmVideoPlayer::buildControls()
     picEvent = new QWidget(this);
     picEvent->setObjectName(QStringLiteral("picEvent"));
     picEvent->setAutoFillBackground(true);
-    picEvent->setStyleSheet(QStringLiteral("background: black;"));
+    // Black behind the text; the entry's keys keep their own look, so that
+    // their dark pictures stay visible.
+    picEvent->setStyleSheet(QStringLiteral("#picEvent { background: black; }"));
     picEvent->setFixedHeight(22);
     picEvent->setToolTip(QStringLiteral("test"));
     lblEvent = new QLabel(picEvent);
