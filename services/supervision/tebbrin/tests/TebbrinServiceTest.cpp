@@ -209,6 +209,8 @@ TEST(TebbrinService, ServesItsChannelFollowsTheRecordingServiceAndSendsAnAlert)
     setPrm(home, QStringLiteral("supsms"), QStringLiteral("127.0.0.1#") + QString::number(sms.serverPort()));
     home.exec(QStringLiteral("insert into supsms (id, nm, cmd, tlfno, processid, mode, smsmsg) "
                              "values (1, 'Ops', 1, '600123456', 0, 0, 'Disk failed')"));
+    // The service-state monitor starts only once the client is in.
+    setPrm(home, QStringLiteral("TEBBRIN"), QStringLiteral("0"));
 
     TebbrinProcess tebbrin(home);
     ASSERT_TRUE(tebbrin.waitUntilUp()) << tebbrin.output().toStdString();
@@ -221,6 +223,11 @@ TEST(TebbrinService, ServesItsChannelFollowsTheRecordingServiceAndSendsAnAlert)
     // Messages of every monitor and type: the recording service not
     // running, then started, as the service-state monitor reports them.
     client.send("3#0#1#0#1#1#1#1#1#1#1#1#1#1");
+    ASSERT_TRUE(waitFor([] { return serviceLog().contains(QStringLiteral("LoginConf received - Socket 1")); }, kWait));
+    setPrm(home, QStringLiteral("TEBBRIN"), QStringLiteral("1"));
+    auto newConf = mrv::platform::NamedEvent::open("Global\\NewConf");
+    ASSERT_TRUE(newConf);
+    newConf->set();
     ASSERT_TRUE(client.messageWithText(languageText(home, 605))) << tebbrin.output().toStdString();
     auto corrimar = std::make_unique<mrv::corrimar::test::ServiceProcess>();
     QString item;
@@ -262,8 +269,6 @@ TEST(TebbrinService, ServesItsChannelFollowsTheRecordingServiceAndSendsAnAlert)
     // A new port: the listener moves once the console's change is seen.
     const int moved = mrv::corrimar::test::freePort();
     setPrm(home, QStringLiteral("SUPPORT"), QString::number(moved));
-    auto newConf = mrv::platform::NamedEvent::open("Global\\NewConf");
-    ASSERT_TRUE(newConf);
     newConf->set();
     ASSERT_TRUE(waitFor([&] { return serviceLog().contains(QStringLiteral("Listening in port: ") + QString::number(moved)); },
                         kWait));
