@@ -184,10 +184,14 @@ void frmVideoPlayer::PlayerKeyClick(const QString& name)
             key(QStringLiteral("eq"))->setChecked(false);
     } else if (name == QLatin1String("vol")) {
         volumeKey(key(QStringLiteral("vol"))->isChecked());
-    } else if (name == QLatin1String("prevtxt")) {
-        GoToPreviousText(shownTime_);
-    } else if (name == QLatin1String("nexttxt")) {
-        GoToNextText(shownTime_);
+    } else if (name == QLatin1String("prevtxt") || name == QLatin1String("nexttxt")) {
+        // From the shown frame's second, as the texts are stored.
+        constexpr std::int64_t kSecondTicks = 10000000;
+        const std::int64_t second = shownTime_ - shownTime_ % kSecondTicks;
+        if (name == QLatin1String("prevtxt"))
+            GoToPreviousText(second);
+        else
+            GoToNextText(second);
     }
 }
 
