@@ -11,8 +11,6 @@
 #include "database/SqlConnection.h"
 #include "network/C_MacCam.h"
 
-#include "Gavrel/CGavrel.h"
-
 #include <QString>
 
 #include <cstring>
@@ -24,28 +22,13 @@ using namespace mrv::brennix;
 namespace mrv::tool {
 namespace {
 
-// The device records of this program load their model properties through
-// the device-properties library.
-class GavrelProperties : public IODeviceProperties {
-public:
-    void setBrand(const std::string& brand) override { props_.setBrand(brand); }
-    void setModel(const std::string& model) override { props_.setModel(model); }
-    void LoadProperties() override { props_.LoadProperties(); }
-
-private:
-    gavrel::CGavrel props_;
-};
-
-const bool kGavrelProperties =
-    (setIODevicePropertiesFactory([] { return std::make_shared<GavrelProperties>(); }), true);
-
 constexpr std::string_view kUsage =
     "cam show (--db PATH | --remote HOST:PORT --password P) CODE | "
     "cam add (--db PATH | --remote HOST:PORT --channel-password P) --brand B --model M --ip IP [--port P] "
     "[--user U --password W] [--name N] [--dummy] | "
     "cam rcm CODE OUTFILE (--db PATH | --remote ...) | cam rcm-load FILE | cam dev-show (--db ...) CODE | "
     "cam dev-add (--db ... | --remote ... --channel-password P) --name N --ip IP "
-    "[--port P] [--user U --password W] [--output NAME=VALUE]... [--input NAME=NUMBER]... | "
+    "[--port P] [--user U --password W] [--model M] [--output NAME=VALUE]... [--input NAME=NUMBER]... | "
     "cam mac IP [--remote HOST:PORT --password P]";
 
 std::string text(const QString& s) { return s.toStdString(); }

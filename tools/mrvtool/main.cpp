@@ -2,6 +2,8 @@
 // groups are added.
 #include "Command.h"
 
+#include "mrv/devprops/DevicePropertiesFactory.h"
+
 #include <exception>
 #include <iostream>
 
@@ -20,6 +22,8 @@ void printHelp(std::ostream& out)
 
 int main(int argc, char** argv)
 {
+    // Device records read their models' numbering from the device-model library.
+    mrv::devprops::InstallDevicePropertiesFactory();
     if (argc < 2) {
         printHelp(std::cerr);
         return 2;

@@ -1,29 +1,392 @@
 #include "devices/frmDevViewer.h"
 
-#include "mrvlang/mdl_ml.h"
+#include "devices/IoState.h"
 
-#include "database/C_DBConnection.h"
-#include "database/C_Rcd.h"
+#include "mrvclient/PopupMenu.h"
+#include "mrvclient/frmCamIcons.h"
+#include "mrvlang/TranslateForm.h"
+#include "mrvlang/mdl_ml.h"
+#include "mrvuserlog/UserLogWriter.h"
+#include "mrvwindows/IconTable.h"
+#include "mrvwindows/ToolbarStrip.h"
+#include "mrvwindows/frmSkinAux.h"
+
+#include "Falloway/CCamQuery.h"
+#include "Quillon/C_IODevice.h"
+#include "database/CGlobal.h"
+#include "mrv/netzemb/MRVNetZEMBControl.h"
+#include "mrv/url/Url.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
 
 namespace mrv::client {
 
-frmDevViewer::frmDevViewer(QWidget* parent)
-    : ShellWindow(mrv::lang::mdl_ml::GetTextOrEnglish(20002), parent)
+namespace {
+
+using mrv::lang::mdl_ml::GetTextOrEnglish;
+
+constexpr int kTreesTop = 35;
+constexpr int kLabelTop = 17;
+constexpr int kTextHeight = 19;
+constexpr int kToolbarExWidth = 27;
+constexpr int kToolbarSlideMs = 200;
+const QString kDeviceKind = QStringLiteral("Net-ZEMB");
+
+// The keys of the main toolbar, in order: only "stretch" is shown; the
+// others are the camera viewer's and stay hidden here.
+struct Key {
+    const char* key;
+    std::int32_t text;
+    const char* literal;
+    bool checkable;
+};
+constexpr Key kKeys[] = {
+    {"rec", 282, nullptr, false},         {"pause", 283, nullptr, false},
+    {"stop", 284, nullptr, false},        {"prepos", 285, nullptr, false},
+    {"activations", 286, nullptr, false}, {"control", 287, nullptr, false},
+    {"resolution", 288, nullptr, false},  {"stretch", 289, nullptr, false},
+    {"fullscreen", 434, nullptr, false},  {"audio", 290, nullptr, false},
+    {"controlb", 436, nullptr, true},     {"joystick", 435, nullptr, true},
+    {"zoom", 0, "Zoom", true},            {"snapshot", 0, "Snapshot", false},
+    {"irlighton", 0, "IR Light ON", false}, {"irlightoff", 0, "IR Light OFF", false},
+    {"ircutfilteron", 0, "IR Cut Filter ON", false}, {"ircutfilteroff", 0, "IR Cut Filter OFF", false},
+    {"backlighton", 0, "Backlight Compensation ON", false},
+    {"backlightoff", 0, "Backlight Compensation OFF", false},
+    {"imageproc", 0, "Image Processing", false}, {"rollback", 0, "Rollback", false},
+    {"eventtext", 0, "Event Text", false},
+};
+
+} // namespace
+
+frmDevViewer::frmDevViewer(QWidget* parent, const DevViewerTexts& texts)
+    : ShellWindow(QStringLiteral("20002"), parent), texts_(texts)
 {
+    setObjectName(QStringLiteral("frmDevViewer"));
+    writeUserLog = [](std::int32_t id, const QString& entry) { mrv::userlog::gbl_funcs::WriteUserLog(id, entry); };
+
+    const mrv::windows::ToolbarStrip strip(this);
+    Cmd = strip.Cmd;
+    picToolbar = strip.picToolbar;
+    Tlb = strip.Tlb;
+    tlbex = strip.tlbex;
+    connect(Cmd, &QPushButton::clicked, this, [this] { Cmd_Click(); });
+
+    Label1 = new QLabel(QStringLiteral("648:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = new QLabel(QStringLiteral("649:"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    for (QTreeWidget** tree : {&tvwInputs, &tvwOutputs}) {
+        *tree = new QTreeWidget(this);
+        (*tree)->setHeaderHidden(true);
+        (*tree)->setColumnCount(1);
+        (*tree)->setIconSize(QSize(16, 16));
+        // Mouse-down beside the nodes leaves nothing selected; mouse-up with
+        // the right button opens the tree's menu.
+        (*tree)->viewport()->installEventFilter(this);
+    }
+    tvwInputs->setObjectName(QStringLiteral("tvwInputs"));
+    tvwOutputs->setObjectName(QStringLiteral("tvwOutputs"));
+
+    LblSen = new QLabel(this);
+    LblSen->setObjectName(QStringLiteral("LblSen"));
+    LblSen->setFixedHeight(kTextHeight);
+    LblSen->setAlignment(Qt::AlignCenter);
+    LblSen->setAutoFillBackground(true);
+    QPalette black = LblSen->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    black.setColor(QPalette::WindowText, Qt::white);
+    LblSen->setPalette(black);
+    QFont bold = LblSen->font();
+    bold.setBold(true);
+    LblSen->setFont(bold);
+    LblSen->hide();
+
+    imgCloseAlarm = new QToolButton(this);
+    imgCloseAlarm->setObjectName(QStringLiteral("imgCloseAlarm"));
+    imgCloseAlarm->setIcon(mrv::windows::IconTable::icon(QStringLiteral("closeall")));
+    imgCloseAlarm->setFixedSize(16, 16);
+    imgCloseAlarm->hide();
+    connect(imgCloseAlarm, &QToolButton::clicked, this, [this] {
+        if (AlarmCamViewer && closeAlarmViewer)
+            closeAlarmViewer(hwnd());
+    });
+
+    m_CamQuery = std::make_unique<mrv::falloway::CCamQuery>();
+    m_CamQuery->setDispatcher(QString());
+    m_CamQuery->setBrand(0);
+
+    MRVNetZEMB = new mrv::netzemb::MRVNetZEMBControl(this);
+    MRVNetZEMB->OnNewState = [this](const QString& state, int) { OnNewState(state); };
+    MRVNetZEMB->OnConnectionBroken = [this] { OnConnectionBroken(); };
+    MRVNetZEMB->OnConnectionFailed = [this] { OnConnectionFailed(); };
+
+    BuildToolbars();
+    mrv::lang::mdl_ml::TranslateForm(this);
+    mrv::windows::modAnimWindow::HookAnimWindow(picToolbar);
+    BuildPopupMenus();
+    resize(324, 277);
 }
+
+frmDevViewer::~frmDevViewer() { Unloaded(); }
+
+QString frmDevViewer::text(std::int32_t number) const { return GetTextOrEnglish(number); }
+
+bool frmDevViewer::isVirtualModule() const
+{
+    return m_DBDev.Model.toUpper() == QLatin1String("MORVANE VIRTUAL ZEMB");
+}
+
+void frmDevViewer::log(std::int32_t id, const QString& action)
+{
+    QString entry;
+    if (!action.isEmpty())
+        entry = action + QLatin1Char('\t');
+    entry += kDeviceKind + QLatin1Char('\t') + m_DBDev.Nm;
+    if (writeUserLog)
+        writeUserLog(id, entry);
+}
+
+void frmDevViewer::send(const QString& url)
+{
+    // Sent on the query's worker; the viewer takes no answer and no error.
+    if (!url.isEmpty() && m_CamQuery)
+        m_CamQuery->Execute(url);
+}
+
+// ---------------------------------------------------------------------------
+// Toolbars and layout.
+
+void frmDevViewer::BuildToolbars()
+{
+    const auto add = [this](QToolBar* bar, const QString& key, const QString& tip, bool checkable) {
+        QAction* a = bar->addAction(mrv::windows::IconTable::icon(key, QStringLiteral("viewer")), tip);
+        a->setObjectName(key);
+        a->setToolTip(tip);
+        a->setCheckable(checkable);
+        connect(a, &QAction::triggered, this, [this, key] { ButtonClick(key); });
+        return a;
+    };
+    add(tlbex, QStringLiteral("tools"), text(505), true)->setVisible(false);
+    add(tlbex, QStringLiteral("fix"), text(506), true)->setChecked(true);
+    for (const Key& k : kKeys) {
+        const QString key = QString::fromLatin1(k.key);
+        QString tip = k.literal ? QString::fromLatin1(k.literal) : text(k.text);
+        if (key == QLatin1String("resolution") && mrv::brennix::CGlobal::version() >= 40)
+            tip = text(546);
+        QAction* a = add(Tlb, key, tip, k.checkable);
+        a->setVisible(key == QLatin1String("stretch"));
+        if (key == QLatin1String("stop"))
+            a->setEnabled(false);
+        if (key == QLatin1String("audio"))
+            a->setEnabled(!QMediaDevices::audioOutputs().isEmpty());
+    }
+    tlbex->setFixedWidth(kToolbarExWidth);
+}
+
+QAction* frmDevViewer::button(const QString& key) const
+{
+    for (QToolBar* bar : {Tlb, tlbex})
+        for (QAction* a : bar->actions())
+            if (a->objectName() == key)
+                return a;
+    return nullptr;
+}
+
+void frmDevViewer::ButtonClick(const QString& key)
+{
+    if (key == QLatin1String("fix")) {
+        FixKey(button(key)->isChecked());
+    } else if (key == QLatin1String("stretch")) {
+        CropWnd();
+        log(5077, QStringLiteral("StretchWindow"));
+    } else if (key == QLatin1String("activations")) {
+        ShowActivationsPanel();
+    }
+}
+
+void frmDevViewer::FixKey(bool docked)
+{
+    // The alarm console's copy stays a free window; the key only reports.
+    if (AlarmCamViewer)
+        return;
+    setChkTopSt(docked);
+    log(docked ? 5077 : 5078, text(506));
+}
+
+void frmDevViewer::Cmd_Click()
+{
+    const bool show = !mrv::windows::modAnimWindow::Showing(picToolbar);
+    if (show)
+        picToolbar->raise();
+    mrv::windows::modAnimWindow::Slide(picToolbar, show, kToolbarSlideMs);
+    if (show) {
+        Tlb->update();
+        tlbex->update();
+    }
+}
+
+void frmDevViewer::CropWnd()
+{
+    if (WindowState() == 2)
+        setWindowState(0);
+    resizeClient(QSize(4860 / 15, 4155 / 15));
+    Form_Resize();
+}
+
+void frmDevViewer::ShowSens(const QString& caption, std::uint8_t ex)
+{
+    if (ex == 0) {
+        LblSen->setText(caption);
+        LblSen->show();
+    }
+    Form_Resize();
+}
+
+void frmDevViewer::resizeEvent(QResizeEvent* event)
+{
+    ShellWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmDevViewer::Form_Resize()
+{
+    const int w = width();
+    const int h = height();
+    const int cmdWidth = std::max(0, w - (AlarmCamViewer ? imgCloseAlarm->width() : 0));
+    Cmd->setGeometry(0, 0, cmdWidth, Cmd->height());
+    picToolbar->setGeometry(0, Cmd->height(), cmdWidth, picToolbar->height());
+    Tlb->setGeometry(0, 0, std::max(0, cmdWidth - tlbex->width() - 2), picToolbar->height());
+    tlbex->setGeometry(std::max(0, cmdWidth - tlbex->width()), 0, tlbex->width(), picToolbar->height());
+    const int bottom = h - (LblSen->isHidden() ? 0 : LblSen->height());
+    const int half = w / 2;
+    tvwInputs->setGeometry(0, kTreesTop, half, std::max(0, bottom - kTreesTop));
+    tvwOutputs->setGeometry(half, kTreesTop, std::max(0, w - half), std::max(0, bottom - kTreesTop));
+    Label1->setGeometry(1, kLabelTop, half - 1, kTreesTop - kLabelTop);
+    Label2->setGeometry(half + 1, kLabelTop, std::max(0, w - half - 1), kTreesTop - kLabelTop);
+    LblSen->setGeometry(0, h - LblSen->height(), w, LblSen->height());
+    imgCloseAlarm->move(w - imgCloseAlarm->width(), 0);
+    imgCloseAlarm->setVisible(AlarmCamViewer);
+    picToolbar->raise();
+}
+
+// ---------------------------------------------------------------------------
+// Showing a device.
 
 std::int16_t frmDevViewer::ShowDevice(std::int16_t id)
 {
     if (!db_)
         return -1;
-    mrv::brennix::C_Rcd rcd;
-    if (rcd.OpenRcd(mrv::brennix::Sql("select nm from netzemb where cod=?") << id, *db_, 3) != 0 || rcd.RECEOF())
+    m_DBDev.setDBConn(db_);
+    // An unknown code opens nothing: the opener then drops the window.
+    if (m_DBDev.LoadDevice(id) != 0 || m_DBDev.DbDevID != id)
         return -1;
     Cod = id;
-    setWindowTitle(rcd.Values(0).toString());
+
+    m_Dev = std::make_unique<mrv::quillon::C_IODevice>();
+    const QString brand = m_DBDev.Brand.toUpper();
+    if (brand == QLatin1String("MOXA") || brand == QLatin1String("MORVANE"))
+        m_Dev->setBrand(brand);
+    m_Dev->setModel(m_DBDev.Model);
+    // The operator client has no relay mode: the relay settings keep their
+    // defaults and no dispatcher is used.
+    m_Dev->LoadCfgFromDb();
+    m_Dev->setip(m_DBDev.ip);
+    m_Dev->setPort(m_DBDev.Port);
+    m_Dev->setUsr(m_DBDev.usr);
+    m_Dev->setPwd(m_DBDev.Pwd);
+    m_CamQuery->setDispatcher(QString());
+    MRVNetZEMB->setDispatcher(QString());
+
+    setWindowTitle(m_DBDev.Nm);
+    auto& props = m_DBDev.DevProps();
+    // The model's picture when the model icon list has one; the model
+    // library numbers its device models past its pictures, so those show
+    // the suite's device picture.
+    const int icon = props.IconNumber();
+    const auto& icons = frmCamIcons::instance().imlCamIcons32;
+    setWindowIcon(icon >= 1 && icon <= icons.size() ? QIcon(icons.at(icon - 1))
+                                                     : mrv::windows::IconTable::icon(QStringLiteral("iodevice")));
+
+    // The credentials travel apart from the address, never inside it.
+    MRVNetZEMB->setUsername(m_Dev->Usr());
+    MRVNetZEMB->setPassword(m_Dev->Pwd());
+    MRVNetZEMB->setURL(QString::fromStdString(
+        mrv::url::withoutCredentials(m_Dev->IOReadStateConnectionString().toStdString())));
+    MRVNetZEMB->setReconnect(true);
+    MRVNetZEMB->setNetworkTimeout(20000);
+    MRVNetZEMB->Play();
+
+    inputsTag_ = outputsTag_ = iostate::SeedTag(props.InputsPerModule(), props.ModuleCount());
     return 0;
 }
 
-void frmDevViewer::CropWnd() { resize(4860 / 15, 4155 / 15); }
+// ---------------------------------------------------------------------------
+// The state stream.
+
+void frmDevViewer::OnNewState(const QString& state)
+{
+    QString inputs, outputs;
+    if (!iostate::SplitRecord(state, &inputs, &outputs))
+        return;
+    UpdateInputs(inputs);
+    UpdateOutputs(outputs);
+    for (QTreeWidget* tree : {tvwInputs, tvwOutputs})
+        if (!tree->isEnabled())
+            tree->setEnabled(true);
+    if (!connected_) {
+        connected_ = true;
+        log(5075, QString());
+    }
+}
+
+void frmDevViewer::OnConnectionBroken()
+{
+    tvwInputs->setEnabled(false);
+    tvwOutputs->setEnabled(false);
+    if (connected_) {
+        connected_ = false;
+        log(5076, QString());
+    }
+}
+
+void frmDevViewer::OnConnectionFailed()
+{
+    tvwInputs->setEnabled(false);
+    tvwOutputs->setEnabled(false);
+}
+
+// ---------------------------------------------------------------------------
+// Closing.
+
+void frmDevViewer::closeEvent(QCloseEvent* event)
+{
+    Unloaded();
+    ShellWindow::closeEvent(event);
+}
+
+void frmDevViewer::Unloaded()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    if (m_CamQuery)
+        m_CamQuery->Cancel();
+    if (MRVNetZEMB)
+        MRVNetZEMB->Stop();
+    if (connected_) {
+        connected_ = false;
+        log(5076, QString());
+    }
+    closePanel();
+}
 
 } // namespace mrv::client

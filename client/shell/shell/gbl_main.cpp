@@ -33,6 +33,8 @@
 #include "recording/TimeHelpers.h"
 #include "records/UserPrivileges.h"
 
+#include "mrv/devprops/DevicePropertiesFactory.h"
+
 #include "mrv/platform/ComError.h"
 #include "mrv/platform/IniFile.h"
 #include "mrv/platform/InstallationFolder.h"
@@ -289,6 +291,8 @@ QString GetDatabasePath() { return mrv::brennix::SqlConnection::programFile(); }
 
 std::int16_t OpenDatabase()
 {
+    // Device records read their models' numbering from the device-model library.
+    mrv::devprops::InstallDevicePropertiesFactory();
     QString path = g().state.databasePath;
     for (int i = 0; i < 2 && path.endsWith(QChar(0)); ++i)
         path.chop(1);

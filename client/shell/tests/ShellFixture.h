@@ -28,7 +28,7 @@ public:
         for (int cam = 1; cam <= 6; ++cam)
             exec(mrv::brennix::Sql("insert into ref (cod,nm,imageproc,brnd,ip,port) values (?,?,'','AXIS','127.0.0.1',1)")
                  << cam << QStringLiteral("Camera %1").arg(cam));
-        exec("insert into netzemb (cod,nm) values (1,'Door')");
+        exec("insert into netzemb (cod,nm,brnd,mdl,ip,port) values (1,'Door','MOXA','ioLogik E1210','127.0.0.1',1)");
     }
     ~ShellHome() { gbl_main::ResetForTests(); }
 

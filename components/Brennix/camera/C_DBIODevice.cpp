@@ -27,6 +27,7 @@ public:
     void setBrand(const std::string& brand) override { brand_ = brand; }
     void setModel(const std::string& model) override { model_ = model; }
     void LoadProperties() override {}
+    std::string Brand() const override { return brand_; }
 
 private:
     std::string brand_, model_;

@@ -2,7 +2,7 @@
 // CGavrel: what a model of network I/O device looks like: how many modules it
 // has and how modules and I/O points are numbered. Set Brand and Model, call
 // LoadProperties, read the properties. A model this library does not know
-// reads 0 everywhere, and callers that divide by PointsPerModule must refuse.
+// reads 0 everywhere, and callers that divide by InputsPerModule must refuse.
 #include <cstdint>
 #include <string>
 
@@ -20,9 +20,12 @@ public:
 
     std::int16_t ModuleCount() const { return moduleCount_; }
     std::int16_t FirstModule() const { return firstModule_; }
-    // Inputs, and outputs, per module.
-    std::int16_t PointsPerModule() const { return pointsPerModule_; }
-    std::int16_t FirstPoint() const { return firstPoint_; }
+    // Ports per module, taken for inputs and for outputs alike.
+    std::int16_t InputsPerModule() const { return inputsPerModule_; }
+    // The number shown for the first input of a module.
+    std::int16_t FirstInput() const { return firstInput_; }
+    // Outputs of the whole device, numbered from 0 over its modules.
+    std::int16_t OutputCount() const { return outputCount_; }
     bool RisingEdge() const { return risingEdge_; }
     bool FallingEdge() const { return fallingEdge_; }
     std::int16_t IconNumber() const { return iconNumber_; }
@@ -31,7 +34,8 @@ public:
 
 private:
     std::string brand_, model_;
-    std::int16_t moduleCount_ = 0, firstModule_ = 0, pointsPerModule_ = 0, firstPoint_ = 0, iconNumber_ = 0;
+    std::int16_t moduleCount_ = 0, firstModule_ = 0, inputsPerModule_ = 0, firstInput_ = 0, outputCount_ = 0,
+                 iconNumber_ = 0;
     bool risingEdge_ = false, fallingEdge_ = false;
     std::string adminURL_;
 };

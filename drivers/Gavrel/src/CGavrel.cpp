@@ -10,7 +10,7 @@ namespace {
 struct ModelRow {
     const char* brand;
     const char* model;
-    std::int16_t moduleCount, firstModule, pointsPerModule, firstPoint;
+    std::int16_t moduleCount, firstModule, inputsPerModule, firstInput, outputCount;
     bool rising, falling;
     std::int16_t icon;
     const char* adminURL; // path of the device's own administration page
@@ -26,13 +26,13 @@ struct ModelRow {
 // The installation's own row names the virtual module under the suite's
 // brand; the I/O driver asks under its own: both find it.
 constexpr std::array<ModelRow, 7> kModels{{
-    {"MORVANE", "Morvane Virtual ZEMB", 1, 0, 256, 0, true, true, 167, ""},
-    {"MOXA", "Morvane Virtual ZEMB", 1, 0, 256, 0, true, true, 167, ""},
-    {"MOXA", "Morvane Net-ZEMB 4730K", 4, 1, 8, 1, true, true, 51, "/"},
-    {"MOXA", "ioLogik E1210", 1, 0, 16, 0, true, true, 51, "/"},
-    {"MOXA", "ioLogik E1211", 1, 0, 16, 0, false, false, 51, "/"},
-    {"MOXA", "ioLogik E1212", 1, 0, 8, 0, true, true, 51, "/"},
-    {"MOXA", "ioLogik E1214", 1, 0, 6, 0, true, true, 51, "/"},
+    {"MORVANE", "Morvane Virtual ZEMB", 1, 0, 256, 0, 256, true, true, 167, ""},
+    {"MOXA", "Morvane Virtual ZEMB", 1, 0, 256, 0, 256, true, true, 167, ""},
+    {"MOXA", "Morvane Net-ZEMB 4730K", 4, 1, 8, 1, 32, true, true, 51, "/"},
+    {"MOXA", "ioLogik E1210", 1, 0, 16, 0, 16, true, true, 51, "/"},
+    {"MOXA", "ioLogik E1211", 1, 0, 16, 0, 16, false, false, 51, "/"},
+    {"MOXA", "ioLogik E1212", 1, 0, 8, 0, 8, true, true, 51, "/"},
+    {"MOXA", "ioLogik E1214", 1, 0, 6, 0, 6, true, true, 51, "/"},
 }};
 
 bool sameText(const std::string& a, const char* b)
@@ -47,15 +47,16 @@ bool sameText(const std::string& a, const char* b)
 
 void CGavrel::LoadProperties()
 {
-    moduleCount_ = firstModule_ = pointsPerModule_ = firstPoint_ = iconNumber_ = 0;
+    moduleCount_ = firstModule_ = inputsPerModule_ = firstInput_ = outputCount_ = iconNumber_ = 0;
     risingEdge_ = fallingEdge_ = false;
     adminURL_.clear();
     for (const ModelRow& row : kModels) {
         if (sameText(brand_, row.brand) && sameText(model_, row.model)) {
             moduleCount_ = row.moduleCount;
             firstModule_ = row.firstModule;
-            pointsPerModule_ = row.pointsPerModule;
-            firstPoint_ = row.firstPoint;
+            inputsPerModule_ = row.inputsPerModule;
+            firstInput_ = row.firstInput;
+            outputCount_ = row.outputCount;
             risingEdge_ = row.rising;
             fallingEdge_ = row.falling;
             iconNumber_ = row.icon;

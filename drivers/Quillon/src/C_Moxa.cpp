@@ -76,7 +76,7 @@ gavrel::CGavrel& C_Moxa::props() const
 
 std::int16_t C_Moxa::pointsPerModule() const
 {
-    const std::int16_t n = props().PointsPerModule();
+    const std::int16_t n = props().InputsPerModule();
     if (n <= 0)
         throw DriverError("device model has no point numbering");
     return n;
@@ -117,7 +117,7 @@ QString C_Moxa::ActivationConnectionString(const QString& dev)
     const std::int16_t n = textToInteger(dev.left(3));
     const std::int16_t per = pointsPerModule();
     const std::int16_t device = checkedInteger(n / per + props().FirstModule());
-    const std::int16_t port = checkedInteger(n % per + props().FirstPoint());
+    const std::int16_t port = checkedInteger(n % per + props().FirstInput());
     const int action = dev.mid(3) == "ON" ? 1 : 0;
     return base() + "/cgi-bin/io/writeoutput.cgi?dev=" + dec(device) + "&port=" + dec(port) + "&action=" +
            dec(action);

@@ -91,7 +91,7 @@ int VZEMBInMonitor::SetInputInfo(int id, int kind, int code, int intype, int inn
     props.setBrand(record.Brand.toStdString());
     props.setModel(record.Model.toStdString());
     props.LoadProperties();
-    portsPerUnit_ = props.PointsPerModule();
+    portsPerUnit_ = props.InputsPerModule();
     source_.ioDevice = true;
     return 0;
 }

@@ -35,6 +35,12 @@ void PopupMenu::EnableItem(const QString& key, bool enabled)
         current_[n - 1].enabled = enabled;
 }
 
+void PopupMenu::SetItemCaption(const QString& key, const QString& caption)
+{
+    if (const int n = FindItem(key))
+        current_[n - 1].caption = caption;
+}
+
 void PopupMenu::CheckItem(const QString& key, bool checked) { CheckItem(FindItem(key), checked); }
 
 void PopupMenu::CheckItem(int number, bool checked)

@@ -51,6 +51,7 @@ public:
     bool LoadMenu(const QString& name);
     // Nothing happens for a key the current menu lacks.
     void EnableItem(const QString& key, bool enabled);
+    void SetItemCaption(const QString& key, const QString& caption);
     void CheckItem(const QString& key, bool checked);
     void CheckItem(int item, bool checked);
 
