@@ -233,7 +233,10 @@ void frmcontainer::debugLine(const QString& line)
 {
     if (!debug_)
         return;
+    // The list keeps the newest lines only; a service runs for months.
     list_ << line;
+    if (list_.size() > kDebugLines)
+        list_.removeFirst();
     std::cout << line.toStdString() << std::endl;
 }
 

@@ -104,7 +104,9 @@ public:
     quint16 channelPort() const { return port_; }
     bool beeping() const { return TmrBeep.isActive(); }
     bool unloaded() const { return unloaded_; }
-    // The debug list (debug mode also prints each line).
+    // The debug list: its newest kDebugLines lines (debug mode also prints
+    // each line).
+    static constexpr qsizetype kDebugLines = 1000;
     const QStringList& debugList() const { return list_; }
 
     // Timer handlers (tests call them directly too).

@@ -375,6 +375,21 @@ TEST(TebbrinIntake, NoticesMoveTheStatesAndReachTheChannelAndTheAlerts)
     EXPECT_EQ(countOf(log, QStringLiteral("!ERROR TmrProcMs 9 : ")), 2) << log.toStdString();
 }
 
+TEST(TebbrinIntake, TheDebugListKeepsTheNewestLines)
+{
+    ensureApp();
+    Home home;
+    frmcontainer host(true);
+    QByteArray message;
+    for (int i = 1; i <= frmcontainer::kDebugLines + 1; ++i)
+        message += notice(i, 0, 0, 2);
+    host.TakeReports(message);
+    ASSERT_EQ(host.debugList().size(), frmcontainer::kDebugLines);
+    EXPECT_EQ(host.debugList().first(), QString::fromUtf8("Index: 2 MsgType: 0 Err: 0 proc: Cámaras: Conectividad IP"));
+    EXPECT_EQ(host.debugList().last(),
+              QString::fromUtf8("Index: 1001 MsgType: 0 Err: 0 proc: Cámaras: Conectividad IP"));
+}
+
 TEST(TebbrinIntake, BeepsFromNotWorkingUntilWorkingAgainOrSwitchedOff)
 {
     ensureApp();
