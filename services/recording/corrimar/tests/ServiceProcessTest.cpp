@@ -112,10 +112,11 @@ TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
     EXPECT_EQ(sendAndRead(alarmPort, "TEST\r\n"), QByteArray("TEST\r\n"));
 
     // The command channel lists the program's process with its next stop
-    // (the end of the day's period).
+    // (the end of the day's period). The first program of an empty table
+    // gets code 0.
     auto list = processList();
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].prog, 1);
+    EXPECT_EQ(list[0].prog, 0);
     EXPECT_EQ(list[0].camera, cam);
     EXPECT_EQ(list[0].state, 1);
     EXPECT_GT(list[0].startTime, 0);
