@@ -8,12 +8,16 @@
 #include "playback/frmSlider.h"
 
 #include "MRVJoystickControl/MRVJoystickControl.h"
+#include "CHawkridge.h"
 #include "imageproc/frmImageProcCV.h"
 #include "liveviewer/frmZoom.h"
 #include "mrvclient/PopupMenu.h"
 
 #include <QAction>
 #include <QDataStream>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -25,6 +29,8 @@
 
 namespace mrv::player::test {
 namespace {
+
+using mrv::desktoptest::ScriptedBoxes;
 
 // Playing at any speed: the pause key is free (the play key is free too
 // while playing fast).
@@ -300,6 +306,54 @@ TEST_F(Commands, CompanionWindowsAndHandOver)
     const QList<int> ids = home->userLogIds();
     for (const int id : {5019, 5021, 5017, 5014})
         EXPECT_TRUE(ids.contains(id)) << id;
+}
+
+// The dewarp filter's radius from the camera model's start-up items: an
+// item "DEWARP=n" wherever it stands gives n / 100; a value that is no
+// number adds the filter without settings, says so, and is tried again at
+// the next press.
+TEST_F(Commands, DewarpTakesTheRadiusOfTheCamerasModel)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gcab")).isEmpty())
+        GTEST_SKIP() << "gcab is not installed";
+    // A model database of two fisheye models (fields 2 to 38, the 25th the
+    // start-up items), packed as the suite ships it.
+    const QString fields = QStringLiteral("1;4;CIF=352x288;CIF=352x240;25;30;3;/admin;1;0;1;1;0;1;0;0;1;4;5;17;1;0;"
+                                          "500;%1;1;1;prog;427;3;8;6;9;10;2;2;0;-1");
+    QFile text(home->path(QStringLiteral("models.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(("AXIS;Fish;" + fields.arg(QStringLiteral("X=1#DEWARP=85")) + "\r\nAXIS;Bad;" +
+                fields.arg(QStringLiteral("DEWARP=wide")) + "\r\n")
+                   .toLatin1());
+    text.close();
+    const QString cab = home->path(QStringLiteral("HAWKRIDGE.BIN"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("gcab"), {"-c", "-z", "-n", cab, text.fileName()}), 0);
+    mrv::hawkridge::CHawkridge::setDatabaseFile(cab.toStdString());
+    ScriptedBoxes boxes;
+
+    home->exec("update ref set brnd='AXIS', mdl='Fish' where cod=1");
+    frmVideoPlayer* fish = home->open(1);
+    ASSERT_NE(fish, nullptr);
+    fish->key(QStringLiteral("dewarp"))->trigger();
+    EXPECT_TRUE(fish->DewarpSettingsSet());
+    EXPECT_FLOAT_EQ(fish->DewarpFactor(), 0.85F);
+    EXPECT_EQ(fish->CImg->keptProps(3).size(), 24);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+
+    home->exec("update ref set brnd='AXIS', mdl='Bad' where cod=1");
+    frmVideoPlayer* bad = home->open(1);
+    ASSERT_NE(bad, nullptr);
+    QAction* dewarp = bad->key(QStringLiteral("dewarp"));
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        dewarp->trigger();
+        EXPECT_TRUE(bad->CImg->wantedFilters() & 0x200u);
+        EXPECT_FALSE(bad->DewarpSettingsSet());
+        EXPECT_TRUE(bad->CImg->keptProps(3).isEmpty());
+        EXPECT_EQ(boxes.messages.size(), press);
+        dewarp->trigger();
+        EXPECT_FALSE(bad->CImg->wantedFilters() & 0x200u);
+    }
 }
 
 } // namespace
