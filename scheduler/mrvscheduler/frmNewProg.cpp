@@ -3,6 +3,7 @@
 #include "mrvscheduler/frmProgProps.h"
 #include "mrvscheduler/frmmainb.h"
 #include "mrvscheduler/main_mdl.h"
+#include "mrvscheduler/mdl_funcs.h"
 
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
@@ -45,13 +46,23 @@ frmNewProg::frmNewProg(QWidget* owner) : QDialog(owner), prog_(std::make_unique<
     frm = new QWidget(steps_);
     frm->setObjectName(QStringLiteral("frm"));
     auto* fl = new QVBoxLayout(frm);
+    // The wizard's picture beside its text: the program's own, when the
+    // installation has one, else the scheduler's icon.
+    auto* top = new QHBoxLayout;
+    Image1 = new QLabel(frm);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    const QImage picture = mdl_funcs::LoadJpgResource(QStringLiteral("PROGPROPS"));
+    Image1->setPixmap(picture.isNull() ? mrv::windows::IconTable::appIcon(QStringLiteral("scheduler")).pixmap(64, 64)
+                                       : QPixmap::fromImage(picture));
+    top->addWidget(Image1, 0, Qt::AlignTop);
     Label2 = new QLabel(QStringLiteral("241"), frm);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);
     Label1 = new QLabel(QStringLiteral("242"), frm);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
-    fl->addWidget(Label2);
+    top->addWidget(Label2, 1);
+    fl->addLayout(top);
     fl->addWidget(Label1);
     const struct {
         QRadioButton** option;

@@ -35,6 +35,7 @@ public:
     frmProgProps* props() const { return props_; }
 
     QWidget* frm = nullptr;
+    QLabel* Image1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QRadioButton* Option1 = nullptr;

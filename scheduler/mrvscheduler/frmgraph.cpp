@@ -159,6 +159,13 @@ frmgraph::frmgraph(QWidget* parent) : QWidget(parent)
     MsfgDay->setObjectName(QStringLiteral("MsfgDay"));
     MsfgDay->verticalHeader()->hide();
     MsfgDay->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The fixed cells: grey, dark at the edges and lightest (150) in the
+    // middle, as the gradient pictures of the cells are.
+    const QString header = QStringLiteral(
+        "QHeaderView::section { color: white; border: 0px; padding: 2px; background: qlineargradient(x1:0, y1:0, "
+        "x2:0, y2:1, stop:0 #000000, stop:0.5 #969696, stop:1 #000000); }");
+    Msfg->setStyleSheet(header);
+    MsfgDay->setStyleSheet(header);
     l->addWidget(CmbMonths, 0, Qt::AlignLeft);
     l->addWidget(Msfg, 1);
     l->addWidget(MsfgDay);

@@ -188,6 +188,19 @@ void frmmainb::ButtonClick(const QString& k)
     }
 }
 
+void frmmainb::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // Kept clear of the suite's taskbar when maximized beside it.
+    const auto& bar = mrv::player::modTaskbar::TaskbarInfo();
+    const QRect g = geometry();
+    if (mrv::player::modTaskbar::IsMaximized(this) && bar.present && g.left() >= -9 && g.left() <= 9) {
+        const int height = bar.top + 4 - g.top();
+        if (height > 0 && height != g.height())
+            setGeometry(g.left(), g.top(), g.width(), height);
+    }
+}
+
 void frmmainb::closeEvent(QCloseEvent* event)
 {
     if (closed_) {

@@ -1,6 +1,7 @@
 #include "mrvscheduler/main_mdl.h"
 
 #include "mrvscheduler/frmmainb.h"
+#include "mrvscheduler/mdl_funcs.h"
 
 #include "mrvclient/CameraTables.h"
 #include "mrvlang/TranslateForm.h"
@@ -187,9 +188,7 @@ int Main(const QStringList& arguments, std::FILE* input)
         mrv::brennix::modUserGranularity::ReadUserGranularity();
     } else {
         mrv::brennix::modUserGranularity::setGranularityValue(0);
-        C_Rcd probe;
-        const std::int32_t reach = probe.OpenRcd(Sql("select max(cod) from ref"), db);
-        probe.CloseRcd();
+        const std::int16_t reach = mdl_funcs::ProbeDatabase(db);
         if (reach != 0) {
             QString text = GetText(1098);
             if (reach == -2)
