@@ -207,10 +207,8 @@ FrmNewCam::FrmNewCam(mrv::brennix::C_DBConnection& connection, QWidget* parent,
     // Page 1: address, ports, login, detection, test picture and model.
     Picture1 = new QWidget(stack_);
     auto* p1 = new QGridLayout(Picture1);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(wizard::titlePicture(QStringLiteral("newcam"), Picture1));
-    titleRow->addWidget(wizard::title(Text(101), Picture1), 1);
-    p1->addLayout(titleRow, 0, 0, 1, 4);
+    p1->addLayout(wizard::titleRow(QStringLiteral("newcam"), wizard::title(Text(101), Picture1), "Image2", Picture1), 0,
+                  0, 1, 4);
     auto* explanation = new QLabel(Text(107), Picture1);
     explanation->setWordWrap(true);
     // Room for the whole explanation: a wrapped label gets only one line's
@@ -233,6 +231,7 @@ FrmNewCam::FrmNewCam(mrv::brennix::C_DBConnection& connection, QWidget* parent,
     for (const auto& [text, edit] : fields) {
         p1->addWidget(new QLabel(Caption(text), Picture1), row, 0);
         p1->addWidget(edit, row, 1);
+        edit->installEventFilter(this);
         ++row;
     }
     Cmd_detect = new QPushButton(Text(307), Picture1);
@@ -672,6 +671,15 @@ void FrmNewCam::SendMovDetRefresh(std::int32_t camera)
     // request is not the operator's to mend, and the stored settings are
     // read at the service's next start.
     mrv::almpipe::requestMotionRefresh(camera);
+}
+
+bool FrmNewCam::eventFilter(QObject* watched, QEvent* event)
+{
+    // A box that gets the focus has its whole text selected, to be typed over.
+    if (event->type() == QEvent::FocusIn)
+        if (auto* edit = qobject_cast<QLineEdit*>(watched))
+            QTimer::singleShot(0, edit, &QLineEdit::selectAll);
+    return QWidget::eventFilter(watched, event);
 }
 
 void FrmNewCam::closeEvent(QCloseEvent* event)

@@ -152,9 +152,8 @@ FrmNewVirtualCam::FrmNewVirtualCam(mrv::brennix::C_DBConnection& connection, QWi
 
     step1_ = new QWidget(stack_);
     auto* s1 = new QGridLayout(step1_);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(wizard::titlePicture(QStringLiteral("newvirtualcam"), step1_));
-    titleRow->addWidget(wizard::title(Text(839), step1_), 1);
+    QHBoxLayout* titleRow =
+        wizard::titleRow(QStringLiteral("newvirtualcam"), wizard::title(Text(839), step1_), "Image2", step1_);
     imgModel = new QLabel(step1_);
     imgModel->setFixedSize(34, 34);
     s1->addLayout(titleRow, 0, 0, 1, 2);
@@ -234,6 +233,14 @@ FrmNewVirtualCam::FrmNewVirtualCam(mrv::brennix::C_DBConnection& connection, QWi
         s1->addWidget(edit, row, 1, 1, 2);
         ++row;
     }
+    // The new-camera wizard's detect and address keys, which a virtual
+    // camera has no use for: shown, never enabled.
+    Cmd_detect = new QPushButton(Text(307), step1_);
+    Command1 = new QPushButton(Text(331), step1_);
+    for (QPushButton* key : {Cmd_detect, Command1})
+        key->setEnabled(false);
+    s1->addWidget(Cmd_detect, row, 1);
+    s1->addWidget(Command1, row, 2);
     stack_->addWidget(step1_);
 
     const wizard::Buttons buttons = wizard::addButtons(this, outer);

@@ -87,6 +87,8 @@ public:
     QLineEdit* txt_port = nullptr;
     QLineEdit* txt_usr = nullptr;
     QLineEdit* txt_pwd = nullptr;
+    QPushButton* Cmd_detect = nullptr; // disabled: nothing to detect
+    QPushButton* Command1 = nullptr;   // disabled: no address to assign
     QPushButton* CmdBack = nullptr;
     QPushButton* Cmd_next = nullptr;
     QPushButton* Cmd_end = nullptr;

@@ -59,13 +59,16 @@ QLabel* sidePicture(QWidget* parent)
     return label;
 }
 
-QLabel* titlePicture(const QString& key, QWidget* parent)
+QHBoxLayout* titleRow(const QString& key, QWidget* title, const char* pictureName, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("Image2"));
-    label->setPixmap(mrv::windows::IconTable::icon(key, QStringLiteral("props")).pixmap(32, 32));
-    label->setFixedSize(32, 32);
-    return label;
+    auto* picture = new QLabel(parent);
+    picture->setObjectName(QLatin1String(pictureName));
+    picture->setPixmap(mrv::windows::IconTable::icon(key, QStringLiteral("props")).pixmap(32, 32));
+    picture->setFixedSize(32, 32);
+    auto* row = new QHBoxLayout;
+    row->addWidget(picture);
+    row->addWidget(title, 1);
+    return row;
 }
 
 QPixmap modelPicture(int iconNumber)

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -31,9 +32,9 @@ QLabel* title(const QString& text, QWidget* parent);
 // The wizards' side picture, stretched down their left edge; null when the
 // client has none.
 QLabel* sidePicture(QWidget* parent);
-// The fixed picture beside a wizard's title (row "props/<key>" of the icon
-// table).
-QLabel* titlePicture(const QString& key, QWidget* parent);
+// The fixed picture of row "props/<key>" of the icon table, named
+// `pictureName`, and `title` beside it: the head of a wizard or a page.
+QHBoxLayout* titleRow(const QString& key, QWidget* title, const char* pictureName, QWidget* parent);
 // The 32-pixel picture of a model's icon number; none outside the list.
 QPixmap modelPicture(int iconNumber);
 // A new record's default connection and analysis profiles take the name of

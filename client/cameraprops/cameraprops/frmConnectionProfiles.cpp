@@ -7,6 +7,7 @@
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
+#include "mrvwindows/IconTable.h"
 #include "mrvwindows/frmSkinAux.h"
 
 #include "CHawkridge.h"
@@ -49,6 +50,9 @@ enum Column { ColName, ColStream, ColResolution, ColFrameRate, ColCompression, C
 QString yesNo(bool on) { return GetText(on ? 226 : 227); }
 
 QString profileKey(std::int32_t id) { return QStringLiteral("k%1").arg(id); }
+
+// Every row's picture: the camera manager's connection profile key.
+QIcon profileIcon() { return mrv::windows::IconTable::icon(QStringLiteral("profile"), QStringLiteral("cammng")); }
 
 } // namespace
 
@@ -259,6 +263,7 @@ void frmConnectionProfiles::fillList()
         if (profile->Nm == QLatin1String("##DEFAULT##"))
             profile->Nm = GetText(459);
         auto* row = new QTreeWidgetItem(lvwCxProfiles);
+        row->setIcon(ColName, profileIcon());
         row->setText(ColName, profile->Nm);
         row->setData(0, kKeyRole, profileKey(profile->ProfileId));
         showProfile(row, *profile);
@@ -402,6 +407,7 @@ void frmConnectionProfiles::Add()
     const QString key = profileKey(nextNewId_);
     profiles.Add(profile, key);
     auto* row = new QTreeWidgetItem(lvwCxProfiles);
+    row->setIcon(ColName, profileIcon());
     row->setText(ColName, profile->Nm);
     row->setData(0, kKeyRole, key);
     lvwCxProfiles->setCurrentItem(row);

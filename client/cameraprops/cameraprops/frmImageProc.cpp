@@ -1,5 +1,7 @@
 #include "cameraprops/frmImageProc.h"
 
+#include "cameraprops/WizardParts.h"
+
 #include "imageproc/frmImageProcCV.h"
 #include "liveviewer/ViewerStream.h"
 #include "mrvclient/CameraTables.h"
@@ -44,7 +46,7 @@ frmImageProc::frmImageProc(QWidget* parent) : PropertyPage(parent)
     row->addWidget(Pic, 1);
     row->addWidget(Frame1, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
+    layout->addLayout(wizard::titleRow(QStringLiteral("imageproc"), Label1, "Image1", this));
     layout->addLayout(row, 1);
     // 6705 x 4410 twips.
     resize(447, 294);

@@ -1,6 +1,7 @@
 #include "cameraprops/frmred.h"
 
 #include "cameraprops/StreamTypeList.h"
+#include "cameraprops/WizardParts.h"
 #include "cameraprops/frmConnectionProfiles.h"
 
 #include "liveviewer/frmVideoTest.h"
@@ -117,7 +118,7 @@ frmred::frmred(QWidget* parent) : PropertyPage(parent)
     cmdTest = new QPushButton(QStringLiteral("500"), this);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(Label8, 0, 0, 1, 4);
+    grid->addLayout(wizard::titleRow(QStringLiteral("connection"), Label8, "Image1", this), 0, 0, 1, 4);
     grid->addWidget(label2, 1, 0, 1, 2);
     grid->addWidget(label3, 1, 2);
     grid->addWidget(Label12, 1, 3);

@@ -1,5 +1,7 @@
 #include "cameraprops/frmsc.h"
 
+#include "cameraprops/WizardParts.h"
+
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
@@ -26,7 +28,7 @@ frmsc::frmsc(QWidget* parent) : PropertyPage(parent)
     QFont title = Label1->font();
     title.setBold(true);
     Label1->setFont(title);
-    grid->addWidget(Label1, 0, 0, 1, 2);
+    grid->addLayout(wizard::titleRow(QStringLiteral("security"), Label1, "Image1", this), 0, 0, 1, 2);
     auto box = [this](const char* name) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QLatin1String(name));

@@ -138,6 +138,10 @@ TEST_F(NewCam, DetectedCameraShowsItsPictureAndIsStoredWithItsIdentifier)
 
     EXPECT_EQ(wizard->record().idBytes(), (std::array<std::uint8_t, 8>{0x00, 0x40, 0x8C, 0x12, 0x34, 0x56, 0, 0}));
     EXPECT_EQ(wizard->record().stream, 0) << "the model has MJPEG";
+    // A box that takes the focus is selected whole, to be typed over.
+    wizard->activateWindow();
+    wizard->txt_port->setFocus();
+    EXPECT_TRUE(spinUntil([&] { return wizard->txt_port->selectedText() == QString::number(peer->port()); }, 10000));
 
     // One channel: Next goes straight to the property pages.
     QTest::mouseClick(wizard->Cmd_next, Qt::LeftButton);
