@@ -49,6 +49,7 @@ public:
     void setDevProps(std::shared_ptr<IODeviceProperties> value) { devProps_ = std::move(value); }
     Actvs& actvsCll() { return actvs_; }
     void setDBConn(C_DBConnection* connection) { conn_ = connection; }
+    C_DBConnection* DBConn() const { return conn_; }
     QString Url() const;
 
     // 0 loaded (or a database without devices), -1 failed.
