@@ -6,6 +6,7 @@
 #include "ChannelTestSupport.h"
 
 #include "SmsAlerts.h"
+#include "TebbrinTestSupport.h"
 
 #include "MonitorNotice.h"
 
@@ -14,6 +15,7 @@
 #include "database/SqlConnection.h"
 
 #include "mrv/platform/Mailslot.h"
+#include "mrv/platform/NamedEvent.h"
 
 #include <mrv/test/TestPaths.h>
 
@@ -270,6 +272,39 @@ TEST(SmsAlerts, AFailedDiskCheckReachesTheChannelClientAndTheModem)
         << peer.read(peer.modemLog).toStdString() << peer.read(peer.smsLog).toStdString() << rig.log.all();
     EXPECT_TRUE(spinUntil([&] { return peer.read(peer.smsLog).contains(QStringLiteral("EndOperation:  SMS  600123456")); }));
     EXPECT_TRUE(alerts.queue().isEmpty());
+}
+
+TEST(SmsAlerts, TheServiceSendsAFailedDiskChecksAlertThroughTheSmsServicesModem)
+{
+    Home home;
+    ASSERT_TRUE(home.exec(QStringLiteral("insert into supsms (id,nm,cmd,tlfno,processid,mode,smsmsg) values "
+                                         "(1,'guardia',1,'600123456',0,0,'Disco lleno')")));
+    MelloryPeer peer(home);
+    ASSERT_TRUE(peer.ready()) << peer.read(peer.smsLog).toStdString();
+    const int port = mrv::corrimar::test::freePort();
+    mrv::tebbrin::test::setPrm(home, QStringLiteral("SUPPORT"), QString::number(port));
+    mrv::tebbrin::test::setPrm(home, QStringLiteral("TEBBRIN"), QStringLiteral("0"));
+    mrv::tebbrin::test::setPrm(home, QStringLiteral("supsms"), QStringLiteral("127.0.0.1#") + QString::number(peer.port));
+    mrv::tebbrin::test::TebbrinProcess tebbrin(home);
+    ASSERT_TRUE(tebbrin.waitUntilUp()) << tebbrin.output().toStdString();
+    RawClient client(static_cast<quint16>(port));
+    ASSERT_TRUE(client.connected());
+    client.send("3#0#1#0#1#1#1#1#1#1#1#1#1#1");
+    ASSERT_TRUE(spinUntil([] { return mrv::tebbrin::test::serviceLog().contains(QStringLiteral("LoginConf received")); }));
+
+    int code = 0;
+    const QString out = mrv::corrimar::test::runTool(
+        {"sup", "report", "--monitor", "0", "--severity", "2", "--code", "/rec@10@5@ERROR", "Poco espacio"}, &code);
+    ASSERT_EQ(code, 0) << out.toStdString();
+    ASSERT_TRUE(spinUntil([&] { return messageItems(client.received).size() == 1; }, 60000))
+        << client.received.toHex(' ').toStdString() << tebbrin.output().toStdString();
+    EXPECT_TRUE(messageItems(client.received)[0].startsWith("0#2#0#Poco espacio#/rec@10@5@ERROR#"));
+    ASSERT_TRUE(spinUntil([&] { return peer.read(peer.modemLog).contains(QStringLiteral("Disco lleno<SUB>")); }, 120000))
+        << peer.read(peer.modemLog).toStdString() << mrv::tebbrin::test::serviceLog().toStdString();
+    EXPECT_TRUE(mrv::tebbrin::test::serviceLog().contains(QStringLiteral("SendToMellory: N")));
+    EXPECT_EQ(tebbrin.terminate(), 0);
+    mrv::platform::NamedEvent::unlink("Global\\NewConf");
+    mrv::platform::NamedEvent::unlink("Global\\launchproc");
 }
 
 } // namespace
