@@ -72,9 +72,11 @@ void ProcStates::DoRecProcsState(int index)
     Target target{index, index == kPeriodic ? 0u : server_.serialOf(index)};
     if (index != kPeriodic && target.serial == 0)
         return; // no client there any more
+    // One waiting entry per asker is enough: a client that asks again
+    // before the next request goes out gets that request's answer once.
     for (const Target& t : queued_)
-        if (t.index == kPeriodic && index == kPeriodic)
-            return; // one periodic check waiting is enough
+        if (t.index == target.index && t.serial == target.serial)
+            return;
     queued_ << target;
     if (!busy_)
         startFetch();

@@ -129,13 +129,15 @@ TEST(ProcStates, RefusesACountOverTenThousandAndAnswersEveryClientThatAsked)
     first->send("7");
     ASSERT_TRUE(rig.states.fetchPending());
     second->send("7");
+    second->send("7"); // asked twice while waiting: answered once
     ASSERT_TRUE(spinUntil([&] { return pipe.serve() == 1; }));
     ASSERT_TRUE(spinUntil([&] { return pipe.serve() == 1; })) << "the queued client's own request";
     ASSERT_TRUE(first->waitBytes(5 + 27));
     ASSERT_TRUE(second->waitBytes(5 + 27));
     const QByteArray frame = mrv::almpipe::buildReply(7, list);
     EXPECT_EQ(first->received, frame);
-    EXPECT_EQ(second->received, frame);
+    ASSERT_TRUE(second->sync());
+    EXPECT_EQ(second->beforeSync(), frame);
     EXPECT_EQ(pipe.requests.constLast(), mrv::almpipe::buildRequest(1, {}));
 }
 
