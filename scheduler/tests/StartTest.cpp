@@ -4,6 +4,7 @@
 #include "SchedulerFixture.h"
 
 #include "mrvscheduler/C_Prog.h"
+#include "mrvscheduler/FrmAnual.h"
 #include "mrvscheduler/frmCams.h"
 #include "mrvscheduler/frmNewProg.h"
 #include "mrvscheduler/frmPrivsPage.h"
@@ -106,6 +107,12 @@ TEST(SchedulerStart, TheWizardStoresAControlInputProgramWithOneCamera)
     week->tmps->setTime(QStringLiteral("08:30"));
     week->tmpe->setTime(QStringLiteral("12:00"));
     week->imgAdd->click();
+    auto* dated = qobject_cast<FrmAnual*>(props->page(3));
+    dated->cboDate1->setDate(QDate(2019, 1, 1));
+    dated->tmps->setTime(QStringLiteral("12:00"));
+    dated->cboDate2->setDate(QDate(2019, 1, 2));
+    dated->tmpe->setTime(QStringLiteral("06:00"));
+    dated->imgAdd->click();
 
     // Without a camera the cameras page refuses and is shown.
     wizard->Cmd_end->click();
@@ -121,6 +128,9 @@ TEST(SchedulerStart, TheWizardStoresAControlInputProgramWithOneCamera)
     EXPECT_EQ(home.rows("select cod,tpe,nm from prog"), QStringList{"0|3|Gate's input"});
     EXPECT_EQ(home.rows("select cpr,ccam from progcam"), QStringList{"0|2"});
     EXPECT_EQ(home.rows("select d,tms,tme from progsem"), QStringList{"1|2078|3072"});
+    // Day numbers with "." whatever the locale.
+    EXPECT_EQ(home.rows("select cpr,cast(dates as text),cast(datee as text) from progan"),
+              QStringList{"0|43466.5|43467.25"});
     auto* list = qobject_cast<frmproglist*>(main->panel());
     ASSERT_EQ(list->Lvw->count(), 1);
     EXPECT_EQ(list->Lvw->item(0)->text(), QStringLiteral("Gate's input"));
@@ -183,6 +193,21 @@ TEST(SchedulerStart, TheListShowsWhatTheUserMaySee)
     list->Lvw->setCurrentRow(0);
     list->OpenSelected();
     EXPECT_EQ(list->dialog(), nullptr);
+
+    // A right changed meanwhile counts only for a list made anew.
+    home.exec(mrv::brennix::Sql("update objpriv set priv=? where idObj=1 and usr='bob'") << (0x4000 | 0x10000));
+    list->LoadProgList();
+    EXPECT_EQ(list->Lvw->count(), 1);
+    main_mdl::MainWindow()->ButtonClick("proglist");
+    list = qobject_cast<frmproglist*>(main_mdl::MainWindow()->panel());
+    EXPECT_EQ(list->Lvw->count(), 2);
+
+    // A database below level 60 has no control-input programs.
+    mrv::brennix::CGlobal::setGlobalVersion(50);
+    main_mdl::MainWindow()->setEnabled(true);
+    frmNewProg old(main_mdl::MainWindow());
+    EXPECT_FALSE(old.Option4->isEnabled());
+    mrv::brennix::CGlobal::setGlobalVersion(70);
     main_mdl::MainWindow()->close();
     EXPECT_TRUE(home.userLogIds().contains(1040));
 }
