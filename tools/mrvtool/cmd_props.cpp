@@ -13,7 +13,9 @@
 #include "shell/gbl_main.h"
 
 #include "camera/C_DBCam.h"
+#include "database/C_Rcd.h"
 #include "database/PrmSettings.h"
+#include "records/UserPrivileges.h"
 
 #include "Quillon/C_Cam.h"
 
@@ -43,6 +45,17 @@ int runProps(Args& args)
     if (const int failed = session.open(db, user))
         return failed;
     namespace gbl_main = mrv::client::shell::gbl_main;
+    // A name the database does not know would show the tabs of nobody.
+    if (user && QString::fromStdString(*user) != QLatin1String(mrv::brennix::modPrivileges::kRootUser)) {
+        mrv::brennix::C_Rcd users;
+        const bool known = users.OpenRcd(mrv::brennix::Sql("select cod from sc where cod = ?")
+                                             << QString::fromStdString(*user),
+                                         gbl_main::Db(), 3) == 0 &&
+                           !users.RECEOF();
+        users.CloseRcd();
+        if (!known)
+            return fail("no user " + *user + " in the database");
+    }
     mrv::lang::mdl_ml::LoadLanguage(gbl_main::Db());
     // Whether logins are on decides the privileges tab, as at the client's
     // start; a database that cannot say counts as off.

@@ -152,6 +152,16 @@ TEST(Props, ToolReportsTheTabsOfACamera)
     EXPECT_TRUE(run.out.contains(QStringLiteral("model=%1\n").arg(QLatin1String(kIo)))) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("stream=5 H.264 Unicast\n")) << run.out.toStdString();
     EXPECT_TRUE(mrv::desktoptest::grabContent(QImage(png)).drawn);
-    // A camera that is not there is an error, not an empty window.
+    // A camera that is not there, or a user the database does not know, is
+    // an error, not an empty window.
     EXPECT_NE(home.tool({"props", "--cam", "5"}).code, 0);
+    const mrv::desktoptest::ToolRun stranger = home.tool({"props", "--cam", "4", "--user", "nobody"});
+    EXPECT_NE(stranger.code, 0);
+    EXPECT_TRUE(stranger.err.contains("no user nobody")) << stranger.err.toStdString();
+    // A user without rights on the camera: no image processing, no
+    // privileges (root's alone).
+    home.addUser(QStringLiteral("ann"), QStringLiteral("Ann-passw0rd!"));
+    const mrv::desktoptest::ToolRun ann = home.tool({"props", "--cam", "4", "--user", "ann"});
+    ASSERT_EQ(ann.code, 0) << ann.err.toStdString();
+    EXPECT_TRUE(ann.out.contains("tabs=general,connection,recordings,activations\n")) << ann.out.toStdString();
 }
