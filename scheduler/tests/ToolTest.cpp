@@ -21,6 +21,12 @@ TEST(ProgTool, AddShowAndDeleteAProgram)
     EXPECT_TRUE(r.out.contains("name=O'Neil\ntype=0\n")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("weekly=1:08:30-12:00\n")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("cam=1 folder=" + folder + "\n")) << r.out.toStdString();
+    // A folder's password is never printed.
+    home.exec(mrv::brennix::Sql("update progcam set pth=? where cpr=1") << (folder + QStringLiteral("\tstore@S3cret-pw")));
+    r = home.tool({"prog", "show", "1"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("cam=1 folder=" + folder + " user=store\n")) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("S3cret")) << r.out.toStdString();
     r = home.tool({"prog", "del", "1"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(home.rows("select cod from prog"), QStringList{"0"});
