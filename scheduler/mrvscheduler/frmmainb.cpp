@@ -1,6 +1,9 @@
 #include "mrvscheduler/frmmainb.h"
 
 #include "mrvscheduler/frmNewProg.h"
+#include "mrvscheduler/frmSvc.h"
+#include "mrvscheduler/frmlog.h"
+#include "mrvscheduler/frmprocs.h"
 #include "mrvscheduler/frmgraph.h"
 #include "mrvscheduler/frmproglist.h"
 #include "mrvscheduler/main_mdl.h"
@@ -38,23 +41,16 @@ struct Key {
 constexpr Key kKeys[] = {{"add", "324", 5},       {"del", "315", 0},    {"graph", "326", 50}, {"procs", "327", 0},
                          {"proglist", "328", 0}, {"log", "329", 0},     {"service", "2011", 0}};
 
-// A panel that says what the key will show once its window is there.
-QWidget* placeholder(QWidget* parent, std::int32_t caption)
-{
-    auto* w = new QWidget(parent);
-    auto* l = new QVBoxLayout(w);
-    auto* text = new QLabel(GetText(caption), w);
-    text->setAlignment(Qt::AlignCenter);
-    l->addWidget(text);
-    return w;
-}
-
 } // namespace
 
 frmmainb::ServiceWindows& frmmainb::serviceWindows()
 {
-    static ServiceWindows windows{[](QWidget* parent) { return placeholder(parent, 327); },
-                                  [](QWidget* parent) { return placeholder(parent, 329); }, [](QWidget*) {}};
+    static ServiceWindows windows{[](QWidget* parent) -> QWidget* { return new frmprocs(parent); },
+                                  [](QWidget* parent) -> QWidget* { return new frmlog(parent); },
+                                  [](QWidget* owner) {
+                                      frmSvc dialog(owner);
+                                      dialog.exec();
+                                  }};
     return windows;
 }
 

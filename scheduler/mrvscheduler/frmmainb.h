@@ -35,8 +35,8 @@ public:
     frmNewProg* wizard() const { return wizard_; }
 
     // The windows of the recording service's keys: the process list and the
-    // log viewer (panels) and the service dialog (modal). Placeholders
-    // until set.
+    // log viewer (panels) and the service dialog (modal); tests may replace
+    // them.
     struct ServiceWindows {
         std::function<QWidget*(QWidget* parent)> procs;
         std::function<QWidget*(QWidget* parent)> log;

@@ -1,7 +1,7 @@
 // The scheduler with a running recording service: a program stored by the
 // wizard is picked up through the table-refresh event and records the RTSP
 // demo camera; deleting the program stops its recording.
-#include "SchedulerFixture.h"
+#include "ServicePeers.h"
 
 #include "mrvscheduler/C_Prog.h"
 #include "mrvscheduler/frmCams.h"
@@ -41,44 +41,12 @@ std::vector<mrv::almpipe::ProcessRecord> serviceProcesses(bool* answered = nullp
     return list ? *list : std::vector<mrv::almpipe::ProcessRecord>{};
 }
 
-// A child process ended with SIGTERM when the test ends.
-struct Child {
-    QProcess p;
-    ~Child()
-    {
-        if (p.state() == QProcess::NotRunning)
-            return;
-        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-        if (!p.waitForFinished(60000))
-            p.kill();
-        p.waitForFinished(10000);
-    }
-};
-
 TEST(SchedulerService, TheRecordingServiceRecordsAStoredProgramAndStopsADeletedOne)
 {
     SchedulerHome home("0");
     Child camera;
-    camera.p.start(QStringLiteral("/usr/bin/python3"), {QString(mrv::test::source("scripts/demo/axis_camera.py"))});
-    ASSERT_TRUE(camera.p.waitForStarted(30000));
-    QString port;
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            camera.p.waitForReadyRead(50);
-            const auto m = QRegularExpression(QStringLiteral("PORT=(\\d+)")).match(QString::fromUtf8(camera.p.peek(4096)));
-            port = m.captured(1);
-            return m.hasMatch() || camera.p.state() == QProcess::NotRunning;
-        },
-        120000));
-    ASSERT_FALSE(port.isEmpty()) << "the demo camera did not start";
-    const auto added = home.tool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera", "--ip",
-                                  "127.0.0.1", "--port", port, "--name", "Demo camera"});
-    const auto code = QRegularExpression(QStringLiteral("code=(\\d+)")).match(added.out);
-    ASSERT_TRUE(added.code == 0 && code.hasMatch()) << added.err.toStdString();
-    const int cam = code.captured(1).toInt();
-    const QString folder = home.path("rec");
-    home.exec(mrv::brennix::Sql("update ref set rtspport=?, pth=? where cod=?") << port.toInt() << folder << cam);
-    home.exec(mrv::brennix::Sql("update cxprofiles set stream=5, fs=25 where camid=? and id=0") << cam);
+    const int cam = addDemoCamera(home, camera);
+    ASSERT_GE(cam, 0);
 
     Child service;
     service.p.setProcessEnvironment(home.environment());

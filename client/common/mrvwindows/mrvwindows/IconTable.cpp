@@ -56,6 +56,13 @@ constexpr IconRow kRows[] = {
     {"scheduler/prog1", "camera-video", nullptr},
     {"scheduler/prog2", "view-preview", nullptr},
     {"scheduler/prog3", "network-connect", nullptr},
+    {"scheduler/procpause", "media-playback-pause", nullptr},
+    {"scheduler/procstop", "media-playback-stop", nullptr},
+    {"scheduler/procrestart", "view-refresh", nullptr},
+    {"scheduler/svcstart", "media-playback-start", nullptr},
+    {"scheduler/svcstop", "media-playback-stop", nullptr},
+    {"scheduler/logline", "dialog-information", nullptr},
+    {"scheduler/logerror", "dialog-error", nullptr},
 
     // The skin's small button pictures ("find" and "sched" above).
     {"arrowdown", "go-down", nullptr},

@@ -1,0 +1,151 @@
+#include "mrvscheduler/frmSvc.h"
+
+#include "mrvscheduler/main_mdl.h"
+
+#include "mrvlang/TranslateForm.h"
+#include "mrvlang/mdl_ml.h"
+#include "mrvlogin/MessageBoxes.h"
+#include "mrvuserlog/UserLogWriter.h"
+#include "mrvwindows/IconTable.h"
+#include "mrvwindows/RunElevated.h"
+
+#include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/Service.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace mrv::scheduler {
+namespace {
+
+using mrv::lang::mdl_ml::GetText;
+using mrv::platform::ServiceControl;
+
+constexpr int kPollMs = 500;
+constexpr int kMaxPolls = 60; // 30 s
+
+ServiceControl::State serviceState()
+{
+    const auto unit = mrv::platform::suiteServiceUnit(frmSvc::kServiceName);
+    return unit ? ServiceControl::query(*unit) : ServiceControl::State::NotInstalled;
+}
+
+} // namespace
+
+std::function<bool(QWidget*, const QStringList&)>& frmSvc::toolRunner()
+{
+    static std::function<bool(QWidget*, const QStringList&)> run = [](QWidget* owner, const QStringList& params) {
+        const QString tool =
+            QString::fromStdString((mrv::platform::InstallationFolder::executableDir() / "ashwell").string());
+        return mrv::windows::RunElevated(tool, owner, 0, params);
+    };
+    return run;
+}
+
+frmSvc::frmSvc(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("frmSvc"));
+    setWindowTitle(QStringLiteral("2004"));
+    setWindowFlags(windowFlags() & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint));
+    auto* g = new QGridLayout(this);
+    Label1 = new QLabel(QStringLiteral("297"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setWordWrap(true);
+    Label2 = new QLabel(QStringLiteral("298:"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    QFont bold = Label2->font();
+    bold.setBold(true);
+    Label2->setFont(bold);
+    LblState = new QLabel(this);
+    LblState->setObjectName(QStringLiteral("LblState"));
+    Image1 = new QToolButton(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setIcon(mrv::windows::IconTable::icon(QStringLiteral("svcstop"), QStringLiteral("scheduler")));
+    Image1->setIconSize(QSize(48, 48));
+    Image2 = new QToolButton(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setIcon(mrv::windows::IconTable::icon(QStringLiteral("svcstart"), QStringLiteral("scheduler")));
+    Image2->setIconSize(QSize(48, 48));
+    Image1->hide();
+    Image2->hide();
+    Lbl = new QLabel(this);
+    Lbl->setObjectName(QStringLiteral("Lbl"));
+    Lbl->setAlignment(Qt::AlignCenter);
+    g->addWidget(Label1, 0, 0, 1, 2);
+    g->addWidget(Label2, 1, 0);
+    g->addWidget(LblState, 1, 1);
+    g->addWidget(Image1, 2, 0, 1, 2, Qt::AlignCenter);
+    g->addWidget(Image2, 2, 0, 1, 2, Qt::AlignCenter);
+    g->addWidget(Lbl, 3, 0, 1, 2);
+    mrv::lang::mdl_ml::TranslateForm(this);
+    connect(Image1, &QToolButton::clicked, this, &frmSvc::StopService);
+    connect(Image2, &QToolButton::clicked, this, &frmSvc::StartService);
+    poll_.setInterval(kPollMs);
+    connect(&poll_, &QTimer::timeout, this, &frmSvc::pollState);
+    ShowSvcState();
+}
+
+void frmSvc::showDisplay(Display d)
+{
+    display_ = d;
+    Image1->setVisible(d == Display::Running);
+    Image2->setVisible(d == Display::Stopped);
+    Lbl->setText(d == Display::Running ? GetText(296) : d == Display::Stopped ? GetText(295) : QString());
+    LblState->setText(d == Display::Running ? GetText(300) : d == Display::Stopped ? GetText(299) : QString());
+}
+
+void frmSvc::ShowSvcState()
+{
+    showDisplay(serviceState() == ServiceControl::State::Running ? Display::Running : Display::Stopped);
+}
+
+void frmSvc::change(bool start)
+{
+    if (poll_.isActive())
+        return;
+    const std::int32_t action = start ? 295 : 296;
+    if (!main_mdl::IsRoot()) {
+        mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetText(2014), QMessageBox::Ok);
+        mrv::userlog::gbl_funcs::WriteUserLog(2014, QString());
+        emit changeEnded();
+        return;
+    }
+    mrv::userlog::gbl_funcs::WriteUserLog(5072, GetText(action) + QStringLiteral("  ") + GetText(2004));
+    // The tool checks the name against the suite's services itself.
+    if (!toolRunner()(this, {QString::fromLatin1(kServiceName), start ? QStringLiteral("/start")
+                                                                       : QStringLiteral("/stop")})) {
+        emit changeEnded();
+        return;
+    }
+    starting_ = start;
+    polls_ = 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Image1->setEnabled(false);
+    Image2->setEnabled(false);
+    poll_.start();
+}
+
+void frmSvc::pollState()
+{
+    ++polls_;
+    const auto state = serviceState();
+    const bool reached = starting_ ? state == ServiceControl::State::Running
+                                   : (state == ServiceControl::State::Stopped || state == ServiceControl::State::NotInstalled);
+    if (!reached && polls_ < kMaxPolls)
+        return;
+    poll_.stop();
+    QApplication::restoreOverrideCursor();
+    Image1->setEnabled(true);
+    Image2->setEnabled(true);
+    if (reached) {
+        mrv::login::messageBoxes().show(this, QMessageBox::Information, windowTitle(),
+                                        GetText(starting_ ? 2009 : 2005), QMessageBox::Ok);
+        showDisplay(starting_ ? Display::Running : Display::Stopped);
+    }
+    // Given up: the display stays as it was.
+    emit changeEnded();
+}
+
+} // namespace mrv::scheduler

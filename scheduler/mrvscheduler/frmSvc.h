@@ -1,0 +1,61 @@
+#pragma once
+// Whether the recording service runs, and the key that starts or stops it.
+// Only root may use the key; the start and the stop go through the service
+// tool ashwell (run with the rights it needs), and the dialog then follows
+// the service's state every 500 ms until it has changed, for at most 30 s,
+// without holding the window.
+#include <QDialog>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+class QToolButton;
+
+namespace mrv::scheduler {
+
+class frmSvc : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmSvc(QWidget* owner = nullptr);
+
+    // The recording service's name as the suite's tools know it.
+    static constexpr const char* kServiceName = "u_vssvcpro";
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* LblState = nullptr;
+    QToolButton* Image1 = nullptr; // stop, shown while running
+    QToolButton* Image2 = nullptr; // start, shown while stopped
+    QLabel* Lbl = nullptr;
+
+    enum class Display { None, Running, Stopped };
+    Display display() const { return display_; }
+    // Whether a start or stop is being followed.
+    bool busy() const { return poll_.isActive(); }
+
+    void ShowSvcState();
+    void StopService() { change(false); }
+    void StartService() { change(true); }
+
+    // How the service tool is run (tests may replace it); by default
+    // RunElevated on the installation's ashwell.
+    static std::function<bool(QWidget* owner, const QStringList& parameters)>& toolRunner();
+
+signals:
+    // A start or stop was followed to its end (reached or given up).
+    void changeEnded();
+
+private:
+    void change(bool start);
+    void pollState();
+    void showDisplay(Display d);
+
+    Display display_ = Display::None;
+    QTimer poll_;
+    bool starting_ = false;
+    int polls_ = 0;
+};
+
+} // namespace mrv::scheduler
