@@ -1,8 +1,11 @@
 #pragma once
-// The recordings list: one row per recording of table recs the user may see
-// (types by privilege bits 7..10), keyed "R<id>". Deleting, downloading,
-// the time line and thumbnails come with the browser's own issue; the
-// members here are the ones the programs call.
+// The recordings list: one row per recording of table recs the logged-in
+// user may see, with its camera, type, times, duration, frames, protection
+// flag, expiry, lock state and what happens at expiry; opening, locking and
+// unlocking the selected recordings. Each row carries its recording id and
+// its row number as item data.
+#include "browser/RecordingQuery.h"
+
 #include <QHash>
 #include <QList>
 #include <QWidget>
@@ -11,35 +14,80 @@
 #include <optional>
 
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace mrv::player {
 
-// The recordings list: one row per recording of table recs the user may see
-// (types by privilege bits 7..10), keyed "R<id>".
 class frmrecording : public QWidget {
     Q_OBJECT
 public:
-    explicit frmrecording(QWidget* parent = nullptr);
+    // Item data of column 0.
+    static constexpr int kIdRole = Qt::UserRole;      // the recording id
+    static constexpr int kRowRole = Qt::UserRole + 1; // its row in this refresh (1 for the first)
+    static constexpr int kTagRole = Qt::UserRole + 2; // the access password (recs.rs)
+    static constexpr int kDateRole = Qt::UserRole + 3; // the local date to open at, when any
+    static constexpr int kSortRole = Qt::UserRole + 4; // per column: what it sorts by
+    static constexpr int kTypeRole = Qt::UserRole + 5; // recs.rectype, -1 when empty
 
-    // Reloads the list; the start-up SELECT filter applies while the list
-    // has no filter of its own.
-    void RefreshRecordings(const QString& filter = QString());
+    // Columns.
+    enum Column { ColType, ColCam, ColInit, ColEnd, ColDuration, ColFrames, ColWm, ColCadDate, ColLock, ColExpired };
+
+    explicit frmrecording(QWidget* parent = nullptr);
+    ~frmrecording() override;
+
+    // Reloads the list: the last search again while the search pane is
+    // open, else the default list narrowed by `select` (the start-up SELECT
+    // condition when empty).
+    void RefreshRecordings(const QString& select = QString());
+    // Reloads the list with a search; the search is kept as the last one.
+    void RefreshRecordings(const RecordingFilter& search);
+    // The last search, none after a default refresh.
+    const std::optional<RecordingFilter>& lastSearch() const { return lastSearch_; }
+    void forgetSearch() { lastSearch_.reset(); }
+
+    struct LockResult {
+        QList<std::int32_t> done;
+        QList<std::int32_t> refused; // without the right (bit 12) on that recording
+        bool failed = false;         // the statement did not run
+    };
+    // Locks (true) or unlocks the selected recordings the user may lock; the
+    // refused ones and a failed statement are shown in a message.
+    LockResult SetRecordingsLock(bool lock);
+
     void DeleteRecordings();
     void DownloadRecordings();
     void ShowTimeLine();
     void ShowRecInfo();
-    // Ids in list order (tests and the tool).
-    QList<std::int32_t> ids() const;
-    // The logged-in user's privilege bits on a listed recording: its
-    // objpriv row for the user, else the user's own bits, expanded; worked
-    // out once and kept while the window lives. None for a recording the
-    // list does not show.
-    std::optional<std::int32_t> RecPriv(std::int32_t id);
+    // Opens the current item as a double click does; `openDate` (a local
+    // day number, 0 for none) is where to open it when its row has no date.
+    void OpenCurrent(double openDate = 0);
 
-    QTreeWidget* lvRecs = nullptr;
+    // Ids in list order.
+    QList<std::int32_t> ids() const;
+    // The recording id of an item.
+    static std::int32_t itemId(const QTreeWidgetItem* item);
+    // The logged-in user's privilege bits on a listed recording, kept from
+    // the first row that carried it for the life of the window; none for a
+    // recording the list has not shown.
+    std::optional<std::int32_t> RecPriv(std::int32_t id) const;
+    // The cached bits, else the recording's privilege row (a command line or
+    // a stale list may name a recording the list did not show).
+    std::int32_t RecMask(std::int32_t id);
+
+    QTreeWidget* lvw = nullptr;
+    QTreeWidget* lvRecs = nullptr; // the same list
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fill(const RecordingQuery& query);
+    void sortBy(int column, bool byClick);
+
     QHash<std::int32_t, std::int32_t> recCol_;
+    std::optional<RecordingFilter> lastSearch_;
+    int sortColumn_ = 0;
+    bool ascending_ = false;
 };
 
 } // namespace mrv::player

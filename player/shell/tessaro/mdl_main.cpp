@@ -2,6 +2,7 @@
 
 #include "playback/frmPlayerWindow.h"
 #include "playback/frmVideoPlayer.h"
+#include "browser/RecordingRights.h"
 #include "browser/frmrecording.h"
 #include "MRVJoystickControl/MRVJoystickControl.h"
 #include "tessaro/frmmain.h"
@@ -141,48 +142,6 @@ bool LoginUser()
 {
     const auto& st = g().state;
     return mrv::login::LoginWithItem(g().db, st.LoginGiven, st.LoginUser, st.LoginPassword);
-}
-
-// The mask that decides for one object: the user's per-object row when
-// there is one, else the user's own mask.
-std::int32_t objectMask(std::int32_t objectId, int objectType)
-{
-    std::int32_t mask = mrv::login::g_UserPrivs;
-    if (mrv::brennix::CGlobal::version() < 70)
-        return mask;
-    C_Rcd rcd;
-    if (rcd.OpenRcd(Sql("select priv from objpriv where idObj=? and ObjType=? and usr=?")
-                        << objectId << objectType << mrv::login::g_UserName,
-                    g().db) == 0 &&
-        !rcd.RECEOF()) {
-        mask = rcd.Values(0).toInt();
-        mrv::brennix::modUserGranularity::ExpandPrivileges(mask, false, 0, 1);
-    }
-    rcd.CloseRcd();
-    return mask;
-}
-
-// Opening a recording from the command line also needs what the recordings
-// list would ask to show it: the type's bit 7..10 (of the recording's own
-// privilege row when it has one) and, for an instant replay, the camera's
-// live right.
-bool MayOpenDirectly(std::int32_t recId)
-{
-    if (!HasPriv(29))
-        return false;
-    if (mrv::login::g_UserName == QLatin1String("root"))
-        return true;
-    C_Rcd rcd;
-    if (rcd.OpenRcd(Sql("select rectype,camid from recs where id=?") << recId, g().db) != 0 || rcd.RECEOF())
-        return false;
-    const int type = rcd.Values(0).toInt();
-    const std::int32_t camId = rcd.Values(1).toInt();
-    rcd.CloseRcd();
-    if (type >= 0 && type <= 3 && !(objectMask(recId, mrv::brennix::modObjTypes::otRecording) & (1 << (7 + type))))
-        return false;
-    if (g().state.RollbackMode && !(objectMask(camId, mrv::brennix::modObjTypes::otCamera) & (1 << 22)))
-        return false;
-    return true;
 }
 
 // The recording in progress of the replay's camera that began before the
@@ -340,10 +299,7 @@ QString GetDateTimeFormat()
     return st.DateTimeFormat;
 }
 
-bool HasPriv(int bit)
-{
-    return mrv::login::g_UserName == QLatin1String("root") || (mrv::login::g_UserPrivs & (1 << bit)) != 0;
-}
+bool HasPriv(int bit) { return rights::HasPriv(bit); }
 
 std::int16_t CheckServer()
 {
@@ -485,7 +441,7 @@ int Main(const QStringList& arguments, std::FILE* input)
         main->RefreshRecordings();
         return kRunning;
     }
-    if (!MayOpenDirectly(st.OpenRecId)) {
+    if (!rights::MayOpenDirectly(st.OpenRecId)) {
         writeUserLog(1094, QString());
         warn(1094, 203);
         return closingPath(kExitDone);

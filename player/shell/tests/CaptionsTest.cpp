@@ -40,14 +40,15 @@ TEST(TessaroCaptions, CaptionsFollowTheLoadedTexts)
              auto* label = form ? qobject_cast<QLabel*>(form->labelForField(dialog.txtPort)) : nullptr;
              return label ? label->text().chopped(1) : QString(); // a label keeps its colon
          }},
-        {20005, recordsColumn(0)},
+        {20006, recordsColumn(0)},
         {20001, recordsColumn(1)},
-        {20006, recordsColumn(2)},
-        {20007, recordsColumn(3)},
-        {20008, recordsColumn(4)},
+        {20007, recordsColumn(2)},
+        {20008, recordsColumn(3)},
+        {28101, recordsColumn(4)},
         {20009, recordsColumn(5)},
-        {20010, recordsColumn(6)},
-        {20011, recordsColumn(7)},
+        {28102, recordsColumn(7)},
+        {28103, recordsColumn(8)},
+        {28104, recordsColumn(9)},
         {20001,
          [&] {
              frmSearch pane(main);

@@ -167,10 +167,10 @@ TEST(TessaroMainWindow, RemoteVersionAndReach)
 TEST(TessaroMainWindow, RightsFindPaneAndLocalGrab)
 {
     PlayerHome home("1");
-    home.addUser(QStringLiteral("eva"), QStringLiteral("Eva-Password-1"), 0x40 | 0x80);
-    // Bit 7 shows her the recordings of type 0 only.
+    home.addUser(QStringLiteral("eva"), QStringLiteral("Eva-Password-1"), 0x40 | 0x80 | 0x400000);
+    // Bits 6 and 22 list recordings for her, bit 7 those of type 0 only.
     home.exec("insert into recs (id,camid,rectype,inittime) values (3,1,0,45000),(4,2,1,45001),(5,2,0,45002)");
-    home.exec("insert into objpriv (idObj,ObjType,usr,priv) values (5,6,'eva',524352),(3,6,'adam',524352)");
+    home.exec("insert into objpriv (idObj,ObjType,usr,priv) values (5,6,'eva',4718656),(3,6,'adam',4718656)");
     ASSERT_EQ(test::start({QStringLiteral("LOGIN#eva#-")}, "Eva-Password-1\n"), mdl_main::kRunning);
     frmmain* main = mdl_main::MainWindow();
     ASSERT_NE(main, nullptr);
@@ -255,9 +255,12 @@ TEST(TessaroMainWindow, InformationSaysWhyARecordingDoesNotOpen)
         ASSERT_EQ(test::start(items, c.remote ? "Chan-Secret1\n" : ""), mdl_main::kRunning);
         frmmain* main = mdl_main::MainWindow();
         QTreeWidget* list = main->m_frmrecording->lvRecs;
-        const auto row = list->findItems(QString::number(c.id), Qt::MatchExactly, 0);
-        ASSERT_EQ(row.size(), 1);
-        list->setCurrentItem(row[0]);
+        QTreeWidgetItem* row = nullptr;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (frmrecording::itemId(list->topLevelItem(i)) == c.id)
+                row = list->topLevelItem(i);
+        ASSERT_NE(row, nullptr);
+        list->setCurrentItem(row);
         if (c.id == 6)
             home.exec("delete from recs where id=6");
         main->ButtonClick("info");

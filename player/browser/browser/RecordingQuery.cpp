@@ -1,0 +1,146 @@
+#include "browser/RecordingQuery.h"
+
+#include "browser/RecordingRights.h"
+
+#include "mrvlogin/UserState.h"
+
+#include "database/CGlobal.h"
+#include "recording/TimeHelpers.h"
+#include "records/UserPrivileges.h"
+
+#include <QStringList>
+
+namespace mrv::player {
+
+using mrv::brennix::Sql;
+
+RecordingQuery::RecordingQuery(RecordingFilter filter) : filter_(std::move(filter)) {}
+
+bool RecordingQuery::carriesPriv() { return mrv::brennix::CGlobal::version() >= 70 && !rights::IsRoot(); }
+
+QString RecordingQuery::likePattern(const QString& pattern)
+{
+    QString out;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('*'))
+            out += QLatin1Char('%');
+        else if (c == QLatin1Char('?'))
+            out += QLatin1Char('_');
+        else if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\') + c;
+        else
+            out += c;
+    }
+    return out;
+}
+
+namespace {
+
+// The placeholder location (id -1, "dummy") receives nothing: such a
+// recording is deleted at expiry.
+constexpr char kArchName[] = "case when a.id<0 then null else a.nm end";
+
+QString placeholders(qsizetype n)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+// The start-up condition; false when a part is not "id|camid|rectype=N".
+bool addSelect(QString& where, QList<QVariant>& values, const QString& select)
+{
+    for (const QString& part : select.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (!part.contains(QLatin1Char('=')))
+            return false;
+        const QString field = part.section(QLatin1Char('='), 0, 0).trimmed().toLower();
+        bool ok = false;
+        const int value = part.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
+        if (!ok || (field != QLatin1String("id") && field != QLatin1String("camid") &&
+                    field != QLatin1String("rectype")))
+            return false;
+        where += QStringLiteral(" and r.%1=?").arg(field);
+        values << value;
+    }
+    return true;
+}
+
+} // namespace
+
+Sql RecordingQuery::sql() const
+{
+    const int version = mrv::brennix::CGlobal::version();
+    const bool priv = carriesPriv();
+    QString text = QStringLiteral("select r.id,r.rectype,c.nm,r.inittime,r.endtime,r.duration,r.frames,r.wm,"
+                                  "r.cadtime,r.\"file\",r.nmx,r.\"lock\",r.rs,");
+    QList<QVariant> values;
+    QString where;
+    if (version < 40) {
+        text += QStringLiteral("r.rs as nm from recs r, ref c");
+        where = QStringLiteral(" where r.camid=c.cod");
+    } else if (version < 70) {
+        text += QStringLiteral("%1 from recs r, ref c, archlocations a").arg(kArchName);
+        where = QStringLiteral(" where r.whenexpired=a.id and r.camid=c.cod");
+    } else {
+        text += QLatin1String(kArchName);
+        if (priv)
+            text += QStringLiteral(",o.priv");
+        text += QStringLiteral(" from recs r inner join ref c on r.camid=c.cod"
+                               " inner join archlocations a on r.whenexpired=a.id");
+        if (priv) {
+            text += QStringLiteral(" left join objpriv o on r.id=o.idObj and o.ObjType=? and o.usr=?");
+            values << static_cast<int>(mrv::brennix::modObjTypes::otRecording) << mrv::login::g_UserName;
+        }
+        where = QStringLiteral(" where r.id>=0");
+    }
+    if (!addSelect(where, values, filter_.select))
+        where += QStringLiteral(" and 1=0");
+    // The types the user may see; the search pane narrows them further.
+    QList<std::int32_t> types;
+    for (int t = 0; t <= 3; ++t) {
+        const bool allowed = rights::IsRoot() || !mrv::login::g_UsersOn ||
+                             (mrv::login::g_UserPrivs & (1 << (rights::kTypeBase + t)));
+        if (allowed && (filter_.types.isEmpty() || filter_.types.contains(t)))
+            types << t;
+    }
+    const bool everyType = filter_.types.isEmpty() && types.size() == 4;
+    if (!everyType) {
+        if (types.isEmpty())
+            types << -1;
+        where += QStringLiteral(" and r.rectype in (%1)").arg(placeholders(types.size()));
+        for (auto t : types)
+            values << t;
+    }
+    if (!filter_.cams.isEmpty()) {
+        where += QStringLiteral(" and r.camid in (%1)").arg(placeholders(filter_.cams.size()));
+        for (auto c : filter_.cams)
+            values << c;
+    }
+    if (!filter_.text.isEmpty()) {
+        where += QStringLiteral(" and (r.nmx like ? escape '\\' or c.nm like ? escape '\\')");
+        const QString like = likePattern(filter_.text);
+        values << like << like;
+    }
+    // Times: a row's negative start and end are UTC, so each bound is
+    // compared in the row's own time base. An end still open runs on.
+    const auto overlap = [&](std::optional<double> fromBound, std::optional<double> toBound) {
+        using mrv::brennix::modTimeZones::LocalToUTC;
+        const double from = fromBound.value_or(-1e7), to = toBound.value_or(1e7);
+        const double fromUtc = fromBound ? LocalToUTC(from) : from;
+        const double toUtc = toBound ? LocalToUTC(to) : to;
+        where += QStringLiteral(" and ((r.inittime>=0 and r.inittime<=? and (r.endtime is null or r.endtime>=?))"
+                                " or (r.inittime<0 and -r.inittime<=? and (r.endtime is null or -r.endtime>=?)))");
+        values << to << from << toUtc << fromUtc;
+    };
+    if (filter_.around)
+        overlap(filter_.around, filter_.around);
+    if (filter_.from || filter_.to)
+        overlap(filter_.from, filter_.to);
+    Sql sql(text + where + QStringLiteral(" order by r.id"));
+    for (const QVariant& v : values)
+        sql << v;
+    return sql;
+}
+
+} // namespace mrv::player

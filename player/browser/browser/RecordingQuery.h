@@ -1,0 +1,61 @@
+#pragma once
+// The one place that writes the recordings list's query: the default list
+// by database version (below 40, 40 to 69, from 70 with the user's
+// per-recording privilege row), narrowed by the start-up SELECT condition
+// and by the search pane's filters. Every value is bound; windows hand over
+// a filter, never SQL text.
+#include "database/Sql.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace mrv::player {
+
+struct RecordingFilter {
+    QList<std::int32_t> cams;  // empty: every camera
+    QList<std::int32_t> types; // empty: every type the user may see
+    // Local day numbers; a recording is taken when it overlaps [from, to].
+    std::optional<double> from;
+    std::optional<double> to;
+    // On the recording's name or its camera's name; "*" and "?" are the
+    // wildcards, every other character stands for itself.
+    QString text;
+    // The start-up condition: "field=value" parts joined by ";" on id, camid
+    // and rectype. A part that is not of that form lists nothing.
+    QString select;
+    // Recordings running at this local moment; the list opens them there.
+    std::optional<double> around;
+
+    bool empty() const
+    {
+        return cams.isEmpty() && types.isEmpty() && !from && !to && text.isEmpty() && select.isEmpty() && !around;
+    }
+};
+
+class RecordingQuery {
+public:
+    // Result columns, in this order.
+    enum Column {
+        Id, RecType, CamName, InitTime, EndTime, Duration, Frames, Wm, CadTime, File, Nmx, Lock, Rs, ArchName,
+        Priv // present only when carriesPriv()
+    };
+
+    explicit RecordingQuery(RecordingFilter filter = {});
+
+    // The statement for the database version and the logged-in user.
+    mrv::brennix::Sql sql() const;
+    // Whether the rows carry the user's per-recording privilege column.
+    static bool carriesPriv();
+    const RecordingFilter& filter() const { return filter_; }
+
+    // A "*"/"?" pattern as a LIKE pattern with "\" as escape.
+    static QString likePattern(const QString& pattern);
+
+private:
+    RecordingFilter filter_;
+};
+
+} // namespace mrv::player

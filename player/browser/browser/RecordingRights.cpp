@@ -1,0 +1,73 @@
+#include "browser/RecordingRights.h"
+
+#include "mrvlogin/UserState.h"
+#include "mrvplayer/PlayerSession.h"
+
+#include "database/CGlobal.h"
+#include "database/C_DBConnection.h"
+#include "database/C_Rcd.h"
+#include "records/UserPrivileges.h"
+
+namespace mrv::player::rights {
+
+using mrv::brennix::C_Rcd;
+using mrv::brennix::Sql;
+
+bool IsRoot() { return mrv::login::g_UserName == QLatin1String(mrv::brennix::modPrivileges::kRootUser); }
+
+bool HasPriv(int bit) { return IsRoot() || (mrv::login::g_UserPrivs & (1 << bit)) != 0; }
+
+bool Allows(std::int32_t mask, int bit) { return IsRoot() || (mask & (1 << bit)) != 0; }
+
+std::int32_t objectMask(std::int32_t objectId, int objectType)
+{
+    std::int32_t mask = mrv::login::g_UserPrivs;
+    if (mrv::brennix::CGlobal::version() < 70)
+        return mask;
+    C_Rcd rcd;
+    if (rcd.OpenRcd(Sql("select priv from objpriv where idObj=? and ObjType=? and usr=?")
+                        << objectId << objectType << mrv::login::g_UserName,
+                    session::Db()) == 0 &&
+        !rcd.RECEOF() && !rcd.Values(0).isNull()) {
+        mask = rcd.Values(0).toInt();
+        mrv::brennix::modUserGranularity::ExpandPrivileges(mask, false, 0, 1);
+    }
+    rcd.CloseRcd();
+    return mask;
+}
+
+std::int32_t listMask(std::optional<std::int32_t> rowPriv)
+{
+    std::int32_t mask = mrv::login::g_UserPrivs;
+    if (mrv::brennix::CGlobal::version() >= 70) {
+        if (rowPriv)
+            mask = *rowPriv;
+    } else {
+        mask |= 1 << kListedB;
+    }
+    mrv::brennix::modUserGranularity::ExpandPrivileges(mask, false, 0, 1);
+    return mask;
+}
+
+bool MayOpenDirectly(std::int32_t recId)
+{
+    if (!HasPriv(kOpen))
+        return false;
+    if (IsRoot())
+        return true;
+    C_Rcd rcd;
+    if (rcd.OpenRcd(Sql("select rectype,camid from recs where id=?") << recId, session::Db()) != 0 || rcd.RECEOF())
+        return false;
+    const int type = rcd.Values(0).toInt();
+    const std::int32_t camId = rcd.Values(1).toInt();
+    rcd.CloseRcd();
+    if (type >= 0 && type <= 3 &&
+        !(objectMask(recId, mrv::brennix::modObjTypes::otRecording) & (1 << (kTypeBase + type))))
+        return false;
+    if (session::State().RollbackMode &&
+        !(objectMask(camId, mrv::brennix::modObjTypes::otCamera) & (1 << kListedB)))
+        return false;
+    return true;
+}
+
+} // namespace mrv::player::rights

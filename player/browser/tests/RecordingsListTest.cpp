@@ -1,0 +1,232 @@
+// The recordings list on real database files: who sees which rows, what the
+// columns show, the start-up condition, searches, and locking.
+#include "BrowserFixture.h"
+
+#include "browser/RecordingQuery.h"
+#include "browser/frmrecording.h"
+
+#include "mrvlang/mdl_ml.h"
+
+#include "database/DateValue.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace mrv::player::test {
+namespace {
+
+// Local times are those of Madrid, UTC+1 in winter.
+const bool kMadrid = [] {
+    ::setenv("TZ", "Europe/Madrid", 1);
+    ::tzset();
+    return true;
+}();
+
+QString text(int id) { return mrv::lang::mdl_ml::GetTextOrEnglish(id); }
+
+QTreeWidgetItem* row(frmrecording& list, std::int32_t id)
+{
+    for (int i = 0; i < list.lvw->topLevelItemCount(); ++i)
+        if (frmrecording::itemId(list.lvw->topLevelItem(i)) == id)
+            return list.lvw->topLevelItem(i);
+    return nullptr;
+}
+
+// Recordings 1..4 of types 0..3 on camera 1 or 2, starting a day apart.
+void addFour(BrowserHome& home)
+{
+    home.exec("insert into recs (id,camid,rectype,inittime,endtime,frames,\"lock\",wm,whenexpired) values "
+              "(1,1,0,46000.5,46000.6,10,0,0,-1),(2,2,1,46001.5,46001.6,20,0,0,-1),"
+              "(3,1,2,46002.5,46002.6,30,0,0,-1),(4,2,3,46003.5,46003.6,40,0,0,-1)");
+}
+
+TEST(RecordingsList, RowsPerUser)
+{
+    const std::int32_t listed = (1 << 6) | (1 << 22);
+    struct Case {
+        const char* name;
+        int version;
+        bool root;
+        std::int32_t rights;
+        QList<std::int32_t> expected;
+    };
+    const Case cases[] = {
+        {"root sees every row", 70, true, 0, {1, 2, 3, 4}},
+        {"types 0, 2, 3; the row of 3 hides it", 70, false, listed | (1 << 7) | (1 << 9) | (1 << 10), {1, 4}},
+        {"no type bit: nothing", 70, false, listed, {}},
+        // Recording 3 has a row of her own without the listed bits, and
+        // recording 4 one that lists it although her own mask does not.
+        {"her objpriv rows decide", 70, false, (1 << 6) | (0xF << 7), {4}},
+        // Below version 70 there are no rows: her mask with bit 22.
+        {"version 60 ignores the rows", 60, false, (1 << 6) | (0xF << 7), {1, 2, 3, 4}},
+        {"version 39 too", 39, false, (1 << 6) | (1 << 7), {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserHome home(c.version);
+        addFour(home);
+        home.exec("insert into objpriv (idObj,ObjType,usr,priv) values (3,6,'eva',128),(4,6,'eva',4194368),"
+                  "(1,6,'adam',4194368),(2,1,'eva',4194368)");
+        if (!c.root)
+            home.asOperator(c.rights);
+        frmrecording list;
+        list.RefreshRecordings();
+        EXPECT_EQ(list.ids(), c.expected);
+    }
+}
+
+TEST(RecordingsList, ColumnsShowTheStoredValues)
+{
+    BrowserHome home;
+    home.exec("insert into archlocations (id,nm,path) values (7,'Vault','/v')");
+    // 46000.5 local is 2025-12-09 12:00; -46001.5 is 12:00 UTC, 13:00 in Madrid.
+    home.exec("insert into recs (id,camid,rectype,inittime,endtime,duration,frames,wm,cadtime,nmx,\"lock\","
+              "whenexpired) values "
+              "(1,1,1,46000.5,46000.75,658188,1500,1,46010,'Door',null,7),"
+              "(2,2,3,-46001.5,-46001.625,null,null,null,-46011.5,'Yard',1,-1),"
+              "(3,2,0,46002,null,null,5,0,0,'',0,-1)");
+    frmrecording list;
+    list.RefreshRecordings();
+    ASSERT_EQ(list.ids(), (QList<std::int32_t>{1, 2, 3}));
+    QTreeWidgetItem* a = row(list, 1);
+    EXPECT_EQ(a->text(frmrecording::ColType), session::RecTypeName(1) + QStringLiteral(" [Door]"));
+    EXPECT_EQ(a->text(frmrecording::ColCam), QStringLiteral("Camera 1"));
+    EXPECT_EQ(a->text(frmrecording::ColDuration), QStringLiteral("10:11:12"));
+    EXPECT_EQ(a->text(frmrecording::ColFrames), QStringLiteral("1500"));
+    EXPECT_EQ(a->text(frmrecording::ColWm), text(226));
+    EXPECT_EQ(a->text(frmrecording::ColLock), text(226)) << "an empty lock reads as locked";
+    EXPECT_EQ(a->text(frmrecording::ColExpired), QStringLiteral("Vault"));
+    EXPECT_TRUE(a->text(frmrecording::ColInit).endsWith(QStringLiteral("12:00:00")));
+    QTreeWidgetItem* b = row(list, 2);
+    EXPECT_EQ(b->text(frmrecording::ColType), session::RecTypeName(3));
+    EXPECT_EQ(b->text(frmrecording::ColCam), QStringLiteral("Yard"));
+    EXPECT_TRUE(b->text(frmrecording::ColInit).endsWith(QStringLiteral("13:00:00"))) << b->text(2).toStdString();
+    EXPECT_TRUE(b->text(frmrecording::ColEnd).endsWith(QStringLiteral("16:00:00"))) << b->text(3).toStdString();
+    EXPECT_EQ(b->text(frmrecording::ColWm), text(227));
+    EXPECT_EQ(b->text(frmrecording::ColExpired), text(28105)) << "the placeholder location deletes";
+    QTreeWidgetItem* c = row(list, 3);
+    EXPECT_EQ(c->text(frmrecording::ColLock), text(227));
+    EXPECT_TRUE(c->text(frmrecording::ColCadDate).isEmpty());
+    EXPECT_TRUE(c->text(frmrecording::ColExpired).isEmpty());
+    EXPECT_TRUE(c->text(frmrecording::ColEnd).isEmpty());
+    EXPECT_FALSE(c->text(frmrecording::ColInit).contains(QLatin1Char(':'))) << "midnight shows the date alone";
+
+    // Below version 40 there are no archive locations.
+    mrv::brennix::CGlobal::setGlobalVersion(39);
+    list.RefreshRecordings();
+    EXPECT_EQ(row(list, 1)->text(frmrecording::ColExpired), text(28105));
+}
+
+TEST(RecordingsList, SortsByStartAndByClickedColumn)
+{
+    BrowserHome home;
+    home.exec("insert into recs (id,camid,rectype,inittime,frames,whenexpired) values "
+              "(1,1,0,46003,5,-1),(2,1,0,46001,100,-1),(3,1,0,-46002,20,-1)");
+    frmrecording list;
+    list.RefreshRecordings();
+    EXPECT_EQ(list.ids(), (QList<std::int32_t>{2, 3, 1})) << "by start, UTC rows at their local time";
+    const auto click = [&](int column) { emit list.lvw->header()->sectionClicked(column); };
+    click(frmrecording::ColFrames);
+    EXPECT_EQ(list.ids(), (QList<std::int32_t>{1, 3, 2})) << "numbers, not texts";
+    click(frmrecording::ColFrames);
+    EXPECT_EQ(list.ids(), (QList<std::int32_t>{2, 3, 1}));
+}
+
+TEST(RecordingsList, ConditionsOnlyNarrowAndBindTheirValues)
+{
+    BrowserHome home;
+    addFour(home);
+    home.exec("update recs set nmx='Door 5%' where id=1");
+    home.exec("update recs set nmx='Doorbell' where id=3");
+    home.exec("update recs set nmx='Door 5x' where id=4");
+    struct Case {
+        const char* name;
+        RecordingFilter filter;
+        QList<std::int32_t> expected;
+    };
+    RecordingFilter camid, hostile, unknown, door, percent, cams, types, times;
+    camid.select = QStringLiteral("camid=2");
+    hostile.select = QStringLiteral("id=1 or 1=1");
+    unknown.select = QStringLiteral("file=x");
+    door.text = QStringLiteral("door*");
+    percent.text = QStringLiteral("Door 5%");
+    cams.cams = {1};
+    types.types = {1, 3};
+    // 46001.55 .. 46002.55 overlaps recordings 2 and 3.
+    times.from = 46001.55;
+    times.to = 46002.55;
+    const Case cases[] = {
+        {"select narrows", camid, {2, 4}},
+        {"select text is no SQL", hostile, {}},
+        {"unknown field lists nothing", unknown, {}},
+        {"wildcard", door, {1, 3, 4}},
+        {"percent stands for itself", percent, {1}},
+        {"cameras", cams, {1, 3}},
+        {"types", types, {2, 4}},
+        {"time range", times, {2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmrecording list;
+        if (c.filter.select.isEmpty())
+            list.RefreshRecordings(c.filter);
+        else
+            list.RefreshRecordings(c.filter.select);
+        EXPECT_EQ(list.ids(), c.expected);
+    }
+}
+
+TEST(RecordingsList, UtcRowsMatchATimeRangeInTheirOwnBase)
+{
+    BrowserHome home;
+    // 11:30 UTC is 12:30 in Madrid; the range is 12:00..13:00 local.
+    home.exec("insert into recs (id,camid,rectype,inittime,endtime,whenexpired) values "
+              "(1,1,0,-46000.479166666664,-46000.48,-1),(2,1,0,46000.479166666664,46000.48,-1)");
+    RecordingFilter f;
+    f.from = 46000.5;
+    f.to = 46000.541666666664;
+    frmrecording list;
+    list.RefreshRecordings(f);
+    EXPECT_EQ(list.ids(), QList<std::int32_t>{1});
+}
+
+TEST(RecordingsList, LockChecksEveryRowAndShowsAFailure)
+{
+    BrowserHome home;
+    addFour(home);
+    // Eva may lock recording 1 only; 3 has no row, so her own mask decides.
+    const std::int32_t mayLock = kSeesAll | (1 << 12);
+    home.exec(mrv::brennix::Sql("insert into objpriv (idObj,ObjType,usr,priv) values (1,6,'eva',?),(2,6,'eva',?)")
+              << mayLock << kSeesAll);
+    home.asOperator(kSeesAll);
+    frmrecording list;
+    list.RefreshRecordings();
+    for (std::int32_t id : {1, 2, 3})
+        row(list, id)->setSelected(true);
+    list.lvw->setCurrentItem(row(list, 1), 0, QItemSelectionModel::NoUpdate);
+    home.boxes.shown.clear();
+    const auto result = list.SetRecordingsLock(true);
+    EXPECT_EQ(result.done, QList<std::int32_t>{1});
+    EXPECT_EQ(result.refused, (QList<std::int32_t>{2, 3}));
+    EXPECT_EQ(home.rows("select id,\"lock\" from recs order by id"),
+              (QStringList{"1|1", "2|0", "3|0", "4|0"}));
+    EXPECT_EQ(row(list, 1)->text(frmrecording::ColLock), text(226));
+    EXPECT_EQ(row(list, 2)->text(frmrecording::ColLock), text(227));
+    ASSERT_EQ(home.boxes.shown.size(), 1);
+    EXPECT_TRUE(home.boxes.shown[0].contains(QStringLiteral("2, 3")));
+
+    // A statement that fails is shown and changes no row's text.
+    home.exec("create trigger nolock before update on recs begin select raise(abort,'read only'); end");
+    home.boxes.shown.clear();
+    const auto failed = list.SetRecordingsLock(false);
+    EXPECT_TRUE(failed.failed);
+    EXPECT_TRUE(failed.done.isEmpty());
+    EXPECT_EQ(row(list, 1)->text(frmrecording::ColLock), text(226));
+    EXPECT_FALSE(home.boxes.shown.isEmpty());
+}
+
+} // namespace
+} // namespace mrv::player::test

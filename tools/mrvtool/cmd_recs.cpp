@@ -1,0 +1,204 @@
+// mrvtool recs: the recording player's recordings list offscreen, as a given
+// user sees it (list), and its commands on recordings by id (lock, unlock).
+#include "ClientSession.h"
+#include "Command.h"
+
+#include "browser/frmrecording.h"
+
+#include "mrvlang/mdl_ml.h"
+#include "mrvlogin/MessageBoxes.h"
+#include "mrvlogin/UserState.h"
+#include "mrvplayer/PlayerSession.h"
+
+#include "database/CGlobal.h"
+#include "database/C_DBConnection.h"
+#include "database/C_Rcd.h"
+#include "database/DateValue.h"
+#include "records/UserPrivileges.h"
+
+#include <QDateTime>
+#include <QTreeWidget>
+
+#include <climits>
+#include <cstdio>
+
+namespace mrv::tool {
+namespace {
+
+using mrv::player::frmrecording;
+
+constexpr const char* kUsage =
+    "recs list --db PATH [--user U] [--cams C,...] [--types T,...] [--from T --to T] [--text PATTERN] "
+    "[--select K=V] | recs lock|unlock --db PATH [--user U] --ids N,...";
+
+// Message boxes go to stderr; nobody answers them here.
+class PrintedBoxes : public mrv::login::MessageBoxes {
+public:
+    QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons buttons) override
+    {
+        std::fprintf(stderr, "mrvtool: message: %s: %s\n", title.toUtf8().constData(),
+                     QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData());
+        for (auto key : {QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok})
+            if (buttons & key)
+                return key;
+        return QMessageBox::Ok;
+    }
+};
+
+bool intList(const std::optional<std::string>& text, QList<std::int32_t>& out)
+{
+    if (!text)
+        return true;
+    for (const QString& part : QString::fromStdString(*text).split(QLatin1Char(','))) {
+        bool ok = false;
+        const int v = part.trimmed().toInt(&ok);
+        if (!ok)
+            return false;
+        out << v;
+    }
+    return !out.isEmpty();
+}
+
+// "YYYY-MM-DD[ HH:MM[:SS]]" or "YYYY-MM-DDTHH:MM:SS", local time, as a day number.
+bool dayNumber(const std::optional<std::string>& text, std::optional<double>& out)
+{
+    if (!text)
+        return true;
+    const QString t = QString::fromStdString(*text).replace(QLatin1Char('T'), QLatin1Char(' '));
+    for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
+        const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(format));
+        if (d.isValid()) {
+            out = mrv::brennix::toDayNumber(d);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Opens the database into the player's connection and makes `user` the
+// logged-in user with the rights stored for that user.
+int openSession(const std::string& db, const std::optional<std::string>& user)
+{
+    QString message;
+    auto& conn = mrv::player::session::Db();
+    if (!conn.ADODBConnection()->open(QString::fromStdString(db), &message))
+        return fail("cannot open the database " + db + ": " + message.toStdString());
+    // A local database has the current layout.
+    mrv::brennix::CGlobal::setGlobalVersion(70);
+    mrv::brennix::modUserGranularity::RefreshUserGranularity(conn);
+    if (mrv::login::LoadUserState(conn, &message) != mrv::login::UserStateResult::Ok)
+        return fail("cannot read the login settings: " + message.toStdString());
+    const QString name = QString::fromStdString(user.value_or(mrv::brennix::modPrivileges::kRootUser));
+    std::int32_t rights = 0;
+    if (name != QLatin1String(mrv::brennix::modPrivileges::kRootUser)) {
+        mrv::brennix::C_Rcd rcd;
+        if (rcd.OpenRcd(mrv::brennix::Sql("select rtm from sc where cod=?") << name, conn) != 0 || rcd.RECEOF())
+            return fail("no user " + name.toStdString());
+        rights = rcd.Values(0).toInt();
+        rcd.CloseRcd();
+        mrv::brennix::modUserGranularity::ExpandPrivileges(rights, false, 0, 1);
+        // The list shows what this user would see with logins on.
+        mrv::login::g_UsersOn = true;
+    }
+    mrv::login::SetCurrentUser(name, QString(), rights);
+    return 0;
+}
+
+QString joined(const QList<std::int32_t>& ids)
+{
+    QStringList parts;
+    for (auto id : ids)
+        parts << QString::number(id);
+    return parts.join(QLatin1Char(','));
+}
+
+int runRecs(Args& args)
+{
+    if (args.empty())
+        return usage("recs");
+    const std::string verb = args.front();
+    args.erase(args.begin());
+    bool missing = false;
+    const auto db = takeOption(args, "db", &missing);
+    const auto user = takeOption(args, "user", &missing);
+    PrintedBoxes boxes;
+    mrv::login::setMessageBoxes(&boxes);
+    struct Restore {
+        ~Restore() { mrv::login::setMessageBoxes(nullptr); }
+    } restore;
+    if (verb == "list") {
+        const auto cams = takeOption(args, "cams", &missing);
+        const auto types = takeOption(args, "types", &missing);
+        const auto from = takeOption(args, "from", &missing);
+        const auto to = takeOption(args, "to", &missing);
+        const auto text = takeOption(args, "text", &missing);
+        const auto select = takeOption(args, "select", &missing);
+        if (missing || !db || !args.empty())
+            return usage("recs");
+        mrv::player::RecordingFilter filter;
+        if (!intList(cams, filter.cams) || !intList(types, filter.types))
+            return fail("--cams and --types take whole numbers separated by \",\"");
+        if (!dayNumber(from, filter.from) || !dayNumber(to, filter.to))
+            return fail("--from and --to take YYYY-MM-DD[ HH:MM[:SS]]");
+        if (text)
+            filter.text = QString::fromStdString(*text);
+        auto app = offscreenApplication();
+        if (const int rc = openSession(*db, user))
+            return rc;
+        frmrecording list;
+        if (filter.empty())
+            list.RefreshRecordings(select ? QString::fromStdString(*select) : QString());
+        else {
+            filter.select = select ? QString::fromStdString(*select) : QString();
+            list.RefreshRecordings(filter);
+        }
+        for (int i = 0; i < list.lvw->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = list.lvw->topLevelItem(i);
+            std::printf("id=%d type=%d camera=%s start=%s end=%s lock=%d\n", frmrecording::itemId(item),
+                        item->data(0, frmrecording::kTypeRole).toInt(),
+                        item->text(frmrecording::ColCam).toUtf8().constData(),
+                        item->text(frmrecording::ColInit).toUtf8().constData(),
+                        item->text(frmrecording::ColEnd).toUtf8().constData(),
+                        item->text(frmrecording::ColLock) == mrv::lang::mdl_ml::GetTextOrEnglish(226) ? 1 : 0);
+        }
+        return 0;
+    }
+    if (verb == "lock" || verb == "unlock") {
+        const auto idsText = takeOption(args, "ids", &missing);
+        QList<std::int32_t> ids;
+        if (missing || !db || !idsText || !args.empty())
+            return usage("recs");
+        if (!intList(idsText, ids))
+            return fail("--ids takes whole numbers separated by \",\"");
+        auto app = offscreenApplication();
+        if (const int rc = openSession(*db, user))
+            return rc;
+        frmrecording list;
+        list.RefreshRecordings();
+        // Ids the list does not show are refused as the user cannot see them.
+        QList<std::int32_t> unseen = ids;
+        for (int i = 0; i < list.lvw->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list.lvw->topLevelItem(i);
+            const bool wanted = ids.contains(frmrecording::itemId(item));
+            item->setSelected(wanted);
+            if (wanted) {
+                list.lvw->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+                unseen.removeAll(frmrecording::itemId(item));
+            }
+        }
+        frmrecording::LockResult result;
+        if (unseen.size() < ids.size())
+            result = list.SetRecordingsLock(verb == "lock");
+        result.refused += unseen;
+        print("done", joined(result.done).toStdString());
+        print("refused", joined(result.refused).toStdString());
+        return result.failed ? 1 : 0;
+    }
+    return usage("recs");
+}
+
+Registrar reg({"recs", kUsage, "the recording player's recordings list and its commands by id", runRecs});
+
+} // namespace
+} // namespace mrv::tool
