@@ -6,6 +6,7 @@
 #include "RecordingExtras.h"
 
 #include "recording/CActiveRecording.h"
+#include "recording/ConfigHeader.h"
 #include "recording/TimeHelpers.h"
 
 #include <mrv/platform/ComError.h>
@@ -45,21 +46,6 @@ std::int32_t nextHandle()
     return static_cast<std::int32_t>((::getpid() % 100000) * 1000 + (counter++ % 1000));
 }
 
-// Position of the first NAL unit of one of `types` (Annex B stream), -1
-// when none; `shift`/`mask` pick the type out of the NAL header byte.
-qsizetype findNal(const QByteArray& f, std::initializer_list<int> types, int shift, int mask)
-{
-    for (qsizetype i = 0; i + 3 < f.size(); ++i) {
-        if (f[i] == 0 && f[i + 1] == 0 && f[i + 2] == 1) {
-            const int t = (static_cast<unsigned char>(f[i + 3]) >> shift) & mask;
-            for (int want : types)
-                if (t == want)
-                    return (i > 0 && f[i - 1] == 0) ? i - 1 : i;
-        }
-    }
-    return -1;
-}
-
 // The row's frame-rate text: the writer's rate and its unit letter ("25s"),
 // as every reader of the row and the archive header expect it.
 QString frameRateText(const bt::CActiveRecording& rec)
@@ -68,37 +54,6 @@ QString frameRateText(const bt::CActiveRecording& rec)
 }
 
 } // namespace
-
-// The codec configuration at the front of a frame: MPEG-4 headers before the
-// first picture, H.264/H.265 parameter sets before the first key slice.
-bool ExtractConfigHeader(const QByteArray& frame, QByteArray* config, std::int16_t format)
-{
-    qsizetype cut = -1;
-    bool haveParams = false;
-    switch (format) {
-    case 1:
-    case 2: {
-        const QByteArray vop("\x00\x00\x01\xB6", 4);
-        cut = frame.indexOf(vop);
-        haveParams = frame.startsWith(QByteArray("\x00\x00\x01", 3)) && cut > 0;
-        break;
-    }
-    case 3:
-        cut = findNal(frame, {5}, 0, 0x1F);
-        haveParams = findNal(frame, {7}, 0, 0x1F) >= 0 && findNal(frame, {8}, 0, 0x1F) >= 0;
-        break;
-    case 5:
-        cut = findNal(frame, {16, 17, 18, 19, 20, 21}, 1, 0x3F);
-        haveParams = findNal(frame, {33}, 1, 0x3F) >= 0 && findNal(frame, {34}, 1, 0x3F) >= 0;
-        break;
-    default:
-        return false;
-    }
-    if (!haveParams || cut <= 0)
-        return false;
-    *config = frame.left(cut);
-    return true;
-}
 
 std::int32_t ctrlRecording::flagsForMode(std::int32_t mode)
 {
@@ -839,7 +794,7 @@ void ctrlRecording::GetConfigFrame()
         return;
     const QByteArray f = cam_->GetCurrentImage();
     if (!f.isEmpty())
-        hasConfigFrame_ = ExtractConfigHeader(f, &configFrame_, videoFormat_);
+        hasConfigFrame_ = bt::ExtractConfigHeader(f, configFrame_, videoFormat_);
 }
 
 void ctrlRecording::StartCamera()

@@ -6,11 +6,11 @@
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
 #include "database/PrmSettings.h"
+#include "recording/ConfigHeader.h"
 
 #include "Falloway/modICQTools.h"
 #include "Quillon/C_Cam.h"
 
-#include "mrv/platform/ComError.h"
 
 #include <array>
 #include <utility>
@@ -41,24 +41,6 @@ const BrandRow* brandRow(const QString& brand)
     return nullptr;
 }
 
-[[noreturn]] void outOfRange() { throw platform::ComError(9, "Subscript out of range", "modICCTools"); }
-
-std::uint8_t at(const QByteArray& data, qsizetype i)
-{
-    if (i < 0 || i >= data.size())
-        outOfRange();
-    return static_cast<std::uint8_t>(data[i]);
-}
-
-bool beginsWith(const QByteArray& frame, const QByteArray& prefix)
-{
-    for (qsizetype i = 0; i < prefix.size(); ++i)
-        if (at(frame, i) != static_cast<std::uint8_t>(prefix[i]))
-            return false;
-    return true;
-}
-
-const QByteArray kStart4 = QByteArray::fromHex("00000001");
 
 } // namespace
 
@@ -142,57 +124,7 @@ std::int32_t FindBytes(const QByteArray& data, const QByteArray& pattern, std::i
 
 std::int16_t ExtractConfigHeader(const QByteArray& frame, QByteArray& header, std::int32_t codec)
 {
-    switch (codec) {
-    case 1: {
-        if (beginsWith(frame, QByteArray::fromHex("00000120")) || beginsWith(frame, QByteArray::fromHex("000001B0")) ||
-            beginsWith(frame, QByteArray::fromHex("00000101"))) {
-            const std::int32_t vop = FindBytes(frame, QByteArray::fromHex("000001B6"), 0);
-            header = vop < 0 ? frame : frame.left(vop);
-            return -1;
-        }
-        if (beginsWith(frame, QByteArray::fromHex("000001B2"))) {
-            if (FindBytes(frame, QByteArray::fromHex("000001B0"), 0) < 0)
-                return 0;
-            const std::int32_t vop = FindBytes(frame, QByteArray::fromHex("000001B6"), 0);
-            if (vop < 0)
-                return 0;
-            header = frame.left(vop);
-            return -1;
-        }
-        return 0;
-    }
-    case 3: {
-        if (!beginsWith(frame, kStart4))
-            return 0;
-        const std::int32_t e = FindBytes(frame, kStart4, 4);
-        if (e < 0)
-            return 0;
-        const std::int32_t p = FindBytes(frame, kStart4, e + 1);
-        if (p < 0)
-            return 0;
-        header = frame.left(p);
-        return -1;
-    }
-    case 5: {
-        if (!beginsWith(frame, kStart4) || (at(frame, 4) & 0x7E) != 0x40)
-            return 0;
-        std::int32_t q = 0;
-        for (;;) {
-            q = FindBytes(frame, kStart4, q + 4);
-            if (q < 0)
-                return 0;
-            // Either kind of IDR picture (with or without leading pictures)
-            // ends the parameter sets.
-            const int type = (at(frame, q + 4) >> 1) & 0x3f;
-            if (type == 19 || type == 20)
-                break;
-        }
-        header = frame.left(q);
-        return -1;
-    }
-    default:
-        return 0;
-    }
+    return mrv::brennix::ExtractConfigHeader(frame, header, codec) ? -1 : 0;
 }
 
 std::unique_ptr<mrv::quillon::C_Cam> NewCam(const QString& brand)

@@ -35,8 +35,7 @@ std::int32_t GetPTZMode(const QString& brand, std::uint8_t generation);
 // 3 H.264, 4 MxPEG, 5 H.265.
 std::int32_t GetFrameCodec(std::int32_t streamType, const QString& brand);
 // -1 with `header` replaced by the frame's configuration header, or 0 with
-// `header` unchanged. Raises platform::ComError 9 for a frame too short for
-// its tests.
+// `header` unchanged (the recording store's rule, short frames included).
 std::int16_t ExtractConfigHeader(const QByteArray& frame, QByteArray& header, std::int32_t codec);
 // Position of `pattern` in `data` at or after `start`, -1 when absent.
 std::int32_t FindBytes(const QByteArray& data, const QByteArray& pattern, std::int32_t start);

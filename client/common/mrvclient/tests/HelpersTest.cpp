@@ -195,9 +195,14 @@ TEST(CameraTables, ConfigurationHeadersOfEncodedFrames)
     EXPECT_EQ(header[4] & 0x1f, 7);
     EXPECT_EQ(header[pps + 4] & 0x1f, 8);
     EXPECT_EQ(h264Frame.at(header.size() + 4) & 0x1f, 5);
-    // Only four-byte start codes count: the frame as written has two units.
+    // Three-byte start codes, as ffmpeg writes them, count as well.
     header = "untouched";
-    EXPECT_EQ(modICCTools::ExtractConfigHeader(h264, header, 3), 0);
+    EXPECT_EQ(modICCTools::ExtractConfigHeader(h264, header, 3), -1);
+    EXPECT_TRUE(h264.startsWith(header));
+    EXPECT_EQ(h264.at(header.size() + (h264.at(header.size() + 2) == 1 ? 3 : 4)) & 0x1f, 5);
+    // Parameter sets missing before the picture: nothing, header untouched.
+    header = "untouched";
+    EXPECT_EQ(modICCTools::ExtractConfigHeader(h264Frame.mid(pps), header, 3), 0);
     EXPECT_EQ(header, "untouched");
 
     // H.265: everything before the IDR picture (VPS, SPS, PPS and SEI). The
@@ -216,8 +221,8 @@ TEST(CameraTables, ConfigurationHeadersOfEncodedFrames)
     EXPECT_EQ(header, QByteArray::fromHex("000001B0AA"));
     EXPECT_EQ(modICCTools::ExtractConfigHeader(QByteArray::fromHex("000001B2000001B0"), header, 1), 0);
 
-    // Frames too short for the tests raise; codecs 0, 2 and 4 find nothing.
-    EXPECT_THROW(modICCTools::ExtractConfigHeader(QByteArray::fromHex("0000"), header, 3), ComError);
-    EXPECT_THROW(modICCTools::ExtractConfigHeader(QByteArray::fromHex("00000001"), header, 5), ComError);
+    // Frames too short for the tests find nothing; neither do codecs 0, 2 and 4.
+    EXPECT_EQ(modICCTools::ExtractConfigHeader(QByteArray::fromHex("0000"), header, 3), 0);
+    EXPECT_EQ(modICCTools::ExtractConfigHeader(QByteArray::fromHex("00000001"), header, 5), 0);
     EXPECT_EQ(modICCTools::ExtractConfigHeader(h264Frame, header, 2), 0);
 }
