@@ -149,9 +149,10 @@ frmgraph::frmgraph(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmgraph"));
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    CmbMonths = new QComboBox(this);
-    CmbMonths->setObjectName(QStringLiteral("CmbMonths"));
     Msfg = new QTableWidget(this);
+    // The month selector lies over the grid's top-left fixed cell.
+    CmbMonths = new QComboBox(Msfg);
+    CmbMonths->setObjectName(QStringLiteral("CmbMonths"));
     Msfg->setObjectName(QStringLiteral("Msfg"));
     Msfg->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Msfg->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -166,7 +167,6 @@ frmgraph::frmgraph(QWidget* parent) : QWidget(parent)
         "x2:0, y2:1, stop:0 #000000, stop:0.5 #969696, stop:1 #000000); }");
     Msfg->setStyleSheet(header);
     MsfgDay->setStyleSheet(header);
-    l->addWidget(CmbMonths, 0, Qt::AlignLeft);
     l->addWidget(Msfg, 1);
     l->addWidget(MsfgDay);
 
@@ -334,8 +334,13 @@ void frmgraph::ShowCal()
             Msfg->setItem(r, d - 1, item);
         }
     }
-    Msfg->verticalHeader()->setMinimumWidth(monthListWidth_);
+    const int corner = std::max({monthListWidth_, CmbMonths->sizeHint().width(), Msfg->verticalHeader()->sizeHint().width()});
+    Msfg->verticalHeader()->setFixedWidth(corner);
+    Msfg->horizontalHeader()->setFixedHeight(CmbMonths->sizeHint().height());
     Msfg->show();
+    const int frame = Msfg->frameWidth();
+    CmbMonths->setGeometry(frame, frame, corner, CmbMonths->sizeHint().height());
+    CmbMonths->raise();
 }
 
 QList<frmgraph::PeriodItem> frmgraph::cellItems(int r, int d) const { return cells_.value((r - 1) * days() + (d - 1)); }

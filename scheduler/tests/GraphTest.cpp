@@ -86,6 +86,10 @@ TEST(GraphView, ShowsTheSwitchedOnProgramsOfTheMonth)
     frmgraph graph;
     frmgraph::today() = [] { return QDate::currentDate(); };
     EXPECT_GT(graph.MonthListWidth(), 20);
+    // The month selector covers the grid's top-left fixed cell.
+    EXPECT_EQ(graph.CmbMonths->parentWidget(), graph.Msfg);
+    EXPECT_GE(graph.CmbMonths->width(), graph.MonthListWidth());
+    EXPECT_EQ(graph.CmbMonths->currentIndex(), 11);
     ASSERT_EQ(graph.Msfg->rowCount(), 2); // the switched-off program is not shown
     ASSERT_EQ(graph.Msfg->columnCount(), 31);
     // December 2026 begins on a Tuesday: Mondays are the 7th, 14th, 21st, 28th.
