@@ -5,7 +5,7 @@
 #include "liveviewer/frmCamViewerb.h"
 
 #include "liveviewer/ViewerStream.h"
-#include "liveviewer/frmActivations.h"
+#include "camerapages/frmActivations.h"
 #include "liveviewer/frmCxProfiles.h"
 #include "liveviewer/frmResolutions.h"
 #include "liveviewer/frmZoom.h"

@@ -5,7 +5,7 @@
 // camera answering the audio question, the RTSP peer sending PCMU).
 #include "ViewerHome.h"
 
-#include "liveviewer/frmActivations.h"
+#include "camerapages/frmActivations.h"
 #include "liveviewer/frmResolutions.h"
 
 #include "TestPeer.h"
@@ -140,15 +140,17 @@ TEST_F(CommandViewer, ActivationsListSendsTheChosenOne)
     ASSERT_TRUE(viewer->runCommand(QStringLiteral("activations")));
     auto* popup = qobject_cast<mrv::client::frmActivations*>(viewer->m_Activations.data());
     ASSERT_NE(popup, nullptr);
+    // Each simple activation is an ON and an OFF entry.
     QListWidget* list = popup->lvwActivations();
-    ASSERT_EQ(list->count(), 2);
-    list->setCurrentRow(1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->item(3)->text(), "Siren OFF");
+    list->setCurrentRow(3);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(3)).center());
     ASSERT_TRUE(spinUntil([&] { return viewer->m_Activations.isNull(); }));
-    const QString path = pathOf(viewer->camDriver()->ActivationConnectionString("7"));
+    const QString path = pathOf(viewer->camDriver()->ActivationConnectionString("07OFF"));
     QStringList seen;
     EXPECT_TRUE(spinUntil([&] { return seen << requests(), seen.contains(path); })) << seen.join(", ").toStdString();
-    EXPECT_EQ(home.log.last(), "5073 " + text(136) + "\tSiren\t" + text(144) + "\tCamera 1");
+    EXPECT_EQ(home.log.last(), "5073 " + text(136) + "\tSiren OFF\t" + text(144) + "\tCamera 1");
 }
 
 // Dewarping hands the filter its parameter block at the first press only;
