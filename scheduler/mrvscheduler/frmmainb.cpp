@@ -204,7 +204,10 @@ void frmmainb::closeEvent(QCloseEvent* event)
         return;
     }
     closed_ = true;
-    delete wizard_.data();
+    // Every program dialog closes (and logs that it did) before the run's
+    // last entry.
+    for (frmNewProg* dialog : findChildren<frmNewProg*>())
+        delete dialog;
     delete panel_.data();
     mrv::windows::StartKit::StopServingRaise();
     mrv::windows::StartKit::UnregisterApp();

@@ -170,10 +170,18 @@ TEST(SchedulerStart, RootWithLoginsOnGivesUsersTheirRightsOnANewProgram)
     EXPECT_TRUE(spinUntil([&] { return watch.isNull(); }, 30000));
     EXPECT_EQ(home.rows("select usr,priv from objpriv where ObjType=7 order by usr"),
               (QStringList{"bob|81920"}));
+    // The stored program opened from the list; closing the main window
+    // closes its dialog first.
+    auto* list = qobject_cast<frmproglist*>(main->panel());
+    list->Lvw->setCurrentRow(0);
+    list->OpenSelected();
+    ASSERT_NE(list->dialog(), nullptr);
     main->close();
     const QList<int> ids = home.userLogIds();
     EXPECT_TRUE(ids.contains(5108));
     EXPECT_TRUE(ids.contains(5069));
+    ASSERT_GE(ids.size(), 3);
+    EXPECT_EQ(ids.mid(ids.size() - 3), (QList<int>{5062, 5081, 1077}));
 }
 
 TEST(SchedulerStart, TheListShowsWhatTheUserMaySee)
@@ -205,8 +213,8 @@ TEST(SchedulerStart, TheListShowsWhatTheUserMaySee)
     // A database below level 60 has no control-input programs.
     mrv::brennix::CGlobal::setGlobalVersion(50);
     main_mdl::MainWindow()->setEnabled(true);
-    frmNewProg old(main_mdl::MainWindow());
-    EXPECT_FALSE(old.Option4->isEnabled());
+    auto* old = new frmNewProg(main_mdl::MainWindow()); // closed with the main window
+    EXPECT_FALSE(old->Option4->isEnabled());
     mrv::brennix::CGlobal::setGlobalVersion(70);
     main_mdl::MainWindow()->close();
     EXPECT_TRUE(home.userLogIds().contains(1040));
