@@ -1,5 +1,6 @@
 #include "devices/frmDevViewer.h"
 
+#include "devices/DeviceDriver.h"
 #include "devices/IoState.h"
 
 #include "mrvclient/PopupMenu.h"
@@ -15,7 +16,6 @@
 #include "Quillon/C_IODevice.h"
 #include "database/CGlobal.h"
 #include "mrv/netzemb/MRVNetZEMBControl.h"
-#include "mrv/url/Url.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -291,20 +291,10 @@ std::int16_t frmDevViewer::ShowDevice(std::int16_t id)
         return -1;
     Cod = id;
 
-    m_Dev = std::make_unique<mrv::quillon::C_IODevice>();
-    const QString brand = m_DBDev.Brand.toUpper();
-    if (brand == QLatin1String("MOXA") || brand == QLatin1String("MORVANE"))
-        m_Dev->setBrand(brand);
-    m_Dev->setModel(m_DBDev.Model);
     // The operator client has no relay mode: the relay settings keep their
     // defaults and no dispatcher is used.
-    m_Dev->LoadCfgFromDb();
-    m_Dev->setip(m_DBDev.ip);
-    m_Dev->setPort(m_DBDev.Port);
-    m_Dev->setUsr(m_DBDev.usr);
-    m_Dev->setPwd(m_DBDev.Pwd);
+    m_Dev = MakeDeviceDriver(m_DBDev);
     m_CamQuery->setDispatcher(QString());
-    MRVNetZEMB->setDispatcher(QString());
 
     setWindowTitle(m_DBDev.Nm);
     auto& props = m_DBDev.DevProps();
@@ -316,13 +306,7 @@ std::int16_t frmDevViewer::ShowDevice(std::int16_t id)
     setWindowIcon(icon >= 1 && icon <= icons.size() ? QIcon(icons.at(icon - 1))
                                                      : mrv::windows::IconTable::icon(QStringLiteral("iodevice")));
 
-    // The credentials travel apart from the address, never inside it.
-    MRVNetZEMB->setUsername(m_Dev->Usr());
-    MRVNetZEMB->setPassword(m_Dev->Pwd());
-    MRVNetZEMB->setURL(QString::fromStdString(
-        mrv::url::withoutCredentials(m_Dev->IOReadStateConnectionString().toStdString())));
-    MRVNetZEMB->setReconnect(true);
-    MRVNetZEMB->setNetworkTimeout(20000);
+    SetUpStateControl(*MRVNetZEMB, *m_Dev);
     MRVNetZEMB->Play();
 
     inputsTag_ = outputsTag_ = iostate::SeedTag(props.InputsPerModule(), props.ModuleCount());

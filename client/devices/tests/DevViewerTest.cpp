@@ -13,10 +13,12 @@
 #include "Quillon/C_IODevice.h"
 #include "mrv/netzemb/MRVNetZEMBControl.h"
 #include "mrvwindows/ShellWindow.h"
+#include "mrv/test/TestPaths.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMdiArea>
+#include <QProcess>
 #include <QTreeWidget>
 
 using devtest::DevicesHome;
@@ -216,6 +218,47 @@ TEST(DevViewer, DockingStretchingAndLayout)
                                      QStringLiteral("5077 StretchWindow\tNet-ZEMB\tDoor")}));
     w.reset();
     mrv::windows::ShellWindow::setDockArea(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// mrvtool iostate reads the stream as the viewer does: the login in the
+// header only (a password holding "@"), one line per changing record.
+TEST(DevViewer, MrvtoolIoStatePrintsEachRecord)
+{
+    DevicesHome home;
+    InlineModule module("op", "a@b:c");
+    home.device(2, QStringLiteral("Door"), QStringLiteral("ioLogik E1210"), module.port(), QStringLiteral("op"),
+                QStringLiteral("a@b:c"));
+    QProcess tool;
+    tool.setProcessEnvironment(home.environment());
+    tool.start(QString(mrv::test::program("mrvtool")),
+               {"iostate", "--db", home.dbPath(), "--dev", "2", "--seconds", "15"});
+    QByteArray out;
+    const auto saw = [&](const char* text) {
+        return devtest::spin([&] {
+            out += tool.readAllStandardOutput();
+            return out.contains(text);
+        });
+    };
+    ASSERT_TRUE(devtest::spin([&] { return module.openStreams() == 1; }));
+    module.push("4,0", "0,16");
+    ASSERT_TRUE(saw("state inputs=0400 outputs=0010\n"));
+    module.push("5,128", "0,0");
+    ASSERT_TRUE(saw("state inputs=0580 outputs=0000\n"));
+    module.dropStreams();
+    ASSERT_TRUE(saw("broken\n"));
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    out += tool.readAllStandardOutput();
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.startsWith("connected=1\n")) << out.toStdString();
+    EXPECT_TRUE(out.endsWith("records=2\n")) << out.toStdString();
+    EXPECT_FALSE(out.contains("a@b")) << "no login in the tool's output";
+    for (const std::string& head : module.heads())
+        EXPECT_EQ(head.find("a@b"), std::string::npos);
+    EXPECT_TRUE(module.got("GET /cgi-bin/io/states.cgi"));
 }
 
 } // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// A device record's driver and state stream, set up alike by every window
+// and tool that talks to a stored I/O device.
+#include <memory>
+
+namespace mrv::brennix {
+class C_DBIODevice;
+}
+namespace mrv::netzemb {
+class MRVNetZEMBControl;
+}
+namespace mrv::quillon {
+class C_IODevice;
+}
+
+namespace mrv::client {
+
+// The driver of the record's make ("MOXA" or "MORVANE", compared without
+// case; any other make gives a driver without a brand, whose addresses are
+// empty), set up with its model, address, port and login. No relay.
+std::unique_ptr<mrv::quillon::C_IODevice> MakeDeviceDriver(const mrv::brennix::C_DBIODevice& record);
+
+// Points the state control at the driver's state stream: the login goes
+// in the control's user and password, never inside the address; it
+// reconnects by itself and gives up a silent stream after 20 s.
+void SetUpStateControl(mrv::netzemb::MRVNetZEMBControl& control, mrv::quillon::C_IODevice& driver);
+
+} // namespace mrv::client
