@@ -1,0 +1,120 @@
+#include "devices/frmIODevProps.h"
+
+#include "devices/FrmActvs.h"
+#include "devices/frmAlarmSystem.h"
+
+#include "cameraprops/frmGen.h"
+#include "cameraprops/frmred.h"
+#include "cameraprops/frmsc.h"
+#include "mrvlang/mdl_ml.h"
+#include "mrvlogin/UserState.h"
+#include "mrvprivs/frmprivs.h"
+
+#include "camera/C_DBIODevice.h"
+#include "database/CGlobal.h"
+
+#include <QVBoxLayout>
+
+namespace mrv::client {
+
+namespace {
+
+using mrv::lang::mdl_ml::GetTextOrEnglish;
+
+// The per-user rights page as a page of the window: it edits the record's
+// privilege collection, which the record's store writes.
+class PrivilegesPage : public PropertyPage {
+public:
+    explicit PrivilegesPage(mrv::brennix::C_DBConnection& connection)
+    {
+        setObjectName(QStringLiteral("frmprivs"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        privs_ = new mrv::privs::frmprivs(connection, this);
+        layout->addWidget(privs_);
+    }
+
+protected:
+    bool servesDevices() const override { return true; }
+    void bindDev(mrv::brennix::C_DBIODevice& record) override { privs_->setDBDev(&record); }
+    std::int16_t collectCam(mrv::brennix::C_DBCam&) override { return 0; }
+    std::int16_t collectDev(mrv::brennix::C_DBIODevice&) override { return privs_->RefreshData(); }
+
+private:
+    mrv::privs::frmprivs* privs_;
+};
+
+} // namespace
+
+frmIODevProps::PageMaker& frmIODevProps::inputsPageMaker()
+{
+    static PageMaker maker;
+    return maker;
+}
+
+frmIODevProps::frmIODevProps(mrv::brennix::C_DBConnection& connection, QWidget* parent) : PropertyHost(parent)
+{
+    setObjectName(QStringLiteral("frmIODevProps"));
+    // The list order is fixed; tabs name their page by its place.
+    addPage(new frmGen);
+    addPage(new frmred);
+    PropertyPage* inputs = inputsPageMaker() ? inputsPageMaker()() : nullptr;
+    addPage(inputs ? inputs : new PlaceholderPage(QStringLiteral("frmInputs")));
+    addPage(new FrmActvs);
+    addPage(new frmsc);
+    addPage(new frmAlarmSystem);
+    addPage(new PrivilegesPage(connection));
+    struct TabRow {
+        const char* key;
+        std::int32_t caption;
+        Tag tag;
+    };
+    constexpr TabRow kTabs[] = {
+        {"general", 108, General},   {"connection", 109, Connection}, {"inputs", 938, Inputs},
+        {"activations", 112, Activations}, {"security", 113, Security}, {"alarms", 339, Alarms},
+        {"privileges", 151, Privileges},
+    };
+    for (const TabRow& t : kTabs)
+        addTab(QString::fromLatin1(t.key), GetTextOrEnglish(t.caption), t.tag);
+    if (mrv::brennix::CGlobal::version() >= 70)
+        removeTab(QStringLiteral("security"));
+    ShowPage(General);
+}
+
+void frmIODevProps::setDBDev(mrv::brennix::C_DBIODevice* record)
+{
+    record_ = record;
+    if (!record)
+        return;
+    page(General)->setDev(driver_);
+    page(General)->setDBDev(record);
+    page(Connection)->setDBDev(record);
+    page(Alarms)->setDBDev(record);
+    page(Inputs)->setDBDev(record);
+    // A page that fails to bind leaves the others bound.
+    for (Tag tag : {Activations, Security}) {
+        try {
+            page(tag)->setDBDev(record);
+        } catch (...) {
+        }
+    }
+    const bool root = mrv::login::g_UserName.isEmpty() || mrv::login::g_UserName == QLatin1String("root");
+    if (root && mrv::login::g_UsersOn && mrv::brennix::CGlobal::version() >= 70) {
+        try {
+            page(Privileges)->setDBDev(record);
+        } catch (...) {
+        }
+    } else {
+        removeTab(QStringLiteral("privileges"));
+    }
+    connectionSet_ = false;
+    ShowPage(currentPage() > 0 ? currentPage() : General);
+}
+
+void frmIODevProps::onTabChosen(const QString& key)
+{
+    if (key == QLatin1String("connection"))
+        connectionSet_ = true;
+}
+
+} // namespace mrv::client
