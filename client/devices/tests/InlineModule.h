@@ -3,7 +3,8 @@
 // one module of 16 ports numbered from 0 (the "ioLogik E1210" of the device
 // models), which answers only requests with its Basic login, pushes its
 // state on /cgi-bin/io/states.cgi as a multipart stream whenever a test
-// sets one, and keeps every request line it got (without the login, which
+// sets one, names its model and MAC address to the detection, and keeps
+// every request line it got (without the login, which
 // travels in the Authorization header only).
 #include "EbberstonFixture.h"
 
@@ -107,7 +108,14 @@ private:
                 streams_.push_back(c);
                 continue;
             }
-            ebbtest::sendAll(c, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nOK");
+            // Its make's identification answers, as the detection reads them.
+            std::string body = "OK";
+            if (line.find("/cgi-bin/model.cgi") != std::string::npos)
+                body = "ioLogik E1210";
+            else if (line.find("/cgi-bin/macaddress.cgi") != std::string::npos)
+                body = "00:1A:2B:3C:4D:5E";
+            ebbtest::sendAll(c, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body);
             ::close(c);
         }
     }

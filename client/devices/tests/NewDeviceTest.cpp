@@ -1,0 +1,150 @@
+// The new I/O device wizard: detection of a module on loopback (make,
+// model, MAC), the properties step and the stored row; a refused login; a
+// store that fails keeps the wizard open; a stored device opened again.
+#include "DevicesHome.h"
+#include "InlineModule.h"
+
+#include "devices/frmIODevProps.h"
+#include "devices/frmNewZEMB.h"
+
+#include "detection/CDevDetect.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+using devtest::DevicesHome;
+using devtest::InlineModule;
+using mrv::client::frmNewZEMB;
+
+namespace {
+
+TEST(NewDevice, MacValues)
+{
+    using Bytes = std::array<std::uint8_t, 8>;
+    EXPECT_EQ(frmNewZEMB::MacValue(QStringLiteral("00:1A:2B:3C:4D:5E")), (Bytes{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E, 0, 0}));
+    EXPECT_EQ(frmNewZEMB::MacValue(QString()), Bytes{});
+    EXPECT_FALSE(frmNewZEMB::MacValue(QStringLiteral("00:1A:2B")));
+    EXPECT_FALSE(frmNewZEMB::MacValue(QStringLiteral("00:1A:2B:3C:4D:ZZ")));
+    EXPECT_FALSE(frmNewZEMB::MacValue(QStringLiteral("00:1A:2B:3C:4D:100")));
+}
+
+struct Wizard {
+    explicit Wizard(DevicesHome& home)
+    {
+        mrv::login::setMessageBoxes(&boxes);
+        w = new frmNewZEMB(home.db);
+        w->writeUserLog = home.logWriter();
+        w->saved = [this] { ++saves; };
+        w->show();
+    }
+    ~Wizard()
+    {
+        delete w.data();
+        mrv::login::setMessageBoxes(nullptr);
+    }
+    QPointer<frmNewZEMB> w;
+    mrv::desktoptest::ScriptedBoxes boxes;
+    int saves = 0;
+};
+
+TEST(NewDevice, DetectsAModuleAndStoresIt)
+{
+    DevicesHome home;
+    InlineModule module("admin", "pa@ss");
+    Wizard wizard(home);
+    frmNewZEMB* w = wizard.w;
+    EXPECT_FALSE(w->Cmd_next->isEnabled());
+    EXPECT_FALSE(w->CmdBack->isEnabled());
+    EXPECT_EQ(w->txt_pwd->echoMode(), QLineEdit::Password);
+    w->txt_ip->setText(QStringLiteral(" 127.0.0.1 "));
+    w->txt_port->setText(QString::number(module.port()));
+    w->txt_usr->setText(QStringLiteral("admin"));
+    w->txt_pwd->setText(QStringLiteral("pa@ss"));
+    w->Detect();
+    EXPECT_TRUE(w->detecting());
+    ASSERT_TRUE(devtest::spin([&] { return w->Cmd_next->isEnabled(); })) << wizard.boxes.shown.join(' ').toStdString();
+    EXPECT_FALSE(w->detecting());
+    EXPECT_EQ(w->Lbl_mdl->text(), QStringLiteral("ioLogik E1210"));
+    auto& record = w->record();
+    EXPECT_EQ(record.Brand, QStringLiteral("MOXA"));
+    EXPECT_EQ(record.Nm, mrv::lang::mdl_ml::GetTextOrEnglish(367) + QStringLiteral(" ioLogik E1210"));
+    std::array<std::uint8_t, 8> id{};
+    std::memcpy(id.data(), &record.Id, sizeof record.Id);
+    EXPECT_EQ(id, (std::array<std::uint8_t, 8>{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E, 0, 0}));
+
+    w->Next();
+    ASSERT_NE(w->properties(), nullptr);
+    EXPECT_TRUE(w->properties()->isVisible());
+    EXPECT_TRUE(w->properties()->NewDev);
+    EXPECT_TRUE(w->Cmd_end->isEnabled());
+    EXPECT_FALSE(w->properties()->page(mrv::client::frmIODevProps::Alarms)->findChild<QPushButton*>("Command1")->isEnabled())
+        << "a device not stored yet starts no alarm manager";
+    const QString name = record.Nm;
+    w->Finish();
+    ASSERT_TRUE(devtest::spin([&] { return wizard.w.isNull(); })) << "a stored device closes the wizard";
+    EXPECT_EQ(wizard.saves, 1);
+    EXPECT_EQ(home.rows("select brnd,mdl,ip,usr,pwd from netzemb where brnd='MOXA'"),
+              QStringList{QStringLiteral("MOXA|ioLogik E1210|127.0.0.1|admin|pa@ss")});
+    EXPECT_TRUE(home.log.contains(QStringLiteral("5108 Net-ZEMB\t") + name));
+    EXPECT_TRUE(home.log.contains(QStringLiteral("5069 ") + mrv::lang::mdl_ml::GetTextOrEnglish(647)));
+}
+
+TEST(NewDevice, ARefusedLoginAndAFailedStoreKeepTheWizard)
+{
+    DevicesHome home;
+    InlineModule module("admin", "right");
+    Wizard wizard(home);
+    frmNewZEMB* w = wizard.w;
+    w->txt_ip->setText(QStringLiteral("127.0.0.1"));
+    w->txt_port->setText(QString::number(module.port()));
+    w->txt_usr->setText(QStringLiteral("admin"));
+    w->txt_pwd->setText(QStringLiteral("wrong"));
+    w->Detect();
+    ASSERT_TRUE(devtest::spin([&] { return !w->detecting(); }));
+    ASSERT_EQ(wizard.boxes.messages.size(), 1);
+    EXPECT_EQ(wizard.boxes.messages[0], mrv::lang::mdl_ml::GetTextOrEnglish(5328));
+    EXPECT_FALSE(w->Cmd_next->isEnabled());
+
+    // An empty port is port 80; pressing Detect again cancels.
+    w->txt_port->clear();
+    w->Detect();
+    EXPECT_EQ(w->detection()->Port, 80);
+    w->Detect();
+    EXPECT_FALSE(w->detecting());
+    EXPECT_EQ(w->Cmd_detect->text(), mrv::lang::mdl_ml::GetTextOrEnglish(307));
+
+    w->txt_port->setText(QString::number(module.port()));
+    w->txt_pwd->setText(QStringLiteral("right"));
+    w->Detect();
+    ASSERT_TRUE(devtest::spin([&] { return w->Cmd_next->isEnabled(); }));
+    w->Next();
+    home.exec("drop table netzemb");
+    w->Finish();
+    EXPECT_FALSE(wizard.w.isNull()) << "the wizard stays open";
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(wizard.boxes.messages.size(), 2);
+    EXPECT_EQ(wizard.saves, 0);
+    EXPECT_FALSE(std::any_of(home.log.begin(), home.log.end(), [](const QString& l) { return l.startsWith("5108 "); }));
+}
+
+TEST(NewDevice, AStoredDeviceOpensOnItsProperties)
+{
+    DevicesHome home;
+    home.device(4, QStringLiteral("Door"), QStringLiteral("ioLogik E1210"), 1);
+    Wizard wizard(home);
+    frmNewZEMB* w = wizard.w;
+    w->ShowDevice(4);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Door"));
+    EXPECT_EQ(w->Cmd_end->text(), mrv::lang::mdl_ml::GetTextOrEnglish(301));
+    ASSERT_NE(w->properties(), nullptr);
+    w->record().Nm = QStringLiteral("Back door");
+    auto* general = w->properties()->page(mrv::client::frmIODevProps::General);
+    general->findChild<QLineEdit*>(QStringLiteral("txt_nm"))->setText(QStringLiteral("Back door"));
+    w->Finish();
+    ASSERT_TRUE(devtest::spin([&] { return wizard.w.isNull(); })) << wizard.boxes.shown.join(' ').toStdString();
+    EXPECT_EQ(home.rows("select nm from netzemb where cod=4"), QStringList{QStringLiteral("Back door")});
+    EXPECT_TRUE(home.log.contains(QStringLiteral("5109 Net-ZEMB\tBack door")));
+    EXPECT_TRUE(home.log.contains(QStringLiteral("5081 %1\tNet-ZEMB\t4").arg(mrv::lang::mdl_ml::GetTextOrEnglish(272))));
+}
+
+} // namespace
