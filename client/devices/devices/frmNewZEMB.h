@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "camera/C_DBIODevice.h"
+#include "devices/frmIODevProps.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -31,8 +32,6 @@ class C_IODevice;
 }
 
 namespace mrv::client {
-
-class frmIODevProps;
 
 class frmNewZEMB : public QWidget {
     Q_OBJECT

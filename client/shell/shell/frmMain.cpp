@@ -7,6 +7,7 @@
 #include "views/frmNewGrp.h"
 #include "cameraprops/FrmNewCam.h"
 #include "cameraprops/FrmNewVirtualCam.h"
+#include "devices/frmNewZEMB.h"
 #include "views/frmcamgrpprops.h"
 #include "mrvclient/modJoystick.h"
 
@@ -251,6 +252,22 @@ void frmMain::load()
                 wizard->setAttribute(Qt::WA_DeleteOnClose);
                 wizard->setWindowModality(Qt::ApplicationModal);
                 wizard->show();
+                return true;
+            }
+            // The device wizard, new or on a stored device's properties: over
+            // the main window, which waits until it closes.
+            if (window == W::NewDevice || window == W::DeviceProperties) {
+                auto* w = new mrv::client::frmNewZEMB(gbl_main::Db(), this);
+                w->saved = [this] {
+                    if (m_FrmCamManager) {
+                        m_FrmCamManager->m_New = true;
+                        m_FrmCamManager->FillCamGroups(false);
+                    }
+                };
+                w->setWindowModality(Qt::ApplicationModal);
+                if (window == W::DeviceProperties)
+                    w->ShowDevice(code);
+                w->show();
                 return true;
             }
             if (window != W::NewView && window != W::NewSalvo && window != W::ViewProperties &&

@@ -2,6 +2,7 @@
 
 #include "shell/frmMain.h"
 #include "camerapages/CameraPages.h"
+#include "devices/DevicePages.h"
 #include "mrvwindows/StartKit.h"
 #include "mrvwindows/frmSkinAux.h"
 #include "shell/frmSplash.h"
@@ -293,6 +294,7 @@ std::int16_t OpenDatabase()
 {
     // Device records read their models' numbering from the device-model library.
     mrv::devprops::InstallDevicePropertiesFactory();
+    mrv::client::devices::Install();
     QString path = g().state.databasePath;
     for (int i = 0; i < 2 && path.endsWith(QChar(0)); ++i)
         path.chop(1);

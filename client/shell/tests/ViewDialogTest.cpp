@@ -45,8 +45,13 @@ TEST(ViewDialog, ANewViewAndAnEditAreInTheManagersListsAtOnce)
     ASSERT_TRUE(main->m_FrmCamManager);
     auto& commands = frmcammng::Hooks().commands;
     ASSERT_TRUE(commands.openWindow);
-    // Windows that are not the shell's are not opened.
-    EXPECT_FALSE(commands.openWindow(cammng::Window::NewDevice, -1));
+    // The device wizard waits over the main window too.
+    ASSERT_TRUE(commands.openWindow(cammng::Window::NewDevice, -1));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("mrv::client::frmNewZEMB") && w->isVisible()) {
+            EXPECT_TRUE(w->isModal());
+            w->close();
+        }
     // The camera wizard waits over the main window; a camera that is not
     // there has no properties to show.
     ASSERT_TRUE(commands.openWindow(cammng::Window::NewCamera, -1));
