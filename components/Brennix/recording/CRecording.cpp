@@ -1231,6 +1231,21 @@ std::int32_t CRecording::SetAudioPosition(std::int64_t t)
         const std::int64_t l = nearest(
             (static_cast<double>(t) - static_cast<double>(sections_[static_cast<std::size_t>(k)].item.start)) / kMsTicks *
             R / 1000.0);
+        // Before the section's first realignment that follows sound: a
+        // sample counted from the section's start that reaches it lies in
+        // the gap before it (the samples from there on belong to the later
+        // time). A realignment at the first sample leaves nothing before it.
+        if (hasResync_) {
+            for (const SyncRecord& r : resync_) {
+                if (r.section != number || r.sample <= 1)
+                    continue;
+                if (l + 1 >= r.sample) {
+                    audioSample_ = -1;
+                    return -1;
+                }
+                break;
+            }
+        }
         if (l + 1 < count) {
             if (audio->FileSeek(static_cast<std::int32_t>(nearest(l * B + 1))) < 0)
                 throw 0;

@@ -319,6 +319,55 @@ TEST(AudioPlayer, PauseAndResumeKeepTheClock)
     EXPECT_EQ(p.PlayTime(), r.start + frames * CAudioPlayer::kBlockTicks);
 }
 
+// A gap in the sound: the ring plays the sound before it and then silence;
+// once its 50 blocks have sounded, the clock jumps to where the sound
+// resumes and the ring is filled from there, never with what it held.
+TEST(AudioPlayer, AGapInTheSoundIsDrainedThenTheClockJumpsOverIt)
+{
+    ensureApp();
+    QTemporaryDir dir;
+    const std::string base = (dir.path() + "/1312854240302140510").toStdString();
+    constexpr std::int64_t kStep = 400000; // 40 ms
+    {
+        CActiveRecording w;
+        w.setFileName(base);
+        ASSERT_EQ(w.InitializeWithAudioWord("Cam", 0, 25, 0x0205), 0); // 16-bit PCM, 8 kHz mono
+        for (int i = 0; i < 25; ++i) { // 1 s with sound
+            ASSERT_EQ(w.AddVideo(tinyJpeg(i), kT0 + i * kStep), 0);
+            ASSERT_EQ(w.AddAudio(QByteArray(640, '\x11')), 0);
+        }
+        w.setSyncPending(true); // pictures and sound go on together 3 s in
+        for (int i = 0; i < 75; ++i) {
+            ASSERT_EQ(w.AddVideo(tinyJpeg(i), kT0 + 3 * kSecond + i * kStep), 0);
+            ASSERT_EQ(w.AddAudio(QByteArray(640, '\x22')), 0);
+        }
+        ASSERT_EQ(w.finish(), 0);
+    }
+    CRecording rec;
+    ASSERT_EQ(rec.LoadRecording(base), 0);
+    const std::int64_t start = rec.StartTimeUTC();
+    CAudioPlayer p;
+    p.RecDSC(&rec);
+    p.Initialize(true);
+    int notified = 0;
+    QObject::connect(&p, &CAudioPlayer::NextFrame, [&] { ++notified; });
+    ASSERT_EQ(p.SetPosition(start), 0);
+    p.Play();
+    ASSERT_TRUE(p.playing());
+    EXPECT_TRUE(p.ring().left(16000) == QByteArray(16000, '\x11'));
+    EXPECT_TRUE(p.ring().mid(16000) == QByteArray(16000, '\0'));
+    ASSERT_TRUE(spinUntil([&] { return notified >= 52; }));
+    p.StopPlay();
+    // Two seconds of blocks would have brought the clock to 2.08 s.
+    EXPECT_GE(p.PlayTime(), start + 3 * kSecond);
+    EXPECT_LT(p.PlayTime(), start + 4 * kSecond);
+    EXPECT_TRUE(p.ring().left(640) == QByteArray(640, '\x22'));
+
+    // Inside the gap there is no sound to play (the window then plays on
+    // its timer).
+    EXPECT_EQ(p.SetPosition(start + 2 * kSecond), -1);
+}
+
 // The volume is an attenuation: each step below 100 takes one decibel off
 // the sink's level, before and while it plays.
 TEST(AudioPlayer, TheVolumeStepsAreDecibels)

@@ -516,6 +516,44 @@ TEST(RecordingReader, AudioComesBackAcrossSections)
     EXPECT_EQ(buf, audio.mid(1600, 20));
 }
 
+// A gap in the sound before the pictures and the sound realign: a time in
+// it has no sound, the times on either side read their own samples.
+TEST(RecordingReader, ATimeInAGapOfTheSoundHasNone)
+{
+    RecordingDir dir;
+    CActiveRecording w;
+    w.setFileName(dir.base);
+    ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25, 0x0205), 0); // 16-bit mono, 8000 samples per second
+    for (int i = 0; i < 25; ++i) { // 1 s of sound
+        w.AddVideo(jpegFrame(200, i), kT0 + i * kFrameStep);
+        ASSERT_EQ(w.AddAudio(QByteArray(640, '\x11')), 0);
+    }
+    w.setSyncPending(true); // pictures and sound go on 3 s in
+    for (int i = 0; i < 25; ++i) {
+        w.AddVideo(jpegFrame(200, 25 + i), kT0 + 30000000 + i * kFrameStep);
+        ASSERT_EQ(w.AddAudio(QByteArray(640, '\x22')), 0);
+    }
+    ASSERT_EQ(w.finish(), 0);
+    CRecording r;
+    ASSERT_EQ(r.LoadRecording(dir.base), 0);
+    const std::int64_t start = r.section(0).start;
+    const struct {
+        std::int64_t ms;
+        std::int32_t result;
+        char sample;
+    } cases[] = {{500, 0, '\x11'}, {1500, -1, 0}, {2900, -1, 0}, {3500, 0, '\x22'}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ms);
+        ASSERT_EQ(r.SetAudioPosition(start + c.ms * 10000), c.result);
+        if (c.result != 0)
+            continue;
+        QByteArray buf;
+        std::int32_t n = 0;
+        ASSERT_EQ(r.GetSamples(buf, 10, n), 0);
+        EXPECT_EQ(buf, QByteArray(20, c.sample));
+    }
+}
+
 TEST(RecordingReader, TextAndMotionTracks)
 {
     RecordingDir dir;
