@@ -34,8 +34,18 @@ int main(int argc, char** argv)
         return 0;
     }
     Args args(argv + 2, argv + argc);
+    // A verb of a group may live in a source of its own, registered as
+    // "group verb"; it goes before the group's own dispatcher.
+    std::string target = name;
+    if (!args.empty())
+        for (const auto& c : commands())
+            if (c.name == name + " " + args.front()) {
+                target = c.name;
+                args.erase(args.begin());
+                break;
+            }
     for (const auto& c : commands()) {
-        if (c.name == name) {
+        if (c.name == target) {
             try {
                 passwordsFromInput(args, std::cin, c.passwordsOnlyFromInput);
                 return c.run(args);
@@ -44,5 +54,5 @@ int main(int argc, char** argv)
             }
         }
     }
-    return usage(name);
+    return usage(target);
 }
