@@ -423,3 +423,25 @@ TEST(MotionTest, FilterBlockLevelsAndThresholdLine)
     EXPECT_TRUE(tag.startsWith("1@"));
     EXPECT_FALSE(w.CamImg->isVisible());
 }
+
+// What OK leaves in the record reaches the database as the camera window
+// stores it.
+TEST(MotionProfiles, StoredRowsAfterTheCameraIsWritten)
+{
+    PropsHome home;
+    ModeGuard guard;
+    home.camera(1, "Gate");
+    profile(home, 1, 0, 0, "Default", "4.5");
+    profile(home, 1, 2, 2, "Audio", "7");
+    auto cam = home.load(1);
+    frmDetmov w;
+    w.setDBCam(cam.get());
+    w.AddZone();
+    w.ResizeZone(*w.zone(0), QRect(0, 0, w.picW(), w.picH()));
+    w.txtName->setText("Whole");
+    w.imgAdd_Click();
+    w.Cmd_Ok_Click();
+    ASSERT_EQ(cam->UpdateCam(), 0);
+    EXPECT_EQ(home.rows("select profid,proctype,confname,params from ivprofiles where camid = 1 order by profid"),
+              QStringList({"0|0|Default|4.5", "2|2|Audio|7", "3|0|Whole|4.5|0,0,1000,1000"}));
+}

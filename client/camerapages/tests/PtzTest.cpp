@@ -390,3 +390,37 @@ TEST(PtzPositions, PropertiesWindowTakesThePage)
     EXPECT_NE(qobject_cast<frmpos*>(window.page(mrv::client::frmhawkridge::Positions)), nullptr);
     EXPECT_TRUE(static_cast<bool>(mrv::client::frmGen::motionEditor()));
 }
+
+// The pad: each event one request and its entry; closed from its own
+// window, the next click opens a new one. The page's positions reach the
+// database as the camera window stores the record.
+TEST(PtzPositions, PadAndStoredRows)
+{
+    PtzHome home;
+    auto cam = home.cam("AXIS", "AXIS Q6135-LE PTZ Network Camera");
+    frmpos page;
+    page.setDBCam(cam.get());
+    usePC(page);
+    home.log.clear();
+    page.imgPTZ_Click();
+    ASSERT_NE(page.motionPad(), nullptr);
+    emit page.motionPad()->ArrowsClick(0);
+    emit page.motionPad()->PadMove(10, -20);
+    page.motionPad()->close();
+    ASSERT_TRUE(mrv::desktoptest::spinUntil([&] { return page.motionPad() == nullptr; }, 20000));
+    page.imgPTZ_Click();
+    ASSERT_NE(page.motionPad(), nullptr);
+    const QString tail = "\t" + GetText(144) + "\tDome";
+    EXPECT_EQ(home.log, QStringList({"5062 " + GetText(5080) + tail, "5058 " + GetText(5079) + "\tupleft" + tail,
+                                     "5058 " + GetText(5079) + "\tPan:10 Tilt:-20" + tail, "5081 " + GetText(5080) + tail,
+                                     "5062 " + GetText(5080) + tail}));
+
+    home.camera.route("/axis-cgi/com/ptz.cgi?query=position&camera=1", 200, "pan=1\ntilt=2\nzoom=3");
+    page.txt_nm->setText("Gate");
+    page.Chk_Vr->setChecked(true);
+    ASSERT_TRUE(page.imgAdd_Click());
+    ASSERT_EQ(page.RefreshData(), 0);
+    ASSERT_EQ(cam->UpdateCam(), 0);
+    EXPECT_EQ(home.rows("select nm,x,y,z,vr from refpos where ccam = 1"), QStringList({"Gate|1|2|3|1"}));
+    EXPECT_EQ(home.rows("select presetmode from ref where cod = 1"), QStringList({"0"}));
+}
