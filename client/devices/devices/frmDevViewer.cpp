@@ -362,6 +362,8 @@ void frmDevViewer::Unloaded()
     if (unloaded_)
         return;
     unloaded_ = true;
+    // The panel first: what it raises as it closes still goes out.
+    closePanel();
     if (m_CamQuery)
         m_CamQuery->Cancel();
     if (MRVNetZEMB)
@@ -370,7 +372,6 @@ void frmDevViewer::Unloaded()
         connected_ = false;
         log(5076, QString());
     }
-    closePanel();
 }
 
 } // namespace mrv::client

@@ -120,7 +120,7 @@ public:
 
     // The panel's event: sends the driver's request for an activation text
     // ("012ON") and writes the user-log entry.
-    void ActClick(const QString& actStr);
+    void ActClick(const QString& actStr, const QString& entryText = QString());
     // Runs an activation text or "ADV" tag through the (hidden) panel.
     void RunPanelActivation(const QString& text);
     QPointer<frmActivations> m_Activations;
@@ -152,6 +152,7 @@ private:
     void FixKey(bool docked);
     void ShowActivationsPanel();
     void closePanel();
+    frmActivations* newPanel();
     void SimulateInputEdge(std::uint8_t edge);
     void Unloaded();
     void log(std::int32_t id, const QString& action);

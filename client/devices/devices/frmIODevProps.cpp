@@ -3,6 +3,7 @@
 #include "devices/FrmActvs.h"
 #include "devices/frmAlarmSystem.h"
 
+#include "camerapages/frmInputs.h"
 #include "cameraprops/frmGen.h"
 #include "cameraprops/frmred.h"
 #include "cameraprops/frmsc.h"
@@ -46,20 +47,13 @@ private:
 
 } // namespace
 
-frmIODevProps::PageMaker& frmIODevProps::inputsPageMaker()
-{
-    static PageMaker maker;
-    return maker;
-}
-
 frmIODevProps::frmIODevProps(mrv::brennix::C_DBConnection& connection, QWidget* parent) : PropertyHost(parent)
 {
     setObjectName(QStringLiteral("frmIODevProps"));
     // The list order is fixed; tabs name their page by its place.
     addPage(new frmGen);
     addPage(new frmred);
-    PropertyPage* inputs = inputsPageMaker() ? inputsPageMaker()() : nullptr;
-    addPage(inputs ? inputs : new PlaceholderPage(QStringLiteral("frmInputs")));
+    addPage(new frmInputs);
     addPage(new FrmActvs);
     addPage(new frmsc);
     addPage(new frmAlarmSystem);

@@ -35,11 +35,6 @@ public:
     // The operator chose the connection tab since the record was bound.
     bool ConnectionSet() const { return connectionSet_; }
 
-    // The inputs page (the virtual inputs of the device), made by the
-    // library that has it; a placeholder without one.
-    using PageMaker = std::function<PropertyPage*()>;
-    static PageMaker& inputsPageMaker();
-
 protected:
     void onTabChosen(const QString& key) override;
 

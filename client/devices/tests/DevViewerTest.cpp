@@ -7,6 +7,9 @@
 
 #include "devices/frmDevViewer.h"
 
+#include "camerapages/frmActivations.h"
+#include "mrvclient/PopupMenu.h"
+
 #include "EbberstonService.h"
 #include "mrv/vzemb/SharedBlock.h"
 
@@ -259,6 +262,57 @@ TEST(DevViewer, MrvtoolIoStatePrintsEachRecord)
     for (const std::string& head : module.heads())
         EXPECT_EQ(head.find("a@b"), std::string::npos);
     EXPECT_TRUE(module.got("GET /cgi-bin/io/states.cgi"));
+}
+
+} // namespace
+
+namespace {
+
+// An output's menu runs its activations through the hidden panel; a pulse's
+// second half goes out after its length, and also when the viewer closes
+// in between.
+TEST(DevViewer, OutputMenusRunActivationsThroughThePanel)
+{
+    DevicesHome home;
+    InlineModule module("op", "pw");
+    home.device(2, QStringLiteral("Door"), QStringLiteral("ioLogik E1210"), module.port(), QStringLiteral("op"),
+                QStringLiteral("pw"));
+    home.activation(2, QStringLiteral("Siren"), 12);
+    home.activation(2, QStringLiteral("Siren pulse"), 3002012);
+    std::int16_t result = -1;
+    auto w = open(home, 2, &result);
+    ASSERT_EQ(result, 0);
+    w->UpdateOutputs(QStringLiteral("0,0"));
+    w->tvwOutputs->setCurrentItem(w->outputNode(QStringLiteral("D0001P0012")));
+
+    const auto run = [&](const QString& key) {
+        ASSERT_TRUE(w->PrepareMenu(w->tvwOutputs));
+        w->DoMenuCommand(w->popupMenu()->FindItem(key));
+    };
+    run(QStringLiteral("ActivationON"));
+    ASSERT_TRUE(devtest::spin([&] { return module.got("GET /cgi-bin/io/writeoutput.cgi?dev=0&port=12&action=1 "); }));
+    EXPECT_TRUE(home.log.contains(QStringLiteral("5073 %1\tSiren ON\tNet-ZEMB\tDoor")
+                                      .arg(mrv::lang::mdl_ml::GetTextOrEnglish(136))))
+        << home.log.join(QLatin1Char('\n')).toStdString();
+
+    // The pulse: on now, off two seconds later.
+    const auto count = [&](const char* part) {
+        const auto r = module.requests();
+        return std::count_if(r.begin(), r.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    };
+    run(QStringLiteral("ActivationADV#1"));
+    ASSERT_TRUE(devtest::spin([&] { return count("port=12&action=1 ") == 2; }));
+    const auto on = std::chrono::steady_clock::now();
+    ASSERT_TRUE(devtest::spin([&] { return count("port=12&action=0 ") == 1; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - on, std::chrono::milliseconds(1500)) << "the off waits the length";
+    EXPECT_EQ(w->m_Activations, nullptr) << "the panel closed after the second half";
+
+    // Closed during a pulse: the second half still goes out.
+    run(QStringLiteral("ActivationADV#1"));
+    ASSERT_TRUE(devtest::spin([&] { return count("port=12&action=1 ") == 3; }));
+    w->close();
+    w.reset();
+    ASSERT_TRUE(devtest::spin([&] { return count("port=12&action=0 ") == 2; }));
 }
 
 } // namespace
