@@ -4,6 +4,7 @@
 #include "Command.h"
 
 #include "browser/frmrecording.h"
+#include "browser/mdl_wm.h"
 
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
@@ -14,6 +15,7 @@
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
 #include "database/DateValue.h"
+#include "recording/CRecording.h"
 #include "records/UserPrivileges.h"
 
 #include <QDateTime>
@@ -29,16 +31,21 @@ using mrv::player::frmrecording;
 
 constexpr const char* kUsage =
     "recs list --db PATH [--user U] [--cams C,...] [--types T,...] [--from T --to T] [--text PATTERN] "
-    "[--select K=V] | recs lock|unlock --db PATH [--user U] --ids N,...";
+    "[--select K=V] | recs lock|unlock|delete --db PATH [--user U] --ids N,... | "
+    "recs wm (--file BASE | --db PATH --id N) --password -";
 
-// Message boxes go to stderr; nobody answers them here.
+// Message boxes go to stderr; nobody answers them here. A question is
+// answered Yes only where the command itself is the confirmation.
 class PrintedBoxes : public mrv::login::MessageBoxes {
 public:
+    bool confirm = false;
     QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
                                      QMessageBox::StandardButtons buttons) override
     {
         std::fprintf(stderr, "mrvtool: message: %s: %s\n", title.toUtf8().constData(),
                      QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData());
+        if (confirm && (buttons & QMessageBox::Yes))
+            return QMessageBox::Yes;
         for (auto key : {QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok})
             if (buttons & key)
                 return key;
@@ -164,7 +171,40 @@ int runRecs(Args& args)
         }
         return 0;
     }
-    if (verb == "lock" || verb == "unlock") {
+    if (verb == "wm") {
+        const auto file = takeOption(args, "file", &missing);
+        const auto idText = takeOption(args, "id", &missing);
+        const auto password = takeOption(args, "password", &missing);
+        if (missing || !password || !args.empty() || file.has_value() == (db.has_value() || idText.has_value()) ||
+            db.has_value() != idText.has_value())
+            return usage("recs");
+        std::string base;
+        if (file) {
+            base = *file;
+        } else {
+            int id = 0;
+            if (!parseInt(*idText, 0, INT_MAX, id))
+                return fail("--id takes a recording id");
+            auto app = offscreenApplication();
+            if (const int rc = openSession(*db, user))
+                return rc;
+            mrv::brennix::C_Rcd rcd;
+            if (rcd.OpenRcd(mrv::brennix::Sql("select \"file\" from recs where id=?") << id,
+                            mrv::player::session::Db()) != 0 ||
+                rcd.RECEOF())
+                return fail("no recording " + std::to_string(id));
+            base = rcd.Values(0).toString().toStdString();
+        }
+        mrv::brennix::CRecording rec;
+        if (rec.LoadRecording(base) != 0)
+            return fail("cannot open the recording " + base);
+        const auto result =
+            mrv::player::mdl_wm::CheckWatermark(rec, mrv::player::mdl_wm::KeyOf(QString::fromStdString(*password)));
+        print("result", result.matched ? "ok" : "altered");
+        print("matched", result.framesMatched);
+        return result.matched ? 0 : 1;
+    }
+    if (verb == "lock" || verb == "unlock" || verb == "delete") {
         const auto idsText = takeOption(args, "ids", &missing);
         QList<std::int32_t> ids;
         if (missing || !db || !idsText || !args.empty())
@@ -187,6 +227,20 @@ int runRecs(Args& args)
                 unseen.removeAll(frmrecording::itemId(item));
             }
         }
+        if (verb == "delete") {
+            boxes.confirm = true;
+            frmrecording::DeleteResult result;
+            if (unseen.size() < ids.size())
+                result = list.DeleteRecordings();
+            // Locked ones are passed over without a word in the list.
+            result.refused.clear();
+            for (auto id : ids)
+                if (!result.deleted.contains(id))
+                    result.refused << id;
+            print("done", joined(result.deleted).toStdString());
+            print("refused", joined(result.refused).toStdString());
+            return 0;
+        }
         frmrecording::LockResult result;
         if (unseen.size() < ids.size())
             result = list.SetRecordingsLock(verb == "lock");
@@ -198,7 +252,8 @@ int runRecs(Args& args)
     return usage("recs");
 }
 
-Registrar reg({"recs", kUsage, "the recording player's recordings list and its commands by id", runRecs});
+Registrar reg({"recs", kUsage, "the recording player's recordings list and its commands by id", runRecs, {},
+               true});
 
 } // namespace
 } // namespace mrv::tool

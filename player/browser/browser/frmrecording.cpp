@@ -12,12 +12,16 @@
 #include "mrvlogin/UserState.h"
 #include "mrvlogin/frmPassword.h"
 #include "mrvplayer/PlayerSession.h"
+#include "mrvplayer/frmprogress.h"
+#include "mrvuserlog/UserLogWriter.h"
 
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
 #include "database/DateValue.h"
 #include "database/PrmSettings.h"
+#include "recording/CRecording.h"
+#include "recording/RecordingRoots.h"
 #include "recording/TimeHelpers.h"
 #include "records/UserPrivileges.h"
 
@@ -85,6 +89,18 @@ QString durationText(std::int64_t packed)
         .arg(packed % 256, 2, 10, QLatin1Char('0'));
 }
 
+
+// Compares a typed password with the stored one in a time that does not
+// depend on where they differ.
+bool sameText(const QString& typed, const QString& stored)
+{
+    const QByteArray a = typed.toUtf8(), b = stored.toUtf8();
+    unsigned diff = a.size() == b.size() ? 0U : 1U;
+    const qsizetype n = std::max(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i)
+        diff |= static_cast<unsigned char>(i < a.size() ? a[i] : 0) ^ static_cast<unsigned char>(i < b.size() ? b[i] : 0);
+    return diff == 0;
+}
 
 } // namespace
 
@@ -346,8 +362,15 @@ void frmrecording::OpenCurrent(double openDate)
             mrv::login::frmPassword prompt(this);
             prompt.setMsg(item->text(ColCam));
             prompt.exec();
-            if (prompt.Password() != password)
+            if (!sameText(prompt.Password(), password)) {
+                // Repeated wrong passwords are worth the log's attention.
+                if (++passwordFailures_ > 1)
+                    mrv::userlog::gbl_funcs::WriteUserLog(
+                        5033, QStringList{item->text(ColCam), item->text(ColType), item->text(ColInit),
+                                          item->text(ColEnd)}
+                                  .join(QLatin1Char('\t')));
                 return;
+            }
         }
     }
     double goTo = item->data(0, kDateRole).isValid() ? item->data(0, kDateRole).toDouble() : openDate;
@@ -386,8 +409,116 @@ void frmrecording::OpenCurrent(double openDate)
     QApplication::restoreOverrideCursor();
 }
 
-// Deleting, downloading and the time line come with their own windows.
-void frmrecording::DeleteRecordings() {}
+frmrecording::DeleteResult frmrecording::DeleteRecordings()
+{
+    DeleteResult result;
+    if (lvw->selectedItems().isEmpty())
+        return result;
+    const QString title = window()->windowTitle();
+    auto& boxes = mrv::login::messageBoxes();
+    if (!rights::HasPriv(rights::kDelete)) {
+        boxes.show(this, QMessageBox::Warning, title, GetTextOrEnglish(28109), QMessageBox::Ok);
+        mrv::userlog::gbl_funcs::WriteUserLog(1036, QString());
+        return result;
+    }
+    if (boxes.show(this, QMessageBox::Question, GetTextOrEnglish(203), GetTextOrEnglish(28110),
+                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return result;
+    const QString unlocked = GetTextOrEnglish(227);
+    QList<QTreeWidgetItem*> chosen;
+    for (int i = 0; i < lvw->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* item = lvw->topLevelItem(i); item->isSelected() && item->text(ColLock) == unlocked)
+            chosen << item;
+    if (chosen.isEmpty())
+        return result;
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    frmprogress progress(this);
+    progress.setMsg(GetTextOrEnglish(28111) + QStringLiteral("..."));
+    progress.SetVal(0);
+    progress.show();
+    QApplication::processEvents();
+
+    const StartState& st = session::State();
+    mrv::brennix::CRecording recording;
+    recording.setRemote(st.RemoteMode);
+    recording.setRemoteHost(st.RemoteHost.toStdString());
+    recording.setRemotePort(st.RemotePort);
+    recording.setRemotePassword(st.RemotePassword.toStdString());
+    recording.setRecordingRoots(mrv::brennix::RecordingRoots::Configured());
+    auto& db = session::Db();
+    const bool remote = st.RemoteMode;
+    int handled = 0;
+    QList<QTreeWidgetItem*> gone;
+    for (QTreeWidgetItem* item : chosen) {
+        const std::int32_t id = itemId(item);
+        const int type = item->data(0, kTypeRole).toInt();
+        if (!rights::IsRoot()) {
+            // The recording's own right and the right for its type.
+            const std::int32_t mask = RecMask(id);
+            if (!(mask & (1 << rights::kDelete)) || type < 0 || type > 3 ||
+                !(mask & (1 << (rights::kDeleteTypeBase + type)))) {
+                result.refused << id;
+                continue;
+            }
+        }
+        // The list may be stale: the row is read again, and locally the
+        // lock is checked inside the transaction that removes the rows, so
+        // a recording locked meanwhile keeps its files and rows.
+        bool ok = false;
+        if (remote)
+            db.beginBatch();
+        else
+            ok = db.Execute(Sql("begin immediate")) == 0;
+        QString file;
+        std::int32_t camId = 0;
+        bool locked = true;
+        {
+            C_Rcd rcd;
+            if (rcd.OpenRcd(Sql("select \"file\",camid,\"lock\" from recs where id=?") << id, db, 3) == 0 &&
+                !rcd.RECEOF()) {
+                file = rcd.Values(0).toString();
+                camId = rcd.Values(1).toInt();
+                const QVariant lock = rcd.Values(2);
+                locked = lock.isNull() || lock.toInt() == 1;
+            }
+            rcd.CloseRcd();
+        }
+        ok = (remote || ok) && !locked && !file.isEmpty() && recording.DeleteRecording(file.toStdString()) == 0;
+        if (ok) {
+            mrv::userlog::gbl_funcs::WriteUserLog(5034, QStringList{item->text(ColCam), item->text(ColType),
+                                                                    item->text(ColInit), item->text(ColEnd)}
+                                                            .join(QLatin1Char('\t')));
+            // The guard repeats the lock test where the server runs the batch.
+            ok = db.Execute(Sql("delete from recs where id=? and \"lock\" is not null and \"lock\"<>1") << id) == 0;
+            if (ok && mrv::brennix::CGlobal::version() >= 70)
+                ok = db.Execute(Sql("delete from objpriv where idObj=? and ObjType=?")
+                                << id << static_cast<int>(mrv::brennix::modObjTypes::otRecording)) == 0;
+            // A dummy camera (code below -1) exists only for its recordings.
+            if (ok && camId < -1)
+                ok = db.Execute(Sql("delete from ref where cod=? and not exists (select 1 from recs where camid=?)")
+                                << camId << camId) == 0;
+        }
+        if (remote)
+            ok = ok ? db.commitBatch() == 0 : (db.discardBatch(), false);
+        else
+            ok = db.Execute(Sql(ok ? "commit" : "rollback")) == 0 && ok;
+        if (ok) {
+            result.deleted << id;
+            gone << item;
+        } else {
+            result.refused << id;
+        }
+        ++handled;
+        progress.SetVal(static_cast<int>(std::lround(handled * 100.0 / chosen.size())));
+    }
+    for (QTreeWidgetItem* item : gone)
+        delete item;
+    QApplication::restoreOverrideCursor();
+    return result;
+}
+
+// Downloading and the time line come with their own windows.
 void frmrecording::DownloadRecordings() {}
 void frmrecording::ShowTimeLine() {}
 

@@ -54,7 +54,15 @@ public:
     // refused ones and a failed statement are shown in a message.
     LockResult SetRecordingsLock(bool lock);
 
-    void DeleteRecordings();
+    struct DeleteResult {
+        QList<std::int32_t> deleted;
+        QList<std::int32_t> refused; // no right, locked meanwhile, files not removed
+    };
+    // Deletes the selected unlocked recordings the user may delete (after
+    // the question): the files of each, then its rows, inside one
+    // transaction that checks the lock again; a dummy camera's row goes with
+    // its last recording.
+    DeleteResult DeleteRecordings();
     void DownloadRecordings();
     void ShowTimeLine();
     void ShowRecInfo();
@@ -86,6 +94,7 @@ private:
 
     QHash<std::int32_t, std::int32_t> recCol_;
     std::optional<RecordingFilter> lastSearch_;
+    int passwordFailures_ = 0;
     int sortColumn_ = 0;
     bool ascending_ = false;
 };

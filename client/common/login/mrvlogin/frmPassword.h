@@ -16,6 +16,8 @@ public:
 
     void setMsg(const QString& text);
     QString Password() const;
+    // True when the prompt was left with Escape.
+    bool Cancelled() const { return cancelled_; }
 
     QLabel* lblMsg = nullptr;
     QLineEdit* TxtPwd = nullptr;

@@ -1,0 +1,55 @@
+// mrvtool recs on an installation: the list as root and as an operator,
+// lock with a refused id, and the protection check of a recording's files.
+#include "BrowserFixture.h"
+
+#include "browser/mdl_wm.h"
+
+#include "recording/CActiveRecording.h"
+
+#include <QDir>
+
+namespace mrv::player::test {
+namespace {
+
+TEST(RecsTool, ListLockAndProtection)
+{
+    BrowserHome home;
+    home.addUser(QStringLiteral("eva"), QStringLiteral("Eva-Password-1"), (1 << 6) | (1 << 22) | (1 << 7));
+    home.exec("insert into recs (id,camid,rectype,inittime,endtime,\"lock\",whenexpired) values "
+              "(1,1,0,46000.5,46000.6,0,-1),(2,2,1,46001.5,null,0,-1)");
+    const QString db = home.dbPath();
+    const auto root = home.tool({"recs", "list", "--db", db});
+    ASSERT_EQ(root.code, 0) << root.err.toStdString();
+    const QStringList lines = root.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("id=1 type=0 camera=Camera 1 start=")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("end= lock=0")) << lines[1].toStdString();
+    const auto eva = home.tool({"recs", "list", "--db", db, "--user", "eva"});
+    EXPECT_EQ(eva.out.count("id="), 1) << "type 1 is not hers";
+    // She lacks the lock right; root locks 1 and is refused the unknown 9.
+    EXPECT_TRUE(home.tool({"recs", "lock", "--db", db, "--user", "eva", "--ids", "1"}).out.contains("refused=1"));
+    const auto locked = home.tool({"recs", "lock", "--db", db, "--ids", "1,9"});
+    EXPECT_TRUE(locked.out.contains("done=1\nrefused=9")) << locked.out.toStdString();
+    EXPECT_EQ(home.rows("select \"lock\" from recs where id=1"), QStringList{"1"});
+    EXPECT_EQ(home.tool({"recs", "list", "--db", db, "--select", "id=1;"}).out.count("lock=1"), 1);
+
+    // A password on the command line is refused; from standard input it checks.
+    const QString base = home.path(QStringLiteral("rec/1312854240302140509"));
+    {
+        QDir().mkpath(home.path(QStringLiteral("rec")));
+        mrv::brennix::CActiveRecording w;
+        w.setFileName(base.toStdString());
+        ASSERT_EQ(w.Initialize("Gate", mrv::brennix::VF_JPEG, 25, -1, mdl_wm::KeyOf("Wm-Secret-1")), 0);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(w.AddVideo(QByteArray(100 + i, char(0x30 + i)), 133500000000000000LL + i * 400000LL), 0);
+        ASSERT_EQ(w.finish(), 0);
+    }
+    EXPECT_NE(home.tool({"recs", "wm", "--file", base, "--password", "Wm-Secret-1"}).code, 0);
+    const auto ok = home.tool({"recs", "wm", "--file", base, "--password", "-"}, "Wm-Secret-1\n");
+    EXPECT_EQ(ok.out, "result=ok\nmatched=3\n") << ok.err.toStdString();
+    const auto bad = home.tool({"recs", "wm", "--file", base, "--password", "-"}, "Wrong-pw\n");
+    EXPECT_EQ(bad.out, "result=altered\nmatched=0\n");
+}
+
+} // namespace
+} // namespace mrv::player::test
