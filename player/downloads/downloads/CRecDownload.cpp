@@ -4,6 +4,8 @@
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
+#include "files/C_File.h"
+#include "files/C_FileSystem.h"
 #include "recording/CActiveRecording.h"
 #include "recording/CRecording.h"
 #include "recording/ConfigHeader.h"
@@ -17,6 +19,9 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -389,6 +394,124 @@ void CRecDownload::run(std::shared_ptr<Job> job)
         removeSet(job->dest, job->setName);
     QMetaObject::invokeMethod(
         self.data(), [self, job, result] { if (self) self->finishJob(job, result); }, Qt::QueuedConnection);
+}
+
+bool CRecDownload::AcceptableServerName(const QString& name, const QString& base)
+{
+    // The name becomes a path under the destination folder: anything that
+    // could lead out of it, or a file of another set, is refused.
+    return !base.isEmpty() && name.startsWith(base) && !name.contains(QLatin1Char('/')) &&
+           !name.contains(QLatin1Char('\\')) && !name.contains(QStringLiteral("..")) && !name.contains(QChar(0));
+}
+
+int CRecDownload::DownloadRecording(std::int32_t id)
+{
+    if (!db_)
+        return kFailed;
+    bx::C_Rcd rcd;
+    if (rcd.OpenRcd(bx::Sql("select [file] from recs where id=?") << id, *db_) != 0 || rcd.RECEOF())
+        return kFailed;
+    const QString file = rcd.Values(0).toString();
+    rcd.CloseRcd();
+    return DownloadServerSet(file);
+}
+
+int CRecDownload::DownloadServerSet(const QString& file)
+{
+    if (!db_ || destFolder_.isEmpty() || file.isEmpty())
+        return kFailed;
+    const qsizetype cut = std::max(file.lastIndexOf(QLatin1Char('\\')), file.lastIndexOf(QLatin1Char('/')));
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    const QString source = dot > cut ? file.left(dot) : file;
+    const QString base = source.mid(cut + 1);
+
+    bx::C_FileSystem fs;
+    fs.setRemote(db_->Remote());
+    fs.setRemoteHost(db_->RemoteHost());
+    fs.setRemotePort(db_->RemotePort());
+    fs.setRemotePassword(db_->RemotePassword());
+    QStringList names;
+    if (fs.LookPath(source + QStringLiteral(".*"), bx::FS_Archive, names) != 0)
+        return kFailed;
+
+    const QString folder = destFolder_.endsWith(QLatin1Char('/')) || destFolder_.endsWith(QLatin1Char('\\'))
+                               ? destFolder_
+                               : destFolder_ + QLatin1Char('/');
+    QStringList written;
+    const auto fail = [&written] {
+        for (const QString& f : written)
+            QFile::remove(f);
+        return kFailed;
+    };
+    // Every name is checked before any file is fetched: a listing that
+    // names one file outside the set is not trusted for the others.
+    QStringList taken;
+    for (const QString& name : names) {
+        if (name.isEmpty())
+            break;
+        if (!name.contains(QLatin1Char('.')))
+            continue; // "NOTHING", or a name that is no file of a set
+        if (!AcceptableServerName(name, base))
+            return kFailed;
+        taken << name;
+    }
+    for (const QString& name : taken) {
+        const qsizetype ext = name.lastIndexOf(QLatin1Char('.'));
+        const QString target = folder + name;
+        if (CopyServerFile(source + name.mid(ext), target) != 0)
+            return fail();
+        written << target;
+    }
+    return kDone;
+}
+
+int CRecDownload::CopyServerFile(const QString& source, const QString& target)
+{
+    if (!db_)
+        return kFailed;
+    constexpr std::int32_t kBlock = 81920;
+    bx::C_File in;
+    in.setRemote(db_->Remote());
+    in.setRemoteHost(db_->RemoteHost());
+    in.setRemotePort(db_->RemotePort());
+    in.setRemotePassword(db_->RemotePassword());
+    in.setCachingEnabled(false);
+
+    const QByteArray path = QFile::encodeName(target);
+    ::unlink(path.constData()); // a link in its place goes, not what it points to
+    const int out = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0)
+        return kFailed;
+    bool ok = in.FileOpen(source.toStdString(), bx::AMREAD | bx::AMBINARY) >= 0;
+    // A read that fails looks like the end of the file: the copy is whole
+    // only when it holds every byte the server has.
+    const std::int64_t length = ok ? in.FileLOF() : -1;
+    std::int64_t copied = 0;
+    ok = ok && length >= 0;
+    while (ok) {
+        QByteArray buffer(kBlock, '\0');
+        const std::int32_t got = in.FileGet(buffer);
+        if (got <= 0) {
+            ok = copied == length;
+            break;
+        }
+        copied += got;
+        const char* data = buffer.constData();
+        for (qsizetype left = std::min<qsizetype>(got, buffer.size()); ok && left > 0;) {
+            const ssize_t w = ::write(out, data, static_cast<size_t>(left));
+            ok = w > 0;
+            data += w > 0 ? w : 0;
+            left -= w > 0 ? w : 0;
+        }
+    }
+    if (in.isOpen())
+        in.FileClose();
+    ok = ::close(out) == 0 && ok;
+    if (!ok) {
+        ::unlink(path.constData());
+        return kFailed;
+    }
+    return kDone;
 }
 
 } // namespace mrv::player

@@ -57,6 +57,20 @@ public:
     int PartialDownload(std::int32_t id, const QString& name, std::int64_t start, std::int64_t end);
     bool Running() const { return worker_.joinable() && !finished_; }
 
+    // Fetches every file of recording `id`'s set from the server of the
+    // connection, unchanged, into DestFolder: 0, or -1 with none of the
+    // files it fetched left behind.
+    int DownloadRecording(std::int32_t id);
+    // The same for the set whose stored path (as the server knows it) is
+    // `file`, without or with its extension.
+    int DownloadServerSet(const QString& file);
+    // One file of the server into a local path (a link there is not
+    // followed): 0, or -1 with the target removed.
+    int CopyServerFile(const QString& source, const QString& target);
+    // Whether a name the server listed may become a local file of the set
+    // of base name `base`: a plain file name that begins with it.
+    static bool AcceptableServerName(const QString& name, const QString& base);
+
     static std::int32_t SampleRateOfAudioFormat(std::int32_t audioFormat);
 
 signals:
