@@ -101,6 +101,29 @@ constexpr IconRow kRows[] = {
     {"camerapages/act8", "system-run", nullptr},
     {"camerapages/act9", "go-next", nullptr},
     {"camerapages/act10", "go-previous", nullptr},
+    // The device viewer's trees and menus ("devviewer/<picture number>"):
+    // modules, inputs off and on, named and unnamed outputs off and on, the
+    // virtual module's groups, the edge and advanced-activation items.
+    {"devviewer/1", "network-wired", nullptr},
+    {"devviewer/2", "user-offline", nullptr},
+    {"devviewer/3", "user-online", nullptr},
+    {"devviewer/4", "media-playback-stop", nullptr},
+    {"devviewer/5", "media-playback-start", nullptr},
+    {"devviewer/6", "process-stop", nullptr},
+    {"devviewer/7", "dialog-ok-apply", nullptr},
+    {"devviewer/8", "system-run", nullptr},
+    {"devviewer/9", "camera-web", nullptr},
+    {"devviewer/10", "go-down", nullptr},
+    {"devviewer/11", "go-up", nullptr},
+    {"devviewer/12", "chronometer", nullptr},
+    {"devviewer/14", "network-connect", nullptr},
+    // The activations page's rows ("actvs/<picture number>"): another
+    // output, the text-138 output, S.O.S., a camera output, an advanced one.
+    {"actvs/1", "system-run", nullptr},
+    {"actvs/2", "insert-text", nullptr},
+    {"actvs/3", "dialog-warning", nullptr},
+    {"actvs/4", "camera-web", nullptr},
+    {"actvs/5", "chronometer", nullptr},
     // The live viewer's toolbars ("viewer/<key>").
     {"viewer/tools", "configure-toolbars", nullptr},
     {"viewer/fix", "window-pin", nullptr},
