@@ -307,12 +307,21 @@ TEST(DevViewer, OutputMenusRunActivationsThroughThePanel)
     EXPECT_GE(std::chrono::steady_clock::now() - on, std::chrono::milliseconds(1500)) << "the off waits the length";
     EXPECT_EQ(w->m_Activations, nullptr) << "the panel closed after the second half";
 
-    // Closed during a pulse: the second half still goes out.
+    // The toolbar's key closes a panel a menu left running; its pending
+    // second half goes out then.
     run(QStringLiteral("ActivationADV#1"));
     ASSERT_TRUE(devtest::spin([&] { return count("port=12&action=1 ") == 3; }));
+    ASSERT_NE(w->m_Activations, nullptr);
+    w->ButtonClick(QStringLiteral("activations"));
+    ASSERT_TRUE(devtest::spin([&] { return count("port=12&action=0 ") == 2; }));
+    EXPECT_EQ(w->m_Activations, nullptr);
+
+    // Closed during a pulse: the second half still goes out.
+    run(QStringLiteral("ActivationADV#1"));
+    ASSERT_TRUE(devtest::spin([&] { return count("port=12&action=1 ") == 4; }));
     w->close();
     w.reset();
-    ASSERT_TRUE(devtest::spin([&] { return count("port=12&action=0 ") == 2; }));
+    ASSERT_TRUE(devtest::spin([&] { return count("port=12&action=0 ") == 3; }));
 }
 
 } // namespace
