@@ -1,6 +1,7 @@
 #include "browser/frmrecording.h"
 
 #include "browser/RecordingRights.h"
+#include "browser/frmRecInfo.h"
 #include "browser/frmSearch.h"
 
 #include "playback/frmPlayerWindow.h"
@@ -527,15 +528,18 @@ void frmrecording::ShowRecInfo()
     QTreeWidgetItem* item = lvw->currentItem();
     if (!item)
         return;
-    auto* info = new frmPlayerWindow(frmPlayerWindow::Kind::Single);
+    // Modal over the list; it goes when it is closed.
+    auto* info = new frmRecInfo(this);
     info->setAttribute(Qt::WA_DeleteOnClose);
+    info->setWindowModality(Qt::ApplicationModal);
     if (info->LoadRecording(itemId(item))) {
         info->show();
         return;
     }
     const QString error = info->LoadError();
     delete info;
-    mrv::login::MsgError(this, window()->windowTitle(), error);
+    if (!error.isEmpty())
+        mrv::login::MsgError(this, window()->windowTitle(), error);
 }
 
 } // namespace mrv::player

@@ -4,6 +4,7 @@
 // root or an operator as the logged-in user. Times are those of Madrid.
 #include "desktoptest/DesktopTest.h"
 
+#include "mrvlang/mdl_ml.h"
 #include "mrvlogin/UserState.h"
 #include "mrvplayer/PlayerSession.h"
 
@@ -46,6 +47,8 @@ public:
         mrv::login::g_UsersOn = true;
     }
 };
+
+inline QString text(int id) { return mrv::lang::mdl_ml::GetTextOrEnglish(id); }
 
 // Bits 6 and 22 (listed), 29 (open) and the type bits 7..10.
 inline constexpr std::int32_t kSeesAll = (1 << 6) | (1 << 22) | (1 << 29) | (0xF << 7);

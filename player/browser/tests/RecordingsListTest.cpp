@@ -25,7 +25,6 @@ const bool kMadrid = [] {
     return true;
 }();
 
-QString text(int id) { return mrv::lang::mdl_ml::GetTextOrEnglish(id); }
 
 QTreeWidgetItem* row(frmrecording& list, std::int32_t id)
 {

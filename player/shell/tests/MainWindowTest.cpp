@@ -4,6 +4,7 @@
 #include "TessaroFixture.h"
 
 #include "LoopbackPort.h"
+#include "browser/frmRecInfo.h"
 #include "browser/frmSearch.h"
 #include "browser/frmrecording.h"
 #include "playback/frmPlayerWindow.h"
@@ -264,9 +265,9 @@ TEST(TessaroMainWindow, InformationSaysWhyARecordingDoesNotOpen)
         if (c.id == 6)
             home.exec("delete from recs where id=6");
         main->ButtonClick("info");
-        frmPlayerWindow* info = nullptr;
+        frmRecInfo* info = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<frmPlayerWindow*>(w); p && p->isVisible())
+            if (auto* p = qobject_cast<frmRecInfo*>(w); p && p->isVisible())
                 info = p;
         EXPECT_EQ(info != nullptr, c.opens);
         if (c.opens) {

@@ -1,0 +1,97 @@
+// The recording information window on a recording written by the recorder:
+// what each row shows, by database version, and its protection check.
+#include "BrowserFixture.h"
+
+#include "browser/frmRecInfo.h"
+#include "browser/mdl_wm.h"
+
+#include "mrvlang/mdl_ml.h"
+#include "mrvlogin/frmPassword.h"
+
+#include "recording/CActiveRecording.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace mrv::player::test {
+namespace {
+
+
+TEST(RecordingInfo, ShowsTheRowAndTheFiles)
+{
+    for (int version : {70, 39}) {
+        SCOPED_TRACE(version);
+        BrowserHome home(version);
+        QDir().mkpath(home.path(QStringLiteral("rec")));
+        const QString base = home.path(QStringLiteral("rec/1312854240302140509"));
+        {
+            mrv::brennix::CActiveRecording w;
+            w.setFileName(base.toStdString());
+            ASSERT_EQ(w.Initialize("Gate", mrv::brennix::VF_JPEG, 25, -1, mdl_wm::KeyOf("Wm-Secret-1")), 0);
+            // 3 frames, 1.5 s apart.
+            for (int i = 0; i < 3; ++i)
+                ASSERT_EQ(w.AddVideo(QByteArray(100 + i, char(0x40 + i)), 133500000000000000LL + i * 15000000LL), 0);
+            ASSERT_EQ(w.finish(), 0);
+        }
+        home.exec("insert into archlocations (id,nm,path) values (7,'Vault','/v')");
+        home.exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,frames,\"file\",wm,\"lock\","
+                                    "cadtime,whenexpired) values (1,2,1,46000,3,?,1,null,-46010.5,7)")
+                  << base + ".dsc");
+        frmRecInfo info;
+        ASSERT_TRUE(info.LoadRecording(1)) << info.LoadError().toStdString();
+        EXPECT_EQ(info.txtFileName->text(), base + ".*");
+        EXPECT_EQ(info.lblFrames->text(), QStringLiteral("3"));
+        EXPECT_EQ(info.lblLock->text(), text(227)) << "an empty lock reads as unlocked here";
+        EXPECT_EQ(info.lblCamera->text(), QStringLiteral("Camera 2"));
+        EXPECT_EQ(info.lblRecType->text(), session::RecTypeName(1));
+        EXPECT_EQ(info.lblDuration->text(), QStringLiteral("00:00:03"));
+        EXPECT_EQ(info.lblStream->text(), QStringLiteral("MJPEG"));
+        EXPECT_EQ(info.lblWM->text(), text(226));
+        EXPECT_TRUE(info.Cmd_CheckWm->isEnabled());
+        // 12:00 UTC is 13:00 in Madrid.
+        EXPECT_TRUE(info.lblCadTime->text().endsWith(QStringLiteral("13:00:00"))) << info.lblCadTime->text().toStdString();
+        EXPECT_EQ(info.lblWhenExpired->text(), version >= 40 ? QStringLiteral("Vault") : text(28105));
+
+        if (version == 70) {
+            // The check from the window, answered with the right password.
+            info.show();
+            QTimer::singleShot(0, [] {
+                auto* prompt = qobject_cast<mrv::login::frmPassword*>(QApplication::activeModalWidget());
+                ASSERT_NE(prompt, nullptr);
+                prompt->TxtPwd->setText(QStringLiteral("Wm-Secret-1"));
+                QTest::keyClick(prompt, Qt::Key_Return);
+            });
+            home.boxes.shown.clear();
+            info.Cmd_CheckWm->click();
+            ASSERT_EQ(home.boxes.shown.size(), 1);
+            EXPECT_EQ(home.boxes.shown[0], mdl_wm::ResultText({true, 3, false}));
+            // A missing row or file says what failed.
+            home.exec("update recs set \"file\"='/nowhere/x.dsc' where id=1");
+            frmRecInfo gone;
+            EXPECT_FALSE(gone.LoadRecording(1));
+            EXPECT_TRUE(gone.LoadError().contains(QStringLiteral("/nowhere/x.dsc")));
+            EXPECT_FALSE(gone.LoadRecording(9));
+            EXPECT_FALSE(gone.LoadError().isEmpty());
+        }
+    }
+}
+
+TEST(RecordingInfo, FormatAndDurationNames)
+{
+    const struct {
+        int code;
+        const char* name;
+    } formats[] = {{0, "MJPEG"}, {1, "MPEG-4"}, {2, "MPEG-4"}, {3, "H.264"}, {4, "MxPEG"}, {5, "H.265"}, {9, "MJPEG"}};
+    for (const auto& f : formats)
+        EXPECT_EQ(frmRecInfo::FormatName(f.code), QLatin1String(f.name)) << f.code;
+    EXPECT_EQ(frmRecInfo::DurationText(100, 100), QStringLiteral("00:00:00"));
+    EXPECT_EQ(frmRecInfo::DurationText(0, (10LL * 3600 + 11 * 60 + 12) * 10000000LL + 4000000), QStringLiteral("10:11:12"));
+    EXPECT_EQ(frmRecInfo::DurationText(50, 10), QStringLiteral("00:00:00"));
+}
+
+} // namespace
+} // namespace mrv::player::test
