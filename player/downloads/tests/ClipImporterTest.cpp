@@ -1,0 +1,262 @@
+// Alarm clips fetched from a camera's store (python's http.server over a
+// clip folder stands for the camera): rows of type 2 under
+// CamAlarms/<code>/, the clear request only when every clip was entered,
+// names that could leave the folder refused; the reading of a clip's files.
+#include "desktoptest/DesktopTest.h"
+
+#include "LoopbackPort.h"
+#include "downloads/ClipImporter.h"
+
+#include "database/CGlobal.h"
+#include "database/C_DBConnection.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using mrv::desktoptest::TestHome;
+using mrv::player::ClipImporter;
+
+// An index of `times` (yyyymmddhhnnss) over frames of `lengths` bytes.
+QByteArray indexOf(const QStringList& times, const QList<qint32>& lengths)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < times.size(); ++i) {
+        char word[4];
+        qToLittleEndian<qint32>(0, word);
+        out.append(word, 4);
+        qToLittleEndian<qint32>(lengths.value(i), word);
+        out.append(word, 4);
+        out.append(times[i].toLatin1());
+    }
+    return out;
+}
+
+// "20261219120000" plus `seconds`.
+QString stamp(int seconds)
+{
+    return QDateTime(QDate(2026, 12, 19), QTime(12, 0)).addSecs(seconds).toString("yyyyMMddHHmmss");
+}
+
+class CameraStore {
+public:
+    // The camera's store: recordings/recordings.txt with `list`, clips
+    // stored/<name> of 50 JPEG frames over 10 seconds, and the clear script.
+    CameraStore(const TestHome& home, const QByteArray& list, const QStringList& clips) : root(home.path("camera"))
+    {
+        QDir(root).mkpath("recordings/stored");
+        QDir(root).mkpath("cgi-bin/recordings");
+        QFile(root + "/cgi-bin/recordings/cleanrecs.cgi").open(QIODevice::WriteOnly);
+        write("recordings/recordings.txt", list);
+        QProcess ff;
+        ff.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=5", "-frames:v",
+                            "50", "-f", "image2", home.path("f%02d.jpg")});
+        ff.waitForFinished(120000);
+        QByteArray dat;
+        QStringList times;
+        QList<qint32> lengths;
+        for (int k = 1; k <= 50; ++k) {
+            QFile f(home.path(QString::asprintf("f%02d.jpg", k)));
+            if (!f.open(QIODevice::ReadOnly))
+                return;
+            const QByteArray jpeg = f.readAll();
+            dat += jpeg;
+            lengths << static_cast<qint32>(jpeg.size());
+            times << stamp((k - 1) * 10 / 49);
+        }
+        for (const QString& c : clips) {
+            write("recordings/stored/" + c + ".hhh", indexOf(times, lengths));
+            write("recordings/stored/" + c + ".dat", dat);
+        }
+        ready = true;
+    }
+    ~CameraStore()
+    {
+        if (server.state() != QProcess::NotRunning) {
+            server.terminate();
+            server.waitForFinished(30000);
+        }
+    }
+    void write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile f(QDir(root).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    bool start()
+    {
+        port = mrv::brennix::test::freeLoopbackPort();
+        server.start("python3", {"-u", "-m", "http.server", QString::number(port), "--bind", "127.0.0.1",
+                                 "--directory", root});
+        if (!server.waitForStarted(30000))
+            return false;
+        QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired() && !out.contains("Serving HTTP")) {
+            server.waitForReadyRead(200);
+            out += server.readAllStandardOutput();
+            log += server.readAllStandardError();
+        }
+        return out.contains("Serving HTTP");
+    }
+    // The request lines the server logged, once `last` is among them (or
+    // what came within a minute).
+    QByteArray requests(const QByteArray& last = "GET /recordings/recordings.txt ")
+    {
+        QDeadlineTimer deadline(60000);
+        log += server.readAllStandardError();
+        while (!log.contains(last) && !deadline.hasExpired()) {
+            server.waitForReadyRead(200);
+            log += server.readAllStandardError();
+        }
+        return log;
+    }
+    QString root;
+    bool ready = false;
+    int port = 0;
+    QProcess server;
+    QByteArray out, log;
+};
+
+class ClipHome : public TestHome {
+public:
+    explicit ClipHome(const QString& model = "M3007")
+    {
+        exec(mrv::brennix::Sql("insert into ref (cod,nm,ip,port,brnd,mdl,num,rtm) values (4,'Yard','127.0.0.1',0,"
+                               "'AXIS',?,'0',48)")
+             << model);
+    }
+    void camPort(int port) const { exec(mrv::brennix::Sql("update ref set port=? where cod=4") << port); }
+    QStringList clipRows() const
+    {
+        return rows("select camid,rectype,frames,fr,duration,wm,[file],cadtime-inittime from recs order by id");
+    }
+};
+
+bool haveTools()
+{
+    return !QStandardPaths::findExecutable("ffmpeg").isEmpty() && !QStandardPaths::findExecutable("python3").isEmpty();
+}
+
+TEST(ClipImporter, TwoClipsBecomeAlarmRecordingsAndTheStoreIsCleared)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "ffmpeg or python3 missing";
+    ClipHome home;
+    CameraStore store(home, "stored/a\n  \nstored/b\n", {"a", "b"});
+    ASSERT_TRUE(store.ready);
+    ASSERT_TRUE(store.start());
+    home.camPort(store.port);
+
+    const mrv::desktoptest::ToolRun run = home.tool({"alarmclips", "--db", home.dbPath(), "--cam", "4"});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "camera=4 clips=2 cleared=1\n");
+    const QString folder = QDir(home.path("CamAlarms/4")).absolutePath();
+    // 50 frames over 10 s; the first frame is a whole JPEG picture; kept
+    // for two days (rtm 48).
+    EXPECT_EQ(home.clipRows(), (QStringList{"4|2|50|5s|10|0|" + folder + "/a.dat|2", "4|2|50|5s|10|0|" + folder + "/b.dat|2"}));
+    EXPECT_EQ(QFile(folder + "/b.hhh").size(), 50 * 22);
+    const QByteArray log = store.requests("GET /cgi-bin/recordings/cleanrecs.cgi ");
+    EXPECT_TRUE(log.contains("GET /recordings/stored/a.hhh ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("GET /recordings/stored/b.dat ")) << log.toStdString();
+    EXPECT_EQ(log.count("GET /cgi-bin/recordings/cleanrecs.cgi "), 1) << log.toStdString();
+}
+
+TEST(ClipImporter, StoreKeptWhenAClipIsMissingRefusedOrUnclosed)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "ffmpeg or python3 missing";
+    const struct {
+        const char* list;
+        const char* out;
+        int code;
+        const char* last; // the last request the import makes
+    } cases[] = {
+        // A name that would leave the clip folder: not fetched, "Error.".
+        {"stored/a\n../x\nstored/b\n", "camera=4 clips=2 cleared=0\n", 1, "b.dat"},
+        {"stored/a\nstored/..\n", "camera=4 clips=1 cleared=0\n", 1, "a.dat"},
+        // The second clip's files are not there.
+        {"stored/a\nstored/gone\nstored/b\n", "camera=4 clips=2 cleared=0\n", 1, "b.dat"},
+        // The last name has no line feed: not a clip, and not cleared.
+        {"stored/a\nstored/b", "camera=4 clips=1 cleared=0\n", 0, "a.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        ClipHome home;
+        CameraStore store(home, c.list, {"a", "b"});
+        ASSERT_TRUE(store.ready);
+        store.write("x.hhh", "outside");
+        ASSERT_TRUE(store.start());
+        home.camPort(store.port);
+        const mrv::desktoptest::ToolRun run = home.tool({"alarmclips", "--db", home.dbPath()});
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.code, c.code);
+        const QByteArray log = store.requests(QByteArray("GET /recordings/stored/") + c.last + " ");
+        EXPECT_TRUE(log.contains(QByteArray("/") + c.last)) << log.toStdString();
+        EXPECT_FALSE(log.contains("cleanrecs")) << log.toStdString();
+        EXPECT_FALSE(log.contains("/x.")) << log.toStdString();
+        EXPECT_FALSE(QFile::exists(home.path("CamAlarms/x.hhh")));
+        EXPECT_FALSE(QFile::exists(home.path("x.hhh")));
+    }
+}
+
+TEST(ClipImporter, ChannelOfAMultiChannelModel)
+{
+    // A model with several inputs addresses its channel's folder.
+    mrv::player::AlarmCamera cam;
+    cam.channel = 2;
+    EXPECT_EQ(ClipImporter::RequestPath(cam, 4, "recordings.txt"), "/recordings/2/recordings.txt");
+    EXPECT_EQ(ClipImporter::RequestPath(cam, 4, "stored/a.hhh"), "/recordings/2/stored/a.hhh");
+    EXPECT_EQ(ClipImporter::RequestPath(cam, 4, QString(), true), "/cgi-bin/recordings/cleanrecs.cgi?2");
+    EXPECT_EQ(ClipImporter::RequestPath(cam, 1, QString(), true), "/cgi-bin/recordings/cleanrecs.cgi");
+}
+
+TEST(ClipImporter, ReadsRateDurationAndMark)
+{
+    TestHome home;
+    const struct {
+        QStringList times;
+        QByteArray frame;
+        const char* fr;
+        int duration;
+        int wm;
+    } cases[] = {
+        {{stamp(0), stamp(4)}, QByteArray("\xFF\xD8..\xFF\xD9", 6), "30m", 4, 0},
+        {{stamp(0), stamp(0), stamp(0)}, QByteArray("\xFF\xD8..", 4), "1s", 0, 1},
+        {{stamp(0), stamp(3725)}, QByteArray("\xFF\xD9", 2), "0m", 65536 + 2 * 256 + 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fr);
+        QList<qint32> lengths(c.times.size(), static_cast<qint32>(c.frame.size()));
+        QFile hhh(home.path("c.hhh")), dat(home.path("c.dat"));
+        ASSERT_TRUE(hhh.open(QIODevice::WriteOnly) && dat.open(QIODevice::WriteOnly));
+        hhh.write(indexOf(c.times, lengths) + "tail");
+        dat.write(c.frame + "next frame");
+        hhh.close();
+        dat.close();
+        const auto clip = ClipImporter::ReadClip(home.path("c.dat"));
+        ASSERT_TRUE(clip.has_value());
+        EXPECT_EQ(clip->fr, c.fr);
+        EXPECT_EQ(clip->duration, c.duration);
+        EXPECT_EQ(clip->wm, c.wm);
+        EXPECT_EQ(clip->frames, c.times.size());
+    }
+    // Files that make no clip: a bad time, a frame longer than the data.
+    QFile hhh(home.path("c.hhh"));
+    ASSERT_TRUE(hhh.open(QIODevice::WriteOnly));
+    hhh.write(indexOf({"20261319120000"}, {2}));
+    hhh.close();
+    EXPECT_FALSE(ClipImporter::ReadClip(home.path("c.dat")).has_value());
+    ASSERT_TRUE(hhh.open(QIODevice::WriteOnly));
+    hhh.write(indexOf({stamp(0)}, {1000}));
+    hhh.close();
+    EXPECT_FALSE(ClipImporter::ReadClip(home.path("c.dat")).has_value());
+}
+
+} // namespace
