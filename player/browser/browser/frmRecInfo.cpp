@@ -1,5 +1,6 @@
 #include "browser/frmRecInfo.h"
 
+#include "browser/frmrecording.h"
 #include "browser/mdl_wm.h"
 
 #include "mrvclient/frmCamIcons.h"
@@ -34,21 +35,9 @@ using mrv::brennix::C_Rcd;
 using mrv::brennix::Sql;
 using mrv::lang::mdl_ml::GetTextOrEnglish;
 
-QString dateText(double day)
-{
-    const QDateTime t = mrv::brennix::fromDayNumber(day);
-    if (!t.isValid())
-        return {};
-    const QLocale locale;
-    if (t.time() == QTime(0, 0))
-        return locale.toString(t.date(), QLocale::ShortFormat);
-    return locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(t.time(), QStringLiteral("HH:mm:ss"));
-}
-
 QString fileTimeText(std::int64_t fileTime)
 {
-    return fileTime > 0 ? dateText(mrv::brennix::modTimeFuncs::FileTimeToDate(fileTime).date) : QString();
+    return fileTime > 0 ? frmrecording::DateText(mrv::brennix::modTimeFuncs::FileTimeToDate(fileTime).date) : QString();
 }
 
 } // namespace
@@ -242,7 +231,7 @@ bool frmRecInfo::setRecDSC(std::unique_ptr<mrv::brennix::CRecording> rec)
     const QVariant cad = rcd.Values(7);
     if (!cad.isNull() && cad.toDouble() != 0) {
         const double v = cad.toDouble();
-        lblCadTime->setText(dateText(v < 0 ? mrv::brennix::modTimeZones::UTCToLocal(-v) : v));
+        lblCadTime->setText(frmrecording::DateText(v < 0 ? mrv::brennix::modTimeZones::UTCToLocal(-v) : v));
         const QString location = archive ? rcd.Values(9).toString() : QString();
         lblWhenExpired->setText(location.isEmpty() ? GetTextOrEnglish(28105) : location);
     } else {

@@ -69,19 +69,6 @@ std::optional<double> localDate(const QVariant& value)
     return v < 0 ? mrv::brennix::modTimeZones::UTCToLocal(-v) : v;
 }
 
-// The regional general date: date, then time unless it is midnight.
-QString dateText(double day)
-{
-    const QDateTime t = mrv::brennix::fromDayNumber(day);
-    if (!t.isValid())
-        return {};
-    const QLocale locale;
-    if (t.time() == QTime(0, 0))
-        return locale.toString(t.date(), QLocale::ShortFormat);
-    return locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(t.time(), QStringLiteral("HH:mm:ss"));
-}
-
 QString durationText(std::int64_t packed)
 {
     return QStringLiteral("%1:%2:%3")
@@ -212,11 +199,11 @@ void frmrecording::fill(const RecordingQuery& query)
             item->setText(ColType, typeName);
             item->setData(0, kTypeRole, type);
             if (const auto start = localDate(rcd.Values(RecordingQuery::InitTime))) {
-                item->setText(ColInit, dateText(*start));
+                item->setText(ColInit, frmrecording::DateText(*start));
                 item->setData(ColInit, kSortRole, *start);
             }
             if (const auto end = localDate(rcd.Values(RecordingQuery::EndTime))) {
-                item->setText(ColEnd, dateText(*end));
+                item->setText(ColEnd, frmrecording::DateText(*end));
                 item->setData(ColEnd, kSortRole, *end);
             }
             if (const QVariant d = rcd.Values(RecordingQuery::Duration); !d.isNull())
@@ -232,7 +219,7 @@ void frmrecording::fill(const RecordingQuery& query)
             const QVariant cad = rcd.Values(RecordingQuery::CadTime);
             if (!cad.isNull() && cad.toDouble() != 0) {
                 const double expiry = *localDate(cad);
-                item->setText(ColCadDate, dateText(expiry));
+                item->setText(ColCadDate, frmrecording::DateText(expiry));
                 item->setData(ColCadDate, kSortRole, expiry);
                 const QString location = rcd.Values(RecordingQuery::ArchName).toString();
                 const bool moved = mrv::brennix::CGlobal::version() >= 40 && !location.isEmpty();
@@ -265,6 +252,18 @@ void frmrecording::sortBy(int column, bool byClick)
     sortColumn_ = column;
     lvw->sortItems(column, order);
     lvw->header()->setSortIndicator(column, order);
+}
+
+QString frmrecording::DateText(double day)
+{
+    const QDateTime t = mrv::brennix::fromDayNumber(day);
+    if (!t.isValid())
+        return {};
+    const QLocale locale;
+    if (t.time() == QTime(0, 0))
+        return locale.toString(t.date(), QLocale::ShortFormat);
+    return locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(t.time(), QStringLiteral("HH:mm:ss"));
 }
 
 std::int32_t frmrecording::itemId(const QTreeWidgetItem* item) { return item->data(0, kIdRole).toInt(); }

@@ -70,6 +70,10 @@ public:
     // day number, 0 for none) is where to open it when its row has no date.
     void OpenCurrent(double openDate = 0);
 
+    // A local day number in the regional general date form: the date, then
+    // the time unless it is midnight.
+    static QString DateText(double day);
+
     // Ids in list order.
     QList<std::int32_t> ids() const;
     // The recording id of an item.

@@ -9,8 +9,11 @@
 #include "mrvplayer/PlayerSession.h"
 
 #include "database/CGlobal.h"
+#include "recording/CActiveRecording.h"
 #include "database/C_DBConnection.h"
 #include "records/UserPrivileges.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,27 @@ public:
         mrv::login::g_UsersOn = true;
     }
 };
+
+// A JPEG recording of `frames` frames written by the recorder, protected by
+// `key` (0: not protected), frames `step` FILETIME units apart; its base.
+inline QString writeRecording(const QString& folder, std::int32_t key, int frames, std::int64_t step = 400000)
+{
+    QDir().mkpath(folder);
+    const QString base = folder + QStringLiteral("/1312854240302140509");
+    mrv::brennix::CActiveRecording w;
+    w.setFileName(base.toStdString());
+    EXPECT_EQ(w.Initialize("Gate", mrv::brennix::VF_JPEG, 25, -1, key), 0);
+    for (int i = 0; i < frames; ++i) {
+        QByteArray f(200 + i % 7, '\0');
+        for (int b = 0; b < f.size(); ++b)
+            f[b] = static_cast<char>((b * 7 + i * 13) & 0xFF);
+        f[0] = '\xFF';
+        f[1] = '\xD8';
+        EXPECT_EQ(w.AddVideo(f, 133500000000000000LL + i * step), 0);
+    }
+    EXPECT_EQ(w.finish(), 0);
+    return base;
+}
 
 inline QString text(int id) { return mrv::lang::mdl_ml::GetTextOrEnglish(id); }
 

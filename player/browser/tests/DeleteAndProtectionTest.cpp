@@ -117,24 +117,9 @@ TEST(RecordingDeletion, RightsLocksAndDummyCameras)
     }
 }
 
-// A protected JPEG recording of `frames` frames written by the recorder.
 std::string protectedRecording(const QString& folder, std::int32_t key, int frames)
 {
-    QDir().mkpath(folder);
-    const std::string base = (folder + QStringLiteral("/1312854240302140509")).toStdString();
-    mrv::brennix::CActiveRecording w;
-    w.setFileName(base);
-    EXPECT_EQ(w.Initialize("Gate", mrv::brennix::VF_JPEG, 25, -1, key), 0);
-    for (int i = 0; i < frames; ++i) {
-        QByteArray f(200 + i % 7, '\0');
-        for (int b = 0; b < f.size(); ++b)
-            f[b] = static_cast<char>((b * 7 + i * 13) & 0xFF);
-        f[0] = '\xFF';
-        f[1] = '\xD8';
-        EXPECT_EQ(w.AddVideo(f, 133500000000000000LL + i * 400000LL), 0);
-    }
-    EXPECT_EQ(w.finish(), 0);
-    return base;
+    return writeRecording(folder, key, frames).toStdString();
 }
 
 // The checksums recomputed by Python's own CRC code (MSB first, start 0, no

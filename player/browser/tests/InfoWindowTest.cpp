@@ -26,17 +26,9 @@ TEST(RecordingInfo, ShowsTheRowAndTheFiles)
     for (int version : {70, 39}) {
         SCOPED_TRACE(version);
         BrowserHome home(version);
-        QDir().mkpath(home.path(QStringLiteral("rec")));
-        const QString base = home.path(QStringLiteral("rec/1312854240302140509"));
-        {
-            mrv::brennix::CActiveRecording w;
-            w.setFileName(base.toStdString());
-            ASSERT_EQ(w.Initialize("Gate", mrv::brennix::VF_JPEG, 25, -1, mdl_wm::KeyOf("Wm-Secret-1")), 0);
-            // 3 frames, 1.5 s apart.
-            for (int i = 0; i < 3; ++i)
-                ASSERT_EQ(w.AddVideo(QByteArray(100 + i, char(0x40 + i)), 133500000000000000LL + i * 15000000LL), 0);
-            ASSERT_EQ(w.finish(), 0);
-        }
+        // 3 frames, 1.5 s apart.
+        const QString base =
+            writeRecording(home.path(QStringLiteral("rec")), mdl_wm::KeyOf("Wm-Secret-1"), 3, 15000000);
         home.exec("insert into archlocations (id,nm,path) values (7,'Vault','/v')");
         home.exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,frames,\"file\",wm,\"lock\","
                                     "cadtime,whenexpired) values (1,2,1,46000,3,?,1,null,-46010.5,7)")

@@ -34,16 +34,7 @@ TEST(RecsTool, ListLockAndProtection)
     EXPECT_EQ(home.tool({"recs", "list", "--db", db, "--select", "id=1;"}).out.count("lock=1"), 1);
 
     // A password on the command line is refused; from standard input it checks.
-    const QString base = home.path(QStringLiteral("rec/1312854240302140509"));
-    {
-        QDir().mkpath(home.path(QStringLiteral("rec")));
-        mrv::brennix::CActiveRecording w;
-        w.setFileName(base.toStdString());
-        ASSERT_EQ(w.Initialize("Gate", mrv::brennix::VF_JPEG, 25, -1, mdl_wm::KeyOf("Wm-Secret-1")), 0);
-        for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(w.AddVideo(QByteArray(100 + i, char(0x30 + i)), 133500000000000000LL + i * 400000LL), 0);
-        ASSERT_EQ(w.finish(), 0);
-    }
+    const QString base = writeRecording(home.path(QStringLiteral("rec")), mdl_wm::KeyOf("Wm-Secret-1"), 3);
     EXPECT_NE(home.tool({"recs", "wm", "--file", base, "--password", "Wm-Secret-1"}).code, 0);
     const auto ok = home.tool({"recs", "wm", "--file", base, "--password", "-"}, "Wm-Secret-1\n");
     EXPECT_EQ(ok.out, "result=ok\nmatched=3\n") << ok.err.toStdString();
