@@ -5,6 +5,7 @@
 #include "C_Supfile.h"
 
 #include "mrv/platform/Mailslot.h"
+#include "mrv/platform/Redact.h"
 
 #include <QDir>
 #include <QStringList>
@@ -57,8 +58,10 @@ int MonitorLog::InitializeLog()
 
 QString MonitorLog::BuildItem(const QString& itemText, quint8 severity, const QString& code, quint8 kind) const
 {
-    QString text = itemText;
-    QString info = code;
+    // The item goes to every supervision client and console: a login in a
+    // text (an address, an error of a camera) is masked as in the log.
+    QString text = QString::fromStdString(mrv::platform::redact(itemText.toStdString()));
+    QString info = QString::fromStdString(mrv::platform::redact(code.toStdString()));
     text.replace(QLatin1Char('#'), QLatin1Char(' '));
     info.replace(QLatin1Char('#'), QLatin1Char(' '));
     return QStringList{QString::number(monitor_), QString::number(severity), QString::number(kind), text, info}.join(

@@ -63,7 +63,8 @@ public:
                           const QString& argText = {});
 
     // The item text "monitor#severity#kind#text#code"; a "#" inside the
-    // text or the code becomes a blank, so the item keeps its five fields.
+    // text or the code becomes a blank, so the item keeps its five fields,
+    // and logins inside them are masked as in the log lines.
     QString BuildItem(const QString& itemText, quint8 severity, const QString& code, quint8 kind) const;
 
     int LockLog();

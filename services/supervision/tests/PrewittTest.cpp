@@ -1,12 +1,14 @@
 // The video signal probe against scripted video servers (one per answer)
 // and a port nobody listens on: which rows are encoders, how each answer is
-// judged, and the servers' login kept out of the monitors' log.
+// judged (BOSCH encoders by their RCP+ video-loss flag), and the servers'
+// login kept out of the monitors' log.
 #include "LoopbackPort.h"
 #include "MonitorTestSupport.h"
 #include "TestPeer.h"
 #include "mdl_log.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <memory>
@@ -28,6 +30,8 @@ TEST(Prewitt, EachEncoderAnswerJudged)
         const char* answer;
         bool asked;
         const char* failure; // nullptr: the input has video
+        const char* rcpFlag = nullptr; // an RCP+ encoder: its video-loss flag, nullptr for a refused read
+        bool rcp = false;
     } rows[] = {
         {"Gate$1@A", "AXIS", "Q7401 Video Server", 200, "Video 1=video\r\n", true, nullptr},
         {"Lost", "AXIS", "video server", 200, "Video 1=no video\r\nfps=25\r\n", true, "No Video."},
@@ -43,6 +47,10 @@ TEST(Prewitt, EachEncoderAnswerJudged)
         {"Camera", "AXIS", "M3004", 200, "Video 1=video", false, nullptr},
         {"Truen", "TRUEN", "Video Server", 200, "Video 1=video", false, nullptr},
         {"Siqura", "SIQURA", "Video Server", 200, "Video 1=video", false, nullptr},
+        {"Bosch video", "BOSCH", "VIPX1 XF", 200, "", true, nullptr, "00", true},
+        {"Bosch lost", "BOSCH", "VideoJet X10", 200, "", true, "No Video.", "01", true},
+        {"Bosch refused", "BOSCH", "VIPX1", 200, "", true, "No data received.", nullptr, true},
+        {"Bosch camera", "BOSCH", "Dinion", 200, "", false, nullptr, "01", true},
     };
     std::vector<std::unique_ptr<mrv::falloway::test::Peer>> peers;
     QString summary;
@@ -51,7 +59,17 @@ TEST(Prewitt, EachEncoderAnswerJudged)
     for (const Row& r : rows) {
         ++cod;
         int port = mrv::brennix::test::freeLoopbackPort();
-        if (r.status != 0) {
+        if (r.rcp) {
+            peers.push_back(std::make_unique<mrv::falloway::test::Peer>("rcpp_peer.py"));
+            QJsonObject tags{
+                {"login", QJsonObject{{"user", QString::fromStdString(user)}, {"password", QString::fromStdString(password)}}}};
+            if (r.rcpFlag)
+                tags["0x01c2"] = QString::fromLatin1(r.rcpFlag);
+            else
+                tags["fail"] = QJsonArray{QStringLiteral("0x01c2")};
+            peers.back()->control("/__ctl/tags", QJsonDocument(tags).toJson());
+            port = peers.back()->port();
+        } else if (r.status != 0) {
             peers.push_back(std::make_unique<mrv::falloway::test::Peer>());
             peers.back()->auth("basic", user, password);
             peers.back()->route("*", r.status, r.answer);
@@ -107,6 +125,17 @@ TEST(Prewitt, EachEncoderAnswerJudged)
         const QJsonArray asked = peers[peer++]->takeLog();
         if (!r.asked) {
             EXPECT_TRUE(asked.isEmpty()) << r.name;
+            continue;
+        }
+        if (r.rcp) {
+            // The input's video-loss flag, read once after the registration.
+            QStringList reads;
+            for (const QJsonValue& request : asked)
+                if (request.toObject().value("command").toString() != QLatin1String("0xff00"))
+                    reads << request.toObject().value("command").toString() + QLatin1Char(' ') +
+                                 request.toObject().value("direction").toString() + QLatin1Char(' ') +
+                                 request.toObject().value("num").toString();
+            EXPECT_EQ(reads, QStringList{QStringLiteral("0x01c2 READ 1")}) << r.name;
             continue;
         }
         // One question, asked again with the login after the challenge.

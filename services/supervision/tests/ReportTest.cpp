@@ -43,9 +43,10 @@ TEST(MonitorReport, LineItemAndNoticeForEachSeverity)
          "Harnwick: Two pieces \r\n"},
         {{"--monitor", "1", "--severity", "1", "--code", "1049", "Clock error"}, 1, 1, 0, "Clock error", "1049", 0,
          "Yarrowdel: Clock error \r\n"},
-        // No secret reaches the log.
-        {{"--monitor", "2", "--severity", "2", "rtsp://admin:hush@10.0.0.9/live"}, 2, 2, 0,
-         "rtsp://admin:hush@10.0.0.9/live", "", 1, "Ossland: rtsp://admin:***@10.0.0.9/live \r\n"},
+        // No secret reaches the log, nor the item the clients read.
+        {{"--monitor", "2", "--severity", "2", "--code", "7$http://u:pw@cam/a?pwd=x", "rtsp://admin:hush@10.0.0.9/live"},
+         2, 2, 0, "rtsp://admin:***@10.0.0.9/live", "7$http://u:***@cam/a?pwd=***", 1,
+         "Ossland: rtsp://admin:***@10.0.0.9/live \r\n"},
     };
     int entry = 1;
     for (const Case& c : cases) {

@@ -1,13 +1,15 @@
 // The camera clock probe against scripted cameras (one per make and answer)
 // and ports nobody listens on: each answer judged by its make, failed
 // requests failing for every make, tokens standing as words of their own,
-// and the cameras' login kept out of the monitors' log.
+// BOSCH judged by its RCP+ set, and the cameras' login kept out of the
+// monitors' log.
 #include "LoopbackPort.h"
 #include "MonitorTestSupport.h"
 #include "TestPeer.h"
 #include "mdl_log.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <memory>
@@ -27,6 +29,7 @@ TEST(Yarrowdel, EachMakeJudgedByItsAnswer)
         int status;          // 0: nobody listens on the camera's port
         const char* answer;
         const char* failure; // nullptr: the camera is OK
+        const char* rcpFail = nullptr; // an RCP+ camera; "": every tag set, else the tag it refuses
     } rows[] = {
         {"Gate$1@A", "AXIS", 200, "OK\r\n", nullptr},
         {"Axis token", "AXIS", 200, "Error: TOKEN.", "Error: TOKEN"},
@@ -43,12 +46,23 @@ TEST(Yarrowdel, EachMakeJudgedByItsAnswer)
         {"Mobotix", "MOBOTIX", 200, "OK", nullptr}, // no rule: not set
         {"Xts 404", "XTS", 404, "not here", "No data received."},
         {"Lilin 500", "LILIN", 500, "oops", "No data received."},
+        // The set goes over RCP+ and answers nothing either way: its result
+        // decides.
+        {"Bosch set", "BOSCH", 200, "", nullptr, ""},
+        {"Bosch refused", "BOSCH", 200, "", "No data received.", "0x002b"},
     };
     std::vector<std::unique_ptr<mrv::falloway::test::Peer>> peers;
     int cod = 0;
     for (const Row& r : rows) {
         int port = mrv::brennix::test::freeLoopbackPort();
-        if (r.status != 0) {
+        if (r.rcpFail) {
+            peers.push_back(std::make_unique<mrv::falloway::test::Peer>("rcpp_peer.py"));
+            const QJsonObject tags{
+                {"login", QJsonObject{{"user", QString::fromStdString(user)}, {"password", QString::fromStdString(password)}}},
+                {"fail", *r.rcpFail ? QJsonArray{QString::fromLatin1(r.rcpFail)} : QJsonArray{}}};
+            peers.back()->control("/__ctl/tags", QJsonDocument(tags).toJson());
+            port = peers.back()->port();
+        } else if (r.status != 0) {
             peers.push_back(std::make_unique<mrv::falloway::test::Peer>());
             peers.back()->auth("basic", user, password);
             peers.back()->route("*", r.status, r.answer);
@@ -112,6 +126,12 @@ TEST(Yarrowdel, EachMakeJudgedByItsAnswer)
     for (const QJsonValue& request : asked)
         EXPECT_TRUE(request.toObject().value("path").toString().startsWith("/axis-cgi/admin/date.cgi?action=set"));
     EXPECT_EQ(asked.last().toObject().value("authorization").toString(), QStringLiteral("Basic"));
+    // The RCP+ camera that took the time was written every clock field.
+    int writes = 0;
+    for (const QJsonValue& request : peers[peers.size() - 2]->takeLog())
+        writes += request.toObject().value("direction").toString() == QLatin1String("WRITE") &&
+                  request.toObject().value("command").toString() != QLatin1String("0xff00");
+    EXPECT_EQ(writes, 6);
     const QByteArray log = todaysMonitorLog();
     EXPECT_TRUE(log.contains("\tYarrowdel: Unauthorized Pan title \r\n")) << log.toStdString();
     EXPECT_FALSE(log.contains(QByteArray::fromStdString(password))) << log.toStdString();
