@@ -9,6 +9,8 @@
 #include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/Service.h"
 
+#include <QDir>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +110,38 @@ TEST(Bellasis, FollowsTheRecordingServiceThroughAHangAStopAndARestart)
     EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("run/bellasis.pid"))));
     ::unsetenv("MORVANE_SERVICE_BACKEND");
     mrv::platform::NamedEvent::unlink(mrv::supka::KeepAlive::kEventName);
+}
+
+TEST(Bellasis, AServiceBackWithoutItsKeepAliveIsNeverCalledOperational)
+{
+    ensureApp();
+    Home home;
+    ::setenv("MORVANE_SERVICE_BACKEND", "pidfiles", 1);
+    mrv::platform::NamedEvent::unlink(mrv::supka::KeepAlive::kEventName);
+    NoticeReader reader;
+    MonitorProcess bellasis("bellasis");
+    ASSERT_TRUE(reader.until(QStringLiteral("605"))) << bellasis.output().toStdString();
+
+    // A "service" that runs (this test's own process) but never signals:
+    // running at once, and after the grace wait not operational, with no
+    // operational report on the way.
+    const QString pidFile = home.path(QStringLiteral("run/corrimar.pid"));
+    QDir().mkpath(QFileInfo(pidFile).path());
+    {
+        QFile f(pidFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::number(::getpid()) + '\n');
+    }
+    auto items = reader.until(QStringLiteral("949"), std::chrono::seconds(120));
+    ASSERT_TRUE(items) << bellasis.output().toStdString();
+    EXPECT_EQ(stateCodes(*items), (QStringList{"604", "949"}));
+    EXPECT_EQ(items->last().notice.failed, 1);
+
+    ::unlink(QFile::encodeName(pidFile).constData());
+    ASSERT_TRUE(reader.until(QStringLiteral("605")));
+    EXPECT_EQ(bellasis.terminate(), 0);
+    ASSERT_TRUE(reader.until(QStringLiteral("600"), std::chrono::seconds(10)));
+    ::unsetenv("MORVANE_SERVICE_BACKEND");
 }
 
 TEST(Bellasis, ReportsTheServiceLinesAndObeysOffAndOnOnlyFromTheSuitesUser)
