@@ -46,6 +46,12 @@ TEST(Yarrowdel, EachMakeJudgedByItsAnswer)
         {"Mobotix", "MOBOTIX", 200, "OK", nullptr}, // no rule: not set
         {"Xts 404", "XTS", 404, "not here", "No data received."},
         {"Lilin 500", "LILIN", 500, "oops", "No data received."},
+        {"Acti", "ACTI", 200, "OK", nullptr},
+        {"Truen err", "TRUEN", 200, "ERR", "ER"},
+        {"Qihan", "QIHAN", 200, "Result=OK", nullptr},
+        {"Dlink", "DLINK", 200, "done", nullptr},
+        {"Indigo", "INDIGOVISION", 200, "x", nullptr},
+        {"Indigo page", "INDIGOVISION", 200, "<title>Forbidden</title>", "Forbidden"},
         // The set goes over RCP+ and answers nothing either way: its result
         // decides.
         {"Bosch set", "BOSCH", 200, "", nullptr, ""},
