@@ -164,3 +164,41 @@ TEST(MonitorLogFile, EachDayHasItsFileAndItsMutexAndAFullFileMovesToDot1)
 }
 
 } // namespace
+
+namespace {
+
+// A monitor whose database cannot be opened says why and ends; the
+// service-state monitor still makes its end report.
+TEST(MonitorFrame, AStartWithoutItsDatabaseReportsAndEnds)
+{
+    ensureApp();
+    struct Case {
+        const char* program;
+        int monitor;
+        QStringList codes; // of the items the run leaves, in order
+    } cases[] = {
+        {"alcombe", 0, {""}},
+        {"bellasis", 5, {"", "600"}},
+    };
+    for (const Case& c : cases) {
+        Home home;
+        ASSERT_TRUE(QFile::rename(home.database(), home.database() + QStringLiteral(".away")));
+        NoticeReader reader;
+        MonitorProcess monitor(c.program);
+        EXPECT_EQ(monitor.wait(), 1) << monitor.output().toStdString();
+        QList<NoticedItem> items;
+        while (auto item = reader.next(std::chrono::milliseconds(items.size() < c.codes.size() ? 30000 : 500)))
+            items << *item;
+        QStringList codes;
+        for (const NoticedItem& i : items)
+            codes << i.code;
+        EXPECT_EQ(codes, c.codes) << c.program;
+        ASSERT_FALSE(items.isEmpty()) << c.program;
+        EXPECT_EQ(items.first().monitor, c.monitor);
+        EXPECT_EQ(items.first().severity, 1);
+        EXPECT_TRUE(items.first().text.startsWith(QStringLiteral("OpenDB Error -2147467259: "))) << items.first();
+        ASSERT_TRUE(QFile::rename(home.database() + QStringLiteral(".away"), home.database()));
+    }
+}
+
+} // namespace
