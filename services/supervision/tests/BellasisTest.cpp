@@ -42,12 +42,19 @@ void sendLine(const QByteArray& text)
     EXPECT_TRUE(slot.write(record.constData(), std::size_t(record.size()), &error)) << error;
 }
 
+// The watched service is found by its pid file, its keep-alive event is
+// made anew.
+void watchThroughPidFiles()
+{
+    ::setenv("MORVANE_SERVICE_BACKEND", "pidfiles", 1);
+    mrv::platform::NamedEvent::unlink(mrv::supka::KeepAlive::kEventName);
+}
+
 TEST(Bellasis, FollowsTheRecordingServiceThroughAHangAStopAndARestart)
 {
     ensureApp();
     Home home;
-    ::setenv("MORVANE_SERVICE_BACKEND", "pidfiles", 1);
-    mrv::platform::NamedEvent::unlink(mrv::supka::KeepAlive::kEventName);
+    watchThroughPidFiles();
     NoticeReader reader;
     auto corrimar = std::make_unique<ServiceProcess>();
     ASSERT_TRUE(waitFor(serviceUp, std::chrono::seconds(60))) << corrimar->output().toStdString();
@@ -116,8 +123,7 @@ TEST(Bellasis, AServiceBackWithoutItsKeepAliveIsNeverCalledOperational)
 {
     ensureApp();
     Home home;
-    ::setenv("MORVANE_SERVICE_BACKEND", "pidfiles", 1);
-    mrv::platform::NamedEvent::unlink(mrv::supka::KeepAlive::kEventName);
+    watchThroughPidFiles();
     NoticeReader reader;
     MonitorProcess bellasis("bellasis");
     ASSERT_TRUE(reader.until(QStringLiteral("605"))) << bellasis.output().toStdString();
