@@ -1,5 +1,7 @@
 #include "frmMain.h"
 
+#include "MRVFileFolder/MRVBrowseFolder.h"
+
 #include "mrvlogin/FrmLogin.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvlogin/UserState.h"
@@ -17,7 +19,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -188,7 +189,7 @@ frmMain::frmMain(bt::C_DBConnection& connection, QWidget* parent) : QMainWindow(
     connect(remove, &QAction::triggered, this, &frmMain::DeleteRecordings);
     connect(mnu_autosearch, &QAction::triggered, this, [this] { RefreshRecordings(); });
     connect(mnu_manualsearch, &QAction::triggered, this, [this] {
-        const QString folder = pickFolder_ ? pickFolder_() : QFileDialog::getExistingDirectory(this, kCaption);
+        const QString folder = pickFolder_ ? pickFolder_() : mrv::client::MRVBrowseFolder().Browse(QString(), this);
         if (!folder.isEmpty())
             RefreshRecordingsManual(folder);
     });

@@ -1,4 +1,7 @@
 #include "MRVFileFolder/MRVCommonDialog.h"
+#include "MRVFileFolder/MRVBrowseFolder.h"
+
+#include "mrvplayer/gbl_BrowseFolder.h"
 
 #include "files/C_FileSystem.h"
 
@@ -15,11 +18,15 @@ namespace mrv::client {
 
 namespace {
 
-// The server's folders and files, one folder at a time.
+// The server's folders and files, one folder at a time; with foldersOnly
+// its folders alone, and Open chooses the folder selected (or the one shown
+// when none is).
 class RemoteFileDialog : public QDialog {
 public:
-    RemoteFileDialog(mrv::brennix::C_FileSystem& files, const QString& filter, const QString& start, QWidget* parent)
+    RemoteFileDialog(mrv::brennix::C_FileSystem& files, const QString& filter, const QString& start, QWidget* parent,
+                     bool foldersOnly = false)
         : QDialog(parent)
+        , foldersOnly_(foldersOnly)
         , files_(files)
         , patterns_(MRVCommonDialog::Patterns(filter))
         , path_(start)
@@ -29,13 +36,19 @@ public:
         list_ = new QListWidget(this);
         types_ = new QComboBox(this);
         types_->addItems(MRVCommonDialog::NameFilters(filter));
+        types_->setVisible(!foldersOnly);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, this);
         layout->addWidget(folder_);
         layout->addWidget(list_, 1);
         layout->addWidget(types_);
         layout->addWidget(buttons);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        connect(buttons, &QDialogButtonBox::accepted, this, [this] { choose(list_->currentItem()); });
+        connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+            if (foldersOnly_)
+                chooseFolder(list_->currentItem());
+            else
+                choose(list_->currentItem());
+        });
         connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { choose(item); });
         connect(types_, &QComboBox::currentIndexChanged, this, [this] { fill(); });
         QStringList drives;
@@ -66,6 +79,8 @@ private:
             for (const QString& n : names)
                 if (n.startsWith(QLatin1Char('\\')))
                     addEntry(n.mid(1), true);
+        if (foldersOnly_)
+            return;
         const int type = types_->currentIndex();
         const QStringList patterns = type >= 0 && type < patterns_.size() ? patterns_[type] : QStringList{QStringLiteral("*")};
         for (const QString& p : patterns) {
@@ -87,6 +102,16 @@ private:
     {
         return path_.endsWith(QLatin1Char('/')) || path_.endsWith(QLatin1Char('\\')) ? path_ + name
                                                                                     : path_ + QLatin1Char('/') + name;
+    }
+    void chooseFolder(QListWidgetItem* item)
+    {
+        const QString name = item ? item->data(Qt::UserRole).toString() : QString();
+        if (!item || name == QLatin1String(".."))
+            chosen = path_;
+        else
+            chosen = path_.isEmpty() ? name : joined(name);
+        if (!chosen.isEmpty())
+            accept();
     }
     void choose(QListWidgetItem* item)
     {
@@ -110,6 +135,7 @@ private:
         fill();
     }
 
+    bool foldersOnly_ = false;
     mrv::brennix::C_FileSystem& files_;
     QList<QStringList> patterns_;
     QString path_;
@@ -118,6 +144,13 @@ private:
     QListWidget* list_ = nullptr;
     QComboBox* types_ = nullptr;
 };
+
+QString withoutTrailingSeparators(QString path)
+{
+    while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
+        path.chop(1);
+    return path;
+}
 
 } // namespace
 
@@ -159,12 +192,30 @@ void MRVCommonDialog::ShowOpen(QWidget* parent)
     files.setRemotePassword(RemotePassword);
     // The server lists only the folders its clients may use, never the
     // drives' roots above them: the listing starts in the folder asked for.
-    QString start = InitDir;
-    while (start.size() > 1 && (start.endsWith(QLatin1Char('/')) || start.endsWith(QLatin1Char('\\'))))
-        start.chop(1);
-    RemoteFileDialog dialog(files, Filter, start, parent);
+    RemoteFileDialog dialog(files, Filter, withoutTrailingSeparators(InitDir), parent);
     if (dialog.exec() == QDialog::Accepted)
         fileName_ = dialog.chosen;
+}
+
+QString MRVBrowseFolder::Browse(const QString& start, QWidget* owner) const
+{
+    if (!Remote)
+        return mrv::player::gbl_BrowseFolder::BrowseForFolder(start, owner);
+    mrv::brennix::C_FileSystem files;
+    files.setRemote(true);
+    files.setRemoteHost(RemoteHost);
+    files.setRemotePort(RemotePort);
+    files.setRemotePassword(RemotePassword);
+    RemoteFileDialog dialog(files, QString(), withoutTrailingSeparators(start), owner, true);
+    if (remoteHook())
+        remoteHook()(dialog);
+    return dialog.exec() == QDialog::Accepted ? dialog.chosen : QString();
+}
+
+std::function<void(QDialog&)>& MRVBrowseFolder::remoteHook()
+{
+    static std::function<void(QDialog&)> hook;
+    return hook;
 }
 
 } // namespace mrv::client

@@ -1,0 +1,143 @@
+#include "mrvarchloc/frmAddArchLocation.h"
+
+#include "MRVFileFolder/MRVBrowseFolder.h"
+#include "mrvlang/TranslateForm.h"
+#include "mrvlang/mdl_ml.h"
+#include "mrvlogin/MessageBoxes.h"
+
+#include "database/C_DBConnection.h"
+#include "database/C_Rcd.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <limits>
+
+namespace mrv::client {
+namespace {
+
+using mrv::brennix::C_Rcd;
+using mrv::brennix::Sql;
+using mrv::lang::mdl_ml::GetText;
+
+QVariant textOrNull(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+
+} // namespace
+
+bool frmAddArchLocation::IsSharePath(const QString& folder)
+{
+    return folder.size() > 2 && folder.startsWith(QLatin1String("\\\\"));
+}
+
+frmAddArchLocation::frmAddArchLocation(mrv::brennix::C_DBConnection& db, QWidget* owner) : QDialog(owner), db_(db)
+{
+    setObjectName(QStringLiteral("frmAddArchLocation"));
+    setWindowTitle(QStringLiteral("Archiving"));
+    setWindowFlags(windowFlags() & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint));
+    auto* g = new QGridLayout(this);
+    Txt_Name = new QLineEdit(this);
+    Txt_Name->setObjectName(QStringLiteral("Txt_Name"));
+    Txt_Dir = new QLineEdit(this);
+    Txt_Dir->setObjectName(QStringLiteral("Txt_Dir"));
+    Cmd_Dir = new QPushButton(QStringLiteral("...."), this);
+    Cmd_Dir->setObjectName(QStringLiteral("Cmd_Dir"));
+    Frame4 = new QGroupBox(QStringLiteral("393"), this);
+    Frame4->setObjectName(QStringLiteral("Frame4"));
+    auto* f = new QGridLayout(Frame4);
+    Label5 = new QLabel(QStringLiteral("104:"), Frame4);
+    Label4 = new QLabel(QStringLiteral("105:"), Frame4);
+    txt_usr = new QLineEdit(Frame4);
+    txt_usr->setObjectName(QStringLiteral("txt_usr"));
+    txt_usr->setMaxLength(16);
+    txt_pwd = new QLineEdit(Frame4);
+    txt_pwd->setObjectName(QStringLiteral("txt_pwd"));
+    txt_pwd->setMaxLength(16);
+    txt_pwd->setEchoMode(QLineEdit::Password);
+    f->addWidget(Label5, 0, 0);
+    f->addWidget(Label4, 0, 1);
+    f->addWidget(txt_usr, 1, 0);
+    f->addWidget(txt_pwd, 1, 1);
+    Cmd_end = new QPushButton(QStringLiteral("301"), this);
+    Cmd_end->setObjectName(QStringLiteral("Cmd_end"));
+    Cmd_end->setDefault(true);
+    Cmd_cancel = new QPushButton(QStringLiteral("302"), this);
+    Cmd_cancel->setObjectName(QStringLiteral("Cmd_cancel"));
+    g->addWidget(new QLabel(QStringLiteral("114:"), this), 0, 0, 1, 3);
+    g->addWidget(Txt_Name, 1, 0, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("234:"), this), 2, 0, 1, 3);
+    g->addWidget(Txt_Dir, 3, 0, 1, 2);
+    g->addWidget(Cmd_Dir, 3, 2);
+    g->addWidget(Frame4, 4, 0, 1, 3);
+    g->addWidget(Cmd_end, 5, 1);
+    g->addWidget(Cmd_cancel, 5, 2);
+    mrv::lang::mdl_ml::TranslateForm(this);
+    EnableCredentials(false);
+
+    connect(Txt_Dir, &QLineEdit::textChanged, this, [this](const QString& t) { EnableCredentials(IsSharePath(t)); });
+    connect(Cmd_Dir, &QPushButton::clicked, this, [this] {
+        MRVBrowseFolder picker;
+        picker.Remote = Remote;
+        picker.RemoteHost = RemoteHost;
+        picker.RemotePort = RemotePort;
+        picker.RemotePassword = RemotePassword;
+        const QString folder = picker.Browse(Txt_Dir->text(), this);
+        if (folder.isEmpty())
+            return;
+        Txt_Dir->setText(folder);
+        Txt_Dir->setFocus();
+    });
+    connect(Cmd_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Cmd_end, &QPushButton::clicked, this, [this] {
+        if (Txt_Name->text().isEmpty() || Txt_Dir->text().isEmpty()) {
+            mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetText(533), QMessageBox::Ok);
+            return;
+        }
+        if (InsertArchLocation())
+            accept();
+    });
+}
+
+void frmAddArchLocation::EnableCredentials(bool enabled)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{Frame4, txt_usr, txt_pwd, Label4, Label5})
+        w->setEnabled(enabled);
+}
+
+bool frmAddArchLocation::InsertArchLocation()
+{
+    int id = 0;
+    bool ok = false;
+    {
+        C_Rcd r;
+        if (r.OpenRcd(Sql("select max(id) from archlocations"), db_) == 0) {
+            ok = true;
+            if (!r.RECEOF() && !r.Values(0).isNull())
+                id = r.Values(0).toInt() + 1;
+        }
+        r.CloseRcd();
+    }
+    // The id is a 16-bit column: a table at its end takes no further row.
+    QString why;
+    if (!ok) {
+        why = db_.lastError();
+    } else if (id > std::numeric_limits<std::int16_t>::max()) {
+        why = QStringLiteral("no archive location id is left");
+    } else {
+        // Values travel bound, so names and folders are stored exactly as
+        // typed.
+        Sql insert("insert into archlocations (id,nm,path,usr,pwd) values (?,?,?,?,?)");
+        insert << id << Txt_Name->text() << Txt_Dir->text() << textOrNull(txt_usr->text())
+               << textOrNull(txt_pwd->text());
+        if (db_.Execute(insert) == 0)
+            return true;
+        why = db_.lastError();
+    }
+    // Nothing was stored: the dialog stays with what was typed.
+    mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), why, QMessageBox::Ok);
+    return false;
+}
+
+} // namespace mrv::client

@@ -1,0 +1,54 @@
+#pragma once
+// Adds one archive location: a name and a folder (typed or picked, on the
+// machine worked on), with a user and a password for a share folder
+// ("\\server\share..."). OK stores the row with the next id and closes; an
+// empty name or folder (message 533) or a refused insert keeps the dialog
+// open with what was typed. The opener reloads its own list afterwards.
+#include <QDialog>
+
+#include <cstdint>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace mrv::brennix {
+class C_DBConnection;
+}
+
+namespace mrv::client {
+
+class frmAddArchLocation : public QDialog {
+    Q_OBJECT
+public:
+    frmAddArchLocation(mrv::brennix::C_DBConnection& db, QWidget* owner = nullptr);
+
+    // Where the folder picker looks: this machine or the server.
+    bool Remote = false;
+    QString RemoteHost;
+    std::int32_t RemotePort = 900;
+    QString RemotePassword;
+
+    QLineEdit* Txt_Name = nullptr;
+    QLineEdit* Txt_Dir = nullptr;
+    QPushButton* Cmd_Dir = nullptr;
+    QGroupBox* Frame4 = nullptr;
+    QLineEdit* txt_usr = nullptr;
+    QLineEdit* txt_pwd = nullptr;
+    QPushButton* Cmd_end = nullptr;
+    QPushButton* Cmd_cancel = nullptr;
+
+    // Whether a folder text is a share path (credentials apply).
+    static bool IsSharePath(const QString& folder);
+
+private:
+    void EnableCredentials(bool enabled);
+    bool InsertArchLocation();
+
+    mrv::brennix::C_DBConnection& db_;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+};
+
+} // namespace mrv::client

@@ -1,0 +1,115 @@
+// The archive location dialog on a small SQLite installation: the next id,
+// names and folders stored as typed, the credentials of share folders, and
+// what keeps the dialog open (an empty field, a refused insert).
+#include "mrvarchloc/frmAddArchLocation.h"
+
+#include "desktoptest/DesktopTest.h"
+
+#include "database/C_DBConnection.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using mrv::client::frmAddArchLocation;
+using mrv::lang::mdl_ml::GetText;
+
+struct Home : mrv::desktoptest::TestHome {
+    mrv::brennix::C_DBConnection db;
+    mrv::desktoptest::ScriptedBoxes boxes;
+    Home()
+    {
+        QString error;
+        EXPECT_TRUE(db.ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
+        exec("delete from archlocations");
+    }
+};
+
+// Fills and confirms a dialog; whether it closed.
+bool add(Home& home, const QString& name, const QString& folder, const QString& user = {},
+         const QString& password = {})
+{
+    frmAddArchLocation dialog(home.db);
+    dialog.show();
+    dialog.Txt_Name->setText(name);
+    dialog.Txt_Dir->setText(folder);
+    dialog.txt_usr->setText(user);
+    dialog.txt_pwd->setText(password);
+    dialog.Cmd_end->click();
+    return dialog.result() == QDialog::Accepted && !dialog.isVisible();
+}
+
+TEST(AddArchLocation, StoresTheNextIdAndTheTextsAsTyped)
+{
+    struct Case {
+        QStringList before; // ids already there
+        QString id;
+    };
+    for (const Case& c : {Case{{}, "0"}, Case{{"-1"}, "0"}, Case{{"-1", "0", "1"}, "2"}}) {
+        Home home;
+        for (const QString& id : c.before)
+            home.exec(mrv::brennix::Sql("insert into archlocations (id,nm,path) values (?,'x','/x')") << id.toInt());
+        ASSERT_TRUE(add(home, "D'Arcy's vault", "/srv/o'neil"));
+        EXPECT_EQ(home.rows("select nm||'|'||path||'|'||coalesce(usr,'NULL')||'|'||coalesce(pwd,'NULL') from "
+                            "archlocations where id=" + c.id),
+                  QStringList{"D'Arcy's vault|/srv/o'neil|NULL|NULL"})
+            << c.before.join(',').toStdString();
+    }
+}
+
+TEST(AddArchLocation, ShareFoldersTakeCredentialsOfAtMostSixteenCharacters)
+{
+    Home home;
+    frmAddArchLocation dialog(home.db);
+    dialog.show();
+    struct Case {
+        const char* folder;
+        bool enabled;
+    };
+    for (const Case& c : {Case{"\\\\", false}, Case{"\\\\s", true}, Case{"/srv/rec", false}, Case{"", false}}) {
+        dialog.Txt_Dir->setText(QString::fromLatin1(c.folder));
+        EXPECT_EQ(dialog.txt_usr->isEnabled(), c.enabled) << c.folder;
+        EXPECT_EQ(dialog.Frame4->isEnabled(), c.enabled) << c.folder;
+    }
+    EXPECT_EQ(dialog.txt_usr->maxLength(), 16);
+    EXPECT_EQ(dialog.txt_pwd->maxLength(), 16);
+    EXPECT_EQ(dialog.txt_pwd->echoMode(), QLineEdit::Password);
+    dialog.close();
+
+    // Credentials kept while disabled are stored with the row.
+    ASSERT_TRUE(add(home, "Share", "\\\\srv\\arch", "op", "S3cret"));
+    EXPECT_EQ(home.rows("select usr||'|'||pwd from archlocations where nm='Share'"), QStringList{"op|S3cret"});
+    EXPECT_FALSE(home.boxes.messages.join(' ').contains("S3cret"));
+}
+
+TEST(AddArchLocation, AnEmptyFieldOrARefusedInsertKeepsTheDialogOpen)
+{
+    Home home;
+    EXPECT_FALSE(add(home, "", "/srv/rec"));
+    EXPECT_FALSE(add(home, "Vault", ""));
+    EXPECT_EQ(home.boxes.messages, (QStringList{GetText(533), GetText(533)}));
+    // The database refuses the row: nothing stored, the dialog stays with
+    // what was typed; the password is never shown.
+    home.exec("create trigger refuse before insert on archlocations begin select raise(abort,'disk full'); end");
+    frmAddArchLocation dialog(home.db);
+    dialog.show();
+    dialog.Txt_Name->setText("Vault");
+    dialog.Txt_Dir->setText("\\\\srv\\vault");
+    dialog.txt_pwd->setText("S3cret");
+    dialog.Cmd_end->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.Txt_Name->text(), QStringLiteral("Vault"));
+    EXPECT_EQ(home.boxes.messages.size(), 3);
+    EXPECT_FALSE(home.boxes.messages.last().contains("S3cret"));
+    EXPECT_EQ(home.rows("select count(*) from archlocations"), QStringList{"0"});
+    // The last id is taken: no further row.
+    home.exec("drop trigger refuse");
+    home.exec("insert into archlocations (id,nm,path) values (32767,'last','/l')");
+    dialog.Cmd_end->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(home.rows("select count(*) from archlocations"), QStringList{"1"});
+}
+
+} // namespace
