@@ -72,6 +72,7 @@ FrmAnual::FrmAnual(QWidget* parent) : ProgPage(parent)
     cboDate1->setObjectName(QStringLiteral("cboDate1"));
     cboDate2 = new DateField(this);
     cboDate2->setObjectName(QStringLiteral("cboDate2"));
+    cal_.Attach(this, cboDate1, cboDate2);
     tmps = new mrv::player::TimePicker(this);
     tmps->setObjectName(QStringLiteral("tmps"));
     tmpe = new mrv::player::TimePicker(this);
@@ -97,8 +98,6 @@ FrmAnual::FrmAnual(QWidget* parent) : ProgPage(parent)
     const QDate now = today()();
     cboDate1->setDate(now);
     cboDate2->setDate(now);
-    connect(cboDate1, &DateField::DropDown, this, [this] { DropDown(1); });
-    connect(cboDate2, &DateField::DropDown, this, [this] { DropDown(2); });
     connect(imgAdd, &QToolButton::clicked, this, [this] { Add(); });
     connect(imgSave, &QToolButton::clicked, this, [this] { Save(); });
     connect(imgDel, &QToolButton::clicked, this, [this] { Del(); });
@@ -120,45 +119,61 @@ void FrmAnual::list()
         new QTreeWidgetItem(Lvwperiods, {PeriodText(p.Ds), PeriodText(p.De)});
 }
 
-void FrmAnual::closeCalendar()
+void DatePopup::Attach(QWidget* owner, DateField* first, DateField* second,
+                       std::function<void(int, const QDate&)> picked)
+{
+    owner_ = owner;
+    fields_[0] = first;
+    fields_[1] = second;
+    picked_ = std::move(picked);
+    QObject::connect(first, &DateField::DropDown, owner, [this] { DropDown(1); });
+    QObject::connect(second, &DateField::DropDown, owner, [this] { DropDown(2); });
+}
+
+void DatePopup::Close()
 {
     if (cal_) {
-        cal_->disconnect(this);
+        cal_->disconnect(owner_);
         cal_->hide();
         cal_->deleteLater();
     }
     cal_.clear();
 }
 
-void FrmAnual::DropDown(int field)
+void DatePopup::DropDown(int field)
 {
     const QString tag = QString::number(field);
     if (cal_) {
         const bool same = cal_->tag == tag;
-        closeCalendar();
+        Close();
         if (same)
             return;
     }
-    DateField* box = field == 1 ? cboDate1 : cboDate2;
-    cal_ = new frmCal(this);
+    DateField* box = fields_[field == 1 ? 0 : 1];
+    cal_ = new frmCal(owner_);
     cal_->tag = tag;
     if (box->date().isValid())
         cal_->setValue(box->date());
-    connect(cal_, &frmCal::DateClick, this, [this](const QDate& d) { takeDate(d); });
+    QObject::connect(cal_, &frmCal::DateClick, owner_, [this](const QDate& d) { take(d); });
     // A click elsewhere closes the pop-up; it is then forgotten.
-    connect(cal_, &frmCal::Dismissed, this, [this] { closeCalendar(); });
+    QObject::connect(cal_, &frmCal::Dismissed, owner_, [this] { Close(); });
     cal_->adjustSize();
     cal_->move(box->mapToGlobal(QPoint(0, box->height())));
     cal_->show();
     cal_->setFocus();
 }
 
-void FrmAnual::takeDate(const QDate& date)
+void DatePopup::take(const QDate& day)
 {
     if (!cal_)
         return;
-    (cal_->tag == QLatin1String("1") ? cboDate1 : cboDate2)->setDate(date);
-    closeCalendar();
+    const int field = cal_->tag == QLatin1String("1") ? 1 : cal_->tag == QLatin1String("2") ? 2 : 0;
+    Close();
+    if (!field)
+        return;
+    fields_[field - 1]->setDate(day);
+    if (picked_)
+        picked_(field, day);
 }
 
 void FrmAnual::pending(QDateTime* s, QDateTime* e) const

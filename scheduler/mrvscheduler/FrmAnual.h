@@ -40,6 +40,33 @@ private:
     QDate date_;
 };
 
+// The calendar pop-up of a pair of date fields: a drop-down opens it under
+// its field, a second drop-down of the same field closes it, the other
+// field's replaces it; a clicked day goes into the field that opened it and
+// is handed to `picked` (1 or 2 and the day), a click elsewhere closes it.
+class DatePopup {
+public:
+    DatePopup() = default;
+    ~DatePopup() { Close(); }
+    // Serves the two fields of `owner` from now on.
+    void Attach(QWidget* owner, DateField* first, DateField* second,
+                std::function<void(int field, const QDate& day)> picked = {});
+    DatePopup(const DatePopup&) = delete;
+    DatePopup& operator=(const DatePopup&) = delete;
+
+    void DropDown(int field);
+    void Close();
+    frmCal* calendar() const { return cal_; }
+
+private:
+    void take(const QDate& day);
+
+    QWidget* owner_ = nullptr;
+    DateField* fields_[2] = {nullptr, nullptr};
+    std::function<void(int, const QDate&)> picked_;
+    QPointer<frmCal> cal_;
+};
+
 class FrmAnual : public ProgPage {
     Q_OBJECT
 public:
@@ -60,8 +87,8 @@ public:
     bool Save();
     // A date field's drop-down: opens the calendar, or closes it when the
     // same field opened it.
-    void DropDown(int field);
-    frmCal* calendar() const { return cal_; }
+    void DropDown(int field) { cal_.DropDown(field); }
+    frmCal* calendar() const { return cal_.calendar(); }
 
     // Today's date (tests set another clock).
     static std::function<QDate()>& today();
@@ -70,14 +97,12 @@ public:
 
 private:
     void list();
-    void takeDate(const QDate& date);
-    void closeCalendar();
     void pending(QDateTime* s, QDateTime* e) const;
     QString logText(const QString& start, const QString& end) const;
     void writeLog(bool added, const QString& start, const QString& end) const;
 
     C_Prog* prog_ = nullptr;
-    QPointer<frmCal> cal_;
+    DatePopup cal_;
 };
 
 } // namespace mrv::scheduler

@@ -232,11 +232,13 @@ frmgen::frmgen(QWidget* parent) : ProgPage(parent)
         newLocationOpener()(this);
         LoadArchLocations();
     });
-    connect(cboDate1, &DateField::DropDown, this, [this] { DropDown(1); });
-    connect(cboDate2, &DateField::DropDown, this, [this] { DropDown(2); });
+    cal_.Attach(this, cboDate1, cboDate2, [this](int field, const QDate&) {
+        DateField* box = field == 1 ? cboDate1 : cboDate2;
+        onScreenLog(5092, 5061,
+                    GetText(5112) + QLatin1Char('\t') + GetText(field == 1 ? 236 : 237) + QLatin1Char(':') +
+                        box->currentText() + QLatin1Char(' ') + (field == 1 ? tmps : Tmpe)->Time());
+    });
 }
-
-frmgen::~frmgen() { closeCalendar(); }
 
 bool frmgen::loggable() const { return prog_ && !filling_ && isVisible(); }
 
@@ -392,53 +394,6 @@ std::int16_t frmgen::SaveData()
     else
         prog_->WhenExpired = unlisted_;
     return 0;
-}
-
-void frmgen::closeCalendar()
-{
-    if (cal_) {
-        cal_->disconnect(this);
-        cal_->hide();
-        cal_->deleteLater();
-    }
-    cal_.clear();
-}
-
-void frmgen::DropDown(int field)
-{
-    const QString tag = QString::number(field);
-    if (cal_) {
-        const bool same = cal_->tag == tag;
-        closeCalendar();
-        if (same)
-            return;
-    }
-    DateField* box = field == 1 ? cboDate1 : cboDate2;
-    cal_ = new frmCal(this);
-    cal_->tag = tag;
-    if (box->date().isValid())
-        cal_->setValue(box->date());
-    connect(cal_, &frmCal::DateClick, this, [this](const QDate& d) { takeDate(d); });
-    connect(cal_, &frmCal::Dismissed, this, [this] { closeCalendar(); });
-    cal_->adjustSize();
-    cal_->move(box->mapToGlobal(QPoint(0, box->height())));
-    cal_->show();
-    cal_->setFocus();
-}
-
-void frmgen::takeDate(const QDate& date)
-{
-    if (!cal_)
-        return;
-    const bool startField = cal_->tag == QLatin1String("1");
-    if (startField || cal_->tag == QLatin1String("2")) {
-        DateField* box = startField ? cboDate1 : cboDate2;
-        box->setDate(date);
-        onScreenLog(5092, 5061,
-                    GetText(5112) + QLatin1Char('\t') + GetText(startField ? 236 : 237) + QLatin1Char(':') +
-                        box->currentText() + QLatin1Char(' ') + (startField ? tmps : Tmpe)->Time());
-    }
-    closeCalendar();
 }
 
 } // namespace mrv::scheduler

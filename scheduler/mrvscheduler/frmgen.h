@@ -9,6 +9,7 @@
 // archiving without a listed location: a stored location that is no longer
 // listed is kept as it was, but archiving never silently turns into
 // deleting.
+#include "mrvscheduler/FrmAnual.h"
 #include "mrvscheduler/ProgPage.h"
 
 #include <QDateTime>
@@ -29,14 +30,10 @@ class TimePicker;
 
 namespace mrv::scheduler {
 
-class DateField;
-class frmCal;
-
 class frmgen : public ProgPage {
     Q_OBJECT
 public:
     explicit frmgen(QWidget* parent = nullptr);
-    ~frmgen() override;
     void setDbProg(C_Prog* prog) override;
     std::int16_t SaveData() override;
 
@@ -63,8 +60,8 @@ public:
     static void SplitRetention(std::int32_t hours, int* months, int* days, int* rest);
 
     void LoadArchLocations();
-    void DropDown(int field);
-    frmCal* calendar() const { return cal_; }
+    void DropDown(int field) { cal_.DropDown(field); }
+    frmCal* calendar() const { return cal_.calendar(); }
     // Opens the new archive location dialog (tests replace the opener).
     static std::function<void(QWidget* owner)>& newLocationOpener();
 
@@ -73,8 +70,6 @@ private:
     void logSwitch(bool on, bool activeBox, const QString& text);
     void enableRetention();
     void enableArchive();
-    void closeCalendar();
-    void takeDate(const QDate& date);
     bool loggable() const;
 
     C_Prog* prog_ = nullptr;
@@ -85,7 +80,7 @@ private:
     // The stored archive location when the list does not hold it, kept
     // while the user leaves the choice alone.
     std::int32_t unlisted_ = -1;
-    QPointer<frmCal> cal_;
+    DatePopup cal_;
 };
 
 } // namespace mrv::scheduler
