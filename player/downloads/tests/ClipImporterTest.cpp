@@ -6,6 +6,10 @@
 
 #include "LoopbackPort.h"
 #include "downloads/ClipImporter.h"
+#include "remote/frmAlarms.h"
+
+#include "mrvlogin/UserState.h"
+#include "mrvplayer/PlayerSession.h"
 
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
@@ -13,7 +17,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
 #include <QStandardPaths>
 #include <QtEndian>
 
@@ -257,6 +266,79 @@ TEST(ClipImporter, ReadsRateDurationAndMark)
     hhh.write(indexOf({stamp(0)}, {1000}));
     hhh.close();
     EXPECT_FALSE(ClipImporter::ReadClip(home.path("c.dat")).has_value());
+}
+
+// The window over the player's connection, as a logged-in user.
+class WindowHome : public ClipHome {
+public:
+    WindowHome()
+    {
+        exec("insert into ref (cod,nm,ip,port,brnd,mdl,num) values (5,'Gate','127.0.0.1',1,'AXIS','M3007','0')");
+        QString error;
+        EXPECT_TRUE(mrv::player::session::Db().ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
+        mrv::brennix::CGlobal::setGlobalVersion(70);
+        mrv::login::SetCurrentUser(QStringLiteral("root"), QString(), 0);
+    }
+    ~WindowHome()
+    {
+        mrv::player::session::Db().CloseDB();
+        mrv::login::SetCurrentUser(QStringLiteral("root"), QString(), 0);
+    }
+};
+
+QStringList listed(const mrv::player::frmAlarms& w)
+{
+    QStringList out;
+    for (int i = 0; i < w.lvwCameras->topLevelItemCount(); ++i)
+        out << w.lvwCameras->topLevelItem(i)->text(0);
+    return out;
+}
+
+TEST(frmAlarms, ListsTheCamerasWhoseRecordingsTheUserMaySee)
+{
+    WindowHome home;
+    {
+        mrv::player::frmAlarms root;
+        EXPECT_EQ(listed(root), (QStringList{"Yard", "Gate"}));
+    }
+    // Her own mask does not show recordings; her row for camera 4 does.
+    home.exec(mrv::brennix::Sql("insert into objpriv (idObj,ObjType,usr,priv) values (4,1,'eva',?)") << (1 << 22));
+    mrv::login::SetCurrentUser(QStringLiteral("eva"), QString(), 1 << 6);
+    mrv::player::frmAlarms eva;
+    EXPECT_EQ(listed(eva), QStringList{"Yard"});
+}
+
+TEST(frmAlarms, ImportsTheTickedCamerasOffTheWindowsThreadAndCloses)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "ffmpeg or python3 missing";
+    WindowHome home;
+    CameraStore store(home, "stored/a\nstored/b\n", {"a", "b"});
+    ASSERT_TRUE(store.ready);
+    ASSERT_TRUE(store.start());
+    home.camPort(store.port);
+
+    QPointer<mrv::player::frmAlarms> w = new mrv::player::frmAlarms;
+    w->show();
+    QSignalSpy fresh(w.data(), &mrv::player::frmAlarms::NewRecordings);
+    QSignalSpy finished(w.data(), &mrv::player::frmAlarms::ImportFinished);
+    QSignalSpy closing(w.data(), &mrv::player::frmAlarms::CloseQuery);
+    // Only the first camera is ticked.
+    w->lvwCameras->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    w->cmdDownload->click();
+    // While the import runs the window answers, and will not close.
+    EXPECT_TRUE(w->Importing());
+    EXPECT_FALSE(w->cmdDownload->isEnabled());
+    EXPECT_FALSE(w->close());
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_EQ(fresh.count(), 2);
+    EXPECT_EQ(w->lvwCameras->topLevelItem(0)->text(2), "Alarmas - 2");
+    EXPECT_EQ(w->lvwCameras->topLevelItem(1)->text(2), "");
+    EXPECT_EQ(home.rows("select camid,rectype,fr from recs order by id"), (QStringList{"4|2|5s", "4|2|5s"}));
+    EXPECT_EQ(store.requests("GET /cgi-bin/recordings/cleanrecs.cgi ").count("cleanrecs"), 1);
+    // It closes itself a second later.
+    ASSERT_TRUE(closing.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 60000);
 }
 
 } // namespace
