@@ -31,7 +31,7 @@ using mrv::player::frmrecording;
 
 constexpr const char* kUsage =
     "recs list --db PATH [--user U] [--cams C,...] [--types T,...] [--from T --to T] [--text PATTERN] "
-    "[--select K=V] | recs lock|unlock|delete --db PATH [--user U] --ids N,... | "
+    "[--select K=V] | recs lock|unlock|expire|delete --db PATH [--user U] --ids N,... [--date T] | "
     "recs wm (--file BASE | --db PATH --id N) --password -";
 
 // Message boxes go to stderr; nobody answers them here. A question is
@@ -204,11 +204,15 @@ int runRecs(Args& args)
         print("matched", result.framesMatched);
         return result.matched ? 0 : 1;
     }
-    if (verb == "lock" || verb == "unlock" || verb == "delete") {
+    if (verb == "lock" || verb == "unlock" || verb == "delete" || verb == "expire") {
         const auto idsText = takeOption(args, "ids", &missing);
+        const auto dateText = takeOption(args, "date", &missing);
         QList<std::int32_t> ids;
-        if (missing || !db || !idsText || !args.empty())
+        std::optional<double> expiry;
+        if (missing || !db || !idsText || !args.empty() || dateText.has_value() != (verb == "expire"))
             return usage("recs");
+        if (!dayNumber(dateText, expiry))
+            return fail("--date takes YYYY-MM-DD[ HH:MM[:SS]]");
         if (!intList(idsText, ids))
             return fail("--ids takes whole numbers separated by \",\"");
         auto app = offscreenApplication();
@@ -243,7 +247,8 @@ int runRecs(Args& args)
         }
         frmrecording::LockResult result;
         if (unseen.size() < ids.size())
-            result = list.SetRecordingsLock(verb == "lock");
+            result = verb == "expire" ? list.SetRecordingsExpiry(expiry, std::nullopt)
+                                      : list.SetRecordingsLock(verb == "lock");
         result.refused += unseen;
         print("done", joined(result.done).toStdString());
         print("refused", joined(result.refused).toStdString());

@@ -1,6 +1,7 @@
 #include "browser/frmrecording.h"
 
 #include "browser/RecordingRights.h"
+#include "browser/frmChangeExpiration.h"
 #include "browser/frmRecInfo.h"
 #include "browser/frmSearch.h"
 
@@ -294,10 +295,10 @@ std::int32_t frmrecording::RecMask(std::int32_t id)
     return rights::objectMask(id, mrv::brennix::modObjTypes::otRecording);
 }
 
-frmrecording::LockResult frmrecording::SetRecordingsLock(bool lock)
+frmrecording::LockResult frmrecording::applyToSelected(const QString& assignments, const QList<QVariant>& values,
+                                                      int refusedText)
 {
     LockResult result;
-    QList<QTreeWidgetItem*> chosen;
     if (!lvw->currentItem())
         return result;
     for (QTreeWidgetItem* item : lvw->selectedItems()) {
@@ -305,7 +306,6 @@ frmrecording::LockResult frmrecording::SetRecordingsLock(bool lock)
         if (rights::Allows(RecMask(id), rights::kLock)) {
             if (!result.done.contains(id))
                 result.done << id;
-            chosen << item;
         } else if (!result.refused.contains(id)) {
             result.refused << id;
         }
@@ -316,8 +316,9 @@ frmrecording::LockResult frmrecording::SetRecordingsLock(bool lock)
         QStringList marks;
         for (qsizetype i = 0; i < result.done.size(); ++i)
             marks << QStringLiteral("?");
-        Sql sql(QStringLiteral("update recs set \"lock\"=? where id in (%1)").arg(marks.join(QLatin1Char(','))));
-        sql << (lock ? 1 : 0);
+        Sql sql(QStringLiteral("update recs set %1 where id in (%2)").arg(assignments, marks.join(QLatin1Char(','))));
+        for (const QVariant& v : values)
+            sql << v;
         for (auto id : result.done)
             sql << id;
         result.failed = session::Db().Execute(sql) != 0;
@@ -327,9 +328,6 @@ frmrecording::LockResult frmrecording::SetRecordingsLock(bool lock)
             result.refused += result.done;
             result.done.clear();
             mrv::login::MsgError(this, window()->windowTitle(), GetTextOrEnglish(28108));
-        } else {
-            for (QTreeWidgetItem* item : chosen)
-                item->setText(ColLock, GetTextOrEnglish(lock ? 226 : 227));
         }
     }
     if (!result.failed && !result.refused.isEmpty()) {
@@ -337,11 +335,50 @@ frmrecording::LockResult frmrecording::SetRecordingsLock(bool lock)
         for (auto id : result.refused)
             list << QString::number(id);
         mrv::login::messageBoxes().show(this, QMessageBox::Warning, window()->windowTitle(),
-                                        GetTextOrEnglish(28106) + QStringLiteral("\n") +
+                                        GetTextOrEnglish(refusedText) + QStringLiteral("\n") +
                                             list.join(QStringLiteral(", ")),
                                         QMessageBox::Ok);
     }
     return result;
+}
+
+frmrecording::LockResult frmrecording::SetRecordingsLock(bool lock)
+{
+    const LockResult result = applyToSelected(QStringLiteral("\"lock\"=?"), {lock ? 1 : 0}, 28106);
+    for (QTreeWidgetItem* item : lvw->selectedItems())
+        if (result.done.contains(itemId(item)))
+            item->setText(ColLock, GetTextOrEnglish(lock ? 226 : 227));
+    return result;
+}
+
+frmrecording::LockResult frmrecording::SetRecordingsExpiry(std::optional<double> expiry, std::optional<int> whenExpired)
+{
+    QStringList assignments;
+    QList<QVariant> values;
+    if (expiry) {
+        // A recording stored in UTC keeps its expiry in UTC too.
+        assignments << QStringLiteral("cadtime=case when inittime<0 then ? else ? end");
+        values << -mrv::brennix::modTimeZones::LocalToUTC(*expiry) << *expiry;
+    }
+    if (whenExpired) {
+        assignments << QStringLiteral("whenexpired=?");
+        values << *whenExpired;
+    }
+    if (assignments.isEmpty())
+        return {};
+    return applyToSelected(assignments.join(QLatin1Char(',')), values, 28128);
+}
+
+void frmrecording::RecChangeExpiration()
+{
+    if (lvw->selectedItems().isEmpty())
+        return;
+    frmChangeExpiration dialog(this);
+    dialog.exec();
+    if (dialog.Cancelled)
+        return;
+    SetRecordingsExpiry(dialog.ExpDate, dialog.WhenExpired());
+    RefreshRecordings();
 }
 
 void frmrecording::OpenCurrent(double openDate)

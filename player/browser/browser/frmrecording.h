@@ -63,6 +63,13 @@ public:
     // transaction that checks the lock again; a dummy camera's row goes with
     // its last recording.
     DeleteResult DeleteRecordings();
+    // Sets a new expiry (a local day number; UTC rows get it as UTC) and/or
+    // action at expiry (-1 deletes, else an archive location id) on the
+    // selected recordings the user may lock (bit 12 on each row).
+    LockResult SetRecordingsExpiry(std::optional<double> expiry, std::optional<int> whenExpired);
+    // Asks for them in the expiry dialog, applies them and refreshes.
+    void RecChangeExpiration();
+
     void DownloadRecordings();
     void ShowTimeLine();
     void ShowRecInfo();
@@ -94,6 +101,9 @@ protected:
 
 private:
     void fill(const RecordingQuery& query);
+    // One update of the selected rows the user may lock; the refused ones
+    // are named in a warning headed by text `refusedText`.
+    LockResult applyToSelected(const QString& assignments, const QList<QVariant>& values, int refusedText);
     void sortBy(int column, bool byClick);
 
     QHash<std::int32_t, std::int32_t> recCol_;

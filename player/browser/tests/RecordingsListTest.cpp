@@ -3,13 +3,20 @@
 #include "BrowserFixture.h"
 
 #include "browser/RecordingQuery.h"
+#include "browser/frmChangeExpiration.h"
+#include "mrvplayer/TimePicker.h"
 #include "browser/frmrecording.h"
 
 #include "mrvlang/mdl_ml.h"
 
 #include "database/DateValue.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QHeaderView>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -225,6 +232,64 @@ TEST(RecordingsList, LockChecksEveryRowAndShowsAFailure)
     EXPECT_TRUE(failed.done.isEmpty());
     EXPECT_EQ(row(list, 1)->text(frmrecording::ColLock), text(226));
     EXPECT_FALSE(home.boxes.shown.isEmpty());
+}
+
+} // namespace
+} // namespace mrv::player::test
+
+namespace mrv::player::test {
+namespace {
+
+TEST(RecordingsList, ExpiryChangeNeedsTheLockRightPerRow)
+{
+    BrowserHome home;
+    home.exec("insert into archlocations (id,nm,path) values (7,'Vault','/v'),(8,'Attic','/a')");
+    home.exec("insert into recs (id,camid,rectype,inittime,cadtime,whenexpired) values "
+              "(1,1,0,46000,0,-1),(2,1,0,-46001,0,-1),(3,1,0,46002,0,-1)");
+    home.exec(mrv::brennix::Sql("insert into objpriv (idObj,ObjType,usr,priv) values (1,6,'eva',?),(2,6,'eva',?)")
+              << (kSeesAll | (1 << 12)) << (kSeesAll | (1 << 12)));
+    home.asOperator(kSeesAll);
+    frmrecording list;
+    list.RefreshRecordings();
+    for (int i = 0; i < list.lvw->topLevelItemCount(); ++i)
+        list.lvw->topLevelItem(i)->setSelected(true);
+    list.lvw->setCurrentItem(list.lvw->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+    // 46100.5 local (noon in Madrid, winter) is 11:00 UTC.
+    const auto result = list.SetRecordingsExpiry(46100.5, 7);
+    EXPECT_EQ(result.done, (QList<std::int32_t>{1, 2}));
+    EXPECT_EQ(result.refused, QList<std::int32_t>{3});
+    const QStringList rows = home.rows("select id,round(cadtime,6),whenexpired from recs order by id");
+    EXPECT_EQ(rows, (QStringList{"1|46100.5|7", "2|-46100.458333|7", "3|0|-1"}));
+
+    // The dialog: nothing ticked is a cancel; archiving without a location
+    // stores -1; the placeholder location is never offered.
+    frmChangeExpiration dialog(&list);
+    EXPECT_EQ(dialog.cboArchLocations->count(), 2);
+    EXPECT_EQ(dialog.cboArchLocations->itemText(0), QStringLiteral("Attic"));
+    dialog.cmdOK->click();
+    EXPECT_TRUE(dialog.Cancelled);
+    dialog.chkChangeAction->setChecked(true);
+    dialog.optWhenExpired[1]->setChecked(true);
+    EXPECT_TRUE(dialog.cboArchLocations->isEnabled());
+    dialog.cmdOK->click();
+    EXPECT_FALSE(dialog.Cancelled);
+    EXPECT_FALSE(dialog.ExpDate.has_value());
+    EXPECT_EQ(dialog.WhenExpired(), std::optional<int>(-1));
+    dialog.cboArchLocations->setCurrentIndex(1);
+    dialog.chkChangeDate->setChecked(true);
+    dialog.cboDate1->setDate(QDate(2026, 3, 5));
+    dialog.tpCadTime->setTime(QStringLiteral("10:30"));
+    dialog.cmdOK->click();
+    EXPECT_EQ(dialog.WhenExpired(), std::optional<int>(7));
+    ASSERT_TRUE(dialog.ExpDate.has_value());
+    EXPECT_EQ(mrv::brennix::fromDayNumber(*dialog.ExpDate), QDateTime(QDate(2026, 3, 5), QTime(10, 30)));
+    dialog.chkChangeAction->setChecked(false);
+    EXPECT_FALSE(dialog.optWhenExpired[1]->isEnabled());
+    EXPECT_FALSE(dialog.cboArchLocations->isEnabled());
+    // Before archive locations there is no action to change.
+    mrv::brennix::CGlobal::setGlobalVersion(39);
+    frmChangeExpiration old(&list);
+    EXPECT_FALSE(old.chkChangeAction->isEnabled());
 }
 
 } // namespace
