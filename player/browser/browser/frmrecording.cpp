@@ -9,6 +9,7 @@
 #include "playback/frmVideoPlayer.h"
 
 #include "mrvclient/ListHelpers.h"
+#include "mrvclient/PopupMenu.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvlogin/UserState.h"
@@ -118,6 +119,19 @@ frmrecording::frmrecording(QWidget* parent) : QWidget(parent)
     lvw->header()->setSortIndicatorShown(true);
     connect(lvw->header(), &QHeaderView::sectionClicked, this, [this](int column) { sortBy(column, true); });
     connect(lvw, &QTreeWidget::itemDoubleClicked, this, [this] { OpenCurrent(); });
+    m_PUM = new mrv::client::PopupMenu(this);
+    m_PUM->setOwner(this);
+    m_PUM->Clear();
+    m_PUM->AddItem(GetTextOrEnglish(28129), QString(), 0, 0, 0, false, true, QStringLiteral("RecLock"));
+    m_PUM->AddItem(GetTextOrEnglish(28130), QString(), 0, 0, 1, false, true, QStringLiteral("RecUnlock"));
+    m_PUM->AddItem(GetTextOrEnglish(28131), QString(), 0, 0, 2, false, true, QStringLiteral("RecChangeExpiration"));
+    m_PUM->StoreMenu(QStringLiteral("RECORDING"));
+    connect(m_PUM, &mrv::client::PopupMenu::Click, this, &frmrecording::RunMenuCommand);
+    lvw->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvw, &QWidget::customContextMenuRequested, this, [this] {
+        if (m_PUM->LoadMenu(QStringLiteral("RECORDING")))
+            m_PUM->Show(mrv::client::PopupMenu::kAtPointer, mrv::client::PopupMenu::kAtPointer);
+    });
     mrv::client::mdl_lvback::SetListBackground(
         lvw, QString::fromStdString(mrv::platform::InstallationFolder::executableDir().string()) +
                  QLatin1Char('/') + session::State().ListBackPicture);
@@ -367,6 +381,19 @@ frmrecording::LockResult frmrecording::SetRecordingsExpiry(std::optional<double>
     if (assignments.isEmpty())
         return {};
     return applyToSelected(assignments.join(QLatin1Char(',')), values, 28128);
+}
+
+void frmrecording::RunMenuCommand(int itemNumber)
+{
+    if (itemNumber == 0)
+        return;
+    const QString key = m_PUM->ItemKey(itemNumber).section(QLatin1Char('#'), 0, 0);
+    if (key == QLatin1String("RecLock"))
+        SetRecordingsLock(true);
+    else if (key == QLatin1String("RecUnlock"))
+        SetRecordingsLock(false);
+    else if (key == QLatin1String("RecChangeExpiration"))
+        RecChangeExpiration();
 }
 
 void frmrecording::RecChangeExpiration()

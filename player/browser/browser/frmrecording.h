@@ -16,6 +16,10 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace mrv::client {
+class PopupMenu;
+}
+
 namespace mrv::player {
 
 class frmrecording : public QWidget {
@@ -93,8 +97,13 @@ public:
     // a stale list may name a recording the list did not show).
     std::int32_t RecMask(std::int32_t id);
 
+    // The list's pop-up menu "RECORDING" (lock, unlock, change of expiry),
+    // shown on a right click; RunMenuCommand runs an item by its number.
+    void RunMenuCommand(int itemNumber);
+
     QTreeWidget* lvw = nullptr;
     QTreeWidget* lvRecs = nullptr; // the same list
+    mrv::client::PopupMenu* m_PUM = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

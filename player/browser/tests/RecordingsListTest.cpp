@@ -4,6 +4,7 @@
 
 #include "browser/RecordingQuery.h"
 #include "browser/frmChangeExpiration.h"
+#include "mrvclient/PopupMenu.h"
 #include "mrvplayer/TimePicker.h"
 #include "browser/frmrecording.h"
 
@@ -290,6 +291,30 @@ TEST(RecordingsList, ExpiryChangeNeedsTheLockRightPerRow)
     mrv::brennix::CGlobal::setGlobalVersion(39);
     frmChangeExpiration old(&list);
     EXPECT_FALSE(old.chkChangeAction->isEnabled());
+}
+
+} // namespace
+} // namespace mrv::player::test
+
+namespace mrv::player::test {
+namespace {
+
+TEST(RecordingsList, PopupMenuLocksAndUnlocksTheSelection)
+{
+    BrowserHome home;
+    home.exec("insert into recs (id,camid,rectype,inittime,\"lock\",whenexpired) values "
+              "(1,1,0,46000,0,-1),(2,1,0,46001,0,-1),(3,1,0,46002,0,-1)");
+    frmrecording list;
+    list.RefreshRecordings();
+    ASSERT_TRUE(list.m_PUM->LoadMenu(QStringLiteral("RECORDING")));
+    EXPECT_EQ(list.m_PUM->ItemCount(), 3);
+    for (int i = 0; i < 2; ++i)
+        list.lvw->topLevelItem(i)->setSelected(true);
+    list.RunMenuCommand(list.m_PUM->FindItem(QStringLiteral("RecLock")));
+    EXPECT_EQ(home.rows("select \"lock\" from recs order by id"), (QStringList{"1", "1", "0"}));
+    list.RunMenuCommand(list.m_PUM->FindItem(QStringLiteral("RecUnlock")));
+    EXPECT_EQ(home.rows("select \"lock\" from recs order by id"), (QStringList{"0", "0", "0"}));
+    list.RunMenuCommand(0);
 }
 
 } // namespace
