@@ -8,7 +8,9 @@
 #include "downloads/ClipImporter.h"
 #include "remote/frmAlarms.h"
 
+#include "mrvlang/mdl_ml.h"
 #include "mrvlogin/UserState.h"
+#include "mrvlogin/frmPassword.h"
 #include "mrvplayer/PlayerSession.h"
 
 #include "database/CGlobal.h"
@@ -17,7 +19,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -339,6 +345,30 @@ TEST(frmAlarms, ImportsTheTickedCamerasOffTheWindowsThreadAndCloses)
     // It closes itself a second later.
     ASSERT_TRUE(closing.wait(60000));
     QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 60000);
+}
+
+TEST(frmAlarms, AWrongAccessPasswordSkipsTheCamera)
+{
+    WindowHome home;
+    home.exec("update ref set rs='pw' where cod=4");
+    mrv::login::SetCurrentUser(QStringLiteral("eva"), QString(), (1 << 6) | (1 << 22));
+    mrv::player::frmAlarms w;
+    QSignalSpy finished(&w, &mrv::player::frmAlarms::ImportFinished);
+    w.lvwCameras->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    QString asked;
+    QTimer::singleShot(0, [&] {
+        auto* prompt = qobject_cast<mrv::login::frmPassword*>(QApplication::activeModalWidget());
+        ASSERT_NE(prompt, nullptr);
+        asked = prompt->lblMsg->text();
+        prompt->TxtPwd->setText("PW");
+        prompt->cmdOK->click();
+    });
+    w.cmdDownload->click();
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_EQ(asked, "Yard");
+    EXPECT_EQ(home.boxes.messages, QStringList{mrv::lang::mdl_ml::GetText(1027)});
+    EXPECT_EQ(w.lvwCameras->topLevelItem(0)->text(2), "Alarmas - 0");
+    EXPECT_EQ(home.rows("select count(*) from recs"), QStringList{"0"});
 }
 
 } // namespace
