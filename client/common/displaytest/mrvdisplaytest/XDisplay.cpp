@@ -82,10 +82,25 @@ XDisplay::XDisplay(int width, int height)
         static char* argv[] = {name, nullptr};
         new QCoreApplication(argc, argv); // lives for the whole test program
     }
-    if (!home_.isValid())
+    if (!home_.isValid()) {
         error_ = QStringLiteral("no temporary folder");
-    else if (startServer(width, height))
-        startWindowManager();
+        return;
+    }
+    // When many servers start at once, now and then one of them takes its
+    // display number and then spins without serving anybody, and the window
+    // manager gives up on it. A new server gets another number: try again.
+    constexpr int kTries = 3;
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+        error_.clear();
+        if (startServer(width, height) && startWindowManager())
+            return;
+        std::cerr << "display start " << attempt << " of " << kTries << ": " << error_.toStdString() << std::endl;
+        end(windowManager_.get());
+        windowManager_.reset();
+        end(server_.get());
+        server_.reset();
+        name_.clear();
+    }
 }
 
 XDisplay::~XDisplay()
@@ -154,11 +169,16 @@ bool XDisplay::startWindowManager()
                  windowManager_->errorString();
         return false;
     }
-    // It runs once it names itself on the root window.
-    const QDeadlineTimer deadline(kWindowWait);
+    // It runs once it names itself on the root window. Without an event loop
+    // a QProcess learns of its child's end only when asked to wait for it.
+    const QDeadlineTimer deadline(kWindowWait / 3);
     while (!tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                 .out.contains("window id")) {
-        if (windowManager_->state() == QProcess::NotRunning || deadline.hasExpired()) {
+        if (windowManager_->waitForFinished(0) || windowManager_->state() == QProcess::NotRunning) {
+            error_ = QStringLiteral("openbox ended before it took the display");
+            return false;
+        }
+        if (deadline.hasExpired()) {
             error_ = QStringLiteral("openbox did not take the display");
             return false;
         }
