@@ -5,6 +5,8 @@
 #include "browser/RecordingQuery.h"
 #include "browser/frmChangeExpiration.h"
 #include "mrvclient/PopupMenu.h"
+#include "mrvlogin/frmPassword.h"
+#include "mrvuserlog/UserLogWriter.h"
 #include "mrvplayer/TimePicker.h"
 #include "browser/frmrecording.h"
 
@@ -16,6 +18,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -315,6 +320,44 @@ TEST(RecordingsList, PopupMenuLocksAndUnlocksTheSelection)
     list.RunMenuCommand(list.m_PUM->FindItem(QStringLiteral("RecUnlock")));
     EXPECT_EQ(home.rows("select \"lock\" from recs order by id"), (QStringList{"0", "0", "0"}));
     list.RunMenuCommand(0);
+}
+
+} // namespace
+} // namespace mrv::player::test
+
+namespace mrv::player::test {
+namespace {
+
+// A double click on a recording with an access password asks for it; wrong
+// answers open nothing, and from the second one each goes to the user log.
+TEST(RecordingsList, AccessPasswordIsAskedAndRepeatedFailuresLogged)
+{
+    BrowserHome home;
+    home.exec("insert into recs (id,camid,rectype,inittime,rs,whenexpired) values (1,1,0,46000,'Pw-1',-1)");
+    // No playback window opens with recopenmode 3, so a right password shows
+    // itself by the absence of a new log entry only.
+    home.exec("insert into prms (nm,val) values ('recopenmode','3')");
+    home.asOperator(kSeesAll);
+    mrv::userlog::gbl_funcs::UserLog().setEnabled(true);
+    QString message;
+    ASSERT_EQ(mrv::userlog::gbl_funcs::OpenUserLog(&message), 0) << message.toStdString();
+    frmrecording list;
+    list.RefreshRecordings();
+    ASSERT_EQ(list.ids(), QList<std::int32_t>{1});
+    const auto answer = [](const QString& password) {
+        QTimer::singleShot(0, [password] {
+            auto* prompt = qobject_cast<mrv::login::frmPassword*>(QApplication::activeModalWidget());
+            ASSERT_NE(prompt, nullptr);
+            prompt->TxtPwd->setText(password);
+            QTest::keyClick(prompt, Qt::Key_Return);
+        });
+    };
+    for (const char* typed : {"pw-1", "Pw-1x", "Pw-1"}) {
+        answer(QString::fromLatin1(typed));
+        list.OpenCurrent();
+    }
+    mrv::userlog::gbl_funcs::CloseUserLog();
+    EXPECT_EQ(home.userLogIds().count(5033), 1);
 }
 
 } // namespace
