@@ -1,6 +1,7 @@
 #include "mrvscheduler/frmCams.h"
 
 #include "mrvscheduler/C_Prog.h"
+#include "mrvscheduler/frmAddCam.h"
 #include "mrvscheduler/main_mdl.h"
 
 #include "mrvlang/TranslateForm.h"
@@ -41,9 +42,19 @@ frmCams::frmCams(QWidget* parent) : ProgPage(parent)
     l->addWidget(cmdAdd, 0, 1);
     l->addWidget(cmdDel, 0, 2);
     l->addWidget(lvCams, 1, 0, 1, 3);
+    // The cameras and their recording settings are chosen in the add dialog.
+    cboCams->hide();
     connect(cmdAdd, &QToolButton::clicked, this, [this] {
-        if (cboCams->currentIndex() >= 0)
-            AddCamera(static_cast<std::int16_t>(cboCams->currentData().toInt()));
+        if (!prog_)
+            return;
+        QList<C_ProgCam> cams = prog_->Cams;
+        frmAddCam dialog(cams, this);
+        dialog.setDBprogTpe(prog_->Tpe);
+        dialog.DBProgCod = prog_->DbCod;
+        dialog.progNm = prog_->nm;
+        dialog.exec();
+        prog_->Cams.append(cams);
+        list();
     });
     connect(cmdDel, &QToolButton::clicked, this, [this] {
         const int row = lvCams->currentRow();

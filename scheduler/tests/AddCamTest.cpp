@@ -1,0 +1,143 @@
+// The camera recording settings dialog on a small installation: the cameras
+// offered (those not in the program, by name), the option texts of each
+// program type, and the own folder checked only when it is used.
+#include "SchedulerFixture.h"
+
+#include "mrvscheduler/frmAddCam.h"
+
+#include "mrvlang/mdl_ml.h"
+#include "mrvlogin/UserState.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+namespace mrv::scheduler::test {
+namespace {
+
+using mrv::lang::mdl_ml::GetText;
+
+QStringList names(QTreeWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out << list->topLevelItem(i)->text(0);
+    return out;
+}
+
+struct AddCamHome : SchedulerHome {
+    AddCamHome()
+    {
+        openDb();
+        exec(mrv::brennix::Sql("insert into ref (cod,nm,imageproc) values (3,?,'')") << QStringLiteral("A's door"));
+        for (int cam : {1, 2, 3})
+            exec(mrv::brennix::Sql("insert or ignore into cxprofiles (camid,id,nm) values (?,0,'##DEFAULT##')") << cam);
+        // The installation's virtual I/O module (device 0) with outputs 2
+        // and 1000 (too long a number for an output of the module).
+        exec("insert into refactvs (ccam,nm,actv) values (-1,'Out 2',2)");
+        exec("insert into refactvs (ccam,nm,actv) values (-1,'Out 1000',1000)");
+        mrv::login::g_UserName = QStringLiteral("root");
+    }
+};
+
+TEST(AddCam, OffersTheOtherCamerasAndHandsBackNothingOnCancel)
+{
+    AddCamHome home;
+    QList<C_ProgCam> cams;
+    C_ProgCam two;
+    two.Ccam = 2;
+    cams << two;
+    frmAddCam dialog(cams);
+    dialog.setDBprogTpe(0);
+    EXPECT_EQ(names(dialog.Lvwcams), (QStringList{"A's door", "Camera 1"}));
+    EXPECT_TRUE(cams.isEmpty());
+    dialog.reject();
+    EXPECT_TRUE(cams.isEmpty());
+}
+
+TEST(AddCam, OptionTextsOfEachProgramType)
+{
+    struct Case {
+        std::uint8_t type;
+        bool control; // output 2, invert polarity, pre-alarm
+        const char* controlOpts;
+        const char* actionOpts;
+    };
+    for (const Case& c : {Case{1, false, "", "|10#20"}, Case{3, true, "2#1#1#0#0#1", "|10#20"}, Case{0, false, "", ""}}) {
+        AddCamHome home;
+        QList<C_ProgCam> cams;
+        frmAddCam dialog(cams);
+        dialog.setDBprogTpe(c.type);
+        EXPECT_EQ(dialog.cboVZEMBOutput->count(), 1);
+        if (c.control) {
+            ASSERT_TRUE(dialog.chkEventControlled->isEnabled());
+            dialog.chkEventControlled->click();
+            dialog.cboVZEMBOutput->setCurrentIndex(0);
+            dialog.chkInvertPolarity->setChecked(true);
+            dialog.chkPreAlarm->setChecked(true);
+            EXPECT_TRUE(dialog.chkPostAlarm->isChecked());
+            EXPECT_FALSE(dialog.chkPostAlarm->isEnabled());
+        } else {
+            EXPECT_FALSE(dialog.chkEventControlled->isEnabled());
+        }
+        ASSERT_TRUE(dialog.SelectCamera(1));
+        if (c.type == 1)
+            dialog.cboIVProfile->addItem(QStringLiteral("Motion"), 4);
+        dialog.Add();
+        ASSERT_EQ(names(dialog.lvwAddedCams), QStringList{"Camera 1"}) << int(c.type);
+        ASSERT_TRUE(dialog.Accept());
+        ASSERT_EQ(cams.size(), 1);
+        EXPECT_EQ(cams[0].Ccam, 1);
+        EXPECT_EQ(cams[0].ControlOpts, QString::fromLatin1(c.controlOpts)) << int(c.type);
+        EXPECT_EQ(cams[0].ActionOpts, QString::fromLatin1(c.actionOpts)) << int(c.type);
+        EXPECT_EQ(cams[0].IVProfile, c.type == 1 ? 4 : 0);
+    }
+}
+
+TEST(AddCam, TheOwnFolderIsCheckedOnlyWhenItIsUsed)
+{
+    AddCamHome home;
+    QList<C_ProgCam> cams;
+    frmAddCam dialog(cams);
+    dialog.setDBprogTpe(0);
+    ASSERT_TRUE(dialog.SelectCamera(1));
+    dialog.Add();
+    // A missing folder typed, but the box off: each camera keeps its own.
+    dialog.Txt_Dir->setText(home.path("missing"));
+    EXPECT_TRUE(dialog.Accept());
+    cams.clear();
+    dialog.Chk_Dir->setChecked(true);
+    EXPECT_FALSE(dialog.Accept());
+    EXPECT_EQ(home.boxes.messages, QStringList{GetText(1092)});
+    EXPECT_TRUE(cams.isEmpty());
+    dialog.Txt_Dir->setText(home.path("rec"));
+    ASSERT_TRUE(dialog.Accept());
+    ASSERT_EQ(cams.size(), 1);
+    EXPECT_EQ(cams[0].pth, home.path("rec"));
+    EXPECT_TRUE(cams[0].pthUsr.isEmpty());
+
+    // A share folder is there when [Shares] mounts it; its user gets the
+    // server in front, and the password stays out of every message.
+    cams.clear();
+    dialog.Txt_Dir->setText("\\\\srv\\rec\\");
+    EXPECT_TRUE(dialog.txt_usr->isEnabled());
+    dialog.txt_usr->setText("op");
+    dialog.txt_pwd->setText("S3cret");
+    EXPECT_FALSE(dialog.Accept());
+    QFile ini(home.path("config.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write(("\n[Shares]\n\\\\srv\\rec=" + home.path("rec") + "\n").toUtf8());
+    ini.close();
+    ASSERT_TRUE(dialog.Accept());
+    ASSERT_EQ(cams.size(), 1);
+    EXPECT_EQ(cams[0].pthUsr, QStringLiteral("srv\\op"));
+    EXPECT_EQ(cams[0].pthPwd, QStringLiteral("S3cret"));
+    EXPECT_FALSE(home.boxes.shown.join(' ').contains("S3cret"));
+}
+
+} // namespace
+} // namespace mrv::scheduler::test
