@@ -484,7 +484,9 @@ bool frmAddCam::Accept()
     if (ownFolder) {
         bool exists = false;
         if (modNetShareLike(folder) && !main_mdl::State().RemoteMode) {
-            exists = !folder.contains(QLatin1String("##")) &&
+            // A folder with markers is resolved per recording; it cannot be
+            // looked at here.
+            exists = folder.contains(QLatin1String("##")) ||
                      mrv::brennix::modNetShare::IsShareConnected(
                          mrv::brennix::modNetShare::ParseSharePath(folder.toStdString()).root);
         } else {
