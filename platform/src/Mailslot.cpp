@@ -216,7 +216,11 @@ std::unique_ptr<MailslotServer> MailslotServer::create(const fs::path& socketPat
     const std::string what = "mailslot " + socketPath.string();
 
     std::error_code ec;
-    fs::create_directories(socketPath.parent_path(), ec);
+    // The suite's mailslot folder and sockets belong to the suite's user and
+    // group alone: nobody else may post into a reader's channel.
+    const bool suiteFolder = socketPath.parent_path().filename() == "mailslots";
+    if (fs::create_directories(socketPath.parent_path(), ec) && suiteFolder)
+        ::chmod(socketPath.parent_path().c_str(), 0770);
     const fs::path lockPath = readerFile(socketPath);
     s.lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (s.lockFd < 0) {
@@ -243,6 +247,10 @@ std::unique_ptr<MailslotServer> MailslotServer::create(const fs::path& socketPat
         ::bind(s.sock, addr.get(), addr.size()) != 0) {
         setError(error, "cannot create " + what + ": " +
                             (addr.valid() ? detail::errnoText(errno) : std::string("path too long")));
+        return nullptr;
+    }
+    if (::chmod(socketPath.c_str(), 0660) != 0) {
+        setError(error, "cannot create " + what + ": " + detail::errnoText(errno));
         return nullptr;
     }
     struct stat st{};

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <mutex>
@@ -340,6 +341,36 @@ QString catalogueFile(Catalogue catalogue, std::int32_t language)
         if (row.language == language)
             return QString::fromLatin1(catalogue == Catalogue::Suite ? row.suite : row.alarmConsole);
     return QString();
+}
+
+std::int16_t LoadCatalogue(C_DBConnection& connection, Catalogue catalogue, QString* reason, const QString& pendingFile)
+{
+    if (mdl_ml::ApplyPendingLanguage(connection, pendingFile, reason) != 0)
+        return -1;
+    QSqlQuery query(connection.ADODBConnection()->database());
+    if (!query.exec(QStringLiteral("select [value] from lng where actv=1")) || !query.next()) {
+        setReason(reason, QStringLiteral("no language is active"));
+        return -1;
+    }
+    const std::int32_t language = query.value(0).toInt();
+    query.finish();
+    mdl_ml::FreeLanguage();
+    const QString name = catalogueFile(catalogue, language);
+    static const QRegularExpression bare(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+    if (name.isEmpty() || !bare.match(name).hasMatch() || name == QLatin1String(".") || name == QLatin1String("..")) {
+        setReason(reason, QStringLiteral("language %1 has no catalogue of this program").arg(language));
+        return -1;
+    }
+    QHash<std::int32_t, QString> texts;
+    QString error;
+    if (!readTextsFile(installPath(QStringLiteral("lang/") + name), &texts, &error)) {
+        setReason(reason, error);
+        return -1;
+    }
+    std::lock_guard lock(gMutex);
+    gTexts = std::move(texts);
+    gLoaded = true;
+    return 0;
 }
 
 namespace {

@@ -94,6 +94,12 @@ enum class Catalogue { Suite, AlarmConsole };
 // catalogue for.
 QString catalogueFile(Catalogue catalogue, std::int32_t language);
 
+// Like LoadLanguage, but loads the catalogue `catalogue` of the active row's
+// language (chosen by its `value`, see catalogueFile) instead of the row's
+// own file. The name must be a bare file name of the "lang" folder.
+std::int16_t LoadCatalogue(mrv::brennix::C_DBConnection& connection, Catalogue catalogue, QString* reason = nullptr,
+                           const QString& pendingFile = QString::fromLatin1(kPendingFile));
+
 // Writes every catalogue the suite ships (kDefaultLanguageFile among them)
 // into the installation's "lang" folder, each unless a file is there
 // already; *path gets kDefaultLanguageFile's path. False with *error when

@@ -1,0 +1,164 @@
+// Alarms from the real alarm mailslot become tiles, one message per tick.
+#include "ConsoleFixture.h"
+
+#include <QScrollBar>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace varnethtest;
+using mrv::varneth::AlarmControl;
+
+namespace {
+
+class Intake : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(h.start(), mdl_main::kRunning);
+        h.main()->Timer1()->stop(); // the test ticks
+    }
+    ConsoleHome h;
+};
+
+TEST_F(Intake, ShortMessagesAddTilesAndLongOnesRefreshTheirCamerasTile)
+{
+    const struct {
+        const char* name;
+        QList<QByteArray> messages;
+        int tiles;
+        const char* lastText; // the description of the last tile
+        int firstPopUpEx;
+    } cases[] = {
+        {"two short about camera 7", {alarmMessage(7, "Door"), alarmMessage(7, "Window")}, 2, "Window", 0},
+        {"two long about camera 7", {alarmMessage(7, "Door", true), alarmMessage(7, "Window", true)}, 1, "Window", 1},
+        {"long ones about two cameras",
+         {alarmMessage(7, "Door", true), alarmMessage(8, "Gate", true), alarmMessage(7, "Again", true)},
+         2,
+         "Gate",
+         1},
+        // A text alarm (-1) never refreshes a tile.
+        {"long text alarms", {alarmMessage(-1, "A\r\nx", true), alarmMessage(-1, "B\r\ny", true)}, 2, "B\r\ny", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mdl_main::ExitApp();
+        mdl_main::ResetForTests();
+        ASSERT_EQ(h.start(), mdl_main::kRunning);
+        h.main()->Timer1()->stop();
+        h.send(c.messages);
+        h.take(static_cast<std::size_t>(c.messages.size()));
+        ASSERT_EQ(h.main()->tileCount(), c.tiles);
+        const AlarmControl* last = h.main()->tiles().back();
+        EXPECT_EQ(last->Description, QString::fromLatin1(c.lastText));
+        EXPECT_EQ(h.main()->tiles().front()->PopUpEx, c.firstPopUpEx);
+        // Stacked in one column in order of arrival.
+        for (int k = 0; k < c.tiles; ++k) {
+            const AlarmControl* t = h.main()->tiles()[static_cast<std::size_t>(k)];
+            EXPECT_FALSE(t->isHidden());
+            EXPECT_EQ(t->AlarmState(), 1);
+            EXPECT_EQ(t->y() - h.main()->tiles().front()->y(), k * mrv::varneth::FrmMain::kTileHeight);
+        }
+        EXPECT_EQ(h.main()->entries().size(), static_cast<std::size_t>(c.tiles) + 1);
+    }
+}
+
+TEST_F(Intake, SizeDecidesTheKindAndFieldsAreReadInPlace)
+{
+    // 88 bytes is short; 89 is long (the missing bytes read as zero).
+    QByteArray eightyNine = alarmMessage(6, "x");
+    eightyNine.append('\0');
+    QByteArray full50(50, 'a');
+    QByteArray full500(500, 'b');
+    h.send({alarmMessage(3, "x"), eightyNine, alarmMessage(4, full50, false, 235, 3, 46001.25, 12),
+            alarmMessage(5, full500, true, 360, 2, 46002.0, 9)});
+    h.take(4);
+    ASSERT_EQ(h.main()->tileCount(), 4);
+    const auto& e = h.main()->entries();
+    EXPECT_EQ(h.main()->tiles()[0]->PopUpEx, 0);
+    EXPECT_EQ(h.main()->tiles()[1]->PopUpEx, 1);
+    EXPECT_EQ(e[1].logPosition, 0);
+    // A description that fills its field is taken whole.
+    EXPECT_EQ(e[2].description, QString(50, 'a'));
+    EXPECT_EQ(e[2].logPosition, 235);
+    EXPECT_EQ(e[2].flags, 1);
+    EXPECT_EQ(e[2].deviceAlarm, 1);
+    EXPECT_EQ(e[2].sensor, 12);
+    EXPECT_DOUBLE_EQ(e[2].alarmTime, 46001.25);
+    EXPECT_EQ(h.main()->tiles()[2]->sensorImage(), 16); // device alarm picture
+    EXPECT_EQ(e[3].description, QString(500, 'b'));
+    EXPECT_EQ(e[3].logPosition, 360);
+    EXPECT_EQ(e[3].flags, 0);
+    EXPECT_EQ(e[3].deviceAlarm, 1);
+    for (const auto& entry : e)
+        EXPECT_FALSE(entry.acknowledged);
+}
+
+TEST_F(Intake, ABurstIsTakenOneMessagePerTickInOrder)
+{
+    QList<QByteArray> burst;
+    for (int i = 0; i < 30; ++i)
+        burst << alarmMessage(i, "Alarm " + QByteArray::number(i));
+    h.send(burst);
+    ASSERT_TRUE(spinUntil([&] { return h.main()->waiting() == 30; }));
+    h.main()->Timer1Tick();
+    EXPECT_EQ(h.main()->tileCount(), 1);
+    EXPECT_EQ(h.main()->waiting(), 29u);
+    h.take(29);
+    ASSERT_EQ(h.main()->tileCount(), 30);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(h.main()->tiles()[static_cast<std::size_t>(i)]->CamID, i);
+    // The column is taller than the window: the scroll bar shows.
+    EXPECT_FALSE(h.main()->Sb()->isHidden());
+    EXPECT_TRUE(h.main()->Sb()->isEnabled());
+}
+
+TEST_F(Intake, ACameraWithoutARowStillGetsItsTile)
+{
+    mdl_main::State().SoundDevice = true; // as if the machine had one
+    h.home.exec(mrv::brennix::Sql("insert into ref (cod, nm, wv, wvl) values (7, 'Gate', '/x/bell.wav', 1)"));
+    h.send({alarmMessage(99, "No camera", false, -1, 1), alarmMessage(7, "Gate", false, -1, 1)});
+    h.take(1);
+    EXPECT_EQ(h.main()->tileCount(), 1);
+    EXPECT_EQ(h.main()->lastSound(), QString());
+    h.take(1);
+    EXPECT_EQ(h.main()->tileCount(), 2);
+    EXPECT_EQ(h.main()->lastSound(), QStringLiteral("/x/bell.wav"));
+    EXPECT_TRUE(h.main()->soundLooping());
+}
+
+TEST_F(Intake, NobodyOutsideTheSuiteCanPost)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to post as another user";
+    const auto path = mrv::platform::mailslotPath("alm");
+    const QByteArray message = alarmMessage(7, "Forged");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only system calls between fork and exit.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            ::send(fd, message.constData(), static_cast<std::size_t>(message.size()), 0) >= 0)
+            ::_exit(0);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 1); // refused by the socket's mode
+    // The suite's own alarm after it is the first and only one.
+    h.send({alarmMessage(8, "Real")});
+    h.take(1);
+    h.main()->DrainMailslot();
+    EXPECT_EQ(h.main()->waiting(), 0u);
+    EXPECT_EQ(h.main()->tileCount(), 1);
+    EXPECT_EQ(h.main()->tiles()[0]->CamID, 8);
+}
+
+} // namespace

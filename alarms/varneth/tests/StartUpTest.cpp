@@ -1,0 +1,190 @@
+// The console's start: its command line, who may start it, the alarm
+// mailslot, and what its end leaves behind.
+#include "ConsoleFixture.h"
+
+#include "varneth/mdl_Log.h"
+
+#include "mrvlogin/UserState.h"
+
+#include "mrv/platform/AppRegistry.h"
+#include "mrv/platform/Mailslot.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace varnethtest;
+
+namespace {
+
+TEST(StartUp, CommandLineItems)
+{
+    const struct {
+        const char* line;
+        bool ok;
+        bool remote;
+        const char* host;
+        int port;
+        const char* remotePassword;
+        bool login;
+        const char* user;
+        const char* password;
+    } cases[] = {
+        {"", true, false, "", 900, "", false, "", ""},
+        {"login#ana#pw", true, false, "", 900, "", true, "ana", "pw"},
+        // A LOGIN password is taken whole.
+        {"LOGIN#ana#pass word", true, false, "", 900, "", true, "ana", "pass word"},
+        {"Remote#x#10.0.0.5#901##y", true, true, "10.0.0.5", 901, "", false, "", ""},
+        {"REMOTE#x#h#902#secret$LOGIN#bo", true, true, "h", 902, "secret", true, "bo", ""},
+        {"REMOTE#x#h#port", false, false, "", 900, "", false, "", ""},
+        {"REMOTE#x#h", false, false, "", 900, "", false, "", ""},
+        {"OTHER#1$$", true, false, "", 900, "", false, "", ""},
+    };
+    mrv::desktoptest::ensureApp();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        mdl_main::ParseCommandLine(QStringLiteral("LOGIN#old#old$REMOTE#a#b#1#c"));
+        EXPECT_EQ(mdl_main::ParseCommandLine(QString::fromUtf8(c.line)), c.ok);
+        if (!c.ok)
+            continue;
+        const auto& st = mdl_main::State();
+        EXPECT_EQ(st.RemoteMode, c.remote);
+        EXPECT_EQ(st.RemoteHost, QString::fromUtf8(c.host));
+        EXPECT_EQ(st.RemotePort, c.port);
+        EXPECT_EQ(st.RemotePassword, QString::fromUtf8(c.remotePassword));
+        EXPECT_EQ(st.LoginGiven, c.login);
+        EXPECT_EQ(st.LoginUser, QString::fromUtf8(c.user));
+        EXPECT_EQ(st.LoginPassword, QString::fromUtf8(c.password));
+    }
+}
+
+TEST(StartUp, TheLoginSettingAndTheConsoleRightDecideWhoStarts)
+{
+    const struct {
+        const char* usrs; // nullptr: no row
+        const char* line;
+        const char* input;
+        int result;
+        const char* user; // logged in, or nullptr: no main window
+        int entry;        // the user log entry the start leaves (0: none looked at)
+    } cases[] = {
+        {nullptr, "", "", mdl_main::kExitFailed, nullptr, 0},
+        {"0", "", "", mdl_main::kRunning, "root", 0},
+        // The password comes on standard input, whole, blanks included.
+        {"1", "LOGIN#ana#-", "pass word 1\n", mdl_main::kRunning, "ana", 550},
+        {"1", "LOGIN#root#-", "Root-Password-1\n", mdl_main::kRunning, "root", 550},
+        // A user without the console's right is told so and the console ends.
+        {"1", "LOGIN#bob#-", "Bob-Password-1\n", mdl_main::kExitFailed, nullptr, 5056},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ConsoleHome h(c.usrs);
+        h.home.addUser(QStringLiteral("root"), QStringLiteral("Root-Password-1"));
+        h.home.addUser(QStringLiteral("ana"), QStringLiteral("pass word 1"), mdl_main::kConsoleRight);
+        h.home.addUser(QStringLiteral("bob"), QStringLiteral("Bob-Password-1"), 0);
+        QStringList items;
+        if (*c.line)
+            items << QString::fromUtf8(c.line);
+        EXPECT_EQ(h.start(items, QByteArray(c.input)), c.result);
+        if (c.user) {
+            ASSERT_NE(h.main(), nullptr);
+            EXPECT_EQ(mrv::login::g_UserName, QString::fromUtf8(c.user));
+            EXPECT_TRUE(h.main()->receptionOn());
+        } else {
+            EXPECT_EQ(h.main(), nullptr);
+        }
+        if (!c.usrs) {
+            ASSERT_EQ(h.home.boxes.messages.size(), 1);
+            EXPECT_TRUE(h.home.boxes.messages[0].contains(QStringLiteral("USRS"), Qt::CaseInsensitive))
+                << h.home.boxes.messages[0].toStdString();
+        }
+        if (c.entry == 5056) {
+            ASSERT_EQ(h.home.boxes.messages.size(), 1);
+            EXPECT_TRUE(h.home.boxes.messages[0].contains(QStringLiteral("no right"))) << h.home.boxes.messages[0].toStdString();
+            EXPECT_EQ(h.home.boxes.titles[0], QStringLiteral("Varneth"));
+        }
+        if (c.entry != 0) {
+            mdl_main::ExitApp();
+            EXPECT_TRUE(h.home.userLogIds().contains(c.entry)) << c.entry;
+        }
+    }
+}
+
+TEST(StartUp, TheMailslotIsTheSuitesAloneAndGoneWithTheConsole)
+{
+    ConsoleHome h;
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
+    const auto socket = mrv::platform::mailslotPath("alm");
+    struct stat st{};
+    ASSERT_EQ(::stat(socket.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    ASSERT_EQ(::stat(socket.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0770u);
+    bool registered = false;
+    for (const auto& e : mrv::platform::AppRegistry::list())
+        registered |= e.pid == ::getpid() && e.appId == 4;
+    EXPECT_TRUE(registered);
+
+    h.main()->close();
+    mdl_main::ExitApp();
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    for (const auto& e : mrv::platform::AppRegistry::list())
+        EXPECT_NE(e.pid, ::getpid());
+}
+
+TEST(StartUp, ASecondReaderLeavesReceptionOffWithTheCauseAndSwitchingOnRetries)
+{
+    ConsoleHome h;
+    std::string error;
+    auto other = mrv::platform::MailslotServer::create("alm", 541, &error);
+    ASSERT_TRUE(other) << error;
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
+    EXPECT_FALSE(h.main()->receptionOn());
+    ASSERT_EQ(h.home.boxes.messages.size(), 1);
+    EXPECT_TRUE(h.home.boxes.messages[0].contains(QStringLiteral("another process"))) << h.home.boxes.messages[0].toStdString();
+    EXPECT_FALSE(h.main()->SetReception(true));
+    other.reset();
+    EXPECT_TRUE(h.main()->SetReception(true));
+    EXPECT_TRUE(h.main()->receptionOn());
+}
+
+TEST(StartUp, WhoMayPostAlarms)
+{
+    const struct {
+        unsigned uid, gid;
+        bool allowed;
+    } cases[] = {
+        {::geteuid(), ::getegid(), true},
+        {0, 12345, true},
+        {54321, ::getegid(), true},
+        {54321, 12345, ::geteuid() == 54321},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mdl_main::SenderAllowed(c.uid, c.gid), c.allowed) << c.uid << " " << c.gid;
+}
+
+TEST(StartUp, ErrorLogLines)
+{
+    ConsoleHome h;
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
+    using mrv::varneth::mdl_Log::FormatLine;
+    EXPECT_EQ(FormatLine(1049, QStringLiteral("a\tb")), QStringLiteral("a"));
+    EXPECT_TRUE(FormatLine(1049, QStringLiteral("1\t2\t3\t4\t5\t6")).isNull());
+    EXPECT_EQ(FormatLine(1049, QStringLiteral("x")), QStringLiteral("x"));
+    // Lines are appended; a file that would grow past its limit moves aside.
+    mrv::varneth::mdl_Log::setMaxFileSize(60);
+    const QString file = mrv::varneth::mdl_Log::LogFile();
+    QFile::remove(file);
+    mrv::varneth::mdl_Log::WriteLog(1049, QStringLiteral("first"));
+    mrv::varneth::mdl_Log::WriteLog(1049, QStringLiteral("second"));
+    mrv::varneth::mdl_Log::WriteLog(1049, QStringLiteral("third line, longer"));
+    mrv::varneth::mdl_Log::setMaxFileSize(0x7FFFFFFF);
+    QFile a(file), b(file + QStringLiteral(".1"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    const QByteArray aside = b.readAll();
+    EXPECT_TRUE(aside.contains("\tfirst\r\n")) << aside.toStdString();
+    EXPECT_TRUE(aside.contains("\tsecond\r\n")) << aside.toStdString();
+    EXPECT_TRUE(a.readAll().endsWith("\tthird line, longer\r\n"));
+}
+
+} // namespace

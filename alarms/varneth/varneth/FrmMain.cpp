@@ -1,0 +1,387 @@
+#include "varneth/FrmMain.h"
+
+#include "varneth/AlarmLog.h"
+#include "varneth/mdl_Log.h"
+#include "varneth/mdl_main.h"
+
+#include "mrvlogin/MessageBoxes.h"
+#include "mrvlogin/UserState.h"
+
+#include "database/C_DBConnection.h"
+#include "database/C_Rcd.h"
+#include "database/Sql.h"
+
+#include "mrv/platform/InstallationFolder.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSocketNotifier>
+#include <QSoundEffect>
+#include <QUrl>
+
+#include <chrono>
+
+namespace mrv::varneth {
+namespace {
+
+// A plain picture: a coloured disc with a letter, one per sensor kind.
+QPixmap picture(int size, QColor fill, const QString& letter, QColor ink = Qt::white)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(fill);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), size / 5.0, size / 5.0);
+    p.setPen(ink);
+    QFont f = p.font();
+    f.setPixelSize(size * 3 / 5);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, letter);
+    return pm;
+}
+
+} // namespace
+
+const QList<QPixmap>& FrmMain::ImgList()
+{
+    static const QList<QPixmap> list = [] {
+        // Push button, bell, burglar, motion, device off, blue bell, blue bell
+        // off, fire, tap, smoke, thermometer, ghost, dome, loudspeaker,
+        // hammer, circuit board.
+        const struct {
+            QColor fill;
+            const char* letter;
+        } rows[] = {{QColor(230, 200, 0), "B"},  {QColor(200, 0, 0), "A"},   {QColor(60, 60, 60), "I"},
+                    {QColor(0, 130, 0), "M"},    {QColor(160, 0, 0), "X"},   {QColor(0, 60, 200), "A"},
+                    {QColor(0, 40, 150), "X"},   {QColor(230, 90, 0), "F"},  {QColor(0, 150, 200), "W"},
+                    {QColor(120, 120, 120), "S"}, {QColor(200, 0, 120), "T"}, {QColor(150, 150, 220), "G"},
+                    {QColor(40, 40, 40), "C"},   {QColor(100, 60, 160), "L"}, {QColor(120, 80, 40), "H"},
+                    {QColor(0, 110, 60), "D"}};
+        QList<QPixmap> out;
+        for (const auto& r : rows)
+            out << picture(32, r.fill, QString::fromLatin1(r.letter));
+        return out;
+    }();
+    return list;
+}
+
+const QList<QPixmap>& FrmMain::CloseList()
+{
+    static const QList<QPixmap> list = {picture(16, QColor(170, 70, 70), QStringLiteral("x"), QColor(200, 200, 200)),
+                                        picture(16, QColor(255, 0, 0), QStringLiteral("x"), Qt::white)};
+    return list;
+}
+
+FrmMain::FrmMain(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+{
+    setWindowTitle(mdl_main::Text(70));
+    setAttribute(Qt::WA_DeleteOnClose);
+    const QColor workspace = palette().color(QPalette::Dark);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, workspace);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    resize(296, 260);
+    if (QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    pic_ = new QWidget(this);
+    pic_->setAutoFillBackground(true);
+    sb_ = new QScrollBar(Qt::Vertical, pic_);
+    sb_->setSingleStep(5);
+    sb_->setPageStep(10);
+    sb_->hide();
+    connect(sb_, &QScrollBar::valueChanged, this, &FrmMain::onScroll);
+
+    AlarmControl* first = makeTile();
+    first->setGeometry(2, 24, kTileWidth, kTileHeight);
+    first->hide();
+
+    timer1_.setInterval(std::chrono::milliseconds(500));
+    connect(&timer1_, &QTimer::timeout, this, &FrmMain::Timer1Tick);
+    tmFlash_.setInterval(std::chrono::milliseconds(500));
+    connect(&tmFlash_, &QTimer::timeout, this, &FrmMain::flashTick);
+    tmrSound_.setInterval(std::chrono::milliseconds(10000));
+    connect(&tmrSound_, &QTimer::timeout, this, [this] {
+        StopSound();
+        tmrSound_.stop();
+    });
+    if (mdl_main::Mailslot())
+        SetReception(true);
+}
+
+FrmMain::~FrmMain() { delete notifier_.data(); }
+
+AlarmControl* FrmMain::makeTile()
+{
+    auto* tile = new AlarmControl(pic_);
+    tile->resize(kTileWidth, kTileHeight);
+    connect(tile, &AlarmControl::OpenAlarm, this, [this, tile] {
+        const int k = indexOf(tile);
+        if (k >= 0)
+            OpenAlarm(k);
+    });
+    tiles_.push_back(tile);
+    sb_->raise();
+    return tile;
+}
+
+int FrmMain::indexOf(const QObject* tile) const
+{
+    for (std::size_t i = 0; i < tiles_.size(); ++i)
+        if (tiles_[i] == tile)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool FrmMain::SetReception(bool on)
+{
+    if (!on) {
+        delete notifier_.data();
+        timer1_.stop();
+        mdl_main::CloseMailslot();
+        receptionOn_ = false;
+        return true;
+    }
+    QString error;
+    if (!mdl_main::CreateMailslot(&error)) {
+        ReceptionFailed(error);
+        return false;
+    }
+    delete notifier_.data();
+    notifier_ = new QSocketNotifier(mdl_main::Mailslot()->fd(), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &FrmMain::DrainMailslot);
+    timer1_.start();
+    receptionOn_ = true;
+    return true;
+}
+
+void FrmMain::ReceptionFailed(const QString& cause)
+{
+    receptionOn_ = false;
+    timer1_.stop();
+    const QString text = mdl_main::Text(1203) + QLatin1Char('\n') + cause;
+    mdl_Log::WriteLog(1049, text);
+    mrv::login::messageBoxes().show(this, QMessageBox::Warning, QStringLiteral("Varneth"), text, QMessageBox::Ok);
+}
+
+void FrmMain::DrainMailslot()
+{
+    auto* slot = mdl_main::Mailslot();
+    if (!slot)
+        return;
+    while (auto message = slot->readMessage(std::chrono::milliseconds(0))) {
+        if (!mdl_main::SenderAllowed(message->uid, message->gid)) {
+            mdl_Log::WriteLog(1049, QStringLiteral("an alarm from user %1 (group %2, process %3) was refused")
+                                        .arg(message->uid)
+                                        .arg(message->gid)
+                                        .arg(message->pid));
+            continue;
+        }
+        fifo_.push_back(std::move(*message));
+    }
+}
+
+void FrmMain::Timer1Tick()
+{
+    if (!receptionOn_)
+        return;
+    DrainMailslot();
+    if (fifo_.empty())
+        return;
+    const ParsedMessage parsed = ParseAlarmMessage(fifo_.front().bytes);
+    AlarmControl* first = tiles_.front();
+    const bool firstFree = first->CVHwnd == 0 && first->isHidden();
+    int index = 0;
+    bool found = false;
+    if (!firstFree) {
+        index = tileCount();
+        if (parsed.isLong)
+            for (int k = 0; k < tileCount(); ++k)
+                if (tiles_[static_cast<std::size_t>(k)]->CamID != -1 &&
+                    tiles_[static_cast<std::size_t>(k)]->CamID == parsed.entry.id) {
+                    index = k;
+                    found = true;
+                    break;
+                }
+    }
+    entries_.resize(std::max<std::size_t>(entries_.size(), static_cast<std::size_t>(index) + 1));
+    entries_[static_cast<std::size_t>(index)] = parsed.entry;
+    // The message leaves the queue only once its tile stands.
+    if (!NewControl(parsed.isLong ? 1 : 0, index, found))
+        return;
+    fifo_.pop_front();
+    if (!found && !isVisible())
+        OpenAlarm(tileCount() - 1);
+}
+
+bool FrmMain::NewControl(std::uint8_t ex, int index, bool found)
+{
+    int t = std::max(0, (ex == 1 && found) ? index : index - 1);
+    AlarmControl* first = tiles_.front();
+    const bool firstInUse = first->CVHwnd != 0 || !first->isHidden();
+    if (firstInUse && !found) {
+        const AlarmControl* last = tiles_[static_cast<std::size_t>(t)];
+        AlarmControl* tile = makeTile();
+        tile->move(first->x(), last->y() + last->height());
+        t = tileCount() - 1;
+    } else if (!found) {
+        first->move(0, 0);
+    }
+    if (t >= static_cast<int>(entries_.size()))
+        return false;
+    const AlarmEntry& e = entries_[static_cast<std::size_t>(t)];
+    AlarmControl* tile = tiles_[static_cast<std::size_t>(t)];
+    tile->SetImages(ImgList());
+    tile->CloseImgs(CloseList());
+    tile->TmDelete = 0;
+    if (!found)
+        tile->setAlarmState(1);
+    tile->DateTime = FromOleDate(e.alarmTime);
+    tile->PopUpEx = ex;
+    tile->CamID = e.id;
+    tile->Description = e.description.trimmed();
+    tile->IOPopUp = e.deviceAlarm;
+    tile->setSensor(e.sensor);
+    if (ex == 1 && !found && isVisible() && e.id >= 0) {
+        mrv::brennix::C_Rcd rcd;
+        if (rcd.OpenRcd(mrv::brennix::Sql("select nm from ref where cod=?") << e.id, mdl_main::Db()) >= 0 &&
+            !rcd.RECEOF())
+            tile->RefreshPaint(rcd.Values(0).toString());
+        rcd.CloseRcd();
+    }
+    tile->show();
+    tile->Refresh();
+    playSound(e);
+    entries_.resize(tiles_.size() + 1);
+    LayoutList();
+    tmFlash_.stop();
+    tmFlash_.start();
+    flashCountdown_ = 10;
+    return true;
+}
+
+void FrmMain::playSound(const AlarmEntry& e)
+{
+    if (e.flags == 0 || !mdl_main::State().SoundDevice)
+        return;
+    // A camera without a row keeps its tile; it only has no sound.
+    mrv::brennix::C_Rcd rcd;
+    if (rcd.OpenRcd(mrv::brennix::Sql("select wv, wvl from ref where cod=?") << e.id, mdl_main::Db()) < 0 ||
+        rcd.RECEOF()) {
+        rcd.CloseRcd();
+        return;
+    }
+    const QString file = rcd.Values(0).toString();
+    const bool loop = rcd.Values(1).toString() == QLatin1String("1");
+    rcd.CloseRcd();
+    StopSound();
+    lastSound_ = file;
+    soundLoop_ = loop;
+    if (file.isEmpty())
+        return;
+    if (!sound_)
+        sound_ = new QSoundEffect(this);
+    sound_->setSource(QUrl::fromLocalFile(file));
+    sound_->setLoopCount(loop ? QSoundEffect::Infinite : 1);
+    sound_->play();
+}
+
+void FrmMain::StopSound()
+{
+    if (sound_)
+        sound_->stop();
+}
+
+bool FrmMain::WriteAcknowledgement(int k, const QString& user)
+{
+    if (k < 0 || k >= static_cast<int>(entries_.size()))
+        return false;
+    AlarmEntry& e = entries_[static_cast<std::size_t>(k)];
+    if (e.acknowledged)
+        return true;
+    const QString logDir = QString::fromStdString(mrv::platform::InstallationFolder::logDir().string());
+    QString error;
+    if (!WriteAcknowledgementAt(AlarmLogFile(logDir, e.alarmTime), e.logPosition, QDateTime::currentDateTime(),
+                                user.isEmpty() ? mrv::login::g_UserName : user, &error)) {
+        // Not marked: the next opening or removal tries again.
+        mdl_Log::WriteLog(1049, QStringLiteral("WriteAcknowledgement ") + error);
+        return false;
+    }
+    e.acknowledged = true;
+    return true;
+}
+
+void FrmMain::OpenAlarm(int k)
+{
+    if (k < 0 || k >= tileCount())
+        return;
+    StopSound();
+    WriteAcknowledgement(k);
+    tiles_[static_cast<std::size_t>(k)]->setAlarmState(2);
+    if (!isVisible()) {
+        tmrSound_.stop();
+        tmrSound_.start();
+    }
+}
+
+void FrmMain::resizeEvent(QResizeEvent*) { LayoutList(); }
+
+void FrmMain::LayoutList()
+{
+    pic_->setGeometry(0, 0, width(), height());
+    sb_->setGeometry(pic_->width() - kBarWidth, 0, kBarWidth, pic_->height());
+    const int column = tileCount() * kTileHeight;
+    const bool firstShown = !tiles_.front()->isHidden();
+    const bool fitsNot = pic_->height() < column && firstShown;
+    if (fitsNot || dock_) {
+        if (sb_->isHidden()) {
+            setProperty("WNDWIDTH", kTileWidth + kBarWidth);
+            resize(kTileWidth + kBarWidth, height() + 8);
+            sb_->setGeometry(width() - kBarWidth, 0, kBarWidth, height());
+            sb_->show();
+            sb_->setMinimum(0);
+            sb_->setValue(0);
+        }
+        sb_->setEnabled(fitsNot);
+        sb_->setMaximum(std::max(0, column - pic_->height()));
+    } else if (!sb_->isHidden()) {
+        setProperty("WNDWIDTH", kTileWidth);
+        sb_->setValue(0);
+        sb_->hide();
+        resize(kTileWidth, height());
+    }
+}
+
+void FrmMain::onScroll(int value)
+{
+    const int step = value - previousScroll_;
+    for (AlarmControl* tile : tiles_)
+        tile->move(tile->x(), tile->y() - step);
+    previousScroll_ = value;
+}
+
+void FrmMain::flashTick()
+{
+    --flashCountdown_;
+    flashPhase_ = !flashPhase_;
+    if (flashPhase_)
+        QApplication::alert(this, 500);
+    if (flashCountdown_ <= 0)
+        tmFlash_.stop();
+}
+
+void FrmMain::closeEvent(QCloseEvent* e)
+{
+    SetReception(false);
+    e->accept();
+}
+
+} // namespace mrv::varneth

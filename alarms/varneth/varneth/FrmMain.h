@@ -1,0 +1,109 @@
+#pragma once
+// The console's main window: a narrow, always-on-top column of alarm tiles.
+// Alarms arrive on the alarm mailslot; a notifier moves them into a queue
+// as they come, and Timer1 makes at most one of them into a tile every
+// 500 ms, so that a burst of alarms stays readable. The acknowledgement
+// (who attended an alarm, and when) goes into the alarm's record of its
+// day's alarm log.
+#include "varneth/AlarmControl.h"
+#include "varneth/AlarmMessage.h"
+
+#include "mrv/platform/Mailslot.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class QScrollBar;
+class QSocketNotifier;
+class QSoundEffect;
+
+namespace mrv::varneth {
+
+class FrmMain : public QWidget {
+    Q_OBJECT
+public:
+    // Sizes in pixels (the tiles' and the scroll bar's).
+    static constexpr int kTileWidth = 227;
+    static constexpr int kTileHeight = 63;
+    static constexpr int kBarWidth = 17;
+
+    explicit FrmMain(QWidget* parent = nullptr);
+    ~FrmMain() override;
+
+    // One tick of Timer1: takes the oldest waiting message, if any.
+    void Timer1Tick();
+    // Makes (or, for a long message about a camera with a tile, refreshes)
+    // the tile of entry `index`. False when it failed.
+    bool NewControl(std::uint8_t ex, int index, bool found);
+    // The acknowledgement of tile k's alarm by `user` (the logged-in user
+    // when empty). True when it is written or nothing had to be written.
+    bool WriteAcknowledgement(int k, const QString& user = QString());
+    // Opening an alarm (a double click): its sound stops, it is
+    // acknowledged the first time and its tile turns blue.
+    void OpenAlarm(int k);
+    // The list layout: run on every size change and after tiles change.
+    void LayoutList();
+
+    // Reception of alarms: the mailslot, its notifier and Timer1.
+    bool receptionOn() const { return receptionOn_; }
+    bool SetReception(bool on);
+    // A mailslot that could not be made: reception off, with the cause shown.
+    void ReceptionFailed(const QString& cause);
+    // Messages moved from the mailslot and not yet made into tiles.
+    std::size_t waiting() const { return fifo_.size(); }
+    // Moves what the mailslot holds into the queue (the notifier's work).
+    void DrainMailslot();
+
+    const std::vector<AlarmControl*>& tiles() const { return tiles_; }
+    const std::vector<AlarmEntry>& entries() const { return entries_; }
+    int tileCount() const { return static_cast<int>(tiles_.size()); }
+    QWidget* pic() const { return pic_; }
+    QScrollBar* Sb() const { return sb_; }
+    QTimer* Timer1() { return &timer1_; }
+    QTimer* TmFlash() { return &tmFlash_; }
+    QTimer* tmrSound() { return &tmrSound_; }
+    int flashCountdown() const { return flashCountdown_; }
+    // The sound file the last alarm started (empty: none).
+    const QString& lastSound() const { return lastSound_; }
+    bool soundLooping() const { return soundLoop_; }
+    void setDockWindow(bool dock) { dock_ = dock; }
+
+    static const QList<QPixmap>& ImgList();
+    static const QList<QPixmap>& CloseList();
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void closeEvent(QCloseEvent*) override;
+
+private:
+    int indexOf(const QObject* tile) const;
+    AlarmControl* makeTile();
+    void playSound(const AlarmEntry& entry);
+    void StopSound();
+    void onScroll(int value);
+    void flashTick();
+
+    QWidget* pic_ = nullptr;
+    QScrollBar* sb_ = nullptr;
+    std::vector<AlarmControl*> tiles_;
+    std::vector<AlarmEntry> entries_{1};
+    std::deque<mrv::platform::MailslotMessage> fifo_;
+    QPointer<QSocketNotifier> notifier_;
+    QTimer timer1_, tmFlash_, tmrSound_;
+    int flashCountdown_ = 10;
+    bool flashPhase_ = false;
+    int previousScroll_ = 0;
+    bool receptionOn_ = false;
+    bool dock_ = false;
+    QSoundEffect* sound_ = nullptr;
+    QString lastSound_;
+    bool soundLoop_ = false;
+};
+
+} // namespace mrv::varneth
