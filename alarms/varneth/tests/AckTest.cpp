@@ -8,6 +8,7 @@
 #include "mdl_Alarm.h"
 
 #include <QProcess>
+#include <QTest>
 #include <QSqlDatabase>
 
 using namespace varnethtest;
@@ -164,6 +165,65 @@ TEST(AckFile, TheAlarmsDayNamesTheFile)
     // Raised before midnight, attended after: the alarm's own day.
     const double lateEvening = mrv::varneth::ToOleDate(QDateTime(QDate(2026, 12, 18), QTime(23, 59, 30)));
     EXPECT_EQ(mrv::varneth::AlarmLogFile(QStringLiteral("/i/log"), lateEvening), QStringLiteral("/i/log/20261218.alm"));
+}
+
+} // namespace
+
+namespace {
+
+using Removal = Ack;
+
+TEST_F(Removal, TheCloseImageRemovesOneAlarmAndTheTilesBelowMoveUp)
+{
+    traceThree();
+    auto* main = h.main();
+    main->show();
+    const int secondY = main->tiles()[1]->y();
+    main->tiles()[2]->setAlarmState(2);
+    QTest::mouseClick(main->tiles()[1], Qt::LeftButton, {}, main->tiles()[1]->okRect().center());
+    ASSERT_EQ(main->tileCount(), 2);
+    EXPECT_EQ(main->tiles()[1]->CamID, 3);
+    EXPECT_EQ(main->tiles()[1]->y(), secondY);
+    EXPECT_EQ(main->tiles()[1]->AlarmState(), 2);
+    EXPECT_FALSE(main->tiles()[1]->OkClick);
+    EXPECT_EQ(main->entries().size(), 3u);
+    EXPECT_EQ(main->entries()[1].id, 3);
+    // The removed alarm is acknowledged by the operator; the one below is not.
+    const QByteArray alm = readAll(almPath());
+    EXPECT_EQ(alm.mid(125 + 117, 4), QByteArray("root"));
+    EXPECT_EQ(alm.mid(250 + 109, 16), QByteArray(16, '\0'));
+    EXPECT_FALSE(main->entries()[1].acknowledged);
+
+    // The last alarms go; tile 0 stays hidden for the next one, at the top.
+    main->RemoveAlarm(1);
+    main->RemoveAlarm(0);
+    ASSERT_EQ(main->tileCount(), 1);
+    EXPECT_TRUE(main->tiles()[0]->isHidden());
+    EXPECT_EQ(main->tiles()[0]->CamID, -2);
+    h.send({alarmMessage(9, "Next")});
+    h.take(1);
+    ASSERT_EQ(main->tileCount(), 1);
+    EXPECT_FALSE(main->tiles()[0]->isHidden());
+    EXPECT_EQ(main->tiles()[0]->pos(), QPoint(0, 0));
+    EXPECT_EQ(main->tiles()[0]->CamID, 9);
+}
+
+TEST_F(Removal, AutomaticDeletionAtTheTenthTickAcknowledgesAsAuto)
+{
+    h.main()->SetAutoDelete(true, 10);
+    h.main()->tmrDelAlarAut()->stop(); // the test ticks
+    traceThree();
+    h.main()->OpenAlarm(0); // attended by root before it expires
+    for (int tick = 1; tick < 10; ++tick)
+        h.main()->DelAlarAutTick();
+    EXPECT_EQ(h.main()->tileCount(), 3);
+    h.main()->DelAlarAutTick();
+    EXPECT_EQ(h.main()->tileCount(), 1);
+    EXPECT_TRUE(h.main()->tiles()[0]->isHidden());
+    const QByteArray alm = readAll(almPath());
+    EXPECT_EQ(alm.mid(117, 8), QByteArray("root\0\0\0\0", 8)); // not acknowledged twice
+    EXPECT_EQ(alm.mid(125 + 117, 8), QByteArray("AUTO\0\0\0\0", 8));
+    EXPECT_EQ(alm.mid(250 + 117, 8), QByteArray("AUTO\0\0\0\0", 8));
 }
 
 } // namespace

@@ -162,3 +162,34 @@ TEST_F(Intake, NobodyOutsideTheSuiteCanPost)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Intake, TheScrollBarComesWithATooTallColumnAndGoesWithIt)
+{
+    using mrv::varneth::FrmMain;
+    auto* main = h.main();
+    main->resize(FrmMain::kTileWidth, 40); // shorter than one tile
+    h.send({alarmMessage(1, "One")});
+    h.take(1);
+    EXPECT_FALSE(main->Sb()->isHidden());
+    EXPECT_TRUE(main->Sb()->isEnabled());
+    EXPECT_EQ(main->width(), FrmMain::kTileWidth + FrmMain::kBarWidth);
+    EXPECT_EQ(main->height(), 48); // 120 twips taller
+    EXPECT_EQ(main->Sb()->maximum(), FrmMain::kTileHeight - 48);
+    main->Sb()->setValue(10);
+    EXPECT_EQ(main->tiles()[0]->y(), -10);
+
+    main->resize(main->width(), 300);
+    EXPECT_TRUE(main->Sb()->isHidden());
+    EXPECT_EQ(main->width(), FrmMain::kTileWidth);
+    EXPECT_EQ(main->height(), 300);
+    EXPECT_EQ(main->tiles()[0]->y(), 0); // back in its place
+    // Docked, the bar stays, disabled while everything fits.
+    main->setDockWindow(true);
+    main->LayoutList();
+    EXPECT_FALSE(main->Sb()->isHidden());
+    EXPECT_FALSE(main->Sb()->isEnabled());
+}
+
+} // namespace

@@ -14,6 +14,7 @@
 #include "mrv/platform/InstallationFolder.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QCloseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -113,6 +114,8 @@ FrmMain::FrmMain(QWidget* parent)
         StopSound();
         tmrSound_.stop();
     });
+    tmrDelAlarAut_.setInterval(std::chrono::milliseconds(1000));
+    connect(&tmrDelAlarAut_, &QTimer::timeout, this, &FrmMain::DelAlarAutTick);
     if (mdl_main::Mailslot())
         SetReception(true);
 }
@@ -127,6 +130,11 @@ AlarmControl* FrmMain::makeTile()
         const int k = indexOf(tile);
         if (k >= 0)
             OpenAlarm(k);
+    });
+    connect(tile, &AlarmControl::Remove, this, [this, tile] {
+        const int k = indexOf(tile);
+        if (k >= 0)
+            RemoveAlarm(k);
     });
     tiles_.push_back(tile);
     sb_->raise();
@@ -241,7 +249,7 @@ bool FrmMain::NewControl(std::uint8_t ex, int index, bool found)
     AlarmControl* tile = tiles_[static_cast<std::size_t>(t)];
     tile->SetImages(ImgList());
     tile->CloseImgs(CloseList());
-    tile->TmDelete = 0;
+    tile->TmDelete = autoDelay_;
     if (!found)
         tile->setAlarmState(1);
     tile->DateTime = FromOleDate(e.alarmTime);
@@ -332,6 +340,74 @@ void FrmMain::OpenAlarm(int k)
     }
 }
 
+void FrmMain::RemoveAlarm(int i, const QString& user)
+{
+    if (i < 0 || i >= tileCount() || removing_)
+        return;
+    removing_ = true;
+    AlarmControl* tile = tiles_[static_cast<std::size_t>(i)];
+    if (tile->OkClick) {
+        QString what = tile->Description;
+        what.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        mdl_main::WriteUserLog(534, mdl_main::Text(128) + QLatin1Char('\t') + what + QLatin1Char(' ') +
+                                        QLocale().toString(tile->DateTime, QLocale::ShortFormat));
+        tile->OkClick = false;
+    }
+    StopSound();
+    WriteAcknowledgement(i, user);
+    if (tileCount() > 1) {
+        const int gap = tile->height();
+        for (int j = i + 1; j < tileCount(); ++j) {
+            AlarmControl* below = tiles_[static_cast<std::size_t>(j)];
+            below->move(below->x(), below->y() - gap);
+        }
+        if (i == 0)
+            tiles_[1]->move(tile->pos());
+        tiles_.erase(tiles_.begin() + i);
+        entries_.erase(entries_.begin() + i);
+        // The tile may be in its own mouse handler: it goes once that ends.
+        tile->hide();
+        tile->deleteLater();
+    } else {
+        tile->hide();
+        tile->CVHwnd = 0;
+        tile->CVHwndB = 0;
+        tile->TmDelete = -1;
+        tile->CamID = -2;
+        tile->CamNm.clear();
+    }
+    entries_.resize(tiles_.size() + 1);
+    LayoutList();
+    removing_ = false;
+}
+
+void FrmMain::SetAutoDelete(bool on, int seconds)
+{
+    if (on) {
+        autoDelay_ = seconds;
+        tmrDelAlarAut_.start();
+    } else {
+        tmrDelAlarAut_.stop();
+    }
+}
+
+void FrmMain::DelAlarAutTick()
+{
+    for (int k = tileCount() - 1; k >= 0; --k) {
+        if (k >= tileCount())
+            continue;
+        AlarmControl* tile = tiles_[static_cast<std::size_t>(k)];
+        const int t = tile->TmDelete;
+        if (t < 0 || tile->isHidden())
+            continue;
+        tile->TmDelete = t - 1;
+        if (t - 1 > 0)
+            continue;
+        // Nobody attended it: the acknowledgement says so.
+        RemoveAlarm(k, QStringLiteral("AUTO"));
+    }
+}
+
 void FrmMain::resizeEvent(QResizeEvent*) { LayoutList(); }
 
 void FrmMain::LayoutList()
@@ -343,12 +419,14 @@ void FrmMain::LayoutList()
     const bool fitsNot = pic_->height() < column && firstShown;
     if (fitsNot || dock_) {
         if (sb_->isHidden()) {
-            setProperty("WNDWIDTH", kTileWidth + kBarWidth);
-            resize(kTileWidth + kBarWidth, height() + 8);
-            sb_->setGeometry(width() - kBarWidth, 0, kBarWidth, height());
+            // The bar shows first: the resize below lays the list out again.
             sb_->show();
             sb_->setMinimum(0);
             sb_->setValue(0);
+            setProperty("WNDWIDTH", kTileWidth + kBarWidth);
+            resize(kTileWidth + kBarWidth, height() + 8);
+            pic_->setGeometry(0, 0, width(), height());
+            sb_->setGeometry(pic_->width() - kBarWidth, 0, kBarWidth, pic_->height());
         }
         sb_->setEnabled(fitsNot);
         sb_->setMaximum(std::max(0, column - pic_->height()));
@@ -381,6 +459,7 @@ void FrmMain::flashTick()
 void FrmMain::closeEvent(QCloseEvent* e)
 {
     SetReception(false);
+    tmrDelAlarAut_.stop();
     e->accept();
 }
 

@@ -47,6 +47,17 @@ public:
     // Opening an alarm (a double click): its sound stops, it is
     // acknowledged the first time and its tile turns blue.
     void OpenAlarm(int k);
+    // Removes tile i's alarm: its sound stops, it is acknowledged if it
+    // was not yet (by `user`, the logged-in user when empty), the tiles
+    // below move up. An operator's press on the close image is logged.
+    void RemoveAlarm(int i, const QString& user = QString());
+    // Automatic deletion: every tile made from now on is removed after
+    // `seconds` ticks of tmrDelAlarAut; removals are acknowledged as "AUTO".
+    void SetAutoDelete(bool on, int seconds);
+    void DelAlarAutTick();
+    QTimer* tmrDelAlarAut() { return &tmrDelAlarAut_; }
+    bool removing() const { return removing_; }
+
     // The list layout: run on every size change and after tiles change.
     void LayoutList();
 
@@ -95,7 +106,9 @@ private:
     std::vector<AlarmEntry> entries_{1};
     std::deque<mrv::platform::MailslotMessage> fifo_;
     QPointer<QSocketNotifier> notifier_;
-    QTimer timer1_, tmFlash_, tmrSound_;
+    QTimer timer1_, tmFlash_, tmrSound_, tmrDelAlarAut_;
+    int autoDelay_ = 0;
+    bool removing_ = false;
     int flashCountdown_ = 10;
     bool flashPhase_ = false;
     int previousScroll_ = 0;
