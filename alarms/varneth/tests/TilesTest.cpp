@@ -21,7 +21,6 @@ QColor pixel(AlarmControl& tile)
 struct Tile {
     Tile()
     {
-        mrv::desktoptest::ensureApp();
         tile.resize(FrmMain::kTileWidth, FrmMain::kTileHeight);
         tile.SetImages(FrmMain::ImgList());
         tile.CloseImgs(FrmMain::CloseList());
@@ -36,6 +35,7 @@ struct Tile {
             QApplication::sendEvent(&tile, &e);
         }
     }
+    bool app = (mrv::desktoptest::ensureApp(), true); // before the tile
     AlarmControl tile;
 };
 
