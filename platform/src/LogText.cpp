@@ -2,7 +2,11 @@
 
 #include "mrv/platform/Redact.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <system_error>
 
 namespace mrv::platform {
 
@@ -38,5 +42,28 @@ std::string escapeControls(std::string_view text)
 }
 
 std::string logText(std::string_view text) { return escapeControls(redact(text)); }
+
+bool appendLogLine(const std::filesystem::path& file, std::string_view line, std::uintmax_t maxSize)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (!ec && size + line.size() > maxSize) {
+        for (int n = 1;; ++n) {
+            fs::path aside = file;
+            aside += "." + std::to_string(n);
+            if (!fs::exists(aside, ec)) {
+                fs::rename(file, aside, ec);
+                break;
+            }
+        }
+    }
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0660);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    return ::close(fd) == 0 && ok;
+}
 
 } // namespace mrv::platform

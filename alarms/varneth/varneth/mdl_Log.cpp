@@ -3,6 +3,7 @@
 #include "mrvlang/mdl_ml.h"
 
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/LogText.h"
 #include "mrv/platform/Text.h"
 
 #include <QDateTime>
@@ -44,26 +45,11 @@ void WriteLog(std::int32_t number, const QString& arguments)
     if (text.isNull())
         return;
     const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) +
-                         QLatin1Char('\t') + text + QStringLiteral("\r\n");
+                         QLatin1Char('\t') +
+                         QString::fromStdString(mrv::platform::logText(text.toStdString())) + QStringLiteral("\r\n");
     const QByteArray bytes = QByteArray::fromStdString(mrv::platform::utf8ToCp1252(line.toStdString()));
-    const QString path = LogFile();
-    QDir().mkpath(QFileInfo(path).path());
-    if (QFileInfo::exists(path) && QFileInfo(path).size() + bytes.size() > gMaxFileSize) {
-        for (int n = 1;; ++n) {
-            const QString aside = path + QLatin1Char('.') + QString::number(n);
-            if (!QFileInfo::exists(aside)) {
-                QFile::rename(path, aside);
-                break;
-            }
-        }
-    }
-    QFile file(path);
-    const bool existed = file.exists();
-    if (!file.open(QIODevice::Append))
-        return;
-    if (!existed)
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
-    file.write(bytes);
+    mrv::platform::appendLogLine(QFile::encodeName(LogFile()).toStdString(), bytes.toStdString(),
+                                 static_cast<std::uintmax_t>(gMaxFileSize));
 }
 
 } // namespace mrv::varneth::mdl_Log

@@ -3,6 +3,8 @@
 // secrets masked (redact) and control characters shown as escapes, so that
 // no outside text (a path, a URL, an answer of a camera) can end a log line
 // early, write a line of its own or hide part of one from a terminal.
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -16,5 +18,11 @@ std::string escapeControls(std::string_view text);
 
 // redact(), then escapeControls(): the text of a log line.
 std::string logText(std::string_view text);
+
+// Appends one whole line to a log file (its folder made when missing, a new
+// file 0660). A file that the line would take past `maxSize` bytes is moved
+// aside first (<name>.1, .2 ... the first free one), never written over.
+// False when the line could not be written.
+bool appendLogLine(const std::filesystem::path& file, std::string_view line, std::uintmax_t maxSize = 0x7FFFFFFF);
 
 } // namespace mrv::platform

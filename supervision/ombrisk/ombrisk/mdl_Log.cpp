@@ -3,6 +3,7 @@
 #include "mrvlang/mdl_ml.h"
 
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/LogText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -48,24 +49,8 @@ void WriteLog(std::int32_t number, const QString& arguments, std::uint8_t errorF
         return;
     const QString date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
     const QByteArray line = (date + QLatin1Char('\t') + text + QStringLiteral("\r\n")).toLocal8Bit();
-    const QString path = LogFile();
-    QDir().mkpath(QFileInfo(path).path());
-    if (QFileInfo(path).size() + line.size() > kMaxFileSize) {
-        for (int n = 1;; ++n) {
-            const QString aside = path + QLatin1Char('.') + QString::number(n);
-            if (!QFileInfo::exists(aside)) {
-                QFile::rename(path, aside);
-                break;
-            }
-        }
-    }
-    QFile file(path);
-    const bool existed = file.exists();
-    if (!file.open(QIODevice::Append))
-        return;
-    if (!existed)
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
-    file.write(line);
+    mrv::platform::appendLogLine(QFile::encodeName(LogFile()).toStdString(), std::string_view(line.constData(),
+                                 static_cast<std::size_t>(line.size())), kMaxFileSize);
 }
 
 } // namespace mrv::ombrisk::mdl_Log
