@@ -13,7 +13,8 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QListWidget>
+#include <QTreeWidget>
+#include "mrvuserlog/UserLogWriter.h"
 #include <QToolButton>
 
 namespace mrv::scheduler {
@@ -36,12 +37,16 @@ frmCams::frmCams(QWidget* parent) : ProgPage(parent)
     cmdDel->setObjectName(QStringLiteral("cmdDel"));
     cmdDel->setIcon(mrv::windows::IconTable::icon(QStringLiteral("del")));
     cmdDel->setToolTip(QStringLiteral("353"));
-    lvCams = new QListWidget(this);
-    lvCams->setObjectName(QStringLiteral("lvCams"));
+    LvwCams = new QTreeWidget(this);
+    LvwCams->setObjectName(QStringLiteral("LvwCams"));
+    LvwCams->setRootIsDecorated(false);
+    LvwCams->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LvwCams->setHeaderLabels({QStringLiteral("144"), QStringLiteral("859"), QStringLiteral("117"),
+                              QStringLiteral("234"), QStringLiteral("Usuario de Red"), QStringLiteral("537")});
     l->addWidget(cboCams, 0, 0);
     l->addWidget(cmdAdd, 0, 1);
     l->addWidget(cmdDel, 0, 2);
-    l->addWidget(lvCams, 1, 0, 1, 3);
+    l->addWidget(LvwCams, 1, 0, 1, 3);
     // The cameras and their recording settings are chosen in the add dialog.
     cboCams->hide();
     connect(cmdAdd, &QToolButton::clicked, this, [this] {
@@ -53,15 +58,27 @@ frmCams::frmCams(QWidget* parent) : ProgPage(parent)
         dialog.DBProgCod = prog_->DbCod;
         dialog.progNm = prog_->nm;
         dialog.exec();
-        prog_->Cams.append(cams);
-        list();
+        for (const C_ProgCam& c : cams) {
+            prog_->Cams.append(c);
+            appendRow(c, true);
+            const QTreeWidgetItem* row = LvwCams->topLevelItem(LvwCams->topLevelItemCount() - 1);
+            QString text = GetText(144) + QLatin1Char('\t') + c.nm + QLatin1Char(' ') + GetText(859) +
+                           QStringLiteral(": ") + row->text(1);
+            if (!row->text(2).isEmpty())
+                text += QLatin1Char(' ') + GetText(117) + QStringLiteral(": ") + row->text(2);
+            text += QLatin1Char(' ') + GetText(537) + QStringLiteral(": ") + row->text(5);
+            log(5095, 5057, text);
+        }
     });
     connect(cmdDel, &QToolButton::clicked, this, [this] {
-        const int row = lvCams->currentRow();
+        QTreeWidgetItem* item = LvwCams->currentItem();
+        const int row = item ? LvwCams->indexOfTopLevelItem(item) : -1;
         if (!prog_ || row < 0 || row >= prog_->Cams.size())
             return;
+        const QString name = prog_->Cams.at(row).nm;
         prog_->Cams.removeAt(row);
-        list();
+        log(5060, 5059, GetText(144) + QLatin1Char('\t') + name);
+        delete item;
     });
     C_Rcd r;
     if (r.OpenRcd(Sql("select cod,nm from ref where cod>=0 order by nm"), main_mdl::Db()) == 0)
@@ -78,11 +95,28 @@ void frmCams::setDbProg(C_Prog* prog)
 
 void frmCams::list()
 {
-    lvCams->clear();
+    LvwCams->clear();
     if (!prog_)
         return;
     for (const C_ProgCam& c : prog_->Cams)
-        lvCams->addItem(c.nm);
+        appendRow(c, false);
+}
+
+void frmCams::appendRow(const C_ProgCam& c, bool anyType)
+{
+    // The analysis profile shows for the types that use one; a camera just
+    // added carries none for the others.
+    const bool iv = anyType || prog_->Tpe == 1 || prog_->Tpe == 2;
+    new QTreeWidgetItem(LvwCams, {c.nm, c.CxProfileName, iv ? c.IVProfileName : QString(), c.pth, c.pthUsr,
+                                  GetText(c.Audio == 1 ? 226 : 227)});
+}
+
+void frmCams::log(std::int32_t newId, std::int32_t storedId, const QString& text)
+{
+    const bool stored = prog_->DbCod >= 0;
+    mrv::userlog::gbl_funcs::WriteUserLog(stored ? storedId : newId,
+                                          stored ? text + QLatin1Char('\t') + GetText(267) + QLatin1Char('\t') + prog_->nm
+                                                 : text);
 }
 
 bool frmCams::AddCamera(std::int16_t code)

@@ -1,11 +1,16 @@
 #pragma once
-// The cameras page of the program properties: the program's cameras, added
-// from the installation's cameras with their default connection profile and
-// removed again. A program needs at least one camera.
+// The cameras page of the program properties: the program's cameras with
+// their profiles, folder, folder user and audio, added through the camera
+// recording settings dialog and removed again; each addition and removal is
+// logged. A program needs at least one camera.
 #include "mrvscheduler/ProgPage.h"
 
 class QComboBox;
-class QListWidget;
+class QTreeWidget;
+
+namespace mrv::scheduler {
+struct C_ProgCam;
+}
 class QToolButton;
 
 namespace mrv::scheduler {
@@ -17,7 +22,7 @@ public:
     void setDbProg(C_Prog* prog) override;
     std::int16_t SaveData() override;
 
-    QListWidget* lvCams = nullptr;
+    QTreeWidget* LvwCams = nullptr;
     QComboBox* cboCams = nullptr;
     QToolButton* cmdAdd = nullptr;
     QToolButton* cmdDel = nullptr;
@@ -28,6 +33,8 @@ public:
 
 private:
     void list();
+    void appendRow(const C_ProgCam& cam, bool anyType);
+    void log(std::int32_t newId, std::int32_t storedId, const QString& text);
 
     C_Prog* prog_ = nullptr;
 };

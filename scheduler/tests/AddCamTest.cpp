@@ -4,6 +4,9 @@
 #include "SchedulerFixture.h"
 
 #include "mrvscheduler/frmAddCam.h"
+#include "mrvscheduler/frmCams.h"
+
+#include <QToolButton>
 
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/UserState.h"
@@ -137,6 +140,44 @@ TEST(AddCam, TheOwnFolderIsCheckedOnlyWhenItIsUsed)
     EXPECT_EQ(cams[0].pthUsr, QStringLiteral("srv\\op"));
     EXPECT_EQ(cams[0].pthPwd, QStringLiteral("S3cret"));
     EXPECT_FALSE(home.boxes.shown.join(' ').contains("S3cret"));
+}
+
+// The cameras page: one row per camera of the program in its order, the
+// analysis profile only for the types that use one, and a deletion that
+// removes the same position from both.
+TEST(CamerasPage, RowsFollowTheProgramsCameras)
+{
+    for (std::uint8_t type : {1, 3}) {
+        AddCamHome home;
+        C_Prog prog(home.openDb());
+        prog.Tpe = type;
+        for (int i = 1; i <= 5; ++i) {
+            C_ProgCam c;
+            c.Ccam = static_cast<std::int16_t>(i);
+            c.nm = QStringLiteral("Cam %1").arg(i);
+            c.CxProfileName = QStringLiteral("##DEFAULT##");
+            c.IVProfileName = QStringLiteral("Motion");
+            c.pth = QStringLiteral("/rec");
+            c.Audio = i == 2 ? 1 : 0;
+            prog.Cams << c;
+        }
+        frmCams page;
+        page.setDbProg(&prog);
+        ASSERT_EQ(page.LvwCams->topLevelItemCount(), 5);
+        const auto* second = page.LvwCams->topLevelItem(1);
+        EXPECT_EQ(second->text(2), type == 1 ? QStringLiteral("Motion") : QString());
+        EXPECT_EQ(second->text(5), GetText(226));
+        EXPECT_EQ(page.LvwCams->topLevelItem(0)->text(5), GetText(227));
+        page.LvwCams->setCurrentItem(page.LvwCams->topLevelItem(2));
+        page.cmdDel->click();
+        QStringList rows, cams;
+        for (int i = 0; i < page.LvwCams->topLevelItemCount(); ++i)
+            rows << page.LvwCams->topLevelItem(i)->text(0);
+        for (const auto& c : prog.Cams)
+            cams << c.nm;
+        EXPECT_EQ(rows, (QStringList{"Cam 1", "Cam 2", "Cam 4", "Cam 5"}));
+        EXPECT_EQ(cams, rows);
+    }
 }
 
 } // namespace
