@@ -4,6 +4,8 @@
 
 #include "mrvwindows/StartKit.h"
 
+#include "mrv/devprops/DevicePropertiesFactory.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
@@ -21,6 +23,9 @@ int main(int argc, char** argv)
         main_mdl::ShutDown();
         QCoreApplication::exit(0);
     });
+    // The cameras page lists the outputs of I/O devices through their
+    // device records, which ask this factory for the model's numbering.
+    mrv::devprops::InstallDevicePropertiesFactory();
     const int started = main_mdl::Main(app.arguments());
     if (started != main_mdl::kRunning)
         return started;
