@@ -17,7 +17,10 @@ struct ModelRow {
 };
 
 // The device models the suite knows. The virtual I/O module has 256 inputs
-// and 256 outputs on one module numbered from 0; the hardware modules are
+// and 256 outputs on one module; under the suite's own brand that module is
+// numbered 1, the numbering its alarm application acts on (input events
+// 256 + n and 768 + n, output 3 as point 259); under the I/O driver's brand
+// it keeps the number 0 the driver reads its state by. The hardware modules are
 // numbered as their own HTTP interface numbers them. The hardware modules
 // serve their set-up pages from the root of their web server; the virtual
 // module has none of its own. The icon numbers are those the client's lists
@@ -26,7 +29,7 @@ struct ModelRow {
 // The installation's own row names the virtual module under the suite's
 // brand; the I/O driver asks under its own: both find it.
 constexpr std::array<ModelRow, 7> kModels{{
-    {"MORVANE", "Morvane Virtual ZEMB", 1, 0, 256, 0, 256, true, true, 167, ""},
+    {"MORVANE", "Morvane Virtual ZEMB", 1, 1, 256, 0, 256, true, true, 167, ""},
     {"MOXA", "Morvane Virtual ZEMB", 1, 0, 256, 0, 256, true, true, 167, ""},
     {"MOXA", "Morvane Net-ZEMB 4730K", 4, 1, 8, 1, 32, true, true, 51, "/"},
     {"MOXA", "ioLogik E1210", 1, 0, 16, 0, 16, true, true, 51, "/"},
