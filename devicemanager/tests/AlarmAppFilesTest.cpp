@@ -271,3 +271,17 @@ TEST(AlarmAppFiles, DeviceSettingsCarryTheThreeNumbers)
     EXPECT_EQ(bad.general().PIN, "1");
     EXPECT_EQ(bad.general().SMTPH, "");
 }
+
+TEST(AlarmAppFiles, LongDaysAreWrittenWhole)
+{
+    AlarmAppModel m;
+    std::vector<Interval> day;
+    for (int i = 0; i < 50; ++i)
+        day.push_back(Interval{{i % 24, i, 0}, {i % 24, 59, 0}});
+    m.AddAction(4, 10, "s", "SCRIPT=x\0"s, {DayIntervals{7, day}});
+    std::string body;
+    ASSERT_TRUE(BuildAlarmCopy(m, body));
+    AlarmAppModel back;
+    ASSERT_EQ(ReadAlarmApp(back, body, true), 0);
+    EXPECT_EQ(back.GetDayIntervals(4, 0, 7), day);
+}

@@ -1,0 +1,84 @@
+// mrvtool aapp, run as a person runs it.
+#include <mrv/test/TestPaths.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+
+namespace aapptool {
+
+struct ToolRun {
+    int rc = -1;
+    std::string out;
+};
+
+ToolRun run(const std::string& args, const std::string& input = {})
+{
+    namespace fs = std::filesystem;
+    const fs::path in = fs::temp_directory_path() / ("aapp-stdin-" + std::to_string(::getpid()));
+    { std::ofstream(in) << input; }
+    const std::string cmd = std::string(mrv::test::program("mrvtool")) + " " + args + " <" + in.string() + " 2>&1";
+    ToolRun r;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        std::array<char, 4096> buf{};
+        for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;)
+            r.out.append(buf.data(), n);
+        const int status = ::pclose(p);
+        r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    fs::remove(in);
+    return r;
+}
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace aapptool
+using namespace aapptool;
+
+TEST(AappTool, WritesTheDeviceFormWithTheLoginFromInputAndShows)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("aapp-tool-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string pma = (dir / "door.pma").string(), dev = (dir / "alarm_app").string();
+    {
+        std::ofstream(pma, std::ios::binary)
+            << "#SSTART3\r\n#ACTION=Script;TP=10;PARAMS=SCRIPT=lights$CLPARS=$;TT=;\r\n"
+               "#ACTION=Enregistrement;TP=1;PARAMS=PC=$FR=4$;TT=#108001200;\r\n"
+               "#GENERAL;FS=2;FTM=2;FSB=2;FTMB=2;SMTPH=;SMTPP=25;SNDADDR=;RPLYADDR=;CIDHEAD=;CLIENTNUM=;CRAIP=;"
+               "CRAPORT=;\n\r\n";
+    }
+    ToolRun r = run("aapp write --format device " + pma + " " + dev + " --port 88 --user admin --password -",
+                "p:@/w\n");
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_EQ(fileBytes(dev), "#USR=admin;PWD=p:@/w;PORT=88\n#SSTART3\n"
+                          "#ACTION=Enregistrement;TP=1;PARAMS=PC=$FR=4$;TT=#108001200;\n"
+                          "#ACTION=Script;TP=10;PARAMS=SCRIPT=lights$CLPARS=$;TT=;\n"
+                          "#GENERAL;FS=2;FTM=2;FSB=2;FTMB=2;SMTPH=;SMTPP=25;SNDADDR=;RPLYADDR=;CIDHEAD=;"
+                          "CLIENTNUM=;CRAIP=;CRAPORT=;\n");
+
+    r = run("aapp show " + dev);
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_EQ(r.out, "sensor=3 kind=1 desc=Enregistrement params=PC=$FR=4$ tt=#108001200\n"
+                     "sensor=3 kind=10 desc=Script params=SCRIPT=lights$CLPARS=$ tt=\n"
+                     "general=FS=2;FTM=2;FSB=2;FTMB=2;SMTPH=;SMTPP=25;SNDADDR=;RPLYADDR=;CIDHEAD=;CLIENTNUM=;"
+                     "CRAIP=;CRAPORT=;\n");
+
+    r = run("aapp write --format device " + pma + " " + dev + " --password -", "pa;ss\n");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.out.find("device password"), std::string::npos) << r.out;
+    EXPECT_EQ(run("aapp write --format device " + pma + " " + dev + " --password secret").rc == 0, false);
+
+    r = run("aapp show " + (dir / "none.pma").string());
+    EXPECT_EQ(r.rc, 1);
+    fs::remove_all(dir);
+}
