@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 using namespace mrv::brennix;
@@ -163,20 +164,31 @@ int runAdd(Args& args)
     return 0;
 }
 
-int runShow(Args& args)
+// Reads `--db PATH CODE`, opens the database and loads that program into
+// `prog`; 0 when it is loaded, otherwise the command's exit code.
+int loadNamedProgram(Args& args, C_DBConnection& db, std::optional<C_Prog>& prog)
 {
     bool missing = false;
     const auto dbPath = takeOption(args, "db", &missing);
     std::int16_t code = 0;
     if (missing || args.size() != 1 || !programCode(args.front(), &code))
         return usage("prog");
-    C_DBConnection db;
     std::string why;
     if (!openDatabase(db, dbPath, &why))
         return fail(why);
-    C_Prog prog(db);
-    if (!prog.LoaddataFromDb(code))
-        return fail(prog.lastError().toStdString());
+    prog.emplace(db);
+    if (!prog->LoaddataFromDb(code))
+        return fail(prog->lastError().toStdString());
+    return 0;
+}
+
+int runShow(Args& args)
+{
+    C_DBConnection db;
+    std::optional<C_Prog> loaded;
+    if (const int failed = loadNamedProgram(args, db, loaded))
+        return failed;
+    C_Prog& prog = *loaded;
     print("prog", prog.DbCod);
     print("name", prog.nm.toStdString());
     print("type", prog.Tpe);
@@ -196,18 +208,11 @@ int runShow(Args& args)
 
 int runDel(Args& args)
 {
-    bool missing = false;
-    const auto dbPath = takeOption(args, "db", &missing);
-    std::int16_t code = 0;
-    if (missing || args.size() != 1 || !programCode(args.front(), &code))
-        return usage("prog");
     C_DBConnection db;
-    std::string why;
-    if (!openDatabase(db, dbPath, &why))
-        return fail(why);
-    C_Prog probe(db);
-    if (!probe.LoaddataFromDb(code))
-        return fail(probe.lastError().toStdString());
+    std::optional<C_Prog> probe;
+    if (const int failed = loadNamedProgram(args, db, probe))
+        return failed;
+    const std::int16_t code = probe->DbCod;
     C_Prog prog(db);
     prog.DbCod = code;
     if (!prog.Delete())
