@@ -38,10 +38,16 @@ inline QByteArray alarmMessage(std::int32_t id, const QByteArray& text, bool isL
     return b;
 }
 
+// The list window shown, undocked, nothing deleted automatically.
+inline constexpr char kListMode[] = "0#0#10#0#1#127,113,379,399#1#1";
+
 struct ConsoleHome {
-    explicit ConsoleHome(const char* usrs = "0")
+    // settings: the "alrmclnt" row, or nullptr for none.
+    explicit ConsoleHome(const char* usrs = "0", const char* settings = kListMode)
         : home(usrs)
     {
+        if (settings)
+            home.exec(mrv::brennix::Sql("insert into prms (nm,val) values ('alrmclnt',?)") << QString::fromLatin1(settings));
     }
     ~ConsoleHome()
     {

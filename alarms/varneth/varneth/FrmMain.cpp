@@ -177,6 +177,7 @@ void FrmMain::ReceptionFailed(const QString& cause)
     timer1_.stop();
     const QString text = mdl_main::Text(1203) + QLatin1Char('\n') + cause;
     mdl_Log::WriteLog(1049, text);
+    showReceptionOff();
     mrv::login::messageBoxes().show(this, QMessageBox::Warning, QStringLiteral("Varneth"), text, QMessageBox::Ok);
 }
 
@@ -458,8 +459,7 @@ void FrmMain::flashTick()
 
 void FrmMain::closeEvent(QCloseEvent* e)
 {
-    SetReception(false);
-    tmrDelAlarAut_.stop();
+    QueryUnload();
     e->accept();
 }
 

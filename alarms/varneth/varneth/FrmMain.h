@@ -7,6 +7,7 @@
 // day's alarm log.
 #include "varneth/AlarmControl.h"
 #include "varneth/AlarmMessage.h"
+#include "varneth/ConsoleSettings.h"
 
 #include "mrv/platform/Mailslot.h"
 
@@ -16,14 +17,26 @@
 #include <QWidget>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QScrollBar;
 class QSocketNotifier;
 class QSoundEffect;
+class QSystemTrayIcon;
+
+namespace mrv::client {
+class PopupMenu;
+}
+namespace mrv::controls {
+class MRVJoystickControl;
+}
 
 namespace mrv::varneth {
+
+class frmCfg;
+class frmLog;
 
 class FrmMain : public QWidget {
     Q_OBJECT
@@ -88,6 +101,49 @@ public:
     static const QList<QPixmap>& ImgList();
     static const QList<QPixmap>& CloseList();
 
+    // ---- Settings, tray menu, joystick and the window's life
+    // (FrmMainConfig.cpp, FrmMainTray.cpp, JoystickCommands.cpp) ----
+    // The set-up once the operator is logged in: the tray icon and its menu,
+    // the settings (which show, place or hide the window), the joystick.
+    void Load();
+    // Reads the "alrmclnt" settings and applies them to the running console.
+    void UpdateConfig();
+    const ConsoleConfig& config() const { return config_; }
+    // 0 adds the tray icon, 1 removes it, 3 shows reception on, 4 off.
+    void SetTrayIcon(std::uint8_t action);
+    QSystemTrayIcon* trayIcon() const { return tray_; }
+    // The tray icon's right button: the menu "MAIN" at the pointer.
+    void ShowTrayMenu();
+    mrv::client::PopupMenu* menu() const { return m_PUM; }
+    // The command of menu item `itemNumber` (0: none).
+    void RunMenuCommand(int itemNumber);
+    void OpenSettings();
+    void ToggleReception();
+    void ShowLog();
+    void CloseConsole();
+    frmCfg* settingsWindow() const;
+    frmLog* logWindow() const;
+    // Set from the first stage of the closing on.
+    bool closing() const { return closing_; }
+    // The joystick the viewers steer (null: none configured or bound).
+    mrv::controls::MRVJoystickControl* MRVJoystick() const { return joystickReady_ ? joystick_ : nullptr; }
+    // A joystick button released: the action of table joystick for it.
+    void JoystickButtonUp(std::int32_t button);
+    // Every camera viewer of the free-floating windows lets go of it.
+    void ReleaseJoystick();
+    // The free-floating alarm windows in their order (the joystick steps
+    // through them, the keyboard forwards keys to their camera viewers).
+    std::function<std::vector<QWidget*>()> freeWindows;
+
+signals:
+    // The group window's and the docking's part of applying the settings
+    // and of the closing.
+    void groupViewersClosing();
+    void groupModeApplied(bool on);
+    void undockRequested();
+    // First stage of the closing: the alarm windows close now.
+    void alarmWindowsClosing();
+
 protected:
     void resizeEvent(QResizeEvent*) override;
     void closeEvent(QCloseEvent*) override;
@@ -99,6 +155,13 @@ private:
     void StopSound();
     void onScroll(int value);
     void flashTick();
+    void placeListWindow(const QStringList& items);
+    void readDelay(const QStringList& items);
+    void BuildMenu();
+    void showReceptionOff();
+    void storeRectangle(bool hideAfter);
+    void QueryUnload();
+    void setUpJoystick();
 
     QWidget* pic_ = nullptr;
     QScrollBar* sb_ = nullptr;
@@ -117,6 +180,15 @@ private:
     QSoundEffect* sound_ = nullptr;
     QString lastSound_;
     bool soundLoop_ = false;
+
+    ConsoleConfig config_;
+    QSystemTrayIcon* tray_ = nullptr;
+    mrv::client::PopupMenu* m_PUM = nullptr;
+    QPointer<frmCfg> m_FrmCfg;
+    QPointer<frmLog> m_FrmLog;
+    bool closing_ = false;
+    mrv::controls::MRVJoystickControl* joystick_ = nullptr;
+    bool joystickReady_ = false;
 };
 
 } // namespace mrv::varneth

@@ -227,9 +227,9 @@ int Main(const QStringList& arguments, std::FILE* input)
     WriteUserLog(550, QString());
     g().mainWindow = new FrmMain;
     QObject::connect(g().mainWindow, &QObject::destroyed, [] { g().mainWindow = nullptr; });
+    g().mainWindow->Load();
     if (!g().mailslot)
         g().mainWindow->ReceptionFailed(mailslotError);
-    g().mainWindow->show();
     mrv::windows::StartKit::RegisterApp();
     return kRunning;
 }

@@ -227,6 +227,17 @@ constexpr IconRow kRows[] = {
     {"layout/reset", "edit-clear", nullptr},
     {"layout/undo", "edit-undo", nullptr},
 
+    // The alarm console's tray icon (reception on and off), its menu and the
+    // settings window's layout list.
+    {"varneth/tray-on", nullptr, "app-varneth.svg"},
+    {"varneth/tray-off", "notifications-disabled", nullptr},
+    {"varneth/menu/settings", "configure", nullptr},
+    {"varneth/menu/alarms", nullptr, "alarm-bell.svg"},
+    {"varneth/menu/disable", "notifications-disabled", nullptr},
+    {"varneth/menu/log", "view-list-details", nullptr},
+    {"varneth/menu/close", "application-exit", nullptr},
+    {"varneth/layout", "view-grid", nullptr},
+
     // The zoom window's menu: stretching, its two modes and the factors.
     {"zoom/stretch", "configure", nullptr},
     {"zoom/normal", "zoom-original", nullptr},

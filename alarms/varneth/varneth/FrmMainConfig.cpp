@@ -1,0 +1,120 @@
+// The main window's side of the console settings: reading the "alrmclnt"
+// row and applying it to the running console.
+#include "varneth/FrmMain.h"
+
+#include "varneth/ConsoleSettings.h"
+#include "varneth/mdl_main.h"
+
+#include "mrvlogin/MessageBoxes.h"
+
+#include "database/PrmSettings.h"
+
+#include <QApplication>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+namespace mrv::varneth {
+
+using namespace settings;
+
+void FrmMain::placeListWindow(const QStringList& items)
+{
+    if (items.size() <= 5 || items.at(5).isEmpty()) {
+        show();
+        return;
+    }
+    const QStringList r = items.at(5).split(QLatin1Char(','));
+    std::int32_t rect[4];
+    for (int i = 0; i < 4; ++i)
+        rect[i] = Int16Item(r, i);
+    std::copy(rect, rect + 4, config_.listRect);
+    const int borderW = frameGeometry().width() - width();
+    const int borderH = frameGeometry().height() - height();
+    const int outer = kTileWidth + (config_.dockWindow ? kBarWidth : 0) + borderW;
+    move(rect[0], rect[1]);
+    resize(outer - borderW, std::max(1, rect[3] - rect[1] - borderH));
+    show();
+    raise();
+    // The docking keeps this width while the window is sized.
+    setProperty("WNDWIDTH", frameGeometry().width());
+}
+
+void FrmMain::readDelay(const QStringList& items)
+{
+    config_.delayUnit = IsNumeric(items, 3) ? Int16Item(items, 3) : std::int16_t{0};
+    config_.delayValue = IsNumeric(items, 2) ? Int16Item(items, 2) : std::int16_t(config_.delayUnit != 0 ? 1 : 10);
+}
+
+void FrmMain::UpdateConfig()
+{
+    auto& c = config_;
+    c.autoDelete = false;
+    c.deleteOnClose = true;
+    c.dockWindow = true;
+    c.delayUnit = 0;
+    c.delayValue = 10;
+    c.layoutCode = 1;
+    try {
+        const QString value =
+            mrv::brennix::GetPrmDef(mdl_main::Db(), QString::fromLatin1(kSettingsKey), QString::fromLatin1(kDefaultSettings));
+        if (value.isEmpty()) {
+            show();
+        } else {
+            const QStringList items = value.split(QLatin1Char('#'));
+            const std::int16_t mode = Int16Item(items, 6);
+            if (mode == kList || mode == kGroup) {
+                c.autoDelete = Int16Item(items, 1) != 0;
+                c.deleteOnClose = Int16Item(items, 4) != 0;
+                c.dockWindow = Int16Item(items, 0) != 0;
+                c.layoutCode = items.size() == 7 ? std::int16_t{1} : Int16Item(items, 7);
+                setDockWindow(c.dockWindow);
+                if (c.dockWindow)
+                    Sb()->show();
+                readDelay(items);
+                if (mode == kList) {
+                    emit groupViewersClosing();
+                    c.showMode = kList;
+                    c.groupMode = false;
+                } else {
+                    c.showMode = kGroup;
+                    c.groupMode = true;
+                }
+                placeListWindow(items);
+                QResizeEvent restored(size(), size());
+                QApplication::sendEvent(this, &restored);
+                emit groupModeApplied(c.groupMode);
+            } else if (mode == kPopUp) {
+                c.autoDelete = Int16Item(items, 1) != 0;
+                c.deleteOnClose = Int16Item(items, 4) != 0;
+                c.dockWindow = Int16Item(items, 0) != 0;
+                c.groupMode = false;
+                c.layoutCode = items.size() == 7 ? std::int16_t{0} : Int16Item(items, 7);
+                setDockWindow(c.dockWindow);
+                if (c.dockWindow)
+                    Sb()->show();
+                readDelay(items);
+                emit groupViewersClosing();
+                emit groupModeApplied(false);
+                c.showMode = kPopUp;
+                hide();
+                emit undockRequested();
+            }
+        }
+        if (c.autoDelete) {
+            tmrDelAlarAut()->stop();
+            if (c.delayValue < 1) {
+                c.delayValue = 10;
+                c.delayUnit = 0;
+            }
+            c.deletionInterval = DeletionSeconds(c.delayValue, c.delayUnit, c.deletionInterval);
+            c.deleteDelaySeconds = c.deletionInterval;
+        }
+        SetAutoDelete(c.autoDelete, c.deleteDelaySeconds);
+    } catch (const std::exception& e) {
+        // What was applied stays; the deletion timer keeps its state.
+        mrv::login::messageBoxes().show(this, QMessageBox::Critical, QStringLiteral("Errorrr"),
+                                        QString::fromStdString(e.what()), QMessageBox::Ok);
+    }
+}
+
+} // namespace mrv::varneth
