@@ -28,13 +28,12 @@ void FrmMain::placeListWindow(const QStringList& items)
     for (int i = 0; i < 4; ++i)
         rect[i] = Int16Item(r, i);
     std::copy(rect, rect + 4, config_.listRect);
-    const int borderW = frameGeometry().width() - width();
-    const int borderH = frameGeometry().height() - height();
-    const int outer = kTileWidth + (config_.dockWindow ? kBarWidth : 0) + borderW;
-    move(rect[0], rect[1]);
-    resize(outer - borderW, std::max(1, rect[3] - rect[1] - borderH));
+    // Shown first: the frame's borders are known only once it is.
     show();
     raise();
+    const int borderH = frameGeometry().height() - height();
+    move(rect[0], rect[1]);
+    resize(kTileWidth + (config_.dockWindow ? kBarWidth : 0), std::max(1, rect[3] - rect[1] - borderH));
     // The docking keeps this width while the window is sized.
     setProperty("WNDWIDTH", frameGeometry().width());
 }

@@ -50,19 +50,32 @@ double oleAt(const char* bytes)
     return v;
 }
 
-QString shortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
+// The locale's short date with the whole year, so that a date read back
+// is the date written.
+QString shortFormat()
+{
+    QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QStringLiteral("yyyy")))
+        f.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return f;
+}
+
+QString shortDate(const QDate& d) { return QLocale().toString(d, shortFormat()); }
 
 QDate parseDate(const QString& text)
 {
     const QString t = text.trimmed();
-    QDate d = QLocale().toDate(t, QLocale::ShortFormat);
+    QDate d = QLocale().toDate(t, shortFormat());
+    if (!d.isValid()) {
+        // Two-digit years are this century's.
+        d = QLocale().toDate(t, QLocale::ShortFormat);
+        if (d.isValid() && d.year() < 2000)
+            d = d.addYears(100);
+    }
     if (!d.isValid())
         d = QLocale().toDate(t, QLocale::LongFormat);
     if (!d.isValid())
         d = QDate::fromString(t, Qt::ISODate);
-    // Two-digit years read as this century's.
-    if (d.isValid() && d.year() < 100)
-        d = d.addYears(2000);
     return d;
 }
 

@@ -1,0 +1,203 @@
+// The main window's tray icon and menu: reception off and on, the settings
+// and the log windows, and the closing that keeps the window's place.
+#include "ConsoleFixture.h"
+
+#include "varneth/frmCfg.h"
+#include "varneth/frmLog.h"
+
+#include "mrvclient/PopupMenu.h"
+#include "mrvwindows/IconTable.h"
+
+#include "mrv/platform/Mailslot.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+
+using namespace varnethtest;
+using mrv::varneth::FrmMain;
+
+namespace {
+
+bool showsReceptionOn(const FrmMain& main)
+{
+    const QIcon on = mrv::windows::IconTable::icon(QStringLiteral("tray-on"), QStringLiteral("varneth"));
+    return main.trayIcon()->icon().pixmap(16).toImage() == on.pixmap(16).toImage();
+}
+
+bool disableChecked(FrmMain& main)
+{
+    main.menu()->LoadMenu(QStringLiteral("MAIN"));
+    const auto* item = main.menu()->item(QStringLiteral("Disable"));
+    return item && item->checked;
+}
+
+QString rectangle(const QRect& r)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(r.left()).arg(r.top()).arg(r.left() + r.width()).arg(r.top() + r.height());
+}
+
+QString stored(const ConsoleHome& h)
+{
+    const QStringList rows = h.home.rows("select val from prms where nm='alrmclnt'");
+    return rows.isEmpty() ? QString() : rows.first();
+}
+
+TEST(TrayMenu, TheMenuAtTheTrayIconAndItsCommands)
+{
+    ConsoleHome h;
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
+    FrmMain* main = h.main();
+    ASSERT_NE(main->trayIcon(), nullptr);
+    EXPECT_TRUE(main->trayIcon()->isVisible());
+    EXPECT_TRUE(showsReceptionOn(*main));
+    EXPECT_EQ(main->property("ALARM").toInt(), 10);
+    EXPECT_EQ(main->property("UVISAPPID").toInt(), 4);
+
+    // The right button over the icon shows "MAIN"; its choice runs.
+    QStringList shown;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QMenu* menu = main->menu()->shownMenu();
+        if (!menu || !menu->isVisible())
+            return;
+        poll.stop();
+        for (QAction* a : menu->actions())
+            shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QAction* log = menu->actions().at(4);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(log).center());
+    });
+    poll.start();
+    main->settingsWindow(); // none yet
+    main->OpenSettings();
+    ASSERT_NE(main->settingsWindow(), nullptr);
+    emit main->trayIcon()->activated(QSystemTrayIcon::Context);
+    EXPECT_EQ(shown, (QStringList{mdl_main::Text(71), "-", mdl_main::Text(76), "-", mdl_main::Text(77), "-",
+                                  mdl_main::Text(78)}));
+    // The settings window closes before the menu shows.
+    EXPECT_TRUE(spinUntil([&] { return main->settingsWindow() == nullptr; }));
+    ASSERT_NE(main->logWindow(), nullptr);
+    EXPECT_TRUE(main->logWindow()->isVisible());
+
+    // The sub-menu's heading and the separators run nothing.
+    for (int item : {0, 1, 3, 5, 7, 99})
+        main->RunMenuCommand(item);
+    EXPECT_EQ(main->settingsWindow(), nullptr);
+    EXPECT_TRUE(main->receptionOn());
+    main->RunMenuCommand(main->menu()->FindItem(QStringLiteral("ConfigAlarms")));
+    EXPECT_NE(main->settingsWindow(), nullptr);
+}
+
+TEST(TrayMenu, ReceptionOffAndOnInListMode)
+{
+    ConsoleHome h;
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
+    FrmMain* main = h.main();
+    const QRect place = main->frameGeometry();
+    const auto socket = mrv::platform::mailslotPath("alm");
+
+    main->RunMenuCommand(main->menu()->FindItem(QStringLiteral("Disable")));
+    EXPECT_FALSE(main->receptionOn());
+    EXPECT_FALSE(main->Timer1()->isActive());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_TRUE(disableChecked(*main));
+    EXPECT_FALSE(showsReceptionOn(*main));
+    EXPECT_EQ(stored(h), QStringLiteral("0#0#10#0#1#") + rectangle(place) + QStringLiteral("#1#1"));
+
+    main->RunMenuCommand(main->menu()->FindItem(QStringLiteral("Disable")));
+    EXPECT_TRUE(main->receptionOn());
+    EXPECT_TRUE(main->Timer1()->isActive());
+    EXPECT_TRUE(std::filesystem::exists(socket));
+    EXPECT_FALSE(disableChecked(*main));
+    EXPECT_TRUE(showsReceptionOn(*main));
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->frameGeometry(), place);
+}
+
+TEST(TrayMenu, ReceptionOffInGroupModeKeepsTheWindowAndItsStoredPlace)
+{
+    const char* group = "0#0#10#0#1#127,113,379,399#2#1";
+    ConsoleHome h("0", group);
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
+    h.main()->move(300, 200);
+    h.main()->ToggleReception();
+    EXPECT_FALSE(h.main()->receptionOn());
+    EXPECT_TRUE(h.main()->isVisible());
+    EXPECT_EQ(stored(h), QString::fromLatin1(group));
+}
+
+TEST(TrayMenu, AMailslotThatCannotBeMadeLeavesReceptionOffUntilATryWorks)
+{
+    ConsoleHome h;
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
+    FrmMain* main = h.main();
+    main->ToggleReception();
+    std::string error;
+    auto other = mrv::platform::MailslotServer::create("alm", 541, &error);
+    ASSERT_TRUE(other) << error;
+
+    main->ToggleReception();
+    ASSERT_EQ(h.home.boxes.messages.size(), 1);
+    EXPECT_TRUE(h.home.boxes.messages[0].startsWith(QStringLiteral("Error al crear el buzón")));
+    EXPECT_FALSE(main->receptionOn());
+    EXPECT_TRUE(disableChecked(*main));
+    EXPECT_FALSE(showsReceptionOn(*main));
+
+    other.reset();
+    main->ToggleReception(); // "Disable" is checked: this switches it on
+    EXPECT_TRUE(main->receptionOn());
+    EXPECT_FALSE(disableChecked(*main));
+    EXPECT_TRUE(showsReceptionOn(*main));
+}
+
+TEST(TrayMenu, AStartWithoutTheMailslotShowsReceptionOff)
+{
+    std::string error;
+    ConsoleHome h;
+    auto other = mrv::platform::MailslotServer::create("alm", 541, &error);
+    ASSERT_TRUE(other) << error;
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
+    EXPECT_TRUE(disableChecked(*h.main()));
+    EXPECT_FALSE(showsReceptionOn(*h.main()));
+    other.reset();
+    h.main()->ToggleReception();
+    EXPECT_TRUE(h.main()->receptionOn());
+}
+
+TEST(TrayMenu, ClosingTheFirstTimeStoresTheWindowsPlaceInListMode)
+{
+    ConsoleHome h("0", nullptr);
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
+    FrmMain* main = h.main();
+    EXPECT_FALSE(main->isVisible()); // pop-up mode without a row
+    main->ShowLog();
+    QPointer<QWidget> log = main->logWindow();
+    QSignalSpy windows(main, &FrmMain::alarmWindowsClosing);
+    const QRect place = main->frameGeometry();
+    QSystemTrayIcon* tray = main->trayIcon();
+    QPointer<FrmMain> alive = main;
+
+    main->RunMenuCommand(main->menu()->FindItem(QStringLiteral("Close")));
+    EXPECT_EQ(windows.count(), 1);
+    EXPECT_FALSE(tray->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(mrv::platform::mailslotPath("alm")));
+    EXPECT_TRUE(spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return log.isNull() && alive.isNull();
+    }));
+    EXPECT_EQ(stored(h), QStringLiteral("1#0#10#1#1#") + rectangle(place) + QStringLiteral("#1"));
+
+    // The next start shows the list window at that place.
+    mdl_main::ExitApp();
+    mdl_main::ResetForTests();
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
+    EXPECT_TRUE(h.main()->isVisible());
+    EXPECT_EQ(h.main()->config().showMode, 1);
+    EXPECT_EQ(h.main()->frameGeometry().topLeft(), place.topLeft());
+}
+
+} // namespace
