@@ -31,7 +31,7 @@ using mrv::player::frmrecording;
 
 constexpr const char* kUsage =
     "recs list --db PATH [--user U] [--cams C,...] [--types T,...] [--from T --to T] [--text PATTERN] "
-    "[--select K=V] | recs lock|unlock|expire|delete --db PATH [--user U] --ids N,... [--date T] | "
+    "[--events PATTERN] [--select K=V] | recs lock|unlock|expire|delete --db PATH [--user U] --ids N,... [--date T] | "
     "recs wm (--file BASE | --db PATH --id N) --password -";
 
 // Message boxes go to stderr; nobody answers them here. A question is
@@ -140,6 +140,7 @@ int runRecs(Args& args)
         const auto from = takeOption(args, "from", &missing);
         const auto to = takeOption(args, "to", &missing);
         const auto text = takeOption(args, "text", &missing);
+        const auto events = takeOption(args, "events", &missing);
         const auto select = takeOption(args, "select", &missing);
         if (missing || !db || !args.empty())
             return usage("recs");
@@ -150,6 +151,8 @@ int runRecs(Args& args)
             return fail("--from and --to take YYYY-MM-DD[ HH:MM[:SS]]");
         if (text)
             filter.text = QString::fromStdString(*text);
+        if (events)
+            filter.eventText = QString::fromStdString(*events);
         auto app = offscreenApplication();
         if (const int rc = openSession(*db, user))
             return rc;

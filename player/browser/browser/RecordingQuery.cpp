@@ -16,6 +16,29 @@ using mrv::brennix::Sql;
 
 RecordingQuery::RecordingQuery(RecordingFilter filter) : filter_(std::move(filter)) {}
 
+bool RecordingQuery::eventSearch() const
+{
+    return mrv::brennix::CGlobal::version() >= 40 && !filter_.eventText.isEmpty();
+}
+
+std::pair<double, double> RecordingQuery::zoneOffsets()
+{
+    // The zone's offsets from UTC as parts of a day, standard and daylight,
+    // the smaller first.
+    const QTimeZone zone = mrv::brennix::modTimeZones::ConfiguredZone();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const int standard = zone.standardTimeOffset(now);
+    int daylight = standard;
+    if (zone.hasDaylightTime()) {
+        for (int month : {1, 7}) {
+            const QDateTime probe(QDate(now.date().year(), month, 15), QTime(12, 0), QTimeZone::utc());
+            daylight = std::max(daylight, zone.offsetFromUtc(probe));
+        }
+    }
+    const double a = standard / 86400.0, b = daylight / 86400.0;
+    return {std::min(a, b), std::max(a, b)};
+}
+
 bool RecordingQuery::carriesPriv() { return mrv::brennix::CGlobal::version() >= 70 && !rights::IsRoot(); }
 
 QString RecordingQuery::likePattern(const QString& pattern)
@@ -94,6 +117,12 @@ Sql RecordingQuery::sql() const
         }
         where = QStringLiteral(" where r.id>=0");
     }
+    if (eventSearch()) {
+        // Joined last so that the event's columns follow the others.
+        const qsizetype from = text.indexOf(QStringLiteral(" from "));
+        text.insert(from, QStringLiteral(",e.txt,e.eventdate"));
+        text += version < 70 ? QStringLiteral(", events e") : QStringLiteral(" cross join events e");
+    }
     if (!addSelect(where, values, filter_.select))
         where += QStringLiteral(" and 1=0");
     // The types the user may see; the search pane narrows them further.
@@ -123,20 +152,42 @@ Sql RecordingQuery::sql() const
         values << like << like;
     }
     // Times: a row's negative start and end are UTC, so each bound is
-    // compared in the row's own time base. An end still open runs on.
+    // compared in the row's own time base. A recording still running lasts
+    // until now; a start of exactly 0 is in neither base.
+    const double now = filter_.now.value_or(mrv::brennix::modTimeZones::NowTZ());
     const auto overlap = [&](std::optional<double> fromBound, std::optional<double> toBound) {
         using mrv::brennix::modTimeZones::LocalToUTC;
         const double from = fromBound.value_or(-1e7), to = toBound.value_or(1e7);
         const double fromUtc = fromBound ? LocalToUTC(from) : from;
         const double toUtc = toBound ? LocalToUTC(to) : to;
-        where += QStringLiteral(" and ((r.inittime>=0 and r.inittime<=? and (r.endtime is null or r.endtime>=?))"
-                                " or (r.inittime<0 and -r.inittime<=? and (r.endtime is null or -r.endtime>=?)))");
-        values << to << from << toUtc << fromUtc;
+        where += QStringLiteral(
+            " and ((r.inittime>0 and r.inittime<=? and ((r.endtime is null and ?<=?) or r.endtime>=?))"
+            " or (r.inittime<0 and -r.inittime<=? and ((r.endtime is null and ?<=?) or -r.endtime>=?)))");
+        values << to << from << now << from << toUtc << fromUtc << LocalToUTC(now) << fromUtc;
     };
     if (filter_.around)
         overlap(filter_.around, filter_.around);
     if (filter_.from || filter_.to)
         overlap(filter_.from, filter_.to);
+    if (eventSearch()) {
+        // A recording and an event in different bases meet through the
+        // zone's standard and daylight offsets: the start takes the earlier
+        // conversion, the end the later, so either season's event is found.
+        const auto [early, late] = zoneOffsets();
+        where += QStringLiteral(
+            " and ((r.inittime<0 and e.eventdate<0 and -r.inittime<=-e.eventdate and"
+            " (r.endtime is null or -r.endtime>=-e.eventdate))"
+            " or (r.inittime<0 and e.eventdate>0 and -r.inittime+?<=e.eventdate and"
+            " (r.endtime is null or -r.endtime+?>=e.eventdate))"
+            " or (r.inittime>0 and e.eventdate<0 and r.inittime-?<=-e.eventdate and"
+            " (r.endtime is null or r.endtime-?>=-e.eventdate))"
+            " or (r.inittime>0 and e.eventdate>0 and r.inittime<=e.eventdate and"
+            " (r.endtime is null or r.endtime>=e.eventdate)))"
+            " and e.txt like ? escape '\\' and (e.camid=-1 or e.camid=r.camid)");
+        values << early << late << late << early << likePattern(filter_.eventText);
+    }
+    if (filter_.nothing)
+        where += QStringLiteral(" and 1=0");
     Sql sql(text + where + QStringLiteral(" order by r.id"));
     for (const QVariant& v : values)
         sql << v;

@@ -11,15 +11,19 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace mrv::player {
 
 struct RecordingFilter {
     QList<std::int32_t> cams;  // empty: every camera
     QList<std::int32_t> types; // empty: every type the user may see
-    // Local day numbers; a recording is taken when it overlaps [from, to].
+    // Local day numbers; a recording is taken when it overlaps [from, to],
+    // one still running counting as lasting until `now` (the present local
+    // moment when not given).
     std::optional<double> from;
     std::optional<double> to;
+    std::optional<double> now;
     // On the recording's name or its camera's name; "*" and "?" are the
     // wildcards, every other character stands for itself.
     QString text;
@@ -28,10 +32,16 @@ struct RecordingFilter {
     QString select;
     // Recordings running at this local moment; the list opens them there.
     std::optional<double> around;
+    // One row per recording and event of its camera (or of every camera)
+    // dated within it whose text matches this "*"/"?" pattern as a whole.
+    QString eventText;
+    // Lists nothing (a user who may see no camera at all).
+    bool nothing = false;
 
     bool empty() const
     {
-        return cams.isEmpty() && types.isEmpty() && !from && !to && text.isEmpty() && select.isEmpty() && !around;
+        return cams.isEmpty() && types.isEmpty() && !from && !to && text.isEmpty() && select.isEmpty() && !around &&
+               eventText.isEmpty() && !nothing;
     }
 };
 
@@ -42,6 +52,9 @@ public:
         Id, RecType, CamName, InitTime, EndTime, Duration, Frames, Wm, CadTime, File, Nmx, Lock, Rs, ArchName,
         Priv // present only when carriesPriv()
     };
+    // The event's text and date of an event search follow the columns above.
+    int eventTextColumn() const { return carriesPriv() ? Priv + 1 : Priv; }
+    bool eventSearch() const;
 
     explicit RecordingQuery(RecordingFilter filter = {});
 
@@ -50,6 +63,10 @@ public:
     // Whether the rows carry the user's per-recording privilege column.
     static bool carriesPriv();
     const RecordingFilter& filter() const { return filter_; }
+
+    // The configured zone's offsets from UTC (local minus UTC) in days,
+    // standard and daylight, the smaller first.
+    static std::pair<double, double> zoneOffsets();
 
     // A "*"/"?" pattern as a LIKE pattern with "\" as escape.
     static QString likePattern(const QString& pattern);

@@ -1,9 +1,9 @@
 #include "browser/frmRecInfo.h"
 
+#include "browser/CameraIcon.h"
 #include "browser/frmrecording.h"
 #include "browser/mdl_wm.h"
 
-#include "mrvclient/frmCamIcons.h"
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvplayer/PlayerSession.h"
@@ -14,8 +14,6 @@
 #include "database/DateValue.h"
 #include "recording/CRecording.h"
 #include "recording/TimeHelpers.h"
-
-#include "CHawkridge.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -215,16 +213,8 @@ bool frmRecInfo::setRecDSC(std::unique_ptr<mrv::brennix::CRecording> rec)
     // Here an empty lock reads as unlocked, unlike the list.
     lblLock->setText(GetTextOrEnglish(rcd.Values(2).toInt(&numeric) == 1 && numeric ? 226 : 227));
     lblCamera->setText(rcd.Values(3).toString());
-    {
-        mrv::hawkridge::CHawkridge model;
-        model.setBrand(rcd.Values(4).toString().toStdString());
-        model.setModel(rcd.Values(5).toString().toStdString());
-        model.LoadProperties();
-        const auto& icons = mrv::client::frmCamIcons::instance().imlCamIcons16;
-        const int icon = model.IconNumber();
-        if (icon >= 0 && icon < icons.size())
-            imgCamera->setPixmap(icons[icon]);
-    }
+    if (const QPixmap icon = ModelIcon16(rcd.Values(4).toString(), rcd.Values(5).toString()); !icon.isNull())
+        imgCamera->setPixmap(icon);
     const QVariant typeValue = rcd.Values(6);
     lblRecType->setText(typeValue.isNull() ? QString()
                                            : session::RecTypeName(static_cast<std::int16_t>(typeValue.toInt())));

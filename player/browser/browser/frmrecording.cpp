@@ -108,10 +108,6 @@ frmrecording::frmrecording(QWidget* parent) : QWidget(parent)
     for (int text : {20006, 20001, 20007, 20008, 28101, 20009, 0, 28102, 28103, 28104})
         headers << (text ? GetTextOrEnglish(text) : QStringLiteral("WM"));
     lvw->setHeaderLabels(headers);
-    // Widths in pixels of the twips the list was laid out in (15 a pixel).
-    const int widths[] = {2000, 1440, 1440, 1440, 600, 800, 300, 1440, 1200, 1200};
-    for (int c = 0; c < 10; ++c)
-        lvw->setColumnWidth(c, widths[c] / 15);
     lvw->headerItem()->setTextAlignment(ColDuration, Qt::AlignRight);
     lvw->headerItem()->setTextAlignment(ColFrames, Qt::AlignRight);
     lvw->headerItem()->setTextAlignment(ColWm, Qt::AlignHCenter);
@@ -143,12 +139,20 @@ void frmrecording::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     lvw->setGeometry(rect());
-    // The camera column takes what the other columns leave.
+    fitColumns();
+}
+
+void frmrecording::fitColumns()
+{
+    // Every column as wide as its header and texts; the camera column
+    // also takes what the others leave.
     int others = 0;
-    for (int c = 0; c < lvw->columnCount(); ++c)
+    for (int c = 0; c < lvw->columnCount(); ++c) {
+        lvw->resizeColumnToContents(c);
         if (c != ColCam)
             others += lvw->columnWidth(c);
-    lvw->setColumnWidth(ColCam, std::max(100 / 15, lvw->viewport()->width() - others - 1));
+    }
+    lvw->setColumnWidth(ColCam, std::max(lvw->columnWidth(ColCam), lvw->viewport()->width() - others - 1));
 }
 
 void frmrecording::RefreshRecordings(const QString& select)
@@ -177,7 +181,11 @@ void frmrecording::fill(const RecordingQuery& query)
     lvw->clear();
     const bool root = rights::IsRoot();
     const bool withPriv = RecordingQuery::carriesPriv();
-    const std::optional<double> around = query.filter().around;
+    // Where a row opens: at its event, else at the moment or interval
+    // start searched for.
+    const std::optional<double> openAt = query.filter().around ? query.filter().around : query.filter().from;
+    eventSearch_ = query.eventSearch();
+    const int eventColumn = query.eventTextColumn();
     C_Rcd rcd;
     if (rcd.OpenRcd(query.sql(), session::Db(), 3) == 0) {
         int n = 0;
@@ -243,12 +251,21 @@ void frmrecording::fill(const RecordingQuery& query)
             const QVariant lock = rcd.Values(RecordingQuery::Lock);
             item->setText(ColLock, GetTextOrEnglish(lock.isNull() || lock.toInt() == 1 ? 226 : 227));
             item->setData(0, kTagRole, rcd.Values(RecordingQuery::Rs).toString());
-            if (around)
-                item->setData(0, kDateRole, *around);
+            if (eventSearch_) {
+                const QString event = rcd.Values(eventColumn).toString();
+                item->setData(0, kEventRole, event);
+                for (int c = 0; c < lvw->columnCount(); ++c)
+                    item->setToolTip(c, event);
+                if (const auto at = localDate(rcd.Values(eventColumn + 1)))
+                    item->setData(0, kDateRole, *at);
+            } else if (openAt) {
+                item->setData(0, kDateRole, *openAt);
+            }
         }
     }
     rcd.CloseRcd();
     sortBy(ColInit, false);
+    fitColumns();
     if (lvw->topLevelItemCount() > 0) {
         lvw->topLevelItem(0)->setSelected(true);
         lvw->setCurrentItem(lvw->topLevelItem(0));

@@ -32,6 +32,7 @@ public:
     static constexpr int kDateRole = Qt::UserRole + 3; // the local date to open at, when any
     static constexpr int kSortRole = Qt::UserRole + 4; // per column: what it sorts by
     static constexpr int kTypeRole = Qt::UserRole + 5; // recs.rectype, -1 when empty
+    static constexpr int kEventRole = Qt::UserRole + 6; // the event's text in an event search
 
     // Columns.
     enum Column { ColType, ColCam, ColInit, ColEnd, ColDuration, ColFrames, ColWm, ColCadDate, ColLock, ColExpired };
@@ -48,6 +49,9 @@ public:
     // The last search, none after a default refresh.
     const std::optional<RecordingFilter>& lastSearch() const { return lastSearch_; }
     void forgetSearch() { lastSearch_.reset(); }
+    // Whether the rows are those of a search by event text (one per
+    // recording and event, the event's text as the row's tooltip).
+    bool eventSearch() const { return eventSearch_; }
 
     struct LockResult {
         QList<std::int32_t> done;
@@ -110,6 +114,7 @@ protected:
 
 private:
     void fill(const RecordingQuery& query);
+    void fitColumns();
     // One update of the selected rows the user may lock; the refused ones
     // are named in a warning headed by text `refusedText`.
     LockResult applyToSelected(const QString& assignments, const QList<QVariant>& values, int refusedText);
@@ -118,6 +123,7 @@ private:
     QHash<std::int32_t, std::int32_t> recCol_;
     std::optional<RecordingFilter> lastSearch_;
     int passwordFailures_ = 0;
+    bool eventSearch_ = false;
     int sortColumn_ = 0;
     bool ascending_ = false;
 };

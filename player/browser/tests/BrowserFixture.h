@@ -15,9 +15,19 @@
 
 #include <QDir>
 
+#include <cstdlib>
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 namespace mrv::player::test {
+
+// Local times are those of Madrid, UTC+1 in winter.
+inline const bool kMadrid = [] {
+    ::setenv("TZ", "Europe/Madrid", 1);
+    ::tzset();
+    return true;
+}();
 
 class BrowserHome : public mrv::desktoptest::TestHome {
 public:

@@ -31,12 +31,6 @@
 namespace mrv::player::test {
 namespace {
 
-// Local times are those of Madrid, UTC+1 in winter.
-const bool kMadrid = [] {
-    ::setenv("TZ", "Europe/Madrid", 1);
-    ::tzset();
-    return true;
-}();
 
 
 QTreeWidgetItem* row(frmrecording& list, std::int32_t id)
@@ -145,6 +139,27 @@ TEST(RecordingsList, SortsByStartAndByClickedColumn)
     EXPECT_EQ(list.ids(), (QList<std::int32_t>{1, 3, 2})) << "numbers, not texts";
     click(frmrecording::ColFrames);
     EXPECT_EQ(list.ids(), (QList<std::int32_t>{2, 3, 1}));
+}
+
+TEST(RecordingsList, ColumnsOpenWideEnoughForTheirTexts)
+{
+    BrowserHome home;
+    home.exec("update ref set nm='The camera over the loading bay at the north gate' where cod=1");
+    home.exec("insert into recs (id,camid,rectype,inittime,endtime,duration,frames,whenexpired) values "
+              "(1,1,1,46000.51,46000.75,658188,123456789,-1)");
+    frmrecording list;
+    list.resize(300, 200);
+    list.show();
+    list.RefreshRecordings();
+    ASSERT_EQ(list.ids(), QList<std::int32_t>{1});
+    const QFontMetrics metrics(list.lvw->font());
+    QTreeWidgetItem* item = list.lvw->topLevelItem(0);
+    for (int c : {frmrecording::ColCam, frmrecording::ColInit, frmrecording::ColEnd, frmrecording::ColDuration,
+                  frmrecording::ColFrames}) {
+        SCOPED_TRACE(c);
+        EXPECT_GT(list.lvw->columnWidth(c), metrics.horizontalAdvance(item->text(c)));
+        EXPECT_GE(list.lvw->columnWidth(c), metrics.horizontalAdvance(list.lvw->headerItem()->text(c)));
+    }
 }
 
 TEST(RecordingsList, ConditionsOnlyNarrowAndBindTheirValues)

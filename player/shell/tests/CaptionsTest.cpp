@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -49,10 +50,10 @@ TEST(TessaroCaptions, CaptionsFollowTheLoadedTexts)
         {28102, recordsColumn(7)},
         {28103, recordsColumn(8)},
         {28104, recordsColumn(9)},
-        {20001,
+        {176,
          [&] {
              frmSearch pane(main);
-             return pane.lvCams->headerItem()->text(0);
+             return pane.fraCams->title();
          }},
     };
     QHash<std::int32_t, QString> texts;

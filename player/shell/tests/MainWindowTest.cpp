@@ -200,8 +200,9 @@ TEST(TessaroMainWindow, RightsFindPaneAndLocalGrab)
     find->trigger();
     ASSERT_NE(main->m_frmsearch, nullptr);
     EXPECT_GT(main->m_frmrecording->x(), 0);
-    EXPECT_GT(main->m_frmsearch->lvCams->topLevelItemCount(), 0);
-    expectGrabShowsContent(main, {main->m_frmrecording->lvRecs, main->m_frmsearch->lvCams},
+    ASSERT_EQ(main->m_frmsearch->tvwCameras->topLevelItemCount(), 1);
+    EXPECT_GT(main->m_frmsearch->tvwCameras->topLevelItem(0)->childCount(), 0);
+    expectGrabShowsContent(main, {main->m_frmrecording->lvRecs, main->m_frmsearch->tvwCameras},
                            QStringLiteral("tessaro-local"));
     find->trigger();
     EXPECT_EQ(main->m_frmsearch, nullptr);
