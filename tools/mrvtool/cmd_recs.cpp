@@ -4,6 +4,7 @@
 #include "Command.h"
 
 #include "browser/frmrecording.h"
+#include "browser/TimeLineModel.h"
 #include "browser/mdl_wm.h"
 
 #include "mrvlang/mdl_ml.h"
@@ -19,6 +20,8 @@
 #include "records/UserPrivileges.h"
 
 #include <QDateTime>
+#include <QImage>
+#include <QPainter>
 #include <QTreeWidget>
 
 #include <climits>
@@ -32,7 +35,8 @@ using mrv::player::frmrecording;
 constexpr const char* kUsage =
     "recs list --db PATH [--user U] [--cams C,...] [--types T,...] [--from T --to T] [--text PATTERN] "
     "[--events PATTERN] [--select K=V] | recs lock|unlock|expire|delete --db PATH [--user U] --ids N,... [--date T] | "
-    "recs wm (--file BASE | --db PATH --id N) --password -";
+    "recs wm (--file BASE | --db PATH --id N) --password - | "
+    "recs timeline --db PATH --scale 6hours|day|week|month --start DATE [--png FILE]";
 
 // Message boxes go to stderr; nobody answers them here. A question is
 // answered Yes only where the command itself is the confirmation.
@@ -172,6 +176,38 @@ int runRecs(Args& args)
                         item->text(frmrecording::ColEnd).toUtf8().constData(),
                         item->text(frmrecording::ColLock) == mrv::lang::mdl_ml::GetTextOrEnglish(226) ? 1 : 0);
         }
+        return 0;
+    }
+    if (verb == "timeline") {
+        const auto scaleText = takeOption(args, "scale", &missing);
+        const auto startText = takeOption(args, "start", &missing);
+        const auto png = takeOption(args, "png", &missing);
+        if (missing || !db || !scaleText || !startText || !args.empty())
+            return usage("recs");
+        const QStringList scales{"6hours", "day", "week", "month"};
+        const qsizetype scale = scales.indexOf(QString::fromStdString(*scaleText));
+        std::optional<double> start;
+        if (scale < 0)
+            return fail("--scale takes 6hours, day, week or month");
+        if (!dayNumber(startText, start))
+            return fail("--start takes YYYY-MM-DD[ HH:MM[:SS]]");
+        auto app = offscreenApplication();
+        if (const int rc = openSession(*db, user))
+            return rc;
+        mrv::player::TimeLineModel model;
+        model.setWindow(static_cast<mrv::player::TimeLineModel::Scale>(scale), *start);
+        if (!model.LoadCameraRows() || !model.QueryRecordings())
+            return fail("cannot read the recordings of " + *db);
+        // The graph of a window 1230 pixels wide: a time area of 1000.
+        const QSize size(1230, std::max(1, static_cast<int>(model.cameras().size()) * 20));
+        QImage graph(size, QImage::Format_RGB32);
+        QPainter painter(&graph);
+        const auto bars = model.DrawTimeLine(painter, size, {true, true, true, true});
+        painter.end();
+        for (const auto& b : bars)
+            std::printf("bar=%d,%d,%d,%d,%d,%d\n", b.id, b.type, b.left, b.top, b.right, b.bottom);
+        if (png && !graph.save(QString::fromStdString(*png), "PNG"))
+            return fail("cannot write " + *png);
         return 0;
     }
     if (verb == "wm") {

@@ -16,6 +16,21 @@ using mrv::brennix::Sql;
 
 RecordingQuery::RecordingQuery(RecordingFilter filter) : filter_(std::move(filter)) {}
 
+std::pair<QString, QList<QVariant>> RecordingQuery::overlapCondition(std::optional<double> fromBound,
+                                                                    std::optional<double> toBound, double now)
+{
+    // Each bound is compared in the row's own time base; an end still open
+    // runs until now; a start of exactly 0 is in neither base.
+    using mrv::brennix::modTimeZones::LocalToUTC;
+    const double from = fromBound.value_or(-1e7), to = toBound.value_or(1e7);
+    const double fromUtc = fromBound ? LocalToUTC(from) : from;
+    const double toUtc = toBound ? LocalToUTC(to) : to;
+    return {QStringLiteral("((r.inittime>0 and r.inittime<=? and ((r.endtime is null and ?<=?) or r.endtime>=?))"
+                           " or (r.inittime<0 and -r.inittime<=? and ((r.endtime is null and ?<=?) or"
+                           " -r.endtime>=?)))"),
+            {to, from, now, from, toUtc, fromUtc, LocalToUTC(now), fromUtc}};
+}
+
 bool RecordingQuery::eventSearch() const
 {
     return mrv::brennix::CGlobal::version() >= 40 && !filter_.eventText.isEmpty();
@@ -151,19 +166,12 @@ Sql RecordingQuery::sql() const
         const QString like = likePattern(filter_.text);
         values << like << like;
     }
-    // Times: a row's negative start and end are UTC, so each bound is
-    // compared in the row's own time base. A recording still running lasts
-    // until now; a start of exactly 0 is in neither base.
+    // Times: a row's negative start and end are UTC.
     const double now = filter_.now.value_or(mrv::brennix::modTimeZones::NowTZ());
-    const auto overlap = [&](std::optional<double> fromBound, std::optional<double> toBound) {
-        using mrv::brennix::modTimeZones::LocalToUTC;
-        const double from = fromBound.value_or(-1e7), to = toBound.value_or(1e7);
-        const double fromUtc = fromBound ? LocalToUTC(from) : from;
-        const double toUtc = toBound ? LocalToUTC(to) : to;
-        where += QStringLiteral(
-            " and ((r.inittime>0 and r.inittime<=? and ((r.endtime is null and ?<=?) or r.endtime>=?))"
-            " or (r.inittime<0 and -r.inittime<=? and ((r.endtime is null and ?<=?) or -r.endtime>=?)))");
-        values << to << from << now << from << toUtc << fromUtc << LocalToUTC(now) << fromUtc;
+    const auto overlap = [&](std::optional<double> from, std::optional<double> to) {
+        auto [condition, bound] = overlapCondition(from, to, now);
+        where += QStringLiteral(" and ") + condition;
+        values += bound;
     };
     if (filter_.around)
         overlap(filter_.around, filter_.around);

@@ -7,6 +7,7 @@
 #include "database/Sql.h"
 
 #include <QList>
+#include <QVariant>
 #include <QString>
 
 #include <cstdint>
@@ -64,6 +65,10 @@ public:
     static bool carriesPriv();
     const RecordingFilter& filter() const { return filter_; }
 
+    // The condition on recs "r" that a recording overlaps [from, to] (local
+    // day numbers, a missing bound open), a running one until `now`.
+    static std::pair<QString, QList<QVariant>> overlapCondition(std::optional<double> from,
+                                                                std::optional<double> to, double now);
     // The configured zone's offsets from UTC (local minus UTC) in days,
     // standard and daylight, the smaller first.
     static std::pair<double, double> zoneOffsets();

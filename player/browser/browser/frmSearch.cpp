@@ -2,6 +2,7 @@
 
 #include "browser/CameraIcon.h"
 #include "browser/RecordingRights.h"
+#include "browser/TimeLineModel.h"
 #include "browser/frmrecording.h"
 
 #include "mrvlang/mdl_ml.h"
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPainter>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -42,20 +42,6 @@ namespace {
 
 constexpr int kCodeRole = Qt::UserRole; // a camera node's code
 constexpr int kCamRole = Qt::UserRole + 1; // true on camera nodes
-
-// The bar colours of the time line, so that both windows tell the types
-// apart alike.
-QPixmap typeIcon(int type)
-{
-    static const QColor colours[] = {QColor(0, 255, 0), QColor(0, 0, 255), QColor(255, 0, 0), QColor(255, 255, 0)};
-    QPixmap picture(16, 16);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setPen(Qt::black);
-    p.setBrush(colours[type]);
-    p.drawRoundedRect(QRectF(1.5, 4.5, 13, 7), 2, 2);
-    return picture;
-}
 
 QString label(int number) { return GetTextOrEnglish(number) + QLatin1Char(':'); }
 
@@ -96,7 +82,7 @@ frmSearch::frmSearch(QWidget* parent) : QWidget(parent)
     grid->addWidget(Label2, 0, 0, 1, 3);
     for (int t = 0; t < 4; ++t) {
         auto* icon = new QLabel(fraCriteria);
-        icon->setPixmap(typeIcon(t));
+        icon->setPixmap(TimeLineModel::typeIcon(t));
         chkRecType[t] = new QCheckBox(GetTextOrEnglish(208 + t), fraCriteria);
         chkRecType[t]->setChecked(true);
         grid->addWidget(icon, 1 + t, 0);

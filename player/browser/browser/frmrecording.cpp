@@ -4,6 +4,7 @@
 #include "browser/frmChangeExpiration.h"
 #include "browser/frmRecInfo.h"
 #include "browser/frmSearch.h"
+#include "browser/frmTimeLine.h"
 
 #include "playback/frmPlayerWindow.h"
 #include "playback/frmVideoPlayer.h"
@@ -133,7 +134,11 @@ frmrecording::frmrecording(QWidget* parent) : QWidget(parent)
                  QLatin1Char('/') + session::State().ListBackPicture);
 }
 
-frmrecording::~frmrecording() = default;
+frmrecording::~frmrecording()
+{
+    if (m_TimeLine)
+        delete m_TimeLine.data();
+}
 
 void frmrecording::resizeEvent(QResizeEvent* event)
 {
@@ -454,6 +459,9 @@ void frmrecording::OpenCurrent(double openDate)
             }
         }
     }
+    if (openDate == 0)
+        openDate = PendingOpenDate;
+    PendingOpenDate = 0;
     double goTo = item->data(0, kDateRole).isValid() ? item->data(0, kDateRole).toDouble() : openDate;
     bool ok = false;
     const int mode =
@@ -599,9 +607,51 @@ frmrecording::DeleteResult frmrecording::DeleteRecordings()
     return result;
 }
 
-// Downloading and the time line come with their own windows.
+// Downloading comes with its own window.
 void frmrecording::DownloadRecordings() {}
-void frmrecording::ShowTimeLine() {}
+
+void frmrecording::ShowTimeLine()
+{
+    auto* timeLine = new frmTimeLine;
+    m_TimeLine = timeLine;
+    connect(timeLine, &frmTimeLine::SelectRec, this, [this, timeLine](std::int32_t id) {
+        if (m_TimeLine == timeLine)
+            m_TimeLine_SelectRec(id);
+    });
+    connect(timeLine, &frmTimeLine::OpenRec, this, [this, timeLine](double date) {
+        if (m_TimeLine == timeLine)
+            m_TimeLine_OpenRec(date);
+    });
+    connect(timeLine, &frmTimeLine::Unload, this, [this, timeLine] {
+        if (m_TimeLine == timeLine)
+            m_TimeLine = nullptr;
+    });
+    timeLine->showMaximized();
+}
+
+void frmrecording::m_TimeLine_SelectRec(std::int32_t id)
+{
+    lvw->setCurrentItem(nullptr);
+    lvw->clearSelection();
+    if (id == -1)
+        return;
+    for (int i = 0; i < lvw->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = lvw->topLevelItem(i);
+        if (itemId(item) == id && !lvw->currentItem()) {
+            lvw->setCurrentItem(item);
+            item->setSelected(true);
+            lvw->scrollToItem(item);
+        } else {
+            item->setSelected(false);
+        }
+    }
+}
+
+void frmrecording::m_TimeLine_OpenRec(double date)
+{
+    PendingOpenDate = date;
+    OpenCurrent();
+}
 
 void frmrecording::ShowRecInfo()
 {

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -21,6 +22,8 @@ class PopupMenu;
 }
 
 namespace mrv::player {
+
+class frmTimeLine;
 
 class frmrecording : public QWidget {
     Q_OBJECT
@@ -79,7 +82,16 @@ public:
     void RecChangeExpiration();
 
     void DownloadRecordings();
+    // Opens a new time line window and follows it (an older one is no
+    // longer followed): its SelectRec selects the recording's row, its
+    // OpenRec opens the selected row at that moment.
     void ShowTimeLine();
+    void m_TimeLine_SelectRec(std::int32_t id);
+    void m_TimeLine_OpenRec(double date);
+    QPointer<frmTimeLine> m_TimeLine;
+    // Where the next opening positions the player when its row carries no
+    // date of its own (0: none); an opening uses it up.
+    double PendingOpenDate = 0;
     void ShowRecInfo();
     // Opens the current item as a double click does; `openDate` (a local
     // day number, 0 for none) is where to open it when its row has no date.

@@ -45,6 +45,13 @@ constexpr IconRow kRows[] = {
     {"server", "network-server", nullptr},
     {"networkadapter", "network-wired", nullptr},
     {"info", "dialog-information", nullptr},
+    // The player's time line: pages and scales.
+    {"timeline/prev", "go-previous", nullptr},
+    {"timeline/next", "go-next", nullptr},
+    {"timeline/6hours", "chronometer", nullptr},
+    {"timeline/day", "view-calendar-day", nullptr},
+    {"timeline/week", "view-calendar-week", nullptr},
+    {"timeline/month", "view-calendar-month", nullptr},
 
     // The scheduler's toolbar ("add", "del" and "log" above) and its
     // program types (continuous, motion, motion detection, control input).

@@ -1,0 +1,260 @@
+// The time line on a real database: where each recording's bar lies, what
+// a click on a pixel picks, the scales and pages, and the link with the
+// recordings list.
+#include "BrowserFixture.h"
+
+#include "browser/TimeLineModel.h"
+#include "browser/frmTimeLine.h"
+#include "browser/frmrecording.h"
+
+#include "database/DateValue.h"
+
+#include <QAction>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace mrv::player::test {
+namespace {
+
+constexpr double kDay = 46000; // 2025-12-09, a Tuesday
+constexpr double kNow = kDay + 0.9;
+constexpr std::array<bool, 4> kAll{true, true, true, true};
+
+// Cameras "Camera 1" (1), "Camera 1" (3, the same name), "Camera 2" (2) and
+// the reserved -1, with recordings in and around kDay.
+void addTimeLine(BrowserHome& home)
+{
+    home.exec("insert into ref (cod,nm,imageproc) values (3,'Camera 1','')");
+    home.exec("insert or replace into ref (cod,nm,imageproc) values (-1,'',"
+              "'')");
+    home.exec("insert into recs (id,camid,rectype,inittime,endtime,whenexpired) values "
+              "(1,1,1,46000.5,46000.75,-1),"         // 12:00..18:00 scheduled
+              "(2,1,2,46000.25,46000.2507,-1),"      // a minute at 06:00
+              "(3,1,0,45999.9,46000.25,-1),"         // from the day before
+              "(4,2,2,46000.75,null,-1),"            // running since 18:00
+              "(5,2,0,-46000.5,-46000.541666666664,-1)," // 12:00..13:00 UTC, 13:00..14:00 here
+              "(6,3,3,46000.5,46000.6,-1),"          // the other Camera 1
+              "(7,1,5,46000.5,46000.6,-1),"          // no such type
+              "(8,1,1,46002.5,46002.6,-1),"          // another day
+              "(9,-1,1,46000.1,46000.2,-1)");
+}
+
+struct Drawn {
+    QImage graph;
+    QList<RecRect> bars;
+};
+
+// 1230 pixels wide: the time area is 1000 pixels, a day 1000 pixels.
+Drawn draw(const TimeLineModel& model, std::array<bool, 4> shown = kAll)
+{
+    Drawn d;
+    const QSize size(1230, 100);
+    d.graph = QImage(size, QImage::Format_RGB32);
+    QPainter p(&d.graph);
+    d.bars = model.DrawTimeLine(p, size, shown, kNow);
+    return d;
+}
+
+const RecRect* bar(const Drawn& d, std::int32_t id)
+{
+    for (const RecRect& r : d.bars)
+        if (r.id == id)
+            return &r;
+    return nullptr;
+}
+
+TEST(TimeLine, BarsOfTheDay)
+{
+    BrowserHome home;
+    addTimeLine(home);
+    TimeLineModel model;
+    model.setWindow(TimeLineModel::Day, kDay);
+    ASSERT_TRUE(model.LoadCameraRows());
+    ASSERT_TRUE(model.QueryRecordings(kNow));
+    QList<std::int32_t> rows;
+    for (const auto& c : model.cameras())
+        rows << c.cod;
+    EXPECT_EQ(rows, (QList<std::int32_t>{1, 3, 2, -1})) << "shared names keep both rows; the reserved camera last";
+    const Drawn d = draw(model);
+    struct Case {
+        std::int32_t id;
+        int type, left, top, right, bottom;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1, 1, 730, 2, 980, 17, "scheduled, the tallest band"},
+        {2, 2, 478, 10, 482, 15, "shorter than 4 pixels: 4 centred on its start"},
+        {3, 0, 230, 7, 480, 12, "begun the day before: from the time origin"},
+        {4, 2, 980, 50, 1130, 55, "running: until now"},
+        {5, 0, 772, 47, 813, 52, "stored in UTC: at its local time"},
+        {6, 3, 730, 24, 830, 29, "on the other camera of that name"},
+        {9, 1, 330, 62, 430, 77, "the reserved camera's row"},
+    };
+    ASSERT_EQ(d.bars.size(), std::size(cases)) << "type 5 and another day's recording are not drawn";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const RecRect* r = bar(d, c.id);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->type, c.type);
+        EXPECT_EQ(QRect(QPoint(r->left, r->top), QPoint(r->right, r->bottom)),
+                  QRect(QPoint(c.left, c.top), QPoint(c.right, c.bottom)));
+    }
+    // Drawing order within a row: scheduled first, alarm last.
+    EXPECT_EQ(d.bars.first().id, 1);
+}
+
+TEST(TimeLine, PickReadsThePixelsColour)
+{
+    BrowserHome home;
+    addTimeLine(home);
+    home.exec("insert into recs (id,camid,rectype,inittime,endtime,whenexpired) values "
+              "(10,1,1,46000.6,46000.7,-1)"); // a second scheduled bar inside 1
+    TimeLineModel model;
+    model.setWindow(TimeLineModel::Day, kDay);
+    model.LoadCameraRows();
+    model.QueryRecordings(kNow);
+    const Drawn d = draw(model);
+    struct Case {
+        QPoint at;
+        std::int32_t id;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{800, 14}, 1, "the scheduled band"},
+        {{880, 14}, 1, "two scheduled bars: the earlier one"},
+        {{730, 10}, -1, "the outline"},
+        {{700, 10}, -1, "the background"},
+        {{790, 49}, 5, "on demand"},
+        {{1000, 52}, 4, "alarm"},
+        {{480, 10}, -1, "a short bar's outline over the grid line"},
+        {{600, 9}, -1, "the row line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(TimeLineModel::Pick(d.graph, d.bars, c.at), c.id);
+    }
+    // A hidden type has neither bars nor hits.
+    const Drawn hidden = draw(model, {true, false, true, true});
+    EXPECT_EQ(bar(hidden, 1), nullptr);
+    EXPECT_EQ(TimeLineModel::Pick(hidden.graph, hidden.bars, {800, 14}), -1);
+}
+
+TEST(TimeLine, ScalesAndPages)
+{
+    const auto at = [](int y, int m, int d, int h = 0) {
+        return mrv::brennix::toDayNumber(QDateTime(QDate(y, m, d), QTime(h, 0)));
+    };
+    TimeLineModel model;
+    model.setWindow(TimeLineModel::SixHours, at(2025, 12, 9, 18));
+    EXPECT_TRUE(model.ButtonClick("next"));
+    EXPECT_DOUBLE_EQ(model.start(), at(2025, 12, 10));
+    EXPECT_NEAR(model.end(), at(2025, 12, 10, 6), 1e-9);
+    EXPECT_FALSE(model.ButtonClick("6hours")) << "the scale shown already";
+    EXPECT_TRUE(model.ButtonClick("month"));
+    EXPECT_DOUBLE_EQ(model.start(), at(2025, 12, 1));
+    EXPECT_DOUBLE_EQ(model.end(), at(2026, 1, 1));
+    EXPECT_EQ(model.divisions(), 31);
+    EXPECT_EQ(model.labels().size(), 31);
+    EXPECT_EQ(model.labels().last(), QStringLiteral("31"));
+    EXPECT_TRUE(model.ButtonClick("prev"));
+    EXPECT_EQ(model.divisions(), 30) << "November";
+    EXPECT_TRUE(model.ButtonClick("prev"));
+    EXPECT_TRUE(model.ButtonClick("prev"));
+    EXPECT_TRUE(model.ButtonClick("prev"));
+    EXPECT_TRUE(model.ButtonClick("prev"));
+    EXPECT_TRUE(model.ButtonClick("prev")); // June
+    EXPECT_TRUE(model.ButtonClick("prev"));
+    EXPECT_TRUE(model.ButtonClick("prev"));
+    EXPECT_TRUE(model.ButtonClick("prev"));
+    EXPECT_TRUE(model.ButtonClick("prev")); // February 2025
+    EXPECT_EQ(model.divisions(), 28);
+    EXPECT_EQ(model.title().left(1), model.title().left(1).toUpper());
+    // From the month the week is the first one beginning on or after the
+    // first of the month.
+    ASSERT_TRUE(model.ButtonClick("week"));
+    const QDate weekStart = mrv::brennix::fromDayNumber(model.start()).date();
+    EXPECT_EQ(weekStart.dayOfWeek(), static_cast<int>(QLocale().firstDayOfWeek()));
+    EXPECT_GE(weekStart, QDate(2025, 2, 1));
+    EXPECT_LT(weekStart, QDate(2025, 2, 8));
+    EXPECT_EQ(model.labels().size(), 7);
+    EXPECT_TRUE(model.ButtonClick("day"));
+    EXPECT_DOUBLE_EQ(model.span(), 1);
+    EXPECT_EQ(model.labels().at(13), QStringLiteral("13h"));
+    EXPECT_DOUBLE_EQ(model.DateAt(130, 1230), model.start() - 0.1) << "left of the origin: before the start";
+}
+
+TEST(TimeLine, WindowPicksAndTheListFollows)
+{
+    BrowserHome home;
+    addTimeLine(home);
+    frmrecording list;
+    list.RefreshRecordings();
+    list.ShowTimeLine();
+    ASSERT_NE(list.m_TimeLine, nullptr);
+    frmTimeLine* window = list.m_TimeLine;
+    window->showNormal();
+    window->resize(1230 + 40, 400);
+    window->model().setWindow(TimeLineModel::Day, kDay);
+    window->model().QueryRecordings(kNow);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->picGraph->repaint();
+    const int barWidth = window->vsTimeLine->width();
+    ASSERT_EQ(window->picGraph->width(), 1270 - barWidth);
+    // Bar 1 (12:00..18:00) in the first row.
+    const int w = TimeLineModel::timeWidth(window->picGraph->width());
+    const QPoint onBar1(TimeLineModel::kTimeOrigin + w * 14 / 24, 14);
+    QSignalSpy select(window, &frmTimeLine::SelectRec);
+    QTest::mouseClick(window->picGraph, Qt::LeftButton, {}, onBar1);
+    ASSERT_EQ(select.size(), 1);
+    EXPECT_EQ(select.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(frmrecording::itemId(list.lvw->currentItem()), 1);
+    EXPECT_EQ(list.lvw->selectedItems().size(), 1);
+    QTest::mouseClick(window->picGraph, Qt::LeftButton, {}, QPoint(100, 14));
+    EXPECT_EQ(select.size(), 1) << "left of the time area: nothing";
+    QTest::mouseClick(window->picGraph, Qt::LeftButton, {}, QPoint(TimeLineModel::kTimeOrigin + 5, 200));
+    ASSERT_EQ(select.size(), 2);
+    EXPECT_EQ(select.at(1).at(0).toInt(), -1);
+    EXPECT_EQ(list.lvw->currentItem(), nullptr) << "-1 leaves no focused row";
+
+    QSignalSpy open(window, &frmTimeLine::OpenRec);
+    // Below the rows, so that the clicks around it leave no focused row.
+    QTest::mouseDClick(window->picGraph, Qt::LeftButton, {}, QPoint(onBar1.x(), 200));
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_NEAR(open.at(0).at(0).toDouble(), kDay + 14.0 / 24, 1.0 / w);
+    EXPECT_NE(list.PendingOpenDate, 0) << "nothing focused: the date waits for the next opening";
+
+    // Hiding a type redraws without its bars.
+    window->button("sched")->trigger();
+    window->picGraph->repaint();
+    for (const RecRect& r : window->bars())
+        EXPECT_NE(r.type, 1);
+
+    QSignalSpy unload(window, &frmTimeLine::Unload);
+    window->close();
+    EXPECT_EQ(unload.size(), 1);
+    EXPECT_EQ(list.m_TimeLine, nullptr);
+}
+
+TEST(TimeLine, ToolPrintsTheBars)
+{
+    BrowserHome home;
+    addTimeLine(home);
+    const QString png = home.path("tl.png");
+    const auto r = home.tool({"recs", "timeline", "--db", home.dbPath(), "--scale", "day", "--start", "2025-12-09",
+                              "--png", png});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("bar=1,1,730,2,980,17\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("bar=6,3,730,24,830,29\n"))) << r.out.toStdString();
+    QImage picture(png);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixelColor(800, 14), QColor(0, 0, 255));
+    EXPECT_EQ(home.tool({"recs", "timeline", "--db", home.dbPath(), "--scale", "year", "--start", "2025-12-09"}).code,
+              1);
+}
+
+} // namespace
+} // namespace mrv::player::test
