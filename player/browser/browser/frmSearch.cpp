@@ -149,7 +149,8 @@ frmSearch::frmSearch(QWidget* parent) : QWidget(parent)
     });
     connect(tvwCameras, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { nodeChecked(item); });
     connect(picFind, &QToolButton::clicked, this, &frmSearch::FindRecs);
-    resize(3180 / 15, 8940 / 15);
+    // As narrow as the pane was laid out, unless its texts need more.
+    resize(std::max(3180 / 15, sizeHint().width()), 8940 / 15);
 }
 
 bool frmSearch::eventFilter(QObject* watched, QEvent* event)

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <SDL.h>
 
@@ -94,8 +95,10 @@ void expectGrabShowsContent(frmmain* main, const QList<QTreeWidget*>& lists, con
         ASSERT_GT(list->topLevelItemCount(), 0);
         const QRect view = list->viewport()->rect();
         QRect row;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            row = list->visualItemRect(list->topLevelItem(i)).intersected(view);
+        int i = 0;
+        // Every row, a tree's children too.
+        for (QTreeWidgetItemIterator it(list); *it; ++it, ++i) {
+            row = list->visualItemRect(*it).intersected(view);
             ASSERT_FALSE(row.isEmpty()) << "row " << i << " is out of sight";
             EXPECT_TRUE(grabContent(grab, inMain(list->viewport(), row)).drawn) << "blank row " << i;
         }
