@@ -1,4 +1,5 @@
 // mrvtool aapp, run as a person runs it.
+#include <mrv/test/PeerProcess.h>
 #include <mrv/test/TestPaths.h>
 
 #include <gtest/gtest.h>
@@ -80,5 +81,52 @@ TEST(AappTool, WritesTheDeviceFormWithTheLoginFromInputAndShows)
 
     r = run("aapp show " + (dir / "none.pma").string());
     EXPECT_EQ(r.rc, 1);
+    fs::remove_all(dir);
+}
+
+// fetch and upload against a Digest device (zemb_peer.py) whose stored
+// password holds ':', '@' and '/': what arrives is what "aapp write" makes,
+// and the password is in no request line.
+TEST(AappTool, UploadAndFetchAStoredDevice)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("aapp-dev-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    { std::ofstream(dir / "pw") << "p:@/w\n"; }
+    mrv::test::PeerProcess peer;
+    const int port = peer.start({"/usr/bin/python3", std::string(mrv::test::source("devicemanager/tests/zemb_peer.py")),
+                                 "--state", (dir / "state").string(), "--user", "admin", "--password-file",
+                                 (dir / "pw").string()});
+    ASSERT_NE(port, 0);
+    const std::string db = (dir / "vureda.ddd").string(), pma = (dir / "door.pma").string();
+    ASSERT_EQ(run("db init " + db).rc, 0);
+    ToolRun r = run("cam dev-add --db " + db + " --name Door --ip 127.0.0.1 --port " + std::to_string(port)
+                    + " --user admin --password 'p:@/w' --model 'Morvane Net-ZEMB 4730K'");
+    ASSERT_EQ(r.rc, 0) << r.out;
+    const std::string code = std::to_string(std::stoi(r.out.substr(r.out.find("code=") + 5)));
+    {
+        std::ofstream(pma, std::ios::binary)
+            << "#SSTART3\r\n#ACTION=Script;TP=10;PARAMS=SCRIPT=lights$CLPARS=$;TT=#108001200;\r\n"
+               "#GENERAL;FS=2;FTM=2;FSB=2;FTMB=2;SMTPH=;SMTPP=25;SNDADDR=;RPLYADDR=;CIDHEAD=;CLIENTNUM=;CRAIP=;"
+               "CRAPORT=;\n\r\n";
+    }
+    r = run("aapp upload --db " + db + " --dev " + code + " --from " + pma);
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_NE(r.out.find("result=ok"), std::string::npos) << r.out;
+    ASSERT_EQ(run("aapp write --format device " + pma + " " + (dir / "expected").string() + " --port "
+                  + std::to_string(port) + " --user admin --password -", "p:@/w\n").rc, 0);
+    EXPECT_EQ(fileBytes((dir / "state" / "alarm_app").string()), fileBytes((dir / "expected").string()));
+    EXPECT_EQ(fileBytes((dir / "state" / "requests.log")).find("p:@"), std::string::npos);
+    EXPECT_EQ(fileBytes((dir / "state" / "requests.log")).find("%3A"), std::string::npos);
+
+    r = run("aapp fetch --db " + db + " --dev " + code + " --out " + (dir / "back.pma").string());
+    EXPECT_EQ(r.rc, 0) << r.out;
+    EXPECT_NE(r.out.find("result=190 sensors=1 actions=1"), std::string::npos) << r.out;
+    EXPECT_EQ(fileBytes((dir / "back.pma").string()), fileBytes(pma));
+
+    ASSERT_EQ(run("db exec --db " + db + " \"update netzemb set pwd='other' where cod=" + code + "\"").rc, 0);
+    EXPECT_NE(run("aapp fetch --db " + db + " --dev " + code).out.find("result=187"), std::string::npos);
+    peer.stop();
+    EXPECT_NE(run("aapp fetch --db " + db + " --dev " + code).out.find("result=184"), std::string::npos);
     fs::remove_all(dir);
 }

@@ -1,5 +1,10 @@
 #include "Command.h"
 
+#include "database/CGlobal.h"
+#include "database/C_DBConnection.h"
+#include "database/SharedDatabase.h"
+#include "database/SqlConnection.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -136,6 +141,21 @@ std::optional<HostPort> parseHostPort(const std::string& text)
         return std::nullopt;
     out.host = text.substr(0, colon);
     return out;
+}
+
+std::string openCurrentDatabase(mrv::brennix::C_DBConnection& conn, const std::string& path)
+{
+    using mrv::brennix::SharedDatabase;
+    QString message;
+    if (!conn.ADODBConnection()->open(QString::fromStdString(path), &message))
+        return "cannot open the database " + path + ": " + message.toStdString();
+    const int schema = SharedDatabase::detectVersion(conn);
+    if (schema != SharedDatabase::kSchemaVersion)
+        return "the database has schema version " + std::to_string(schema) + "; update it first";
+    mrv::brennix::CGlobal global;
+    global.setVersion(70);
+    global.setRevision(63);
+    return {};
 }
 
 } // namespace mrv::tool

@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+namespace mrv::brennix {
+class C_DBConnection;
+}
+
 namespace mrv::tool {
 
 using Args = std::vector<std::string>;
@@ -53,6 +57,12 @@ std::optional<std::string> takeOption(Args& args, std::string_view name, bool* m
 // std::runtime_error when `in` has no line left, or, with onlyFromInput, for
 // a password written on the command line.
 void passwordsFromInput(Args& args, std::istream& in, bool onlyFromInput = false);
+
+// Opens the shared database file `path` into `conn` and checks that it has the
+// current schema; sets the process's database generation as the programs
+// run it (7.0, revision 63). Empty, or why it failed ("cannot open the
+// database ...", "... update it first").
+std::string openCurrentDatabase(mrv::brennix::C_DBConnection& conn, const std::string& path);
 
 // Removes a bare "--name" flag and returns whether it was there.
 bool takeFlag(Args& args, std::string_view name);

@@ -61,20 +61,10 @@ struct CameraSetUp {
 bool cameraFromDb(const std::string& path, int code, CameraSetUp& out, std::string& error)
 {
     using namespace mrv::brennix;
-    CGlobal global;
-    global.setVersion(70);
-    global.setRevision(63);
     C_DBConnection conn;
-    QString message;
-    if (!conn.ADODBConnection()->open(QString::fromStdString(path), &message)) {
-        error = "cannot open the database " + path + ": " + message.toStdString();
+    error = openCurrentDatabase(conn, path);
+    if (!error.empty())
         return false;
-    }
-    const int schema = SharedDatabase::detectVersion(conn);
-    if (schema != SharedDatabase::kSchemaVersion) {
-        error = "the database has schema version " + std::to_string(schema) + "; update it first";
-        return false;
-    }
     C_DBCam cam;
     cam.setDBConn(&conn);
     if (code < 0 || code > 32767 || cam.LoadCamera(static_cast<std::int16_t>(code)) != 0 || cam.DbCamId < 0) {

@@ -45,15 +45,8 @@ int runIoState(Args& args)
     QCoreApplication app(argc, argv);
 
     mrv::brennix::C_DBConnection conn;
-    QString message;
-    if (!conn.ADODBConnection()->open(QString::fromStdString(*db), &message))
-        return fail("cannot open " + *db + ": " + message.toStdString());
-    const int schema = mrv::brennix::SharedDatabase::detectVersion(conn);
-    if (schema != mrv::brennix::SharedDatabase::kSchemaVersion)
-        return fail("the database has schema version " + std::to_string(schema) + "; update it first");
-    mrv::brennix::CGlobal global;
-    global.setVersion(70);
-    global.setRevision(63);
+    if (const std::string error = openCurrentDatabase(conn, *db); !error.empty())
+        return fail(error);
 
     mrv::brennix::C_DBIODevice record;
     record.setDBConn(&conn);

@@ -257,17 +257,19 @@ QString clipped(QString text)
 
 // The English texts the library carries (read once, on first use): what a
 // caption falls back to when the loaded texts lack its number.
+QHash<std::int32_t, QString> readShipped(const QString& fileName)
+{
+    QHash<std::int32_t, QString> read;
+    QString error;
+    if (!readTextsFile(QStringLiteral(":/mrvlang/") + fileName, &read, &error))
+        qWarning("mrvlang: %s", qPrintable(error));
+    return read;
+}
+
 const QHash<std::int32_t, QString>& builtInEnglish()
 {
-    static const QHash<std::int32_t, QString> texts = [] {
-        const QString shipped =
-            QStringLiteral(":/mrvlang/") + QFileInfo(QString::fromLatin1(kDefaultLanguageFile)).fileName();
-        QHash<std::int32_t, QString> read;
-        QString error;
-        if (!readTextsFile(shipped, &read, &error))
-            qWarning("mrvlang: %s", qPrintable(error));
-        return read;
-    }();
+    static const QHash<std::int32_t, QString> texts =
+        readShipped(QFileInfo(QString::fromLatin1(kDefaultLanguageFile)).fileName());
     return texts;
 }
 
@@ -332,15 +334,33 @@ QString catalogueFile(Catalogue catalogue, std::int32_t language)
         std::int32_t language;
         const char* suite;
         const char* alarmConsole;
+        const char* deviceManager;
     };
-    static constexpr Row kRows[] = {{270, nullptr, "SarnwickEs.txt"},
-                                    {271, "english.txt", "SarnwickEn.txt"},
-                                    {352, nullptr, "SarnwickIt.txt"},
-                                    {389, nullptr, "SarnwickPt.txt"}};
+    static constexpr Row kRows[] = {{270, nullptr, "SarnwickEs.txt", "DefZudEs.txt"},
+                                    {271, "english.txt", "SarnwickEn.txt", "DefZudEn.txt"},
+                                    {352, nullptr, "SarnwickIt.txt", "DefZudIt.txt"},
+                                    {389, nullptr, "SarnwickPt.txt", "DefZudPt.txt"}};
     for (const Row& row : kRows)
         if (row.language == language)
-            return QString::fromLatin1(catalogue == Catalogue::Suite ? row.suite : row.alarmConsole);
+            return QString::fromLatin1(catalogue == Catalogue::Suite          ? row.suite
+                                       : catalogue == Catalogue::AlarmConsole ? row.alarmConsole
+                                                                              : row.deviceManager);
     return QString();
+}
+
+QString GetTextOrEnglish(Catalogue catalogue, std::int32_t number)
+{
+    if (catalogue == Catalogue::Suite)
+        return mdl_ml::GetTextOrEnglish(number);
+    {
+        std::lock_guard lock(gMutex);
+        const auto it = gTexts.constFind(number);
+        if (gLoaded && it != gTexts.cend() && !it->isEmpty())
+            return mdl_ml::clipped(*it);
+    }
+    static const QHash<std::int32_t, QString> console = mdl_ml::readShipped(catalogueFile(Catalogue::AlarmConsole, 271));
+    static const QHash<std::int32_t, QString> devices = mdl_ml::readShipped(catalogueFile(Catalogue::DeviceManager, 271));
+    return mdl_ml::clipped((catalogue == Catalogue::AlarmConsole ? console : devices).value(number));
 }
 
 std::int16_t LoadCatalogue(C_DBConnection& connection, Catalogue catalogue, QString* reason, const QString& pendingFile)

@@ -84,9 +84,13 @@ bool IsLoaded();
 bool readTextsFile(const QString& path, QHash<std::int32_t, QString>* texts, QString* error);
 
 // The catalogues of one language: the suite's own texts (the file of its
-// `lng` row) and the alarm console's, whose texts the user log viewer shows
-// for the console's entries.
-enum class Catalogue { Suite, AlarmConsole };
+// `lng` row), the alarm console's, whose texts the user log viewer shows
+// for the console's entries, and the I/O alarm device manager's.
+enum class Catalogue { Suite, AlarmConsole, DeviceManager };
+
+// GetTextOrEnglish for the program of `catalogue`: the loaded texts' own,
+// else the English text of that catalogue built into this library.
+QString GetTextOrEnglish(Catalogue catalogue, std::int32_t number);
 
 // The file name in the installation's "lang" folder of a language's
 // catalogue, chosen by the language's `value` (270 Spanish, 271 English,

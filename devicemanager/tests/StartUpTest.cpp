@@ -1,0 +1,102 @@
+// The command line, the device's address and the request URLs.
+#include "kestrani/DeviceTransfer.h"
+#include "kestrani/StartUp.h"
+#include "mrvlang/mdl_ml.h"
+
+#include "camera/C_DBIODevice.h"
+
+#include <gtest/gtest.h>
+
+using namespace mrv::kestrani;
+
+TEST(StartUp, CommandLines)
+{
+    struct Case {
+        const char* line;
+        bool ok;
+        int device;
+        bool remote;
+        const char* host;
+        int port;
+        const char* password;
+        const char* relay;
+    };
+    const Case cases[] = {
+        {"", true, 0, false, "", 900, "", ""},
+        {"devid#12", true, 12, false, "", 900, "", ""},
+        {"DEVID#3$DEVID#7", true, 7, false, "", 900, "", ""},
+        {"DEVID#5$REMOTE##10.0.0.5#900#pw:@/#1#10.0.0.9:8080", true, 5, true, "10.0.0.5", 900, "pw:@/", "10.0.0.9:8080"},
+        {"DEVID#5$REMOTE##10.0.0.5#900#pw#0#10.0.0.9:8080", true, 5, true, "10.0.0.5", 900, "pw", ""},
+        {"DEVID#5$REMOTE##10.0.0.5#900#pw# 1#10.0.0.9:8080", true, 5, true, "10.0.0.5", 900, "pw", ""},
+        {"DEVID#5$LOGIN$-NP", true, 5, false, "", 900, "", ""},
+        {"REMOTE#x#10.0.0.5", false, 0, false, "", 900, "", ""},
+        {"DEVID", false, 0, false, "", 900, "", ""},
+        {"DEVID#", false, 0, false, "", 900, "", ""},
+        {"DEVID#4294967296", false, 0, false, "", 900, "", ""},
+        {"DEVID#x1", false, 0, false, "", 900, "", ""},
+        {"$$DEVID#2$$", true, 2, false, "", 900, "", ""},
+    };
+    for (const Case& c : cases) {
+        StartUpState s;
+        QString error;
+        const bool ok = ParseCommandLine(SplitCommandLine(QString::fromUtf8(c.line)), s, &error);
+        EXPECT_EQ(ok, c.ok) << c.line;
+        if (!ok) {
+            EXPECT_FALSE(error.isEmpty()) << c.line;
+            continue;
+        }
+        EXPECT_EQ(s.DeviceId, c.device) << c.line;
+        EXPECT_EQ(s.RemoteMode, c.remote) << c.line;
+        EXPECT_EQ(s.RemoteHost.toStdString(), c.host) << c.line;
+        EXPECT_EQ(s.RemotePort, c.port) << c.line;
+        EXPECT_EQ(s.RemotePassword.toStdString(), c.password) << c.line;
+        EXPECT_EQ(s.DispatcherAddress.toStdString(), c.relay) << c.line;
+    }
+}
+
+TEST(StartUp, LoginItemKeepsTheWholePassword)
+{
+    StartUpState s;
+    ASSERT_TRUE(ParseCommandLine(SplitCommandLine("DEVID#1$login#ana#two words"), s));
+    EXPECT_TRUE(s.HasLogin);
+    EXPECT_EQ(s.LoginUser, "ana");
+    EXPECT_EQ(s.LoginPassword, "two words");
+}
+
+TEST(StartUp, DeviceAddressAndUrls)
+{
+    mrv::brennix::C_DBIODevice dev;
+    StartUpState local, remote;
+    remote.RemoteMode = true;
+    remote.RemoteHost = QStringLiteral("10.0.0.5");
+
+    dev.Model = QStringLiteral("Morvane Virtual ZEMB");
+    dev.ip = QStringLiteral("192.168.1.9");
+    EXPECT_EQ(DeviceAddress(dev, local), "localhost");
+    EXPECT_EQ(DeviceAddress(dev, remote), "10.0.0.5");
+    dev.Model = QStringLiteral("Morvane Net-ZEMB 4730K");
+    EXPECT_EQ(DeviceAddress(dev, remote), "192.168.1.9");
+    dev.ip = QStringLiteral("MRVP(10.1.1.4)");
+    EXPECT_EQ(DeviceAddress(dev, local), "10.1.1.4");
+    dev.ip = QStringLiteral("mrvp(10.1.1.4)");
+    EXPECT_EQ(DeviceAddress(dev, local), "mrvp(10.1.1.4)");
+
+    DeviceEndpoint e{QStringLiteral("10.1.1.4"), 80, {}, {}};
+    EXPECT_EQ(DeviceUrl(e, "/cgi-bin/config/getaapp.cgi", false), "http://10.1.1.4/cgi-bin/config/getaapp.cgi");
+    EXPECT_EQ(DeviceUrl(e, "/", true), "http://10.1.1.4:80/");
+    e.port = 8080;
+    e.user = QStringLiteral("admin");
+    EXPECT_EQ(DeviceUrl(e, "/x", false), "http://admin:@10.1.1.4:8080/x") << "a user without password keeps ':' and '@'";
+    e.password = QStringLiteral("p:@/w");
+    EXPECT_EQ(DeviceUrl(e, "/x", false), "http://admin:p%3A%40%2Fw@10.1.1.4:8080/x");
+}
+
+TEST(StartUp, TextsComeFromTheManagersCatalogue)
+{
+    EXPECT_EQ(mrv::lang::catalogueFile(mrv::lang::Catalogue::DeviceManager, 271), "DefZudEn.txt");
+    EXPECT_EQ(mrv::lang::catalogueFile(mrv::lang::Catalogue::DeviceManager, 352), "DefZudIt.txt");
+    EXPECT_EQ(Text(808), "Process finished.");
+    for (int n : {180, 181, 182, 183, 184, 185, 187, 188, 189, 190, 191, 801, 802, 809, 820, 821, 901, 902, 903, 904})
+        EXPECT_FALSE(Text(n).isEmpty()) << n;
+    EXPECT_TRUE(Text(185).contains(QLatin1Char('\n'))) << "three lines";
+}
