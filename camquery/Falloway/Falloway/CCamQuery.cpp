@@ -5,6 +5,7 @@
 #include "Falloway/CameraFactory.h"
 #include "Falloway/Trace.h"
 #include "mrv/qtpost/CrossThread.h"
+#include "mrv/url/Url.h"
 
 #include <QByteArray>
 #include <QMetaObject>
@@ -171,7 +172,7 @@ long CCamQuery::OpenURLEx(const QString& url, int32_t method, const QVariant& da
     m_handler->rearm();
     std::string body;
     const bool hasBody = bodyOf(data, body);
-    const int32_t code = m_handler->request(narrow(url), method, hasBody ? body.data() : nullptr, hasBody ? body.size() : 0);
+    const int32_t code = m_handler->request(withLogin(url), method, hasBody ? body.data() : nullptr, hasBody ? body.size() : 0);
     m_lastCode = code;
     m_lastInfo = m_handler->info();
     if (!result)
@@ -217,7 +218,7 @@ long CCamQuery::ExecuteEx(const QString& url, int32_t method, const QVariant& da
     auto worker = std::make_shared<Worker>();
     std::string body;
     const bool hasBody = bodyOf(data, body);
-    std::thread([handler = m_handler, poster = m_poster, worker, target = narrow(url), method, body = std::move(body), hasBody] {
+    std::thread([handler = m_handler, poster = m_poster, worker, target = withLogin(url), method, body = std::move(body), hasBody] {
         const int32_t code = handler->request(target, method, hasBody ? body.data() : nullptr, hasBody ? body.size() : 0);
         const int32_t info = handler->info();
         {
@@ -237,6 +238,19 @@ long CCamQuery::ExecuteEx(const QString& url, int32_t method, const QVariant& da
     }).detach();
     m_worker = std::move(worker);
     return S_OK;
+}
+
+std::string CCamQuery::withLogin(const QString& url) const
+{
+    std::string text = narrow(url);
+    const size_t scheme = text.find("://");
+    if (m_user.isEmpty() || scheme == std::string::npos)
+        return text;
+    url::Parts parts;
+    if (url::split(text, parts) && !parts.user.empty())
+        return text;
+    return text.substr(0, scheme + 3) + url::encode(narrow(m_user)) + ":" + url::encode(narrow(m_password)) + "@" +
+           text.substr(scheme + 3);
 }
 
 void CCamQuery::waitForWorker()

@@ -36,6 +36,14 @@ public:
     void setDispatcher(const QString& relays) { m_dispatcher = relays.isNull() ? QString("") : relays; }
     QString HTTPProxy() const { return m_proxy; }
     void setHTTPProxy(const QString& proxy) { m_proxy = proxy.isNull() ? QString("") : proxy; }
+    // The camera's login, kept apart from the request URLs: it joins a URL
+    // that carries none only on its way to the handler, so no URL text of
+    // the host holds it.
+    void setCredentials(const QString& user, const QString& password)
+    {
+        m_user = user;
+        m_password = password;
+    }
     int32_t ContentLength() const;
     int32_t ResponseLength() const;
 
@@ -66,6 +74,7 @@ private:
     bool ensureHandler();
     void waitForWorker();
     QVariant convertAnswer(int32_t format) const;
+    std::string withLogin(const QString& url) const;
 
     int32_t m_brand = CB_NONE;
     int32_t m_handlerBrand = -1;
@@ -75,6 +84,8 @@ private:
     int32_t m_timeout = 10000;
     QString m_dispatcher = QString("");
     QString m_proxy = QString("");
+    QString m_user;
+    QString m_password;
     int32_t m_lastCode = 0;
     int32_t m_lastInfo = 0;
     bool m_cancelling = false;

@@ -5,6 +5,17 @@ answering where the camera driver of the make AXIS asks for its stream
 serves the camera's storage (/recordings/... from --storage) as the camera
 does. RTSP, RTSP tunnelled in HTTP and the storage requests share the port.
 
+The same folder holds the camera's edge storage: list.xml is the recording
+list that /axis-cgi/record/list.cgi answers (recordingid=all, or one id);
+/axis-cgi/record/play.cgi plays a JPEG recording of it as multipart JPEG at
+once (rate=max) from timeoffset to its stop, frames = seconds x framerate;
+media.amp?recordingid=... plays an H.264 one over RTSP (tunnelled too), from
+the offset to one second past its stop. A recording element may carry
+peerbreaks="N": its first N JPEG plays end before a frame. --hold-at F holds every
+JPEG play after that fraction of its frames (it prints "HELD" once) until
+SIGUSR1 cuts it. --login USER:PASSWORD asks the edge storage requests for
+that Basic login.
+
 --pattern ball shows a moving ball, --pattern still a white picture that
 never changes; --codec h264 or h265. --port fixes the port (a camera started again
 on the port it had). SIGUSR1 makes the camera go away (its connections cut,
@@ -12,11 +23,15 @@ its port closed), SIGUSR2 brings it back on the same port. --direct serves the R
 (no storage; for benchmarks, with --size WxH pictures). Prints "PORT=<n>" once listening and runs until killed.
 """
 import argparse
+import base64
+import datetime
 import os
 import signal
 import socket
 import sys
 import threading
+import urllib.parse
+import xml.etree.ElementTree as ET
 
 import gi
 
@@ -54,6 +69,148 @@ def storage_answer(conn, head, root):
             body, status = f.read(), "200 OK"
     conn.sendall(f"HTTP/1.0 {status}\r\nContent-Length: {len(body)}\r\n\r\n".encode() + body)
     conn.close()
+
+EDGE = {"root": "", "hold": None, "breaks": {}, "jpegs": None, "login": None}
+EDGE_LOCK = threading.Lock()
+
+
+def edge_list(root):
+    try:
+        return ET.parse(os.path.join(root, "list.xml")).getroot()
+    except (OSError, ET.ParseError):
+        return None
+
+
+def edge_recording(root, rid):
+    doc = edge_list(root)
+    if doc is None:
+        return None
+    for rec in doc.iter("recording"):
+        if rec.get("recordingid") == rid:
+            return rec
+    return None
+
+
+def local_time(text):
+    return datetime.datetime.strptime(text[:19], "%Y-%m-%dT%H:%M:%S")
+
+
+def edge_frames(rec, offset, extra=0):
+    """How many frames a play from `offset` seconds sends, and the rate."""
+    video = rec.find("video")
+    rate = int((video.get("framerate") if video is not None else "25:1").split(":")[0] or 0)
+    span = (local_time(rec.get("stoptimelocal")) - local_time(rec.get("starttimelocal"))).total_seconds()
+    return max(0, int((span - offset + extra) * rate)), max(rate, 1)
+
+
+def take_break(rid):
+    """True when this play of `rid` is to end before a frame."""
+    with EDGE_LOCK:
+        left = EDGE["breaks"].get(rid)
+        if left is None:
+            rec = edge_recording(EDGE["root"], rid)
+            left = int(rec.get("peerbreaks", "0")) if rec is not None else 0
+        EDGE["breaks"][rid] = left - 1
+        return left > 0
+
+
+def jpeg_frames():
+    with EDGE_LOCK:
+        if EDGE["jpegs"] is None:
+            pipeline = Gst.parse_launch(
+                "videotestsrc num-buffers=25 pattern=ball ! video/x-raw,width=320,height=240 ! jpegenc ! "
+                "appsink name=out sync=false")
+            sink = pipeline.get_by_name("out")
+            pipeline.set_state(Gst.State.PLAYING)
+            frames = []
+            while True:
+                sample = sink.emit("pull-sample")
+                if sample is None:
+                    break
+                buf = sample.get_buffer()
+                frames.append(buf.extract_dup(0, buf.get_size()))
+            pipeline.set_state(Gst.State.NULL)
+            EDGE["jpegs"] = frames
+        return EDGE["jpegs"]
+
+
+def http_answer(conn, status, body, kind="text/xml"):
+    conn.sendall(f"HTTP/1.0 {status}\r\nContent-Type: {kind}\r\nContent-Length: {len(body)}\r\n\r\n".encode()
+                 + body)
+    conn.close()
+
+
+def edge_answer(conn, head):
+    line = head.split(b"\r\n", 1)[0].decode("latin-1")
+    target = line.split(" ")[1] if len(line.split(" ")) > 1 else "/"
+    path, _, query = target.partition("?")
+    args = urllib.parse.parse_qs(query)
+    rid = args.get("recordingid", [""])[0]
+    root = EDGE["root"]
+    if EDGE["login"] is not None:
+        token = base64.b64encode(EDGE["login"].encode())
+        given = [h.split(b":", 1)[1].split() for h in head.split(b"\r\n") if h.lower().startswith(b"authorization:")]
+        if not given or len(given[0]) != 2 or given[0][0].lower() != b"basic" or given[0][1] != token:
+            conn.sendall(b"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"camera\"\r\n"
+                         b"Content-Length: 0\r\n\r\n")
+            conn.close()
+            return
+    if path == "/axis-cgi/record/list.cgi":
+        doc = edge_list(root)
+        if doc is None:
+            return http_answer(conn, "404 Not Found", b"<HTML><TITLE>404 Not Found</TITLE></HTML>", "text/html")
+        if rid != "all":
+            for parent in doc.iter():
+                for rec in list(parent):
+                    if rec.tag == "recording" and rec.get("recordingid") != rid:
+                        parent.remove(rec)
+        return http_answer(conn, "200 OK", ET.tostring(doc, encoding="utf-8", xml_declaration=True))
+    rec = edge_recording(root, rid)
+    if rec is None:
+        return http_answer(conn, "404 Not Found", b"<HTML><TITLE>404 Not Found</TITLE></HTML>", "text/html")
+    conn.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=myboundary\r\n\r\n")
+    if take_break(rid):
+        conn.close()
+        return
+    count, rate = edge_frames(rec, int(args.get("timeoffset", ["0"])[0] or 0))
+    frames = jpeg_frames()
+    hold = int(count * EDGE["hold"]) if EDGE["hold"] is not None else None
+    try:
+        for i in range(count):
+            if i == hold:
+                print("HELD", flush=True)
+                # Until SIGUSR1 cuts the connection.
+                while conn.recv(4096):
+                    pass
+                return
+            jpg = frames[i % len(frames)]
+            conn.sendall(b"--myboundary\r\nContent-Type: image/jpeg\r\nContent-Length: "
+                         + str(len(jpg)).encode() + b"\r\n\r\n" + jpg + b"\r\n")
+        conn.sendall(b"--myboundary--\r\n")
+    except OSError:
+        return
+    conn.close()
+
+
+class EdgeFactory(GstRtspServer.RTSPMediaFactory):
+    """The live stream, or with recordingid a recording of the edge storage:
+    from its offset to a second past its stop, sent as fast as it encodes."""
+
+    def __init__(self, live, encoder):
+        super().__init__()
+        self.live = live
+        self.encoder = encoder
+
+    def do_create_element(self, url):
+        args = urllib.parse.parse_qs(url.query or "")
+        rid = args.get("recordingid", [None])[0]
+        rec = edge_recording(EDGE["root"], rid) if rid is not None else None
+        if rec is None:
+            return Gst.parse_launch(self.live)
+        count, rate = edge_frames(rec, int(args.get("timeoffset", ["0"])[0] or 0), extra=1)
+        return Gst.parse_launch(
+            f"( videotestsrc num-buffers={max(count, 1)} pattern=ball ! "
+            f"video/x-raw,width=320,height=240,framerate={rate}/1 ! {self.encoder} )")
 
 
 OPEN = set()
@@ -99,6 +256,9 @@ def serve(conn, inner, root):
     if head.startswith(b"GET /recordings/"):
         storage_answer(conn, head, root)
         return
+    if head.startswith(b"GET /axis-cgi/record/"):
+        edge_answer(conn, head)
+        return
     cookie = cookie_of(head)
     if cookie is not None and head.startswith(b"POST "):
         # The server pairs a tunnel's POST with its GET: the POST must not
@@ -132,7 +292,12 @@ def main():
     ap.add_argument("--storage", default="")
     ap.add_argument("--direct", action="store_true")
     ap.add_argument("--size", default="320x240")
+    ap.add_argument("--hold-at", type=float, default=None)
+    ap.add_argument("--login", default=None)
     args = ap.parse_args()
+    EDGE["login"] = args.login
+    EDGE["root"] = args.storage
+    EDGE["hold"] = args.hold_at
 
     Gst.init(None)
     server = GstRtspServer.RTSPServer()
@@ -146,8 +311,7 @@ def main():
                "config-interval=1") if args.codec == "h264" else (
         "x265enc tune=zerolatency speed-preset=ultrafast key-int-max=25 ! rtph265pay name=pay0 pt=96 "
         "config-interval=1")
-    factory = GstRtspServer.RTSPMediaFactory()
-    factory.set_launch(f"( {source} ! {encoder} )")
+    factory = EdgeFactory(f"( {source} ! {encoder} )", encoder)
     # One pipeline per client: the server's shared media aborts the whole
     # process (an assertion in its rate query) when several clients set up
     # and leave one media at the same time on a busy machine.
