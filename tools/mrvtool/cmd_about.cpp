@@ -6,6 +6,8 @@
 #include "mrv/platform/InstallationFolder.h"
 #include "mrvlang/mdl_ml.h"
 
+#include "maps/MapData.h"
+
 using mrv::platform::InstallationFolder;
 
 namespace mrv::tool {
@@ -21,6 +23,10 @@ int runInit(Args& args)
     QString texts, textsError;
     if (!mrv::lang::installDefaultTexts(&texts, &textsError))
         return fail(textsError.toStdString());
+    // The picture a map without one of its own shows.
+    QString mapsError;
+    if (!mrv::client::maps::InstallDefaultPicture(&mapsError))
+        return fail(mapsError.toStdString());
     // Where every program of the installation finds the shared database.
     const QString database = mrv::brennix::SqlConnection::registerDefaultFile(&textsError);
     if (database.isEmpty())

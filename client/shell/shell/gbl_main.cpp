@@ -454,7 +454,50 @@ frmGrpMain* NewSalvoWindow()
     wireViewWindows();
     return newTracked(g().salvoWindows, &RemoveSalvoWindow);
 }
-frmMaps* NewMapWindow() { return newTracked(g().mapWindows, &RemoveMapWindow); }
+namespace {
+// What the map windows open and ask through the shell.
+void wireMapWindows()
+{
+    MapWindowHooks& hooks = frmMaps::Hooks();
+    if (hooks.connection)
+        return;
+    hooks.connection = [] { return &Db(); };
+    hooks.askPassword = [](const QString& name, QWidget* over) {
+        return Steps().askPassword ? Steps().askPassword(over ? over : MainWindow(), name) : QString();
+    };
+    hooks.showPopupCamViewer = &ShowPopupCamViewer;
+    hooks.showCamViewer = [](std::int16_t camera) -> ShellWindow* {
+        if (ShowCamViewer(camera, 255, 255, false, 0, 0, false, -1) < 0)
+            return nullptr;
+        return CamViewers().Last();
+    };
+    hooks.showDevViewer = [](std::int16_t device) -> ShellWindow* {
+        if (ShowDevViewer(device, 0, false) < 0)
+            return nullptr;
+        return DevViewers().Last();
+    };
+    hooks.openView = [](std::int16_t code) -> ShellWindow* {
+        frmVr* view = NewViewWindow();
+        view->Cod = code;
+        view->Start();
+        return view;
+    };
+    hooks.openSalvo = [](std::int16_t code) -> ShellWindow* {
+        frmGrpMain* salvo = NewSalvoWindow();
+        salvo->CodGrp = code;
+        return salvo;
+    };
+    hooks.newMapWindow = [] { return NewMapWindow(); };
+    hooks.owner = []() -> QWidget* { return MainWindow(); };
+    hooks.animatedWindows = [] { return State().windowAnimation; };
+}
+} // namespace
+
+frmMaps* NewMapWindow()
+{
+    wireMapWindows();
+    return newTracked(g().mapWindows, &RemoveMapWindow);
+}
 
 std::int16_t ShowPopupCamViewer(std::int16_t camId, std::uint8_t kind)
 {

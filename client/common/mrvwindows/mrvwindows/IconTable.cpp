@@ -245,6 +245,18 @@ constexpr IconRow kRows[] = {
     {"varneth/menu/close", "application-exit", nullptr},
     {"varneth/layout", "view-grid", nullptr},
 
+    // The map window's toolbars.
+    {"maps/back", "go-previous", nullptr},
+    {"maps/forward", "go-next", nullptr},
+    {"maps/up", "go-up", nullptr},
+    {"maps/fullscreen", "view-fullscreen", nullptr},
+    {"maps/edit", "document-edit", nullptr},
+    {"maps/add", "list-add", nullptr},
+    {"maps/delete", "edit-delete", nullptr},
+    {"maps/newmap", "document-new", nullptr},
+    {"maps/editmap", "document-properties", nullptr},
+    {"maps/fix", "window-pin", nullptr},
+
     // The zoom window's menu: stretching, its two modes and the factors.
     {"zoom/stretch", "configure", nullptr},
     {"zoom/normal", "zoom-original", nullptr},
