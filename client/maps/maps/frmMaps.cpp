@@ -380,7 +380,10 @@ void frmMaps::LoadMap(std::int16_t map)
         button(QStringLiteral("forward"))->setEnabled(HistoryPos < MapHistory.size() - 1);
         button(QStringLiteral("up"))->setEnabled(map != 0);
         SelectedIcon = -1;
-        // 4.-6.
+        // 4.-6. Icons moved on the map shown go to the database before they
+        // are rebuilt, whichever way the map is left or reloaded.
+        if (PositionsChanged)
+            SavePositions();
         clearIcons();
         picMap->hide();
         if (picture.status == m::Picture::Status::Ok) {

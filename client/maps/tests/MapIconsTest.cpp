@@ -91,7 +91,21 @@ TEST_F(MapIcons, ADragInEditModeMovesTheIconAndStoresTwips)
     EXPECT_EQ(w->iconPosTw(0), QPoint(-16 * 15, -16 * 15));
     // Every toolbar command writes the positions first.
     ASSERT_TRUE(w->Tlb_ButtonClick("fullscreen"));
-    EXPECT_EQ(rows("select x,y from objmap"), QStringList{"-240|-240"});
+    EXPECT_EQ(rows("select x,y from objmap where objtype=0"), QStringList{"-240|-240"});
+    // So does leaving the map by a double click on a sub-map's icon.
+    exec(Sql("insert into maps (id,filename,nm) values (1,'default.jpg','Yard')"));
+    exec(Sql("insert into objmap (mapid,objid,objtype,x,y) values (0,1,3,0,0)"));
+    w->imgCloseFS_Click();
+    w->LoadMap(0);
+    ASSERT_TRUE(w->Tlb_ButtonClick("edit"));
+    icon = w->imgItems[iconOf(*w, "C1")];
+    mouse(icon, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+    mouse(icon, QEvent::MouseMove, centre, Qt::NoButton, Qt::LeftButton);
+    moveTo(icon->mapTo(w->picMap, centre) + QPoint(100, 100));
+    mouse(icon, QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton);
+    mouse(w->imgItems[iconOf(*w, "M1")], QEvent::MouseButtonDblClick, centre, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(w->Cod, 1);
+    EXPECT_EQ(rows("select x,y from objmap where objtype=0"), QStringList{"1260|1260"});
 }
 
 TEST_F(MapIcons, PanningKeepsThePressedPointUnderTheCursor)

@@ -57,6 +57,11 @@ TEST_F(NewMap, ANewMapTakesTheNextIdAndLiesUnplacedOnItsParent)
     const int icon = iconOf(*w, "M5");
     ASSERT_GE(icon, 0);
     EXPECT_EQ(w->iconPosTw(icon), QPoint(w->picMap->width() * 15 / 2, w->picMap->height() * 15 / 2));
+    // And draws it there.
+    const QImage grab = w->picMap->grab().toImage();
+    const QPoint middle(w->picMap->width() / 2, w->picMap->height() / 2);
+    EXPECT_GT(mrv::desktoptest::grabContent(grab, QRect(middle, QSize(32, 32))).colours,
+              mrv::desktoptest::grabContent(grab, QRect(middle - QPoint(0, 100), QSize(32, 32))).colours + 3);
     EXPECT_EQ(logged(5057), QStringList{text(501) + "\tYard\t" + text(501) + "\tM3"});
 }
 
