@@ -1,7 +1,10 @@
 #include "varneth/mdl_main.h"
 
 #include "varneth/FrmMain.h"
+#include "varneth/KeyboardHook.h"
 #include "varneth/mdl_Log.h"
+
+#include "mrvclient/CameraTables.h"
 
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/FrmLogin.h"
@@ -13,6 +16,8 @@
 #include "mrvwindows/frmSkinAux.h"
 
 #include "database/C_DBConnection.h"
+#include "database/CGlobal.h"
+#include "recording/TimeHelpers.h"
 #include "database/SqlConnection.h"
 
 #include "mrv/platform/InstallationFolder.h"
@@ -34,6 +39,7 @@ struct Globals {
     mrv::brennix::C_DBConnection db;
     std::unique_ptr<mrv::platform::MailslotServer> mailslot;
     FrmMain* mainWindow = nullptr;
+    KeyboardHook* keyboardHook = nullptr;
     bool exited = false;
 };
 
@@ -168,10 +174,29 @@ bool CreateMailslot(QString* error)
 
 void CloseMailslot() { g().mailslot.reset(); }
 
+void InstallKeyboardHook()
+{
+    if (g().keyboardHook || !qApp)
+        return;
+    g().keyboardHook = new KeyboardHook;
+    qApp->installEventFilter(g().keyboardHook);
+}
+
+void RemoveKeyboardHook()
+{
+    delete g().keyboardHook; // an object's end takes its filter away
+    g().keyboardHook = nullptr;
+}
+
+bool KeyboardHookInstalled() { return g().keyboardHook != nullptr; }
+
 int Main(const QStringList& arguments, std::FILE* input)
 {
     auto& st = g().state;
     g().exited = false;
+    // The shared components act as for the oldest database until the real
+    // level is known.
+    mrv::brennix::CGlobal().setVersion(40);
     Identify();
     const QString commandLine = arguments.mid(1).join(QLatin1Char('$'));
     QStringList items = commandLine.split(QLatin1Char('$'));
@@ -184,8 +209,23 @@ int Main(const QStringList& arguments, std::FILE* input)
     st.SoundDevice = !QMediaDevices::audioOutputs().isEmpty();
     if (OpenDatabase() != 0)
         return closingPath(kExitFailed);
+    auto& db = g().db;
+    db.setRemote(st.RemoteMode);
+    db.setRemoteHost(st.RemoteHost);
+    db.setRemotePassword(st.RemotePassword);
+    db.setRemotePort(st.RemotePort);
+    if (st.RemoteMode)
+        mrv::client::modVersion::ProbeRemoteVersion(db);
+    else
+        mrv::client::modVersion::SetAppVersion();
+    mrv::brennix::modUTC::LoadUTCFlag();
     if (LoadLanguage() != 0)
         return closingPath(kExitFailed);
+    // One console per user: a second start brings the first one forward.
+    if (!mrv::windows::StartKit::ClaimInstance()) {
+        mrv::windows::StartKit::RequestRaise(QStringLiteral("varneth"));
+        return closingPath(kExitDone);
+    }
     mrv::userlog::gbl_funcs::UserLog().setSource(QStringLiteral("Varneth"));
     // tmp/ holds files other programs leave for the suite's user alone.
     QDir().mkpath(QString::fromStdString(mrv::platform::InstallationFolder::tmpDir().string()));
@@ -230,6 +270,8 @@ int Main(const QStringList& arguments, std::FILE* input)
     g().mainWindow->Load();
     if (!g().mailslot)
         g().mainWindow->ReceptionFailed(mailslotError);
+    mrv::windows::StartKit::ServeRaise(g().mainWindow);
+    InstallKeyboardHook();
     mrv::windows::StartKit::RegisterApp();
     return kRunning;
 }
@@ -244,6 +286,9 @@ void ExitApp()
     mrv::lang::mdl_ml::FreeLanguage();
     CloseDatabase();
     mrv::windows::frmSkinAux::Unload();
+    RemoveKeyboardHook();
+    mrv::windows::StartKit::StopServingRaise();
+    mrv::windows::StartKit::ReleaseInstance();
     mrv::windows::StartKit::UnregisterApp();
     mrv::userlog::gbl_funcs::CloseUserLog();
 }

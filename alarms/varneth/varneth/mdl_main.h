@@ -64,6 +64,12 @@ void CloseMailslot();
 // group, or root.
 bool SenderAllowed(unsigned uid, unsigned gid);
 
+// The keyboard hook (Escape and Ctrl+T for the alarm windows' camera
+// viewers): from the end of Main to ExitApp.
+void InstallKeyboardHook();
+void RemoveKeyboardHook();
+bool KeyboardHookInstalled();
+
 // Main with the program's arguments (arguments[0] the program);
 // kRunning when the main window is up, else the exit code.
 int Main(const QStringList& arguments, std::FILE* input = stdin);
