@@ -4,6 +4,8 @@
 
 #include "mrvwindows/StartKit.h"
 
+#include "mrv/platform/Service.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
@@ -19,6 +21,9 @@ int main(int argc, char** argv)
         else
             QCoreApplication::exit(0);
     });
+    // Closing requests count from the console's own user, root and the
+    // suite's user only.
+    mrv::platform::ServiceHost::restrictStopSenders(mdl_main::CloseRequestSenders());
     const int started = mdl_main::Main(app.arguments());
     if (started != mdl_main::kRunning)
         return started;

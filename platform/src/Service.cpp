@@ -330,6 +330,25 @@ std::atomic<int> g_wakeFd{-1};
 std::mutex g_stopMutex;
 std::function<void()>* g_onStop = nullptr; // never freed: the watcher may outlive main()
 
+// The senders whose stop signals count (all while none are set): plain
+// atomics, read inside the handler.
+constexpr int kMaxStopSenders = 4;
+std::atomic<int> g_stopSenders{0};
+std::atomic<unsigned> g_stopSender[kMaxStopSenders];
+
+bool stopSenderAllowed(const siginfo_t* info)
+{
+    const int n = g_stopSenders.load();
+    if (n == 0 || info == nullptr)
+        return true;
+    // Signals of the kernel (the terminal's interrupt) carry no sender.
+    const unsigned uid = info->si_code > 0 ? 0u : static_cast<unsigned>(info->si_uid);
+    for (int i = 0; i < n; ++i)
+        if (g_stopSender[i].load() == uid)
+            return true;
+    return false;
+}
+
 void onStopSignal(int)
 {
     const int savedErrno = errno;
@@ -495,11 +514,23 @@ void ServiceHost::installStopHandlers(std::function<void()> onStop)
         }
     }).detach();
     struct sigaction sa{};
-    sa.sa_handler = onStopSignal;
+    sa.sa_sigaction = [](int sig, siginfo_t* info, void*) {
+        if (stopSenderAllowed(info))
+            onStopSignal(sig);
+    };
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
+    sa.sa_flags = SA_RESTART | SA_SIGINFO;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
+}
+
+void ServiceHost::restrictStopSenders(const std::vector<unsigned>& uids)
+{
+    const int n = static_cast<int>(std::min<std::size_t>(uids.size(), kMaxStopSenders));
+    g_stopSenders.store(0);
+    for (int i = 0; i < n; ++i)
+        g_stopSender[i].store(uids[static_cast<std::size_t>(i)]);
+    g_stopSenders.store(n);
 }
 
 bool ServiceHost::stopRequested() { return g_stop.load(); }

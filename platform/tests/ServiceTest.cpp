@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <mrv/test/TestPaths.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using mrv::platform::ServiceControl;
@@ -380,4 +384,25 @@ TEST(ServiceControl, StartsDependenciesFirst)
     EXPECT_TRUE(ServiceControl::stop("corrimar", 10s, &error)) << error;
     EXPECT_TRUE(ServiceControl::stop("brastel", 10s, &error)) << error;
     EXPECT_EQ(ServiceControl::query("brastel"), State::Stopped);
+}
+
+TEST(ServiceHost, StopSignalsOfOtherSendersAreIgnoredOnceRestricted)
+{
+    // In a child: the stop flag is the process's.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ServiceHost::installStopHandlers({});
+        ServiceHost::restrictStopSenders({::geteuid() + 1});
+        ::raise(SIGTERM); // handled before raise returns
+        if (ServiceHost::stopRequested())
+            ::_exit(2);
+        ServiceHost::restrictStopSenders({::geteuid(), 0u});
+        ::raise(SIGTERM);
+        ::_exit(ServiceHost::stopRequested() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: another user's signal counted; 3: the own user's did not";
 }

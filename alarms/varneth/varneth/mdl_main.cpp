@@ -22,6 +22,7 @@
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/Mailslot.h"
+#include "mrv/platform/Service.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace mrv::varneth::mdl_main {
@@ -159,6 +161,14 @@ std::int16_t LoadLanguage()
 bool SenderAllowed(unsigned uid, unsigned gid)
 {
     return uid == 0 || uid == ::geteuid() || gid == ::getegid();
+}
+
+std::vector<unsigned> CloseRequestSenders()
+{
+    std::vector<unsigned> uids{static_cast<unsigned>(::geteuid()), 0u};
+    if (const passwd* suite = ::getpwnam(mrv::platform::kServiceUser))
+        uids.push_back(static_cast<unsigned>(suite->pw_uid));
+    return uids;
 }
 
 bool CreateMailslot(QString* error)

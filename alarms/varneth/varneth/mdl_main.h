@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace mrv::brennix {
 class C_DBConnection;
@@ -63,6 +64,9 @@ void CloseMailslot();
 // Whether a message's writer may post alarms: the suite's own user or
 // group, or root.
 bool SenderAllowed(unsigned uid, unsigned gid);
+// Who may ask the console to close (SIGTERM, the app registry's close):
+// its own user, root and the suite's user.
+std::vector<unsigned> CloseRequestSenders();
 
 // The keyboard hook (Escape and Ctrl+T for the alarm windows' camera
 // viewers): from the end of Main to ExitApp.

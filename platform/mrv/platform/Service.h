@@ -80,6 +80,10 @@ public:
     // `onStop` (from a safe context, not inside the signal handler: on a
     // thread of its own, so Qt services post to their event loop from it).
     static void installStopHandlers(std::function<void()> onStop = {});
+    // From now on a SIGTERM or SIGINT counts only when sent by one of `uids`
+    // (at most four; a signal of the kernel, such as the terminal's, counts
+    // as root's); any other sender's is ignored.
+    static void restrictStopSenders(const std::vector<unsigned>& uids);
     static bool stopRequested();
     static void requestStop();
     // Writes <run>/<name>.pid for the pid-file backend; removed on exit.

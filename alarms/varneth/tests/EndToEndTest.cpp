@@ -1,0 +1,116 @@
+// The console with the recording and event service on one installation: a
+// device alarm sent to the service's alarm port becomes a tile and, in
+// pop-up mode, is opened and acknowledged in the day's alarm log; and the
+// console as a program of its own, closed by SIGTERM.
+#include "ConsoleFixture.h"
+
+#include "AlarmMessages.h"
+#include "SpineTestSupport.h"
+
+#include "varneth/frmLog.h"
+
+#include "AlarmServer.h"
+
+#include "mrv/platform/AppRegistry.h"
+#include "mrv/platform/Mailslot.h"
+#include "mrv/platform/Text.h"
+
+#include <QTableWidget>
+
+#include <csignal>
+
+using namespace varnethtest;
+
+namespace {
+
+double oleAt(const QByteArray& b, int at)
+{
+    double v = 0;
+    std::memcpy(&v, b.constData() + at, sizeof v);
+    return v;
+}
+
+TEST(EndToEnd, ADeviceAlarmBecomesATileOpenedAndAcknowledgedInPopUpMode)
+{
+    ConsoleHome h("0", nullptr); // no settings row: pop-up mode
+    // A camera that sends device alarms from its own address.
+    const auto added = h.home.tool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera", "--ip",
+                                    "127.0.0.1", "--port", "1", "--name", "Gate"});
+    ASSERT_EQ(added.code, 0) << added.err.toStdString();
+    const int cam = added.out.section(QStringLiteral("code="), 1).section('\n', 0, 0).toInt();
+    const QByteArray mac = QByteArray::fromHex("00408c0a0b0c");
+    const double refid = mrv::corrimar::AlarmServer::CodeMac(reinterpret_cast<const unsigned char*>(mac.constData()));
+    h.home.exec(mrv::brennix::Sql("update ref set refid=?, num=1 where cod=?") << refid << cam);
+    const int port = mrv::corrimar::test::freePort();
+    h.home.exec(mrv::brennix::Sql("insert into prms (nm,val) values ('ALMPORT',?)") << QString::number(port));
+    h.home.exec(mrv::brennix::Sql("insert into prms (nm,val) values ('ALMPANPORT','0')"));
+
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
+    ASSERT_FALSE(h.main()->isVisible());
+    mrv::corrimar::test::ServiceProcess service;
+    ASSERT_TRUE(spinUntil([&] { return mrv::corrimar::test::sendAndRead(port, "TEST\r\n") == "TEST\r\n"; }, 60000))
+        << service.output().toStdString();
+
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    mrv::corrimar::test::sendAndRead(port, alarmtest::message(mac, 3, 1, alarmtest::popup(1, 0, "Gate open")));
+    ASSERT_TRUE(spinUntil([&] { return !h.main()->tiles().front()->isHidden(); }, 60000))
+        << service.output().toStdString();
+    const auto* tile = h.main()->tiles().front();
+    EXPECT_EQ(tile->CamID, cam);
+    EXPECT_TRUE(tile->Description.contains(QStringLiteral("Gate open"))) << tile->Description.toStdString();
+    // Hidden list window: the alarm is opened at once.
+    EXPECT_EQ(tile->AlarmState(), 2);
+    ASSERT_TRUE(h.main()->entries().front().acknowledged);
+
+    const QString alm = h.home.path(QStringLiteral("log/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                                    QStringLiteral(".alm"));
+    QFile f(alm);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray record = f.readAll();
+    ASSERT_EQ(record.size(), 125);
+    EXPECT_EQ(record.mid(117, 8), QByteArray("root\0\0\0\0", 8));
+    const QDateTime attended = mrv::varneth::FromOleDate(oleAt(record, 109));
+    EXPECT_GE(attended, before);
+    EXPECT_LE(attended, QDateTime::currentDateTime().addSecs(1));
+
+    // The log viewer lists it with those values.
+    mrv::varneth::frmLog log;
+    ASSERT_EQ(log.Lvw()->rowCount(), 1);
+    EXPECT_EQ(log.Lvw()->item(0, 3)->text(), mrv::varneth::frmLog::GeneralDate(oleAt(record, 109)));
+    EXPECT_EQ(log.Lvw()->item(0, 4)->text(), QStringLiteral("root"));
+    EXPECT_EQ(service.terminate(), 0);
+}
+
+TEST(EndToEnd, SigtermClosesTheConsoleTheNormalWay)
+{
+    ConsoleHome h;
+    QProcess console;
+    console.setProcessEnvironment(h.home.environment());
+    console.setProcessChannelMode(QProcess::MergedChannels);
+    console.start(QString(mrv::test::program("varneth")), {});
+    ASSERT_TRUE(console.waitForStarted());
+    const int pid = static_cast<int>(console.processId());
+    const auto socket = std::filesystem::path(h.home.path(QStringLiteral("run/mailslots/alm")).toStdString());
+    auto registered = [&] {
+        for (const auto& e : mrv::platform::AppRegistry::list())
+            if (e.pid == pid && e.appId == 4)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(spinUntil([&] { return registered() && std::filesystem::exists(socket); }, 120000))
+        << console.readAll().toStdString();
+
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(spinUntil([&] { return console.state() == QProcess::NotRunning; }, 120000));
+    EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(console.exitCode(), 0) << console.readAll().toStdString();
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_FALSE(registered());
+    // The first stage of the closing kept the window's place.
+    const QStringList stored = h.home.rows("select val from prms where nm='alrmclnt'");
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_NE(stored[0], QString::fromLatin1(kListMode));
+    EXPECT_TRUE(stored[0].endsWith(QStringLiteral("#1#1"))) << stored[0].toStdString();
+}
+
+} // namespace
