@@ -4,12 +4,14 @@
 
 #include "shell/frmMain.h"
 
+#include "maps/MapData.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvwindows/frmSkinAux.h"
 #include "usrlog/frmExportLog.h"
 #include "usrlog/frmUsrLog.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -312,6 +314,30 @@ TEST(Desktop, CaptionsFollowTheLoadedTexts)
     main = new frmMain;
     for (const auto& c : cases)
         EXPECT_EQ(c.caption(), marked(c.number)) << c.number;
+    gbl_main::EndProgram();
+    delete main;
+}
+
+// The "maps" key opens one map window, on the top map and docked, while no
+// map window is open; once the last one has closed it opens one again.
+TEST(Desktop, TheMapsKeyOpensOneMapWindowOnTheTopMap)
+{
+    ShellHome home("0");
+    ASSERT_TRUE(mrv::client::maps::InstallDefaultPicture());
+    frmMain* main = startMainWindow(home);
+    main->tlbMain_ButtonClick("maps");
+    ASSERT_EQ(gbl_main::MapWindows().Count(), 1);
+    frmMaps* map = gbl_main::MapWindows().Item(1);
+    EXPECT_EQ(map->Cod, 0);
+    EXPECT_TRUE(map->ChkTopSt());
+    EXPECT_EQ(map->picMap->pixmap().size(), QSize(800, 600));
+    main->tlbMain_ButtonClick("maps");
+    EXPECT_EQ(gbl_main::MapWindows().Count(), 1);
+    map->Unload();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gbl_main::MapWindows().Count(), 0);
+    main->tlbMain_ButtonClick("maps");
+    EXPECT_EQ(gbl_main::MapWindows().Count(), 1);
     gbl_main::EndProgram();
     delete main;
 }
