@@ -55,6 +55,13 @@ constexpr IconRow kRows[] = {
 
     // The scheduler's toolbar ("add", "del" and "log" above) and its
     // program types (continuous, motion, motion detection, control input).
+    {"kestrani/new", "document-new", nullptr},
+    {"kestrani/open", "document-open", nullptr},
+    {"kestrani/device", "document-import", nullptr},
+    {"kestrani/save", "document-save", nullptr},
+    {"kestrani/main", "preferences-other", nullptr},
+    {"kestrani/sensors", "dialog-warning", nullptr},
+    {"kestrani/transfer", "cloud-upload", nullptr},
     {"scheduler/graph", "x-office-calendar", nullptr},
     {"scheduler/procs", "system-run", nullptr},
     {"scheduler/proglist", "view-list-details", nullptr},

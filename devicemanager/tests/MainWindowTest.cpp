@@ -1,0 +1,254 @@
+// The device manager's window offscreen: its start against a device, the
+// wizard, the toolbar commands and the transfer page.
+#include "kestraniui/FrmMsg.h"
+#include "kestraniui/Pages.h"
+#include "kestraniui/frmmain.h"
+#include "kestraniui/mdl_main.h"
+
+#include "kestrani/AlarmAppFiles.h"
+#include "kestrani/RtfText.h"
+
+#include "desktoptest/DesktopTest.h"
+#include "mrvwindows/StartKit.h"
+
+#include <mrv/test/PeerProcess.h>
+#include <mrv/test/TestPaths.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+using namespace mrv::kestrani;
+using mrv::desktoptest::TestHome;
+
+// A Digest device holding `app` (device file) and `conf`, stored as device 1
+// of the home's database.
+struct Device {
+    explicit Device(TestHome& home, const std::string& app = {}, const std::string& conf = {})
+    {
+        const QString state = home.path("zemb");
+        QDir().mkpath(state);
+        if (!app.empty())
+            std::ofstream((state + "/alarm_app").toStdString(), std::ios::binary) << app;
+        if (!conf.empty())
+            std::ofstream((state + "/bufferd.conf").toStdString(), std::ios::binary) << conf;
+        std::ofstream(home.path("zemb.pw").toStdString()) << "s:e@c/r\n";
+        port = peer.start({"/usr/bin/python3", std::string(mrv::test::source("devicemanager/tests/zemb_peer.py")),
+                           "--state", state.toStdString(), "--user", "admin", "--password-file",
+                           home.path("zemb.pw").toStdString()});
+        const auto r = home.tool({"cam", "dev-add", "--db", home.dbPath(), "--name", "Door", "--ip", "127.0.0.1",
+                                  "--port", QString::number(port), "--user", "admin", "--password", "s:e@c/r",
+                                  "--model", "Morvane Net-ZEMB 4730K"});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        code = r.out.section("code=", 1).trimmed().toInt();
+        log = state + "/requests.log";
+    }
+    mrv::test::PeerProcess peer;
+    int port = 0;
+    int code = 0;
+    QString log;
+};
+
+class Kestrani : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mrv::windows::StartKit::ResetForTests();
+        mrv::windows::StartKit::setProgramFolder(QString::fromLatin1(mrv::test::program("")));
+        mdl_main::setFileChooser([this](bool forOpen, const QString&) {
+            chosen << forOpen;
+            return nextFile;
+        });
+    }
+    void TearDown() override
+    {
+        mdl_main::setFileChooser({});
+        mdl_main::ResetForTests();
+    }
+    int start(const QString& items)
+    {
+        std::FILE* none = std::tmpfile();
+        const int rc = mdl_main::Main({QStringLiteral("kestrani"), items}, none);
+        std::fclose(none);
+        return rc;
+    }
+    QList<bool> chosen;
+    QString nextFile;
+};
+
+const std::string kApp = "#USR=admin;PWD=x;PORT=80\n#SSTART3\n#ACTION=Script;TP=10;PARAMS=SCRIPT=lights$CLPARS=$;TT=;\n"
+                         "#GENERAL;FS=2;FTM=2;FSB=2;FTMB=2;SMTPH=;SMTPP=25;SNDADDR=;RPLYADDR=;CIDHEAD=;CLIENTNUM=;"
+                         "CRAIP=;CRAPORT=;\n";
+
+} // namespace
+
+TEST_F(Kestrani, StartReadsTheDeviceAndShowsItsEvents)
+{
+    TestHome home;
+    Device dev(home, kApp, "PORT=80\nUSR=admin\nPWD=x\nPIN=4321\n");
+    ASSERT_EQ(start(QStringLiteral("DEVID#%1").arg(dev.code)), mdl_main::kRunning);
+    frmmain* w = mdl_main::MainWindow();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->m_Page, 2);
+    EXPECT_EQ(w->ActiveForm()->objectName(), "FrmSensors");
+    EXPECT_TRUE(home.boxes.messages.contains(Text(190))) << home.boxes.messages.join(" | ").toStdString();
+    EXPECT_TRUE(w->CmdBack()->isHidden()) << "a full load ends the wizard";
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(mdl_main::Model().sensor(3).ActionCount, 1);
+    EXPECT_EQ(w->Toolbar1()->actions().at(2)->text(), Text(100)) << "captions translated";
+    QFile log(dev.log);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray requests = log.readAll();
+    EXPECT_TRUE(requests.contains("GET /cgi-bin/config/getaapp.cgi"));
+    EXPECT_FALSE(requests.contains("s:e@c")) << requests.toStdString();
+    EXPECT_TRUE(mrv::desktoptest::grabContent(w->grab().toImage()).drawn);
+}
+
+TEST_F(Kestrani, WithoutTheUsersRowTheStartIsRefusedAndNothingIsSent)
+{
+    TestHome home(nullptr);
+    Device dev(home, kApp);
+    EXPECT_EQ(start(QStringLiteral("DEVID#%1").arg(dev.code)), mdl_main::kExitFailed);
+    EXPECT_EQ(mdl_main::MainWindow(), nullptr);
+    ASSERT_FALSE(home.boxes.messages.isEmpty());
+    EXPECT_TRUE(home.boxes.messages.first().contains("mrvtool user")) << home.boxes.messages.first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dev.log)) << "no request reached the device";
+    EXPECT_TRUE(home.rows("select val from prms where nm='USRS'").isEmpty()) << "nothing was inserted";
+}
+
+TEST_F(Kestrani, UnreadableDeviceLeavesTheWizardOnTheAssistant)
+{
+    TestHome home;
+    Device dev(home);
+    dev.peer.stop();
+    ASSERT_EQ(start(QStringLiteral("devid#%1").arg(dev.code)), mdl_main::kRunning);
+    frmmain* w = mdl_main::MainWindow();
+    EXPECT_EQ(w->m_Page, 0);
+    EXPECT_TRUE(home.boxes.messages.contains(Text(184)));
+    EXPECT_FALSE(w->CmdBack()->isHidden());
+    // Steps 0..7 show pages 0 1 0 2 0 3 0 4, the assistant with texts 0 1 2 3.
+    const int pages[] = {1, 0, 2, 0, 3, 0, 4};
+    const int assist[] = {-1, 1, -1, 2, -1, 3, -1};
+    for (int step = 1; step <= 7; ++step) {
+        w->CmdNext_Click();
+        EXPECT_EQ(w->m_Step, step);
+        EXPECT_EQ(w->m_Page, pages[step - 1]) << step;
+        if (auto* a = qobject_cast<FrmAssist0*>(w->ActiveForm())) {
+            EXPECT_EQ(a->index(), assist[step - 1]) << step;
+        }
+    }
+    EXPECT_FALSE(w->CmdNext()->isEnabled());
+    w->ShowPage(0);
+    EXPECT_EQ(qobject_cast<FrmAssist0*>(w->ActiveForm())->index(), 4) << "page 0 at step 7";
+    EXPECT_FALSE(qobject_cast<FrmAssist0*>(w->ActiveForm())->Txt()->toPlainText().isEmpty()) << "as4en.rtf";
+    w->LstTools_Click(-1);
+    EXPECT_EQ(w->m_Page, 0) << "no item, no page change";
+    EXPECT_TRUE(w->CmdNext()->isHidden());
+}
+
+TEST_F(Kestrani, TransferPageSendsTheConfigurationAndRefusesDifferentPins)
+{
+    TestHome home;
+    Device dev(home, kApp);
+    ASSERT_EQ(start(QStringLiteral("DEVID#%1").arg(dev.code)), mdl_main::kRunning);
+    frmmain* w = mdl_main::MainWindow();
+    w->LstTools_Click(1);
+    auto* gen = qobject_cast<FrmGen*>(w->ActiveForm());
+    ASSERT_TRUE(gen);
+    gen->box("txtPIN0")->setText("1111");
+    gen->box("txtCRAIP")->setText("10.0.0.7");
+    EXPECT_EQ(mdl_main::Model().general().CRAIP, "10.0.0.7");
+    EXPECT_FALSE(mdl_main::Model().ConfigSaved());
+    w->LstTools_Click(3);
+    auto* page = qobject_cast<FrmConnect*>(w->ActiveForm());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->box("IPTxt1")->text(), "127.0.0.1");
+    EXPECT_EQ(page->box("TxtPwd")->echoMode(), QLineEdit::Password);
+    home.boxes.messages.clear();
+    page->CmdAdd_Click();
+    EXPECT_EQ(home.boxes.messages, QStringList{"Los PIN no coinciden"});
+    EXPECT_TRUE(page->TxtMsg()->toPlainText().isEmpty());
+
+    mdl_main::Model().editGeneral([](GeneralSettings& g) { g.PINConfirm = "1111"; });
+    page->CmdAdd_Click();
+    const QStringList lines = page->TxtMsg()->toPlainText().split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.first(), Text(801));
+    EXPECT_EQ(lines.last(), Text(901));
+    EXPECT_TRUE(w->Toolbar1()->isEnabled());
+    QFile conf(home.path("zemb/bufferd.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(conf.readAll().contains("10.0.0.7"));
+}
+
+TEST_F(Kestrani, NewAndLoadAskBeforeDroppingChangesAndACancelledSaveKeepsThem)
+{
+    TestHome home;
+    Device dev(home, kApp);
+    ASSERT_EQ(start(QStringLiteral("DEVID#%1").arg(dev.code)), mdl_main::kRunning);
+    frmmain* w = mdl_main::MainWindow();
+    mdl_main::Model().AddAction(9, 1, "Record", "", {});
+    home.boxes.answer = QMessageBox::Yes;
+    nextFile.clear(); // the save dialog is cancelled
+    w->Toolbar1_ButtonClick(1);
+    EXPECT_TRUE(home.boxes.questions.contains(Text(180)));
+    EXPECT_EQ(chosen, QList<bool>{false});
+    EXPECT_EQ(mdl_main::Model().sensor(9).ActionCount, 1) << "the New that asked for the save stops";
+
+    nextFile = home.path("door.pma");
+    w->Toolbar1_ButtonClick(4);
+    EXPECT_TRUE(mdl_main::Model().ConfigSaved());
+    EXPECT_EQ(mdl_main::Model().ConfigFileName(), nextFile.toStdString());
+    EXPECT_EQ(QFileInfo(nextFile).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+
+    w->Toolbar1_ButtonClick(1);
+    EXPECT_EQ(mdl_main::Model().sensor(9).ActionCount, 0);
+    EXPECT_TRUE(mdl_main::Model().ConfigFileName().empty());
+    w->Toolbar1_ButtonClick(2);
+    EXPECT_EQ(mdl_main::Model().sensor(9).ActionCount, 1) << "the saved copy opens";
+    EXPECT_TRUE(w->isEnabled());
+}
+
+TEST(KestraniParts, ProgressWindowWidensAndNeverNarrows)
+{
+    mrv::desktoptest::ensureApp();
+    QWidget owner;
+    FrmMsg msg(&owner);
+    EXPECT_EQ(msg.size(), QSize(185, 65));
+    msg.setText(QString(60, QLatin1Char('x')));
+    const int wide = msg.width();
+    EXPECT_EQ(wide, msg.label()->width() + 40);
+    msg.setText(QStringLiteral("ok"));
+    EXPECT_EQ(msg.width(), wide);
+    EXPECT_EQ(msg.label()->x(), (wide - msg.label()->width()) / 2);
+    EXPECT_EQ(ComCtlVersionOf(5, 4), 54);
+    EXPECT_EQ(ComCtlVersionOf(4, 70), 110);
+    EXPECT_EQ(ComCtlVersionOf(30, 0), 0);
+}
+
+TEST(KestraniParts, AssistantRichText)
+{
+    struct Case {
+        const char* rtf;
+        const char* html;
+    };
+    const Case cases[] = {
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello\\par World}", "Hello<br>World"},
+        {"{\\rtf1 {\\b bold} plain \\i it\\i0 .}", "<b>bold</b> plain <i>it</i>."},
+        {"{\\rtf1 caf\\'e9 \\u8364?}", "caf\xc3\xa9 \xe2\x82\xac"},
+        {"{\\rtf1 {\\*\\generator x;}a\\{b\\}}", "a{b}"},
+        {"{\\rtf1 <tag> & \\tab x}", "&lt;tag&gt; &amp; \tx"},
+        {"plain text", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RtfToHtml(c.rtf).toStdString(), c.html) << c.rtf;
+}

@@ -1,0 +1,214 @@
+#include "kestraniui/mdl_main.h"
+
+#include "kestraniui/frmmain.h"
+
+#include "kestrani/DeviceTransfer.h"
+
+#include "camera/C_DBIODevice.h"
+#include "database/C_DBConnection.h"
+#include "database/SqlConnection.h"
+#include "mrvclient/CameraTables.h"
+#include "mrvlang/mdl_ml.h"
+#include "mrvlogin/FrmLogin.h"
+#include "mrvlogin/LoginHandOff.h"
+#include "mrvlogin/MessageBoxes.h"
+#include "mrvlogin/UserState.h"
+#include "mrvwindows/StartKit.h"
+#include "mrvwindows/frmSkinAux.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <memory>
+
+namespace mrv::kestrani::mdl_main {
+namespace {
+
+struct Globals {
+    StartUpState state;
+    mrv::brennix::C_DBConnection db;
+    std::unique_ptr<mrv::brennix::C_DBIODevice> device = std::make_unique<mrv::brennix::C_DBIODevice>();
+    std::unique_ptr<AlarmAppModel> model = std::make_unique<AlarmAppModel>();
+    frmmain* window = nullptr;
+    QString languageCode;
+    FileChooser chooser;
+    bool exited = false;
+};
+
+// Never destroyed: the database connection must not outlive Qt's own
+// statics at exit.
+Globals& g()
+{
+    static Globals* globals = new Globals;
+    return *globals;
+}
+
+constexpr const char* kTitle = "Net-ZEMB Manager";
+
+void report(const QString& text)
+{
+    std::fprintf(stderr, "kestrani: %s\n", text.toLocal8Bit().constData());
+}
+
+// The system's file dialog, with the manager's own question before a file
+// is overwritten.
+QString dialogChooser(bool forOpen, const QString& initialName)
+{
+    const QString filter = QStringLiteral("PMA (*.pma);;Todos (*.*)");
+    QWidget* parent = g().window;
+    if (forOpen)
+        return QFileDialog::getOpenFileName(parent, QString(), initialName, filter);
+    for (;;) {
+        const QString name = QFileDialog::getSaveFileName(parent, QString(), initialName, filter, nullptr,
+                                                          QFileDialog::DontConfirmOverwrite);
+        if (name.isEmpty() || !QFileInfo(name).isFile())
+            return name;
+        const auto answer = mrv::login::messageBoxes().show(
+            parent, QMessageBox::Question, QLatin1String(kTitle),
+            Text(821) + QLatin1Char(' ') + name + QStringLiteral(" ?"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Yes)
+            return name;
+        if (answer == QMessageBox::Cancel)
+            return QString();
+    }
+}
+
+int endStart(int code)
+{
+    ExitApp();
+    return code;
+}
+
+} // namespace
+
+StartUpState& State() { return g().state; }
+mrv::brennix::C_DBConnection& Db() { return g().db; }
+mrv::brennix::C_DBIODevice& Device() { return *g().device; }
+AlarmAppModel& Model() { return *g().model; }
+frmmain* MainWindow() { return g().window; }
+QString LanguageCode() { return g().languageCode; }
+
+void setFileChooser(FileChooser chooser) { g().chooser = std::move(chooser); }
+
+QString ChooseFile(bool forOpen, const QString& initialName)
+{
+    return g().chooser ? g().chooser(forOpen, initialName) : dialogChooser(forOpen, initialName);
+}
+
+std::int16_t LoadLanguage()
+{
+    QString reason;
+    if (mrv::lang::LoadCatalogue(g().db, mrv::lang::Catalogue::DeviceManager, &reason) == 0) {
+        QSqlQuery q(g().db.ADODBConnection()->database());
+        if (q.exec(QStringLiteral("select [value] from lng where actv=1")) && q.next()) {
+            static const std::pair<int, const char*> kCodes[] = {{270, "sp"}, {271, "en"}, {352, "it"}, {389, "pt"}};
+            for (const auto& [value, code] : kCodes)
+                if (q.value(0).toInt() == value)
+                    g().languageCode = QLatin1String(code);
+        }
+        return 0;
+    }
+    report(QLatin1String(mrv::lang::kLanguageError) + QLatin1Char(' ') + reason);
+    mrv::login::messageBoxes().show(nullptr, QMessageBox::Critical, QString(),
+                                    QLatin1String(mrv::lang::kLanguageError), QMessageBox::Ok);
+    return -1;
+}
+
+int Main(const QStringList& arguments, std::FILE* input)
+{
+    g().exited = false;
+    if (mrv::windows::StartKit::programName().isEmpty())
+        mrv::windows::StartKit::setProgram(QStringLiteral("kestrani"), kAppId);
+    QStringList items = SplitCommandLine(arguments.mid(1).join(QLatin1Char('$')));
+    mrv::login::LoginHandOff::ReadPasswords(items, input);
+    QString error;
+    if (!ParseCommandLine(items, g().state, &error)) {
+        report(error);
+        return endStart(kExitFailed);
+    }
+
+    QString path = mrv::brennix::SqlConnection::defaultFile();
+    if (path.endsWith(QChar(0)))
+        path.chop(1);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        report(path.isEmpty() ? QStringLiteral("no database is registered (value FILE of the suite's key)")
+                              : QStringLiteral("the database %1 does not exist").arg(path));
+        return endStart(kExitFailed);
+    }
+    if (!g().db.ADODBConnection()->open(path, &error)) {
+        report(error);
+        return endStart(kExitFailed);
+    }
+    mrv::windows::StartKit::LoadSkin();
+
+    QString message;
+    switch (mrv::login::LoadUserState(g().db, &message)) {
+    case mrv::login::UserStateResult::Ok:
+        break;
+    case mrv::login::UserStateResult::NoLoginSetting:
+        report(message);
+        mrv::login::MsgError(nullptr, QLatin1String(kTitle), message);
+        return endStart(kExitFailed);
+    case mrv::login::UserStateResult::Failed:
+        report(message);
+        return endStart(kExitFailed);
+    }
+    if (mrv::login::g_UsersOn) {
+        if (!mrv::login::LoginWithItem(g().db, g().state.HasLogin, g().state.LoginUser, g().state.LoginPassword))
+            return endStart(kExitFailed);
+    } else {
+        mrv::login::SetCurrentUser(QStringLiteral("root"), QString(), 0);
+    }
+
+    g().db.setRemote(g().state.RemoteMode);
+    g().db.setRemoteHost(g().state.RemoteHost);
+    g().db.setRemotePort(g().state.RemotePort);
+    g().db.setRemotePassword(g().state.RemotePassword);
+    if (g().state.RemoteMode)
+        mrv::client::modVersion::ProbeRemoteVersion(g().db);
+    else
+        mrv::client::modVersion::SetAppVersion();
+
+    g().window = new frmmain;
+    QObject::connect(g().window, &QObject::destroyed, [] { g().window = nullptr; });
+    g().window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!g().window->Load()) {
+        delete g().window;
+        return endStart(kExitFailed);
+    }
+    mrv::windows::StartKit::RegisterApp();
+    return kRunning;
+}
+
+void ExitApp()
+{
+    if (g().exited)
+        return;
+    g().exited = true;
+    mrv::lang::mdl_ml::FreeLanguage();
+    if (g().db.state() != 0)
+        g().db.CloseDB();
+    mrv::windows::frmSkinAux::Unload();
+    mrv::windows::StartKit::UnregisterApp();
+}
+
+void ResetForTests()
+{
+    Globals& gl = g();
+    delete gl.window;
+    gl.window = nullptr;
+    gl.state = StartUpState{};
+    gl.device = std::make_unique<mrv::brennix::C_DBIODevice>();
+    gl.model = std::make_unique<AlarmAppModel>();
+    gl.languageCode.clear();
+    if (gl.db.state() != 0)
+        gl.db.CloseDB();
+    gl.db.setRemote(false);
+    gl.exited = false;
+    mrv::windows::StartKit::UnregisterApp();
+}
+
+} // namespace mrv::kestrani::mdl_main
