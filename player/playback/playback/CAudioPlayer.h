@@ -6,7 +6,7 @@
 // queues the next block of the recording. When the recording's sound runs
 // short, the queued two seconds play out; then the clock jumps to where the
 // sound resumes, or StopPlayback is raised when it has ended.
-#include "CSampleDecoder.h"
+#include "avi/CSampleDecoder.h"
 #include "PlaybackAudio.h"
 
 #include <QByteArray>

@@ -4,6 +4,8 @@
 // entry of a new text, stored as a row of table events.
 #include "playback/frmVideoPlayer.h"
 
+#include "avi/RecordingEvents.h"
+
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvplayer/PlayerSession.h"
@@ -11,7 +13,6 @@
 
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
-#include "database/C_Rcd.h"
 #include "recording/CRecording.h"
 #include "recording/TimeHelpers.h"
 
@@ -36,7 +37,6 @@ namespace mrv::player {
 namespace {
 
 using mrv::brennix::CGlobal;
-using mrv::brennix::C_Rcd;
 using mrv::brennix::Sql;
 namespace tz = mrv::brennix::modTimeZones;
 
@@ -46,18 +46,8 @@ constexpr std::int64_t kTicksPerSecond = 10000000;
 constexpr std::int64_t kSameTicks = 86;
 // A text is shown from its own time until two seconds after it.
 constexpr std::int64_t kShownTicks = 2 * kTicksPerSecond;
-// Longer texts are cut, as the list has always kept them.
-constexpr qsizetype kTextChars = 2048;
 // The database loader counts its texts in 16 bits.
 constexpr qsizetype kMostDbTexts = 32767;
-
-// A day number (days since 1899-12-30, fractions kept to the millisecond) as
-// a FILETIME.
-std::int64_t dayToFileTime(double day)
-{
-    const double ms = std::round(mrv::platform::oleDateToUnixSeconds(day) * 1000.0);
-    return mrv::platform::kFileTimeUnixEpoch + static_cast<std::int64_t>(ms) * 10000;
-}
 
 // Runs `handler` for events of the watched object; true consumes them.
 class EventHook : public QObject {
@@ -151,60 +141,10 @@ void frmVideoPlayer::LoadTextEventsFromDb()
 {
     if (!resetTextEvents())
         return;
-    // Rows in local time are matched against the recording's span shifted
-    // by the zone's standard and daylight offsets, whichever is wider, so
-    // that a row is found in either season.
-    const QTimeZone zone = tz::ConfiguredZone();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    int daylight = 0;
-    if (zone.hasDaylightTime())
-        for (int month : {1, 7})
-            daylight = std::max(daylight, zone.daylightTimeOffset(QDateTime(QDate(now.date().year(), month, 15),
-                                                                            QTime(12, 0), Qt::UTC)));
-    // Biases as the zone records keep them: minutes west of UTC, as days.
-    const double a = -zone.standardTimeOffset(now) / 86400.0;
-    const double d = a - daylight / 86400.0;
-    const double small = std::fabs(d) >= std::fabs(a) ? a : d;
-    const double large = std::fabs(d) >= std::fabs(a) ? d : a;
-    const bool utc = rec_->UTC();
-    const bool plus = utc ? small < 0 : small >= 0;
-    const double A = plus ? std::fabs(small) : std::fabs(large);
-    const double B = plus ? std::fabs(large) : std::fabs(small);
-    const QString sign = plus ? QStringLiteral("+") : QStringLiteral("-");
-    const QString within = QStringLiteral("abs(recs.inittime)<=abs(events.eventdate) and (abs(recs.endtime)>="
-                                          "abs(events.eventdate) or recs.endtime is null)");
-    const QString shifted = QStringLiteral("abs(recs.inittime) %1 ?<=abs(events.eventdate) and (abs(recs.endtime) "
-                                           "%1 ?>=abs(events.eventdate) or recs.endtime is null)")
-                                .arg(sign);
-    Sql sql(QStringLiteral("select events.txt,events.eventdate from events,recs where recs.id=? and "
-                           "((events.eventdate<0 and %1) or (events.eventdate>0 and %2)) and "
-                           "(events.camid=-1 or events.camid=recs.camid) order by abs(eventdate) asc")
-                .arg(utc ? within : shifted, utc ? shifted : within));
-    sql << recId_ << A << B;
-    C_Rcd rcd;
-    try {
-        if (rcd.OpenRcd(sql, session::Db(), 3) != 0) {
-            rcd.CloseRcd();
-            return;
-        }
-        while (!rcd.RECEOF() && texts_.size() < kMostDbTexts) {
-            const double date = rcd.Values(1).toDouble();
-            TextEvent e;
-            e.utc = dayToFileTime(date > 0 ? tz::LocalToUTC(date) : std::fabs(date));
-            e.text = rcd.Values(0).toString().left(kTextChars);
-            // After every text of the same time or earlier: local rows come
-            // back from the query among the others by their local time.
-            const auto at = std::upper_bound(texts_.begin(), texts_.end(), e.utc,
-                                             [](std::int64_t t, const TextEvent& x) { return t < x.utc; });
-            texts_.insert(at, e);
-            rcd.MoveNext();
-        }
-    } catch (...) {
-        // What was read stays; the keys and the strip keep their state.
-        rcd.CloseRcd();
-        return;
-    }
-    rcd.CloseRcd();
+    mrv::avi::RecordingEvents events;
+    events.LoadEventsFromDatabase(session::Db(), recId_, rec_->UTC(), kMostDbTexts);
+    for (const auto& e : events.Events())
+        texts_.append(TextEvent{e.EventTime, e.EventText});
     showTextKeys();
 }
 
@@ -212,20 +152,10 @@ void frmVideoPlayer::LoadTextEventsFromTrack()
 {
     if (!resetTextEvents())
         return;
-    if (rec_->LoadTextInMemory() < 0)
-        return;
-    const std::int32_t total = rec_->TotalText();
-    for (std::int32_t i = 0; i < total; ++i) {
-        QVariant text;
-        std::int64_t time = 0;
-        if (rec_->GetTextFromMemory(i, text, time) != 0)
-            continue;
-        // The track keeps its times in the recording's own time base.
-        TextEvent e;
-        e.utc = rec_->UTC() ? time : mrv::brennix::fileTimeLocalToUtc(time);
-        e.text = text.toString().left(kTextChars);
-        texts_.append(e);
-    }
+    mrv::avi::RecordingEvents events;
+    events.LoadEventsFromTextTrack(*rec_);
+    for (const auto& e : events.Events())
+        texts_.append(TextEvent{e.EventTime, e.EventText});
     showTextKeys();
 }
 

@@ -2,7 +2,7 @@
 // ffmpeg decodes of the same file, packing orders, the 40 ms clock counted
 // from the null sink, and the drain at the end of the sound.
 #include "playback/CAudioPlayer.h"
-#include "playback/CSampleDecoder.h"
+#include "avi/CSampleDecoder.h"
 
 #include "recording/CActiveRecording.h"
 #include "recording/CRecording.h"

@@ -1,4 +1,4 @@
-#include "CSampleDecoder.h"
+#include "avi/CSampleDecoder.h"
 
 #include "mrv/audio/MrvAudio.h"
 #include "recording/FrameClassifier.h"

@@ -1,0 +1,136 @@
+// The RIFF builders against the bytes they leave in a file.
+#include "avi/CChunk.h"
+#include "avi/CList.h"
+#include "avi/RiffFile.h"
+#include "avi/mAVIDecs.h"
+
+#include "mrv/platform/ComError.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace mrv::avi;
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+QByteArray le32(std::uint32_t v)
+{
+    QByteArray b;
+    putU32(b, v);
+    return b;
+}
+
+TEST(RiffCodes, MakeFourCCPadsAndCuts)
+{
+    EXPECT_EQ(MakeFourCC("AVI"), 0x20495641u); // "AVI "
+    EXPECT_EQ(MakeFourCC("movie"), MakeFourCC("movi"));
+    EXPECT_EQ(MakeFourCC(""), 0x20202020u);
+    EXPECT_EQ(FourCCText(MakeFourCC("00dc")), "00dc");
+    // Characters beyond ASCII take their Windows-1252 byte.
+    EXPECT_EQ(MakeFourCC(QString::fromUtf8("\xe2\x82\xac")) & 0xFF, 0x80u);
+}
+
+TEST(RiffChunks, OddDataIsPaddedAndCountedEven)
+{
+    QTemporaryDir dir;
+    RiffFile f;
+    ASSERT_TRUE(f.Open(dir.filePath("a.riff")));
+    auto chunk = std::make_shared<CChunk>("abcd");
+    chunk->AddData("xyz");
+    EXPECT_EQ(chunk->Length(), 4);
+    CList list("LST1");
+    list.AddChunk(chunk);
+    EXPECT_EQ(list.Length(), 4 + 12);
+    list.Flush(f);
+    f.Close();
+    EXPECT_EQ(fileBytes(dir.filePath("a.riff")),
+              QByteArray("LIST") + le32(16) + "LST1" + "abcd" + le32(3) + QByteArray("xyz\0", 4));
+}
+
+TEST(RiffChunks, EmptyChunkWritesItsHeaderAlone)
+{
+    QTemporaryDir dir;
+    RiffFile f;
+    ASSERT_TRUE(f.Open(dir.filePath("e.riff")));
+    CChunk chunk("00dc");
+    chunk.AddData("ab");
+    chunk.Reset();
+    chunk.Flush(f);
+    f.Close();
+    EXPECT_EQ(fileBytes(dir.filePath("e.riff")), QByteArray("00dc") + le32(0));
+}
+
+TEST(RiffLists, FreedChildStaysCountedAndSecondFlushRewritesHeaderOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("l.riff");
+    RiffFile f;
+    ASSERT_TRUE(f.Open(path));
+    auto root = std::make_shared<CList>();
+    root->setIsRIFF(true);
+    auto movi = std::make_shared<CList>("movi");
+    root->AddList(movi);
+    root->Flush(f);
+    auto chunk = std::make_shared<CChunk>("00dc");
+    chunk->setFreeMem(true);
+    chunk->AddData("12345");
+    movi->AddChunk(chunk);
+    EXPECT_EQ(movi->Length(), 4 + 8 + 6);
+    movi->Flush(f);
+    EXPECT_EQ(movi->ItemCount(), 0u);
+    EXPECT_EQ(movi->Length(), 18);
+    const std::int64_t end = f.Pos();
+    movi->Flush(f); // header in place, nothing else
+    EXPECT_EQ(f.Pos(), end);
+    root->Flush(f);
+    f.Close();
+    const QByteArray b = fileBytes(path);
+    EXPECT_EQ(b.size(), 12 + 12 + 14);
+    EXPECT_EQ(b, QByteArray("RIFF") + le32(4 + 18 + 8) + "AVI " + "LIST" + le32(18) + "movi" + "00dc" + le32(5) +
+                     QByteArray("12345\0", 6));
+}
+
+TEST(RiffChunks, UpdatedDataIsRewrittenInPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("u.riff");
+    RiffFile f;
+    ASSERT_TRUE(f.Open(path));
+    CList list("hdrl");
+    auto head = std::make_shared<CChunk>("avih");
+    head->AddData(le32(1));
+    list.AddChunk(head);
+    list.Flush(f);
+    auto tail = std::make_shared<CChunk>("junk");
+    tail->AddData("zz");
+    list.AddChunk(tail);
+    head->UpdateData(le32(7));
+    head->UpdateData("toolong"); // a different size is ignored
+    list.Flush(f);
+    EXPECT_EQ(f.Pos(), 12 + 12 + 10 + 1);
+    f.Close();
+    EXPECT_EQ(fileBytes(path), QByteArray("LIST") + le32(4 + 12 + 10) + "hdrl" + "avih" + le32(4) + le32(7) + "junk" +
+                                   le32(2) + "zz");
+}
+
+TEST(RiffChunks, DataReplacedBeforeTheFirstWriteFails)
+{
+    QTemporaryDir dir;
+    RiffFile f;
+    ASSERT_TRUE(f.Open(dir.filePath("n.riff")));
+    CChunk chunk("strh");
+    chunk.AddData("ab");
+    chunk.UpdateData("cd");
+    EXPECT_THROW(chunk.Flush(f), mrv::platform::ComError);
+}
+
+} // namespace
