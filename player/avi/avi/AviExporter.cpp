@@ -235,7 +235,13 @@ AviExportResult AviExporter::ExportAviFileEx(const AviExportRequest& q)
             read(0, config);
         if (!decoder_)
             decoder_ = std::make_unique<CMorvaneVideoDec>();
-        decoder_->Initialize(QVariant(initData), static_cast<short>(vf), CMorvaneVideoDec::IVD_COLOR_BGR, 0, 0);
+        auto initialize = [&](const QByteArray& data) {
+            return decoder_->Initialize(QVariant(data), static_cast<short>(vf), CMorvaneVideoDec::IVD_COLOR_BGR, 0, 0);
+        };
+        // The decoder learns the picture size from a picture: set-up data
+        // alone (parameter sets) tells it none, so they come with the frame.
+        if (initialize(initData) != CMorvaneVideoDec::IVD_SUCCESS && (vf == 1 || vf == 3))
+            initialize(initData + probe);
         mrv::client::CMRVM4Dib dib;
         if (mrv::client::modMPEG4Dec::DecodeToDib(dib, probe, *decoder_)) {
             res.width = dib.Width();
