@@ -4,6 +4,7 @@
 
 #include "avi/AviExporter.h"
 #include "avi/AviReader.h"
+#include "avi/AviRecoder.h"
 #include "avi/RecordingEvents.h"
 
 #include "database/CGlobal.h"
@@ -123,6 +124,42 @@ int runExport(Args& args)
     return 0;
 }
 
+int runRecode(Args& args)
+{
+    bool missing = false;
+    const auto fromText = takeOption(args, "from", &missing);
+    const auto toText = takeOption(args, "to", &missing);
+    const auto out = takeOption(args, "out", &missing);
+    const auto codec = takeOption(args, "codec", &missing);
+    const auto keyint = takeOption(args, "keyint", &missing);
+    const auto kbps = takeOption(args, "kbps", &missing);
+    Source src;
+    if (const int rc = openSource(args, src, &missing))
+        return rc;
+    if (missing || !fromText || !toText || !out || !codec || !args.empty())
+        return usage("avi");
+    mrv::avi::AviRecodeRequest q;
+    if (!parseInt(*fromText, 1, INT_MAX, q.iniFrame) || !parseInt(*toText, 1, INT_MAX, q.finFrame))
+        return fail("--from and --to take frame numbers from 1");
+    if (!mrv::avi::CompressionOptions::FromName(QString::fromStdString(*codec), q.options.codec))
+        return fail("--codec takes mjpeg, mpeg4, h264 or ffv1, got '" + *codec + "'");
+    if (!optionInt(keyint, 1, 10000, q.options.keyFrameInterval))
+        return fail("--keyint takes a number of frames from 1 to 10000");
+    if (!optionInt(kbps, 1, 1000000, q.options.kbps))
+        return fail("--kbps takes a data rate from 1 to 1000000 kbit/s");
+    q.finFrame = std::max(q.finFrame, q.iniFrame);
+    q.fileName = src.base;
+    q.hasAudio = src.hasAudio;
+    q.outPath = QString::fromStdString(*out);
+    mrv::avi::AviRecoder recoder;
+    const auto r = recoder.ExportAviRecoded(q);
+    if (r.failed)
+        return fail("the export failed: " + r.error.toStdString());
+    print("rate", r.rate);
+    print("frames", r.positions);
+    return 0;
+}
+
 int runDump(Args& args)
 {
     if (args.size() != 1)
@@ -165,6 +202,8 @@ int runAvi(Args& args)
     args.erase(args.begin());
     if (verb == "export")
         return runExport(args);
+    if (verb == "recode")
+        return runRecode(args);
     if (verb == "dump")
         return runDump(args);
     return usage("avi");

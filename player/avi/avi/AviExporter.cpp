@@ -4,11 +4,11 @@
 #include "avi/AviSubtitles.h"
 #include "avi/CChunk.h"
 #include "avi/CList.h"
+#include "avi/ExportDecoder.h"
 #include "avi/RiffFile.h"
 #include "avi/mAVIDecs.h"
 
 #include "mrvdib/CMRVM4Dib.h"
-#include "mrvdib/modMPEG4Dec.h"
 
 #include "CMorvaneVideoDec.h"
 
@@ -219,31 +219,17 @@ AviExportResult AviExporter::ExportAviFileEx(const AviExportRequest& q)
         reader.GetImageDataUTC(fin, sz, lastTime);
 
         // The picture size, from the probe frame through the decoder.
-        QByteArray initData, probe, config;
-        std::int64_t when = 0;
-        auto read = [&](std::int32_t n, QByteArray& bytes) {
+        QByteArray config;
+        if (vf != 0) {
             std::int32_t size = 0;
-            reader.GetImageUTC(n, bytes, size, when);
-        };
-        switch (vf) {
-        case 0: read(ini, initData); probe = initData; break;
-        case 1: read(0, initData); read(1, probe); break;
-        case 2: read(1, initData); probe = initData; break;
-        default: read(0, initData); read(1, probe); break;
+            std::int64_t when = 0;
+            reader.GetImageUTC(0, config, size, when);
+            config.truncate(std::max(size, 0));
         }
-        if (vf != 0)
-            read(0, config);
         if (!decoder_)
             decoder_ = std::make_unique<CMorvaneVideoDec>();
-        auto initialize = [&](const QByteArray& data) {
-            return decoder_->Initialize(QVariant(data), static_cast<short>(vf), CMorvaneVideoDec::IVD_COLOR_BGR, 0, 0);
-        };
-        // The decoder learns the picture size from a picture: set-up data
-        // alone (parameter sets) tells it none, so they come with the frame.
-        if (initialize(initData) != CMorvaneVideoDec::IVD_SUCCESS && (vf == 1 || vf == 3))
-            initialize(initData + probe);
         mrv::client::CMRVM4Dib dib;
-        if (mrv::client::modMPEG4Dec::DecodeToDib(dib, probe, *decoder_)) {
+        if (SetUpExportDecoder(*decoder_, reader, ini, 0, dib)) {
             res.width = dib.Width();
             res.height = dib.Height();
         }

@@ -1,0 +1,80 @@
+#pragma once
+// Re-encodes the span between two marks of a recording into an AVI file:
+// every frame decoded and compressed again (MJPEG, MPEG-4, H.264 or FFV1),
+// at the recording's own frame rate (measured over the span when it has
+// sound, else its frame-rate word; 1 to 30 a second), with the sound as
+// 16-bit PCM after the video. With sound the pictures follow the sound's
+// clock. The file is written as "<name>.part" and takes its name when
+// complete; a failure or cancel removes the part file and leaves a file of
+// the name alone. Sound that ends before the end mark ends the sound phase
+// and the video goes on by the frame clock; a span of one moment shows
+// progress 0.
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CMorvaneVideoDec;
+
+namespace mrv::avi {
+
+// What the compression options ask for.
+struct CompressionOptions {
+    enum class Codec { Mjpeg, Mpeg4, H264, Ffv1 };
+    Codec codec = Codec::Mjpeg;
+    int keyFrameInterval = 0; // frames; 0: one key frame a second
+    int kbps = 0;             // 0: the codec's own quality
+    static QString Name(Codec c);
+    // "mjpeg", "mpeg4", "h264", "ffv1"; false for anything else.
+    static bool FromName(const QString& name, Codec& out);
+};
+
+struct AviRecodeRequest {
+    std::string fileName;
+    bool remote = false;
+    std::string remoteHost;
+    std::int32_t remotePort = 0;
+    std::string remotePassword;
+    std::int32_t iniFrame = 0;
+    std::int32_t finFrame = 0;
+    bool hasAudio = false;
+    CompressionOptions options;
+    QString outPath;
+    // Progress 0-100 (values outside mean before the start mark); false
+    // cancels. `phase` is "video" or "audio".
+    std::function<bool(const char* phase, int value)> progress;
+    std::int64_t maxFileBytes = 0xFFFFFFFFLL;
+};
+
+struct AviRecodeResult {
+    bool failed = true;
+    bool cancelled = false;
+    QString error;
+    int rate = 0;                  // frames a second
+    std::int64_t positions = 0;    // video positions stepped through
+    std::int64_t pictures = 0;     // pictures written
+    std::int64_t audioSamples = 0; // PCM samples of all channels
+    std::int64_t tIni = 0, tFin = 0;
+};
+
+class AviRecoder {
+public:
+    AviRecoder();
+    ~AviRecoder();
+    AviRecoder(const AviRecoder&) = delete;
+    AviRecoder& operator=(const AviRecoder&) = delete;
+
+    AviRecodeResult ExportAviRecoded(const AviRecodeRequest& request);
+
+    // The export's frame rate of a recording: measured over frames
+    // `from`..`to` (with sound), else from its frame-rate word.
+    static int FrameRate(std::int32_t fpsWord, int measured);
+
+private:
+    std::unique_ptr<CMorvaneVideoDec> decoder_;
+    std::int32_t lastDecoded_ = 0;
+};
+
+} // namespace mrv::avi
