@@ -1,6 +1,7 @@
 #include "avi/AviExporter.h"
 
 #include "avi/AudioWord.h"
+#include "avi/ExportCommon.h"
 #include "avi/AviSubtitles.h"
 #include "avi/CChunk.h"
 #include "avi/CList.h"
@@ -34,16 +35,6 @@ constexpr std::int64_t kTicksPerMs = 10000;
 constexpr std::int64_t kSlotMs = 20;
 constexpr std::int64_t kGapMs = 5000;
 constexpr std::uint32_t kIndexKeyFrame = 0x10;
-
-// The failure of the export, with what to tell the user.
-struct ExportFailure {
-    QString message;
-};
-
-[[noreturn]] void failWith(const QString& message)
-{
-    throw ExportFailure{message};
-}
 
 QByteArray avihRecord(std::uint32_t totalFrames, std::uint32_t streams, std::int32_t width, std::int32_t height)
 {
@@ -88,20 +79,6 @@ QByteArray strhRecord(const StreamHeader& h)
     return r;
 }
 
-QByteArray bitmapInfo(std::int32_t width, std::int32_t height, std::uint32_t compression)
-{
-    QByteArray r;
-    putU32(r, 40);
-    putU32(r, static_cast<std::uint32_t>(width));
-    putU32(r, static_cast<std::uint32_t>(height));
-    putU16(r, 1);
-    putU16(r, 24);
-    putU32(r, compression);
-    putU32(r, static_cast<std::uint32_t>(static_cast<std::int64_t>(width) * height * 3));
-    r.append(QByteArray(16, '\0'));
-    return r;
-}
-
 QByteArray waveFormat(const AudioWord::AviSound& s)
 {
     QByteArray r;
@@ -114,13 +91,6 @@ QByteArray waveFormat(const AudioWord::AviSound& s)
     putU16(r, 0);
     r.append(QByteArray(4, '\0'));
     return r;
-}
-
-int progressOf(std::int64_t t, std::int64_t first, std::int64_t last)
-{
-    if (last == first)
-        return 0;
-    return static_cast<int>(std::nearbyint(100.0 * static_cast<double>(t - first) / static_cast<double>(last - first)));
 }
 
 // Removes the part file when the export did not finish.
@@ -269,7 +239,7 @@ AviExportResult AviExporter::ExportAviFileEx(const AviExportRequest& q)
         hdrl->AddList(strl[0]);
         StreamHeader vh{QStringLiteral("vids"), res.fourCC, 1, 50, estimate, 0, 0};
         strh[0]->AddData(strhRecord(vh));
-        strf[0]->AddData(bitmapInfo(res.width, res.height, res.fourCC));
+        strf[0]->AddData(BitmapInfoHeader(res.width, res.height, res.fourCC));
         strl[0]->AddChunk(strh[0]);
         strl[0]->AddChunk(strf[0]);
         if (q.progress && !q.progress(0)) {
@@ -338,7 +308,7 @@ AviExportResult AviExporter::ExportAviFileEx(const AviExportRequest& q)
         const qsizetype blockBytes = static_cast<qsizetype>(std::nearbyint(wantedSamples * sampleBytes));
         bool first = true;
         auto progress = [&]() {
-            if (q.progress && !q.progress(progressOf(t, firstTime, lastTime))) {
+            if (q.progress && !q.progress(ProgressOf(t, firstTime, lastTime))) {
                 res.cancelled = true;
                 failWith(QString());
             }

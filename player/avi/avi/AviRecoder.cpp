@@ -1,6 +1,7 @@
 #include "avi/AviRecoder.h"
 
 #include "avi/AudioWord.h"
+#include "avi/ExportCommon.h"
 #include "avi/AviStreamFile.h"
 #include "avi/CSampleDecoder.h"
 #include "avi/ExportDecoder.h"
@@ -34,15 +35,6 @@ using mrv::brennix::CRecording;
 
 constexpr std::int64_t kTicksPerMs = 10000;
 constexpr std::int64_t kTicksPerSecond = 10000000;
-
-struct RecodeFailure {
-    QString message;
-};
-
-[[noreturn]] void failWith(const QString& message)
-{
-    throw RecodeFailure{message};
-}
 
 QString avError(int rc)
 {
@@ -163,27 +155,6 @@ private:
     std::uint32_t fourCC_ = 0;
 };
 
-QByteArray bitmapInfo(std::int32_t width, std::int32_t height, std::uint32_t compression, const QByteArray& extra)
-{
-    QByteArray r;
-    putU32(r, static_cast<std::uint32_t>(40 + extra.size()));
-    putU32(r, static_cast<std::uint32_t>(width));
-    putU32(r, static_cast<std::uint32_t>(height));
-    putU16(r, 1);
-    putU16(r, 24);
-    putU32(r, compression);
-    putU32(r, static_cast<std::uint32_t>(static_cast<std::int64_t>(width) * height * 3));
-    r.append(QByteArray(16, '\0'));
-    return r + extra;
-}
-
-int progressOf(std::int64_t t, std::int64_t tIni, std::int64_t tFin)
-{
-    if (tFin == tIni)
-        return 0;
-    return static_cast<int>(std::nearbyint(100.0 * static_cast<double>(t - tIni) / static_cast<double>(tFin - tIni)));
-}
-
 } // namespace
 
 QString CompressionOptions::Name(Codec c)
@@ -297,7 +268,6 @@ AviRecodeResult AviRecoder::ExportAviRecoded(const AviRecodeRequest& q)
         const int R = FrameRate(reader.FPS(), measured);
         res.rate = R;
 
-        const QByteArray header = bitmapInfo(width, height, 0, {});
         VideoEncoder encoder;
         encoder.open(q.options.codec, width, height, R, q.options.keyFrameInterval, q.options.kbps);
 
@@ -314,7 +284,7 @@ AviRecodeResult AviRecoder::ExportAviRecoded(const AviRecodeRequest& q)
         vh.right = static_cast<std::int16_t>(encoder.width());
         vh.bottom = static_cast<std::int16_t>(encoder.height());
         const int video = avi.AVIFileCreateStream(vh);
-        avi.AVIStreamSetFormat(video, bitmapInfo(encoder.width(), encoder.height(), encoder.fourCC(), encoder.extradata()));
+        avi.AVIStreamSetFormat(video, BitmapInfoHeader(encoder.width(), encoder.height(), encoder.fourCC(), encoder.extradata()));
         int audio = -1;
         if (withAudio) {
             AviStreamHeader ah;
@@ -336,7 +306,7 @@ AviRecodeResult AviRecoder::ExportAviRecoded(const AviRecodeRequest& q)
             avi.AVIStreamSetFormat(audio, wf);
         }
         auto progress = [&](const char* phase, std::int64_t t) {
-            if (q.progress && !q.progress(phase, progressOf(t, res.tIni, res.tFin))) {
+            if (q.progress && !q.progress(phase, ProgressOf(t, res.tIni, res.tFin))) {
                 res.cancelled = true;
                 failWith(QString());
             }
@@ -493,7 +463,7 @@ AviRecodeResult AviRecoder::ExportAviRecoded(const AviRecodeRequest& q)
         if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(q.outPath).constData()) != 0)
             failWith(QStringLiteral("%1 cannot take the name %2").arg(part, q.outPath));
         res.failed = false;
-    } catch (const RecodeFailure& e) {
+    } catch (const ExportFailure& e) {
         res.error = e.message;
     } catch (const std::exception& e) {
         res.error = QString::fromLocal8Bit(e.what());
