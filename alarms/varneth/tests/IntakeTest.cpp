@@ -193,3 +193,24 @@ TEST_F(Intake, TheScrollBarComesWithATooTallColumnAndGoesWithIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST(IntakeDrawing, ANewTileShowsItsDescription)
+{
+    ConsoleHome h;
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
+    h.main()->Timer1()->stop();
+    h.send({alarmMessage(7, "Gate open")});
+    h.take(1);
+    auto* tile = h.main()->tiles().front();
+    const QImage drawn = tile->grab().toImage();
+    int dark = 0;
+    for (int y = 24; y < 40; ++y)
+        for (int x = 44; x < 120; ++x)
+            dark += drawn.pixelColor(x, y).lightness() < 100;
+    // Below the date strip, right of the sensor picture.
+    EXPECT_GT(dark, 10);
+}
+
+} // namespace

@@ -94,11 +94,14 @@ void AlarmControl::layoutRects()
     const int w = width(), h = height();
     okRect_ = QRect(w - 16 - 5, 5, 16, 16);
     dateRect_ = QRect(QPoint(5, okRect_.top()), QPoint(okRect_.left() - 5 - 1, okRect_.top() + 16 - 1));
-    // The texts keep to the picture's place before it moves to the middle.
-    const int left = imgRect_.left() + imgRect_.width() + 4;
-    const int right = w - imgRect_.width() - 4;
-    descRect_ = QRect(QPoint(left, imgRect_.top()), QPoint(right - 1, h - 1));
-    labelRect_ = QRect(QPoint(left, imgRect_.top() + descRect_.top()), QPoint(right - 1, h - 1));
+    // The texts keep to the picture's first place (below the date strip),
+    // wherever earlier sizes moved the picture: a layout at a small first
+    // size would otherwise put them under the strip.
+    const QRect first(8, 24, 32, 32);
+    const int left = first.left() + first.width() + 4;
+    const int right = w - first.width() - 4;
+    descRect_ = QRect(QPoint(left, first.top()), QPoint(right - 1, h - 1));
+    labelRect_ = QRect(QPoint(left, first.top() + descRect_.top()), QPoint(right - 1, h - 1));
     const int stripBottom = dateRect_.bottom() + 1;
     imgRect_.moveTo(5, stripBottom + (h - stripBottom - imgRect_.height()) / 2);
 }
