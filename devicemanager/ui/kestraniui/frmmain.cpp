@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 
 #include <cmath>
@@ -225,6 +226,14 @@ void frmmain::LstTools_Click(int index)
 
 void frmmain::closeEvent(QCloseEvent* event)
 {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        // A box or dialog still open (a close asked for from outside, as
+        // SIGTERM does) goes first; the window closes once control is back.
+        modal->close();
+        event->ignore();
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
     if (m_Page == 3 && m_ActvForm && m_ActvForm->Busy()) {
         event->ignore();
         return;
