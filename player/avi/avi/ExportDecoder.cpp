@@ -10,7 +10,7 @@
 namespace mrv::avi {
 
 bool SetUpExportDecoder(CMorvaneVideoDec& decoder, mrv::brennix::CRecording& reader, std::int32_t startFrame,
-                        short flags, mrv::client::CMRVM4Dib& picture)
+                        short flags, mrv::client::CMRVM4Dib& picture, short colour)
 {
     auto read = [&](std::int32_t n) {
         QByteArray bytes;
@@ -22,7 +22,7 @@ bool SetUpExportDecoder(CMorvaneVideoDec& decoder, mrv::brennix::CRecording& rea
     };
     const int vf = reader.VideoFormat();
     auto initialize = [&](const QByteArray& data, short format, short f) {
-        return decoder.Initialize(QVariant(data), format, CMorvaneVideoDec::IVD_COLOR_BGR, 0, f);
+        return decoder.Initialize(QVariant(data), format, colour, 0, f);
     };
     QByteArray sample;
     switch (vf) {

@@ -15,8 +15,10 @@ class CMRVM4Dib;
 
 namespace mrv::avi {
 
-// True when the sample frame decoded into `picture`.
+// True when the sample frame decoded into `picture`. `colour`: the
+// decoder's output colour (its BGR gives bytes R, G, B; its RGB bytes
+// B, G, R, the order of the pictures windows draw).
 bool SetUpExportDecoder(CMorvaneVideoDec& decoder, mrv::brennix::CRecording& reader, std::int32_t startFrame,
-                        short flags, mrv::client::CMRVM4Dib& picture);
+                        short flags, mrv::client::CMRVM4Dib& picture, short colour = 1);
 
 } // namespace mrv::avi
