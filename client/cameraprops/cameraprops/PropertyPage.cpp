@@ -145,7 +145,7 @@ std::int16_t PropertyPage::RefreshData()
         return collectCam(*dbCam_);
     if (dbDev_)
         return collectDev(*dbDev_);
-    return 0;
+    return collectUnbound();
 }
 
 bool UserMayProcessImage(mrv::brennix::C_DBCam& record)

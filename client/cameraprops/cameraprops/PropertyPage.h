@@ -94,8 +94,8 @@ public:
     // devices stays unbound by setDBDev.
     void setDBCam(mrv::brennix::C_DBCam* record);
     void setDBDev(mrv::brennix::C_DBIODevice* record);
-    // 0 accepted (also for a page never bound, which changes nothing), -1
-    // refused.
+    // 0 accepted, -1 refused. A page never bound to a record answers for
+    // what it edits itself (collectUnbound).
     std::int16_t RefreshData();
 
     mrv::quillon::C_Cam* Cam() const { return cam_; }
@@ -124,6 +124,9 @@ protected:
         (void)record;
         return 0;
     }
+    // A page that edits no camera or device record (a recording's
+    // privileges) saves its own data here; by default it changes nothing.
+    virtual std::int16_t collectUnbound() { return 0; }
 
 private:
     mrv::quillon::C_Cam* cam_ = nullptr;

@@ -5,6 +5,7 @@
 #include "browser/frmRecInfo.h"
 #include "browser/frmSearch.h"
 #include "browser/frmTimeLine.h"
+#include "browser/frmrecprops.h"
 
 #include "playback/frmPlayerWindow.h"
 #include "playback/frmVideoPlayer.h"
@@ -122,6 +123,10 @@ frmrecording::frmrecording(QWidget* parent) : QWidget(parent)
     m_PUM->AddItem(GetTextOrEnglish(28129), QString(), 0, 0, 0, false, true, QStringLiteral("RecLock"));
     m_PUM->AddItem(GetTextOrEnglish(28130), QString(), 0, 0, 1, false, true, QStringLiteral("RecUnlock"));
     m_PUM->AddItem(GetTextOrEnglish(28131), QString(), 0, 0, 2, false, true, QStringLiteral("RecChangeExpiration"));
+    // Per-recording privileges exist from version 70, and only root with
+    // logins in use edits them.
+    if (rights::IsRoot() && mrv::login::g_UsersOn && mrv::brennix::CGlobal::version() >= 70)
+        m_PUM->AddItem(GetTextOrEnglish(366), QString(), 0, 0, 10, false, true, QStringLiteral("RecPropGen"));
     m_PUM->StoreMenu(QStringLiteral("RECORDING"));
     connect(m_PUM, &mrv::client::PopupMenu::Click, this, &frmrecording::RunMenuCommand);
     lvw->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -416,6 +421,8 @@ void frmrecording::RunMenuCommand(int itemNumber)
         SetRecordingsLock(false);
     else if (key == QLatin1String("RecChangeExpiration"))
         RecChangeExpiration();
+    else if (key == QLatin1String("RecPropGen"))
+        ShowRecProps();
 }
 
 void frmrecording::RecChangeExpiration()
@@ -651,6 +658,19 @@ void frmrecording::m_TimeLine_OpenRec(double date)
 {
     PendingOpenDate = date;
     OpenCurrent();
+}
+
+frmrecprops* frmrecording::ShowRecProps()
+{
+    QTreeWidgetItem* item = lvw->currentItem();
+    if (!item)
+        return nullptr;
+    // Without waiting; the main window stays disabled while it is open.
+    auto* props = new frmrecprops(window());
+    props->setRecID(itemId(item));
+    props->Load();
+    props->show();
+    return props;
 }
 
 void frmrecording::ShowRecInfo()

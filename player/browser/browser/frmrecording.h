@@ -24,6 +24,7 @@ class PopupMenu;
 namespace mrv::player {
 
 class frmTimeLine;
+class frmrecprops;
 
 class frmrecording : public QWidget {
     Q_OBJECT
@@ -93,6 +94,8 @@ public:
     // date of its own (0: none); an opening uses it up.
     double PendingOpenDate = 0;
     void ShowRecInfo();
+    // The properties window of the focused recording (none without one).
+    frmrecprops* ShowRecProps();
     // Opens the current item as a double click does; `openDate` (a local
     // day number, 0 for none) is where to open it when its row has no date.
     void OpenCurrent(double openDate = 0);
