@@ -8,6 +8,10 @@
 #include "database/C_Rcd.h"
 #include "records/UserPrivileges.h"
 
+#include <QByteArray>
+
+#include <algorithm>
+
 namespace mrv::player::rights {
 
 using mrv::brennix::C_Rcd;
@@ -68,6 +72,16 @@ bool MayOpenDirectly(std::int32_t recId)
         !(objectMask(camId, mrv::brennix::modObjTypes::otCamera) & (1 << kListedB)))
         return false;
     return true;
+}
+
+bool SamePassword(const QString& typed, const QString& stored)
+{
+    const QByteArray a = typed.toUtf8(), b = stored.toUtf8();
+    unsigned diff = a.size() == b.size() ? 0U : 1U;
+    const qsizetype n = std::max(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i)
+        diff |= static_cast<unsigned char>(i < a.size() ? a[i] : 0) ^ static_cast<unsigned char>(i < b.size() ? b[i] : 0);
+    return diff == 0;
 }
 
 } // namespace mrv::player::rights

@@ -3,6 +3,8 @@
 // camera: the per-object privilege row when there is one, else the user's
 // own mask. The player's start uses it for a recording named on the command
 // line; the recordings list and its commands for the rows they act on.
+#include <QString>
+
 #include <cstdint>
 #include <optional>
 
@@ -34,5 +36,8 @@ bool Allows(std::int32_t mask, int bit);
 // to show it: the type's bit 7..10 and, for an instant replay, the camera's
 // live right.
 bool MayOpenDirectly(std::int32_t recId);
+// A typed access password against a recording's stored one, compared in a
+// time that does not depend on where they differ.
+bool SamePassword(const QString& typed, const QString& stored);
 
 } // namespace mrv::player::rights

@@ -4,6 +4,7 @@
 #include "browser/frmChangeExpiration.h"
 #include "browser/frmRecInfo.h"
 #include "browser/frmSearch.h"
+#include "browser/frmImageList.h"
 #include "browser/frmTimeLine.h"
 #include "browser/frmrecprops.h"
 
@@ -81,18 +82,6 @@ QString durationText(std::int64_t packed)
         .arg(packed % 256, 2, 10, QLatin1Char('0'));
 }
 
-
-// Compares a typed password with the stored one in a time that does not
-// depend on where they differ.
-bool sameText(const QString& typed, const QString& stored)
-{
-    const QByteArray a = typed.toUtf8(), b = stored.toUtf8();
-    unsigned diff = a.size() == b.size() ? 0U : 1U;
-    const qsizetype n = std::max(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i)
-        diff |= static_cast<unsigned char>(i < a.size() ? a[i] : 0) ^ static_cast<unsigned char>(i < b.size() ? b[i] : 0);
-    return diff == 0;
-}
 
 } // namespace
 
@@ -455,7 +444,7 @@ void frmrecording::OpenCurrent(double openDate)
             mrv::login::frmPassword prompt(this);
             prompt.setMsg(item->text(ColCam));
             prompt.exec();
-            if (!sameText(prompt.Password(), password)) {
+            if (!rights::SamePassword(prompt.Password(), password)) {
                 // Repeated wrong passwords are worth the log's attention.
                 if (++passwordFailures_ > 1)
                     mrv::userlog::gbl_funcs::WriteUserLog(
@@ -480,6 +469,7 @@ void frmrecording::OpenCurrent(double openDate)
     if (mode == 0) {
         auto* window = new frmVideoPlayer;
         window->setAttribute(Qt::WA_DeleteOnClose);
+        frmImageList::AttachTo(window);
         QPointer<frmVideoPlayer> alive(window);
         if (!window->LoadRecording(id)) {
             if (alive)

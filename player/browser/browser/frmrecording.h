@@ -112,6 +112,8 @@ public:
     // the first row that carried it for the life of the window; none for a
     // recording the list has not shown.
     std::optional<std::int32_t> RecPriv(std::int32_t id) const;
+    // Those bits of every listed recording by id (empty for root).
+    const QHash<std::int32_t, std::int32_t>& RecCol() const { return recCol_; }
     // The cached bits, else the recording's privilege row (a command line or
     // a stale list may name a recording the list did not show).
     std::int32_t RecMask(std::int32_t id);

@@ -327,7 +327,7 @@ TEST(RecordingsList, PopupMenuLocksAndUnlocksTheSelection)
     frmrecording list;
     list.RefreshRecordings();
     ASSERT_TRUE(list.m_PUM->LoadMenu(QStringLiteral("RECORDING")));
-    EXPECT_EQ(list.m_PUM->ItemCount(), 3);
+    EXPECT_EQ(list.m_PUM->ItemCount(), 4) << "root with logins on: the properties too";
     for (int i = 0; i < 2; ++i)
         list.lvw->topLevelItem(i)->setSelected(true);
     list.RunMenuCommand(list.m_PUM->FindItem(QStringLiteral("RecLock")));
