@@ -7,6 +7,11 @@
 
 #include "downloads/EdgeRecordingList.h"
 #include "downloads/ctrlRecDownload.h"
+#include "remote/frmEdgeStorage.h"
+
+#include "mrvlang/mdl_ml.h"
+#include "mrvlogin/UserState.h"
+#include "mrvplayer/PlayerSession.h"
 
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
@@ -19,8 +24,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTreeWidget>
 
 #include <csignal>
 
@@ -380,6 +390,140 @@ TEST(EdgeFetch, DescriptionsAndListsAreReadInTheCamerasForm)
     EXPECT_EQ(rows[1].codec, "MPEG-4");
     EXPECT_EQ(rows[1].frameRate, "12");
     EXPECT_TRUE(mrv::player::ParseEdgeRecordingList("<root/>").empty());
+}
+
+// The wizard over the player's connection, as a logged-in user.
+class WizardHome : public EdgeHome {
+public:
+    WizardHome()
+    {
+        exec("insert into ref (cod,nm,ip,port,brnd,mdl,num) values (4,'Annex','127.0.0.1',1,'AXIS','M3007','0')");
+        exec("insert into ref (cod,nm,ip,port,brnd,mdl,num) values (5,'Bosch','127.0.0.1',1,'BOSCH','X','0')");
+        exec("update ref set brnd='AXIS' where cod=-1");
+        QString error;
+        EXPECT_TRUE(mrv::player::session::Db().ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
+        mrv::brennix::CGlobal::setGlobalVersion(70);
+        // The texts the windows show and the tests compare with.
+        EXPECT_EQ(mrv::lang::mdl_ml::LoadLanguage(mrv::player::session::Db(), &error), 0) << error.toStdString();
+        mrv::login::SetCurrentUser(QStringLiteral("root"), QString(), 0);
+    }
+    ~WizardHome()
+    {
+        mrv::player::session::Db().CloseDB();
+        mrv::login::SetCurrentUser(QStringLiteral("root"), QString(), 0);
+    }
+    mrv::desktoptest::ScriptedBoxes boxes;
+};
+
+QStringList column(const QTreeWidget* list, int c)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out << list->topLevelItem(i)->text(c);
+    return out;
+}
+
+void tick(QTreeWidget* list, const QString& text)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == text || list->topLevelItem(i)->data(0, Qt::UserRole).toString().endsWith(text))
+            list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+}
+
+TEST(frmEdgeStorage, ListsTheAxisCamerasTheUserMaySee)
+{
+    WizardHome home;
+    const int listed = (1 << 6) | (1 << 22);
+    const struct {
+        const char* user;
+        int mask;       // the user's own mask
+        int doorRow;    // her objpriv row for Door; -1 none
+        QStringList cameras;
+    } cases[] = {
+        {"root", 0, -1, {"Annex", "Door"}},
+        {"eva", listed, -1, {"Annex", "Door"}},
+        // Her row decides for Door, her own mask for Annex.
+        {"eva", 1 << 6, listed, {"Door"}},
+        {"eva", listed, 1 << 22, {"Annex"}},
+        {"eva", 1 << 22, -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + std::to_string(c.doorRow));
+        home.exec("delete from objpriv");
+        if (c.doorRow >= 0)
+            home.exec(mrv::brennix::Sql("insert into objpriv (idObj,ObjType,usr,priv) values (3,1,?,?)")
+                      << QString(c.user) << c.doorRow);
+        mrv::login::SetCurrentUser(QString(c.user), QString(), c.mask);
+        mrv::player::frmEdgeStorage w;
+        EXPECT_EQ(column(w.lvwCameras, 0), c.cameras);
+        EXPECT_EQ(w.Page(), 1);
+        EXPECT_FALSE(w.cmdNext->isEnabled());
+        EXPECT_FALSE(w.cmdBack->isEnabled());
+        if (!c.cameras.isEmpty()) {
+            w.cmdAllCams->click();
+            EXPECT_TRUE(w.cmdNext->isEnabled());
+            w.cmdNoneCams->click();
+            EXPECT_FALSE(w.cmdNext->isEnabled());
+        }
+    }
+}
+
+TEST(frmEdgeStorage, ListsFetchesAndLogsTheTickedRecordings)
+{
+    if (!havePeer())
+        GTEST_SKIP() << "python3 or ffmpeg missing";
+    WizardHome home;
+    EdgeCamera camera(home.path("camera"));
+    ASSERT_NE(camera.port, 0);
+    home.camPort(camera.port);
+    mrv::player::frmEdgeStorage w;
+    tick(w.lvwCameras, "Door");
+    // Annex (port 1) fails to answer: it adds nothing and stops nothing.
+    tick(w.lvwCameras, "Annex");
+    ASSERT_TRUE(w.cmdNext->isEnabled());
+    w.cmdNext->click();
+    EXPECT_EQ(w.Page(), 2);
+    ASSERT_TRUE(mrv::testpeers::spinUntil([&] { return w.picMsg->isHidden(); }, 120000));
+    EXPECT_EQ(w.pbRecList->value(), 2);
+    EXPECT_EQ(column(w.lvwRecList, 3),
+              (QStringList{"MJPEG", "H.264", "MJPEG", "MJPEG", "MPEG-4", "MJPEG", "MJPEG"}));
+    EXPECT_EQ(column(w.lvwRecList, 4).mid(0, 3), (QStringList{"10 fps", "25 fps", "0 fps"}));
+    EXPECT_EQ(w.lvwRecList->topLevelItem(0)->data(0, Qt::UserRole).toString(), "3#20261219_100000_A&B");
+    EXPECT_FALSE(column(w.lvwRecList, 2)[0].isEmpty());
+    EXPECT_FALSE(w.cmdNext->isEnabled());
+
+    tick(w.lvwRecList, "#h264 rec");
+    w.cmdNext->click();
+    // Only a triggered recording: no interval.
+    EXPECT_EQ(w.Page(), 3);
+    EXPECT_FALSE(w.fraContinuous->isEnabled());
+    w.cmdBack->click();
+    EXPECT_EQ(w.Page(), 2);
+    tick(w.lvwRecList, "#20261219_100000_A&B");
+    tick(w.lvwRecList, "#norate");
+    w.cmdNext->click();
+    EXPECT_TRUE(w.fraContinuous->isEnabled());
+    EXPECT_EQ(w.cmdNext->text(), mrv::lang::mdl_ml::GetText(321));
+    w.cmdNext->click();
+    EXPECT_FALSE(w.cmdCancel->isEnabled());
+    EXPECT_TRUE(w.UpdatePending());
+    ASSERT_TRUE(mrv::testpeers::spinUntil([&] { return !home.boxes.messages.isEmpty(); }, 240000));
+    EXPECT_EQ(home.boxes.messages, QStringList{mrv::lang::mdl_ml::GetText(1164)});
+    const QStringList log = column(w.lvwProgress, 0);
+    using mrv::lang::mdl_ml::GetText;
+    using mrv::lang::mdl_ml::GetTextFmt;
+    EXPECT_EQ(log.mid(0, 2), (QStringList{GetText(1171), GetTextFmt(1173, "3", "|")}));
+    EXPECT_EQ(log.count(GetText(1167)), 2) << log.join('\n').toStdString();
+    EXPECT_EQ(log.count(GetText(1165)), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(GetTextFmt(1168, "100", "|"))) << log.join('\n').toStdString();
+    EXPECT_EQ(log.last(), GetText(1170));
+    EXPECT_EQ(w.pbRecordings->value(), 3);
+    EXPECT_FALSE(w.cmdNext->isEnabled());
+    EXPECT_FALSE(w.cmdBack->isEnabled());
+    EXPECT_TRUE(w.cmdCancel->isEnabled());
+    EXPECT_EQ(w.cmdCancel->text(), GetText(305));
+    EXPECT_EQ(home.rows("select camid,rectype,nmx from recs order by id"),
+              (QStringList{"3|1|Edge Storage", "3|2|Edge Storage"}));
 }
 
 } // namespace

@@ -1,27 +1,65 @@
 #pragma once
-// The remote server dialog of a second player: HOST (empty when cancelled),
-// Port, Password.
+// The list of remote recording servers (table rmtsrvrs) and the choice of
+// one: an entry of the list, or a server typed into the fields, which the
+// dialog offers to save. The caller reads HOST (empty: nothing chosen),
+// Port and Password once the dialog is hidden. Saved passwords are kept
+// scrambled and never shown: an entry's password stays in the item, and
+// fills the masked password box only when the entry is taken.
 #include <QDialog>
 
 #include <cstdint>
 
+class QGroupBox;
+class QLabel;
 class QLineEdit;
-class QSpinBox;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace mrv::player {
 
-// The remote server dialog: HOST (empty when cancelled), Port, Password.
 class frmRmtServer : public QDialog {
     Q_OBJECT
 public:
     explicit frmRmtServer(QWidget* parent = nullptr);
-    QString HOST() const;
-    std::int32_t Port() const;
-    QString Password() const;
 
-    QLineEdit* txtHost = nullptr;
-    QSpinBox* txtPort = nullptr;
-    QLineEdit* txtPassword = nullptr;
+    QString HOST() const { return host_; }
+    std::int32_t Port() const { return port_; }
+    QString Password() const { return password_; }
+
+    // Saves the typed server after asking; true lets the dialog close.
+    bool UpdateData();
+
+    // The stored form of a password (empty: none), and the password of a
+    // stored value; a value not in the stored form is the password itself.
+    static QString ProtectPassword(const QString& password);
+    static QString UnprotectPassword(const QString& stored);
+
+    QLabel* Label3 = nullptr;
+    QTreeWidget* LvwServers = nullptr;
+    QPushButton* Command1 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QLineEdit* TxtNm = nullptr;
+    QLineEdit* txtUrl = nullptr;
+    QLineEdit* txtPortSvc = nullptr;
+    QLineEdit* TxtPwd = nullptr;
+    QPushButton* cmdAccept = nullptr;
+    QPushButton* cmdCancel = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void reject() override {}
+
+private:
+    void load();
+    void takeSelected(QTreeWidgetItem* item);
+    void deleteSelected();
+    void accept() override;
+    void fitColumns();
+
+    QString host_;
+    QString password_;
+    std::int32_t port_ = 0;
 };
 
 } // namespace mrv::player

@@ -34,11 +34,11 @@ TEST(TessaroCaptions, CaptionsFollowTheLoadedTexts)
         {20012, [&] { return main->button("timeline")->text(); }},
         {20013, [&] { return main->button("edgestorage")->text(); }},
         {20013, [] { return frmEdgeStorage().windowTitle(); }},
-        {20014,
+        {2022, [] { return frmRmtServer().windowTitle(); }},
+        {103,
          [] {
              frmRmtServer dialog;
-             auto* form = qobject_cast<QFormLayout*>(dialog.layout());
-             auto* label = form ? qobject_cast<QLabel*>(form->labelForField(dialog.txtPort)) : nullptr;
+             auto* label = dialog.findChild<QLabel*>(QStringLiteral("Label5"));
              return label ? label->text().chopped(1) : QString(); // a label keeps its colon
          }},
         {20006, recordsColumn(0)},

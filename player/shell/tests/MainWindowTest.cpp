@@ -19,6 +19,7 @@
 
 #include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -292,10 +293,11 @@ void answerServerDialog(const QString& host, int port, const QString& password)
     QTimer::singleShot(0, [=] {
         auto* dialog = qobject_cast<frmRmtServer*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        dialog->txtHost->setText(host);
-        dialog->txtPort->setValue(port);
-        dialog->txtPassword->setText(password);
-        dialog->accept();
+        dialog->txtUrl->setText(host);
+        dialog->txtPortSvc->setText(QString::number(port));
+        dialog->TxtPwd->setText(password);
+        // Used without being saved (the boxes answer No to saving it).
+        dialog->cmdAccept->click();
     });
 }
 
