@@ -492,9 +492,9 @@ TEST(frmEdgeStorage, ListsFetchesAndLogsTheTickedRecordings)
     EXPECT_FALSE(column(w.lvwRecList, 2)[0].isEmpty());
     EXPECT_FALSE(w.cmdNext->isEnabled());
 
-    tick(w.lvwRecList, "#h264 rec");
+    tick(w.lvwRecList, "#twobreaks");
     w.cmdNext->click();
-    // Only a triggered recording: no interval.
+    // Only an on-demand recording: no interval.
     EXPECT_EQ(w.Page(), 3);
     EXPECT_FALSE(w.fraContinuous->isEnabled());
     w.cmdBack->click();
@@ -523,7 +523,7 @@ TEST(frmEdgeStorage, ListsFetchesAndLogsTheTickedRecordings)
     EXPECT_TRUE(w.cmdCancel->isEnabled());
     EXPECT_EQ(w.cmdCancel->text(), GetText(305));
     EXPECT_EQ(home.rows("select camid,rectype,nmx from recs order by id"),
-              (QStringList{"3|1|Edge Storage", "3|2|Edge Storage"}));
+              (QStringList{"3|1|Edge Storage", "3|3|Edge Storage"}));
 }
 
 } // namespace
