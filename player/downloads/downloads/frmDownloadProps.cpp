@@ -1,5 +1,6 @@
 #include "downloads/frmDownloadProps.h"
 
+#include "downloads/DateBoxes.h"
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvplayer/PlayerSession.h"
@@ -40,30 +41,9 @@ using mrv::lang::mdl_ml::GetText;
 
 namespace {
 
-QString shortDate(const QDate& date)
-{
-    return QLocale::system().toString(date, QLocale::ShortFormat);
-}
-
-QDate boxDate(const QLineEdit* box)
-{
-    QDate d = QLocale::system().toDate(box->text(), QLocale::ShortFormat);
-    // The short form may give the year in two digits, read as the 1900s.
-    if (d.isValid() && d.year() < 1950)
-        d = d.addYears(100);
-    return d;
-}
-
 double oleOf(const QDate& d, int h, int m)
 {
     return mrv::platform::toOleDate({d.year(), d.month(), d.day(), h, m, 0, 0});
-}
-
-QString generalDateTime(double ole)
-{
-    const auto p = mrv::platform::fromOleDate(ole);
-    return QLocale::system().toString(QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second)),
-                                      QLocale::ShortFormat);
 }
 
 QString recordsFolder()
@@ -110,17 +90,8 @@ frmDownloadProps::frmDownloadProps(QWidget* parent) : QDialog(parent)
         optScope[i]->setObjectName(QStringLiteral("optScope%1").arg(i));
         optInterval[i]->setObjectName(QStringLiteral("optInterval%1").arg(i));
     }
-    auto dateBox = [this](const char* name, const char* arrow, QToolButton** drop) {
-        auto* box = new QLineEdit(Frame3);
-        box->setObjectName(QString::fromLatin1(name));
-        box->setReadOnly(true);
-        *drop = new QToolButton(Frame3);
-        (*drop)->setObjectName(QString::fromLatin1(arrow));
-        (*drop)->setArrowType(Qt::DownArrow);
-        return box;
-    };
-    cboDate1 = dateBox("cboDate1", "cmdDate1", &cmdDate1);
-    cboDate2 = dateBox("cboDate2", "cmdDate2", &cmdDate2);
+    cboDate1 = NewDateBox("cboDate1", "cmdDate1", Frame3, &cmdDate1);
+    cboDate2 = NewDateBox("cboDate2", "cmdDate2", Frame3, &cmdDate2);
     tpInitTime = new TimePicker(Frame3);
     tpEndTime = new TimePicker(Frame3);
     cboStartMarker = new QComboBox(Frame3);
@@ -216,15 +187,15 @@ frmDownloadProps::frmDownloadProps(QWidget* parent) : QDialog(parent)
     optMPEG4->setVisible(!h264Copy);
     if (h264Copy)
         optH264->setChecked(true);
-    cboDate1->setText(shortDate(QDate::currentDate()));
-    cboDate2->setText(shortDate(QDate::currentDate()));
+    cboDate1->setText(ShortDateText(QDate::currentDate()));
+    cboDate2->setText(ShortDateText(QDate::currentDate()));
 
     connect(optScope[0], &QRadioButton::toggled, this, &frmDownloadProps::scopeRule);
     connect(optInterval[0], &QRadioButton::toggled, this, &frmDownloadProps::intervalRule);
     connect(cmdDate1, &QToolButton::clicked, this, [this] { toggleCalendar(1); });
     connect(cmdDate2, &QToolButton::clicked, this, [this] { toggleCalendar(2); });
     connect(DatePicker, &QCalendarWidget::clicked, this, [this](const QDate& date) {
-        (calendarBox_ == 1 ? cboDate1 : cboDate2)->setText(shortDate(date));
+        (calendarBox_ == 1 ? cboDate1 : cboDate2)->setText(ShortDateText(date));
         DatePicker->hide();
     });
     connect(Cmd_Dir, &QPushButton::clicked, this, [this] {
@@ -280,7 +251,7 @@ void frmDownloadProps::toggleCalendar(int box)
         return;
     }
     QLineEdit* target = box == 1 ? cboDate1 : cboDate2;
-    if (const QDate d = boxDate(target); d.isValid())
+    if (const QDate d = DateOfBox(target); d.isValid())
         DatePicker->setSelectedDate(d);
     calendarBox_ = box;
     DatePicker->move(target->mapToGlobal(QPoint(0, target->height() + 2)));
@@ -338,7 +309,7 @@ void frmDownloadProps::FillEventLists()
     }
     rcd.CloseRcd();
     for (const auto& [time, text] : events) {
-        const QString line = generalDateTime(time) + QLatin1Char(' ') + text;
+        const QString line = GeneralDateTimeText(time) + QLatin1Char(' ') + text;
         cboStartMarker->addItem(line);
         cboEndMarker->addItem(line);
         eventTimes_.push_back(time);
@@ -356,9 +327,9 @@ void frmDownloadProps::ok()
     if (optScope[1]->isChecked()) {
         if (optInterval[0]->isChecked()) {
             startDate_ = bx::modTimeFuncs::DateToFileTime(
-                oleOf(boxDate(cboDate1), tpInitTime->hours(), tpInitTime->minutes()), 0);
+                oleOf(DateOfBox(cboDate1), tpInitTime->hours(), tpInitTime->minutes()), 0);
             endDate_ = bx::modTimeFuncs::DateToFileTime(
-                oleOf(boxDate(cboDate2), tpEndTime->hours(), tpEndTime->minutes()), 0);
+                oleOf(DateOfBox(cboDate2), tpEndTime->hours(), tpEndTime->minutes()), 0);
         } else {
             // The start list has its fixed first entry before the events,
             // the end list its fixed last entry after them.

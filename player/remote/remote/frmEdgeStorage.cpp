@@ -5,6 +5,7 @@
 #include "downloads/ctrlRecDownload.h"
 #include "mrvclient/ListHelpers.h"
 #include "mrvclient/frmCamIcons.h"
+#include "downloads/DateBoxes.h"
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
@@ -58,18 +59,6 @@ namespace {
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kTypeRole = Qt::UserRole + 1;
 constexpr int kErrorRole = Qt::UserRole + 2;
-
-QString shortDate(const QDate& date)
-{
-    return QLocale::system().toString(date, QLocale::ShortFormat);
-}
-
-QString generalDateTime(double ole)
-{
-    const auto p = mrv::platform::fromOleDate(ole);
-    return QLocale::system().toString(QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second)),
-                                      QLocale::ShortFormat);
-}
 
 QPushButton* button(const char* name, const QString& text, QWidget* parent)
 {
@@ -161,17 +150,8 @@ frmEdgeStorage::frmEdgeStorage(QWidget* parent) : QDialog(parent)
     lblInitTime->setObjectName(QStringLiteral("lblInitTime"));
     lblEndTime = new QLabel(QStringLiteral("213:"), fraContinuous);
     lblEndTime->setObjectName(QStringLiteral("lblEndTime"));
-    auto dateBox = [this](const char* name, const char* arrow, QToolButton** drop) {
-        auto* box = new QLineEdit(fraContinuous);
-        box->setObjectName(QString::fromLatin1(name));
-        box->setReadOnly(true);
-        *drop = new QToolButton(fraContinuous);
-        (*drop)->setObjectName(QString::fromLatin1(arrow));
-        (*drop)->setArrowType(Qt::DownArrow);
-        return box;
-    };
-    cboDate1 = dateBox("cboDate1", "cmdDate1", &cmdDate1);
-    cboDate2 = dateBox("cboDate2", "cmdDate2", &cmdDate2);
+    cboDate1 = NewDateBox("cboDate1", "cmdDate1", fraContinuous, &cmdDate1);
+    cboDate2 = NewDateBox("cboDate2", "cmdDate2", fraContinuous, &cmdDate2);
     tpInitTime = new TimePicker(fraContinuous);
     tpInitTime->setObjectName(QStringLiteral("tpInitTime"));
     tpEndTime = new TimePicker(fraContinuous);
@@ -246,9 +226,9 @@ frmEdgeStorage::frmEdgeStorage(QWidget* parent) : QDialog(parent)
     ctrlRD = new ctrlRecDownload(this);
     ctrlRD->setDBConn(&session::Db());
     if (cboDate1->text().isEmpty())
-        cboDate1->setText(shortDate(QDate::currentDate()));
+        cboDate1->setText(ShortDateText(QDate::currentDate()));
     if (cboDate2->text().isEmpty())
-        cboDate2->setText(shortDate(QDate::currentDate()));
+        cboDate2->setText(ShortDateText(QDate::currentDate()));
     SetCheckBoxes(lvwCameras, 1);
     SetCheckBoxes(lvwRecList, 1);
 
@@ -285,7 +265,7 @@ frmEdgeStorage::frmEdgeStorage(QWidget* parent) : QDialog(parent)
     connect(cmdDate1, &QToolButton::clicked, this, [this] { toggleCalendar(1); });
     connect(cmdDate2, &QToolButton::clicked, this, [this] { toggleCalendar(2); });
     connect(DatePicker, &QCalendarWidget::clicked, this, [this](const QDate& date) {
-        (calendarBox_ == 1 ? cboDate1 : cboDate2)->setText(shortDate(date));
+        (calendarBox_ == 1 ? cboDate1 : cboDate2)->setText(ShortDateText(date));
         DatePicker->hide();
     });
     connect(tmrRecList, &QTimer::timeout, this, &frmEdgeStorage::nextListRequest);
@@ -485,8 +465,8 @@ void frmEdgeStorage::listAnswered(bool ok)
             if (known)
                 continue;
             auto* item = new QTreeWidgetItem(
-                lvwRecList, {cam->text(0), generalDateTime(r.start),
-                             r.completed && r.stop != 0 ? generalDateTime(r.stop) : QString(), r.codec,
+                lvwRecList, {cam->text(0), GeneralDateTimeText(r.start),
+                             r.completed && r.stop != 0 ? GeneralDateTimeText(r.stop) : QString(), r.codec,
                              r.frameRate + QStringLiteral(" fps")});
             item->setData(0, kKeyRole, key);
             item->setData(0, kTypeRole, r.type);
@@ -505,15 +485,6 @@ void frmEdgeStorage::setIntervalEnabled()
         w->setEnabled(on);
 }
 
-QDate frmEdgeStorage::boxDate(const QLineEdit* box) const
-{
-    QDate d = QLocale::system().toDate(box->text(), QLocale::ShortFormat);
-    // The short form may give the year in two digits, read as the 1900s.
-    if (d.isValid() && d.year() < 1950)
-        d = d.addYears(100);
-    return d;
-}
-
 void frmEdgeStorage::toggleCalendar(int box)
 {
     if (DatePicker->isVisible() && calendarBox_ == box) {
@@ -521,7 +492,7 @@ void frmEdgeStorage::toggleCalendar(int box)
         return;
     }
     QLineEdit* target = box == 1 ? cboDate1 : cboDate2;
-    const QDate date = boxDate(target);
+    const QDate date = DateOfBox(target);
     if (date.isValid())
         DatePicker->setSelectedDate(date);
     calendarBox_ = box;
@@ -595,7 +566,7 @@ void frmEdgeStorage::nextFetch()
     const QString id = key.section(QLatin1Char('#'), 1);
     double from = 0, to = 0;
     if (row->data(0, kTypeRole).toInt() == 2 && chkSelectTime->isChecked()) {
-        const QDate d1 = boxDate(cboDate1), d2 = boxDate(cboDate2);
+        const QDate d1 = DateOfBox(cboDate1), d2 = DateOfBox(cboDate2);
         if (d1.isValid())
             from = mrv::platform::toOleDate({d1.year(), d1.month(), d1.day(), tpInitTime->hours(),
                                              tpInitTime->minutes(), 0, 0});

@@ -102,8 +102,6 @@ private:
     void updateNext(QTreeWidget* list);
     void setIntervalEnabled();
     void toggleCalendar(int box);
-    // The date of a date box (the short date form), invalid when empty.
-    QDate boxDate(const QLineEdit* box) const;
     int tickedCount(const QTreeWidget* list) const;
 
     std::unique_ptr<mrv::falloway::CCamQuery> m_CamQ;
