@@ -116,6 +116,8 @@ FrmMain::FrmMain(QWidget* parent)
     });
     tmrDelAlarAut_.setInterval(std::chrono::milliseconds(1000));
     connect(&tmrDelAlarAut_, &QTimer::timeout, this, &FrmMain::DelAlarAutTick);
+    docking_.savedRect = frameGeometry();
+    ConnectViewers();
     if (mdl_main::Mailslot())
         SetReception(true);
 }
@@ -136,6 +138,7 @@ AlarmControl* FrmMain::makeTile()
         if (k >= 0)
             RemoveAlarm(k);
     });
+    connect(tile, &AlarmControl::MouseMove, this, [this, tile](int, int, float, float) { TileMouseMove(indexOf(tile)); });
     tiles_.push_back(tile);
     sb_->raise();
     return tile;
@@ -227,8 +230,7 @@ void FrmMain::Timer1Tick()
     if (!NewControl(parsed.isLong ? 1 : 0, index, found))
         return;
     fifo_.pop_front();
-    if (!found && !isVisible())
-        OpenAlarm(tileCount() - 1);
+    AfterIntake(index, found);
 }
 
 bool FrmMain::NewControl(std::uint8_t ex, int index, bool found)
@@ -328,19 +330,6 @@ bool FrmMain::WriteAcknowledgement(int k, const QString& user)
     return true;
 }
 
-void FrmMain::OpenAlarm(int k)
-{
-    if (k < 0 || k >= tileCount())
-        return;
-    StopSound();
-    WriteAcknowledgement(k);
-    tiles_[static_cast<std::size_t>(k)]->setAlarmState(2);
-    if (!isVisible()) {
-        tmrSound_.stop();
-        tmrSound_.start();
-    }
-}
-
 void FrmMain::RemoveAlarm(int i, const QString& user)
 {
     if (i < 0 || i >= tileCount() || removing_)
@@ -348,13 +337,26 @@ void FrmMain::RemoveAlarm(int i, const QString& user)
     removing_ = true;
     AlarmControl* tile = tiles_[static_cast<std::size_t>(i)];
     if (tile->OkClick) {
-        QString what = tile->Description;
-        what.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        mdl_main::WriteUserLog(534, mdl_main::Text(128) + QLatin1Char('\t') + what + QLatin1Char(' ') +
-                                        QLocale().toString(tile->DateTime, QLocale::ShortFormat));
+        mdl_main::WriteUserLog(534, AlarmLogText(tile));
         tile->OkClick = false;
     }
-    StopSound();
+    // Its windows go; a free-floating one takes itself out of its list as
+    // it reports its closing.
+    if (!m_FrmCamviewersB.empty() && tile->CVHwndB != 0 && config_.groupMode) {
+        const auto key = static_cast<std::int32_t>(tile->CVHwndB);
+        if (mrv::windows::ShellWindow* w = m_FrmCamviewersB.window(key))
+            w->Unload();
+        m_FrmCamviewersB.remove(key);
+        full = false;
+    }
+    if (!m_FrmCamviewers.empty() && tile->CVHwnd != 0) {
+        const auto key = static_cast<std::int32_t>(tile->CVHwnd);
+        if (IsFreeViewer(key))
+            m_FrmCamviewers.window(key)->Unload();
+        full = false;
+    }
+    if (mdl_main::State().SoundDevice)
+        StopSound();
     WriteAcknowledgement(i, user);
     if (tileCount() > 1) {
         const int gap = tile->height();
@@ -377,6 +379,8 @@ void FrmMain::RemoveAlarm(int i, const QString& user)
         tile->CamID = -2;
         tile->CamNm.clear();
     }
+    if (config_.groupMode)
+        ReorganizeCamView(false);
     entries_.resize(tiles_.size() + 1);
     LayoutList();
     removing_ = false;
@@ -416,6 +420,8 @@ void FrmMain::LayoutList()
     pic_->setGeometry(0, 0, width(), height());
     sb_->setGeometry(pic_->width() - kBarWidth, 0, kBarWidth, pic_->height());
     const int column = tileCount() * kTileHeight;
+    // "WNDWIDTH" is the outer width: the frame's borders count.
+    const int border = std::max(0, frameGeometry().width() - width());
     const bool firstShown = !tiles_.front()->isHidden();
     const bool fitsNot = pic_->height() < column && firstShown;
     if (fitsNot || dock_) {
@@ -424,7 +430,7 @@ void FrmMain::LayoutList()
             sb_->show();
             sb_->setMinimum(0);
             sb_->setValue(0);
-            setProperty("WNDWIDTH", kTileWidth + kBarWidth);
+            setProperty("WNDWIDTH", kTileWidth + kBarWidth + border);
             resize(kTileWidth + kBarWidth, height() + 8);
             pic_->setGeometry(0, 0, width(), height());
             sb_->setGeometry(pic_->width() - kBarWidth, 0, kBarWidth, pic_->height());
@@ -432,7 +438,7 @@ void FrmMain::LayoutList()
         sb_->setEnabled(fitsNot);
         sb_->setMaximum(std::max(0, column - pic_->height()));
     } else if (!sb_->isHidden()) {
-        setProperty("WNDWIDTH", kTileWidth);
+        setProperty("WNDWIDTH", kTileWidth + border);
         sb_->setValue(0);
         sb_->hide();
         resize(kTileWidth, height());

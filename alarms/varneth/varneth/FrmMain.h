@@ -7,6 +7,8 @@
 // day's alarm log.
 #include "varneth/AlarmControl.h"
 #include "varneth/AlarmMessage.h"
+#include "varneth/Docking.h"
+#include "varneth/ViewerList.h"
 #include "varneth/ConsoleSettings.h"
 
 #include "mrv/platform/Mailslot.h"
@@ -35,6 +37,7 @@ class MRVJoystickControl;
 
 namespace mrv::varneth {
 
+class frmAlarmGroup;
 class frmCfg;
 class frmLog;
 
@@ -135,6 +138,53 @@ public:
     // through them, the keyboard forwards keys to their camera viewers).
     std::function<std::vector<QWidget*>()> freeWindows;
 
+    // ------------------------------------------------------------------
+    // The alarms' windows (FrmMainViewers.cpp): the free-floating ones and
+    // the viewers in the cells of the group window, each list keyed by
+    // window handle; a tile's CVHwnd and CVHwndB name its windows.
+    ViewerList m_FrmCamviewers, m_FrmCamviewersB;
+    // Opened from a group viewer's picture (its tile index).
+    std::int16_t OpenAlarmCamviewer(std::int16_t index);
+    // A group viewer's close-alarm picture: removes its alarm.
+    std::int16_t CloseAlarmCamviewer(std::int32_t hwnd);
+    // A window reporting its closing: its tile takes `newState` and, with
+    // delete on close, its alarm goes.
+    void ClosingCamViewer(std::int32_t hwnd, std::int32_t newState);
+    // 1: a group viewer, 0: a free-floating window, -1: neither.
+    int FindViewerList(std::int32_t hwnd) const;
+    bool IsFreeViewer(std::int32_t hwnd) const;
+    // Opens tile k's viewer in the next free cell of the group window.
+    void OpenGroupViewer(int k);
+    // Closes every free-floating window, then every group viewer.
+    void UnloadViewers();
+
+    // The group window and its layout (frmAlarmGroup.cpp).
+    struct Cell {
+        float l = 0, t = 0, r = 0, b = 0; // fractions of the viewer area
+        std::uint8_t pos = 0;
+    };
+    // The chosen layout's cells, in their order; a query that fails gives none.
+    void LoadRegions();
+    const std::vector<Cell>& cells() const { return cells_; }
+    std::int16_t m_RgnsCnt = 0;
+    // Re-places every group viewer and gives viewer-less tiles the free
+    // cells; `p_Resize` false does it only when a group viewer has gone.
+    std::int16_t ReorganizeCamView(bool p_Resize);
+    void ClearGroupViewers();
+    // Places a group viewer in cell k.
+    void PlaceInCell(QWidget* viewer, int k) const;
+    int cellsInUse = 0;
+    bool full = false;
+    frmAlarmGroup* groupWindow() const;
+    void setGroupWindow(frmAlarmGroup* group);
+
+    // Docking at the right screen edge (Docking.cpp).
+    Docking& docking() { return docking_; }
+
+    // The index of the tile whose tool tip was set last (-1: none).
+    int toolTipIndex() const { return toolTipIndex_; }
+    void TileMouseMove(int i);
+
 signals:
     // The group window's and the docking's part of applying the settings
     // and of the closing.
@@ -149,6 +199,16 @@ protected:
     void closeEvent(QCloseEvent*) override;
 
 private:
+    // The window of an alarm (camera, device or text, by its entry), set up
+    // for this console; `group` for a cell of the group window.
+    mrv::windows::ShellWindow* NewViewer(int k, bool group);
+    // What the intake does after a tile was made or refreshed.
+    void AfterIntake(int index, bool found);
+    QString AlarmLogText(const AlarmControl* tile) const;
+    // The settings' and the closing's steps for the windows and the docking.
+    void ConnectViewers();
+    void ApplyGroupMode(bool on);
+
     int indexOf(const QObject* tile) const;
     AlarmControl* makeTile();
     void playSound(const AlarmEntry& entry);
@@ -189,6 +249,11 @@ private:
     bool closing_ = false;
     mrv::controls::MRVJoystickControl* joystick_ = nullptr;
     bool joystickReady_ = false;
+
+    std::vector<Cell> cells_;
+    QPointer<QWidget> group_; // the frmAlarmGroup
+    Docking docking_{*this, dock_};
+    int toolTipIndex_ = -1;
 };
 
 } // namespace mrv::varneth

@@ -291,10 +291,10 @@ std::int16_t frmDevViewer::ShowDevice(std::int16_t id)
         return -1;
     Cod = id;
 
-    // The operator client has no relay mode: the relay settings keep their
-    // defaults and no dispatcher is used.
-    m_Dev = MakeDeviceDriver(m_DBDev);
-    m_CamQuery->setDispatcher(QString());
+    // The operator client has no relay mode (the defaults); the alarm
+    // console's copy takes its command line's.
+    m_Dev = MakeDeviceDriver(m_DBDev, relay);
+    m_CamQuery->setDispatcher(relay.dispatcher());
 
     setWindowTitle(m_DBDev.Nm);
     auto& props = m_DBDev.DevProps();
@@ -306,7 +306,7 @@ std::int16_t frmDevViewer::ShowDevice(std::int16_t id)
     setWindowIcon(icon >= 1 && icon <= icons.size() ? QIcon(icons.at(icon - 1))
                                                      : mrv::windows::IconTable::icon(QStringLiteral("iodevice")));
 
-    SetUpStateControl(*MRVNetZEMB, *m_Dev);
+    SetUpStateControl(*MRVNetZEMB, *m_Dev, relay.dispatcher());
     MRVNetZEMB->Play();
 
     inputsTag_ = outputsTag_ = iostate::SeedTag(props.InputsPerModule(), props.ModuleCount());
@@ -354,6 +354,10 @@ void frmDevViewer::OnConnectionFailed()
 void frmDevViewer::closeEvent(QCloseEvent* event)
 {
     Unloaded();
+    if (!AlarmCamViewer && closingViewer && !closingReported_) {
+        closingReported_ = true;
+        closingViewer(hwnd(), 4);
+    }
     ShellWindow::closeEvent(event);
 }
 

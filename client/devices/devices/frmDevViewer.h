@@ -8,6 +8,7 @@
 // activations panel, which raises the texts the device's driver turns into
 // requests. The window docks into the main window's area or floats above
 // the others ("fix"), as every shell window.
+#include "devices/DeviceDriver.h"
 #include "mrvwindows/ShellWindow.h"
 
 #include "camera/C_DBIODevice.h"
@@ -83,6 +84,11 @@ public:
     std::int16_t AlarmIndex = 0;
     // The close-alarm picture was clicked (alarm console).
     std::function<void(std::int32_t hwnd)> closeAlarmViewer;
+    // The console's viewer that is not in its group window reports its
+    // closing (state 4).
+    std::function<void(std::int32_t hwnd, std::int32_t newState)> closingViewer;
+    // The relay of a console in remote mode. Set before ShowDevice.
+    DeviceRelay relay;
 
     // The state control's events (on this thread).
     void OnNewState(const QString& state);
@@ -179,6 +185,7 @@ private:
     QHash<int, QString> menuData_;
     bool connected_ = false;
     bool unloaded_ = false;
+    bool closingReported_ = false;
 
     QPushButton* Cmd = nullptr;
     QWidget* picToolbar = nullptr;

@@ -230,6 +230,19 @@ frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidge
     imgCloseFS->setFixedSize(16, 16);
     imgCloseFS->hide();
     connect(imgCloseFS, &QToolButton::clicked, this, [this] { imgCloseFS_Click(); });
+    imgCloseAlarm = new QToolButton(this);
+    imgCloseAlarm->setObjectName(QStringLiteral("imgCloseAlarm"));
+    imgCloseAlarm->setIcon(mrv::windows::IconTable::icon(QStringLiteral("closeall")));
+    imgCloseAlarm->setFixedSize(16, 16);
+    imgCloseAlarm->hide();
+    connect(imgCloseAlarm, &QToolButton::clicked, this, [this] {
+        if (AlarmCamViewer && closeAlarmViewer)
+            closeAlarmViewer(hwnd());
+    });
+    connect(CIMG, &mrv::camctrl::CMorvaneCamCtrl::OnDoubleClick, this, [this](int, int, int, int) {
+        if (AlarmCamViewer && openAlarmViewer)
+            openAlarmViewer(AlarmIndex);
+    });
 
     TmRecDraw = new QTimer(this);
     TmRecDraw->setInterval(500);
@@ -552,7 +565,8 @@ void frmCamViewerb::Form_Resize()
     const int h = height();
     const bool bottomLine = !LblSen->isHidden() || !txtText->isHidden();
     const int videoTop = FullScreen() ? 0 : Cmd->height();
-    Cmd->setGeometry(0, 0, w, Cmd->height());
+    // The strip makes room for the close-alarm picture at its right end.
+    Cmd->setGeometry(0, 0, std::max(0, w - (AlarmCamViewer ? imgCloseAlarm->width() : 0)), Cmd->height());
     Cmd->setVisible(!FullScreen());
     int videoHeight = h - videoTop - (bottomLine ? LblSen->height() : 0);
     CIMG->setGeometry(0, videoTop, w, std::max(0, videoHeight));
@@ -580,8 +594,12 @@ void frmCamViewerb::Form_Resize()
     imgTextCancel->move(w - 19, txtText->y());
     imgCloseFS->move(w - imgCloseFS->width(), 0);
     imgCloseFS->setVisible(FullScreen());
+    // The close-alarm picture sits left of the full screen one when both show.
+    imgCloseAlarm->move(w - imgCloseAlarm->width() - (FullScreen() ? imgCloseFS->width() : 0), 0);
+    imgCloseAlarm->setVisible(AlarmCamViewer);
     for (QWidget* on : {static_cast<QWidget*>(picToolbar), static_cast<QWidget*>(picJoy_),
-                        static_cast<QWidget*>(PicMsg), static_cast<QWidget*>(imgCloseFS)})
+                        static_cast<QWidget*>(PicMsg), static_cast<QWidget*>(imgCloseFS),
+                        static_cast<QWidget*>(imgCloseAlarm)})
         on->raise();
     if (m_CPTZMode == QLatin1String("1") && m_MotionPadB && m_MotionPadB->parentWidget() == this)
         m_MotionPadB->move(w - m_MotionPadB->width(), h - m_MotionPadB->height());
@@ -1037,6 +1055,10 @@ void frmCamViewerb::closeEvent(QCloseEvent* event)
     }
     CIMG->Stop();
     Unloaded();
+    if (!AlarmCamViewer && closingViewer && !closingReported_) {
+        closingReported_ = true;
+        closingViewer(hwnd(), 4);
+    }
     ShellWindow::closeEvent(event);
 }
 

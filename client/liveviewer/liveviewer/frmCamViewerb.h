@@ -303,6 +303,17 @@ public:
     // The camera's audio settings word as it is stored at closing.
     std::int32_t AudioSettings() const;
 
+    // The alarm console's viewers. A viewer it places in its group window
+    // (AlarmCamViewer) shows a close-alarm picture that asks to remove its
+    // alarm, hands its tile index back on a double click on the picture and
+    // reports no closing; any other viewer reports its closing with state 4.
+    bool AlarmCamViewer = false;
+    std::int16_t AlarmIndex = 0;
+    std::function<void(std::int32_t hwnd)> closeAlarmViewer;
+    std::function<void(std::int16_t index)> openAlarmViewer;
+    std::function<void(std::int32_t hwnd, std::int32_t newState)> closingViewer;
+    QToolButton* closeAlarmImage() const { return imgCloseAlarm; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -376,7 +387,7 @@ private:
     QString m_ImageSize;
     QStringList m_ImageSizeParts;
     QByteArray codecHeader_;
-    bool restricted_ = false, liveAllowed_ = false, shown_ = false, unloaded_ = false;
+    bool restricted_ = false, liveAllowed_ = false, shown_ = false, unloaded_ = false, closingReported_ = false;
     std::int32_t imagesShown_ = 0;
 
     mrv::camctrl::CMorvaneCamCtrl* CIMG = nullptr;
@@ -392,6 +403,7 @@ private:
     QToolButton* imgTextOK = nullptr;
     QToolButton* imgTextCancel = nullptr;
     QToolButton* imgCloseFS = nullptr;
+    QToolButton* imgCloseAlarm = nullptr;
     QTimer* TmRecDraw = nullptr;
     QTimer* tmptzctrl = nullptr;
     QTimer* tmrUpdateOverlayText = nullptr;

@@ -1,0 +1,223 @@
+// Opening alarms: one window per alarm, kept on top, logged each time and
+// acknowledged once; the windows report their closing.
+#include "ViewerFixture.h"
+
+#include "devices/frmDevViewer.h"
+#include "liveviewer/frmCamViewerb.h"
+
+#include "Falloway/CCamQuery.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace varnethtest;
+using mrv::varneth::frmText;
+
+namespace {
+
+using Opening = ViewerTest;
+
+TEST_F(Opening, TwoDoubleClicksOpenOneWindowLogTwiceAndAcknowledgeOnce)
+{
+    h.send({logged(-1, "Smoke in the hall", 1)});
+    h.take(1);
+    auto* main = h.main();
+    auto* tile = main->tiles()[0];
+    QTest::mouseDClick(tile, Qt::LeftButton, {}, QPoint(60, 40));
+    ASSERT_EQ(main->m_FrmCamviewers.size(), 1);
+    auto* text = qobject_cast<frmText*>(freeWindow(0));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(tile->AlarmState(), 2);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_TRUE(text->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(text->Text(), QStringLiteral("Smoke in the hall"));
+    EXPECT_EQ(text->sensorImage(), 1);
+    EXPECT_TRUE(text->imgCloseAlarm->isHidden()); // free-floating: no close-alarm picture
+    EXPECT_EQ(NotedSpeech::spoken, QStringList{QStringLiteral("Smoke in the hall")});
+    EXPECT_EQ(ackUser(1), QByteArray("root\0\0\0\0", 8));
+
+    // The second double click brings the window up again: no second window,
+    // no second speech, no second acknowledgement.
+    QFile f(alm());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(125 + 109);
+    f.write(QByteArray(16, '\0'));
+    f.close();
+    QTest::mouseDClick(tile, Qt::LeftButton, {}, QPoint(60, 40));
+    EXPECT_EQ(main->m_FrmCamviewers.size(), 1);
+    EXPECT_EQ(freeWindow(0), text);
+    EXPECT_EQ(NotedSpeech::spoken.size(), 1);
+    EXPECT_EQ(almBytes().mid(125 + 109, 16), QByteArray(16, '\0'));
+    mdl_main::ExitApp();
+    EXPECT_EQ(h.home.userLogIds().count(533), 2);
+}
+
+TEST_F(Opening, EachKindOfAlarmOpensItsOwnWindow)
+{
+    const struct {
+        std::int32_t id;
+        std::uint8_t flags;
+        const char* kind;
+    } cases[] = {
+        {7, 0, "frmCamViewerb"},
+        {5, 2, "frmDevViewer"},
+        {-1, 2, "frmDevViewer"}, // a device alarm, even with the text alarm's id
+        {-1, 0, "frmText"},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        h.send({logged(c.id, "Alarm", k, c.flags)});
+        h.take(1);
+        h.main()->OpenAlarm(k);
+        mrv::windows::ShellWindow* w = freeWindow(k);
+        ASSERT_NE(w, nullptr);
+        EXPECT_STREQ(w->metaObject()->className() + std::strlen(w->metaObject()->className()) - std::strlen(c.kind),
+                     c.kind);
+        EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->parentWidget(), nullptr);
+        if (auto* cam = qobject_cast<mrv::client::frmCamViewerb*>(w)) {
+            EXPECT_FALSE(cam->AlarmCamViewer);
+            EXPECT_TRUE(cam->closeAlarmImage()->isHidden());
+        }
+        if (auto* dev = qobject_cast<mrv::client::frmDevViewer*>(w)) {
+            EXPECT_TRUE(dev->imgCloseAlarm->isHidden());
+        }
+        ++k;
+    }
+    EXPECT_EQ(h.main()->m_FrmCamviewers.size(), 4);
+}
+
+TEST(OpeningRemote, TheDeviceViewerGoesThroughTheConsolesRelay)
+{
+    ConsoleHome h;
+    ASSERT_EQ(h.start({QStringLiteral("REMOTE#x#10.0.0.5#901#-")}, "relay-pw\n"), mdl_main::kRunning);
+    h.main()->Timer1()->stop();
+    h.home.exec(mrv::brennix::Sql("insert into netzemb (cod, nm, brnd, mdl, ip, port, usr, pwd) values (5, 'Door module', "
+                                  "'MOXA', 'ioLogik E1214', '127.0.0.1', 1, 'admin', 'pw')"));
+    h.send({alarmMessage(5, "Door", false, -1, 2)});
+    h.take(1);
+    h.main()->OpenAlarm(0);
+    auto* dev = qobject_cast<mrv::client::frmDevViewer*>(
+        h.main()->m_FrmCamviewers.window(static_cast<std::int32_t>(h.main()->tiles()[0]->CVHwnd)));
+    ASSERT_NE(dev, nullptr);
+    EXPECT_EQ(dev->windowTitle(), QStringLiteral("Door module"));
+    EXPECT_EQ(dev->commandQuery()->Dispatcher(), QStringLiteral("10.0.0.5"));
+    EXPECT_TRUE(dev->relay.mode);
+    EXPECT_EQ(dev->relay.port, 901);
+    EXPECT_EQ(dev->relay.password, QStringLiteral("relay-pw"));
+}
+
+TEST_F(Opening, ClosingAFreeWindowTurnsItsTileGreenAndWithDeleteOnCloseRemovesItsAlarm)
+{
+    for (const bool deleteOnClose : {false, true}) {
+        SCOPED_TRACE(deleteOnClose);
+        auto* main = h.main();
+        while (main->tileCount() > 1 || !main->tiles()[0]->isHidden())
+            main->RemoveAlarm(0);
+        main->deleteOnClose = deleteOnClose;
+        const int r = deleteOnClose ? 2 : 0; // records of their own
+        h.send({logged(-1, "First", r), logged(-1, "Second", r + 1)});
+        h.take(2);
+        main->OpenAlarm(0);
+        QPointer<mrv::windows::ShellWindow> w = freeWindow(0);
+        ASSERT_TRUE(w);
+        w->close(); // the operator's close box
+        EXPECT_TRUE(main->m_FrmCamviewers.empty());
+        if (deleteOnClose) {
+            ASSERT_EQ(main->tileCount(), 1);
+            EXPECT_EQ(main->tiles()[0]->Description, QStringLiteral("Second"));
+            EXPECT_FALSE(main->entries()[0].acknowledged);
+            EXPECT_EQ(ackUser(r + 1), QByteArray(8, '\0'));
+        } else {
+            ASSERT_EQ(main->tileCount(), 2);
+            EXPECT_EQ(main->tiles()[0]->AlarmState(), 4);
+        }
+        // The text window's second report, as it goes, changes nothing.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(w);
+        EXPECT_EQ(main->tileCount(), deleteOnClose ? 1 : 2);
+        if (!deleteOnClose) {
+            EXPECT_EQ(main->tiles()[0]->AlarmState(), 4);
+            // Opened again, it gets a new window.
+            main->OpenAlarm(0);
+            EXPECT_EQ(main->tiles()[0]->AlarmState(), 2);
+            EXPECT_NE(freeWindow(0), nullptr);
+            freeWindow(0)->Unload();
+        }
+    }
+}
+
+TEST_F(Opening, AHiddenConsoleOpensANewAlarmAtOnceAndLetsItsSoundRunOn)
+{
+    mdl_main::State().SoundDevice = true; // as if the machine had one
+    h.main()->hide();
+    h.send({logged(-1, "Gate forced", 0)});
+    h.take(1);
+    EXPECT_EQ(h.main()->m_FrmCamviewers.size(), 1);
+    EXPECT_EQ(h.main()->tiles()[0]->AlarmState(), 2);
+    EXPECT_TRUE(h.main()->tmrSound()->isActive()); // stops it 10 s later
+}
+
+TEST(TextWindow, SensorPicturesStretchAndTheCloseAlarmPicture)
+{
+    mrv::desktoptest::ensureApp();
+    const struct {
+        int sensor;
+        int image; // 0: none
+    } cases[] = {{0, 1},   {5, 4},   {9, 5},  {10, 6},  {11, 7},  {12, 3}, {75, 3}, {55, 13}, {95, 12},
+                 {100, 14}, {101, 15}, {102, 11}, {13, 0}, {49, 0}, {80, 0}, {103, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sensor);
+        frmText w;
+        w.SetImages(mrv::varneth::FrmMain::ImgList());
+        w.setSensor(static_cast<std::uint8_t>(c.sensor));
+        EXPECT_EQ(w.sensorImage(), c.image);
+        EXPECT_EQ(w.Img->pixmap().isNull(), c.image == 0);
+    }
+    frmText w;
+    w.setText(QStringLiteral("A long alarm text that wraps over a few lines of the window's label, "
+                             "so that the window grows to hold it"));
+    w.Stretch();
+    EXPECT_GT(w.lblText->height(), 40);
+    EXPECT_EQ(w.height(), w.lblText->height() + 20);
+    int closes = 0, reports = 0;
+    w.closeAlarmViewer = [&](std::int32_t hwnd) {
+        EXPECT_EQ(hwnd, w.hwnd());
+        ++closes;
+    };
+    w.closingViewer = [&](std::int32_t, std::int32_t) { ++reports; };
+    QTest::mouseClick(w.imgCloseAlarm, Qt::LeftButton);
+    EXPECT_EQ(closes, 0); // only a group viewer asks
+    w.setAlarmCamViewer(true);
+    w.show();
+    EXPECT_FALSE(w.imgCloseAlarm->isHidden());
+    EXPECT_EQ(w.imgCloseAlarm->geometry().topRight(), QPoint(w.width() - 1, 0));
+    QTest::mouseClick(w.imgCloseAlarm, Qt::LeftButton);
+    EXPECT_EQ(closes, 1);
+    w.close();
+    EXPECT_EQ(reports, 0); // a group viewer reports no closing
+}
+
+TEST(Speech, EspeakReadsTheTextFromItsInputNeverAsOptions)
+{
+    mrv::desktoptest::ensureApp();
+    QTemporaryDir dir;
+    mrv::varneth::EspeakSpeech s;
+    s.waveFile = dir.filePath(QStringLiteral("said.wav"));
+    const QString evil = dir.filePath(QStringLiteral("evil.wav"));
+    s.Speak(QStringLiteral("-w ") + evil + QStringLiteral(" Fire in the hall"));
+    ASSERT_NE(s.process(), nullptr);
+    ASSERT_TRUE(s.process()->waitForFinished(120000));
+    EXPECT_EQ(s.process()->exitCode(), 0);
+    QFile wav(s.waveFile);
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wav.readAll();
+    EXPECT_TRUE(bytes.startsWith("RIFF"));
+    EXPECT_GT(bytes.size(), 44 + 8000); // a header and some speech
+    EXPECT_FALSE(QFile::exists(evil));
+}
+
+} // namespace
