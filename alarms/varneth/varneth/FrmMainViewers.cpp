@@ -91,6 +91,7 @@ ShellWindow* FrmMain::NewViewer(int k, bool group)
     if (id16 < 0) {
         auto* v = new frmText;
         v->setAlarmCamViewer(group);
+        v->AlarmIndex = group ? static_cast<std::int16_t>(k) : 0;
         v->closeAlarmViewer = closeAlarm;
         v->closingViewer = closingReport;
         v->SetImages(ImgList());

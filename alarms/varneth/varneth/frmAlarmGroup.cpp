@@ -21,7 +21,7 @@ bool frmAlarmGroup::resizePending = false;
 
 frmAlarmGroup::frmAlarmGroup(FrmMain& main, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , main_(main)
+    , main_(&main)
 {
     setObjectName(QStringLiteral("frmAlarmGroup"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -35,27 +35,31 @@ frmAlarmGroup::frmAlarmGroup(FrmMain& main, QWidget* parent)
 frmAlarmGroup::~frmAlarmGroup()
 {
     // The list window is the console: it never goes down with this one.
-    if (main_.parentWidget() == this)
-        DetachFromGroupWindow(main_);
-    if (main_.groupWindow() == this)
-        main_.setGroupWindow(nullptr);
+    if (!main_)
+        return;
+    if (main_->parentWidget() == this)
+        DetachFromGroupWindow(*main_);
+    if (main_->groupWindow() == this)
+        main_->setGroupWindow(nullptr);
 }
 
 void frmAlarmGroup::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (main_.parentWidget() == this)
-        main_.setGeometry(0, 0, main_.width(), height());
-    if (!main_.closing())
-        main_.ReorganizeCamView(resizePending);
+    if (!main_)
+        return;
+    if (main_->parentWidget() == this)
+        main_->setGeometry(0, 0, main_->width(), height());
+    if (!main_->closing())
+        main_->ReorganizeCamView(resizePending);
 }
 
 void frmAlarmGroup::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
-    if (!FormUnload && !main_.closing()) {
-        DetachFromGroupWindow(main_);
-        main_.close();
+    if (main_ && !FormUnload && !main_->closing()) {
+        DetachFromGroupWindow(*main_);
+        main_->close();
     }
 }
 

@@ -3,6 +3,7 @@
 // edge and, to the right of it, each alarm's viewer in a cell of the view
 // layout the operator chose (rows of rgns: cells as fractions of the area).
 // Closing it closes the console, unless the settings are taking it down.
+#include <QPointer>
 #include <QWidget>
 
 namespace mrv::varneth {
@@ -26,7 +27,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    FrmMain& main_;
+    QPointer<FrmMain> main_;
 };
 
 // Group mode on: the list window becomes the left part of a new group

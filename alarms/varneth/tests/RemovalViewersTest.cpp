@@ -1,0 +1,61 @@
+// Removing alarms that have windows: the windows go with them, and the
+// console's own closing takes its alarms as nobody's ("AUTO").
+#include "ViewerFixture.h"
+
+using namespace varnethtest;
+
+namespace {
+
+using RemovalViewers = ViewerTest;
+
+TEST_F(RemovalViewers, TheCloseImageOfATileClosesItsWindowAndLeavesTheNextAlarmAlone)
+{
+    auto* main = h.main();
+    main->deleteOnClose = true;
+    h.send({logged(-1, "Gate", 0), logged(-1, "Door", 1)});
+    h.take(2);
+    main->OpenAlarm(0);
+    QPointer<mrv::windows::ShellWindow> w = freeWindow(0);
+    ASSERT_TRUE(w);
+    main->show();
+    QTest::mouseClick(main->tiles()[0], Qt::LeftButton, {}, main->tiles()[0]->okRect().center());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    EXPECT_TRUE(main->m_FrmCamviewers.empty());
+    ASSERT_EQ(main->tileCount(), 1);
+    EXPECT_EQ(main->tiles()[0]->Description, QStringLiteral("Door"));
+    EXPECT_EQ(main->tiles()[0]->AlarmState(), 1);
+    EXPECT_EQ(ackUser(1), QByteArray(8, '\0'));
+    mdl_main::ExitApp();
+    EXPECT_EQ(h.home.userLogIds().count(534), 1);
+}
+
+TEST_F(RemovalViewers, ClosingTheConsoleWithDeleteOnCloseAcknowledgesItsOpenAlarmsAsAuto)
+{
+    auto* main = h.main();
+    main->deleteOnClose = true;
+    h.send({logged(-1, "Gate", 0), logged(7, "Door", 1), logged(-1, "Hall", 2)});
+    h.take(3);
+    // The operator opened two of them; the third has no window.
+    main->OpenAlarm(0);
+    main->OpenAlarm(1);
+    // Their acknowledgements are cleared to see who acknowledges at closing.
+    QFile f(alm());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    for (int r : {0, 1}) {
+        f.seek(r * 125 + 109);
+        f.write(QByteArray(16, '\0'));
+    }
+    f.close();
+    for (auto& e : const_cast<std::vector<mrv::varneth::AlarmEntry>&>(main->entries()))
+        e.acknowledged = false;
+    QPointer<mrv::varneth::FrmMain> alive = main;
+    main->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(ackUser(0), QByteArray("AUTO\0\0\0\0", 8));
+    EXPECT_EQ(ackUser(1), QByteArray("AUTO\0\0\0\0", 8));
+    EXPECT_EQ(ackUser(2), QByteArray(8, '\0')); // no window: it stays for the next console
+}
+
+} // namespace
