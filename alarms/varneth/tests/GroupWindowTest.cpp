@@ -23,14 +23,11 @@ protected:
             h.home.exec(mrv::brennix::Sql("insert into rgns (cod, idx, l, t, r, b) values (90, ?, ?, ?, ?, ?)")
                         << i << cells[i][0] << cells[i][1] << cells[i][2] << cells[i][3]);
     }
-    frmAlarmGroup* groupMode(std::int16_t layout)
+    frmAlarmGroup* groupMode(int layout)
     {
-        FrmMain* main = h.main();
-        main->groupMode = true;
-        main->layoutCode = layout;
-        frmAlarmGroup* group = mrv::varneth::AttachToGroupWindow(*main);
-        main->LoadRegions();
-        return group;
+        const QByteArray value = "0#0#10#0#1#127,113,379,399#2#" + QByteArray::number(layout);
+        settings(value.constData());
+        return h.main()->groupWindow();
     }
     // The rectangle of cell k in a group window of list width `list`.
     QRect cell(int k, const frmAlarmGroup* group) const

@@ -117,7 +117,7 @@ TEST_F(Opening, ClosingAFreeWindowTurnsItsTileGreenAndWithDeleteOnCloseRemovesIt
         auto* main = h.main();
         while (main->tileCount() > 1 || !main->tiles()[0]->isHidden())
             main->RemoveAlarm(0);
-        main->deleteOnClose = deleteOnClose;
+        settings(deleteOnClose ? "0#0#10#0#1#127,113,379,399#1#1" : "0#0#10#0#0#127,113,379,399#1#1");
         const int r = deleteOnClose ? 2 : 0; // records of their own
         h.send({logged(-1, "First", r), logged(-1, "Second", r + 1)});
         h.take(2);

@@ -11,7 +11,7 @@ using RemovalViewers = ViewerTest;
 TEST_F(RemovalViewers, TheCloseImageOfATileClosesItsWindowAndLeavesTheNextAlarmAlone)
 {
     auto* main = h.main();
-    main->deleteOnClose = true;
+    ASSERT_TRUE(main->config().deleteOnClose);
     h.send({logged(-1, "Gate", 0), logged(-1, "Door", 1)});
     h.take(2);
     main->OpenAlarm(0);
@@ -33,7 +33,7 @@ TEST_F(RemovalViewers, TheCloseImageOfATileClosesItsWindowAndLeavesTheNextAlarmA
 TEST_F(RemovalViewers, ClosingTheConsoleWithDeleteOnCloseAcknowledgesItsOpenAlarmsAsAuto)
 {
     auto* main = h.main();
-    main->deleteOnClose = true;
+    ASSERT_TRUE(main->config().deleteOnClose);
     h.send({logged(-1, "Gate", 0), logged(7, "Door", 1), logged(-1, "Hall", 2)});
     h.take(3);
     // The operator opened two of them; the third has no window.

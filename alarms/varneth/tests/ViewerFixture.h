@@ -55,6 +55,13 @@ protected:
     {
         return alarmMessage(id, text, isLong, 110 + 125 * r, flags, kAlarmDay, sensor);
     }
+    // Stores the console's settings and applies them.
+    void settings(const char* value) const
+    {
+        h.home.exec(mrv::brennix::Sql("delete from prms where nm='alrmclnt'"));
+        h.home.exec(mrv::brennix::Sql("insert into prms (nm,val) values ('alrmclnt',?)") << QString::fromLatin1(value));
+        h.main()->UpdateConfig();
+    }
     mrv::windows::ShellWindow* freeWindow(int tile) const
     {
         return h.main()->m_FrmCamviewers.window(static_cast<std::int32_t>(h.main()->tiles()[tile]->CVHwnd));
