@@ -1,6 +1,7 @@
 // Alarms from the real alarm mailslot become tiles, one message per tick.
 #include "ConsoleFixture.h"
 
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <sys/socket.h>
@@ -211,6 +212,26 @@ TEST(IntakeDrawing, ANewTileShowsItsDescription)
             dark += drawn.pixelColor(x, y).lightness() < 100;
     // Below the date strip, right of the sensor picture.
     EXPECT_GT(dark, 10);
+}
+
+TEST_F(Intake, ATileShowsItsTextAsToolTipBuiltOncePerVisit)
+{
+    h.send({alarmMessage(1, "Gate"), alarmMessage(2, "Door")});
+    h.take(2);
+    auto* main = h.main();
+    EXPECT_EQ(main->toolTipIndex(), -1);
+    main->TileMouseMove(1);
+    EXPECT_EQ(main->toolTipIndex(), 1);
+    EXPECT_EQ(main->tiles()[1]->toolTip(), QStringLiteral("Door"));
+    EXPECT_EQ(main->tiles()[1]->toolTipDuration(), 20000);
+    main->TileMouseMove(0);
+    EXPECT_EQ(main->tiles()[0]->toolTip(), QStringLiteral("Gate"));
+    EXPECT_TRUE(main->tiles()[1]->toolTip().isEmpty()); // one tip at a time
+    // The tile's own pointer movements build it.
+    QMouseEvent move(QEvent::MouseMove, QPointF(30, 30), main->tiles()[1]->mapToGlobal(QPointF(30, 30)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(main->tiles()[1], &move);
+    EXPECT_EQ(main->toolTipIndex(), 1);
 }
 
 } // namespace

@@ -221,3 +221,24 @@ TEST(Speech, EspeakReadsTheTextFromItsInputNeverAsOptions)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Opening, ARefreshedAlarmShowsItsNewTextInItsCamerasOpenViewer)
+{
+    h.send({logged(7, "Door forced", 0, 0, 0, true)});
+    h.take(1);
+    h.main()->OpenAlarm(0);
+    auto* cam = qobject_cast<mrv::client::frmCamViewerb*>(freeWindow(0));
+    ASSERT_NE(cam, nullptr);
+    cam->Cod = 7; // as the camera's record would give it
+    EXPECT_EQ(cam->overlayCount(), 1);
+    h.send({logged(7, "Door forced again", 1, 0, 0, true)});
+    h.take(1);
+    ASSERT_EQ(h.main()->tileCount(), 1);
+    // The old text gives way to the new one.
+    EXPECT_EQ(cam->overlayCount(), 1);
+    EXPECT_TRUE(cam->overlayProps().contains("Door forced again"));
+}
+
+} // namespace

@@ -4,7 +4,7 @@
 #include "varneth/frmTTS.h"
 #include "varneth/mdl_main.h"
 
-#include "mrvwindows/IconTable.h"
+#include "mrvwindows/ToolbarStrip.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -44,13 +44,7 @@ frmText::frmText(QWidget* parent)
     lblText->move(kTextLeft, kTextTop);
     lblText->setFixedWidth(kTextWidth);
 
-    imgCloseAlarm = new QToolButton(this);
-    imgCloseAlarm->setObjectName(QStringLiteral("imgCloseAlarm"));
-    imgCloseAlarm->setIcon(mrv::windows::IconTable::icon(QStringLiteral("closeall")));
-    imgCloseAlarm->setFixedSize(kCloseSize, kCloseSize);
-    imgCloseAlarm->setAutoRaise(true);
-    imgCloseAlarm->hide();
-    connect(imgCloseAlarm, &QToolButton::clicked, this, [this] {
+    imgCloseAlarm = mrv::windows::CloseAlarmPicture(this, kCloseSize, [this] {
         if (alarmCamViewer_ && closeAlarmViewer)
             closeAlarmViewer(hwnd());
     });

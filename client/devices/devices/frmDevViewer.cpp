@@ -110,12 +110,7 @@ frmDevViewer::frmDevViewer(QWidget* parent, const DevViewerTexts& texts)
     LblSen->setFont(bold);
     LblSen->hide();
 
-    imgCloseAlarm = new QToolButton(this);
-    imgCloseAlarm->setObjectName(QStringLiteral("imgCloseAlarm"));
-    imgCloseAlarm->setIcon(mrv::windows::IconTable::icon(QStringLiteral("closeall")));
-    imgCloseAlarm->setFixedSize(16, 16);
-    imgCloseAlarm->hide();
-    connect(imgCloseAlarm, &QToolButton::clicked, this, [this] {
+    imgCloseAlarm = mrv::windows::CloseAlarmPicture(this, 16, [this] {
         if (AlarmCamViewer && closeAlarmViewer)
             closeAlarmViewer(hwnd());
     });

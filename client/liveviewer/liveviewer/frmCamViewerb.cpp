@@ -230,12 +230,7 @@ frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidge
     imgCloseFS->setFixedSize(16, 16);
     imgCloseFS->hide();
     connect(imgCloseFS, &QToolButton::clicked, this, [this] { imgCloseFS_Click(); });
-    imgCloseAlarm = new QToolButton(this);
-    imgCloseAlarm->setObjectName(QStringLiteral("imgCloseAlarm"));
-    imgCloseAlarm->setIcon(mrv::windows::IconTable::icon(QStringLiteral("closeall")));
-    imgCloseAlarm->setFixedSize(16, 16);
-    imgCloseAlarm->hide();
-    connect(imgCloseAlarm, &QToolButton::clicked, this, [this] {
+    imgCloseAlarm = mrv::windows::CloseAlarmPicture(this, 16, [this] {
         if (AlarmCamViewer && closeAlarmViewer)
             closeAlarmViewer(hwnd());
     });

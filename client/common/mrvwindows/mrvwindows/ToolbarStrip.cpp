@@ -1,7 +1,10 @@
 #include "mrvwindows/ToolbarStrip.h"
 
+#include "mrvwindows/IconTable.h"
+
 #include <QPushButton>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace mrv::windows {
 
@@ -20,6 +23,17 @@ ToolbarStrip::ToolbarStrip(QWidget* owner)
     tlbex->setIconSize(QSize(16, 16));
     tlbex->setFixedWidth(kToolbarExWidth);
     picToolbar->hide();
+}
+
+QToolButton* CloseAlarmPicture(QWidget* owner, int size, std::function<void()> pressed)
+{
+    auto* b = new QToolButton(owner);
+    b->setObjectName(QStringLiteral("imgCloseAlarm"));
+    b->setIcon(IconTable::icon(QStringLiteral("closeall")));
+    b->setFixedSize(size, size);
+    b->hide();
+    QObject::connect(b, &QToolButton::clicked, owner, std::move(pressed));
+    return b;
 }
 
 } // namespace mrv::windows

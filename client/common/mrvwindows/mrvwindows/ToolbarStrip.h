@@ -3,8 +3,11 @@
 // windows): a thin button across the window that shows or hides the toolbar
 // box under it, the box holding the main toolbar and, at its right, the
 // small one ("tools", "fix"). The windows lay the parts out themselves.
+#include <functional>
+
 class QPushButton;
 class QToolBar;
+class QToolButton;
 class QWidget;
 
 namespace mrv::windows {
@@ -22,5 +25,10 @@ struct ToolbarStrip {
     QToolBar* Tlb = nullptr;
     QToolBar* tlbex = nullptr;
 };
+
+// The alarm console's close-alarm picture of its viewers (hidden at first,
+// `size` pixels square, at the owner's top right once laid out): a press
+// runs `pressed`.
+QToolButton* CloseAlarmPicture(QWidget* owner, int size, std::function<void()> pressed);
 
 } // namespace mrv::windows
