@@ -93,8 +93,14 @@ TEST_F(Opening, EachKindOfAlarmOpensItsOwnWindow)
 TEST(OpeningRemote, TheDeviceViewerGoesThroughTheConsolesRelay)
 {
     ConsoleHome h;
-    ASSERT_EQ(h.start({QStringLiteral("REMOTE#x#10.0.0.5#901#-")}, "relay-pw\n"), mdl_main::kRunning);
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
     h.main()->Timer1()->stop();
+    // As a REMOTE item sets it (the database itself stays local here).
+    auto& st = mdl_main::State();
+    st.RemoteMode = true;
+    st.RemoteHost = QStringLiteral("10.0.0.5");
+    st.RemotePort = 901;
+    st.RemotePassword = QStringLiteral("relay-pw");
     h.home.exec(mrv::brennix::Sql("insert into netzemb (cod, nm, brnd, mdl, ip, port, usr, pwd) values (5, 'Door module', "
                                   "'MOXA', 'ioLogik E1214', '127.0.0.1', 1, 'admin', 'pw')"));
     h.send({alarmMessage(5, "Door", false, -1, 2)});
