@@ -1,8 +1,10 @@
 #include "mrvscheduler/frmAddCam.h"
 
 #include "mrvscheduler/main_mdl.h"
+#include "mrvscheduler/mdl_funcs.h"
 
 #include "MRVFileFolder/MRVBrowseFolder.h"
+#include "liveviewer/frmVideoTest.h"
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
@@ -50,6 +52,7 @@ QTreeWidget* cameraList(QWidget* parent, const char* name)
     l->setSelectionBehavior(QAbstractItemView::SelectRows);
     l->setHeaderLabels({QStringLiteral("144"), QStringLiteral("IP/URL")});
     l->setColumnWidth(0, 250);
+    l->setIconSize(QSize(16, 16));
     return l;
 }
 
@@ -84,11 +87,14 @@ frmAddCam::frmAddCam(QList<C_ProgCam>& cams, QWidget* owner) : QDialog(owner), c
     imgAdd = imageButton(fraProfiles, "imgAdd", "arrowdown", "354");
     imgSave = imageButton(fraProfiles, "imgSave", "save", "355");
     imgDel = imageButton(fraProfiles, "imgDel", "del", "353");
+    cmdTest = new QPushButton(QStringLiteral("500"), fraProfiles);
+    cmdTest->setObjectName(QStringLiteral("cmdTest"));
     p->addWidget(new QLabel(QStringLiteral("547:"), fraProfiles), 0, 0);
     p->addWidget(cboCxProfile, 0, 1);
     p->addWidget(new QLabel(QStringLiteral("117:"), fraProfiles), 1, 0);
     p->addWidget(cboIVProfile, 1, 1);
     p->addWidget(chkAudio, 2, 0, 1, 2);
+    p->addWidget(cmdTest, 2, 2);
     p->addWidget(imgAdd, 3, 0);
     p->addWidget(imgSave, 3, 1);
     p->addWidget(imgDel, 3, 2);
@@ -188,6 +194,8 @@ frmAddCam::frmAddCam(QList<C_ProgCam>& cams, QWidget* owner) : QDialog(owner), c
     connect(Lvwcams, &QTreeWidget::currentItemChanged, this, [this] { cameraSelected(); });
     connect(imgAdd, &QToolButton::clicked, this, &frmAddCam::Add);
     connect(imgDel, &QToolButton::clicked, this, &frmAddCam::Remove);
+    connect(cmdTest, &QPushButton::clicked, this, &frmAddCam::StreamTest);
+    showModal = [](QDialog& dialog) { dialog.exec(); };
     connect(imgSave, &QToolButton::clicked, this, [this] {
         QTreeWidgetItem* item = lvwAddedCams->currentItem();
         if (!item || cboCxProfile->currentIndex() < 0 || ((type_ == 1 || type_ == 2) && cboIVProfile->currentIndex() < 0))
@@ -341,6 +349,7 @@ void frmAddCam::LoadCameraList()
         listed_[code] = cam;
         auto* item = new QTreeWidgetItem(Lvwcams, {cam->Nm, cam->ip});
         item->setData(1, Qt::UserRole, static_cast<int>(code));
+        item->setIcon(0, mdl_funcs::CameraModelIcon(cam->Brand, cam->Model()));
     }
     r.CloseRcd();
 }
@@ -438,6 +447,7 @@ void frmAddCam::Add()
         return;
     auto* added = new QTreeWidgetItem(lvwAddedCams, {item->text(0), item->text(1)});
     added->setData(1, Qt::UserRole, item->data(1, Qt::UserRole));
+    added->setIcon(0, item->icon(0));
     added->setData(0, kCxRole, cboCxProfile->currentData());
     added->setData(0, kCxNameRole, cboCxProfile->currentText());
     added->setData(0, kIvRole, iv ? cboIVProfile->currentData() : QVariant(0));
@@ -450,8 +460,11 @@ void frmAddCam::Remove()
     QTreeWidgetItem* item = lvwAddedCams->currentItem();
     if (!item)
         return;
-    auto* back = new QTreeWidgetItem(Lvwcams, {item->text(0), item->text(1)});
+    const auto it = listed_.find(static_cast<std::int16_t>(item->data(1, Qt::UserRole).toInt()));
+    auto* back = new QTreeWidgetItem(Lvwcams, {it != listed_.end() ? it->second->Nm : item->text(0),
+                                               it != listed_.end() ? it->second->ip : item->text(1)});
     back->setData(1, Qt::UserRole, item->data(1, Qt::UserRole));
+    back->setIcon(0, item->icon(0));
     delete item;
 }
 
@@ -544,6 +557,32 @@ bool frmAddCam::Accept()
         cams_.append(c);
     }
     return true;
+}
+
+void frmAddCam::StreamTest()
+{
+    QTreeWidgetItem* item = Lvwcams->currentItem();
+    if (!item || cboCxProfile->currentIndex() < 0)
+        return;
+    const auto it = listed_.find(static_cast<std::int16_t>(item->data(1, Qt::UserRole).toInt()));
+    if (it == listed_.end())
+        return;
+    const mrv::brennix::C_DBCam& cam = *it->second;
+    const auto profile = it->second->CxProfilesCll().find(QStringLiteral("k") + cboCxProfile->currentData().toString());
+    if (!profile)
+        return;
+    mrv::client::frmVideoTest test(this);
+    test.setWindowTitle(cam.Nm);
+    const QString text = GetText(500) + QLatin1Char('\t') + GetText(144) + QLatin1Char('\t') + cam.Nm;
+    log(5062, 5070, text);
+    // The camera as stored, at the profile's stream settings, straight from
+    // the camera (no relay), on the RTSP port it records from (554 when it
+    // names none): a camera on another port is tested where it streams.
+    test.ShowCamera(cam.Brand, cam.Model(), cam.ip, cam.Port, cam.usr, cam.Pwd, cam.num, profile->StreamType,
+                    profile->Resolution, profile->FrameRate, profile->Compression, (cam.Flags & 2) ? 1 : 0,
+                    cam.ExtraOptions, cam.RTSPPort > 0 ? cam.RTSPPort : 554, false);
+    showModal(test);
+    log(5081, 5074, text);
 }
 
 void frmAddCam::logSwitch(QCheckBox* box, std::int32_t text)

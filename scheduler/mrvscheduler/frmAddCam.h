@@ -17,6 +17,7 @@
 #include <QList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -73,6 +74,7 @@ public:
     QToolButton* imgAdd = nullptr;
     QToolButton* imgSave = nullptr;
     QToolButton* imgDel = nullptr;
+    QPushButton* cmdTest = nullptr;
     QPushButton* Cmd_end = nullptr;
     QPushButton* Cmd_cancel = nullptr;
 
@@ -82,6 +84,12 @@ public:
     void Remove();
     // OK: false when a check kept the dialog open.
     bool Accept();
+    // Plays the selected camera with the chosen connection profile in the
+    // stream test window; nothing without a camera or a profile.
+    void StreamTest();
+
+    // How the stream test window is shown (modal; tests look at it instead).
+    std::function<void(QDialog&)> showModal;
 
     QString ControlOptions() const;
     QString ActionOptions() const;

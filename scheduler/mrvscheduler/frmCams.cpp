@@ -3,6 +3,7 @@
 #include "mrvscheduler/C_Prog.h"
 #include "mrvscheduler/frmAddCam.h"
 #include "mrvscheduler/main_mdl.h"
+#include "mrvscheduler/mdl_funcs.h"
 
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
@@ -49,6 +50,8 @@ frmCams::frmCams(QWidget* parent) : ProgPage(parent)
     l->addWidget(LvwCams, 1, 0, 1, 3);
     // The cameras and their recording settings are chosen in the add dialog.
     cboCams->hide();
+    LvwCams->setIconSize(QSize(16, 16));
+    showModal = [](QDialog& dialog) { dialog.exec(); };
     connect(cmdAdd, &QToolButton::clicked, this, [this] {
         if (!prog_)
             return;
@@ -57,7 +60,7 @@ frmCams::frmCams(QWidget* parent) : ProgPage(parent)
         dialog.setDBprogTpe(prog_->Tpe);
         dialog.DBProgCod = prog_->DbCod;
         dialog.progNm = prog_->nm;
-        dialog.exec();
+        showModal(dialog);
         for (const C_ProgCam& c : cams) {
             prog_->Cams.append(c);
             appendRow(c, true);
@@ -107,8 +110,9 @@ void frmCams::appendRow(const C_ProgCam& c, bool anyType)
     // The analysis profile shows for the types that use one; a camera just
     // added carries none for the others.
     const bool iv = anyType || prog_->Tpe == 1 || prog_->Tpe == 2;
-    new QTreeWidgetItem(LvwCams, {c.nm, c.CxProfileName, iv ? c.IVProfileName : QString(), c.pth, c.pthUsr,
-                                  GetText(c.Audio == 1 ? 226 : 227)});
+    auto* row = new QTreeWidgetItem(LvwCams, {c.nm, c.CxProfileName, iv ? c.IVProfileName : QString(), c.pth,
+                                              c.pthUsr, GetText(c.Audio == 1 ? 226 : 227)});
+    row->setIcon(0, mdl_funcs::CameraModelIcon(c.Brand, c.Model));
 }
 
 void frmCams::log(std::int32_t newId, std::int32_t storedId, const QString& text)

@@ -5,7 +5,10 @@
 // logged. A program needs at least one camera.
 #include "mrvscheduler/ProgPage.h"
 
+#include <functional>
+
 class QComboBox;
+class QDialog;
 class QTreeWidget;
 
 namespace mrv::scheduler {
@@ -30,6 +33,10 @@ public:
     // Adds camera `code` (as the add key does); false when it is unknown or
     // already listed.
     bool AddCamera(std::int16_t code);
+
+    // How the camera recording settings dialog is shown (modal; tests drive
+    // it instead).
+    std::function<void(QDialog&)> showModal;
 
 private:
     void list();

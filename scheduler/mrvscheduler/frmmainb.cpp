@@ -8,6 +8,7 @@
 #include "mrvscheduler/frmproglist.h"
 #include "mrvscheduler/main_mdl.h"
 
+#include "mrvclient/frmCamIcons.h"
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
@@ -19,6 +20,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <unistd.h>
@@ -88,7 +90,11 @@ frmmainb::frmmainb(QWidget* parent) : QMainWindow(parent)
     // Load.
     mrv::lang::mdl_ml::TranslateForm(this);
     mrv::player::modTaskbar::FindSuiteTaskbar();
+    SetToolbarStyle();
     ButtonClick(QStringLiteral("proglist"));
+    // The camera pages take their model pictures from the process's store;
+    // loaded once here, before any page asks.
+    mrv::client::frmCamIcons::instance();
     const auto& st = main_mdl::State();
     if (st.RemoteMode) {
         button(QStringLiteral("service"))->setVisible(false);
@@ -117,6 +123,15 @@ frmmainb::~frmmainb()
 }
 
 QAction* frmmainb::button(const QString& key) const { return Tb->findChild<QAction*>(key); }
+
+void frmmainb::SetToolbarStyle()
+{
+    const bool flat = main_mdl::State().CommonControlsVersion >= 55;
+    for (QAction* a : Tb->actions())
+        if (auto* key = qobject_cast<QToolButton*>(Tb->widgetForAction(a)))
+            key->setAutoRaise(flat);
+    Tb->update();
+}
 
 void frmmainb::setEditKeys(bool enabled)
 {

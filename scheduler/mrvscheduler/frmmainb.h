@@ -31,6 +31,10 @@ public:
     // Runs a toolbar key as a click does.
     void ButtonClick(const QString& key);
 
+    // Flat keys (raised only under the pointer) where the common controls
+    // draw them; disabled keys always show their greyed picture.
+    void SetToolbarStyle();
+
     QWidget* panel() const { return panel_; }
     frmNewProg* wizard() const { return wizard_; }
 

@@ -218,6 +218,7 @@ int Main(const QStringList& arguments, std::FILE* input)
         }
     }
 
+    mdl_funcs::GetCommonControlsVersion();
     if (mrv::login::g_UsersOn) {
         if (mrv::userlog::gbl_funcs::OpenUserLog(&message) != 0)
             log(QStringLiteral("the user action log could not be opened: ") + message);

@@ -33,6 +33,8 @@ struct SchedulerState {
     QString DispatcherAddr;
     bool IsWinNT = true;
     QString ListBackground = QStringLiteral("app00.dat");
+    // The common controls' version code (major x 10 + minor; 0 unknown).
+    std::uint8_t CommonControlsVersion = 0;
     bool LoginGiven = false;
     QString LoginUser;
     QString LoginPassword;

@@ -2,9 +2,17 @@
 // offered (those not in the program, by name), the option texts of each
 // program type, and the own folder checked only when it is used.
 #include "SchedulerFixture.h"
+#include "ServicePeers.h"
 
 #include "mrvscheduler/frmAddCam.h"
 #include "mrvscheduler/frmCams.h"
+#include "mrvscheduler/mdl_funcs.h"
+
+#include "liveviewer/frmVideoTest.h"
+#include "mrvclient/frmCamIcons.h"
+#include "mrvuserlog/UserLogFile.h"
+#include "mrvuserlog/UserLogWriter.h"
+#include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
 #include <QToolButton>
 
@@ -16,6 +24,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
 
@@ -31,6 +40,21 @@ QStringList names(QTreeWidget* list)
         out << list->topLevelItem(i)->text(0);
     return out;
 }
+
+// This month's user-log entries as "id text" lines (the text after the
+// source and user fields), in file order.
+QStringList addCamLogLines()
+{
+    const QDate today = QDate::currentDate();
+    QList<mrv::userlog::UserLogEntry> entries;
+    mrv::userlog::ReadMonth(mrv::userlog::MonthFilePath(today), today.daysInMonth(), 0, 1e9, entries);
+    QStringList lines;
+    for (const auto& e : entries)
+        lines << QString::number(e.eventId()) + QLatin1Char(' ') + e.textUtf8().section(QLatin1Char('\t'), 2);
+    return lines;
+}
+
+QImage iconPicture(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
 
 struct AddCamHome : SchedulerHome {
     AddCamHome()
@@ -178,6 +202,126 @@ TEST(CamerasPage, RowsFollowTheProgramsCameras)
         EXPECT_EQ(rows, (QStringList{"Cam 1", "Cam 2", "Cam 4", "Cam 5"}));
         EXPECT_EQ(cams, rows);
     }
+}
+
+// Cameras added through the settings dialog and deleted again are logged,
+// with the program's name once the program is stored; each row shows its
+// model's picture.
+TEST(CamerasPage, AddingAndDeletingAreLoggedAndRowsShowTheModel)
+{
+    struct Case {
+        std::int16_t code; // -1: a program not yet stored
+        int added, deleted;
+        const char* ending;
+    };
+    for (const Case& c : {Case{-1, 5095, 5060, ""}, Case{4, 5057, 5059, "stored"}}) {
+        SCOPED_TRACE(c.code);
+        AddCamHome home;
+        home.exec("update ref set brnd='AXIS', mdl='AXIS M1065-L Network Camera' where cod=1");
+        ASSERT_EQ(mrv::lang::mdl_ml::LoadLanguage(main_mdl::Db()), 0);
+        ASSERT_FALSE(GetText(859).isEmpty());
+        ASSERT_EQ(mrv::userlog::gbl_funcs::OpenUserLog(), 0);
+        C_Prog prog(main_mdl::Db());
+        prog.DbCod = c.code;
+        prog.nm = QStringLiteral("North's gate");
+        frmCams page;
+        page.setDbProg(&prog);
+        int shown = 0;
+        page.showModal = [&](QDialog& d) {
+            ++shown;
+            auto& dialog = static_cast<frmAddCam&>(d);
+            ASSERT_TRUE(dialog.SelectCamera(1));
+            dialog.Add();
+            ASSERT_TRUE(dialog.Accept());
+        };
+        page.cmdAdd->click();
+        ASSERT_EQ(shown, 1);
+        ASSERT_EQ(page.LvwCams->topLevelItemCount(), 1);
+        ASSERT_EQ(prog.Cams.size(), 1);
+        const int icon = mdl_funcs::CameraModelIconNumber(QStringLiteral("AXIS"), QStringLiteral("AXIS M1065-L Network Camera"));
+        EXPECT_NE(icon, mdl_funcs::CameraModelIconNumber(QString(), QString())) << "the model is known";
+        EXPECT_FALSE(iconPicture(page.LvwCams->topLevelItem(0)->icon(0)).isNull());
+        EXPECT_EQ(iconPicture(page.LvwCams->topLevelItem(0)->icon(0)),
+                  iconPicture(mrv::client::frmCamIcons::instance().Icon(icon)));
+
+        page.LvwCams->setCurrentItem(page.LvwCams->topLevelItem(0));
+        page.cmdDel->click();
+        EXPECT_EQ(page.LvwCams->topLevelItemCount(), 0);
+        EXPECT_TRUE(prog.Cams.isEmpty());
+        mrv::userlog::gbl_funcs::CloseUserLog();
+
+        const QString ending =
+            *c.ending ? QLatin1Char('\t') + GetText(267) + QStringLiteral("\tNorth's gate") : QString();
+        // No analysis profile: no part for it.
+        EXPECT_EQ(addCamLogLines(),
+                  (QStringList{QString::number(c.added) + QLatin1Char(' ') + GetText(144) +
+                                   QStringLiteral("\tCamera 1 ") + GetText(859) + QStringLiteral(": ##DEFAULT## ") +
+                                   GetText(537) + QStringLiteral(": ") + GetText(227) + ending,
+                               QString::number(c.deleted) + QLatin1Char(' ') + GetText(144) +
+                                   QStringLiteral("\tCamera 1") + ending}));
+    }
+}
+
+// The settings dialog lists each camera with its model's picture, and its
+// test key plays the selected camera with the chosen connection profile in
+// the stream test window, logging the test's start and end.
+TEST(AddCam, TheStreamTestPlaysTheSelectedCamera)
+{
+    AddCamHome home;
+    Child camera;
+    const int cam = addDemoCamera(home, camera);
+    ASSERT_GE(cam, 0);
+    home.exec(mrv::brennix::Sql("insert into cxprofiles (camid,id,nm,stream,fs) values (?,1,'Multicast',6,25)") << cam);
+    ASSERT_EQ(mrv::lang::mdl_ml::LoadLanguage(main_mdl::Db()), 0);
+    ASSERT_EQ(mrv::userlog::gbl_funcs::OpenUserLog(), 0);
+    QList<C_ProgCam> cams;
+    frmAddCam dialog(cams);
+    dialog.setDBprogTpe(0);
+    dialog.show();
+    ASSERT_TRUE(dialog.SelectCamera(static_cast<std::int16_t>(cam)));
+    const QImage picture = iconPicture(dialog.Lvwcams->currentItem()->icon(0));
+    EXPECT_EQ(picture,
+              iconPicture(mdl_funcs::CameraModelIcon(QStringLiteral("AXIS"), QStringLiteral("AXIS M1065-L Network Camera"))));
+
+    int tests = 0;
+    dialog.showModal = [&](QDialog& d) {
+        ++tests;
+        auto& test = static_cast<mrv::client::frmVideoTest&>(d);
+        EXPECT_EQ(test.windowTitle(), QStringLiteral("Demo camera"));
+        EXPECT_NE(test.camControl()->MediaURL(), QString());
+        test.show();
+        EXPECT_TRUE(mrv::desktoptest::spinUntil([&] { return test.rateText() != QStringLiteral("0 FPS"); }, 60000))
+            << "no picture from the camera: " << test.camControl()->MediaURL().toStdString();
+        test.close();
+    };
+    dialog.cmdTest->click();
+    EXPECT_EQ(tests, 1);
+    // A stream from the camera's RTSP port is asked there (the demo camera
+    // streams RTSP on its HTTP port, not on 554).
+    dialog.cboCxProfile->setCurrentIndex(dialog.cboCxProfile->findData(1));
+    ASSERT_GE(dialog.cboCxProfile->currentIndex(), 0);
+    const QString rtspPort = home.rows(QStringLiteral("select rtspport from ref where cod=%1").arg(cam)).value(0);
+    dialog.showModal = [&](QDialog& d) {
+        ++tests;
+        const QString url = static_cast<mrv::client::frmVideoTest&>(d).camControl()->MediaURL();
+        EXPECT_TRUE(url.contains(QLatin1Char(':') + rtspPort)) << url.toStdString();
+    };
+    dialog.cmdTest->click();
+    EXPECT_EQ(tests, 2);
+    // Without a profile chosen the key does nothing.
+    dialog.cboCxProfile->setCurrentIndex(-1);
+    dialog.cmdTest->click();
+    EXPECT_EQ(tests, 2);
+    mrv::userlog::gbl_funcs::CloseUserLog();
+    const QString text = GetText(500) + QLatin1Char('\t') + GetText(144) + QStringLiteral("\tDemo camera");
+    EXPECT_EQ(addCamLogLines(), (QStringList{QStringLiteral("5062 ") + text, QStringLiteral("5081 ") + text,
+                                             QStringLiteral("5062 ") + text, QStringLiteral("5081 ") + text}));
+
+    // The camera moves to the added list and back with its picture.
+    dialog.cboCxProfile->setCurrentIndex(0);
+    dialog.Add();
+    ASSERT_EQ(dialog.lvwAddedCams->topLevelItemCount(), 1);
+    EXPECT_EQ(iconPicture(dialog.lvwAddedCams->topLevelItem(0)->icon(0)), picture);
 }
 
 } // namespace

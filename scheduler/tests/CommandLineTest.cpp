@@ -119,6 +119,13 @@ TEST(SchedulerUtilities, ErrorTextsPicturesAndFolders)
     EXPECT_TRUE(mdl_funcs::LoadJpgResource(QStringLiteral("NOSUCH")).isNull());
     EXPECT_EQ(mdl_funcs::GetFolderOfPath(QStringLiteral("/opt/morvane/bin/ashwell")), QStringLiteral("/opt/morvane/bin"));
     EXPECT_EQ(mdl_funcs::GetFolderOfPath(QStringLiteral("ashwell")), QString());
+
+    const struct {
+        const char* version;
+        int code; // from a previous 7
+    } versions[] = {{"6.4.2", 64}, {"5.81", 131}, {"6.0", 60}, {"25.6", 7}, {"six", 7}, {"6", 7}};
+    for (const auto& v : versions)
+        EXPECT_EQ(mdl_funcs::CommonControlsVersionCode(QString::fromLatin1(v.version), 7), v.code) << v.version;
 }
 
 } // namespace

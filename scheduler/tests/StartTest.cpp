@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace mrv::scheduler::test {
@@ -47,6 +48,13 @@ TEST(SchedulerStart, ARunLogsItsStartItsPanelsAndItsEnd)
     for (const char* key : {"add", "del", "graph", "procs", "proglist", "log", "service"})
         EXPECT_NE(main->button(QString::fromLatin1(key)), nullptr) << key;
     EXPECT_TRUE(main->button("add")->isEnabled());
+    // Flat keys: the toolkit drawing them is past the version that has them.
+    ASSERT_GE(main_mdl::State().CommonControlsVersion, 55);
+    for (QAction* a : main->Tb->actions()) {
+        if (auto* key = qobject_cast<QToolButton*>(main->Tb->widgetForAction(a))) {
+            EXPECT_TRUE(key->autoRaise()) << a->objectName().toStdString();
+        }
+    }
     // Listed among the user's programs with the scheduler's own id.
     bool listed = false;
     for (const auto& app : mrv::platform::AppRegistry::list())
