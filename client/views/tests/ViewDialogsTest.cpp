@@ -5,7 +5,8 @@
 
 #include "views/frmEditGeom.h"
 #include "views/frmNewGrp.h"
-#include "views/frmprivs.h"
+
+#include "mrvprivs/frmprivs.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -13,7 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTreeWidget>
 #include <QTest>
 
 using mrv::brennix::Sql;
@@ -128,7 +129,8 @@ TEST_F(ViewDialogs, AFailedSaveIsShownAndTheDialogStaysOpen)
 TEST_F(ViewDialogs, RootSetsWhoSeesANewView)
 {
     home.addUser("ann", "Secret#1", 0x400000);
-    home.addUser("bob", "Secret#2", 0);
+    home.addUser("bob", "Secret#2", 0x1);
+    home.addUser("cid", "Secret#3", 0);
     struct Case {
         bool usersOn;
         const char* user;
@@ -149,18 +151,28 @@ TEST_F(ViewDialogs, RootSetsWhoSeesANewView)
     dialog.txt_nm->setText("Vault");
     ASSERT_TRUE(dialog.selectLayout(1));
     dialog.ShowTab("privileges");
+    // The one privileges page of the suite, for a view.
     ASSERT_NE(dialog.m_Privs, nullptr);
+    EXPECT_EQ(dialog.m_Privs->Mode(), 2);
     auto* users = dialog.m_Privs->lvwUsers;
-    ASSERT_EQ(users->rowCount(), 2);
-    // Each user starts as the role has it; ann is taken off this view.
-    EXPECT_EQ(users->item(0, 0)->text(), "ann");
-    EXPECT_EQ(users->item(0, 1)->checkState(), Qt::Checked);
-    EXPECT_EQ(users->item(1, 1)->checkState(), Qt::Unchecked);
-    users->item(0, 1)->setCheckState(Qt::Unchecked);
-    users->item(1, 1)->setCheckState(Qt::Checked);
+    // Each user starts as the role has it; a user whose role gives no right
+    // on views is not listed.
+    QStringList listed;
+    for (int i = 0; i < users->topLevelItemCount(); ++i)
+        listed << users->topLevelItem(i)->text(0);
+    EXPECT_EQ(listed, (QStringList{"ann", "bob"}));
+    dialog.m_Privs->selectUser("ann");
+    ASSERT_NE(dialog.m_Privs->node(0x400000), nullptr);
+    EXPECT_EQ(dialog.m_Privs->node(0x400000)->checkState(0), Qt::Checked);
+    dialog.m_Privs->setNode(0x400000, false);
+    dialog.m_Privs->selectUser("bob");
+    EXPECT_EQ(dialog.m_Privs->node(0x400000)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(dialog.m_Privs->node(0x1)->checkState(0), Qt::Checked);
+    dialog.m_Privs->setNode(0x400000, true);
+    // Stored under the view's new id once the view is stored.
     dialog.Cmd_end->click();
     EXPECT_EQ(home.rows("select idObj,ObjType,usr,priv from objpriv order by usr"),
-              (QStringList{"0|3|ann|0", "0|3|bob|4194304"}));
+              (QStringList{"0|3|ann|0", "0|3|bob|4194305"}));
 }
 
 TEST_F(ViewDialogs, OnlyUnusedLayoutsOfYourOwnCanBeDeleted)

@@ -2,12 +2,12 @@
 
 #include "views/VrData.h"
 #include "views/frmEditGeom.h"
-#include "views/frmprivs.h"
 
 #include "mrvclient/mdl_ResJPG.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvlogin/UserState.h"
+#include "mrvprivs/frmprivs.h"
 #include "mrvwindows/IconTable.h"
 
 #include "camera/WriteTransaction.h"
@@ -315,7 +315,7 @@ std::int16_t frmNewGrp::SaveData()
         m_IsNew = false;
         m_Cod = static_cast<std::int16_t>(id);
         if (m_Privs)
-            m_Privs->Cod = id;
+            m_Privs->setCod(id);
     } else {
         if (m_NameChanged)
             log(5092, GetTextOrEnglish(114) + QLatin1Char('\t') + name);
@@ -352,8 +352,8 @@ void frmNewGrp::ShowTab(const QString& key)
 {
     if (key == QLatin1String("privileges")) {
         if (!m_Privs) {
-            m_Privs = new frmprivs(db_, picprivs);
-            m_Privs->Cod = m_IsNew ? -1 : m_Cod;
+            m_Privs = new mrv::privs::frmprivs(db_, picprivs);
+            m_Privs->setCod(m_IsNew ? -1 : m_Cod);
             m_Privs->setMode(m_Salvo ? 3 : 2);
             picprivs->layout()->addWidget(m_Privs);
         }

@@ -28,11 +28,13 @@ class QToolButton;
 namespace mrv::brennix {
 class C_DBConnection;
 }
+namespace mrv::privs {
+class frmprivs;
+}
 
 namespace mrv::client {
 
 class frmEditGeom;
-class frmprivs;
 
 class frmNewGrp : public QDialog {
     Q_OBJECT
@@ -81,7 +83,7 @@ public:
     QToolButton* imgDelGeom = nullptr;
     QPushButton* Cmd_end = nullptr;
     QPushButton* Cmd_cancel = nullptr;
-    frmprivs* m_Privs = nullptr;
+    mrv::privs::frmprivs* m_Privs = nullptr;
 
     // Selects the layout `cod` in the list (false when it is not listed).
     bool selectLayout(std::int32_t cod);
