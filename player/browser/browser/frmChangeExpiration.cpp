@@ -1,5 +1,6 @@
 #include "browser/frmChangeExpiration.h"
 
+#include "mrvarchloc/frmAddArchLocation.h"
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvplayer/PlayerSession.h"
@@ -24,9 +25,19 @@ namespace {
 
 using mrv::lang::mdl_ml::GetTextOrEnglish;
 
+// The suite's archive location dialog on the player's database, browsing
+// the folders of the server the player works with.
 std::function<void(QWidget*)>& addLocationDialog()
 {
-    static std::function<void(QWidget*)> open;
+    static std::function<void(QWidget*)> open = [](QWidget* owner) {
+        mrv::client::frmAddArchLocation dialog(session::Db(), owner);
+        const StartState& st = session::State();
+        dialog.Remote = st.RemoteMode;
+        dialog.RemoteHost = st.RemoteHost;
+        dialog.RemotePort = st.RemotePort;
+        dialog.RemotePassword = st.RemotePassword;
+        dialog.exec();
+    };
     return open;
 }
 

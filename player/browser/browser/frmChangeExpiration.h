@@ -35,8 +35,8 @@ public:
     // Fills the archive list anew ("dummy", id -1, is never offered).
     void FillArchLocations();
 
-    // The dialog that adds an archive location, when the program has one;
-    // the list is filled again after it closes.
+    // The dialog that adds an archive location (the suite's own by default;
+    // tests replace it); the list is filled again after it closes.
     static void setAddLocationDialog(std::function<void(QWidget* owner)> open);
 
     QCheckBox* chkChangeDate = nullptr;
