@@ -713,14 +713,21 @@ std::optional<int> ServiceControl::pid(std::string_view name)
     return r->pid;
 }
 
-ServiceControl::State ServiceControl::query(std::string_view name)
+ServiceControl::State ServiceControl::query(std::string_view name) { return query(name, nullptr); }
+
+ServiceControl::State ServiceControl::query(std::string_view name, bool* accessDenied)
 {
+    if (accessDenied)
+        *accessDenied = false;
     if (!validName(name, nullptr))
         return State::Unknown;
     if (backend() == Backend::Systemd) {
         std::string out;
-        if (!systemctl({"show", "--property=LoadState,ActiveState", std::string(name) + ".service"}, nullptr, &out))
+        if (!systemctl({"show", "--property=LoadState,ActiveState", std::string(name) + ".service"}, nullptr, &out)) {
+            if (accessDenied)
+                *accessDenied = out.find("Access denied") != std::string::npos;
             return State::Unknown;
+        }
         if (out.find("LoadState=not-found") != std::string::npos)
             return State::NotInstalled;
         for (const char* active : {"ActiveState=active", "ActiveState=activating", "ActiveState=reloading",
@@ -730,6 +737,14 @@ ServiceControl::State ServiceControl::query(std::string_view name)
         if (out.find("ActiveState=inactive") != std::string::npos || out.find("ActiveState=failed") != std::string::npos)
             return State::Stopped;
         return State::Unknown;
+    }
+    // A file that exists but may not be read says nothing of the state.
+    for (const fs::path& file : {pidFilePath(name), descriptionPath(name)}) {
+        if (::access(file.c_str(), R_OK) != 0 && errno == EACCES) {
+            if (accessDenied)
+                *accessDenied = true;
+            return State::Unknown;
+        }
     }
     if (pid(name))
         return State::Running;

@@ -297,6 +297,30 @@ TEST(ServiceControl, StartsAndStopsAServiceProcessThroughPidFiles)
     EXPECT_EQ(runHelper({"-UNINSTALL"}), 1) << "not installed any more";
 }
 
+// A service whose files this user may not read has no state for it: the
+// query says it was refused rather than "not installed".
+TEST(ServiceControl, AStateClosedToTheUserIsReportedAsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to read as another user";
+    ServiceHome home;
+    fs::create_directories(home.dir() / "run");
+    const fs::path pidFile = home.dir() / "run/mrvtestsvc.pid";
+    std::ofstream(pidFile) << ::getpid() << " 0\n";
+    fs::permissions(pidFile, fs::perms::owner_read | fs::perms::owner_write);
+    bool denied = true;
+    EXPECT_EQ(ServiceControl::query("mrvtestsvc", &denied), State::Running);
+    EXPECT_FALSE(denied);
+    ChildProcess reader([](ChildProcess&) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return 2;
+        bool refused = false;
+        const State state = ServiceControl::query("mrvtestsvc", &refused);
+        return refused && state == State::Unknown ? 0 : 1;
+    });
+    EXPECT_EQ(reader.wait(30s), 0);
+}
+
 TEST(ServiceControl, StopTimesOutAndADeadServiceCountsAsStopped)
 {
     ServiceHome home;

@@ -10,7 +10,6 @@
 #include "mrvwindows/RunElevated.h"
 
 #include "mrv/platform/InstallationFolder.h"
-#include "mrv/platform/Service.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -26,13 +25,19 @@ using mrv::platform::ServiceControl;
 constexpr int kPollMs = 500;
 constexpr int kMaxPolls = 60; // 30 s
 
-ServiceControl::State serviceState()
-{
-    const auto unit = mrv::platform::suiteServiceUnit(frmSvc::kServiceName);
-    return unit ? ServiceControl::query(*unit) : ServiceControl::State::NotInstalled;
-}
-
 } // namespace
+
+std::function<frmSvc::ServiceState()>& frmSvc::stateQuery()
+{
+    static std::function<ServiceState()> query = [] {
+        const auto unit = mrv::platform::suiteServiceUnit(kServiceName);
+        ServiceState s{ServiceControl::State::NotInstalled, false};
+        if (unit)
+            s.state = ServiceControl::query(*unit, &s.accessDenied);
+        return s;
+    };
+    return query;
+}
 
 std::function<bool(QWidget*, const QStringList&)>& frmSvc::toolRunner()
 {
@@ -98,7 +103,7 @@ void frmSvc::showDisplay(Display d)
 
 void frmSvc::ShowSvcState()
 {
-    showDisplay(serviceState() == ServiceControl::State::Running ? Display::Running : Display::Stopped);
+    showDisplay(stateQuery()().state == ServiceControl::State::Running ? Display::Running : Display::Stopped);
 }
 
 void frmSvc::change(bool start)
@@ -120,6 +125,7 @@ void frmSvc::change(bool start)
         return;
     }
     starting_ = start;
+    actionText_ = action;
     polls_ = 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Image1->setEnabled(false);
@@ -130,16 +136,22 @@ void frmSvc::change(bool start)
 void frmSvc::pollState()
 {
     ++polls_;
-    const auto state = serviceState();
+    const ServiceState now = stateQuery()();
+    const auto state = now.state;
     const bool reached = starting_ ? state == ServiceControl::State::Running
                                    : (state == ServiceControl::State::Stopped || state == ServiceControl::State::NotInstalled);
-    if (!reached && polls_ < kMaxPolls)
+    // A refused query ends the following at once: asking again would not
+    // be answered either.
+    if (!reached && !now.accessDenied && polls_ < kMaxPolls)
         return;
     poll_.stop();
     QApplication::restoreOverrideCursor();
     Image1->setEnabled(true);
     Image2->setEnabled(true);
-    if (reached) {
+    if (now.accessDenied) {
+        mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetText(1027), QMessageBox::Ok);
+        mrv::userlog::gbl_funcs::WriteUserLog(5066, GetText(actionText_) + QLatin1Char('\t') + GetText(2004));
+    } else if (reached) {
         mrv::login::messageBoxes().show(this, QMessageBox::Information, windowTitle(),
                                         GetText(starting_ ? 2009 : 2005), QMessageBox::Ok);
         showDisplay(starting_ ? Display::Running : Display::Stopped);

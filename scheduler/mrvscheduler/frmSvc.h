@@ -4,6 +4,8 @@
 // tool ashwell (run with the rights it needs), and the dialog then follows
 // the service's state every 500 ms until it has changed, for at most 30 s,
 // without holding the window.
+#include "mrv/platform/Service.h"
+
 #include <QDialog>
 #include <QTimer>
 
@@ -43,6 +45,14 @@ public:
     // RunElevated on the installation's ashwell.
     static std::function<bool(QWidget* owner, const QStringList& parameters)>& toolRunner();
 
+    // The recording service's state, and whether reading it was refused to
+    // this user (tests may replace it); by default ServiceControl's query.
+    struct ServiceState {
+        mrv::platform::ServiceControl::State state;
+        bool accessDenied = false;
+    };
+    static std::function<ServiceState()>& stateQuery();
+
 signals:
     // A start or stop was followed to its end (reached or given up).
     void changeEnded();
@@ -55,6 +65,7 @@ private:
     Display display_ = Display::None;
     QTimer poll_;
     bool starting_ = false;
+    std::int32_t actionText_ = 0;
     int polls_ = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "mrv/platform/Service.h"
 #include "database/DateValue.h"
 #include "mrvlogin/UserState.h"
+#include "mrvuserlog/UserLogWriter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -190,6 +191,38 @@ TEST(SchedulerServiceWindows, TheDialogRefusesUsersOtherThanRoot)
     frmSvc::toolRunner() = saved;
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(home.boxes.messages, QStringList{GetText(2014)});
+}
+
+// A state the service manager will not tell this user ends the stop at once
+// with warning 1027 and entry 5066; the display stays as it was.
+TEST(SchedulerServiceWindows, ARefusedStateQueryIsReported)
+{
+    SchedulerHome home("0");
+    home.openDb();
+    mrv::login::SetCurrentUser(QStringLiteral("root"), QString(), 0);
+    ASSERT_EQ(mrv::userlog::gbl_funcs::OpenUserLog(), 0);
+    const auto savedRunner = frmSvc::toolRunner();
+    const auto savedQuery = frmSvc::stateQuery();
+    int queries = 0;
+    frmSvc::toolRunner() = [](QWidget*, const QStringList&) { return true; };
+    frmSvc::stateQuery() = [&] {
+        using State = mrv::platform::ServiceControl::State;
+        return ++queries == 1 ? frmSvc::ServiceState{State::Running, false} : frmSvc::ServiceState{State::Unknown, true};
+    };
+    {
+        frmSvc dialog;
+        ASSERT_EQ(dialog.display(), frmSvc::Display::Running);
+        dialog.show();
+        EXPECT_TRUE(follow(dialog, dialog.Image1));
+        EXPECT_EQ(queries, 2) << "asked once after the stop, not again";
+        EXPECT_EQ(dialog.display(), frmSvc::Display::Running);
+        EXPECT_EQ(home.boxes.messages, QStringList{GetText(1027)});
+        EXPECT_EQ(home.boxes.titles, QStringList{dialog.windowTitle()});
+    }
+    frmSvc::toolRunner() = savedRunner;
+    frmSvc::stateQuery() = savedQuery;
+    mrv::userlog::gbl_funcs::CloseUserLog();
+    EXPECT_EQ(home.userLogIds(), (QList<int>{5072, 5066}));
 }
 
 // ashwell: only the suite's services, start and stop words in any case,

@@ -112,6 +112,11 @@ public:
     // variable MORVANE_SERVICE_BACKEND ("systemd" or "pidfiles") overrides.
     static Backend backend();
     static State query(std::string_view name);
+    // The same, telling in *accessDenied whether the state could not be
+    // read because this user may not read it: the pid-file backend's files
+    // of a service running under another user are closed to it, or the
+    // service manager refused the request. The state is then Unknown.
+    static State query(std::string_view name, bool* accessDenied);
     // Pid-file backend: starts `executable args` detached (dependencies
     // first, output to <run>/<name>.out) and waits for its pid file; systemd:
     // systemctl start. Starting a running service succeeds.
