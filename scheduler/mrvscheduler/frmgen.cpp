@@ -74,13 +74,9 @@ QSpinBox* retentionBox(QWidget* parent, const char* name, int max)
 std::function<void(QWidget*)>& frmgen::newLocationOpener()
 {
     static std::function<void(QWidget*)> open = [](QWidget* owner) {
-        mrv::client::frmAddArchLocation dialog(main_mdl::Db(), owner);
         const auto& st = main_mdl::State();
-        dialog.Remote = st.RemoteMode;
-        dialog.RemoteHost = st.RemoteSrvHost;
-        dialog.RemotePort = st.RemoteSrvPort;
-        dialog.RemotePassword = st.RemoteSrvPassword;
-        dialog.exec();
+        mrv::client::frmAddArchLocation::Show(main_mdl::Db(), owner, st.RemoteMode, st.RemoteSrvHost, st.RemoteSrvPort,
+                                              st.RemoteSrvPassword);
     };
     return open;
 }

@@ -30,13 +30,9 @@ using mrv::lang::mdl_ml::GetTextOrEnglish;
 std::function<void(QWidget*)>& addLocationDialog()
 {
     static std::function<void(QWidget*)> open = [](QWidget* owner) {
-        mrv::client::frmAddArchLocation dialog(session::Db(), owner);
         const StartState& st = session::State();
-        dialog.Remote = st.RemoteMode;
-        dialog.RemoteHost = st.RemoteHost;
-        dialog.RemotePort = st.RemotePort;
-        dialog.RemotePassword = st.RemotePassword;
-        dialog.exec();
+        mrv::client::frmAddArchLocation::Show(session::Db(), owner, st.RemoteMode, st.RemoteHost, st.RemotePort,
+                                              st.RemotePassword);
     };
     return open;
 }

@@ -140,4 +140,15 @@ bool frmAddArchLocation::InsertArchLocation()
     return false;
 }
 
+void frmAddArchLocation::Show(mrv::brennix::C_DBConnection& db, QWidget* owner, bool remote, const QString& host,
+                              std::int32_t port, const QString& password)
+{
+    frmAddArchLocation dialog(db, owner);
+    dialog.Remote = remote;
+    dialog.RemoteHost = host;
+    dialog.RemotePort = port;
+    dialog.RemotePassword = password;
+    dialog.exec();
+}
+
 } // namespace mrv::client

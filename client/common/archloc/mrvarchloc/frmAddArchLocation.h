@@ -39,6 +39,11 @@ public:
     QPushButton* Cmd_end = nullptr;
     QPushButton* Cmd_cancel = nullptr;
 
+    // Shows the dialog modally over `owner`, its folder picker looking at
+    // this machine or at the server named.
+    static void Show(mrv::brennix::C_DBConnection& db, QWidget* owner, bool remote, const QString& host,
+                     std::int32_t port, const QString& password);
+
     // Whether a folder text is a share path (credentials apply).
     static bool IsSharePath(const QString& folder);
 
