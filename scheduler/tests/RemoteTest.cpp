@@ -5,21 +5,29 @@
 #include "SchedulerFixture.h"
 
 #include "mrvscheduler/C_Prog.h"
+#include "mrvscheduler/frmAddCam.h"
 #include "mrvscheduler/frmCams.h"
 #include "mrvscheduler/frmNewProg.h"
 #include "mrvscheduler/frmProgProps.h"
 #include "mrvscheduler/frmgen.h"
+#include "mrvscheduler/frmlog.h"
 #include "mrvscheduler/frmproglist.h"
+
+#include "mrvlang/mdl_ml.h"
 
 #include "LoopbackPort.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 namespace mrv::scheduler::test {
 namespace {
@@ -104,6 +112,64 @@ TEST(SchedulerRemote, ListsAndStoresProgramsOnTheServer)
     EXPECT_EQ(home.rows("select count(*) from progcam"), QStringList{"0"});
     EXPECT_EQ(list->Lvw->count(), 1);
     main->close();
+}
+
+// The program pages and the log viewer on a server: archive locations and
+// cameras come from its database, an own folder is looked for among the
+// server's folders, and the log shown is the server's recording service's.
+TEST(SchedulerRemote, PagesAndTheLogViewerWorkOnTheServer)
+{
+    SchedulerHome home("0");
+    home.exec("insert into archlocations (id,nm,path) values (3,'Kelly''s vault','/v')");
+    home.exec(mrv::brennix::Sql("insert into ref (cod,nm,imageproc) values (3,?,'')") << QStringLiteral("A's door"));
+    for (int cam : {1, 2, 3})
+        home.exec(mrv::brennix::Sql("insert or ignore into cxprofiles (camid,id,nm) values (?,0,'##DEFAULT##')") << cam);
+    ASSERT_TRUE(QDir().mkpath(home.path("rec")));
+    QFile ini(home.path("config.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write(("\n[Publishing]\nFolder1=" + home.path("rec") + "\n").toUtf8());
+    ini.close();
+    const QDate today = QDate::currentDate();
+    QFile log(home.path("log/" + today.toString("yyyyMMdd") + ".log"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(today.toString("yyyy/MM/dd").toLatin1() + " 09:15:00\t\x01" "Camera lost\r\n");
+    log.close();
+    Server server(home);
+    ASSERT_EQ(start({server.item()}, "Chan-Secret1\n"), main_mdl::kRunning);
+    ASSERT_TRUE(main_mdl::Db().Remote());
+
+    frmgen general;
+    general.LoadArchLocations();
+    ASSERT_EQ(general.cboArchLocations->count(), 1);
+    EXPECT_EQ(general.cboArchLocations->itemText(0), QStringLiteral("Kelly's vault"));
+
+    QList<C_ProgCam> cams;
+    C_ProgCam one;
+    one.Ccam = 1;
+    cams << one;
+    frmAddCam dialog(cams);
+    dialog.setDBprogTpe(0);
+    QStringList listed;
+    for (int i = 0; i < dialog.Lvwcams->topLevelItemCount(); ++i)
+        listed << dialog.Lvwcams->topLevelItem(i)->text(0);
+    EXPECT_EQ(listed, (QStringList{"A's door", "Camera 2"}));
+    ASSERT_TRUE(dialog.SelectCamera(3));
+    dialog.Add();
+    dialog.Chk_Dir->setChecked(true);
+    dialog.Txt_Dir->setText(home.path("rec/missing"));
+    EXPECT_FALSE(dialog.Accept());
+    EXPECT_EQ(home.boxes.messages, QStringList{mrv::lang::mdl_ml::GetText(1092)});
+    dialog.Txt_Dir->setText(home.path("rec"));
+    ASSERT_TRUE(dialog.Accept());
+    ASSERT_EQ(cams.size(), 1);
+    EXPECT_EQ(cams[0].pth, home.path("rec"));
+
+    frmlog viewer;
+    viewer.setRange(today, today);
+    ASSERT_EQ(viewer.lvw->topLevelItemCount(), 1);
+    EXPECT_EQ(viewer.lvw->topLevelItem(0)->text(1), QStringLiteral("Camera lost"));
+    EXPECT_EQ(viewer.lvw->topLevelItem(0)->data(0, Qt::UserRole).toInt(), 2);
+    main_mdl::MainWindow()->close();
 }
 
 TEST(SchedulerRemote, AWrongChannelPasswordStopsTheStart)

@@ -150,7 +150,9 @@ PathGuard ServiceContext::pathGuard() const
 
 QString ServiceContext::appPath()
 {
-    return QString::fromStdString(mrv::platform::InstallationFolder::executableDir().string());
+    // The installation folder, where a client finds the server's log/ and
+    // tmp/ (the programs may lie elsewhere).
+    return QString::fromStdString(mrv::platform::InstallationFolder::root().string());
 }
 
 } // namespace mrv::lindqvar

@@ -67,7 +67,7 @@ public:
     // The re-encoding and image-processing sessions of the connections.
     TranscodeSessions& sessions() { return sessions_; }
 
-    // Folder of the service's program.
+    // The service's installation folder (command 10, APPPATH).
     static QString appPath();
 
 private:
