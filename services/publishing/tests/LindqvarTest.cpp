@@ -795,12 +795,13 @@ void expectClockOfZone(RawChannel& channel, const QByteArray& zone)
 TEST_F(LindqvarBerlin, ApplicationKeywordsAndTheClockOfTheConfiguredZone)
 {
     RawChannel channel(port);
-    const QString programFolder = QFileInfo(QString(mrv::test::program("lindqvar"))).absolutePath();
+    // The installation folder, not the folder of the program: a client
+    // finds the server's log/ and tmp/ there.
     const struct {
         const char* keyword;
         QString answer;
     } cases[] = {{"VERSION", "7.0.63"}, {"Major", "7"}, {"minor", "0"}, {"REVISION", "63"},
-                 {"apppath", programFolder}, {"NOSUCHKEY", ""}};
+                 {"apppath", QDir(home.root()).absolutePath()}, {"NOSUCHKEY", ""}};
     for (const auto& c : cases)
         EXPECT_EQ(decodedText(channel.call(10, c.keyword)), c.answer) << c.keyword;
     EXPECT_EQ(channel.call(10, "NOSUCHKEY").size(), 2); // only the scrambler's two bytes
