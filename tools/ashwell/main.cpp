@@ -1,12 +1,15 @@
-// ashwell <service> /start|/stop
+// ashwell <service> /start|/stop|/restart [/setautostart|/setdemandstart]
 //
-// Starts or stops one of the suite's own services, named by its design name
-// or its unit. Any other name is refused: the tool may run with more rights
-// than its caller, so it never touches a service outside the suite. In the
-// words after the name "/" and "-" are dropped and case does not count. A
-// service already running counts as started, one not running as stopped;
-// a stop waits up to 7 s for the end. Failures are one line on stderr and
-// exit code 1; a refused command line exits with 2.
+// Starts, stops or restarts one of the suite's own services, named by its
+// design name or its unit, and then sets whether it starts with the system
+// (/setautostart) or only when asked (/setdemandstart); a start type alone
+// is a command too. Any other name is refused: the tool may run with more
+// rights than its caller, so it never touches a service outside the suite.
+// In the words after the name "/" and "-" are dropped and case does not
+// count. A service already running counts as started, one not running as
+// stopped; a stop waits up to 7 s for the end; a restart starts only after
+// the stop succeeded. Failures are one line on stderr and exit code 1; a
+// refused command line exits with 2.
 #include "mrv/platform/Service.h"
 
 #include <algorithm>
@@ -17,6 +20,8 @@
 
 namespace {
 
+constexpr const char* kUsage = "usage: ashwell <service> /start|/stop|/restart [/setautostart|/setdemandstart]\n";
+
 std::string word(const char* text)
 {
     std::string out;
@@ -26,12 +31,34 @@ std::string word(const char* text)
     return out;
 }
 
+using mrv::platform::ServiceControl;
+
+bool running(const std::string& unit) { return ServiceControl::query(unit) == ServiceControl::State::Running; }
+
+bool start(const std::string& name, const std::string& unit)
+{
+    std::string error;
+    if (running(unit) || ServiceControl::start(unit, &error))
+        return true;
+    std::fprintf(stderr, "No se pudo iniciar el servicio %s (%s)\n", name.c_str(), error.c_str());
+    return false;
+}
+
+bool stop(const std::string& name, const std::string& unit)
+{
+    std::string error;
+    if (!running(unit) || ServiceControl::stop(unit, std::chrono::milliseconds(7000), &error))
+        return true;
+    std::fprintf(stderr, "No se pudo detener el servicio %s (%s)\n", name.c_str(), error.c_str());
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: ashwell <service> /start|/stop\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string name = argv[1];
@@ -40,30 +67,42 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ashwell: %s is not a service of the suite\n", name.c_str());
         return 2;
     }
-    bool start = false;
-    bool stop = false;
+    bool doStart = false;
+    bool doStop = false;
+    bool doRestart = false;
+    bool autoStart = false;
+    bool demandStart = false;
     for (int i = 2; i < argc; ++i) {
         const std::string w = word(argv[i]);
         if (w == "start")
-            start = true;
+            doStart = true;
         else if (w == "stop")
-            stop = true;
+            doStop = true;
+        else if (w == "restart")
+            doRestart = true;
+        else if (w == "setautostart")
+            autoStart = true;
+        else if (w == "setdemandstart")
+            demandStart = true;
     }
-    if (start == stop) {
-        std::fprintf(stderr, "usage: ashwell <service> /start|/stop\n");
+    const int runVerbs = int(doStart) + int(doStop) + int(doRestart);
+    if (runVerbs > 1 || (autoStart && demandStart) || (runVerbs == 0 && !autoStart && !demandStart)) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
-    std::string error;
-    if (start) {
-        if (mrv::platform::ServiceControl::query(*unit) == mrv::platform::ServiceControl::State::Running ||
-            mrv::platform::ServiceControl::start(*unit, &error))
-            return 0;
-        std::fprintf(stderr, "No se pudo iniciar el servicio %s (%s)\n", name.c_str(), error.c_str());
-        return 1;
+    bool ok = true;
+    if (doStart)
+        ok = start(name, *unit);
+    else if (doStop)
+        ok = stop(name, *unit);
+    else if (doRestart)
+        ok = stop(name, *unit) && start(name, *unit);
+    if (ok && (autoStart || demandStart)) {
+        std::string error;
+        if (!ServiceControl::setAutoStart(*unit, autoStart, &error)) {
+            std::fprintf(stderr, "No se pudo cambiar el inicio del servicio %s (%s)\n", name.c_str(), error.c_str());
+            ok = false;
+        }
     }
-    if (mrv::platform::ServiceControl::query(*unit) != mrv::platform::ServiceControl::State::Running ||
-        mrv::platform::ServiceControl::stop(*unit, std::chrono::milliseconds(7000), &error))
-        return 0;
-    std::fprintf(stderr, "No se pudo detener el servicio %s (%s)\n", name.c_str(), error.c_str());
-    return 1;
+    return ok ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 #include "mrvwindows/StartKit.h"
 #include "mrvwindows/frmSkinAux.h"
 #include "shell/gbl_main.h"
+#include "settings/frmConfig.h"
+#include "liveviewer/ViewerStream.h"
 #include "views/frmNewGrp.h"
 #include "cameraprops/FrmNewCam.h"
 #include "cameraprops/FrmNewVirtualCam.h"
@@ -396,19 +398,30 @@ void frmMain::tlbMain_ButtonClick(const QString& key)
         log5068(GetText(240));
         startOrRaise(scheduler_, QStringLiteral("scheduler"), QStringLiteral("scheduler"), true);
     } else if (key == QLatin1String("config")) {
+        if (auto* open = mrv::client::settings::frmConfig::instance()) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
         log5068(GetText(5094));
         subscribeJoystick(false);
-        auto* config = new QDialog(this);
-        config->setAttribute(Qt::WA_DeleteOnClose);
-        config->setWindowTitle(GetText(181));
+        mrv::client::settings::ConfigHooks hooks;
+        hooks.writeUserLog = gbl_main::Steps().writeUserLog;
+        hooks.joystick = MRVJoystick;
+        hooks.joystickNumber = &gbl_main::JoystickNumber();
+        hooks.joystickEnabled = &gbl_main::JoystickInUse();
+        hooks.setDispatcher = [](const QString& address) {
+            gbl_main::State().relayAddress = address;
+            mrv::client::ViewerStream::setRelayAddress(address);
+        };
+        auto* config = new mrv::client::settings::frmConfig(gbl_main::Db(), this, std::move(hooks));
         connect(config, &QObject::destroyed, this, [this] {
             setEnabled(true);
-            if (gbl_main::Steps().writeUserLog)
-                gbl_main::Steps().writeUserLog(5069, GetText(5094));
+            // The main window takes the joystick's buttons back.
+            subscribeJoystick(gbl_main::JoystickInUse());
         });
         config->show();
         setEnabled(false);
-        config->setEnabled(true);
     } else if (key == QLatin1String("about")) {
         log5068(GetText(180));
         mrv::windows::FrmAbout about(this);

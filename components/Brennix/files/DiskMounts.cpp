@@ -101,6 +101,7 @@ QList<DiskMount> parseMounts(const QByteArray& mountinfo, bool blockDevicesOnly)
             continue;
         DiskMount m;
         m.source = unescape(tail[1]);
+        m.type = unescape(tail[0]);
         if (blockDevicesOnly && !m.source.startsWith(QLatin1String("/dev/")))
             continue;
         m.root = asFolder(unescape(head[4]));
@@ -124,9 +125,15 @@ QList<DiskMount> parseMounts(const QByteArray& mountinfo, bool blockDevicesOnly)
     return mounts;
 }
 
+QString& mountTableFile()
+{
+    static QString file;
+    return file;
+}
+
 QByteArray mountTable()
 {
-    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    QFile file(mountTableFile().isEmpty() ? QStringLiteral("/proc/self/mountinfo") : mountTableFile());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     // Read whole: the file reports no size, so reading until atEnd() would
@@ -149,6 +156,38 @@ QStringList ParseMountPoints(const QByteArray& mountinfo)
 QStringList AllMountPoints() { return ParseMountPoints(mountTable()); }
 
 QList<DiskMount> LocalDiskMountEntries() { return ParseDiskMounts(mountTable()); }
+
+void setMountTableFile(const QString& file) { mountTableFile() = file; }
+
+QList<DiskMount> ShareMountEntries()
+{
+    QList<DiskMount> shares;
+    for (DiskMount m : parseMounts(mountTable(), false)) {
+        const QString type = m.type.toLower();
+        QString share;
+        if (type == QLatin1String("cifs") || type == QLatin1String("smb3") || type == QLatin1String("smbfs")) {
+            share = m.source;
+            share.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        } else if (type.startsWith(QLatin1String("nfs"))) {
+            const qsizetype colon = m.source.indexOf(QLatin1Char(':'));
+            if (colon <= 0)
+                continue;
+            QString path = m.source.mid(colon + 1);
+            while (path.endsWith(QLatin1Char('/')))
+                path.chop(1);
+            share = QStringLiteral("\\\\") + m.source.left(colon) + path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        } else {
+            continue;
+        }
+        while (share.endsWith(QLatin1Char('\\')))
+            share.chop(1);
+        if (!share.startsWith(QLatin1String("\\\\")))
+            continue;
+        m.source = share;
+        shares << m;
+    }
+    return shares;
+}
 
 QStringList LocalDiskMounts()
 {

@@ -18,6 +18,7 @@ struct DiskMount {
     std::uint32_t major = 0; // the mounted device
     std::uint32_t minor = 0;
     bool readOnly = false;   // mounted read-only
+    QString type;            // the file system type, e.g. "ext4", "cifs"
 };
 
 // The block-device mounts of the mount table text (mountinfo's form; names
@@ -30,6 +31,13 @@ QStringList ParseMountPoints(const QByteArray& mountinfo);
 QStringList AllMountPoints();
 QList<DiskMount> LocalDiskMountEntries();
 QStringList LocalDiskMounts();
+// The mounts of network shares (cifs, smb3, nfs, nfs4), each with the share
+// it shows as "\\server\share" in `source` (an nfs export "server:/a/b"
+// becomes "\\server\a\b").
+QList<DiskMount> ShareMountEntries();
+// The mount table these functions read (/proc/self/mountinfo unless set;
+// an empty name sets it back). Tests give a fixture.
+void setMountTableFile(const QString& file);
 
 // The volume serial of the disk mounted at `root`: the low 32 bits of its
 // file system's UUID (the last eight hex digits, so a FAT volume's

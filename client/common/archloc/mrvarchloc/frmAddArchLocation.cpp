@@ -1,5 +1,7 @@
 #include "mrvarchloc/frmAddArchLocation.h"
 
+#include "camera/WriteTransaction.h"
+
 #include "MRVFileFolder/MRVBrowseFolder.h"
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
@@ -20,6 +22,7 @@ namespace mrv::client {
 namespace {
 
 using mrv::brennix::C_Rcd;
+using mrv::brennix::WriteTransaction;
 using mrv::brennix::Sql;
 using mrv::lang::mdl_ml::GetText;
 
@@ -106,35 +109,49 @@ void frmAddArchLocation::EnableCredentials(bool enabled)
         w->setEnabled(enabled);
 }
 
-bool frmAddArchLocation::InsertArchLocation()
+std::int32_t frmAddArchLocation::InsertLocation(mrv::brennix::C_DBConnection& db, const QString& name, const QString& folder,
+                                                const QString& user, const QString& password, QString* why)
 {
+    // The highest id and the insert in one transaction: two windows adding
+    // at once never take the same id.
+    WriteTransaction tx(db);
+    if (!tx.begin()) {
+        *why = tx.error();
+        return -1;
+    }
     int id = 0;
-    bool ok = false;
     {
         C_Rcd r;
-        if (r.OpenRcd(Sql("select max(id) from archlocations"), db_) == 0) {
-            ok = true;
-            if (!r.RECEOF() && !r.Values(0).isNull())
-                id = r.Values(0).toInt() + 1;
+        if (r.OpenRcd(Sql("select max(id) from archlocations"), db) != 0) {
+            *why = db.lastError();
+            return -1;
         }
+        if (!r.RECEOF() && !r.Values(0).isNull())
+            id = r.Values(0).toInt() + 1;
         r.CloseRcd();
     }
     // The id is a 16-bit column: a table at its end takes no further row.
-    QString why;
-    if (!ok) {
-        why = db_.lastError();
-    } else if (id > std::numeric_limits<std::int16_t>::max()) {
-        why = QStringLiteral("no archive location id is left");
-    } else {
-        // Values travel bound, so names and folders are stored exactly as
-        // typed.
-        Sql insert("insert into archlocations (id,nm,path,usr,pwd) values (?,?,?,?,?)");
-        insert << id << Txt_Name->text() << Txt_Dir->text() << textOrNull(txt_usr->text())
-               << textOrNull(txt_pwd->text());
-        if (db_.Execute(insert) == 0)
-            return true;
-        why = db_.lastError();
+    if (id > std::numeric_limits<std::int16_t>::max()) {
+        *why = QStringLiteral("no archive location id is left");
+        return -1;
     }
+    // Values travel bound, so names and folders are stored exactly as
+    // typed; a login means something only for a share.
+    const bool share = IsSharePath(folder);
+    Sql insert("insert into archlocations (id,nm,path,usr,pwd) values (?,?,?,?,?)");
+    insert << id << name << folder << textOrNull(share ? user : QString()) << textOrNull(share ? password : QString());
+    if (!tx.exec(insert) || !tx.commit()) {
+        *why = tx.error();
+        return -1;
+    }
+    return id;
+}
+
+bool frmAddArchLocation::InsertArchLocation()
+{
+    QString why;
+    if (InsertLocation(db_, Txt_Name->text(), Txt_Dir->text(), txt_usr->text(), txt_pwd->text(), &why) >= 0)
+        return true;
     // Nothing was stored: the dialog stays with what was typed.
     mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), why, QMessageBox::Ok);
     return false;

@@ -46,6 +46,11 @@ public:
 
     // Whether a folder text is a share path (credentials apply).
     static bool IsSharePath(const QString& folder);
+    // Stores a location under the next id (one above the highest, 0 for the
+    // first; ids are 16-bit): the id, or -1 with the reason in *why. The
+    // user and password are kept only for a share folder.
+    static std::int32_t InsertLocation(mrv::brennix::C_DBConnection& db, const QString& name, const QString& folder,
+                                       const QString& user, const QString& password, QString* why);
 
 private:
     void EnableCredentials(bool enabled);

@@ -1,0 +1,302 @@
+#pragma once
+// The operator client's settings dialog: language, publishing, PTZ pad,
+// relay address and the alarm program's start at logon (main tab); user
+// login, passwords, the users with their rights (users tab); database
+// backup, recording open mode, ports and the free-space limits of the
+// recording units (maintenance tab); archive locations; the joystick's
+// button map.
+//
+// Only root sees every tab; any other user sees the users tab and changes
+// the own password there, after typing the current one. Nothing but the
+// archive locations (stored by their own buttons) reaches the database
+// before OK, and OK writes everything in one transaction: a failing
+// statement stores nothing and the message names the step. A section whose
+// loading failed is not written. Passwords are never loaded into a box: an
+// empty box keeps the stored password.
+#include "settings/PubService.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace mrv::brennix {
+class C_DBConnection;
+class Sql;
+} // namespace mrv::brennix
+
+namespace mrv::controls {
+class MRVJoystickControl;
+}
+
+namespace mrv::login {
+class frmExpandPriv;
+}
+
+namespace mrv::client {
+class PopupMenu;
+}
+
+namespace mrv::client::settings {
+
+// What the dialog needs of the client it runs in (the opener fills them).
+struct ConfigHooks {
+    // The user log (the process's writer unless replaced).
+    std::function<void(std::int32_t id, const QString& text)> writeUserLog;
+    // The main window's joystick control and the client's joystick state.
+    mrv::controls::MRVJoystickControl* joystick = nullptr;
+    std::int32_t* joystickNumber = nullptr;
+    bool* joystickEnabled = nullptr;
+    // The game controllers' names (the client's list unless replaced).
+    std::function<QStringList()> controllers;
+    // The controller's own settings window (nothing when not set).
+    std::function<void(QWidget* owner, int controller)> controllerSettings;
+    // The relay address the client hands to the windows it opens.
+    std::function<void(const QString& address)> setDispatcher;
+    // The publishing service's control.
+    PubService::Starter startTool;
+    // Where the client's programs live (the service tool, the consoles).
+    QString programFolder;
+    // Where the XDG autostart entry of the alarm console goes (the user's
+    // autostart folder unless set).
+    QString autostartFolder;
+};
+
+class frmConfig : public QDialog {
+    Q_OBJECT
+public:
+    frmConfig(mrv::brennix::C_DBConnection& db, QWidget* owner, ConfigHooks hooks = {});
+    ~frmConfig() override;
+
+    // The one open dialog (nullptr when none).
+    static frmConfig* instance();
+
+    // Brings up the panel of a tab key ("main", "users", "mante",
+    // "archiving", "joystick").
+    void ShowTab(const QString& key);
+    // The OK sequence: true when everything was stored and the dialog closes.
+    bool ok();
+
+    // Users tab
+    void SaveUsersToList(); // (imgSave)
+    void AddUser();         // (imgAdd)
+    void DeleteUser();      // (imgDel)
+    void PopupCommand(int item);
+    void OpenExpandPriv();
+    // The mask of the ticked privilege nodes.
+    std::int32_t PrivilegeMaskFromTree() const;
+    void ShowMask(std::int32_t mask);
+    QTreeWidgetItem* privilegeNode(int bit) const;
+    // A tick changed by the operator, carried down and up.
+    void setNodeTicked(QTreeWidgetItem* node, bool ticked);
+
+    // Units
+    void DeleteUnit();
+    // Archive locations (stored at once)
+    bool AddArchLocation();
+    bool SaveArchLocation();
+    bool DeleteArchLocation();
+    // Joystick
+    void AddJoystickRow();
+    void SaveJoystickRow();
+    void DeleteJoystickRow();
+    void JoystickButtonUp(std::int32_t joystickId, std::int32_t buttonIndex);
+
+    // Which sections loaded (a failed one is not stored): "main", "users",
+    // "mante", "units", "archiving", "joystick".
+    bool loaded(const QString& section) const { return loaded_.contains(section); }
+    const PubService& pubService() const { return *pub_; }
+
+    QTabBar* tabConfig = nullptr;
+    QStackedWidget* panels = nullptr;
+    QWidget* picMain = nullptr;
+    QWidget* picUsers = nullptr;
+    QWidget* picMantenimiento = nullptr;
+    QWidget* picArchiving = nullptr;
+    QWidget* picJoystick = nullptr;
+    QPushButton* Cmd_Ok = nullptr;
+    QPushButton* Cmd_cancel = nullptr;
+
+    // Main tab
+    QComboBox* CmbLng = nullptr;
+    QCheckBox* ChkPub = nullptr;
+    QLineEdit* TxtPubUsr = nullptr;
+    QLineEdit* TxtPubUsr2 = nullptr;
+    QLabel* lblPub = nullptr;
+    QLabel* lblPub2 = nullptr;
+    QCheckBox* chkCtrlPtz = nullptr;
+    QLineEdit* txtDispatcher = nullptr;
+    QCheckBox* chkAutoAlarms = nullptr;
+    QRadioButton* optVarneth = nullptr;
+    QRadioButton* optBrisholm = nullptr;
+
+    // Maintenance tab
+    QCheckBox* chkDunmore = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* Label11 = nullptr;
+    QLineEdit* txtBackup = nullptr;
+    QSpinBox* udBack = nullptr;
+    QComboBox* cmbModOpen = nullptr;
+    QLineEdit* txtPubPort = nullptr;
+    QLineEdit* txtProxyPort = nullptr;
+    QPushButton* cmdDefPorts = nullptr;
+    QTreeWidget* Lvw = nullptr;
+    QLineEdit* txtEspFree = nullptr;
+    QSpinBox* UpEspFree = nullptr;
+
+    // Users tab
+    QWidget* PicChkUsers = nullptr;
+    QCheckBox* chkUsers = nullptr;
+    QWidget* picOptUsers = nullptr;
+    QLineEdit* txtRootPwd = nullptr;
+    QLineEdit* txtRootPwd2 = nullptr;
+    QLineEdit* txtUser = nullptr;
+    QLineEdit* txtPassword = nullptr;
+    QLineEdit* txtPassword2 = nullptr;
+    QToolButton* imgAdd = nullptr;
+    QToolButton* imgSave = nullptr;
+    QToolButton* imgDel = nullptr;
+    QTreeWidget* lvwUsers = nullptr;
+    QTreeWidget* tvwPriv = nullptr;
+    QGroupBox* Frame10 = nullptr;
+    QCheckBox* chkPwdPro = nullptr;
+    QLineEdit* txtPwdCad = nullptr;
+    QSpinBox* UpPwdCad = nullptr;
+    QWidget* picPwd = nullptr;
+    QLineEdit* txtUsrPwdOld = nullptr;
+    QLineEdit* txtUsrPwd = nullptr;
+    QLineEdit* txtUsrPwd2 = nullptr;
+
+    // Archiving tab
+    QLineEdit* Txt_Name = nullptr;
+    QLineEdit* Txt_Dir = nullptr;
+    QPushButton* Cmd_Dir = nullptr;
+    QGroupBox* Frame8 = nullptr;
+    QLineEdit* txt_usr = nullptr;
+    QLineEdit* txt_pwd = nullptr;
+    QToolButton* imgAddArchLocation = nullptr;
+    QToolButton* imgSaveArchLocation = nullptr;
+    QToolButton* imgDelArchLocation = nullptr;
+    QTreeWidget* lvwArchLocations = nullptr;
+
+    // Joystick tab
+    QCheckBox* chkJoystick = nullptr;
+    QComboBox* cboJoystick = nullptr;
+    QPushButton* cmdJoystickConf = nullptr;
+    QLineEdit* txtButton = nullptr;
+    QComboBox* cboActions = nullptr;
+    QToolButton* imgAddJoy = nullptr;
+    QToolButton* imgSaveJoy = nullptr;
+    QToolButton* imgDelJoy = nullptr;
+    QTreeWidget* lvwJoystick = nullptr;
+
+    PopupMenu* m_PUM = nullptr;
+    QPointer<mrv::login::frmExpandPriv> m_FrmExpandPriv;
+
+    // The columns of the users list.
+    enum UserColumn { ColName = 0, ColMask = 1, ColObj = 2, ColSeg = 3, ColPwdNew = 4 };
+    // Item data of a users-list entry: the new password typed for it (empty:
+    // unchanged) and the stored value read at load.
+    static constexpr int kNewPasswordRole = Qt::UserRole;
+    static constexpr int kStoredRole = Qt::UserRole + 1;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Step;
+    using Steps = QList<Step>;
+
+    void buildFrame();
+    void buildMain();
+    void buildMaintenance();
+    void buildUsers();
+    void buildArchiving();
+    void buildJoystick();
+    void load();
+    bool loadSection(const QString& section, const std::function<void()>& fill);
+
+    // Loading steps
+    void LoadAlarmProgram();
+    void LoadGeneral();
+    void LoadMaintenance();
+    void LoadUsers();
+    void BuildPrivilegeTree();
+    void ClearPrivilegeTicks();
+    void LoadUnits();
+    void LoadArchLocations();
+    void LoadJoystickActions();
+    void LoadJoystickButtons();
+    void LoadJoystickDevices();
+
+    // Checks of OK that store nothing; false after the message.
+    bool checkGeneral();
+    bool checkUsers();
+    bool okOwnPassword();
+    // Statements of OK, by step.
+    bool GeneralStatements(Steps& steps);
+    bool UsersStatements(Steps& steps);
+    bool SaveUsers(Steps& steps, const QHash<QString, QList<QVariantList>>& snapshot);
+    bool UnitStatements(Steps& steps);
+    bool JoystickStatements(Steps& steps);
+    void StoreAlarmProgram();
+    void ApplyJoystick();
+
+    // Handlers
+    void chkUsersRule();
+    void chkPwdProRule();
+    void lvwUsersClick();
+    void privilegeChanged(QTreeWidgetItem* item);
+    void TickDescendants(QTreeWidgetItem* node, bool ticked);
+    void PropagateTickUp(QTreeWidgetItem* node, bool ticked);
+    void LvwItemClick();
+    void UpEspFreeChange();
+    void lvwArchLocationsClick();
+    void EnableCredentials(bool enabled);
+    void TxtDirLeave();
+    void chkJoystickClick();
+    void cboJoystickClick();
+    void lvwJoystickClick();
+
+    void log(std::int32_t id, const QString& text) const;
+    void warn(const QString& text, const QString& title = {}) const;
+    bool isRoot() const;
+    bool isAdmin() const;
+    QTreeWidgetItem* selectedUser() const;
+    QString actionCaption(int code) const;
+
+    mrv::brennix::C_DBConnection& db_;
+    ConfigHooks hooks_;
+    std::unique_ptr<PubService> pub_;
+    QSet<QString> loaded_;
+    QHash<int, QTreeWidgetItem*> privNodes_;
+    std::int32_t languageAtLoad_ = 0;
+    bool pubStored_ = false;      // a PUB row exists
+    bool pubStoredEmpty_ = true;  // ... and holds nothing
+    bool passwordEdited_ = false;
+    bool rootPasswordEdited_ = false;
+    bool ticking_ = false;
+    QPointer<mrv::controls::MRVJoystickControl> listening_;
+};
+
+} // namespace mrv::client::settings

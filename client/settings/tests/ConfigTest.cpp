@@ -1,0 +1,413 @@
+// The settings dialog on a real installation: the tabs each user sees, the
+// general settings as stored and read back, OK's one transaction, the users
+// with their passwords and rights, and the privilege tree's rules.
+#include "SettingsHome.h"
+
+#include "records/UserPrivileges.h"
+#include "security/PasswordHash.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTreeWidget>
+
+namespace {
+
+using namespace settingstest;
+
+QStringList tabKeys(const frmConfig& dialog)
+{
+    QStringList keys;
+    for (int i = 0; i < dialog.tabConfig->count(); ++i)
+        keys << dialog.tabConfig->tabData(i).toString();
+    return keys;
+}
+
+TEST(Settings, RootSeesEveryTabAnyoneElseOnlyTheOwnPassword)
+{
+    struct Case {
+        QString user;
+        bool usersOn;
+        QStringList tabs;
+        bool ownPanel;
+    };
+    const QList<Case> cases{
+        {"root", false, {"main", "users", "mante", "archiving", "joystick"}, false},
+        {"root", true, {"main", "users", "mante", "archiving", "joystick"}, false},
+        {"oper", true, {"users"}, true},
+    };
+    for (const Case& c : cases) {
+        Home home;
+        home.asUser(c.user, "Pass1!", 0, c.usersOn);
+        auto dialog = home.open();
+        EXPECT_EQ(tabKeys(*dialog), c.tabs) << c.user.toStdString();
+        dialog->ShowTab("users");
+        EXPECT_EQ(dialog->picPwd->isVisible(), c.ownPanel) << c.user.toStdString();
+        EXPECT_EQ(dialog->picOptUsers->isVisible(), !c.ownPanel) << c.user.toStdString();
+        dialog->close();
+    }
+}
+
+TEST(Settings, CancelStoresNothingAndClosingIsLogged)
+{
+    Home home;
+    home.setPrm("CPTZ", "0");
+    auto dialog = home.open();
+    dialog->chkCtrlPtz->setChecked(true);
+    dialog->Cmd_cancel->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+    EXPECT_EQ(home.prm("CPTZ"), "0");
+    EXPECT_TRUE(home.logged.contains("5069 " + GetText(5094)));
+    EXPECT_TRUE(home.toolRuns.isEmpty());
+}
+
+TEST(General, LoadsTheStoredSettingsAndStoresThemBack)
+{
+    Home home;
+    home.setPrm("PUB", "Secret1");
+    home.setPrm("CPTZ", "2");
+    home.setPrm("DISPATCHER", "relay.example:9000");
+    home.setPrm("NBDG", "0");
+    home.setPrm("recopenmode", "2");
+    auto dialog = home.open();
+    // Publishing is on while its row exists; the password is never shown.
+    EXPECT_TRUE(dialog->ChkPub->isChecked());
+    EXPECT_TRUE(dialog->TxtPubUsr->text().isEmpty());
+    EXPECT_FALSE(dialog->chkCtrlPtz->isChecked());
+    EXPECT_EQ(dialog->txtDispatcher->text(), "relay.example:9000");
+    EXPECT_FALSE(dialog->chkDunmore->isChecked());
+    EXPECT_EQ(dialog->udBack->value(), 10);
+    EXPECT_EQ(dialog->cmbModOpen->currentIndex(), 2);
+    EXPECT_EQ(dialog->txtPubPort->text(), "900");
+
+    dialog->chkDunmore->setChecked(true);
+    dialog->udBack->setValue(7);
+    dialog->txtPubPort->setText("901");
+    dialog->txtDispatcher->setText(" relay2 ");
+    ASSERT_TRUE(dialog->ok());
+    EXPECT_EQ(home.prm("NBDG"), "7");
+    EXPECT_EQ(home.prm("CPTZ"), "0");
+    EXPECT_EQ(home.prm("PUB"), "Secret1");
+    EXPECT_EQ(home.prm("PUBPORT"), "901");
+    EXPECT_EQ(home.prm("recopenmode"), "2");
+    EXPECT_EQ(home.prm("DISPATCHER"), "relay2");
+    EXPECT_EQ(home.dispatcher, " relay2 ");
+    EXPECT_EQ(home.toolRuns, (QList<QStringList>{{"u_vssvcpubpro", "/setautostart", "/start"},
+                                                 {"u_vssvcpubpro", "/restart"}}));
+    EXPECT_TRUE(home.logged.contains("5093 " + GetText(5094)));
+    // The user log holds no password, only its length.
+    for (const QString& line : home.logged)
+        EXPECT_FALSE(line.contains("Secret1"));
+}
+
+TEST(General, PublishingOffDeletesThePasswordAndStopsTheService)
+{
+    Home home;
+    home.setPrm("PUB", "Secret1");
+    home.setPrm("PUBPORT", "900");
+    auto dialog = home.open();
+    dialog->ChkPub->setChecked(false);
+    ASSERT_TRUE(dialog->ok());
+    EXPECT_EQ(home.prm("PUB"), "<none>");
+    EXPECT_EQ(home.toolRuns, (QList<QStringList>{{"u_vssvcpubpro", "/setdemandstart", "/stop"}}));
+}
+
+TEST(General, RefusesWhatThePublishingServiceCannotUse)
+{
+    struct Case {
+        bool pubStored;
+        QString password;
+        QString port;
+        int message; // 0: stored
+    };
+    const QList<Case> cases{
+        {false, "", "900", 6403},     // publishing on without any password
+        {false, "Secret2", "0", 6404},
+        {false, "Secret2", "65536", 6404},
+        {false, "Secret2", "port", 6404},
+        {true, "", "65535", 0},       // the stored password stays
+        {false, "  Secr3t", "1", 0}, // stored without the leading blanks
+    };
+    for (const Case& c : cases) {
+        Home home;
+        if (c.pubStored)
+            home.setPrm("PUB", "Secret1");
+        auto dialog = home.open();
+        dialog->ChkPub->setChecked(true);
+        dialog->TxtPubUsr->setText(c.password);
+        dialog->TxtPubUsr2->setText(c.password);
+        dialog->txtPubPort->setText(c.port);
+        const bool stored = dialog->ok();
+        EXPECT_EQ(stored, c.message == 0) << c.port.toStdString();
+        if (c.message) {
+            EXPECT_EQ(home.boxes.messages.value(0), GetText(c.message));
+            EXPECT_EQ(home.prm("PUBPORT"), "<none>");
+            EXPECT_TRUE(home.toolRuns.isEmpty());
+            dialog->close();
+        } else {
+            EXPECT_EQ(home.prm("PUB"), c.pubStored ? "Secret1" : "Secr3t");
+            EXPECT_EQ(home.prm("PUBPORT"), c.port);
+        }
+    }
+}
+
+TEST(General, AFailingStepStoresNothingAndNamesTheStep)
+{
+    Home home;
+    home.setPrm("NBDG", "5");
+    home.setPrm("CPTZ", "0");
+    home.exec("create trigger refuse_nbdg before insert on prms when new.nm='NBDG' "
+              "begin select raise(abort, 'refused by the test'); end");
+    auto dialog = home.open();
+    dialog->chkCtrlPtz->setChecked(true);
+    dialog->txtUser->setText("newuser");
+    dialog->AddUser();
+    dialog->Lvw->clear();
+    EXPECT_FALSE(dialog->ok());
+    ASSERT_EQ(home.boxes.messages.size(), 1);
+    EXPECT_TRUE(home.boxes.messages[0].contains(GetText(443))) << home.boxes.messages[0].toStdString();
+    EXPECT_TRUE(home.boxes.messages[0].contains("refused by the test"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(home.prm("CPTZ"), "0");
+    EXPECT_TRUE(home.rows("select cod from sc").isEmpty());
+    EXPECT_TRUE(home.toolRuns.isEmpty());
+    EXPECT_FALSE(home.logged.contains("5093 " + GetText(5094)));
+    dialog->close();
+}
+
+TEST(General, AlarmProgramAtLogonGoesToTheRegistryAndTheAutostartFolder)
+{
+    Home home;
+    home.setPrm("PUB", "Secret1");
+    const QString entry = home.path("autostart/AlarmsReception.desktop");
+    {
+        auto dialog = home.open();
+        dialog->chkAutoAlarms->setChecked(true);
+        ASSERT_TRUE(dialog->ok());
+    }
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(home.path("varneth").toUtf8()));
+    file.close();
+    auto dialog = home.open();
+    EXPECT_TRUE(dialog->chkAutoAlarms->isChecked());
+    dialog->chkAutoAlarms->setChecked(false);
+    ASSERT_TRUE(dialog->ok());
+    EXPECT_FALSE(QFileInfo::exists(entry));
+}
+
+TEST(General, ALanguageChangeIsStoredAndAnnounced)
+{
+    Home home;
+    home.exec("delete from lng");
+    home.exec("insert into lng (value, file, actv) values (271, 'lang/english.txt', 1)");
+    home.exec("insert into lng (value, file, actv) values (270, 'lang/other.txt', 0)");
+    home.setPrm("PUB", "Secret1");
+    auto dialog = home.open();
+    ASSERT_EQ(dialog->CmbLng->count(), 2);
+    EXPECT_EQ(dialog->CmbLng->currentData().toInt(), 271);
+    dialog->CmbLng->setCurrentIndex(dialog->CmbLng->findData(270));
+    ASSERT_TRUE(dialog->ok());
+    EXPECT_EQ(home.rows("select value from lng where actv=1"), QStringList{"270"});
+    EXPECT_TRUE(home.boxes.messages.contains(GetText(1045)));
+}
+
+// ---- Users ----
+
+struct LoginHome : Home {
+    LoginHome() : Home("1")
+    {
+        addUser("root", "Root!Passw0rd12");
+        setPrm("PUB", "Secret1");
+        asUser("root", "Root!Passw0rd12", 0, true);
+    }
+};
+
+TEST(Users, ANewPasswordIsCheckedByThePolicyAndStoredAsAHash)
+{
+    LoginHome home;
+    home.setPrm("USRSCONF", "1#3");
+    auto dialog = home.open();
+    ASSERT_TRUE(dialog->chkPwdPro->isChecked());
+    dialog->txtUser->setText("oper");
+    dialog->txtPassword->setText("weak");
+    dialog->txtPassword2->setText("weak");
+    dialog->AddUser();
+    EXPECT_EQ(home.boxes.messages.value(0), GetText(104) + " 'oper': " + GetText(5279));
+    EXPECT_EQ(dialog->lvwUsers->topLevelItemCount(), 0);
+
+    dialog->txtPassword->setText("Str0ng!pass");
+    dialog->txtPassword2->setText("Str0ng!pass");
+    dialog->privilegeNode(22)->setCheckState(0, Qt::Checked);
+    dialog->AddUser();
+    ASSERT_EQ(dialog->lvwUsers->topLevelItemCount(), 1);
+    ASSERT_TRUE(dialog->ok());
+    const QStringList row = home.rows("select sc, rtm from sc where cod='oper'");
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_TRUE(mrv::brennix::PasswordHash::verify("Str0ng!pass", row[0].section('|', 0, 0)));
+    EXPECT_EQ(row[0].section('|', 1), "4194304");
+    EXPECT_EQ(home.rows("select count(*) from prms where nm='USR:oper'"), QStringList{"1"});
+    for (const QString& line : home.logged)
+        EXPECT_FALSE(line.contains("Str0ng!pass"));
+}
+
+TEST(Users, EmptyBoxesKeepStoredPasswordsAndRemovedUsersLoseTheirRows)
+{
+    LoginHome home;
+    home.addUser("keep", "Keep!Pass1", 5);
+    home.addUser("gone", "Gone!Pass1", 7);
+    home.exec("insert into objpriv (idObj, ObjType, usr, priv) values (1, 1, 'gone', 3)");
+    const QString rootBefore = home.rows("select valb from prms where nm='RPWD'").value(0);
+    auto dialog = home.open();
+    ASSERT_EQ(dialog->lvwUsers->topLevelItemCount(), 2);
+    EXPECT_TRUE(dialog->txtRootPwd->text().isEmpty());
+    for (int i = 0; i < dialog->lvwUsers->topLevelItemCount(); ++i)
+        if (dialog->lvwUsers->topLevelItem(i)->text(0) == "gone")
+            dialog->lvwUsers->setCurrentItem(dialog->lvwUsers->topLevelItem(i));
+    dialog->DeleteUser();
+    ASSERT_TRUE(dialog->ok());
+    EXPECT_EQ(home.rows("select cod, rtm from sc"), QStringList{"keep|5"});
+    EXPECT_TRUE(mrv::brennix::PasswordHash::verify("Keep!Pass1", home.rows("select sc from sc").value(0)));
+    EXPECT_EQ(home.rows("select valb from prms where nm='RPWD'").value(0), rootBefore);
+    EXPECT_TRUE(home.rows("select usr from objpriv").isEmpty());
+    EXPECT_EQ(home.rows("select nm from prms where nm like 'USR:%' order by nm"), (QStringList{"USR:keep", "USR:root"}));
+}
+
+TEST(Users, CopiesComeFromTheRightsAsTheyWereBeforeOk)
+{
+    LoginHome home;
+    for (const char* user : {"alice", "bobby", "carol"})
+        home.addUser(user, "Some!Pass1", 1);
+    home.exec("insert into objpriv (idObj, ObjType, usr, priv) values (1, 1, 'alice', 5)");
+    home.exec("insert into objpriv (idObj, ObjType, usr, priv) values (2, 3, 'bobby', 7)");
+    auto dialog = home.open();
+    for (int i = 0; i < dialog->lvwUsers->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = dialog->lvwUsers->topLevelItem(i);
+        if (item->text(0) == "bobby")
+            item->setText(frmConfig::ColObj, "alice");
+        if (item->text(0) == "carol")
+            item->setText(frmConfig::ColObj, "bobby");
+    }
+    ASSERT_TRUE(dialog->ok());
+    EXPECT_EQ(home.rows("select usr, idObj, ObjType, priv from objpriv order by usr, idObj"),
+              (QStringList{"alice|1|1|5", "bobby|1|1|5", "carol|2|3|7"}));
+}
+
+TEST(Users, LoginOnNeedsARootPassword)
+{
+    Home home("0");
+    home.setPrm("PUB", "Secret1");
+    auto dialog = home.open();
+    EXPECT_FALSE(dialog->chkUsers->isChecked());
+    dialog->chkUsers->setChecked(true);
+    EXPECT_FALSE(dialog->ok());
+    EXPECT_EQ(home.boxes.messages.value(0), GetText(6406));
+    EXPECT_EQ(home.prm("USRS"), "0");
+    dialog->txtRootPwd->setText("Root!Passw0rd12");
+    dialog->txtRootPwd2->setText("Root!Passw0rd12");
+    ASSERT_TRUE(dialog->ok());
+    EXPECT_EQ(home.prm("USRS"), "1");
+    EXPECT_TRUE(mrv::brennix::PasswordHash::verify("Root!Passw0rd12", home.rows("select valb from prms where nm='RPWD'").value(0)));
+}
+
+TEST(Users, AnotherUserChangesOnlyTheOwnPasswordAfterTheCurrentOne)
+{
+    struct Case {
+        QString current;
+        QString next;
+        QString next2;
+        int message; // 0: stored
+    };
+    const QList<Case> cases{
+        {"Oper!Pass1", "New!Pass22", "New!Pass2x", 1133},
+        {"wrong", "New!Pass22", "New!Pass22", 6407},
+        {"Oper!Pass1", "New!Pass22", "New!Pass22", 0},
+    };
+    for (const Case& c : cases) {
+        LoginHome home;
+        home.addUser("oper", "Oper!Pass1", 1);
+        home.setPrm("CPTZ", "0");
+        home.asUser("oper", "Oper!Pass1", 1, true);
+        auto dialog = home.open();
+        dialog->txtUsrPwdOld->setText(c.current);
+        dialog->txtUsrPwd->setText(c.next);
+        dialog->txtUsrPwd2->setText(c.next2);
+        EXPECT_EQ(dialog->ok(), c.message == 0);
+        const QString stored = home.rows("select sc from sc where cod='oper'").value(0);
+        EXPECT_EQ(mrv::brennix::PasswordHash::verify(c.message ? "Oper!Pass1" : c.next, stored), true);
+        if (c.message) {
+            EXPECT_EQ(home.boxes.messages.value(0), GetText(c.message));
+            dialog->close();
+        } else {
+            EXPECT_EQ(mrv::login::g_UserPassword, c.next);
+        }
+        // Nothing else is touched by a user who is not root.
+        EXPECT_EQ(home.prm("CPTZ"), "0");
+        EXPECT_TRUE(home.toolRuns.isEmpty());
+    }
+}
+
+// ---- The privilege tree ----
+
+TEST(PrivTree, TicksCarryDownAndUpByTheirOwnRules)
+{
+    struct Case {
+        const char* name;
+        QList<std::pair<int, bool>> clicks; // bit (-1..-6: branch 0..5), ticked
+        std::int32_t mask;
+        QList<int> tickedBits;   // further checks: ticked
+        QList<int> untickedBits; // unticked
+    };
+    Home home;
+    mrv::brennix::modUserGranularity::setGranularityValue(1);
+    auto dialog = home.open();
+    auto bit = [](int n) { return static_cast<std::int32_t>(1u << n); };
+    const QList<Case> cases{
+        {"a type right grants bit 11", {{24, true}}, bit(24) | bit(11), {11}, {23}},
+        {"unticking a type right keeps bit 11", {{11, true}, {25, false}}, bit(11) | bit(23) | bit(24) | bit(26), {11}, {25}},
+        {"bit 11 ticks its type rights", {{11, true}}, bit(11) | bit(23) | bit(24) | bit(25) | bit(26), {}, {}},
+        {"the last child ticks the branch", {{14, true}, {15, true}, {16, true}}, bit(14) | bit(15) | bit(16), {-3}, {}},
+        {"unticking unticks the ticked ancestors", {{14, true}, {15, true}, {16, true}, {15, false}}, bit(14) | bit(16), {}, {-3}},
+        {"a branch ticks all its nodes", {{-4, true}}, bit(17), {17}, {}},
+    };
+    for (const Case& c : cases) {
+        dialog->ShowMask(0);
+        for (auto [b, on] : c.clicks) {
+            QTreeWidgetItem* node = b >= 0 ? dialog->privilegeNode(b) : dialog->tvwPriv->topLevelItem(-b - 1);
+            ASSERT_NE(node, nullptr) << c.name;
+            node->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+        }
+        EXPECT_EQ(dialog->PrivilegeMaskFromTree(), c.mask) << c.name;
+        auto nodeOf = [&](int b) { return b >= 0 ? dialog->privilegeNode(b) : dialog->tvwPriv->topLevelItem(-b - 1); };
+        for (int b : c.tickedBits)
+            EXPECT_EQ(nodeOf(b)->checkState(0), Qt::Checked) << c.name << " " << b;
+        for (int b : c.untickedBits)
+            EXPECT_EQ(nodeOf(b)->checkState(0), Qt::Unchecked) << c.name << " " << b;
+    }
+    dialog->close();
+    mrv::brennix::modUserGranularity::setGranularityValue(0);
+}
+
+TEST(PrivTree, HasTheGranularNodesOnlyWithUserGranularity)
+{
+    for (auto [granularity, nodes] : {std::pair{0, 28}, std::pair{1, 36}}) {
+        Home home;
+        mrv::brennix::modUserGranularity::setGranularityValue(granularity);
+        auto dialog = home.open();
+        int count = 0;
+        for (QTreeWidgetItemIterator it(dialog->tvwPriv); *it; ++it)
+            ++count;
+        EXPECT_EQ(count, nodes) << granularity;
+        // An entry's mask shows without carrying ticks up.
+        dialog->ShowMask(static_cast<std::int32_t>((1u << 14) | (1u << 15) | (1u << 16)));
+        EXPECT_EQ(dialog->tvwPriv->topLevelItem(2)->checkState(0), Qt::Unchecked);
+        dialog->close();
+    }
+    mrv::brennix::modUserGranularity::setGranularityValue(0);
+}
+
+} // namespace
