@@ -94,10 +94,13 @@ void frmConfig::LoadUnits()
                 return;
         units << unit;
     };
-    for (const QString& root : mrv::brennix::LocalDiskMounts())
+    // Local units are named as the recording service names them: the mount
+    // point without its closing "/" ("/" itself stays).
+    for (QString root : mrv::brennix::LocalDiskMounts()) {
+        if (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+            root.chop(1);
         add(root);
-    for (const mrv::brennix::DiskMount& share : mrv::brennix::ShareMountEntries())
-        add(share.source + QLatin1Char('\t'));
+    }
     for (const QVariantList& row : queryRows(db_, Sql("select pth from progcam where cpr>=0")))
         add(UnitOfRecordingPath(row.value(0).toString()));
     for (const QVariantList& row : queryRows(db_, Sql("select nm, val from prms where substr(nm,1,1)='F'"))) {
@@ -109,6 +112,14 @@ void frmConfig::LoadUnits()
         const QStringList parts = row.value(1).toString().split(QLatin1Char('#'));
         if (parts.size() == 2)
             add(parts[1]);
+    }
+    // A mounted share that no recording program names yet, without a login.
+    for (const mrv::brennix::DiskMount& share : mrv::brennix::ShareMountEntries()) {
+        const bool listed = std::any_of(units.cbegin(), units.cend(), [&share](const QString& u) {
+            return u.section(QLatin1Char('\t'), 0, 0).compare(share.source, Qt::CaseInsensitive) == 0;
+        });
+        if (!listed)
+            add(share.source + QLatin1Char('\t'));
     }
 
     const QString connection = db_.ADODBConnection()->database().connectionName();

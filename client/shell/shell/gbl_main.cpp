@@ -2,6 +2,7 @@
 
 #include "shell/frmMain.h"
 #include "camerapages/CameraPages.h"
+#include "settings/frmgrabaciones.h"
 #include "devices/DevicePages.h"
 #include "mrvwindows/StartKit.h"
 #include "mrvwindows/frmSkinAux.h"
@@ -263,6 +264,7 @@ void ReadConnectionSettings()
     mrv::client::ViewerStream::setRemote(mrv::client::ViewerStream::Remote{});
     mrv::client::ViewerStream::setRelayAddress(g().state.relayAddress);
     mrv::client::camerapages::Install();
+    mrv::client::settings::InstallRecordingsPage(g().db);
 }
 
 void ReadCommandLine(const QString& commandLine)

@@ -88,13 +88,27 @@ QString ServiceDb::backupArgument() const
 {
     QString path = path_;
     path.remove(QChar(0));
-    return path + QLatin1Char('#') + GetPrmDef(QStringLiteral("bcknum"), QStringLiteral("10"));
+    return path + QLatin1Char('#') + backupCopies();
+}
+
+QString ServiceDb::backupCopies() const
+{
+    // The settings dialog's backup switch and count (NBDG) govern the
+    // nightly backup once stored; before that, bcknum as always.
+    const QString none = QStringLiteral("\x01");
+    const QString copies = GetPrmDef(QStringLiteral("NBDG"), none).trimmed();
+    if (copies != none && !copies.isEmpty())
+        return copies;
+    return GetPrmDef(QStringLiteral("bcknum"), QStringLiteral("10"));
 }
 
 bool ServiceDb::LaunchBackup() const
 {
     const QString program =
         QString::fromStdString((mrv::platform::InstallationFolder::executableDir() / "dunmore").string());
+    // "0" copies: the administrator switched the backup off.
+    if (backupCopies() == QLatin1String("0"))
+        return false;
     const QString argument = backupArgument();
     if (!QFileInfo(program).isExecutable())
         return false;

@@ -50,12 +50,16 @@ public:
     QString GetPrmDef(const QString& name, const QString& def) const;
     // Name of recording program `code`, "" when none or on failure.
     QString GetProgName(std::int16_t code) const;
-    // Starts the backup program on the database with the number of copies of
-    // setting bcknum (default 10); does not wait. False when it could not
-    // start (nothing is logged: a missing backup program is not an error).
+    // Starts the backup program on the database with the number of copies
+    // of backupCopies(); does not wait. False when it could not start or the
+    // count is "0", no backup (nothing is logged: a missing backup program
+    // is not an error).
     bool LaunchBackup() const;
     // The backup program's argument: "<database path>#<copies>".
     QString backupArgument() const;
+    // The copies to keep: setting NBDG when it holds a value ("0": no
+    // backup), else setting bcknum (default 10).
+    QString backupCopies() const;
 
 private:
     ErrorSink errors_;

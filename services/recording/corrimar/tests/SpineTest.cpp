@@ -184,6 +184,12 @@ TEST(ServiceDb, SettingsStatementsAndBackupArgument)
     ASSERT_TRUE(DBExecute(c, QStringLiteral("insert into prms (nm,val) values (?,?)"),
                           {QStringLiteral("it's"), QVariant()}));
     EXPECT_EQ(db.backupArgument(), home.database() + QStringLiteral("#5"));
+    // The settings dialog's count wins once stored; "0" is no backup.
+    ASSERT_TRUE(DBExecute(c, QStringLiteral("insert into prms (nm,val) values ('NBDG','7')")));
+    EXPECT_EQ(db.backupArgument(), home.database() + QStringLiteral("#7"));
+    ASSERT_TRUE(DBExecute(c, QStringLiteral("update prms set val='0' where nm='NBDG'")));
+    EXPECT_EQ(db.backupCopies(), QStringLiteral("0"));
+    EXPECT_FALSE(db.LaunchBackup());
     EXPECT_EQ(db.GetPrmDef(QStringLiteral("it's"), QStringLiteral("def")), QString());
 
     // A duplicate key is tried once, not a hundred times.
