@@ -192,6 +192,16 @@ void frmConfig::buildFrame()
     buildJoystick();
     for (QWidget* panel : {picMain, picUsers, picMantenimiento, picArchiving, picJoystick})
         panels->addWidget(panel);
+    // The picture buttons carry their picture key as text until the
+    // client's image list gives them the picture.
+    if (auto* skin = mrv::windows::frmSkinAux::instance())
+        for (QToolButton* button : findChildren<QToolButton*>()) {
+            const QIcon icon = skin->imlImages(button->text());
+            if (!icon.isNull()) {
+                button->setIcon(icon);
+                button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            }
+        }
     const int main = tabConfig->addTab(GetText(108));
     tabConfig->setTabData(main, QStringLiteral("main"));
 }

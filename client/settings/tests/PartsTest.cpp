@@ -27,6 +27,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTreeWidget>
 
 namespace {
@@ -469,6 +471,38 @@ TEST(Handheld, TheSequenceNamesEveryFailureAndSaysDoneOnlyWhenDone)
         }
         EXPECT_EQ(QFileInfo(QDir(folder).filePath("vureda.cdb")).isFile(), c.written) << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The port the dialog stores is the one the publishing service listens on.
+TEST(Publishing, ThePublishingServiceListensOnTheStoredPort)
+{
+    Home home;
+    home.setPrm("PUB", "Secret1");
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    auto dialog = home.open();
+    dialog->txtPubPort->setText(QStringLiteral(" %1 ").arg(port));
+    ASSERT_TRUE(dialog->ok());
+    EXPECT_EQ(home.prm("PUBPORT"), QString::number(port));
+    QProcess service;
+    service.setProcessEnvironment(home.environment());
+    service.start(QString(mrv::test::program("lindqvar")), {QStringLiteral("-DEBUG")});
+    ASSERT_TRUE(service.waitForStarted(30000));
+    EXPECT_TRUE(mrv::testpeers::spinUntil(
+        [&] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            return socket.waitForConnected(200);
+        },
+        60000));
+    service.terminate();
+    EXPECT_TRUE(service.waitForFinished(15000));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "mrvwindows/frmSkinAux.h"
 #include "shell/gbl_main.h"
 #include "settings/frmConfig.h"
+#include "settings/Handheld.h"
+#include "mrv/platform/Registry.h"
 #include "liveviewer/ViewerStream.h"
 #include "views/frmNewGrp.h"
 #include "cameraprops/FrmNewCam.h"
@@ -188,6 +190,11 @@ void frmMain::load()
                   static_cast<int>(tlbMain->actions().indexOf(button(QStringLiteral("maps")))));
         platformButton_ = true;
     }
+    // The handheld export, for an installation with a handheld set up.
+    if (mrv::login::g_UserName == QLatin1String("root") &&
+        mrv::platform::Registry().readString(mrv::platform::kSuiteKey, mrv::client::settings::FolderHandheld::kRegistryValue))
+        addButton(QStringLiteral("pda"), QStringLiteral("PDA"),
+                  static_cast<int>(tlbMain->actions().indexOf(button(QStringLiteral("maps")))));
     Image1->setPixmap(mrv::client::mdl_ResJPG::PictureFromResource(QStringLiteral("MWBACK")));
     Image1->resize(1018, 663);
     Image2->setPixmap(mrv::client::mdl_ResJPG::PictureFromResource(QStringLiteral("MWBACK2")));
@@ -445,6 +452,15 @@ void frmMain::tlbMain_ButtonClick(const QString& key)
         }
     } else if (key == QLatin1String("maps")) {
         openMaps();
+    } else if (key == QLatin1String("pda")) {
+        if (mrv::login::messageBoxes().show(this, QMessageBox::Question, QStringLiteral("PDA"),
+                                            GetText(381) + QStringLiteral("\r\n") + GetText(382),
+                                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            mrv::client::settings::frmPDASync sync(gbl_main::Db(), this);
+            sync.exec();
+            QApplication::restoreOverrideCursor();
+        }
     }
     (void)st;
 }

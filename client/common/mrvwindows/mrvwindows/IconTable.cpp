@@ -30,6 +30,7 @@ constexpr IconRow kRows[] = {
     {"log", "document-open-recent", nullptr},
     {"tolmar", nullptr, "app-pendrake.svg"},
     {"maps", nullptr, "map-pin.svg"},
+    {"pda", "smartphone", nullptr},
     {"about", "help-about", nullptr},
 
     // The recording player's toolbar ("log" above); its "add" imports.
