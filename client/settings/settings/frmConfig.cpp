@@ -42,6 +42,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace mrv::client::settings {
 
@@ -93,11 +94,20 @@ QString stars(const QString& text) { return QString(text.size(), QLatin1Char('*'
 frmConfig* frmConfig::instance() { return g_instance; }
 
 frmConfig::frmConfig(mrv::brennix::C_DBConnection& db, QWidget* owner, ConfigHooks hooks)
-    : QDialog(nullptr), db_(db), hooks_(std::move(hooks))
+    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      db_(db), hooks_(std::move(hooks))
 {
-    // Owned by the main window without being its child: the main window is
-    // disabled while the dialog is open, and a child would be disabled too.
-    setParent(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Kept above the main window without being its child: the main window
+    // is disabled while the dialog is open, and a child would be disabled
+    // too.
+    if (owner) {
+        QWidget* top = owner->window();
+        winId();
+        top->winId();
+        if (windowHandle() && top->windowHandle())
+            windowHandle()->setTransientParent(top->windowHandle());
+        connect(owner, &QObject::destroyed, this, &QObject::deleteLater);
+    }
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmConfig"));
     g_instance = this;
@@ -694,8 +704,18 @@ bool frmConfig::ok()
     return true;
 }
 
+void frmConfig::reject()
+{
+    if (closing_) {
+        QDialog::reject();
+        return;
+    }
+    close();
+}
+
 void frmConfig::closeEvent(QCloseEvent* event)
 {
+    closing_ = true;
     if (listening_)
         disconnect(listening_, nullptr, this, nullptr);
     listening_ = nullptr;
@@ -706,6 +726,7 @@ void frmConfig::closeEvent(QCloseEvent* event)
         m_FrmExpandPriv = nullptr;
     }
     QDialog::closeEvent(event);
+    closing_ = false;
 }
 
 } // namespace mrv::client::settings

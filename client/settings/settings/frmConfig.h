@@ -220,6 +220,10 @@ public:
     static constexpr int kNewPasswordRole = Qt::UserRole;
     static constexpr int kStoredRole = Qt::UserRole + 1;
 
+public:
+    // Escape closes the dialog as Cancel does (logged, the main window enabled again).
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -296,6 +300,7 @@ private:
     bool passwordEdited_ = false;
     bool rootPasswordEdited_ = false;
     bool ticking_ = false;
+    bool closing_ = false;
     QPointer<mrv::controls::MRVJoystickControl> listening_;
 };
 

@@ -3,6 +3,7 @@
 // with their passwords and rights, and the privilege tree's rules.
 #include "SettingsHome.h"
 
+#include "QtTestLoop.h"
 #include "records/UserPrivileges.h"
 #include "security/PasswordHash.h"
 
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -51,18 +53,24 @@ TEST(Settings, RootSeesEveryTabAnyoneElseOnlyTheOwnPassword)
     }
 }
 
-TEST(Settings, CancelStoresNothingAndClosingIsLogged)
+TEST(Settings, CancelAndEscapeStoreNothingAndClosingIsLogged)
 {
-    Home home;
-    home.setPrm("CPTZ", "0");
-    auto dialog = home.open();
-    dialog->chkCtrlPtz->setChecked(true);
-    dialog->Cmd_cancel->click();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
-    EXPECT_EQ(home.prm("CPTZ"), "0");
-    EXPECT_TRUE(home.logged.contains("5069 " + GetText(5094)));
-    EXPECT_TRUE(home.toolRuns.isEmpty());
+    for (bool escape : {false, true}) {
+        Home home;
+        home.setPrm("CPTZ", "0");
+        QWidget owner;
+        owner.setEnabled(false);
+        auto dialog = home.open(&owner);
+        dialog->chkCtrlPtz->setChecked(true);
+        if (escape)
+            QTest::keyClick(dialog.data(), Qt::Key_Escape);
+        else
+            dialog->Cmd_cancel->click();
+        EXPECT_TRUE(dialog.isNull() || !dialog->isVisible()) << escape;
+        EXPECT_EQ(home.prm("CPTZ"), "0");
+        EXPECT_TRUE(home.logged.contains("5069 " + GetText(5094)));
+        EXPECT_TRUE(home.toolRuns.isEmpty());
+    }
 }
 
 TEST(General, LoadsTheStoredSettingsAndStoresThemBack)

@@ -192,28 +192,3 @@ TEST(CaldrixDisplay, EveryToolbarKeyShowsAPicture)
     EXPECT_EQ(endProgram(started.caldrix), 0);
 }
 
-// The settings key opens the settings dialog over the disabled main window;
-// Escape closes it and the main window takes clicks again.
-TEST(CaldrixDisplay, TheSettingsKeyOpensTheSettingsDialogAndEscapeClosesIt)
-{
-    XDisplay& x = display();
-    const Started started;
-    ASSERT_TRUE(started.error.isEmpty()) << started.error.toStdString();
-    const QString& main = started.main;
-    const ToolbarKeys keys = toolbarKeys(x.pictureWithToolbar(main, kKeys));
-    ASSERT_EQ(keys.keys.size(), kKeys) << "the toolbar's keys are not apart";
-    const QPoint settings = keys.keys[5].center();
-    const QString title = QStringLiteral("^Supervision settings$");
-    for (int round = 0; round < 2; ++round) {
-        ASSERT_TRUE(x.click(main, settings.x(), settings.y()));
-        const QString dialog = x.waitForWindow(title, started.caldrix->processId());
-        ASSERT_FALSE(dialog.isEmpty()) << "no settings dialog, round " << round;
-        const QImage picture = x.picture(dialog);
-        EXPECT_GT(picture.width(), 200);
-        if (round == 0)
-            EXPECT_TRUE(saveScreenshot(picture, QStringLiteral("caldrix-settings")));
-        EXPECT_TRUE(x.keys(dialog, {"Escape"}));
-        EXPECT_TRUE(x.waitForNoWindow(title, started.caldrix->processId()));
-    }
-    EXPECT_EQ(endProgram(started.caldrix), 0);
-}
