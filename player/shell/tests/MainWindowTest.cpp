@@ -346,7 +346,9 @@ TEST(TessaroMainWindow, ServerTwiceLeavesOneRemotePlayer)
     QProcess* second = main->RemotePlayer;
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(second->waitForStarted(30000));
-    EXPECT_TRUE(cmdline(second->processId()).contains("REMOTE#localhost#localhost#"));
+    // Its items as started (a loaded machine may see it end before /proc is read).
+    EXPECT_TRUE(second->arguments().join(QLatin1Char(' ')).contains(QStringLiteral("REMOTE#localhost#localhost#")))
+        << second->arguments().join(QLatin1Char(' ')).toStdString();
     main->close();
     EXPECT_EQ(second->state(), QProcess::NotRunning);
     EXPECT_TRUE(home.userLogIds().contains(5004));
