@@ -181,8 +181,7 @@ void frmmain::ShowPage(int page)
         form = new FrmSensors(model, this);
         break;
     }
-    if (m_ActvForm)
-    {
+    if (m_ActvForm) {
         m_ActvForm->hide();
         m_ActvForm->deleteLater();
     }
