@@ -311,7 +311,14 @@ def main():
                "config-interval=1") if args.codec == "h264" else (
         "x265enc tune=zerolatency speed-preset=ultrafast key-int-max=25 ! rtph265pay name=pay0 pt=96 "
         "config-interval=1")
-    factory = EdgeFactory(f"( {source} ! {encoder} )", encoder)
+    live = f"( {source} ! {encoder} )"
+    if args.storage and os.path.isfile(os.path.join(args.storage, "list.xml")):
+        factory = EdgeFactory(live, encoder)
+    else:
+        # Without an edge storage the pipelines are made by the server itself,
+        # with no Python call in their making.
+        factory = GstRtspServer.RTSPMediaFactory()
+        factory.set_launch(live)
     # One pipeline per client: the server's shared media aborts the whole
     # process (an assertion in its rate query) when several clients set up
     # and leave one media at the same time on a busy machine.
