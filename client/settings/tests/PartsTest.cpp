@@ -264,7 +264,11 @@ TEST(Publishing, TheServiceToolGetsItsWordsAndAFailureShowsText2029)
         }));
         QFile f(argv);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromUtf8(f.readAll()), "u_vssvcpubpro /setautostart /start\nu_vssvcpubpro /restart\n");
+        // The two runs of the tool are started one after the other but end
+        // in either order.
+        QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        lines.sort();
+        EXPECT_EQ(lines, (QStringList{"u_vssvcpubpro /restart", "u_vssvcpubpro /setautostart /start"}));
         if (fails) {
             EXPECT_TRUE(mrv::testpeers::spinUntil([&] { return home.boxes.messages.count(GetText(2029)) == 2; }));
         } else {
