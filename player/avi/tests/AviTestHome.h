@@ -3,6 +3,7 @@
 // into recordings by "mrvtool rec write", read back by ffprobe, ffmpeg and
 // GStreamer's discoverer.
 #include "desktoptest/DesktopTest.h"
+#include "recording/CRecording.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -94,6 +95,31 @@ public:
                                                             "-f", "null", "-"});
         return r.code == 0 ? QString::fromUtf8(r.err) : QStringLiteral("exit %1: ").arg(r.code) + QString::fromUtf8(r.err);
     }
+};
+
+// The fixture of one export kind: skipped without ffmpeg and ffprobe;
+// request() fills what every export request of a recording span holds.
+template <class Request> class ExportFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveReaders())
+            GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+        home = std::make_unique<AviHome>();
+    }
+    Request request(const QString& base, int from, int to, const QString& out) const
+    {
+        Request q;
+        q.fileName = base.toStdString();
+        q.iniFrame = from;
+        q.finFrame = to;
+        q.outPath = home->path(out);
+        mrv::brennix::CRecording r;
+        EXPECT_EQ(r.LoadRecording(q.fileName), 0);
+        q.hasAudio = r.HasAudio();
+        return q;
+    }
+    std::unique_ptr<AviHome> home;
 };
 
 } // namespace mrv::avi::test

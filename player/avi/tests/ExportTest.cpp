@@ -14,28 +14,7 @@
 namespace mrv::avi::test {
 namespace {
 
-class ExportAsRecorded : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!haveReaders())
-            GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
-        home = std::make_unique<AviHome>();
-    }
-    AviExportRequest request(const QString& base, int from, int to, const QString& out) const
-    {
-        AviExportRequest q;
-        q.fileName = base.toStdString();
-        q.iniFrame = from;
-        q.finFrame = to;
-        q.outPath = home->path(out);
-        mrv::brennix::CRecording r;
-        EXPECT_EQ(r.LoadRecording(q.fileName), 0);
-        q.hasAudio = r.HasAudio();
-        return q;
-    }
-    std::unique_ptr<AviHome> home;
-};
+class ExportAsRecorded : public ExportFixture<AviExportRequest> {};
 
 qsizetype countOf(const AviFileInfo& info, const QString& code)
 {

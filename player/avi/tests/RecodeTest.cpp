@@ -13,26 +13,8 @@
 namespace mrv::avi::test {
 namespace {
 
-class Recode : public ::testing::Test {
+class Recode : public ExportFixture<AviRecodeRequest> {
 protected:
-    void SetUp() override
-    {
-        if (!haveReaders())
-            GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
-        home = std::make_unique<AviHome>();
-    }
-    AviRecodeRequest request(const QString& base, int from, int to, const QString& out) const
-    {
-        AviRecodeRequest q;
-        q.fileName = base.toStdString();
-        q.iniFrame = from;
-        q.finFrame = to;
-        q.outPath = home->path(out);
-        mrv::brennix::CRecording r;
-        EXPECT_EQ(r.LoadRecording(q.fileName), 0);
-        q.hasAudio = r.HasAudio();
-        return q;
-    }
     QByteArray firstPicture(const QString& file) const
     {
         const QString raw = home->path("first.rgb");
@@ -41,7 +23,6 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return f.readAll();
     }
-    std::unique_ptr<AviHome> home;
 };
 
 TEST_F(Recode, EveryCodecPlaysAndTheLosslessOneHoldsTheRecordedPicture)
