@@ -5,9 +5,13 @@
 #include "browser/frmRecInfo.h"
 #include "browser/frmSearch.h"
 #include "browser/frmImageList.h"
+#include "browser/TimeLineModel.h"
 #include "browser/frmTimeLine.h"
 #include "browser/frmrecprops.h"
 
+#include "downloads/CRecDownload.h"
+#include "downloads/frmDownloadProps.h"
+#include "mrvrecovery/CRecImport.h"
 #include "playback/frmPlayerWindow.h"
 #include "playback/frmVideoPlayer.h"
 
@@ -34,9 +38,11 @@
 #include "mrv/platform/InstallationFolder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QLocale>
 #include <QPointer>
+#include <QStorageInfo>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -95,6 +101,7 @@ frmrecording::frmrecording(QWidget* parent) : QWidget(parent)
     lvw->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvw->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvw->setUniformRowHeights(true);
+    lvw->setIconSize(QSize(16, 16));
     QStringList headers;
     for (int text : {20006, 20001, 20007, 20008, 28101, 20009, 0, 28102, 28103, 28104})
         headers << (text ? GetTextOrEnglish(text) : QStringLiteral("WM"));
@@ -219,6 +226,8 @@ void frmrecording::fill(const RecordingQuery& query)
                 item->setText(ColCam, camera);
             }
             item->setText(ColType, typeName);
+            if (type >= 0 && type <= 3)
+                item->setIcon(ColType, TimeLineModel::typeIcon(type));
             item->setData(0, kTypeRole, type);
             if (const auto start = localDate(rcd.Values(RecordingQuery::InitTime))) {
                 item->setText(ColInit, frmrecording::DateText(*start));
@@ -604,8 +613,133 @@ frmrecording::DeleteResult frmrecording::DeleteRecordings()
     return result;
 }
 
-// Downloading comes with its own window.
-void frmrecording::DownloadRecordings() {}
+void frmrecording::DownloadRecordings()
+{
+    // One run at a time: the toolbar stays usable while a copy runs.
+    if (m_frmProgress2 || lvw->selectedItems().isEmpty())
+        return;
+    const QString title = window()->windowTitle();
+    auto& boxes = mrv::login::messageBoxes();
+    const bool root = rights::IsRoot();
+    if (!root && !rights::HasPriv(rights::kCopy)) {
+        boxes.show(this, QMessageBox::Warning, title, GetTextOrEnglish(1113), QMessageBox::Ok);
+        mrv::userlog::gbl_funcs::WriteUserLog(1113, QString());
+        return;
+    }
+    // Taken once: an import reloads the list while the run goes on.
+    struct Chosen {
+        std::int32_t id;
+        QString camera, type, start, end;
+    };
+    QList<Chosen> chosen;
+    QVector<std::int32_t> chosenIds;
+    for (int i = 0; i < lvw->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = lvw->topLevelItem(i);
+        if (!item->isSelected())
+            continue;
+        const std::int32_t id = itemId(item);
+        if (!root && !rights::Allows(RecMask(id), rights::kCopy))
+            continue;
+        chosen.append({id, item->text(ColCam), item->text(ColType), item->text(ColInit), item->text(ColEnd)});
+        chosenIds << id;
+    }
+    if (chosen.isEmpty())
+        return;
+
+    auto* props = new frmDownloadProps(this);
+    props->SetRecIDs(chosenIds);
+    props->exec();
+    if (props->Cancel()) {
+        delete props;
+        return;
+    }
+    const QString folder = props->Path();
+    const std::int64_t startDate = props->StartDate();
+    const std::int64_t endDate = props->EndDate();
+    delete props;
+    const bool import = boxes.show(this, QMessageBox::Question, GetTextOrEnglish(907), GetTextOrEnglish(1115),
+                                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+
+    setCursor(Qt::WaitCursor);
+    m_frmProgress2 = new frmProgresBar2(this);
+    m_frmProgress2->setMsg(GetTextOrEnglish(423));
+    m_frmProgress2->SetValPartial(0);
+    m_frmProgress2->SetValTotal(0);
+    connect(m_frmProgress2, &frmProgresBar2::Cancelled, this, &frmrecording::m_frmProgress2_Cancelled);
+    m_frmProgress2->show();
+    QApplication::processEvents();
+
+    // The interval's ends as the log shows them; the list's texts for a
+    // recording's own ends.
+    const auto endText = [](std::int64_t fileTime, const QString& own) {
+        return fileTime != 0 ? DateText(mrv::brennix::modTimeFuncs::FileTimeToDate(fileTime).date) : own;
+    };
+    auto& db = session::Db();
+    qsizetype done = 0;
+    QPointer<frmrecording> alive(this);
+    for (const Chosen& rec : chosen) {
+        delete m_RecDownload;
+        m_RecDownload = new CRecDownload(this);
+        m_RecDownload->setDBConn(&db);
+        m_RecDownload->setDestFolder(folder);
+        connect(m_RecDownload, &CRecDownload::FrameDownloaded, this, &frmrecording::m_RecDownload_FrameDownloaded);
+        if (copierSpy)
+            copierSpy(*m_RecDownload);
+        const int result = m_RecDownload->PartialDownload(rec.id, QString(), startDate, endDate);
+        if (!alive)
+            return;
+        if (result == CRecDownload::kFailed) {
+            mrv::login::MsgError(this, title, GetTextOrEnglish(1165));
+            break;
+        }
+        // A cancelled copy left nothing behind: there is nothing to import
+        // or to log.
+        if (result == CRecDownload::kDone && import) {
+            const bool remote = db.Remote();
+            if (remote)
+                db.setRemote(false);
+            const QString base = QDir(folder).filePath(m_RecDownload->FileName());
+            mrv::recovery::CRecImport importer(db);
+            QString drive = QStorageInfo(folder).rootPath();
+            if (!drive.endsWith(QLatin1Char('/')))
+                drive += QLatin1Char('/');
+            importer.setDrive(drive);
+            importer.setFileName(base);
+            importer.ImportRec(false);
+            if (remote)
+                db.setRemote(true);
+            else
+                RefreshRecordings();
+        }
+        ++done;
+        if (m_frmProgress2)
+            m_frmProgress2->SetValTotal(static_cast<int>(std::nearbyint(done * 100.0 / chosen.size())));
+        QApplication::processEvents();
+        if (!alive)
+            return;
+        if (result == CRecDownload::kDone)
+            mrv::userlog::gbl_funcs::WriteUserLog(
+                5036, QStringList{rec.camera, rec.type, endText(startDate, rec.start), endText(endDate, rec.end),
+                                  folder}
+                          .join(QLatin1Char('\t')));
+    }
+    unsetCursor();
+    delete m_frmProgress2.data();
+    m_frmProgress2 = nullptr;
+}
+
+void frmrecording::m_RecDownload_FrameDownloaded(std::int32_t frame, std::int32_t frames)
+{
+    if (m_frmProgress2)
+        m_frmProgress2->SetValPartial(frames > 0 ? static_cast<int>(std::nearbyint(frame * 100.0 / frames)) : 0);
+    QApplication::processEvents();
+}
+
+void frmrecording::m_frmProgress2_Cancelled()
+{
+    if (m_RecDownload)
+        m_RecDownload->CancelDownload();
+}
 
 void frmrecording::ShowTimeLine()
 {

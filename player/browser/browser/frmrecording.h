@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QTreeWidget;
@@ -23,6 +24,8 @@ class PopupMenu;
 
 namespace mrv::player {
 
+class CRecDownload;
+class frmProgresBar2;
 class frmTimeLine;
 class frmrecprops;
 
@@ -82,7 +85,22 @@ public:
     // Asks for them in the expiry dialog, applies them and refreshes.
     void RecChangeExpiration();
 
+    // Copies the selected recordings the user may copy, whole or the
+    // interval chosen in the download options, into the chosen folder one
+    // after the other, and imports each copy when the user wants it. A
+    // failed copy stops the run; a cancelled one is neither imported nor
+    // logged, and the run goes on with the next recording.
     void DownloadRecordings();
+    // The copier of the last run (kept until the next one) and the progress
+    // window of the run in progress.
+    CRecDownload* m_RecDownload = nullptr;
+    QPointer<frmProgresBar2> m_frmProgress2;
+    // Progress of the copy in progress: the upper bar in percent (0 for a
+    // copy of no frames).
+    void m_RecDownload_FrameDownloaded(std::int32_t frame, std::int32_t frames);
+    void m_frmProgress2_Cancelled();
+    // Tests: sees each new copier before its copy starts.
+    std::function<void(CRecDownload&)> copierSpy;
     // Opens a new time line window and follows it (an older one is no
     // longer followed): its SelectRec selects the recording's row, its
     // OpenRec opens the selected row at that moment.

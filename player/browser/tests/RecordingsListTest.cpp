@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QImage>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -119,6 +120,14 @@ TEST(RecordingsList, ColumnsShowTheStoredValues)
     EXPECT_TRUE(c->text(frmrecording::ColExpired).isEmpty());
     EXPECT_TRUE(c->text(frmrecording::ColEnd).isEmpty());
     EXPECT_FALSE(c->text(frmrecording::ColInit).contains(QLatin1Char(':'))) << "midnight shows the date alone";
+    // The type's picture beside its text: on demand blue, imported yellow,
+    // scheduled green.
+    const auto picture = [](const QTreeWidgetItem* item) {
+        return item->icon(frmrecording::ColType).pixmap(16, 16).toImage().pixelColor(7, 7);
+    };
+    EXPECT_EQ(picture(a), QColor(0, 0, 255));
+    EXPECT_EQ(picture(b), QColor(255, 255, 0));
+    EXPECT_EQ(picture(c), QColor(0, 255, 0));
 
     // Below version 40 there are no archive locations.
     mrv::brennix::CGlobal::setGlobalVersion(39);

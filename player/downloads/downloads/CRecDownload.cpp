@@ -321,6 +321,8 @@ void CRecDownload::run(std::shared_ptr<Job> job)
         sinceProgress.start();
         bool progressed = false;
         for (std::int32_t i = first; i <= last; ++i) {
+            if (frameSpy)
+                frameSpy(i);
             if (cancel_) {
                 result = kCancelled;
                 return;

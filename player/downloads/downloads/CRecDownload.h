@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -72,6 +73,10 @@ public:
     static bool AcceptableServerName(const QString& name, const QString& base);
 
     static std::int32_t SampleRateOfAudioFormat(std::int32_t audioFormat);
+
+    // Tests: called on the copying thread before each frame of the range is
+    // copied, with its frame number.
+    std::function<void(std::int32_t frame)> frameSpy;
 
 signals:
     void FrameDownloaded(std::int32_t done, std::int32_t total);

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -491,6 +492,16 @@ TEST(frmEdgeStorage, ListsFetchesAndLogsTheTickedRecordings)
     EXPECT_EQ(w.lvwRecList->topLevelItem(0)->data(0, Qt::UserRole).toString(), "3#20261219_100000_A&B");
     EXPECT_FALSE(column(w.lvwRecList, 2)[0].isEmpty());
     EXPECT_FALSE(w.cmdNext->isEnabled());
+    // Each row shows its type's picture: continuous as scheduled (green),
+    // triggered as alarm (red), on demand (blue); other types none.
+    const QColor green(0, 255, 0), red(255, 0, 0), blue(0, 0, 255);
+    const QList<QColor> pictured{green, red, green, green, green, blue, blue};
+    for (int i = 0; i < w.lvwRecList->topLevelItemCount(); ++i) {
+        const QImage picture = w.lvwRecList->topLevelItem(i)->icon(0).pixmap(16, 16).toImage();
+        EXPECT_EQ(picture.pixelColor(7, 7), pictured.value(i)) << "row " << i;
+    }
+    EXPECT_TRUE(mrv::player::frmEdgeStorage::RecTypePicture(0).isNull());
+    EXPECT_TRUE(mrv::player::frmEdgeStorage::RecTypePicture(4).isNull());
 
     tick(w.lvwRecList, "#twobreaks");
     w.cmdNext->click();

@@ -1,6 +1,7 @@
 #include "remote/frmEdgeStorage.h"
 
 #include "browser/RecordingRights.h"
+#include "browser/TimeLineModel.h"
 #include "downloads/EdgeRecordingList.h"
 #include "downloads/ctrlRecDownload.h"
 #include "mrvclient/ListHelpers.h"
@@ -113,6 +114,7 @@ frmEdgeStorage::frmEdgeStorage(QWidget* parent) : QDialog(parent)
                       {QStringLiteral("144"), QStringLiteral("191"), QStringLiteral("192"), QStringLiteral("Codec"),
                        QStringLiteral("Frame Rate")},
                       picRecSelect);
+    lvwRecList->setIconSize(QSize(16, 16));
     cmdAllRecs = button("cmdAllRecs", QStringLiteral("Todas"), picRecSelect);
     cmdNoneRecs = button("cmdNoneRecs", QStringLiteral("Ninguna"), picRecSelect);
     picMsg = new QWidget(picRecSelect);
@@ -470,11 +472,19 @@ void frmEdgeStorage::listAnswered(bool ok)
                              r.frameRate + QStringLiteral(" fps")});
             item->setData(0, kKeyRole, key);
             item->setData(0, kTypeRole, r.type);
+            item->setIcon(0, RecTypePicture(r.type));
             item->setCheckState(0, Qt::Unchecked);
         }
     }
     tmrRecList->start();
     pbRecList->setValue(std::min(pbRecList->value() + 1, pbRecList->maximum()));
+}
+
+QPixmap frmEdgeStorage::RecTypePicture(int type)
+{
+    // The types of the player's recordings: 0 scheduled, 1 on demand, 2 alarm.
+    static const int kListType[] = {-1, 1, 0, 2};
+    return type >= 1 && type <= 3 ? TimeLineModel::typeIcon(kListType[type]) : QPixmap();
 }
 
 void frmEdgeStorage::setIntervalEnabled()

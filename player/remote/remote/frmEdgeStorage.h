@@ -8,6 +8,7 @@
 // when it is hidden and then deletes it.
 #include <QDate>
 #include <QDialog>
+#include <QPixmap>
 
 #include <cstdint>
 #include <memory>
@@ -46,6 +47,10 @@ public:
     // A run of fetches was started: the player's recordings may have changed.
     bool UpdatePending() const { return updatePending_; }
     int Page() const { return page_; }
+    // The picture of a camera's recording type (1 on demand, 2 continuous,
+    // 3 triggered): the player's own picture of the recordings such a
+    // recording is like (on demand, scheduled, alarm); none for another type.
+    static QPixmap RecTypePicture(int type);
     void ShowPage(int page);
 
     ctrlRecDownload* ctrlRD = nullptr;
