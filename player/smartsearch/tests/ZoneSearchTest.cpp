@@ -1,0 +1,317 @@
+// The zone search on recordings written by mrvtool from ffmpeg clips: a grey
+// picture with a white box in seconds 3 to 5, searched here and by the motion
+// filter of a real lindqvar on a loopback port; the zone block's bytes; the
+// failures that end a search with a reason.
+#include "desktoptest/DesktopTest.h"
+
+#include "LoopbackPort.h"
+#include "smartsearch/ZoneSearch.h"
+
+#include "recording/CRecording.h"
+
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <mrv/test/TestPaths.h>
+
+namespace {
+
+using mrv::desktoptest::TestHome;
+using mrv::smartsearch::ZoneRect;
+using mrv::smartsearch::ZoneSearch;
+
+constexpr const char* kPassword = "Secret1";
+// The box is at x 200..279, y 40..119 of 320 x 240.
+constexpr ZoneRect kOverBox{600, 120, 900, 550};
+constexpr ZoneRect kElsewhere{30, 600, 400, 950};
+
+// An installation whose publishing service serves the folder "store".
+class SearchHome : public TestHome {
+public:
+    SearchHome()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("store"));
+        exec(mrv::brennix::Sql("insert into prms (nm,val) values ('PUB',?)") << QString::fromLatin1(kPassword));
+        QFile config(path("config.ini"));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("[Publishing]\r\nFolder1=%1\r\n").arg(path("store")).toUtf8());
+    }
+    // 8 s at 10 frames a second of grey with a white box from 3 s to 5 s,
+    // as `format` (jpeg, h264 with a key frame each second): its base path,
+    // empty without ffmpeg.
+    QString boxRecording(const QString& name, const QString& format) const
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            return {};
+        const bool jpeg = format == QLatin1String("jpeg");
+        const QString clip = path(name + (jpeg ? ".mjpeg" : ".h264"));
+        QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x606060:size=320x240:rate=10", "-t", "8",
+                         "-vf", "drawbox=x=200:y=40:w=80:h=80:color=white:t=fill:enable='between(t,2.95,4.95)'"};
+        if (jpeg)
+            args << "-c:v" << "mjpeg" << "-q:v" << "3" << "-f" << "mjpeg" << clip;
+        else
+            args << "-pix_fmt" << "yuv420p" << "-c:v" << "libx264" << "-g" << "10" << "-bf" << "0" << "-f" << "h264" << clip;
+        QProcess ff;
+        ff.start(QStringLiteral("ffmpeg"), args);
+        ff.waitForFinished(120000);
+        EXPECT_EQ(ff.exitCode(), 0) << ff.readAllStandardError().toStdString();
+        const QString base = path("store/" + name);
+        const auto w = tool({"rec", "write", base, "--from", clip, "--format", format, "--fps", "10"});
+        EXPECT_EQ(w.code, 0) << w.err.toStdString();
+        return base;
+    }
+};
+
+// The publishing service of the home on a free loopback port.
+class Server {
+public:
+    explicit Server(const SearchHome& home) : home_(home)
+    {
+        port = mrv::brennix::test::freeLoopbackPort();
+        process.setProcessEnvironment(home.environment());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QString(mrv::test::program("lindqvar")), {QStringLiteral("-DEBUG$PORT#%1").arg(port)});
+        EXPECT_TRUE(process.waitForStarted(30000));
+        QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired() && !log().contains("Listening on port"))
+            process.waitForFinished(50);
+    }
+    ~Server()
+    {
+        process.terminate();
+        process.waitForFinished(30000);
+    }
+    QByteArray log() const
+    {
+        QByteArray text;
+        const QDir folder(home_.path("log"));
+        for (const QString& name : folder.entryList({QStringLiteral("pub*.log")}, QDir::Files))
+            if (QFile f(folder.filePath(name)); f.open(QIODevice::ReadOnly))
+                text += f.readAll();
+        return text;
+    }
+    mrv::smartsearch::RemoteServer remote(const char* password = kPassword) const
+    {
+        return {QStringLiteral("127.0.0.1"), port, QString::fromLatin1(password)};
+    }
+    void open(mrv::brennix::CRecording& rec) const
+    {
+        rec.setRemote(true);
+        rec.setRemoteHost("127.0.0.1");
+        rec.setRemotePort(port);
+        rec.setRemotePassword(kPassword);
+    }
+    int port = 0;
+    QProcess process;
+
+private:
+    const SearchHome& home_;
+};
+
+std::vector<int> hitFrames(const std::vector<float>& results)
+{
+    std::vector<int> out;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        if (results[i] >= 10)
+            out.push_back(static_cast<int>(i + 1));
+    return out;
+}
+
+TEST(ZoneBlock, ZonesInThousandthsAfterTheFilterHead)
+{
+    struct Case {
+        double l, t, w, h, W, H;
+        ZoneRect zone;
+    } cases[] = {
+        {0, 0, 100, 50, 100, 50, {0, 0, 990, 980}},
+        {25, 10, 51, 21, 101, 41, {248, 244, 743, 732}},
+        // Halves go to the even thousandth: 0.5 and 1.5 per mille.
+        {1, 3, 1, 1, 2000, 2000, {0, 2, 0, 2}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mrv::smartsearch::ZoneOfBox(c.l, c.t, c.w, c.h, c.W, c.H), c.zone) << c.l << "," << c.t;
+
+    EXPECT_EQ(mrv::smartsearch::ZoneBlock({}), QByteArray("\x00\x19\x00\x00", 4)) << "no zone: the whole picture";
+    const QByteArray two = mrv::smartsearch::ZoneBlock({{1, 2, 3, 4}, {-1, 1000, 260, 7}});
+    ASSERT_EQ(two.size(), 4 + 32);
+    EXPECT_EQ(two.left(4), QByteArray("\x02\x19\x00\x00", 4));
+    EXPECT_EQ(two.mid(4, 16), QByteArray("\x01\0\0\0\x02\0\0\0\x03\0\0\0\x04\0\0\0", 16));
+    EXPECT_EQ(two.mid(20, 8), QByteArray("\xFF\xFF\xFF\xFF\xE8\x03\0\0", 8));
+}
+
+TEST(ZoneSearch, FindsTheBoxFromItsFirstFrameInItsZoneOnlyHereAndOnTheServer)
+{
+    SearchHome home;
+    const QString jpeg = home.boxRecording("gatej", "jpeg");
+    if (jpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg is missing";
+    const QString h264 = home.boxRecording("gateh", "h264");
+    Server server(home);
+    ASSERT_TRUE(server.log().contains("Listening on port")) << server.log().toStdString();
+
+    struct Case {
+        const char* what;
+        QString base;
+        bool remote;
+        bool fast;
+    } cases[] = {
+        {"jpeg here", jpeg, false, false},
+        {"h264 here", h264, false, false},
+        {"jpeg on the server", jpeg, true, false},
+        {"h264 on the server", h264, true, false},
+        {"jpeg fast", jpeg, false, true},
+        {"h264 fast", h264, false, true},
+        {"h264 fast on the server", h264, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mrv::brennix::CRecording rec;
+        if (c.remote)
+            server.open(rec);
+        ASSERT_EQ(rec.LoadRecording(c.base.toStdString()), 0);
+        ASSERT_EQ(rec.TotalFrames(), 80);
+        ZoneSearch search(rec);
+        if (c.remote)
+            search.setRemote(server.remote());
+        std::vector<std::int32_t> seen;
+        ASSERT_TRUE(search.Run({kOverBox}, c.fast, 0, 79, [&](std::int32_t i) {
+            seen.push_back(i);
+            return true;
+        })) << search.Error().toStdString();
+        const auto hits = hitFrames(search.Results());
+        ASSERT_FALSE(hits.empty());
+        EXPECT_EQ(hits.front(), 31) << "the box shows from frame 31";
+        EXPECT_LE(hits.back(), 60);
+        if (!c.fast) {
+            EXPECT_EQ(search.Analysed(), 80) << "both ends of the range are searched";
+            EXPECT_EQ(seen.front(), 0);
+            EXPECT_EQ(seen.back(), 79);
+        } else {
+            EXPECT_LT(search.Analysed(), 20);
+            // A frame stands for the frames after it up to the next one
+            // analysed: jpeg every half second, h264 each key frame.
+            EXPECT_EQ(hits.size() % (c.base == jpeg ? 5 : 10), 0u);
+        }
+
+        ASSERT_TRUE(search.Run({kElsewhere}, c.fast, 0, 79)) << search.Error().toStdString();
+        EXPECT_TRUE(hitFrames(search.Results()).empty()) << "nothing moves in the other zone";
+    }
+}
+
+TEST(ZoneSearch, KeepsToItsRangeAndStopsWhenCancelled)
+{
+    SearchHome home;
+    const QString h264 = home.boxRecording("range", "h264");
+    if (h264.isEmpty())
+        GTEST_SKIP() << "ffmpeg is missing";
+    mrv::brennix::CRecording rec;
+    ASSERT_EQ(rec.LoadRecording(h264.toStdString()), 0);
+    ZoneSearch search(rec);
+    // Started in the middle of a key frame's group: the frames before it
+    // come from the key frame, and only the range gets results.
+    ASSERT_TRUE(search.Run({kOverBox}, false, 34, 44)) << search.Error().toStdString();
+    EXPECT_EQ(search.Analysed(), 11);
+    for (std::size_t i = 0; i < search.Results().size(); ++i) {
+        if (i < 34 || i > 44) {
+            EXPECT_EQ(search.Results()[i], 0.0F) << i;
+        }
+    }
+    EXPECT_EQ(search.LastSearched(), 45);
+
+    int calls = 0;
+    ASSERT_TRUE(search.Run({kOverBox}, false, 0, 79, [&](std::int32_t) { return ++calls < 36; }));
+    EXPECT_TRUE(search.Cancelled());
+    EXPECT_EQ(search.Analysed(), 35);
+    EXPECT_EQ(hitFrames(search.Results()).front(), 31) << "the results so far stay";
+
+    ASSERT_TRUE(search.Run({}, false, 0, 79, [](std::int32_t) { return false; }));
+    EXPECT_EQ(search.Analysed(), 0);
+    EXPECT_TRUE(hitFrames(search.Results()).empty()) << "a new search starts from zeros";
+}
+
+TEST(ZoneSearch, FailuresEndTheSearchWithAReason)
+{
+    SearchHome home;
+    const QString jpeg = home.boxRecording("broken", "jpeg");
+    if (jpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg is missing";
+    Server server(home);
+
+    {
+        // A server that refuses the password runs no filter.
+        mrv::brennix::CRecording rec;
+        server.open(rec);
+        ASSERT_EQ(rec.LoadRecording(jpeg.toStdString()), 0);
+        ZoneSearch search(rec);
+        search.setRemote(server.remote("wrong"));
+        EXPECT_FALSE(search.Run({kOverBox}, false, 0, 79));
+        EXPECT_TRUE(search.Error().contains("motion filter")) << search.Error().toStdString();
+        EXPECT_EQ(search.Analysed(), 0);
+    }
+    {
+        // More zones than the filter keeps.
+        mrv::brennix::CRecording rec;
+        ASSERT_EQ(rec.LoadRecording(jpeg.toStdString()), 0);
+        ZoneSearch search(rec);
+        EXPECT_FALSE(search.Run(std::vector<ZoneRect>(21, kOverBox), false, 0, 79));
+        EXPECT_TRUE(search.Error().contains("20 zones")) << search.Error().toStdString();
+    }
+    {
+        // Frames the data file lost half-way: the search stops there, not
+        // with zeros for the rest.
+        QStringList sets = QDir(home.path("store")).entryList({"broken*"}, QDir::Files);
+        QString biggest;
+        for (const QString& f : sets)
+            if (biggest.isEmpty() || QFileInfo(home.path("store/" + f)).size() > QFileInfo(home.path("store/" + biggest)).size())
+                biggest = f;
+        QFile f(home.path("store/" + biggest));
+        ASSERT_TRUE(f.resize(f.size() / 2)) << biggest.toStdString();
+        mrv::brennix::CRecording rec;
+        ASSERT_EQ(rec.LoadRecording(jpeg.toStdString()), 0);
+        ZoneSearch search(rec);
+        EXPECT_FALSE(search.Run({kOverBox}, false, 0, 79));
+        EXPECT_TRUE(search.Error().contains("cannot be read")) << search.Error().toStdString();
+        EXPECT_GT(search.Analysed(), 10);
+        EXPECT_LT(search.Analysed(), 70);
+    }
+}
+
+TEST(SmartSearchTool, PrintsEachFrameAndTheSectionsHereAndOnTheServer)
+{
+    SearchHome home;
+    const QString jpeg = home.boxRecording("tool", "jpeg");
+    if (jpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg is missing";
+    Server server(home);
+    const QString zone = QStringLiteral("--zone=%1,%2,%3,%4").arg(kOverBox.left).arg(kOverBox.top).arg(kOverBox.right).arg(kOverBox.bottom);
+    const QString remote = QStringLiteral("127.0.0.1:%1").arg(server.port);
+    struct Case {
+        const char* what;
+        QStringList args;
+        QByteArray input;
+    } cases[] = {
+        {"here", {"smartsearch", "--file", jpeg, zone}, {}},
+        {"on the server", {"smartsearch", "--file", jpeg, zone, "--remote", remote, "--password", "-"}, "Secret1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = home.tool(c.args, c.input);
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 83);
+        EXPECT_TRUE(lines[0].startsWith("frame=1 result=")) << lines[0].toStdString();
+        EXPECT_TRUE(lines[79].startsWith("frame=80 result=")) << lines[79].toStdString();
+        EXPECT_EQ(lines[80], "analysed=80");
+        EXPECT_TRUE(lines[82].startsWith("sections=31-")) << lines[82].toStdString();
+    }
+    const auto refused = home.tool({"smartsearch", "--file", jpeg, "--remote", remote, "--password", "-"}, "wrong\n");
+    EXPECT_NE(refused.code, 0);
+    EXPECT_FALSE(refused.err.isEmpty());
+    EXPECT_NE(home.tool({"smartsearch", "--file", jpeg, "--zone", "5,5,1,1"}).code, 0) << "a zone the wrong way round";
+}
+
+} // namespace
