@@ -2,6 +2,8 @@
 
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
+#include "database/C_Rcd.h"
+#include "database/Sql.h"
 #include "database/SharedDatabase.h"
 #include "database/SqlConnection.h"
 
@@ -156,6 +158,28 @@ std::string openCurrentDatabase(mrv::brennix::C_DBConnection& conn, const std::s
     global.setVersion(70);
     global.setRevision(63);
     return {};
+}
+
+std::optional<std::string> recordingBase(const std::string& db, const std::string& recText, std::string* error)
+{
+    int recId = 0;
+    if (!parseInt(recText, 0, 2147483647, recId)) {
+        *error = "--rec takes a recording id";
+        return std::nullopt;
+    }
+    mrv::brennix::C_DBConnection conn;
+    QString message;
+    if (!conn.ADODBConnection()->open(QString::fromStdString(db), &message)) {
+        *error = "cannot open the database " + db + ": " + message.toStdString();
+        return std::nullopt;
+    }
+    mrv::brennix::CGlobal::setGlobalVersion(70);
+    mrv::brennix::C_Rcd rcd;
+    if (rcd.OpenRcd(mrv::brennix::Sql("select \"file\" from recs where id=?") << recId, conn) != 0 || rcd.RECEOF()) {
+        *error = "no recording " + std::to_string(recId);
+        return std::nullopt;
+    }
+    return rcd.Values(0).toString().trimmed().toStdString();
 }
 
 } // namespace mrv::tool

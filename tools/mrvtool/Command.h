@@ -64,6 +64,10 @@ void passwordsFromInput(Args& args, std::istream& in, bool onlyFromInput = false
 // database ...", "... update it first").
 std::string openCurrentDatabase(mrv::brennix::C_DBConnection& conn, const std::string& path);
 
+// The base path of recording `recText` (its id) in the database file `db`,
+// trimmed; nullopt and *error ("no recording 5", "cannot open ...") else.
+std::optional<std::string> recordingBase(const std::string& db, const std::string& recText, std::string* error);
+
 // Removes a bare "--name" flag and returns whether it was there.
 bool takeFlag(Args& args, std::string_view name);
 

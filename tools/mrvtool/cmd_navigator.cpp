@@ -48,19 +48,11 @@ int runNavigator(Args& args)
     }
     if (missing || !db || !recText || !args.empty())
         return usage("navigator");
-    int recId = 0;
-    if (!parseInt(*recText, 0, INT_MAX, recId))
-        return fail("--rec takes a recording id");
-    mrv::brennix::C_DBConnection conn;
-    QString message;
-    if (!conn.ADODBConnection()->open(QString::fromStdString(*db), &message))
-        return fail("cannot open the database " + *db + ": " + message.toStdString());
-    mrv::brennix::CGlobal::setGlobalVersion(70);
-    mrv::brennix::C_Rcd rcd;
-    if (rcd.OpenRcd(mrv::brennix::Sql("select \"file\" from recs where id=?") << recId, conn) != 0 || rcd.RECEOF())
-        return fail("no recording " + std::to_string(recId));
-    const std::string base = rcd.Values(0).toString().trimmed().toStdString();
-    rcd.CloseRcd();
+    std::string error;
+    const auto found = recordingBase(*db, *recText, &error);
+    if (!found)
+        return fail(error);
+    const std::string base = *found;
     mrv::brennix::CRecording rec;
     if (rec.LoadRecording(base) != 0)
         return fail("cannot open the recording " + base);

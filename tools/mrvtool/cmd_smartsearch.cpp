@@ -6,13 +6,8 @@
 
 #include "smartsearch/ZoneSearch.h"
 
-#include "database/CGlobal.h"
-#include "database/C_DBConnection.h"
-#include "database/C_Rcd.h"
-#include "database/Sql.h"
 #include "recording/CRecording.h"
 
-#include <climits>
 #include <cstdio>
 #include <sstream>
 
@@ -65,19 +60,11 @@ int runSmartSearch(Args& args)
     if (file) {
         base = *file;
     } else {
-        int recId = 0;
-        if (!parseInt(*recText, 0, INT_MAX, recId))
-            return fail("--rec takes a recording id");
-        mrv::brennix::C_DBConnection conn;
-        QString message;
-        if (!conn.ADODBConnection()->open(QString::fromStdString(*db), &message))
-            return fail("cannot open the database " + *db + ": " + message.toStdString());
-        mrv::brennix::CGlobal::setGlobalVersion(70);
-        mrv::brennix::C_Rcd rcd;
-        if (rcd.OpenRcd(mrv::brennix::Sql("select \"file\" from recs where id=?") << recId, conn) != 0 || rcd.RECEOF())
-            return fail("no recording " + std::to_string(recId));
-        base = rcd.Values(0).toString().trimmed().toStdString();
-        rcd.CloseRcd();
+        std::string error;
+        const auto found = recordingBase(*db, *recText, &error);
+        if (!found)
+            return fail(error);
+        base = *found;
     }
 
     mrv::brennix::CRecording rec;

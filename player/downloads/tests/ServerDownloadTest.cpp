@@ -2,9 +2,8 @@
 // publishing service on a loopback port (every file, byte for byte, and no
 // file of the set left when one of them cannot be read), and from a stub
 // server whose listing names files outside the set or outside the folder.
-#include "desktoptest/DesktopTest.h"
+#include "desktoptest/PublishingPeer.h"
 
-#include "LoopbackPort.h"
 #include "downloads/CRecDownload.h"
 
 #include "channel/modCodec.h"
@@ -59,40 +58,7 @@ public:
     }
 };
 
-// The publishing service over the home's database and folders.
-class Server {
-public:
-    explicit Server(const ServerHome& home) : home_(home)
-    {
-        port = mrv::brennix::test::freeLoopbackPort();
-        process.setProcessEnvironment(home.environment());
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QString(mrv::test::program("lindqvar")), {QStringLiteral("-DEBUG$PORT#%1").arg(port)});
-        EXPECT_TRUE(process.waitForStarted(30000));
-        QDeadlineTimer deadline(120000);
-        while (!deadline.hasExpired() && !log().contains("Listening on port"))
-            process.waitForFinished(50);
-    }
-    ~Server()
-    {
-        process.terminate();
-        process.waitForFinished(30000);
-    }
-    QByteArray log() const
-    {
-        QByteArray text;
-        const QDir folder(home_.path("log"));
-        for (const QString& name : folder.entryList({QStringLiteral("pub*.log")}, QDir::Files))
-            if (QFile f(folder.filePath(name)); f.open(QIODevice::ReadOnly))
-                text += f.readAll();
-        return text;
-    }
-    int port = 0;
-    QProcess process;
-
-private:
-    const ServerHome& home_;
-};
+using Server = mrv::desktoptest::PublishingPeer;
 
 void connectTo(mrv::brennix::C_DBConnection& db, int port)
 {

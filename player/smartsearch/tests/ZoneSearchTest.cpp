@@ -2,21 +2,16 @@
 // picture with a white box in seconds 3 to 5, searched here and by the motion
 // filter of a real lindqvar on a loopback port; the zone block's bytes; the
 // failures that end a search with a reason.
-#include "desktoptest/DesktopTest.h"
+#include "desktoptest/PublishingPeer.h"
 
-#include "LoopbackPort.h"
 #include "smartsearch/ZoneSearch.h"
 
 #include "recording/CRecording.h"
 
-#include <QDate>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
-
-#include <mrv/test/TestPaths.h>
 
 namespace {
 
@@ -66,34 +61,10 @@ public:
     }
 };
 
-// The publishing service of the home on a free loopback port.
-class Server {
+// The publishing service of the home, and what the search needs of it.
+class Server : public mrv::desktoptest::PublishingPeer {
 public:
-    explicit Server(const SearchHome& home) : home_(home)
-    {
-        port = mrv::brennix::test::freeLoopbackPort();
-        process.setProcessEnvironment(home.environment());
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QString(mrv::test::program("lindqvar")), {QStringLiteral("-DEBUG$PORT#%1").arg(port)});
-        EXPECT_TRUE(process.waitForStarted(30000));
-        QDeadlineTimer deadline(120000);
-        while (!deadline.hasExpired() && !log().contains("Listening on port"))
-            process.waitForFinished(50);
-    }
-    ~Server()
-    {
-        process.terminate();
-        process.waitForFinished(30000);
-    }
-    QByteArray log() const
-    {
-        QByteArray text;
-        const QDir folder(home_.path("log"));
-        for (const QString& name : folder.entryList({QStringLiteral("pub*.log")}, QDir::Files))
-            if (QFile f(folder.filePath(name)); f.open(QIODevice::ReadOnly))
-                text += f.readAll();
-        return text;
-    }
+    using PublishingPeer::PublishingPeer;
     mrv::smartsearch::RemoteServer remote(const char* password = kPassword) const
     {
         return {QStringLiteral("127.0.0.1"), port, QString::fromLatin1(password)};
@@ -105,11 +76,6 @@ public:
         rec.setRemotePort(port);
         rec.setRemotePassword(kPassword);
     }
-    int port = 0;
-    QProcess process;
-
-private:
-    const SearchHome& home_;
 };
 
 std::vector<int> hitFrames(const std::vector<float>& results)
