@@ -59,7 +59,9 @@ TEST_F(Docking, LeavingTheEdgeAtTheDockedHeightHalvesIt)
 {
     const int w = main->frameGeometry().width();
     const int full = main->docking().DockedRect(w).height();
-    main->docking().savedRect = QRect(100, 0, w, full);
+    // It had the docked height already before it went to the edge.
+    main->resize(main->width(), full - (main->frameGeometry().height() - main->height()));
+    ASSERT_EQ(main->frameGeometry().height(), full);
     main->move(desk().right() + 1 - w, 0);
     ASSERT_TRUE(main->docking().docked());
     main->move(main->x() - 100, 0);

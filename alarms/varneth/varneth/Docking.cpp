@@ -71,6 +71,12 @@ void Docking::Moved(const QRect& outer)
         return;
     const QRect desk = s->geometry();
     QRect r = outer;
+    // The height an undocking returns to is the one the window had when it
+    // was last moved undocked. A window manager may move the window to the
+    // edge in one step, and the window's frame is known only some time
+    // after it was first shown, so the size is taken at each move.
+    if (!docked_)
+        savedRect.setSize(r.size());
     if (r.right() >= desk.right() - 5) {
         docked_ = true;
         r = DockedRect(r.width());

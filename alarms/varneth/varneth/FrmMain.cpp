@@ -116,7 +116,6 @@ FrmMain::FrmMain(QWidget* parent)
     });
     tmrDelAlarAut_.setInterval(std::chrono::milliseconds(1000));
     connect(&tmrDelAlarAut_, &QTimer::timeout, this, &FrmMain::DelAlarAutTick);
-    docking_.savedRect = frameGeometry();
     ConnectViewers();
     if (mdl_main::Mailslot())
         SetReception(true);

@@ -42,6 +42,8 @@ void FrmMain::Load()
     BuildMenu();
     setWindowTitle(mdl_main::Text(70));
     UpdateConfig();
+    // Where the settings put the window is where an undocking returns to.
+    docking_.savedRect = frameGeometry();
     flashCountdown_ = 10;
     SetTrayIcon(0);
     if (!receptionOn_)

@@ -1,7 +1,9 @@
 // The alarm console on a real X display (Xvfb with openbox), as an operator
 // meets it: its list window shows an alarm posted to the alarm mailslot as
 // a red tile, a double click opens it (the tile turns blue, the day's log
-// gets its acknowledgement) and the close image removes it.
+// gets its acknowledgement) and the close image removes it; moved against
+// the right screen edge it docks there, claiming its strip of the screen
+// from the window manager, and moved away it gives the strip back.
 #include "mrvdisplaytest/TestInstallation.h"
 #include "mrvdisplaytest/WindowPicture.h"
 #include "mrvdisplaytest/XDisplay.h"
@@ -12,10 +14,13 @@
 #include <mrv/test/TestPaths.h>
 
 #include <QDeadlineTimer>
+#include <QRect>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 
 using namespace mrv::displaytest;
 
@@ -120,6 +125,140 @@ TEST(VarnethDisplay, AnAlarmShowsAsATileOpensOnADoubleClickAndGoesWithItsCloseIm
     EXPECT_TRUE(x.waitForNoWindow(kMainTitle));
     EXPECT_FALSE(std::filesystem::exists(socket));
     ::unsetenv("MORVANE_HOME");
+}
+
+} // namespace
+
+// Rectangles in failure messages.
+void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height();
+}
+
+namespace {
+
+// The numbers of a CARDINAL property as xprop prints them; empty when the
+// property is not set.
+QList<long> cardinals(const XDisplay& x, const QStringList& where, const QString& property)
+{
+    const ToolRun r = x.tool(QStringLiteral("xprop"), where + QStringList{property});
+    const QString out = QString::fromLatin1(r.out).trimmed();
+    QList<long> values;
+    if (r.exitCode != 0 || !out.contains(QLatin1String("(CARDINAL) =")))
+        return values;
+    for (const QString& v : out.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        values << v.trimmed().toLong();
+    return values;
+}
+
+// The window's outer rectangle (with the window manager's frame) on the
+// screen; null when it cannot be read.
+QRect outerRect(const XDisplay& x, const QString& window)
+{
+    const ToolRun info = x.tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    const QString text = QString::fromLatin1(info.out);
+    const auto number = [&](const char* label) {
+        const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"));
+        const auto m = re.match(text);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    const QList<long> frame = cardinals(x, {QStringLiteral("-id"), window}, QStringLiteral("_NET_FRAME_EXTENTS"));
+    const int w = number("Width"), h = number("Height");
+    if (info.exitCode != 0 || frame.size() != 4 || w <= 0 || h <= 0)
+        return {};
+    // Extents: left, right, top, bottom.
+    return QRect(number("Absolute upper-left X") - int(frame[0]), number("Absolute upper-left Y") - int(frame[2]),
+                 w + int(frame[0] + frame[1]), h + int(frame[2] + frame[3]));
+}
+
+QList<long> strut(const XDisplay& x, const QString& window)
+{
+    return cardinals(x, {QStringLiteral("-id"), window}, QStringLiteral("_NET_WM_STRUT_PARTIAL"));
+}
+
+// The first value `read` gives that `good` accepts; after the wait the last.
+template <typename Read, typename Good>
+auto waitFor(Read read, Good good)
+{
+    const QDeadlineTimer deadline(kWindowWait);
+    auto value = read();
+    while (!good(value) && !deadline.hasExpired()) {
+        QThread::msleep(100);
+        value = read();
+    }
+    return value;
+}
+
+bool moveWindow(const XDisplay& x, const QString& window, int clientX, int clientY)
+{
+    return x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), window, QString::number(clientX),
+                                              QString::number(clientY)})
+               .exitCode == 0;
+}
+
+TEST(VarnethDisplay, MovedAgainstTheRightEdgeTheListDocksAndClaimsItsStripUntilMovedAway)
+{
+    constexpr int kScreenW = 1280, kScreenH = 800;
+    XDisplay x(kScreenW, kScreenH);
+    ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
+    TestInstallation home(kBin, false);
+    ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
+    // Docking on, the list window at the screen's top left.
+    ASSERT_EQ(home.mrvtool({"db", "exec", "insert into prms (nm,val) values ('alrmclnt','1#0#10#0#1#40,40,300,400#1#1')"})
+                  .exitCode,
+              0);
+    QProcess* varneth = nullptr;
+    const QString main = startLoggedIn(x, home, QStringLiteral("varneth"), kMainTitle, &varneth);
+    ASSERT_FALSE(main.isEmpty()) << "no main window";
+    const QStringList rootWindow{QStringLiteral("-root")};
+    const QList<long> fullArea{0, 0, kScreenW, kScreenH};
+    ASSERT_EQ(cardinals(x, rootWindow, QStringLiteral("_NET_WORKAREA")), fullArea);
+    const QRect shown = waitFor([&] { return outerRect(x, main); }, [](const QRect& r) { return r.isValid(); });
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_TRUE(strut(x, main).isEmpty());
+    const int w = shown.width();
+    // xdotool places and sizes the window itself, inside its frame.
+    const QList<long> extents = cardinals(x, {QStringLiteral("-id"), main}, QStringLiteral("_NET_FRAME_EXTENTS"));
+    ASSERT_EQ(extents.size(), 4);
+    const int border = int(extents[0]);
+    // The operator gives it a height of its own first.
+    const int clientW = w - int(extents[0] + extents[1]);
+    ASSERT_EQ(x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), main, QString::number(clientW), "300"})
+                  .exitCode,
+              0);
+    const int height = 300 + int(extents[2] + extents[3]);
+    const QRect before = waitFor([&] { return outerRect(x, main); }, [&](const QRect& r) { return r.height() == height; });
+    ASSERT_EQ(before.height(), height);
+    EXPECT_EQ(before.width(), w);
+
+    // Moved to 2 pixels short of the edge, a little down: it takes the edge
+    // and the whole height, and claims that strip.
+    ASSERT_TRUE(moveWindow(x, main, kScreenW - 2 - w + border, 100));
+    const QList<long> docked{0, w, 0, 0, 0, 0, 0, kScreenH - 1, 0, 0, 0, 0};
+    EXPECT_EQ(waitFor([&] { return strut(x, main); }, [&](const QList<long>& s) { return s == docked; }), docked);
+    EXPECT_EQ(waitFor([&] { return outerRect(x, main); },
+                      [&](const QRect& r) { return r == QRect(kScreenW - w, 0, w, kScreenH); }),
+              QRect(kScreenW - w, 0, w, kScreenH));
+    // The window manager keeps the other windows out of it.
+    const QList<long> narrowed{0, 0, kScreenW - w, kScreenH};
+    EXPECT_EQ(waitFor([&] { return cardinals(x, rootWindow, QStringLiteral("_NET_WORKAREA")); },
+                      [&](const QList<long>& a) { return a == narrowed; }),
+              narrowed);
+
+    // Moved 100 pixels away: its top goes to the pointer, it takes its
+    // former height again and gives the strip back.
+    ASSERT_TRUE(x.tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("200")})
+                    .exitCode == 0);
+    const QRect dockedRect = outerRect(x, main);
+    ASSERT_TRUE(moveWindow(x, main, dockedRect.left() - 100 + border, 20));
+    EXPECT_EQ(waitFor([&] { return strut(x, main); }, [](const QList<long>& s) { return s.isEmpty(); }), QList<long>{});
+    const QRect away(dockedRect.left() - 100, 200, w, before.height());
+    EXPECT_EQ(waitFor([&] { return outerRect(x, main); }, [&](const QRect& r) { return r == away; }), away);
+    EXPECT_EQ(waitFor([&] { return cardinals(x, rootWindow, QStringLiteral("_NET_WORKAREA")); },
+                      [&](const QList<long>& a) { return a == fullArea; }),
+              fullArea);
+
+    EXPECT_EQ(endProgram(varneth), 0);
 }
 
 } // namespace
