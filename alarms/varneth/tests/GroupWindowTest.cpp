@@ -4,6 +4,8 @@
 
 #include "varneth/frmAlarmGroup.h"
 
+#include "liveviewer/frmCamViewerb.h"
+
 #include <QToolButton>
 
 using namespace varnethtest;
@@ -92,6 +94,50 @@ TEST_F(GroupWindow, ViewersFillTheCellsAndMoveUpWhenAnAlarmGoes)
     }
     EXPECT_EQ(main->tiles()[4]->CVHwndB, 0);
     EXPECT_TRUE(main->full);
+}
+
+TEST_F(GroupWindow, ARefreshedAlarmShowsItsNewTextInItsGroupViewerAndIsAcknowledgedWhenItGoes)
+{
+    fourCells();
+    addCamera(7, QStringLiteral("Gate"));
+    frmAlarmGroup* group = groupMode(90);
+    FrmMain* main = h.main();
+    h.send({logged(7, "Door forced", 0, 0, 0, true)});
+    h.take(1);
+    ASSERT_EQ(main->m_FrmCamviewersB.size(), 1);
+    QPointer<mrv::client::frmCamViewerb> cam =
+        qobject_cast<mrv::client::frmCamViewerb*>(main->m_FrmCamviewersB.at(0));
+    ASSERT_TRUE(cam);
+    EXPECT_EQ(cam->Cod, 7);
+    EXPECT_EQ(cam->parentWidget(), group);
+    EXPECT_TRUE(cam->overlayProps().contains("Door forced"));
+    EXPECT_EQ(ackUser(0), QByteArray("root\0\0\0\0", 8)); // the viewer opened it
+    const QRect place = cam->geometry();
+
+    // A second alarm of the camera refreshes its tile: the same viewer in
+    // the same cell shows the new text in place of the old one.
+    h.send({logged(7, "Window broken", 1, 0, 0, true)});
+    h.take(1);
+    ASSERT_EQ(main->tileCount(), 1);
+    ASSERT_EQ(main->m_FrmCamviewersB.size(), 1);
+    EXPECT_EQ(main->m_FrmCamviewersB.at(0), cam.data());
+    EXPECT_EQ(main->tiles()[0]->CVHwndB, cam->hwnd());
+    EXPECT_EQ(main->cellsInUse, 1);
+    EXPECT_FALSE(main->full);
+    EXPECT_EQ(cam->geometry(), place);
+    EXPECT_EQ(cam->overlayCount(), 1);
+    EXPECT_TRUE(cam->overlayProps().contains("Window broken"));
+    EXPECT_FALSE(cam->overlayProps().contains("Door forced"));
+    EXPECT_TRUE(main->m_FrmCamviewers.empty());
+    // The refreshed alarm has a record of its own, not yet acknowledged;
+    // its viewer's close-alarm picture removes it and acknowledges it.
+    EXPECT_EQ(ackUser(1), QByteArray(8, '\0'));
+    main->CloseAlarmCamviewer(cam->hwnd());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(cam);
+    EXPECT_TRUE(main->tiles()[0]->isHidden());
+    EXPECT_TRUE(main->m_FrmCamviewersB.empty());
+    EXPECT_EQ(ackUser(1), QByteArray("root\0\0\0\0", 8));
 }
 
 TEST_F(GroupWindow, CellsTakeTheirShareOfTheAreaAndOverlapByOnePixel)

@@ -62,6 +62,17 @@ protected:
         h.home.exec(mrv::brennix::Sql("insert into prms (nm,val) values ('alrmclnt',?)") << QString::fromLatin1(value));
         h.main()->UpdateConfig();
     }
+    // Camera `cod` as the camera manager stores one, on a port where no
+    // camera answers.
+    void addCamera(int cod, const QString& name) const
+    {
+        h.home.exec(mrv::brennix::Sql("insert into ref (cod,nm,brnd,mdl,ip,port,num,flags,imageproc,rtspport) "
+                                      "values (?,?,'AXIS','AXIS M1065-L Network Camera','127.0.0.1',1,0,0,'',1)")
+                    << cod << name);
+        h.home.exec(mrv::brennix::Sql("insert into cxprofiles (camid,id,nm,stream,qu,fs,comp,flags) "
+                                      "values (?,0,'##DEFAULT##',5,0,25,50,15)")
+                    << cod);
+    }
     mrv::windows::ShellWindow* freeWindow(int tile) const
     {
         return h.main()->m_FrmCamviewers.window(static_cast<std::int32_t>(h.main()->tiles()[tile]->CVHwnd));

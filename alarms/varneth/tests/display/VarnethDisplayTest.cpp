@@ -69,6 +69,16 @@ QImage pictureWithTile(const XDisplay& x, const QString& window, const QColor& c
     return shot;
 }
 
+// Starts the console of `home` on `x` with the settings row "alrmclnt"
+// `settings`; its list window, empty when none showed.
+QString startConsole(XDisplay& x, const TestInstallation& home, const QString& settings, QProcess** varneth)
+{
+    const QString row = QStringLiteral("insert into prms (nm,val) values ('alrmclnt','%1')").arg(settings);
+    if (home.mrvtool({QStringLiteral("db"), QStringLiteral("exec"), row}).exitCode != 0)
+        return {};
+    return startLoggedIn(x, home, QStringLiteral("varneth"), kMainTitle, varneth);
+}
+
 TEST(VarnethDisplay, AnAlarmShowsAsATileOpensOnADoubleClickAndGoesWithItsCloseImage)
 {
     XDisplay x;
@@ -76,12 +86,8 @@ TEST(VarnethDisplay, AnAlarmShowsAsATileOpensOnADoubleClickAndGoesWithItsCloseIm
     TestInstallation home(kBin, false);
     ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
     // The list window, undocked, at the screen's top left.
-    ASSERT_EQ(home.mrvtool({"db", "exec", "insert into prms (nm,val) values ('alrmclnt','0#0#10#0#1#40,40,300,400#1#1')"})
-                  .exitCode,
-              0);
-
     QProcess* varneth = nullptr;
-    const QString main = startLoggedIn(x, home, QStringLiteral("varneth"), kMainTitle, &varneth);
+    const QString main = startConsole(x, home, QStringLiteral("0#0#10#0#1#40,40,300,400#1#1"), &varneth);
     ASSERT_FALSE(main.isEmpty()) << "no main window";
     // The mailslot is the installation's.
     ::setenv("MORVANE_HOME", home.home().toLocal8Bit().constData(), 1);
@@ -204,11 +210,8 @@ TEST(VarnethDisplay, MovedAgainstTheRightEdgeTheListDocksAndClaimsItsStripUntilM
     TestInstallation home(kBin, false);
     ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
     // Docking on, the list window at the screen's top left.
-    ASSERT_EQ(home.mrvtool({"db", "exec", "insert into prms (nm,val) values ('alrmclnt','1#0#10#0#1#40,40,300,400#1#1')"})
-                  .exitCode,
-              0);
     QProcess* varneth = nullptr;
-    const QString main = startLoggedIn(x, home, QStringLiteral("varneth"), kMainTitle, &varneth);
+    const QString main = startConsole(x, home, QStringLiteral("1#0#10#0#1#40,40,300,400#1#1"), &varneth);
     ASSERT_FALSE(main.isEmpty()) << "no main window";
     const QStringList rootWindow{QStringLiteral("-root")};
     const QList<long> fullArea{0, 0, kScreenW, kScreenH};
