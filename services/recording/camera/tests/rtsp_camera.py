@@ -213,6 +213,17 @@ class EdgeFactory(GstRtspServer.RTSPMediaFactory):
             f"video/x-raw,width=320,height=240,framerate={rate}/1 ! {self.encoder} )")
 
 
+def warm_up(description):
+    """Runs the encoder once before the port is announced. The first pipeline
+    of a process loads the encoder's libraries; on a crowded machine that
+    took longer than a client's connection time-out, so the first play of a
+    test failed although the camera was fine."""
+    pipeline = Gst.parse_launch(description)
+    pipeline.set_state(Gst.State.PLAYING)
+    pipeline.get_bus().timed_pop_filtered(60 * Gst.SECOND, Gst.MessageType.EOS | Gst.MessageType.ERROR)
+    pipeline.set_state(Gst.State.NULL)
+
+
 OPEN = set()
 OPEN_LOCK = threading.Lock()
 
@@ -312,6 +323,8 @@ def main():
         "x265enc tune=zerolatency speed-preset=ultrafast key-int-max=25 ! rtph265pay name=pay0 pt=96 "
         "config-interval=1")
     live = f"( {source} ! {encoder} )"
+    warm_up(f"videotestsrc num-buffers=2 ! video/x-raw,width={width},height={height},framerate=25/1 ! "
+            f"{encoder.replace('name=pay0 ', '')} ! fakesink")
     if args.storage and os.path.isfile(os.path.join(args.storage, "list.xml")):
         factory = EdgeFactory(live, encoder)
     else:
