@@ -481,6 +481,14 @@ bool frmImageList::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+// Every stand-alone playback window gets its strip, however it was opened.
+const bool kStripOnEveryPlayer = [] {
+    setPlayerWindowSetup([](frmVideoPlayer& window) { frmImageList::AttachTo(&window); });
+    return true;
+}();
+} // namespace
+
 void frmImageList::AttachTo(frmVideoPlayer* player)
 {
     if (!player)

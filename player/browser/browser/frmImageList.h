@@ -77,7 +77,8 @@ public:
 
     // Opens the strip of a playback window on a left click on its picture
     // (one per window; a later click sets its frame again) and follows the
-    // strip's picks.
+    // strip's picks. Every stand-alone playback window is given this as it
+    // is made (setPlayerWindowSetup), wherever it was opened from.
     static void AttachTo(frmVideoPlayer* player);
 
     QWidget* picMosaic = nullptr;

@@ -59,8 +59,9 @@ QString frmRecInfo::FormatName(int code)
 
 QString frmRecInfo::DurationText(std::int64_t start, std::int64_t end)
 {
-    // FILETIMEs count 100 ns.
-    const std::int64_t seconds = end > start ? std::llround(static_cast<double>(end - start) / 1e7) : 0;
+    // FILETIMEs count 100 ns; half seconds go to the even second.
+    const auto seconds =
+        end > start ? static_cast<std::int64_t>(std::nearbyint(static_cast<double>(end - start) / 1e7)) : 0;
     return QStringLiteral("%1:%2:%3")
         .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
         .arg((seconds % 3600) / 60, 2, 10, QLatin1Char('0'))

@@ -54,7 +54,8 @@ public:
     // The name shown for a video format code ("MJPEG" for one it does not know).
     static QString FormatName(int code);
     // Whole seconds between two FILETIMEs as hh:mm:ss (00:00:00 when the
-    // end is not after the start).
+    // end is not after the start; half seconds to the even second; the
+    // hours may pass 99).
     static QString DurationText(std::int64_t start, std::int64_t end);
 
 private:

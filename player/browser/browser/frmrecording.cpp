@@ -4,7 +4,6 @@
 #include "browser/frmChangeExpiration.h"
 #include "browser/frmRecInfo.h"
 #include "browser/frmSearch.h"
-#include "browser/frmImageList.h"
 #include "browser/TimeLineModel.h"
 #include "browser/frmTimeLine.h"
 #include "browser/frmrecprops.h"
@@ -478,7 +477,6 @@ void frmrecording::OpenCurrent(double openDate)
     if (mode == 0) {
         auto* window = new frmVideoPlayer;
         window->setAttribute(Qt::WA_DeleteOnClose);
-        frmImageList::AttachTo(window);
         QPointer<frmVideoPlayer> alive(window);
         if (!window->LoadRecording(id)) {
             if (alive)

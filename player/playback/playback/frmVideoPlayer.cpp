@@ -91,6 +91,16 @@ QList<QWidget*> playerWindows()
 
 frmVideoPlayer::frmVideoPlayer(QWidget* parent) : QWidget(parent, Qt::Window)
 {
+    construct();
+}
+
+frmVideoPlayer::frmVideoPlayer(QWidget* parent, Embedded) : QWidget(parent), embedded_(true)
+{
+    construct();
+}
+
+void frmVideoPlayer::construct()
+{
     setObjectName(QStringLiteral("frmVideoPlayer"));
     buildControls();
     setupTextEvents();
@@ -109,14 +119,23 @@ frmVideoPlayer::frmVideoPlayer(QWidget* parent) : QWidget(parent, Qt::Window)
     key(QStringLiteral("player"))->setText(GetTextOrEnglish(426));
     key(QStringLiteral("navigator"))->setText(GetTextOrEnglish(427));
     key(QStringLiteral("smartsearch"))->setText(GetTextOrEnglish(428));
-    session::PlayerWindowOpened(this);
+    if (!embedded_)
+        session::PlayerWindowOpened(this);
     FastSpeed = 2.0F;
     if (!session::HasMainWindow()) {
         key(QStringLiteral("syncmaster"))->setEnabled(false);
         key(QStringLiteral("synched"))->setEnabled(false);
     }
+    if (embedded_) {
+        // Its host has the play modes; it never follows another window.
+        tlbPlayMode->setFixedHeight(0);
+        tlbPlayMode->hide();
+        key(QStringLiteral("synched"))->setVisible(false);
+    }
     connectCommands();
     resize(489, 358);
+    if (!embedded_ && playerWindowSetup())
+        playerWindowSetup()(*this);
 }
 
 frmVideoPlayer::~frmVideoPlayer()
@@ -363,11 +382,19 @@ bool frmVideoPlayer::LoadRecording(std::int32_t recId)
 
 void frmVideoPlayer::setRecDSC(std::unique_ptr<CRecording> rec)
 {
-    rec_ = std::move(rec);
+    CRecording* shown = rec.get();
+    bindRecording(std::move(rec), shown);
+}
+
+void frmVideoPlayer::bindRecording(std::unique_ptr<CRecording> owned, CRecording* rec)
+{
+    // The sound player reads the recording it was made for.
+    audio_.reset();
+    ownedRec_ = std::move(owned);
+    rec_ = rec;
     if (!rec_)
         return;
     // Audio: only when a player can sound it.
-    audio_.reset();
     if (rec_->HasAudio() && playbackAudioFactory())
         audio_ = playbackAudioFactory()(*rec_, this);
     if (audio_) {
@@ -454,7 +481,9 @@ void frmVideoPlayer::setRecDSC(std::unique_ptr<CRecording> rec)
     lastDecodedFrame_ = 1;
     SetFrame(1, true, true, false);
     if (imageWidth_ > 0 && imageHeight_ > 0) {
-        applyInitialSize();
+        // Docked, the host lays the player out.
+        if (!embedded_)
+            applyInitialSize();
         layoutControls();
         LoadTextEvents();
         writeUserLog(5054, logLabel_ + QLatin1Char('\t') + camName_ + QLatin1Char('\t') +
@@ -466,7 +495,8 @@ void frmVideoPlayer::setRecDSC(std::unique_ptr<CRecording> rec)
 std::unique_ptr<CRecording> frmVideoPlayer::takeRecording()
 {
     HandingOver = true;
-    return std::move(rec_);
+    rec_ = nullptr;
+    return std::move(ownedRec_);
 }
 
 QSize frmVideoPlayer::pictureWindowSize() const
@@ -858,12 +888,13 @@ void frmVideoPlayer::setSyncMaster(bool on)
 
 bool frmVideoPlayer::Synched() const
 {
-    return key(QStringLiteral("synched"))->isChecked();
+    return !embedded_ && key(QStringLiteral("synched"))->isChecked();
 }
 
 void frmVideoPlayer::setSynched(bool on)
 {
-    key(QStringLiteral("synched"))->setChecked(on);
+    if (!embedded_)
+        key(QStringLiteral("synched"))->setChecked(on);
 }
 
 void frmVideoPlayer::driveFollowers()
@@ -968,10 +999,12 @@ void frmVideoPlayer::CleanUpOnClose(bool closing)
     tmrJog->stop();
     if (hooks.CleanUp)
         hooks.CleanUp();
-    if (!HandingOver && rec_)
-        rec_->CloseRecording();
+    if (!HandingOver && ownedRec_)
+        ownedRec_->CloseRecording();
     const bool wasMaster = SyncMaster();
-    if (!session::HasMainWindow()) {
+    if (embedded_) {
+        // Its host closes the recording, leaves the list and ends the program.
+    } else if (!session::HasMainWindow()) {
         if (!HandingOver && closing)
             session::ExitApp();
     } else {
@@ -1094,6 +1127,24 @@ void frmVideoPlayer::OnCImgInfo(short type, const QVariant& info)
 }
 
 // ---- opening from the programs ---------------------------------------------------
+
+namespace {
+PlayerWindowSetup& setupSlot()
+{
+    static PlayerWindowSetup setup;
+    return setup;
+}
+} // namespace
+
+void setPlayerWindowSetup(PlayerWindowSetup setup)
+{
+    setupSlot() = std::move(setup);
+}
+
+const PlayerWindowSetup& playerWindowSetup()
+{
+    return setupSlot();
+}
 
 bool OpenPlayerWindow(std::int32_t recId, bool rollback)
 {

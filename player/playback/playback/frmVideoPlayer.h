@@ -93,12 +93,16 @@ public:
     std::int32_t RecID() const { return recId_; }
     // Binds an open recording; the window owns it unless it hands it over.
     void setRecDSC(std::unique_ptr<mrv::brennix::CRecording> rec);
-    mrv::brennix::CRecording* recording() const { return rec_.get(); }
+    mrv::brennix::CRecording* recording() const { return rec_; }
     // A window that hands its recording to another window keeps it open
     // when it closes and never ends the program.
     bool HandingOver = false;
-    // Releases the recording to a window taking it over.
+    // Releases the recording to a window taking it over (null when the
+    // window only shows a recording another window owns).
     std::unique_ptr<mrv::brennix::CRecording> takeRecording();
+    // False for the player docked in another window: it follows no master,
+    // is none of the main window's player windows and never ends the program.
+    bool IsStandalone() const { return !embedded_; }
 
     // Frame display.
     void SetFrame(std::int32_t n, bool updateSlider, bool updatePlayTime, bool sequential);
@@ -107,8 +111,12 @@ public:
     void GoToDateUTC(std::int64_t utcFileTime);
     void setInvertAspectRatio(bool v) { invertAspect_ = v; }
     bool InvertAspectRatio() const { return invertAspect_; }
+    // Docked players: the window they are docked in, and the one they fill
+    // when undocked.
     void setMaxParent(QWidget* w) { maxParent_ = w; }
     void setMinParent(QWidget* w) { minParent_ = w; }
+    QWidget* MaxParent() const { return maxParent_; }
+    QWidget* MinParent() const { return minParent_; }
     std::int32_t CurrentFrame() const { return currentFrame_; }
     std::int32_t TotalFrames() const;
     // -1 marks the display stale: the next play step redraws the same frame.
@@ -256,6 +264,14 @@ signals:
     void JogDetached(QObject* dial);
 
 protected:
+    // The player docked in another window (see IsStandalone).
+    struct Embedded {};
+    frmVideoPlayer(QWidget* parent, Embedded);
+    // Binds `rec`, shown and read here; `owned` is null when another window
+    // owns it (the window then never closes it).
+    void bindRecording(std::unique_ptr<mrv::brennix::CRecording> owned, mrv::brennix::CRecording* rec);
+    // The frame view's "stretch" key: fits the window to the picture.
+    virtual void fitKey();
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -302,19 +318,22 @@ private:
     void imageProcKey();
     void zoomKey(bool down);
     void dewarpKey(bool down);
-    void fitKey();
     void masterKey(bool down);
     void handOver(int kind);
     bool mayExportFrames();
     std::int64_t frameTimeUTC(std::int32_t n) const;
 
-    std::unique_ptr<mrv::brennix::CRecording> rec_;
+    void construct();
+
+    std::unique_ptr<mrv::brennix::CRecording> ownedRec_;
+    mrv::brennix::CRecording* rec_ = nullptr;
+    bool embedded_ = false;
     std::unique_ptr<PlaybackAudio> audio_;
     QPointer<HiResTimerHub> hub_;
     QShortcut* textShortcut_ = nullptr;
     QPointer<QObject> jog_;
-    QWidget* maxParent_ = nullptr;
-    QWidget* minParent_ = nullptr;
+    QPointer<QWidget> maxParent_;
+    QPointer<QWidget> minParent_;
     QString timerName_;
     std::int32_t recId_ = 0;
     std::int16_t camId_ = -1;
@@ -351,6 +370,14 @@ private:
     bool dewarpSet_ = false;
     float dewarpFactor_ = 0.93F;
 };
+
+// What every stand-alone playback window gets as it is made, however it was
+// opened (the list, the command line, a switch of play mode): the program's
+// companions of the window (the thumbnail strip). Set once by the library
+// that provides them; none by default.
+using PlayerWindowSetup = std::function<void(frmVideoPlayer& window)>;
+void setPlayerWindowSetup(PlayerWindowSetup setup);
+const PlayerWindowSetup& playerWindowSetup();
 
 // Opens recording `recId` in the window recopenmode names (always the single
 // playback window for a replay); false when it cannot be loaded.

@@ -53,6 +53,12 @@ constexpr IconRow kRows[] = {
     {"timeline/day", "view-calendar-day", nullptr},
     {"timeline/week", "view-calendar-week", nullptr},
     {"timeline/month", "view-calendar-month", nullptr},
+    // The navigator's description panel: export marks, export, back, home.
+    {"recdesc/ini", "go-first", nullptr},
+    {"recdesc/end", "go-last", nullptr},
+    {"recdesc/export", "document-export", nullptr},
+    {"recdesc/back", "go-previous", nullptr},
+    {"recdesc/home", "go-home", nullptr},
 
     // The scheduler's toolbar ("add", "del" and "log" above) and its
     // program types (continuous, motion, motion detection, control input).
