@@ -105,6 +105,10 @@ bool ticked(const QTreeWidgetItem* item) { return item && item->checkState(0) ==
 
 } // namespace
 
+// Root, or a user holding the right to administer users: they see the
+// users' panel (what they may change there is root's alone).
+bool frmConfig::isAdmin() const { return isRoot() || (mrv::login::g_UserPrivs & kAdminBit) != 0; }
+
 void frmConfig::buildUsers()
 {
     picUsers = new QWidget;

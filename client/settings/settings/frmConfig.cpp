@@ -149,8 +149,6 @@ void frmConfig::warn(const QString& text, const QString& title) const
 
 bool frmConfig::isRoot() const { return mrv::login::g_UserName == QLatin1String("root"); }
 
-bool frmConfig::isAdmin() const { return isRoot(); }
-
 namespace {
 QLineEdit* passwordBox(int maxLength, QWidget* parent)
 {

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -28,27 +29,45 @@ QStringList tabKeys(const frmConfig& dialog)
     return keys;
 }
 
-TEST(Settings, RootSeesEveryTabAnyoneElseOnlyTheOwnPassword)
+TEST(Settings, RootSeesEveryTabAnyoneElseOnlyTheUsersTab)
 {
+    constexpr std::int32_t kAdministers = 1 << 27; // the right to administer users
+    enum Panel { Own, Admin, None };
     struct Case {
         QString user;
+        std::int32_t rights;
         bool usersOn;
         QStringList tabs;
-        bool ownPanel;
+        Panel panel;
     };
     const QList<Case> cases{
-        {"root", false, {"main", "users", "mante", "archiving", "joystick"}, false},
-        {"root", true, {"main", "users", "mante", "archiving", "joystick"}, false},
-        {"oper", true, {"users"}, true},
+        {"root", 0, false, {"main", "users", "mante", "archiving", "joystick"}, Admin},
+        {"root", 0, true, {"main", "users", "mante", "archiving", "joystick"}, Admin},
+        {"oper", 1, true, {"users"}, Own},
+        {"oper", 1, false, {"users"}, None},
+        // An administrator sees the users and their rights; changing them,
+        // the login switch and root's password are root's.
+        {"admn", kAdministers | 1, true, {"users"}, Admin},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.user.toStdString() + (c.usersOn ? " logins on" : " logins off"));
         Home home;
-        home.asUser(c.user, "Pass1!", 0, c.usersOn);
+        home.setPrm("USRS", c.usersOn ? "1" : "0");
+        home.asUser(c.user, "Pass1!", c.rights, c.usersOn);
         auto dialog = home.open();
-        EXPECT_EQ(tabKeys(*dialog), c.tabs) << c.user.toStdString();
+        EXPECT_EQ(tabKeys(*dialog), c.tabs);
         dialog->ShowTab("users");
-        EXPECT_EQ(dialog->picPwd->isVisible(), c.ownPanel) << c.user.toStdString();
-        EXPECT_EQ(dialog->picOptUsers->isVisible(), !c.ownPanel) << c.user.toStdString();
+        EXPECT_EQ(dialog->picPwd->isVisible(), c.panel == Own);
+        EXPECT_EQ(dialog->picOptUsers->isVisible(), c.panel == Admin);
+        EXPECT_EQ(dialog->PicChkUsers->isVisible(), c.panel == Admin);
+        if (c.panel == Admin) {
+            const bool root = c.user == "root";
+            EXPECT_EQ(dialog->chkUsers->isEnabled(), root);
+            EXPECT_EQ(dialog->lvwUsers->isEnabled(), c.usersOn);
+            for (QWidget* w : std::initializer_list<QWidget*>{dialog->txtUser, dialog->txtRootPwd, dialog->tvwPriv})
+                EXPECT_EQ(w->isEnabled(), root && c.usersOn) << w->metaObject()->className();
+            EXPECT_EQ(dialog->imgAdd->isVisible(), root && c.usersOn);
+        }
         dialog->close();
     }
 }
