@@ -247,7 +247,15 @@ TEST(Publishing, TheServiceToolGetsItsWordsAndAFailureShowsText2029)
         const QString argv = home.path("argv.txt");
         QFile tool(home.path("ashwell"));
         ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
-        tool.write(QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\nexit %2\n").arg(argv).arg(fails ? 1 : 0).toUtf8());
+        // A run that finds another one under way notes it; each run takes a
+        // while, as a service's start or stop does.
+        const QString busy = home.path("busy");
+        tool.write(QStringLiteral("#!/bin/sh\nmkdir '%3' 2>/dev/null || echo overlap >> '%1'\necho \"$@\" >> '%1'\n"
+                                  "sleep 0.3\nrmdir '%3' 2>/dev/null\nexit %2\n")
+                       .arg(argv)
+                       .arg(fails ? 1 : 0)
+                       .arg(busy)
+                       .toUtf8());
         tool.close();
         tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
         home.setPrm("PUB", "Secret1");
@@ -260,15 +268,14 @@ TEST(Publishing, TheServiceToolGetsItsWordsAndAFailureShowsText2029)
         ASSERT_TRUE(dialog->ok());
         ASSERT_TRUE(mrv::testpeers::spinUntil([&] {
             QFile f(argv);
-            return f.open(QIODevice::ReadOnly) && f.readAll().count('\n') == 2;
+            return f.open(QIODevice::ReadOnly) && f.readAll().count("u_vssvcpubpro") == 2 && !QFile::exists(busy);
         }));
         QFile f(argv);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        // The two runs of the tool are started one after the other but end
-        // in either order.
-        QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-        lines.sort();
-        EXPECT_EQ(lines, (QStringList{"u_vssvcpubpro /restart", "u_vssvcpubpro /setautostart /start"}));
+        // One run after the other, in the order they were asked for, even
+        // when the first one fails.
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(lines, (QStringList{"u_vssvcpubpro /setautostart /start", "u_vssvcpubpro /restart"}));
         if (fails) {
             EXPECT_TRUE(mrv::testpeers::spinUntil([&] { return home.boxes.messages.count(GetText(2029)) == 2; }));
         } else {

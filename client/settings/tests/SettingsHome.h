@@ -53,10 +53,10 @@ struct Home : mrv::desktoptest::TestHome {
     {
         mrv::client::settings::ConfigHooks h;
         h.writeUserLog = [this](std::int32_t id, const QString& text) { logged << QString::number(id) + QLatin1Char(' ') + text; };
-        h.startTool = [this](const QString&, const QStringList& parameters, std::function<void()> failed) {
+        h.startTool = [this](const QString&, const QStringList& parameters, std::function<void(int)> finished) {
             toolRuns << parameters;
-            if (toolFails && failed)
-                failed();
+            if (finished)
+                finished(toolFails ? 1 : 0);
             return true;
         };
         h.controllers = [this] { return controllers; };
