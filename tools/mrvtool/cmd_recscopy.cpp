@@ -48,7 +48,7 @@ int runRecsCopy(Args& args)
     int id = 0;
     if (missing || !args.empty() || !db || !idText || !dest)
         return usage("recs copy");
-    if (!parseInt(*idText, 1, 2147483647L, id))
+    if (!parseInt(*idText, 0, 2147483647L, id))
         return fail("--id takes a recording id, got '" + *idText + "'");
     std::int64_t start = 0, end = 0;
     if (!frameTime(from, start) || !frameTime(to, end))

@@ -196,13 +196,16 @@ void frmImageList::PrepareDecoder()
     if (rec_->GetImage(header ? 0 : 1, init, size, date) != 0 || size <= 0)
         return;
     init.truncate(size);
-    decoder_->Initialize(init, format);
     QByteArray first = init;
     if (header) {
         if (rec_->GetImage(1, first, size, date) != 0 || size <= 0)
             return;
         first.truncate(size);
     }
+    // The decoder learns the picture size from a picture: a stream header
+    // alone (H.264 parameter sets) tells it none, so it comes with frame 1.
+    if (!decoder_->Initialize(init, format) && header)
+        decoder_->Initialize(init + first, format);
     if (decodeSpy)
         decodeSpy(1);
     decoder_->Decode(first);

@@ -11,6 +11,7 @@
 #include "recording/CRecording.h"
 
 #include <QLineEdit>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSignalSpy>
@@ -215,6 +216,11 @@ TEST(ImageList, CodedFramesDecodeFromTheKeyFrameOrOnFromTheLast)
         QList<std::int32_t> expected = c.decoded;
         expected << 51 << 52 << 53 << 54;
         EXPECT_EQ(decoded, expected);
+        // Every cell shows its picture, not the black of a failed decode.
+        for (int cell = 0; cell < frmImageList::kCells; ++cell) {
+            const QImage shown = list.Img[cell]->pixmap().toImage();
+            EXPECT_TRUE(mrv::desktoptest::grabContent(shown).colours > 16) << "cell " << cell;
+        }
         decoded.clear();
         list.ScrollThumbnails(true);
         EXPECT_EQ(decoded, QList<std::int32_t>{55}) << "a step forward decodes one frame";

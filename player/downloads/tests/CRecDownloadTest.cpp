@@ -186,10 +186,11 @@ QString isoTime(std::int64_t fileTime)
 TEST(CRecDownload, ToolCopiesARangeThatDecodes)
 {
     CopyHome home;
-    if (!home.record(3, {}))
+    // Id 0, as an installation's first recording has.
+    if (!home.record(0, {}))
         GTEST_SKIP() << "ffmpeg missing";
     const mrv::desktoptest::ToolRun r =
-        home.tool({"recs", "copy", "--db", home.dbPath(), "--id", "3", "--dest", home.out(), "--from",
+        home.tool({"recs", "copy", "--db", home.dbPath(), "--id", "0", "--dest", home.out(), "--from",
                    isoTime(home.start + 10 * kFrameTicks), "--to", isoTime(home.start + 19 * kFrameTicks)});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "result=0\nfile=gate-11-20\nframes=10\n");
