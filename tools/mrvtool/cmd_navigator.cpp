@@ -61,7 +61,7 @@ int runNavigator(Args& args)
     // Text in the picture needs a font database.
     auto app = offscreenApplication();
     mrv::navigator::NavigatorModel model(rec);
-    model.Reader().InitThumbDecoder();
+    model.InitThumbDecoder();
     model.setGrid(mrv::navigator::LayoutCells(QSize(kScreenWidth, kScreenHeight), QSize(kFrame, kFrame), kToolbar,
                                               kPanel, model.Reader().InvertAspectRatio()));
     if (!model.Bind())

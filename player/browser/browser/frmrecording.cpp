@@ -11,7 +11,7 @@
 #include "downloads/CRecDownload.h"
 #include "downloads/frmDownloadProps.h"
 #include "mrvrecovery/CRecImport.h"
-#include "playback/frmPlayerWindow.h"
+#include "playback/PlaybackWindows.h"
 #include "playback/frmVideoPlayer.h"
 
 #include "mrvclient/ListHelpers.h"
@@ -487,16 +487,16 @@ void frmrecording::OpenCurrent(double openDate)
             window->show();
         }
     } else {
-        auto* window =
-            new frmPlayerWindow(mode == 1 ? frmPlayerWindow::Kind::Mosaic : frmPlayerWindow::Kind::SmartSearch);
-        window->setAttribute(Qt::WA_DeleteOnClose);
+        PlaybackWindow* window =
+            NewPlaybackWindow(mode == 1 ? frmPlayerWindow::Kind::Mosaic : frmPlayerWindow::Kind::SmartSearch);
+        QPointer<QWidget> alive(window->playbackWidget());
         if (!window->LoadRecording(id)) {
-            delete window;
+            if (alive)
+                delete alive.data();
         } else {
-            if (goTo != 0)
-                window->GoToDateUTC(mrv::brennix::modTimeFuncs::DateToFileTime(
-                    mrv::brennix::modTimeZones::LocalToUTC(goTo), 0));
-            window->show();
+            if (fileTime)
+                window->GoToDate(fileTime);
+            alive->show();
         }
     }
     QApplication::restoreOverrideCursor();

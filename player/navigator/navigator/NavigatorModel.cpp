@@ -20,9 +20,26 @@ void NavigatorModel::setGrid(const CellGrid& grid)
     selected_ = -1;
 }
 
+void NavigatorModel::setRemoteRead(std::uint8_t scale, std::uint8_t quality, bool canReencode)
+{
+    const bool changed = scale != scale_ || quality != quality_ || canReencode != canReencode_;
+    scale_ = scale;
+    quality_ = quality;
+    canReencode_ = canReencode;
+    if (changed && decoderSet_)
+        InitThumbDecoder();
+}
+
+void NavigatorModel::InitThumbDecoder()
+{
+    reader_.InitThumbDecoder(scale_, quality_, canReencode_);
+    decoderSet_ = true;
+}
+
 bool NavigatorModel::Bind()
 {
-    reader_.InitThumbDecoder();
+    if (!decoderSet_)
+        InitThumbDecoder();
     history_.Clear();
     history_.Push(1, rec_.TotalFrames());
     backEnabled_ = false;
@@ -86,6 +103,13 @@ std::vector<std::int32_t> NavigatorModel::visibleFrames() const
         frames.push_back(c.frame);
     }
     return frames;
+}
+
+Span NavigatorModel::ZoomSpan(int k) const
+{
+    if (k < 0 || k >= static_cast<int>(cells_.size()) || !cells_[static_cast<std::size_t>(k)].visible)
+        return {};
+    return CellSpan(visibleFrames(), k, level_.second);
 }
 
 bool NavigatorModel::Zoom(int k)

@@ -43,11 +43,19 @@ public:
     // Progress 0-100 while a level fills; false stops it.
     void setProgress(std::function<bool(int)> progress) { progress_ = std::move(progress); }
 
+    // The remote read settings (255: as stored) and whether the server can
+    // re-encode; the decoder is set up again when they change.
+    void setRemoteRead(std::uint8_t scale, std::uint8_t quality, bool canReencode);
+    // The decoder set up from the recording's first frame (once; Bind does
+    // it when nobody did before).
+    void InitThumbDecoder();
     // The whole recording, as the first level of a binding.
     bool Bind();
     // Fills the cells for frames first..last; false (cells cleared) when a
     // read failed.
     bool ShowInterval(std::int32_t first, std::int32_t last);
+    // The span cell k stands for at this level.
+    Span ZoomSpan(int k) const;
     // Zooms into cell k: false when it stands for a single frame.
     bool Zoom(int k);
     void Back();
@@ -93,6 +101,9 @@ private:
     std::int32_t aviIni_ = 0, aviFin_ = 0;
     QString error_;
     std::function<bool(int)> progress_;
+    std::uint8_t scale_ = 255, quality_ = 255;
+    bool canReencode_ = false;
+    bool decoderSet_ = false;
 };
 
 } // namespace mrv::navigator

@@ -4,6 +4,8 @@
 // windows while it lives; closed with no main window, it ends the program.
 // Playing, the mosaic and the search come with their own issues; the
 // members here are the ones the programs call.
+#include "playback/PlaybackWindow.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -21,7 +23,7 @@ namespace mrv::player {
 // A playback window (single, mosaic or smart search): the recording's first
 // picture and its fields. It joins the main window's collection of player
 // windows while it lives; closed with no main window, it ends the program.
-class frmPlayerWindow : public QWidget {
+class frmPlayerWindow : public QWidget, public PlaybackWindow {
     Q_OBJECT
     // What the mosaic and smart-search windows offer the synchronisation of
     // the playback windows: they may be the master, never a follower.
@@ -34,14 +36,16 @@ public:
 
     // False when the row or its recording cannot be read; LoadError() then
     // says which, in the words a person reads.
-    bool LoadRecording(std::int32_t recId);
+    QWidget* playbackWidget() override { return this; }
+    bool LoadRecording(std::int32_t recId) override;
     const QString& LoadError() const { return loadError_; }
     // Takes over a recording another window had open (its row id first).
-    void setRecID(std::int32_t id) { recId_ = id; }
+    void setRecID(std::int32_t id) override { recId_ = id; }
     std::int32_t RecID() const { return recId_; }
-    void setRecDSC(std::unique_ptr<mrv::brennix::CRecording> rec);
+    void setRecDSC(std::unique_ptr<mrv::brennix::CRecording> rec) override;
     // Moves to the moment (FILETIME) of an instant replay.
-    void GoToDateUTC(std::int64_t fileTime) { position_ = fileTime; }
+    void GoToDateUTC(std::int64_t fileTime) override { position_ = fileTime; }
+    void GoToDate(std::int64_t fileTime) override { position_ = fileTime; }
     std::int64_t position() const { return position_; }
     Kind kind() const { return kind_; }
     bool SyncMaster() const { return syncMaster_; }

@@ -2,7 +2,7 @@
 
 #include "playback/HiResTimerHub.h"
 #include "playback/PlaybackAudio.h"
-#include "playback/frmPlayerWindow.h"
+#include "playback/PlaybackWindows.h"
 
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 #include "imageproc/frmImageProcCV.h"
@@ -1175,13 +1175,14 @@ bool OpenPlayerWindow(std::int32_t recId, bool rollback)
         window->show();
         return true;
     }
-    auto* window = new frmPlayerWindow(kind);
-    window->setAttribute(Qt::WA_DeleteOnClose);
+    PlaybackWindow* window = NewPlaybackWindow(kind);
+    QPointer<QWidget> alive(window->playbackWidget());
     if (!window->LoadRecording(recId)) {
-        delete window;
+        if (alive)
+            delete alive.data();
         return false;
     }
-    window->show();
+    alive->show();
     return true;
 }
 

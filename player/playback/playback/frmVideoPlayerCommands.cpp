@@ -4,7 +4,7 @@
 #include "playback/frmVideoPlayer.h"
 
 #include "playback/PlaybackAudio.h"
-#include "playback/frmPlayerWindow.h"
+#include "playback/PlaybackWindows.h"
 #include "playback/frmSlider.h"
 
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
@@ -489,11 +489,13 @@ void frmVideoPlayer::handOver(int kind)
     haltClock();
     audio_.reset();
     HandingOver = true;
-    auto* window = new frmPlayerWindow(static_cast<frmPlayerWindow::Kind>(kind));
-    window->setAttribute(Qt::WA_DeleteOnClose);
+    PlaybackWindow* window = NewPlaybackWindow(static_cast<frmPlayerWindow::Kind>(kind));
     window->setRecID(recId_);
+    QPointer<QWidget> alive(window->playbackWidget());
     window->setRecDSC(takeRecording());
-    window->show();
+    // A window that could not bind the recording has closed itself.
+    if (alive)
+        alive->show();
     closingFromCode_ = true;
     close();
 }

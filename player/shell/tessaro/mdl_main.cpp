@@ -1,5 +1,6 @@
 #include "tessaro/mdl_main.h"
 
+#include "navigator/frmmosaico.h"
 #include "playback/frmPlayerWindow.h"
 #include "playback/frmVideoPlayer.h"
 #include "browser/RecordingRights.h"
@@ -54,6 +55,8 @@ struct Globals {
         // The player windows reach the main window and the closing
         // sequence through the session's hooks.
         auto& h = session::hooks();
+        // The playback windows of the other modes.
+        mrv::navigator::RegisterNavigatorWindow();
         h.hasMainWindow = [this] { return mainWindow != nullptr; };
         h.playerWindowOpened = [this](QWidget* w) {
             if (mainWindow)

@@ -4,6 +4,8 @@
 
 #include "browser/frmSearch.h"
 #include "browser/frmrecording.h"
+#include "navigator/frmmosaico.h"
+#include "recording/CRecording.h"
 #include "playback/frmPlayerWindow.h"
 #include "playback/frmVideoPlayer.h"
 #include "remote/frmAlarms.h"
@@ -112,6 +114,11 @@ TEST(TessaroStart, OpenChoosesTheWindowByRecopenmode)
             EXPECT_EQ(player->CurrentFrame(), 1);
             EXPECT_EQ(QSize(player->ImageWidth(), player->ImageHeight()), QSize(320, 240));
             picture = player->CurrentPicture().scaled(320, 240);
+        } else if (auto* nav = qobject_cast<mrv::navigator::frmmosaico*>(found)) {
+            ASSERT_NE(nav->recording(), nullptr);
+            EXPECT_EQ(nav->recording()->TotalFrames(), 10);
+            EXPECT_EQ(nav->model()->Cells()[9].frame, 10);
+            picture = nav->model()->Cells()[0].thumb.scaled(320, 240);
         } else {
             auto* stand = qobject_cast<frmPlayerWindow*>(found);
             ASSERT_NE(stand, nullptr);

@@ -190,6 +190,11 @@ constexpr IconRow kRows[] = {
     {"player/pause", "media-playback-pause", nullptr},
     {"player/stop", "media-playback-stop", nullptr},
     {"player/eq", "color-management", nullptr},
+    // The navigator's marks menu and its export methods.
+    {"navigator/ExpInit", "go-first", nullptr},
+    {"navigator/ExpEnd", "go-last", nullptr},
+    {"navigator/ExpCancel", "edit-clear", nullptr},
+    {"navigator/Export", "document-export", nullptr},
     {"player/vol", "audio-volume-high", nullptr},
     {"player/prevtxt", "media-skip-backward", nullptr},
     {"player/nexttxt", "media-skip-forward", nullptr},

@@ -1,0 +1,276 @@
+// The navigator's marks menu and its two AVI exports: the export command
+// checks the user's right on the recording and offers both methods; each
+// asks for the file (and whether an existing one is replaced), shows its
+// progress and says what failed.
+#include "navigator/frmmosaico.h"
+
+#include "navigator/MosaicPicture.h"
+#include "navigator/NavigatorPrompter.h"
+
+#include "avi/AviExporter.h"
+
+#include "browser/RecordingRights.h"
+#include "browser/mdl_wm.h"
+#include "mrvclient/PopupMenu.h"
+#include "mrvlang/mdl_ml.h"
+#include "mrvlogin/MessageBoxes.h"
+#include "mrvplayer/PlayerSession.h"
+#include "mrvplayer/frmprogress.h"
+#include "mrvuserlog/UserLogWriter.h"
+#include "mrvwindows/IconTable.h"
+
+#include "database/DateValue.h"
+#include "recording/CRecording.h"
+#include "recording/TimeHelpers.h"
+
+#include "mrv/platform/InstallationFolder.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+namespace mrv::navigator {
+
+using mrv::client::PopupMenu;
+using mrv::lang::mdl_ml::GetTextOrEnglish;
+namespace session = mrv::player::session;
+
+namespace {
+
+constexpr std::int32_t kExportRight = 0x80000;
+const QString kAviFilter = QStringLiteral("Video for windows (AVI)|*.AVI");
+
+// A UTC FILETIME as its date and time, without a change of zone.
+QString fileTimeText(std::int64_t t)
+{
+    const auto dm = mrv::brennix::modTimeFuncs::FileTimeToDate(t);
+    return mrv::brennix::fromDayNumber(dm.date).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+}
+
+} // namespace
+
+void frmmosaico::BuildExportMenus()
+{
+    m_PUM = new PopupMenu(this);
+    QList<QIcon> images;
+    for (const char* name : {"ExpInit", "ExpEnd", "ExpCancel", "Export"})
+        images << mrv::windows::IconTable::icon(QString::fromLatin1(name), QStringLiteral("navigator"));
+    m_PUM->setImageList(images);
+    m_PUM->setOwner(this);
+    m_PUM->Clear();
+    m_PUM->AddItem(GetTextOrEnglish(273), QString(), 0, 0, 0, false, true, QStringLiteral("ExpInit"));
+    m_PUM->AddItem(GetTextOrEnglish(274), QString(), 0, 0, 1, false, true, QStringLiteral("ExpEnd"));
+    m_PUM->AddItem(GetTextOrEnglish(275), QString(), 0, 0, 2, false, true, QStringLiteral("ExpCancel"));
+    m_PUM->StoreMenu(QStringLiteral("EXPORT"));
+    m_PUM->Clear();
+    m_PUM->AddItem(GetTextOrEnglish(5251), QString(), 0, 0, 3, false, true, QStringLiteral("ExpRecod"));
+    m_PUM->AddItem(GetTextOrEnglish(5252), QString(), 0, 0, 3, false, true, QStringLiteral("ExpNoRecod"));
+    m_PUM->StoreMenu(QStringLiteral("EXPORTINI"));
+    connect(m_PUM, &PopupMenu::Click, this, &frmmosaico::ExportMenuCommand);
+}
+
+void frmmosaico::ShowCellMenu(int k)
+{
+    if (!model_)
+        return;
+    SelectCell(k);
+    m_PUM->LoadMenu(QStringLiteral("EXPORT"));
+    m_PUM->Show(PopupMenu::kAtPointer, PopupMenu::kAtPointer);
+}
+
+void frmmosaico::ExportToAvi()
+{
+    if (!model_)
+        return;
+    if (!mrv::player::rights::IsRoot()) {
+        // The list keeps the user's bits on each recording it shows; one it
+        // does not show is not exported.
+        const auto priv = session::RecordingPrivileges(RecID);
+        if (!priv)
+            return;
+        if ((*priv & kExportRight) == 0) {
+            mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetTextOrEnglish(1113),
+                                            QMessageBox::Ok);
+            writeUserLog(1113, QString());
+            return;
+        }
+    }
+    if (model_->AviIniFrame() == 0)
+        return;
+    m_PUM->LoadMenu(QStringLiteral("EXPORTINI"));
+    m_PUM->Show(PopupMenu::kAtPointer, PopupMenu::kAtPointer);
+}
+
+void frmmosaico::ExportMenuCommand(int item)
+{
+    if (item == 0 || !model_)
+        return;
+    const QString key = m_PUM->ItemKey(item).section(QLatin1Char('#'), 0, 0);
+    if (key == QLatin1String("ExpInit"))
+        AviIni();
+    else if (key == QLatin1String("ExpEnd"))
+        AviFin();
+    else if (key == QLatin1String("ExpCancel"))
+        CancelAviMarks();
+    else if (key == QLatin1String("ExpNoRecod"))
+        ExportAviFileEx();
+    else if (key == QLatin1String("ExpRecod"))
+        ExportAviRecoded();
+}
+
+QString frmmosaico::askSaveName(const QString& proposed)
+{
+    const QString folder = QString::fromStdString(mrv::platform::InstallationFolder::executableDir().string());
+    QString name = proposed;
+    for (;;) {
+        const QString path = prompter().SaveFileName(this, windowTitle(), kAviFilter, folder, name);
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            return path;
+        // The file is replaced only once the new one is complete.
+        const auto answer = mrv::login::messageBoxes().show(
+            this, QMessageBox::Question, windowTitle(), GetTextOrEnglish(1034) + QLatin1Char(' ') + path + QLatin1Char('?'),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Yes)
+            return path;
+        if (answer != QMessageBox::No)
+            return {};
+        name = QFileInfo(path).fileName();
+    }
+}
+
+void frmmosaico::beginExport()
+{
+    busy_ = true;
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void frmmosaico::endExport()
+{
+    QApplication::restoreOverrideCursor();
+    setEnabled(true);
+    busy_ = false;
+    picMosaic->update();
+    raise();
+    activateWindow();
+}
+
+bool frmmosaico::ExportAviFileEx()
+{
+    if (!rec_ || !model_)
+        return false;
+    beginExport();
+    const QString path = askSaveName({});
+    if (path.isEmpty()) {
+        endExport();
+        return false;
+    }
+    bool withText = false;
+    if (events_.EventCount() > 0)
+        withText = mrv::login::messageBoxes().show(this, QMessageBox::Question, GetTextOrEnglish(203),
+                                                   GetTextOrEnglish(26101), QMessageBox::Yes | QMessageBox::No) ==
+                   QMessageBox::Yes;
+    mrv::avi::AviExportRequest q;
+    q.fileName = rec_->FileName();
+    q.remote = rec_->Remote();
+    q.remoteHost = rec_->RemoteHost();
+    q.remotePort = rec_->RemotePort();
+    q.remotePassword = rec_->RemotePassword();
+    q.iniFrame = model_->AviIniFrame();
+    q.finFrame = model_->AviFinFrame();
+    q.hasAudio = m_HasAudio;
+    q.programType = mrv::avi::GetProgramType(session::Db(), m_Nmx);
+    q.withText = withText;
+    q.events = events_.Events();
+    q.outPath = path;
+    mrv::player::frmprogress progress(this);
+    progress.setMsg(GetTextOrEnglish(423));
+    progress.SetVal(0);
+    progress.show();
+    q.progress = [&progress](int value) {
+        progress.SetVal(value);
+        QCoreApplication::processEvents();
+        return true;
+    };
+    if (!exporter_)
+        exporter_ = std::make_unique<mrv::avi::AviExporter>();
+    const mrv::avi::AviExportResult r = exporter_->ExportAviFileEx(q);
+    progress.hide();
+    // A non-JPEG span starts at its key frame, and the mark stays there.
+    if (r.iniFrame > 0 && model_)
+        model_->setAviIniFrame(r.iniFrame);
+    if (r.failed && !r.cancelled)
+        mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(),
+                                        GetTextOrEnglish(26102).arg(path, r.error), QMessageBox::Ok);
+    endExport();
+    return !r.failed;
+}
+
+bool frmmosaico::ExportAviRecoded()
+{
+    if (!rec_ || !model_)
+        return false;
+    beginExport();
+    const QString path = askSaveName(lastRecodedName_);
+    if (path.isEmpty()) {
+        endExport();
+        return false;
+    }
+    lastRecodedName_ = QFileInfo(path).fileName();
+    QCoreApplication::processEvents();
+    if (!prompter().ChooseCompression(this, compression_)) {
+        endExport();
+        return false;
+    }
+    mrv::avi::AviRecodeRequest q;
+    q.fileName = rec_->FileName();
+    q.remote = rec_->Remote();
+    q.remoteHost = rec_->RemoteHost();
+    q.remotePort = rec_->RemotePort();
+    q.remotePassword = rec_->RemotePassword();
+    q.iniFrame = model_->AviIniFrame();
+    q.finFrame = model_->AviFinFrame();
+    q.hasAudio = m_HasAudio;
+    q.options = compression_;
+    q.outPath = path;
+    mrv::player::frmprogress progress(this);
+    progress.setMsg(GetTextOrEnglish(423));
+    progress.SetVal(0);
+    progress.show();
+    QCoreApplication::processEvents();
+    std::int32_t size = 0;
+    std::int64_t tIni = 0, tFin = 0;
+    rec_->GetImageDataUTC(q.iniFrame, size, tIni);
+    rec_->GetImageDataUTC(q.finFrame, size, tFin);
+    writeUserLog(5012, m_FileName + QLatin1Char('\t') + path + QLatin1Char('\t') + fileTimeText(tIni) +
+                           QLatin1Char('\t') + fileTimeText(tFin));
+    bool soundPhase = false;
+    q.progress = [&progress, &soundPhase](const char* phase, int value) {
+        if (!soundPhase && std::string_view(phase) == "audio") {
+            soundPhase = true;
+            progress.setMsg(QStringLiteral("Audio..."));
+        }
+        progress.SetVal(value);
+        QCoreApplication::processEvents();
+        return true;
+    };
+    if (!recoder_)
+        recoder_ = std::make_unique<mrv::avi::AviRecoder>();
+    const mrv::avi::AviRecodeResult r = recoder_->ExportAviRecoded(q);
+    progress.hide();
+    if (r.failed && !r.cancelled)
+        mrv::login::messageBoxes().show(this, QMessageBox::Critical, windowTitle(),
+                                        GetTextOrEnglish(26102).arg(path, r.error), QMessageBox::Ok);
+    endExport();
+    return !r.failed;
+}
+
+void frmmosaico::CheckWm()
+{
+    if (!rec_ || busy_)
+        return;
+    busy_ = true;
+    mrv::player::mdl_wm::CheckWithPrompt(this, *rec_);
+    busy_ = false;
+}
+
+} // namespace mrv::navigator

@@ -1,0 +1,446 @@
+// The navigator window offscreen: binding a recording of the database, the
+// cells and their zoom by mouse and keys, the hand-over to the player and
+// back, the marks menu, the export command's right and both exports with
+// their dialogs answered by a scripted prompter.
+#include "AviTestHome.h"
+
+#include "navigator/CompressionOptionsDialog.h"
+#include "navigator/MosaicPicture.h"
+#include "navigator/NavigatorPrompter.h"
+#include "navigator/frmmosaico.h"
+
+#include "mrvclient/PopupMenu.h"
+#include "mrvlogin/UserState.h"
+#include "mrvplayer/PlayerSession.h"
+#include "mrvuserlog/UserLogWriter.h"
+#include "playback/PlaybackWindows.h"
+#include "playback/frmVideoPlayer.h"
+
+#include "database/CGlobal.h"
+#include "database/C_DBConnection.h"
+#include "recording/CRecording.h"
+#include "recording/TimeHelpers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QPointer>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+namespace mrv::navigator::test {
+namespace {
+
+using mrv::avi::test::AviHome;
+using mrv::desktoptest::spinUntil;
+namespace session = mrv::player::session;
+
+// Save dialogs and compression options answered as told, what was asked kept.
+class ScriptedPrompter : public NavigatorPrompter {
+public:
+    ScriptedPrompter() { setPrompter(this); }
+    ~ScriptedPrompter() override { setPrompter(nullptr); }
+    QString SaveFileName(QWidget*, const QString&, const QString& filter, const QString&, const QString& name) override
+    {
+        filters << filter;
+        proposed << name;
+        return paths.isEmpty() ? QString() : paths.takeFirst();
+    }
+    bool ChooseCompression(QWidget*, mrv::avi::CompressionOptions& options) override
+    {
+        ++compressionAsked;
+        if (!chooseCompression)
+            return false;
+        options = compression;
+        return true;
+    }
+    QStringList paths; // answers in turn; none left: cancelled
+    QStringList filters, proposed;
+    bool chooseCompression = true;
+    mrv::avi::CompressionOptions compression;
+    int compressionAsked = 0;
+};
+
+class NavigatorWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!mrv::avi::test::haveReaders())
+            GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+        home = std::make_unique<AviHome>();
+        QString error;
+        session::Db().CloseDB();
+        ASSERT_TRUE(session::Db().ADODBConnection()->open(home->dbPath(), &error)) << error.toStdString();
+        mrv::brennix::CGlobal::setGlobalVersion(70);
+        mrv::userlog::gbl_funcs::OpenUserLog(nullptr);
+        home->exec("insert into ref (cod,nm,brnd,mdl,imageproc) values (1,'Gate','AXIS','M1011','')");
+        mrv::login::g_UserName = QStringLiteral("root");
+        session::hooks().hasMainWindow = [] { return true; };
+        RegisterNavigatorWindow();
+        frmmosaico::setScreenSizeSource([] { return QSize(4000, 3000); });
+    }
+    void TearDown() override
+    {
+        if (!home)
+            return;
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            windows << w;
+        for (const auto& w : windows)
+            delete w.data();
+        frmmosaico::setScreenSizeSource({});
+        mrv::player::setPlaybackWindowMaker(mrv::player::frmPlayerWindow::Kind::Mosaic, nullptr);
+        session::hooks() = {};
+        session::Db().CloseDB();
+        mrv::userlog::gbl_funcs::CloseUserLog();
+        home.reset();
+    }
+
+    // recs row `id` of camera 1 for the recording at `base`.
+    void addRow(int id, const QString& base, const QString& extra = {}) const
+    {
+        home->exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,endtime,frames,\"file\",nmx,wm,"
+                                     "cadtime) values (?,1,0,46000,46001,0,?,'P',1,-46010.5)")
+                   << id << base + ".dsc");
+        if (!extra.isEmpty())
+            home->exec(mrv::brennix::Sql(extra));
+    }
+    // A navigator bound to row `id`, shown; null when the binding failed.
+    frmmosaico* open(int id) const
+    {
+        mrv::player::PlaybackWindow* w = mrv::player::NewPlaybackWindow(mrv::player::frmPlayerWindow::Kind::Mosaic);
+        auto* nav = dynamic_cast<frmmosaico*>(w);
+        EXPECT_NE(nav, nullptr);
+        QPointer<QWidget> alive(nav);
+        if (!w->LoadRecording(id)) {
+            delete alive.data();
+            return nullptr;
+        }
+        nav->show();
+        return nav;
+    }
+    static QPoint cellCentre(const frmmosaico& w, int k) { return w.model()->grid().image(k).center(); }
+
+    // Right-presses cell k and, when the marks menu shows, chooses the item
+    // with key `choice`; the captions shown.
+    static QStringList cellMenu(frmmosaico& w, int k, const QString& choice)
+    {
+        QStringList shown;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+            QMenu* menu = w.m_PUM->shownMenu();
+            if (!menu || !menu->isVisible())
+                return;
+            poll.stop();
+            QAction* pick = nullptr;
+            for (QAction* a : menu->actions()) {
+                shown << a->text();
+                if (w.m_PUM->ItemKey(a->data().toInt()) == choice)
+                    pick = a;
+            }
+            if (pick)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(pick).center());
+            else
+                menu->close();
+        });
+        poll.start();
+        QTest::mousePress(w.picMosaic, Qt::RightButton, {}, cellCentre(w, k));
+        return shown;
+    }
+    // The export command, choosing the export menu's item `choice`.
+    static void exportWith(frmmosaico& w, const QString& choice)
+    {
+        QTimer::singleShot(0, &w, [&w, choice] {
+            QTimer* poll = new QTimer(&w);
+            poll->setInterval(5);
+            QObject::connect(poll, &QTimer::timeout, &w, [&w, choice, poll] {
+                QMenu* menu = w.m_PUM->shownMenu();
+                if (!menu || !menu->isVisible())
+                    return;
+                poll->deleteLater();
+                poll->stop();
+                for (QAction* a : menu->actions())
+                    if (w.m_PUM->ItemKey(a->data().toInt()) == choice) {
+                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                        return;
+                    }
+                menu->close();
+            });
+            poll->start();
+        });
+        w.ExportToAvi();
+    }
+
+    std::unique_ptr<AviHome> home;
+};
+
+// 301 frames in 150 cells show every second frame; a double click zooms to
+// the next cell's frame, Enter on a cell whose neighbour is the next frame
+// does nothing, arrow keys stop at the grid's edges, Back returns.
+TEST_F(NavigatorWindow, CellsZoomAndKeys)
+{
+    const QString base = home->record("n", home->clip("c.h264", "h264", 10, 30.1), "h264", 10);
+    addRow(7, base);
+    frmmosaico* w = open(7);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), mrv::lang::mdl_ml::GetTextOrEnglish(427));
+    EXPECT_TRUE(w->key("navigator")->isChecked());
+    const auto& cells = w->model()->Cells();
+    ASSERT_EQ(cells.size(), 150u);
+    for (int k : {0, 1, 77, 149}) {
+        EXPECT_TRUE(cells[static_cast<std::size_t>(k)].visible) << k;
+        EXPECT_EQ(cells[static_cast<std::size_t>(k)].frame, 1 + 2 * k);
+    }
+    EXPECT_EQ(w->model()->SelectedCell(), 0);
+    EXPECT_EQ(w->m_CameraName, QStringLiteral("Gate"));
+    EXPECT_EQ(w->m_FileName, QStringLiteral("n.dsc"));
+    EXPECT_FALSE(w->m_HasAudio);
+    EXPECT_TRUE(w->WatermarkOn);
+    EXPECT_FALSE(w->CadTimeText.isEmpty());
+    EXPECT_TRUE(w->isEnabled());
+
+    // Cell 3 (frame 7) stands up to frame 9.
+    QTest::mouseDClick(w->picMosaic, Qt::LeftButton, {}, cellCentre(*w, 3));
+    EXPECT_EQ(w->model()->Level(), (LevelHistory::Level{7, 9}));
+    EXPECT_EQ(w->model()->Cells()[2].frame, 9);
+    EXPECT_FALSE(w->model()->Cells()[3].visible);
+    EXPECT_TRUE(w->model()->BackEnabled());
+    // Frames 7 and 8 stand next to each other: nothing to zoom into.
+    QTest::keyClick(w, Qt::Key_Return);
+    EXPECT_EQ(w->model()->Level(), (LevelHistory::Level{7, 9}));
+    // The arrows stop at hidden cells and at the grid's edge.
+    QTest::keyClick(w, Qt::Key_Left);
+    EXPECT_EQ(w->model()->SelectedCell(), 0);
+    QTest::keyClick(w, Qt::Key_Right);
+    QTest::keyClick(w, Qt::Key_Right);
+    QTest::keyClick(w, Qt::Key_Right);
+    EXPECT_EQ(w->model()->SelectedCell(), 2);
+    QTest::keyClick(w, Qt::Key_Down);
+    EXPECT_EQ(w->model()->SelectedCell(), 2);
+    w->Back();
+    EXPECT_EQ(w->model()->Level(), (LevelHistory::Level{1, 301}));
+    EXPECT_FALSE(w->model()->BackEnabled());
+    // Down moves a row of 15 cells, Enter zooms the selected cell.
+    QTest::keyClick(w, Qt::Key_Down);
+    EXPECT_EQ(w->model()->SelectedCell(), 15);
+    QTest::keyClick(w, Qt::Key_Enter);
+    EXPECT_EQ(w->model()->Level(), (LevelHistory::Level{31, 33}));
+    w->Home();
+    EXPECT_EQ(w->model()->Level(), (LevelHistory::Level{1, 301}));
+    EXPECT_TRUE(w->model()->BackEnabled());
+
+    QPointer<frmmosaico> alive(w);
+    w->close();
+    ASSERT_TRUE(spinUntil([&] { return alive.isNull(); }, 10000));
+    const QList<int> ids = home->userLogIds();
+    EXPECT_EQ(ids.count(5009), 1);
+    EXPECT_EQ(ids.count(5011), 2);
+    EXPECT_EQ(ids.count(5010), 1);
+}
+
+// A missing row and a recording without files say 1028 and leave no window.
+TEST_F(NavigatorWindow, UnreadableRecordingClosesTheWindow)
+{
+    addRow(3, home->path("rec/none"));
+    for (int id : {2, 3}) {
+        home->boxes.messages.clear();
+        EXPECT_EQ(open(id), nullptr) << id;
+        ASSERT_EQ(home->boxes.messages.size(), 1);
+        EXPECT_EQ(home->boxes.messages[0], mrv::lang::mdl_ml::GetTextOrEnglish(1028));
+    }
+    EXPECT_TRUE(spinUntil(
+        [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<frmmosaico*>(w))
+                    return false;
+            return true;
+        },
+        10000));
+}
+
+TEST(NavigatorExpiry, TextOfTheExpiryColumn)
+{
+    mrv::desktoptest::ensureApp();
+    EXPECT_EQ(frmmosaico::ExpiryText(QVariant()), QString());
+    EXPECT_EQ(frmmosaico::ExpiryText(QVariant(0.0)), QString());
+    const QString positive = frmmosaico::ExpiryText(QVariant(46010.5));
+    EXPECT_TRUE(positive.endsWith(QStringLiteral("12:00:00"))) << positive.toStdString();
+    // A negative value is a UTC time stored negated, shown in local time.
+    const QString utc = frmmosaico::ExpiryText(QVariant(-46010.5));
+    EXPECT_FALSE(utc.isEmpty());
+    EXPECT_EQ(utc, frmmosaico::ExpiryText(QVariant(mrv::brennix::modTimeZones::UTCToLocal(46010.5))));
+}
+
+// Navigator -> player -> navigator: one recording object handed on, open
+// all along; the navigator's own key changes nothing.
+TEST_F(NavigatorWindow, PlayModesHandTheRecordingOn)
+{
+    const QString base = home->record("p", home->clip("p.mjpg", "mjpeg", 10, 3), "jpeg", 10);
+    addRow(4, base);
+    frmmosaico* w = open(4);
+    ASSERT_NE(w, nullptr);
+    mrv::brennix::CRecording* rec = w->recording();
+    w->key("navigator")->trigger();
+    EXPECT_EQ(w->recording(), rec);
+    EXPECT_TRUE(w->key("navigator")->isChecked());
+
+    QPointer<frmmosaico> first(w);
+    w->key("player")->trigger();
+    ASSERT_TRUE(spinUntil([&] { return first.isNull(); }, 10000));
+    mrv::player::frmVideoPlayer* player = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<mrv::player::frmVideoPlayer*>(top); p && p->isVisible())
+            player = p;
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->recording(), rec);
+    EXPECT_EQ(rec->TotalFrames(), 30);
+    EXPECT_EQ(player->RecID(), 4);
+
+    QPointer<mrv::player::frmVideoPlayer> playerAlive(player);
+    player->key("navigator")->trigger();
+    ASSERT_TRUE(spinUntil([&] { return playerAlive.isNull() || !playerAlive->isVisible(); }, 10000));
+    frmmosaico* again = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* n = qobject_cast<frmmosaico*>(top); n && n->isVisible())
+            again = n;
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->recording(), rec);
+    EXPECT_EQ(again->RecID, 4);
+    EXPECT_EQ(rec->TotalFrames(), 30);
+    EXPECT_EQ(again->model()->Cells()[29].frame, 30);
+}
+
+// The marks menu of a cell, the export command's right, and the export as
+// recorded with the events as subtitles; an existing file is replaced only
+// when the user says so, a cancelled dialog writes nothing.
+TEST_F(NavigatorWindow, MarksMenuAndTheExportAsRecorded)
+{
+    const QString base =
+        home->record("e", home->clip("e.mjpg", "mjpeg", 10, 4), "jpeg", 10, {"--text", "1500=Gate opened"});
+    addRow(5, base);
+    frmmosaico* w = open(5);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->events().EventCount(), 1);
+    const QStringList shown = cellMenu(*w, 4, QStringLiteral("ExpInit"));
+    EXPECT_EQ(shown, (QStringList{mrv::lang::mdl_ml::GetTextOrEnglish(273), mrv::lang::mdl_ml::GetTextOrEnglish(274),
+                                  mrv::lang::mdl_ml::GetTextOrEnglish(275)}));
+    EXPECT_EQ(w->model()->SelectedCell(), 4);
+    EXPECT_EQ(w->model()->AviIniFrame(), 5);
+    EXPECT_EQ(w->model()->AviFinFrame(), 5);
+    cellMenu(*w, 30, QStringLiteral("ExpEnd"));
+    EXPECT_EQ(w->model()->AviFinFrame(), 31);
+
+    // Another user without the export right on the recording is refused.
+    mrv::login::g_UserName = QStringLiteral("ana");
+    session::hooks().recordingPrivileges = [](std::int32_t) { return std::optional<std::int32_t>(0x20000000); };
+    ScriptedPrompter prompter;
+    w->ExportToAvi();
+    ASSERT_EQ(home->boxes.messages.size(), 1);
+    EXPECT_EQ(home->boxes.messages[0], mrv::lang::mdl_ml::GetTextOrEnglish(1113));
+    EXPECT_TRUE(prompter.filters.isEmpty());
+    session::hooks().recordingPrivileges = [](std::int32_t) { return std::optional<std::int32_t>(0x80000); };
+
+    // A cancelled save dialog writes and says nothing.
+    exportWith(*w, QStringLiteral("ExpNoRecod"));
+    EXPECT_EQ(prompter.filters, QStringList{QStringLiteral("Video for windows (AVI)|*.AVI")});
+    EXPECT_EQ(home->boxes.shown.size(), 1);
+
+    // An existing file: No asks again, Yes replaces it once it is complete.
+    const QString out = home->path("span.avi");
+    {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    prompter.paths = {out};
+    home->boxes.answer = QMessageBox::No;
+    exportWith(*w, QStringLiteral("ExpNoRecod"));
+    EXPECT_EQ(QFileInfo(out).size(), 3);
+    EXPECT_EQ(prompter.proposed.last(), QStringLiteral("span.avi"));
+    home->boxes.answer = QMessageBox::Yes;
+    prompter.paths = {out};
+    exportWith(*w, QStringLiteral("ExpNoRecod"));
+    EXPECT_TRUE(home->boxes.questions.contains(mrv::lang::mdl_ml::GetTextOrEnglish(26101)));
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(home->probe(out, "codec_name"), (QStringList{"mjpeg", "subrip"}));
+    EXPECT_FALSE(QFileInfo::exists(out + ".part"));
+    EXPECT_EQ(home->boxes.messages.size(), 1);
+
+    // A folder that does not exist: the failure is told, nothing is left.
+    prompter.paths = {home->path("nowhere/span.avi")};
+    exportWith(*w, QStringLiteral("ExpNoRecod"));
+    ASSERT_EQ(home->boxes.messages.size(), 2);
+    EXPECT_TRUE(home->boxes.messages[1].contains(home->path("nowhere/span.avi"))) << home->boxes.messages[1].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home->path("nowhere")));
+
+    // Clearing the marks: the command then does nothing.
+    cellMenu(*w, 2, QStringLiteral("ExpCancel"));
+    EXPECT_EQ(w->model()->AviIniFrame(), 0);
+    const int asked = static_cast<int>(prompter.filters.size());
+    w->ExportToAvi();
+    EXPECT_EQ(prompter.filters.size(), asked);
+    EXPECT_EQ(home->userLogIds().count(1113), 1);
+}
+
+// The re-encoded export: the options chosen give the file's codec, and the
+// user log names the file and the span; cancelled options write nothing.
+TEST_F(NavigatorWindow, ReencodedExport)
+{
+    const QString base = home->record("r", home->clip("r.h264", "h264", 10, 3), "h264", 10);
+    addRow(6, base);
+    frmmosaico* w = open(6);
+    ASSERT_NE(w, nullptr);
+    w->SelectCell(12);
+    w->AviIni();
+    w->SelectCell(25);
+    w->AviFin();
+    ScriptedPrompter prompter;
+    const QString out = home->path("recoded.avi");
+    prompter.paths = {out};
+    prompter.chooseCompression = false;
+    exportWith(*w, QStringLiteral("ExpRecod"));
+    EXPECT_EQ(prompter.compressionAsked, 1);
+    EXPECT_FALSE(QFileInfo::exists(out));
+    EXPECT_TRUE(home->boxes.shown.isEmpty());
+
+    prompter.chooseCompression = true;
+    prompter.compression.codec = mrv::avi::CompressionOptions::Codec::H264;
+    prompter.compression.keyFrameInterval = 5;
+    prompter.paths = {out};
+    exportWith(*w, QStringLiteral("ExpRecod"));
+    EXPECT_EQ(prompter.proposed.last(), QStringLiteral("recoded.avi"));
+    EXPECT_EQ(home->probe(out, "codec_name"), QStringList{"h264"});
+    EXPECT_EQ(home->decodeErrors(out), QString());
+    // The marks stay where they were set.
+    EXPECT_EQ(w->model()->AviIniFrame(), 13);
+    EXPECT_TRUE(home->boxes.shown.isEmpty()) << home->boxes.shown.join('|').toStdString();
+    EXPECT_EQ(home->userLogIds().count(5012), 1);
+}
+
+TEST(CompressionOptions, DialogRoundTrip)
+{
+    mrv::desktoptest::ensureApp();
+    CompressionOptionsDialog d;
+    mrv::avi::CompressionOptions o;
+    EXPECT_EQ(d.options().keyFrameInterval, 0);
+    EXPECT_EQ(d.options().kbps, 0);
+    EXPECT_FALSE(d.txtDataRate->isEnabled());
+    o.codec = mrv::avi::CompressionOptions::Codec::Ffv1;
+    o.keyFrameInterval = 12;
+    o.kbps = 800;
+    d.setOptions(o);
+    EXPECT_TRUE(d.txtDataRate->isEnabled());
+    const auto back = d.options();
+    EXPECT_EQ(back.codec, o.codec);
+    EXPECT_EQ(back.keyFrameInterval, 12);
+    EXPECT_EQ(back.kbps, 800);
+    d.chkKeyFrames->setChecked(false);
+    EXPECT_EQ(d.options().keyFrameInterval, 0);
+}
+
+} // namespace
+} // namespace mrv::navigator::test
