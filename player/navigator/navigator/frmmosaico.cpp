@@ -73,6 +73,17 @@ bool serverCanReencode()
     return v > 60 || (v == 60 && mrv::brennix::CGlobal().Revision() > 10);
 }
 
+// A reader of recording files pointed where the player reads them: the
+// start's server, or here.
+template <class Reader> void readThroughStart(Reader& r)
+{
+    const auto& st = session::State();
+    r.setRemote(st.RemoteMode);
+    r.setRemoteHost(st.RemoteHost.toStdString());
+    r.setRemotePort(st.RemotePort);
+    r.setRemotePassword(st.RemotePassword.toStdString());
+}
+
 // The recording's base path: its descriptor name without ".dsc".
 QString basePath(const std::string& fileName)
 {
@@ -220,11 +231,7 @@ bool frmmosaico::LoadRecording(std::int32_t recId)
     remoteQuality_ = session::State().ImageQuality;
     RecID = recId;
     auto rec = std::make_unique<CRecording>();
-    const auto& st = session::State();
-    rec->setRemote(st.RemoteMode);
-    rec->setRemoteHost(st.RemoteHost.toStdString());
-    rec->setRemotePort(st.RemotePort);
-    rec->setRemotePassword(st.RemotePassword.toStdString());
+    readThroughStart(*rec);
     QString file, brand, model, wm;
     QVariant cadtime;
     if (!readRow(&file, &brand, &model, &cadtime, &wm) || file.isEmpty() ||
@@ -265,11 +272,7 @@ bool frmmosaico::bind(const QString& brand, const QString& model, const QVariant
     // Whether the recording has sound is asked of its files, wherever the
     // window was opened from: an export needs to know either way.
     mrv::brennix::C_FileSystem fs;
-    const auto& st = session::State();
-    fs.setRemote(st.RemoteMode);
-    fs.setRemoteHost(st.RemoteHost.toStdString());
-    fs.setRemotePort(st.RemotePort);
-    fs.setRemotePassword(st.RemotePassword.toStdString());
+    readThroughStart(fs);
     m_HasAudio = fs.ExistFile((basePath(rec_->FileName()) + QStringLiteral(".ads")).toStdString());
 
     releasePanelRecording();

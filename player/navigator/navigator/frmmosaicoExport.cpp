@@ -46,6 +46,22 @@ QString fileTimeText(std::int64_t t)
     return mrv::brennix::fromDayNumber(dm.date).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
 }
 
+// What both exports are told of the span: the recording's files, read the
+// way the window reads them, and the marks.
+template <class Request> Request spanRequest(const mrv::brennix::CRecording& rec, const NavigatorModel& m, bool audio)
+{
+    Request q;
+    q.fileName = rec.FileName();
+    q.remote = rec.Remote();
+    q.remoteHost = rec.RemoteHost();
+    q.remotePort = rec.RemotePort();
+    q.remotePassword = rec.RemotePassword();
+    q.iniFrame = m.AviIniFrame();
+    q.finFrame = m.AviFinFrame();
+    q.hasAudio = audio;
+    return q;
+}
+
 } // namespace
 
 void frmmosaico::BuildExportMenus()
@@ -169,15 +185,7 @@ bool frmmosaico::ExportAviFileEx()
         withText = mrv::login::messageBoxes().show(this, QMessageBox::Question, GetTextOrEnglish(203),
                                                    GetTextOrEnglish(26101), QMessageBox::Yes | QMessageBox::No) ==
                    QMessageBox::Yes;
-    mrv::avi::AviExportRequest q;
-    q.fileName = rec_->FileName();
-    q.remote = rec_->Remote();
-    q.remoteHost = rec_->RemoteHost();
-    q.remotePort = rec_->RemotePort();
-    q.remotePassword = rec_->RemotePassword();
-    q.iniFrame = model_->AviIniFrame();
-    q.finFrame = model_->AviFinFrame();
-    q.hasAudio = m_HasAudio;
+    auto q = spanRequest<mrv::avi::AviExportRequest>(*rec_, *model_, m_HasAudio);
     q.programType = mrv::avi::GetProgramType(session::Db(), m_Nmx);
     q.withText = withText;
     q.events = events_.Events();
@@ -221,15 +229,7 @@ bool frmmosaico::ExportAviRecoded()
         endExport();
         return false;
     }
-    mrv::avi::AviRecodeRequest q;
-    q.fileName = rec_->FileName();
-    q.remote = rec_->Remote();
-    q.remoteHost = rec_->RemoteHost();
-    q.remotePort = rec_->RemotePort();
-    q.remotePassword = rec_->RemotePassword();
-    q.iniFrame = model_->AviIniFrame();
-    q.finFrame = model_->AviFinFrame();
-    q.hasAudio = m_HasAudio;
+    auto q = spanRequest<mrv::avi::AviRecodeRequest>(*rec_, *model_, m_HasAudio);
     q.options = compression_;
     q.outPath = path;
     mrv::player::frmprogress progress(this);

@@ -124,9 +124,9 @@ protected:
     }
     static QPoint cellCentre(const frmmosaico& w, int k) { return w.model()->grid().image(k).center(); }
 
-    // Right-presses cell k and, when the marks menu shows, chooses the item
-    // with key `choice`; the captions shown.
-    static QStringList cellMenu(frmmosaico& w, int k, const QString& choice)
+    // Runs `open`, which shows one of the window's menus, and chooses the
+    // item with key `choice` there (none: closes it); the captions shown.
+    static QStringList chooseFromMenu(frmmosaico& w, const std::function<void()>& open, const QString& choice)
     {
         QStringList shown;
         QTimer poll;
@@ -148,31 +148,19 @@ protected:
                 menu->close();
         });
         poll.start();
-        QTest::mousePress(w.picMosaic, Qt::RightButton, {}, cellCentre(w, k));
+        open();
         return shown;
+    }
+    // The marks menu of a right-pressed cell k.
+    static QStringList cellMenu(frmmosaico& w, int k, const QString& choice)
+    {
+        return chooseFromMenu(
+            w, [&] { QTest::mousePress(w.picMosaic, Qt::RightButton, {}, cellCentre(w, k)); }, choice);
     }
     // The export command, choosing the export menu's item `choice`.
     static void exportWith(frmmosaico& w, const QString& choice)
     {
-        QTimer::singleShot(0, &w, [&w, choice] {
-            QTimer* poll = new QTimer(&w);
-            poll->setInterval(5);
-            QObject::connect(poll, &QTimer::timeout, &w, [&w, choice, poll] {
-                QMenu* menu = w.m_PUM->shownMenu();
-                if (!menu || !menu->isVisible())
-                    return;
-                poll->deleteLater();
-                poll->stop();
-                for (QAction* a : menu->actions())
-                    if (w.m_PUM->ItemKey(a->data().toInt()) == choice) {
-                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-                        return;
-                    }
-                menu->close();
-            });
-            poll->start();
-        });
-        w.ExportToAvi();
+        chooseFromMenu(w, [&] { w.ExportToAvi(); }, choice);
     }
 
     std::unique_ptr<AviHome> home;
