@@ -70,7 +70,8 @@ public:
     // gives 0 and a full sensor 255, both changing nothing but the flag.
     std::uint8_t AddAction(int sensor, std::int32_t kind, const std::string& description, const std::string& params,
                            const TimeTable& timeTable);
-    // Replaces the record at a used position (stored as not removed).
+    // Replaces the record at a used position (stored as not removed); a
+    // record equal to the stored one changes nothing, the saved flag included.
     void ReplaceAction(int sensor, int position, ActionRecord record);
     // Marks the action removed; the other positions stay.
     void RemoveAction(int sensor, int position);

@@ -72,8 +72,11 @@ std::uint8_t AlarmAppModel::AddAction(int sensor, std::int32_t kind, const std::
 void AlarmAppModel::ReplaceAction(int sensor, int position, ActionRecord replacement)
 {
     ActionRecord& r = record(sensor, position);
-    markChanged();
     replacement.Removed = false;
+    // Storing an action as it was is no change to save.
+    if (r == replacement)
+        return;
+    markChanged();
     r = std::move(replacement);
 }
 

@@ -58,6 +58,9 @@ TEST(AlarmAppModel, EveryChangeMarksTheConfigurationUnsaved)
     m.ReplaceAction(3, 0, ActionRecord{10, "b", "", {}, true});
     EXPECT_FALSE(m.sensor(3).Actions[0].Removed); // a replaced action is live again
     EXPECT_THROW(m.RemoveAction(3, 1), std::out_of_range);
+    m.setSaved();
+    m.ReplaceAction(3, 0, ActionRecord{10, "b", "", {}, false});
+    EXPECT_TRUE(m.ConfigSaved()) << "the same record again is no change";
 }
 
 TEST(AlarmAppModel, TimeTableKeepsOrderAndExactTimes)

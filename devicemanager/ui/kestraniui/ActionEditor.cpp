@@ -1,0 +1,246 @@
+#include "kestraniui/ActionEditor.h"
+
+#include "kestraniui/FrmTT.h"
+#include "kestraniui/frmmain.h"
+#include "kestraniui/mdl_main.h"
+
+#include "kestrani/DeviceTransfer.h"
+
+#include "mrvlang/TranslateForm.h"
+#include "mrvlogin/MessageBoxes.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace mrv::kestrani {
+namespace {
+
+QMap<int, EditorFactory::Maker>& makers()
+{
+    static QMap<int, EditorFactory::Maker> table;
+    return table;
+}
+
+EditorFactory::Runner& runner()
+{
+    static EditorFactory::Runner run;
+    return run;
+}
+
+void ensureRegistered()
+{
+    static const bool done = [] {
+        RegisterActionEditors();
+        return true;
+    }();
+    (void)done;
+}
+
+// The files have no escape for these: a value holding one would change the
+// structure of the line when it is read back.
+bool holdsReserved(std::string_view text, bool params)
+{
+    for (char c : text)
+        if (c == ';' || c == '$' || c == '\r' || c == '\n' || (!params && c == '\0'))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QWidget* ModalOwner(QWidget* fallback)
+{
+    if (QWidget* w = mdl_main::MainWindow())
+        return w;
+    return fallback;
+}
+
+ActionEditor::ActionEditor(AlarmAppModel& model, QWidget* owner)
+    : QDialog(ModalOwner(owner), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), model_(model)
+{
+    setModal(true);
+    auto* top = new QVBoxLayout(this);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+    auto* desc = new QFormLayout;
+    txtDesc_ = new QLineEdit(this);
+    txtDesc_->setObjectName(QStringLiteral("TxtDesc"));
+    txtDesc_->setMinimumWidth(260);
+    auto* descLabel = new QLabel(QStringLiteral("102:"), this);
+    descLabel->setBuddy(txtDesc_);
+    desc->addRow(descLabel, txtDesc_);
+    top->addLayout(desc);
+    body_ = new QWidget(this);
+    body_->setObjectName(QStringLiteral("Body"));
+    top->addWidget(body_);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("Picture1"));
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(0, 6, 0, 0);
+    btl1_ = new QPushButton(QStringLiteral("301"), bar);
+    btl1_->setObjectName(QStringLiteral("BTL1"));
+    btl1_->setEnabled(false);
+    cmdAdd_ = new QPushButton(QStringLiteral("302"), bar);
+    cmdAdd_->setObjectName(QStringLiteral("CmdAdd"));
+    cmdAdd_->setAutoDefault(false);
+    cmdCancel_ = new QPushButton(QStringLiteral("303"), bar);
+    cmdCancel_->setObjectName(QStringLiteral("CmdCancel"));
+    cmdCancel_->setAutoDefault(false);
+    btl1_->setAutoDefault(false);
+    barLayout->addWidget(btl1_);
+    barLayout->addStretch();
+    barLayout->addWidget(cmdAdd_);
+    barLayout->addWidget(cmdCancel_);
+    top->addWidget(bar);
+
+    connect(cmdAdd_, &QPushButton::clicked, this, &ActionEditor::CmdAdd_Click);
+    connect(cmdCancel_, &QPushButton::clicked, this, &ActionEditor::CmdCancel_Click);
+    connect(btl1_, &QPushButton::clicked, this, &ActionEditor::BTL1_Click);
+}
+
+void ActionEditor::Load()
+{
+    Form_Load();
+    mrv::lang::mdl_ml::TranslateForm(this);
+    adjustSize();
+}
+
+void ActionEditor::setModify(bool modify)
+{
+    if (!modify) {
+        cmdAdd_->setText(Text(302));
+        actionIndex_ = -1;
+        return;
+    }
+    cmdAdd_->setText(Text(304));
+    // A sensor or position that holds no action leaves the editor unfilled.
+    if (l_Sen < 0 || l_Sen >= kSensorCount || actionIndex_ < 0)
+        return;
+    const Sensor& s = model_.sensor(l_Sen);
+    if (actionIndex_ >= s.ActionCount)
+        return;
+    const ActionRecord& stored = s.Actions[static_cast<std::size_t>(actionIndex_)];
+    txtDesc_->setText(QString::fromStdString(stored.Description));
+    if (FillFromAction(stored))
+        btl1_->setEnabled(true);
+}
+
+std::string ActionEditor::Param(std::string_view key, std::string_view value)
+{
+    std::string item(key);
+    item += '=';
+    item += value;
+    item += '\0';
+    return item;
+}
+
+void ActionEditor::Warn(int textNumber) { Warn(Text(textNumber)); }
+
+void ActionEditor::Warn(const QString& text)
+{
+    const frmmain* w = mdl_main::MainWindow();
+    mrv::login::messageBoxes().show(this, QMessageBox::Warning,
+                                    w ? w->Caption() : QStringLiteral("Net-ZEMB Manager"), text, QMessageBox::Ok);
+}
+
+void ActionEditor::CmdAdd_Click()
+{
+    Built built;
+    switch (BuildAction(built)) {
+    case Check::StayOpen:
+        return;
+    case Check::Close:
+        reject();
+        return;
+    case Check::Store:
+        break;
+    }
+    if (holdsReserved(built.description, false) || holdsReserved(built.params, true)) {
+        Warn(Text(905));
+        return;
+    }
+    try {
+        if (actionIndex_ < 0) {
+            model_.AddAction(l_Sen, built.kind, built.description, built.params, {});
+        } else {
+            const Sensor& s = model_.sensor(l_Sen);
+            const TimeTable keep = s.Actions.at(static_cast<std::size_t>(actionIndex_)).timeTable;
+            model_.ReplaceAction(l_Sen, actionIndex_,
+                                 ActionRecord{built.kind, std::move(built.description), std::move(built.params), keep,
+                                              false});
+        }
+    } catch (const std::exception&) {
+        // The action is gone (or never was): nothing to store into.
+    }
+    accept();
+}
+
+void ActionEditor::CmdCancel_Click() { reject(); }
+
+void ActionEditor::BTL1_Click()
+{
+    FrmTT tt(model_, ModalOwner(this));
+    tt.setSen(l_Sen);
+    tt.setActv(static_cast<std::uint8_t>(actionIndex_));
+    tt.FillGrd();
+    EditorFactory::RunModal(tt);
+}
+
+namespace EditorFactory {
+
+void Register(std::initializer_list<int> kinds, Maker make)
+{
+    for (int k : kinds)
+        makers().insert(k, make);
+}
+
+bool HasEditor(int kind)
+{
+    ensureRegistered();
+    return makers().contains(kind);
+}
+
+ActionEditor* Create(int kind, AlarmAppModel& model, QWidget* owner)
+{
+    ensureRegistered();
+    const auto it = makers().constFind(kind);
+    if (it == makers().cend())
+        return nullptr;
+    ActionEditor* editor = (*it)(model, owner);
+    if (editor)
+        editor->Load();
+    return editor;
+}
+
+ActionEditor* Prepare(int kind, AlarmAppModel& model, int sensor, int position, QWidget* owner)
+{
+    ActionEditor* editor = Create(kind, model, owner);
+    if (!editor)
+        return nullptr;
+    editor->setActv(static_cast<std::int16_t>(position));
+    editor->l_Sen = static_cast<std::int16_t>(sensor);
+    editor->setModify(position >= 0);
+    if (kind == 2)
+        editor->setPC(false);
+    return editor;
+}
+
+void setRunner(Runner run) { runner() = std::move(run); }
+
+void RunModal(QDialog& dialog)
+{
+    if (runner())
+        runner()(dialog);
+    else
+        dialog.exec();
+}
+
+} // namespace EditorFactory
+} // namespace mrv::kestrani
