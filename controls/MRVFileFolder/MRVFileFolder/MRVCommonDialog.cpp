@@ -183,6 +183,8 @@ void MRVCommonDialog::ShowOpen(QWidget* parent)
     fileName_.clear();
     if (!Remote) {
         fileName_ = QFileDialog::getOpenFileName(parent, QString(), InitDir, NameFilters(Filter).join(QStringLiteral(";;")));
+        if (fileName_.isEmpty() && CancelError)
+            throw Cancelled();
         return;
     }
     mrv::brennix::C_FileSystem files;
@@ -195,6 +197,8 @@ void MRVCommonDialog::ShowOpen(QWidget* parent)
     RemoteFileDialog dialog(files, Filter, withoutTrailingSeparators(InitDir), parent);
     if (dialog.exec() == QDialog::Accepted)
         fileName_ = dialog.chosen;
+    else if (CancelError)
+        throw Cancelled();
 }
 
 QString MRVBrowseFolder::Browse(const QString& start, QWidget* owner) const

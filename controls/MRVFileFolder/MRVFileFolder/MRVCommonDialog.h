@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <stdexcept>
 
 class QWidget;
 
@@ -29,6 +30,13 @@ public:
     QString InitDir;
     // Pairs of a description and its patterns (";"-separated), all "|"-separated.
     QString Filter;
+    // With CancelError, a cancel (or closing the remote list's window) ends
+    // ShowOpen by throwing Cancelled, so a caller can tell it from a choice.
+    bool CancelError = false;
+
+    struct Cancelled : std::runtime_error {
+        Cancelled() : std::runtime_error("the file dialog was cancelled") {}
+    };
 
     // Shows the dialog and waits; FileName is the chosen file's full path,
     // "" when cancelled.

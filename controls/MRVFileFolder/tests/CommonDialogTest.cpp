@@ -31,6 +31,34 @@ TEST(CommonDialogFilter, PairsOfADescriptionAndItsPatterns)
     EXPECT_TRUE(MRVCommonDialog::Patterns(QString()).isEmpty());
 }
 
+// A cancel of this machine's dialog gives an empty name, or, with
+// CancelError, the Cancelled error, so the caller can tell it from a choice.
+TEST(CommonDialogCancel, CancelErrorTurnsACancelIntoAnError)
+{
+    mrv::desktoptest::ensureApp();
+    for (bool cancelError : {false, true}) {
+        MRVCommonDialog picker;
+        picker.CancelError = cancelError;
+        picker.Filter = kOverlays;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                shown = true;
+                dialog->reject();
+            }
+        });
+        bool thrown = false;
+        try {
+            picker.ShowOpen();
+        } catch (const MRVCommonDialog::Cancelled&) {
+            thrown = true;
+        }
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(thrown, cancelError);
+        EXPECT_TRUE(picker.FileName().isEmpty());
+    }
+}
+
 class CommonDialog : public mrv::lindqvar::test::Lindqvar {
 protected:
     CommonDialog() { mrv::desktoptest::ensureApp(); }
@@ -84,6 +112,24 @@ TEST_F(CommonDialog, RemoteListsTheStartFolderByTypeAndHandsBackTheChosenFile)
     EXPECT_EQ(pictures, (QStringList{"[..]", "[night]", "frame.bmp", "logo.gif"}));
     EXPECT_EQ(lists, (QStringList{"[..]", "[night]", "list.txt"}));
     EXPECT_EQ(picker.FileName(), overlays.filePath(QStringLiteral("list.txt")));
+}
+
+TEST_F(CommonDialog, ClosingTheRemoteListIsACancel)
+{
+    MRVCommonDialog picker;
+    picker.Remote = true;
+    picker.RemoteHost = QStringLiteral("127.0.0.1");
+    picker.RemotePort = port;
+    picker.RemotePassword = QString::fromLatin1(mrv::lindqvar::test::kPassword);
+    picker.CancelError = true;
+    picker.InitDir = home.path(QStringLiteral("overlays"));
+    picker.Filter = kOverlays;
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    EXPECT_THROW(picker.ShowOpen(), MRVCommonDialog::Cancelled);
+    EXPECT_TRUE(picker.FileName().isEmpty());
 }
 
 } // namespace
