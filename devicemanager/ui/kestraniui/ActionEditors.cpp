@@ -2,11 +2,21 @@
 // kind it opens (ActionEditor.h says how an editor is written). A kind not
 // listed has no editor.
 #include "kestraniui/ActionEditor.h"
+#include "kestraniui/FrmNotify.h"
+#include "kestraniui/Frmcall.h"
+#include "kestraniui/frmContactId.h"
+#include "kestraniui/frmMail.h"
+#include "kestraniui/frmScript.h"
 
 namespace mrv::kestrani {
 
 void RegisterActionEditors()
 {
+    EditorFactory::Register({2}, [](AlarmAppModel& m, QWidget* o) { return new Frmcall(m, o); });
+    EditorFactory::Register({4, 11, 12}, [](AlarmAppModel& m, QWidget* o) { return new FrmNotify(m, o); });
+    EditorFactory::Register({6, 10}, [](AlarmAppModel& m, QWidget* o) { return new frmScript(m, o); });
+    EditorFactory::Register({7}, [](AlarmAppModel& m, QWidget* o) { return new frmMail(m, o); });
+    EditorFactory::Register({9}, [](AlarmAppModel& m, QWidget* o) { return new frmContactId(m, o); });
 }
 
 } // namespace mrv::kestrani
