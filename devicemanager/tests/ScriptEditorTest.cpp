@@ -137,4 +137,29 @@ TEST_F(ScriptEditor, BrowseTakesTheChosenFileAndACancelKeepsTheName)
     EXPECT_EQ(editor->txtScript()->text(), file);
 }
 
+TEST_F(ScriptEditor, InRemoteModeTheServersListIsOfferedWithTheStartUpLogin)
+{
+    StartUpState& state = mdl_main::State();
+    state.RemoteMode = true;
+    state.RemoteHost = QStringLiteral("127.0.0.1");
+    state.RemotePort = 1; // nothing listens: the list stays empty
+    state.RemotePassword = QStringLiteral("s3cret");
+    auto editor = openEditor<frmScript>(model, 0, -1, 10);
+    editor->txtScript()->setText("typed.sh");
+    bool remoteList = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        remoteList = dialog && !qobject_cast<QFileDialog*>(dialog);
+        if (dialog)
+            dialog->close();
+    });
+    editor->cmdBrowse_Click();
+    EXPECT_TRUE(remoteList) << "the remote server's list, not this machine's dialog";
+    EXPECT_EQ(editor->txtScript()->text(), "typed.sh");
+    EXPECT_TRUE(editor->CDlg.Remote);
+    EXPECT_EQ(editor->CDlg.RemoteHost, "127.0.0.1");
+    EXPECT_EQ(editor->CDlg.RemotePort, 1);
+    EXPECT_EQ(editor->CDlg.RemotePassword, "s3cret");
+}
+
 } // namespace
