@@ -50,6 +50,9 @@ protected:
         camera(2, kAlpha, "Alpha", 2);
         camera(3, 0, "No MAC", 1);
         camera(4, kGate, "Gate second channel", 2);
+        // A row without any MAC sorted before the others: it is left out
+        // and the rows behind it are still listed.
+        home.exec(Sql("insert into ref (cod,refid,nm,brnd,mdl,num) values (5,NULL,'Beta','AXIS','AXIS 211',1)"));
         home.exec(Sql("insert into netzemb (cod,refid,nm,brnd,mdl) values (2,?,'Door','MORVANE','Morvane Net-ZEMB 4730K')")
                   << kDoor);
         QString error;
