@@ -120,8 +120,7 @@ TEST(RecordingsList, ColumnsShowTheStoredValues)
     EXPECT_TRUE(c->text(frmrecording::ColExpired).isEmpty());
     EXPECT_TRUE(c->text(frmrecording::ColEnd).isEmpty());
     EXPECT_FALSE(c->text(frmrecording::ColInit).contains(QLatin1Char(':'))) << "midnight shows the date alone";
-    // The type's picture beside its text: on demand blue, imported yellow,
-    // scheduled green.
+    // The type's picture beside its text: type 1 blue, 3 yellow, 0 green.
     const auto picture = [](const QTreeWidgetItem* item) {
         return item->icon(frmrecording::ColType).pixmap(16, 16).toImage().pixelColor(7, 7);
     };

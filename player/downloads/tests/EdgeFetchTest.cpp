@@ -492,10 +492,11 @@ TEST(frmEdgeStorage, ListsFetchesAndLogsTheTickedRecordings)
     EXPECT_EQ(w.lvwRecList->topLevelItem(0)->data(0, Qt::UserRole).toString(), "3#20261219_100000_A&B");
     EXPECT_FALSE(column(w.lvwRecList, 2)[0].isEmpty());
     EXPECT_FALSE(w.cmdNext->isEnabled());
-    // Each row shows its type's picture: continuous as scheduled (green),
-    // triggered as alarm (red), on demand (blue); other types none.
-    const QColor green(0, 255, 0), red(255, 0, 0), blue(0, 0, 255);
-    const QList<QColor> pictured{green, red, green, green, green, blue, blue};
+    // Each row shows the list's picture of the row its fetch makes:
+    // continuous as type 1 (blue), triggered as 2 (red), on demand as 3
+    // (yellow); other types none.
+    const QColor blue(0, 0, 255), red(255, 0, 0), yellow(255, 255, 0);
+    const QList<QColor> pictured{blue, red, blue, blue, blue, yellow, yellow};
     for (int i = 0; i < w.lvwRecList->topLevelItemCount(); ++i) {
         const QImage picture = w.lvwRecList->topLevelItem(i)->icon(0).pixmap(16, 16).toImage();
         EXPECT_EQ(picture.pixelColor(7, 7), pictured.value(i)) << "row " << i;

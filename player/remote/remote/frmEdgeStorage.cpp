@@ -482,8 +482,9 @@ void frmEdgeStorage::listAnswered(bool ok)
 
 QPixmap frmEdgeStorage::RecTypePicture(int type)
 {
-    // The types of the player's recordings: 0 scheduled, 1 on demand, 2 alarm.
-    static const int kListType[] = {-1, 1, 0, 2};
+    // The picture of the recs type a fetch gives it (continuous 1, triggered
+    // 2, on demand 3), so that a recording looks the same before and after.
+    static const int kListType[] = {-1, 3, 1, 2};
     return type >= 1 && type <= 3 ? TimeLineModel::typeIcon(kListType[type]) : QPixmap();
 }
 

@@ -48,8 +48,8 @@ public:
     bool UpdatePending() const { return updatePending_; }
     int Page() const { return page_; }
     // The picture of a camera's recording type (1 on demand, 2 continuous,
-    // 3 triggered): the player's own picture of the recordings such a
-    // recording is like (on demand, scheduled, alarm); none for another type.
+    // 3 triggered): the recordings list's picture of the row its fetch
+    // makes; none for another type.
     static QPixmap RecTypePicture(int type);
     void ShowPage(int page);
 
