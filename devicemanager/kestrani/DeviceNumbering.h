@@ -9,6 +9,9 @@
 namespace mrv::gavrel {
 class CGavrel;
 }
+namespace mrv::brennix {
+class IODeviceProperties;
+}
 
 namespace mrv::kestrani {
 
@@ -23,5 +26,16 @@ struct OutputPoint {
 };
 // false when the model has no points per module.
 bool SplitOutput(const mrv::gavrel::CGavrel& props, int disp, OutputPoint& out);
+
+// The outputs a device's lists offer: modules F .. F + D - 1, outputs
+// G .. G + N - 1 on each, designated module * N + output.
+struct OutputNumbering {
+    int modules = 0, firstModule = 0, points = 0, firstPoint = 0; // D, F, N, G
+};
+OutputNumbering OutputNumberingOf(const mrv::brennix::IODeviceProperties& props);
+// The offered module and output designated `disp`; false when there is none
+// (or the model has no outputs). Dividing up would name output 0 of the next
+// module for the last output of a module whose outputs count from 1.
+bool FindOutput(const OutputNumbering& n, long long disp, OutputPoint& out);
 
 } // namespace mrv::kestrani

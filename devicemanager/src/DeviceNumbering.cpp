@@ -1,6 +1,7 @@
 #include "kestrani/DeviceNumbering.h"
 
 #include "Gavrel/CGavrel.h"
+#include "camera/IODeviceProperties.h"
 
 namespace mrv::kestrani {
 
@@ -28,6 +29,25 @@ bool SplitOutput(const mrv::gavrel::CGavrel& props, int disp, OutputPoint& out)
         return false;
     out = {disp / per, disp % per};
     return true;
+}
+
+OutputNumbering OutputNumberingOf(const mrv::brennix::IODeviceProperties& props)
+{
+    return {props.ModuleCount(), props.FirstModule(), props.InputsPerModule(), props.FirstInput()};
+}
+
+bool FindOutput(const OutputNumbering& n, long long disp, OutputPoint& out)
+{
+    if (n.points <= 0)
+        return false;
+    for (int d = n.firstModule; d < n.firstModule + n.modules; ++d) {
+        const long long p = disp - static_cast<long long>(d) * n.points;
+        if (p >= n.firstPoint && p < n.firstPoint + n.points) {
+            out = {d, static_cast<int>(p)};
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace mrv::kestrani

@@ -50,3 +50,24 @@ TEST(DeviceNumbering, InputEventsAndOutputs)
     EXPECT_EQ(NextPowerOfTwo(33), 64);
     EXPECT_EQ(NextPowerOfTwo(1), 1);
 }
+
+// The Net-ZEMB counts its outputs from 1: output 8 of module 1 is
+// 8 + 8 = 16, which divided up is output 0 of module 2, not offered.
+TEST(DeviceNumbering, OutputsAreReadBackAsOfferedPoints)
+{
+    const OutputNumbering outputs{4, 1, 8, 1};
+    const struct {
+        long long disp;
+        bool found;
+        int module, output;
+    } points[] = {{16, true, 1, 8}, {17, true, 2, 1}, {40, true, 4, 8}, {8, false, 0, 0}, {41, false, 0, 0}};
+    for (const auto& c : points) {
+        OutputPoint out;
+        EXPECT_EQ(FindOutput(outputs, c.disp, out), c.found) << c.disp;
+        if (c.found) {
+            EXPECT_EQ(out.device * 100 + out.port, c.module * 100 + c.output) << c.disp;
+        }
+    }
+    OutputPoint out;
+    EXPECT_FALSE(FindOutput({1, 0, 0, 0}, 0, out)) << "a model without outputs";
+}

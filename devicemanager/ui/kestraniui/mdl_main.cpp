@@ -16,6 +16,8 @@
 #include "mrvwindows/StartKit.h"
 #include "mrvwindows/frmSkinAux.h"
 
+#include "mrv/devprops/DevicePropertiesFactory.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -120,6 +122,8 @@ std::int16_t LoadLanguage()
 int Main(const QStringList& arguments, std::FILE* input)
 {
     g().exited = false;
+    // The device record's properties answer with its model's numbering.
+    mrv::devprops::InstallDevicePropertiesFactory();
     if (mrv::windows::StartKit::programName().isEmpty())
         mrv::windows::StartKit::setProgram(QStringLiteral("kestrani"), kAppId);
     QStringList items = SplitCommandLine(arguments.mid(1).join(QLatin1Char('$')));
