@@ -5,6 +5,7 @@
 #include "playback/frmVideoPlayer.h"
 #include "browser/RecordingRights.h"
 #include "browser/frmrecording.h"
+#include "smartsearch/frmSmartSearch.h"
 #include "MRVJoystickControl/MRVJoystickControl.h"
 #include "tessaro/frmmain.h"
 
@@ -57,6 +58,7 @@ struct Globals {
         auto& h = session::hooks();
         // The playback windows of the other modes.
         mrv::navigator::RegisterNavigatorWindow();
+        mrv::smartsearch::RegisterSmartSearchWindow();
         h.hasMainWindow = [this] { return mainWindow != nullptr; };
         h.playerWindowOpened = [this](QWidget* w) {
             if (mainWindow)

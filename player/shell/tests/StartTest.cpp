@@ -7,6 +7,7 @@
 #include "navigator/frmmosaico.h"
 #include "recording/CRecording.h"
 #include "playback/frmPlayerWindow.h"
+#include "smartsearch/frmSmartSearch.h"
 #include "playback/frmVideoPlayer.h"
 #include "remote/frmAlarms.h"
 #include "remote/frmEdgeStorage.h"
@@ -119,6 +120,11 @@ TEST(TessaroStart, OpenChoosesTheWindowByRecopenmode)
             EXPECT_EQ(nav->recording()->TotalFrames(), 10);
             EXPECT_EQ(nav->model()->Cells()[9].frame, 10);
             picture = nav->model()->Cells()[0].thumb.scaled(320, 240);
+        } else if (auto* search = qobject_cast<mrv::smartsearch::frmSmartSearch*>(found)) {
+            EXPECT_EQ(search->recording()->TotalFrames(), 10);
+            EXPECT_EQ(search->m_CurrentFrame, 1);
+            EXPECT_EQ(search->m_FrameSizePx, QSize(320, 240));
+            picture = search->picture().scaled(320, 240);
         } else {
             auto* stand = qobject_cast<frmPlayerWindow*>(found);
             ASSERT_NE(stand, nullptr);

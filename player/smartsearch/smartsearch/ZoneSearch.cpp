@@ -100,21 +100,24 @@ bool SetUpDecoder(CRecording& rec, CMorvaneVideoDec& decoder, bool yuv, std::uin
     // The motion filter reads the luma of YUY2 as it is; BGR where the
     // decoder has no YUY2.
     const bool tryYuv = yuv && (vf == 0 || vf > 3);
+    // The picture class takes the decoder's RGB order; the motion filter
+    // reads BGR or the luma of YUY2.
+    const short plain = static_cast<short>(yuv ? CMorvaneVideoDec::IVD_COLOR_BGR : CMorvaneVideoDec::IVD_COLOR_RGB);
     short flags = 0;
     const auto initialize = [&](const QByteArray& setUp, short colour) {
         short rc = decoder.Initialize(QVariant(setUp), format, colour, 0, flags);
-        if (rc == CMorvaneVideoDec::IVD_UNSUPPORTED_OUTPUT && colour != CMorvaneVideoDec::IVD_COLOR_BGR)
-            rc = decoder.Initialize(QVariant(setUp), format, CMorvaneVideoDec::IVD_COLOR_BGR, 0, flags);
+        if (rc == CMorvaneVideoDec::IVD_UNSUPPORTED_OUTPUT && colour != plain)
+            rc = decoder.Initialize(QVariant(setUp), format, plain, 0, flags);
         return rc;
     };
-    short rc = initialize(data, tryYuv ? CMorvaneVideoDec::IVD_COLOR_YUY2 : CMorvaneVideoDec::IVD_COLOR_BGR);
+    short rc = initialize(data, tryYuv ? static_cast<short>(CMorvaneVideoDec::IVD_COLOR_YUY2) : plain);
     if (rc != 0 && setupFrame == 0) {
         // Parameter sets alone tell the decoder no picture size: it learns
         // it from the first picture, given with them.
         QByteArray first;
         std::int32_t firstSize = size;
         if (rec.GetImageUTC(1, first, firstSize, date, &type, 255, QVariant(255), 0) == 0 && firstSize > 0)
-            rc = initialize(data + first.left(firstSize), CMorvaneVideoDec::IVD_COLOR_BGR);
+            rc = initialize(data + first.left(firstSize), plain);
     }
     if (rc == 0 && vf == 2) {
         // H.263 above CIF comes interlaced from the cameras that send it.
@@ -122,7 +125,7 @@ bool SetUpDecoder(CRecording& rec, CMorvaneVideoDec& decoder, bool yuv, std::uin
         const auto& h = decoder.FrameHeader();
         if (h.biWidth > 352 && std::abs(h.biHeight) > 288) {
             flags = CMorvaneVideoDec::IVD_FLAG_INTERLACED;
-            rc = decoder.Initialize(QVariant(data), format, CMorvaneVideoDec::IVD_COLOR_BGR, 0, flags);
+            rc = decoder.Initialize(QVariant(data), format, plain, 0, flags);
         }
     }
     if (rc != 0) {

@@ -44,7 +44,8 @@ inline constexpr int kMaxZones = 20;
 
 // Sets a decoder up for a recording's frames: the set-up data its format
 // needs (frame 0, the stream headers, of MPEG-4 and H.264; else frame 1),
-// BGR out, or YUY2 when `yuv` and the decoder has it. H.263 pictures above
+// for the search (`yuv`) BGR out, or YUY2 where the decoder has it; else
+// the RGB order the picture class shows. H.263 pictures above
 // CIF are deinterlaced. False, with a reason, when the set-up data cannot
 // be read or the decoder refuses it.
 struct DecoderPlan {

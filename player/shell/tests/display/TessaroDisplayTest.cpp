@@ -32,6 +32,28 @@ QString startTessaro(const TestInstallation& home, QProcess** process)
     return startLoggedIn(display(), home, QStringLiteral("tessaro"), kMainTitle, process);
 }
 
+// The installation's one recording opened from the command line with
+// recopenmode `mode`: the window titled `title`, empty (and a failure
+// recorded) when none comes.
+QString openFromCommandLine(TestInstallation& home, const char* mode, const QString& title, QProcess** process)
+{
+    EXPECT_TRUE(home.addRecording(QStringLiteral("gate"), 8)) << home.error().toStdString();
+    const ToolRun id = home.mrvtool({"db", "query", "select id from recs"});
+    EXPECT_EQ(id.exitCode, 0) << id.err.toStdString();
+    const QList<QByteArray> rows = id.out.trimmed().split('\n');
+    if (rows.size() != 2) { // the heading and the one row
+        ADD_FAILURE() << id.out.toStdString();
+        return {};
+    }
+    EXPECT_EQ(home.mrvtool({"db", "exec",
+                            QStringLiteral("insert into prms (nm, val) values ('recopenmode', '%1')").arg(mode)})
+                  .exitCode,
+              0);
+    *process = display().start(home.program(QStringLiteral("tessaro")),
+                               {QStringLiteral("OPEN#") + QString::fromLatin1(rows[1])}, home.environment());
+    return display().waitForWindow(title, (*process)->processId());
+}
+
 } // namespace
 
 TEST(TessaroDisplay, StartsWithLoginsOffAndOnAndEndsOnSigterm)
@@ -85,17 +107,8 @@ TEST(TessaroDisplay, OpensARecordingOfItsCommandLineInThePlaybackWindow)
     ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
     TestInstallation home(kBin, false);
     ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
-    ASSERT_TRUE(home.addRecording(QStringLiteral("gate"), 8)) << home.error().toStdString();
-    const ToolRun id = home.mrvtool({"db", "query", "select id from recs"});
-    ASSERT_EQ(id.exitCode, 0) << id.err.toStdString();
-    const QList<QByteArray> rows = id.out.trimmed().split('\n');
-    ASSERT_EQ(rows.size(), 2) << id.out.toStdString(); // the heading and the one row
-    ASSERT_EQ(home.mrvtool({"db", "exec", "insert into prms (nm, val) values ('recopenmode', '0')"}).exitCode, 0);
-
-    QProcess* tessaro =
-        x.start(home.program(QStringLiteral("tessaro")), {QStringLiteral("OPEN#") + QString::fromLatin1(rows[1])},
-                home.environment());
-    const QString player = x.waitForWindow(QStringLiteral("^Player$"), tessaro->processId());
+    QProcess* tessaro = nullptr;
+    const QString player = openFromCommandLine(home, "0", QStringLiteral("^Player$"), &tessaro);
     ASSERT_FALSE(player.isEmpty()) << "no playback window";
     bool bars = false;
     const QDeadlineTimer shown(kWindowWait);
@@ -156,4 +169,59 @@ TEST(TessaroDisplay, OpensARecordingOfItsCommandLineInThePlaybackWindow)
     EXPECT_TRUE(opened) << "Ctrl+T opened no text entry";
     EXPECT_EQ(endProgram(tessaro), 0);
     EXPECT_TRUE(x.waitForNoWindow(QStringLiteral("^Player$")));
+}
+
+// With recopenmode 2 a recording named on the command line opens in the
+// smart search window alone: its picture (the colour bars), a zone laid over
+// it at a click on the zone key (the picture shows through it, tinted blue),
+// a search at a click on the search key that leaves the window usable, and
+// ending the program closes it.
+TEST(TessaroDisplay, OpensARecordingOfItsCommandLineInTheSmartSearchWindow)
+{
+    XDisplay& x = display();
+    ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
+    TestInstallation home(kBin, false);
+    ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
+    QProcess* tessaro = nullptr;
+    const QString window = openFromCommandLine(home, "2", QStringLiteral("^Smart search$"), &tessaro);
+    ASSERT_FALSE(window.isEmpty()) << "no smart search window";
+    bool bars = false;
+    const QDeadlineTimer shown(kWindowWait);
+    while (!bars && !shown.hasExpired()) {
+        bars = showsColourBars(x.picture(window));
+        if (!bars)
+            QThread::msleep(300);
+    }
+    EXPECT_TRUE(bars) << "the smart search window shows no picture of the recording";
+    const QImage before = x.picture(window);
+    ASSERT_FALSE(before.isNull());
+
+    // The zone key heads the left column under the play-mode bar; the zone
+    // comes up in the middle of the picture.
+    // The picture lies right of the 32-pixel column, between the 29-pixel
+    // information strip and the keys over the bar.
+    const QPoint middle((32 + before.width()) / 2, (42 + 29 + before.height() - 23 - 129 - 32) / 2);
+    ASSERT_TRUE(x.click(window, 15, 42 + 19));
+    bool tinted = false;
+    const QDeadlineTimer added(kWindowWait);
+    QImage after;
+    while (!tinted && !added.hasExpired()) {
+        after = x.picture(window);
+        const QColor was = before.pixelColor(middle), is = after.pixelColor(middle);
+        // 150/255 of the picture over 105/255 of light blue.
+        tinted = !after.isNull() && std::abs(is.blue() - (was.blue() * 150 + 255 * 105) / 255) <= 12 &&
+                 std::abs(is.red() - (was.red() * 150 + 192 * 105) / 255) <= 12;
+        if (!tinted)
+            QThread::msleep(200);
+    }
+    EXPECT_TRUE(tinted) << "no zone over the middle of the picture";
+    EXPECT_TRUE(saveScreenshot(after, QStringLiteral("tessaro-smartsearch")));
+
+    // The search key, third in the column: the window takes clicks again
+    // when it is done (the zone key adds a second zone).
+    ASSERT_TRUE(x.click(window, 15, 42 + 19 + 2 * 32));
+    QThread::msleep(500);
+    EXPECT_FALSE(x.waitForWindow(QStringLiteral("^Smart search$"), tessaro->processId()).isEmpty());
+    EXPECT_EQ(endProgram(tessaro), 0);
+    EXPECT_TRUE(x.waitForNoWindow(QStringLiteral("^Smart search$")));
 }

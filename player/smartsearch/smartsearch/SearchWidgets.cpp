@@ -1,0 +1,334 @@
+#include "smartsearch/SearchWidgets.h"
+
+#include "smartsearch/frmSmartSearch.h"
+
+#include "recording/CRecording.h"
+
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mrv::smartsearch {
+namespace {
+
+const QColor kZoneColour(192, 192, 255);
+
+std::int64_t nearest(double x)
+{
+    return static_cast<std::int64_t>(std::nearbyint(x));
+}
+
+} // namespace
+
+// ---- picture ----------------------------------------------------------------
+
+SearchPicture::SearchPicture(frmSmartSearch& owner, QWidget* parent) : QWidget(parent), owner_(owner)
+{
+    setObjectName(QStringLiteral("Pic"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+}
+
+void SearchPicture::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (!owner_.m_BackBuffer.isNull())
+        p.drawImage(QPoint(0, 0), owner_.m_BackBuffer);
+}
+
+void SearchPicture::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && owner_.m_SelectedZone >= 0)
+        owner_.SelectZone(255);
+}
+
+// ---- zones ------------------------------------------------------------------
+
+SearchZone::SearchZone(frmSmartSearch& owner, int index, QWidget* picture)
+    : QWidget(picture), owner_(owner), index_(index)
+{
+    setObjectName(QStringLiteral("Rgn%1").arg(index));
+    // 1080 x 885 twips.
+    resize(72, 59);
+    hide();
+}
+
+void SearchZone::setSelected(bool on)
+{
+    selected_ = on;
+    update();
+}
+
+void SearchZone::writeTag()
+{
+    const QWidget* pic = parentWidget();
+    const QSize frame = owner_.m_FrameSizePx;
+    if (!pic || pic->width() <= 0 || pic->height() <= 0 || frame.isEmpty())
+        return;
+    const double fx = static_cast<double>(frame.width()) / pic->width();
+    const double fy = static_cast<double>(frame.height()) / pic->height();
+    const QLocale locale;
+    Tag = QStringList{locale.toString(x() * fx, 'g', 15), locale.toString(y() * fy, 'g', 15),
+                      locale.toString(width() * fx, 'g', 15), locale.toString(height() * fy, 'g', 15)}
+              .join(QLatin1Char('#'));
+}
+
+void SearchZone::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kZoneColour);
+    if (!owner_.m_BackBuffer.isNull()) {
+        p.setOpacity(kAlpha / 255.0);
+        p.drawImage(rect(), owner_.m_BackBuffer, geometry());
+        p.setOpacity(1);
+    }
+    if (selected_) {
+        // The sizing border.
+        QPen pen(palette().color(QPalette::Highlight));
+        pen.setWidth(kBorder);
+        p.setPen(pen);
+        p.drawRect(rect().adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2));
+    }
+}
+
+void SearchZone::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || owner_.m_Searching)
+        return;
+    const QPoint at = event->position().toPoint();
+    const bool onEdge = selected_ && (at.x() >= width() - kBorder * 2 || at.y() >= height() - kBorder * 2);
+    grab_ = onEdge ? Grab::Resize : Grab::Move;
+    grabAt_ = at;
+    grabSize_ = size();
+    owner_.SelectZone(index_);
+    raise();
+}
+
+void SearchZone::mouseMoveEvent(QMouseEvent* event)
+{
+    if (grab_ == Grab::None || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QWidget* pic = parentWidget();
+    const QPoint inPic = mapToParent(event->position().toPoint());
+    if (grab_ == Grab::Resize) {
+        const QPoint d = event->position().toPoint() - grabAt_;
+        const int w = std::clamp(grabSize_.width() + d.x(), kBorder * 3, pic->width() - x());
+        const int h = std::clamp(grabSize_.height() + d.y(), kBorder * 3, pic->height() - y());
+        resize(w, h);
+        writeTag();
+        return;
+    }
+    // Dropped where the pointer is, kept inside the picture.
+    int left = inPic.x() - grabAt_.x();
+    if (left < 0)
+        left = 0;
+    if (left + width() > pic->width())
+        left = pic->width() - width();
+    int top = inPic.y() - grabAt_.y();
+    if (top < 0)
+        top = 0;
+    if (top + height() > pic->height())
+        top = pic->height() - height();
+    move(left, top);
+    writeTag();
+    update();
+}
+
+void SearchZone::mouseReleaseEvent(QMouseEvent*)
+{
+    grab_ = Grab::None;
+}
+
+// ---- result bar ---------------------------------------------------------------
+
+ResultBar::ResultBar(frmSmartSearch& owner, QWidget* parent) : QWidget(parent), owner_(owner)
+{
+    setObjectName(QStringLiteral("picRec"));
+    setFixedHeight(kHeight);
+    setMouseTracking(false);
+}
+
+BarArea ResultBar::area() const
+{
+    return {16, static_cast<double>(width() - 32), 16, static_cast<double>(height() - 16)};
+}
+
+void ResultBar::layoutLines()
+{
+    const BarArea a = area();
+    owner_.m_View.pixelsPerIndex = SectionNav::PixelsPerIndex(a, owner_.m_View.first, owner_.m_View.last);
+    shTotRet = SectionNav::XOfIndex(owner_.m_View, a, owner_.m_CurrentFrame - 1);
+    shIni = SectionNav::XOfIndex(owner_.m_View, a, owner_.m_SearchFirst);
+    shfin = SectionNav::XOfIndex(owner_.m_View, a, owner_.m_SearchLast);
+    ShRec = static_cast<double>(nearest(SectionNav::YOfResult(a, owner_.m_Threshold)));
+    update();
+}
+
+void ResultBar::PlaceMarker(std::int32_t frame)
+{
+    shTotRet = SectionNav::XOfIndex(owner_.m_View, area(), frame - 1);
+    update();
+}
+
+void ResultBar::clear()
+{
+    graphShown = false;
+    update();
+}
+
+QRect ResultBar::handleBlue() const
+{
+    return {static_cast<int>(shTotRet) - kHandle / 2, 0, kHandle, kHandle};
+}
+
+QRect ResultBar::handleGreen() const
+{
+    return {static_cast<int>(shIni) - kHandle / 2, height() - kHandle, kHandle, kHandle};
+}
+
+QRect ResultBar::handleRed() const
+{
+    return {static_cast<int>(shfin) - kHandle / 2, height() - kHandle, kHandle, kHandle};
+}
+
+QRect ResultBar::handleThreshold(int end) const
+{
+    const BarArea a = area();
+    const int left = end == 0 ? static_cast<int>(a.left) - kHandle : static_cast<int>(a.left + a.width);
+    return {left, static_cast<int>(ShRec) - kHandle / 2, kHandle, kHandle};
+}
+
+void ResultBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    const BarArea a = area();
+    p.setPen(Qt::black);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    p.drawRect(QRectF(a.left, a.top, a.width - 1, a.height - 1));
+    if (graphShown) {
+        for (auto x = nearest(a.left + 1); x <= nearest(a.left + a.width - 2); ++x) {
+            float r = SectionNav::ColumnResult(owner_.m_Results, owner_.m_View, a, static_cast<std::int32_t>(x));
+            const bool hit = r >= owner_.m_Threshold;
+            double shown = r;
+            if (shown >= 25)
+                shown = (a.height - 1) * 25 / (a.height - 2);
+            p.setPen(hit ? QColor(255, 0, 0) : QColor(0, 0, 0));
+            p.drawLine(QPointF(static_cast<double>(x), a.top + a.height - 1),
+                       QPointF(static_cast<double>(x), SectionNav::YOfResult(a, shown)));
+        }
+    }
+    // The threshold line and its handles.
+    p.setPen(QColor(255, 128, 0));
+    p.drawLine(QPointF(a.left, ShRec), QPointF(a.left + a.width, ShRec));
+    p.setBrush(QColor(255, 128, 0));
+    for (int end = 0; end < 2; ++end)
+        p.drawRect(handleThreshold(end).adjusted(3, 3, -3, -3));
+    // The search range.
+    if (rangeShown) {
+        p.setPen(QColor(128, 255, 128));
+        p.setBrush(QColor(128, 255, 128));
+        p.drawLine(QPointF(shIni, 0), QPointF(shIni, height()));
+        p.drawRect(handleGreen().adjusted(2, 2, -2, -2));
+        p.setPen(QColor(192, 0, 0));
+        p.setBrush(QColor(192, 0, 0));
+        p.drawLine(QPointF(shfin, 0), QPointF(shfin, height()));
+        p.drawRect(handleRed().adjusted(2, 2, -2, -2));
+    }
+    // The frame shown.
+    p.setPen(QColor(0, 0, 255));
+    p.setBrush(QColor(0, 0, 255));
+    p.drawLine(QPointF(shTotRet, 0), QPointF(shTotRet, height()));
+    p.drawRect(handleBlue().adjusted(2, 2, -2, -2));
+    if (selectionShown) {
+        p.setCompositionMode(QPainter::CompositionMode_Difference);
+        p.fillRect(QRectF(selectionLeft, a.top + 1, selectionWidth, a.height - 2), Qt::white);
+    }
+}
+
+void ResultBar::resizeEvent(QResizeEvent*)
+{
+    layoutLines();
+}
+
+void ResultBar::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    const QPoint pt = at.toPoint();
+    m_DragCursor = m_DragFirst = m_DragLast = m_DragThreshold = false;
+    if (handleBlue().contains(pt)) {
+        m_DragCursor = true;
+        return;
+    }
+    if (rangeShown && handleGreen().contains(pt)) {
+        m_DragFirst = true;
+        return;
+    }
+    if (rangeShown && handleRed().contains(pt)) {
+        m_DragLast = true;
+        return;
+    }
+    if (handleThreshold(0).contains(pt) || handleThreshold(1).contains(pt)) {
+        m_DragThreshold = true;
+        return;
+    }
+    const BarArea a = area();
+    if (event->button() == Qt::LeftButton && at.x() >= a.left && at.x() <= a.left + a.width && at.y() >= a.top) {
+        m_Selecting = true;
+        selectionLeft = at.x();
+        selectionWidth = 1;
+        selectionShown = true;
+        update();
+    }
+}
+
+void ResultBar::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const BarArea a = area();
+    const double x = std::clamp(event->position().x(), a.left + 1, a.left + a.width - 2);
+    const auto total = owner_.m_Recording ? owner_.m_Recording->TotalFrames() : 0;
+    const auto indexAt = [&](double px) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            nearest(SectionNav::IndexAtX(owner_.m_View, a, px)), 0, std::max<std::int64_t>(total - 1, 0)));
+    };
+    if (m_DragCursor) {
+        shTotRet = x;
+        update();
+        owner_.SetFrame(indexAt(std::floor(shTotRet)) + 1, false, true, false);
+    } else if (m_DragFirst) {
+        shIni = x < shfin ? x : shfin - 1;
+        owner_.m_SearchFirst = indexAt(static_cast<double>(nearest(shIni)));
+        owner_.ShowMarkerTime(1);
+        update();
+    } else if (m_DragLast) {
+        shfin = x > shIni ? x : shIni + 1;
+        owner_.m_SearchLast = indexAt(static_cast<double>(nearest(shfin)));
+        owner_.ShowMarkerTime(2);
+        update();
+    } else if (m_DragThreshold) {
+        ShRec = std::clamp(event->position().y(), a.top + 1, a.top + a.height - 2);
+        owner_.m_Threshold = static_cast<float>(SectionNav::ThresholdAtY(a, ShRec));
+        owner_.DrawResultGraph();
+    } else if (m_Selecting) {
+        selectionWidth = std::min(event->position().x(), a.left + a.width) - selectionLeft;
+        update();
+    }
+}
+
+void ResultBar::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_Selecting) {
+        const BarArea a = area();
+        selectionWidth = std::min(event->position().x(), a.left + a.width) - selectionLeft;
+        m_Selecting = false;
+        update();
+    }
+    m_DragCursor = m_DragFirst = m_DragLast = m_DragThreshold = false;
+}
+
+} // namespace mrv::smartsearch

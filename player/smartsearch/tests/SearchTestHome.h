@@ -1,0 +1,87 @@
+#pragma once
+// What the smart search tests share: an installation whose publishing
+// service serves its folder "store", a recording there of a grey picture
+// with a white box in seconds 3 to 5, and the service itself.
+#include "desktoptest/PublishingPeer.h"
+
+#include "smartsearch/ZoneSearch.h"
+
+#include "recording/CRecording.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace mrv::smartsearch::test {
+
+using mrv::desktoptest::TestHome;
+
+constexpr const char* kPassword = "Secret1";
+// The box is at x 200..279, y 40..119 of 320 x 240.
+constexpr ZoneRect kOverBox{600, 120, 900, 550};
+constexpr ZoneRect kElsewhere{30, 600, 400, 950};
+
+// An installation whose publishing service serves the folder "store".
+class SearchHome : public TestHome {
+public:
+    SearchHome()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("store"));
+        exec(mrv::brennix::Sql("insert into prms (nm,val) values ('PUB',?)") << QString::fromLatin1(kPassword));
+        QFile config(path("config.ini"));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("[Publishing]\r\nFolder1=%1\r\n").arg(path("store")).toUtf8());
+    }
+    // 8 s at 10 frames a second of grey with a white box from 3 s to 5 s,
+    // as `format` (jpeg, h264 with a key frame each second): its base path,
+    // empty without ffmpeg.
+    QString boxRecording(const QString& name, const QString& format) const
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            return {};
+        const bool jpeg = format == QLatin1String("jpeg");
+        const QString clip = path(name + (jpeg ? ".mjpeg" : ".h264"));
+        QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x606060:size=320x240:rate=10", "-t", "8",
+                         "-vf", "drawbox=x=200:y=40:w=80:h=80:color=white:t=fill:enable='between(t,2.95,4.95)'"};
+        if (jpeg)
+            args << "-c:v" << "mjpeg" << "-q:v" << "3" << "-f" << "mjpeg" << clip;
+        else
+            args << "-pix_fmt" << "yuv420p" << "-c:v" << "libx264" << "-g" << "10" << "-bf" << "0" << "-f" << "h264" << clip;
+        QProcess ff;
+        ff.start(QStringLiteral("ffmpeg"), args);
+        ff.waitForFinished(120000);
+        EXPECT_EQ(ff.exitCode(), 0) << ff.readAllStandardError().toStdString();
+        const QString base = path("store/" + name);
+        const auto w = tool({"rec", "write", base, "--from", clip, "--format", format, "--fps", "10"});
+        EXPECT_EQ(w.code, 0) << w.err.toStdString();
+        return base;
+    }
+};
+
+// The publishing service of the home, and what the search needs of it.
+class Server : public mrv::desktoptest::PublishingPeer {
+public:
+    using PublishingPeer::PublishingPeer;
+    mrv::smartsearch::RemoteServer remote(const char* password = kPassword) const
+    {
+        return {QStringLiteral("127.0.0.1"), port, QString::fromLatin1(password)};
+    }
+    void open(mrv::brennix::CRecording& rec) const
+    {
+        rec.setRemote(true);
+        rec.setRemoteHost("127.0.0.1");
+        rec.setRemotePort(port);
+        rec.setRemotePassword(kPassword);
+    }
+};
+
+// The frames (from 1) whose result is a hit at threshold 10.
+inline std::vector<int> hitFrames(const std::vector<float>& results)
+{
+    std::vector<int> out;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        if (results[i] >= 10)
+            out.push_back(static_cast<int>(i + 1));
+    return out;
+}
+
+} // namespace mrv::smartsearch::test
