@@ -1,38 +1,38 @@
 #include "mrvplayer/frmImageDesc.h"
 
-#include "mrvlang/mdl_ml.h"
+#include "mrvlang/TranslateForm.h"
 
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace mrv::player {
 
-using mrv::lang::mdl_ml::GetTextOrEnglish;
-
-frmImageDesc::frmImageDesc(QWidget* parent) : QDialog(parent)
+frmImageDesc::frmImageDesc(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmImageDesc"));
-    setWindowTitle(GetTextOrEnglish(115));
+    setWindowTitle(QStringLiteral("115"));
+    // The design's places, in pixels.
     txtComments = new QPlainTextEdit(this);
     txtComments->setObjectName(QStringLiteral("txtComments"));
+    txtComments->setGeometry(7, 8, 180, 82);
     txtComments->installEventFilter(this);
-    cmdNext = new QPushButton(GetTextOrEnglish(186), this);
+    cmdNext = new QPushButton(QStringLiteral("186"), this);
     cmdNext->setObjectName(QStringLiteral("cmdNext"));
+    cmdNext->setGeometry(106, 97, 81, 28);
+    // Enter in the box is a new line, not the end of the input.
     cmdNext->setDefault(false);
     cmdNext->setAutoDefault(false);
     connect(cmdNext, &QPushButton::clicked, this, &QDialog::accept);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(txtComments);
-    layout->addWidget(cmdNext, 0, Qt::AlignRight);
-    setFixedSize(360, 200);
+    setFixedSize(194, 132);
+    mrv::lang::mdl_ml::TranslateForm(this);
 }
 
 QString frmImageDesc::text() const
 {
-    return txtComments->toPlainText();
+    return result() == QDialog::Accepted ? txtComments->toPlainText() : QString();
 }
 
 bool frmImageDesc::eventFilter(QObject* watched, QEvent* event)

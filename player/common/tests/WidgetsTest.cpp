@@ -1,10 +1,13 @@
 // The player's small controls and helpers: the time picker's keys and
 // spinner, bitmap files made by ffmpeg, the tooltip window, the suite's
-// taskbar, translucency and the folder chooser.
+// taskbar, translucency, the folder chooser and the comment dialog of a
+// printed frame.
 #include "desktoptest/DesktopTest.h"
+#include "mrvlang/mdl_ml.h"
 #include "mrvplayer/CDib.h"
 #include "mrvplayer/CToolTip.h"
 #include "mrvplayer/TimePicker.h"
+#include "mrvplayer/frmImageDesc.h"
 #include "mrvplayer/gbl_BrowseFolder.h"
 #include "mrvplayer/modAlpha.h"
 #include "mrvplayer/modTaskbar.h"
@@ -15,9 +18,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextDocumentFragment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -293,6 +298,53 @@ TEST(PlayerWindowHelpers, TaskbarAlphaAndFolderChooser)
     });
     EXPECT_EQ(gbl_BrowseFolder::BrowseForFolder(QString(), &form), dir.path());
     gbl_BrowseFolder::setDialogHook(nullptr);
+}
+
+TEST(CommentDialog, GivesTheTextOnlyWhenContinued)
+{
+    mrv::desktoptest::ensureApp();
+    QWidget owner;
+    owner.show();
+    const struct {
+        const char* typed;
+        bool continued;
+        const char* given;
+    } cases[] = {{"Gate left open", true, "Gate left open"}, {"", true, ""}, {"Gate left open", false, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typed << " " << c.continued);
+        frmImageDesc dialog(&owner);
+        EXPECT_EQ(dialog.windowTitle(), mrv::lang::mdl_ml::GetTextOrEnglish(115));
+        EXPECT_EQ(dialog.cmdNext->text(), mrv::lang::mdl_ml::GetTextOrEnglish(186));
+        EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "a fixed size";
+        QTimer::singleShot(0, &dialog, [&] {
+            QTest::keyClicks(dialog.txtComments, QString::fromLatin1(c.typed));
+            if (c.continued)
+                dialog.cmdNext->click();
+            else
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+        dialog.exec();
+        EXPECT_TRUE(dialog.isHidden());
+        EXPECT_EQ(dialog.text(), QString::fromLatin1(c.given));
+    }
+}
+
+TEST(CommentDialog, TheBoxSelectsItsWholeTextOnEntry)
+{
+    mrv::desktoptest::ensureApp();
+    frmImageDesc dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.txtComments->setFocus();
+    QTest::keyClicks(dialog.txtComments, QStringLiteral("first"));
+    QTest::keyClick(dialog.txtComments, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible()) << "Enter in the box is a new line";
+    QTest::keyClicks(dialog.txtComments, QStringLiteral("second"));
+    dialog.cmdNext->setFocus();
+    dialog.txtComments->setFocus();
+    ASSERT_TRUE(mrv::desktoptest::spinUntil([&] { return dialog.txtComments->textCursor().hasSelection(); }));
+    EXPECT_EQ(dialog.txtComments->textCursor().selection().toPlainText(), QStringLiteral("first\nsecond"));
 }
 
 } // namespace
