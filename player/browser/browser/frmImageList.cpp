@@ -259,7 +259,13 @@ QString frmImageList::timeText(std::int32_t frame)
     std::int64_t date = 0;
     rec_->GetImageData(frame, size, date);
     const mrv::brennix::DateMs d = mrv::brennix::modTimeFuncs::FileTimeToDate(date);
-    return frmrecording::DateText(d.date).replace(QLatin1Char(' '), QLatin1Char('\n'));
+    // The date on one line, the time under it; the locale's date may hold
+    // spaces of its own.
+    QString text = frmrecording::DateText(d.date);
+    const qsizetype cut = text.lastIndexOf(QLatin1Char(' '));
+    if (cut > 0 && text.indexOf(QLatin1Char(':'), cut) > cut)
+        text[cut] = QLatin1Char('\n');
+    return text;
 }
 
 bool frmImageList::ReadCodedFrame(std::int32_t n, QByteArray& data)

@@ -2,7 +2,8 @@
 // write": what it shows, the events of its keys, and its docked player, which
 // follows no master, stays out of the main window's list, leaves the host's
 // recording open and never ends the program. Also: every stand-alone player
-// gets the thumbnail strip, the one opened from the command line too.
+// gets the thumbnail strip, the one opened from the command line too, whose
+// cells show its coded frames in their colours.
 #include "BrowserFixture.h"
 
 #include "browser/frmImageList.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
@@ -237,6 +239,19 @@ TEST(DescriptionPanel, EveryStandalonePlayerGetsTheStrip)
     auto* strip = qobject_cast<frmImageList*>(window->ImageListWindow.data());
     ASSERT_NE(strip, nullptr) << "a left click opens the strip";
     EXPECT_EQ(strip->ActiveFrame(), window->CurrentFrame());
+    // Its cells show the frames (the pattern's colours), the date over the
+    // time.
+    const QImage cell = strip->Img[0]->pixmap().toImage();
+    int coloured = 0;
+    for (int y = 0; y < cell.height(); y += 4)
+        for (int x = 0; x < cell.width(); x += 4)
+            coloured += qGray(cell.pixel(x, y)) > 60;
+    EXPECT_GT(coloured, cell.width() * cell.height() / 64) << "a black thumbnail";
+    // Left of the middle the pattern is cyan, not yellow: red and blue in place.
+    const QColor bar = cell.pixelColor(cell.width() * 3 / 16, cell.height() / 2);
+    EXPECT_LT(bar.red(), 100) << bar.name().toStdString();
+    EXPECT_GT(bar.blue(), 150) << bar.name().toStdString();
+    EXPECT_EQ(strip->cellText(0).count(QLatin1Char('\n')), 1) << strip->cellText(0).toStdString();
     delete window;
     EXPECT_EQ(hooks.exits, 0) << "deleted, not closed";
     // The docked player has none.

@@ -18,7 +18,8 @@ bool FrameDecoder::Initialize(const QByteArray& init, int videoFormat, bool inte
 {
     const short format = videoFormat >= 0 && videoFormat <= 3 ? static_cast<short>(videoFormat)
                                                               : static_cast<short>(CMorvaneVideoDec::IVD_VF_MxPEG);
-    return decoder_->Initialize(QVariant(init), format, CMorvaneVideoDec::IVD_COLOR_BGR, 0,
+    // The decoder's RGB is the bitmap's byte order, which the picture reads.
+    return decoder_->Initialize(QVariant(init), format, CMorvaneVideoDec::IVD_COLOR_RGB, 0,
                                 interlaced ? CMorvaneVideoDec::IVD_FLAG_INTERLACED : 0) ==
            CMorvaneVideoDec::IVD_SUCCESS;
 }

@@ -219,7 +219,7 @@ QList<int> keysWithoutPicture(const QImage& picture, const ToolbarKeys& keys)
     return bare;
 }
 
-bool showsColourBars(const QImage& picture)
+bool showsColourBars(const QImage& picture, int samples)
 {
     int yellow = 0, cyan = 0, magenta = 0;
     for (int y = 0; y < picture.height(); y += 2)
@@ -230,7 +230,7 @@ bool showsColourBars(const QImage& picture)
             cyan += r < 80 && g > 150 && b > 150;
             magenta += r > 150 && g < 80 && b > 150;
         }
-    return yellow > 2000 && cyan > 2000 && magenta > 2000;
+    return yellow > samples && cyan > samples && magenta > samples;
 }
 
 } // namespace mrv::displaytest

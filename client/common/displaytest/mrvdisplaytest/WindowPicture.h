@@ -34,7 +34,9 @@ bool showsPicture(const QImage& picture, const QRect& key, int smallest = 12);
 // The keys of `keys`, numbered from 1, that show no picture.
 QList<int> keysWithoutPicture(const QImage& picture, const ToolbarKeys& keys);
 
-// Yellow, cyan and magenta in large areas, as a test pattern's colour bars.
-bool showsColourBars(const QImage& picture);
+// Yellow, cyan and magenta in large areas, as a test pattern's colour bars:
+// each in at least `samples` of the pixels looked at (every second one of
+// every second row).
+bool showsColourBars(const QImage& picture, int samples = 2000);
 
 } // namespace mrv::displaytest

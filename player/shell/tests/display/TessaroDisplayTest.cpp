@@ -99,8 +99,9 @@ TEST(TessaroDisplay, EveryToolbarKeyShowsAPicture)
 
 // With recopenmode 0 a recording named on the command line opens in the
 // playback window alone, which shows its picture (the test pattern's colour
-// bars) with its frame time, plays at a click on its play key and opens its
-// text entry at Ctrl+T; ending the program closes it.
+// bars) with its frame time, plays at a click on its play key, opens its
+// text entry at Ctrl+T and its thumbnail strip at a click on the picture;
+// ending the program closes it.
 TEST(TessaroDisplay, OpensARecordingOfItsCommandLineInThePlaybackWindow)
 {
     XDisplay& x = display();
@@ -167,6 +168,21 @@ TEST(TessaroDisplay, OpensARecordingOfItsCommandLineInThePlaybackWindow)
         opened = marked(x.picture(player)) > 100;
     }
     EXPECT_TRUE(opened) << "Ctrl+T opened no text entry";
+
+    // A click on the picture opens the thumbnail strip under the window, its
+    // cells showing the recording's frames in their colours (the strip may
+    // reach past the screen's foot: what shows of it is enough).
+    ASSERT_TRUE(x.click(player, still.width() / 2, still.height() / 2));
+    const QString thumbnailStrip = x.waitForWindow(QStringLiteral("^Image List$"), tessaro->processId());
+    ASSERT_FALSE(thumbnailStrip.isEmpty()) << "no thumbnail strip";
+    bool thumbnails = false;
+    const QDeadlineTimer filled(kWindowWait);
+    while (!thumbnails && !filled.hasExpired()) {
+        thumbnails = showsColourBars(x.picture(thumbnailStrip), 125);
+        if (!thumbnails)
+            QThread::msleep(300);
+    }
+    EXPECT_TRUE(thumbnails) << "the strip shows no frames";
     EXPECT_EQ(endProgram(tessaro), 0);
     EXPECT_TRUE(x.waitForNoWindow(QStringLiteral("^Player$")));
 }
