@@ -82,6 +82,9 @@ public:
     void AppendDayIntervals(int sensor, int position, int day, const std::vector<Interval>& intervals);
     void RemoveDayInterval(int sensor, int position, int day, int n);
 
+    // Empties one sensor's action list (a sensor outside 0..1023 changes
+    // nothing).
+    void ClearSensor(int sensor);
     void ClearSensors();
     // ClearSensors and the mail settings and four numbers to their start
     // values; the Contact-ID centre and the PIN stay.

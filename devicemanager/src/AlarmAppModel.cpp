@@ -129,6 +129,14 @@ void AlarmAppModel::RemoveDayInterval(int sensor, int position, int day, int n)
         tt.erase(it);
 }
 
+void AlarmAppModel::ClearSensor(int sensor)
+{
+    if (sensor < 0 || sensor >= kSensorCount)
+        return;
+    markChanged();
+    sensors_[static_cast<std::size_t>(sensor)] = Sensor{};
+}
+
 void AlarmAppModel::ClearSensors()
 {
     for (Sensor& s : sensors_)

@@ -100,7 +100,7 @@ TEST_F(Kestrani, StartReadsTheDeviceAndShowsItsEvents)
     frmmain* w = mdl_main::MainWindow();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->m_Page, 2);
-    EXPECT_EQ(w->ActiveForm()->objectName(), "FrmSensors");
+    EXPECT_EQ(w->ActiveForm()->objectName(), "frmEventos");
     EXPECT_TRUE(home.boxes.messages.contains(Text(190))) << home.boxes.messages.join(" | ").toStdString();
     EXPECT_TRUE(w->CmdBack()->isHidden()) << "a full load ends the wizard";
     EXPECT_TRUE(w->isEnabled());

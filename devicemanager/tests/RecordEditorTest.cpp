@@ -4,6 +4,8 @@
 
 #include "kestraniui/FrmSave.h"
 
+#include "kestrani/DeviceTransfer.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 

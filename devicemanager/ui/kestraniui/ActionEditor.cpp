@@ -34,13 +34,15 @@ EditorFactory::Runner& runner()
     return run;
 }
 
+// The program's own editors go in before any other registration, so that a
+// later one (a test's) replaces them rather than being replaced.
 void ensureRegistered()
 {
-    static const bool done = [] {
-        RegisterActionEditors();
-        return true;
-    }();
-    (void)done;
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterActionEditors();
 }
 
 // The files have no escape for these: a value holding one would change the
@@ -197,8 +199,13 @@ namespace EditorFactory {
 
 void Register(std::initializer_list<int> kinds, Maker make)
 {
-    for (int k : kinds)
-        makers().insert(k, make);
+    ensureRegistered();
+    for (int k : kinds) {
+        if (make)
+            makers().insert(k, make);
+        else
+            makers().remove(k);
+    }
 }
 
 bool HasEditor(int kind)

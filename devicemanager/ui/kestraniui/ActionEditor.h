@@ -129,7 +129,8 @@ namespace EditorFactory {
 
 using Maker = std::function<ActionEditor*(AlarmAppModel&, QWidget* owner)>;
 
-// The editor for the kinds listed (replaces an earlier one for a kind).
+// The editor for the kinds listed (replaces an earlier one for a kind; an
+// empty maker leaves the kinds without an editor).
 void Register(std::initializer_list<int> kinds, Maker make);
 // A new, loaded editor for an action of `kind`, or nullptr when the kind has
 // no editor.

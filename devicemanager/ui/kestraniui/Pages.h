@@ -2,11 +2,15 @@
 // The pages the main window shows beside its page list: the assistant
 // (page 0), the general settings (page 1), the input events (page 2) and
 // the connect-and-transfer page (page 3).
+#include "kestrani/DeviceNumbering.h"
 #include "kestrani/DeviceTransfer.h"
 
 #include <QWidget>
 
+class QComboBox;
 class QLineEdit;
+class QToolButton;
+class QTreeWidget;
 class QPushButton;
 class QTextEdit;
 class QGroupBox;
@@ -57,11 +61,51 @@ private:
     AlarmAppModel& model_;
 };
 
-// The input events of the configuration, one line per action.
-class FrmSensors : public Page {
+// The input events of the configuration: one row per sensor that holds
+// actions, the three selectors that add an event, the delete button, and the
+// sensor editor opened by a double click. The unit's numbering comes from
+// the current device record; a unit whose events would share or overflow
+// the sensor table adds nothing.
+class frmEventos : public Page {
     Q_OBJECT
 public:
-    explicit FrmSensors(AlarmAppModel& model, QWidget* parent = nullptr);
+    explicit frmEventos(AlarmAppModel& model, QWidget* parent = nullptr);
+
+    void imgBajar_Click();
+    void imgDel_Click();
+    void lvwCargaEventos_DblClick();
+    // Whether the list has a row with the tag (blanks trimmed).
+    bool IsListed(const QString& tag) const;
+
+    QComboBox* cmbEdge() const { return edge_; }
+    QComboBox* cmbDevice() const { return device_; }
+    QComboBox* cmbPort() const { return port_; }
+    QTreeWidget* lvwCargaEventos() const { return list_; }
+    QToolButton* imgBajar() const { return add_; }
+    QToolButton* imgDel() const { return del_; }
+    // Empty when the unit's events can be numbered; otherwise why not.
+    const QString& GeometryError() const { return geometryError_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FillSelectors();
+    void FillEventList();
+    QString title() const;
+
+    AlarmAppModel& model_;
+    EventGeometry geometry_;
+    bool virtual_ = false;
+    QString geometryError_;
+    QWidget* bar_;
+    QComboBox* edge_;
+    QComboBox* device_;
+    QComboBox* port_;
+    QToolButton* add_;
+    QToolButton* del_;
+    QTreeWidget* list_;
 };
 
 // The device's address and login, read-only, and the button that sends the

@@ -178,7 +178,7 @@ void frmmain::ShowPage(int page)
                               Caption(), this);
         break;
     default:
-        form = new FrmSensors(model, this);
+        form = new frmEventos(model, this);
         break;
     }
     if (m_ActvForm) {
