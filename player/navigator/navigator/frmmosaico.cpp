@@ -275,7 +275,6 @@ bool frmmosaico::bind(const QString& brand, const QString& model, const QVariant
     readThroughStart(fs);
     m_HasAudio = fs.ExistFile((basePath(rec_->FileName()) + QStringLiteral(".ads")).toStdString());
 
-    releasePanelRecording();
     model_ = std::make_unique<NavigatorModel>(*rec_);
     model_->setRemoteRead(remoteScale_, remoteQuality_, serverCanReencode());
     model_->InitThumbDecoder();
@@ -300,8 +299,8 @@ bool frmmosaico::bind(const QString& brand, const QString& model, const QVariant
 std::unique_ptr<CRecording> frmmosaico::takeRecording()
 {
     m_SwitchingMode = true;
-    // The panel's player shows the recording: it lets go first.
-    releasePanelRecording();
+    // The panel's player shows the recording: it goes first.
+    deletePanel();
     model_.reset();
     picMosaic->setModel(nullptr);
     return std::move(rec_);

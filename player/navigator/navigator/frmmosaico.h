@@ -36,6 +36,7 @@ class PopupMenu;
 }
 namespace mrv::player {
 class frmprogress;
+class frmrecdesc;
 }
 
 namespace mrv::navigator {
@@ -73,7 +74,7 @@ public:
     QToolBar* tlbPlayMode = nullptr;
     MosaicPicture* picMosaic = nullptr;
     // The description panel docked at the left edge under the toolbar.
-    QPointer<QWidget> m_frmdesc;
+    QPointer<mrv::player::frmrecdesc> m_frmdesc;
     // The pop-up menus "EXPORT" and "EXPORTINI".
     mrv::client::PopupMenu* m_PUM = nullptr;
     QAction* key(const QString& name) const;
@@ -149,7 +150,6 @@ private:
     void createPanel();
     int panelWidth() const;
     void fillPanel(const QString& brand, const QString& model);
-    void releasePanelRecording();
     void deletePanel();
     void layoutPanel();
     void setPanelBackEnabled(bool enabled);

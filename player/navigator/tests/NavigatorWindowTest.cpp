@@ -9,6 +9,8 @@
 #include "navigator/NavigatorPrompter.h"
 #include "navigator/frmmosaico.h"
 
+#include "browser/frmMosaicPlayer.h"
+#include "browser/frmrecdesc.h"
 #include "mrvclient/PopupMenu.h"
 #include "mrvlogin/UserState.h"
 #include "mrvplayer/PlayerSession.h"
@@ -190,6 +192,24 @@ TEST_F(NavigatorWindow, CellsZoomAndKeys)
     EXPECT_TRUE(w->WatermarkOn);
     EXPECT_FALSE(w->CadTimeText.isEmpty());
     EXPECT_TRUE(w->isEnabled());
+    // The panel at the left edge under the toolbar, the cells right of it;
+    // its player follows the selected cell.
+    mrv::player::frmrecdesc* desc = w->m_frmdesc;
+    ASSERT_NE(desc, nullptr);
+    EXPECT_EQ(desc->geometry().topLeft(), QPoint(0, w->tlbPlayMode->height()));
+    EXPECT_GE(w->model()->grid().image(0).left(), desc->width());
+    EXPECT_EQ(desc->CameraName(), QStringLiteral("Gate"));
+    EXPECT_EQ(desc->RecDSC(), w->recording());
+    EXPECT_FALSE(desc->button("back")->isEnabled());
+    QTest::mouseClick(w->picMosaic, Qt::LeftButton, {}, cellCentre(*w, 20));
+    EXPECT_EQ(w->model()->SelectedCell(), 20);
+    ASSERT_TRUE(spinUntil([&] { return desc->m_RecVideoPlayer->CurrentFrame() == 41; }, 10000))
+        << desc->m_RecVideoPlayer->CurrentFrame();
+    // The panel's keys set the marks from the selected cell.
+    desc->button("ini")->trigger();
+    EXPECT_EQ(w->model()->AviIniFrame(), 41);
+    w->CancelAviMarks();
+    w->SelectCell(0);
 
     // Cell 3 (frame 7) stands up to frame 9.
     QTest::mouseDClick(w->picMosaic, Qt::LeftButton, {}, cellCentre(*w, 3));
@@ -197,6 +217,7 @@ TEST_F(NavigatorWindow, CellsZoomAndKeys)
     EXPECT_EQ(w->model()->Cells()[2].frame, 9);
     EXPECT_FALSE(w->model()->Cells()[3].visible);
     EXPECT_TRUE(w->model()->BackEnabled());
+    EXPECT_TRUE(desc->button("back")->isEnabled());
     // Frames 7 and 8 stand next to each other: nothing to zoom into.
     QTest::keyClick(w, Qt::Key_Return);
     EXPECT_EQ(w->model()->Level(), (LevelHistory::Level{7, 9}));
@@ -209,17 +230,18 @@ TEST_F(NavigatorWindow, CellsZoomAndKeys)
     EXPECT_EQ(w->model()->SelectedCell(), 2);
     QTest::keyClick(w, Qt::Key_Down);
     EXPECT_EQ(w->model()->SelectedCell(), 2);
-    w->Back();
+    desc->button("back")->trigger();
     EXPECT_EQ(w->model()->Level(), (LevelHistory::Level{1, 301}));
     EXPECT_FALSE(w->model()->BackEnabled());
+    EXPECT_FALSE(desc->button("back")->isEnabled());
     // Down moves a row of 15 cells, Enter zooms the selected cell.
     QTest::keyClick(w, Qt::Key_Down);
     EXPECT_EQ(w->model()->SelectedCell(), 15);
     QTest::keyClick(w, Qt::Key_Enter);
     EXPECT_EQ(w->model()->Level(), (LevelHistory::Level{31, 33}));
-    w->Home();
+    desc->button("home")->trigger();
     EXPECT_EQ(w->model()->Level(), (LevelHistory::Level{1, 301}));
-    EXPECT_TRUE(w->model()->BackEnabled());
+    EXPECT_TRUE(desc->button("back")->isEnabled());
 
     QPointer<frmmosaico> alive(w);
     w->close();
