@@ -125,6 +125,7 @@ frmmosaico::frmmosaico(QWidget* parent) : QWidget(parent, Qt::Window)
     if (!session::HasMainWindow())
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
     BuildExportMenus();
+    qApp->installEventFilter(this);
     setWindowState(Qt::WindowMaximized);
 }
 
@@ -426,38 +427,50 @@ void frmmosaico::CancelAviMarks()
 
 // ---- keys, mouse, play modes ----------------------------------------------
 
-void frmmosaico::keyPressEvent(QKeyEvent* event)
+bool frmmosaico::cellKey(int key)
 {
-    if (!model_) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
+    if (!model_ || !isEnabled())
+        return false;
     const int cols = model_->grid().cols;
-    switch (event->key()) {
+    int delta = 0;
+    switch (key) {
     case Qt::Key_Up:
-        if (model_->MoveSelection(-cols))
-            SelectCell(model_->SelectedCell());
-        return;
+        delta = -cols;
+        break;
     case Qt::Key_Down:
-        if (model_->MoveSelection(cols))
-            SelectCell(model_->SelectedCell());
-        return;
+        delta = cols;
+        break;
     case Qt::Key_Left:
-        if (model_->MoveSelection(-1))
-            SelectCell(model_->SelectedCell());
-        return;
+        delta = -1;
+        break;
     case Qt::Key_Right:
-        if (model_->MoveSelection(1))
-            SelectCell(model_->SelectedCell());
-        return;
+        delta = 1;
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (model_->SelectedCell() >= 0)
             ZoomCell(model_->SelectedCell());
-        return;
+        return true;
     default:
-        QWidget::keyPressEvent(event);
+        return false;
     }
+    if (model_->MoveSelection(delta))
+        SelectCell(model_->SelectedCell());
+    return true;
+}
+
+void frmmosaico::keyPressEvent(QKeyEvent* event)
+{
+    if (!cellKey(event->key()))
+        QWidget::keyPressEvent(event);
+}
+
+bool frmmosaico::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched != this && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this && cellKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmmosaico::PlayModeKeyClick(const QString& name)

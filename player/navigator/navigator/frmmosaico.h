@@ -127,6 +127,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The window sees the keys before its controls do, wherever the focus is.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -141,6 +143,8 @@ private:
     // progress shown; a failure is told in a box.
     bool ShowInterval(std::int32_t first, std::int32_t last, const std::function<bool()>& fill);
     void followSelection();
+    // An arrow key or Enter for the cells; false for other keys.
+    bool cellKey(int key);
     void writeUserLog(std::int32_t id, const QString& text) const;
     QString askSaveName(const QString& proposed);
     void beginExport();

@@ -322,6 +322,29 @@ TEST_F(NavigatorWindow, PlayModesHandTheRecordingOn)
     EXPECT_EQ(again->RecID, 4);
     EXPECT_EQ(rec->TotalFrames(), 30);
     EXPECT_EQ(again->model()->Cells()[29].frame, 30);
+
+    // Without a main window the navigator is the program: a switch to the
+    // player does not end it, its closing does.
+    int exits = 0;
+    session::hooks().hasMainWindow = [] { return false; };
+    session::hooks().exitApp = [&exits] { ++exits; };
+    QPointer<frmmosaico> last(again);
+    again->key("player")->trigger();
+    ASSERT_TRUE(spinUntil([&] { return last.isNull(); }, 10000));
+    EXPECT_EQ(exits, 0);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<mrv::player::frmVideoPlayer*>(top); p && p->isVisible())
+            player = p;
+    ASSERT_EQ(player->recording(), rec);
+    player->key("navigator")->trigger();
+    again = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* n = qobject_cast<frmmosaico*>(top); n && n->isVisible())
+            again = n;
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->windowFlags() & Qt::WindowStaysOnTopHint);
+    again->close();
+    EXPECT_EQ(exits, 1);
 }
 
 // The marks menu of a cell, the export command's right, and the export as

@@ -1,0 +1,116 @@
+// The navigator on a real X display (Xvfb with openbox), driven with
+// xdotool as a person would: the player started on a recording with the
+// navigator as its open mode shows the cells with pictures and the selected
+// cell's blue frame, the arrow key moves the frame, a double click zooms
+// into a cell's span; a log-off ends the program.
+#include "mrvdisplaytest/TestInstallation.h"
+#include "mrvdisplaytest/WindowPicture.h"
+#include "mrvdisplaytest/XDisplay.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <mrv/test/TestPaths.h>
+
+using namespace mrv::displaytest;
+
+namespace {
+
+const QString kBin = QString(mrv::test::built("bin"));
+constexpr QRgb kSelection = 0xFF8080FF; // the selected cell's frame
+constexpr int kCellWidth = 106, kCellHeight = 125;
+
+// Where the picture shows the selection's colour; null when nowhere.
+QRect selectionFrame(const QImage& picture)
+{
+    QRect found;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if ((picture.pixel(x, y) | 0xFF000000) == kSelection)
+                found |= QRect(x, y, 1, 1);
+    return found;
+}
+
+// The distinct colours inside a rectangle, every third pixel.
+int coloursIn(const QImage& picture, const QRect& r)
+{
+    QSet<QRgb> colours;
+    for (int y = r.top(); y <= r.bottom(); y += 3)
+        for (int x = r.left(); x <= r.right(); x += 3)
+            colours.insert(picture.pixel(x, y));
+    return static_cast<int>(colours.size());
+}
+
+// The window's picture once `ready` holds of it; the last one after the wait.
+template <class Ready> QImage pictureWhen(XDisplay& x, const QString& window, Ready ready)
+{
+    QImage picture;
+    const QDeadlineTimer deadline(kWindowWait);
+    while (!deadline.hasExpired()) {
+        picture = x.picture(window);
+        if (!picture.isNull() && ready(picture))
+            break;
+        QThread::msleep(200);
+    }
+    return picture;
+}
+
+} // namespace
+
+TEST(NavigatorDisplay, CellsSelectionZoomAndClose)
+{
+    XDisplay x;
+    ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
+    TestInstallation home(kBin, false);
+    ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
+    ASSERT_TRUE(home.addRecording(QStringLiteral("gate"), 30)) << home.error().toStdString();
+    const ToolRun id = home.mrvtool({"db", "query", "select id from recs"});
+    ASSERT_EQ(id.exitCode, 0) << id.err.toStdString();
+    const QList<QByteArray> rows = id.out.trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 2) << id.out.toStdString();
+    ASSERT_EQ(home.mrvtool({"db", "exec", "insert into prms (nm, val) values ('recopenmode', '1')"}).exitCode, 0);
+
+    QProcess* tessaro =
+        x.start(home.program(QStringLiteral("tessaro")), {QStringLiteral("OPEN#") + QString::fromLatin1(rows[1])},
+                home.environment());
+    const QString nav = x.waitForWindow(QStringLiteral("^Navigator$"), tessaro->processId());
+    ASSERT_FALSE(nav.isEmpty()) << "no navigator window";
+
+    // Cell 0 framed in blue, a picture in it and in its row's neighbours.
+    QImage picture = pictureWhen(x, nav, [](const QImage& p) {
+        const QRect f = selectionFrame(p);
+        return !f.isNull() && coloursIn(p, f.adjusted(4, 4, -4, -4)) > 5;
+    });
+    const QRect first = selectionFrame(picture);
+    ASSERT_FALSE(first.isNull()) << "no selected cell";
+    EXPECT_NEAR(first.width(), 102, 2);
+    EXPECT_NEAR(first.height(), 77, 2);
+    const QRect image0 = first.adjusted(1, 1, -1, -1);
+    for (int k : {0, 1, 5})
+        EXPECT_GT(coloursIn(picture, image0.translated(k * kCellWidth, 0)), 5) << "cell " << k;
+    EXPECT_TRUE(showsColourBars(picture)) << "the panel's player shows no picture";
+    EXPECT_TRUE(saveScreenshot(picture, QStringLiteral("navigator")));
+
+    // Right moves the frame one cell on.
+    ASSERT_TRUE(x.activate(nav));
+    ASSERT_TRUE(x.keys(nav, {"Right"}));
+    picture = pictureWhen(x, nav, [&](const QImage& p) { return selectionFrame(p).left() == first.left() + kCellWidth; });
+    EXPECT_EQ(selectionFrame(picture).left(), first.left() + kCellWidth);
+
+    // Zoomed into cell 1, the level holds the frames up to cell 2's: fewer
+    // than two rows of cells, so the third row shows nothing.
+    const QRect row2 = image0.translated(0, 2 * kCellHeight);
+    ASSERT_GT(coloursIn(picture, row2), 5);
+    const QPoint at = image0.translated(kCellWidth, 0).center();
+    ASSERT_TRUE(x.doubleClick(nav, at.x(), at.y()));
+    picture = pictureWhen(x, nav, [&](const QImage& p) { return coloursIn(p, row2) == 1; });
+    EXPECT_EQ(coloursIn(picture, row2), 1) << "the level did not change";
+    EXPECT_EQ(selectionFrame(picture).left(), first.left());
+    EXPECT_GT(coloursIn(picture, image0.translated(kCellWidth, 0)), 5);
+    EXPECT_TRUE(saveScreenshot(picture, QStringLiteral("navigator-zoomed")));
+
+    // Ended as a log-off ends it, the program closes the navigator.
+    EXPECT_EQ(endProgram(tessaro), 0);
+    EXPECT_TRUE(x.waitForNoWindow(QStringLiteral("^Navigator$")));
+}
