@@ -18,8 +18,11 @@
 //   desc->move(0, toolbarHeight); desc->resize(desc->width(), clientHeight - toolbarHeight);
 //   connect(desc, &frmrecdesc::Home, ...);     // Back, AviIni, AviFin, ExportToAvi, Home, CheckWm
 //   desc->GotoFrame(n);                        // the player follows the selected cell
-// The host forwards GoToDate, GoToDateUTC and SyncMaster to m_RecVideoPlayer;
-// Synched of the embedded player always reads false. The host disables the
+// The host forwards GoToDate, GoToDateUTC and SyncMaster to m_RecVideoPlayer,
+// and, since the main window's list asks its windows by name, also the
+// property Playing and the invokables PausePlayBackFromSlave and
+// StartPlayBackFromSlave (a playing master is paused while another window
+// closes); Synched of the embedded player always reads false. The host disables the
 // "back" key (button("back")) by its own history. The panel (and its player)
 // must go before the recording it shows: delete the panel first, or bind
 // another recording.
