@@ -164,7 +164,12 @@ void frmSmartSearch::RunSearch(bool fast)
     progress->pgbDetect->setMaximum(m_SearchLast + 1);
     progress->pgbDetect->setMinimum(m_SearchFirst);
     progress->show();
-    setEnabled(false);
+    // The window's parts are off while the search runs; its progress window,
+    // a child window too, keeps its Cancel.
+    const auto parts = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* part : parts)
+        if (part != progress && !part->isWindow())
+            part->setEnabled(false);
     m_Searching = true;
     key(QStringLiteral("addzone"))->setEnabled(false);
     key(QStringLiteral("delzone"))->setEnabled(false);
@@ -186,7 +191,9 @@ void frmSmartSearch::RunSearch(bool fast)
     m_Searching = false;
     key(QStringLiteral("addzone"))->setEnabled(ZoneRects().size() < static_cast<std::size_t>(kMaxZones));
     key(QStringLiteral("delzone"))->setEnabled(true);
-    setEnabled(true);
+    for (QWidget* part : parts)
+        if (part != progress && !part->isWindow())
+            part->setEnabled(true);
     delete m_Progress.data();
     if (!ok) {
         // No graph of zeros that would read as "nothing moved".

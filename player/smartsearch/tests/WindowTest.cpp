@@ -3,8 +3,8 @@
 // look, a search from the toolbar with its steps and zoom, a failed search,
 // speeds, the jog dial (SDL's virtual joystick) and the hand-over to the
 // playback window.
-#include "SearchTestHome.h"
 #include "VirtualPad.h"
+#include "WindowHome.h"
 
 #include "smartsearch/SearchWidgets.h"
 #include "smartsearch/frmSmartSearch.h"
@@ -33,54 +33,6 @@ using namespace mrv::smartsearch::test;
 using mrv::desktoptest::spinUntil;
 using mrv::smartsearch::frmSmartSearch;
 using mrv::smartsearch::SearchZone;
-namespace session = mrv::player::session;
-
-class WindowHome : public SearchHome {
-public:
-    WindowHome()
-    {
-        QString error;
-        session::Db().CloseDB();
-        EXPECT_TRUE(session::Db().ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
-        mrv::brennix::CGlobal::setGlobalVersion(70);
-        mrv::userlog::gbl_funcs::OpenUserLog(nullptr);
-    }
-    ~WindowHome()
-    {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            windows << w;
-        for (const auto& w : windows)
-            delete w.data();
-        mrv::userlog::gbl_funcs::CloseUserLog();
-        session::Db().CloseDB();
-        session::hooks() = {};
-    }
-    // The box clip as recs row `id`; with a camera row when `camera`.
-    bool addRecording(int id, const QString& format, bool camera)
-    {
-        const QString base = boxRecording(QStringLiteral("rec%1").arg(id), format);
-        if (base.isEmpty())
-            return false;
-        if (camera)
-            exec(mrv::brennix::Sql("insert into ref (cod,nm,imageproc) values (1,' Gate ','1#0#0#0#0#0')"));
-        exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,file) values (?,?,0,45000,?)")
-             << id << (camera ? 1 : 9) << base + ".dsc");
-        return true;
-    }
-    frmSmartSearch* open(int id)
-    {
-        QPointer<frmSmartSearch> w = new frmSmartSearch;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        if (!w->LoadRecording(id)) {
-            delete w.data();
-            return nullptr;
-        }
-        w->resize(760, 600);
-        w->show();
-        return w;
-    }
-};
 
 // The colour of a picture pixel seen through a zone: 150/255 of it over
 // 105/255 of the zone's light blue.
@@ -283,7 +235,7 @@ TEST(SmartSearchWindow, SearchesFromTheToolbarAndStepsAlongTheResults)
     EXPECT_FALSE(w->m_SearchDone);
     ASSERT_EQ(home.boxes.messages.size(), 1);
     EXPECT_TRUE(home.boxes.messages[0].contains("cannot be read")) << home.boxes.messages[0].toStdString();
-    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(w->Tb->isEnabled());
     EXPECT_TRUE(w->key("addzone")->isEnabled());
 }
 
