@@ -57,7 +57,13 @@ bool store(Editor& editor)
 
 class EditorTest : public ::testing::Test {
 protected:
-    EditorTest() { mrv::desktoptest::ensureApp(); }
+    EditorTest()
+    {
+        mrv::desktoptest::ensureApp();
+        // The program's own editors, whatever stand-ins a test run before
+        // this one in the same process registered.
+        RegisterActionEditors();
+    }
     ~EditorTest() override { mdl_main::ResetForTests(); }
 
     const ActionRecord& action(int sensor, int position) const

@@ -3,6 +3,7 @@
 // listed has no editor.
 #include "kestraniui/ActionEditor.h"
 #include "kestraniui/FrmActvs.h"
+#include "kestraniui/FrmAlarm.h"
 #include "kestraniui/FrmMove.h"
 #include "kestraniui/FrmSave.h"
 #include "kestraniui/FrmNotify.h"
@@ -20,6 +21,7 @@ void RegisterActionEditors()
     EditorFactory::Register({2}, [](AlarmAppModel& m, QWidget* o) { return new Frmcall(m, o); });
     EditorFactory::Register({3}, [](AlarmAppModel& m, QWidget* o) { return new FrmMove(m, o); });
     EditorFactory::Register({4, 11, 12}, [](AlarmAppModel& m, QWidget* o) { return new FrmNotify(m, o); });
+    EditorFactory::Register({5}, [](AlarmAppModel& m, QWidget* o) { return new FrmAlarm(m, o); });
     EditorFactory::Register({6, 10}, [](AlarmAppModel& m, QWidget* o) { return new frmScript(m, o); });
     EditorFactory::Register({7}, [](AlarmAppModel& m, QWidget* o) { return new frmMail(m, o); });
     EditorFactory::Register({9}, [](AlarmAppModel& m, QWidget* o) { return new frmContactId(m, o); });
