@@ -1,6 +1,7 @@
 #include "browser/frmRecInfo.h"
 
 #include "browser/CameraIcon.h"
+#include "browser/TimeLineModel.h"
 #include "browser/frmrecording.h"
 #include "browser/mdl_wm.h"
 
@@ -219,6 +220,10 @@ bool frmRecInfo::setRecDSC(std::unique_ptr<mrv::brennix::CRecording> rec)
     const QVariant typeValue = rcd.Values(6);
     lblRecType->setText(typeValue.isNull() ? QString()
                                            : session::RecTypeName(static_cast<std::int16_t>(typeValue.toInt())));
+    if (const int type = typeValue.isNull() ? -1 : typeValue.toInt(); type >= 0 && type <= 3)
+        imgRecType->setPixmap(TimeLineModel::typeIcon(type));
+    else
+        imgRecType->clear();
     const QVariant cad = rcd.Values(7);
     if (!cad.isNull() && cad.toDouble() != 0) {
         const double v = cad.toDouble();

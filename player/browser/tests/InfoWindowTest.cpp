@@ -11,6 +11,7 @@
 #include "recording/CActiveRecording.h"
 
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,6 +41,7 @@ TEST(RecordingInfo, ShowsTheRowAndTheFiles)
         EXPECT_EQ(info.lblLock->text(), text(227)) << "an empty lock reads as unlocked here";
         EXPECT_EQ(info.lblCamera->text(), QStringLiteral("Camera 2"));
         EXPECT_EQ(info.lblRecType->text(), session::RecTypeName(1));
+        EXPECT_EQ(info.imgRecType->pixmap().toImage().pixelColor(7, 7), QColor(0, 0, 255)) << "type 1's picture";
         EXPECT_EQ(info.lblDuration->text(), QStringLiteral("00:00:03"));
         EXPECT_EQ(info.lblStream->text(), QStringLiteral("MJPEG"));
         EXPECT_EQ(info.lblWM->text(), text(226));

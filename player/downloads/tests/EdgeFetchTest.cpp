@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <csignal>
@@ -460,6 +461,14 @@ TEST(frmEdgeStorage, ListsTheAxisCamerasTheUserMaySee)
         EXPECT_EQ(w.Page(), 1);
         EXPECT_FALSE(w.cmdNext->isEnabled());
         EXPECT_FALSE(w.cmdBack->isEnabled());
+        if (c.doorRow < 0 && c.mask == 0) {
+            // Shown, the name column takes what the other two leave.
+            w.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            const QTreeWidget* l = w.lvwCameras;
+            EXPECT_EQ(l->columnWidth(0), std::max(100, l->width() - l->columnWidth(1) - l->columnWidth(2) - 21));
+            EXPECT_GT(l->columnWidth(0), 100);
+        }
         if (!c.cameras.isEmpty()) {
             w.cmdAllCams->click();
             EXPECT_TRUE(w.cmdNext->isEnabled());

@@ -94,6 +94,9 @@ frmEdgeStorage::frmEdgeStorage(QWidget* parent) : QDialog(parent)
     picCameras->setObjectName(QStringLiteral("picCameras"));
     lvwCameras = list("lvwCameras", {QStringLiteral("114"), QStringLiteral("145"), QStringLiteral("102")}, picCameras);
     lvwCameras->setIconSize(QSize(16, 16));
+    // The name column takes the room (fitCameraColumns), not the address.
+    lvwCameras->header()->setStretchLastSection(false);
+    lvwCameras->installEventFilter(this);
     cmdAllCams = button("cmdAllCams", QStringLiteral("Todas"), picCameras);
     cmdNoneCams = button("cmdNoneCams", QStringLiteral("Ninguna"), picCameras);
     {
@@ -594,10 +597,24 @@ void frmEdgeStorage::nextFetch()
 void frmEdgeStorage::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    fitCameraColumns();
+}
+
+bool frmEdgeStorage::eventFilter(QObject* watched, QEvent* event)
+{
+    // The list gets its size from the window's layout after the window's
+    // own resize.
+    if (watched == lvwCameras && event->type() == QEvent::Resize)
+        fitCameraColumns();
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmEdgeStorage::fitCameraColumns()
+{
     if (!lvwCameras)
         return;
     const int rest = lvwCameras->columnWidth(1) + lvwCameras->columnWidth(2);
-    lvwCameras->setColumnWidth(0, std::max(100, lvwCameras->viewport()->width() - rest - 21));
+    lvwCameras->setColumnWidth(0, std::max(100, lvwCameras->width() - rest - 21));
 }
 
 } // namespace mrv::player

@@ -94,9 +94,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fillCameras();
+    // The name column as wide as the list leaves it beside the other two.
+    void fitCameraColumns();
     void startListing();
     void nextListRequest();
     void listAnswered(bool ok);
