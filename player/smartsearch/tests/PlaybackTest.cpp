@@ -7,12 +7,17 @@
 #include "smartsearch/SearchWidgets.h"
 
 #include "mrvplayer/frmprogress.h"
+#include "playback/CAudioPlayer.h"
+#include "imageproc/frmImageProcCV.h"
+#include "playback/frmSlider.h"
 #include "playback/frmVideoPlayer.h"
 
 #include "recording/TimeHelpers.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
+#include <QSlider>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -225,6 +230,87 @@ TEST(SmartSearchPlayback, TheBarsHandlesAndSelectionUnderTheMouse)
     drag(QPoint(static_cast<int>(a.left) + 101, 60), QPoint(static_cast<int>(a.left) + 301, 60));
     EXPECT_TRUE(bar->selectionShown);
     EXPECT_DOUBLE_EQ(bar->selectionWidth, 200);
+}
+
+} // namespace
+
+namespace {
+
+using namespace mrv::smartsearch::test;
+using mrv::desktoptest::spinUntil;
+using mrv::smartsearch::frmSmartSearch;
+
+// With sound the audio player (on the null sink here) drives the clock at
+// normal speed, its end stops playback, and the volume strip opens above
+// its key inside the window; the image processing dialog opens and closes
+// with its key.
+TEST(SmartSearchPlayback, PlaysOnTheSoundClockWithItsVolumeAndImageProcessing)
+{
+    WindowHome home;
+    const QString sound = home.path("sound.ul");
+    {
+        QFile f(sound);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8 * 8000, '\x55'));
+    }
+    if (!home.addRecording(1, "h264", true, {"--audio", sound, "--audio-word", "0"}))
+        GTEST_SKIP() << "ffmpeg is missing";
+    using mrv::player::CAudioPlayer;
+    using mrv::player::setPlaybackAudioFactory;
+    setPlaybackAudioFactory([](mrv::brennix::CRecording& rec, QObject* owner) { return CAudioPlayer::make(rec, owner, true); });
+    struct Restore {
+        ~Restore()
+        {
+            setPlaybackAudioFactory(
+                [](mrv::brennix::CRecording& rec, QObject* owner) { return CAudioPlayer::make(rec, owner); });
+        }
+    } restore;
+    frmSmartSearch* w = home.open(1);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->m_HasAudio);
+    EXPECT_TRUE(w->key("vol")->isEnabled());
+
+    w->SetFrame(70, true, true, false);
+    w->PlayerKeyClick("play");
+    EXPECT_TRUE(w->m_AudioPlaying);
+    EXPECT_FALSE(w->ClockRunning()) << "the sound drives the clock, not the timer";
+    ASSERT_TRUE(spinUntil([&] { return w->m_CurrentFrame >= 75; }, 120000));
+    ASSERT_TRUE(spinUntil([&] { return w->key("play")->isEnabled(); }, 120000)) << "stopped at the end";
+    EXPECT_FALSE(w->m_AudioPlaying);
+    // Fast play runs on the timer, the sound stopped.
+    w->key("fastf")->setChecked(true);
+    w->SetFrame(10, true, true, false);
+    w->PlayerKeyClick("fastf");
+    EXPECT_TRUE(w->ClockRunning());
+    EXPECT_FALSE(w->m_AudioPlaying);
+    w->PlayerKeyClick("pause");
+
+    // The volume strip: above the key, moved left to stay in a narrow window.
+    for (const int width : {760, 300}) {
+        SCOPED_TRACE(width);
+        w->resize(width, w->height());
+        w->key("vol")->setChecked(true);
+        w->PlayerKeyClick("vol");
+        ASSERT_NE(w->m_AudioVolume, nullptr);
+        EXPECT_EQ(w->m_AudioVolume->parentWidget(), w);
+        EXPECT_LE(w->m_AudioVolume->x() + w->m_AudioVolume->width(), w->width());
+        EXPECT_EQ(w->m_AudioVolume->y() + w->m_AudioVolume->height(), w->tlbPlayerButtons->y());
+        w->m_AudioVolume->Slider1->setValue(40);
+        EXPECT_EQ(w->m_AudioPlayer->Volume(), 40);
+        w->key("vol")->setChecked(false);
+        w->PlayerKeyClick("vol");
+        EXPECT_EQ(w->m_AudioVolume, nullptr);
+    }
+
+    // The camera row has image processing settings: "eq" opens, then closes.
+    ASSERT_TRUE(w->key("eq")->isEnabled());
+    w->PlayerKeyClick("eq");
+    ASSERT_NE(w->m_ImageProc, nullptr);
+    w->PlayerKeyClick("eq");
+    EXPECT_EQ(w->m_ImageProc, nullptr);
+    const auto ids = home.userLogIds();
+    for (const int id : {5048, 5049, 5050, 5051, 5052, 5053})
+        EXPECT_TRUE(ids.contains(id)) << id;
 }
 
 } // namespace

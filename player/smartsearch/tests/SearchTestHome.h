@@ -34,7 +34,7 @@ public:
     // 8 s at 10 frames a second of grey with a white box from 3 s to 5 s,
     // as `format` (jpeg, h264 with a key frame each second): its base path,
     // empty without ffmpeg.
-    QString boxRecording(const QString& name, const QString& format) const
+    QString boxRecording(const QString& name, const QString& format, const QStringList& extra = {}) const
     {
         if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
             return {};
@@ -51,7 +51,7 @@ public:
         ff.waitForFinished(120000);
         EXPECT_EQ(ff.exitCode(), 0) << ff.readAllStandardError().toStdString();
         const QString base = path("store/" + name);
-        const auto w = tool({"rec", "write", base, "--from", clip, "--format", format, "--fps", "10"});
+        const auto w = tool(QStringList{"rec", "write", base, "--from", clip, "--format", format, "--fps", "10"} + extra);
         EXPECT_EQ(w.code, 0) << w.err.toStdString();
         return base;
     }

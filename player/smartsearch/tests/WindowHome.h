@@ -40,9 +40,9 @@ public:
         session::hooks() = {};
     }
     // The box clip as recs row `id`; with a camera row when `camera`.
-    bool addRecording(int id, const QString& format, bool camera)
+    bool addRecording(int id, const QString& format, bool camera, const QStringList& extra = {})
     {
-        const QString base = boxRecording(QStringLiteral("rec%1").arg(id), format);
+        const QString base = boxRecording(QStringLiteral("rec%1").arg(id), format, extra);
         if (base.isEmpty())
             return false;
         if (camera)
