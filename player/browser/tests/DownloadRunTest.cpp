@@ -3,6 +3,7 @@
 // user log's entries with the texts of the list or of the chosen interval, a
 // failed copy stopping the run, a cancelled one skipped, and the upper bar.
 #include "BrowserFixture.h"
+#include "desktoptest/PublishingPeer.h"
 
 #include "browser/frmrecording.h"
 #include "downloads/CRecDownload.h"
@@ -311,6 +312,46 @@ TEST(RecordingDownloads, AFailureStopsTheRunACancelSkipsOneCopy)
     ASSERT_EQ(copied.size(), 2);
     EXPECT_TRUE(copied[1].startsWith(itemOf(list, 3)->text(frmrecording::ColCam)));
     EXPECT_TRUE(copied[1].contains(itemOf(list, 3)->text(frmrecording::ColInit)));
+}
+
+// A player on a remote server copies through the server and imports into
+// its own database, whose connection is local meanwhile; its list, which
+// the server fills, is not reloaded.
+TEST(RecordingDownloads, ARemotePlayerImportsLocallyAndKeepsItsList)
+{
+    DownloadHome home;
+    home.addRecording(1, 5);
+    home.exec("insert into prms (nm,val) values ('PUB','Secret1')");
+    {
+        QFile config(home.path(QStringLiteral("config.ini")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("[Publishing]\r\nFolder1=%1\r\n").arg(home.path(QStringLiteral("rec"))).toUtf8());
+    }
+    mrv::desktoptest::PublishingPeer server(home);
+    ASSERT_TRUE(server.log().contains("Listening on port")) << server.log().toStdString();
+    auto& db = session::Db();
+    db.setRemoteHost(QStringLiteral("127.0.0.1"));
+    db.setRemotePort(server.port);
+    db.setRemotePassword(QStringLiteral("Secret1"));
+    db.setRemote(true);
+    struct Local {
+        ~Local() { session::Db().setRemote(false); }
+    } local;
+    frmrecording list;
+    list.RefreshRecordings();
+    ASSERT_EQ(list.ids(), QList<std::int32_t>{1});
+    select(list, {1});
+    home.boxes.answer = QMessageBox::Yes;
+    {
+        Options options(home.out());
+        list.DownloadRecordings();
+    }
+    EXPECT_TRUE(home.boxes.messages.isEmpty()) << home.boxes.messages.join(' ').toStdString();
+    EXPECT_TRUE(db.Remote());
+    EXPECT_EQ(home.copies(), QStringList{"1312854240302140509.dsc"});
+    EXPECT_EQ(home.rows("select frames from recs where id=2"), QStringList{"5"});
+    EXPECT_EQ(list.ids(), QList<std::int32_t>{1});
+    EXPECT_EQ(home.logged(5036).size(), 1);
 }
 
 TEST(RecordingDownloads, UpperBarFollowsTheFramesCopied)
