@@ -90,6 +90,8 @@ Frmcall::Frmcall(AlarmAppModel& model, QWidget* owner) : ActionEditor(model, own
     form->addRow(new QLabel(QStringLiteral("126:"), body()), number_);
     msg_ = new QPlainTextEdit(body());
     msg_->setObjectName(QStringLiteral("TxtMsg"));
+    // Tab goes on to the next box, as in the one-line boxes.
+    msg_->setTabChangesFocus(true);
     // 150 characters fit in a few lines.
     msg_->setMaximumHeight(msg_->fontMetrics().lineSpacing() * 5);
     form->addRow(new QLabel(QStringLiteral("127:"), body()), msg_);

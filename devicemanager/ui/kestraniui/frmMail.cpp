@@ -50,6 +50,8 @@ frmMail::frmMail(AlarmAppModel& model, QWidget* owner) : ActionEditor(model, own
     subject_ = box("txtSubject", "162:");
     msg_ = new QPlainTextEdit(body());
     msg_->setObjectName(QStringLiteral("txtMsg"));
+    // Tab goes on to the next box, as in the one-line boxes.
+    msg_->setTabChangesFocus(true);
     form->addRow(new QLabel(QStringLiteral("163:"), body()), msg_);
     // The box takes no more than the device keeps: a longer paste is cut.
     connect(msg_, &QPlainTextEdit::textChanged, this, [this] {
