@@ -116,4 +116,18 @@ TEST_F(MailEditor, MessageIsCutAtItsLimit)
     EXPECT_EQ(editor->txtMsg()->toPlainText().size(), frmMail::kMessageLimit);
 }
 
+TEST_F(MailEditor, TabGoesThroughTheBoxesBeforeTheButtons)
+{
+    model.AddAction(0, 7, "E-mail", nuls("TO=a$CC=$SUBJECT=$MSG=$"), {});
+    auto editor = openEditor<frmMail>(model, 0, 0, 7);
+    QStringList chain;
+    QWidget* w = editor->TxtDesc();
+    do {
+        if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != editor->TxtDesc());
+    EXPECT_EQ(chain, (QStringList{"TxtDesc", "txtTo", "txtCC", "txtSubject", "txtMsg", "BTL1", "CmdAdd", "CmdCancel"}));
+}
+
 } // namespace

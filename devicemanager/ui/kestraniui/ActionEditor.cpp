@@ -111,7 +111,22 @@ void ActionEditor::Load()
 {
     Form_Load();
     mrv::lang::mdl_ml::TranslateForm(this);
+    orderTabs();
     adjustSize();
+}
+
+void ActionEditor::orderTabs()
+{
+    // The editor's boxes are made after the bar's buttons, so Tab would jump
+    // from the description to the buttons first: the boxes go between them,
+    // in the order they were made, as they stand on the window.
+    QList<QWidget*> chain{txtDesc_};
+    for (QWidget* w = txtDesc_->nextInFocusChain(); w && w != txtDesc_; w = w->nextInFocusChain())
+        if (body_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            chain << w;
+    chain << btl1_ << cmdAdd_ << cmdCancel_;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 void ActionEditor::setModify(bool modify)

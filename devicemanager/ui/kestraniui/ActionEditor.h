@@ -116,6 +116,8 @@ protected:
     void Warn(const QString& text);
 
 private:
+    void orderTabs();
+
     AlarmAppModel& model_;
     std::int16_t actionIndex_ = -1;
     QWidget* body_;
