@@ -119,6 +119,13 @@ TEST_F(CallEditor, KeysTheBoxesTake)
     editor->txt_port()->clear();
     QTest::keyClicks(editor->txt_port(), "5 x5;8");
     EXPECT_EQ(editor->txt_port()->text(), "5 58");
+    // Tab is no typed character: it moves on.
+    editor->show();
+    QApplication::setActiveWindow(editor.get());
+    editor->TxtTlfno()->setFocus();
+    QTest::keyClick(editor->TxtTlfno(), Qt::Key_Tab);
+    EXPECT_TRUE(mrv::desktoptest::spinUntil([&] { return editor->TxtMsg()->hasFocus(); }));
+    EXPECT_EQ(editor->TxtTlfno()->text(), "3460");
     EXPECT_EQ(editor->TxtTlfno()->maxLength(), Frmcall::kNumberLimit);
     EXPECT_EQ(editor->txt_port()->maxLength(), Frmcall::kPortLimit);
 }

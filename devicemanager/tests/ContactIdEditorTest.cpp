@@ -6,8 +6,10 @@
 
 #include "kestrani/DeviceTransfer.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -111,6 +113,19 @@ TEST_F(ContactIdEditor, BlankDescriptionIsEmptyAndBoxesHaveTheirLimits)
     ASSERT_TRUE(store(*editor));
     EXPECT_EQ(action(0, 0).Description, "");
     EXPECT_EQ(shown(action(0, 0).Params), "EVENTTYPE=3$CIDCODE=130$GID=G01$ZID=Z001$");
+}
+
+TEST_F(ContactIdEditor, AWrongZoneIsOfferedToBeTypedOver)
+{
+    auto editor = openEditor<frmContactId>(model, 0, -1, 9);
+    editor->show();
+    QApplication::setActiveWindow(editor.get());
+    editor->txtZoneCId()->setText("Z01");
+    EXPECT_FALSE(store(*editor));
+    ASSERT_TRUE(mrv::desktoptest::spinUntil([&] { return editor->txtZoneCId()->hasFocus(); }));
+    EXPECT_EQ(editor->txtZoneCId()->selectedText(), "Z01");
+    QTest::keyClicks(editor->txtZoneCId(), "Z002");
+    EXPECT_EQ(editor->txtZoneCId()->text(), "Z002");
 }
 
 } // namespace

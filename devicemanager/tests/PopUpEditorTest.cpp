@@ -202,6 +202,11 @@ TEST_F(PopUpEditor, WithoutACodeOrAMacTheModuleCannotBeNamed)
     editor->txtPort()->clear();
     QTest::keyClicks(editor->txtPort(), "9a0 3;1");
     EXPECT_EQ(editor->txtPort()->text(), "9031");
+    editor->show();
+    QApplication::setActiveWindow(editor.get());
+    editor->txtPort()->setFocus();
+    QTest::keyClick(editor->txtPort(), Qt::Key_Tab);
+    EXPECT_TRUE(mrv::desktoptest::spinUntil([&] { return editor->chkSound()->hasFocus(); })) << "Tab moves on";
 }
 
 } // namespace

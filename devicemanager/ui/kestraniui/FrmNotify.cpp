@@ -114,13 +114,14 @@ void FrmNotify::Form_Load()
 
 bool FrmNotify::eventFilter(QObject* watched, QEvent* event)
 {
-    // The port box takes digits and backspace only.
+    // The port box types digits only; backspace and the focus and window
+    // keys (Tab, Return, Escape) pass.
     if (watched == port_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
-        const bool typing = !text.isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        if (typing && key->key() != Qt::Key_Backspace &&
-            (text.size() != 1 || text[0] < QLatin1Char('0') || text[0] > QLatin1Char('9')))
+        const bool typing = !text.isEmpty() && text[0].isPrint() &&
+                            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (typing && (text.size() != 1 || text[0] < QLatin1Char('0') || text[0] > QLatin1Char('9')))
             return true;
     }
     return ActionEditor::eventFilter(watched, event);

@@ -1,5 +1,6 @@
 #include "kestraniui/Frmcall.h"
 
+#include "kestraniui/SelectOnFocus.h"
 #include "kestraniui/mdl_main.h"
 
 #include "kestrani/DeviceTransfer.h"
@@ -18,7 +19,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTextCursor>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace mrv::kestrani {
@@ -32,14 +32,12 @@ QString withoutSpaces(QString text) { return text.remove(QLatin1Char(' ')); }
 bool isNumber(const QString& text) { return mrv::brennix::IsNumeric(QVariant(text)); }
 
 // Keys a box takes: digits, backspace and, where allowed, the space; every
-// other key that would type a character is dropped. Editing and focus keys
-// pass.
+// other key that would type a character is dropped. Editing, focus and
+// window keys (Tab, Return, Escape, arrows) pass.
 bool keyTaken(const QKeyEvent& key, bool space)
 {
-    if (key.key() == Qt::Key_Backspace)
-        return true;
     const QString text = key.text();
-    if (text.isEmpty() || key.modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+    if (text.isEmpty() || !text[0].isPrint() || key.modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return true;
     if (text.size() != 1)
         return false;
@@ -108,8 +106,10 @@ Frmcall::Frmcall(AlarmAppModel& model, QWidget* owner) : ActionEditor(model, own
     connect(call_, &QRadioButton::clicked, this, [this] { msg_->setEnabled(false); });
     connect(sms_, &QRadioButton::clicked, this, [this] { msg_->setEnabled(true); });
     connect(chkpc_, &QCheckBox::toggled, this, &Frmcall::chkpc_Click);
-    for (QLineEdit* box : {TxtDesc(), number_, ip_, port_})
+    for (QLineEdit* box : {number_, port_})
         box->installEventFilter(this);
+    for (QLineEdit* box : {TxtDesc(), number_, ip_, port_})
+        SelectAllOnFocus(box);
 
 }
 
@@ -158,10 +158,6 @@ bool Frmcall::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && (watched == number_ || watched == port_)) {
         if (!keyTaken(*static_cast<QKeyEvent*>(event), watched == port_))
             return true;
-    } else if (event->type() == QEvent::FocusIn) {
-        // The whole text is selected once the box has taken the focus.
-        if (auto* box = qobject_cast<QLineEdit*>(watched))
-            QTimer::singleShot(0, box, &QLineEdit::selectAll);
     }
     return ActionEditor::eventFilter(watched, event);
 }

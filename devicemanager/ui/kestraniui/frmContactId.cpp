@@ -1,15 +1,15 @@
 #include "kestraniui/frmContactId.h"
 
+#include "kestraniui/SelectOnFocus.h"
+
 #include "records/Convert.h"
 
-#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace mrv::kestrani {
@@ -52,8 +52,9 @@ frmContactId::frmContactId(AlarmAppModel& model, QWidget* owner) : ActionEditor(
     group_ = box("txtGrCId", "338:", 3);
     zone_ = box("txtZoneCId", "331:", 4);
     top->addLayout(form);
-    group_->installEventFilter(this);
-    zone_->installEventFilter(this);
+    // The group and zone boxes offer their whole text to be typed over.
+    SelectAllOnFocus(group_);
+    SelectAllOnFocus(zone_);
 }
 
 void frmContactId::Form_Load()
@@ -63,14 +64,6 @@ void frmContactId::Form_Load()
     code_->setText(QStringLiteral("130"));
     group_->setText(QStringLiteral("G01"));
     zone_->setText(QStringLiteral("Z001"));
-}
-
-bool frmContactId::eventFilter(QObject* watched, QEvent* event)
-{
-    // The group and zone boxes offer their whole text to be typed over.
-    if (event->type() == QEvent::FocusIn && (watched == group_ || watched == zone_))
-        QTimer::singleShot(0, static_cast<QLineEdit*>(watched), &QLineEdit::selectAll);
-    return ActionEditor::eventFilter(watched, event);
 }
 
 bool frmContactId::FillFromAction(const ActionRecord& stored)

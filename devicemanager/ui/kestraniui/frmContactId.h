@@ -25,7 +25,6 @@ protected:
     void Form_Load() override;
     bool FillFromAction(const ActionRecord& stored) override;
     Check BuildAction(Built& out) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The warning of a failed check; the window stays open.

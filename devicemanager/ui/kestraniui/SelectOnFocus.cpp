@@ -1,0 +1,34 @@
+#include "kestraniui/SelectOnFocus.h"
+
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace mrv::kestrani {
+
+namespace {
+
+class Selector : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        auto* box = static_cast<QLineEdit*>(watched);
+        // At once, so keys already on their way replace the text; after a
+        // click also once the click has placed the caret.
+        box->selectAll();
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+            QTimer::singleShot(0, box, &QLineEdit::selectAll);
+        return false;
+    }
+};
+
+} // namespace
+
+void SelectAllOnFocus(QLineEdit* box) { box->installEventFilter(new Selector(box)); }
+
+} // namespace mrv::kestrani
