@@ -23,7 +23,9 @@
 #include <QToolBar>
 #include <QLabel>
 #include <QPointer>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +310,20 @@ TEST(SmartSearchWindow, HandsItsRecordingToThePlayer)
     ASSERT_NE(w, nullptr);
     w->SetFrame(40, true, true, false);
     mrv::brennix::CRecording* rec = w->recording();
+    // A right click on a fast key shows the speed menu, on another key none.
+    for (const auto& [name, shows] : {std::pair{"fastb", true}, {"fastf", true}, {"play", false}}) {
+        bool shown = false;
+        QTimer::singleShot(0, w, [&] {
+            if (QMenu* menu = w->m_PUM->shownMenu()) {
+                shown = menu->actions().size() == 11;
+                menu->close();
+            }
+        });
+        QWidget* b = w->tlbPlayerButtons->widgetForAction(w->key(name));
+        w->PlayerButtonsMouseDown(Qt::RightButton, b->geometry().center());
+        QApplication::processEvents();
+        EXPECT_EQ(shown, shows) << name;
+    }
     // Its own mode changes nothing.
     w->PlayModeKeyClick("smartsearch");
     EXPECT_EQ(w->recording(), rec);

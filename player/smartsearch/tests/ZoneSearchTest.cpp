@@ -177,6 +177,7 @@ TEST(SmartSearchTool, PrintsEachFrameAndTheSectionsHereAndOnTheServer)
     const QString jpeg = home.boxRecording("tool", "jpeg");
     if (jpeg.isEmpty())
         GTEST_SKIP() << "ffmpeg is missing";
+    home.exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,file) values (4,1,0,45000,?)") << jpeg);
     Server server(home);
     const QString zone = QStringLiteral("--zone=%1,%2,%3,%4").arg(kOverBox.left).arg(kOverBox.top).arg(kOverBox.right).arg(kOverBox.bottom);
     const QString remote = QStringLiteral("127.0.0.1:%1").arg(server.port);
@@ -186,6 +187,7 @@ TEST(SmartSearchTool, PrintsEachFrameAndTheSectionsHereAndOnTheServer)
         QByteArray input;
     } cases[] = {
         {"here", {"smartsearch", "--file", jpeg, zone}, {}},
+        {"by its row", {"smartsearch", "--db", home.dbPath(), "--rec", "4", zone}, {}},
         {"on the server", {"smartsearch", "--file", jpeg, zone, "--remote", remote, "--password", "-"}, "Secret1\n"},
     };
     for (const Case& c : cases) {
