@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSlider>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -181,7 +182,7 @@ void frmSmartSearch::RunSearch(bool fast)
                 m_Progress->pgbDetect->setValue(index);
             // The progress window's Cancel and the painting go on.
             QApplication::processEvents();
-            return !(m_Progress && m_Progress->Cancel());
+            return !closeAfterSearch_ && !(m_Progress && m_Progress->Cancel());
         });
         if (!ok)
             m_SearchError = m_Search->Error();
@@ -195,6 +196,10 @@ void frmSmartSearch::RunSearch(bool fast)
         if (part != progress && !part->isWindow())
             part->setEnabled(true);
     delete m_Progress.data();
+    if (closeAfterSearch_) {
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
     if (!ok) {
         // No graph of zeros that would read as "nothing moved".
         mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(),

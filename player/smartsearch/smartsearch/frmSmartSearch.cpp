@@ -229,6 +229,12 @@ void frmSmartSearch::loadSteps()
 
 void frmSmartSearch::closeEvent(QCloseEvent* event)
 {
+    if (m_Searching) {
+        // The search reads the recording this closing would close.
+        closeAfterSearch_ = true;
+        event->ignore();
+        return;
+    }
     event->accept();
     const bool ending = !session::HasMainWindow() && !m_SwitchingMode;
     cleanUp();

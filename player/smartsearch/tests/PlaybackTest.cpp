@@ -192,6 +192,15 @@ TEST(SmartSearchPlayback, ACancelBeforeTheFirstFrameShowsAnEmptyGraph)
     EXPECT_EQ(w->m_Progress, nullptr);
     EXPECT_TRUE(w->Pic->isEnabled());
     EXPECT_TRUE(w->Tb->isEnabled());
+
+    // Closed while it searches, the window first ends the search, then
+    // closes with its recording.
+    QPointer<frmSmartSearch> alive(w);
+    QTimer::singleShot(0, w, [w] { w->close(); });
+    w->TbClick("run");
+    EXPECT_TRUE(w->m_Search->Cancelled());
+    EXPECT_TRUE(home.boxes.messages.isEmpty()) << home.boxes.messages.join('\n').toStdString();
+    ASSERT_TRUE(spinUntil([&] { return alive.isNull(); }, 30000));
 }
 
 TEST(SmartSearchPlayback, TheBarsHandlesAndSelectionUnderTheMouse)

@@ -337,6 +337,24 @@ TEST(SmartSearchWindow, HandsItsRecordingToThePlayer)
     EXPECT_EQ(player->recording(), rec) << "the same open recording";
     EXPECT_EQ(player->CurrentFrame(), 1) << "the new window starts on its first frame";
     EXPECT_EQ(rec->TotalFrames(), 80);
+
+    // And back: the player's smart search key gives it to a new window of
+    // this kind, which starts on frame 1.
+    mrv::smartsearch::RegisterSmartSearchWindow();
+    player->PlayModeKeyClick("smartsearch");
+    frmSmartSearch* again = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (auto* s = qobject_cast<frmSmartSearch*>(t); s && s->isVisible())
+                    again = s;
+            return again != nullptr;
+        },
+        30000));
+    EXPECT_EQ(again->recording(), rec);
+    EXPECT_EQ(again->m_CurrentFrame, 1);
+    EXPECT_EQ(again->RecID, 1);
+    mrv::player::setPlaybackWindowMaker(mrv::player::frmPlayerWindow::Kind::SmartSearch, nullptr);
 }
 
 } // namespace
