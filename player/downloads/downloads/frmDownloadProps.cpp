@@ -164,6 +164,7 @@ frmDownloadProps::frmDownloadProps(QWidget* parent) : QDialog(parent)
     layout->addWidget(frame4);
     cmdOK = new QPushButton(QStringLiteral("301"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("302"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     {

@@ -1,13 +1,15 @@
 // The recording player on a real X display (Xvfb with openbox), driven with
 // xdotool as a person would: the start with and without logins, the main
 // window with a picture on every toolbar key, and a recording opened from the
-// command line in the playback window. The player has no kiosk mode:
+// command line in the playback window, the download of the selected
+// recording. The player has no kiosk mode:
 // its keys are left to the operator client's.
 #include "mrvdisplaytest/TestInstallation.h"
 #include "mrvdisplaytest/WindowPicture.h"
 #include "mrvdisplaytest/XDisplay.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -240,4 +242,53 @@ TEST(TessaroDisplay, OpensARecordingOfItsCommandLineInTheSmartSearchWindow)
     EXPECT_FALSE(x.waitForWindow(QStringLiteral("^Smart search$"), tessaro->processId()).isEmpty());
     EXPECT_EQ(endProgram(tessaro), 0);
     EXPECT_TRUE(x.waitForNoWindow(QStringLiteral("^Smart search$")));
+}
+
+// The download key copies the list's selected recording: the options open,
+// Return takes them (the whole recording into the installation's Records
+// folder), Return answers the import question with Yes, and the copy is in
+// the folder and in the list's table as a recording of its own.
+TEST(TessaroDisplay, DownloadKeyCopiesAndImportsTheSelectedRecording)
+{
+    XDisplay& x = display();
+    ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
+    TestInstallation home(kBin, false);
+    ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
+    ASSERT_TRUE(home.addRecording(QStringLiteral("gate"), 2)) << home.error().toStdString();
+    QProcess* tessaro = nullptr;
+    const QString main = startTessaro(home, &tessaro);
+    ASSERT_FALSE(main.isEmpty());
+    ASSERT_TRUE(x.waitForStates(main, {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}, {}));
+    const QImage picture = x.pictureWithToolbar(main, 11);
+    const ToolbarKeys keys = toolbarKeys(picture);
+    ASSERT_EQ(keys.keys.size(), 11);
+    // The fifth key; the list selects its first row when it fills.
+    ASSERT_TRUE(x.click(main, keys.keys[4].center().x(), keys.keys[4].center().y()));
+    const QString title = QStringLiteral("^Copy recordings$");
+    const QString options = x.waitForWindow(title, tessaro->processId());
+    ASSERT_FALSE(options.isEmpty()) << "no download options";
+    ASSERT_TRUE(x.keys(options, {QStringLiteral("Return")}));
+    QString question;
+    const QDeadlineTimer asked(kWindowWait);
+    while (!asked.hasExpired() && (question.isEmpty() || question == options)) {
+        question = x.waitForWindow(title, tessaro->processId());
+        if (question == options)
+            QThread::msleep(100);
+    }
+    ASSERT_FALSE(question.isEmpty());
+    ASSERT_NE(question, options) << "no import question";
+    ASSERT_TRUE(x.keys(question, {QStringLiteral("Return")}));
+
+    const QDir records(home.home() + QStringLiteral("/Records"));
+    QByteArray rows;
+    const QDeadlineTimer copied(kWindowWait);
+    while (!copied.hasExpired()) {
+        rows = home.mrvtool({"db", "query", "select count(*) from recs"}).out.trimmed();
+        if (rows.endsWith("\n2") && !records.entryList({QStringLiteral("*.dsc")}, QDir::Files).isEmpty())
+            break;
+        QThread::msleep(200);
+    }
+    EXPECT_TRUE(rows.endsWith("\n2")) << rows.toStdString();
+    EXPECT_EQ(records.entryList({QStringLiteral("*.dsc")}, QDir::Files).size(), 1);
+    EXPECT_EQ(endProgram(tessaro), 0);
 }
