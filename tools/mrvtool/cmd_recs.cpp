@@ -157,6 +157,8 @@ int runRecs(Args& args)
             filter.text = QString::fromStdString(*text);
         if (events)
             filter.eventText = QString::fromStdString(*events);
+        if (select && !mrv::player::RecordingQuery::validSelect(QString::fromStdString(*select)))
+            return fail("--select takes id=N, camid=N or rectype=N, several joined by \";\"");
         auto app = offscreenApplication();
         if (const int rc = openSession(*db, user))
             return rc;
@@ -228,10 +230,14 @@ int runRecs(Args& args)
             if (const int rc = openSession(*db, user))
                 return rc;
             mrv::brennix::C_Rcd rcd;
-            if (rcd.OpenRcd(mrv::brennix::Sql("select \"file\" from recs where id=?") << id,
+            if (rcd.OpenRcd(mrv::brennix::Sql("select \"file\",wm from recs where id=?") << id,
                             mrv::player::session::Db()) != 0 ||
                 rcd.RECEOF())
                 return fail("no recording " + std::to_string(id));
+            // Without the mark there is nothing to check: every frame would
+            // read as altered.
+            if (rcd.Values(1).toString() != QLatin1String("1"))
+                return fail("recording " + std::to_string(id) + " is not protected");
             base = rcd.Values(0).toString().toStdString();
         }
         mrv::brennix::CRecording rec;

@@ -106,6 +106,13 @@ bool addSelect(QString& where, QList<QVariant>& values, const QString& select)
 
 } // namespace
 
+bool RecordingQuery::validSelect(const QString& select)
+{
+    QString where;
+    QList<QVariant> values;
+    return addSelect(where, values, select);
+}
+
 Sql RecordingQuery::sql() const
 {
     const int version = mrv::brennix::CGlobal::version();

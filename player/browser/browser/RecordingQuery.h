@@ -75,6 +75,9 @@ public:
 
     // A "*"/"?" pattern as a LIKE pattern with "\" as escape.
     static QString likePattern(const QString& pattern);
+    // Whether a start-up condition has the form the list takes (an empty
+    // one does).
+    static bool validSelect(const QString& select);
 
 private:
     RecordingFilter filter_;

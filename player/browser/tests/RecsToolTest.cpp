@@ -32,6 +32,12 @@ TEST(RecsTool, ListLockAndProtection)
     EXPECT_TRUE(locked.out.contains("done=1\nrefused=9")) << locked.out.toStdString();
     EXPECT_EQ(home.rows("select \"lock\" from recs where id=1"), QStringList{"1"});
     EXPECT_EQ(home.tool({"recs", "list", "--db", db, "--select", "id=1;"}).out.count("lock=1"), 1);
+    // A condition the list cannot take is an error, not an empty list.
+    for (const char* select : {"1=1", "id=1 or 1=1", "nm=x"}) {
+        const auto refused = home.tool({"recs", "list", "--db", db, "--select", select});
+        EXPECT_NE(refused.code, 0) << select;
+        EXPECT_TRUE(refused.err.contains("--select")) << refused.err.toStdString();
+    }
 
     // A password on the command line is refused; from standard input it checks.
     const QString base = writeRecording(home.path(QStringLiteral("rec")), mdl_wm::KeyOf("Wm-Secret-1"), 3);
@@ -40,6 +46,14 @@ TEST(RecsTool, ListLockAndProtection)
     EXPECT_EQ(ok.out, "result=ok\nmatched=3\n") << ok.err.toStdString();
     const auto bad = home.tool({"recs", "wm", "--file", base, "--password", "-"}, "Wrong-pw\n");
     EXPECT_EQ(bad.out, "result=altered\nmatched=0\n");
+    // By id: only a recording stored with the mark is checked.
+    home.exec(mrv::brennix::Sql("update recs set \"file\"=?, wm=1 where id=1") << base + ".dsc");
+    EXPECT_EQ(home.tool({"recs", "wm", "--db", db, "--id", "1", "--password", "-"}, "Wm-Secret-1\n").out,
+              "result=ok\nmatched=3\n");
+    home.exec("update recs set wm=0 where id=1");
+    const auto plain = home.tool({"recs", "wm", "--db", db, "--id", "1", "--password", "-"}, "Wm-Secret-1\n");
+    EXPECT_NE(plain.code, 0);
+    EXPECT_TRUE(plain.err.contains("not protected")) << plain.err.toStdString();
 }
 
 } // namespace
