@@ -53,6 +53,9 @@ int runRecsCopy(Args& args)
     std::int64_t start = 0, end = 0;
     if (!frameTime(from, start) || !frameTime(to, end))
         return fail("the times take the form 2026-12-16T21:30:00[.000][Z]");
+    // A range that ends before it starts holds no frame to copy.
+    if (start != 0 && end != 0 && start > end)
+        return fail("--from lies after --to");
     const QString folder = QDir(QString::fromStdString(*dest)).absolutePath();
     if (!QDir(folder).exists())
         return fail("no folder " + folder.toStdString());

@@ -54,6 +54,15 @@ TEST(RecsTool, ListLockAndProtection)
     const auto plain = home.tool({"recs", "wm", "--db", db, "--id", "1", "--password", "-"}, "Wm-Secret-1\n");
     EXPECT_NE(plain.code, 0);
     EXPECT_TRUE(plain.err.contains("not protected")) << plain.err.toStdString();
+
+    // A copy whose range ends before it starts is refused and writes nothing.
+    const QString dest = home.path(QStringLiteral("copies"));
+    ASSERT_TRUE(QDir().mkpath(dest));
+    const auto reversed = home.tool({"recs", "copy", "--db", db, "--id", "1", "--dest", dest, "--from",
+                                     "2026-01-01T10:00:05", "--to", "2026-01-01T10:00:01"});
+    EXPECT_NE(reversed.code, 0);
+    EXPECT_TRUE(reversed.err.contains("--from lies after --to")) << reversed.err.toStdString();
+    EXPECT_TRUE(QDir(dest).isEmpty());
 }
 
 } // namespace
