@@ -53,7 +53,7 @@ protected:
         // A row without any MAC sorted before the others: it is left out
         // and the rows behind it are still listed.
         home.exec(Sql("insert into ref (cod,refid,nm,brnd,mdl,num) values (5,NULL,'Beta','AXIS','AXIS 211',1)"));
-        home.exec(Sql("insert into netzemb (cod,refid,nm,brnd,mdl) values (2,?,'Door','MORVANE','Morvane Net-ZEMB 4730K')")
+        home.exec(Sql("insert into netzemb (cod,refid,nm,brnd,mdl) values (2,?,'Door','MOXA','Morvane Net-ZEMB 4730K')")
                   << kDoor);
         QString error;
         EXPECT_TRUE(mdl_main::Db().ADODBConnection()->open(home.dbPath(), &error)) << error.toStdString();
@@ -88,8 +88,11 @@ TEST_F(PopUpEditor, ListsCamerasOrModulesByNameWithoutThoseLackingAMac)
     EXPECT_TRUE(editor->OptVideoPopUp()->isChecked());
     EXPECT_EQ(entries(*editor->cmbCameras()),
               (QStringList{"Alpha=AA:BB:CC:0D:0E:0F#2", "Gate=00:11:22:33:44:55#1", "Gate second channel=00:11:22:33:44:55#2"}));
+    for (int i = 0; i < editor->cmbCameras()->count(); ++i)
+        EXPECT_FALSE(editor->cmbCameras()->itemIcon(i).isNull()) << "the model's small picture";
     editor->optIOPopUp()->click();
     EXPECT_EQ(entries(*editor->cmbCameras()), QStringList{"Door=00:0A:0B:0C:0D:FE"}) << "the virtual module has no MAC";
+    EXPECT_FALSE(editor->cmbCameras()->itemIcon(0).isNull());
     EXPECT_EQ(editor->cmbCameras()->currentIndex(), 0) << "the module being configured";
     EXPECT_FALSE(editor->cmbCameras()->isEnabled());
     editor->OptTextPopUp()->click();

@@ -11,6 +11,7 @@
 #include "database/C_Rcd.h"
 #include "mrvclient/frmCamIcons.h"
 #include "mrvclient/gbl_funcs.h"
+#include "mrvwindows/IconTable.h"
 #include "records/Convert.h"
 
 #include <QCheckBox>
@@ -40,10 +41,14 @@ double codedMac(const QVariant& value)
     return mrv::brennix::CDbl(value);
 }
 
-QIcon smallIcon(int number)
+// The model's small picture; a model the pictures lack shows the suite's
+// picture of its kind (`fallback`, a key of the icon table), if any.
+QIcon smallIcon(int number, const char* fallback = nullptr)
 {
     const QList<QPixmap>& icons = mrv::client::frmCamIcons::instance().imlCamIcons16;
-    return number >= 1 && number <= icons.size() ? QIcon(icons[number - 1]) : QIcon();
+    if (number >= 1 && number <= icons.size())
+        return QIcon(icons[number - 1]);
+    return fallback ? mrv::windows::IconTable::icon(QLatin1String(fallback)) : QIcon();
 }
 
 QString deviceMac()
@@ -168,7 +173,7 @@ void FrmNotify::fillModules()
             const double mac = codedMac(rcd.Values(0));
             if (mac == 0)
                 continue;
-            list_->addItem(smallIcon(props.IconNumber()), rcd.Values(1).toString(), QString::fromStdString(MacText(mac)));
+            list_->addItem(smallIcon(props.IconNumber(), "iodevice"), rcd.Values(1).toString(), QString::fromStdString(MacText(mac)));
         }
     } catch (const std::exception&) {
     }
