@@ -8,7 +8,12 @@
 #include "mrvdisplaytest/XDisplay.h"
 
 #include <gtest/gtest.h>
+#include <mrv/test/PeerProcess.h>
 #include <mrv/test/TestPaths.h>
+
+#include <QDir>
+
+#include <fstream>
 
 using namespace mrv::displaytest;
 
@@ -35,5 +40,65 @@ TEST(KestraniDisplay, StartsOnTheAssistantWhenTheDeviceIsSilent)
     // The page list's third item (below the toolbar, left column) is the
     // transfer page: its button sits in the page area.
     ASSERT_TRUE(x.click(main, 56, 58 + 10 + 72 * 2 + 30));
+    EXPECT_EQ(endProgram(p), 0);
+}
+
+// Against a Net-ZEMB that answers (the Digest test device) holding one event
+// with one action: the load's box, the event list page with that event, and
+// a double click on it opens the sensor editor with the action listed.
+TEST(KestraniDisplay, TheEventListOpensTheSensorEditor)
+{
+    XDisplay x;
+    ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
+    TestInstallation home(QString(mrv::test::built("bin")), false);
+    ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
+    const QString state = home.home() + QStringLiteral("/zemb");
+    QDir().mkpath(state);
+    // Sensor 16 is input 8 of device 1, falling edge, on the 4730K.
+    std::ofstream((state + QStringLiteral("/alarm_app")).toStdString(), std::ios::binary)
+        << "#USR=admin;PWD=x;PORT=80\n#SSTART16\n#ACTION=Lights;TP=10;PARAMS=SCRIPT=lights$CLPARS=$;TT=;\n"
+           "#GENERAL;FS=2;FTM=2;FSB=2;FTMB=2;SMTPH=;SMTPP=25;SNDADDR=;RPLYADDR=;CIDHEAD=;CLIENTNUM=;CRAIP=;CRAPORT=;\n";
+    std::ofstream((state + QStringLiteral("/bufferd.conf")).toStdString(), std::ios::binary)
+        << "PORT=80\nUSR=admin\nPWD=x\nPIN=4321\n";
+    std::ofstream((home.home() + QStringLiteral("/zemb.pw")).toStdString()) << "pw\n";
+    mrv::test::PeerProcess peer;
+    const int port = peer.start({"/usr/bin/python3", std::string(mrv::test::source("devicemanager/tests/zemb_peer.py")),
+                                 "--state", state.toStdString(), "--user", "admin", "--password-file",
+                                 (home.home() + QStringLiteral("/zemb.pw")).toStdString()});
+    ASSERT_GT(port, 0);
+    const auto info = home.mrvtool({"db", "info"});
+    const QString db = QString::fromUtf8(info.out).section(QStringLiteral("file="), 1).section(QLatin1Char('\n'), 0, 0);
+    ASSERT_FALSE(db.isEmpty()) << info.err.toStdString();
+    const auto added = home.mrvtool({"cam", "dev-add", "--db", db, "--name",
+                                     "Door", "--ip", "127.0.0.1", "--port", QString::number(port), "--user", "admin",
+                                     "--password", "pw", "--model", "Morvane Net-ZEMB 4730K"});
+    ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+    const QString code = QString::fromUtf8(added.out).section(QStringLiteral("code="), 1).trimmed();
+
+    QProcess* p = x.start(home.program("kestrani"), {QStringLiteral("DEVID#") + code}, x.environment(home.environment()));
+    const QString box = x.waitForWindow(QStringLiteral("^Door$"), p->processId());
+    ASSERT_FALSE(box.isEmpty());
+    ASSERT_TRUE(x.activate(box));
+    ASSERT_TRUE(x.keys(box, {QStringLiteral("Return")}));
+    const QString main = x.waitForWindow(QStringLiteral("^Net-ZEMB Manager$"), p->processId());
+    ASSERT_FALSE(main.isEmpty());
+    ASSERT_TRUE(x.waitForNoWindow(QStringLiteral("^Door$"), p->processId()));
+    // The page area starts right of the page list (112) under the toolbar
+    // (58); the event's row is the list's first, under the selectors' bar and
+    // the list's header.
+    const QImage page = x.picture(main);
+    ASSERT_FALSE(page.isNull());
+    saveScreenshot(page, QStringLiteral("kestrani-events"));
+    ASSERT_TRUE(x.doubleClick(main, 112 + 60, 58 + 32 + 18 + 9));
+    const QString sens = x.waitForWindow(QStringLiteral("^Sensor 16$"), p->processId());
+    ASSERT_FALSE(sens.isEmpty());
+    const QImage shown = x.picture(sens);
+    ASSERT_FALSE(shown.isNull());
+    saveScreenshot(shown, QStringLiteral("kestrani-sensor"));
+    // The toolbar two keys wide down the left, the action's row to its right.
+    EXPECT_EQ(inkGroups(shown, QRect(0, 20, 170, 250)).size(), 2);
+    EXPECT_GE(inkGroups(shown, QRect(180, 20, 400, 20)).size(), 1);
+    ASSERT_TRUE(x.keys(sens, {QStringLiteral("Escape")}));
+    ASSERT_TRUE(x.waitForNoWindow(QStringLiteral("^Sensor 16$"), p->processId()));
     EXPECT_EQ(endProgram(p), 0);
 }
