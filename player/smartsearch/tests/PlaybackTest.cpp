@@ -323,3 +323,47 @@ TEST(SmartSearchPlayback, PlaysOnTheSoundClockWithItsVolumeAndImageProcessing)
 }
 
 } // namespace
+
+namespace {
+
+using namespace mrv::smartsearch::test;
+
+// A player working through a publishing service of a new enough version
+// runs the window's search on the service, and shows the frames it reads
+// from there.
+TEST(SmartSearchPlayback, SearchesOnTheServerOfARemotePlayer)
+{
+    WindowHome home;
+    if (!home.addRecording(1, "jpeg", false))
+        GTEST_SKIP() << "ffmpeg is missing";
+    Server server(home);
+    ASSERT_TRUE(server.log().contains("Listening on port")) << server.log().toStdString();
+    auto& st = session::State();
+    const auto saved = st;
+    st.RemoteMode = true;
+    st.RemoteHost = QStringLiteral("127.0.0.1");
+    st.RemotePort = server.port;
+    st.RemotePassword = QString::fromLatin1(kPassword);
+    st.NewServer = true;
+    struct Restore {
+        mrv::player::StartState& st;
+        mrv::player::StartState saved;
+        ~Restore() { st = saved; }
+    } restore{st, saved};
+
+    mrv::smartsearch::frmSmartSearch* w = home.open(1);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->recording()->Remote());
+    ASSERT_TRUE(w->m_Search->IsRemote());
+    EXPECT_EQ(w->m_FrameSizePx, QSize(320, 240)) << "frame 1 read from the server";
+    w->AddZone();
+    w->Rgn[0]->setGeometry(w->Pic->width() * 60 / 100, w->Pic->height() * 12 / 100, w->Pic->width() * 30 / 100,
+                           w->Pic->height() * 43 / 100);
+    w->TbClick("run");
+    ASSERT_TRUE(w->m_SearchDone) << home.boxes.messages.join('\n').toStdString();
+    const auto hits = hitFrames(w->m_Results);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front(), 31);
+}
+
+} // namespace
