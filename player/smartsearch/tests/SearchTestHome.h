@@ -32,18 +32,21 @@ public:
         config.write(QStringLiteral("[Publishing]\r\nFolder1=%1\r\n").arg(path("store")).toUtf8());
     }
     // 8 s at 10 frames a second of grey with a white box from 3 s to 5 s,
-    // as `format` (jpeg, h264 with a key frame each second): its base path,
+    // as `format` (jpeg; h264 or mpeg4 with a key frame each second): its base path,
     // empty without ffmpeg.
     QString boxRecording(const QString& name, const QString& format, const QStringList& extra = {}) const
     {
         if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
             return {};
         const bool jpeg = format == QLatin1String("jpeg");
-        const QString clip = path(name + (jpeg ? ".mjpeg" : ".h264"));
+        const bool mpeg4 = format == QLatin1String("mpeg4");
+        const QString clip = path(name + (jpeg ? ".mjpeg" : mpeg4 ? ".m4v" : ".h264"));
         QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x606060:size=320x240:rate=10", "-t", "8",
                          "-vf", "drawbox=x=200:y=40:w=80:h=80:color=white:t=fill:enable='between(t,2.95,4.95)'"};
         if (jpeg)
             args << "-c:v" << "mjpeg" << "-q:v" << "3" << "-f" << "mjpeg" << clip;
+        else if (mpeg4)
+            args << "-pix_fmt" << "yuv420p" << "-c:v" << "mpeg4" << "-g" << "10" << "-bf" << "0" << "-f" << "m4v" << clip;
         else
             args << "-pix_fmt" << "yuv420p" << "-c:v" << "libx264" << "-g" << "10" << "-bf" << "0" << "-f" << "h264" << clip;
         QProcess ff;

@@ -41,6 +41,7 @@ TEST(ZoneSearch, FindsTheBoxFromItsFirstFrameInItsZoneOnlyHereAndOnTheServer)
     if (jpeg.isEmpty())
         GTEST_SKIP() << "ffmpeg is missing";
     const QString h264 = home.boxRecording("gateh", "h264");
+    const QString mpeg4 = home.boxRecording("gatem", "mpeg4");
     Server server(home);
     ASSERT_TRUE(server.log().contains("Listening on port")) << server.log().toStdString();
 
@@ -57,6 +58,8 @@ TEST(ZoneSearch, FindsTheBoxFromItsFirstFrameInItsZoneOnlyHereAndOnTheServer)
         {"jpeg fast", jpeg, false, true},
         {"h264 fast", h264, false, true},
         {"h264 fast on the server", h264, true, true},
+        {"mpeg4 here", mpeg4, false, false},
+        {"mpeg4 on the server", mpeg4, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
