@@ -26,15 +26,15 @@ class OutputEditor : public EditorTest {
 protected:
     // The configured device: four modules (1 to 4) of eight outputs (1 to 8)
     // unless a test says otherwise.
-    explicit OutputEditor(const char* model = "Morvane Net-ZEMB 4730K")
+    OutputEditor()
     {
         mrv::devprops::InstallDevicePropertiesFactory();
-        deviceModel(model);
+        deviceModel("MOXA", "Morvane Net-ZEMB 4730K");
     }
-    static void deviceModel(const char* model)
+    static void deviceModel(const char* brand, const char* model)
     {
         auto& props = mdl_main::Device().DevProps();
-        props.setBrand("MOXA");
+        props.setBrand(brand);
         props.setModel(model);
         props.LoadProperties();
     }
@@ -143,9 +143,26 @@ TEST_F(OutputEditor, StoredDurationsAndModesAreReadBack)
     EXPECT_EQ(seg->text(), "0");
 }
 
+// The installation's virtual module: module 1 of 256 outputs from 0.
+TEST_F(OutputEditor, TheVirtualModuleIsNumberedAsItActs)
+{
+    deviceModel("MORVANE", "Morvane Virtual ZEMB");
+    auto e = openEditor<FrmActvs>(model, 3, -1, 0);
+    ASSERT_TRUE(e);
+    auto* module = control<QSpinBox>(*e, "udDevID");
+    auto* output = control<QSpinBox>(*e, "udPortID");
+    EXPECT_EQ(module->minimum() * 1000 + module->maximum(), 1001);
+    EXPECT_EQ(output->minimum() * 1000 + output->maximum(), 255);
+    output->setValue(3);
+    ASSERT_TRUE(store(*e));
+    EXPECT_EQ(shown(action(3, 0).Params), "DISP=259$ON=1$DEV=1");
+    auto again = openEditor<FrmActvs>(model, 3, 0, 0);
+    EXPECT_EQ(control<QSpinBox>(*again, "udPortID")->value(), 3);
+}
+
 TEST_F(OutputEditor, AModelWithoutOutputsIsRefused)
 {
-    deviceModel("no such model");
+    deviceModel("MOXA", "no such model");
     auto e = openEditor<FrmActvs>(model, 3, -1, 0);
     ASSERT_TRUE(e);
     EXPECT_FALSE(store(*e));
