@@ -6,9 +6,16 @@
 //   kestrani_editor_probe KIND SENSOR POSITION [FILE]
 //   result=stored|closed
 //   kind=K desc=D params=P
+// KESTRANI_PROBE_MODEL="BRAND|MODEL" gives the configured device's model
+// (the output editor numbers by it).
 #include "kestraniui/ActionEditor.h"
+#include "kestraniui/mdl_main.h"
 
 #include "kestrani/AlarmAppFiles.h"
+
+#include "camera/C_DBIODevice.h"
+#include "camera/IODeviceProperties.h"
+#include "mrv/devprops/DevicePropertiesFactory.h"
 
 #include <QApplication>
 
@@ -25,6 +32,13 @@ int main(int argc, char** argv)
     AlarmAppModel model;
     if (args.size() > 4 && ReadAlarmApp(model, args[4].toStdString(), false) != 0)
         return 2;
+    if (const QString model = qEnvironmentVariable("KESTRANI_PROBE_MODEL"); !model.isEmpty()) {
+        mrv::devprops::InstallDevicePropertiesFactory();
+        auto& props = mdl_main::Device().DevProps();
+        props.setBrand(model.section(QLatin1Char('|'), 0, 0).toStdString());
+        props.setModel(model.section(QLatin1Char('|'), 1).toStdString());
+        props.LoadProperties();
+    }
     const int sensor = args[2].toInt();
     std::unique_ptr<ActionEditor> editor(EditorFactory::Prepare(args[1].toInt(), model, sensor, args[3].toInt(), nullptr));
     if (!editor)

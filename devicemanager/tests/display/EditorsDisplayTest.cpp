@@ -29,11 +29,12 @@ struct ProbeRun {
 
 // Starts the probe for one editor and waits for its window (`title`: a
 // regular expression; the probe shows no other window).
-ProbeRun openProbe(const QStringList& arguments, const QString& title)
+ProbeRun openProbe(const QStringList& arguments, const QString& title,
+                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     ProbeRun r;
-    r.probe = display().start(QString(mrv::test::program("kestrani_editor_probe")), arguments,
-                              QProcessEnvironment::systemEnvironment(), QProcess::ForwardedErrorChannel);
+    r.probe = display().start(QString(mrv::test::program("kestrani_editor_probe")), arguments, environment,
+                              QProcess::ForwardedErrorChannel);
     r.window = display().waitForWindow(title, r.probe->processId());
     if (!r.window.isEmpty())
         display().activate(r.window);
@@ -122,4 +123,39 @@ TEST(EditorsDisplay, ContactIdWarnsAndStaysOpenUntilTheZoneIsRight)
     ASSERT_TRUE(type(r, "Z001"));
     ASSERT_TRUE(keys(r, {"Tab", "Tab", "space"}));
     EXPECT_EQ(ended(r), (QStringList{"result=stored", "kind=9 desc=CID params=EVENTTYPE=1$CIDCODE=130$GID=G01$ZID=Z001$"}));
+}
+
+TEST(EditorsDisplay, OutputIsChosenWithTheArrowKeys)
+{
+    ASSERT_TRUE(display().error().isEmpty()) << display().error().toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KESTRANI_PROBE_MODEL", "MOXA|Morvane Net-ZEMB 4730K");
+    ProbeRun r = openProbe({"0", "5", "-1"}, QStringLiteral("."), env);
+    ASSERT_FALSE(r.window.isEmpty());
+    // The switching modes (ON chosen), then past the duration, which ON
+    // leaves off, to the module and the output.
+    ASSERT_TRUE(keys(r, {"Tab", "Tab", "Up", "Tab", "Up", "Up"}));
+    // The time table's button is off for a new action: next is the store
+    // button.
+    ASSERT_TRUE(keys(r, {"Tab", "space"}));
+    EXPECT_EQ(ended(r), (QStringList{"result=stored", "kind=0 desc=Activation params=DISP=19$ON=1$DEV=1"}));
+}
+
+TEST(EditorsDisplay, SimulatedEventOfAModuleIsChosenWithTheKeyboard)
+{
+    ASSERT_TRUE(display().error().isEmpty()) << display().error().toStdString();
+    ProbeRun r = openProbe({"5", "7", "-1"}, QStringLiteral("."));
+    ASSERT_FALSE(r.window.isEmpty());
+    // The module target, then its rising edge, module 1 and input 8.
+    ASSERT_TRUE(keys(r, {"Tab", "Right", "Tab", "Down", "Down", "Tab", "Down", "Tab"}));
+    ASSERT_TRUE(keys(r, {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Tab"}));
+    ASSERT_TRUE(type(r, "10.0.0.5"));
+    // An empty port is stored as 80; the port box takes digits only.
+    ASSERT_TRUE(keys(r, {"Tab", "Tab"}));
+    ASSERT_TRUE(type(r, "op"));
+    ASSERT_TRUE(keys(r, {"Tab"}));
+    ASSERT_TRUE(type(r, "pw"));
+    ASSERT_TRUE(keys(r, {"Tab", "space"}));
+    EXPECT_EQ(ended(r), (QStringList{"result=stored", "kind=5 desc=Simulación "
+                                                      "params=IP=10.0.0.5$PORT=80$USR=op$PWD=pw$DEV=1$SEN=80$"}));
 }
