@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -180,7 +181,19 @@ TEST_F(Kestrani, TransferPageSendsTheConfigurationAndRefusesDifferentPins)
     EXPECT_TRUE(page->TxtMsg()->toPlainText().isEmpty());
 
     mdl_main::Model().editGeneral([](GeneralSettings& g) { g.PINConfirm = "1111"; });
+    // While the transfer runs the wizard's keys change neither page nor step.
+    w->m_Step = 5;
+    int stepDuring = -1;
+    QTimer::singleShot(0, w, [&] {
+        w->CmdNext_Click();
+        w->CmdBack_Click();
+        w->CmdBack_Click();
+        stepDuring = w->m_Step;
+    });
     page->CmdAdd_Click();
+    EXPECT_EQ(stepDuring, 5);
+    EXPECT_EQ(w->m_Page, 3);
+    EXPECT_EQ(w->ActiveForm(), page);
     const QStringList lines = page->TxtMsg()->toPlainText().split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines.first(), Text(801));
     EXPECT_EQ(lines.last(), Text(901));

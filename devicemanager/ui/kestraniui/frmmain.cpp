@@ -155,10 +155,10 @@ void frmmain::placePage()
 
 void frmmain::resizeEvent(QResizeEvent*) { layoutChildren(); }
 
-void frmmain::ShowPage(int page)
+bool frmmain::ShowPage(int page)
 {
     if (m_Page == 3 && m_ActvForm && m_ActvForm->Busy())
-        return;
+        return false;
     Page* form = nullptr;
     AlarmAppModel& model = mdl_main::Model();
     switch (page) {
@@ -189,28 +189,37 @@ void frmmain::ShowPage(int page)
     m_ActvForm = form;
     placePage();
     form->show();
+    return true;
 }
 
-void frmmain::ShowStep()
+bool frmmain::ShowStep()
 {
     static constexpr int kPages[] = {0, 1, 0, 2, 0, 3, 0, 4};
-    ShowPage(kPages[std::clamp(m_Step, 0, 7)]);
+    if (!ShowPage(kPages[std::clamp(m_Step, 0, 7)]))
+        return false;
     back_->setEnabled(m_Step != 0);
     next_->setEnabled(m_Step < 7);
+    return true;
 }
 
+// The step moves only when its page can be shown: a refused page (the
+// transfer at work) leaves the wizard where it is.
 void frmmain::CmdBack_Click()
 {
+    const int before = m_Step;
     if (m_Step > 0)
         --m_Step;
-    ShowStep();
+    if (!ShowStep())
+        m_Step = before;
 }
 
 void frmmain::CmdNext_Click()
 {
+    const int before = m_Step;
     if (m_Step < 7)
         ++m_Step;
-    ShowStep();
+    if (!ShowStep())
+        m_Step = before;
 }
 
 void frmmain::LstTools_Click(int index)

@@ -38,8 +38,9 @@ public:
     // device. False when the program must end.
     bool Load();
 
-    void ShowPage(int page);
-    void ShowStep();
+    // False (and nothing changed) while the transfer page is at work.
+    bool ShowPage(int page);
+    bool ShowStep();
     void CmdBack_Click();
     void CmdNext_Click();
     // The page list's left click (with `index` the selected item, -1: none).
