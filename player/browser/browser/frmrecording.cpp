@@ -655,6 +655,12 @@ void frmrecording::DownloadRecordings()
     const std::int64_t startDate = props->StartDate();
     const std::int64_t endDate = props->EndDate();
     delete props;
+    // An interval that ends before it starts holds no frame: the copies
+    // would be empty sets that nothing can open.
+    if (startDate != 0 && endDate != 0 && startDate > endDate) {
+        boxes.show(this, QMessageBox::Warning, title, GetTextOrEnglish(28132), QMessageBox::Ok);
+        return;
+    }
     const bool import = boxes.show(this, QMessageBox::Question, GetTextOrEnglish(907), GetTextOrEnglish(1115),
                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 

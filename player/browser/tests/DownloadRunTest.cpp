@@ -314,6 +314,32 @@ TEST(RecordingDownloads, AFailureStopsTheRunACancelSkipsOneCopy)
     EXPECT_TRUE(copied[1].contains(itemOf(list, 3)->text(frmrecording::ColInit)));
 }
 
+// An interval whose end lies before its start copies nothing, asks nothing
+// more and logs nothing.
+TEST(RecordingDownloads, AReversedIntervalCopiesNothing)
+{
+    DownloadHome home;
+    home.addRecording(1, 5);
+    frmrecording list;
+    list.RefreshRecordings();
+    select(list, {1});
+    {
+        Options options(home.out(), [](frmDownloadProps& d) {
+            d.optScope[1]->setChecked(true);
+            d.optInterval[0]->setChecked(true);
+            d.cboDate1->setText(QLocale::system().toString(QDate(2049, 12, 31), QLocale::ShortFormat));
+            d.cboDate2->setText(QLocale::system().toString(QDate(2000, 1, 1), QLocale::ShortFormat));
+        });
+        list.DownloadRecordings();
+        EXPECT_EQ(options.opened, 1);
+    }
+    EXPECT_EQ(home.boxes.messages, QStringList{text(28132)});
+    EXPECT_TRUE(home.boxes.questions.isEmpty()) << "no import question";
+    EXPECT_TRUE(QDir(home.out()).isEmpty());
+    EXPECT_TRUE(home.logged(5036).isEmpty());
+    EXPECT_EQ(list.m_RecDownload, nullptr);
+}
+
 // A player on a remote server copies through the server and imports into
 // its own database, whose connection is local meanwhile; its list, which
 // the server fills, is not reloaded.
