@@ -126,6 +126,8 @@ TEST_F(CallEditor, KeysTheBoxesTake)
     QTest::keyClick(editor->TxtTlfno(), Qt::Key_Tab);
     EXPECT_TRUE(mrv::desktoptest::spinUntil([&] { return editor->TxtMsg()->hasFocus(); }));
     EXPECT_EQ(editor->TxtTlfno()->text(), "3460");
+    editor->TxtMsg()->setPlainText(QString(Frmcall::kSmsLimit + 1, 'x'));
+    EXPECT_EQ(editor->TxtMsg()->toPlainText().size(), Frmcall::kSmsLimit);
     EXPECT_EQ(editor->TxtTlfno()->maxLength(), Frmcall::kNumberLimit);
     EXPECT_EQ(editor->txt_port()->maxLength(), Frmcall::kPortLimit);
 }

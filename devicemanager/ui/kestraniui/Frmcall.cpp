@@ -1,6 +1,6 @@
 #include "kestraniui/Frmcall.h"
 
-#include "kestraniui/SelectOnFocus.h"
+#include "kestraniui/BoxRules.h"
 #include "kestraniui/mdl_main.h"
 
 #include "kestrani/DeviceTransfer.h"
@@ -17,8 +17,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QSignalBlocker>
-#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace mrv::kestrani {
@@ -41,8 +39,8 @@ bool keyTaken(const QKeyEvent& key, bool space)
         return true;
     if (text.size() != 1)
         return false;
-    return text[0].isDigit() ? text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9')
-                             : space && text[0] == QLatin1Char(' ');
+    const QChar c = text[0];
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (space && c == QLatin1Char(' '));
 }
 
 } // namespace
@@ -95,14 +93,8 @@ Frmcall::Frmcall(AlarmAppModel& model, QWidget* owner) : ActionEditor(model, own
     form->addRow(new QLabel(QStringLiteral("127:"), body()), msg_);
     top->addLayout(form);
 
-    connect(msg_, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = msg_->toPlainText();
-        if (text.size() <= kSmsLimit)
-            return;
-        QSignalBlocker block(msg_);
-        msg_->setPlainText(text.left(kSmsLimit));
-        msg_->moveCursor(QTextCursor::End);
-    });
+    // The box takes no more than the device keeps: a longer paste is cut.
+    LimitLength(msg_, kSmsLimit);
     connect(call_, &QRadioButton::clicked, this, [this] { msg_->setEnabled(false); });
     connect(sms_, &QRadioButton::clicked, this, [this] { msg_->setEnabled(true); });
     connect(chkpc_, &QCheckBox::toggled, this, &Frmcall::chkpc_Click);
@@ -110,7 +102,6 @@ Frmcall::Frmcall(AlarmAppModel& model, QWidget* owner) : ActionEditor(model, own
         box->installEventFilter(this);
     for (QLineEdit* box : {TxtDesc(), number_, ip_, port_})
         SelectAllOnFocus(box);
-
 }
 
 void Frmcall::Form_Load()

@@ -1,6 +1,6 @@
 #include "kestraniui/frmContactId.h"
 
-#include "kestraniui/SelectOnFocus.h"
+#include "kestraniui/BoxRules.h"
 
 #include "records/Convert.h"
 

@@ -1,13 +1,13 @@
 #include "kestraniui/frmMail.h"
 
+#include "kestraniui/BoxRules.h"
+
 #include "kestrani/AlarmAppFiles.h"
 
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSignalBlocker>
-#include <QTextCursor>
 
 namespace mrv::kestrani {
 
@@ -54,14 +54,7 @@ frmMail::frmMail(AlarmAppModel& model, QWidget* owner) : ActionEditor(model, own
     msg_->setTabChangesFocus(true);
     form->addRow(new QLabel(QStringLiteral("163:"), body()), msg_);
     // The box takes no more than the device keeps: a longer paste is cut.
-    connect(msg_, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = msg_->toPlainText();
-        if (text.size() <= kMessageLimit)
-            return;
-        QSignalBlocker block(msg_);
-        msg_->setPlainText(text.left(kMessageLimit));
-        msg_->moveCursor(QTextCursor::End);
-    });
+    LimitLength(msg_, kMessageLimit);
 }
 
 void frmMail::Form_Load() { TxtDesc()->setText(QStringLiteral("E-mail")); }

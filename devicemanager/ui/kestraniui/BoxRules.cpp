@@ -1,7 +1,10 @@
-#include "kestraniui/SelectOnFocus.h"
+#include "kestraniui/BoxRules.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QTimer>
 
 namespace mrv::kestrani {
@@ -30,5 +33,17 @@ protected:
 } // namespace
 
 void SelectAllOnFocus(QLineEdit* box) { box->installEventFilter(new Selector(box)); }
+
+void LimitLength(QPlainTextEdit* box, int limit)
+{
+    QObject::connect(box, &QPlainTextEdit::textChanged, box, [box, limit] {
+        const QString text = box->toPlainText();
+        if (text.size() <= limit)
+            return;
+        QSignalBlocker block(box);
+        box->setPlainText(text.left(limit));
+        box->moveCursor(QTextCursor::End);
+    });
+}
 
 } // namespace mrv::kestrani
