@@ -229,6 +229,20 @@ TEST_F(Kestrani, NewAndLoadAskBeforeDroppingChangesAndACancelledSaveKeepsThem)
     w->Toolbar1_ButtonClick(2);
     EXPECT_EQ(mdl_main::Model().sensor(9).ActionCount, 1) << "the saved copy opens";
     EXPECT_TRUE(w->isEnabled());
+
+    // Closing: nothing to ask while saved; with a change, 180 again.
+    home.boxes.questions.clear();
+    EXPECT_TRUE(w->QueryUnload());
+    EXPECT_TRUE(home.boxes.questions.isEmpty());
+    mdl_main::Model().RemoveAction(9, 0);
+    home.boxes.answer = QMessageBox::Cancel;
+    EXPECT_FALSE(w->QueryUnload());
+    EXPECT_EQ(home.boxes.questions, QStringList{Text(180)});
+    home.boxes.answer = QMessageBox::Yes;
+    nextFile.clear();
+    EXPECT_FALSE(w->QueryUnload()) << "a cancelled save keeps the window";
+    home.boxes.answer = QMessageBox::No;
+    EXPECT_TRUE(w->QueryUnload());
 }
 
 TEST(KestraniParts, ProgressWindowWidensAndNeverNarrows)

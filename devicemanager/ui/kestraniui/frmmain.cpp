@@ -246,8 +246,19 @@ void frmmain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (event->spontaneous() && !QueryUnload()) {
+        event->ignore();
+        return;
+    }
     m_CamQuery->Cancel();
     event->accept();
+}
+
+bool frmmain::QueryUnload()
+{
+    if (m_Page == 3 && m_ActvForm && m_ActvForm->Busy())
+        return false;
+    return keepOrSave();
 }
 
 // ---- Toolbar commands --------------------------------------------------------

@@ -47,6 +47,11 @@ public:
     void LstTools_Click(int index);
     // Toolbar command 1 to 4.
     void Toolbar1_ButtonClick(int button);
+    // Whether the person's close may go on: not while the transfer runs, and
+    // with unsaved changes only after question 180 (Cancel, or a save that
+    // did not happen, keeps the window). A close asked for by the system
+    // (SIGTERM, a log-off) asks nothing.
+    bool QueryUnload();
 
     int m_Page = 0;
     int m_Step = 0;
