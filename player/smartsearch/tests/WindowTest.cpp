@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QMenu>
 #include <QTest>
@@ -118,6 +119,10 @@ TEST(SmartSearchWindow, ZonesShowThePictureTintedAndStayInIt)
     SearchZone* z0 = w->Rgn[0];
     EXPECT_EQ(z0->x(), (w->Pic->width() - z0->width()) / 2);
     EXPECT_EQ(w->m_SelectedZone, 0);
+    // Its place in the frame's pixels, so that a resize puts it back there.
+    const QStringList tag = z0->Tag.split('#');
+    ASSERT_EQ(tag.size(), 4);
+    EXPECT_NEAR(QLocale().toDouble(tag[0]) + QLocale().toDouble(tag[2]) / 2, 160, 2) << z0->Tag.toStdString();
     z0->resize(90, 70);
     EXPECT_EQ(w->AddZone(), 1);
     EXPECT_EQ(w->Rgn[1]->size(), QSize(90, 70));
@@ -298,6 +303,15 @@ TEST(SmartSearchWindow, SpeedsShuttleAndTheJogDial)
     SDL_JoystickSetVirtualAxis(pad.handle, 3, static_cast<Sint16>(2 * 256));
     ASSERT_TRUE(spinUntil([&] { return w->m_CurrentFrame == 3; }, 30000));
     EXPECT_EQ(w->m_JogSteps, 0);
+
+    // A second window in front takes the dial; the first lets it go.
+    frmSmartSearch* second = home.open(1);
+    ASSERT_NE(second, nullptr);
+    second->activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return second->Jog == &dial && w->Jog.isNull(); }, 60000));
+    SDL_JoystickSetVirtualAxis(pad.handle, 3, static_cast<Sint16>(6 * 256));
+    ASSERT_TRUE(spinUntil([&] { return second->m_CurrentFrame == 5; }, 30000));
+    EXPECT_EQ(w->m_CurrentFrame, 3);
     dial.DeActivate();
 }
 
