@@ -10,12 +10,49 @@
 #include "database/PrmSettings.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QWindow>
+
+#include <functional>
 
 namespace mrv::varneth {
 
 using namespace settings;
+
+namespace {
+
+// Runs `then` once, at the first time `window` is shown on the screen.
+class FirstExpose : public QObject {
+public:
+    FirstExpose(QWindow* window, std::function<void()> then)
+        : QObject(window)
+        , then_(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && then_ && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            const auto then = std::move(then_);
+            then_ = nullptr;
+            deleteLater();
+            then();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+void whenExposed(QWindow* window, std::function<void()> then) { new FirstExpose(window, std::move(then)); }
+
+} // namespace
 
 void FrmMain::placeListWindow(const QStringList& items)
 {
@@ -28,14 +65,26 @@ void FrmMain::placeListWindow(const QStringList& items)
     for (int i = 0; i < 4; ++i)
         rect[i] = Int16Item(r, i);
     std::copy(rect, rect + 4, config_.listRect);
-    // Shown first: the frame's borders are known only once it is.
     show();
     raise();
-    const int borderH = frameGeometry().height() - height();
-    move(rect[0], rect[1]);
-    resize(kTileWidth + (config_.dockWindow ? kBarWidth : 0), std::max(1, rect[3] - rect[1] - borderH));
-    // The docking keeps this width while the window is sized.
-    setProperty("WNDWIDTH", frameGeometry().width());
+    // The stored rectangle is the window's outer one, frame included. A
+    // window manager frames a new window only some time after it is shown:
+    // until then the frame's size is unknown, and the place would be the
+    // client's, so that every start would move the window down by its
+    // title bar and make it taller. Placed again once it is framed.
+    const auto place = [this, rect] {
+        const int borderH = frameGeometry().height() - height();
+        move(rect[0], rect[1]);
+        resize(kTileWidth + (config_.dockWindow ? kBarWidth : 0), std::max(1, rect[3] - rect[1] - borderH));
+        // The docking keeps this width while the window is sized.
+        setProperty("WNDWIDTH", frameGeometry().width());
+    };
+    place();
+    if (frameGeometry() == geometry() && windowHandle())
+        whenExposed(windowHandle(), [self = QPointer<FrmMain>(this), place] {
+            if (self && self->frameGeometry() != self->geometry())
+                place();
+        });
 }
 
 void FrmMain::readDelay(const QStringList& items)

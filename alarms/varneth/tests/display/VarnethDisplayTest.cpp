@@ -135,11 +135,13 @@ TEST(VarnethDisplay, AnAlarmShowsAsATileOpensOnADoubleClickAndGoesWithItsCloseIm
 
 } // namespace
 
-// Rectangles in failure messages.
+// Rectangles, points and texts in failure messages.
 void PrintTo(const QRect& r, std::ostream* os)
 {
     *os << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height();
 }
+void PrintTo(const QPoint& p, std::ostream* os) { *os << p.x() << ',' << p.y(); }
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -262,6 +264,35 @@ TEST(VarnethDisplay, MovedAgainstTheRightEdgeTheListDocksAndClaimsItsStripUntilM
               fullArea);
 
     EXPECT_EQ(endProgram(varneth), 0);
+}
+
+// The list window stands where its stored rectangle (the outer one, frame
+// included) says, and closing stores that same rectangle: start after start,
+// the window keeps its place and its height.
+TEST(VarnethDisplay, TheListWindowStartsWhereItWasClosed)
+{
+    XDisplay x;
+    ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
+    TestInstallation home(kBin, false);
+    ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
+    QProcess* varneth = nullptr;
+    QString main = startConsole(x, home, QStringLiteral("0#0#10#0#1#40,40,300,400#1#1"), &varneth);
+    ASSERT_FALSE(main.isEmpty()) << "no main window";
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        const QRect placed = waitFor([&] { return outerRect(x, main); },
+                                     [](const QRect& r) { return r.topLeft() == QPoint(40, 40) && r.height() == 360; });
+        EXPECT_EQ(placed.topLeft(), QPoint(40, 40));
+        EXPECT_EQ(placed.height(), 360);
+        ASSERT_EQ(endProgram(varneth), 0);
+        const ToolRun row = home.mrvtool({"db", "query", "select val from prms where nm='alrmclnt'"});
+        EXPECT_EQ(QString::fromUtf8(row.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(1).section(QLatin1Char('#'), 5, 5),
+                  QStringLiteral("40,40,%1,400").arg(40 + placed.width()));
+        if (start == 1) {
+            main = startLoggedIn(x, home, QStringLiteral("varneth"), kMainTitle, &varneth);
+            ASSERT_FALSE(main.isEmpty()) << "no main window the second time";
+        }
+    }
 }
 
 } // namespace
