@@ -226,9 +226,10 @@ TEST(VarnethDisplay, MovedAgainstTheRightEdgeTheListDocksAndClaimsItsStripUntilM
     const QList<long> extents = cardinals(x, {QStringLiteral("-id"), main}, QStringLiteral("_NET_FRAME_EXTENTS"));
     ASSERT_EQ(extents.size(), 4);
     const int border = int(extents[0]);
-    // The operator gives it a height of its own first.
+    // The operator gives it a height of its own first, and tries a greater
+    // width, which does not take: the list's width is fixed.
     const int clientW = w - int(extents[0] + extents[1]);
-    ASSERT_EQ(x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), main, QString::number(clientW), "300"})
+    ASSERT_EQ(x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), main, QString::number(clientW + 150), "300"})
                   .exitCode,
               0);
     const int height = 300 + int(extents[2] + extents[3]);
