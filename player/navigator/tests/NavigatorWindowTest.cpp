@@ -352,12 +352,15 @@ TEST_F(NavigatorWindow, PlayModesHandTheRecordingOn)
 // when the user says so, a cancelled dialog writes nothing.
 TEST_F(NavigatorWindow, MarksMenuAndTheExportAsRecorded)
 {
-    const QString base =
-        home->record("e", home->clip("e.mjpg", "mjpeg", 10, 4), "jpeg", 10, {"--text", "1500=Gate opened"});
+    home->ffmpeg({"-f", "s16le", "-ar", "8000", "-ac", "1", "-i", home->tone("t.s16", 4), "-f", "mulaw", home->path("t.ul")});
+    const QString base = home->record("e", home->clip("e.mjpg", "mjpeg", 10, 4), "jpeg", 10,
+                                      {"--audio", home->path("t.ul"), "--audio-word", "0", "--text", "1500=Gate opened"});
     addRow(5, base);
     frmmosaico* w = open(5);
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->events().EventCount(), 1);
+    // Opened from the list, the window still finds the sound for its exports.
+    EXPECT_TRUE(w->m_HasAudio);
     const QStringList shown = cellMenu(*w, 4, QStringLiteral("ExpInit"));
     EXPECT_EQ(shown, (QStringList{mrv::lang::mdl_ml::GetTextOrEnglish(273), mrv::lang::mdl_ml::GetTextOrEnglish(274),
                                   mrv::lang::mdl_ml::GetTextOrEnglish(275)}));
@@ -399,7 +402,8 @@ TEST_F(NavigatorWindow, MarksMenuAndTheExportAsRecorded)
     exportWith(*w, QStringLiteral("ExpNoRecod"));
     EXPECT_TRUE(home->boxes.questions.contains(mrv::lang::mdl_ml::GetTextOrEnglish(26101)));
     EXPECT_TRUE(w->isEnabled());
-    EXPECT_EQ(home->probe(out, "codec_name"), (QStringList{"mjpeg", "subrip"}));
+    EXPECT_EQ(home->probe(out, "codec_name"), (QStringList{"mjpeg", "pcm_mulaw", "subrip"}));
+    EXPECT_EQ(home->decodeErrors(out), QString());
     EXPECT_FALSE(QFileInfo::exists(out + ".part"));
     EXPECT_EQ(home->boxes.messages.size(), 1);
 

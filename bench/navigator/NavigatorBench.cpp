@@ -1,0 +1,159 @@
+// Run: build-bench/bin/navigator_bench [--seconds S] [--repeats N]
+// One recording of a 1280x720 clip at 25 fps (ffmpeg's testsrc2, an hour
+// unless --seconds says otherwise), H.264 with a key frame every 50 frames
+// and no B-frames, written by "mrvtool rec write", and the same stream in an
+// MP4 file.
+// - Top level: the navigator's fill of 150 cells over the whole recording
+//   (the decoder set up, each cell's frame read and decoded into its
+//   thumbnail), beside `ffmpeg -skip_frame nokey -i clip.mp4 -f null -`,
+//   which decodes every key frame of the clip; both in wall and CPU time,
+//   and per picture made.
+// - Export: the export as recorded of the whole recording (AVI at 50 frames
+//   a second, repeats as empty chunks) in MB of file per second, beside
+//   `ffmpeg -i clip.mp4 -c copy clip.avi`.
+// Each figure is the median over N rounds (3 by default); the ratios are
+// ours over ffmpeg's (times) and ours over ffmpeg's (MB/s).
+#include "BenchKit.h"
+
+#include "navigator/NavigatorModel.h"
+#include "navigator/ThumbnailLevels.h"
+
+#include "avi/AviExporter.h"
+
+#include "recording/CRecording.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <mrv/test/TestPaths.h>
+
+using namespace mrv::bench;
+
+namespace {
+
+double msSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int seconds = 3600, repeats = 3;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::max(10, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--repeats") == 0)
+            repeats = std::max(1, std::atoi(argv[i + 1]));
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qargc = 1;
+    QGuiApplication app(qargc, argv);
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/navigator_bench-XXXXXX"));
+    const std::string stream = dir.filePath(QStringLiteral("clip.h264")).toStdString();
+    const std::string boxed = dir.filePath(QStringLiteral("clip.mp4")).toStdString();
+    const std::string base = dir.filePath(QStringLiteral("clip")).toStdString();
+    const ProgramRun made = runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                        "testsrc2=size=1280x720:rate=25:duration=" + std::to_string(seconds),
+                                        "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", "-bf", "0",
+                                        "-g", "50", "-keyint_min", "50", "-sc_threshold", "0", "-f", "h264", stream});
+    const ProgramRun box = runProgram(
+        {"ffmpeg", "-nostdin", "-v", "error", "-y", "-r", "25", "-f", "h264", "-i", stream, "-c", "copy", boxed});
+    const ProgramRun written = runProgram(
+        {mrv::test::program("mrvtool"), "rec", "write", base, "--from", stream, "--format", "h264", "--fps", "25"});
+    if (made.exitCode != 0 || box.exitCode != 0 || written.exitCode != 0) {
+        std::fprintf(stderr, "navigator_bench: the clip or its recording could not be made: %s%s%s\n",
+                     made.err.c_str(), box.err.c_str(), written.err.c_str());
+        return 1;
+    }
+
+    // The grid of a screen big enough for all 150 cells.
+    const auto grid = mrv::navigator::LayoutCells(QSize(1920, 1440), QSize(0, 0), 42, 319, false);
+    std::vector<double> fill, fillCpu, keys, keysCpu, ours, theirs;
+    std::int32_t frames = 0;
+    long pictures = 0, blank = 0;
+    std::int64_t aviBytes = 0, copyBytes = 0;
+    for (int round = 0; round < repeats; ++round) {
+        mrv::brennix::CRecording rec;
+        if (rec.LoadRecording(base + ".dsc") != 0) {
+            std::fprintf(stderr, "navigator_bench: the recording cannot be opened\n");
+            return 1;
+        }
+        frames = rec.TotalFrames();
+        mrv::navigator::NavigatorModel model(rec);
+        model.setGrid(grid);
+        const double cpu0 = processCpuMs();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!model.Bind()) {
+            std::fprintf(stderr, "navigator_bench: the top level failed: %s\n", qPrintable(model.Error()));
+            return 1;
+        }
+        fill.push_back(msSince(t0));
+        fillCpu.push_back(processCpuMs() - cpu0);
+        pictures = 0;
+        for (const auto& c : model.Cells()) {
+            pictures += c.visible ? 1 : 0;
+            blank += c.visible && c.thumb.isNull() ? 1 : 0;
+        }
+        const ProgramRun ff =
+            runProgram({"ffmpeg", "-nostdin", "-v", "error", "-skip_frame", "nokey", "-i", boxed, "-f", "null", "-"});
+        if (ff.exitCode != 0) {
+            std::fprintf(stderr, "navigator_bench: ffmpeg -skip_frame nokey failed: %s\n", ff.err.c_str());
+            return 1;
+        }
+        keys.push_back(ff.wallMs);
+        keysCpu.push_back(ff.cpuMs);
+
+        mrv::avi::AviExporter exporter;
+        mrv::avi::AviExportRequest q;
+        q.fileName = base + ".dsc";
+        q.iniFrame = 1;
+        q.finFrame = frames;
+        q.outPath = dir.filePath(QStringLiteral("export.avi"));
+        QFile::remove(q.outPath);
+        const auto e0 = std::chrono::steady_clock::now();
+        const auto r = exporter.ExportAviFileEx(q);
+        ours.push_back(msSince(e0));
+        if (r.failed) {
+            std::fprintf(stderr, "navigator_bench: the export failed: %s\n", qPrintable(r.error));
+            return 1;
+        }
+        aviBytes = QFileInfo(q.outPath).size();
+        const std::string copy = dir.filePath(QStringLiteral("copy.avi")).toStdString();
+        const ProgramRun cp =
+            runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", boxed, "-c", "copy", copy});
+        if (cp.exitCode != 0) {
+            std::fprintf(stderr, "navigator_bench: ffmpeg -c copy failed: %s\n", cp.err.c_str());
+            return 1;
+        }
+        theirs.push_back(cp.wallMs);
+        copyBytes = QFileInfo(QString::fromStdString(copy)).size();
+    }
+    if (blank > 0 || pictures != 150) {
+        std::fprintf(stderr, "navigator_bench: %ld of %ld cells showed no picture\n", blank, pictures);
+        return 1;
+    }
+    const long keyFrames = (frames + 49) / 50;
+    const double a = median(fill), b = median(keys), ca = median(fillCpu), cb = median(keysCpu);
+    std::printf("top level 1280x720 h264 seconds=%d frames=%d cells=%ld repeats=%d ours_ms=%.1f "
+                "ffmpeg_skip_nokey_ms=%.1f ratio_ours_to_ffmpeg=%.3f ours_cpu_ms=%.1f ffmpeg_cpu_ms=%.1f "
+                "cpu_ratio=%.3f ours_ms_per_picture=%.2f ffmpeg_ms_per_key_frame=%.2f per_picture_ratio=%.3f\n",
+                seconds, frames, pictures, repeats, a, b, b > 0 ? a / b : 0.0, ca, cb, cb > 0 ? ca / cb : 0.0,
+                a / static_cast<double>(pictures), b / static_cast<double>(keyFrames),
+                b > 0 ? (a / static_cast<double>(pictures)) / (b / static_cast<double>(keyFrames)) : 0.0);
+    const double ourMBs = (static_cast<double>(aviBytes) / 1e6) / (median(ours) / 1000.0);
+    const double theirMBs = (static_cast<double>(copyBytes) / 1e6) / (median(theirs) / 1000.0);
+    std::printf("export as recorded frames=%d avi_mb=%.1f ours_ms=%.1f ours_mb_per_s=%.1f ffmpeg_copy_mb=%.1f "
+                "ffmpeg_copy_ms=%.1f ffmpeg_copy_mb_per_s=%.1f ratio_ours_to_ffmpeg=%.3f\n",
+                frames, static_cast<double>(aviBytes) / 1e6, median(ours), ourMBs,
+                static_cast<double>(copyBytes) / 1e6, median(theirs), theirMBs, theirMBs > 0 ? ourMBs / theirMBs : 0.0);
+    return 0;
+}
