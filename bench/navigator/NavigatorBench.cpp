@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     const std::string base = dir.filePath(QStringLiteral("clip")).toStdString();
     const ProgramRun made = runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                                         "testsrc2=size=1280x720:rate=25:duration=" + std::to_string(seconds),
-                                        "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", "-bf", "0",
+                                        "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "30", "-bf", "0",
                                         "-g", "50", "-keyint_min", "50", "-sc_threshold", "0", "-f", "h264", stream});
     const ProgramRun box = runProgram(
         {"ffmpeg", "-nostdin", "-v", "error", "-y", "-r", "25", "-f", "h264", "-i", stream, "-c", "copy", boxed});
