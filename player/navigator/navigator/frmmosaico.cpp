@@ -287,7 +287,7 @@ bool frmmosaico::bind(const QString& brand, const QString& model, const QVariant
     WatermarkOn = wm == QLatin1String("1");
     fillPanel(brand, model);
     bound_ = true;
-    ShowInterval(1, rec_->TotalFrames(), [this] { return model_->Bind(); });
+    ShowInterval([this] { return model_->Bind(); });
     setPanelBackEnabled(false);
     // The events go with the recording into an export's text track.
     events_.LoadRecordingEvents(*rec_, RecID, session::Db());
@@ -309,7 +309,7 @@ std::unique_ptr<CRecording> frmmosaico::takeRecording()
 
 // ---- levels ----------------------------------------------------------------
 
-bool frmmosaico::ShowInterval(std::int32_t, std::int32_t, const std::function<bool()>& fill)
+bool frmmosaico::ShowInterval(const std::function<bool()>& fill)
 {
     if (!model_)
         return false;
@@ -375,7 +375,7 @@ bool frmmosaico::ZoomCell(int k)
     QString label = NavigatorModel::CellLabel(model_->Cells()[static_cast<std::size_t>(k)].utc);
     label.replace(QLatin1Char('\n'), QLatin1Char(' '));
     writeUserLog(5011, m_FileName + QLatin1Char('\t') + label);
-    const bool ok = ShowInterval(span.first, span.last, [this, k] { return model_->Zoom(k); });
+    const bool ok = ShowInterval([this, k] { return model_->Zoom(k); });
     setPanelBackEnabled(model_->BackEnabled());
     return ok;
 }
@@ -384,7 +384,7 @@ void frmmosaico::Back()
 {
     if (!model_)
         return;
-    ShowInterval(0, 0, [this] {
+    ShowInterval([this] {
         model_->Back();
         return model_->Error().isEmpty();
     });
@@ -395,7 +395,7 @@ void frmmosaico::Home()
 {
     if (!model_)
         return;
-    ShowInterval(1, rec_->TotalFrames(), [this] {
+    ShowInterval([this] {
         model_->Home();
         return model_->Error().isEmpty();
     });

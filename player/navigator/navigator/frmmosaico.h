@@ -141,7 +141,7 @@ private:
     void closeFromCode();
     // Runs `fill` (a level of the model) with the window disabled and the
     // progress shown; a failure is told in a box.
-    bool ShowInterval(std::int32_t first, std::int32_t last, const std::function<bool()>& fill);
+    bool ShowInterval(const std::function<bool()>& fill);
     void followSelection();
     // An arrow key or Enter for the cells; false for other keys.
     bool cellKey(int key);

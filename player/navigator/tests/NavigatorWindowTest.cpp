@@ -272,6 +272,26 @@ TEST_F(NavigatorWindow, UnreadableRecordingClosesTheWindow)
         10000));
 }
 
+// A frame that can no longer be read abandons the level: a box says so,
+// the cells are cleared and the window is usable again.
+TEST_F(NavigatorWindow, UnreadableFrameClearsTheLevel)
+{
+    const QString base = home->record("u", home->clip("u.h264", "h264", 10, 3), "h264", 10);
+    addRow(8, base);
+    frmmosaico* w = open(8);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->model()->Cells()[20].visible);
+    QFile(base + ".dat").resize(64);
+    home->boxes.messages.clear();
+    w->Home();
+    ASSERT_EQ(home->boxes.messages.size(), 1);
+    EXPECT_FALSE(home->boxes.messages[0].isEmpty());
+    for (const auto& c : w->model()->Cells())
+        EXPECT_FALSE(c.visible);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(w->picMosaic->isVisible());
+}
+
 TEST(NavigatorExpiry, TextOfTheExpiryColumn)
 {
     mrv::desktoptest::ensureApp();
