@@ -315,7 +315,7 @@ AviExportResult AviExporter::ExportAviFileEx(const AviExportRequest& q)
         };
         while (last < fin) {
             std::int64_t at = t;
-            const std::int32_t u = reader.GetFrameIndexByDateUTC(at, false);
+            const std::int32_t u = FrameAt(reader, at, false, last);
             if (u == 0 || u < last)
                 failWith(QStringLiteral("no frame of the recording follows frame %1 in time").arg(last));
             std::int64_t written = 0;

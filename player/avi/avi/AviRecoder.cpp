@@ -369,7 +369,7 @@ AviRecodeResult AviRecoder::ExportAviRecoded(const AviRecodeRequest& q)
             bool decoded = false;
             while (t < res.tFin) {
                 std::int64_t at = t;
-                const std::int32_t idx = reader.GetFrameIndexByDateUTC(at, true);
+                const std::int32_t idx = FrameAt(reader, at, true, prev);
                 if (idx == 0)
                     failWith(QStringLiteral("no frame of the recording lies at the export's time"));
                 const std::int64_t before = t;

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+namespace mrv::brennix {
+class CRecording;
+}
+
 namespace mrv::avi {
 
 struct ExportFailure {
@@ -26,5 +30,13 @@ QByteArray BitmapInfoHeader(std::int32_t width, std::int32_t height, std::uint32
 // 100 x (t - first) / (last - first) to the nearest whole number (halves to
 // even); 0 for a span of one moment.
 int ProgressOf(std::int64_t t, std::int64_t first, std::int64_t last);
+
+// The frame an export shows at UTC time `t`: the reader's lookup by time.
+// A recording kept in several sections has no frame between the last one of
+// a section and the first of the next, where the lookup finds none: there
+// the frame shown before (`shown`) stays until the clock reaches the next
+// one, or with `update` the clock moves to it when it lies more than 5 s
+// ahead. 0 when no frame follows.
+std::int32_t FrameAt(mrv::brennix::CRecording& reader, std::int64_t& t, bool update, std::int32_t shown);
 
 } // namespace mrv::avi

@@ -70,6 +70,30 @@ TEST_F(ExportAsRecorded, MjpegWithMuLawAndATextIsReadAsMjpegPcmMulawAndSubrip)
     }
 }
 
+// A recording kept in several sections has no frame between the end of one
+// and the start of the next; both exports go on over those moments.
+TEST_F(ExportAsRecorded, SpanOverSeveralSectionsOfTheRecording)
+{
+    const QString base = home->record("s", home->clip("c.mjpg", "mjpeg", 10, 4), "jpeg", 10, {"--section-bytes", "40000"});
+    mrv::brennix::CRecording rec;
+    ASSERT_EQ(rec.LoadRecording(base.toStdString()), 0);
+    ASSERT_GE(rec.sectionCount(), 3);
+    AviExporter exporter;
+    const auto r = exporter.ExportAviFileEx(request(base, 1, 40, "s.avi"));
+    ASSERT_FALSE(r.failed) << r.error.toStdString();
+    EXPECT_EQ(r.framesWritten, 40);
+    // Still about four repeats for each frame.
+    EXPECT_GE(r.videoChunks, 4 * 39);
+    EXPECT_LE(r.videoChunks, 6 * 39);
+    EXPECT_EQ(home->decodeErrors(home->path("s.avi")), QString());
+
+    const QString out = home->path("sr.avi");
+    const auto run = home->tool({"avi", "recode", "--file", base, "--from", "1", "--to", "40", "--codec", "mjpeg",
+                                 "--out", out});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "rate=10\nframes=39\n");
+}
+
 TEST_F(ExportAsRecorded, H264StartsAtTheKeyFrameWithTheSetUpDataInFront)
 {
     const QString base = home->record("h", home->clip("c.h264", "h264", 10, 3), "h264", 10);
