@@ -9,6 +9,11 @@
 #include "mrvuserlog/UserLogWriter.h"
 #include "mrvplayer/TimePicker.h"
 #include "browser/frmrecording.h"
+#include "playback/frmPlayerWindow.h"
+#include "playback/frmVideoPlayer.h"
+
+#include "recording/CRecording.h"
+#include "recording/TimeHelpers.h"
 
 #include "mrvlang/mdl_ml.h"
 
@@ -28,6 +33,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 namespace mrv::player::test {
 namespace {
@@ -381,6 +387,84 @@ TEST(RecordingsList, AccessPasswordIsAskedAndRepeatedFailuresLogged)
     }
     mrv::userlog::gbl_funcs::CloseUserLog();
     EXPECT_EQ(home.userLogIds().count(5033), 1);
+}
+
+// A double click opens the focused row in the window the open mode names,
+// at the date the time line left pending; without the open right, or in a
+// mode no window has, nothing opens.
+TEST(RecordingsList, DoubleClickOpensInTheWindowOfTheOpenMode)
+{
+    BrowserHome home;
+    const QString base = writeRecording(home.path(QStringLiteral("rec")), 0, 10, 10000000);
+    home.exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,frames,\"file\",\"lock\",whenexpired) "
+                                "values (1,1,0,46000,10,?,0,-1)")
+              << base + ".dsc");
+    // Halfway between the sixth and the seventh frame.
+    const std::int64_t firstFrame = 133500000000000000LL;
+    const double goTo = mrv::brennix::modTimeFuncs::FileTimeToDate(firstFrame + 55000000).date;
+    const std::int64_t goToTime = mrv::brennix::modTimeFuncs::DateToFileTime(goTo, 0);
+    std::int32_t expectedFrame = 0;
+    {
+        mrv::brennix::CRecording rec;
+        ASSERT_EQ(rec.LoadRecording(base.toStdString()), 0);
+        std::int64_t t = goToTime;
+        expectedFrame = rec.GetFrameIndexByDate(t, false);
+    }
+    ASSERT_GT(expectedFrame, 5);
+
+    const auto openedWindows = [] {
+        QList<QWidget*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (qobject_cast<frmVideoPlayer*>(w) || qobject_cast<frmPlayerWindow*>(w)))
+                out << w;
+        return out;
+    };
+    using Kind = frmPlayerWindow::Kind;
+    const struct {
+        const char* mode;
+        bool root;
+        std::optional<Kind> opens;
+        int message; // 0: none
+    } cases[] = {
+        {"0", true, Kind::Single, 0},      {"1", true, Kind::Mosaic, 0}, {"2", true, Kind::SmartSearch, 0},
+        {"3", true, std::nullopt, 0},      {"x", true, std::nullopt, 0},
+        {"0", false, std::nullopt, 28107}, // no open right
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.root ? " root" : " operator"));
+        home.exec("delete from prms where nm='recopenmode'");
+        home.exec(mrv::brennix::Sql("insert into prms (nm,val) values ('recopenmode',?)") << QString(c.mode));
+        // Per-user rights as granted: the list right does not bring the
+        // open right with it.
+        mrv::brennix::modUserGranularity::setGranularityValue(c.root ? 0 : 1);
+        if (c.root)
+            home.asRoot();
+        else
+            home.asOperator(kSeesAll & ~(1 << 29));
+        home.boxes.messages.clear();
+        frmrecording list;
+        list.RefreshRecordings();
+        ASSERT_EQ(list.ids(), QList<std::int32_t>{1});
+        list.PendingOpenDate = goTo;
+        emit list.lvw->itemDoubleClicked(list.lvw->currentItem(), 0);
+        EXPECT_EQ(home.boxes.messages, c.message ? QStringList{text(c.message)} : QStringList{});
+        const QList<QWidget*> opened = openedWindows();
+        ASSERT_EQ(opened.size(), c.opens ? 1 : 0);
+        if (!c.opens)
+            continue;
+        EXPECT_EQ(list.PendingOpenDate, 0) << "the opening used the date up";
+        if (auto* player = qobject_cast<frmVideoPlayer*>(opened[0])) {
+            EXPECT_EQ(*c.opens, Kind::Single);
+            EXPECT_EQ(player->RecID(), 1);
+            EXPECT_EQ(player->CurrentFrame(), expectedFrame);
+        } else {
+            auto* window = qobject_cast<frmPlayerWindow*>(opened[0]);
+            EXPECT_EQ(*c.opens, window->kind());
+            EXPECT_EQ(window->RecID(), 1);
+            EXPECT_EQ(window->position(), goToTime);
+        }
+        delete opened[0];
+    }
 }
 
 } // namespace
