@@ -159,3 +159,45 @@ TEST(EditorsDisplay, SimulatedEventOfAModuleIsChosenWithTheKeyboard)
     EXPECT_EQ(ended(r), (QStringList{"result=stored", "kind=5 desc=Simulación "
                                                       "params=IP=10.0.0.5$PORT=80$USR=op$PWD=pw$DEV=1$SEN=80$"}));
 }
+
+TEST(EditorsDisplay, ScriptIsChosenInTheFileDialogWithTheKeyboard)
+{
+    ASSERT_TRUE(display().error().isEmpty()) << display().error().toStdString();
+    QTemporaryDir dir;
+    const QString script = dir.filePath("siren.bat");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ProbeRun r = openProbe({"10", "2", "-1"}, QStringLiteral("^Script$"));
+    ASSERT_FALSE(r.window.isEmpty());
+    // From the description to the name box, then to "...".
+    ASSERT_TRUE(keys(r, {"Tab"}));
+    ASSERT_TRUE(type(r, "typed.sh"));
+    ASSERT_TRUE(keys(r, {"Tab", "space"}));
+    // The system's file dialog: the chosen file's path typed, Return.
+    const QString dialog = display().waitForWindow(QStringLiteral("^Open$"), r.probe->processId());
+    ASSERT_FALSE(dialog.isEmpty());
+    ASSERT_TRUE(display().activate(dialog));
+    ASSERT_TRUE(display().type(dialog, script));
+    ASSERT_TRUE(display().keys(dialog, {"Return"}));
+    ASSERT_TRUE(display().activate(r.window));
+    // Back in the editor, on "...": the parameters, then store.
+    ASSERT_TRUE(keys(r, {"Tab"}));
+    ASSERT_TRUE(type(r, "/on 3"));
+    ASSERT_TRUE(keys(r, {"Tab", "space"}));
+    EXPECT_EQ(ended(r), (QStringList{"result=stored", "kind=10 desc=Script params=SCRIPT=" + script + "$CLPARS=/on 3$"}));
+}
+
+TEST(EditorsDisplay, TextPopUpIsChosenWithTheArrowKeys)
+{
+    ASSERT_TRUE(display().error().isEmpty()) << display().error().toStdString();
+    ProbeRun r = openProbe({"4", "3", "-1"}, QStringLiteral("^Pop-Up$"));
+    ASSERT_FALSE(r.window.isEmpty());
+    // To the video pop-up option, Down to the text pop-up (which takes the
+    // camera list away), on to the client's address, the port and sound.
+    ASSERT_TRUE(keys(r, {"Tab", "Down", "Tab"}));
+    ASSERT_TRUE(type(r, "10.0.0.9"));
+    ASSERT_TRUE(keys(r, {"Tab", "Tab", "space", "Tab", "space"}));
+    EXPECT_EQ(ended(r), (QStringList{"result=stored", "kind=4 desc=Pop-Up params=CLNT=10.0.0.9$PORT=9034$SEN=3$"
+                                                      "DESC=Pop-Up$SND=1$REFID=FF:FF:FF:FF:FF:FF$CAMNUM=0$"}));
+}
