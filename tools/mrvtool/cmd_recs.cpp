@@ -34,7 +34,7 @@ using mrv::player::frmrecording;
 
 constexpr const char* kUsage =
     "recs list --db PATH [--user U] [--cams C,...] [--types T,...] [--from T --to T] [--text PATTERN] "
-    "[--events PATTERN] [--select K=V] | recs lock|unlock|expire|delete --db PATH [--user U] --ids N,... [--date T] | "
+    "[--name PATTERN] [--select K=V] | recs lock|unlock|expire|delete --db PATH [--user U] --ids N,... [--date T] | "
     "recs wm (--file BASE | --db PATH --id N) --password - | "
     "recs timeline --db PATH --scale 6hours|day|week|month --start DATE [--png FILE]";
 
@@ -143,8 +143,10 @@ int runRecs(Args& args)
         const auto types = takeOption(args, "types", &missing);
         const auto from = takeOption(args, "from", &missing);
         const auto to = takeOption(args, "to", &missing);
+        // As the search pane: the event text; one row per recording and
+        // matching event.
         const auto text = takeOption(args, "text", &missing);
-        const auto events = takeOption(args, "events", &missing);
+        const auto name = takeOption(args, "name", &missing);
         const auto select = takeOption(args, "select", &missing);
         if (missing || !db || !args.empty())
             return usage("recs");
@@ -154,9 +156,9 @@ int runRecs(Args& args)
         if (!dayNumber(from, filter.from) || !dayNumber(to, filter.to))
             return fail("--from and --to take YYYY-MM-DD[ HH:MM[:SS]]");
         if (text)
-            filter.text = QString::fromStdString(*text);
-        if (events)
-            filter.eventText = QString::fromStdString(*events);
+            filter.eventText = QString::fromStdString(*text);
+        if (name)
+            filter.text = QString::fromStdString(*name);
         if (select && !mrv::player::RecordingQuery::validSelect(QString::fromStdString(*select)))
             return fail("--select takes id=N, camid=N or rectype=N, several joined by \";\"");
         auto app = offscreenApplication();

@@ -32,6 +32,16 @@ TEST(RecsTool, ListLockAndProtection)
     EXPECT_TRUE(locked.out.contains("done=1\nrefused=9")) << locked.out.toStdString();
     EXPECT_EQ(home.rows("select \"lock\" from recs where id=1"), QStringList{"1"});
     EXPECT_EQ(home.tool({"recs", "list", "--db", db, "--select", "id=1;"}).out.count("lock=1"), 1);
+    // The text is the event text, as in the search pane: a row per matching
+    // event of the recording's camera or of every camera; the name pattern
+    // is the recording's or its camera's name.
+    home.exec("insert into events (camid,eventdate,txt) values (1,46000.55,'door open'),(-1,46000.56,'door shut'),"
+              "(2,46000.57,'door open'),(1,46000.58,'window')");
+    const auto doors = home.tool({"recs", "list", "--db", db, "--text", "door*"});
+    EXPECT_EQ(doors.out.count("id=1 "), 2) << doors.out.toStdString() << doors.err.toStdString();
+    EXPECT_EQ(doors.out.count("id="), 2);
+    EXPECT_EQ(home.tool({"recs", "list", "--db", db, "--text", "door"}).out.count("id="), 0) << "the whole text";
+    EXPECT_EQ(home.tool({"recs", "list", "--db", db, "--name", "camera 2"}).out.count("id=2 "), 1);
     // A condition the list cannot take is an error, not an empty list.
     for (const char* select : {"1=1", "id=1 or 1=1", "nm=x"}) {
         const auto refused = home.tool({"recs", "list", "--db", db, "--select", select});
