@@ -98,7 +98,33 @@ TEST(KestraniDisplay, TheEventListOpensTheSensorEditor)
     // The toolbar two keys wide down the left, the action's row to its right.
     EXPECT_EQ(inkGroups(shown, QRect(0, 20, 170, 250)).size(), 2);
     EXPECT_GE(inkGroups(shown, QRect(180, 20, 400, 20)).size(), 1);
-    ASSERT_TRUE(x.keys(sens, {QStringLiteral("Escape")}));
-    ASSERT_TRUE(x.waitForNoWindow(QStringLiteral("^Sensor 16$"), p->processId()));
+
+    // The action's editor, its time table, and an interval typed into it.
+    ASSERT_TRUE(x.doubleClick(sens, 250, 28));
+    const QString editor = x.waitForWindow(QStringLiteral("^Script$"), p->processId());
+    ASSERT_FALSE(editor.isEmpty());
+    const QImage editorShown = x.picture(editor);
+    ASSERT_FALSE(editorShown.isNull());
+    saveScreenshot(editorShown, QStringLiteral("kestrani-editor"));
+    // The time table key stands first in the editor's bottom bar.
+    ASSERT_TRUE(x.click(editor, 50, editorShown.height() - 24));
+    const QString tt = x.waitForWindow(QStringLiteral("^Schedule$"), p->processId());
+    ASSERT_FALSE(tt.isEmpty());
+    ASSERT_TRUE(x.type(tt, QStringLiteral("0800")));
+    ASSERT_TRUE(x.keys(tt, {QStringLiteral("Tab")}));
+    ASSERT_TRUE(x.type(tt, QStringLiteral("0930")));
+    ASSERT_TRUE(x.keys(tt, {QStringLiteral("Return")}));
+    const QImage table = x.picture(tt);
+    ASSERT_FALSE(table.isNull());
+    saveScreenshot(table, QStringLiteral("kestrani-timetable"));
+    // The interval's row: start and end times, two groups of ink.
+    EXPECT_EQ(inkGroups(table, QRect(15, 68, 280, 16)).size(), 2);
+    const std::pair<QString, QString> windows[] = {{tt, QStringLiteral("^Schedule$")},
+                                                   {editor, QStringLiteral("^Script$")},
+                                                   {sens, QStringLiteral("^Sensor 16$")}};
+    for (const auto& [window, title] : windows) {
+        ASSERT_TRUE(x.keys(window, {QStringLiteral("Escape")}));
+        ASSERT_TRUE(x.waitForNoWindow(title, p->processId()));
+    }
     EXPECT_EQ(endProgram(p), 0);
 }

@@ -70,10 +70,13 @@ void TimeBox::keyPressEvent(QKeyEvent* event)
     const QString typed = event->text();
     if (typed.size() != 1 || !typed[0].isDigit() || typed[0].unicode() > '9') {
         // Nothing else edits the box, Backspace and Delete included; the
-        // arrows still move the caret.
+        // arrows still move the caret, and the window still gets the rest
+        // (Escape closes it).
         if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right || event->key() == Qt::Key_Home
             || event->key() == Qt::Key_End)
             QLineEdit::keyPressEvent(event);
+        else
+            event->ignore();
         return;
     }
     QString t = text();
@@ -210,6 +213,8 @@ FrmTT::FrmTT(AlarmAppModel& model, QWidget* owner)
     mrv::lang::mdl_ml::TranslateForm(this);
     SetFlatToolbar(toolbar_);
     adjustSize();
+    // Typing starts in the start box.
+    from_->setFocus();
 }
 
 void FrmTT::setSen(std::int16_t sensor)
