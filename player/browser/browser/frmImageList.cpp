@@ -167,8 +167,10 @@ bool frmImageList::setRecDSC(mrv::brennix::CRecording* rec)
     const QString password = rcd.Values(1).toString();
     rcd.CloseRcd();
     if (!rights::IsRoot() && !password.isEmpty()) {
+        // The access password that guards the recording, not the protection
+        // (watermark) password.
         mrv::login::frmPassword prompt(this);
-        prompt.setMsg(GetTextOrEnglish(28113));
+        prompt.setMsg(GetTextOrEnglish(392));
         prompt.exec();
         if (prompt.Cancelled() || !rights::SamePassword(prompt.Password(), password)) {
             mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetTextOrEnglish(1027),

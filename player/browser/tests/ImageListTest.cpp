@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QLabel>
 #include <QWheelEvent>
 
 namespace mrv::player::test {
@@ -235,6 +236,7 @@ TEST(ImageList, BindingChecksRowAndPassword)
         QTimer::singleShot(0, [] {
             auto* prompt = qobject_cast<mrv::login::frmPassword*>(QApplication::activeModalWidget());
             ASSERT_NE(prompt, nullptr);
+            EXPECT_EQ(prompt->lblMsg->text(), text(392)) << "the access password is asked for";
             prompt->TxtPwd->setText(QStringLiteral("pw-1"));
             QTest::keyClick(prompt, Qt::Key_Return);
         });
