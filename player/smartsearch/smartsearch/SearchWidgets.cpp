@@ -4,6 +4,7 @@
 
 #include "recording/CRecording.h"
 
+#include <QCursor>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -280,9 +281,40 @@ void ResultBar::mousePressEvent(QMouseEvent* event)
         m_Selecting = true;
         selectionLeft = at.x();
         selectionWidth = 1;
+        // The selection only grows to the right and stays over the graph.
+        const QPoint topLeft(static_cast<int>(nearest(event->globalPosition().x())),
+                             static_cast<int>(nearest(mapToGlobal(QPointF(0, a.top)).y())));
+        // Right and bottom are the first pixels outside.
+        const QPoint bottomRight(
+            std::max(static_cast<int>(nearest(mapToGlobal(QPointF(a.left + a.width, 0)).x())) - 1, topLeft.x()),
+            mapToGlobal(QPoint(0, height())).y() - 1);
+        clip_ = QRect(topLeft, bottomRight);
         selectionShown = true;
         update();
     }
+}
+
+QPointF ResultBar::confinePointer(const QMouseEvent& event)
+{
+    const QPointF global = event.globalPosition();
+    if (clip_.isEmpty() || warping_)
+        return event.position();
+    const QPointF held(std::clamp(global.x(), static_cast<double>(clip_.left()), static_cast<double>(clip_.right())),
+                       std::clamp(global.y(), static_cast<double>(clip_.top()), static_cast<double>(clip_.bottom())));
+    if (held != global) {
+        // Moving the pointer may deliver a move of its own: that one is
+        // inside already.
+        warping_ = true;
+        QCursor::setPos(held.toPoint());
+        warping_ = false;
+    }
+    return mapFromGlobal(held);
+}
+
+void ResultBar::hideEvent(QHideEvent*)
+{
+    m_Selecting = false;
+    clip_ = {};
 }
 
 void ResultBar::mouseMoveEvent(QMouseEvent* event)
@@ -315,7 +347,7 @@ void ResultBar::mouseMoveEvent(QMouseEvent* event)
         owner_.m_Threshold = static_cast<float>(SectionNav::ThresholdAtY(a, ShRec));
         owner_.DrawResultGraph();
     } else if (m_Selecting) {
-        selectionWidth = std::min(event->position().x(), a.left + a.width) - selectionLeft;
+        selectionWidth = std::min(confinePointer(*event).x(), a.left + a.width) - selectionLeft;
         update();
     }
 }
@@ -324,8 +356,9 @@ void ResultBar::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && m_Selecting) {
         const BarArea a = area();
-        selectionWidth = std::min(event->position().x(), a.left + a.width) - selectionLeft;
+        selectionWidth = std::min(confinePointer(*event).x(), a.left + a.width) - selectionLeft;
         m_Selecting = false;
+        clip_ = {};
         update();
     }
     m_DragCursor = m_DragFirst = m_DragLast = m_DragThreshold = false;

@@ -88,6 +88,10 @@ public:
     QRect handleGreen() const;
     QRect handleRed() const;
     QRect handleThreshold(int end) const;
+    // While a stretch is selected the pointer is held in this rectangle of
+    // the screen: right of where the press was, inside the area's top and
+    // right edge and the bar's bottom. Empty when the pointer is free.
+    QRect pointerClip() const { return clip_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -96,8 +100,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    // The pointer back inside the clip rectangle; the position it now has.
+    QPointF confinePointer(const QMouseEvent& event);
     frmSmartSearch& owner_;
+    QRect clip_;
+    bool warping_ = false;
 };
 
 } // namespace mrv::smartsearch

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QSlider>
 #include <QPushButton>
+#include <QCursor>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -239,6 +240,43 @@ TEST(SmartSearchPlayback, TheBarsHandlesAndSelectionUnderTheMouse)
     drag(QPoint(static_cast<int>(a.left) + 101, 60), QPoint(static_cast<int>(a.left) + 301, 60));
     EXPECT_TRUE(bar->selectionShown);
     EXPECT_DOUBLE_EQ(bar->selectionWidth, 200);
+
+    // While selecting, the pointer is held right of the press, over the
+    // graph and inside the bar; released with the button.
+    const QPoint press(static_cast<int>(a.left) + 101, 60);
+    QTest::mousePress(bar, Qt::LeftButton, {}, press);
+    const QRect clip = bar->pointerClip();
+    EXPECT_EQ(clip.topLeft(), bar->mapToGlobal(QPoint(press.x(), static_cast<int>(a.top))));
+    EXPECT_EQ(clip.right(), bar->mapToGlobal(QPoint(static_cast<int>(a.left + a.width) - 1, 0)).x());
+    EXPECT_EQ(clip.bottom(), bar->mapToGlobal(QPoint(0, bar->height() - 1)).y());
+    struct Case {
+        const char* what;
+        QPoint to;       // in the bar
+        QPoint held;     // where the pointer is held
+    } cases[] = {
+        {"left of the press", {press.x() - 50, 60}, {press.x(), 60}},
+        {"above the area", {press.x() + 40, -30}, {press.x() + 40, static_cast<int>(a.top)}},
+        {"below the bar", {press.x() + 40, bar->height() + 30}, {press.x() + 40, bar->height() - 1}},
+        {"right of the area", {bar->width() + 80, 60}, {static_cast<int>(a.left + a.width) - 1, 60}},
+        {"inside", {press.x() + 30, 70}, {press.x() + 30, 70}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QCursor::setPos(bar->mapToGlobal(c.to));
+        QMouseEvent move(QEvent::MouseMove, QPointF(c.to), bar->mapToGlobal(QPointF(c.to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        EXPECT_EQ(QCursor::pos(), bar->mapToGlobal(c.held));
+        EXPECT_DOUBLE_EQ(bar->selectionWidth, c.held.x() - press.x()) << "the selection never runs left of its start";
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(press.x() + 30, 70));
+    EXPECT_TRUE(bar->pointerClip().isEmpty());
+    const QPoint outside(bar->width() + 80, 60);
+    QCursor::setPos(bar->mapToGlobal(QPoint(press.x() + 30, 70)));
+    QMouseEvent free(QEvent::MouseMove, QPointF(outside), bar->mapToGlobal(QPointF(outside)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &free);
+    EXPECT_EQ(QCursor::pos(), bar->mapToGlobal(QPoint(press.x() + 30, 70))) << "a move after the release is not held";
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // failures that end a search with a reason.
 #include "SearchTestHome.h"
 
+#include "channel/CRemoteImageProc.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -172,6 +174,55 @@ TEST(ZoneSearch, FailuresEndTheSearchWithAReason)
         EXPECT_GT(search.Analysed(), 10);
         EXPECT_LT(search.Analysed(), 70);
     }
+}
+
+TEST(ZoneSearch, AServiceThatAnswersInstanceZeroRunsNoSearch)
+{
+    SearchHome home;
+    const QString jpeg = home.boxRecording("full", "jpeg");
+    if (jpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg is missing";
+    home.exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,file) values (5,1,0,45000,?)") << jpeg);
+    Server server(home);
+    // The service keeps a bounded number of filter sessions for each
+    // connection and for all together: once they are all taken it answers
+    // the start of one more with instance 0, on a new connection too.
+    std::vector<std::unique_ptr<mrv::brennix::CRemoteImageProc>> holders;
+    bool full = false;
+    for (int c = 0; c < 1024 && !full; ++c) {
+        auto& proc = holders.emplace_back(std::make_unique<mrv::brennix::CRemoteImageProc>());
+        proc->setRemote(true);
+        proc->setRemoteHost("127.0.0.1");
+        proc->setRemotePort(server.port);
+        proc->setRemotePassword(kPassword);
+        for (int i = 0; i < 64; ++i) {
+            const std::int32_t instance = proc->Initialize(7, QVariant(mrv::smartsearch::ZoneBlock({})));
+            ASSERT_GE(instance, 0) << "the service was reached";
+            if (instance == 0) {
+                full = i == 0;
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(full) << "the service took every session asked for";
+
+    mrv::brennix::CRecording rec;
+    server.open(rec);
+    ASSERT_EQ(rec.LoadRecording(jpeg.toStdString()), 0);
+    ZoneSearch search(rec);
+    search.setRemote(server.remote());
+    int frames = 0;
+    EXPECT_FALSE(search.Run({kOverBox}, false, 0, 79, [&](std::int32_t) { return ++frames > 0; }));
+    EXPECT_TRUE(search.Error().contains("refused to start the motion filter")) << search.Error().toStdString();
+    EXPECT_EQ(frames, 0) << "no frame is read for an instance that does not exist";
+    EXPECT_EQ(search.Analysed(), 0);
+
+    const auto tool = home.tool({"smartsearch", "--db", home.dbPath(), "--rec", "5", "--remote",
+                                 QStringLiteral("127.0.0.1:%1").arg(server.port), "--password", "-"},
+                                "Secret1\n");
+    EXPECT_NE(tool.code, 0);
+    EXPECT_TRUE(tool.err.contains("refused to start the motion filter")) << tool.err.toStdString();
+    EXPECT_FALSE(tool.out.contains("frame=")) << "no results printed for a search that did not run";
 }
 
 TEST(SmartSearchTool, PrintsEachFrameAndTheSectionsHereAndOnTheServer)
