@@ -56,6 +56,7 @@ void NavigatorModel::clearCells()
 bool NavigatorModel::ShowInterval(std::int32_t first, std::int32_t last)
 {
     error_.clear();
+    failedFrame_ = 0;
     const int C = static_cast<int>(cells_.size());
     plan_ = PlanLevel(first, last, C);
     level_ = {first, last};
@@ -69,6 +70,7 @@ bool NavigatorModel::ShowInterval(std::int32_t first, std::int32_t last)
         QImage thumb = reader_.Thumbnail(frame, grid_.thumb, utc, ok);
         if (!ok) {
             error_ = QStringLiteral("frame %1 of the recording cannot be read").arg(frame);
+            failedFrame_ = frame;
             clearCells();
             return false;
         }

@@ -78,6 +78,8 @@ public:
     LevelHistory::Level Level() const { return level_; }
     const LevelHistory& History() const { return history_; }
     const QString& Error() const { return error_; }
+    // The frame whose read ended the last level shown (0: none).
+    std::int32_t FailedFrame() const { return failedFrame_; }
     ThumbnailReader& Reader() { return reader_; }
     // A cell's date label: local date and time on two lines.
     static QString CellLabel(std::int64_t utc);
@@ -100,6 +102,7 @@ private:
     int selected_ = -1;
     std::int32_t aviIni_ = 0, aviFin_ = 0;
     QString error_;
+    std::int32_t failedFrame_ = 0;
     std::function<bool(int)> progress_;
     std::uint8_t scale_ = 255, quality_ = 255;
     bool canReencode_ = false;

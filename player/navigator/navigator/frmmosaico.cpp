@@ -336,7 +336,8 @@ bool frmmosaico::ShowInterval(const std::function<bool()>& fill)
     const bool ok = fill();
     model_->setProgress({});
     if (!ok)
-        mrv::login::messageBoxes().show(this, QMessageBox::Critical, windowTitle(), model_->Error(), QMessageBox::Ok);
+        mrv::login::messageBoxes().show(this, QMessageBox::Critical, windowTitle(),
+                                        GetTextOrEnglish(26104).arg(model_->FailedFrame()), QMessageBox::Ok);
     setEnabled(true);
     picMosaic->show();
     picMosaic->update();

@@ -285,7 +285,7 @@ TEST_F(NavigatorWindow, UnreadableFrameClearsTheLevel)
     home->boxes.messages.clear();
     w->Home();
     ASSERT_EQ(home->boxes.messages.size(), 1);
-    EXPECT_FALSE(home->boxes.messages[0].isEmpty());
+    EXPECT_EQ(home->boxes.messages[0], mrv::lang::mdl_ml::GetTextOrEnglish(26104).arg(1));
     for (const auto& c : w->model()->Cells())
         EXPECT_FALSE(c.visible);
     EXPECT_TRUE(w->isEnabled());
