@@ -162,6 +162,9 @@ QLineEdit* passwordBox(int maxLength, QWidget* parent)
 void frmConfig::buildFrame()
 {
     auto* layout = new QVBoxLayout(this);
+    // A fixed size: the window manager then offers neither resizing nor
+    // maximising, and the flags above ask it for no minimise button.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     tabConfig = new QTabBar(this);
     tabConfig->setObjectName(QStringLiteral("tabConfig"));
     panels = new QStackedWidget(this);

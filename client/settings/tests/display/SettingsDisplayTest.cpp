@@ -99,6 +99,29 @@ TEST(SettingsDisplay, EscapeAndCancelCloseTheDialogWithoutStoringAndOkStores)
         return x.click(dialog, at.x(), at.y());
     };
 
+    // A fixed dialog: the window manager offers no maximising or resizing,
+    // and the window asks for no minimise or maximise button (openbox
+    // keeps its own minimise action whatever a window asks).
+    {
+        const QString dialog = openAndEdit();
+        ASSERT_FALSE(dialog.isEmpty()) << "the dialog did not open or took no keys";
+        const QString allowed = QString::fromUtf8(
+            x.tool(QStringLiteral("xprop"), {QStringLiteral("-id"), dialog, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")}).out);
+        EXPECT_TRUE(allowed.contains(QLatin1String("_NET_WM_ACTION_CLOSE"))) << allowed.toStdString();
+        EXPECT_FALSE(allowed.contains(QLatin1String("_NET_WM_ACTION_MAXIMIZE"))) << allowed.toStdString();
+        EXPECT_FALSE(allowed.contains(QLatin1String("_NET_WM_ACTION_RESIZE"))) << allowed.toStdString();
+        // flags, functions, decorations: functions and decorations without
+        // the minimise (8, 32) and maximise (16, 64) bits.
+        const QString motif = QString::fromUtf8(
+            x.tool(QStringLiteral("xprop"), {QStringLiteral("-id"), dialog, QStringLiteral("_MOTIF_WM_HINTS")}).out);
+        const QStringList fields = motif.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+        ASSERT_GE(fields.size(), 3) << motif.toStdString();
+        EXPECT_EQ(fields[1].trimmed().toUInt(nullptr, 0) & (8 | 16), 0u) << motif.toStdString();
+        EXPECT_EQ(fields[2].trimmed().toUInt(nullptr, 0) & (32 | 64), 0u) << motif.toStdString();
+        ASSERT_TRUE(x.keys(dialog, {"Escape"}));
+        ASSERT_TRUE(x.waitForNoWindow(kDialogTitle, caldrix->processId()));
+    }
+
     for (const bool escape : {true, false}) {
         SCOPED_TRACE(escape ? "Escape" : "Cancel");
         const QString dialog = openAndEdit();
