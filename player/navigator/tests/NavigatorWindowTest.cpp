@@ -205,6 +205,18 @@ TEST_F(NavigatorWindow, CellsZoomAndKeys)
     EXPECT_EQ(w->model()->SelectedCell(), 20);
     ASSERT_TRUE(spinUntil([&] { return desc->m_RecVideoPlayer->CurrentFrame() == 41; }, 10000))
         << desc->m_RecVideoPlayer->CurrentFrame();
+    // The window's time and master role are its player's.
+    std::int32_t size = 0;
+    std::int64_t utc = 0;
+    w->recording()->GetImageDataUTC(100, size, utc);
+    w->GoToDateUTC(utc);
+    EXPECT_EQ(desc->m_RecVideoPlayer->CurrentFrame(), 100);
+    EXPECT_FALSE(w->property("SyncMaster").toBool());
+    w->setProperty("SyncMaster", true);
+    EXPECT_TRUE(desc->m_RecVideoPlayer->SyncMaster());
+    EXPECT_TRUE(w->property("SyncMaster").toBool());
+    EXPECT_FALSE(w->property("Synched").toBool());
+    w->setProperty("SyncMaster", false);
     // The panel's keys set the marks from the selected cell.
     desc->button("ini")->trigger();
     EXPECT_EQ(w->model()->AviIniFrame(), 41);
