@@ -11,6 +11,6 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-test}"
 out="$(mkdir -p "${2:-$root/docs}" && cd "${2:-$root/docs}" && pwd)"
 source "$root/scripts/test-env.sh"
-MRV_DISPLAY_SCREENSHOTS="$out" ctest --test-dir "$build" -L display -R 'Display\.EveryToolbarKeyShowsAPicture$' \
+MRV_DISPLAY_SCREENSHOTS="$out" ctest --test-dir "$build" -L display -R 'Display\.(EveryToolbarKeyShowsAPicture|CellsSelectionZoomAndClose)$' \
     --output-on-failure
-ls "$out"/caldrix.png "$out"/tessaro.png
+ls "$out"/caldrix.png "$out"/tessaro.png "$out"/navigator.png

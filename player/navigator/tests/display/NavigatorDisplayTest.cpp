@@ -108,7 +108,6 @@ TEST(NavigatorDisplay, CellsSelectionZoomAndClose)
     EXPECT_EQ(coloursIn(picture, row2), 1) << "the level did not change";
     EXPECT_EQ(selectionFrame(picture).left(), first.left());
     EXPECT_GT(coloursIn(picture, image0.translated(kCellWidth, 0)), 5);
-    EXPECT_TRUE(saveScreenshot(picture, QStringLiteral("navigator-zoomed")));
 
     // Ended as a log-off ends it, the program closes the navigator.
     EXPECT_EQ(endProgram(tessaro), 0);
