@@ -167,9 +167,18 @@ TEST(StartUp, ErrorLogLines)
     ConsoleHome h;
     ASSERT_EQ(h.start(), mdl_main::kRunning);
     using mrv::varneth::mdl_Log::FormatLine;
-    EXPECT_EQ(FormatLine(1049, QStringLiteral("a\tb")), QStringLiteral("a"));
-    EXPECT_TRUE(FormatLine(1049, QStringLiteral("1\t2\t3\t4\t5\t6")).isNull());
-    EXPECT_EQ(FormatLine(1049, QStringLiteral("x")), QStringLiteral("x"));
+    // Text 1049 has one marker: what has none follows after a TAB, so
+    // that no argument, and no line, is lost.
+    const struct {
+        const char* arguments;
+        const char* line;
+    } cases[] = {{"x", "x"},
+                 {"x\t", "x"},
+                 {"a\tb", "a\tb"},
+                 {"1\t2\t3\t4\t5\t6", "1\t2\t3\t4\t5\t6"},
+                 {"%2\tb", "%2\tb"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatLine(1049, QString::fromLatin1(c.arguments)), QString::fromLatin1(c.line)) << c.arguments;
     // Lines are appended; a file that would grow past its limit moves aside.
     mrv::varneth::mdl_Log::setMaxFileSize(60);
     const QString file = mrv::varneth::mdl_Log::LogFile();

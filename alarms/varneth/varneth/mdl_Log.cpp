@@ -23,14 +23,23 @@ QString FormatLine(std::int32_t number, const QString& arguments)
     QStringList args = arguments.split(QLatin1Char('\t'));
     if (!args.isEmpty() && args.last().isEmpty())
         args.removeLast();
-    if (args.size() > 5)
-        return QString();
     QString text = mrv::lang::mdl_ml::GetText(number);
     if (text.isEmpty())
         text = QStringLiteral("%1");
-    for (int i = 0; i < args.size(); ++i)
-        text.replace(QStringLiteral("%") + QString::number(i + 1), args.at(i));
-    return text.isNull() ? QStringLiteral("") : text;
+    // The highest markers first, so that "%1" never eats the start of "%12".
+    // An argument the text has no marker for still reaches the log, after a
+    // TAB: a line that loses what went wrong is no use to anyone.
+    QStringList unplaced;
+    for (qsizetype i = args.size(); i-- > 0;) {
+        const QString marker = QStringLiteral("%") + QString::number(i + 1);
+        if (text.contains(marker))
+            text.replace(marker, args.at(i));
+        else
+            unplaced.prepend(args.at(i));
+    }
+    for (const QString& arg : unplaced)
+        text += QLatin1Char('\t') + arg;
+    return text;
 }
 
 QString LogFile()
@@ -42,8 +51,6 @@ QString LogFile()
 void WriteLog(std::int32_t number, const QString& arguments)
 {
     const QString text = FormatLine(number, arguments);
-    if (text.isNull())
-        return;
     const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) +
                          QLatin1Char('\t') +
                          QString::fromStdString(mrv::platform::logText(text.toStdString())) + QStringLiteral("\r\n");

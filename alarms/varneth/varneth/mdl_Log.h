@@ -1,7 +1,8 @@
 #pragma once
 // The console's error log, log/varneth<yyyymmdd>.log: "yyyy/mm/dd
-// hh:mm:ss", TAB, the text of a message number with %1 ... %5 filled from
-// the TAB-separated arguments, CR LF. Lines are appended; a file that a
+// hh:mm:ss", TAB, the text of a message number with its markers %1, %2 ...
+// filled from the TAB-separated arguments (those without a marker follow
+// after a TAB), CR LF. Lines are appended; a file that a
 // line would take past 2 GiB is moved aside (.1, .2 ...) first.
 #include <QString>
 
@@ -9,7 +10,7 @@
 
 namespace mrv::varneth::mdl_Log {
 
-// The line's text; null when the arguments are more than five.
+// The line's text: every argument kept.
 QString FormatLine(std::int32_t number, const QString& arguments);
 void WriteLog(std::int32_t number, const QString& arguments);
 QString LogFile();
