@@ -219,7 +219,10 @@ std::unique_ptr<MailslotServer> MailslotServer::create(const fs::path& socketPat
     // The suite's mailslot folder and sockets belong to the suite's user and
     // group alone: nobody else may post into a reader's channel.
     const bool suiteFolder = socketPath.parent_path().filename() == "mailslots";
-    if (fs::create_directories(socketPath.parent_path(), ec) && suiteFolder)
+    // The installation's set-up may have made the folder with the default
+    // mode: the reader tightens it each time it opens its channel.
+    fs::create_directories(socketPath.parent_path(), ec);
+    if (suiteFolder)
         ::chmod(socketPath.parent_path().c_str(), 0770);
     const fs::path lockPath = readerFile(socketPath);
     s.lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);

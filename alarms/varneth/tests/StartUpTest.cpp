@@ -112,8 +112,11 @@ TEST(StartUp, TheLoginSettingAndTheConsoleRightDecideWhoStarts)
 TEST(StartUp, TheMailslotIsTheSuitesAloneAndGoneWithTheConsole)
 {
     ConsoleHome h;
-    ASSERT_EQ(h.start(), mdl_main::kRunning);
     const auto socket = mrv::platform::mailslotPath("alm");
+    // The folder as an installation's set-up leaves it, open to all.
+    std::filesystem::create_directories(socket.parent_path());
+    ::chmod(socket.parent_path().c_str(), 0755);
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
     struct stat st{};
     ASSERT_EQ(::stat(socket.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0660u);
