@@ -4,10 +4,16 @@
 
 #include "varneth/mdl_Log.h"
 
+#include "mrvlogin/FrmLogin.h"
 #include "mrvlogin/UserState.h"
 
 #include "mrv/platform/AppRegistry.h"
 #include "mrv/platform/Mailslot.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,6 +113,32 @@ TEST(StartUp, TheLoginSettingAndTheConsoleRightDecideWhoStarts)
             EXPECT_TRUE(h.home.userLogIds().contains(c.entry)) << c.entry;
         }
     }
+}
+
+TEST(StartUp, TheLoginWindowRefusesAWrongPasswordInTheConsolesOwnWords)
+{
+    ConsoleHome h("1");
+    h.home.addUser(QStringLiteral("ana"), QStringLiteral("pass word 1"), mdl_main::kConsoleRight);
+    // The operator types a wrong password into the login window, reads the
+    // refusal and gives up.
+    QString refusal;
+    QTimer operatorAtTheWindow;
+    QObject::connect(&operatorAtTheWindow, &QTimer::timeout, [&] {
+        auto* login = qobject_cast<mrv::login::FrmLogin*>(QApplication::activeModalWidget());
+        if (!login)
+            return;
+        operatorAtTheWindow.stop();
+        login->TxtUsr->setText(QStringLiteral("ana"));
+        login->TxtPwd->setText(QStringLiteral("wrong"));
+        login->cmdOK->click();
+        refusal = login->lblMsg->text();
+        login->reject();
+    });
+    operatorAtTheWindow.start(20);
+    EXPECT_EQ(h.start({QStringLiteral("LOGIN#ana#-")}, QByteArray("also wrong\n")), mdl_main::kExitFailed);
+    EXPECT_EQ(h.main(), nullptr);
+    EXPECT_EQ(refusal, QStringLiteral("Wrong user name or password."));
+    EXPECT_TRUE(h.home.userLogIds().contains(5007));
 }
 
 TEST(StartUp, TheMailslotIsTheSuitesAloneAndGoneWithTheConsole)

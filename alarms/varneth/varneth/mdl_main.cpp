@@ -261,6 +261,9 @@ int Main(const QStringList& arguments, std::FILE* input)
         return closingPath(kExitFailed);
     }
     if (mrv::login::g_UsersOn) {
+        // The console's texts hold its own refusal of a login; its 1027 is
+        // the missing right to use the console.
+        mrv::login::setLoginTextNumbers({.refusal = 1028, .user = 68});
         if (mrv::userlog::gbl_funcs::OpenUserLog(&message) != 0)
             logError(QStringLiteral("the user action log could not be opened: ") + message);
         if (!SignIn())

@@ -170,7 +170,7 @@ std::chrono::seconds FrmLogin::waitFor(const QString& user) const
 void FrmLogin::showRefusal()
 {
     const std::chrono::seconds wait = waitFor(TxtUsr->text());
-    QString text = GetText(1027);
+    QString text = GetText(loginTextNumbers().refusal);
     if (wait.count() > 0)
         text += QLatin1Char(' ') + GetText(5340).replace(QLatin1String("%1"), QString::number(wait.count()));
     else
@@ -244,6 +244,17 @@ bool LoginAtStart(mrv::brennix::C_DBConnection& connection, QWidget* parent, std
     return false;
 }
 
+namespace {
+LoginTextNumbers& textNumbers()
+{
+    static LoginTextNumbers numbers;
+    return numbers;
+}
+} // namespace
+
+void setLoginTextNumbers(const LoginTextNumbers& numbers) { textNumbers() = numbers; }
+const LoginTextNumbers& loginTextNumbers() { return textNumbers(); }
+
 bool LoginWithItem(mrv::brennix::C_DBConnection& connection, bool itemGiven, const QString& user,
                    const QString& password)
 {
@@ -265,8 +276,8 @@ bool LoginWithItem(mrv::brennix::C_DBConnection& connection, bool itemGiven, con
         return false;
     }
     frmPasswordChange change(connection);
-    change.setMsg(mrv::lang::mdl_ml::GetText(104) + QStringLiteral(" '") + typed + QStringLiteral("': ") +
-                  mrv::lang::mdl_ml::GetText(5281));
+    change.setMsg(mrv::lang::mdl_ml::GetText(loginTextNumbers().user) + QStringLiteral(" '") + typed +
+                  QStringLiteral("': ") + mrv::lang::mdl_ml::GetText(5281));
     change.setUsr(typed);
     change.exec();
     return !change.Cancel();

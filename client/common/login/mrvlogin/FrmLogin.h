@@ -13,6 +13,7 @@
 #include <QHash>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 class QLabel;
@@ -76,6 +77,16 @@ private:
     bool authok_ = false;
     bool pwdCad_ = false;
 };
+
+// The numbers of the login window's texts that a program's own catalogue
+// may hold under other numbers: the refusal of a wrong name or password, and
+// the word before the user's name in the expired-password message.
+struct LoginTextNumbers {
+    std::int32_t refusal = 1027;
+    std::int32_t user = 104;
+};
+void setLoginTextNumbers(const LoginTextNumbers& numbers);
+const LoginTextNumbers& loginTextNumbers();
 
 // The login at a program's start, with what follows each outcome: accepted,
 // user-log entry 159; password expired, the password change dialog (a
