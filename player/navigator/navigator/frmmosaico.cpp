@@ -286,7 +286,6 @@ bool frmmosaico::bind(const QString& brand, const QString& model, const QVariant
     CadTimeText = ExpiryText(cadtime);
     WatermarkOn = wm == QLatin1String("1");
     fillPanel(brand, model);
-    bound_ = true;
     ShowInterval([this] { return model_->Bind(); });
     setPanelBackEnabled(false);
     // The events go with the recording into an export's text track.

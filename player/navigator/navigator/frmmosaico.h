@@ -169,7 +169,6 @@ private:
     QString lastRecodedName_;
     std::uint8_t remoteScale_ = 255, remoteQuality_ = 255;
     bool cleanedUp_ = false;
-    bool bound_ = false;
     // A level filling or an export running: the window stays open.
     bool busy_ = false;
 };

@@ -124,6 +124,22 @@ protected:
         nav->show();
         return nav;
     }
+    // Whether every user-log entry of the events `ids` reads whole in the
+    // viewer (a place in its text for each part written).
+    void expectEntriesShow(const QList<int>& ids) const
+    {
+        int seen = 0;
+        for (const QString& line : home->tool({"userlog", "dump"}).out.split(QLatin1Char('\n'))) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            for (int id : ids)
+                if (f.size() >= 4 && f[0] == QStringLiteral("entry=%1").arg(id)) {
+                    ++seen;
+                    EXPECT_TRUE(mrv::desktoptest::userLogEntryShows(QString::number(id) + QLatin1Char(' ') +
+                                                                    f.mid(4).join(QLatin1Char('\t'))));
+                }
+        }
+        EXPECT_GE(seen, ids.size());
+    }
     static QPoint cellCentre(const frmmosaico& w, int k) { return w.model()->grid().image(k).center(); }
 
     // Runs `open`, which shows one of the window's menus, and chooses the
@@ -262,6 +278,7 @@ TEST_F(NavigatorWindow, CellsZoomAndKeys)
     EXPECT_EQ(ids.count(5009), 1);
     EXPECT_EQ(ids.count(5011), 2);
     EXPECT_EQ(ids.count(5010), 1);
+    expectEntriesShow({5009, 5010, 5011});
 }
 
 // A missing row and a recording without files say 1028 and leave no window.
@@ -488,6 +505,7 @@ TEST_F(NavigatorWindow, ReencodedExport)
     EXPECT_EQ(w->model()->AviIniFrame(), 13);
     EXPECT_TRUE(home->boxes.shown.isEmpty()) << home->boxes.shown.join('|').toStdString();
     EXPECT_EQ(home->userLogIds().count(5012), 1);
+    expectEntriesShow({5012});
 }
 
 TEST(CompressionOptions, DialogRoundTrip)
