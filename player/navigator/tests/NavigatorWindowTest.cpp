@@ -488,7 +488,9 @@ TEST_F(NavigatorWindow, ReencodedExport)
     const QString out = home->path("recoded.avi");
     prompter.paths = {out};
     prompter.chooseCompression = false;
-    exportWith(*w, QStringLiteral("ExpRecod"));
+    // Only a key's part before "#" chooses its command.
+    w->m_PUM->LoadMenu(QStringLiteral("EXPORTINI"));
+    w->ExportMenuCommand(w->m_PUM->AddItem("x", {}, 0, 0, 3, false, true, QStringLiteral("ExpRecod#kf=5")));
     EXPECT_EQ(prompter.compressionAsked, 1);
     EXPECT_FALSE(QFileInfo::exists(out));
     EXPECT_TRUE(home->boxes.shown.isEmpty());
