@@ -126,6 +126,12 @@ frmConfig::frmConfig(mrv::brennix::C_DBConnection& db, QWidget* owner, ConfigHoo
     setWindowTitle(GetText(156));
     buildFrame();
     load();
+    // One fixed size, room for the largest tab: the window manager then
+    // offers neither resizing nor maximising, and the flags above ask it
+    // for no minimise button.
+    ensurePolished();
+    layout()->activate();
+    setFixedSize(sizeHint());
 }
 
 frmConfig::~frmConfig()
@@ -162,9 +168,6 @@ QLineEdit* passwordBox(int maxLength, QWidget* parent)
 void frmConfig::buildFrame()
 {
     auto* layout = new QVBoxLayout(this);
-    // A fixed size: the window manager then offers neither resizing nor
-    // maximising, and the flags above ask it for no minimise button.
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     tabConfig = new QTabBar(this);
     tabConfig->setObjectName(QStringLiteral("tabConfig"));
     panels = new QStackedWidget(this);

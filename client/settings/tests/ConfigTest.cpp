@@ -72,6 +72,21 @@ TEST(Settings, RootSeesEveryTabAnyoneElseOnlyTheUsersTab)
     }
 }
 
+TEST(Settings, TheDialogKeepsOneFixedSizeOnEveryTab)
+{
+    Home home;
+    auto dialog = home.open();
+    const QSize size = dialog->size();
+    EXPECT_EQ(dialog->minimumSize(), size);
+    EXPECT_EQ(dialog->maximumSize(), size);
+    for (const QString& key : tabKeys(*dialog)) {
+        dialog->ShowTab(key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog->size(), size) << key.toStdString();
+    }
+    dialog->close();
+}
+
 TEST(Settings, CancelAndEscapeStoreNothingAndClosingIsLogged)
 {
     for (bool escape : {false, true}) {
