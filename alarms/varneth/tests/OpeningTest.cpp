@@ -53,6 +53,27 @@ TEST_F(Opening, TwoDoubleClicksOpenOneWindowLogTwiceAndAcknowledgeOnce)
     EXPECT_EQ(h.home.userLogIds().count(533), 2);
 }
 
+TEST_F(Opening, TheUserLogNamesTheAlarmWithItsTimeToTheSecond)
+{
+    // A locale whose short form of a date and time leaves the seconds out.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    h.send({logged(-1, "Gate\r\nopen", 1)});
+    h.take(1);
+    auto* tile = h.main()->tiles()[0];
+    tile->DateTime = QDateTime(QDate(2026, 12, 19), QTime(18, 11, 3));
+    QTest::mouseDClick(tile, Qt::LeftButton, {}, QPoint(60, 40));
+    const QString what = QLatin1Char('\t') + mdl_main::Text(128) + QStringLiteral("\tGate open 12/19/2026 6:11:03");
+    QLocale::setDefault(before);
+    mdl_main::ExitApp();
+    QString entry;
+    for (const QString& line : h.home.tool({"userlog", "dump"}).out.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("entry=533\t")))
+            entry = line;
+    EXPECT_TRUE(entry.contains(what)) << entry.toStdString();
+    EXPECT_TRUE(entry.endsWith(QStringLiteral("PM"))) << entry.toStdString();
+}
+
 TEST_F(Opening, EachKindOfAlarmOpensItsOwnWindow)
 {
     const struct {

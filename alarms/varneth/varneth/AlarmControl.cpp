@@ -1,5 +1,7 @@
 #include "varneth/AlarmControl.h"
 
+#include "varneth/AlarmMessage.h"
+
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -159,7 +161,7 @@ void AlarmControl::paintEvent(QPaintEvent*)
     small.setPointSize(8);
     p.setFont(small);
     p.setPen(Qt::black);
-    p.drawText(dateRect_, Qt::AlignCenter | Qt::TextWordWrap, QLocale().toString(DateTime, QLocale::ShortFormat));
+    p.drawText(dateRect_, Qt::AlignCenter | Qt::TextWordWrap, GeneralDate(ToOleDate(DateTime)));
 }
 
 void AlarmControl::setHover(bool on)

@@ -2,6 +2,8 @@
 
 #include "mrv/platform/Text.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -56,6 +58,30 @@ QDateTime FromOleDate(double days)
     if (!std::isfinite(days))
         return QDateTime();
     return oleEpoch().addMSecs(static_cast<qint64>(std::llround(days * 86400000.0)));
+}
+
+QString ShortDateFormat()
+{
+    QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QStringLiteral("yyyy")))
+        f.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return f;
+}
+
+QString ShortDate(const QDate& d) { return QLocale().toString(d, ShortDateFormat()); }
+
+QString GeneralDate(double ole)
+{
+    if (ole == 0)
+        return QString();
+    const QDateTime t = FromOleDate(ole);
+    const QLocale l;
+    QString timeFormat = l.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QLatin1Char('t'));
+    if (t.time() == QTime(0, 0))
+        return ShortDate(t.date());
+    const QString time = l.toString(t.time(), timeFormat.trimmed());
+    return std::floor(ole) == 0 ? time : ShortDate(t.date()) + QLatin1Char(' ') + time;
 }
 
 double ToOleDate(const QDateTime& t)

@@ -38,4 +38,13 @@ ParsedMessage ParseAlarmMessage(const std::vector<std::uint8_t>& bytes);
 QDateTime FromOleDate(double days);
 double ToOleDate(const QDateTime& t);
 
+// The locale's short date with the whole year, so that a date read back is
+// the date written.
+QString ShortDate(const QDate& d);
+QString ShortDateFormat();
+// A date in the general form the console shows and logs: the short date,
+// then the long time; the date alone at midnight, the time alone on day 0,
+// empty for 0 (no date).
+QString GeneralDate(double oleDate);
+
 } // namespace mrv::varneth

@@ -58,7 +58,7 @@ QString FrmMain::AlarmLogText(const AlarmControl* tile) const
     QString what = tile->Description;
     what.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     return mdl_main::Text(128) + QLatin1Char('\t') + what + QLatin1Char(' ') +
-           QLocale().toString(tile->DateTime, QLocale::ShortFormat);
+           GeneralDate(ToOleDate(tile->DateTime));
 }
 
 ShellWindow* FrmMain::NewViewer(int k, bool group)

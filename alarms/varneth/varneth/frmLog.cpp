@@ -50,17 +50,8 @@ double oleAt(const char* bytes)
     return v;
 }
 
-// The locale's short date with the whole year, so that a date read back
-// is the date written.
-QString shortFormat()
-{
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QStringLiteral("yyyy")))
-        f.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    return f;
-}
-
-QString shortDate(const QDate& d) { return QLocale().toString(d, shortFormat()); }
+QString shortFormat() { return ShortDateFormat(); }
+QString shortDate(const QDate& d) { return ShortDate(d); }
 
 QDate parseDate(const QString& text)
 {
@@ -153,21 +144,7 @@ frmLog::frmLog(QWidget* parent)
 
 frmLog::~frmLog() = default;
 
-QString frmLog::GeneralDate(double ole)
-{
-    if (ole == 0)
-        return QString();
-    const QDateTime t = FromOleDate(ole);
-    const QLocale l;
-    QString timeFormat = l.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QLatin1Char('t'));
-    const bool noTime = t.time() == QTime(0, 0);
-    const bool noDate = std::floor(ole) == 0;
-    if (noTime)
-        return shortDate(t.date());
-    const QString time = l.toString(t.time(), timeFormat.trimmed());
-    return noDate ? time : shortDate(t.date()) + QLatin1Char(' ') + time;
-}
+QString frmLog::GeneralDate(double ole) { return mrv::varneth::GeneralDate(ole); }
 
 void frmLog::addRecord(const QByteArray& r)
 {
