@@ -17,6 +17,7 @@
 #include "mrvuserlog/UserLogWriter.h"
 #include "playback/PlaybackWindows.h"
 #include "playback/frmVideoPlayer.h"
+#include "smartsearch/frmSmartSearch.h"
 
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
@@ -95,6 +96,7 @@ protected:
             delete w.data();
         frmmosaico::setScreenSizeSource({});
         mrv::player::setPlaybackWindowMaker(mrv::player::frmPlayerWindow::Kind::Mosaic, nullptr);
+        mrv::player::setPlaybackWindowMaker(mrv::player::frmPlayerWindow::Kind::SmartSearch, nullptr);
         session::hooks() = {};
         session::Db().CloseDB();
         mrv::userlog::gbl_funcs::CloseUserLog();
@@ -371,6 +373,28 @@ TEST_F(NavigatorWindow, PlayModesHandTheRecordingOn)
     EXPECT_EQ(again->RecID, 4);
     EXPECT_EQ(rec->TotalFrames(), 30);
     EXPECT_EQ(again->model()->Cells()[29].frame, 30);
+
+    // To the smart search and back, the same recording all along.
+    mrv::smartsearch::RegisterSmartSearchWindow();
+    QPointer<frmmosaico> second(again);
+    again->key("smartsearch")->trigger();
+    ASSERT_TRUE(spinUntil([&] { return second.isNull(); }, 10000));
+    mrv::smartsearch::frmSmartSearch* search = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<mrv::smartsearch::frmSmartSearch*>(top); p && p->isVisible())
+            search = p;
+    ASSERT_NE(search, nullptr);
+    ASSERT_EQ(search->recording(), rec);
+    QPointer<mrv::smartsearch::frmSmartSearch> searchAlive(search);
+    search->key("navigator")->trigger();
+    ASSERT_TRUE(spinUntil([&] { return searchAlive.isNull() || !searchAlive->isVisible(); }, 10000));
+    again = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* n = qobject_cast<frmmosaico*>(top); n && n->isVisible())
+            again = n;
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->recording(), rec);
+    EXPECT_EQ(rec->TotalFrames(), 30);
 
     // Without a main window the navigator is the program: a switch to the
     // player does not end it, its closing does.
