@@ -248,6 +248,56 @@ TUNNELS = set()
 TUNNELS_READY = threading.Condition()
 
 
+# A client may send each request of a tunnel in a POST of its own, closing
+# the one before. The RTSP server behind takes a closed POST for a lost
+# tunnel and drops a new POST that comes before it has noticed, so every
+# POST of a tunnel goes on in one connection to it, in the order sent.
+TUNNEL_POSTS = {}
+TUNNEL_POSTS_LOCK = threading.Condition()
+
+
+def post_in_tunnel(conn, head, cookie, inner):
+    with TUNNEL_POSTS_LOCK:
+        # The POST before must have ended: its last bytes go first.
+        TUNNEL_POSTS_LOCK.wait_for(lambda: not TUNNEL_POSTS.get(cookie, (None, False))[1], timeout=5)
+        up = TUNNEL_POSTS.get(cookie, (None, False))[0]
+        first = up is None
+        if first:
+            try:
+                up = socket.create_connection(("127.0.0.1", inner))
+            except OSError:
+                conn.close()
+                return
+            track(up)
+        TUNNEL_POSTS[cookie] = (up, True)
+    try:
+        up.sendall(head if first else head.split(b"\r\n\r\n", 1)[1])
+        while True:
+            data = conn.recv(65536)
+            if not data:
+                break
+            up.sendall(data)
+    except OSError:
+        pass
+    try:
+        conn.shutdown(socket.SHUT_RDWR)
+    except OSError:
+        pass
+    with TUNNEL_POSTS_LOCK:
+        TUNNEL_POSTS[cookie] = (up, False)
+        TUNNEL_POSTS_LOCK.notify_all()
+
+
+def end_tunnel(cookie):
+    with TUNNEL_POSTS_LOCK:
+        up = TUNNEL_POSTS.pop(cookie, (None, False))[0]
+    if up is not None:
+        try:
+            up.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+
 def cookie_of(head):
     for line in head.split(b"\r\n"):
         if line.lower().startswith(b"x-sessioncookie:"):
@@ -276,6 +326,8 @@ def serve(conn, inner, root):
         # overtake the GET on its own connection.
         with TUNNELS_READY:
             TUNNELS_READY.wait_for(lambda: cookie in TUNNELS, timeout=5)
+        post_in_tunnel(conn, head, cookie, inner)
+        return
     try:
         up = socket.create_connection(("127.0.0.1", inner))
     except OSError:
@@ -293,6 +345,9 @@ def serve(conn, inner, root):
             TUNNELS_READY.notify_all()
     threading.Thread(target=pipe, args=(up, conn), daemon=True).start()
     pipe(conn, up)
+    if cookie is not None:
+        # The tunnel's GET has gone: so has its POST.
+        end_tunnel(cookie)
 
 
 def main():
