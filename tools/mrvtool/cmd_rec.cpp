@@ -128,6 +128,22 @@ std::vector<Unit> mpeg4Units(const std::string& s, std::string& config)
     return units;
 }
 
+// H.263: a unit begins at each picture start code (22 bits: 0000 0000 0000
+// 0000 1000 00).
+std::vector<Unit> h263Units(const std::string& s)
+{
+    std::vector<Unit> units;
+    for (std::size_t i = 0; i + 3 <= s.size(); ++i) {
+        if (!(s[i] == 0 && s[i + 1] == 0 && (static_cast<unsigned char>(s[i + 2]) & 0xFC) == 0x80))
+            continue;
+        if (!units.empty())
+            units.back().end = i;
+        units.push_back({units.empty() ? 0 : i, s.size()});
+        i += 2;
+    }
+    return units;
+}
+
 // Concatenated JPEG images, each from its start-of-image to its end-of-image
 // marker.
 std::vector<Unit> jpegUnits(const std::string& s)
@@ -180,6 +196,8 @@ int formatOf(const std::string& name)
         return mrv::brennix::VF_JPEG;
     if (name == "mpeg4")
         return mrv::brennix::VF_MPEG4;
+    if (name == "h263")
+        return mrv::brennix::VF_H263;
     if (name == "h264")
         return mrv::brennix::VF_H264;
     if (name == "h265" || name == "hevc")
@@ -197,6 +215,8 @@ std::string guessFormat(const std::string& file)
         return "h265";
     if (ext == "m4v")
         return "mpeg4";
+    if (ext == "h263" || ext == "263")
+        return "h263";
     if (ext == "mjpeg" || ext == "mjpg" || ext == "jpg")
         return "jpeg";
     return {};
@@ -285,7 +305,7 @@ int runWrite(Args& args)
         format = guessFormat(*from);
     const int vf = formatOf(format.value_or(""));
     if (vf < 0)
-        return fail("--format takes h264, h265, mpeg4 or jpeg" + (format->empty() ? std::string() : ", got '" + *format + "'"));
+        return fail("--format takes h264, h265, h263, mpeg4 or jpeg" + (format->empty() ? std::string() : ", got '" + *format + "'"));
     long long fps = 25, sectionBytes = CActiveRecording::kDefaultSectionSizeLimit;
     if (fpsText && (!parseNumber(*fpsText, fps, 1) || fps > 255))
         return fail("--fps takes a whole number from 1 to 255");
@@ -302,6 +322,8 @@ int runWrite(Args& args)
         units = annexBUnits(data, vf == mrv::brennix::VF_H265, config);
     else if (vf == mrv::brennix::VF_MPEG4)
         units = mpeg4Units(data, config);
+    else if (vf == mrv::brennix::VF_H263)
+        units = h263Units(data);
     else
         units = jpegUnits(data);
     if (units.empty())
@@ -525,7 +547,7 @@ int runRec(Args& args)
 }
 
 Registrar reg({"rec",
-               "rec write BASE --from FILE [--format h264|h265|mpeg4|jpeg] [--fps N] [--section-bytes N] [--times FILE] "
+               "rec write BASE --from FILE [--format h264|h265|h263|mpeg4|jpeg] [--fps N] [--section-bytes N] [--times FILE] "
                "[--audio FILE --audio-word W] [--text MS=TEXT ...] | "
                "rec info BASE | rec frame BASE N | rec dump BASE | rec at BASE DATETIME | rec close-open [--db PATH]",
                "write an elementary stream into a recording, read recordings back, close the rows a killed "

@@ -32,7 +32,8 @@ public:
         config.write(QStringLiteral("[Publishing]\r\nFolder1=%1\r\n").arg(path("store")).toUtf8());
     }
     // 8 s at 10 frames a second of grey with a white box from 3 s to 5 s,
-    // as `format` (jpeg; h264 or mpeg4 with a key frame each second): its base path,
+    // as `format` (jpeg; h264, mpeg4 or h263 at 704 x 576, h263cif at 352 x 288,
+    // with a key frame each second): its base path,
     // empty without ffmpeg.
     QString boxRecording(const QString& name, const QString& format, const QStringList& extra = {}) const
     {
@@ -40,10 +41,23 @@ public:
             return {};
         const bool jpeg = format == QLatin1String("jpeg");
         const bool mpeg4 = format == QLatin1String("mpeg4");
-        const QString clip = path(name + (jpeg ? ".mjpeg" : mpeg4 ? ".m4v" : ".h264"));
-        QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x606060:size=320x240:rate=10", "-t", "8",
-                         "-vf", "drawbox=x=200:y=40:w=80:h=80:color=white:t=fill:enable='between(t,2.95,4.95)'"};
-        if (jpeg)
+        // H.263 has fixed picture sizes: 4CIF, or CIF as "h263cif".
+        const bool h263 = format.startsWith(QLatin1String("h263"));
+        const QString size = !h263 ? QStringLiteral("320x240")
+                             : format == QLatin1String("h263cif") ? QStringLiteral("352x288")
+                                                                 : QStringLiteral("704x576");
+        const QString clip = path(name + (jpeg ? ".mjpeg" : mpeg4 ? ".m4v" : h263 ? ".h263" : ".h264"));
+        // The box at the same place of the picture whatever its size.
+        QString filters = QStringLiteral("drawbox=x=iw*5/8:y=ih/6:w=iw/4:h=ih/3:color=white:t=fill:enable='between(t,2.95,4.95)'");
+        // 4CIF H.263 cameras send their two fields one above the other; the
+        // decoder weaves them back.
+        if (format == QLatin1String("h263"))
+            filters += QStringLiteral(",il=l=d:c=d");
+        QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x606060:size=" + size + ":rate=10", "-t", "8",
+                         "-vf", filters};
+        if (h263)
+            args << "-c:v" << "h263" << "-g" << "10" << "-q:v" << "3" << "-f" << "h263" << clip;
+        else if (jpeg)
             args << "-c:v" << "mjpeg" << "-q:v" << "3" << "-f" << "mjpeg" << clip;
         else if (mpeg4)
             args << "-pix_fmt" << "yuv420p" << "-c:v" << "mpeg4" << "-g" << "10" << "-bf" << "0" << "-f" << "m4v" << clip;
@@ -54,7 +68,8 @@ public:
         ff.waitForFinished(120000);
         EXPECT_EQ(ff.exitCode(), 0) << ff.readAllStandardError().toStdString();
         const QString base = path("store/" + name);
-        const auto w = tool(QStringList{"rec", "write", base, "--from", clip, "--format", format, "--fps", "10"} + extra);
+        const auto w = tool(QStringList{"rec", "write", base, "--from", clip, "--format", h263 ? QStringLiteral("h263") : format,
+                                        "--fps", "10"} + extra);
         EXPECT_EQ(w.code, 0) << w.err.toStdString();
         return base;
     }

@@ -4,6 +4,7 @@
 // failures that end a search with a reason.
 #include "SearchTestHome.h"
 
+#include "CMorvaneVideoDec.h"
 #include "channel/CRemoteImageProc.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ TEST(ZoneSearch, FindsTheBoxFromItsFirstFrameInItsZoneOnlyHereAndOnTheServer)
         GTEST_SKIP() << "ffmpeg is missing";
     const QString h264 = home.boxRecording("gateh", "h264");
     const QString mpeg4 = home.boxRecording("gatem", "mpeg4");
+    const QString h263 = home.boxRecording("gate3", "h263");
     Server server(home);
     ASSERT_TRUE(server.log().contains("Listening on port")) << server.log().toStdString();
 
@@ -62,6 +64,7 @@ TEST(ZoneSearch, FindsTheBoxFromItsFirstFrameInItsZoneOnlyHereAndOnTheServer)
         {"h264 fast on the server", h264, true, true},
         {"mpeg4 here", mpeg4, false, false},
         {"mpeg4 on the server", mpeg4, true, false},
+        {"h263 4CIF here", h263, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,6 +98,44 @@ TEST(ZoneSearch, FindsTheBoxFromItsFirstFrameInItsZoneOnlyHereAndOnTheServer)
 
         ASSERT_TRUE(search.Run({kElsewhere}, c.fast, 0, 79)) << search.Error().toStdString();
         EXPECT_TRUE(hitFrames(search.Results()).empty()) << "nothing moves in the other zone";
+    }
+}
+
+TEST(SetUpDecoder, DeinterlacesH263AboveCifOnly)
+{
+    SearchHome home;
+    struct Case {
+        const char* format;
+        int width, height;
+        short flags;
+    } cases[] = {
+        {"h263", 704, 576, CMorvaneVideoDec::IVD_FLAG_INTERLACED},
+        {"h263cif", 352, 288, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const QString base = home.boxRecording(c.format, c.format);
+        if (base.isEmpty())
+            GTEST_SKIP() << "ffmpeg is missing";
+        mrv::brennix::CRecording rec;
+        ASSERT_EQ(rec.LoadRecording(base.toStdString()), 0);
+        ASSERT_EQ(rec.VideoFormat(), 2);
+        ASSERT_EQ(rec.TotalFrames(), 80);
+        for (const bool search : {false, true}) {
+            CMorvaneVideoDec decoder;
+            mrv::smartsearch::DecoderPlan plan;
+            QString why;
+            ASSERT_TRUE(mrv::smartsearch::SetUpDecoder(rec, decoder, search, 255, 255, &why, &plan)) << why.toStdString();
+            EXPECT_EQ(plan.format, CMorvaneVideoDec::IVD_VF_H263);
+            EXPECT_EQ(plan.flags, c.flags) << "search decoder " << search;
+            QByteArray frame;
+            std::int32_t size = 0;
+            std::int64_t date = 0;
+            ASSERT_EQ(rec.GetImageUTC(1, frame, size, date), 0);
+            EXPECT_FALSE(decoder.Decode(QVariant(frame.left(size))).toByteArray().isEmpty());
+            EXPECT_EQ(decoder.FrameHeader().biWidth, c.width);
+            EXPECT_EQ(std::abs(decoder.FrameHeader().biHeight), c.height);
+        }
     }
 }
 
