@@ -77,6 +77,19 @@ void SearchZone::writeTag()
               .join(QLatin1Char('#'));
 }
 
+void SearchZone::placeFromTag(const QRect& geometry)
+{
+    placing_ = true;
+    setGeometry(geometry);
+    placing_ = false;
+}
+
+void SearchZone::resizeEvent(QResizeEvent*)
+{
+    if (!placing_)
+        writeTag();
+}
+
 void SearchZone::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -100,10 +113,14 @@ void SearchZone::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || owner_.m_Searching)
         return;
     const QPoint at = event->position().toPoint();
-    const bool onEdge = selected_ && (at.x() >= width() - kBorder * 2 || at.y() >= height() - kBorder * 2);
-    grab_ = onEdge ? Grab::Resize : Grab::Move;
-    grabAt_ = at;
-    grabSize_ = size();
+    const int edge = kBorder * 2;
+    left_ = selected_ && at.x() < edge;
+    top_ = selected_ && at.y() < edge;
+    right_ = selected_ && at.x() >= width() - edge;
+    bottom_ = selected_ && at.y() >= height() - edge;
+    grab_ = left_ || top_ || right_ || bottom_ ? Grab::Resize : Grab::Move;
+    grabAt_ = mapToParent(at);
+    grabGeometry_ = geometry();
     owner_.SelectZone(index_);
     raise();
 }
@@ -114,21 +131,32 @@ void SearchZone::mouseMoveEvent(QMouseEvent* event)
         return;
     const QWidget* pic = parentWidget();
     const QPoint inPic = mapToParent(event->position().toPoint());
+    const QRect g = grabGeometry_;
     if (grab_ == Grab::Resize) {
-        const QPoint d = event->position().toPoint() - grabAt_;
-        const int w = std::clamp(grabSize_.width() + d.x(), kBorder * 3, pic->width() - x());
-        const int h = std::clamp(grabSize_.height() + d.y(), kBorder * 3, pic->height() - y());
-        resize(w, h);
+        // The edges held move with the pointer, inside the picture, and
+        // leave the zone no smaller than its border.
+        const QPoint d = inPic - grabAt_;
+        const int least = kBorder * 3;
+        int l = g.left(), t = g.top(), r = g.left() + g.width(), b = g.top() + g.height();
+        if (left_)
+            l = std::clamp(g.left() + d.x(), 0, r - least);
+        if (right_)
+            r = std::clamp(r + d.x(), l + least, pic->width());
+        if (top_)
+            t = std::clamp(g.top() + d.y(), 0, b - least);
+        if (bottom_)
+            b = std::clamp(b + d.y(), t + least, pic->height());
+        setGeometry(l, t, r - l, b - t);
         writeTag();
         return;
     }
     // Dropped where the pointer is, kept inside the picture.
-    int left = inPic.x() - grabAt_.x();
+    int left = g.left() + inPic.x() - grabAt_.x();
     if (left < 0)
         left = 0;
     if (left + width() > pic->width())
         left = pic->width() - width();
-    int top = inPic.y() - grabAt_.y();
+    int top = g.top() + inPic.y() - grabAt_.y();
     if (top < 0)
         top = 0;
     if (top + height() > pic->height())

@@ -29,8 +29,9 @@ private:
 
 // A search zone over the picture: the picture under it at 150/255 over its
 // light blue. Dragged by the mouse, clamped to the picture; the selected zone
-// has a sizing border whose right and bottom edges resize it. Its Tag keeps
-// its place in pixels of the decoded frame ("left#top#width#height").
+// has a sizing border whose edges and corners resize it. Its Tag keeps its
+// place in pixels of the decoded frame ("left#top#width#height"), rewritten
+// whenever its size changes except while the window puts it back from it.
 class SearchZone : public QWidget {
     Q_OBJECT
 public:
@@ -44,20 +45,26 @@ public:
     void setSelected(bool on);
     // Rewrites the Tag from the zone's place on the picture.
     void writeTag();
+    // Places the zone from its Tag without rewriting the Tag.
+    void placeFromTag(const QRect& geometry);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     frmSmartSearch& owner_;
     int index_;
     bool selected_ = false;
+    bool placing_ = false;
     enum class Grab { None, Move, Resize } grab_ = Grab::None;
+    // The edges a resize moves.
+    bool left_ = false, top_ = false, right_ = false, bottom_ = false;
     QPoint grabAt_;
-    QSize grabSize_;
+    QRect grabGeometry_;
 };
 
 // The result bar: the results as a graph over the active area, the

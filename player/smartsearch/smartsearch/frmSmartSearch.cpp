@@ -18,6 +18,7 @@
 #include "mrvuserlog/UserLogWriter.h"
 #include "mrvwindows/IconTable.h"
 
+#include "database/CGlobal.h"
 #include "database/C_Rcd.h"
 #include "database/DateValue.h"
 #include "database/Sql.h"
@@ -333,8 +334,8 @@ void frmSmartSearch::PlaceZones()
             continue;
         const double sx = static_cast<double>(Pic->width()) / m_FrameSizePx.width();
         const double sy = static_cast<double>(Pic->height()) / m_FrameSizePx.height();
-        zone->setGeometry(static_cast<int>(v[0] * sx), static_cast<int>(v[1] * sy), static_cast<int>(v[2] * sx),
-                          static_cast<int>(v[3] * sy));
+        zone->placeFromTag(QRect(static_cast<int>(v[0] * sx), static_cast<int>(v[1] * sy), static_cast<int>(v[2] * sx),
+                                 static_cast<int>(v[3] * sy)));
     }
 }
 
@@ -546,7 +547,6 @@ void frmSmartSearch::SetFrame(std::int32_t n, bool updateMarker, bool updatePlay
 
 void frmSmartSearch::ShowFrame(bool sequential)
 {
-    Q_UNUSED(sequential);
     const std::int32_t n = m_CurrentFrame;
     CRecording& r = *m_Recording;
     std::int64_t time = 0;
@@ -561,7 +561,11 @@ void frmSmartSearch::ShowFrame(bool sequential)
         if (!m_DisplayDecoder)
             m_DisplayDecoder = std::make_unique<CMorvaneVideoDec>();
         m_FrameSize = decoderId(m_DisplayDecoder.get());
-        const std::uint8_t stream = session::State().RemoteMode && session::State().NewServer ? 2 : 0;
+        // Newer servers keep a re-encoding session per decoder; servers from
+        // 5.10 on can be told that the frame follows the one before.
+        const int version = mrv::brennix::CGlobal::version();
+        const bool toldSequential = sequential && ((version == 50 && mrv::brennix::CGlobal::revision() >= 10) || version > 50);
+        const std::uint8_t stream = session::State().RemoteMode && session::State().NewServer ? 2 : toldSequential ? 1 : 0;
         r.GetImageUTC(n, m_FrameData, m_FrameSize, time, &type, m_RemoteScale, QVariant(m_RemoteQuality), stream);
     }
     currpos->setText(timeText(frameTimeUTC(n)));

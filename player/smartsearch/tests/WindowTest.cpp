@@ -175,6 +175,61 @@ TEST(SmartSearchWindow, ZonesShowThePictureTintedAndStayInIt)
     EXPECT_EQ(w->m_SelectedZone, -1);
 }
 
+TEST(SmartSearchWindow, TheSelectedZonesBorderResizesItFromEveryEdge)
+{
+    WindowHome home;
+    if (!home.addRecording(1, "jpeg", false))
+        GTEST_SKIP() << "ffmpeg is missing";
+    frmSmartSearch* w = home.open(1);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->AddZone(), 0);
+    SearchZone* z = w->Rgn[0];
+    const int W = w->Pic->width(), H = w->Pic->height();
+    const auto drag = [z](QPoint from, QPoint by) {
+        QTest::mousePress(z, Qt::LeftButton, {}, from);
+        const QPoint to = from + by;
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), z->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(z, &move);
+        QTest::mouseRelease(z, Qt::LeftButton, {}, to);
+    };
+    const int e = 2; // inside the border
+    struct Case {
+        const char* what;
+        QPoint from; // in a zone at 50,40 sized 80 x 60
+        QPoint by;
+        QRect after;
+    } cases[] = {
+        {"left edge", {e, 30}, {-20, 0}, {30, 40, 100, 60}},
+        {"top edge", {40, e}, {0, 10}, {50, 50, 80, 50}},
+        {"bottom right corner", {80 - e, 60 - e}, {15, 5}, {50, 40, 95, 65}},
+        {"top left corner past the picture", {e, e}, {-500, -500}, {0, 0, 130, 100}},
+        {"right edge past the picture", {80 - e, 30}, {5000, 0}, {50, 40, W - 50, 60}},
+        {"left edge over the right one", {e, 30}, {500, 0}, {130 - 3 * SearchZone::kBorder, 40, 3 * SearchZone::kBorder, 60}},
+        {"the middle moves it", {40, 30}, {7, 9}, {57, 49, 80, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        z->setGeometry(50, 40, 80, 60);
+        drag(c.from, c.by);
+        EXPECT_EQ(z->geometry(), c.after);
+        // Its Tag follows, in the frame's pixels (320 x 240).
+        const QStringList tag = z->Tag.split('#');
+        ASSERT_EQ(tag.size(), 4);
+        EXPECT_NEAR(QLocale().toDouble(tag[0]), c.after.x() * 320.0 / W, 0.01);
+        EXPECT_NEAR(QLocale().toDouble(tag[3]), c.after.height() * 240.0 / H, 0.01);
+    }
+    // Without the selection the border is no handle: a press on it moves the zone.
+    w->SelectZone(255);
+    z->setGeometry(50, 40, 80, 60);
+    QTest::mousePress(z, Qt::LeftButton, {}, QPoint(e, 30));
+    QMouseEvent move(QEvent::MouseMove, QPointF(e - 20, 30), z->mapToGlobal(QPointF(e - 20, 30)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(z, &move);
+    QTest::mouseRelease(z, Qt::LeftButton, {}, QPoint(e - 20, 30));
+    EXPECT_EQ(z->geometry(), QRect(30, 40, 80, 60));
+}
+
 TEST(SmartSearchWindow, SearchesFromTheToolbarAndStepsAlongTheResults)
 {
     WindowHome home;
