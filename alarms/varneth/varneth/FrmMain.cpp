@@ -80,7 +80,7 @@ const QList<QPixmap>& FrmMain::CloseList()
 }
 
 FrmMain::FrmMain(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, ListWindowFlags())
 {
     setWindowTitle(mdl_main::Text(70));
     setAttribute(Qt::WA_DeleteOnClose);

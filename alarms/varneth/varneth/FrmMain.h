@@ -49,6 +49,14 @@ public:
     static constexpr int kTileHeight = 63;
     static constexpr int kBarWidth = 17;
 
+    // A title and a sizable border only, kept on top and out of the
+    // taskbar: the console is closed, and its reception switched, from its
+    // tray icon's menu.
+    static Qt::WindowFlags ListWindowFlags()
+    {
+        return Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    }
+
     explicit FrmMain(QWidget* parent = nullptr);
     ~FrmMain() override;
 

@@ -83,7 +83,7 @@ void DetachFromGroupWindow(FrmMain& main)
 {
     const QPoint at = main.mapToGlobal(QPoint(0, 0));
     const auto flags = Qt::WindowFlags(main.property("savedWindowFlags").toInt());
-    main.setParent(nullptr, flags ? flags : Qt::WindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint));
+    main.setParent(nullptr, flags ? flags : FrmMain::ListWindowFlags());
     main.move(at);
     main.show();
 }
