@@ -46,6 +46,9 @@ TEST_F(ContactIdEditor, ChecksInTheirOrder)
         {"130", "A001", "G01", false, zone}, {"130", "Zabc", "G01", false, zone},
         {"130", "Z001", "GAB", false, group}, {"130", "Z001", "G1", false, group},
         {"130", "Z001", "H01", false, group}, {"130", "z001", "g-1", true, QString()},
+        // Words a number reader would take are not numbers of a code.
+        {"130", "Zinf", "G01", false, zone}, {"130", "Znan", "G01", false, zone},
+        {"130", "Z001", "Gnan", false, group}, {"130", "Z1e2", "G01", true, QString()},
         // What the device file cannot carry.
         {"1;2", "Z001", "G01", false, Text(905)},
     };

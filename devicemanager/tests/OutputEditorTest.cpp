@@ -143,6 +143,22 @@ TEST_F(OutputEditor, StoredDurationsAndModesAreReadBack)
     EXPECT_EQ(seg->text(), "0");
 }
 
+// An action written for another numbering (a module the arrows do not
+// offer) keeps its output when stored untouched; moving an arrow chooses.
+TEST_F(OutputEditor, AnOutputTheArrowsDoNotOfferIsKeptUntilChosen)
+{
+    model.AddAction(3, 0, "far", nuls("DISP=99$ON=1$DEV=1"), {});
+    auto e = openEditor<FrmActvs>(model, 3, 0, 0);
+    ASSERT_TRUE(e);
+    ASSERT_TRUE(store(*e));
+    EXPECT_EQ(shown(action(3, 0).Params), "DISP=99$ON=1$DEV=1");
+
+    auto again = openEditor<FrmActvs>(model, 3, 0, 0);
+    control<QSpinBox>(*again, "udPortID")->setValue(2);
+    ASSERT_TRUE(store(*again));
+    EXPECT_EQ(shown(action(3, 0).Params), "DISP=10$ON=1$DEV=1");
+}
+
 // The installation's virtual module: module 1 of 256 outputs from 0.
 TEST_F(OutputEditor, TheVirtualModuleIsNumberedAsItActs)
 {

@@ -189,6 +189,37 @@ TEST_F(PopUpEditor, StoredActionsOpenAsTheirItemsSay)
     }
 }
 
+// A stored I/O pop-up about another module than the one being configured
+// (or one no longer listed) opens with the list open, so it can be stored
+// again as it is or pointed elsewhere.
+TEST_F(PopUpEditor, AStoredPopUpAboutAnotherModuleCanBeStoredAgain)
+{
+    const double annex = coded({0x00, 0x0A, 0x0B, 0x0C, 0x0D, 0x01});
+    home.exec(mrv::brennix::Sql("insert into netzemb (cod,refid,nm,brnd,mdl) values (3,?,'Annex','MOXA','Morvane Net-ZEMB 4730K')")
+              << annex);
+    struct Case {
+        const std::string refid;
+        int selected;
+    } cases[] = {{MacText(annex), 0}, {"01:02:03:04:05:06", -1}, {MacText(kDoor), 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refid);
+        AlarmAppModel m;
+        m.AddAction(1, 11, "x", nuls("CLNT=pc$PORT=9034$SEN=1$DESC=x$SND=1$REFID=" + c.refid + "$"), {});
+        auto editor = openEditor<FrmNotify>(m, 1, 0, 11);
+        EXPECT_TRUE(editor->optIOPopUp()->isChecked());
+        EXPECT_EQ(editor->cmbCameras()->currentIndex(), c.selected);
+        const bool own = c.refid == MacText(kDoor);
+        EXPECT_EQ(editor->cmbCameras()->isEnabled(), !own);
+        if (c.selected < 0) {
+            EXPECT_FALSE(store(*editor)) << "nothing chosen yet";
+            editor->cmbCameras()->setCurrentIndex(1);
+        }
+        ASSERT_TRUE(store(*editor));
+        const std::string stored = c.selected < 0 ? MacText(kDoor) : c.refid;
+        EXPECT_EQ(shown(m.sensor(1).Actions.at(0).Params), "CLNT=pc$PORT=9034$SEN=1$DESC=x$SND=1$REFID=" + stored + "$");
+    }
+}
+
 TEST_F(PopUpEditor, WithoutACodeOrAMacTheModuleCannotBeNamed)
 {
     for (auto [code, mac] : {std::pair{0, kDoor}, std::pair{2, 0.0}}) {

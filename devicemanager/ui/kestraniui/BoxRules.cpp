@@ -1,11 +1,15 @@
 #include "kestraniui/BoxRules.h"
 
+#include "records/Convert.h"
+
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTimer>
+
+#include <cmath>
 
 namespace mrv::kestrani {
 
@@ -44,6 +48,12 @@ void LimitLength(QPlainTextEdit* box, int limit)
         box->setPlainText(text.left(limit));
         box->moveCursor(QTextCursor::End);
     });
+}
+
+bool ReadsAsNumber(const QString& text)
+{
+    const QVariant value(text);
+    return mrv::brennix::IsNumeric(value) && std::isfinite(mrv::brennix::CDbl(value));
 }
 
 } // namespace mrv::kestrani

@@ -92,6 +92,8 @@ FrmActvs::FrmActvs(AlarmAppModel& model, QWidget* owner) : ActionEditor(model, o
     grid->addWidget(udPortID_, 3, 1);
 
     connect(group, &QButtonGroup::idClicked, this, &FrmActvs::chooseMode);
+    for (QSpinBox* spin : {udDevID_, udPortID_})
+        connect(spin, &QSpinBox::valueChanged, this, [this] { keptDisp_.clear(); });
 }
 
 void FrmActvs::Form_Load()
@@ -132,6 +134,10 @@ bool FrmActvs::FillFromAction(const ActionRecord& stored)
     if (wholeNumber(v("DISP"), disp) && FindOutput(deviceOutputs(), disp, point)) {
         udDevID_->setValue(point.device);
         udPortID_->setValue(point.port);
+    } else if (!v("DISP").empty()) {
+        // Storing the arrows' first choice would silently switch another
+        // output than the one the action drives.
+        keptDisp_ = v("DISP");
     }
     long long on = 0;
     if (!wholeNumber(v("ON"), on) || on < 1 || on > 3)
@@ -152,10 +158,13 @@ ActionEditor::Check FrmActvs::BuildAction(Built& out)
         Warn(911);
         return Check::StayOpen;
     }
-    const long long disp = static_cast<long long>(udDevID_->value()) * g.points + udPortID_->value();
+    const std::string disp = !keptDisp_.empty()
+                                 ? keptDisp_
+                                 : std::to_string(static_cast<long long>(udDevID_->value()) * g.points +
+                                                  udPortID_->value());
     out.kind = 0;
     out.description = TxtDesc()->text().trimmed().isEmpty() ? std::string() : TxtDesc()->text().toStdString();
-    out.params = Param("DISP", std::to_string(disp)) + Param("ON", std::to_string(mode_));
+    out.params = Param("DISP", disp) + Param("ON", std::to_string(mode_));
     if (mode_ == 3 || (mode_ == 2 && TxtSeg_->text().toInt() > 0))
         out.params += Param("TM", (TxtSeg_->text() + Cmbd_->currentText().left(1)).toStdString());
     // The device reads this last item without its separator.

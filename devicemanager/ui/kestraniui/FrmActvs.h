@@ -7,6 +7,8 @@
 
 #include "kestrani/DeviceNumbering.h"
 
+#include <string>
+
 class QComboBox;
 class QLabel;
 class QRadioButton;
@@ -34,6 +36,9 @@ private:
     void chooseMode(int mode);
 
     int mode_ = 1;
+    // A stored output the arrows cannot show (another model's numbering):
+    // stored again as it was until the user moves an arrow.
+    std::string keptDisp_;
     QRadioButton* opt_[4];
     QLabel* Label7_;
     QLineEdit* TxtSeg_;

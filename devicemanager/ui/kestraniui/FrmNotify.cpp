@@ -1,5 +1,6 @@
 #include "kestraniui/FrmNotify.h"
 
+#include "kestraniui/BoxRules.h"
 #include "kestraniui/mdl_main.h"
 
 #include "kestrani/CodedMac.h"
@@ -227,6 +228,18 @@ void FrmNotify::selectTag(const QString& tag, bool upToHash)
     list_->setCurrentIndex(-1);
 }
 
+void FrmNotify::selectStoredModule(const QString& tag)
+{
+    selectTag(tag);
+    // A stored pop-up about another module (or one no longer listed) is
+    // shown as it is, and the list stays open so that the user can see it
+    // and choose: locked on nothing, the action could not be stored again.
+    if (list_->isEnabled() || (list_->currentIndex() >= 0 && list_->currentData().toString() == deviceMac()))
+        return;
+    label2_->setEnabled(true);
+    list_->setEnabled(true);
+}
+
 bool FrmNotify::FillFromAction(const ActionRecord& stored)
 {
     const auto value = [&](const char* key) { return QString::fromStdString(GetParamValue(key, stored.Params)); };
@@ -242,7 +255,7 @@ bool FrmNotify::FillFromAction(const ActionRecord& stored)
             selectTag(device, true);
         } else if (type == QLatin1String("6")) {
             choose(PopUp::IO);
-            selectTag(device);
+            selectStoredModule(device);
         } else if (type == QLatin1String("5")) {
             choose(PopUp::Text);
         }
@@ -257,7 +270,7 @@ bool FrmNotify::FillFromAction(const ActionRecord& stored)
         choose(PopUp::Text);
     } else if (stored.Kind == 11) {
         choose(PopUp::IO);
-        selectTag(refid);
+        selectStoredModule(refid);
     } else {
         choose(PopUp::Video);
         selectTag(refid + QLatin1Char('#') + value("CAMNUM"));
@@ -282,7 +295,7 @@ ActionEditor::Check FrmNotify::BuildAction(Built& out)
     out.kind = io ? 11 : 4;
     out.description = desc.trimmed().isEmpty() ? std::string() : desc.toStdString();
     out.params = Param("CLNT", client_->text().toStdString()) +
-                 Param("PORT", mrv::brennix::IsNumeric(QVariant(port)) ? port.toStdString() : kDefaultPort) +
+                 Param("PORT", ReadsAsNumber(port) ? port.toStdString() : kDefaultPort) +
                  Param("SEN", std::to_string(l_Sen)) + Param("DESC", desc.toStdString()) +
                  Param("SND", sound_->isChecked() ? "1" : "0") + Param("REFID", refid);
     if (!io)

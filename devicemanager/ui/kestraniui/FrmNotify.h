@@ -50,6 +50,9 @@ private:
     // Selects the first entry whose tag (up to its "#" when `upToHash`)
     // equals `tag`; none when no entry does.
     void selectTag(const QString& tag, bool upToHash = false);
+    // The module a stored I/O pop-up names; the list opens when that is not
+    // the module being configured.
+    void selectStoredModule(const QString& tag);
 
     QRadioButton* video_;
     QRadioButton* text_;

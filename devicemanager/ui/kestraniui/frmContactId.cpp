@@ -17,10 +17,10 @@ namespace mrv::kestrani {
 namespace {
 
 // A code of `length` characters: `letter` (either case), then what reads as
-// a number.
+// a finite number.
 bool validCode(const QString& text, qsizetype length, QChar letter)
 {
-    return text.size() == length && text[0].toUpper() == letter && mrv::brennix::IsNumeric(QVariant(text.mid(1)));
+    return text.size() == length && text[0].toUpper() == letter && ReadsAsNumber(text.mid(1));
 }
 
 } // namespace
