@@ -189,6 +189,24 @@ TEST_F(Editors, ClosingOrAFailedCheckStoresNothing)
                                                                        : QStringList{QLatin1String(c.warning)};
         EXPECT_EQ(boxes.messages, warnings) << c.ip;
     }
+    // Where the store cannot go (a sensor outside the table, a full sensor,
+    // an action no longer there) the window stays open and nothing changes.
+    AlarmAppModel full;
+    for (int i = 0; i < kMaxActions; ++i)
+        full.AddAction(7, 5, "a", "IP=x\0SEN=1\0"s, {});
+    struct Where {
+        AlarmAppModel* m;
+        int sensor, position;
+    } nowhere[] = {{&model, 2000, -1}, {&full, 7, -1}, {&model, 3, 5}};
+    for (const Where& w : nowhere) {
+        std::unique_ptr<TestEditor> e(static_cast<TestEditor*>(EditorFactory::Prepare(5, *w.m, w.sensor, w.position, nullptr)));
+        e->show();
+        e->ip->setText(QStringLiteral("10.0.0.1"));
+        e->CmdAdd_Click();
+        EXPECT_TRUE(e->isVisible()) << w.sensor << " " << w.position;
+    }
+    EXPECT_EQ(full.sensor(7).ActionCount, kMaxActions);
+
     std::unique_ptr<TestEditor> e(open(0));
     e->ip->setText(QStringLiteral("changed"));
     e->CmdCancel_Click();

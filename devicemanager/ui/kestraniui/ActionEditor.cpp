@@ -185,6 +185,10 @@ void ActionEditor::CmdAdd_Click()
     }
     try {
         if (actionIndex_ < 0) {
+            // A sensor outside the table, or one that holds all the actions
+            // it can, takes nothing: the window stays open, nothing lost.
+            if (l_Sen < 0 || l_Sen >= kSensorCount || model_.sensor(l_Sen).ActionCount >= kMaxActions)
+                return;
             model_.AddAction(l_Sen, built.kind, built.description, built.params, {});
         } else {
             const Sensor& s = model_.sensor(l_Sen);
@@ -194,7 +198,9 @@ void ActionEditor::CmdAdd_Click()
                                               false});
         }
     } catch (const std::exception&) {
-        // The action is gone (or never was): nothing to store into.
+        // The action is gone (or never was): nothing to store into, and
+        // the window stays open.
+        return;
     }
     accept();
 }

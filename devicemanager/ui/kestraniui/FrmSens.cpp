@@ -110,7 +110,7 @@ FrmSens::FrmSens(AlarmAppModel& model, QWidget* owner)
     lst_->setAllColumnsShowFocus(true);
     lst_->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid);"
                                        " border-bottom: 1px solid palette(mid); }"));
-    lst_->header()->resizeSection(0, 150);
+    lst_->header()->resizeSection(0, 90);
     lst_->installEventFilter(this);
     lst_->viewport()->installEventFilter(this);
     connect(lst_, &QTreeWidget::itemDoubleClicked, this, [this] { Lst_DblClick(); });
