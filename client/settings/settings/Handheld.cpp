@@ -7,6 +7,7 @@
 
 #include "mrv/platform/Registry.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -165,7 +166,7 @@ frmPDASync::frmPDASync(mrv::brennix::C_DBConnection& db, QWidget* owner, std::un
 {
     setObjectName(QStringLiteral("frmPDASync"));
     setWindowTitle(QStringLiteral("PDA"));
-    setWindowFlags(windowFlags() & ~Qt::WindowMinMaxButtonsHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
     lblProgress = new QLabel(this);
     pbPDA = new QProgressBar(this);
@@ -175,6 +176,12 @@ frmPDASync::frmPDASync(mrv::brennix::C_DBConnection& db, QWidget* owner, std::un
     layout->addWidget(lblProgress);
     layout->addWidget(pbPDA);
     layout->addWidget(cmdCancel, 0, Qt::AlignRight);
+    // A fixed border: room for the longest step text on two lines, so the
+    // window keeps its size from step to step.
+    lblProgress->setWordWrap(true);
+    lblProgress->setMinimumHeight(2 * lblProgress->fontMetrics().lineSpacing());
+    ensurePolished();
+    setFixedSize(std::max(sizeHint().width(), 360), sizeHint().height());
     connect(cmdCancel, &QPushButton::clicked, this, [this] {
         cancel_ = true;
         close();

@@ -475,6 +475,9 @@ TEST(Handheld, TheSequenceNamesEveryFailureAndSaysDoneOnlyWhenDone)
                     window.cmdCancel->click();
             };
         window.show();
+        // A fixed window, which offers no minimising or maximising.
+        EXPECT_EQ(window.minimumSize(), window.maximumSize()) << c.name;
+        EXPECT_FALSE(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) << c.name;
         ASSERT_TRUE(mrv::testpeers::spinUntil([&] { return !window.isVisible(); })) << c.name;
         EXPECT_EQ(home.boxes.messages.value(0).section('\n', 0, 0), c.message ? GetText(c.message) : QString()) << c.name;
         if (!c.message) {
