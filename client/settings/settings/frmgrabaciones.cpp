@@ -56,9 +56,13 @@ frmgrabaciones::frmgrabaciones(mrv::brennix::C_DBConnection& db, QWidget* parent
         box->setEnabled(false);
     }
     grid->addWidget(chkWM, 2, 0, 1, 4);
-    grid->addWidget(new QLabel(GetText(121), this), 3, 0);
+    lblWM = new QLabel(GetText(121), this);
+    lblWM2 = new QLabel(GetText(122), this);
+    lblWM->setEnabled(false);
+    lblWM2->setEnabled(false);
+    grid->addWidget(lblWM, 3, 0);
     grid->addWidget(txtWM, 3, 1);
-    grid->addWidget(new QLabel(GetText(122), this), 4, 0);
+    grid->addWidget(lblWM2, 4, 0);
     grid->addWidget(txtWM2, 4, 1);
     Chk_prdo = new QCheckBox(GetText(123), this);
     grid->addWidget(Chk_prdo, 5, 0, 1, 4);
@@ -69,12 +73,15 @@ frmgrabaciones::frmgrabaciones(mrv::brennix::C_DBConnection& db, QWidget* parent
     udHours = new QSpinBox(this);
     udHours->setRange(0, 24);
     int column = 0;
-    for (auto [box, text] : {std::pair{udMonths, 124}, std::pair{udDays, 125}, std::pair{udHours, 126}}) {
+    lblMonths = new QLabel(GetText(124), this);
+    lblDays = new QLabel(GetText(125), this);
+    lblHours = new QLabel(GetText(126), this);
+    for (auto [box, label] : {std::pair{udMonths, lblMonths}, std::pair{udDays, lblDays}, std::pair{udHours, lblHours}}) {
         grid->addWidget(box, 6, column);
-        grid->addWidget(new QLabel(GetText(text), this), 7, column++);
-        box->setEnabled(false);
+        grid->addWidget(label, 7, column++);
     }
-    grid->addWidget(new QLabel(GetText(540), this), 8, 0, 1, 4);
+    Label6 = new QLabel(GetText(540), this);
+    grid->addWidget(Label6, 8, 0, 1, 4);
     optWhenExpired0 = new QRadioButton(GetText(512), this);
     optWhenExpired1 = new QRadioButton(QStringLiteral("Archiving"), this);
     optWhenExpired0->setChecked(true);
@@ -104,8 +111,8 @@ frmgrabaciones::frmgrabaciones(mrv::brennix::C_DBConnection& db, QWidget* parent
     }
     connect(txtWM, &QLineEdit::textEdited, this, [this] { keyEdited_ = true; });
     connect(chkWM, &QCheckBox::toggled, this, [this](bool on) {
-        txtWM->setEnabled(on);
-        txtWM2->setEnabled(on);
+        for (QWidget* w : std::initializer_list<QWidget*>{txtWM, txtWM2, lblWM, lblWM2})
+            w->setEnabled(on);
     });
     connect(Chk_prdo, &QCheckBox::toggled, this, [this](bool on) { EnableExpiry(on); });
     connect(optWhenExpired0, &QRadioButton::clicked, this, [this] { optionRule(); });
@@ -151,16 +158,12 @@ void frmgrabaciones::LoadArchLocations()
 
 void frmgrabaciones::EnableExpiry(bool enabled)
 {
-    for (QSpinBox* box : {udMonths, udDays, udHours})
-        box->setEnabled(enabled);
-    if (!archiving()) {
+    for (QWidget* w : std::initializer_list<QWidget*>{udMonths, udDays, udHours, lblMonths, lblDays, lblHours})
+        w->setEnabled(enabled);
+    if (!archiving())
         optWhenExpired0->setChecked(true);
-        optWhenExpired0->setEnabled(false);
-        optWhenExpired1->setEnabled(false);
-    } else {
-        optWhenExpired0->setEnabled(enabled);
-        optWhenExpired1->setEnabled(enabled);
-    }
+    for (QWidget* w : std::initializer_list<QWidget*>{Label6, optWhenExpired0, optWhenExpired1})
+        w->setEnabled(enabled && archiving());
     optionRule();
 }
 
@@ -202,8 +205,8 @@ void frmgrabaciones::bindCam(mrv::brennix::C_DBCam& record)
     chkWM->setChecked(record.Wm);
     txtWM->clear();
     txtWM2->clear();
-    txtWM->setEnabled(record.Wm);
-    txtWM2->setEnabled(record.Wm);
+    for (QWidget* w : std::initializer_list<QWidget*>{txtWM, txtWM2, lblWM, lblWM2})
+        w->setEnabled(record.Wm);
     keyEdited_ = false;
 }
 

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -40,6 +41,13 @@ public:
     QRadioButton* optWhenExpired1 = nullptr;
     QComboBox* cboArchLocations = nullptr;
     QToolButton* imgNewArchLocation = nullptr;
+    // Labels that follow the enabled state of their fields.
+    QLabel* lblWM = nullptr;
+    QLabel* lblWM2 = nullptr;
+    QLabel* lblMonths = nullptr;
+    QLabel* lblDays = nullptr;
+    QLabel* lblHours = nullptr;
+    QLabel* Label6 = nullptr;
 
 protected:
     void bindCam(mrv::brennix::C_DBCam& record) override;

@@ -20,6 +20,7 @@
 #include "mrv/platform/Service.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -397,6 +398,27 @@ TEST(RecPage, ShowsAndWritesBackTheRecordingSettings)
         EXPECT_EQ(cam.Wm, c.wmAfter) << c.name;
         EXPECT_EQ(home.boxes.messages.value(0), c.message ? GetText(c.message) : QString()) << c.name;
     }
+}
+
+TEST(RecPage, LabelsFollowTheirFields)
+{
+    Home home;
+    mrv::brennix::C_DBCam cam;
+    cam.rtm = 24;
+    mrv::client::settings::frmgrabaciones page(home.db);
+    page.setDBCam(&cam);
+    const auto expect = [&page](bool watermark, bool expiry, const char* when) {
+        for (QWidget* w : std::initializer_list<QWidget*>{page.txtWM, page.txtWM2, page.lblWM, page.lblWM2})
+            EXPECT_EQ(w->isEnabled(), watermark) << when << " " << w->metaObject()->className();
+        for (QWidget* w : std::initializer_list<QWidget*>{page.udMonths, page.udDays, page.udHours, page.lblMonths,
+                                                          page.lblDays, page.lblHours, page.Label6, page.optWhenExpired0,
+                                                          page.optWhenExpired1})
+            EXPECT_EQ(w->isEnabled(), expiry) << when << " " << w->metaObject()->className();
+    };
+    expect(false, true, "bound");
+    page.chkWM->setChecked(true);
+    page.Chk_prdo->setChecked(false);
+    expect(true, false, "switched");
 }
 
 TEST(RecPage, ANewKeyTypedTwiceSetsTheWatermark)
