@@ -103,6 +103,13 @@ int bitOf(const QTreeWidgetItem* item) { return item ? item->data(0, kBitRole).t
 
 bool ticked(const QTreeWidgetItem* item) { return item && item->checkState(0) == Qt::Checked; }
 
+QLabel* labelFor(const QString& text, QWidget* field)
+{
+    auto* label = new QLabel(text, field->parentWidget());
+    label->setBuddy(field);
+    return label;
+}
+
 } // namespace
 
 // Root, or a user holding the right to administer users: they see the
@@ -166,21 +173,21 @@ void frmConfig::buildUsers()
     UpPwdCad->setRange(1, 99);
     UpPwdCad->setValue(3);
     policy->addWidget(chkPwdPro, 0, 0, 1, 4);
-    policy->addWidget(new QLabel(GetText(197), Frame10), 1, 0);
+    policy->addWidget(labelFor(GetText(197), txtPwdCad), 1, 0);
     policy->addWidget(txtPwdCad, 1, 1);
     policy->addWidget(UpPwdCad, 1, 2);
-    policy->addWidget(new QLabel(GetText(5278), Frame10), 1, 3);
+    policy->addWidget(labelFor(GetText(5278), UpPwdCad), 1, 3);
 
     int row = 0;
-    grid->addWidget(new QLabel(GetText(162), picOptUsers), row, 0);
+    grid->addWidget(labelFor(GetText(162), txtRootPwd), row, 0);
     grid->addWidget(txtRootPwd, row++, 1);
-    grid->addWidget(new QLabel(GetText(122), picOptUsers), row, 0);
+    grid->addWidget(labelFor(GetText(122), txtRootPwd2), row, 0);
     grid->addWidget(txtRootPwd2, row++, 1);
-    grid->addWidget(new QLabel(GetText(104), picOptUsers), row, 0);
+    grid->addWidget(labelFor(GetText(104), txtUser), row, 0);
     grid->addWidget(txtUser, row++, 1);
-    grid->addWidget(new QLabel(GetText(105), picOptUsers), row, 0);
+    grid->addWidget(labelFor(GetText(105), txtPassword), row, 0);
     grid->addWidget(txtPassword, row++, 1);
-    grid->addWidget(new QLabel(GetText(122), picOptUsers), row, 0);
+    grid->addWidget(labelFor(GetText(122), txtPassword2), row, 0);
     grid->addWidget(txtPassword2, row++, 1);
     auto* images = new QHBoxLayout;
     images->addWidget(imgAdd);
@@ -189,7 +196,8 @@ void frmConfig::buildUsers()
     images->addStretch(1);
     grid->addLayout(images, row++, 0, 1, 2);
     grid->addWidget(lvwUsers, row, 0, 1, 2);
-    grid->addWidget(new QLabel(GetText(151), picOptUsers), 0, 2);
+    // The rights' caption goes with the users list, which shows them.
+    grid->addWidget(labelFor(GetText(151), lvwUsers), 0, 2);
     grid->addWidget(tvwPriv, 1, 2, row, 1);
     grid->addWidget(Frame10, row + 1, 0, 1, 3);
     layout->addWidget(picOptUsers, 1);
@@ -297,12 +305,22 @@ void frmConfig::chkUsersRule()
     txtPwdCad->setEnabled(on);
     if (on)
         chkPwdProRule();
+    labelsFollowFields();
+}
+
+// A label is enabled with the field it names.
+void frmConfig::labelsFollowFields()
+{
+    for (QLabel* label : picOptUsers->findChildren<QLabel*>())
+        if (label->buddy())
+            label->setEnabled(label->buddy()->isEnabled());
 }
 
 void frmConfig::chkPwdProRule()
 {
     UpPwdCad->setEnabled(chkPwdPro->isChecked() && chkPwdPro->isEnabled());
     txtPwdCad->setEnabled(chkPwdPro->isChecked() && chkPwdPro->isEnabled());
+    labelsFollowFields();
 }
 
 QTreeWidgetItem* frmConfig::selectedUser() const

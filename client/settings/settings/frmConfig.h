@@ -269,6 +269,7 @@ private:
     // Handlers
     void chkUsersRule();
     void chkPwdProRule();
+    void labelsFollowFields();
     void lvwUsersClick();
     void privilegeChanged(QTreeWidgetItem* item);
     void TickDescendants(QTreeWidgetItem* node, bool ticked);

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -16,6 +17,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,6 +70,14 @@ TEST(Settings, RootSeesEveryTabAnyoneElseOnlyTheUsersTab)
             for (QWidget* w : std::initializer_list<QWidget*>{dialog->txtUser, dialog->txtRootPwd, dialog->tvwPriv})
                 EXPECT_EQ(w->isEnabled(), root && c.usersOn) << w->metaObject()->className();
             EXPECT_EQ(dialog->imgAdd->isVisible(), root && c.usersOn);
+            // Each field's label is greyed with it.
+            const QList<QLabel*> labels = dialog->picOptUsers->findChildren<QLabel*>();
+            for (QWidget* field : std::initializer_list<QWidget*>{dialog->txtRootPwd, dialog->txtUser, dialog->txtPassword})
+                EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(), [field](const QLabel* l) { return l->buddy() == field; }));
+            for (const QLabel* label : labels)
+                if (label->buddy()) {
+                    EXPECT_EQ(label->isEnabled(), label->buddy()->isEnabled()) << label->text().toStdString();
+                }
         }
         dialog->close();
     }
