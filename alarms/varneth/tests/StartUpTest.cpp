@@ -4,6 +4,9 @@
 
 #include "varneth/mdl_Log.h"
 
+#include "devices/frmDevViewer.h"
+#include "liveviewer/frmCamViewerb.h"
+#include "mrvlang/mdl_ml.h"
 #include "mrvlogin/FrmLogin.h"
 #include "mrvlogin/UserState.h"
 
@@ -139,6 +142,21 @@ TEST(StartUp, TheLoginWindowRefusesAWrongPasswordInTheConsolesOwnWords)
     EXPECT_EQ(h.main(), nullptr);
     EXPECT_EQ(refusal, QStringLiteral("Wrong user name or password."));
     EXPECT_TRUE(h.home.userLogIds().contains(5007));
+}
+
+TEST(StartUp, TheConsolesTextsHoldWhatItsViewersShowAndLog)
+{
+    // The viewers take some words under numbers of the console's own, and
+    // the user log viewer reads the console's entries in its texts alone: a
+    // missing number would show the suite's text for another thing, or none.
+    ConsoleHome h;
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
+    const auto cam = mrv::client::ViewerTexts::AlarmConsole();
+    const auto dev = mrv::client::DevViewerTexts::AlarmConsole();
+    for (const std::int32_t n : {1, cam.camera, cam.fullScreen, cam.noLiveRight, cam.activation, cam.ownSettings,
+                                 dev.activation, dev.port, dev.noSource, 533, 534, 5058, 5062, 5064, 5073, 5075, 5076,
+                                 5077, 5078, 5081, 5082, 5083})
+        EXPECT_FALSE(mrv::lang::mdl_ml::GetText(n).isEmpty()) << n;
 }
 
 TEST(StartUp, TheMailslotIsTheSuitesAloneAndGoneWithTheConsole)
