@@ -260,12 +260,22 @@ void frmmosaico::setRecDSC(std::unique_ptr<CRecording> rec)
         return;
     }
     if (rec_->TotalFrames() <= 0) {
+        // A recording handed over is logged as opened even when it has no
+        // frames to show, so that the closing entry has its opening.
+        writeOpened();
         closeFromCode();
         return;
     }
     remoteScale_ = session::State().ImageScale;
     remoteQuality_ = session::State().ImageQuality;
     bind(brand, model, cadtime, wm);
+}
+
+void frmmosaico::writeOpened() const
+{
+    writeUserLog(5009, m_FileName + QLatin1Char('\t') + m_CameraName + QLatin1Char('\t') +
+                           session::RecTypeName(static_cast<std::int16_t>(m_RecType)) + QLatin1Char('\t') +
+                           localText(rec_->StartTimeUTC()) + QLatin1Char('\t') + localText(rec_->EndTimeUTC()));
 }
 
 bool frmmosaico::bind(const QString& brand, const QString& model, const QVariant& cadtime, const QString& wm)
@@ -290,9 +300,7 @@ bool frmmosaico::bind(const QString& brand, const QString& model, const QVariant
     setPanelBackEnabled(false);
     // The events go with the recording into an export's text track.
     events_.LoadRecordingEvents(*rec_, RecID, session::Db());
-    writeUserLog(5009, m_FileName + QLatin1Char('\t') + m_CameraName + QLatin1Char('\t') +
-                           session::RecTypeName(static_cast<std::int16_t>(m_RecType)) + QLatin1Char('\t') +
-                           localText(rec_->StartTimeUTC()) + QLatin1Char('\t') + localText(rec_->EndTimeUTC()));
+    writeOpened();
     return true;
 }
 

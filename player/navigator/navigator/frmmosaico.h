@@ -146,6 +146,8 @@ private:
     // An arrow key or Enter for the cells; false for other keys.
     bool cellKey(int key);
     void writeUserLog(std::int32_t id, const QString& text) const;
+    // The user-log entry of a recording bound.
+    void writeOpened() const;
     QString askSaveName(const QString& proposed);
     void beginExport();
     void endExport();

@@ -191,7 +191,7 @@ bool frmmosaico::ExportAviFileEx()
     q.events = events_.Events();
     q.outPath = path;
     mrv::player::frmprogress progress(this);
-    progress.setMsg(GetTextOrEnglish(26103));
+    progress.setMsg(GetTextOrEnglish(423));
     progress.SetVal(0);
     progress.show();
     q.progress = [&progress](int value) {
@@ -233,7 +233,7 @@ bool frmmosaico::ExportAviRecoded()
     q.options = compression_;
     q.outPath = path;
     mrv::player::frmprogress progress(this);
-    progress.setMsg(GetTextOrEnglish(26103));
+    progress.setMsg(GetTextOrEnglish(423));
     progress.SetVal(0);
     progress.show();
     QCoreApplication::processEvents();

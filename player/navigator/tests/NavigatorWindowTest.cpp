@@ -303,6 +303,23 @@ TEST_F(NavigatorWindow, UnreadableRecordingClosesTheWindow)
         10000));
 }
 
+// A recording handed over without frames closes the navigator without a
+// box; the user log still has its opening and its closing.
+TEST_F(NavigatorWindow, HandedOverRecordingWithoutFramesClosesQuietly)
+{
+    addRow(5, home->path("rec/empty"));
+    auto* w = new frmmosaico;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<frmmosaico> alive(w);
+    w->setRecID(5);
+    w->setRecDSC(std::make_unique<mrv::brennix::CRecording>());
+    EXPECT_TRUE(home->boxes.messages.isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return alive.isNull(); }, 10000));
+    const QList<int> ids = home->userLogIds();
+    EXPECT_EQ(ids.count(5009), 1);
+    EXPECT_EQ(ids.count(5010), 1);
+}
+
 // A frame that can no longer be read abandons the level: a box says so,
 // the cells are cleared and the window is usable again.
 TEST_F(NavigatorWindow, UnreadableFrameClearsTheLevel)
