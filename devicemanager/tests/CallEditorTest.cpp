@@ -73,12 +73,17 @@ TEST_F(CallEditor, BoxesGiveTheParameterTextAndShowAgain)
 
 TEST_F(CallEditor, StoredPortThatIsNoNumberShowsAndStoresTheDefault)
 {
-    model.AddAction(1, 2, "Call", nuls("TLFNO=5$SMS=$REMOTE=1$REMOTEIP=pc1$REMOTEPORT=abc$"), {});
-    auto editor = openEditor<Frmcall>(model, 1, 0, 2);
-    EXPECT_EQ(editor->txt_port()->text(), "558");
-    EXPECT_EQ(editor->txt_ip()->text(), "pc1");
-    ASSERT_TRUE(store(*editor));
-    EXPECT_EQ(shown(action(1, 0).Params), "TLFNO=5$SMS=$REMOTE=1$REMOTEIP=pc1$REMOTEPORT=558$");
+    // "inf" and "nan" read as numbers to a number reader, but are no port.
+    for (const char* port : {"abc", "inf", "nan"}) {
+        SCOPED_TRACE(port);
+        model.ClearSensors();
+        model.AddAction(1, 2, "Call", nuls(std::string("TLFNO=5$SMS=$REMOTE=1$REMOTEIP=pc1$REMOTEPORT=") + port + "$"), {});
+        auto editor = openEditor<Frmcall>(model, 1, 0, 2);
+        EXPECT_EQ(editor->txt_port()->text(), "558");
+        EXPECT_EQ(editor->txt_ip()->text(), "pc1");
+        ASSERT_TRUE(store(*editor));
+        EXPECT_EQ(shown(action(1, 0).Params), "TLFNO=5$SMS=$REMOTE=1$REMOTEIP=pc1$REMOTEPORT=558$");
+    }
 }
 
 TEST_F(CallEditor, VirtualModuleAndPCAlwaysRelay)

@@ -27,8 +27,6 @@ constexpr const char* kDefaultRelayPort = "558";
 
 QString withoutSpaces(QString text) { return text.remove(QLatin1Char(' ')); }
 
-bool isNumber(const QString& text) { return mrv::brennix::IsNumeric(QVariant(text)); }
-
 // Keys a box takes: digits, backspace and, where allowed, the space; every
 // other key that would type a character is dropped. Editing, focus and
 // window keys (Tab, Return, Escape, arrows) pass.
@@ -167,7 +165,7 @@ bool Frmcall::FillFromAction(const ActionRecord& stored)
         chkpc_->setChecked(true);
     ip_->setText(value("REMOTEIP"));
     const QString port = value("REMOTEPORT");
-    port_->setText(isNumber(port) ? port : QLatin1String(kDefaultRelayPort));
+    port_->setText(ReadsAsNumber(port) ? port : QLatin1String(kDefaultRelayPort));
     lockRelayForVirtualModule();
     return true;
 }

@@ -320,7 +320,7 @@ void frmEventos::imgBajar_Click()
         return;
     if (!geometryError_.isEmpty()) {
         mrv::login::messageBoxes().show(this, QMessageBox::Warning, title(),
-                                        QStringLiteral("This device's inputs cannot be numbered: ") + geometryError_,
+                                        Text(911) + QStringLiteral(" (") + geometryError_ + QLatin1Char(')'),
                                         QMessageBox::Ok);
         return;
     }
