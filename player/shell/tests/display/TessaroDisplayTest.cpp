@@ -10,6 +10,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QMap>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -234,6 +235,53 @@ TEST(TessaroDisplay, OpensARecordingOfItsCommandLineInTheSmartSearchWindow)
     }
     EXPECT_TRUE(tinted) << "no zone over the middle of the picture";
     EXPECT_TRUE(saveScreenshot(after, QStringLiteral("tessaro-smartsearch")));
+
+    // A press over the result bar's graph selects a stretch: until the
+    // button is let go the pointer stays right of the press, over the graph
+    // and inside the bar.
+    const auto shell = [&x](const QStringList& args) {
+        QMap<QString, int> v;
+        const ToolRun r = x.tool(QStringLiteral("xdotool"), args);
+        for (const QByteArray& line : r.out.split('\n'))
+            if (const int eq = line.indexOf('='); eq > 0)
+                v[QString::fromLatin1(line.left(eq))] = line.mid(eq + 1).toInt();
+        return v;
+    };
+    const int barTop = before.height() - 23 - 129;
+    const QPoint press(200, barTop + 60);
+    ASSERT_EQ(x.tool(QStringLiteral("xdotool"), {"mousemove", "--window", window, QString::number(press.x()),
+                                                 QString::number(press.y()), "mousedown", "1"})
+                  .exitCode,
+              0);
+    // Where the window's inside is on the screen, from the pointer put there.
+    const auto pressed = shell({"getmouselocation", "--shell"});
+    const QPoint origin = QPoint(pressed.value("X"), pressed.value("Y")) - press;
+    struct Case {
+        const char* what;
+        QPoint to, held; // in the window
+    } cases[] = {
+        {"left of the press", {press.x() - 80, press.y()}, press},
+        {"above the graph", {press.x() + 40, barTop - 150}, {press.x() + 40, barTop + 16}},
+        {"beyond the bar's corner", {before.width() + 40, before.height() + 40}, {before.width() - 17, before.height() - 24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(x.tool(QStringLiteral("xdotool"), {"mousemove", "--window", window, QString::number(c.to.x()),
+                                                     QString::number(c.to.y())})
+                      .exitCode,
+                  0);
+        const QPoint want = c.held + origin;
+        QPoint at;
+        const QDeadlineTimer held(kWindowWait);
+        do {
+            const auto where = shell({"getmouselocation", "--shell"});
+            at = QPoint(where.value("X"), where.value("Y"));
+            if (at != want)
+                QThread::msleep(100);
+        } while (at != want && !held.hasExpired());
+        EXPECT_EQ(at, want) << at.x() << "," << at.y() << " instead of " << want.x() << "," << want.y();
+    }
+    ASSERT_EQ(x.tool(QStringLiteral("xdotool"), {"mouseup", "1"}).exitCode, 0);
 
     // The search key, third in the column: the window takes clicks again
     // when it is done (the zone key adds a second zone).
