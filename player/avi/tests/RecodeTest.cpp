@@ -111,22 +111,38 @@ TEST_F(Recode, OneMomentShowsProgressZeroAndCancelKeepsAnExistingFile)
         EXPECT_EQ(values, QList<int>{0});
         EXPECT_TRUE(ReadAviFile(q.outPath).indexOk);
     }
-    const QString out = home->path("kept.avi");
-    {
+    // A cancel on the way, and a file about to pass what its 32-bit sizes
+    // can hold, leave no part file and the older file of the name.
+    struct Case {
+        const char* name;
+        bool cancel;
+        std::int64_t maxBytes;
+        const char* message;
+    } cases[] = {
+        {"cancel on the way", true, 0xFFFFFFFFLL, ""},
+        {"past the size limit", false, 16 * 1024, "MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = home->path("kept.avi");
+        {
+            QFile f(out);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("older export");
+        }
+        auto q = request(base, 1, 10, "kept.avi");
+        q.maxFileBytes = c.maxBytes;
+        int calls = 0;
+        q.progress = [&](const char*, int) { return !c.cancel || ++calls < 4; };
+        const auto r = AviRecoder().ExportAviRecoded(q);
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.cancelled, c.cancel);
+        EXPECT_TRUE(r.error.contains(QLatin1String(c.message))) << r.error.toStdString();
+        EXPECT_FALSE(QFile::exists(out + ".part"));
         QFile f(out);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("older export");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "older export");
     }
-    auto q = request(base, 1, 10, "kept.avi");
-    int calls = 0;
-    q.progress = [&](const char*, int) { return ++calls < 4; };
-    const auto r = AviRecoder().ExportAviRecoded(q);
-    EXPECT_TRUE(r.failed);
-    EXPECT_TRUE(r.cancelled);
-    EXPECT_FALSE(QFile::exists(out + ".part"));
-    QFile f(out);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "older export");
 }
 
 TEST(RecodeRate, FromTheMeasureElseTheFrameRateWord)
