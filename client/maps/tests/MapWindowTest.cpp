@@ -5,8 +5,10 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 
 namespace mrv::mapstest {
 namespace {
@@ -181,6 +183,28 @@ TEST_F(MapWindow, ScrollRangesFollowThePicture)
     EXPECT_EQ(w->hsbMap->maximum(), 300);
     EXPECT_EQ(w->hsbMap->pageStep(), visW);
     EXPECT_EQ(w->hsbMap->value(), 150);
+}
+
+// A window that opens docked in the main window's area shows the middle of
+// its first map at the size it is shown with.
+TEST_F(MapWindow, ADockedWindowOpensOnTheMiddleOfItsPicture)
+{
+    picture("big.jpg", 1600, 1200);
+    exec(Sql("insert into maps (id,filename,nm) values (0,'big.jpg','Big')"));
+    QMdiArea area;
+    area.resize(1200, 900);
+    area.show();
+    mrv::windows::ShellWindow::setDockArea(&area);
+    auto* w = new frmMaps;
+    mrv::windows::ShellWindow::setDockArea(nullptr);
+    w->LoadMap(0);
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_EQ(w->picMap->width(), 1600);
+    const int visW = w->picContainer->width() - w->vsbMap->width();
+    const int visH = w->picContainer->height() - w->hsbMap->height();
+    EXPECT_NEAR(w->hsbMap->value(), (1600 - visW) / 2, 1);
+    EXPECT_NEAR(w->vsbMap->value(), (1200 - visH) / 2, 1);
 }
 
 // Closing writes the positions before the window leaves the program's
