@@ -5,6 +5,7 @@
 #include "desktoptest/DesktopTest.h"
 #include "recording/CRecording.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -119,6 +120,25 @@ protected:
         q.hasAudio = r.HasAudio();
         return q;
     }
+    // A file "kept.avi" of an earlier export that a failed one must leave
+    // as it is; its path.
+    QString olderExport() const
+    {
+        const QString out = home->path(QStringLiteral("kept.avi"));
+        QFile f(out);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kOlderExport);
+        return out;
+    }
+    // Whether that file still holds what it held, with no part file beside.
+    static void expectOlderExportKept(const QString& out)
+    {
+        EXPECT_FALSE(QFile::exists(out + QStringLiteral(".part")));
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), kOlderExport);
+    }
+    static constexpr const char* kOlderExport = "older export";
     std::unique_ptr<AviHome> home;
 };
 

@@ -190,12 +190,7 @@ TEST_F(ExportAsRecorded, FailuresAndCancelLeaveNoFileAndKeepAnExistingOne)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString out = home->path("kept.avi");
-        {
-            QFile f(out);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("older export");
-        }
+        const QString out = olderExport();
         auto q = request(c.base, 1, std::strcmp(c.name, "frames beyond the recording") == 0 ? 11 : 10, "kept.avi");
         q.maxFileBytes = c.maxBytes;
         int calls = 0;
@@ -204,10 +199,7 @@ TEST_F(ExportAsRecorded, FailuresAndCancelLeaveNoFileAndKeepAnExistingOne)
         EXPECT_TRUE(r.failed);
         EXPECT_EQ(r.cancelled, c.cancelAtStart || c.cancelLater);
         EXPECT_TRUE(r.error.contains(QLatin1String(c.message))) << r.error.toStdString();
-        EXPECT_FALSE(QFile::exists(PartFileName(out)));
-        QFile f(out);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), "older export");
+        expectOlderExportKept(out);
     }
     // The tool says why and writes nothing.
     const auto run = home->tool({"avi", "export", "--file", hevc, "--from", "1", "--to", "5", "--out", home->path("n.avi")});

@@ -124,12 +124,7 @@ TEST_F(Recode, OneMomentShowsProgressZeroAndCancelKeepsAnExistingFile)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString out = home->path("kept.avi");
-        {
-            QFile f(out);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("older export");
-        }
+        const QString out = olderExport();
         auto q = request(base, 1, 10, "kept.avi");
         q.maxFileBytes = c.maxBytes;
         int calls = 0;
@@ -138,10 +133,7 @@ TEST_F(Recode, OneMomentShowsProgressZeroAndCancelKeepsAnExistingFile)
         EXPECT_TRUE(r.failed);
         EXPECT_EQ(r.cancelled, c.cancel);
         EXPECT_TRUE(r.error.contains(QLatin1String(c.message))) << r.error.toStdString();
-        EXPECT_FALSE(QFile::exists(out + ".part"));
-        QFile f(out);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), "older export");
+        expectOlderExportKept(out);
     }
 }
 
