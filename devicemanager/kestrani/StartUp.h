@@ -52,6 +52,8 @@ struct DeviceEndpoint {
     QString password;
 };
 
+// The record's address, port and login; the installation's own virtual
+// module, stored without a login, is asked with the module's configured one.
 DeviceEndpoint EndpointOf(const mrv::brennix::C_DBIODevice& device, const StartUpState& state);
 
 // "http://[user:password@]address:port" + path, the port always written (the

@@ -2,6 +2,7 @@
 
 #include "camera/C_DBIODevice.h"
 #include "mrv/url/Url.h"
+#include "mrv/vzemb/ModuleSettings.h"
 
 #include <limits>
 
@@ -69,9 +70,18 @@ bool ParseCommandLine(const QStringList& items, StartUpState& state, QString* er
     return true;
 }
 
+namespace {
+
+bool isVirtualModule(const mrv::brennix::C_DBIODevice& device)
+{
+    return device.Model.compare(QLatin1String("MORVANE VIRTUAL ZEMB"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 QString DeviceAddress(const mrv::brennix::C_DBIODevice& device, const StartUpState& state)
 {
-    if (device.Model.compare(QLatin1String("MORVANE VIRTUAL ZEMB"), Qt::CaseInsensitive) == 0)
+    if (isVirtualModule(device))
         return state.RemoteMode ? state.RemoteHost : QStringLiteral("localhost");
     QString address = device.ip;
     if (address.contains(QLatin1String("MRVP("))) {
@@ -88,6 +98,13 @@ DeviceEndpoint EndpointOf(const mrv::brennix::C_DBIODevice& device, const StartU
     e.port = device.Port;
     e.user = device.usr;
     e.password = device.Pwd;
+    if (isVirtualModule(device) && !state.RemoteMode && e.user.isEmpty() && e.password.isEmpty()) {
+        // The database's own row of the installation's module carries no
+        // login; the module answers under the one of its settings.
+        const mrv::vzemb::ModuleSettings module = mrv::vzemb::ModuleSettings::read();
+        e.user = QString::fromStdString(module.user);
+        e.password = QString::fromStdString(module.password);
+    }
     return e;
 }
 

@@ -4,6 +4,10 @@
 #include "mrvlang/mdl_ml.h"
 
 #include "camera/C_DBIODevice.h"
+#include "mrv/platform/Registry.h"
+#include "mrv/vzemb/ModuleSettings.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +93,50 @@ TEST(StartUp, DeviceAddressAndUrls)
     EXPECT_EQ(DeviceUrl(e, "/x", false), "http://admin:@10.1.1.4:8080/x") << "a user without password keeps ':' and '@'";
     e.password = QStringLiteral("p:@/w");
     EXPECT_EQ(DeviceUrl(e, "/x", false), "http://admin:p%3A%40%2Fw@10.1.1.4:8080/x");
+}
+
+// The database's seeded row of the installation's module holds no login; the
+// module answers under the one of its own settings.
+TEST(StartUp, VirtualModuleWithoutLoginIsAskedWithTheModulesOwn)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray before = qgetenv("MORVANE_HOME");
+    ::setenv("MORVANE_HOME", home.path().toLocal8Bit().constData(), 1);
+    using mrv::vzemb::ModuleSettings;
+    mrv::platform::Registry reg;
+    ASSERT_TRUE(reg.writeString(mrv::platform::kSuiteKey, ModuleSettings::kUserSetting, "ana"));
+    ASSERT_TRUE(reg.writeString(mrv::platform::kSuiteKey, ModuleSettings::kPasswordSetting, "s:@/w"));
+
+    mrv::brennix::C_DBIODevice dev;
+    dev.Model = QStringLiteral("Morvane Virtual ZEMB");
+    dev.Port = 88;
+    StartUpState local, remote;
+    remote.RemoteMode = true;
+    remote.RemoteHost = QStringLiteral("10.0.0.5");
+    DeviceEndpoint e = EndpointOf(dev, local);
+    EXPECT_EQ(e.address, "localhost");
+    EXPECT_EQ(e.port, 88);
+    EXPECT_EQ(e.user, "ana");
+    EXPECT_EQ(e.password, "s:@/w");
+    e = EndpointOf(dev, remote);
+    EXPECT_EQ(e.user, "") << "another installation's module settings are not known here";
+    dev.usr = QStringLiteral("root");
+    dev.Pwd = QStringLiteral("kept");
+    e = EndpointOf(dev, local);
+    EXPECT_EQ(e.user, "root");
+    EXPECT_EQ(e.password, "kept") << "a stored login holds";
+    dev.usr.clear();
+    dev.Pwd.clear();
+    dev.Model = QStringLiteral("Morvane Net-ZEMB 4730K");
+    e = EndpointOf(dev, local);
+    EXPECT_EQ(e.user, "");
+    EXPECT_EQ(e.password, "");
+
+    if (before.isEmpty())
+        ::unsetenv("MORVANE_HOME");
+    else
+        ::setenv("MORVANE_HOME", before.constData(), 1);
 }
 
 TEST(StartUp, TextsComeFromTheManagersCatalogue)
