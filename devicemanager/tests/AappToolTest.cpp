@@ -1,4 +1,6 @@
 // mrvtool aapp, run as a person runs it.
+#include "EbberstonFixture.h"
+
 #include <mrv/test/PeerProcess.h>
 #include <mrv/test/TestPaths.h>
 
@@ -129,4 +131,35 @@ TEST(AappTool, UploadAndFetchAStoredDevice)
     peer.stop();
     EXPECT_NE(run("aapp fetch --db " + db + " --dev " + code).out.find("result=184"), std::string::npos);
     fs::remove_all(dir);
+}
+
+// The installation's own virtual module, as the database seeds its row (no
+// login stored): upload and fetch reach it under the module's configured
+// login, and the module keeps the device form of the copy.
+class AappToolModule : public ebbtest::Module {};
+
+TEST_F(AappToolModule, UploadAndFetchTheSeededVirtualModule)
+{
+    const std::string db = (home_ / "vureda.ddd").string(), pma = (home_ / "siren.pma").string();
+    ASSERT_EQ(run("db init " + db).rc, 0);
+    const std::string port = std::to_string(service_->httpPort());
+    ASSERT_EQ(run("db exec --db " + db + " \"update netzemb set port=" + port + " where cod=0\"").rc, 0);
+    {
+        std::ofstream(pma, std::ios::binary)
+            << "#SSTART258\r\n#ACTION=Siren;TP=2;PARAMS=DISP=259$TIME=5$;TT=;\r\n"
+               "#GENERAL;FS=2;FTM=2;FSB=2;FTMB=2;SMTPH=;SMTPP=25;SNDADDR=;RPLYADDR=;CIDHEAD=;CLIENTNUM=;CRAIP=;"
+               "CRAPORT=;\n\r\n";
+    }
+    ToolRun r = run("aapp upload --db " + db + " --dev 0 --from " + pma);
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_NE(r.out.find("result=ok"), std::string::npos) << r.out;
+    const std::string expected = (home_ / "expected").string();
+    ASSERT_EQ(run("aapp write --format device " + pma + " " + expected + " --port " + port + " --user "
+                  + settings_.user + " --password -", settings_.password + "\n").rc, 0);
+    EXPECT_EQ(readFile("alarm_app"), fileBytes(expected));
+
+    r = run("aapp fetch --db " + db + " --dev 0 --out " + (home_ / "back.pma").string());
+    EXPECT_EQ(r.rc, 0) << r.out;
+    EXPECT_NE(r.out.find("result=190 sensors=1 actions=1"), std::string::npos) << r.out;
+    EXPECT_EQ(fileBytes((home_ / "back.pma").string()), fileBytes(pma));
 }
