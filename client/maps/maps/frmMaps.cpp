@@ -160,6 +160,7 @@ void frmMaps::Form_Load()
         button(QString::fromLatin1(key))->setEnabled(false);
     strip.tlbex->setFixedWidth(kToolbarExWidth);
     mrv::windows::modAnimWindow::HookAnimWindow(strip.picToolbar);
+    setMinMaxButtons(false);
     // Docked windows are sub-windows already: the size goes to the frame
     // too, so that the first map is laid out and centred at the size shown.
     resizeClient(QSize(640, 480));

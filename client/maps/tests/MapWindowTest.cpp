@@ -205,6 +205,15 @@ TEST_F(MapWindow, ADockedWindowOpensOnTheMiddleOfItsPicture)
     const int visH = w->picContainer->height() - w->hsbMap->height();
     EXPECT_NEAR(w->hsbMap->value(), (1600 - visW) / 2, 1);
     EXPECT_NEAR(w->vsbMap->value(), (1200 - visH) / 2, 1);
+    // Its frame has no minimise or maximise button, docked or floating.
+    for (const bool docked : {true, false}) {
+        w->setChkTopSt(docked);
+        const Qt::WindowFlags flags = w->frameWindow()->windowFlags();
+        // Without the customising hint a frame shows every button.
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << docked;
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint) << docked;
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) << docked;
+    }
 }
 
 // Closing writes the positions before the window leaves the program's

@@ -23,12 +23,46 @@ ShellWindow::ShellWindow(const QString& title, QWidget* parent)
     resize(320, 240);
     // New windows open docked in the main window's area.
     if (gDockArea) {
-        setParent(gDockArea->window(), Qt::Window | Qt::WindowStaysOnTopHint);
+        setParent(gDockArea->window(), floatingFlags());
         setChkTopSt(true);
     }
 }
 
 ShellWindow::~ShellWindow() { reportClosed(); }
+
+Qt::WindowFlags ShellWindow::floatingFlags() const
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowStaysOnTopHint;
+    if (!minMaxButtons_)
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    return flags;
+}
+
+void ShellWindow::applyFrameButtons()
+{
+    if (sub_) {
+        Qt::WindowFlags flags = Qt::SubWindow;
+        if (!minMaxButtons_)
+            flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        const bool visible = sub_->isVisible();
+        sub_->setWindowFlags(flags);
+        if (visible)
+            sub_->show();
+    } else if (isWindow() && !fullScreen_) {
+        const bool visible = isVisible();
+        setWindowFlags(floatingFlags());
+        if (visible)
+            show();
+    }
+}
+
+void ShellWindow::setMinMaxButtons(bool on)
+{
+    if (on == minMaxButtons_)
+        return;
+    minMaxButtons_ = on;
+    applyFrameButtons();
+}
 
 void ShellWindow::setDockArea(QMdiArea* area) { gDockArea = area; }
 QMdiArea* ShellWindow::dockArea() { return gDockArea; }
@@ -79,6 +113,8 @@ void ShellWindow::setChkTopSt(bool docked)
     const bool visible = frameWindow()->isVisible();
     if (docked) {
         sub_ = gDockArea->addSubWindow(this);
+        if (!minMaxButtons_)
+            applyFrameButtons();
         sub_->setAttribute(Qt::WA_DeleteOnClose);
         // It stays where it is on the screen when that is inside the area,
         // else it goes to the area's middle.
@@ -96,7 +132,7 @@ void ShellWindow::setChkTopSt(bool docked)
         sub_ = nullptr;
         docked_ = false;
         sub->setWidget(nullptr);
-        setParent(gDockArea ? gDockArea->window() : nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+        setParent(gDockArea ? gDockArea->window() : nullptr, floatingFlags());
         sub->deleteLater();
         // The frame, not the inside, goes where the sub-window was.
         SetWindowPos(outer.x(), outer.y(), outer.width(), outer.height());

@@ -76,17 +76,23 @@ signals:
     void escapePressed();
 
 protected:
+    // Whether the window's frame, docked or floating, offers minimise and
+    // maximise buttons (it does unless the window says otherwise).
+    void setMinMaxButtons(bool on);
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void reportClosed();
+    Qt::WindowFlags floatingFlags() const;
+    void applyFrameButtons();
 
     std::int32_t hwnd_;
     bool docked_ = false;
     bool fullScreen_ = false;
     bool closedReported_ = false;
     bool unloading_ = false;
+    bool minMaxButtons_ = true;
     QPointer<QMdiSubWindow> sub_;
     QRect beforeFull_;
     bool dockedBeforeFull_ = false;
