@@ -3,6 +3,7 @@
 // back, the marks menu, the export command's right and both exports with
 // their dialogs answered by a scripted prompter.
 #include "AviTestHome.h"
+#include "desktoptest/MenuChoice.h"
 
 #include "navigator/CompressionOptionsDialog.h"
 #include "navigator/MosaicPicture.h"
@@ -148,28 +149,9 @@ protected:
     // item with key `choice` there (none: closes it); the captions shown.
     static QStringList chooseFromMenu(frmmosaico& w, const std::function<void()>& open, const QString& choice)
     {
-        QStringList shown;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, &w, [&] {
-            QMenu* menu = w.m_PUM->shownMenu();
-            if (!menu || !menu->isVisible())
-                return;
-            poll.stop();
-            QAction* pick = nullptr;
-            for (QAction* a : menu->actions()) {
-                shown << a->text();
-                if (w.m_PUM->ItemKey(a->data().toInt()) == choice)
-                    pick = a;
-            }
-            if (pick)
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(pick).center());
-            else
-                menu->close();
-        });
-        poll.start();
-        open();
-        return shown;
+        return mrv::desktoptest::ChooseFromMenu(
+            &w, [&w] { return w.m_PUM->shownMenu(); }, open,
+            [&](QAction* a) { return w.m_PUM->ItemKey(a->data().toInt()) == choice; });
     }
     // The marks menu of a right-pressed cell k.
     static QStringList cellMenu(frmmosaico& w, int k, const QString& choice)

@@ -3,6 +3,7 @@
 // through the program's joystick control, and the companion windows and
 // hand-overs the keys open.
 #include "PlaybackFixture.h"
+#include "desktoptest/MenuChoice.h"
 
 #include "playback/frmPlayerWindow.h"
 #include "playback/frmSlider.h"
@@ -59,29 +60,11 @@ protected:
     // shows, notes its captions and chooses `choice` (none: closes it).
     static QStringList rightPress(frmVideoPlayer& w, const char* name, const QString& choice = {})
     {
-        QStringList shown;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, &w, [&] {
-            QMenu* menu = w.m_PUM->shownMenu();
-            if (!menu || !menu->isVisible())
-                return;
-            poll.stop();
-            QAction* pick = nullptr;
-            for (QAction* a : menu->actions()) {
-                shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
-                if (a->text() == choice)
-                    pick = a;
-            }
-            if (pick)
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(pick).center());
-            else
-                menu->close();
-        });
-        poll.start();
         QWidget* button = w.tlbPlayerButtons->widgetForAction(w.key(QString::fromLatin1(name)));
-        QTest::mousePress(button, Qt::RightButton, {}, button->rect().center());
-        return shown;
+        return mrv::desktoptest::ChooseFromMenu(
+            &w, [&w] { return w.m_PUM->shownMenu(); },
+            [&] { QTest::mousePress(button, Qt::RightButton, {}, button->rect().center()); },
+            [&](QAction* a) { return a->text() == choice; });
     }
 
     std::unique_ptr<PlaybackHome> home;
