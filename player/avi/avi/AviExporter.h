@@ -12,6 +12,7 @@
 // alone. A frame lookup that answers 0 or a frame below the last one
 // written fails the export (repeating pictures would never end), and so
 // does an export about to pass the 4 GiB that 32-bit RIFF sizes can hold.
+#include "avi/AviSpan.h"
 #include "avi/RecordingEvents.h"
 
 #include <QString>
@@ -29,28 +30,15 @@ class C_DBConnection;
 
 namespace mrv::avi {
 
-struct AviExportRequest {
-    // The recording, read through a reader of the export's own.
-    std::string fileName;
-    bool remote = false;
-    std::string remoteHost;
-    std::int32_t remotePort = 0;
-    std::string remotePassword;
-    // Marks, frames counted from 1.
-    std::int32_t iniFrame = 0;
-    std::int32_t finFrame = 0;
-    bool hasAudio = false;
+struct AviExportRequest : AviSpan {
     // The recording program's type: 0 keeps gaps of more than 5 s as
     // repeated pictures, others cut them out.
     std::uint8_t programType = 0;
     // The text stream, when wanted.
     bool withText = false;
     QList<RecordingEvent> events;
-    QString outPath;
     // Progress 0-100 after every chunk; false cancels the export.
     std::function<bool(int)> progress;
-    // The largest file written; 32-bit sizes allow 4 GiB.
-    std::int64_t maxFileBytes = 0xFFFFFFFFLL;
 };
 
 struct AviExportResult {

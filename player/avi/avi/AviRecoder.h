@@ -9,6 +9,8 @@
 // the name alone. Sound that ends before the end mark ends the sound phase
 // and the video goes on by the frame clock; a span of one moment shows
 // progress 0.
+#include "avi/AviSpan.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -31,21 +33,11 @@ struct CompressionOptions {
     static bool FromName(const QString& name, Codec& out);
 };
 
-struct AviRecodeRequest {
-    std::string fileName;
-    bool remote = false;
-    std::string remoteHost;
-    std::int32_t remotePort = 0;
-    std::string remotePassword;
-    std::int32_t iniFrame = 0;
-    std::int32_t finFrame = 0;
-    bool hasAudio = false;
+struct AviRecodeRequest : AviSpan {
     CompressionOptions options;
-    QString outPath;
     // Progress 0-100 (values outside mean before the start mark); false
     // cancels. `phase` is "video" or "audio".
     std::function<bool(const char* phase, int value)> progress;
-    std::int64_t maxFileBytes = 0xFFFFFFFFLL;
 };
 
 struct AviRecodeResult {

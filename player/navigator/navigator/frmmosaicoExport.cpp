@@ -48,9 +48,8 @@ QString fileTimeText(std::int64_t t)
 
 // What both exports are told of the span: the recording's files, read the
 // way the window reads them, and the marks.
-template <class Request> Request spanRequest(const mrv::brennix::CRecording& rec, const NavigatorModel& m, bool audio)
+void fillSpan(mrv::avi::AviSpan& q, const mrv::brennix::CRecording& rec, const NavigatorModel& m, bool audio)
 {
-    Request q;
     q.fileName = rec.FileName();
     q.remote = rec.Remote();
     q.remoteHost = rec.RemoteHost();
@@ -59,7 +58,6 @@ template <class Request> Request spanRequest(const mrv::brennix::CRecording& rec
     q.iniFrame = m.AviIniFrame();
     q.finFrame = m.AviFinFrame();
     q.hasAudio = audio;
-    return q;
 }
 
 } // namespace
@@ -185,7 +183,8 @@ bool frmmosaico::ExportAviFileEx()
         withText = mrv::login::messageBoxes().show(this, QMessageBox::Question, GetTextOrEnglish(203),
                                                    GetTextOrEnglish(26101), QMessageBox::Yes | QMessageBox::No) ==
                    QMessageBox::Yes;
-    auto q = spanRequest<mrv::avi::AviExportRequest>(*rec_, *model_, m_HasAudio);
+    mrv::avi::AviExportRequest q;
+    fillSpan(q, *rec_, *model_, m_HasAudio);
     q.programType = mrv::avi::GetProgramType(session::Db(), m_Nmx);
     q.withText = withText;
     q.events = events_.Events();
@@ -229,7 +228,8 @@ bool frmmosaico::ExportAviRecoded()
         endExport();
         return false;
     }
-    auto q = spanRequest<mrv::avi::AviRecodeRequest>(*rec_, *model_, m_HasAudio);
+    mrv::avi::AviRecodeRequest q;
+    fillSpan(q, *rec_, *model_, m_HasAudio);
     q.options = compression_;
     q.outPath = path;
     mrv::player::frmprogress progress(this);
