@@ -118,11 +118,20 @@ TEST(SchedulerServiceWindows, StartListPauseStopAndEndTheRecordingService)
     QTreeWidgetItem* row = rowOf(list, QStringLiteral("Demo camera"));
     EXPECT_EQ(row->text(0), QStringLiteral("Demo's day"));
     EXPECT_FALSE(row->text(3).isEmpty());
-    const auto procs = home.tool({"svc", "procs"});
-    EXPECT_EQ(procs.code, 0) << procs.err.toStdString();
-    EXPECT_TRUE(procs.out.contains(QStringLiteral("proc=%1 prog=").arg(row->data(0, Qt::UserRole).toInt())) &&
-                procs.out.contains(QStringLiteral("cam=%1 state=1").arg(cam)))
-        << procs.out.toStdString();
+    // The tool asks the service on its own, later than the list did: on a
+    // loaded machine the camera may be reconnecting just then, so wait for
+    // the service to say it records rather than take one answer.
+    const int procId = row->data(0, Qt::UserRole).toInt();
+    QString procsOut;
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            const auto procs = home.tool({"svc", "procs"});
+            procsOut = procs.out + procs.err;
+            return procs.code == 0 && procs.out.contains(QStringLiteral("proc=%1 prog=").arg(procId)) &&
+                   procs.out.contains(QStringLiteral("cam=%1 state=1").arg(cam));
+        },
+        120000))
+        << procsOut.toStdString();
 
     // Pause shows it paused; a second pause resumes it.
     row->setSelected(true);
