@@ -13,7 +13,9 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <cstdio>
 #include <mutex>
+#include <set>
 
 namespace mrv::lang {
 namespace {
@@ -266,6 +268,26 @@ QHash<std::int32_t, QString> readShipped(const QString& fileName)
     return read;
 }
 
+// In the test build a number without a text is reported once, naming it, on
+// standard error: the tests that drive the programs as an operator does read
+// it there and fail, since the person would see an empty caption.
+void reportMissing(std::int32_t number)
+{
+#ifdef MRV_REPORT_MISSING_TEXTS
+    static std::mutex reportedMutex;
+    static std::set<std::int32_t> reported;
+    {
+        std::lock_guard lock(reportedMutex);
+        if (!reported.insert(number).second)
+            return;
+    }
+    std::fprintf(stderr, "mrvlang: text %d is missing from the catalogue\n", static_cast<int>(number));
+    std::fflush(stderr);
+#else
+    (void)number;
+#endif
+}
+
 const QHash<std::int32_t, QString>& builtInEnglish()
 {
     static const QHash<std::int32_t, QString> texts =
@@ -282,7 +304,12 @@ QString GetText(std::int32_t number)
         std::lock_guard lock(gMutex);
         if (!gLoaded)
             return QString();
-        text = gTexts.value(number);
+        const auto it = gTexts.constFind(number);
+        if (it == gTexts.cend()) {
+            reportMissing(number);
+            return QString();
+        }
+        text = *it;
     }
     return clipped(std::move(text));
 }
@@ -295,7 +322,10 @@ QString GetTextOrEnglish(std::int32_t number)
         if (gLoaded && it != gTexts.cend() && !it->isEmpty())
             return clipped(*it);
     }
-    return clipped(builtInEnglish().value(number));
+    const QString english = builtInEnglish().value(number);
+    if (english.isEmpty())
+        reportMissing(number);
+    return clipped(english);
 }
 
 QString GetTextFmt(std::int32_t number, const QString& arguments, const QString& delimiter)
@@ -360,7 +390,10 @@ QString GetTextOrEnglish(Catalogue catalogue, std::int32_t number)
     }
     static const QHash<std::int32_t, QString> console = mdl_ml::readShipped(catalogueFile(Catalogue::AlarmConsole, 271));
     static const QHash<std::int32_t, QString> devices = mdl_ml::readShipped(catalogueFile(Catalogue::DeviceManager, 271));
-    return mdl_ml::clipped((catalogue == Catalogue::AlarmConsole ? console : devices).value(number));
+    const QString english = (catalogue == Catalogue::AlarmConsole ? console : devices).value(number);
+    if (english.isEmpty())
+        mdl_ml::reportMissing(number);
+    return mdl_ml::clipped(english);
 }
 
 std::int16_t LoadCatalogue(C_DBConnection& connection, Catalogue catalogue, QString* reason, const QString& pendingFile)

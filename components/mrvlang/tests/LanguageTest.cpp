@@ -303,6 +303,25 @@ TEST_F(Language, CaptionsFallBackToTheBuiltInEnglish)
     }
 }
 
+// The test build names a number nobody has a text for on standard error,
+// once however often it is asked for; a number with a text is not named.
+TEST_F(Language, AMissingNumberIsReportedOnceNamingIt)
+{
+    write("lang/es.txt", "1\tuno\n");
+    ASSERT_EQ(mdl_ml::LoadLanguage(db), 0);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(mdl_ml::GetTextOrEnglish(987654), QString());
+        EXPECT_EQ(mdl_ml::TranslateCaption(QStringLiteral("987654")), QString());
+        EXPECT_EQ(mdl_ml::GetText(987653), QString());
+        EXPECT_EQ(mdl_ml::GetText(1), QStringLiteral("uno"));
+        EXPECT_EQ(mdl_ml::GetTextOrEnglish(176), QStringLiteral("Cameras"));
+    }
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(err, QStringLiteral("mrvlang: text 987654 is missing from the catalogue\n"
+                                  "mrvlang: text 987653 is missing from the catalogue\n"));
+}
+
 TEST_F(Language, MarkersAreFilledInOrderOncePerNumber)
 {
     write("lang/es.txt", "1\t%1 %2\n2\t%1 y %1\n3\tsin marcas\n");
