@@ -161,10 +161,12 @@ bool prepareServiceUser(std::string* error)
     if (::getpwnam(kServiceUser) == nullptr) {
         std::string out;
         const fs::path home = InstallationFolder::root();
+        // Another installer may have made it meanwhile.
         if (run({"useradd", "--system", "--user-group", "--no-create-home", "--home-dir", home.string(), "--shell",
                  "/usr/sbin/nologin", kServiceUser},
                 &out)
-            != 0) {
+                != 0
+            && ::getpwnam(kServiceUser) == nullptr) {
             setError(error, std::string("cannot make the user ") + kServiceUser + ": " + out);
             return false;
         }
@@ -651,6 +653,8 @@ bool ServiceHost::install(const ServiceDescription& desc, std::string* error)
         return writeFileAtomically(descriptionPath(desc.name), descriptionText(start), 0644, error);
     return true;
 }
+
+bool ServiceHost::prepareServiceUser(std::string* error) { return mrv::platform::prepareServiceUser(error); }
 
 bool ServiceHost::uninstall(std::string_view name, std::string* error)
 {

@@ -100,6 +100,11 @@ public:
     static bool uninstall(std::string_view name, std::string* error = nullptr);
     // The unit text install() writes (tests).
     static std::string unitText(const ServiceDescription& desc);
+    // What installing into systemd does besides the unit: makes the suite's
+    // user when it is missing and gives it the installation's data folders.
+    // For an installation whose units go to $MORVANE_UNIT_DIR and whose
+    // services are started from them by other means (the test site).
+    static bool prepareServiceUser(std::string* error = nullptr);
 };
 
 // Starts, stops, restarts and queries services: through systemctl where

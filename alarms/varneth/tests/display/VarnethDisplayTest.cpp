@@ -145,43 +145,9 @@ void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString()
 
 namespace {
 
-// The numbers of a CARDINAL property as xprop prints them; empty when the
-// property is not set.
-QList<long> cardinals(const XDisplay& x, const QStringList& where, const QString& property)
-{
-    const ToolRun r = x.tool(QStringLiteral("xprop"), where + QStringList{property});
-    const QString out = QString::fromLatin1(r.out).trimmed();
-    QList<long> values;
-    if (r.exitCode != 0 || !out.contains(QLatin1String("(CARDINAL) =")))
-        return values;
-    for (const QString& v : out.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        values << v.trimmed().toLong();
-    return values;
-}
-
-// The window's outer rectangle (with the window manager's frame) on the
-// screen; null when it cannot be read.
-QRect outerRect(const XDisplay& x, const QString& window)
-{
-    const ToolRun info = x.tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
-    const QString text = QString::fromLatin1(info.out);
-    const auto number = [&](const char* label) {
-        const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"));
-        const auto m = re.match(text);
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    };
-    const QList<long> frame = cardinals(x, {QStringLiteral("-id"), window}, QStringLiteral("_NET_FRAME_EXTENTS"));
-    const int w = number("Width"), h = number("Height");
-    if (info.exitCode != 0 || frame.size() != 4 || w <= 0 || h <= 0)
-        return {};
-    // Extents: left, right, top, bottom.
-    return QRect(number("Absolute upper-left X") - int(frame[0]), number("Absolute upper-left Y") - int(frame[2]),
-                 w + int(frame[0] + frame[1]), h + int(frame[2] + frame[3]));
-}
-
 QList<long> strut(const XDisplay& x, const QString& window)
 {
-    return cardinals(x, {QStringLiteral("-id"), window}, QStringLiteral("_NET_WM_STRUT_PARTIAL"));
+    return x.cardinals({QStringLiteral("-id"), window}, QStringLiteral("_NET_WM_STRUT_PARTIAL"));
 }
 
 // The first value `read` gives that `good` accepts; after the wait the last.
@@ -217,13 +183,13 @@ TEST(VarnethDisplay, MovedAgainstTheRightEdgeTheListDocksAndClaimsItsStripUntilM
     ASSERT_FALSE(main.isEmpty()) << "no main window";
     const QStringList rootWindow{QStringLiteral("-root")};
     const QList<long> fullArea{0, 0, kScreenW, kScreenH};
-    ASSERT_EQ(cardinals(x, rootWindow, QStringLiteral("_NET_WORKAREA")), fullArea);
-    const QRect shown = waitFor([&] { return outerRect(x, main); }, [](const QRect& r) { return r.isValid(); });
+    ASSERT_EQ(x.cardinals(rootWindow, QStringLiteral("_NET_WORKAREA")), fullArea);
+    const QRect shown = waitFor([&] { return x.outerRect(main); }, [](const QRect& r) { return r.isValid(); });
     ASSERT_TRUE(shown.isValid());
     EXPECT_TRUE(strut(x, main).isEmpty());
     const int w = shown.width();
     // xdotool places and sizes the window itself, inside its frame.
-    const QList<long> extents = cardinals(x, {QStringLiteral("-id"), main}, QStringLiteral("_NET_FRAME_EXTENTS"));
+    const QList<long> extents = x.cardinals({QStringLiteral("-id"), main}, QStringLiteral("_NET_FRAME_EXTENTS"));
     ASSERT_EQ(extents.size(), 4);
     const int border = int(extents[0]);
     // The operator gives it a height of its own first, and tries a greater
@@ -233,7 +199,7 @@ TEST(VarnethDisplay, MovedAgainstTheRightEdgeTheListDocksAndClaimsItsStripUntilM
                   .exitCode,
               0);
     const int height = 300 + int(extents[2] + extents[3]);
-    const QRect before = waitFor([&] { return outerRect(x, main); }, [&](const QRect& r) { return r.height() == height; });
+    const QRect before = waitFor([&] { return x.outerRect(main); }, [&](const QRect& r) { return r.height() == height; });
     ASSERT_EQ(before.height(), height);
     EXPECT_EQ(before.width(), w);
 
@@ -242,12 +208,12 @@ TEST(VarnethDisplay, MovedAgainstTheRightEdgeTheListDocksAndClaimsItsStripUntilM
     ASSERT_TRUE(moveWindow(x, main, kScreenW - 2 - w + border, 100));
     const QList<long> docked{0, w, 0, 0, 0, 0, 0, kScreenH - 1, 0, 0, 0, 0};
     EXPECT_EQ(waitFor([&] { return strut(x, main); }, [&](const QList<long>& s) { return s == docked; }), docked);
-    EXPECT_EQ(waitFor([&] { return outerRect(x, main); },
+    EXPECT_EQ(waitFor([&] { return x.outerRect(main); },
                       [&](const QRect& r) { return r == QRect(kScreenW - w, 0, w, kScreenH); }),
               QRect(kScreenW - w, 0, w, kScreenH));
     // The window manager keeps the other windows out of it.
     const QList<long> narrowed{0, 0, kScreenW - w, kScreenH};
-    EXPECT_EQ(waitFor([&] { return cardinals(x, rootWindow, QStringLiteral("_NET_WORKAREA")); },
+    EXPECT_EQ(waitFor([&] { return x.cardinals(rootWindow, QStringLiteral("_NET_WORKAREA")); },
                       [&](const QList<long>& a) { return a == narrowed; }),
               narrowed);
 
@@ -255,12 +221,12 @@ TEST(VarnethDisplay, MovedAgainstTheRightEdgeTheListDocksAndClaimsItsStripUntilM
     // former height again and gives the strip back.
     ASSERT_TRUE(x.tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("200")})
                     .exitCode == 0);
-    const QRect dockedRect = outerRect(x, main);
+    const QRect dockedRect = x.outerRect(main);
     ASSERT_TRUE(moveWindow(x, main, dockedRect.left() - 100 + border, 20));
     EXPECT_EQ(waitFor([&] { return strut(x, main); }, [](const QList<long>& s) { return s.isEmpty(); }), QList<long>{});
     const QRect away(dockedRect.left() - 100, 200, w, before.height());
-    EXPECT_EQ(waitFor([&] { return outerRect(x, main); }, [&](const QRect& r) { return r == away; }), away);
-    EXPECT_EQ(waitFor([&] { return cardinals(x, rootWindow, QStringLiteral("_NET_WORKAREA")); },
+    EXPECT_EQ(waitFor([&] { return x.outerRect(main); }, [&](const QRect& r) { return r == away; }), away);
+    EXPECT_EQ(waitFor([&] { return x.cardinals(rootWindow, QStringLiteral("_NET_WORKAREA")); },
                       [&](const QList<long>& a) { return a == fullArea; }),
               fullArea);
 
@@ -281,7 +247,7 @@ TEST(VarnethDisplay, TheListWindowStartsWhereItWasClosed)
     ASSERT_FALSE(main.isEmpty()) << "no main window";
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start);
-        const QRect placed = waitFor([&] { return outerRect(x, main); },
+        const QRect placed = waitFor([&] { return x.outerRect(main); },
                                      [](const QRect& r) { return r.topLeft() == QPoint(40, 40) && r.height() == 360; });
         EXPECT_EQ(placed.topLeft(), QPoint(40, 40));
         EXPECT_EQ(placed.height(), 360);

@@ -5,13 +5,16 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <xcb/xcb.h>
 
 namespace mrv::displaytest {
 namespace {
@@ -52,6 +55,43 @@ constexpr char kOpenboxSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 )";
 
+// The panel: a task bar and the system tray along the bottom edge, its strip
+// kept free of other windows.
+constexpr char kPanelSettings[] = R"(panel_items = TS
+panel_size = 100% 30
+panel_position = bottom center horizontal
+panel_layer = top
+strut_policy = follow_size
+taskbar_mode = single_desktop
+systray_padding = 2 2 4
+systray_icon_size = 24
+systray_monitor = 1
+)";
+
+// True while a program holds the system tray of the display's first screen
+// (the selection tray icons are handed to).
+bool trayOwned(const QString& display)
+{
+    const QByteArray name = display.toLocal8Bit();
+    xcb_connection_t* c = xcb_connect(name.constData(), nullptr);
+    bool owned = false;
+    if (c && !xcb_connection_has_error(c)) {
+        constexpr char kTray[] = "_NET_SYSTEM_TRAY_S0";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kTray - 1, kTray), nullptr);
+        if (atom) {
+            xcb_get_selection_owner_reply_t* owner =
+                xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+            owned = owner && owner->owner != XCB_NONE;
+            std::free(owner);
+            std::free(atom);
+        }
+    }
+    if (c)
+        xcb_disconnect(c);
+    return owned;
+}
+
 } // namespace
 
 ToolRun runToEnd(QProcess& p, const QString& program, const QStringList& arguments, const QByteArray& input)
@@ -74,6 +114,7 @@ ToolRun runToEnd(QProcess& p, const QString& program, const QStringList& argumen
 }
 
 XDisplay::XDisplay(int width, int height)
+    : screen_(width, height)
 {
     // QProcess wants an application object; a test program may have none.
     if (!QCoreApplication::instance()) {
@@ -107,6 +148,7 @@ XDisplay::~XDisplay()
 {
     for (auto& p : programs_)
         end(p.get());
+    end(panel_.get());
     end(windowManager_.get());
     end(server_.get());
 }
@@ -193,6 +235,14 @@ QProcessEnvironment XDisplay::environment(QProcessEnvironment base) const
     base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     base.remove(QStringLiteral("XAUTHORITY"));
     base.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // The X keyboard library copies counted names with strndup from buffers
+    // without a terminating NUL, which is sound; the sanitizer's strict string
+    // checks read on to a NUL and report it. The program's own code keeps
+    // every other check.
+    QString asan = base.value(QStringLiteral("ASAN_OPTIONS"));
+    asan.replace(QLatin1String("strict_string_checks=1"), QLatin1String("strict_string_checks=0"));
+    if (!asan.isEmpty())
+        base.insert(QStringLiteral("ASAN_OPTIONS"), asan);
     return base;
 }
 
@@ -201,18 +251,7 @@ QProcess* XDisplay::start(const QString& program, const QStringList& arguments, 
 {
     auto p = std::make_unique<QProcess>();
     dieWithParent(*p);
-    QProcessEnvironment env = environment;
-    env.insert(QStringLiteral("DISPLAY"), name_);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // The X keyboard library copies counted names with strndup from buffers
-    // without a terminating NUL, which is sound; the sanitizer's strict string
-    // checks read on to a NUL and report it. The program's own code keeps
-    // every other check.
-    QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    asan.replace(QLatin1String("strict_string_checks=1"), QLatin1String("strict_string_checks=0"));
-    if (!asan.isEmpty())
-        env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
-    p->setProcessEnvironment(env);
+    p->setProcessEnvironment(this->environment(environment));
     p->setProcessChannelMode(channels);
     p->start(program, arguments);
     p->waitForStarted(60000);
@@ -233,6 +272,166 @@ ToolRun XDisplay::tool(const QString& program, const QStringList& arguments) con
         std::cerr << program.toStdString() << ' ' << arguments.join(QLatin1Char(' ')).toStdString() << ": "
                   << r.err.toStdString() << std::endl;
     return r;
+}
+
+bool XDisplay::startTray()
+{
+    QFile settings(home_.filePath(QStringLiteral("tint2rc")));
+    if (!settings.open(QIODevice::WriteOnly) || settings.write(kPanelSettings) < 0) {
+        error_ = QStringLiteral("cannot write the panel's settings");
+        return false;
+    }
+    settings.close();
+    QProcessEnvironment env = environment();
+    for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        env.insert(QString::fromLatin1(var), home_.path());
+    panel_ = std::make_unique<QProcess>();
+    dieWithParent(*panel_);
+    panel_->setProcessEnvironment(env);
+    panel_->setProcessChannelMode(QProcess::MergedChannels);
+    panel_->setStandardOutputFile(home_.filePath(QStringLiteral("tint2.log")));
+    panel_->start(QStringLiteral("tint2"), {QStringLiteral("-c"), settings.fileName()});
+    if (!panel_->waitForStarted(60000)) {
+        error_ = QStringLiteral("tint2 does not start (scripts/install-deps.sh installs it): ") + panel_->errorString();
+        return false;
+    }
+    const QDeadlineTimer deadline(kWindowWait);
+    for (;;) {
+        const QRect area = workArea();
+        if (trayOwned(name_) && area.isValid() && area.height() < screen_.height())
+            return true;
+        if (panel_->waitForFinished(0) || panel_->state() == QProcess::NotRunning) {
+            error_ = QStringLiteral("tint2 ended before its tray took icons");
+            return false;
+        }
+        if (deadline.hasExpired()) {
+            error_ = QStringLiteral("the panel's tray did not start (tray %1, work area %2 high): ")
+                         .arg(trayOwned(name_))
+                         .arg(area.height());
+            QFile log(home_.filePath(QStringLiteral("tint2.log")));
+            if (log.open(QIODevice::ReadOnly))
+                error_ += QString::fromLocal8Bit(log.readAll().right(2000));
+            return false;
+        }
+        QThread::msleep(100);
+    }
+}
+
+QList<long> XDisplay::cardinals(const QStringList& where, const QString& property) const
+{
+    const ToolRun r = tool(QStringLiteral("xprop"), where + QStringList{property});
+    const QString out = QString::fromLatin1(r.out).trimmed();
+    QList<long> values;
+    if (r.exitCode != 0 || !out.contains(QLatin1String("(CARDINAL) =")))
+        return values;
+    for (const QString& v : out.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        values << v.trimmed().toLong();
+    return values;
+}
+
+QRect XDisplay::workArea() const
+{
+    // One rectangle per desktop: the first is the shown one's.
+    const QList<long> a = cardinals({QStringLiteral("-root")}, QStringLiteral("_NET_WORKAREA"));
+    return a.size() >= 4 ? QRect(int(a[0]), int(a[1]), int(a[2]), int(a[3])) : QRect();
+}
+
+QRect XDisplay::outerRect(const QString& window) const
+{
+    const ToolRun info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    const QString text = QString::fromLatin1(info.out);
+    const auto number = [&](const char* label) {
+        const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"));
+        const auto m = re.match(text);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    const int w = number("Width"), h = number("Height");
+    if (info.exitCode != 0 || w <= 0 || h <= 0)
+        return {};
+    // A window the window manager does not frame (a pop-up menu) has no
+    // extents; a framed one has them once the frame is made.
+    QList<long> frame{0, 0, 0, 0};
+    if (!text.contains(QLatin1String("Override Redirect State: yes"))) {
+        frame = cardinals({QStringLiteral("-id"), window}, QStringLiteral("_NET_FRAME_EXTENTS"));
+        if (frame.size() != 4)
+            return {};
+    }
+    // Extents: left, right, top, bottom.
+    return QRect(number("Absolute upper-left X") - int(frame[0]), number("Absolute upper-left Y") - int(frame[2]),
+                 w + int(frame[0] + frame[1]), h + int(frame[2] + frame[3]));
+}
+
+QPoint XDisplay::pointer() const
+{
+    const ToolRun r = tool(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    QPoint p(-1, -1);
+    for (const QByteArray& line : r.out.split('\n')) {
+        if (line.startsWith("X="))
+            p.setX(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            p.setY(line.mid(2).toInt());
+    }
+    return r.exitCode == 0 ? p : QPoint(-1, -1);
+}
+
+QStringList XDisplay::windowsOf(qint64 pid) const
+{
+    QStringList args{QStringLiteral("search"), QStringLiteral("--onlyvisible")};
+    if (pid > 0)
+        args << QStringLiteral("--pid") << QString::number(pid);
+    else
+        args << QStringLiteral("--name") << QStringLiteral(".*");
+    QStringList ids;
+    for (const QByteArray& id : tool(QStringLiteral("xdotool"), args).out.split('\n'))
+        if (!id.trimmed().isEmpty())
+            ids << QString::fromLatin1(id.trimmed());
+    return ids;
+}
+
+QString XDisplay::title(const QString& window) const
+{
+    const ToolRun r = tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window});
+    QString t = QString::fromUtf8(r.out);
+    if (t.endsWith(QLatin1Char('\n')))
+        t.chop(1);
+    return t;
+}
+
+QStringList XDisplay::windowTypes(const QString& window) const
+{
+    const ToolRun r = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")});
+    const QString line = QString::fromLatin1(r.out).trimmed();
+    QStringList types;
+    if (!line.contains(QLatin1String("(ATOM) =")))
+        return types;
+    for (QString atom : line.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        types << atom.trimmed().remove(QLatin1String("_NET_WM_WINDOW_TYPE_"));
+    return types;
+}
+
+QString XDisplay::waitForTrayIcon(qint64 pid, std::chrono::seconds wait) const
+{
+    // The icon is a small window of the program's inside the panel, below
+    // the work area.
+    const QDeadlineTimer deadline(wait);
+    while (!deadline.hasExpired()) {
+        const QRect area = workArea();
+        for (const QString& w : windowsOf(pid)) {
+            const QRect r = outerRect(w);
+            if (area.isValid() && r.isValid() && r.top() > area.bottom() && r.width() <= 64 && r.height() <= 64)
+                return w;
+        }
+        QThread::msleep(100);
+    }
+    std::cerr << "no tray icon of process " << pid << " appeared" << std::endl;
+    return {};
+}
+
+bool XDisplay::clickAt(int x, int y, int button) const
+{
+    return tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x),
+                                            QString::number(y), QStringLiteral("click"), QString::number(button)})
+               .exitCode == 0;
 }
 
 QString XDisplay::waitForWindow(const QString& title, qint64 pid, std::chrono::seconds wait) const

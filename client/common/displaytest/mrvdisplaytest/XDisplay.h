@@ -9,7 +9,11 @@
 // Waits wait for what they name (a window mapped, gone, in a state) up to a
 // generous time-out that only ends a test that would otherwise hang.
 #include <QImage>
+#include <QList>
+#include <QPoint>
 #include <QProcess>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -47,7 +51,8 @@ public:
     const QString& error() const { return error_; }
     // ":N".
     const QString& name() const { return name_; }
-    // `base` with this display for Qt programs (DISPLAY, QT_QPA_PLATFORM=xcb).
+    // `base` with this display for Qt programs (DISPLAY, QT_QPA_PLATFORM=xcb;
+    // the sanitizer's strict string checks off, which the X libraries trip).
     QProcessEnvironment environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
 
     // Starts a program on the display; it is killed should the test process
@@ -58,6 +63,37 @@ public:
 
     // An X tool (xdotool, xprop, xwd) on this display.
     ToolRun tool(const QString& program, const QStringList& arguments) const;
+
+    // A desktop's panel along the bottom edge (tint2) with a notification
+    // area, as an operator's session has, so that the tray icons of programs
+    // started later are real: true once the area takes icons and the window
+    // manager keeps the panel's strip out of the work area; false with
+    // error() set otherwise.
+    bool startTray();
+    // The tray icon window of the program `pid` once the notification area
+    // holds it; empty after `wait`.
+    QString waitForTrayIcon(qint64 pid, std::chrono::seconds wait = kWindowWait) const;
+    // The numbers of a CARDINAL property as xprop prints them (`where`:
+    // "-root" or "-id", window); empty when it is not set.
+    QList<long> cardinals(const QStringList& where, const QString& property) const;
+    // The part of the screen windows may take (_NET_WORKAREA); null when the
+    // window manager names none.
+    QRect workArea() const;
+    // The window's outer rectangle on the screen, the window manager's frame
+    // included; null when it cannot be read.
+    QRect outerRect(const QString& window) const;
+    // Where the pointer is on the screen; (-1, -1) when it cannot be read.
+    QPoint pointer() const;
+    // Every window of the program `pid` that shows now, its pop-up menus
+    // included (0: of every program).
+    QStringList windowsOf(qint64 pid) const;
+    // The window's title (_NET_WM_NAME, else WM_NAME).
+    QString title(const QString& window) const;
+    // The window's types (_NET_WM_WINDOW_TYPE) without the prefix ("NORMAL",
+    // "DIALOG", "POPUP_MENU" ...).
+    QStringList windowTypes(const QString& window) const;
+    // A click of `button` (1 left, 3 right) at (x, y) of the screen.
+    bool clickAt(int x, int y, int button = 1) const;
 
     // The first window whose title matches `title` (a regular expression, as
     // xdotool reads it) once one is mapped; `pid` narrows to one program.
@@ -102,10 +138,12 @@ private:
     bool startWindowManager();
 
     QTemporaryDir home_; // the window manager's settings and caches
+    QSize screen_;
     QString name_;
     QString error_;
     std::unique_ptr<QProcess> server_;
     std::unique_ptr<QProcess> windowManager_;
+    std::unique_ptr<QProcess> panel_;
     std::vector<std::unique_ptr<QProcess>> programs_;
 };
 

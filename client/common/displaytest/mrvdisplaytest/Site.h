@@ -1,0 +1,121 @@
+#pragma once
+// An installed site, set up as the README's administrator sets one up, to
+// run whole scenarios on as an operator works:
+// - the installation folder made with "mrvtool init" and "mrvtool db init",
+//   each service's unit written by its own "-install" (into the site's unit
+//   folder: $MORVANE_UNIT_DIR, so systemd is not touched) and the suite's
+//   user made and given the data folders as installing into systemd does;
+// - each service run with what its unit says (ExecStart, User, Group,
+//   SupplementaryGroups, UMask, Environment, NoNewPrivileges, the capability
+//   bounding set) under setpriv, as the unit's user, without systemd;
+// - the operator an ordinary user (kOperator) in the one group the README
+//   names, the desktop programs started as that user on a private display
+//   with a window manager and a panel with a system tray.
+// Every program runs sanitized; its sanitizer reports go into the site's
+// folder, its output into files there. faults() and finish() name every
+// report, crash, program that ended by itself and text missing from the
+// catalogue: a scenario fails on any.
+//
+// The site makes system users, so it needs root (the tests run as root in
+// CI); the programs and libraries of the build are reached through hard
+// links in the site's folder, since the build tree may lie in a folder
+// other users cannot enter.
+#include "mrvdisplaytest/XDisplay.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace mrv::displaytest {
+
+// What a unit's [Service] section says about how its command runs.
+struct ServiceUnit {
+    QStringList command; // ExecStart: the program, then its arguments
+    QString user;
+    QString group;
+    QStringList supplementaryGroups;
+    int umask = 0022;
+    QStringList environment; // NAME=value
+    QStringList capabilities; // CapabilityBoundingSet (empty: none)
+    bool noNewPrivileges = false;
+};
+
+// The unit's settings; false when it has no ExecStart or a line it cannot
+// read (the quoting of ExecStart and Environment, "%%" and "$$" as systemd
+// reads them).
+bool readUnit(const QString& text, ServiceUnit* unit);
+
+class Site {
+public:
+    // The operator's account (not root), the suite's group its only own.
+    static constexpr const char* kOperator = "mrvoper";
+    // The group an operator joins: the suite's (README, "Set up a site").
+    static constexpr const char* kOperatorGroup = "morvane";
+
+    // `binDir`: the build's bin folder. The screen is 1280 x 800 unless
+    // asked otherwise (any size from 1024 x 768 up).
+    explicit Site(const QString& binDir, QSize screen = QSize(1280, 800));
+    ~Site();
+    Site(const Site&) = delete;
+    Site& operator=(const Site&) = delete;
+
+    // Whether a site can be made here (root); tests skip otherwise.
+    static bool possible();
+    // Empty when the site is ready; otherwise the step that failed.
+    const QString& error() const { return error_; }
+    XDisplay& display() { return *display_; }
+    const XDisplay& display() const { return *display_; }
+    // The site's own folder and the installation folder inside it.
+    QString folder() const { return dir_.path(); }
+    QString home() const;
+    // A program of the build, as the site reaches it.
+    QString program(const QString& name) const;
+
+    // mrvtool on the installation, as the administrator (root) runs it.
+    ToolRun mrvtool(const QStringList& arguments, const QByteArray& input = {}) const;
+    // A folder a service writes (recordings): made, given to the suite's
+    // user, and open to its group as the README tells the administrator.
+    bool makeServiceFolder(const QString& path);
+
+    // Writes the unit of `service` with its "-install" and reads it; false
+    // with error() when a step fails.
+    bool installService(const QString& service, ServiceUnit* unit = nullptr);
+    // Starts the installed `service` as its unit runs it; null with error().
+    QProcess* startService(const QString& service);
+    // Starts a desktop program as the operator on the display; null with
+    // error().
+    QProcess* startDesktop(const QString& program, const QStringList& arguments = {});
+    // The program's standard output and error so far.
+    QByteArray output(const QProcess* process) const;
+
+    // Every fault so far: a sanitizer report, a program that ended by itself
+    // or crashed, a text a program asked the catalogue for in vain. Empty
+    // when none.
+    QStringList faults() const;
+    // Ends the desktop programs (SIGTERM, as a log-off does), then the
+    // services (as a stop does), each with whatever it started, and returns
+    // every fault, those of the ending included (exit codes, leaks).
+    QStringList finish();
+
+private:
+    struct Started;
+    bool prepare(const QString& binDir);
+    bool makeOperator();
+    QProcess* startAs(const QString& name, const QStringList& setprivOptions, const QStringList& command,
+                      const QProcessEnvironment& environment, int umask, bool desktop);
+    QProcessEnvironment sanitizerEnvironment(QProcessEnvironment env, const QString& name) const;
+    void end(Started& s, QStringList* faults);
+
+    QTemporaryDir dir_;
+    QString error_;
+    std::unique_ptr<XDisplay> display_;
+    QString lsanSuppressions_;
+    std::vector<std::unique_ptr<Started>> started_;
+    bool finished_ = false;
+};
+
+} // namespace mrv::displaytest

@@ -1,0 +1,32 @@
+#pragma once
+// The checks every scenario on the site makes on each window and pop-up it
+// opens, as an operator would notice their faults: each gives the problems
+// it found, empty when none, for the scenario to EXPECT empty.
+#include "mrvdisplaytest/XDisplay.h"
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+namespace mrv::displaytest {
+
+// A window as it shows: inside the screen's work area with its frame (so
+// its title bar can be reached, and nothing lies under the panel); a title
+// that is neither empty nor a bare text number. Waits for the window
+// manager to place the window first.
+QStringList windowProblems(const XDisplay& x, const QString& window);
+
+// The pop-up menu process `pid` shows once it shows (a window of the menu's
+// type, or one the window manager does not frame); empty after the wait.
+QString waitForPopupMenu(const XDisplay& x, qint64 pid);
+// A pop-up menu opened by a click at `pointer`: one of its corners at the
+// pointer (the menu opens there, turned towards the screen's middle where
+// it would not fit), inside the work area.
+QStringList popupProblems(const XDisplay& x, const QString& menu, QPoint pointer);
+
+// Opens the tray icon's menu with a right click on its middle, as an
+// operator does, and checks it (popupProblems); the menu, empty when none
+// opened.
+QString openTrayMenu(const XDisplay& x, const QString& icon, qint64 pid, QStringList* problems);
+
+} // namespace mrv::displaytest
