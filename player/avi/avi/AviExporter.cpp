@@ -283,7 +283,8 @@ AviExportResult AviExporter::ExportAviFileEx(const AviExportRequest& q)
                              .arg(q.maxFileBytes / (1024 * 1024)));
             const std::int64_t size = chunk->Size();
             movi->AddChunk(chunk);
-            movi->Flush(f);
+            // The list's size is written once, by the root's last flush.
+            movi->FlushAppended(f);
             QByteArray entry;
             putU32(entry, chunk->FourCC());
             putU32(entry, flags);

@@ -130,7 +130,8 @@ void AviStreamFile::append(const QString& code, const QByteArray& data, std::uin
     chunk_->setFourCC(code);
     chunk_->AddData(data);
     movi_->AddChunk(chunk_);
-    movi_->Flush(file_);
+    // The list's size is written once, by the root's last flush.
+    movi_->FlushAppended(file_);
     QByteArray entry;
     putU32(entry, MakeFourCC(code));
     putU32(entry, flags);

@@ -42,7 +42,7 @@ void CList::AddList(std::shared_ptr<CList> list)
     items_.push_back(std::move(list));
 }
 
-void CList::Flush(RiffFile& file)
+void CList::writeHeader(RiffFile& file)
 {
     std::int64_t back;
     if (!flushed_) {
@@ -57,6 +57,10 @@ void CList::Flush(RiffFile& file)
     file.WriteU32(fourCC_);
     file.Seek(back);
     flushed_ = true;
+}
+
+void CList::flushChildren(RiffFile& file)
+{
     for (auto it = items_.begin(); it != items_.end();) {
         (*it)->Flush(file);
         if ((*it)->FreeMem()) {
@@ -66,6 +70,19 @@ void CList::Flush(RiffFile& file)
             ++it;
         }
     }
+}
+
+void CList::Flush(RiffFile& file)
+{
+    writeHeader(file);
+    flushChildren(file);
+}
+
+void CList::FlushAppended(RiffFile& file)
+{
+    if (!flushed_)
+        writeHeader(file);
+    flushChildren(file);
 }
 
 } // namespace mrv::avi

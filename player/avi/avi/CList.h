@@ -5,6 +5,10 @@
 // grown size, rewrites updated chunks in place and writes the children added
 // since. A child marked FreeMem is dropped once written, its size still
 // counted, so a stream of any length costs one chunk of memory.
+// `FlushAppended` writes only the children added since, leaving the written
+// header's size as it was: a writer that appends chunk after chunk calls it
+// for each and the whole `Flush` once at the end, so the file is written
+// front to back instead of seeking back to the header for every chunk.
 #include "avi/RiffItem.h"
 
 #include <QString>
@@ -38,8 +42,12 @@ public:
     void AddChunk(std::shared_ptr<CChunk> chunk);
     void AddList(std::shared_ptr<CList> list);
     void Flush(RiffFile& file) override;
+    void FlushAppended(RiffFile& file);
 
 private:
+    void writeHeader(RiffFile& file);
+    void flushChildren(RiffFile& file);
+
     std::uint32_t fourCC_ = 0;
     std::vector<std::shared_ptr<RiffItem>> items_;
     bool isRIFF_ = false;

@@ -41,9 +41,14 @@ void RiffFile::Seek(std::int64_t pos)
 
 void RiffFile::Write(const QByteArray& bytes)
 {
+    write(bytes.constData(), bytes.size());
+}
+
+void RiffFile::write(const char* data, qint64 size)
+{
     if (!file_.isOpen())
         throw mrv::platform::ComError(kNoFile, "Bad file name or number");
-    if (file_.write(bytes) != bytes.size())
+    if (file_.write(data, size) != size)
         throw mrv::platform::ComError(kIoError, "Device I/O error: cannot write " + file_.fileName().toStdString() +
                                                     ": " + file_.errorString().toStdString());
 }
@@ -52,7 +57,7 @@ void RiffFile::WriteU32(std::uint32_t value)
 {
     const char b[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
                        static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF)};
-    Write(QByteArray(b, 4));
+    write(b, 4);
 }
 
 } // namespace mrv::avi

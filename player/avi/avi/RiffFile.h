@@ -28,6 +28,8 @@ public:
     std::int64_t Size() const { return file_.size(); }
 
 private:
+    void write(const char* data, qint64 size);
+
     QFile file_;
 };
 

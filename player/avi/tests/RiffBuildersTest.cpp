@@ -99,6 +99,35 @@ TEST(RiffLists, FreedChildStaysCountedAndSecondFlushRewritesHeaderOnly)
                      QByteArray("12345\0", 6));
 }
 
+TEST(RiffLists, AppendedChildrenLeaveTheHeaderToTheLastFlush)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.riff");
+    RiffFile f;
+    ASSERT_TRUE(f.Open(path));
+    auto root = std::make_shared<CList>();
+    root->setIsRIFF(true);
+    root->Flush(f);
+    auto movi = std::make_shared<CList>("movi");
+    root->AddList(movi);
+    auto chunk = std::make_shared<CChunk>("00dc");
+    chunk->setFreeMem(true);
+    for (const char* data : {"ab", "cde"}) {
+        chunk->Reset();
+        chunk->AddData(data);
+        movi->AddChunk(chunk);
+        movi->FlushAppended(f);
+    }
+    EXPECT_EQ(movi->ItemCount(), 0u);
+    EXPECT_EQ(movi->Length(), 4 + 10 + 12);
+    // Until the last flush the file keeps the sizes it had when the list began.
+    EXPECT_EQ(fileBytes(path).mid(16, 4), le32(4 + 10));
+    root->Flush(f);
+    f.Close();
+    EXPECT_EQ(fileBytes(path), QByteArray("RIFF") + le32(4 + 8 + 26) + "AVI " + "LIST" + le32(26) + "movi" + "00dc" +
+                                   le32(2) + "ab" + "00dc" + le32(3) + QByteArray("cde\0", 4));
+}
+
 TEST(RiffChunks, UpdatedDataIsRewrittenInPlace)
 {
     QTemporaryDir dir;
