@@ -1,5 +1,7 @@
 #include "mrv/platform/Mailslot.h"
 
+#include "mrv/platform/SiteFiles.h"
+
 #include "ObjectName.h"
 #include "UnixSocketAddress.h"
 #include "mrv/platform/InstallationFolder.h"
@@ -215,17 +217,19 @@ std::unique_ptr<MailslotServer> MailslotServer::create(const fs::path& socketPat
     s.maxMessageSize = maxMessageSize;
     const std::string what = "mailslot " + socketPath.string();
 
-    std::error_code ec;
     // The suite's mailslot folder and sockets belong to the suite's user and
-    // group alone: nobody else may post into a reader's channel.
+    // group alone: nobody else may post into a reader's channel. A reader
+    // that runs as an operator (the alarm console) gives them the suite's
+    // group, so that the services, running as the suite's user, reach it.
     const bool suiteFolder = socketPath.parent_path().filename() == "mailslots";
+    makeSiteFolders(socketPath.parent_path());
     // The installation's set-up may have made the folder with the default
     // mode: the reader tightens it each time it opens its channel.
-    fs::create_directories(socketPath.parent_path(), ec);
     if (suiteFolder)
-        ::chmod(socketPath.parent_path().c_str(), 0770);
+        setSiteMode(socketPath.parent_path(), kSiteFolderMode);
     const fs::path lockPath = readerFile(socketPath);
-    s.lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Writers read the reader's maximum here.
+    s.lockFd = openSiteFile(lockPath, O_RDWR | O_CLOEXEC);
     if (s.lockFd < 0) {
         setError(error, "cannot create " + what + ": " + detail::errnoText(errno));
         return nullptr;
@@ -252,7 +256,7 @@ std::unique_ptr<MailslotServer> MailslotServer::create(const fs::path& socketPat
                             (addr.valid() ? detail::errnoText(errno) : std::string("path too long")));
         return nullptr;
     }
-    if (::chmod(socketPath.c_str(), 0660) != 0) {
+    if (!setSiteMode(socketPath, kSiteFileMode)) {
         setError(error, "cannot create " + what + ": " + detail::errnoText(errno));
         return nullptr;
     }

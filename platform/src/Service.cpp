@@ -152,25 +152,14 @@ int run(const std::vector<std::string>& argv, std::string* output = nullptr)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The suite's system user, made when missing (no home of its own, no
-// login shell), and the installation's data folders given to it: the folder
-// itself, log/, tmp/, run/, registry/ and the database files. Programs and
-// libraries stay root's, so the services cannot change what they run.
+// The suite's system user (ensureSuiteUser), and the installation's data
+// folders given to it: the folder itself, log/, tmp/, run/, registry/ and the
+// database files. Programs and libraries stay root's, so the services cannot
+// change what they run.
 bool prepareServiceUser(std::string* error)
 {
-    if (::getpwnam(kServiceUser) == nullptr) {
-        std::string out;
-        const fs::path home = InstallationFolder::root();
-        // Another installer may have made it meanwhile.
-        if (run({"useradd", "--system", "--user-group", "--no-create-home", "--home-dir", home.string(), "--shell",
-                 "/usr/sbin/nologin", kServiceUser},
-                &out)
-                != 0
-            && ::getpwnam(kServiceUser) == nullptr) {
-            setError(error, std::string("cannot make the user ") + kServiceUser + ": " + out);
-            return false;
-        }
-    }
+    if (!ensureSuiteUser(error))
+        return false;
     const passwd* user = ::getpwnam(kServiceUser);
     if (user == nullptr) {
         setError(error, std::string("the user ") + kServiceUser + " is missing");
@@ -381,6 +370,24 @@ void removeOwnPidFiles()
 }
 
 } // namespace
+
+// The suite's system user, made when missing: no home of its own, no login
+// shell, a group of its name.
+bool ensureSuiteUser(std::string* error)
+{
+    if (::getpwnam(kServiceUser) != nullptr)
+        return true;
+    std::string out;
+    const fs::path home = InstallationFolder::root();
+    const int rc = run({"useradd", "--system", "--user-group", "--no-create-home", "--home-dir", home.string(), "--shell",
+                        "/usr/sbin/nologin", kServiceUser},
+                       &out);
+    // Another process may have made it meanwhile.
+    if (::getpwnam(kServiceUser) != nullptr)
+        return true;
+    setError(error, std::string("cannot make the user ") + kServiceUser + ": " + (rc == 0 ? std::string() : out));
+    return false;
+}
 
 // ---------------------------------------------------------------------------
 

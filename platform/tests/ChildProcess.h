@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers for the inter-process objects: a forked child that runs a
 // function and reports through a pipe, and a private installation folder.
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace mrv::platform::test {
 
@@ -114,5 +116,13 @@ private:
     bool exited_ = false;
     int status_ = 0;
 };
+
+// In a child run as root: goes on as `uid` with the group `gid` and the
+// further groups `groups`, for good.
+inline bool becomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = {})
+{
+    return ::setgroups(groups.size(), groups.data()) == 0 && ::setresgid(gid, gid, gid) == 0 &&
+           ::setresuid(uid, uid, uid) == 0;
+}
 
 } // namespace mrv::platform::test

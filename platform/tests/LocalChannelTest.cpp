@@ -20,6 +20,7 @@ using mrv::platform::PeerCredentials;
 using mrv::platform::test::ChildProcess;
 using mrv::platform::test::TempHome;
 using namespace std::chrono_literals;
+using mrv::platform::test::becomeUser;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -73,11 +74,6 @@ bool waitForGo(const std::filesystem::path& flag)
 void go(const std::filesystem::path& flag) { ::close(::open(flag.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600)); }
 
 // In a forked child: become `uid`/`gid` without supplementary groups.
-bool becomeUser(uid_t uid, gid_t gid)
-{
-    return ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0;
-}
-
 } // namespace
 
 TEST(LocalChannel, RequestAndReplyBetweenProcesses)

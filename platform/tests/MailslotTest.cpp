@@ -1,8 +1,13 @@
 #include "mrv/platform/Mailslot.h"
 
+#include "mrv/platform/Service.h"
+#include "mrv/platform/SiteFiles.h"
+
 #include "ChildProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <map>
 
@@ -10,6 +15,7 @@ using namespace std::chrono_literals;
 using mrv::platform::mailslotPath;
 using mrv::platform::MailslotClient;
 using mrv::platform::MailslotServer;
+using mrv::platform::test::becomeUser;
 using mrv::platform::test::ChildProcess;
 using mrv::platform::test::TempHome;
 
@@ -148,4 +154,60 @@ TEST(Mailslot, NamesMapIntoTheRunFolder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(mailslotPath(c.name), home.dir() / "run/mailslots" / c.file) << c.name;
+}
+
+// The alarm console reads its mailslot as an operator (a member of the
+// suite's group) while the recording service writes as the suite's user:
+// the reader gives its folder and socket the suite's group, so the service
+// reaches them and a user outside the group does not.
+TEST(Mailslot, AnOperatorsReaderIsReachedByTheSuitesUserAndByNobodyOutsideItsGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    std::string error;
+    ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
+    const uid_t service = *mrv::platform::suiteUser();
+    const gid_t suite = *mrv::platform::suiteGroup();
+    const uid_t operatorUser = 4242, stranger = 65534;
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    ASSERT_TRUE(mrv::platform::makeSiteFolders(home.dir() / "run", &error)) << error;
+
+    ChildProcess reader([&](ChildProcess& self) {
+        ::umask(022);
+        if (!becomeUser(operatorUser, operatorUser, {suite}))
+            return 9;
+        auto slot = MailslotServer::create("alm", 541);
+        if (!slot)
+            return 1;
+        self.ready();
+        const auto message = slot->readMessage(20s);
+        if (!message)
+            return 2;
+        return std::string(message->bytes.begin(), message->bytes.end()) == "from the service" &&
+                       message->uid == service
+                   ? 0
+                   : 3;
+    });
+    ASSERT_TRUE(reader.waitReady(20s));
+    for (const auto& [path, mode] : {std::pair{mailslotPath("alm").parent_path(), 0770u}, {mailslotPath("alm"), 0660u}}) {
+        struct stat st{};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_gid, suite) << path;
+        EXPECT_EQ(st.st_mode & 07777, mode) << path;
+    }
+    ChildProcess outsider([&](ChildProcess&) {
+        if (!becomeUser(stranger, stranger))
+            return 9;
+        return MailslotClient("alm").write("from outside") ? 1 : 0;
+    });
+    EXPECT_EQ(outsider.wait(20s), 0);
+    ChildProcess writer([&](ChildProcess&) {
+        if (!becomeUser(service, suite))
+            return 9;
+        std::string why;
+        return MailslotClient("alm").write("from the service", &why) ? 0 : 1;
+    });
+    EXPECT_EQ(writer.wait(20s), 0);
+    EXPECT_EQ(reader.wait(30s), 0);
 }

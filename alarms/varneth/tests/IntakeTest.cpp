@@ -1,9 +1,14 @@
 // Alarms from the real alarm mailslot become tiles, one message per tick.
 #include "ConsoleFixture.h"
 
+#include "mrv/platform/Mailslot.h"
+#include "mrv/platform/Service.h"
+#include "mrv/platform/SiteFiles.h"
+
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -130,16 +135,14 @@ TEST_F(Intake, ACameraWithoutARowStillGetsItsTile)
     EXPECT_TRUE(h.main()->soundLooping());
 }
 
-TEST_F(Intake, NobodyOutsideTheSuiteCanPost)
+// Posts `message` as another user (in a child, only system calls between
+// fork and exit); 0 when the socket took it, 1 when it refused.
+int postAs(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, const QByteArray& message)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to post as another user";
     const auto path = mrv::platform::mailslotPath("alm");
-    const QByteArray message = alarmMessage(7, "Forged");
     const pid_t child = ::fork();
     if (child == 0) {
-        // Only system calls between fork and exit.
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
             ::_exit(2);
         const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
         sockaddr_un addr{};
@@ -151,10 +154,43 @@ TEST_F(Intake, NobodyOutsideTheSuiteCanPost)
         ::_exit(1);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_EQ(WEXITSTATUS(status), 1); // refused by the socket's mode
-    // The suite's own alarm after it is the first and only one.
-    h.send({alarmMessage(8, "Real")});
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// On a site the recording service posts as the suite's user into the
+// console of an operator; the operators share the suite's group, which lets
+// them reach the socket, but only the suite's user, root and the console's
+// own user are heard.
+TEST(IntakeUsers, TheSuitesUserPostsAndNobodyElse)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to post as other users";
+    std::string error;
+    ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
+    const uid_t service = *mrv::platform::suiteUser();
+    const gid_t suite = *mrv::platform::suiteGroup();
+    ConsoleHome h;
+    // As -install leaves an installation: its run folder the suite's.
+    ::chmod(QFile::encodeName(h.home.path(QString())).constData(), 0755);
+    ASSERT_TRUE(mrv::platform::setSiteMode(h.home.path(QStringLiteral("run")).toStdString(), 0770));
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
+    h.main()->Timer1()->stop(); // the test ticks
+    const struct {
+        const char* who;
+        uid_t uid;
+        gid_t gid;
+        std::vector<gid_t> groups;
+        int sent;
+    } cases[] = {
+        {"outside the suite's group: the socket refuses", 65534, 65534, {}, 1},
+        {"another operator, even one in the console's group", 54321, ::getegid(), {suite}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(postAs(c.uid, c.gid, c.groups, alarmMessage(7, c.who)), c.sent) << c.who;
+    ASSERT_EQ(postAs(service, suite, {}, alarmMessage(8, "From the service")), 0);
+    // The suite's alarm after them is the first and only one.
     h.take(1);
     h.main()->DrainMailslot();
     EXPECT_EQ(h.main()->waiting(), 0u);

@@ -12,6 +12,7 @@
 
 #include "mrv/platform/AppRegistry.h"
 #include "mrv/platform/Mailslot.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -202,17 +203,20 @@ TEST(StartUp, ASecondReaderLeavesReceptionOffWithTheCauseAndSwitchingOnRetries)
 
 TEST(StartUp, WhoMayPostAlarms)
 {
+    const auto suite = mrv::platform::suiteUser();
     const struct {
-        unsigned uid, gid;
+        unsigned uid;
         bool allowed;
     } cases[] = {
-        {::geteuid(), ::getegid(), true},
-        {0, 12345, true},
-        {54321, ::getegid(), true},
-        {54321, 12345, ::geteuid() == 54321},
+        {::geteuid(), true},
+        {0, true},
+        {54321, ::geteuid() == 54321 || suite == 54321u},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(mdl_main::SenderAllowed(c.uid, c.gid), c.allowed) << c.uid << " " << c.gid;
+        EXPECT_EQ(mdl_main::SenderAllowed(c.uid), c.allowed) << c.uid;
+    if (suite) {
+        EXPECT_TRUE(mdl_main::SenderAllowed(*suite));
+    }
 }
 
 TEST(StartUp, ErrorLogLines)

@@ -189,7 +189,7 @@ void FrmMain::DrainMailslot()
     if (!slot)
         return;
     while (auto message = slot->readMessage(std::chrono::milliseconds(0))) {
-        if (!mdl_main::SenderAllowed(message->uid, message->gid)) {
+        if (!mdl_main::SenderAllowed(message->uid)) {
             mdl_Log::WriteLog(1049, QStringLiteral("an alarm from user %1 (group %2, process %3) was refused")
                                         .arg(message->uid)
                                         .arg(message->gid)

@@ -23,6 +23,7 @@
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/Mailslot.h"
 #include "mrv/platform/Service.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,7 +31,6 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 
-#include <pwd.h>
 #include <unistd.h>
 
 namespace mrv::varneth::mdl_main {
@@ -158,16 +158,17 @@ std::int16_t LoadLanguage()
     return -1;
 }
 
-bool SenderAllowed(unsigned uid, unsigned gid)
+bool SenderAllowed(unsigned uid)
 {
-    return uid == 0 || uid == ::geteuid() || gid == ::getegid();
+    const auto suite = mrv::platform::suiteUser();
+    return uid == 0 || uid == ::geteuid() || (suite && uid == *suite);
 }
 
 std::vector<unsigned> CloseRequestSenders()
 {
     std::vector<unsigned> uids{static_cast<unsigned>(::geteuid()), 0u};
-    if (const passwd* suite = ::getpwnam(mrv::platform::kServiceUser))
-        uids.push_back(static_cast<unsigned>(suite->pw_uid));
+    if (const auto suite = mrv::platform::suiteUser())
+        uids.push_back(static_cast<unsigned>(*suite));
     return uids;
 }
 

@@ -61,9 +61,11 @@ std::int16_t LoadLanguage();
 mrv::platform::MailslotServer* Mailslot();
 bool CreateMailslot(QString* error = nullptr);
 void CloseMailslot();
-// Whether a message's writer may post alarms: the suite's own user or
-// group, or root.
-bool SenderAllowed(unsigned uid, unsigned gid);
+// Whether a message's writer may post alarms: the suite's user (the
+// recording service), root, or the console's own user. The operators share
+// the suite's group, which lets them reach the socket, so the group admits
+// nobody: one operator never posts into another's console.
+bool SenderAllowed(unsigned uid);
 // Who may ask the console to close (SIGTERM, the app registry's close):
 // its own user, root and the suite's user.
 std::vector<unsigned> CloseRequestSenders();

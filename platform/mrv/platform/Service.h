@@ -41,6 +41,10 @@ struct ServiceDescription {
 // The system user every installed service runs as; made by -install when
 // missing.
 inline constexpr const char* kServiceUser = "morvane";
+// Makes that user, with a group of its name, when the system lacks it
+// (-install does; so do the tests that run processes as that user). Needs
+// root.
+bool ensureSuiteUser(std::string* error = nullptr);
 
 // What a service's main() hands over: the switches it understands and the
 // run function, which returns when stopRequested() becomes true.

@@ -8,6 +8,7 @@
 
 #include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/Service.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QDir>
 
@@ -212,8 +213,11 @@ TEST(Bellasis, ReportsTheServiceLinesAndObeysOffAndOnOnlyFromTheSuitesUser)
         // The installation open to the group, as the suite's own is.
         ASSERT_EQ(::chmod(QFile::encodeName(home.root()).constData(), 0750), 0);
         const std::string path = home.path(QStringLiteral("run/mailslots/corrimarctr")).toStdString();
+        // A member of the suite's group (the mailslot's, where the system
+        // has it), so that the socket lets it post.
+        const std::string group = std::to_string(mrv::platform::suiteGroup().value_or(::getegid()));
         const auto run = mrv::test::runProgram(
-            {"setpriv", "--reuid=65534", "--regid=" + std::to_string(::getegid()), "--clear-groups", "/usr/bin/python3",
+            {"setpriv", "--reuid=65534", "--regid=" + group, "--groups=" + std::to_string(::getegid()), "/usr/bin/python3",
              "-c",
              "import socket,sys; s=socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM); "
              "s.sendto(b'OFF', sys.argv[1])",
