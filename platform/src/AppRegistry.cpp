@@ -2,6 +2,7 @@
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/ProcessIdentity.h"
+#include "mrv/platform/SiteFiles.h"
 #include "mrv/platform/TrustedFile.h"
 
 #include <cerrno>
@@ -72,6 +73,27 @@ bool isRegisteredProcess(int pid, const Recorded& r)
     return start && *start == r.start && !r.executable.empty() && processExecutable(pid) == r.executable;
 }
 
+// Entries of programs that ended without removing theirs (a crash, a kill)
+// go at the next registration, so that the folder names live programs only.
+// An entry this process may not trust (another operator's) is left alone
+// while its pid lives.
+void removeStaleEntries(const fs::path& folder)
+{
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const int pid = std::atoi(name.c_str());
+        if (pid == ::getpid())
+            continue;
+        const auto recorded = readEntry(e.path());
+        std::error_code rm;
+        if (!alive(pid) || (recorded && !isRegisteredProcess(pid, *recorded)))
+            fs::remove(e.path(), rm);
+    }
+}
+
 } // namespace
 
 fs::path AppRegistry::folder() { return InstallationFolder::runDir() / "apps"; }
@@ -79,10 +101,9 @@ fs::path AppRegistry::folder() { return InstallationFolder::runDir() / "apps"; }
 bool AppRegistry::registerSelf(int appId, std::string* error)
 {
     std::error_code ec;
-    fs::create_directories(folder().parent_path(), ec);
     // The suite's user and group only: an entry names a process to signal.
-    if (::mkdir(folder().c_str(), 0770) == 0)
-        ::chmod(folder().c_str(), 0770);
+    makeSiteFolders(folder());
+    removeStaleEntries(folder());
     const fs::path file = folder() / std::to_string(::getpid());
     const fs::path part = folder() / ("." + std::to_string(::getpid()) + ".part");
     const auto start = processStartTime(::getpid());

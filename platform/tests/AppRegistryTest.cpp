@@ -38,6 +38,22 @@ TEST(AppRegistry, ListsRunningProgramsAndClosesThemWaitingForTheEnd)
     EXPECT_TRUE(AppRegistry::list().empty());
 }
 
+// A program that crashed leaves its entry; the next program to start takes
+// it away.
+TEST(AppRegistry, TheEntryACrashLeftIsGoneAfterTheNextStart)
+{
+    test::TempHome home;
+    // The child ends through _exit: no exit handler runs, as in a crash.
+    test::ChildProcess crashed([](test::ChildProcess&) { return AppRegistry::registerSelf(4) ? 0 : 1; });
+    EXPECT_EQ(crashed.wait(60s), 0);
+    const auto left = AppRegistry::folder() / std::to_string(crashed.pid());
+    ASSERT_TRUE(std::filesystem::exists(left));
+    ASSERT_TRUE(AppRegistry::registerSelf(4));
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(AppRegistry::folder() / std::to_string(::getpid())));
+    AppRegistry::unregisterSelf();
+}
+
 // An entry of run/apps names a pid to signal: only the process that wrote it
 // gets one, never a process that merely holds the pid now or one a forged
 // entry names.

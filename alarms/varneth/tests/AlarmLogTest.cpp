@@ -8,6 +8,7 @@
 #include "mrv/platform/Text.h"
 
 #include <QCalendarWidget>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
 
@@ -94,6 +95,13 @@ TEST(AlarmLog, DaysInOrderWholeRecordsAndTheSavedText)
         QString::fromUtf8("Fire \xc3\xa9tage\t(7) Kitchen\t") + day3 + " 12:00:05 AM\t" + day3 + " 12:01:10 AM\tAUTO",
     };
     EXPECT_EQ(rowsOf(*log.Lvw()), expected);
+    // Every column, the user's last, lies inside the list as it opens.
+    log.show();
+    const QHeaderView* header = log.Lvw()->horizontalHeader();
+    const int right = header->sectionViewportPosition(4) + header->sectionSize(4);
+    EXPECT_LE(right, log.Lvw()->viewport()->width());
+    EXPECT_GE(header->sectionSize(4), log.Lvw()->fontMetrics().horizontalAdvance(QStringLiteral("AUTO")));
+    log.hide();
 
     // The saved text: the lines, TAB-separated, CR LF, Windows-1252; an
     // older, longer file leaves nothing behind them.

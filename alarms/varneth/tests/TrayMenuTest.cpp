@@ -10,6 +10,8 @@
 
 #include "mrv/platform/Mailslot.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -74,7 +76,10 @@ TEST(TrayMenu, TheMenuAtTheTrayIconAndItsCommands)
     main->settingsWindow(); // none yet
     main->OpenSettings();
     ASSERT_NE(main->settingsWindow(), nullptr);
+    // The menu opens once the icon's event has returned, not inside it.
     emit main->trayIcon()->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(spinUntil([&] { return !shown.isEmpty() && main->logWindow(); }));
     EXPECT_EQ(shown, (QStringList{mdl_main::Text(71), "-", mdl_main::Text(76), "-", mdl_main::Text(77), "-",
                                   mdl_main::Text(78)}));
     // The settings window closes before the menu shows.
@@ -89,6 +94,54 @@ TEST(TrayMenu, TheMenuAtTheTrayIconAndItsCommands)
     EXPECT_TRUE(main->receptionOn());
     main->RunMenuCommand(main->menu()->FindItem(QStringLiteral("ConfigAlarms")));
     EXPECT_NE(main->settingsWindow(), nullptr);
+}
+
+// Picks the item `key` of the menu "MAIN" once it shows; the items shown
+// land in `shown`.
+void chooseWhenShown(FrmMain* main, QTimer& poll, const QString& key, QStringList* shown = nullptr)
+{
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [main, &poll, key, shown] {
+        QMenu* menu = main->menu()->shownMenu();
+        if (!menu || !menu->isVisible())
+            return;
+        poll.stop();
+        const int number = main->menu()->FindItem(key);
+        for (QAction* a : menu->actions()) {
+            if (shown)
+                *shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            if (!a->isSeparator() && a->data().toInt() == number)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        }
+    });
+    poll.start();
+}
+
+// With no notification area to hold the icon (a plain window manager), the
+// list window offers the same menu: its right button, or the menu key.
+TEST(TrayMenu, WithoutANotificationAreaTheListWindowOffersTheMenu)
+{
+    ConsoleHome h;
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the offscreen platform has no tray";
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
+    FrmMain* main = h.main();
+    QTimer poll;
+    QStringList shown;
+    chooseWhenShown(main, poll, QStringLiteral("ViewLog"), &shown);
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(20, 20), main->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(main, &mouse);
+    EXPECT_TRUE(mouse.isAccepted());
+    EXPECT_EQ(shown, (QStringList{mdl_main::Text(71), "-", mdl_main::Text(76), "-", mdl_main::Text(77), "-",
+                                  mdl_main::Text(78)}));
+    ASSERT_NE(main->logWindow(), nullptr);
+    EXPECT_TRUE(main->logWindow()->isVisible());
+
+    QTimer poll2;
+    chooseWhenShown(main, poll2, QStringLiteral("Disable"));
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), main->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(main, &key);
+    EXPECT_FALSE(main->receptionOn());
+    EXPECT_TRUE(disableChecked(*main));
 }
 
 TEST(TrayMenu, ReceptionOffAndOnInListMode)

@@ -123,8 +123,9 @@ public:
     // 0 adds the tray icon, 1 removes it, 3 shows reception on, 4 off.
     void SetTrayIcon(std::uint8_t action);
     QSystemTrayIcon* trayIcon() const { return tray_; }
-    // The tray icon's right button: the menu "MAIN" at the pointer.
-    void ShowTrayMenu();
+    // The tray icon's right button: the menu "MAIN" at the pointer, or at
+    // `at` of the list window (a keyboard's menu key there).
+    void ShowTrayMenu(const QPoint& at = QPoint(-1, -1));
     mrv::client::PopupMenu* menu() const { return m_PUM; }
     // The command of menu item `itemNumber` (0: none).
     void RunMenuCommand(int itemNumber);
@@ -205,6 +206,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent*) override;
     void closeEvent(QCloseEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
 
 private:
     // The window of an alarm (camera, device or text, by its entry), set up

@@ -17,16 +17,29 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
 
 namespace mrv::varneth {
 namespace {
 
+constexpr int kTwipsPerPixel = 15;
+
 QIcon trayPicture(bool receptionOn)
 {
     return mrv::windows::IconTable::icon(receptionOn ? QStringLiteral("tray-on") : QStringLiteral("tray-off"),
                                          QStringLiteral("varneth"));
+}
+
+// The list and the alarm viewers stay on top of other windows: what the
+// menu opens joins them there and opens above them.
+void showAbove(QWidget* window)
+{
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace
@@ -80,10 +93,16 @@ void FrmMain::SetTrayIcon(std::uint8_t action)
     case 0:
         if (!tray_) {
             tray_ = new QSystemTrayIcon(this);
-            connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-                if (why == QSystemTrayIcon::Context)
-                    ShowTrayMenu();
-            });
+            // The menu, and so its command, runs once the tray icon's own
+            // mouse event has returned: "Close" takes the icon away, which
+            // must not happen under the icon's event handler.
+            connect(
+                tray_, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason why) {
+                    if (why == QSystemTrayIcon::Context)
+                        ShowTrayMenu();
+                },
+                Qt::QueuedConnection);
         }
         tray_->setIcon(trayPicture(true));
         tray_->setToolTip(mdl_main::Text(70));
@@ -103,12 +122,29 @@ void FrmMain::SetTrayIcon(std::uint8_t action)
     }
 }
 
-void FrmMain::ShowTrayMenu()
+void FrmMain::ShowTrayMenu(const QPoint& at)
 {
     if (m_FrmCfg)
         m_FrmCfg->close();
-    if (m_PUM && m_PUM->LoadMenu(QStringLiteral("MAIN")))
-        m_PUM->Show(mrv::client::PopupMenu::kAtPointer, mrv::client::PopupMenu::kAtPointer);
+    if (!m_PUM || !m_PUM->LoadMenu(QStringLiteral("MAIN")))
+        return;
+    using mrv::client::PopupMenu;
+    if (at.x() < 0 || at.y() < 0)
+        m_PUM->Show(PopupMenu::kAtPointer, PopupMenu::kAtPointer);
+    else
+        m_PUM->Show(at.x() * kTwipsPerPixel, at.y() * kTwipsPerPixel);
+}
+
+void FrmMain::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Without a notification area the tray menu has no icon to hang on: the
+    // list window offers it (right button, or the menu key at the window).
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    ShowTrayMenu(event->reason() == QContextMenuEvent::Mouse ? QPoint(-1, -1) : event->pos());
 }
 
 void FrmMain::RunMenuCommand(int itemNumber)
@@ -143,7 +179,7 @@ void FrmMain::OpenSettings()
     cfg->Cmb()->setCurrentIndex(config_.delayUnit);
     if (config_.showMode >= 0 && config_.showMode <= 2)
         cfg->optShowAlarm(config_.showMode)->setChecked(true);
-    cfg->show();
+    showAbove(cfg);
     mdl_main::WriteUserLog(5068, mdl_main::Text(5094));
 }
 
@@ -207,8 +243,7 @@ void FrmMain::ShowLog()
 {
     if (!m_FrmLog)
         m_FrmLog = new frmLog;
-    m_FrmLog->show();
-    m_FrmLog->raise();
+    showAbove(m_FrmLog);
     mdl_main::WriteUserLog(5068, QStringLiteral("Logs"));
 }
 

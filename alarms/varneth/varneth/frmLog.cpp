@@ -119,8 +119,9 @@ frmLog::frmLog(QWidget* parent)
     lvw_->setObjectName(QStringLiteral("Lvw"));
     lvw_->setHorizontalHeaderLabels(
         {text(6), text(5), QStringLiteral("Recibida"), QStringLiteral("Atendida"), QStringLiteral("Usuario")});
-    for (int c = 0; c < 5; ++c)
-        lvw_->setColumnWidth(c, px(2540));
+    // The five columns share the list's width, so the user's column is never
+    // beyond it.
+    lvw_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     lvw_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvw_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvw_->setShowGrid(true);

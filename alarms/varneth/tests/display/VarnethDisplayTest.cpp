@@ -3,7 +3,9 @@
 // a red tile, a double click opens it (the tile turns blue, the day's log
 // gets its acknowledgement) and the close image removes it; moved against
 // the right screen edge it docks there, claiming its strip of the screen
-// from the window manager, and moved away it gives the strip back.
+// from the window manager, and moved away it gives the strip back. Its
+// menu hangs on its icon in a notification area, or on the list window
+// where there is none.
 #include "mrvdisplaytest/TestInstallation.h"
 #include "mrvdisplaytest/WindowPicture.h"
 #include "mrvdisplaytest/XDisplay.h"
@@ -14,10 +16,12 @@
 #include <mrv/test/TestPaths.h>
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QRect>
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -260,6 +264,126 @@ TEST(VarnethDisplay, TheListWindowStartsWhereItWasClosed)
             ASSERT_FALSE(main.isEmpty()) << "no main window the second time";
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A right click on `where` (the tray icon, or the list window) opens the
+// console's menu; once it shows, `keys` choose from it.
+bool chooseFromMenu(const XDisplay& x, const QString& where, qint64 pid, const QStringList& keys)
+{
+    const QStringList before = x.windowsOf(pid);
+    if (x.tool(QStringLiteral("xdotool"), {"mousemove", "--sync", "--window", where, "8", "8", "click", "3"}).exitCode != 0)
+        return false;
+    const QDeadlineTimer deadline(kWindowWait);
+    QStringList now = x.windowsOf(pid);
+    while (std::all_of(now.begin(), now.end(), [&](const QString& w) { return before.contains(w); })) {
+        if (deadline.hasExpired()) {
+            ADD_FAILURE() << "the right click opened no menu";
+            return false;
+        }
+        QThread::msleep(100);
+        now = x.windowsOf(pid);
+    }
+    return x.tool(QStringLiteral("xdotool"), QStringList{"key", "--delay", "80"} + keys).exitCode == 0;
+}
+
+// The window's place in the window manager's stacking order, bottom first
+// (-1: not there).
+qsizetype stackingPlace(const XDisplay& x, const QString& window)
+{
+    const ToolRun r = x.tool(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"});
+    const QStringList ids = QString::fromLatin1(r.out).section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        if (QString::number(ids[i].trimmed().toULongLong(nullptr, 16)) == window)
+            return i;
+    return -1;
+}
+
+// Waits until `window` stands above `below`; its place then.
+bool waitAbove(const XDisplay& x, const QString& window, const QString& below)
+{
+    const QDeadlineTimer deadline(kWindowWait);
+    for (;;) {
+        const qsizetype w = stackingPlace(x, window), b = stackingPlace(x, below);
+        if (w >= 0 && b >= 0 && w > b)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+}
+
+bool registered(const TestInstallation& home, qint64 pid)
+{
+    return QFileInfo::exists(home.home() + QStringLiteral("/run/apps/") + QString::number(pid));
+}
+
+// The menu's items from the top: the settings' heading (its sub-menu holds
+// the settings), reception off, the alarm log, Close.
+const QStringList kLogKeys{"Down", "Down", "Down", "Return"};
+const QStringList kSettingsKeys{"Down", "Right", "Return"};
+const QStringList kCloseKeys{"Down", "Down", "Down", "Down", "Return"};
+
+// With a panel holding a notification area, the console's icon is there and
+// its right button carries the menu: the alarm log and the settings open
+// above the list window, which stays on top of other windows, and "Close"
+// ends the console the normal way, its run/apps entry gone.
+TEST(VarnethDisplay, TheTrayMenuOpensItsWindowsAboveTheListAndClosesTheConsole)
+{
+    XDisplay x;
+    ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
+    ASSERT_TRUE(x.startTray()) << x.error().toStdString();
+    TestInstallation home(kBin, false);
+    ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
+    QProcess* varneth = nullptr;
+    const QString main = startConsole(x, home, QStringLiteral("0#0#10#0#1#40,40,300,400#1#1"), &varneth);
+    ASSERT_FALSE(main.isEmpty()) << "no main window";
+    const qint64 pid = varneth->processId();
+    const QString icon = x.waitForTrayIcon(pid);
+    ASSERT_FALSE(icon.isEmpty()) << "no icon in the notification area";
+
+    ASSERT_TRUE(chooseFromMenu(x, icon, pid, kLogKeys));
+    const QString log = x.waitForWindow(QStringLiteral("^Alarm log$"), pid);
+    ASSERT_FALSE(log.isEmpty()) << "no alarm log";
+    EXPECT_TRUE(waitAbove(x, log, main)) << "the alarm log opened below the list";
+    ASSERT_TRUE(chooseFromMenu(x, icon, pid, kSettingsKeys));
+    const QString settings = x.waitForWindow(QStringLiteral("^Alarm console settings$"), pid);
+    ASSERT_FALSE(settings.isEmpty()) << "no settings window";
+    EXPECT_TRUE(waitAbove(x, settings, main)) << "the settings opened below the list";
+    EXPECT_TRUE(saveScreenshot(x.picture(settings), QStringLiteral("varneth-settings")));
+
+    ASSERT_TRUE(registered(home, pid));
+    ASSERT_TRUE(chooseFromMenu(x, icon, pid, kCloseKeys));
+    ASSERT_TRUE(varneth->waitForFinished(static_cast<int>(std::chrono::milliseconds(kWindowWait).count())));
+    EXPECT_EQ(varneth->exitStatus(), QProcess::NormalExit) << "the console crashed";
+    EXPECT_EQ(varneth->exitCode(), 0);
+    EXPECT_FALSE(registered(home, pid));
+}
+
+// Under a window manager without a notification area the list window
+// carries the same menu.
+TEST(VarnethDisplay, WithoutANotificationAreaTheListWindowCarriesTheMenu)
+{
+    XDisplay x;
+    ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
+    TestInstallation home(kBin, false);
+    ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
+    QProcess* varneth = nullptr;
+    const QString main = startConsole(x, home, QStringLiteral("0#0#10#0#1#40,40,300,400#1#1"), &varneth);
+    ASSERT_FALSE(main.isEmpty()) << "no main window";
+    const qint64 pid = varneth->processId();
+
+    ASSERT_TRUE(chooseFromMenu(x, main, pid, kLogKeys));
+    const QString log = x.waitForWindow(QStringLiteral("^Alarm log$"), pid);
+    ASSERT_FALSE(log.isEmpty()) << "no alarm log";
+    EXPECT_TRUE(waitAbove(x, log, main)) << "the alarm log opened below the list";
+    ASSERT_TRUE(chooseFromMenu(x, main, pid, kCloseKeys));
+    ASSERT_TRUE(varneth->waitForFinished(static_cast<int>(std::chrono::milliseconds(kWindowWait).count())));
+    EXPECT_EQ(varneth->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(varneth->exitCode(), 0);
 }
 
 } // namespace
