@@ -78,14 +78,6 @@ PresetInfo& grownTo(PresetTable& table, std::size_t index)
     return table[index];
 }
 
-// The record at `index` of a table sized beforehand.
-PresetInfo& within(PresetTable& table, std::size_t index)
-{
-    if (index >= table.size())
-        unreadable();
-    return table[index];
-}
-
 // The pieces each followed by `separator`: a camera's last line is read only
 // when it was ended. The splitter gives up on more than 32767 separators, and
 // then nothing is read.
@@ -353,16 +345,10 @@ PresetTable readItemList(const QString& answer)
     return table;
 }
 
-// More than three characters after the "=" (from `from` on): a quoted value
-// that is not empty.
-bool longValueAfter(const QString& line, qsizetype from)
-{
-    const qsizetype e = line.indexOf(u'=', from);
-    return e >= 0 && line.size() - e - 1 > 3;
-}
-
 // "...PRESETNAME<c><number>='name'" or "..._preset_<letter><number>_name='name'"
-// lines; the table is sized by a first count of the lines that hold a name.
+// lines, one record per line that holds a name, in the camera's order. One
+// pass appends them: a short name (one letter, on a line ended by LF alone)
+// is a preset like any other and loses nothing of the rest.
 PresetTable readParameterLines(const QString& answer)
 {
     constexpr auto ci = Qt::CaseInsensitive;
@@ -370,21 +356,7 @@ PresetTable readParameterLines(const QString& answer)
     const QLatin1String presetPart("_preset_");
     const QLatin1String namePart("_name");
     const QStringList lines = terminatedPieces(answer, QStringLiteral("\n"));
-    std::size_t counted = 0;
-    for (const QString& line : lines) {
-        if (line.contains(presetName, ci)) {
-            if (longValueAfter(line, 0))
-                ++counted;
-        } else if (line.contains(presetPart, ci)) {
-            const qsizetype n = line.indexOf(namePart, 0, ci);
-            if (n >= 0 && longValueAfter(line, n))
-                ++counted;
-        }
-    }
-    if (counted == 0)
-        return oneEmptyName();
-    PresetTable table(counted);
-    std::size_t out = 0;
+    PresetTable table;
     for (const QString& line : lines) {
         std::int32_t number = 0;
         qsizetype e = -1;
@@ -413,13 +385,12 @@ PresetTable readParameterLines(const QString& answer)
             value.chop(1);
         if (value.isEmpty())
             continue;
-        PresetInfo& r = within(table, out);
+        PresetInfo& r = table.emplace_back();
         setName(r, value);
         setKey(r, QString::number(number));
         r.nPos = int16Of(static_cast<long long>(number));
-        ++out;
     }
-    return table;
+    return table.empty() ? oneEmptyName() : table;
 }
 
 PresetTable read(const PresetSource& source, const QString& answer)

@@ -131,7 +131,9 @@ const std::vector<Case>& cases()
         {"DLINK presetname lines", "DLINK", "", 3, 1, "PresetName_4='Gate'\r\npresetname_5=''\r\n", 1,
          {{0, "Gate|P4|4"}}},
         {"DLINK only empty names", "DLINK", "", 3, 1, "presetname_1=''\r\n", 1, {{0, kBlank}}},
-        {"DLINK uncounted short line", "DLINK", "", 3, 1, "presetname_1='Gate'\r\npresetname_2='a'\n", 0, {}},
+        // A one-letter name on a line ended by LF alone is read with the rest.
+        {"DLINK short line", "DLINK", "", 3, 1, "presetname_1='Gate'\r\npresetname_2='a'\npresetname_3='Yard'\r\n", 3,
+         {{0, "Gate|P1|1"}, {1, "a|P2|2"}, {2, "Yard|P3|3"}}},
         {"DLINK number not a number", "DLINK", "", 3, 1, "presetname_x='Gate'\r\n", 0, {}},
         {"VIVOTEK nothing answered", "VIVOTEK", "", 3, 1, "", 1, {{0, kBlank}}},
     };
