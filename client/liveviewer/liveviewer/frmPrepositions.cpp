@@ -10,6 +10,10 @@ namespace mrv::client {
 
 void FillPositionsFromPresets(mrv::brennix::C_DBCam& record, const modCamPresets::PresetTable& presets)
 {
+    // "No presets" (one entry without a name) and an answer that could not be
+    // read (no entry) say nothing about the positions: the stored ones stay.
+    if (presets.empty() || (presets.size() == 1 && presets.front().Nm.trimmed().isEmpty()))
+        return;
     record.ClearPositions();
     // A key the camera lists twice cannot be added: the presets before it
     // are the list.

@@ -174,10 +174,11 @@ TEST(PtzPopups, CameraPresetsBecomeThePositionsListed)
     popup.DBCam(&cam);
     EXPECT_EQ(entries(popup), QStringList({"Door|1", "Yard|2"}));
 
-    // "No presets" and an unreadable answer leave none: the one empty entry.
+    // "No presets" and an unreadable answer keep the positions there are.
     for (const PresetTable& none : {PresetTable{{" ", "", false, 0}}, PresetTable{}}) {
         FillPositionsFromPresets(cam, none);
-        EXPECT_EQ(cam.positionsCll().Count(), 0);
+        popup.DBCam(&cam);
+        EXPECT_EQ(entries(popup), QStringList({"Door|1", "Yard|2"}));
     }
 }
 
