@@ -154,15 +154,27 @@ void FrmActvs::bindCam(mrv::brennix::C_DBCam& record)
     } catch (...) {
         portCam_ = 0;
     }
+    // The text-138 output and the S.O.S. command keep 17 and 18 whatever the
+    // camera's output count (the panel and the drivers read them so); the
+    // other entries are numbered by position past those two, so that no two
+    // entries share a number.
+    const bool axis = record.Brand == QLatin1String("AXIS");
+    const bool truen = record.Brand == QLatin1String("TRUEN");
+    int next = 0;
+    const auto positional = [&] {
+        while (((axis || truen) && next == kCameraText138Output) || (axis && next == kCameraSosOutput))
+            ++next;
+        return next++;
+    };
     for (int n = 1; n <= portCam_; ++n)
-        outputs_.push_back({GetTextOrEnglish(137) + QLatin1Char(' ') + QString::number(n), n - 1});
-    if (record.Brand == QLatin1String("AXIS")) {
+        outputs_.push_back({GetTextOrEnglish(137) + QLatin1Char(' ') + QString::number(n), positional()});
+    if (axis) {
         for (int n = 1; n <= 16; ++n)
             outputs_.push_back({QStringLiteral("ZEMB ") + GetTextOrEnglish(103) + QLatin1Char(' ') + two(n),
-                                portCam_ - 1 + n});
+                                positional()});
         outputs_.push_back({GetTextOrEnglish(138), kCameraText138Output});
         outputs_.push_back({QStringLiteral("S.O.S."), kCameraSosOutput});
-    } else if (record.Brand == QLatin1String("TRUEN")) {
+    } else if (truen) {
         outputs_.push_back({GetTextOrEnglish(138), kCameraText138Output});
     }
     for (const Entry& e : outputs_)

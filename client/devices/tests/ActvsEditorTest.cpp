@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSet>
 #include <QTreeWidget>
 
 using devtest::DevicesHome;
@@ -39,14 +40,15 @@ struct Page {
     PageEditLogger::Writer saved;
 };
 
-std::unique_ptr<mrv::brennix::C_DBCam> camera(const QString& brand, int* portCam)
+std::unique_ptr<mrv::brennix::C_DBCam> camera(const QString& brand, int* portCam,
+                                              const char* modelName = "AXIS M1065-L Network Camera")
 {
     auto cam = std::make_unique<mrv::brennix::C_DBCam>();
     cam->Brand = brand;
     cam->Nm = QStringLiteral("Gate");
     auto& model = cam->Hawkridge();
     model.setBrand(QStringLiteral("AXIS").toStdString());
-    model.setModel(QStringLiteral("AXIS M1065-L Network Camera").toStdString());
+    model.setModel(modelName);
     model.LoadProperties();
     *portCam = model.PortCam();
     return cam;
@@ -67,6 +69,25 @@ TEST(ActvsEditor, CameraOutputListsKeepTheirFixedNumbers)
     EXPECT_EQ(page.page.storedOutput(p + 16), 17) << "the text-138 output is 17 whatever the output count";
     EXPECT_EQ(page.page.storedOutput(p + 17), 18) << "S.O.S. is 18";
     EXPECT_EQ(page.page.positionOf(17), p + 16);
+
+    // A video server of four outputs: the ZEMB outputs follow its outputs and
+    // step over 17 and 18, which stay the text-138 output and S.O.S.
+    int four = 0;
+    auto server = camera(QStringLiteral("AXIS"), &four, "AXIS 241Q Video Server");
+    ASSERT_EQ(four, 4);
+    Page serverPage(home);
+    serverPage.page.setDBCam(server.get());
+    ASSERT_EQ(serverPage.page.CmbActvs->count(), four + 16 + 2);
+    QSet<int> numbers;
+    for (int i = 0; i < serverPage.page.CmbActvs->count(); ++i)
+        numbers.insert(serverPage.page.storedOutput(i));
+    EXPECT_EQ(numbers.size(), serverPage.page.CmbActvs->count()) << "each entry has a number of its own";
+    EXPECT_EQ(serverPage.page.storedOutput(four + 16), 17);
+    EXPECT_EQ(serverPage.page.storedOutput(four + 17), 18);
+    const int port15 = four + 14;
+    EXPECT_TRUE(serverPage.page.CmbActvs->itemText(port15).endsWith(QLatin1String(" 15")));
+    EXPECT_EQ(serverPage.page.positionOf(serverPage.page.storedOutput(port15)), port15);
+    EXPECT_EQ(serverPage.page.storedOutput(port15), 20);
 
     int q = 0;
     auto lower = camera(QStringLiteral("axis"), &q);
