@@ -1,6 +1,7 @@
 #include "devices/frmIODevProps.h"
 
 #include "devices/FrmActvs.h"
+#include "devices/PrivilegesPage.h"
 #include "devices/frmAlarmSystem.h"
 
 #include "camerapages/frmInputs.h"
@@ -9,41 +10,16 @@
 #include "cameraprops/frmsc.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/UserState.h"
-#include "mrvprivs/frmprivs.h"
 
 #include "camera/C_DBIODevice.h"
 #include "database/CGlobal.h"
 
-#include <QVBoxLayout>
 
 namespace mrv::client {
 
 namespace {
 
 using mrv::lang::mdl_ml::GetTextOrEnglish;
-
-// The per-user rights page as a page of the window: it edits the record's
-// privilege collection, which the record's store writes.
-class PrivilegesPage : public PropertyPage {
-public:
-    explicit PrivilegesPage(mrv::brennix::C_DBConnection& connection)
-    {
-        setObjectName(QStringLiteral("frmprivs"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        privs_ = new mrv::privs::frmprivs(connection, this);
-        layout->addWidget(privs_);
-    }
-
-protected:
-    bool servesDevices() const override { return true; }
-    void bindDev(mrv::brennix::C_DBIODevice& record) override { privs_->setDBDev(&record); }
-    std::int16_t collectCam(mrv::brennix::C_DBCam&) override { return 0; }
-    std::int16_t collectDev(mrv::brennix::C_DBIODevice&) override { return privs_->RefreshData(); }
-
-private:
-    mrv::privs::frmprivs* privs_;
-};
 
 } // namespace
 

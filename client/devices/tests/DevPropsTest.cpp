@@ -2,14 +2,22 @@
 // page bound to the record, saving page by page up to the first refusal.
 #include "DevicesHome.h"
 
+#include "devices/DevicePages.h"
+#include "devices/PrivilegesPage.h"
 #include "devices/frmIODevProps.h"
+
+#include "cameraprops/frmhawkridge.h"
+#include "mrvprivs/frmprivs.h"
 
 #include "cameraprops/frmGen.h"
 #include "cameraprops/frmsc.h"
 
 #include "mrvlogin/UserState.h"
 
+#include "camera/C_DBCam.h"
+
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <QTabBar>
 #include <QTest>
 
@@ -86,6 +94,44 @@ TEST(DevProps, SavingStopsAtTheFirstRefusingPage)
     window.setDBDev(&record);
     EXPECT_FALSE(window.ConnectionSet()) << "binding again clears it";
     mrv::login::setMessageBoxes(nullptr);
+}
+
+// The camera window's privileges tab is the suite's rights page: it lists
+// the camera's users with their rights and hands a change back to the
+// record, which stores it.
+TEST(DevProps, TheCameraWindowEditsEachUsersRightsOnTheCamera)
+{
+    DevicesHome home;
+    mrv::client::devices::Install(home.db);
+    struct Uninstall {
+        ~Uninstall() { mrv::client::frmhawkridge::pageMaker(mrv::client::frmhawkridge::Privileges) = nullptr; }
+    } uninstall;
+    mrv::login::g_UsersOn = true;
+    mrv::login::g_UserName = QStringLiteral("root");
+    mrv::brennix::C_DBCam record;
+    record.Nm = QStringLiteral("Gate");
+    for (const auto& [user, priv] : {std::pair{"ann", 0x400000}, std::pair{"bob", 0x1}}) {
+        auto entry = std::make_shared<mrv::brennix::c_UserPriv>();
+        entry->usr = QString::fromLatin1(user);
+        entry->priv = priv;
+        record.UserPrivCll().Add(entry, QStringLiteral("k") + entry->usr);
+    }
+    mrv::client::frmhawkridge window;
+    window.setDBCam(&record);
+    ASSERT_TRUE(window.tabKeys().contains(QStringLiteral("privileges")));
+    auto* page = dynamic_cast<mrv::client::PrivilegesPage*>(window.page(mrv::client::frmhawkridge::Privileges));
+    ASSERT_NE(page, nullptr) << "a placeholder in the privileges tab";
+    auto* editor = page->editor();
+    ASSERT_EQ(editor->lvwUsers->topLevelItemCount(), 2);
+    editor->selectUser(QStringLiteral("ann"));
+    EXPECT_EQ(editor->node(0x400000)->checkState(0), Qt::Checked);
+    editor->setNode(0x400000, false);
+    editor->selectUser(QStringLiteral("bob"));
+    editor->setNode(0x400000, true);
+    EXPECT_EQ(window.RefreshData(), 0);
+    EXPECT_TRUE(record.PrivChanged);
+    EXPECT_EQ(record.UserPrivCll().find(QStringLiteral("kann"))->priv, 0);
+    EXPECT_EQ(record.UserPrivCll().find(QStringLiteral("kbob"))->priv, 0x400001);
 }
 
 } // namespace

@@ -296,7 +296,7 @@ std::int16_t OpenDatabase()
 {
     // Device records read their models' numbering from the device-model library.
     mrv::devprops::InstallDevicePropertiesFactory();
-    mrv::client::devices::Install();
+    mrv::client::devices::Install(g().db);
     QString path = g().state.databasePath;
     for (int i = 0; i < 2 && path.endsWith(QChar(0)); ++i)
         path.chop(1);
