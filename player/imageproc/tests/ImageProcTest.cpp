@@ -7,8 +7,10 @@
 #include "camera/C_DBCam.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSet>
 #include <QSlider>
 #include <QTest>
 
@@ -79,6 +81,19 @@ TEST(ImageProcDialog, FilledFromTheSettingText)
         EXPECT_EQ(dialog.Frame1->isEnabled(), dialog.OptEqu->isChecked());
         EXPECT_EQ(dialog.Frame2->isEnabled(), dialog.OptLevel->isChecked());
     }
+}
+
+// Every setting has its caption: the switch, both choices and the three
+// levels' labels.
+TEST(ImageProcDialog, EachSettingHasItsCaption)
+{
+    mrv::desktoptest::ensureApp();
+    frmImageProcCV dialog;
+    const QString captions[] = {dialog.chkEnableproc->text(), dialog.OptEqu->text(),   dialog.OptLevel->text(),
+                                dialog.lblNegro->text(),      dialog.lblBlanco->text(), dialog.lblGamma->text()};
+    for (const QString& caption : captions)
+        EXPECT_FALSE(caption.trimmed().isEmpty());
+    EXPECT_EQ(QSet<QString>(std::begin(captions), std::end(captions)).size(), 6);
 }
 
 TEST(ImageProcDialog, TypingScrollingAndTicking)
