@@ -143,8 +143,6 @@ frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidge
     m_JoyCamQuery = std::make_unique<mrv::falloway::CCamQuery>();
     m_CamQuery->setKeepAliveMode(true);
     m_JoyCamQuery->setKeepAliveMode(true);
-    connect(m_CamQuery.get(), &mrv::falloway::CCamQuery::OnStateChange, this,
-            [this](short state) { CamQueryStateChange(state); });
     setUpPtz();
 
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -507,9 +505,18 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
         m_HeaderDone = false;
         m_IFrameCheck = false;
         // Only a stream that is shown needs its I-frame distance.
+        // The question goes on a query object of its own: the viewer's shared
+        // one also carries activations and PTZ commands, whose answers are
+        // no distance.
+        iFrameGet_.reset();
         if (liveAllowed_ && brandKey_ == QLatin1String("BOSCH") && m_StreamKind != 0) {
             m_IFrameCheck = true;
-            m_CamQuery->Execute(m_Cam->ModelConectionString().replace(
+            iFrameGet_ = std::make_unique<mrv::falloway::CCamQuery>();
+            iFrameGet_->setBrand(m_CamQuery->Brand());
+            iFrameGet_->setDispatcher(m_CamQuery->Dispatcher());
+            connect(iFrameGet_.get(), &mrv::falloway::CCamQuery::OnStateChange, this,
+                    [this](short state) { CamQueryStateChange(state); });
+            iFrameGet_->Execute(m_Cam->ModelConectionString().replace(
                 QLatin1String("/getmodel"), QStringLiteral("/getidistance?coder=%1").arg(m_Coder + 1)));
         }
         if (m_DBCam.ImageProc) {
@@ -946,10 +953,10 @@ void frmCamViewerb::OLEDragDrop(mrv::camctrl::CDataObj* data, int* /*effect*/)
 
 void frmCamViewerb::CamQueryStateChange(short state)
 {
-    if (m_DBCam.Brand != QLatin1String("BOSCH") || !m_IFrameCheck || state != 0 || !m_Cam)
+    if (m_DBCam.Brand != QLatin1String("BOSCH") || !m_IFrameCheck || state != 0 || !m_Cam || !iFrameGet_)
         return;
     QVariant answer;
-    if (m_CamQuery->GetResponse(1, &answer) != 0)
+    if (iFrameGet_->GetResponse(1, &answer) != 0)
         return;
     const QByteArray bytes = answer.toByteArray();
     if (bytes.size() != 4)
@@ -1066,6 +1073,8 @@ void frmCamViewerb::Unloaded()
         m_CamQuery->Cancel();
     if (m_JoyCamQuery)
         m_JoyCamQuery->Cancel();
+    if (iFrameGet_)
+        iFrameGet_->Cancel();
     if (iFrameSet_)
         iFrameSet_->Cancel();
     ClosePopups();

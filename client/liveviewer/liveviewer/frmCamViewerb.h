@@ -60,7 +60,7 @@ class ViewerPtz;
 struct ViewerTexts {
     std::int32_t camera = 144;       // the kind "camera" in user-log entries
     std::int32_t fullScreen = 434;   // leaving full screen
-    std::int32_t noLiveRight = 1027; // caption of a camera the user may not watch
+    std::int32_t noLiveRight = 1029; // caption of a camera the user may not watch
     std::int32_t activation = 136;   // an output activation
     std::int32_t ownSettings = 459;  // the camera's own settings in the profile list
     std::int32_t resolutionTextOffset = 0; // added to "#N" resolution names
@@ -368,9 +368,9 @@ private:
     mrv::brennix::C_DBCam m_DBCam;
     std::unique_ptr<mrv::quillon::C_Cam> m_Cam;
     std::unique_ptr<mrv::falloway::CCamQuery> m_CamQuery, m_JoyCamQuery;
-    // The I-frame distance correction goes on a query object of its own, so
-    // that its answer never reaches the handler of m_CamQuery.
-    std::unique_ptr<mrv::falloway::CCamQuery> iFrameSet_;
+    // The I-frame distance is asked and corrected on query objects of their
+    // own: only the question's answer is read as the distance.
+    std::unique_ptr<mrv::falloway::CCamQuery> iFrameGet_, iFrameSet_;
     QString brandKey_;
     QString userName_;
     std::int32_t ptzMode_ = 0;

@@ -120,6 +120,10 @@ TEST_F(CommandViewer, KeysSendTheirRequestAndWriteTheirEntry)
         }
     }
     EXPECT_FALSE(viewer->ptzControlKept());
+    // The keep-up key says what it keeps, in the words of its entries; the
+    // PTZ pad is another key.
+    EXPECT_TRUE(viewer->button("controlb")->toolTip().startsWith(text(5086)))
+        << viewer->button("controlb")->toolTip().toStdString();
     EXPECT_TRUE(viewer->FullScreen());
     EXPECT_FALSE(viewer->zoomDecoding());
     EXPECT_FALSE(viewer->camControl()->wantedFilters() & kDelayFilter);

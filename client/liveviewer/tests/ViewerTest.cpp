@@ -9,11 +9,13 @@
 #include "TestPeers.h"
 
 #include "mrvclient/CameraTables.h"
+#include "mrvclient/modDragDrop.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/UserState.h"
 #include "mrvwindows/frmSkinAux.h"
 
 #include "Falloway/CCamQuery.h"
+#include "MorvaneCamControl/CDataObj.h"
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 #include "Quillon/C_Cam.h"
 #include "database/C_DBConnection.h"
@@ -24,12 +26,14 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMdiArea>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -103,7 +107,8 @@ TEST(LiveViewer, ShowCameraFollowsRightsStreamTypeAndProfile)
         EXPECT_EQ(v->camControl()->isHidden(), c.restricted);
         EXPECT_EQ(v->camControl()->MediaURL(), c.url);
         EXPECT_EQ(v->StreamType, c.streamType);
-        EXPECT_EQ(v->windowTitle(), c.restricted ? mrv::lang::mdl_ml::GetTextOrEnglish(1027)
+        // The refusal caption says what is missing, not the login's refusal.
+        EXPECT_EQ(v->windowTitle(), c.restricted ? mrv::lang::mdl_ml::GetTextOrEnglish(1029)
                                                  : QStringLiteral("Camera %1").arg(c.cam));
         // A BOSCH camera with a stream other than MJPEG is asked for its
         // I-frame distance of the encoder in use.
@@ -540,6 +545,113 @@ TEST(LiveViewer, BoschIFrameDistanceIsSetOnlyWithThePropertiesRight)
         EXPECT_EQ(v->iFrameCheckPending(), c.pending);
         v->close();
     }
+}
+
+// Only the question's own answer is the I-frame distance: while the camera
+// refused the question, a 4-byte answer to another request on the viewer's
+// shared query (an input's state here) is no distance and changes nothing.
+TEST(LiveViewer, BoschIFrameDistanceIsReadFromItsOwnAnswerOnly)
+{
+    ViewerHome home;
+    mrv::falloway::test::Peer peer{"rcpp_peer.py"};
+    ASSERT_GT(peer.port(), 0);
+    home.addCamera(1, "BOSCH", peer.port(), 5);
+    home.grant("op", 1, kLive | frmCamViewerb::kRightProperties);
+    peer.control("/__ctl/tags", QByteArray(R"({"fail": ["0x0604"], "0x01c0": "00000005"})"));
+    peer.takeLog();
+    frmCamViewerb* v = home.viewer("op");
+    ASSERT_EQ(v->ShowCamera(1, 255, 255, 0), 0);
+    QStringList seen;
+    const auto poll = [&] {
+        for (const auto& r : peer.takeLog()) {
+            const QJsonObject o = r.toObject();
+            seen << o["command"].toString() + " " + o["direction"].toString() + " " + o["payload"].toString();
+        }
+    };
+    ASSERT_TRUE(spinUntil([&] {
+        poll();
+        return seen.contains("0x0604 READ ");
+    })) << seen.join(", ").toStdString();
+    QSignalSpy answered(v->camQuery(), &mrv::falloway::CCamQuery::OnStateChange);
+    v->camQuery()->Execute(QStringLiteral("http://127.0.0.1:%1/getinput?input=1").arg(peer.port()));
+    ASSERT_TRUE(spinUntil([&] { return answered.count() > 0; }));
+    EXPECT_TRUE(v->iFrameCheckPending());
+    // A later request shows what the answer set off, had it set off anything.
+    v->camQuery()->Execute(QStringLiteral("http://127.0.0.1:%1/getmodel").arg(peer.port()));
+    ASSERT_TRUE(spinUntil([&] {
+        poll();
+        return seen.contains("0x002e READ ");
+    }));
+    EXPECT_FALSE(seen.contains("0x0604 WRITE 0x0000000a")) << seen.join(", ").toStdString();
+    v->close();
+}
+
+// A camera dropped on a transcoded camera's viewer is handed to the
+// transcoding server, only when the viewer's user may watch it live, by the
+// rights the database holds at the drop; drags from another program are
+// not taken.
+TEST(LiveViewer, ADroppedCameraIsPassedOnOnlyWithTheLiveRight)
+{
+    ViewerHome home;
+    mrv::falloway::test::Peer peer{"camera_peer.py"};
+    ASSERT_GT(peer.port(), 0);
+    peer.route("*", 200, "OK");
+    home.exec(mrv::brennix::Sql("insert into ref (cod,nm,brnd,mdl,ip,port,num,flags,imageproc,rtspport) "
+                                "values (1,'Mix','MORVANE','MORVANE Transcoded Camera','localhost',?,0,0,'',?)")
+              << peer.port() << peer.port());
+    home.exec("insert into cxprofiles (camid,id,nm,stream,qu,fs,comp,flags) values (1,0,'##DEFAULT##',0,0,25,50,15)");
+    home.exec("insert into refpos (ccam,nm,x,y,z) values (1,'transcoded','5','7','')");
+    home.addCamera(3, "AXIS");
+    home.addCamera(4, "AXIS");
+    home.grant("op", 1, kLive);
+    home.grant("op", 3, kLive);
+    home.grant("op", 4, 1 << 22); // half of the live right
+    mrv::client::modDragDrop::RegisterDragFormats(); // as the program does at start
+    frmCamViewerb* v = home.viewer("op");
+    ASSERT_EQ(v->ShowCamera(1, 255, 255, 0), 0);
+
+    const auto drop = [&](int code, qint64 pid = QCoreApplication::applicationPid()) {
+        QByteArray record(2320, '\0');
+        for (int i = 0; i < 4; ++i)
+            record[i] = static_cast<char>((pid >> (8 * i)) & 0xFF);
+        record[4] = static_cast<char>(code & 0xFF);
+        record[5] = static_cast<char>((code >> 8) & 0xFF);
+        QMimeData mime;
+        mime.setData(mrv::client::modDragDrop::CameraFormat(), record);
+        mrv::camctrl::CDataObj data;
+        data.wrap(&mime);
+        int effect = 0;
+        emit v->camControl()->OLEDragOver(&data, &effect, 0, 0, 0, 0, 0);
+        EXPECT_EQ(effect, 2);
+        emit v->camControl()->OLEDragDrop(&data, &effect, 0, 0, 0, 0);
+    };
+    QStringList asked;
+    const auto handedOver = [&](int code) {
+        return spinUntil([&] {
+            for (const auto& r : peer.takeLog()) {
+                const QString path = r.toObject()["path"].toString();
+                if (path.startsWith("/setcamera.cgi"))
+                    asked << path;
+            }
+            return asked.contains(QStringLiteral("/setcamera.cgi?camera=%1&transcodedid=7").arg(code));
+        });
+    };
+    // Refused first: had they gone out, they would be logged before the one
+    // that is let through.
+    drop(4);
+    drop(3, QCoreApplication::applicationPid() + 1);
+    drop(3);
+    ASSERT_TRUE(handedOver(3)) << asked.join(", ").toStdString();
+    EXPECT_EQ(asked.size(), 1) << asked.join(", ").toStdString();
+
+    // The right taken away while the viewer stays open: the next drop stays.
+    home.exec("update objpriv set priv=0 where idObj=3");
+    drop(3);
+    home.exec(mrv::brennix::Sql("update objpriv set priv=? where idObj=4") << kLive);
+    drop(4);
+    ASSERT_TRUE(handedOver(4)) << asked.join(", ").toStdString();
+    EXPECT_EQ(asked.size(), 2) << asked.join(", ").toStdString();
+    v->close();
 }
 
 // The audio settings word is written back at closing: the audio bar's

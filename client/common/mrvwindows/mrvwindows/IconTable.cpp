@@ -165,7 +165,9 @@ constexpr IconRow kRows[] = {
     {"actvs/3", "dialog-warning", nullptr},
     {"actvs/4", "camera-web", nullptr},
     {"actvs/5", "chronometer", nullptr},
-    // The live viewer's toolbars ("viewer/<key>").
+    // The live viewer's toolbars ("viewer/<key>"), each key a picture of its
+    // own: the PTZ pad and keeping PTZ control, the infrared light and the
+    // day and night modes are told apart at a glance.
     {"viewer/tools", "configure-toolbars", nullptr},
     {"viewer/fix", "window-pin", nullptr},
     {"viewer/pause", "media-playback-pause", nullptr},
@@ -177,12 +179,12 @@ constexpr IconRow kRows[] = {
     {"viewer/stretch", "zoom-fit-best", nullptr},
     {"viewer/fullscreen", "view-fullscreen", nullptr},
     {"viewer/audio", "audio-volume-high", nullptr},
-    {"viewer/controlb", nullptr, "ptz.svg"},
+    {"viewer/controlb", "object-locked", nullptr},
     {"viewer/joystick", "input-gaming", nullptr},
     {"viewer/zoom", "zoom-in", nullptr},
     {"viewer/snapshot", "camera-photo", nullptr},
-    {"viewer/irlighton", "weather-clear-night", nullptr},
-    {"viewer/irlightoff", "weather-clear", nullptr},
+    {"viewer/irlighton", "flashlight-on", nullptr},
+    {"viewer/irlightoff", "flashlight-off", nullptr},
     {"viewer/ircutfilteron", "weather-clear", nullptr},
     {"viewer/ircutfilteroff", "weather-clear-night", nullptr},
     {"viewer/backlighton", "brightness-high", nullptr},

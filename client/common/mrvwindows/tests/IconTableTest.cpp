@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QSet>
 #include <QTemporaryDir>
@@ -56,6 +57,21 @@ TEST(IconTable, EveryRowDrawsAndGreysWhenDisabled)
             EXPECT_EQ(icon.name(), QString::fromLatin1(row.themeName));
         }
     }
+}
+
+TEST(IconTable, EachViewerKeyHasAPictureOfItsOwn)
+{
+    QHash<QString, QString> keyOf;
+    for (const IconRow& row : IconTable::rows()) {
+        const QString name = QString::fromLatin1(row.name);
+        if (!name.startsWith(QLatin1String("viewer/")))
+            continue;
+        const QString picture = QString::fromLatin1(row.themeName ? row.themeName : row.ownFile);
+        EXPECT_FALSE(keyOf.contains(picture))
+            << name.toStdString() << " draws what " << keyOf.value(picture).toStdString() << " draws";
+        keyOf.insert(picture, name);
+    }
+    EXPECT_GT(keyOf.size(), 20);
 }
 
 TEST(IconTable, EveryOwnPictureHasARow)
