@@ -91,8 +91,10 @@ void frmConfig::buildArchiving()
         if (folder.isEmpty())
             return;
         Txt_Dir->setText(folder);
+        mrv::client::frmAddArchLocation::ApplyShareMounts(Txt_Dir);
         Txt_Dir->setFocus();
     });
+    mrv::client::frmAddArchLocation::FollowShareMounts(Txt_Dir);
     connect(imgAddArchLocation, &QToolButton::clicked, this, [this] { AddArchLocation(); });
     connect(imgSaveArchLocation, &QToolButton::clicked, this, [this] { SaveArchLocation(); });
     connect(imgDelArchLocation, &QToolButton::clicked, this, [this] { DeleteArchLocation(); });

@@ -95,6 +95,7 @@ frmgrabaciones::frmgrabaciones(mrv::brennix::C_DBConnection& db, QWidget* parent
     grid->setRowStretch(11, 1);
     EnableExpiry(false);
 
+    mrv::client::frmAddArchLocation::FollowShareMounts(txtPath);
     editLog().watchText(txtPath, [this] { return QStringList{GetText(119), txtPath->text()} + tail(); });
     // The password's place in the entry stays empty.
     editLog().watchText(txtWM, [this] { return QStringList{GetText(121) + QLatin1Char(' ') + GetText(195), QString()} + tail(); });
@@ -131,6 +132,7 @@ frmgrabaciones::frmgrabaciones(mrv::brennix::C_DBConnection& db, QWidget* parent
         if (folder.isEmpty())
             return;
         txtPath->setText(folder);
+        mrv::client::frmAddArchLocation::ApplyShareMounts(txtPath);
         editLog().editedAndLeft(txtPath);
         txtPath->setFocus();
     });

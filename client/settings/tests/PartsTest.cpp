@@ -20,6 +20,8 @@
 #include "mrv/platform/Service.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
@@ -147,17 +149,27 @@ TEST(ArchLoc, AddChangeAndDeleteAtOnceWithTheDeletedLocationsRecordingsFallingBa
     ASSERT_TRUE(dialog->SaveArchLocation());
     EXPECT_EQ(home.rows("select coalesce(usr,'NULL')||'|'||coalesce(pwd,'NULL') from archlocations where id=0"), QStringList{"NULL|NULL"});
 
-    home.exec("update ref set whenexpired=0");
-    home.exec("insert into prog (cod, nm, whenexpired) values (77, 'p', 0)");
+    // Two cameras, a program and two recordings point at it; one of each
+    // points elsewhere.
+    for (const char* table : {"ref", "prog", "recs"})
+        home.exec(QStringLiteral("delete from %1").arg(table));
+    home.exec("insert into ref (cod, nm, whenexpired) values (1, 'a', 0), (2, 'b', 0), (3, 'c', 5)");
+    home.exec("insert into prog (cod, nm, whenexpired) values (77, 'p', 0), (78, 'q', 5)");
+    home.exec("insert into recs (id, camid, whenexpired) values (1, 1, 0), (2, 2, 0), (3, 3, 5)");
     home.boxes.answer = QMessageBox::No;
     EXPECT_FALSE(dialog->DeleteArchLocation());
     EXPECT_EQ(home.rows("select count(*) from archlocations where id=0"), QStringList{"1"});
     ASSERT_EQ(home.boxes.questions.size(), 1);
-    EXPECT_TRUE(home.boxes.questions[0].contains("Vault 2"));
+    EXPECT_EQ(home.boxes.questions[0], GetText(6408).arg("Vault 2", "2", "1", "2"));
     home.boxes.answer = QMessageBox::Yes;
     ASSERT_TRUE(dialog->DeleteArchLocation());
     EXPECT_EQ(home.rows("select count(*) from archlocations where id=0"), QStringList{"0"});
-    EXPECT_EQ(home.rows("select whenexpired from prog where cod=77"), QStringList{"-1"});
+    for (const auto& [table, pointed] : {std::pair{"ref", "2"}, std::pair{"prog", "1"}, std::pair{"recs", "2"}}) {
+        EXPECT_EQ(home.rows(QStringLiteral("select count(*) from %1 where whenexpired=-1").arg(table)), QStringList{pointed})
+            << table;
+        EXPECT_EQ(home.rows(QStringLiteral("select count(*) from %1 where whenexpired=5").arg(table)), QStringList{"1"})
+            << table;
+    }
     EXPECT_EQ(home.rows("select count(*) from archlocations where id=-1"), QStringList{"1"});
     EXPECT_EQ(dialog->lvwArchLocations->topLevelItemCount(), 0);
     for (const QString& line : home.logged)
@@ -398,6 +410,44 @@ TEST(RecPage, ShowsAndWritesBackTheRecordingSettings)
         EXPECT_EQ(cam.Wm, c.wmAfter) << c.name;
         EXPECT_EQ(home.boxes.messages.value(0), c.message ? GetText(c.message) : QString()) << c.name;
     }
+}
+
+// A folder typed under a mounted share is stored as the share's path, on
+// the recording page and in the archive locations: what is stored names the
+// share, not this machine's mount of it.
+TEST(RecPage, AFolderUnderAMountedShareIsStoredAsTheShare)
+{
+    Home home;
+    const QString mount = home.path("mnt/rec");
+    QDir().mkpath(mount);
+    QFile config(home.path("config.ini"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("[Shares]\r\n\\\\nas\\rec=%1\r\n").arg(mount).toUtf8());
+    config.close();
+    const QString share = QStringLiteral("\\\\nas\\rec\\cam1");
+
+    mrv::brennix::C_DBCam cam;
+    mrv::client::settings::frmgrabaciones page(home.db);
+    page.setDBCam(&cam);
+    page.txtPath->setText(mount + "/cam1");
+    emit page.txtPath->editingFinished();
+    EXPECT_EQ(page.txtPath->text(), share);
+    ASSERT_EQ(page.RefreshData(), 0);
+    EXPECT_EQ(cam.Path, share);
+
+    auto dialog = home.open();
+    dialog->Txt_Name->setText("Vault");
+    dialog->Txt_Dir->setText(mount + "/cam1");
+    emit dialog->Txt_Dir->editingFinished();
+    EXPECT_EQ(dialog->Txt_Dir->text(), share);
+    EXPECT_TRUE(dialog->txt_pwd->isEnabled()) << "a share takes a login";
+    ASSERT_TRUE(dialog->AddArchLocation());
+    EXPECT_EQ(home.rows("select path from archlocations where nm='Vault'"), QStringList{share});
+    // Any other folder stays as typed.
+    dialog->Txt_Dir->setText("/srv/vault");
+    emit dialog->Txt_Dir->editingFinished();
+    EXPECT_EQ(dialog->Txt_Dir->text(), "/srv/vault");
+    dialog->close();
 }
 
 TEST(RecPage, LabelsFollowTheirFields)

@@ -81,4 +81,38 @@ std::string LocalPath(const std::string& path)
     return MountedPath(share.path);
 }
 
+std::string SharePathOf(const std::string& folder)
+{
+    const auto start = folder.find_first_not_of(" \t");
+    if (start == std::string::npos || folder[start] != '/')
+        return folder;
+    std::string local = folder.substr(start);
+    while (local.size() > 1 && local.back() == '/')
+        local.pop_back();
+    mrv::platform::IniFile config(mrv::platform::InstallationFolder::root() / "config.ini");
+    if (!config.load())
+        return folder;
+    // The deepest mount point that holds the folder names its share.
+    std::string mount, root;
+    for (const std::string& key : config.keys("Shares")) {
+        std::string point = config.value("Shares", key, "");
+        while (!point.empty() && point.back() == '/')
+            point.pop_back();
+        if (!isSharePath(key) || point.size() <= mount.size() || local.rfind(point, 0) != 0
+            || (local.size() > point.size() && local[point.size()] != '/'))
+            continue;
+        mount = point;
+        root = key;
+    }
+    if (root.empty())
+        return folder;
+    std::string rest = local.substr(mount.size());
+    for (char& c : rest)
+        if (c == '/')
+            c = '\\';
+    while (root.size() > 2 && root.back() == '\\')
+        root.pop_back();
+    return root + rest;
+}
+
 } // namespace mrv::brennix::modNetShare

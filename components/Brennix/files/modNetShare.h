@@ -29,5 +29,10 @@ void ConnectShare(const std::string& root, const std::string& user, const std::s
 std::string MountedPath(const std::string& plain);
 // The plain local path of any path, a share path with a login included.
 std::string LocalPath(const std::string& path);
+// The share path of a folder under a share's mount point, leading blanks
+// removed ("/mnt/server-share/cam1" -> "\\server\share\cam1"), so that
+// what is stored names the share, not this machine's mount; any other text
+// unchanged.
+std::string SharePathOf(const std::string& folder);
 
 } // namespace mrv::brennix::modNetShare

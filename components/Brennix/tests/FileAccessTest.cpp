@@ -135,4 +135,32 @@ TEST(SharePathTest, SharesAreUsedThroughTheirMountPoints)
     EXPECT_EQ(files.KillFile("\\\\nas\\video\\cam1\\rec.*"), -1); // nothing left to delete
 }
 
+// A folder under a share's mount point is named by its share, the deepest
+// mount winning; any other folder stays as typed.
+TEST(SharePathTest, FoldersUnderAMountPointAreNamedByTheirShare)
+{
+    TestHome home;
+    const QString video = home.path("mnt/video");
+    writeFile(home.path("config.ini"), QStringLiteral("[Shares]\r\n\\\\NAS\\Video=%1/\r\n\\\\NAS\\Deep=%1/deep\r\n"
+                                                      "\\\\NAS\\Unused=\r\n")
+                                           .arg(video)
+                                           .toUtf8());
+    const std::string mount = video.toStdString();
+    const struct {
+        std::string typed;
+        std::string stored;
+    } cases[] = {
+        {mount + "/cam1", "\\\\NAS\\Video\\cam1"},
+        {"  " + mount + "/cam1/", "\\\\NAS\\Video\\cam1"},
+        {mount, "\\\\NAS\\Video"},
+        {mount + "/deep/a", "\\\\NAS\\Deep\\a"},
+        {mount + "2/cam1", mount + "2/cam1"}, // another folder beside the mount
+        {"/srv/rec", "/srv/rec"},
+        {"\\\\NAS\\Video\\cam1", "\\\\NAS\\Video\\cam1"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(modNetShare::SharePathOf(c.typed), c.stored) << c.typed;
+}
+
 } // namespace

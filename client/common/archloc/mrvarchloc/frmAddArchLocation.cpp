@@ -9,6 +9,7 @@
 
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
+#include "files/modNetShare.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -33,6 +34,18 @@ QVariant textOrNull(const QString& text) { return text.isEmpty() ? QVariant() : 
 bool frmAddArchLocation::IsSharePath(const QString& folder)
 {
     return folder.size() > 2 && folder.startsWith(QLatin1String("\\\\"));
+}
+
+void frmAddArchLocation::ApplyShareMounts(QLineEdit* folder)
+{
+    const QString shared = QString::fromStdString(mrv::brennix::modNetShare::SharePathOf(folder->text().toStdString()));
+    if (shared != folder->text())
+        folder->setText(shared);
+}
+
+void frmAddArchLocation::FollowShareMounts(QLineEdit* folder)
+{
+    QObject::connect(folder, &QLineEdit::editingFinished, folder, [folder] { ApplyShareMounts(folder); });
 }
 
 frmAddArchLocation::frmAddArchLocation(mrv::brennix::C_DBConnection& db, QWidget* owner) : QDialog(owner), db_(db)
@@ -90,7 +103,14 @@ frmAddArchLocation::frmAddArchLocation(mrv::brennix::C_DBConnection& db, QWidget
         if (folder.isEmpty())
             return;
         Txt_Dir->setText(folder);
+        // A folder of the server's machine is no mount of this one.
+        if (!Remote)
+            ApplyShareMounts(Txt_Dir);
         Txt_Dir->setFocus();
+    });
+    connect(Txt_Dir, &QLineEdit::editingFinished, this, [this] {
+        if (!Remote)
+            ApplyShareMounts(Txt_Dir);
     });
     connect(Cmd_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Cmd_end, &QPushButton::clicked, this, [this] {

@@ -46,6 +46,11 @@ public:
 
     // Whether a folder text is a share path (credentials apply).
     static bool IsSharePath(const QString& folder);
+    // A folder field names a share, not this machine's mount of it: a folder
+    // under a mounted share becomes the share's path, when the field is left
+    // (Follow) or at once (Apply).
+    static void FollowShareMounts(QLineEdit* folder);
+    static void ApplyShareMounts(QLineEdit* folder);
     // Stores a location under the next id (one above the highest, 0 for the
     // first; ids are 16-bit): the id, or -1 with the reason in *why. The
     // user and password are kept only for a share folder.
