@@ -157,6 +157,20 @@ TEST(General, LoadsTheStoredSettingsAndStoresThemBack)
         EXPECT_FALSE(line.contains("Secret1"));
 }
 
+// Eight "#" are a password like any other (the publishing service takes
+// them): publishing loads as on and OK keeps it on with that password.
+TEST(General, AStoredPasswordOfEightHashesKeepsPublishingOn)
+{
+    Home home;
+    home.setPrm("PUB", "########");
+    auto dialog = home.open();
+    EXPECT_TRUE(dialog->ChkPub->isChecked());
+    EXPECT_TRUE(dialog->TxtPubUsr->text().isEmpty());
+    ASSERT_TRUE(dialog->ok());
+    EXPECT_EQ(home.prm("PUB"), "########");
+    EXPECT_EQ(home.toolRuns, (QList<QStringList>{{"u_vssvcpubpro", "/setautostart", "/start"}}));
+}
+
 TEST(General, PublishingOffDeletesThePasswordAndStopsTheService)
 {
     Home home;
@@ -229,6 +243,46 @@ TEST(General, AFailingStepStoresNothingAndNamesTheStep)
     EXPECT_TRUE(home.rows("select cod from sc").isEmpty());
     EXPECT_TRUE(home.toolRuns.isEmpty());
     EXPECT_FALSE(home.logged.contains("5093 " + GetText(5094)));
+    dialog->close();
+}
+
+// The last step of OK failing (a recording unit's limit) takes back every
+// earlier write of the same OK: the stored users, joystick map and units
+// stay as they were.
+TEST(General, AFailingLastStepLeavesUsersJoystickAndUnitsAsStored)
+{
+    Home home;
+    home.addUser("ann", "Old-pass1", 1 << 22);
+    home.exec("insert into joystick (button, action) values (4, 100)");
+    home.setPrm("F/", "25");
+    home.setPrm("PUB", "Secret1");
+    home.exec("create trigger refuse_unit before insert on prms when substr(new.nm,1,1)='F' and new.val='40' "
+              "begin select raise(abort, 'refused by the test'); end");
+    const auto stored = [&home] {
+        return home.rows("select cod||'|'||coalesce(sc,'')||'|'||coalesce(rtm,'') from sc order by cod")
+               + home.rows("select button||'>'||action from joystick order by button")
+               + home.rows("select nm||'='||val from prms where substr(nm,1,1)='F' order by nm");
+    };
+    const QStringList before = stored();
+    ASSERT_EQ(before.filter("4>100").size(), 1);
+    auto dialog = home.open();
+    for (const char* tab : {"users", "joystick", "units"})
+        ASSERT_TRUE(dialog->loaded(QString::fromLatin1(tab))) << tab;
+    dialog->txtUser->setText("newuser");
+    dialog->AddUser();
+    dialog->lvwJoystick->clear();
+    QTreeWidgetItem* root = nullptr;
+    for (int i = 0; i < dialog->Lvw->topLevelItemCount(); ++i)
+        if (dialog->Lvw->topLevelItem(i)->text(0) == "/")
+            root = dialog->Lvw->topLevelItem(i);
+    ASSERT_NE(root, nullptr);
+    dialog->Lvw->setCurrentItem(root);
+    dialog->UpEspFree->setValue(40);
+    EXPECT_FALSE(dialog->ok());
+    ASSERT_EQ(home.boxes.messages.size(), 1);
+    EXPECT_TRUE(home.boxes.messages[0].contains(GetText(448))) << home.boxes.messages[0].toStdString();
+    EXPECT_TRUE(home.boxes.messages[0].contains("refused by the test"));
+    EXPECT_EQ(stored(), before);
     dialog->close();
 }
 
