@@ -19,6 +19,7 @@
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
 #include "AlmPipeListener.h"
+#include "MediaClips.h"
 #include "TestPeer.h"
 
 #include <QBuffer>
@@ -162,6 +163,46 @@ TEST_F(NewCam, DetectedCameraShowsItsPictureAndIsStoredWithItsIdentifier)
                                 QStringLiteral("Id=00:40:8C:12:34:56:00:00"), QStringLiteral("stream=0")})
         EXPECT_TRUE(shownRow.out.contains(line + '\n')) << line.toStdString() << "\n" << shownRow.out.toStdString();
     EXPECT_TRUE(home.log.join('\n').contains(QStringLiteral("5108 ")));
+}
+
+// The test picture is shown as ffmpeg decodes it, whatever its chroma
+// layout: 4:4:4 is what ffmpeg writes from RGB input. A varied picture (a
+// colour gradient) tells a decoded picture from a flat one.
+TEST_F(NewCam, TheTestPictureShowsWhatFfmpegDecodes)
+{
+    mrv::testclips::TempDir dir;
+    QImage gradient(320, 240, QImage::Format_RGB888);
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x)
+            gradient.setPixelColor(x, y, QColor(x * 255 / 319, y * 255 / 239, 255 - x * 255 / 319));
+    const std::string png = dir.file("gradient.png");
+    ASSERT_TRUE(gradient.save(QString::fromStdString(png)));
+    for (const char* layout : {"yuvj444p", "yuvj420p"}) {
+        SCOPED_TRACE(layout);
+        const std::string jpeg = dir.file(std::string(layout) + ".jpg");
+        ASSERT_TRUE(mrv::testclips::run("ffmpeg -nostdin -y -loglevel error -i '" + png + "' -pix_fmt " + layout +
+                                        " -f mjpeg '" + jpeg + "'"));
+        ASSERT_EQ(mrv::testclips::ffprobeStream(jpeg, "pix_fmt"), layout);
+        const mrv::testclips::Bytes bytes = mrv::testclips::readFile(jpeg);
+        const mrv::testclips::Bytes decoded = mrv::testclips::rawPixels(jpeg, "rgb24");
+        ASSERT_EQ(decoded.size(), std::size_t{320 * 240 * 3});
+        const QImage expected =
+            QImage(decoded.data(), 320, 240, 320 * 3, QImage::Format_RGB888).copy();
+        peer->route("*", 200, {}, QJsonObject{{"body_b64", QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                                                          static_cast<qsizetype>(bytes.size()))
+                                                                                   .toBase64())},
+                                              {"headers", QJsonObject{{"Content-Type", "image/jpeg"}}}});
+        auto wizard = detected();
+        ASSERT_TRUE(wizard->CImg->isVisible());
+        const QImage shown = wizard->CImg->grab().toImage().convertToFormat(QImage::Format_RGB888);
+        ASSERT_FALSE(shown.isNull());
+        const QImage reference = expected.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        double difference = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width() * 3; ++x)
+                difference += std::abs(int(shown.constScanLine(y)[x]) - int(reference.constScanLine(y)[x]));
+        EXPECT_LT(difference / (shown.width() * shown.height() * 3), 8.0);
+    }
 }
 
 TEST_F(NewCam, EveryChannelIsStoredInOneTransactionOrNotAtAll)

@@ -179,10 +179,15 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
             events_.waitAny(imageHandled_, stopEv_);
     };
     bool decode = !noVideoDecoding_ && decoder_ && renderer_;
+    // A snapshot is decoded whole even while the window is hidden: it is the
+    // picture the control keeps and shows once it is shown (a host that
+    // shows the control only when the picture has come would see an empty
+    // buffer, all zero, drawn flat green).
+    const bool snapshot = snapshot_;
     // A hidden picture decoded for motion analysis alone: the analysis reads
     // only the luma of a few pictures a second, so in between only the frames
     // that later frames refer to are decoded.
-    const bool motionOnly = !visible && motion && !keepDecoding_ && (wanted & 0xA0) == 0;
+    const bool motionOnly = !visible && !snapshot && motion && !keepDecoding_ && (wanted & 0xA0) == 0;
     bool skipNonReference = false;
     auto analysisDue = [&] {
         const auto now = std::chrono::steady_clock::now();
@@ -191,7 +196,7 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
         lastAnalysed_ = now;
         return true;
     };
-    if (decode && !visible) {
+    if (decode && !visible && !snapshot) {
         if (!analytics) {
             decode = false;
         } else if (motion) {

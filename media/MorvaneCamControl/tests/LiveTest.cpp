@@ -1,6 +1,7 @@
 // The control against real stream servers: the GStreamer RTSP peer and an
 // MJPEG server on loopback, under the offscreen platform.
 #include "CamCtrlFixture.h"
+#include "../../Pesgrove/tests/MediaClips.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -363,6 +364,43 @@ TEST(CamCtrlLive, SnapshotModeKeepsOnePicture)
     ASSERT_FALSE(shown.isNull());
     EXPECT_GT(qGreen(shown.pixel(shown.width() / 2, shown.height() / 2)), 150);
     server.stop();
+}
+
+// A snapshot of every chroma layout a camera or ffmpeg writes (4:4:4 is
+// ffmpeg's choice for RGB input) shows the picture ffmpeg decodes from the
+// same bytes, not a flat or empty one; also when the control stays hidden
+// until the picture has come, as the new-camera wizard holds it.
+TEST(CamCtrlLive, SnapshotShowsWhatFfmpegDecodes)
+{
+    app();
+    mrv::testclips::TempDir dir;
+    for (const char* layout : {"yuvj444p", "yuvj422p", "yuvj420p"}) {
+        SCOPED_TRACE(layout);
+        const std::string file = dir.file(std::string(layout) + ".jpg");
+        ASSERT_TRUE(mrv::testclips::makeClip("testsrc2=size=160x120", std::string("-frames:v 1 -pix_fmt ") + layout +
+                                                                          " -f mjpeg '" + file + "'"));
+        const mrv::testclips::Bytes bytes = mrv::testclips::readFile(file);
+        const mrv::testclips::Bytes expected = mrv::testclips::rawPixels(file, "rgb24");
+        ASSERT_EQ(expected.size(), std::size_t{160 * 120 * 3});
+        MjpegServer server(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+        CMorvaneCamCtrl ctl;
+        ctl.resize(160, 120);
+        ctl.setBrand(CB_AXIS);
+        ctl.setMediaURL(QString("snaphttp://127.0.0.1:%1/axis-cgi/jpg/image.cgi").arg(server.port()));
+        ctl.Play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ctl.hasStillImage(); }, 15000));
+        ctl.show();
+        const QImage shown = ctl.grab().toImage().convertToFormat(QImage::Format_RGB888);
+        ASSERT_EQ(shown.size(), QSize(160, 120));
+        double difference = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                for (int c = 0; c < 3; ++c)
+                    difference += std::abs(int(shown.constScanLine(y)[x * 3 + c]) - int(expected[(y * 160 + x) * 3 + c]));
+        EXPECT_LT(difference / (160 * 120 * 3), 6.0);
+        ctl.Stop();
+        server.stop();
+    }
 }
 
 // Through the stream relay: the control asks the relay for the camera's
