@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <utility>
 #include <iostream>
 
 namespace mrv::displaytest {
@@ -37,10 +38,28 @@ QRect settledRect(const XDisplay& x, const QString& window)
     return last;
 }
 
+// A menu's window: of a menu's type, or (as Qt makes its menus) one the
+// window manager does not frame that is no tooltip.
 bool isPopupMenu(const XDisplay& x, const QString& window)
 {
     const QStringList types = x.windowTypes(window);
-    return types.contains(QLatin1String("POPUP_MENU")) || types.contains(QLatin1String("DROPDOWN_MENU"));
+    if (types.contains(QLatin1String("POPUP_MENU")) || types.contains(QLatin1String("DROPDOWN_MENU")))
+        return true;
+    if (types.contains(QLatin1String("TOOLTIP")) || types.contains(QLatin1String("NOTIFICATION")))
+        return false;
+    return x.tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).out.contains("Override Redirect State: yes");
+}
+
+// The window's controls that take input and all of them, as the test
+// build's windows name them; (-1, -1) when the window names none.
+std::pair<int, int> controls(const XDisplay& x, const QString& window)
+{
+    const ToolRun r = x.tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_MRV_CONTROLS")});
+    const QString out = QString::fromLatin1(r.out);
+    if (r.exitCode != 0 || !out.contains(QLatin1String("(STRING) = \"")))
+        return {-1, -1};
+    const QStringList n = out.section(QLatin1Char('"'), 1, 1).split(QLatin1Char(' '));
+    return {n.value(0).toInt(), n.value(1).toInt()};
 }
 
 } // namespace
@@ -60,6 +79,22 @@ QStringList windowProblems(const XDisplay& x, const QString& window)
         problems << QStringLiteral("window %1 has an empty title").arg(window);
     else if (bareNumber(title))
         problems << QStringLiteral("window %1 has a text number for its title: \"%2\"").arg(window, title);
+    // The window names its controls' states right after it shows (a window
+    // of the test build; others name none), and may wait a moment for what
+    // it shows before it takes input.
+    const QDeadlineTimer named(std::chrono::seconds(10));
+    std::pair<int, int> c = controls(x, window);
+    while (c.second < 0 && !named.hasExpired()) {
+        QThread::msleep(100);
+        c = controls(x, window);
+    }
+    const QDeadlineTimer deadline(kWindowWait / 4);
+    while (c.first == 0 && c.second > 0 && !deadline.hasExpired()) {
+        QThread::msleep(200);
+        c = controls(x, window);
+    }
+    if (c.first == 0 && c.second > 0)
+        problems << QStringLiteral("every control of window \"%1\" stays disabled (%2)").arg(title).arg(c.second);
     return problems;
 }
 

@@ -12,12 +12,16 @@ namespace mrv::displaytest {
 
 // A window as it shows: inside the screen's work area with its frame (so
 // its title bar can be reached, and nothing lies under the panel); a title
-// that is neither empty nor a bare text number. Waits for the window
-// manager to place the window first.
+// that is neither empty nor a bare text number; not every one of its
+// controls disabled (a scenario asks when the window waits for nothing;
+// the test build's windows name their controls' states, see mrvwindows'
+// ControlStates). Waits for the window manager to place the window first,
+// and a while for a control to become enabled.
 QStringList windowProblems(const XDisplay& x, const QString& window);
 
-// The pop-up menu process `pid` shows once it shows (a window of the menu's
-// type, or one the window manager does not frame); empty after the wait.
+// The pop-up menu process `pid` shows once it shows (a window of a menu's
+// type, or one the window manager does not frame, as Qt's menus are, that
+// is no tooltip); empty after the wait.
 QString waitForPopupMenu(const XDisplay& x, qint64 pid);
 // A pop-up menu opened by a click at `pointer`: one of its corners at the
 // pointer (the menu opens there, turned towards the screen's middle where

@@ -1,0 +1,108 @@
+// In the test build every shown window of a desktop program on X names, in
+// its property _MRV_CONTROLS ("<enabled> <all>"), how many of its visible
+// controls take input: the site's checks read it with xprop to find a
+// window that stays wholly disabled. Nothing of it is built otherwise.
+#ifdef MRV_PUBLISH_CONTROL_STATES
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool isControl(const QWidget* w)
+{
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
+           qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+           qobject_cast<const QTabBar*>(w);
+}
+
+class ControlStates : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type t = event->type();
+        if (t != QEvent::Show && t != QEvent::Hide && t != QEvent::EnabledChange)
+            return false;
+        if (auto* w = qobject_cast<QWidget*>(watched))
+            if (QWidget* top = w->window(); top && !pending_.contains(top)) {
+                pending_ << top;
+                // Once the change and its neighbours are done.
+                QTimer::singleShot(0, this, [this] { publish(); });
+            }
+        return false;
+    }
+
+private:
+    void publish()
+    {
+        const QList<QPointer<QWidget>> windows = pending_;
+        pending_.clear();
+        if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+        if (!c)
+            return;
+        if (atom_ == XCB_NONE) {
+            constexpr char kName[] = "_MRV_CONTROLS";
+            xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+            atom_ = r ? r->atom : XCB_NONE;
+            std::free(r);
+            if (atom_ == XCB_NONE)
+                return;
+        }
+        for (const QPointer<QWidget>& top : windows) {
+            if (!top || !top->isVisible() || !top->testAttribute(Qt::WA_WState_Created))
+                continue;
+            int all = 0, enabled = 0;
+            for (const QWidget* w : top->findChildren<QWidget*>()) {
+                if (!isControl(w) || !w->isVisibleTo(top))
+                    continue;
+                ++all;
+                enabled += w->isEnabled() ? 1 : 0;
+            }
+            const QByteArray value = QByteArray::number(enabled) + ' ' + QByteArray::number(all);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(top->winId()), atom_,
+                                XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()), value.constData());
+        }
+        xcb_flush(c);
+    }
+
+    QList<QPointer<QWidget>> pending_;
+    xcb_atom_t atom_ = XCB_NONE;
+};
+
+// From the application's construction on, so that the first windows count
+// too; whether it runs on X is asked once there is a window to tell of.
+void installControlStates()
+{
+    QCoreApplication::instance()->installEventFilter(new ControlStates(QCoreApplication::instance()));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installControlStates)
+
+#endif
