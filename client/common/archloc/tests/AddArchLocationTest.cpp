@@ -7,6 +7,8 @@
 
 #include "database/C_DBConnection.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,6 +84,30 @@ TEST(AddArchLocation, ShareFoldersTakeCredentialsOfAtMostSixteenCharacters)
     ASSERT_TRUE(add(home, "Share", "\\\\srv\\arch", "op", "S3cret"));
     EXPECT_EQ(home.rows("select usr||'|'||pwd from archlocations where nm='Share'"), QStringList{"op|S3cret"});
     EXPECT_FALSE(home.boxes.messages.join(' ').contains("S3cret"));
+}
+
+// A folder under a share mounted here is stored as the share, and takes its
+// login; a folder of a remote server's machine is no mount of this one and
+// stays as typed.
+TEST(AddArchLocation, AFolderUnderAMountedShareBecomesTheShare)
+{
+    Home home;
+    const QString mount = home.path("mnt/arch");
+    QDir().mkpath(mount);
+    QFile config(home.path("config.ini"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("[Shares]\r\n\\\\nas\\arch=%1\r\n").arg(mount).toUtf8());
+    config.close();
+    for (const bool remote : {false, true}) {
+        frmAddArchLocation dialog(home.db);
+        dialog.Remote = remote;
+        dialog.show();
+        dialog.Txt_Dir->setText(mount + "/old");
+        emit dialog.Txt_Dir->editingFinished();
+        EXPECT_EQ(dialog.Txt_Dir->text(), remote ? mount + "/old" : QStringLiteral("\\\\nas\\arch\\old")) << remote;
+        EXPECT_EQ(dialog.txt_usr->isEnabled(), !remote);
+        dialog.close();
+    }
 }
 
 TEST(AddArchLocation, AnEmptyFieldOrARefusedInsertKeepsTheDialogOpen)
