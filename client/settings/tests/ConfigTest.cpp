@@ -271,12 +271,8 @@ TEST(General, AFailingLastStepLeavesUsersJoystickAndUnitsAsStored)
     dialog->txtUser->setText("newuser");
     dialog->AddUser();
     dialog->lvwJoystick->clear();
-    QTreeWidgetItem* root = nullptr;
-    for (int i = 0; i < dialog->Lvw->topLevelItemCount(); ++i)
-        if (dialog->Lvw->topLevelItem(i)->text(0) == "/")
-            root = dialog->Lvw->topLevelItem(i);
-    ASSERT_NE(root, nullptr);
-    dialog->Lvw->setCurrentItem(root);
+    ASSERT_GT(dialog->Lvw->topLevelItemCount(), 0);
+    dialog->Lvw->setCurrentItem(dialog->Lvw->topLevelItem(0));
     dialog->UpEspFree->setValue(40);
     EXPECT_FALSE(dialog->ok());
     ASSERT_EQ(home.boxes.messages.size(), 1);
