@@ -3,12 +3,25 @@
 #include "kestraniui/frmmain.h"
 #include "kestraniui/mdl_main.h"
 
+#include "kestrani/StartUp.h"
+#include "mrvlang/mdl_ml.h"
 #include "mrvwindows/StartKit.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // The usage needs neither a display nor a database.
+    if (mrv::kestrani::AsksForUsage(arguments)) {
+        const QString usage = mrv::lang::GetTextOrEnglish(mrv::lang::Catalogue::DeviceManager, 825);
+        std::fputs((usage + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Kestrani"));
     using namespace mrv::kestrani;

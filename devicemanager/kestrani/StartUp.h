@@ -32,6 +32,10 @@ struct StartUpState {
 // The items of an argument text: cut at every "$"; empty items dropped.
 QStringList SplitCommandLine(const QString& text);
 
+// Whether the program's arguments ask for its usage text ("--help", "-h",
+// "-?" or "/?") instead of a start.
+bool AsksForUsage(const QStringList& arguments);
+
 // Reads the items (their "-" password fields already replaced, see
 // LoginHandOff::ReadPasswords) into *state, left to right, a later item
 // overwriting an earlier one. Item names compare without case; unknown items

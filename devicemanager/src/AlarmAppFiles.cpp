@@ -37,6 +37,12 @@ std::size_t findNoCase(const std::string& text, const std::string& word, std::si
     return std::string::npos;
 }
 
+// Whether text holds word at position at, letters compared without regard to case.
+bool wordAt(const std::string& text, std::size_t at, const std::string& word)
+{
+    return findNoCase(text.substr(at, word.size()), word) == 0;
+}
+
 std::string trimmed(const std::string& s)
 {
     const std::size_t b = s.find_first_not_of(' ');
@@ -412,8 +418,11 @@ std::int16_t ReadAlarmApp(AlarmAppModel& model, const std::string& source, bool 
         const std::size_t b = line.find_first_not_of(' ');
         if (b == std::string::npos || line[b] != '#')
             return true;
-        if (const std::size_t at = findNoCase(line, "SSTART"); at != std::string::npos) {
-            const std::string rest = line.substr(at + 6);
+        // The word right behind the '#' tells the line's kind: a value further on
+        // (a mail host "mail.reaction.example", an action named "GENERAL") does not.
+        const std::size_t word = b + 1;
+        if (wordAt(line, word, "SSTART")) {
+            const std::string rest = line.substr(word + 6);
             double n = 0;
             if (parseNumber(rest, n)) {
                 if (n < INT16_MIN || n > INT16_MAX) {
@@ -426,9 +435,9 @@ std::int16_t ReadAlarmApp(AlarmAppModel& model, const std::string& source, bool 
             } else if (rest == "DEF") {
                 current = 1;
             }
-        } else if (findNoCase(line, "ACTION") != std::string::npos) {
+        } else if (wordAt(line, word, "ACTION")) {
             ReadActionLine(model, current, trimmed(line));
-        } else if (findNoCase(line, "GENERAL") != std::string::npos) {
+        } else if (wordAt(line, word, "GENERAL")) {
             const std::string fields = replaceChar(line, ';', '\0');
             GeneralSettings& g = model.generalForReading();
             const std::pair<const char*, std::uint8_t*> numbers[] = {

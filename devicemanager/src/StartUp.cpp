@@ -40,6 +40,15 @@ QStringList SplitCommandLine(const QString& text)
     return items;
 }
 
+bool AsksForUsage(const QStringList& arguments)
+{
+    for (const QString& a : arguments)
+        if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("-?") ||
+            a == QLatin1String("/?"))
+            return true;
+    return false;
+}
+
 bool ParseCommandLine(const QStringList& items, StartUpState& state, QString* error)
 {
     for (const QString& item : items) {

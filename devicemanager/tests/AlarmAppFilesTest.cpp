@@ -135,6 +135,10 @@ TEST(AlarmAppFiles, ReaderCases)
         {"lone CR eats nothing", "#SSTART9\r#ACTION=a;TP=1;PARAMS=;TT=;\r" + general, 0, {{9, 1}}},
         {"last line without end", "#SSTART9\n#ACTION=a;TP=1;PARAMS=;TT=;\n" + general.substr(0, general.size() - 1), 0,
          {{9, 1}}},
+        // The word behind '#' gives the kind, not a word inside a value.
+        {"mail host naming a word", "#SSTART5\n#GENERAL;FS=7;SMTPH=mail.reaction.example;\n", 0, {{5, 0}}},
+        {"action naming a word", "#SSTART5\n#ACTION=SSTART door;TP=1;PARAMS=;TT=;\n" + general, 0, {{5, 1}}},
+        {"credentials naming a word", "#USR=reaction;PWD=p;PORT=80\n" + general, 0, {{0, 0}}},
     };
     for (const Case& c : cases) {
         AlarmAppModel m;
@@ -155,6 +159,8 @@ TEST(AlarmAppFiles, ReaderCases)
     EXPECT_EQ(m.general().FTMB, 4);
     EXPECT_EQ(m.general().SNDADDR, "");
     EXPECT_EQ(m.general().CRAPORT, "9");
+    ASSERT_EQ(ReadAlarmApp(m, "#GENERAL;FS=7;SMTPH=mail.reaction.example;\n", true), 0);
+    EXPECT_EQ(m.general().SMTPH, "mail.reaction.example");
 }
 
 TEST(AlarmAppFiles, ActionLineFields)

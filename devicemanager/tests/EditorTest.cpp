@@ -278,20 +278,27 @@ TEST_F(TimeTableForm, AddsValidIntervalsToTheCurrentDayOnly)
     add("14:00:00", "18:00:00");
     add("10:35:00", "11:35:35");
     add("10:00:30", "11:00:45");
+    EXPECT_TRUE(texts.home.boxes.messages.isEmpty());
+    // Each refusal says why.
     struct Refused {
         const char *from, *to;
+        int text;
     } refused[] = {
-        {"10:00:00", "10:00:00"}, // not later
-        {"12:00:00", "11:00:00"},
-        {"25:00:00", "26:00:00"}, // not a time of day
-        {"10:00:00", "10:60:00"},
-        {"10:00:10", "10:00:50"}, // the same minute: nothing would be left in the file
+        {"10:00:00", "10:00:00", 827}, // not later
+        {"12:00:00", "11:00:00", 827},
+        {"25:00:00", "26:00:00", 826}, // not a time of day
+        {"10:00:00", "10:60:00", 826},
+        {"10:00:10", "10:00:50", 827}, // the same minute: nothing would be left in the file
+        {"00:01:00", "00:01:05", 827},
     };
-    for (const Refused& r : refused)
+    for (const Refused& r : refused) {
+        texts.home.boxes.messages.clear();
         add(r.from, r.to);
+        EXPECT_EQ(texts.home.boxes.messages, QStringList{Text(r.text)}) << r.from << "-" << r.to;
+    }
     EXPECT_EQ(rows(), (QStringList{"08:00:00-12:00:00", "14:00:00-18:00:00", "10:35:00-11:35:35",
                                    "10:00:30-11:00:45"}));
-    EXPECT_EQ(tt->Txth(0)->text(), "10:00:10") << "the boxes keep their values";
+    EXPECT_EQ(tt->Txth(0)->text(), "00:01:00") << "the boxes keep their values";
     tt->DayButton(2)->trigger();
     EXPECT_EQ(tt->currentDay(), 2);
     EXPECT_TRUE(rows().isEmpty());

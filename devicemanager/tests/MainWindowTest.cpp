@@ -203,7 +203,7 @@ TEST_F(Kestrani, TransferPageSendsTheConfigurationAndRefusesDifferentPins)
     EXPECT_TRUE(conf.readAll().contains("10.0.0.7"));
 }
 
-TEST_F(Kestrani, NewAndLoadAskBeforeDroppingChangesAndACancelledSaveKeepsThem)
+TEST_F(Kestrani, NewOpenAndLoadAskBeforeDroppingChangesAndACancelledSaveKeepsThem)
 {
     TestHome home;
     Device dev(home, kApp);
@@ -229,6 +229,21 @@ TEST_F(Kestrani, NewAndLoadAskBeforeDroppingChangesAndACancelledSaveKeepsThem)
     w->Toolbar1_ButtonClick(2);
     EXPECT_EQ(mdl_main::Model().sensor(9).ActionCount, 1) << "the saved copy opens";
     EXPECT_TRUE(w->isEnabled());
+
+    // Open asks as well: cancelled, the change stays and no file is chosen;
+    // not kept, the saved copy opens.
+    mdl_main::Model().AddAction(9, 1, "Record", "", {});
+    home.boxes.questions.clear();
+    chosen.clear();
+    home.boxes.answer = QMessageBox::Cancel;
+    w->Toolbar1_ButtonClick(2);
+    EXPECT_EQ(home.boxes.questions, QStringList{Text(180)});
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_EQ(mdl_main::Model().sensor(9).ActionCount, 2);
+    home.boxes.answer = QMessageBox::No;
+    w->Toolbar1_ButtonClick(2);
+    EXPECT_EQ(chosen, QList<bool>{true});
+    EXPECT_EQ(mdl_main::Model().sensor(9).ActionCount, 1);
 
     // Closing: nothing to ask while saved; with a change, 180 again.
     home.boxes.questions.clear();

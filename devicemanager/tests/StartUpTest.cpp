@@ -7,7 +7,10 @@
 #include "mrv/platform/Registry.h"
 #include "mrv/vzemb/ModuleSettings.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <mrv/test/TestPaths.h>
 
 #include <gtest/gtest.h>
 
@@ -147,4 +150,26 @@ TEST(StartUp, TextsComeFromTheManagersCatalogue)
     for (int n : {180, 181, 182, 183, 184, 185, 187, 188, 189, 190, 191, 801, 802, 809, 820, 821, 901, 902, 903, 904})
         EXPECT_FALSE(Text(n).isEmpty()) << n;
     EXPECT_TRUE(Text(185).contains(QLatin1Char('\n'))) << "three lines";
+}
+
+TEST(StartUp, HelpPrintsTheUsageAndStartsNoWindow)
+{
+    // No display and no installation: the usage needs neither.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const char* ask : {"--help", "-h"}) {
+        SCOPED_TRACE(ask);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QString::fromLatin1(mrv::test::program("kestrani")), {QString::fromLatin1(ask)});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        EXPECT_EQ(out.trimmed(), Text(825).trimmed());
+        EXPECT_TRUE(out.contains(QStringLiteral("DEVID#"))) << out.toStdString();
+    }
+    EXPECT_FALSE(AsksForUsage({QStringLiteral("DEVID#4")}));
 }

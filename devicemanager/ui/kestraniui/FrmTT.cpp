@@ -5,6 +5,7 @@
 #include "kestrani/DeviceTransfer.h"
 
 #include "mrvlang/TranslateForm.h"
+#include "mrvlogin/MessageBoxes.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -265,15 +266,24 @@ void FrmTT::Toolbar1_DayClick(int day)
 
 void FrmTT::cmdAdd_Click()
 {
+    if (!actionExists())
+        return;
     const std::optional<TimeOfDay> start = from_->time();
     const std::optional<TimeOfDay> end = to_->time();
-    if (!start || !end || seconds(*end) <= seconds(*start) || !actionExists())
+    const auto refuse = [this](int text) {
+        mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), Text(text), QMessageBox::Ok);
+    };
+    if (!start || !end) {
+        refuse(826);
         return;
+    }
     // The device file keeps hours and minutes: an interval that would end
-    // where it starts once the seconds are dropped is refused here rather
-    // than stored and lost.
-    if (end->hour * 60 + end->minute <= start->hour * 60 + start->minute)
+    // where it starts once the seconds are dropped is refused here, saying
+    // so, rather than stored and lost.
+    if (seconds(*end) <= seconds(*start) || end->hour * 60 + end->minute <= start->hour * 60 + start->minute) {
+        refuse(827);
         return;
+    }
     model_.AppendDayIntervals(sensor_, position_, day_, {Interval{*start, *end}});
     FillGrd();
     from_->setFocus();

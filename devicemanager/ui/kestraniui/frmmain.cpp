@@ -313,6 +313,8 @@ void frmmain::commandNew()
 
 void frmmain::commandOpen()
 {
+    if (!keepOrSave())
+        return;
     const QString file = mdl_main::ChooseFile(true, QString::fromStdString(mdl_main::Model().ConfigFileName()));
     if (file.isEmpty())
         return;
