@@ -116,7 +116,9 @@ int PopupMenu::Show(int x, int y)
     QMenu menu(owner_);
     fill(&menu, 0);
     QPoint at = QCursor::pos();
-    if ((x != kAtPointer || y != kAtPointer) && owner_)
+    // Either coordinate given as kAtPointer means the pointer: a caller that
+    // passes the sentinel once must not get a menu at the far edge.
+    if (x != kAtPointer && y != kAtPointer && owner_)
         at = owner_->mapToGlobal(QPoint(x / kTwipsPerPixel, y / kTwipsPerPixel));
     shown_ = &menu;
     QAction* chosen = menu.exec(at);

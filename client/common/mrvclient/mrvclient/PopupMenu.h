@@ -67,7 +67,7 @@ public:
     QList<int> Children(int parent) const;
 
     // Shows the current menu until it closes: at (x, y) twips of the owner,
-    // or at the mouse pointer for kAtPointer. The chosen item's number, 0
+    // or at the mouse pointer when either is kAtPointer. The chosen item's number, 0
     // when none was chosen; a choice also raises Click.
     int Show(int x, int y);
     // The menu while Show() runs (nullptr otherwise).

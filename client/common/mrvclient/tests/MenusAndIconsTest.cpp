@@ -1,6 +1,7 @@
 // The pop-up menu object on a real QMenu, and the model icon store on the
 // camera model library's own bitmaps.
 #include "desktoptest/DesktopTest.h"
+#include "desktoptest/MenuChoice.h"
 
 #include "mrvclient/PopupMenu.h"
 #include "mrvclient/frmCamIcons.h"
@@ -8,6 +9,7 @@
 #include "ModelBitmaps.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -91,6 +93,31 @@ TEST(PopupMenu, AChoiceRaisesClickAndClosingRaisesNothing)
     }
     ASSERT_EQ(clicks.size(), 1);
     EXPECT_EQ(clicks.first().first().toInt(), 5);
+}
+
+TEST(PopupMenu, OneSentinelCoordinateOpensAtThePointer)
+{
+    mrv::desktoptest::ensureApp();
+    QWidget owner;
+    owner.setGeometry(20, 20, 300, 300);
+    owner.show();
+    PopupMenu pum;
+    pum.setOwner(&owner);
+    pum.AddItem("Copy", {}, 0, 0, -1, false, true, "CamCopy");
+    const QPoint pointer(120, 90);
+    QCursor::setPos(pointer);
+    ASSERT_EQ(QCursor::pos(), pointer);
+    constexpr int at = PopupMenu::kAtPointer;
+    for (const auto& [x, y] : {std::pair{at, 0}, std::pair{0, at}, std::pair{at, at}}) {
+        QPoint shownAt(-1, -1);
+        mrv::desktoptest::ChooseFromMenu(
+            &pum, [&] { return pum.shownMenu(); }, [&, x = x, y = y] { pum.Show(x, y); },
+            [&](QAction*) {
+                shownAt = pum.shownMenu()->pos();
+                return false;
+            });
+        EXPECT_EQ(shownAt, pointer) << x << ", " << y;
+    }
 }
 
 TEST(ModelIcons, EachListStopsAtItsFirstGap)
