@@ -57,7 +57,7 @@ struct FrameWalker {
                 return Walk::Unfinished;
             }
             const qint32 len = le::get<qint32>(buf, q);
-            if (len < 0)
+            if (len < 0 || len > kMaxSupFrameText)
                 return Walk::Drop;
             q += 5 + qint64(len);
             if (q > n()) {
@@ -111,7 +111,7 @@ struct FrameWalker {
             if (p + head > n())
                 return Walk::Unfinished;
             const qint32 len = le::get<qint32>(buf, p + head - 4);
-            if (len < 0)
+            if (len < 0 || len > kMaxSupFrameText)
                 return Walk::Drop;
             end = p + head + qint64(len);
             s.ItemEndPos = static_cast<qint32>(std::min<qint64>(end, INT32_MAX));

@@ -11,8 +11,10 @@
 // The corporate layout carries the relayed server's id after the type byte
 // (MESSAGE 0, id, len, text; SERVERSTATE 1, id, count, records) and adds
 // REFRESH_CONF, the single byte 2.
-// Any other type, or a negative length, drops everything held: the next
-// piece starts with a frame.
+// Any other type, a negative length or one above kMaxSupFrameText drops
+// everything held: the next piece starts with a frame. (The service's texts
+// are a few kilobytes at most; a peer announcing more would have the client
+// hold whatever it sends.)
 //
 // Item text: Procid#msgType#MsgCode#desc#MsgInfo#time in Windows-1252, the
 // time an OLE automation date written with the service's decimal separator.
@@ -22,6 +24,8 @@
 #include <QString>
 
 namespace mrv::supervision {
+
+inline constexpr qint32 kMaxSupFrameText = 1 << 20;
 
 struct SupEvent {
     enum Kind { Message, ServerState, RefreshConf };

@@ -96,6 +96,12 @@ TEST(SupReplyParser, FramesCutAnywhere)
         // starts with a frame.
         {"unknown kind mid-piece", {m1 + QByteArray(1, '\x09') + m2, m2}, {{gateEvent}, {yardEvent}}},
         {"negative length", {QByteArray(1, '\0') + le32(-4) + m1, m1}, {{}, {gateEvent}}},
+        // A length above any text the service sends is not waited for.
+        {"message length beyond the bound", {QByteArray(1, '\0') + le32(kMaxSupFrameText + 1) + m1, m1},
+         {{}, {gateEvent}}},
+        {"process list beyond the bound", {QByteArray(1, '\x07') + le32(0x7FFFFFFF), m1}, {{}, {gateEvent}}},
+        {"state record beyond the bound", {QByteArray("\x01\x01", 2) + le32(kMaxSupFrameText + 1), m1},
+         {{}, {gateEvent}}},
         {"five fields raise nothing", {messageFrame("2#0#0#desc#info") + m1}, {{gateEvent}}},
         {"a byte field of 256", {messageFrame(itemText(256, 0, "x", "")) + m1}, {{gateEvent}}},
         {"a time that is no number", {messageFrame(itemText(1, 0, "x", "", "")) + m1}, {{gateEvent}}},
