@@ -386,7 +386,14 @@ void frmcontainer::Unload()
     if (hooks_.shutdown)
         hooks_.shutdown();
     newConf_.reset();
-    launchProc_.reset();
+    // The launch event is the service's alone: its name goes with the
+    // service, so a console asking for a check finds no service rather than
+    // setting an event that nobody waits on. (The configuration event is
+    // the consoles' as well and stays.)
+    if (launchProc_) {
+        launchProc_.reset();
+        NamedEvent::unlink(kLaunchEvent);
+    }
     cleanUp();
     emit finished();
 }
