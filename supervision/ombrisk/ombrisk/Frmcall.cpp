@@ -47,7 +47,7 @@ constexpr std::int32_t kSaveFailedText = 6204;
 QString typeText(int cmd) { return cmd == 1 ? GetText(616) : cmd == 2 ? GetText(615) : QString(); }
 QString modeText(int mode)
 {
-    return mode == 0 ? GetText(904) : mode == 1 ? GetText(622) : mode == 2 ? GetText(623) : QString();
+    return mode == 0 ? GetText(706) : mode == 1 ? GetText(622) : mode == 2 ? GetText(623) : QString();
 }
 
 // The machine's own IPv4 address (the SMS service's default host).
@@ -103,7 +103,7 @@ Frmcall::Frmcall(QWidget* parent) : QDialog(parent)
     TxtMsg->setObjectName(QStringLiteral("TxtMsg"));
     TxtMsg->setMaximumHeight(60);
     top->addWidget(TxtMsg, 3, 1);
-    chkProcErr = new QCheckBox(QStringLiteral("904"), this);
+    chkProcErr = new QCheckBox(QStringLiteral("706"), this);
     chkProcErr->setObjectName(QStringLiteral("chkProcErr"));
     chkProcRec = new QCheckBox(QStringLiteral("622"), this);
     chkProcRec->setObjectName(QStringLiteral("chkProcRec"));
@@ -129,7 +129,7 @@ Frmcall::Frmcall(QWidget* parent) : QDialog(parent)
     Lvw->setRootIsDecorated(false);
     Lvw->setSelectionBehavior(QAbstractItemView::SelectRows);
     Lvw->setHeaderLabels({QStringLiteral("115"), QStringLiteral("631"), QStringLiteral("618"), QStringLiteral("567"),
-                          QStringLiteral("498"), QStringLiteral("617")});
+                          QStringLiteral("708"), QStringLiteral("617")});
     top->addWidget(Lvw, 5, 0, 1, 4);
     cmdOK = new QPushButton(QStringLiteral("301"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));

@@ -547,7 +547,7 @@ void frmAdvise::closeEvent(QCloseEvent* event)
 frmAdviseRep::frmAdviseRep(QWidget* parent) : AdviseView(parent, true)
 {
     setObjectName(QStringLiteral("frmAdviseRep"));
-    setWindowTitle(QStringLiteral("Información del Aviso"));
+    setWindowTitle(QStringLiteral("586"));
     setModal(true);
     for (int i : {1, 2, 3})
         Frame1[i]->setTitle(QStringLiteral("144"));

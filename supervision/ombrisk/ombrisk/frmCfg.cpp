@@ -75,9 +75,14 @@ int wholeNumber(const QString& text)
 Qt::CheckState boxValue(const QString& text)
 {
     const int v = wholeNumber(text);
-    if (v < 0 || v > 2)
-        throw Stop{};
-    return static_cast<Qt::CheckState>(v);
+    // Stored 0 unchecked, 1 checked, 2 greyed; Qt numbers its states otherwise
+    // (1 is the half-ticked state), so the value is never cast.
+    switch (v) {
+    case 0: return Qt::Unchecked;
+    case 1: return Qt::Checked;
+    case 2: return Qt::PartiallyChecked;
+    default: throw Stop{};
+    }
 }
 
 int byteValue(const QString& text)
@@ -239,7 +244,7 @@ frmCfg::frmCfg(QWidget* parent) : QDialog(parent)
     picMain->setObjectName(QStringLiteral("picMain"));
     auto* main = new QVBoxLayout(picMain);
     {
-        auto* l = new QHBoxLayout(group("frameType", "498", main));
+        auto* l = new QHBoxLayout(group("frameType", "708", main));
         optOmbrisk = new QRadioButton(QStringLiteral("594"), this);
         optOmbrisk->setObjectName(QStringLiteral("optOmbrisk"));
         optServerState = new QRadioButton(QStringLiteral("688"), this);
@@ -253,7 +258,7 @@ frmCfg::frmCfg(QWidget* parent) : QDialog(parent)
         auto* l = new QHBoxLayout(fraReceive);
         check(chkInf, "chkInf", "228", l);
         check(chkWarning, "chkWarning", "554", l);
-        check(chkErr, "chkErr", "904", l);
+        check(chkErr, "chkErr", "706", l);
     }
     {
         auto* l = new QGridLayout(group("fraSound", "557", main));
@@ -264,7 +269,7 @@ frmCfg::frmCfg(QWidget* parent) : QDialog(parent)
         auto* kinds = new QHBoxLayout;
         check(chkInfSound, "chkInfSound", "228", kinds);
         check(chkWarningSound, "chkWarningSound", "554", kinds);
-        check(chkErrSound, "chkErrSound", "904", kinds);
+        check(chkErrSound, "chkErrSound", "706", kinds);
         l->addLayout(kinds, 1, 0);
     }
     {
@@ -327,7 +332,7 @@ frmCfg::frmCfg(QWidget* parent) : QDialog(parent)
         Lvw->setObjectName(QStringLiteral("Lvw"));
         Lvw->setRootIsDecorated(false);
         Lvw->setSelectionBehavior(QAbstractItemView::SelectRows);
-        Lvw->setHeaderLabels({QStringLiteral("Unidad de disco"), QStringLiteral("Espacio Libre")});
+        Lvw->setHeaderLabels({QStringLiteral("446"), QStringLiteral("447")});
         disk->addWidget(Lvw, disk->rowCount(), 0, 1, 4);
         auto* cams = new QGridLayout(group("fraCams", "176", procs));
         monitor(chkCamIP, "chkCamIP", "562", 1, cams, "cmbCamIpPeriod", "lblCamIPPeriod");
@@ -350,8 +355,6 @@ frmCfg::frmCfg(QWidget* parent) : QDialog(parent)
     top->addLayout(keys);
 
     mrv::lang::mdl_ml::TranslateForm(this);
-    Lvw->headerItem()->setText(0, QStringLiteral("Unidad de disco"));
-    Lvw->headerItem()->setText(1, QStringLiteral("Espacio Libre"));
 
     // The operator's changes, each into the user log while the window shows.
     const std::pair<QCheckBox*, QString> logged[] = {
@@ -363,12 +366,12 @@ frmCfg::frmCfg(QWidget* parent) : QDialog(parent)
         {chkSVC, GetText(567) + QLatin1Char(' ') + GetText(558)},
         {chkInf, GetText(556) + QLatin1Char(':') + GetText(228)},
         {chkWarning, GetText(556) + QLatin1Char(':') + GetText(554)},
-        {chkErr, GetText(556) + QLatin1Char(':') + GetText(904)},
+        {chkErr, GetText(556) + QLatin1Char(':') + GetText(706)},
         {chkSound, GetText(557)},
         {chkSoundLoop, GetText(557) + QLatin1Char(':') + GetText(280)},
         {chkInfSound, GetText(557) + QLatin1Char(':') + GetText(228)},
         {chkWarningSound, GetText(557) + QLatin1Char(':') + GetText(554)},
-        {chkErrSound, GetText(557) + QLatin1Char(':') + GetText(904)},
+        {chkErrSound, GetText(557) + QLatin1Char(':') + GetText(706)},
         {chkDeleteOnClose, GetText(560)},
     };
     for (const auto& [box, text] : logged)
@@ -389,12 +392,12 @@ frmCfg::frmCfg(QWidget* parent) : QDialog(parent)
     connect(optOmbrisk, &QRadioButton::clicked, this, [this] {
         EnableReceiveOptions(optOmbrisk->isChecked());
         if (isVisible())
-            mdl_main::WriteUserLog(5072, GetText(498) + QLatin1Char(' ') + GetText(594));
+            mdl_main::WriteUserLog(5072, GetText(708) + QLatin1Char(' ') + GetText(594));
     });
     connect(optServerState, &QRadioButton::clicked, this, [this] {
         EnableReceiveOptions(!optServerState->isChecked());
         if (isVisible())
-            mdl_main::WriteUserLog(5072, GetText(498) + QLatin1Char(' ') + GetText(688));
+            mdl_main::WriteUserLog(5072, GetText(708) + QLatin1Char(' ') + GetText(688));
     });
     connect(UpLogDays, &QSpinBox::valueChanged, this, [this](int days) {
         if (isVisible())

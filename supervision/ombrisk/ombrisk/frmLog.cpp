@@ -128,7 +128,7 @@ frmLog::~frmLog()
     if (m_frmSearch)
         delete m_frmSearch.data();
     if (!m_closed)
-        mdl_main::WriteUserLog(5069, QStringLiteral("Logs"));
+        mdl_main::WriteUserLog(5069, GetText(565));
 }
 
 void frmLog::closeEvent(QCloseEvent* event)
@@ -138,7 +138,7 @@ void frmLog::closeEvent(QCloseEvent* event)
         m_frmSearch->close();
     if (!m_closed) {
         m_closed = true;
-        mdl_main::WriteUserLog(5069, QStringLiteral("Logs"));
+        mdl_main::WriteUserLog(5069, GetText(565));
     }
     event->accept();
 }
@@ -213,16 +213,21 @@ void frmLog::RefreshMessages()
                 addNoDayRow();
                 continue;
             }
-            if (!file->FileEOF() && file->ReadFileToLog() == 0) {
-                for (qint32 i = 0; i <= file->LogReturnItmSz() && !m_cancel; ++i) {
-                    const QStringList fields = file->ReturnLogItm(i).split(QLatin1Char('#'));
-                    if (!filtered || LogItems::Matches(fields, criteria))
-                        addRow(fields);
-                    QApplication::processEvents();
-                }
-            }
+            // The day is read whole, then its lock goes at once: the monitors
+            // wait for it to write their findings, and a long day must not
+            // hold them while the rows are added.
+            QStringList items;
+            if (!file->FileEOF() && file->ReadFileToLog() == 0)
+                for (qint32 i = 0; i <= file->LogReturnItmSz(); ++i)
+                    items << file->ReturnLogItm(i);
             file->UnLockFile();
             file.reset();
+            for (qsizetype i = 0; i < items.size() && !m_cancel; ++i) {
+                const QStringList fields = items.at(i).split(QLatin1Char('#'));
+                if (!filtered || LogItems::Matches(fields, criteria))
+                    addRow(fields);
+                QApplication::processEvents();
+            }
             QApplication::processEvents();
         }
         if (!m_cancel && lvw->topLevelItemCount() > 0)

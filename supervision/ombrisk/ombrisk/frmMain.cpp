@@ -6,6 +6,7 @@
 #include "ombrisk/frmLog.h"
 #include "ombrisk/frmOnLine.h"
 #include "ombrisk/frmProfile.h"
+#include "ombrisk/frmSearch.h"
 #include "ombrisk/frmServerState.h"
 #include "ombrisk/mdl_main.h"
 #include "ombrisk/modCodec.h"
@@ -27,6 +28,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QHeaderView>
+#include <QLocale>
 #include <QSoundEffect>
 #include <QSystemTrayIcon>
 #include <QTreeWidget>
@@ -42,11 +44,20 @@ constexpr int kTwips = 15;
 constexpr const char* kSoundDefault = "1#0#0#0#1";
 constexpr const char* kClientDefault = "1#0,0,0,0";
 constexpr const char* kConfDefault = "1#1#1#30#0";
-constexpr const char* kDateSortTag = "yyyy/mm/dd hh:nn:ss|dd/mm/yyyy hh:nn:ss";
-// The date column's text; the sort tag reads it back.
-constexpr const char* kDateFormat = "dd/MM/yyyy hh:mm:ss";
+constexpr const char* kDateSortForm = "yyyy/mm/dd hh:nn:ss";
+
+// A toolkit date pattern in the list sorting's words (mm month, nn minutes).
+QString sortWords(const QString& pattern)
+{
+    QString out;
+    for (const QChar c : pattern)
+        out += c == QLatin1Char('M') ? QLatin1Char('m') : c == QLatin1Char('m') ? QLatin1Char('n') : c.toLower();
+    return out;
+}
 
 } // namespace
+
+QString frmMain::DateFormat() { return frmSearch::dateFormat() + QStringLiteral(" hh:mm:ss"); }
 
 frmMain::Windows& frmMain::windows()
 {
@@ -93,7 +104,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     Lvw->setContextMenuPolicy(Qt::CustomContextMenu);
     setCentralWidget(Lvw);
     mrv::lang::mdl_ml::TranslateForm(this);
-    mrv::client::modLVSorting::SetColumnTag(Lvw, 2, QString::fromLatin1(kDateSortTag));
+    // The date column sorts by date and shows the user's regional form; the
+    // sort tag reads that form back.
+    mrv::client::modLVSorting::SetColumnTag(
+        Lvw, 2, QString::fromLatin1(kDateSortForm) + QLatin1Char('|') + sortWords(DateFormat()));
     mrv::client::mdl_lvback::SetListBackground(
         Lvw, mdl_main::ProgramFolder() + QLatin1Char('/') + mdl_main::State().ListBackPicture);
     connect(Lvw->header(), &QHeaderView::sectionClicked, this, &frmMain::ColumnClick);
@@ -212,11 +226,11 @@ std::int16_t frmMain::UpdateConfig()
                 if (m_ServerState) {
                     m_ServerState->setParent(this);
                     m_ServerState->setWindowFlags(Qt::Widget);
-                    m_ServerState->setGeometry(centralWidget()->geometry());
                     m_ServerState->show();
                 }
             }
             resize(9720 / kTwips, 5300 / kTwips);
+            placeServerState();
         }
         return 0;
     } catch (...) {
@@ -231,11 +245,18 @@ void frmMain::closeSupervision()
     delete m_ServerState.data();
 }
 
+// The view fills the window. Not from the list's geometry: the list is
+// hidden in this mode, and a hidden widget is not laid out.
+void frmMain::placeServerState()
+{
+    if (m_ServerState)
+        m_ServerState->setGeometry(rect());
+}
+
 void frmMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    if (m_ServerState)
-        m_ServerState->setGeometry(0, 0, centralWidget()->width(), centralWidget()->height());
+    placeServerState();
 }
 
 void frmMain::showEvent(QShowEvent* event)
@@ -259,7 +280,7 @@ QTreeWidgetItem* frmMain::addRow(int type, int icon, const QString& second, cons
     auto* row = new QTreeWidgetItem;
     row->setText(0, mdl_main::ItemTypeName(type));
     row->setText(1, second);
-    row->setText(2, when.toString(QString::fromLatin1(kDateFormat)));
+    row->setText(2, QLocale().toString(when, DateFormat()));
     row->setData(0, kKeyRole, QStringLiteral("p") + QString::number(++rowCounter_));
     row->setData(0, kTagRole, tag);
     static const char* icons[] = {"info", "ombrisk/warning", "ombrisk/error"};
@@ -311,7 +332,7 @@ void frmMain::ServerConnectionChanged(std::int32_t, std::uint8_t state)
 {
     const int type = state != 0 ? 0 : 2;
     addRow(type, type == 0 ? 1 : 3,
-           state != 0 ? QStringLiteral("Supervision Service: OK") : QStringLiteral("Supervision Service: Failed"),
+           GetText(state != 0 ? 710 : 711),
            QDateTime::currentDateTime(), state != 0 ? QStringLiteral("NOSHOW2") : QStringLiteral("NOSHOW1"));
     selectLast();
     CheckSound(type);
@@ -346,7 +367,7 @@ void frmMain::SysTrayIcon(int command, const QString& message)
     case 3:
         if (!tray_ && QSystemTrayIcon::isSystemTrayAvailable()) {
             tray_ = new QSystemTrayIcon(mrv::windows::IconTable::appIcon(QStringLiteral("ombrisk")), this);
-            tray_->setToolTip(command == 0 ? QStringLiteral("Bandeja de Entrada") : GetText(70));
+            tray_->setToolTip(GetText(command == 0 ? 594 : 70));
             connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
                 if (why == QSystemTrayIcon::Context || why == QSystemTrayIcon::Trigger)
                     showMenu(QStringLiteral("MAIN"));
@@ -490,7 +511,7 @@ void frmMain::MenuCommand(const QString& key)
             m_FrmLog->raise();
             return;
         }
-        openWindow(m_FrmLog, windows().logViewer, true, QStringLiteral("Logs"));
+        openWindow(m_FrmLog, windows().logViewer, true, GetText(565));
     } else if (key == QLatin1String("Close")) {
         close();
     } else if (key == QLatin1String("MsgListOpen")) {

@@ -108,6 +108,9 @@ public:
         std::function<QWidget*(frmMain*, const QString&, int, const QString&)> serverState;
     };
     static Windows& windows();
+    // The date column's form: the user's regional short date with four-digit
+    // years, then the time.
+    static QString DateFormat();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,6 +123,7 @@ private:
     void selectLast();
     void sortList();
     void closeSupervision();
+    void placeServerState();
     void buildMenus();
     void showMenu(const QString& name);
     void openWindow(QPointer<QWidget>& slot, const std::function<QWidget*(frmMain*)>& make, bool logOpen,

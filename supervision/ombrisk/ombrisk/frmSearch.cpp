@@ -60,16 +60,14 @@ frmSearch::frmSearch(QWidget* parent) : QWidget(parent)
     grid->addWidget(new QLabel(QStringLiteral("567:"), fraCriteria), row++, 0, 1, 3);
     static const char* monitors[] = {"577", "575", "574", "576", "591", "592"};
     for (int i = 0; i < 7; ++i) {
-        chkProc[i] = new QCheckBox(i < 6 ? QString::fromLatin1(monitors[i])
-                                         : QStringLiteral("Servidores: CONEXION IP"),
-                                   fraCriteria);
+        chkProc[i] = new QCheckBox(i < 6 ? QString::fromLatin1(monitors[i]) : QStringLiteral("700"), fraCriteria);
         chkProc[i]->setObjectName(QStringLiteral("chkProc%1").arg(i));
         chkProc[i]->setChecked(true);
         chkProc[i]->setProperty("tag", QString::number(i));
         grid->addWidget(chkProc[i], row++, 0, 1, 3);
     }
     grid->addWidget(new QLabel(QStringLiteral("204:"), fraCriteria), row++, 0, 1, 3);
-    static const char* types[] = {"228", "554", "904"};
+    static const char* types[] = {"228", "554", "706"};
     for (int i = 0; i < 3; ++i) {
         chkType[i] = new QCheckBox(QString::fromLatin1(types[i]), fraCriteria);
         chkType[i]->setObjectName(QStringLiteral("chkType%1").arg(i));

@@ -48,7 +48,10 @@ void WriteLog(std::int32_t number, const QString& arguments, std::uint8_t errorF
     if (text.isNull())
         return;
     const QString date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-    const QByteArray line = (date + QLatin1Char('\t') + text + QStringLiteral("\r\n")).toLocal8Bit();
+    // Secrets masked and control characters escaped: a URL's password or a
+    // peer's text must not reach the file or break its lines.
+    const QString safe = QString::fromStdString(mrv::platform::logText(text.toStdString()));
+    const QByteArray line = (date + QLatin1Char('\t') + safe + QStringLiteral("\r\n")).toLocal8Bit();
     mrv::platform::appendLogLine(QFile::encodeName(LogFile()).toStdString(), std::string_view(line.constData(),
                                  static_cast<std::size_t>(line.size())), kMaxFileSize);
 }

@@ -170,8 +170,8 @@ QString ItemTypeName(int type)
     switch (type) {
     case 0: return GetText(228);
     case 1: return GetText(554);
-    case 2: return GetText(904);
-    case 3: return QStringLiteral("Resultado");
+    case 2: return GetText(706);
+    case 3: return GetText(707);
     default: return QString();
     }
 }
@@ -192,8 +192,23 @@ int Main(const QStringList& arguments, std::FILE* input)
         mrv::windows::StartKit::LoadSkin();
     const QString commandLine = arguments.mid(1).join(QLatin1Char('$'));
     QStringList items = commandLine.split(QLatin1Char('$'));
+    // A password written on the command line is readable by every user of the
+    // machine: only "-" (the password on standard input) signs in; any other
+    // text leaves the sign-in to the login window.
+    bool literalPassword = false;
+    for (const QString& item : items) {
+        const QStringList f = item.split(QLatin1Char('#'));
+        if (f.at(0).trimmed().toUpper() == QLatin1String("LOGIN") && f.value(2) != QLatin1String("-"))
+            literalPassword = true;
+    }
     mrv::login::LoginHandOff::ReadPasswords(items, input);
     ParseCommandLine(commandLine.isEmpty() ? QString() : items.join(QLatin1Char('$')));
+    if (literalPassword) {
+        st.LoginGiven = false;
+        st.LoginPassword.clear();
+        logError(QStringLiteral("a LOGIN password on the command line is not taken: give \"-\" and the password on "
+                                "standard input"));
+    }
 
     // One console per user unless -NP: a second start ends silently.
     if (!st.SecondInstance && !mrv::windows::StartKit::ClaimInstance())
@@ -235,7 +250,7 @@ int Main(const QStringList& arguments, std::FILE* input)
     }
     if (!HasConsoleRight()) {
         WriteUserLog(5120, QString());
-        mrv::login::messageBoxes().show(nullptr, QMessageBox::Warning, QStringLiteral("OMBRISK"), GetText(1027),
+        mrv::login::messageBoxes().show(nullptr, QMessageBox::Warning, QStringLiteral("OMBRISK"), GetText(709),
                                         QMessageBox::Ok);
         return closingPath(kExitDone);
     }

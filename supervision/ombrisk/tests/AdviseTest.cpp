@@ -8,8 +8,10 @@
 
 #include "mrvlang/mdl_ml.h"
 
+#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QTreeWidget>
 
 using namespace mrv::ombrisk;
@@ -80,7 +82,8 @@ TEST_F(OmbriskAdvise, DetailsOfEachMonitor)
         EXPECT_EQ(w->label("lblproc")->text(), mdl_main::MonitorName(c.procid));
         EXPECT_EQ(w->label("lbltype")->text(), mdl_main::ItemTypeName(c.type));
         EXPECT_EQ(w->label("lbldesc")->text(), QStringLiteral("the description"));
-        EXPECT_EQ(w->label("lblFecha")->text(), QStringLiteral("15/03/2023 12:00:00"));
+        EXPECT_EQ(w->label("lblFecha")->text(),
+                  QLocale().toString(QDateTime(QDate(2023, 3, 15), QTime(12, 0)), frmMain::DateFormat()));
         for (int f = 0; f < 10; ++f)
             EXPECT_EQ(w->Frame1[f]->isVisibleTo(w), f == c.frame) << "frame " << f;
         for (const auto& [name, text] : c.labels)
@@ -147,13 +150,13 @@ TEST_F(OmbriskAdvise, TheLogsReportWindowShowsSharesWithOneDecimal)
         frmAdviseRep w;
         w.setListItm(&row, QString::fromLatin1(c.tag));
         w.Load();
-        EXPECT_EQ(w.windowTitle(), QStringLiteral("Información del Aviso"));
+        EXPECT_EQ(w.windowTitle(), mrv::lang::mdl_ml::GetText(586));
         EXPECT_EQ(w.label("lbldesc")->text(), QStringLiteral("low space"));
         EXPECT_EQ(w.label("lblespused3")->text(), QString::fromLatin1(c.used));
         EXPECT_EQ(w.label("lblespfree3")->text(), QString::fromLatin1(c.free));
     }
     // A result row shows the list frame as the notice window does.
-    QTreeWidgetItem row({QStringLiteral("Resultado"), mdl_main::MonitorName(2), QString(), QString()});
+    QTreeWidgetItem row({mdl_main::ItemTypeName(3), mdl_main::MonitorName(2), QString(), QString()});
     frmAdviseRep w;
     w.setListItm(&row, QStringLiteral("2#0#1$1@Gate@ERROR#3"));
     w.Load();

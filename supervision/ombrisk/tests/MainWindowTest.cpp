@@ -8,6 +8,9 @@
 
 #include "mrvlang/mdl_ml.h"
 
+#include <QDateTime>
+#include <QLocale>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace mrv::ombrisk;
@@ -38,8 +41,8 @@ TEST(OmbriskMain, NoticeRows)
         {0, 2, "20230315120000", "C:\\$100$60$40$20", nullptr, 3},
         {4, 1, "20230315120001", "", nullptr, 2},
         // A result with failed elements shows as an error, named as a result.
-        {2, 3, "20230315120002", "2$1@Gate@ERROR$2@Yard@ERROR", "Resultado", 3},
-        {2, 3, "20230315120003", "0$1@Gate@OK$2@Yard@OK", "Resultado", 1},
+        {2, 3, "20230315120002", "2$1@Gate@ERROR$2@Yard@ERROR", "Result", 3},
+        {2, 3, "20230315120003", "0$1@Gate@OK$2@Yard@OK", "Result", 1},
         // The same clock tick twice: both rows are listed.
         {5, 0, "20230315120003", "", nullptr, 1},
     };
@@ -55,8 +58,7 @@ TEST(OmbriskMain, NoticeRows)
         EXPECT_EQ(row->text(0), c.typeText ? QString::fromLatin1(c.typeText) : mdl_main::ItemTypeName(c.type));
         EXPECT_EQ(row->text(1), mdl_main::MonitorName(c.procid));
         const QString t = QString::fromLatin1(c.time);
-        EXPECT_EQ(row->text(2), t.mid(6, 2) + '/' + t.mid(4, 2) + '/' + t.left(4) + ' ' + t.mid(8, 2) + ':' +
-                                    t.mid(10, 2) + ':' + t.mid(12, 2));
+        EXPECT_EQ(row->text(2), QLocale().toString(QDateTime::fromString(t, "yyyyMMddhhmmss"), frmMain::DateFormat()));
         EXPECT_EQ(frmMain::rowTag(row), QStringLiteral("%1#%2#%3#desc#%4")
                                             .arg(c.procid)
                                             .arg(c.type)
@@ -71,7 +73,7 @@ TEST(OmbriskMain, NoticeRows)
     main->ServerConnectionChanged(0, 0);
     main->ServerConnectionChanged(0, 1);
     const int n = main->Lvw->topLevelItemCount();
-    EXPECT_EQ(main->Lvw->topLevelItem(n - 2)->text(1), QStringLiteral("Supervision Service: Failed"));
+    EXPECT_EQ(main->Lvw->topLevelItem(n - 2)->text(1), QStringLiteral("Supervision service: failed"));
     EXPECT_EQ(frmMain::rowTag(main->Lvw->topLevelItem(n - 2)), QStringLiteral("NOSHOW1"));
     EXPECT_EQ(main->Lvw->topLevelItem(n - 2)->data(0, frmMain::kIconRole).toInt(), 3);
     EXPECT_EQ(frmMain::rowTag(main->Lvw->topLevelItem(n - 1)), QStringLiteral("NOSHOW2"));
@@ -87,18 +89,47 @@ TEST(OmbriskMain, SortingByDateKeepsTheDisplayFormAndTheOrder)
     // 01/04/2019, and 2018 before both.
     for (const char* t : {"20190401100000", "20190305140211", "20181231235959"})
         main->NewMessage(0, 0, 0, QStringLiteral("d"), QString::fromLatin1(t), QString());
+    const auto shown = [](const char* t) {
+        return QLocale().toString(QDateTime::fromString(QString::fromLatin1(t), "yyyyMMddhhmmss"), frmMain::DateFormat());
+    };
     main->ColumnClick(2);
     EXPECT_EQ(column(main->Lvw, 2),
-              (QStringList{"31/12/2018 23:59:59", "05/03/2019 14:02:11", "01/04/2019 10:00:00"}));
+              (QStringList{shown("20181231235959"), shown("20190305140211"), shown("20190401100000")}));
     main->ColumnClick(2);
     EXPECT_EQ(column(main->Lvw, 2),
-              (QStringList{"01/04/2019 10:00:00", "05/03/2019 14:02:11", "31/12/2018 23:59:59"}));
+              (QStringList{shown("20190401100000"), shown("20190305140211"), shown("20181231235959")}));
     // A sorted list stays sorted: the new row is not last, and the last row
     // is the one selected.
     main->NewMessage(0, 0, 0, QStringLiteral("d"), QStringLiteral("20200101000000"), QString());
-    EXPECT_EQ(main->Lvw->topLevelItem(0)->text(2), QStringLiteral("01/01/2020 00:00:00"));
+    EXPECT_EQ(main->Lvw->topLevelItem(0)->text(2), shown("20200101000000"));
     EXPECT_TRUE(main->Lvw->topLevelItem(3)->isSelected());
     EXPECT_FALSE(main->Lvw->topLevelItem(0)->isSelected());
+}
+
+TEST(OmbriskMain, DatesShowInTheRegionalFormAndSortByDate)
+{
+    const struct {
+        QLocale locale;
+        QStringList ascending;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         {"12/31/2018 23:59:59", "3/5/2019 14:02:11", "4/1/2019 10:00:00"}},
+        {QLocale(QLocale::German, QLocale::Germany), {"31.12.2018 23:59:59", "05.03.2019 14:02:11", "01.04.2019 10:00:00"}},
+    };
+    const QLocale before;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        ConsoleHome home;
+        frmMain* main = startConsole(home);
+        ASSERT_NE(main, nullptr);
+        for (const char* t : {"20190401100000", "20190305140211", "20181231235959"})
+            main->NewMessage(0, 0, 0, QStringLiteral("d"), QString::fromLatin1(t), QString());
+        main->ColumnClick(2);
+        EXPECT_EQ(column(main->Lvw, 2), c.ascending);
+        main->close();
+    }
+    QLocale::setDefault(before);
 }
 
 TEST(OmbriskMain, TheSettingsMakeTheLoginConfiguration)
@@ -133,6 +164,22 @@ TEST(OmbriskMain, TheSettingsMakeTheLoginConfiguration)
         EXPECT_EQ(main->supPort(), c.port);
         EXPECT_EQ(main->Lvw->isVisibleTo(main), main->displayMode() == 0);
     }
+}
+
+TEST(OmbriskMain, TheServerStateViewFillsTheWindow)
+{
+    ConsoleHome home;
+    home.exec(mrv::brennix::Sql("insert into prms (nm,val) values ('SUPCONF','1#1#1#30#1')"));
+    frmMain* main = startConsole(home);
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->displayMode(), 1);
+    ASSERT_NE(main->m_ServerState, nullptr);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    EXPECT_EQ(main->m_ServerState->geometry(), main->rect());
+    main->resize(main->width() + 120, main->height() + 80);
+    EXPECT_TRUE(mrv::desktoptest::spinUntil([&] { return main->m_ServerState->geometry() == main->rect(); }));
+    main->close();
 }
 
 TEST(OmbriskMain, SoundsFollowTheSoundSettings)

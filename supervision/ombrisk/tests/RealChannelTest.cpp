@@ -56,7 +56,7 @@ TEST(OmbriskRealChannel, ListsTheNoticesTheServicesChannelPushes)
     }
     ASSERT_TRUE(mrv::testpeers::spinUntil([&] { return main->Lvw->topLevelItemCount() == 3; }))
         << lines.join('\n').toStdString();
-    EXPECT_EQ(column(main->Lvw, 1), (QStringList{QStringLiteral("Supervision Service: OK"), mdl_main::MonitorName(0),
+    EXPECT_EQ(column(main->Lvw, 1), (QStringList{QStringLiteral("Supervision service: OK"), mdl_main::MonitorName(0),
                                                  mdl_main::MonitorName(4)}));
     const QString tag = frmMain::rowTag(main->Lvw->topLevelItem(1));
     EXPECT_TRUE(tag.startsWith("0#2#") && tag.endsWith("#Poco espacio#/rec@10@5@ERROR")) << tag.toStdString();

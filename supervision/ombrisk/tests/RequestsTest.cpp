@@ -153,6 +153,9 @@ TEST_F(OmbriskRequests, SettingsKeepEachChooserOnItsProfile)
     // An id no profile has: no choice, saved as -1.
     EXPECT_EQ(cfg->cmbPeriod[1]->currentIndex(), -1);
     EXPECT_FALSE(cfg->chkWarning->isChecked());
+    // A stored 1 is a full tick, not the half-ticked state.
+    for (QCheckBox* box : {cfg->ChkDisk, cfg->chkCamIP, cfg->chkInf, cfg->chkErr, cfg->chkSound})
+        EXPECT_EQ(box->checkState(), Qt::Checked) << box->objectName().toStdString();
     // A count above the up-down's range shows as stored; the mode is
     // the server state.
     EXPECT_EQ(cfg->UpLogDays->value(), 200);

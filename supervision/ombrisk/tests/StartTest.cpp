@@ -4,6 +4,8 @@
 
 #include "mrvlogin/UserState.h"
 
+#include <QTimer>
+
 using namespace mrv::ombrisk;
 using test::ConsoleHome;
 
@@ -54,8 +56,9 @@ TEST(OmbriskStart, DisplayTextsOfMonitorsAndTypes)
     EXPECT_EQ(mdl_main::MonitorName(-1), QString());
     EXPECT_EQ(mdl_main::ItemTypeName(0), mrv::lang::mdl_ml::GetText(228));
     EXPECT_EQ(mdl_main::ItemTypeName(1), mrv::lang::mdl_ml::GetText(554));
-    EXPECT_EQ(mdl_main::ItemTypeName(2), mrv::lang::mdl_ml::GetText(904));
-    EXPECT_EQ(mdl_main::ItemTypeName(3), QStringLiteral("Resultado"));
+    // The console's own words, not another program's texts.
+    EXPECT_EQ(mdl_main::ItemTypeName(2), QStringLiteral("Error"));
+    EXPECT_EQ(mdl_main::ItemTypeName(3), QStringLiteral("Result"));
     EXPECT_EQ(mdl_main::ItemTypeName(4), QString());
     EXPECT_FALSE(mdl_main::MonitorName(0).isEmpty());
 }
@@ -102,6 +105,32 @@ TEST(OmbriskStart, TheLoginSettingDecidesWhoStarts)
     }
 }
 
+TEST(OmbriskStart, APasswordOnTheCommandLineDoesNotSignIn)
+{
+    // The password right and in argv: the login window comes instead; closed
+    // without a sign-in, the start ends with no main window.
+    for (const char* line : {"LOGIN#root#Root-Password-1", "login#root"}) {
+        SCOPED_TRACE(line);
+        ConsoleHome home("1");
+        int windows = 0;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ++windows;
+                modal->close();
+            }
+        });
+        answer.start();
+        EXPECT_EQ(test::start({QString::fromLatin1(line)}), mdl_main::kExitDone);
+        answer.stop();
+        EXPECT_EQ(windows, 1);
+        EXPECT_EQ(mdl_main::MainWindow(), nullptr);
+        EXPECT_FALSE(home.userLogIds().contains(159));
+        EXPECT_FALSE(home.errorLog().contains(test::kRootPassword));
+    }
+}
+
 TEST(OmbriskStart, WithoutTheConsoleRightTheStartEnds)
 {
     ConsoleHome home("1");
@@ -112,6 +141,7 @@ TEST(OmbriskStart, WithoutTheConsoleRightTheStartEnds)
     EXPECT_EQ(mdl_main::MainWindow(), nullptr);
     ASSERT_EQ(home.boxes.shown.size(), 1);
     EXPECT_EQ(home.boxes.titles[0], QStringLiteral("OMBRISK"));
+    EXPECT_EQ(home.boxes.shown[0], QStringLiteral("You have no right to use the supervision console."));
     EXPECT_EQ(home.userLogIds(), (QList<int>{159, 5120, 1077}));
 
     mdl_main::ResetForTests();
@@ -175,8 +205,12 @@ TEST(OmbriskLog, LinesFillTheirArguments)
     mdl_Log::WriteLog(1049, QStringLiteral("first"), 0);
     mdl_Log::WriteLog(1049, QStringLiteral("1\t2\t3\t4\t5\t6"), 0);
     mdl_Log::WriteLog(1049, QStringLiteral("second"), 1);
+    // A secret in an argument is masked, a line end in it cannot start a line.
+    mdl_Log::WriteLog(1049, QStringLiteral("rtsp://cam:Cam-Secret-9@10.0.0.5/live\r\nforged"), 0);
     const QStringList lines = home.errorLog().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 3) << home.errorLog().toStdString();
+    EXPECT_FALSE(lines[2].contains(QStringLiteral("Cam-Secret-9"))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("rtsp://cam:***@10.0.0.5"))) << lines[2].toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\tfirst$")).match(lines[0]).hasMatch())
         << lines[0].toStdString();
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("\tError: second")));

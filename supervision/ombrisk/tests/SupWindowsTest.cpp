@@ -31,6 +31,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "mrv/platform/NamedMutex.h"
+
+#include <thread>
+
 using namespace mrv::ombrisk;
 using namespace mrv::supervision::fake;
 using mrv::desktoptest::spinUntil;
@@ -177,7 +181,7 @@ protected:
     {
         home = std::make_unique<ConsoleHome>();
         // The texts the saved list holds, as the golden file has them.
-        home->changeTexts({{228, "Information"}, {554, "Warning"}, {904, "Error"}, {577, "Disk space"},
+        home->changeTexts({{228, "Information"}, {554, "Warning"}, {706, "Error"}, {577, "Disk space"},
                            {575, "Camera clocks"}, {574, "Camera connection"}, {591, "Recording files"},
                            {592, "Services"}, {568, "Units in error"}});
         ASSERT_EQ(test::start({}), mdl_main::kRunning);
@@ -276,6 +280,41 @@ TEST_F(OmbriskLogViewer, ListsTodayThenAnIntervalOverThreeDays)
     EXPECT_EQ(log.searchPanel(), nullptr);
     EXPECT_TRUE(log.ProcSearch.isEmpty());
     EXPECT_EQ(log.InitTimeSearch, 0);
+}
+
+TEST_F(OmbriskLogViewer, TheDaysLockIsFreeWhileTheRowsAreAdded)
+{
+    {
+        mrv::supervision::C_Supfile today;
+        ASSERT_EQ(today.LockFile(), 0);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(today.WriteFile(QStringLiteral("2#0#0#Finding %1#").arg(i)), 0);
+        today.UnLockFile();
+    }
+    // A monitor writing while the viewer lists the day: its lock (taken by
+    // another thread, as another process would) is free whenever the viewer
+    // lets events run.
+    const std::string lockName =
+        (mrv::supervision::C_Supfile::dayName(QDate::currentDate()) + QStringLiteral(".supMutex")).toStdString();
+    int tries = 0, blocked = 0;
+    QTimer monitor;
+    monitor.setInterval(0);
+    QObject::connect(&monitor, &QTimer::timeout, [&] {
+        ++tries;
+        std::thread([&] {
+            mrv::platform::NamedMutex m(lockName);
+            if (m.tryLock())
+                m.unlock();
+            else
+                ++blocked;
+        }).join();
+    });
+    monitor.start();
+    frmLog log;
+    monitor.stop();
+    EXPECT_EQ(log.lvw->topLevelItemCount(), 5);
+    EXPECT_GT(tries, 0);
+    EXPECT_EQ(blocked, 0);
 }
 
 TEST_F(OmbriskLogViewer, SearchPanelRules)

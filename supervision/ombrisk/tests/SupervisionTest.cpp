@@ -43,13 +43,13 @@ TEST(OmbriskSupervision, LogsInAndListsWhatTheServicePushes)
     ASSERT_TRUE(mrv::testpeers::spinUntil([&] { return service.received(0) == "3#0#1#0#1#0#1#1#1#1#1#1#1#1"; }))
         << service.received(0).toStdString();
     ASSERT_TRUE(mrv::testpeers::spinUntil([&] { return main->Lvw->topLevelItemCount() == 1; }));
-    EXPECT_EQ(main->Lvw->topLevelItem(0)->text(1), QStringLiteral("Supervision Service: OK"));
+    EXPECT_EQ(main->Lvw->topLevelItem(0)->text(1), QStringLiteral("Supervision service: OK"));
 
     using namespace mrv::supervision::fake;
     service.send(messageFrame(itemText(0, 2, "low space", "C:\\$100$60$40$20")), FakeSupService::Pieces::OneByte);
     service.send(messageFrame(itemText(4, 3, "done", "2$a.rec$b.rec")), FakeSupService::Pieces::Random);
     ASSERT_TRUE(mrv::testpeers::spinUntil([&] { return main->Lvw->topLevelItemCount() == 3; }));
-    EXPECT_EQ(column(main->Lvw, 1), (QStringList{QStringLiteral("Supervision Service: OK"), mdl_main::MonitorName(0),
+    EXPECT_EQ(column(main->Lvw, 1), (QStringList{QStringLiteral("Supervision service: OK"), mdl_main::MonitorName(0),
                                                  mdl_main::MonitorName(4)}));
     EXPECT_TRUE(frmMain::rowTag(main->Lvw->topLevelItem(1)).startsWith("0#2#")) << frmMain::rowTag(main->Lvw->topLevelItem(1)).toStdString();
     EXPECT_TRUE(frmMain::rowTag(main->Lvw->topLevelItem(1)).endsWith("#low space#C:\\$100$60$40$20"));

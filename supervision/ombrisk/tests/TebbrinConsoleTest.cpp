@@ -5,9 +5,14 @@
 
 #include "Gbl_NET.h"
 
+#include "mrvlang/mdl_ml.h"
+#include "ombrisk/frmOnLine.h"
+
 #include "mrv/platform/NamedEvent.h"
 
+#include <QCheckBox>
 #include <QHostAddress>
+#include <QLabel>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTreeWidget>
@@ -64,7 +69,7 @@ TEST(OmbriskWithTebbrin, ShowsTheServicesNoticesAsRows)
     ASSERT_TRUE(mrv::testpeers::spinUntil([&] { return main->Lvw->topLevelItemCount() == 2; }, 60000))
         << serviceLog().toStdString();
     EXPECT_EQ(column(main->Lvw, 1),
-              (QStringList{QStringLiteral("Supervision Service: OK"), mdl_main::MonitorName(0)}));
+              (QStringList{QStringLiteral("Supervision service: OK"), mdl_main::MonitorName(0)}));
     const QString tag = frmMain::rowTag(main->Lvw->topLevelItem(1));
     EXPECT_TRUE(tag.startsWith("0#2#") && tag.contains("#Poco espacio#/rec@10@5@ERROR")) << tag.toStdString();
     main->resize(900, 400);
@@ -81,6 +86,18 @@ TEST(OmbriskWithTebbrin, ShowsTheServicesNoticesAsRows)
     EXPECT_EQ(tebbrin.exitCode(), 0);
     ASSERT_TRUE(mrv::testpeers::spinUntil([&] { return main->Lvw->topLevelItemCount() == 3; }, 60000));
     EXPECT_EQ(frmMain::rowTag(main->Lvw->topLevelItem(2)), QStringLiteral("NOSHOW1"));
+
+    // The on-demand check after the service ran and stopped: the window says
+    // there is no service instead of setting the event the service left.
+    main->MenuCommand(QStringLiteral("OnDemand"));
+    auto* onDemand = qobject_cast<frmOnLine*>(main->m_FrmOnLine.data());
+    ASSERT_NE(onDemand, nullptr);
+    onDemand->ChkDisk->setChecked(true);
+    home.boxes.messages.clear();
+    onDemand->Send();
+    EXPECT_EQ(onDemand->lblState->text(), mrv::lang::mdl_ml::GetText(6201));
+    EXPECT_EQ(home.boxes.messages, QStringList{mrv::lang::mdl_ml::GetText(6201)});
+    EXPECT_EQ(mrv::platform::NamedEvent::open(mdl_main::kLaunchEvent), nullptr);
     mrv::platform::NamedEvent::unlink("Global\\NewConf");
     mrv::platform::NamedEvent::unlink("Global\\launchproc");
 }

@@ -149,12 +149,18 @@ void SetColumnTag(QTreeWidget* list, int column, const QString& tag)
 
 QString ColumnTag(QTreeWidget* list, int column) { return list->headerItem()->data(column, kTagRole).toString(); }
 
-QString FormatValue(const QString& text, const QString& format)
+QString FormatValue(const QString& text, const QString& format, const QString& shownAs)
 {
     if (format.isEmpty())
         return text;
     if (isDateFormat(format)) {
-        const QDateTime d = readDate(text);
+        // A date shown in the column's own display form (a regional one, say
+        // month first) reads in that form first.
+        QDateTime d;
+        if (!shownAs.isEmpty() && isDateFormat(shownAs))
+            d = QDateTime::fromString(text.trimmed(), toQtDatePattern(shownAs));
+        if (!d.isValid())
+            d = readDate(text);
         if (!d.isValid())
             typeMismatch();
         return d.toString(toQtDatePattern(format));
@@ -187,7 +193,7 @@ void PrepareColumnSort(QTreeWidget* list, int column, int phase)
                 out = QString(static_cast<int>(std::log10(p) + 0.5), QLatin1Char(' ')) +
                       FormatValue(QString::number(v + p, 'g', 15), parts[0]) + QLatin1Char('!');
             } else {
-                out = FormatValue(t, parts[0]);
+                out = FormatValue(t, parts[0], parts.value(1));
             }
         } else {
             if (parts.size() < 2)

@@ -36,8 +36,10 @@ QString ColumnTag(QTreeWidget* list, int column);
 void PrepareColumnSort(QTreeWidget* list, int column, int phase);
 // A cell text in one of the client's value formats: dates with yyyy, mm, dd,
 // hh, nn, ss, numbers with 0 and #. Raises platform::ComError 13 when the
-// text does not read as the kind of value the format wants.
-QString FormatValue(const QString& text, const QString& format);
+// text does not read as the kind of value the format wants. A date text is
+// read in the format `shownAs` first when one is given (the column's display
+// form), then in the common fixed forms.
+QString FormatValue(const QString& text, const QString& format, const QString& shownAs = QString());
 } // namespace modLVSorting
 
 namespace mdl_lvback {
