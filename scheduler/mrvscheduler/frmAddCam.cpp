@@ -518,6 +518,16 @@ bool frmAddCam::Accept()
     }
     QString pathUser;
     if (ownFolder && Frame4->isEnabled()) {
+        // The folder's user and password are stored as "user@password" behind
+        // a tab: either character inside would cut them at the next load.
+        for (const auto& [field, name] : {std::pair{txt_usr, 104}, std::pair{txt_pwd, 105}}) {
+            if (field->text().contains(QLatin1Char('@')) || field->text().contains(QLatin1Char('\t'))) {
+                mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(),
+                                                GetText(24072).arg(GetText(name)), QMessageBox::Ok);
+                field->setFocus();
+                return false;
+            }
+        }
         const QString typed = txt_usr->text();
         if (typed.contains(QLatin1Char('\\')) || typed.isEmpty()) {
             pathUser = typed;

@@ -43,7 +43,7 @@ frmCams::frmCams(QWidget* parent) : ProgPage(parent)
     LvwCams->setRootIsDecorated(false);
     LvwCams->setSelectionBehavior(QAbstractItemView::SelectRows);
     LvwCams->setHeaderLabels({QStringLiteral("144"), QStringLiteral("859"), QStringLiteral("117"),
-                              QStringLiteral("234"), QStringLiteral("Usuario de Red"), QStringLiteral("537")});
+                              QStringLiteral("234"), QStringLiteral("24074"), QStringLiteral("537")});
     l->addWidget(cboCams, 0, 0);
     l->addWidget(cmdAdd, 0, 1);
     l->addWidget(cmdDel, 0, 2);

@@ -146,6 +146,9 @@ void frmNewProg::ShowProg(std::int16_t code)
     prog_->LoaddataFromDb(code);
     if (auto* main = main_mdl::MainWindow())
         main->setEnabled(false);
+    // Disabling the main window reaches the windows it owns, this one too
+    // (it exists by now): the dialog itself stays usable.
+    setEnabled(true);
     show();
     NextStep();
 }

@@ -97,7 +97,7 @@ void frmSvc::showDisplay(Display d)
     display_ = d;
     Image1->setVisible(d == Display::Running);
     Image2->setVisible(d == Display::Stopped);
-    Lbl->setText(d == Display::Running ? GetText(296) : d == Display::Stopped ? GetText(295) : QString());
+    Lbl->setText(d == Display::Running ? GetText(24073) : d == Display::Stopped ? GetText(295) : QString());
     LblState->setText(d == Display::Running ? GetText(300) : d == Display::Stopped ? GetText(299) : QString());
 }
 

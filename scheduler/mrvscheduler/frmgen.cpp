@@ -147,7 +147,7 @@ frmgen::frmgen(QWidget* parent) : ProgPage(parent)
     Label4->setObjectName(QStringLiteral("Label4"));
     optWhenExpired0 = new QRadioButton(QStringLiteral("512"), fraPrdo);
     optWhenExpired0->setObjectName(QStringLiteral("optWhenExpired0"));
-    optWhenExpired1 = new QRadioButton(QStringLiteral("Archiving"), fraPrdo);
+    optWhenExpired1 = new QRadioButton(QStringLiteral("24077"), fraPrdo);
     optWhenExpired1->setObjectName(QStringLiteral("optWhenExpired1"));
     optWhenExpired0->setChecked(true);
     cboArchLocations = new QComboBox(fraPrdo);
@@ -208,11 +208,11 @@ frmgen::frmgen(QWidget* parent) : ProgPage(parent)
     });
     connect(optWhenExpired1, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            onScreenLog(5072, 5077, QStringLiteral("Archiving ") + GetText(540) + QLatin1Char(' ') + GetText(110));
+            onScreenLog(5072, 5077, GetText(24077) + QLatin1Char(' ') + GetText(540) + QLatin1Char(' ') + GetText(110));
     });
     connect(cboArchLocations, &QComboBox::activated, this, [this] {
         unlisted_ = -1;
-        onScreenLog(5092, 5061, GetText(234) + QStringLiteral(" Archiving") + QLatin1Char('\t') +
+        onScreenLog(5092, 5061, GetText(234) + QLatin1Char(' ') + GetText(24077) + QLatin1Char('\t') +
                                     cboArchLocations->currentText());
     });
     connect(udMonths, &QSpinBox::valueChanged, this, [this](int value) {
@@ -339,7 +339,9 @@ void frmgen::setDbProg(C_Prog* prog)
             }
         }
     }
-    chk_actv->setChecked(prog->actv);
+    // The box says "Program active"; the program's flag (and the stored
+    // column the recording service reads) says switched off.
+    chk_actv->setChecked(!prog->actv);
     enableRetention();
     filling_ = false;
 }
@@ -375,7 +377,7 @@ std::int16_t frmgen::SaveData()
     }
     prog_->Vtms = start;
     prog_->Vtme = end;
-    prog_->actv = chk_actv->isChecked();
+    prog_->actv = !chk_actv->isChecked();
     if (!retention) {
         prog_->rtm = 0;
         return 0;

@@ -38,7 +38,7 @@ frmlog::frmlog(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmlog"));
     auto* l = new QVBoxLayout(this);
-    Frame1 = new QGroupBox(QStringLiteral("Parámetros de búsqueda"), this);
+    Frame1 = new QGroupBox(QStringLiteral("24075"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     auto* g = new QGridLayout(Frame1);
     cmb0 = new QDateEdit(Frame1);
@@ -63,7 +63,7 @@ frmlog::frmlog(QWidget* parent) : QWidget(parent)
     lvw->setObjectName(QStringLiteral("lvw"));
     lvw->setRootIsDecorated(false);
     lvw->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvw->setHeaderLabels({QStringLiteral("Día y hora"), QStringLiteral("Mensaje")});
+    lvw->setHeaderLabels({QStringLiteral("24076"), QStringLiteral("818")});
     lvw->setColumnWidth(0, 160);
     lvw->header()->setStretchLastSection(true);
     l->addWidget(lvw, 1);

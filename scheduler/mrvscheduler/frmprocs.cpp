@@ -71,7 +71,7 @@ frmprocs::frmprocs(QWidget* parent) : QWidget(parent)
     Lvw->setRootIsDecorated(false);
     Lvw->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Lvw->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Lvw->setHeaderLabels({QStringLiteral("906"), QStringLiteral("144"), QStringLiteral("184"),
+    Lvw->setHeaderLabels({QStringLiteral("267"), QStringLiteral("144"), QStringLiteral("184"),
                           QStringLiteral("258"), QStringLiteral("259"), QStringLiteral("268")});
     Lvw->setContextMenuPolicy(Qt::CustomContextMenu);
     l->addWidget(Lvw);

@@ -164,6 +164,24 @@ TEST(AddCam, TheOwnFolderIsCheckedOnlyWhenItIsUsed)
     EXPECT_EQ(cams[0].pthUsr, QStringLiteral("srv\\op"));
     EXPECT_EQ(cams[0].pthPwd, QStringLiteral("S3cret"));
     EXPECT_FALSE(home.boxes.shown.join(' ').contains("S3cret"));
+
+    // "@" or a tab in either field would cut the stored pair: refused, the
+    // message naming the field.
+    const struct {
+        const char* user;
+        const char* password;
+        std::int32_t field;
+    } refused[] = {{"op@site", "S3cret", 104}, {"op", "S3@cret", 105}, {"op", "S3\tcret", 105}, {"o\tp", "S3cret", 104}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.user);
+        cams.clear();
+        home.boxes.messages.clear();
+        dialog.txt_usr->setText(r.user);
+        dialog.txt_pwd->setText(r.password);
+        EXPECT_FALSE(dialog.Accept());
+        EXPECT_TRUE(cams.isEmpty());
+        EXPECT_EQ(home.boxes.messages, QStringList{GetText(24072).arg(GetText(r.field))});
+    }
 }
 
 // The cameras page: one row per camera of the program in its order, the

@@ -55,6 +55,32 @@ TEST_F(Editors, WeeklyPeriodsBesideMondayMorning)
     }
 }
 
+// The time fields of the period editors show their whole "00:00" beside the
+// spinner, and the spinner is drawn, not a dark square.
+TEST_F(Editors, TimeFieldsShowTheWholeTimeAndTheirSpinner)
+{
+    frmSem week;
+    FrmAnual dated;
+    for (QWidget* page : {static_cast<QWidget*>(&week), static_cast<QWidget*>(&dated)}) {
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+        for (auto* picker : page->findChildren<mrv::player::TimePicker*>()) {
+            SCOPED_TRACE(picker->objectName().toStdString());
+            picker->setTime(QStringLiteral("00:00"));
+            const QLineEdit* box = picker->txtTime;
+            const int textRoom = box->width() - box->textMargins().left() - box->textMargins().right();
+            EXPECT_GE(textRoom, box->fontMetrics().horizontalAdvance(QStringLiteral("00:00")));
+            EXPECT_GE(picker->width(), picker->sizeHint().width());
+            const QImage spinner = picker->grab(picker->updwnTime->geometry()).toImage();
+            int dark = 0;
+            for (int y = 0; y < spinner.height(); ++y)
+                for (int x = 0; x < spinner.width(); ++x)
+                    dark += qGray(spinner.pixel(x, y)) < 40;
+            EXPECT_LT(dark, spinner.width() * spinner.height() / 2) << "a dark square where the spinner is";
+        }
+    }
+}
+
 TEST_F(Editors, WeeklyPeriodsGoToTheSelectedDayAndARefusedChangeKeepsThePeriod)
 {
     frmSem page;

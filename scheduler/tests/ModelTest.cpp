@@ -206,6 +206,11 @@ TEST(ProgEncodings, FolderCredentials)
         QString f, u, p;
         SplitFolder(stored, &f, &u, &p);
         EXPECT_EQ(f, QString::fromLatin1(c.folder));
+        // A pair stored is read back whole.
+        if (QString::fromLatin1(c.stored).contains('\t')) {
+            EXPECT_EQ(u, QString::fromLatin1(c.user));
+            EXPECT_EQ(p, QString::fromLatin1(c.password));
+        }
     }
     QString f, u, p;
     SplitFolder(QStringLiteral("/a\tuser"), &f, &u, &p);

@@ -15,6 +15,7 @@
 
 #include "almpipe/AlmPipe.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -93,6 +94,34 @@ TEST(SchedulerService, TheRecordingServiceRecordsAStoredProgramAndStopsADeletedO
 
     auto* list = qobject_cast<frmproglist*>(main->panel());
     ASSERT_EQ(list->Lvw->count(), 1);
+
+    // Opened again from the list, the stored program is edited and saved:
+    // "Program active" unticked stops its recording, ticked again it records.
+    for (const bool active : {false, true}) {
+        SCOPED_TRACE(active ? "ticked" : "unticked");
+        list->Lvw->setCurrentRow(0);
+        list->OpenSelected();
+        QPointer<frmNewProg> dialog(list->dialog());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return dialog->isVisible(); }, 30000));
+        EXPECT_TRUE(dialog->isEnabled());
+        EXPECT_TRUE(dialog->Cmd_end->isEnabled());
+        EXPECT_TRUE(dialog->Cmd_cancel->isEnabled());
+        auto* general = qobject_cast<frmgen*>(dialog->props()->page(1));
+        EXPECT_TRUE(general->isEnabled());
+        EXPECT_EQ(general->chk_actv->isChecked(), !active);
+        general->chk_actv->setChecked(active);
+        dialog->Cmd_end->click();
+        ASSERT_TRUE(spinUntil([&] { return dialog.isNull(); }, 60000)) << "the program was not saved";
+        EXPECT_TRUE(main->isEnabled());
+        EXPECT_EQ(home.rows("select actv from prog"), QStringList{active ? "0" : "1"});
+        if (active)
+            EXPECT_TRUE(spinUntil(recording, 120000)) << "the ticked program does not record";
+        else
+            EXPECT_TRUE(spinUntil([&] { return serviceProcesses().empty(); }, 120000))
+                << "the unticked program still records";
+    }
+
     list->Lvw->setCurrentRow(0);
     home.boxes.answer = QMessageBox::Yes;
     main->ButtonClick("del");

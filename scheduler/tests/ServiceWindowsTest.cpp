@@ -5,6 +5,7 @@
 // loop waiting on it; the log viewer reads the service's day files.
 #include "ServicePeers.h"
 
+#include "mrvscheduler/frmCams.h"
 #include "mrvscheduler/frmSvc.h"
 #include "mrvscheduler/frmlog.h"
 #include "mrvscheduler/frmprocs.h"
@@ -21,6 +22,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -96,13 +99,19 @@ TEST(SchedulerServiceWindows, StartListPauseStopAndEndTheRecordingService)
         ini.write(lines.join('\n').toUtf8());
     }
 
-    // Started from the dialog through ashwell.
+    // Started from the dialog through ashwell, in the installation's language.
+    QString reason;
+    ASSERT_EQ(mrv::lang::mdl_ml::LoadLanguage(main_mdl::Db(), &reason), 0) << reason.toStdString();
+    struct FreeTexts {
+        ~FreeTexts() { mrv::lang::mdl_ml::FreeLanguage(); }
+    } freeTexts;
     frmSvc dialog;
     dialog.show();
     ASSERT_EQ(dialog.display(), frmSvc::Display::Stopped);
     ASSERT_TRUE(dialog.Image2->isVisible());
     ASSERT_TRUE(follow(dialog, dialog.Image2));
     ASSERT_EQ(dialog.display(), frmSvc::Display::Running);
+    EXPECT_EQ(dialog.Lbl->text(), QStringLiteral("Stop the service"));
     EXPECT_TRUE(home.boxes.messages.contains(GetText(2009)));
     EXPECT_EQ(mrv::platform::ServiceControl::query("corrimar"), mrv::platform::ServiceControl::State::Running);
 
@@ -314,6 +323,27 @@ TEST(SchedulerServiceWindows, TheListNamesDeletedProgramsAndCameras)
     list.Lvw->topLevelItem(0)->setSelected(true);
     list.Lvw->topLevelItem(2)->setSelected(true);
     EXPECT_EQ(list.GetSelectedProcs(), (std::vector<std::int32_t>{11, 13}));
+}
+
+// The windows' own texts, in the installation's language (English), not
+// those of other programs' numbers nor untranslated words.
+TEST(SchedulerServiceWindows, HeadingsAreTheSchedulersOwnTexts)
+{
+    SchedulerHome home("0");
+    home.openDb();
+    const auto headers = [](QTreeWidget* list) {
+        QStringList out;
+        for (int c = 0; c < list->columnCount(); ++c)
+            out << list->headerItem()->text(c);
+        return out;
+    };
+    frmprocs list;
+    EXPECT_EQ(list.Lvw->headerItem()->text(0), QStringLiteral("Program"));
+    frmlog log;
+    EXPECT_EQ(log.Frame1->title(), QStringLiteral("Search parameters"));
+    EXPECT_EQ(headers(log.lvw), (QStringList{"Date and time", "Message"}));
+    frmCams cams;
+    EXPECT_TRUE(headers(cams.LvwCams).contains(QStringLiteral("Network user"))) << headers(cams.LvwCams).join('|').toStdString();
 }
 
 TEST(SchedulerServiceWindows, TheMainWindowsKeysShowTheServicePanels)

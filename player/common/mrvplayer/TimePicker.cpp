@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSpinBox>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace mrv::player {
 
@@ -19,14 +22,36 @@ TimePicker::TimePicker(QWidget* parent) : QWidget(parent)
     updwnTime->setObjectName(QStringLiteral("updwnTime"));
     updwnTime->setRange(-6000, 6000);
     updwnTime->setSingleStep(1);
-    // Only the arrows show; the value is the control's own.
+    // Only the arrows show; the value is the control's own. The spinner keeps
+    // the style's own look (a style sheet on it leaves a black square where
+    // some styles draw the arrows); only its number is drawn invisibly.
     updwnTime->setFixedWidth(18);
-    updwnTime->setStyleSheet(QStringLiteral("QSpinBox { color: transparent; background: transparent; }"));
+    updwnTime->setFrame(false);
+    QPalette hidden = updwnTime->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        hidden.setColor(group, QPalette::Text, Qt::transparent);
+    updwnTime->setPalette(hidden);
+    // The text stays clear of the spinner.
+    txtTime->setTextMargins(0, 0, updwnTime->width() + 1, 0);
     connect(updwnTime, &QSpinBox::valueChanged, this, [this](int v) { spinnerChanged(v); });
     resize(51, 21); // 765 x 315 twips
 }
 
 QString TimePicker::Time() const { return txtTime->text(); }
+
+QSize TimePicker::sizeHint() const
+{
+    // Room for "00:00" in the box's font, the box's frame and margins, and
+    // the spinner beside the text.
+    const QFontMetrics fm(txtTime->font());
+    const int frame = 2 * txtTime->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, txtTime);
+    const QMargins margins = txtTime->textMargins();
+    const int width = fm.horizontalAdvance(QStringLiteral("00:00")) + fm.averageCharWidth() + frame + 4 +
+                      margins.left() + margins.right();
+    return {std::max(width, 51), std::max(txtTime->sizeHint().height(), 21)};
+}
+
+QSize TimePicker::minimumSizeHint() const { return sizeHint(); }
 
 bool TimePicker::setTime(const QString& text)
 {
@@ -92,7 +117,12 @@ void TimePicker::typeDigit(int digit)
     updwnTime->setValue(value);
     digits_ = keep;
     ShowTime();
-    reselect();
+    // Two hour digits typed: the minutes come next, so "0830" typed reads
+    // 08:30 rather than dropping the minutes.
+    if (part_ == 1 && digits_ == 2)
+        SelectPart(2);
+    else
+        reselect();
 }
 
 void TimePicker::spinnerChanged(int value)
@@ -151,8 +181,10 @@ void TimePicker::resizeEvent(QResizeEvent* event)
 void TimePicker::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         txtTime->setFont(font());
+        updateGeometry();
+    }
 }
 
 } // namespace mrv::player

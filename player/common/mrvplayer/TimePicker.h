@@ -3,7 +3,8 @@
 // itself: the control keeps hours and minutes as numbers and rewrites the
 // text from them. Input: a click selects the hours or the minutes, Left and
 // Right switch between them, up to two digits typed replace the selected
-// part (a value out of range starts it again at 0), and the spinner steps
+// part (a value out of range starts it again at 0; two hour digits go on to
+// the minutes), and the spinner steps
 // the selected part round (below 0 to 23 or 59, past them to 0).
 #include <QWidget>
 
@@ -21,6 +22,9 @@ public:
     explicit TimePicker(QWidget* parent = nullptr);
 
     QString Time() const;
+    // Wide enough for "00:00" beside the spinner, in the control's font.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     // A text of five characters with ":" in the middle sets hours and
     // minutes (each 0 when out of range); any other text sets 00:00. False,
     // with the time unchanged, when a part of such a text is no number.

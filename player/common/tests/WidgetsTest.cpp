@@ -72,17 +72,24 @@ TEST(TimePicker, TextsKeysAndSpinner)
     EXPECT_EQ(picker.Time(), QStringLiteral("00:05"));
     QTest::keyClicks(picker.txtTime, QStringLiteral("13"));
     EXPECT_EQ(picker.Time(), QStringLiteral("13:05"));
-    EXPECT_EQ(picker.txtTime->selectedText(), QStringLiteral("13"));
+    // Two hour digits go on to the minutes.
+    EXPECT_EQ(picker.activePart(), 2);
+    EXPECT_EQ(picker.txtTime->selectedText(), QStringLiteral("05"));
 
-    // Right arrow to the minutes: 4 5 6 gives 45, the 6 is ignored.
-    QTest::keyClick(picker.txtTime, Qt::Key_Right);
-    ASSERT_EQ(picker.activePart(), 2);
+    // The minutes: 4 5 6 gives 45, the 6 is ignored.
     QTest::keyClicks(picker.txtTime, QStringLiteral("456"));
     EXPECT_EQ(picker.Time(), QStringLiteral("13:45"));
+    // A time typed whole: 0830 reads 08:30.
+    clickPart(picker, 1);
+    QTest::keyClicks(picker.txtTime, QStringLiteral("0830"));
+    EXPECT_EQ(picker.Time(), QStringLiteral("08:30"));
+    // Right arrow from the minutes back to the hours.
+    QTest::keyClick(picker.txtTime, Qt::Key_Right);
+    ASSERT_EQ(picker.activePart(), 1);
     // Backspace and Delete do nothing.
     QTest::keyClick(picker.txtTime, Qt::Key_Backspace);
     QTest::keyClick(picker.txtTime, Qt::Key_Delete);
-    EXPECT_EQ(picker.Time(), QStringLiteral("13:45"));
+    EXPECT_EQ(picker.Time(), QStringLiteral("08:30"));
 
     // The spinner wraps: minutes 59 up to 0, hours 0 down to 23.
     picker.setTime(QStringLiteral("00:59"));
