@@ -95,7 +95,6 @@ frmgrabaciones::frmgrabaciones(mrv::brennix::C_DBConnection& db, QWidget* parent
     grid->setRowStretch(11, 1);
     EnableExpiry(false);
 
-    mrv::client::frmAddArchLocation::FollowShareMounts(txtPath);
     editLog().watchText(txtPath, [this] { return QStringList{GetText(119), txtPath->text()} + tail(); });
     // The password's place in the entry stays empty.
     editLog().watchText(txtWM, [this] { return QStringList{GetText(121) + QLatin1Char(' ') + GetText(195), QString()} + tail(); });
@@ -110,6 +109,8 @@ frmgrabaciones::frmgrabaciones(mrv::brennix::C_DBConnection& db, QWidget* parent
                 editLog().write(5061, QStringList{GetText(f), QString::number(value) + QLatin1Char(' ') + GetText(u)} + tail());
         });
     }
+    // After the log's watch: the entry names the folder as stored.
+    mrv::client::frmAddArchLocation::FollowShareMounts(txtPath);
     connect(txtWM, &QLineEdit::textEdited, this, [this] { keyEdited_ = true; });
     connect(chkWM, &QCheckBox::toggled, this, [this](bool on) {
         for (QWidget* w : std::initializer_list<QWidget*>{txtWM, txtWM2, lblWM, lblWM2})

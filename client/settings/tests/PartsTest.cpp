@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFocusEvent>
 #include <QFile>
 #include <QLabel>
 #include <QComboBox>
@@ -426,12 +427,26 @@ TEST(RecPage, AFolderUnderAMountedShareIsStoredAsTheShare)
     config.close();
     const QString share = QStringLiteral("\\\\nas\\rec\\cam1");
 
+    QStringList entries;
+    auto& writer = mrv::client::PageEditLogger::writer();
+    const auto saved = std::exchange(writer, [&entries](std::int32_t id, const QString& text) {
+        entries << QString::number(id) + ' ' + text;
+    });
     mrv::brennix::C_DBCam cam;
+    cam.Nm = "Gate";
     mrv::client::settings::frmgrabaciones page(home.db);
     page.setDBCam(&cam);
+    page.show();
+    page.txtPath->clear();
+    emit page.txtPath->textEdited({}); // typed by the operator
     page.txtPath->setText(mount + "/cam1");
-    emit page.txtPath->editingFinished();
+    QFocusEvent left(QEvent::FocusOut);
+    QCoreApplication::sendEvent(page.txtPath, &left);
+    writer = saved;
     EXPECT_EQ(page.txtPath->text(), share);
+    // The page's entry names the folder as it is stored.
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(entries.last().contains(share)) << entries.last().toStdString();
     ASSERT_EQ(page.RefreshData(), 0);
     EXPECT_EQ(cam.Path, share);
 

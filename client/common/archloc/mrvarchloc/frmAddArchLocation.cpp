@@ -11,6 +11,7 @@
 #include "database/C_Rcd.h"
 #include "files/modNetShare.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -43,8 +44,30 @@ void frmAddArchLocation::ApplyShareMounts(QLineEdit* folder)
         folder->setText(shared);
 }
 
+namespace {
+// Rewrites the folder as the field loses the focus, before what else watches
+// the field sees its text (the filter installed last runs first), so that a
+// page's log entry names what is stored.
+class ShareMountFollower : public QObject {
+public:
+    explicit ShareMountFollower(QLineEdit* folder) : QObject(folder), folder_(folder) { folder->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == folder_ && event->type() == QEvent::FocusOut)
+            frmAddArchLocation::ApplyShareMounts(folder_);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLineEdit* folder_;
+};
+} // namespace
+
 void frmAddArchLocation::FollowShareMounts(QLineEdit* folder)
 {
+    new ShareMountFollower(folder);
     QObject::connect(folder, &QLineEdit::editingFinished, folder, [folder] { ApplyShareMounts(folder); });
 }
 

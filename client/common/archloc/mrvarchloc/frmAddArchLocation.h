@@ -48,7 +48,8 @@ public:
     static bool IsSharePath(const QString& folder);
     // A folder field names a share, not this machine's mount of it: a folder
     // under a mounted share becomes the share's path, when the field is left
-    // (Follow) or at once (Apply).
+    // (Follow; call it after whatever else watches the field's focus) or at
+    // once (Apply).
     static void FollowShareMounts(QLineEdit* folder);
     static void ApplyShareMounts(QLineEdit* folder);
     // Stores a location under the next id (one above the highest, 0 for the
