@@ -62,10 +62,12 @@ QImage fromXwd(const QByteArray& dump)
     for (int i = 0; i < FieldCount; ++i)
         h[i] = bigEndian(bytes + 4 * i);
     constexpr std::uint32_t kZPixmap = 2, kTrueColour = 4, kDirectColour = 5;
-    if (h[FileVersion] != 7 || h[PixmapFormat] != kZPixmap || h[BitsPerPixel] != 32 ||
+    // Pixels of 32 bits, or of 24 (a whole screen's dump, its lines padded).
+    const std::uint32_t step = h[BitsPerPixel] == 32 ? 4 : h[BitsPerPixel] == 24 ? 3 : 0;
+    if (h[FileVersion] != 7 || h[PixmapFormat] != kZPixmap || step == 0 ||
         (h[VisualClass] != kTrueColour && h[VisualClass] != kDirectColour) || h[PixmapWidth] == 0 ||
         h[PixmapHeight] == 0 || h[PixmapWidth] > 16384 || h[PixmapHeight] > 16384 ||
-        h[BytesPerLine] < h[PixmapWidth] * 4 || h[HeaderSize] < kHeader || h[NColors] > 65536)
+        h[BytesPerLine] < h[PixmapWidth] * step || h[HeaderSize] < kHeader || h[NColors] > 65536)
         return QImage();
     const qsizetype start = qsizetype(h[HeaderSize]) + qsizetype(h[NColors]) * kColour;
     const qsizetype line = h[BytesPerLine];
@@ -79,10 +81,12 @@ QImage fromXwd(const QByteArray& dump)
         const unsigned char* row = bytes + start + line * y;
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const unsigned char* p = row + 4 * x;
-            const std::uint32_t pixel = lsbFirst ? std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 |
-                                                       std::uint32_t(p[1]) << 8 | p[0]
-                                                 : bigEndian(p);
+            const unsigned char* p = row + step * x;
+            const std::uint32_t pixel = step == 3 ? (lsbFirst ? std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]
+                                                              : std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2])
+                                        : lsbFirst ? std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 |
+                                                         std::uint32_t(p[1]) << 8 | p[0]
+                                                   : bigEndian(p);
             out[x] = qRgb(channel(pixel, h[RedMask]), channel(pixel, h[GreenMask]), channel(pixel, h[BlueMask]));
         }
     }

@@ -8,7 +8,7 @@
 
 namespace mrv::displaytest {
 
-// An X window dump (xwd's format, true colour, 32 bits per pixel) as an
+// An X window dump (xwd's format, true or direct colour, 32 or 24 bits per pixel) as an
 // image; null for anything else.
 QImage fromXwd(const QByteArray& dump);
 

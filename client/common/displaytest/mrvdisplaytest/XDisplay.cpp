@@ -586,6 +586,12 @@ QImage XDisplay::picture(const QString& window) const
     return r.exitCode == 0 ? fromXwd(r.out) : QImage();
 }
 
+QImage XDisplay::screenPicture() const
+{
+    const ToolRun r = tool(QStringLiteral("xwd"), {QStringLiteral("-silent"), QStringLiteral("-root")});
+    return r.exitCode == 0 ? fromXwd(r.out) : QImage();
+}
+
 QImage XDisplay::pictureWithToolbar(const QString& window, qsizetype keys, std::chrono::seconds wait) const
 {
     // A window paints its toolbar's keys one by one after it maps.

@@ -129,6 +129,9 @@ public:
     // The window's picture as the X server holds it; null when it cannot be
     // taken.
     QImage picture(const QString& window) const;
+    // The whole screen's picture, panel and pop-ups included; null when it
+    // cannot be taken.
+    QImage screenPicture() const;
     // The window's picture once its toolbar (toolbarKeys) shows `keys` keys;
     // after `wait`, the last one taken.
     QImage pictureWithToolbar(const QString& window, qsizetype keys, std::chrono::seconds wait = kWindowWait) const;
