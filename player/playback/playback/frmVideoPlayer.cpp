@@ -182,15 +182,14 @@ void frmVideoPlayer::buildControls()
     addKey(tlbFrameView, "zoom", true)->setText(QStringLiteral("Zoom"));
     addKey(tlbFrameView, "dewarp", true)->setText(QStringLiteral("DeWarp"));
 
-    Picture1 = new QWidget(tlbFrameView);
+    // The box of the time and speed is no item of the bar: it takes the
+    // width after the bar's last key (layoutTimeBox), so that the time never
+    // goes into the bar's overflow however narrow the window is.
+    Picture1 = new QWidget(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setAutoFillBackground(true);
     Picture1->setStyleSheet(QStringLiteral("background: black;"));
-    tlbFrameView->addWidget(Picture1);
-    // The rest of the bar after its keys; the time and the speed stand in
-    // its middle as a pair, the speed's place kept while it is hidden.
     Picture1->setFixedHeight(21);
-    Picture1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     lblframe = new QLabel(QStringLiteral("99/99/9999 99:99:99"), Picture1);
     lblframe->setObjectName(QStringLiteral("lblframe"));
     lblframe->setAlignment(Qt::AlignCenter);
@@ -201,17 +200,7 @@ void frmVideoPlayer::buildControls()
     lblSpeed->setAlignment(Qt::AlignCenter);
     lblSpeed->setStyleSheet(QStringLiteral("color: white; background: transparent; font-weight: bold;"));
     lblSpeed->setFixedSize(36, 24);
-    QSizePolicy keepPlace = lblSpeed->sizePolicy();
-    keepPlace.setRetainSizeWhenHidden(true);
-    lblSpeed->setSizePolicy(keepPlace);
     lblSpeed->hide();
-    auto* labels = new QHBoxLayout(Picture1);
-    labels->setContentsMargins(0, 0, 0, 0);
-    labels->setSpacing(5);
-    labels->addStretch(1);
-    labels->addWidget(lblframe, 0, Qt::AlignVCenter);
-    labels->addWidget(lblSpeed, 0, Qt::AlignVCenter);
-    labels->addStretch(1);
 
     CImg = new mrv::camctrl::CMorvaneCamCtrl(this);
     CImg->setObjectName(QStringLiteral("CImg"));
@@ -657,7 +646,7 @@ void frmVideoPlayer::showTimeLabel(std::int64_t utc)
     const int need = lblframe->fontMetrics().horizontalAdvance(lblframe->text()) + 6;
     if (need > lblframe->width()) {
         lblframe->setFixedWidth(need);
-        Picture1->setMinimumWidth(lblframe->width() + lblSpeed->width() + 5);
+        layoutControls();
     }
 }
 
@@ -1027,7 +1016,12 @@ void frmVideoPlayer::layoutControls()
     const int W = width(), H = height();
     const int pictureHeight = H - MinWndHeight();
     tlbPlayMode->setGeometry(0, 0, W, tlbPlayMode->height());
-    tlbFrameView->setGeometry(0, tlbPlayMode->height(), W, tlbFrameView->height());
+    // The frame-view keys leave the time its room: in a window too narrow
+    // for both, the keys that do not fit go into the bar's overflow menu.
+    const int timeRoom = lblframe->width() + 10;
+    const int keys = tlbFrameView->sizeHint().width();
+    const int barWidth = keys + 5 + timeRoom <= W ? W : std::max(0, W - timeRoom - 5);
+    tlbFrameView->setGeometry(0, tlbPlayMode->height(), barWidth, tlbFrameView->height());
     const int pictureTop = tlbFrameView->y() + tlbFrameView->height();
     picEvent->setGeometry(0, pictureTop + pictureHeight, W, picEvent->height());
     const int S = picEvent->width();
@@ -1039,12 +1033,36 @@ void frmVideoPlayer::layoutControls()
     picMarkers->setGeometry(7, picEvent->y() + picEvent->height(), W - 14, picMarkers->height());
     sldPos->setGeometry(0, picMarkers->y() + picMarkers->height(), W, sldPos->height());
     tlbPlayerButtons->setGeometry(0, sldPos->y() + sldPos->height(), W, tlbPlayerButtons->height());
-    Picture1->setMinimumWidth(lblframe->width() + lblSpeed->width() + 5);
+    layoutTimeBox();
     pictureRect_ = QRect(QPoint(0, pictureTop), QPoint(W, picEvent->y()));
     CImg->setGeometry(pictureRect_.left(), pictureRect_.top(), pictureRect_.width() + 1, pictureRect_.height() + 1);
     picEvent->raise();
     update();
     PaintEvents();
+}
+
+void frmVideoPlayer::layoutTimeBox()
+{
+    // Right of the bar's last key shown, 5 pixels apart, to the window's
+    // right edge; the time and the speed stand centred in it as a pair, the
+    // speed's place kept while it is hidden.
+    int left = 0;
+    if (tlbFrameView->width() < width()) {
+        left = tlbFrameView->width(); // keys in the overflow: after its button
+    } else {
+        for (QAction* a : tlbFrameView->actions())
+            if (const QWidget* k = tlbFrameView->widgetForAction(a); k && k->isVisibleTo(tlbFrameView))
+                left = std::max(left, k->geometry().right() + 1);
+    }
+    left += 5;
+    Picture1->setGeometry(left, tlbFrameView->y(), std::max(0, width() - left), Picture1->height());
+    // Where the pair is wider than the box, the time keeps its start in it.
+    const int pair = lblframe->width() + lblSpeed->width() + 5;
+    const int x = std::max(0, (Picture1->width() - pair) / 2);
+    const int y = (Picture1->height() - lblframe->height()) / 2;
+    lblframe->move(x, y);
+    lblSpeed->move(x + lblframe->width() + 5, y);
+    Picture1->raise();
 }
 
 void frmVideoPlayer::resizeEvent(QResizeEvent* event)
@@ -1081,7 +1099,21 @@ void frmVideoPlayer::SnapWindows()
         return;
     const QRect me = frameGeometry();
     const QRect it = list->frameGeometry();
-    list->move(me.left() - roundEven((it.width() - me.width()) / 2.0), me.bottom() + 1);
+    QRect to(QPoint(me.left() - roundEven((it.width() - me.width()) / 2.0), me.bottom() + 1), it.size());
+    // Under the window, centred on it, as long as the screen's work area
+    // has room there; else over it, else as low as the area lets it go.
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        if (to.bottom() > area.bottom()) {
+            const QRect above = to.translated(0, me.top() - to.height() - to.top());
+            to = above.top() >= area.top() ? above : to.translated(0, area.bottom() - to.bottom());
+        }
+        if (to.right() > area.right())
+            to.moveRight(area.right());
+        if (to.left() < area.left())
+            to.moveLeft(area.left());
+    }
+    list->move(to.topLeft());
 }
 
 // ---- camera control events -------------------------------------------------------

@@ -291,6 +291,8 @@ private:
     // Every key's picture; the play modes show their captions beside it.
     void SetKeyPictures();
     void layoutControls();
+    // The time box right of the frame-view keys, and its two labels.
+    void layoutTimeBox();
     bool FetchFrame(std::int32_t n, QByteArray& data, std::int32_t& size, std::int64_t& date,
                     std::uint8_t& type);
     void showTimeLabel(std::int64_t utc);

@@ -83,5 +83,53 @@ TEST(Layout, TheBarsHaveTheirBackgroundAndTheTimeLabelItsPlace)
     w->DoPause();
 }
 
+// The frame time stays in sight at every width the window takes: the size
+// the fit key gives a 320 x 240 picture, the opened size, and wider ones.
+// Its box starts right of the last key and runs to the window's edge.
+TEST(Layout, TheFrameTimeShowsAtTheFittedSize)
+{
+    if (!PlaybackHome::haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    PlaybackHome home;
+    home.makeRecording(1, QStringLiteral("ramp"), home.greyRampClip(), {"--format", "h264", "--fps", "10"});
+    frmVideoPlayer* w = home.open(1);
+    ASSERT_NE(w, nullptr);
+    w->key(QStringLiteral("stretch"))->trigger();
+    QApplication::processEvents();
+    const int fitted = w->width();
+    ASSERT_GT(fitted, 0);
+    for (const int width : {fitted, 420, 760}) {
+        SCOPED_TRACE(width);
+        w->resize(width, w->height());
+        QApplication::processEvents();
+        ASSERT_EQ(w->width(), width);
+        EXPECT_TRUE(w->Picture1->isVisible()) << "the time's box went into the bar's overflow";
+        EXPECT_TRUE(w->lblframe->isVisible());
+        // After the last key shown, or after the overflow button of the
+        // keys that found no room.
+        int lastKey = 0;
+        int hidden = 0;
+        for (QAction* a : w->tlbFrameView->actions())
+            if (const QWidget* k = w->tlbFrameView->widgetForAction(a); k && k->isVisible())
+                lastKey = std::max(lastKey, k->mapTo(w, QPoint(k->width(), 0)).x());
+            else if (!a->isSeparator())
+                ++hidden;
+        if (hidden > 0)
+            lastKey = w->tlbFrameView->mapTo(w, QPoint(w->tlbFrameView->width(), 0)).x();
+        EXPECT_EQ(hidden > 0, w->tlbFrameView->width() < w->width()) << "keys go to the overflow only for the time";
+        const QRect box(w->Picture1->mapTo(w, QPoint(0, 0)), w->Picture1->size());
+        EXPECT_EQ(box.left(), lastKey + 5);
+        EXPECT_EQ(box.right(), w->width() - 1);
+        // The time's text lies inside the box, none of it cut off.
+        const QRect label(w->lblframe->mapTo(w, QPoint(0, 0)), w->lblframe->size());
+        const int text = w->lblframe->fontMetrics().horizontalAdvance(w->lblframe->text());
+        const QRect shown(label.center().x() - text / 2, label.top(), text, label.height());
+        EXPECT_GE(shown.left(), box.left()) << w->lblframe->text().toStdString();
+        EXPECT_LE(shown.right(), box.right()) << "box " << box.left() << ".." << box.right() << " label " << label.left()
+                                              << ".." << label.right() << " text " << text;
+    }
+    w->DoPause();
+}
+
 } // namespace
 } // namespace mrv::player::test
