@@ -212,7 +212,7 @@ bool frmRecInfo::setRecDSC(std::unique_ptr<mrv::brennix::CRecording> rec)
     bool numeric = false;
     const qlonglong frames = rcd.Values(1).toLongLong(&numeric);
     lblFrames->setText(numeric ? QString::number(frames) : QString());
-    // Here an empty lock reads as unlocked, unlike the list.
+    // An empty lock reads as unlocked, as in the list.
     lblLock->setText(GetTextOrEnglish(rcd.Values(2).toInt(&numeric) == 1 && numeric ? 226 : 227));
     lblCamera->setText(rcd.Values(3).toString());
     if (const QPixmap icon = ModelIcon16(rcd.Values(4).toString(), rcd.Values(5).toString()); !icon.isNull())

@@ -255,8 +255,9 @@ void frmrecording::fill(const RecordingQuery& query)
                 const bool moved = mrv::brennix::CGlobal::version() >= 40 && !location.isEmpty();
                 item->setText(ColExpired, moved ? location : GetTextOrEnglish(28105));
             }
-            const QVariant lock = rcd.Values(RecordingQuery::Lock);
-            item->setText(ColLock, GetTextOrEnglish(lock.isNull() || lock.toInt() == 1 ? 226 : 227));
+            // Only a lock of 1 locks: a recording never locked has none, and
+            // the information window and the expiry read it so too.
+            item->setText(ColLock, GetTextOrEnglish(rcd.Values(RecordingQuery::Lock).toInt() == 1 ? 226 : 227));
             item->setData(0, kTagRole, rcd.Values(RecordingQuery::Rs).toString());
             if (eventSearch_) {
                 const QString event = rcd.Values(eventColumn).toString();
@@ -572,8 +573,7 @@ frmrecording::DeleteResult frmrecording::DeleteRecordings()
                 !rcd.RECEOF()) {
                 file = rcd.Values(0).toString();
                 camId = rcd.Values(1).toInt();
-                const QVariant lock = rcd.Values(2);
-                locked = lock.isNull() || lock.toInt() == 1;
+                locked = rcd.Values(2).toInt() == 1;
             }
             rcd.CloseRcd();
         }
@@ -583,7 +583,7 @@ frmrecording::DeleteResult frmrecording::DeleteRecordings()
                                                                     item->text(ColInit), item->text(ColEnd)}
                                                             .join(QLatin1Char('\t')));
             // The guard repeats the lock test where the server runs the batch.
-            ok = db.Execute(Sql("delete from recs where id=? and \"lock\" is not null and \"lock\"<>1") << id) == 0;
+            ok = db.Execute(Sql("delete from recs where id=? and coalesce(\"lock\",0)<>1") << id) == 0;
             if (ok && mrv::brennix::CGlobal::version() >= 70)
                 ok = db.Execute(Sql("delete from objpriv where idObj=? and ObjType=?")
                                 << id << static_cast<int>(mrv::brennix::modObjTypes::otRecording)) == 0;

@@ -54,6 +54,7 @@ TEST(RecordingDeletion, RightsLocksAndDummyCameras)
     ASSERT_TRUE(mrv::brennix::RecordingRoots::AddConfigured(rec.toStdString(), &error)) << error;
     home.exec("insert into ref (cod,nm,imageproc) values (-3,'Imported','')");
     // 1, 2: camera -3; 3 locked; 4 outside the recording folders; 5 type 1.
+    // 1 was never locked or unlocked: its lock is empty.
     QStringList bases;
     for (int i = 1; i <= 5; ++i)
         bases << fakeSet(i == 4 ? home.path(QStringLiteral("elsewhere")) : rec, QStringLiteral("r%1").arg(i));
@@ -61,7 +62,7 @@ TEST(RecordingDeletion, RightsLocksAndDummyCameras)
         home.exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,\"file\",\"lock\",whenexpired) "
                                     "values (?,?,?,?,?,?,-1)")
                   << i << (i <= 2 ? -3 : 1) << (i == 5 ? 1 : 0) << 46000.0 + i << bases[i - 1] + ".dsc"
-                  << (i == 3 ? 1 : 0));
+                  << (i == 3 ? QVariant(1) : i == 1 ? QVariant() : QVariant(0)));
     home.exec("insert into objpriv (idObj,ObjType,usr,priv) values (1,6,'eva',1),(5,6,'eva',1)");
 
     // Eva may delete, but for type 0 only: recording 5 stays. Fine rights

@@ -110,7 +110,7 @@ TEST(RecordingsList, ColumnsShowTheStoredValues)
     EXPECT_EQ(a->text(frmrecording::ColDuration), QStringLiteral("10:11:12"));
     EXPECT_EQ(a->text(frmrecording::ColFrames), QStringLiteral("1500"));
     EXPECT_EQ(a->text(frmrecording::ColWm), text(226));
-    EXPECT_EQ(a->text(frmrecording::ColLock), text(226)) << "an empty lock reads as locked";
+    EXPECT_EQ(a->text(frmrecording::ColLock), text(227)) << "an empty lock is no lock, as in the information window";
     EXPECT_EQ(a->text(frmrecording::ColExpired), QStringLiteral("Vault"));
     EXPECT_TRUE(a->text(frmrecording::ColInit).endsWith(QStringLiteral("12:00:00")));
     QTreeWidgetItem* b = row(list, 2);
