@@ -260,6 +260,10 @@ void frmSearch::chkIntervalClick()
     for (QWidget* w : std::initializer_list<QWidget*>{lblInitTime, cboDate1, tpInitTime, lblEndTime, cboDate2,
                                                       tpEndTime})
         w->setEnabled(on);
+    // The first proposal is the whole of today (the search brings its end
+    // back to now), not the empty span from midnight to midnight.
+    if (!cboDate2->date().isValid() && tpEndTime->hours() == 0 && tpEndTime->minutes() == 0)
+        tpEndTime->setTime(QStringLiteral("23:59"));
     for (DateBox* box : {cboDate1, cboDate2})
         if (!box->date().isValid())
             box->setDate(QDate::currentDate());

@@ -170,6 +170,10 @@ TEST(SearchPane, IntervalBoxesAndTimeLaterToday)
     EXPECT_EQ(h.pane->cboDate2->date(), QDate::currentDate()) << "dates stay when the box is cleared";
     h.pane->chkInterval->click();
 
+    // The first tick proposes the whole of today.
+    EXPECT_EQ(h.pane->tpInitTime->Time(), QStringLiteral("00:00"));
+    EXPECT_EQ(h.pane->tpEndTime->Time(), QStringLiteral("23:59"));
+
     // Today at 23:59 is brought back to now unless it is that late already;
     // tomorrow at 00:00 keeps its time.
     h.pane->tpInitTime->setTime(QStringLiteral("23:59"));
@@ -198,6 +202,23 @@ TEST(SearchPane, IntervalBoxesAndTimeLaterToday)
     h.pane->cboDate2->showPopup();
     h.pane->cboDate2->showPopup();
     EXPECT_FALSE(h.pane->DatePicker->isVisible());
+}
+
+// Ticking the interval and pressing Find lists what was recorded today.
+TEST(SearchPane, TheProposedIntervalFindsTodaysRecordings)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    if (now.time() < QTime(0, 2))
+        GTEST_SKIP() << "nothing of today is over yet";
+    BrowserHome home;
+    const double midnight = mrv::brennix::toDayNumber(QDateTime(now.date(), QTime(0, 0)));
+    const double minute = 1.0 / 1440;
+    home.exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,endtime,frames,\"lock\",wm,whenexpired) "
+                                "values (1,1,0,?,?,10,0,0,-1),(2,1,0,?,?,10,0,0,-1)")
+              << midnight + minute / 6 << midnight + minute / 3 << midnight - 2 << midnight - 1.5);
+    Host h;
+    h.pane->chkInterval->click();
+    EXPECT_EQ(h.find(), QList<std::int32_t>{1}) << "today's recording, not yesterday's";
 }
 
 TEST(SearchPane, SearchIsLogged)
