@@ -2,6 +2,9 @@
 
 #include "browser/CameraIcon.h"
 #include "browser/RecordingQuery.h"
+#include "browser/RecordingRights.h"
+
+#include "mrvlogin/UserState.h"
 
 #include "mrvplayer/PlayerSession.h"
 
@@ -9,6 +12,7 @@
 #include "database/C_Rcd.h"
 #include "database/DateValue.h"
 #include "recording/TimeHelpers.h"
+#include "records/UserPrivileges.h"
 
 #include <QFont>
 #include <QImage>
@@ -172,16 +176,23 @@ bool TimeLineModel::LoadCameraRows()
 {
     cameras_.clear();
     C_Rcd rcd;
-    // The reserved camera last, the others by name; cameras that share a
-    // name by code, so that each keeps its place.
-    if (rcd.OpenRcd(Sql("select cod,nm,brnd,mdl from ref order by case when cod=-1 then 1 else 0 end,nm,cod"),
-                    session::Db(), 3) != 0) {
+    // By name; cameras that share a name by code, so that each keeps its
+    // place. The row of code -1 holds the settings for new cameras and is
+    // no camera; a user held to her rights sees the cameras the search pane
+    // lists for her.
+    if (rcd.OpenRcd(Sql("select cod,nm,brnd,mdl from ref where cod<>-1 order by nm,cod"), session::Db(), 3) != 0) {
         rcd.CloseRcd();
         return false;
     }
-    for (; !rcd.RECEOF(); rcd.MoveNext())
-        cameras_.append({rcd.Values(0).toInt(), rcd.Values(1).toString(),
+    const bool everyCamera = rights::IsRoot();
+    for (; !rcd.RECEOF(); rcd.MoveNext()) {
+        const std::int32_t code = rcd.Values(0).toInt();
+        if (!everyCamera &&
+            !(rights::objectMask(code, mrv::brennix::modObjTypes::otCamera) & (1 << rights::kListedB)))
+            continue;
+        cameras_.append({code, rcd.Values(1).toString(),
                          ModelIcon16(rcd.Values(2).toString(), rcd.Values(3).toString())});
+    }
     rcd.CloseRcd();
     return true;
 }
@@ -191,8 +202,21 @@ bool TimeLineModel::QueryRecordings(std::optional<double> now)
     recordings_.clear();
     const double n = now.value_or(mrv::brennix::modTimeZones::NowTZ());
     auto [condition, values] = RecordingQuery::overlapCondition(start_, end_, n);
-    Sql sql(QStringLiteral("select r.camid,r.id,r.rectype,r.inittime,r.endtime from recs r where ") + condition);
-    for (const QVariant& v : values)
+    // A user held to her rights sees the bars of the recordings the list
+    // shows her: of the types her profile allows, listed by their own
+    // privilege row.
+    const bool root = rights::IsRoot();
+    const bool withPriv = RecordingQuery::carriesPriv();
+    QString text = QStringLiteral("select r.camid,r.id,r.rectype,r.inittime,r.endtime");
+    QList<QVariant> head;
+    if (withPriv) {
+        text += QStringLiteral(",o.priv from recs r left join objpriv o on r.id=o.idObj and o.ObjType=? and o.usr=?");
+        head << static_cast<int>(mrv::brennix::modObjTypes::otRecording) << mrv::login::g_UserName;
+    } else {
+        text += QStringLiteral(" from recs r");
+    }
+    Sql sql(text + QStringLiteral(" where ") + condition);
+    for (const QVariant& v : head + values)
         sql << v;
     C_Rcd rcd;
     if (rcd.OpenRcd(sql, session::Db(), 3) != 0) {
@@ -203,6 +227,16 @@ bool TimeLineModel::QueryRecordings(std::optional<double> now)
         const QVariant type = rcd.Values(2);
         if (type.isNull() || type.toInt() < 0 || type.toInt() > 3)
             continue; // never drawn
+        if (!root) {
+            if (mrv::login::g_UsersOn && !(mrv::login::g_UserPrivs & (1 << (rights::kTypeBase + type.toInt()))))
+                continue;
+            std::optional<std::int32_t> rowPriv;
+            if (withPriv && !rcd.Values(5).isNull())
+                rowPriv = rcd.Values(5).toInt();
+            const std::int32_t mask = rights::listMask(rowPriv);
+            if (!(mask & (1 << rights::kListedA)) || !(mask & (1 << rights::kListedB)))
+                continue;
+        }
         Recording r;
         r.id = rcd.Values(1).toInt();
         r.type = type.toInt();

@@ -66,10 +66,11 @@ public:
     // True when the window changed (the recordings are to be queried again).
     bool ButtonClick(const QString& key);
 
-    // Every camera of ref, the reserved one last; false when the query
-    // failed (no rows then).
+    // The cameras of ref the user may see (not the settings row -1), by
+    // name; false when the query failed (no rows then).
     bool LoadCameraRows();
-    // The recordings overlapping the window, one running counted until
+    // The recordings overlapping the window that the recordings list would
+    // show the user, one running counted until
     // `now` (the present local moment when not given); false when the query
     // failed (no bars then).
     bool QueryRecordings(std::optional<double> now = std::nullopt);

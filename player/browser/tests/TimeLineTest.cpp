@@ -25,7 +25,7 @@ constexpr double kNow = kDay + 0.9;
 constexpr std::array<bool, 4> kAll{true, true, true, true};
 
 // Cameras "Camera 1" (1), "Camera 1" (3, the same name), "Camera 2" (2) and
-// the reserved -1, with recordings in and around kDay.
+// the settings row -1 (no camera), with recordings in and around kDay.
 void addTimeLine(BrowserHome& home)
 {
     home.exec("insert into ref (cod,nm,imageproc) values (3,'Camera 1','')");
@@ -78,7 +78,7 @@ TEST(TimeLine, BarsOfTheDay)
     QList<std::int32_t> rows;
     for (const auto& c : model.cameras())
         rows << c.cod;
-    EXPECT_EQ(rows, (QList<std::int32_t>{1, 3, 2, -1})) << "shared names keep both rows; the reserved camera last";
+    EXPECT_EQ(rows, (QList<std::int32_t>{1, 3, 2})) << "shared names keep both rows; no row for the settings row -1";
     const Drawn d = draw(model);
     struct Case {
         std::int32_t id;
@@ -92,9 +92,8 @@ TEST(TimeLine, BarsOfTheDay)
         {4, 2, 980, 50, 1130, 55, "running: until now"},
         {5, 0, 772, 47, 813, 52, "stored in UTC: at its local time"},
         {6, 3, 730, 24, 830, 29, "on the other camera of that name"},
-        {9, 1, 330, 62, 430, 77, "the reserved camera's row"},
     };
-    ASSERT_EQ(d.bars.size(), std::size(cases)) << "type 5 and another day's recording are not drawn";
+    ASSERT_EQ(d.bars.size(), std::size(cases)) << "type 5, another day's recording and camera -1's are not drawn";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         const RecRect* r = bar(d, c.id);
@@ -105,6 +104,34 @@ TEST(TimeLine, BarsOfTheDay)
     }
     // Drawing order within a row: scheduled first, alarm last.
     EXPECT_EQ(d.bars.first().id, 1);
+}
+
+// A user held to her rights sees the rows of the cameras she may see and
+// the bars of the recordings the list shows her, nothing of the others.
+TEST(TimeLine, AUserSeesHerCamerasAndRecordingsOnly)
+{
+    BrowserHome home;
+    addTimeLine(home);
+    const std::int32_t camera = 1 << 22;
+    // Camera 3 is not hers; recording 3 (on demand) she may not list; her
+    // profile allows no alarm recordings (2 and 4).
+    home.exec(mrv::brennix::Sql("insert into objpriv (idObj,ObjType,usr,priv) values (1,1,'eva',?),(2,1,'eva',?),"
+                                "(3,1,'eva',0),(3,6,'eva',?)")
+              << camera << camera << (kSeesAll & ~(1 << 6)));
+    home.asOperator(kSeesAll & ~(1 << 9));
+    TimeLineModel model;
+    model.setWindow(TimeLineModel::Day, kDay);
+    ASSERT_TRUE(model.LoadCameraRows());
+    ASSERT_TRUE(model.QueryRecordings(kNow));
+    QList<std::int32_t> rows;
+    for (const auto& c : model.cameras())
+        rows << c.cod;
+    EXPECT_EQ(rows, (QList<std::int32_t>{1, 2}));
+    QList<std::int32_t> ids;
+    for (const RecRect& r : draw(model).bars)
+        ids << r.id;
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (QList<std::int32_t>{1, 5}));
 }
 
 TEST(TimeLine, PickReadsThePixelsColour)
