@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QToolBar>
 
@@ -239,6 +240,12 @@ TEST(DescriptionPanel, EveryStandalonePlayerGetsTheStrip)
     auto* strip = qobject_cast<frmImageList*>(window->ImageListWindow.data());
     ASSERT_NE(strip, nullptr) << "a left click opens the strip";
     EXPECT_EQ(strip->ActiveFrame(), window->CurrentFrame());
+    // The player stands in the middle of the screen: the strip goes where
+    // the work area still shows it whole from top to bottom.
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_GE(strip->frameGeometry().top(), area.top());
+    EXPECT_LE(strip->frameGeometry().bottom(), area.bottom())
+        << "strip bottom " << strip->frameGeometry().bottom() << ", screen bottom " << area.bottom();
     // Its cells show the frames (the pattern's colours), the date over the
     // time.
     const QImage cell = strip->Img[0]->pixmap().toImage();
