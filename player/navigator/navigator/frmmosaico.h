@@ -123,6 +123,9 @@ public:
     // The expiry text of a cadtime value (0 or null: empty; negative: a UTC
     // time stored negated).
     static QString ExpiryText(const QVariant& cadtime);
+    // Where the exports' save dialog starts: the folder of the last export
+    // of this run, else the user's videos folder, else the home folder.
+    static QString ExportFolder();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -23,10 +23,10 @@
 #include "recording/CRecording.h"
 #include "recording/TimeHelpers.h"
 
-#include "mrv/platform/InstallationFolder.h"
-
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace mrv::navigator {
 
@@ -131,12 +131,36 @@ void frmmosaico::ExportMenuCommand(int item)
         ExportAviRecoded();
 }
 
+namespace {
+
+// The folder of the last export, for the program's run.
+QString& lastExportFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString frmmosaico::ExportFolder()
+{
+    // The program's own folder is no place for a user's files: the dialog
+    // starts where the last export went, else in the user's videos.
+    if (const QString last = lastExportFolder(); !last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!videos.isEmpty() && QFileInfo(videos).isDir())
+        return videos;
+    return QDir::homePath();
+}
+
 QString frmmosaico::askSaveName(const QString& proposed)
 {
-    const QString folder = QString::fromStdString(mrv::platform::InstallationFolder::executableDir().string());
     QString name = proposed;
     for (;;) {
-        const QString path = prompter().SaveFileName(this, windowTitle(), kAviFilter, folder, name);
+        const QString path = prompter().SaveFileName(this, windowTitle(), kAviFilter, ExportFolder(), name);
+        if (!path.isEmpty() && QFileInfo(path).absoluteDir().exists())
+            lastExportFolder() = QFileInfo(path).absolutePath();
         if (path.isEmpty() || !QFileInfo::exists(path))
             return path;
         // The file is replaced only once the new one is complete.

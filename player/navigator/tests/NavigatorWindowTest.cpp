@@ -28,9 +28,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -47,9 +50,11 @@ class ScriptedPrompter : public NavigatorPrompter {
 public:
     ScriptedPrompter() { setPrompter(this); }
     ~ScriptedPrompter() override { setPrompter(nullptr); }
-    QString SaveFileName(QWidget*, const QString&, const QString& filter, const QString&, const QString& name) override
+    QString SaveFileName(QWidget*, const QString&, const QString& filter, const QString& folder,
+                         const QString& name) override
     {
         filters << filter;
+        folders << folder;
         proposed << name;
         return paths.isEmpty() ? QString() : paths.takeFirst();
     }
@@ -62,7 +67,7 @@ public:
         return true;
     }
     QStringList paths; // answers in turn; none left: cancelled
-    QStringList filters, proposed;
+    QStringList filters, folders, proposed;
     bool chooseCompression = true;
     mrv::avi::CompressionOptions compression;
     int compressionAsked = 0;
@@ -452,10 +457,15 @@ TEST_F(NavigatorWindow, MarksMenuAndTheExportAsRecorded)
     EXPECT_TRUE(prompter.filters.isEmpty());
     session::hooks().recordingPrivileges = [](std::int32_t) { return std::optional<std::int32_t>(0x80000); };
 
-    // A cancelled save dialog writes and says nothing.
+    // A cancelled save dialog writes and says nothing. The first export
+    // of the run starts in the user's videos or home, never in the
+    // program's folder.
     exportWith(*w, QStringLiteral("ExpNoRecod"));
     EXPECT_EQ(prompter.filters, QStringList{QStringLiteral("Video for windows (AVI)|*.AVI")});
     EXPECT_EQ(home->boxes.shown.size(), 1);
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    ASSERT_EQ(prompter.folders.size(), 1);
+    EXPECT_EQ(prompter.folders[0], QFileInfo(videos).isDir() ? videos : QDir::homePath());
 
     // An existing file: No asks again, Yes replaces it once it is complete.
     const QString out = home->path("span.avi");
@@ -480,11 +490,13 @@ TEST_F(NavigatorWindow, MarksMenuAndTheExportAsRecorded)
     EXPECT_EQ(home->boxes.messages.size(), 1);
 
     // A folder that does not exist: the failure is told, nothing is left.
+    // The dialog opens where the last export went.
     prompter.paths = {home->path("nowhere/span.avi")};
     exportWith(*w, QStringLiteral("ExpNoRecod"));
     ASSERT_EQ(home->boxes.messages.size(), 2);
     EXPECT_TRUE(home->boxes.messages[1].contains(home->path("nowhere/span.avi"))) << home->boxes.messages[1].toStdString();
     EXPECT_FALSE(QFileInfo::exists(home->path("nowhere")));
+    EXPECT_EQ(prompter.folders.last(), QFileInfo(out).absolutePath());
 
     // Clearing the marks: the command then does nothing.
     cellMenu(*w, 2, QStringLiteral("ExpCancel"));
