@@ -14,11 +14,21 @@ namespace mrv::navigator {
 ThumbnailReader::ThumbnailReader(mrv::brennix::CRecording& rec) : rec_(rec) {}
 ThumbnailReader::~ThumbnailReader() = default;
 
-bool ThumbnailReader::read(std::int32_t n, QByteArray& bytes, std::int64_t& utc, std::uint8_t kind, bool reencodeTarget)
+namespace {
+
+// A decoder's identity as the byte count of a read: a re-encoding server
+// keeps a decoder state for this client by it.
+std::int32_t identity(const CMorvaneVideoDec* decoder)
 {
-    // The byte count goes in as the decoder's identity, which a
-    // re-encoding server keeps a decoder state by.
-    std::int32_t size = static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(decoder_.get()) & 0x7FFFFFFF);
+    return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(decoder) & 0x7FFFFFFF);
+}
+
+} // namespace
+
+bool ThumbnailReader::read(std::int32_t n, QByteArray& bytes, std::int64_t& utc, std::uint8_t kind, bool reencodeTarget,
+                           const CMorvaneVideoDec* owner)
+{
+    std::int32_t size = identity(owner ? owner : decoder_.get());
     const bool asked = mode_ == kReencodeMode && canReencode_;
     const std::uint8_t scale = asked || (reencodeTarget && rec_.VideoFormat() != 0) ? scale_ : 255;
     const std::uint8_t quality = asked || (reencodeTarget && rec_.VideoFormat() != 0) ? quality_ : 255;
@@ -34,23 +44,33 @@ void ThumbnailReader::InitThumbDecoder(std::uint8_t scale, std::uint8_t quality,
     scale_ = scale;
     quality_ = quality;
     canReencode_ = canReencode;
-    decoder_ = std::make_unique<CMorvaneVideoDec>();
+    // A new decoder takes the old one's place only once its set-up data was
+    // read: a server that does not answer leaves the decoder as it was.
+    auto decoder = std::make_unique<CMorvaneVideoDec>();
     mrv::client::CMRVM4Dib picture;
     bool decoded = false;
+    int mode = rec_.VideoFormat();
     if ((scale != 255 || quality != 255) && canReencode) {
-        mode_ = kReencodeMode;
+        mode = kReencodeMode;
+        const int previous = mode_;
+        mode_ = kReencodeMode; // the reads ask for the re-encoded stream
         QByteArray bytes;
         std::int64_t t = 0;
         if (rec_.VideoFormat() != 0)
-            read(0, bytes, t, 3, false);
-        if (!read(1, bytes, t, 3, false))
+            read(0, bytes, t, 3, false, decoder.get());
+        if (!read(1, bytes, t, 3, false, decoder.get())) {
+            mode_ = previous;
             return;
-        decoder_->Initialize(QVariant(bytes), CMorvaneVideoDec::IVD_VF_H264, CMorvaneVideoDec::IVD_COLOR_RGB, 0, 0);
-        decoded = mrv::client::modMPEG4Dec::DecodeToDib(picture, bytes, *decoder_);
+        }
+        decoder->Initialize(QVariant(bytes), CMorvaneVideoDec::IVD_VF_H264, CMorvaneVideoDec::IVD_COLOR_RGB, 0, 0);
+        decoded = mrv::client::modMPEG4Dec::DecodeToDib(picture, bytes, *decoder);
     } else {
-        decoded = mrv::avi::SetUpExportDecoder(*decoder_, rec_, 1, 0, picture, CMorvaneVideoDec::IVD_COLOR_RGB);
-        mode_ = rec_.VideoFormat();
+        decoded = mrv::avi::SetUpExportDecoder(*decoder, rec_, 1, 0, picture, CMorvaneVideoDec::IVD_COLOR_RGB);
+        if (!decoded && !decoder->HasDecoder())
+            return;
     }
+    decoder_ = std::move(decoder);
+    mode_ = mode;
     lastDecoded_ = 1;
     if (decoded)
         invert_ = picture.Width() < picture.Height();
@@ -98,8 +118,12 @@ QImage ThumbnailReader::Thumbnail(std::int32_t i, QSize size, std::int64_t& utc,
         InitThumbDecoder();
     QByteArray bytes;
     if (rec_.VideoFormat() == 0) {
-        std::int32_t n = 0;
-        if (rec_.GetImageUTC(i, bytes, n, utc) != 0 || n <= 0)
+        // At the window's scale and quality; a server that re-encodes gives
+        // the frame of the stream its decoder was set up with.
+        std::int32_t n = identity(decoder_.get());
+        const std::uint8_t kind = mode_ == kReencodeMode && canReencode_ ? 2 : 0;
+        if (rec_.GetImageUTC(i, bytes, n, utc, nullptr, scale_, QVariant(static_cast<int>(quality_)), kind) != 0 ||
+            n <= 0)
             return {};
         bytes.truncate(n);
     } else if (!FetchFrame(i, bytes, utc)) {

@@ -42,7 +42,9 @@ public:
     QImage Thumbnail(std::int32_t i, QSize size, std::int64_t& utc, bool& ok);
 
 private:
-    bool read(std::int32_t n, QByteArray& bytes, std::int64_t& utc, std::uint8_t kind, bool reencodeTarget);
+    // `owner`: the decoder the read is made for (the present one when null).
+    bool read(std::int32_t n, QByteArray& bytes, std::int64_t& utc, std::uint8_t kind, bool reencodeTarget,
+              const CMorvaneVideoDec* owner = nullptr);
 
     mrv::brennix::CRecording& rec_;
     std::unique_ptr<CMorvaneVideoDec> decoder_;

@@ -5,10 +5,15 @@
 #include "navigator/LevelHistory.h"
 #include "navigator/NavigatorModel.h"
 #include "navigator/ThumbnailLevels.h"
+#include "navigator/ThumbnailReader.h"
+
+#include "desktoptest/PublishingPeer.h"
 
 #include "recording/CRecording.h"
 
+#include <QFile>
 #include <QImage>
+#include <QSet>
 
 namespace mrv::navigator::test {
 namespace {
@@ -169,6 +174,63 @@ TEST_F(NavigatorOnRecording, MarksAndAHiddenCellsOldFrame)
     m.Back();
     EXPECT_EQ(m.Level(), (LevelHistory::Level{1, 40}));
     EXPECT_FALSE(m.BackEnabled());
+}
+
+// The thumbnails read through a publishing service that re-encodes them at
+// the window's scale and quality, and a set-up the service does not answer.
+TEST_F(NavigatorOnRecording, ThumbnailsFromAServiceThatReencodes)
+{
+    constexpr const char* kPassword = "Secret1";
+    home->exec(mrv::brennix::Sql("insert into prms (nm,val) values ('PUB',?)") << QString::fromLatin1(kPassword));
+    {
+        QFile config(home->path("config.ini"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("[Publishing]\r\nFolder1=%1\r\n").arg(home->path("rec")).toUtf8());
+    }
+    const QString jpeg = home->record("j", home->clip("j.mjpg", "mjpeg", 10, 2), "jpeg", 10);
+    const QString h264 = home->record("h", home->clip("h.h264", "h264", 10, 2), "h264", 10);
+    auto server = std::make_unique<mrv::desktoptest::PublishingPeer>(*home);
+    ASSERT_TRUE(server->log().contains("Listening on port")) << server->log().toStdString();
+    const auto remote = [&](mrv::brennix::CRecording& rec, const QString& base) {
+        rec.setRemote(true);
+        rec.setRemoteHost("127.0.0.1");
+        rec.setRemotePort(server->port);
+        rec.setRemotePassword(kPassword);
+        return rec.LoadRecording(base.toStdString()) == 0;
+    };
+    // Half size, middling quality: every cell a picture of the pattern.
+    for (const QString& base : {jpeg, h264}) {
+        SCOPED_TRACE(base.toStdString());
+        mrv::brennix::CRecording rec;
+        ASSERT_TRUE(remote(rec, base));
+        ThumbnailReader reader(rec);
+        reader.InitThumbDecoder(2, 50, true);
+        EXPECT_EQ(reader.DecodeMode(), ThumbnailReader::kReencodeMode);
+        for (std::int32_t frame : {1, 2, 7, 15, 3}) {
+            std::int64_t utc = 0;
+            bool ok = false;
+            const QImage cell = reader.Thumbnail(frame, QSize(100, 75), utc, ok);
+            EXPECT_TRUE(ok) << frame;
+            ASSERT_FALSE(cell.isNull()) << "frame " << frame;
+            QSet<QRgb> colours;
+            for (int y = 5; y < 70; y += 6)
+                for (int x = 5; x < 95; x += 6)
+                    colours.insert(cell.pixel(x, y));
+            EXPECT_GT(colours.size(), 5) << "frame " << frame;
+            EXPECT_GT(utc, 0);
+        }
+    }
+    // The service gone, a new set-up finds no data: the reader keeps the
+    // decoder and the mode it had.
+    mrv::brennix::CRecording rec;
+    ASSERT_TRUE(remote(rec, jpeg));
+    ThumbnailReader reader(rec);
+    reader.InitThumbDecoder();
+    ASSERT_EQ(reader.DecodeMode(), 0);
+    server.reset();
+    reader.InitThumbDecoder(2, 50, true);
+    EXPECT_EQ(reader.DecodeMode(), 0) << "the set-up read failed: nothing changed";
+    EXPECT_EQ(reader.LastDecoded(), 1);
 }
 
 } // namespace
