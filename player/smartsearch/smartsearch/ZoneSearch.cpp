@@ -190,11 +190,13 @@ bool ZoneSearch::prepare(const std::vector<ZoneRect>& zones)
     if (instance_ == 0)
         return fail(QStringLiteral("the server %1 refused to start the motion filter").arg(where));
     if (rec_.VideoFormat() != 0) {
-        // The server's instance takes the stream headers first.
+        // The server's instance takes the stream headers first; without
+        // them it could analyse no frame.
         QByteArray data;
         std::int32_t size = instance_;
         std::int64_t date = 0;
-        rec_.GetImageUTC(0, data, size, date, nullptr, 1, QVariant(1), 5);
+        if (rec_.GetImageUTC(0, data, size, date, nullptr, 1, QVariant(1), 5) != 0)
+            return fail(QStringLiteral("the server %1 did not take the stream headers of the recording").arg(where));
     }
     return true;
 }
@@ -226,11 +228,12 @@ bool ZoneSearch::readSearchFrame(std::int32_t n, QByteArray& data, std::int32_t&
             std::int32_t sz = remote_ ? instance_ : 0;
             std::int64_t t = 0;
             const auto rc = rec_.GetImageUTC(k, scratch, sz, t, nullptr, s, QVariant(q), remote_ ? 4 : 0);
-            if (!remote_) {
-                if (rc != 0 || sz <= 0)
-                    return fail(QStringLiteral("frame %1 cannot be read").arg(k));
+            // A frame the server could not read leaves its filter behind
+            // the recording, as a decoder here would be.
+            if (rc != 0 || (!remote_ && sz <= 0))
+                return fail(QStringLiteral("frame %1 cannot be read").arg(k));
+            if (!remote_)
                 decoder_->Decode(QVariant(scratch.left(sz)));
-            }
             k = (k % total) + 1;
         }
     }
@@ -238,7 +241,7 @@ bool ZoneSearch::readSearchFrame(std::int32_t n, QByteArray& data, std::int32_t&
     std::int64_t t = 0;
     const auto rc = rec_.GetImageUTC(target, data, size, t, nullptr, s, QVariant(q), remote_ ? 5 : 0);
     lastSearched_ = target;
-    if (!remote_ && (rc != 0 || size <= 0))
+    if (rc != 0 || (!remote_ && size <= 0))
         return fail(QStringLiteral("frame %1 cannot be read").arg(target));
     std::int32_t sz = 0;
     rec_.GetImageDataUTC(n, sz, stamp, &type);
@@ -311,7 +314,10 @@ bool ZoneSearch::Run(const std::vector<ZoneRect>& zones, bool fast, std::int32_t
             }
         } else if (remote_) {
             size = instance_;
-            rec_.GetImageUTC(cursor_, data, size, stamp, &type, 1, QVariant(1), 5);
+            if (rec_.GetImageUTC(cursor_, data, size, stamp, &type, 1, QVariant(1), 5) != 0) {
+                finish();
+                return fail(QStringLiteral("frame %1 cannot be read").arg(cursor_));
+            }
         } else {
             if (rec_.GetImageUTC(cursor_, data, size, stamp, &type, scale_, QVariant(quality_), 0) != 0 || size <= 0) {
                 finish();
@@ -321,9 +327,13 @@ bool ZoneSearch::Run(const std::vector<ZoneRect>& zones, bool fast, std::int32_t
 
         float result = 0;
         if (remote_) {
-            // Anything shorter than the level is no answer of the filter.
-            if (size >= 4 && data.size() >= 4)
-                result = leFloat(data) / 10;
+            // Anything shorter than the level is no answer of the filter:
+            // the search stops rather than count the frame as still.
+            if (size < 4 || data.size() < 4) {
+                finish();
+                return fail(QStringLiteral("the server gave no motion level for frame %1").arg(cursor_));
+            }
+            result = leFloat(data) / 10;
         } else {
             const QVariant picture = decoder_->Decode(QVariant(data.left(size)));
             if (picture.toByteArray().isEmpty()) {

@@ -197,24 +197,50 @@ TEST(ZoneSearch, FailuresEndTheSearchWithAReason)
         EXPECT_FALSE(search.Run(std::vector<ZoneRect>(21, kOverBox), false, 0, 79));
         EXPECT_TRUE(search.Error().contains("20 zones")) << search.Error().toStdString();
     }
-    {
-        // Frames the data file lost half-way: the search stops there, not
-        // with zeros for the rest.
-        QStringList sets = QDir(home.path("store")).entryList({"broken*"}, QDir::Files);
+    // Frames the data file lost half-way: the search stops there with its
+    // reason, not with zeros for the rest, here and on the server alike.
+    const QString h264 = home.boxRecording("cuth", "h264");
+    const auto cut = [&](const QString& prefix) {
         QString biggest;
-        for (const QString& f : sets)
+        for (const QString& f : QDir(home.path("store")).entryList({prefix + "*"}, QDir::Files))
             if (biggest.isEmpty() || QFileInfo(home.path("store/" + f)).size() > QFileInfo(home.path("store/" + biggest)).size())
                 biggest = f;
         QFile f(home.path("store/" + biggest));
-        ASSERT_TRUE(f.resize(f.size() / 2)) << biggest.toStdString();
+        return f.resize(f.size() / 2);
+    };
+    ASSERT_TRUE(cut("broken"));
+    ASSERT_TRUE(cut("cuth"));
+    const struct {
+        const char* what;
+        QString base;
+        bool remote;
+    } cases[] = {
+        {"jpeg here", jpeg, false},
+        {"jpeg on the server", jpeg, true},
+        {"h264 here", h264, false},
+        {"h264 on the server", h264, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         mrv::brennix::CRecording rec;
-        ASSERT_EQ(rec.LoadRecording(jpeg.toStdString()), 0);
+        if (c.remote)
+            server.open(rec);
+        ASSERT_EQ(rec.LoadRecording(c.base.toStdString()), 0);
         ZoneSearch search(rec);
+        if (c.remote)
+            search.setRemote(server.remote());
         EXPECT_FALSE(search.Run({kOverBox}, false, 0, 79));
         EXPECT_TRUE(search.Error().contains("cannot be read")) << search.Error().toStdString();
         EXPECT_GT(search.Analysed(), 10);
         EXPECT_LT(search.Analysed(), 70);
     }
+    // The tool tells it too, with a failing exit.
+    home.exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,file) values (6,1,0,45000,?)") << jpeg);
+    const auto tool = home.tool({"smartsearch", "--db", home.dbPath(), "--rec", "6", "--remote",
+                                 QStringLiteral("127.0.0.1:%1").arg(server.port), "--password", "-"},
+                                "Secret1\n");
+    EXPECT_NE(tool.code, 0);
+    EXPECT_TRUE(tool.err.contains("cannot be read")) << tool.err.toStdString();
 }
 
 TEST(ZoneSearch, AServiceThatAnswersInstanceZeroRunsNoSearch)
