@@ -1,7 +1,8 @@
 // mrvtool edge list|fetch --db PATH --cam CODE [--rec ID] [--from T --to T]:
 // the recordings an Axis camera keeps on its own storage, as the recording
 // player's edge storage wizard lists them (recording=ID type= start= stop=
-// codec= per recording), and the fetch of one of them into a recording of
+// codec= rectype= per recording: type the wizard's kind, rectype the
+// recs.rectype a fetch stores), and the fetch of one of them into a recording of
 // the database (progress= lines, then finish id=N frames=N or error).
 #include "Command.h"
 
@@ -94,9 +95,9 @@ int runEdge(Args& args, bool fetch)
         if (code != 0)
             return fail("the camera did not answer the list request");
         for (const auto& r : mrv::player::ParseEdgeRecordingList(answer.toString().toUtf8()))
-            std::printf("recording=%s type=%d start=%s stop=%s codec=%s\n", r.id.toStdString().c_str(), r.type,
-                        shown(r.start).c_str(), r.completed ? shown(r.stop).c_str() : "",
-                        r.codec.toStdString().c_str());
+            std::printf("recording=%s type=%d start=%s stop=%s codec=%s rectype=%d\n", r.id.toStdString().c_str(),
+                        static_cast<int>(r.type), shown(r.start).c_str(), r.completed ? shown(r.stop).c_str() : "",
+                        r.codec.toStdString().c_str(), mrv::player::EdgeRecType(r.type));
         conn.CloseDB();
         return 0;
     }

@@ -413,7 +413,17 @@ int runWrite(Args& args)
 
 bool load(CRecording& r, const std::string& base)
 {
-    return r.LoadRecording(base) == 0;
+    if (r.LoadRecording(base) == 0)
+        return true;
+    // The name of one of the set's other files (the metadata file "BASE.rec"
+    // beside a viewer's recording, its camera file, its sound) names the set.
+    static const char* const kCompanions[] = {".rec", ".rcm", ".ads", ".aud", ".syn", ".mds", ".mtd", ".tes", ".hhh"};
+    for (const char* ext : kCompanions) {
+        const std::string e(ext);
+        if (base.size() > e.size() && base.compare(base.size() - e.size(), e.size(), e) == 0)
+            return r.LoadRecording(base.substr(0, base.size() - e.size())) == 0;
+    }
+    return false;
 }
 
 int runInfo(Args& args)

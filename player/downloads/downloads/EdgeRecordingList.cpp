@@ -9,6 +9,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 #include <pugixml.hpp>
 
 namespace mrv::player {
@@ -21,7 +23,33 @@ QString EdgeBaseUrl(const mrv::brennix::C_DBCam& camera)
     return QString::fromStdString(mrv::url::withoutCredentials(driver->BaseURL().toStdString()));
 }
 
-bool ParseEdgeListTime(const QString& text, double& date)
+EdgeKind EdgeKindOf(const QByteArray& recordingType)
+{
+    if (recordingType == "triggered")
+        return kEdgeTriggered;
+    if (recordingType == "continuous")
+        return kEdgeContinuous;
+    if (recordingType == "ondemand")
+        return kEdgeOnDemand;
+    return kEdgeOther;
+}
+
+std::int16_t EdgeRecType(EdgeKind kind)
+{
+    switch (kind) {
+    case kEdgeContinuous:
+        return 1;
+    case kEdgeTriggered:
+        return 2;
+    case kEdgeOnDemand:
+        return 3;
+    case kEdgeOther:
+        break;
+    }
+    return 0;
+}
+
+bool ParseEdgeTime(const QString& text, EdgeTime& out)
 {
     if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
         return false;
@@ -36,7 +64,28 @@ bool ParseEdgeListTime(const QString& text, double& date)
     }
     if (!QDate(v[0], v[1], v[2]).isValid() || v[3] > 23 || v[4] > 59 || v[5] > 59)
         return false;
-    date = mrv::platform::toOleDate({v[0], v[1], v[2], v[3], v[4], v[5], 0});
+    // Cameras write six digits of fraction, or none at all.
+    int ms = 0;
+    if (text.size() > 19 && text[19] == '.') {
+        int digits = 0;
+        for (qsizetype i = 20; i < text.size() && text[i].isDigit(); ++i, ++digits)
+            if (digits < 3)
+                ms = ms * 10 + text[i].digitValue();
+        if (digits == 0)
+            return false;
+        for (int d = std::min(digits, 3); d < 3; ++d)
+            ms *= 10;
+    }
+    out = {v[0], v[1], v[2], v[3], v[4], v[5], ms};
+    return true;
+}
+
+bool ParseEdgeListTime(const QString& text, double& date)
+{
+    EdgeTime t;
+    if (!ParseEdgeTime(text, t))
+        return false;
+    date = mrv::platform::toOleDate({t.year, t.month, t.day, t.hour, t.minute, t.second, 0});
     return true;
 }
 
@@ -57,8 +106,7 @@ std::vector<EdgeRecording> ParseEdgeRecordingList(const QByteArray& xml)
         if (!stop.isEmpty() && !ParseEdgeListTime(stop, r.stop))
             continue;
         r.id = QString::fromUtf8(rec.attribute("recordingid").value());
-        const QByteArray type = rec.attribute("recordingtype").value();
-        r.type = type == "triggered" ? 3 : type == "continuous" ? 2 : type == "ondemand" ? 1 : 0;
+        r.type = EdgeKindOf(rec.attribute("recordingtype").value());
         const pugi::xml_node video = rec.child("video");
         if (!video)
             continue;

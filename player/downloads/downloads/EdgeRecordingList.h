@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 namespace mrv::brennix {
@@ -19,9 +20,26 @@ namespace mrv::player {
 // goes beside the requests.
 QString EdgeBaseUrl(const mrv::brennix::C_DBCam& camera);
 
+// The kind of an edge recording ("recordingtype"), numbered as the edge
+// storage wizard lists and pictures it.
+enum EdgeKind : int { kEdgeOther = 0, kEdgeOnDemand = 1, kEdgeContinuous = 2, kEdgeTriggered = 3 };
+EdgeKind EdgeKindOf(const QByteArray& recordingType);
+// The recs.rectype a fetched recording of that kind is stored with:
+// continuous 1 (scheduled), triggered 2 (alarm), on demand 3, other 0.
+std::int16_t EdgeRecType(EdgeKind kind);
+
+// A time of the camera's list and descriptions: YYYY-MM-DDTHH:MM:SS, a
+// fraction of the second or none, then the zone, which is not applied.
+// Broken into its parts, milliseconds from the fraction; false when not in
+// that form or not a date.
+struct EdgeTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+bool ParseEdgeTime(const QString& text, EdgeTime& out);
+
 struct EdgeRecording {
     QString id;
-    int type = 0;         // 1 on demand, 2 continuous, 3 triggered, 0 other
+    EdgeKind type = kEdgeOther;
     double start = 0;     // local OLE date of the camera's clock (fraction and zone dropped)
     double stop = 0;      // 0 while the recording is being made
     bool completed = false; // the status says "completed": the stop is shown
@@ -34,7 +52,7 @@ struct EdgeRecording {
 // is left out.
 std::vector<EdgeRecording> ParseEdgeRecordingList(const QByteArray& xml);
 
-// "YYYY-MM-DDTHH:MM:SS..." as a local OLE date; false when not in that form.
+// ParseEdgeTime as a local OLE date to the second.
 bool ParseEdgeListTime(const QString& text, double& date);
 
 } // namespace mrv::player

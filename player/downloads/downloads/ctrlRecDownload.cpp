@@ -107,26 +107,11 @@ QString ctrlRecDownload::PlayUrl(const QString& base, const QString& id, std::in
 
 bool ctrlRecDownload::ParseCameraTime(const QString& text, std::int64_t& fileTime)
 {
-    // YYYY-MM-DDThh:mm:ss.uuuuuu, then anything (the zone).
-    if (text.size() < 26 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-        text[16] != ':' || text[19] != '.')
+    EdgeTime t;
+    if (!ParseEdgeTime(text, t))
         return false;
-    auto number = [&](int from, int count, int& out) {
-        bool ok = false;
-        const QString part = text.mid(from, count);
-        for (const QChar c : part)
-            if (!c.isDigit())
-                return false;
-        out = part.toInt(&ok);
-        return ok;
-    };
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, us = 0;
-    if (!number(0, 4, y) || !number(5, 2, mo) || !number(8, 2, d) || !number(11, 2, h) || !number(14, 2, mi) ||
-        !number(17, 2, s) || !number(20, 6, us))
-        return false;
-    if (!QDate(y, mo, d).isValid() || h > 23 || mi > 59 || s > 59)
-        return false;
-    fileTime = bx::modTimeFuncs::DateToFileTime(mrv::platform::toOleDate({y, mo, d, h, mi, s, 0}), us / 1000);
+    fileTime = bx::modTimeFuncs::DateToFileTime(
+        mrv::platform::toOleDate({t.year, t.month, t.day, t.hour, t.minute, t.second, 0}), t.millisecond);
     return true;
 }
 
@@ -147,8 +132,7 @@ bool ctrlRecDownload::ReadDescription(const QByteArray& xml, Description& out)
     if (!start || !stop || !ParseCameraTime(QString::fromUtf8(start.value()), d.start) ||
         !ParseCameraTime(QString::fromUtf8(stop.value()), d.stop))
         return false;
-    const QByteArray type = rec.attribute("recordingtype").value();
-    d.recType = type == "triggered" ? 2 : type == "continuous" ? 1 : type == "ondemand" ? 3 : 0;
+    d.recType = EdgeRecType(EdgeKindOf(rec.attribute("recordingtype").value()));
     const pugi::xml_node video = rec.child("video");
     if (!video)
         return false;
@@ -381,7 +365,11 @@ bool ctrlRecDownload::createRecording()
     base_ = base;
     writer_->setFileName(base.toStdString());
     created_ = true;
-    if (writer_->Initialize(camera_->Nm, desc_.streamType, -1, -1, camera_->Wm ? camera_->WMSC : 0) != 0)
+    // The frames get their times from the description's rate: the set and
+    // the row take that rate from the start (the row is written at the
+    // first frame, long before the writer could have measured one).
+    const double rate = desc_.frameRate > 0 && desc_.frameRate <= 255 ? desc_.frameRate : -1;
+    if (writer_->Initialize(camera_->Nm, desc_.streamType, rate, -1, camera_->Wm ? camera_->WMSC : 0) != 0)
         return false;
     if (desc_.streamType == 1 || desc_.streamType == 3)
         writer_->SetConfigFrame(config_);

@@ -76,8 +76,8 @@ public:
     // Reads the first recording of a list answer; nothing when the answer
     // or its times are not in the camera's form.
     static bool ReadDescription(const QByteArray& xml, Description& out);
-    // A time "YYYY-MM-DDThh:mm:ss.uuuuuu..." as a FILETIME (milliseconds
-    // kept); false when the text is not in that form.
+    // A camera time as the edge list reads it (ParseEdgeTime), as a
+    // FILETIME with its milliseconds; false when the text is not one.
     static bool ParseCameraTime(const QString& text, std::int64_t& fileTime);
     // hours * 65536 + minutes * 256 + seconds of the span between two dates.
     static std::int32_t PackedDuration(double start, double end);

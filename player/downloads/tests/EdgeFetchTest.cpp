@@ -189,14 +189,15 @@ TEST(EdgeFetch, WholeRecordingsBecomeRowsWhoseSetsOpen)
         std::int64_t start;    // the first frame's time
         std::int64_t period;   // ticks between frames
         const char* codec;     // of the set, as ffprobe names it
+        int fps;               // the description's rate, in the row and the set
     } cases[] = {
         // Percent-encoded, or the camera would not know the id.
-        {"20261219_100000_A&B", {}, 1, 20, ticks(10, 0, 0), 1000000, "mjpeg"},
+        {"20261219_100000_A&B", {}, 1, 20, ticks(10, 0, 0), 1000000, "mjpeg", 10},
         // From a second in: the camera plays from offset 1.
         {"20261219_100000_A&B", {"--from", "2026-12-19T10:00:01", "--to", "2026-12-19T11:00:00"}, 1, 10,
-         ticks(10, 0, 1), 1000000, "mjpeg"},
+         ticks(10, 0, 1), 1000000, "mjpeg", 10},
         // Played a second past its stop: ends at the range's end.
-        {"h264 rec", {}, 2, 51, ticks(10, 10, 0), 400000, "h264"},
+        {"h264 rec", {}, 2, 51, ticks(10, 10, 0), 400000, "h264", 25},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -210,11 +211,12 @@ TEST(EdgeFetch, WholeRecordingsBecomeRowsWhoseSetsOpen)
         EXPECT_TRUE(run.out.contains("progress=50\n")) << run.out.toStdString();
         EXPECT_FALSE((run.out + run.err).contains("s@fe")) << run.err.toStdString();
         const QStringList rows = home.rows("select camid,rectype,frames,nmx,whenexpired,endtime is not null,"
-                                           "duration,[file] from recs");
+                                           "duration,[file],fr from recs");
         ASSERT_EQ(rows.size(), 1);
         const QStringList f = rows[0].split('|');
         EXPECT_EQ(f.mid(0, 6), (QStringList{"3", QString::number(c.rectype), QString::number(c.frames),
                                             "Edge Storage", "-1", "1"}));
+        EXPECT_EQ(f.value(8), QString("%1s").arg(c.fps));
         const QString file = f.value(7);
         EXPECT_TRUE(file.startsWith(QDir(home.path("rec")).absolutePath() + "/")) << file.toStdString();
         EXPECT_TRUE(file.endsWith(".dsc"));
@@ -222,10 +224,14 @@ TEST(EdgeFetch, WholeRecordingsBecomeRowsWhoseSetsOpen)
         const auto info = recInfo(home, file);
         EXPECT_EQ(info.value("start").toLongLong(), c.start);
         EXPECT_EQ(info.value("end").toLongLong(), c.start + (c.frames - 1) * c.period);
+        EXPECT_EQ(info.value("fps"), QString::number(c.fps));
+        EXPECT_EQ(info.value("fps_unit"), "s");
         QString base = file;
         base.chop(4);
         EXPECT_TRUE(QFile::exists(base + ".rec"));
         EXPECT_TRUE(QFile::exists(base + ".rcm"));
+        // The set's metadata file names the set as well as its descriptor.
+        EXPECT_EQ(recInfo(home, base + ".rec"), info);
         QProcess dump;
         dump.setProcessEnvironment(home.environment());
         dump.setStandardOutputFile(home.path("dump.bin"));
@@ -273,7 +279,8 @@ TEST(EdgeFetch, RefusedFetchesLeaveNothing)
         const char* trigger = nullptr; // makes the full row fail
     } cases[] = {
         {"AXIS", "norate", {}, "error"},       // no frame period
-        {"AXIS", "nofraction", {}, "error"},   // times not in the camera's form
+        // Times without a fraction are read as the list reads them.
+        {"AXIS", "nofraction", {}, "finish id=0 frames=20"},
         {"AXIS", "mpeg4", {}, "error"},        // no play request for it
         {"AXIS", "unknown", {}, "error"},      // the camera answers 404
         {"Axis", "20261219_100000_A&B", {}, "error"},
@@ -367,8 +374,20 @@ TEST(EdgeFetch, DescriptionsAndListsAreReadInTheCamerasForm)
     EXPECT_EQ(a.second.recType, 2);
     EXPECT_EQ(a.second.streamType, 3);
     EXPECT_EQ(a.second.frameRate, 30000);
-    EXPECT_FALSE(desc(recordingXml("x", "2012-03-04T05:06:07Z", "2012-03-04T05:07:07Z", "continuous",
-                                   "image/jpeg", "25:1")).first);
+    // A time without a fraction, and one of fewer digits, as the list
+    // reads them.
+    const auto b = desc(recordingXml("x", "2012-03-04T05:06:07Z", "2012-03-04T05:07:07.5Z", "continuous",
+                                     "image/jpeg", "25:1"));
+    ASSERT_TRUE(b.first);
+    EXPECT_EQ(b.second.start, mrv::brennix::modTimeFuncs::DateToFileTime(
+                                  mrv::platform::toOleDate({2012, 3, 4, 5, 6, 7, 0}), 0));
+    EXPECT_EQ(b.second.stop - b.second.start, 60500 * 10000LL);
+    EXPECT_FALSE(desc(recordingXml("x", "2012-03-04T05:06:07.Z", "2012-03-04T05:07:07Z", "continuous",
+                                   "image/jpeg", "25:1")).first)
+        << "a point without digits";
+    EXPECT_FALSE(desc(recordingXml("x", "2012-02-30T05:06:07Z", "2012-03-04T05:07:07Z", "continuous",
+                                   "image/jpeg", "25:1")).first)
+        << "no such day";
     D none;
     EXPECT_FALSE(ctrlRecDownload::ReadDescription("not xml", none));
 
@@ -392,6 +411,28 @@ TEST(EdgeFetch, DescriptionsAndListsAreReadInTheCamerasForm)
     EXPECT_EQ(rows[1].codec, "MPEG-4");
     EXPECT_EQ(rows[1].frameRate, "12");
     EXPECT_TRUE(mrv::player::ParseEdgeRecordingList("<root/>").empty());
+
+    // The list and the fetch read one recording alike: its kind as the
+    // wizard numbers it becomes the type the fetch stores, its times the
+    // same moments.
+    const struct {
+        const char* kind;
+        int listed, stored;
+    } kinds[] = {{"continuous", 2, 1}, {"triggered", 3, 2}, {"ondemand", 1, 3}, {"other", 0, 0}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        const QString rec = recordingXml("k", "2012-03-04T05:06:07Z", "2012-03-04T05:07:07.250000+01:00", k.kind,
+                                         "image/jpeg", "25:1");
+        const auto listed = mrv::player::ParseEdgeRecordingList(("<root><recordings>" + rec + "</recordings></root>").toUtf8());
+        ASSERT_EQ(listed.size(), 1u);
+        const auto fetched = desc(rec);
+        ASSERT_TRUE(fetched.first);
+        EXPECT_EQ(listed[0].type, k.listed);
+        EXPECT_EQ(fetched.second.recType, k.stored);
+        EXPECT_EQ(mrv::player::EdgeRecType(listed[0].type), fetched.second.recType);
+        EXPECT_EQ(mrv::brennix::modTimeFuncs::DateToFileTime(listed[0].start, 0), fetched.second.start);
+        EXPECT_EQ(mrv::brennix::modTimeFuncs::DateToFileTime(listed[0].stop, 250), fetched.second.stop);
+    }
 }
 
 // The wizard over the player's connection, as a logged-in user.

@@ -97,8 +97,8 @@ frmEdgeStorage::frmEdgeStorage(QWidget* parent) : QDialog(parent)
     // The name column takes the room (fitCameraColumns), not the address.
     lvwCameras->header()->setStretchLastSection(false);
     lvwCameras->installEventFilter(this);
-    cmdAllCams = button("cmdAllCams", QStringLiteral("Todas"), picCameras);
-    cmdNoneCams = button("cmdNoneCams", QStringLiteral("Ninguna"), picCameras);
+    cmdAllCams = button("cmdAllCams", QStringLiteral("29176"), picCameras);
+    cmdNoneCams = button("cmdNoneCams", QStringLiteral("29177"), picCameras);
     {
         auto* v = new QVBoxLayout(picCameras);
         v->addWidget(lvwCameras);
@@ -114,19 +114,19 @@ frmEdgeStorage::frmEdgeStorage(QWidget* parent) : QDialog(parent)
     picRecSelect = new QWidget(pages);
     picRecSelect->setObjectName(QStringLiteral("picRecSelect"));
     lvwRecList = list("lvwRecList",
-                      {QStringLiteral("144"), QStringLiteral("191"), QStringLiteral("192"), QStringLiteral("Codec"),
-                       QStringLiteral("Frame Rate")},
+                      {QStringLiteral("144"), QStringLiteral("191"), QStringLiteral("192"), QStringLiteral("29181"),
+                       QStringLiteral("130")},
                       picRecSelect);
     lvwRecList->setIconSize(QSize(16, 16));
-    cmdAllRecs = button("cmdAllRecs", QStringLiteral("Todas"), picRecSelect);
-    cmdNoneRecs = button("cmdNoneRecs", QStringLiteral("Ninguna"), picRecSelect);
+    cmdAllRecs = button("cmdAllRecs", QStringLiteral("29176"), picRecSelect);
+    cmdNoneRecs = button("cmdNoneRecs", QStringLiteral("29177"), picRecSelect);
     picMsg = new QWidget(picRecSelect);
     picMsg->setObjectName(QStringLiteral("picMsg"));
-    lblMsg = new QLabel(QStringLiteral("Descargando lista de grabaciones..."), picMsg);
+    lblMsg = new QLabel(QStringLiteral("29178"), picMsg);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
     pbRecList = new QProgressBar(picMsg);
     pbRecList->setObjectName(QStringLiteral("pbRecList"));
-    cmdCancelDown = button("cmdCancelDown", QStringLiteral("Cancelar"), picMsg);
+    cmdCancelDown = button("cmdCancelDown", QStringLiteral("302"), picMsg);
     {
         auto* m = new QVBoxLayout(picMsg);
         m->addWidget(lblMsg);
@@ -173,7 +173,7 @@ frmEdgeStorage::frmEdgeStorage(QWidget* parent) : QDialog(parent)
         g->addWidget(cmdDate2, 4, 1);
         g->addWidget(tpEndTime, 4, 2);
     }
-    fraProgress = new QGroupBox(QStringLiteral("Progreso"), picDateSel);
+    fraProgress = new QGroupBox(QStringLiteral("468"), picDateSel);
     fraProgress->setObjectName(QStringLiteral("fraProgress"));
     pbCurrentRec = new QProgressBar(fraProgress);
     pbCurrentRec->setObjectName(QStringLiteral("pbCurrentRec"));
@@ -186,9 +186,9 @@ frmEdgeStorage::frmEdgeStorage(QWidget* parent) : QDialog(parent)
     cmdCancelRecDown->setEnabled(false);
     {
         auto* v = new QVBoxLayout(fraProgress);
-        v->addWidget(new QLabel(QStringLiteral("Grabación actual:"), fraProgress));
+        v->addWidget(new QLabel(QStringLiteral("29179:"), fraProgress));
         v->addWidget(pbCurrentRec);
-        v->addWidget(new QLabel(QStringLiteral("Progreso total:"), fraProgress));
+        v->addWidget(new QLabel(QStringLiteral("29180:"), fraProgress));
         v->addWidget(pbRecordings);
         v->addWidget(lvwProgress);
         v->addWidget(cmdCancelRecDown, 0, Qt::AlignRight);
@@ -397,7 +397,7 @@ void frmEdgeStorage::ShowPage(int page)
             if (GetItemChecked(lvwRecList, i) == 0)
                 continue;
             ++n;
-            continuous = continuous || lvwRecList->topLevelItem(i)->data(0, kTypeRole).toInt() == 2;
+            continuous = continuous || lvwRecList->topLevelItem(i)->data(0, kTypeRole).toInt() == kEdgeContinuous;
         }
         chkSelectTime->setEnabled(continuous);
         fraContinuous->setEnabled(continuous);
@@ -579,7 +579,7 @@ void frmEdgeStorage::nextFetch()
     const std::int16_t camera = static_cast<std::int16_t>(key.section(QLatin1Char('#'), 0, 0).toInt());
     const QString id = key.section(QLatin1Char('#'), 1);
     double from = 0, to = 0;
-    if (row->data(0, kTypeRole).toInt() == 2 && chkSelectTime->isChecked()) {
+    if (row->data(0, kTypeRole).toInt() == kEdgeContinuous && chkSelectTime->isChecked()) {
         const QDate d1 = DateOfBox(cboDate1), d2 = DateOfBox(cboDate2);
         if (d1.isValid())
             from = mrv::platform::toOleDate({d1.year(), d1.month(), d1.day(), tpInitTime->hours(),
