@@ -367,7 +367,9 @@ AviRecodeResult AviRecoder::ExportAviRecoded(const AviRecodeRequest& q)
                 reader.SetAudioPosition(t);
             picture.CleanUp();
             bool decoded = false;
-            while (t < res.tFin) {
+            // A span of one moment (start and end mark on one frame) still
+            // holds that frame.
+            while (t < res.tFin || j == 0) {
                 std::int64_t at = t;
                 const std::int32_t idx = FrameAt(reader, at, true, prev);
                 if (idx == 0)

@@ -95,7 +95,7 @@ TEST_F(Recode, SoundFollowsTheVideoAndEndsWhereTheRecordingsSoundEnds)
     EXPECT_TRUE(info.indexOk);
 }
 
-TEST_F(Recode, OneMomentShowsProgressZeroAndCancelKeepsAnExistingFile)
+TEST_F(Recode, OneMomentWritesItsFrameWithProgressZeroAndCancelKeepsAnExistingFile)
 {
     const QString base = home->record("m", home->clip("c.mjpg", "mjpeg", 10, 1), "jpeg", 10);
     {
@@ -107,9 +107,18 @@ TEST_F(Recode, OneMomentShowsProgressZeroAndCancelKeepsAnExistingFile)
         };
         const auto r = AviRecoder().ExportAviRecoded(q);
         ASSERT_FALSE(r.failed) << r.error.toStdString();
-        EXPECT_EQ(r.positions, 0);
-        EXPECT_EQ(values, QList<int>{0});
+        EXPECT_EQ(r.positions, 1) << "the marked frame is written";
+        EXPECT_EQ(r.pictures, 1);
+        ASSERT_FALSE(values.isEmpty());
+        EXPECT_EQ(values, QList<int>(values.size(), 0));
         EXPECT_TRUE(ReadAviFile(q.outPath).indexOk);
+        EXPECT_EQ(home->probe(q.outPath, "nb_frames"), QStringList{"1"});
+        EXPECT_EQ(home->decodeErrors(q.outPath), QString());
+        // The tool reports the frame it wrote.
+        const auto run = home->tool({"avi", "recode", "--file", base, "--from", "5", "--to", "5", "--codec", "mjpeg",
+                                     "--out", home->path("tool-one.avi")});
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, "rate=10\nframes=1\n");
     }
     // A cancel on the way, and a file about to pass what its 32-bit sizes
     // can hold, leave no part file and the older file of the name.
