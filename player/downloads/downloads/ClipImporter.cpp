@@ -252,8 +252,8 @@ ClipImporter::Outcome ClipImporter::ImportCamera(const AlarmCamera& camera)
     const QStringList names = ClipNames(*list, &closed);
     for (const QString& listed : names) {
         ++out.clips;
-        if (onStatus)
-            onStatus(QStringLiteral("Descargando %1").arg(out.clips));
+        if (onClip)
+            onClip(out.clips);
         // The name becomes a local file name: one that could lead out of the
         // camera's folder is not fetched.
         const std::optional<QString> local = LocalClipName(listed);

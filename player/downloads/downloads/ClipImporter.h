@@ -81,8 +81,9 @@ public:
 
     Outcome ImportCamera(const AlarmCamera& camera);
 
-    // Called on the importing thread.
-    std::function<void(const QString& status)> onStatus;
+    // Called on the importing thread, with the number (from 1) of the clip
+    // of the camera's list about to be fetched.
+    std::function<void(int clip)> onClip;
     std::function<void()> onNewRecording;
     int timeoutMs = 20000;
 

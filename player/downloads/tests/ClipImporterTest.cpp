@@ -60,6 +60,31 @@ QString stamp(int seconds)
     return QDateTime(QDate(2026, 12, 19), QTime(12, 0)).addSecs(seconds).toString("yyyyMMddHHmmss");
 }
 
+// A file server whose answers come in three chunks each.
+constexpr const char* kChunkedServer = R"(import http.server, os, sys
+port, root = int(sys.argv[1]), sys.argv[2]
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
+    def do_GET(self):
+        path = os.path.join(root, self.path.split('?')[0].lstrip('/'))
+        if not os.path.isfile(path):
+            self.send_response(404)
+            self.send_header('Content-Length', '0')
+            self.end_headers()
+            return
+        data = open(path, 'rb').read()
+        self.send_response(200)
+        self.send_header('Transfer-Encoding', 'chunked')
+        self.end_headers()
+        step = len(data) // 3 + 1
+        for i in range(0, len(data), step):
+            part = data[i:i + step]
+            self.wfile.write(b'%x\r\n' % len(part) + part + b'\r\n')
+        self.wfile.write(b'0\r\n\r\n')
+print('Serving HTTP', flush=True)
+http.server.ThreadingHTTPServer(('127.0.0.1', port), Handler).serve_forever()
+)";
+
 class CameraStore {
 public:
     // The camera's store: recordings/recordings.txt with `list`, clips
@@ -105,11 +130,16 @@ public:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    bool start()
+    // chunked: every answer in chunks without a length, as some cameras
+    // answer over HTTP/1.1.
+    bool start(bool chunked = false)
     {
         port = mrv::brennix::test::freeLoopbackPort();
-        server.start("python3", {"-u", "-m", "http.server", QString::number(port), "--bind", "127.0.0.1",
-                                 "--directory", root});
+        if (chunked)
+            server.start("python3", {"-u", "-c", kChunkedServer, QString::number(port), root});
+        else
+            server.start("python3", {"-u", "-m", "http.server", QString::number(port), "--bind", "127.0.0.1",
+                                     "--directory", root});
         if (!server.waitForStarted(30000))
             return false;
         QDeadlineTimer deadline(120000);
@@ -181,6 +211,26 @@ TEST(ClipImporter, TwoClipsBecomeAlarmRecordingsAndTheStoreIsCleared)
     EXPECT_TRUE(log.contains("GET /recordings/stored/a.hhh ")) << log.toStdString();
     EXPECT_TRUE(log.contains("GET /recordings/stored/b.dat ")) << log.toStdString();
     EXPECT_EQ(log.count("GET /cgi-bin/recordings/cleanrecs.cgi "), 1) << log.toStdString();
+}
+
+// A camera that sends its answers in chunks, with no length header, is
+// imported as one that gives the length.
+TEST(ClipImporter, AnswersInChunksImportAsWell)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "ffmpeg or python3 missing";
+    ClipHome home;
+    CameraStore store(home, "stored/a\nstored/b\n", {"a", "b"});
+    ASSERT_TRUE(store.ready);
+    ASSERT_TRUE(store.start(true));
+    home.camPort(store.port);
+    const mrv::desktoptest::ToolRun run = home.tool({"alarmclips", "--db", home.dbPath(), "--cam", "4"});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "camera=4 clips=2 cleared=1\n");
+    const QString folder = QDir(home.path("CamAlarms/4")).absolutePath();
+    EXPECT_EQ(home.clipRows(), (QStringList{"4|2|50|5s|10|0|" + folder + "/a.dat|2", "4|2|50|5s|10|0|" + folder + "/b.dat|2"}));
+    EXPECT_EQ(QFile(folder + "/a.dat").size(), QFile(store.root + "/recordings/stored/a.dat").size());
+    EXPECT_EQ(store.requests("GET /cgi-bin/recordings/cleanrecs.cgi ").count("GET /cgi-bin/recordings/cleanrecs.cgi "), 1);
 }
 
 TEST(ClipImporter, StoreKeptWhenAClipIsMissingRefusedOrUnclosed)
@@ -338,7 +388,7 @@ TEST(frmAlarms, ImportsTheTickedCamerasOffTheWindowsThreadAndCloses)
     EXPECT_FALSE(w->close());
     ASSERT_TRUE(finished.wait(120000));
     EXPECT_EQ(fresh.count(), 2);
-    EXPECT_EQ(w->lvwCameras->topLevelItem(0)->text(2), "Alarmas - 2");
+    EXPECT_EQ(w->lvwCameras->topLevelItem(0)->text(2), mrv::lang::mdl_ml::GetTextOrEnglish(29171).arg(2));
     EXPECT_EQ(w->lvwCameras->topLevelItem(1)->text(2), "");
     EXPECT_EQ(home.rows("select camid,rectype,fr from recs order by id"), (QStringList{"4|2|5s", "4|2|5s"}));
     EXPECT_EQ(store.requests("GET /cgi-bin/recordings/cleanrecs.cgi ").count("cleanrecs"), 1);
@@ -367,7 +417,7 @@ TEST(frmAlarms, AWrongAccessPasswordSkipsTheCamera)
     ASSERT_TRUE(finished.wait(120000));
     EXPECT_EQ(asked, "Yard");
     EXPECT_EQ(home.boxes.messages, QStringList{mrv::lang::mdl_ml::GetText(1027)});
-    EXPECT_EQ(w.lvwCameras->topLevelItem(0)->text(2), "Alarmas - 0");
+    EXPECT_EQ(w.lvwCameras->topLevelItem(0)->text(2), mrv::lang::mdl_ml::GetTextOrEnglish(29171).arg(0));
     EXPECT_EQ(home.rows("select count(*) from recs"), QStringList{"0"});
 }
 

@@ -108,6 +108,7 @@ TEST(frmRmtServer, ListsChoosesAndSavesServers)
         int hostPort;
         QStringList rows;          // server|url|port|password afterwards
         int questions;
+        bool portRefused = false;  // the last message names the ports allowed
     } cases[] = {
         {"nothing chosen", -1, -1, nullptr, nullptr, nullptr, nullptr, {}, true, "", "", 0,
          {"Lab|10.0.0.5|901|Lab-Secret", "Old|10.0.0.6||clearpw"}, 0},
@@ -126,7 +127,16 @@ TEST(frmRmtServer, ListsChoosesAndSavesServers)
         {"a name of blanks refused", -1, -1, "   ", "10.0.0.8", "903", "y", {QMessageBox::Yes, QMessageBox::Yes},
          false, "", "", 0, {"Lab|10.0.0.5|901|Lab-Secret", "Old|10.0.0.6||clearpw"}, 2},
         {"a port that is no number", -1, -1, "P", "10.0.0.8", "9x", "", {}, false, "", "", 0,
-         {"Lab|10.0.0.5|901|Lab-Secret", "Old|10.0.0.6||clearpw"}, 0},
+         {"Lab|10.0.0.5|901|Lab-Secret", "Old|10.0.0.6||clearpw"}, 0, true},
+        // Numbers no service listens on are neither used nor stored.
+        {"port 0", -1, -1, "P", "10.0.0.8", "0", "", {}, false, "", "", 0,
+         {"Lab|10.0.0.5|901|Lab-Secret", "Old|10.0.0.6||clearpw"}, 0, true},
+        {"port -5", -1, -1, "P", "10.0.0.8", "-5", "", {}, false, "", "", 0,
+         {"Lab|10.0.0.5|901|Lab-Secret", "Old|10.0.0.6||clearpw"}, 0, true},
+        {"port 70000", -1, -1, "P", "10.0.0.8", "70000", "", {}, false, "", "", 0,
+         {"Lab|10.0.0.5|901|Lab-Secret", "Old|10.0.0.6||clearpw"}, 0, true},
+        {"port 65535 used", -1, -1, "Top", "10.0.0.8", "65535", "", {QMessageBox::No}, true, "10.0.0.8", "", 65535,
+         {"Lab|10.0.0.5|901|Lab-Secret", "Old|10.0.0.6||clearpw"}, 1},
         {"a new server saved", -1, -1, "New", "10.0.0.7", "904", "New-Pass", {QMessageBox::Yes, QMessageBox::Yes},
          true, "10.0.0.7", "New-Pass", 904,
          {"Lab|10.0.0.5|901|Lab-Secret", "New|10.0.0.7|904|New-Pass", "Old|10.0.0.6||clearpw"}, 2},
@@ -172,6 +182,9 @@ TEST(frmRmtServer, ListsChoosesAndSavesServers)
             EXPECT_EQ(dialog.TxtNm->text(), c.nm);
             EXPECT_EQ(dialog.txtUrl->text(), c.url);
             EXPECT_EQ(boxes.shown.size(), c.questions + 1) << boxes.shown.join('|').toStdString();
+            if (c.portRefused && !boxes.shown.isEmpty()) {
+                EXPECT_EQ(boxes.shown.back(), mrv::lang::mdl_ml::GetTextOrEnglish(29174));
+            }
         }
         QStringList rows;
         for (const QString& r : home.rows("select server,url,port,pwd from rmtsrvrs order by server")) {

@@ -28,6 +28,8 @@ namespace mrv::player {
 
 namespace {
 
+using mrv::lang::mdl_ml::GetTextOrEnglish;
+
 enum Column { ColName = 0, ColIp = 1, ColStatus = 2 };
 
 QIcon modelIcon(const AlarmCamera& camera)
@@ -136,7 +138,7 @@ void frmAlarms::startImport()
             mrv::login::frmPassword prompt(this);
             prompt.setMsg(lvwCameras->topLevelItem(i)->text(ColName));
             prompt.exec();
-            if (prompt.Password() != camera.accessPassword) {
+            if (prompt.Cancelled() || !rights::SamePassword(prompt.Password(), camera.accessPassword)) {
                 mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(),
                                                 mrv::lang::mdl_ml::GetText(1027), QMessageBox::Ok);
                 cameraDone(i, ClipImporter::Outcome{});
@@ -161,9 +163,9 @@ void frmAlarms::startImport()
             for (const auto& [row, camera] : jobs) {
                 if (cancel_)
                     break;
-                post([this, row = row] { setStatus(row, QStringLiteral("Conectando...")); });
-                importer.onStatus = [&, row = row](const QString& status) {
-                    post([this, row, status] { setStatus(row, status); });
+                post([this, row = row] { setStatus(row, GetTextOrEnglish(29170)); });
+                importer.onClip = [&, row = row](int clip) {
+                    post([this, row, clip] { setStatus(row, GetTextOrEnglish(29172).arg(clip)); });
                 };
                 const ClipImporter::Outcome outcome = importer.ImportCamera(camera);
                 post([this, row = row, outcome] { cameraDone(row, outcome); });
@@ -181,10 +183,10 @@ void frmAlarms::cameraDone(int row, const ClipImporter::Outcome& outcome)
     if (mrv::client::gbl_LVChkBoxes::GetItemChecked(lvwCameras, row) == 0)
         return;
     if (outcome.failed) {
-        setStatus(row, QStringLiteral("Error."));
+        setStatus(row, GetTextOrEnglish(29173));
         return;
     }
-    setStatus(row, QStringLiteral("Alarmas - %1").arg(outcome.clips));
+    setStatus(row, GetTextOrEnglish(29171).arg(outcome.clips));
     mrv::userlog::gbl_funcs::WriteUserLog(5000, cameras_[static_cast<size_t>(row)].address);
 }
 

@@ -66,6 +66,16 @@ bool wholeNumber(const QString& text, std::int32_t& out)
     return ok;
 }
 
+// A port the publishing service can listen on: 1 to 65535.
+bool portNumber(const QString& text, std::int32_t& out)
+{
+    std::int32_t v = 0;
+    if (!wholeNumber(text, v) || v < 1 || v > 65535)
+        return false;
+    out = v;
+    return true;
+}
+
 } // namespace
 
 QString frmRmtServer::ProtectPassword(const QString& password)
@@ -232,11 +242,10 @@ void frmRmtServer::accept()
         selected = nullptr;
     std::int32_t port = 0;
     if (!txtUrl->text().isEmpty()) {
-        if (!wholeNumber(txtPortSvc->text(), port)) {
+        if (!portNumber(txtPortSvc->text(), port)) {
             mrv::login::messageBoxes().show(this, QMessageBox::Critical, windowTitle(),
-                                            mrv::lang::mdl_ml::GetTextOrEnglish(103) + QStringLiteral(": ") +
-                                                txtPortSvc->text(),
-                                            QMessageBox::Ok);
+                                            mrv::lang::mdl_ml::GetTextOrEnglish(29174), QMessageBox::Ok);
+            txtPortSvc->setFocus();
             return;
         }
         host_ = txtUrl->text();
@@ -276,8 +285,8 @@ bool frmRmtServer::UpdateData()
         return false;
     };
     std::int32_t port = 0;
-    if (!wholeNumber(txtPortSvc->text(), port))
-        return failed(mrv::lang::mdl_ml::GetTextOrEnglish(103) + QStringLiteral(": ") + txtPortSvc->text());
+    if (!portNumber(txtPortSvc->text(), port))
+        return failed(mrv::lang::mdl_ml::GetTextOrEnglish(29174));
     const QString stored = withPassword ? ProtectPassword(TxtPwd->text()) : QString();
     const QVariant pwd = bx::textOrNull(stored);
 
