@@ -235,14 +235,16 @@ TEST(DescriptionPanel, EveryStandalonePlayerGetsTheStrip)
         if (auto* p = qobject_cast<frmVideoPlayer*>(w); p && p->isVisible())
             window = p;
     ASSERT_NE(window, nullptr);
+    // Low on the screen, as a person may have dragged it.
+    const QRect area = window->screen()->availableGeometry();
+    window->move(window->x(), area.bottom() - window->frameGeometry().height() - 60);
     window->OnCImgMouseDown(1);
     window->OnCImgMouseUp(1);
     auto* strip = qobject_cast<frmImageList*>(window->ImageListWindow.data());
     ASSERT_NE(strip, nullptr) << "a left click opens the strip";
     EXPECT_EQ(strip->ActiveFrame(), window->CurrentFrame());
-    // The player stands in the middle of the screen: the strip goes where
-    // the work area still shows it whole from top to bottom.
-    const QRect area = window->screen()->availableGeometry();
+    // No room under the player: the strip goes where the work area still
+    // shows it whole from top to bottom.
     EXPECT_GE(strip->frameGeometry().top(), area.top());
     EXPECT_LE(strip->frameGeometry().bottom(), area.bottom())
         << "strip bottom " << strip->frameGeometry().bottom() << ", screen bottom " << area.bottom();
