@@ -302,6 +302,11 @@ void SupServer::onReadyRead(int index)
     }
     const QByteArray bytes = socket->readAll();
     handleRequest(index, bytes);
+    // The answer goes out now: a client that closed its sending side right
+    // after the request (a half-close) makes the socket close at the end of
+    // its stream, and an answer still buffered then would be dropped.
+    if (isOpen(index))
+        elements_.at(index).socket->flush();
     emit requestHandled(index, bytes);
 }
 

@@ -8,6 +8,13 @@
 
 #include <QTcpServer>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace mrv::tebbrin;
 using namespace mrv::tebbrin::test;
 
@@ -227,6 +234,50 @@ TEST(SupServer, OneReceiveIsOneRequest)
     ASSERT_TRUE(spinUntil([&] { return rig.log.has(QStringLiteral("is over 4096; dropped")); })) << rig.log.all();
     ASSERT_TRUE(client.sync());
     EXPECT_EQ(client.beforeSync(), QByteArray());
+}
+
+// A client that sends its request and closes its sending side at once (a
+// half-close) still gets the answer before the service closes.
+TEST(SupServer, ARequestWithAHalfCloseIsAnswered)
+{
+    Home home(false);
+    ServerRig rig;
+    rig.positions[5] = writeItem(QStringLiteral("5#0#0#En marcha#"));
+    const struct {
+        QByteArray request;
+        qsizetype atLeast;
+    } cases[] = {{"5", 7}, {kAllStates, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.toStdString());
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(rig.port());
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        ASSERT_EQ(::send(fd, c.request.constData(), static_cast<size_t>(c.request.size()), MSG_NOSIGNAL),
+                  c.request.size());
+        ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        QByteArray got;
+        bool ended = false;
+        spinUntil([&] {
+            char buf[4096];
+            for (;;) {
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n > 0) {
+                    got.append(buf, n);
+                    continue;
+                }
+                ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+                return ended;
+            }
+        });
+        ::close(fd);
+        EXPECT_TRUE(ended);
+        EXPECT_GE(got.size(), c.atLeast) << got.toHex(' ').toStdString() << "\n" << rig.log.all();
+    }
 }
 
 TEST(SupServer, LaunchesOnlyTheMonitorsZeroToFive)
