@@ -3,6 +3,8 @@
 #include "Commands.h"
 #include "ServiceContext.h"
 
+#include "mrv/qtpost/CrossThread.h"
+
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -23,8 +25,19 @@ ChannelServer::ChannelServer(ServiceContext& context, const Limits& limits, QObj
     , context_(context)
     , limits_(limits)
     , server_(new QTcpServer(this))
+    , admission_({.connections = limits.maxConnections,
+                  .perSource = limits.maxPerSource,
+                  .reserved = limits.maxConnections / 4, // kept for connections whose password passed
+                  .authenticateWithin = std::chrono::milliseconds(limits.loginMs)})
 {
     connect(server_, &QTcpServer::newConnection, this, &ChannelServer::onNewConnection);
+    loginTimer_.setInterval(std::clamp(limits_.loginMs / 4, 50, 1000));
+    connect(&loginTimer_, &QTimer::timeout, this, [this] {
+        for (const auto id : admission_.overdue())
+            endConnection(id);
+        if (connections_.empty())
+            loginTimer_.stop();
+    });
     idleTimer_.setInterval(limits_.checkIntervalMs);
     connect(&idleTimer_, &QTimer::timeout, this, &ChannelServer::onIdleCheck);
     clock_.start();
@@ -38,10 +51,12 @@ quint16 ChannelServer::port() const { return server_->serverPort(); }
 
 void ChannelServer::closeAll()
 {
+    workers_.reset();
     while (!connections_.empty())
         endConnection(connections_.begin()->first);
     server_->close();
     idleTimer_.stop();
+    loginTimer_.stop();
 }
 
 void ChannelServer::onNewConnection()
@@ -50,15 +65,17 @@ void ChannelServer::onNewConnection()
         QString source = socket->peerAddress().toString();
         if (source.startsWith(QStringLiteral("::ffff:")))
             source = source.mid(7);
-        const auto fromSource = std::count_if(connections_.begin(), connections_.end(),
-                                              [&](const auto& entry) { return entry.second.source == source; });
-        if (connectionCount() >= limits_.maxConnections || fromSource >= limits_.maxPerSource) {
-            // No free slot, or the source holds its share: closed at once.
+        const std::uint64_t id = nextId_++;
+        const auto admitted = admission_.admit(id, source.toStdString());
+        if (!admitted.admitted) {
+            // Every slot, or the source's share, is held by connections that
+            // logged in: closed at once.
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        const std::uint64_t id = nextId_++;
+        for (const auto gone : admitted.evicted)
+            endConnection(gone);
         Connection& c = connections_[id];
         c.socket = socket;
         c.id = id;
@@ -88,6 +105,8 @@ void ChannelServer::onNewConnection()
         });
         if (!idleTimer_.isActive())
             idleTimer_.start();
+        if (!loginTimer_.isActive())
+            loginTimer_.start();
     }
 }
 
@@ -98,6 +117,7 @@ void ChannelServer::endConnection(std::uint64_t id)
         return;
     QTcpSocket* socket = it->second.socket;
     connections_.erase(it);
+    admission_.closed(id);
     context_.files().closeOwnedBy(id);
     context_.sessions().endConnection(id);
     socket->disconnect(this);
@@ -122,8 +142,8 @@ void ChannelServer::process(std::uint64_t id)
         return;
     Connection& c = it->second;
     QTcpSocket* socket = c.socket;
-    if (socket->bytesAvailable() <= 0)
-        return;
+    if (c.running || socket->bytesAvailable() <= 0)
+        return; // what comes while a statement runs waits for its reply
     c.lastActivity.restart();
     // One chunk a turn: a client sending much waits for the others' turns.
     qint64 budget = limits_.readChunk;
@@ -232,6 +252,7 @@ void ChannelServer::settle(std::uint64_t id)
     c.held = false;
     if (context_.checkChannelPassword(c.password)) {
         sources_.erase(c.source);
+        admission_.authenticated(c.id);
         // A login command waits for the delay its source's refused logins
         // earned, as a wrong channel password does.
         const CommandEntry* entry = findCommand(c.command);
@@ -306,14 +327,63 @@ void ChannelServer::dispatch(Connection& c)
     c.received = 0;
     c.length = 0;
 
-    Reply reply;
     const CommandEntry* entry = findCommand(request.code);
-    if (entry) {
+    if (entry && entry->sql) {
+        dispatchSql(c, *entry, std::move(request));
+        return;
+    }
+    Reply reply;
+    if (entry && entry->handler) {
         try {
             entry->handler(context_, request, reply);
         } catch (...) {
             reply = Reply{};
         }
+    }
+    answer(c, entry, request.code, reply);
+}
+
+void ChannelServer::dispatchSql(Connection& c, const CommandEntry& entry, Request request)
+{
+    if (!workers_)
+        workers_ = std::make_unique<SqlWorkers>(context_.databaseFile(), limits_.sql);
+    const SqlHandler handler = entry.sql;
+    const std::int32_t code = request.code;
+    auto job = [this, handler, request](mrv::brennix::SqlConnection* connection) {
+        SqlSession session{connection, connection ? QString() : QStringLiteral("refused: the database cannot be opened")};
+        Reply reply;
+        try {
+            handler(session, request, reply);
+        } catch (...) {
+            reply = Reply{};
+        }
+        mrv::qtpost::invokeAcrossThreads(this, [this, id = request.connection, code = request.code, reply] {
+            const auto it = connections_.find(id);
+            if (it == connections_.end())
+                return; // the client went meanwhile
+            Connection& done = it->second;
+            done.running = false;
+            done.lastActivity.restart();
+            answer(done, findCommand(code), code, reply);
+            if (done.socket->bytesAvailable() > 0)
+                QTimer::singleShot(0, this, [this, id] { process(id); });
+        });
+    };
+    QString refusal;
+    c.running = true;
+    if (workers_->submit(c.source, std::move(job), &refusal))
+        return;
+    // Not taken: answered at once, with the reason.
+    c.running = false;
+    SqlSession session{nullptr, refusal};
+    Reply reply;
+    handler(session, request, reply);
+    answer(c, &entry, code, reply);
+}
+
+void ChannelServer::answer(Connection& c, const CommandEntry* entry, std::int32_t code, const Reply& reply)
+{
+    if (entry) {
         switch (entry->mark) {
         case FileMark::Clear:
             c.fileMark = -1;
@@ -334,13 +404,12 @@ void ChannelServer::dispatch(Connection& c)
     // without data gets a reply of length 0.
     QByteArray out;
     out.reserve(8 + reply.data.size());
-    out.append(int32Bytes(request.code));
+    out.append(int32Bytes(code));
     out.append(int32Bytes(static_cast<std::int32_t>(reply.data.size())));
     out.append(reply.data);
     c.socket->write(out);
     if (c.socket->bytesToWrite() > 0 && !c.sendStall.isValid())
         c.sendStall.start();
-
 }
 
 void ChannelServer::onIdleCheck()

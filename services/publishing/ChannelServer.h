@@ -23,14 +23,25 @@
 // directory login) slow that command of their source down the same way,
 // until a login of the source is accepted.
 //
-// Requests are handled one at a time on the service's thread. A connection
+// Requests are handled one at a time on the service's thread, except the
+// statements of commands 0, 1 and the batch, which run on the workers of
+// SqlWorkers while the other connections are served; their connection
+// reads nothing more until the reply is out. A connection
 // that stays silent ends after 30 to 60 s, or after an hour while it holds
 // the mark of a file it opened; the files a connection opened are closed
 // when it ends. A request must be complete within a time of its own from
 // its first byte, however slowly its bytes trickle in, and a client that
 // stops reading its replies ends when they have not moved for a while. One
 // source address holds at most a share of the connections, so that it
-// cannot lock others out.
+// cannot lock others out; a connection that has not sent a request with the
+// right password within a few seconds ends, a share of the slots is kept
+// for those that have, and when the slots are full the oldest of those
+// that have not makes room for a new one (ConnectionAdmission).
+#include "Commands.h"
+#include "SqlWorkers.h"
+
+#include "mrv/platform/ConnectionAdmission.h"
+
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
@@ -57,6 +68,7 @@ public:
         int checkIntervalMs = 30000; // how often silence is looked for
         int maxConnections = 2000;
         int maxPerSource = 256;        // connections one address may hold
+        int loginMs = 10000;           // connect to the first request whose password passed (above maxDelayMs)
         int requestMs = 60000;         // first byte of a request to its last
         int sendMs = 60000;            // a reply that does not move for this long ends its connection
         int readChunk = 65536;         // bytes taken from a socket at a time
@@ -64,6 +76,7 @@ public:
         int firstDelayMs = 250;        // the wait after the next one, doubled after each
         int maxDelayMs = 8000;         // the longest wait
         int forgetAfterMs = 600000;    // quiet time after which failures are forgotten
+        SqlWorkers::Limits sql;        // the workers of the clients' statements
     };
     static constexpr std::int32_t kMaxPayload = 204800;
     static constexpr std::int32_t kRefusedCode = 10000;
@@ -98,6 +111,7 @@ private:
         bool refused = false;   // the refusal was sent: any further byte ends it
         bool closing = false;   // over-long: ends once `discard` is dropped
         bool held = false;      // a header waits for its source's delay
+        bool running = false;   // its statement runs on a worker
         QElapsedTimer requestStart; // running from a request's first byte to its reply
         QElapsedTimer sendStall;    // running while reply bytes wait and do not move
         std::array<std::uint8_t, 16> password{};
@@ -126,16 +140,24 @@ private:
     // settle() again once `delayMs` has passed, then goes on reading.
     void settleAfter(std::uint64_t id, qint64 delayMs);
     void dispatch(Connection& c);
+    // Runs a command of the clients' statements on a worker.
+    void dispatchSql(Connection& c, const CommandEntry& entry, Request request);
+    // Updates the file mark and sends the reply of a command that ran.
+    void answer(Connection& c, const CommandEntry* entry, std::int32_t code, const Reply& reply);
 
     ServiceContext& context_;
     Limits limits_;
     QTcpServer* server_;
     QTimer idleTimer_;
+    QTimer loginTimer_; // ends the connections that did not log in in time
+    mrv::platform::ConnectionAdmission admission_;
     std::map<std::uint64_t, Connection> connections_;
     std::map<QString, Source> sources_;
     std::map<QString, Source> logins_; // refused logins of login commands
     QElapsedTimer clock_;
     std::uint64_t nextId_ = 1;
+    // Last, so that it ends before the rest: its jobs answer on this object.
+    std::unique_ptr<SqlWorkers> workers_;
 };
 
 } // namespace mrv::lindqvar

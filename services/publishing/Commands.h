@@ -9,6 +9,7 @@
 //
 // A handler gets the request payload exactly as it arrived (still
 // scrambled; it decodes what it reads) and fills the reply.
+#include "database/SqlConnection.h"
 #include "util/LittleEndian.h"
 
 #include <QByteArray>
@@ -41,6 +42,15 @@ struct Reply {
 
 using Handler = void (*)(ServiceContext&, const Request&, Reply&);
 
+// What a command that runs a client's statements works with, on a worker
+// thread (SqlWorkers): the worker's own restricted connection, or none with
+// the reason when the statement was not taken.
+struct SqlSession {
+    mrv::brennix::SqlConnection* connection = nullptr;
+    QString refusal;
+};
+using SqlHandler = void (*)(SqlSession&, const Request&, Reply&);
+
 struct CommandEntry {
     std::int32_t code;
     FileMark mark;
@@ -48,6 +58,9 @@ struct CommandEntry {
     // A login command: its refusals slow the source down as wrong channel
     // passwords do, for this command.
     bool checksLogins = false;
+    // A command that runs the client's statements: `handler` is null and
+    // this runs off the service's thread instead.
+    SqlHandler sql = nullptr;
 };
 
 class CommandRegistrar {

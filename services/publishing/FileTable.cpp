@@ -92,7 +92,7 @@ bool ServiceFile::write(const char* data, std::int64_t count)
     return true;
 }
 
-std::optional<std::string> ServiceFile::readLine()
+std::optional<std::string> ServiceFile::readLine(std::size_t maxBytes)
 {
     if (fd_ < 0 || !(mode_ & OM_INPUT))
         return std::nullopt;
@@ -110,6 +110,8 @@ std::optional<std::string> ServiceFile::readLine()
         if (n == 0)
             break;
         for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] != '\n' && line.size() >= maxBytes)
+                return line; // the rest of the line is the next piece
             ++position_;
             if (buffer[i] == '\n') {
                 if (!line.empty() && line.back() == '\r')

@@ -42,8 +42,9 @@ public:
     std::optional<std::string> read(std::int64_t count);
     bool write(const char* data, std::int64_t count);
     // The next line without its line end; nothing at the end of the file or
-    // when the file was not opened for line input.
-    std::optional<std::string> readLine();
+    // when the file was not opened for line input. A line longer than
+    // maxBytes comes in pieces of maxBytes, one a call.
+    std::optional<std::string> readLine(std::size_t maxBytes);
 
 private:
     int fd_ = -1;

@@ -124,6 +124,9 @@ int runPublishingService(QCoreApplication& app, ODRecording::FrameSourceFactory 
         return 2;
     }
 
+    // What the engine may take in all, whatever a client's statements ask
+    // for: each of them is stopped well before (SqlWorkers).
+    mrv::brennix::SqlConnection::limitEngineMemory(1ll << 30);
     const QString dbFile = mrv::brennix::SqlConnection::defaultFile();
     if (!context.openDatabase(dbFile, &error)) {
         complain(QStringLiteral("cannot open the database %1: %2").arg(dbFile, error));

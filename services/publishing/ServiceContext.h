@@ -34,6 +34,8 @@ public:
     bool openDatabase(const QString& file, QString* error = nullptr);
     void closeDatabase();
     mrv::brennix::C_DBConnection& db() { return db_; }
+    // The file openDatabase opened, for connections of their own.
+    const QString& databaseFile() const { return databaseFile_; }
 
     // The value of a prms row as text ("" for NULL), or `fallback` when the
     // row is missing.

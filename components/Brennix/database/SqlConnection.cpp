@@ -12,7 +12,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -184,6 +187,137 @@ int refuseOtherFilesAuthorizer(void*, int action, const char*, const char*, cons
     return action == SQLITE_ATTACH ? SQLITE_DENY : SQLITE_OK;
 }
 
+// The engine's fts3_tokenizer() hands out the address of a tokenizer and,
+// with two arguments, takes one to call: a statement, or a trigger planted
+// in the file, could leak the library's addresses or make the program call
+// through a pointer of its choosing. Nothing of the suite uses it.
+void refuseTokenizerFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    sqlite3_result_error(ctx, "fts3_tokenizer is not available", -1);
+}
+
+// What no connection of the suite needs and a statement could misuse: the
+// tokenizer function above and the loading of extensions.
+int closeEngineBackDoors(sqlite3* h)
+{
+    int rc = sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    for (int args = 1; rc == SQLITE_OK && args <= 2; ++args)
+        rc = sqlite3_create_function_v2(h, "fts3_tokenizer", args, SQLITE_UTF8, nullptr, refuseTokenizerFunction,
+                                        nullptr, nullptr, nullptr);
+    return rc;
+}
+
+// The functions a statement sent by a remote client may call: those the
+// suite's own statements use, and plain text, number and date functions.
+// Functions that make large values from small statements (randomblob,
+// zeroblob), that tell about the engine or reach beyond the database
+// (load_extension, fts3_tokenizer, sqlite_*) are not among them.
+constexpr std::array<std::string_view, 48> kRemoteFunctions{
+    "abs",      "avg",       "ceil",        "ceiling",   "char",        "changes",  "coalesce", "concat",
+    "concat_ws", "count",    "date",        "datetime",  "floor",       "format",   "glob",     "group_concat",
+    "ifnull",   "iif",       "instr",       "julianday", "last_insert_rowid", "length", "like", "likely",
+    "lower",    "ltrim",     "max",         "min",       "nullif",      "printf",   "replace",  "round",
+    "rtrim",    "sign",      "strftime",    "string_agg", "substr",     "substring", "sum",     "time",
+    "total",    "trim",      "trunc",       "typeof",    "unicode",     "unixepoch", "unlikely", "upper"};
+
+// Pragmas that only tell about the tables and change nothing; they take a
+// table's or an index's name, or nothing.
+constexpr std::array<std::string_view, 7> kRemotePragmas{"table_info",  "table_xinfo",      "index_list", "index_info",
+                                                         "index_xinfo", "foreign_key_list", "user_version"};
+
+bool listed(std::string_view name, auto const& list)
+{
+    return std::any_of(list.begin(), list.end(), [&](std::string_view entry) {
+        return mrv::platform::compareNoCase(entry, name) == 0;
+    });
+}
+
+bool isEngineTable(const char* table)
+{
+    return table && mrv::platform::compareNoCase(std::string_view(table).substr(0, 7), "sqlite_") == 0;
+}
+
+} // namespace
+
+// The bounds of the statement that runs on a restricted connection, and why
+// it was stopped or refused. The callbacks run on the connection's thread;
+// only `stopping` is set from another.
+struct SqlConnection::Guard {
+    RemoteBounds bounds;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    std::atomic<bool> stopping{false};
+    std::string reason;
+};
+
+namespace {
+
+int remoteAuthorizer(void* data, int action, const char* a3, const char* a4, const char*, const char*)
+{
+    auto* guard = static_cast<SqlConnection::Guard*>(data);
+    auto refuse = [&](std::string why) {
+        if (guard->reason.empty())
+            guard->reason = std::move(why);
+        return SQLITE_DENY;
+    };
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_RECURSIVE:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        return SQLITE_OK;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        // The rows of the database's tables. The schema table is asked for
+        // while a statement's schema is read and on every schema change;
+        // the engine itself keeps statements from writing it (and the
+        // pragma that would let them is refused below), and the schema
+        // changes are refused by their own actions. The engine's other
+        // tables (counters, statistics) are the engine's to write.
+        if (!isEngineTable(a3) || mrv::platform::compareNoCase(a3, "sqlite_master") == 0 ||
+            mrv::platform::compareNoCase(a3, "sqlite_schema") == 0 ||
+            mrv::platform::compareNoCase(a3, "sqlite_temp_master") == 0)
+            return SQLITE_OK;
+        return refuse(std::string("not allowed: writing ") + a3);
+    case SQLITE_FUNCTION:
+        return a4 && listed(a4, kRemoteFunctions) ? SQLITE_OK
+                                                  : refuse(std::string("not allowed: function ") + (a4 ? a4 : ""));
+    case SQLITE_PRAGMA:
+        // A pragma with a value would set it; user_version only without one.
+        if (a3 && listed(a3, kRemotePragmas) && !(a4 && mrv::platform::compareNoCase(a3, "user_version") == 0))
+            return SQLITE_OK;
+        return refuse(std::string("not allowed: pragma ") + (a3 ? a3 : ""));
+    case SQLITE_ATTACH:
+        return refuse("not allowed: attach");
+    case SQLITE_CREATE_VTABLE:
+        return refuse("not allowed: create virtual table");
+    default:
+        // Schema changes (tables, indexes, views, triggers), detaching,
+        // analysing, reindexing and anything a newer engine adds.
+        return refuse("not allowed: statement " + std::to_string(action));
+    }
+}
+
+constexpr int kProgressSteps = 100;
+
+int remoteProgress(void* data)
+{
+    auto* guard = static_cast<SqlConnection::Guard*>(data);
+    if (guard->stopping.load(std::memory_order_relaxed))
+        guard->reason = "stopped: the service is stopping";
+    else if (std::chrono::steady_clock::now() > guard->deadline)
+        guard->reason = "stopped: the statement ran longer than " + std::to_string(guard->bounds.statementMs) + " ms";
+    else if (sqlite3_memory_used() > guard->bounds.memoryBytes)
+        guard->reason =
+            "stopped: the statement took more than " + std::to_string(guard->bounds.memoryBytes) + " bytes of memory";
+    else
+        return 0;
+    return 1;
+}
+
 bool registerExtensions(QSqlDatabase& db, QString* error)
 {
     if (!sqliteHandle(db)) {
@@ -192,6 +326,12 @@ bool registerExtensions(QSqlDatabase& db, QString* error)
         return false;
     }
     sqlite3* h = sqliteHandle(db);
+    if (const int rc = closeEngineBackDoors(h); rc != SQLITE_OK) {
+        if (error)
+            *error = QStringLiteral("cannot turn off the engine's extension functions: ") +
+                     QString::fromUtf8(sqlite3_errstr(rc));
+        return false;
+    }
     // The text columns are declared with SQLite's own NOCASE, so that the
     // sqlite3 shell can read and write the file; inside the suite that name
     // stands for the comparison above. It orders ASCII texts exactly as the
@@ -357,6 +497,62 @@ bool SqlConnection::refuseOtherFiles()
     return sqlite3_set_authorizer(h, refuseOtherFilesAuthorizer, nullptr) == SQLITE_OK &&
            sqlite3_limit(h, SQLITE_LIMIT_ATTACHED, -1) == 0;
 }
+
+bool SqlConnection::restrictToRemoteStatements(const RemoteBounds& bounds)
+{
+    sqlite3* h = isOpen() ? sqliteHandle(database()) : nullptr;
+    if (!h)
+        return false;
+    guard_ = std::make_unique<Guard>();
+    guard_->bounds = bounds;
+    sqlite3_limit(h, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_limit(h, SQLITE_LIMIT_LENGTH, bounds.valueBytes);
+    sqlite3_limit(h, SQLITE_LIMIT_SQL_LENGTH, bounds.sqlBytes);
+    sqlite3_limit(h, SQLITE_LIMIT_EXPR_DEPTH, bounds.exprDepth);
+    sqlite3_limit(h, SQLITE_LIMIT_COMPOUND_SELECT, bounds.compoundSelects);
+    sqlite3_limit(h, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, bounds.likePattern);
+    sqlite3_limit(h, SQLITE_LIMIT_FUNCTION_ARG, bounds.functionArgs);
+    sqlite3_progress_handler(h, kProgressSteps, remoteProgress, guard_.get());
+    return sqlite3_set_authorizer(h, remoteAuthorizer, guard_.get()) == SQLITE_OK &&
+           sqlite3_limit(h, SQLITE_LIMIT_ATTACHED, -1) == 0 && sqlite3_limit(h, SQLITE_LIMIT_LENGTH, -1) == bounds.valueBytes;
+}
+
+void SqlConnection::beginStatement()
+{
+    if (!guard_)
+        return;
+    guard_->reason.clear();
+    guard_->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(guard_->bounds.statementMs);
+}
+
+QString SqlConnection::refusal(const QSqlError& error) const
+{
+    if (guard_ && !guard_->reason.empty())
+        return QString::fromStdString(guard_->reason);
+    // The engine's own bounds: a value, a statement or an expression too big.
+    int code = SQLITE_OK;
+    QString text;
+    if (error.type() != QSqlError::NoError) {
+        bool ok = false;
+        code = error.nativeErrorCode().toInt(&ok) & 0xFF;
+        text = error.databaseText();
+    } else if (sqlite3* h = isOpen() ? sqliteHandle(database()) : nullptr) {
+        code = sqlite3_errcode(h) & 0xFF;
+        text = QString::fromUtf8(sqlite3_errmsg(h));
+    }
+    if (code == SQLITE_TOOBIG || code == SQLITE_NOMEM || text.contains(QLatin1String("too large")) ||
+        text.contains(QLatin1String("too many")))
+        return QStringLiteral("refused: ") + text;
+    return {};
+}
+
+void SqlConnection::stop()
+{
+    if (guard_)
+        guard_->stopping = true;
+}
+
+void SqlConnection::limitEngineMemory(std::int64_t bytes) { sqlite3_hard_heap_limit64(bytes); }
 
 bool SqlConnection::isReadOnlyStatement(const QString& sql) const
 {

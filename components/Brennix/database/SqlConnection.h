@@ -12,8 +12,10 @@
 #include "mrv/platform/DatabaseUseLock.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 namespace mrv::brennix {
@@ -48,6 +50,39 @@ public:
     // form the file's name takes; every other statement runs as before.
     // False when the connection is not open.
     bool refuseOtherFiles();
+    // The bounds of a connection that runs statements others send.
+    struct RemoteBounds {
+        int statementMs = 8000;                  // the running time of a statement
+        std::int64_t memoryBytes = 256ll << 20;  // the engine's memory while it runs
+        int valueBytes = 256 * 1024;             // a text, a blob or a row
+        int sqlBytes = 1 << 20;                  // the text of a statement
+        int exprDepth = 500;
+        int compoundSelects = 50;
+        int likePattern = 1000;
+        int functionArgs = 32;
+    };
+    // For the connection of a service that runs statements remote clients
+    // send, on top of refuseOtherFiles: only reads and writes of the rows of
+    // the database's tables and transactions are allowed; no schema change
+    // (virtual tables included), no pragma but those that only tell about
+    // the tables, no function outside a list; values, statements and
+    // expressions are bounded, and a statement that runs longer than its
+    // time, or while the engine holds more than its memory, is stopped.
+    // False when the connection is not open.
+    bool restrictToRemoteStatements(const RemoteBounds& bounds);
+    // Starts the time of the next statement of a restricted connection.
+    void beginStatement();
+    // Why the last statement of a restricted connection was refused or
+    // stopped (given the error it failed with), empty when it simply failed
+    // or ran.
+    QString refusal(const QSqlError& error = {}) const;
+    // Stops what runs on the connection at its next step; from any thread.
+    void stop();
+    // The memory the engine may take in this process, whatever connection
+    // asks for it.
+    static void limitEngineMemory(std::int64_t bytes);
+    struct Guard;
+
     // Whether `sql` is one statement that writes nothing to the database
     // (checked by preparing it, without running it).
     bool isReadOnlyStatement(const QString& sql) const;
@@ -79,6 +114,7 @@ private:
     QString file_;
     mrv::platform::DatabaseUseLock useLock_;
     bool lockHeldByCaller_ = false;
+    std::unique_ptr<Guard> guard_;
 };
 
 using SqlConnectionPtr = std::shared_ptr<SqlConnection>;

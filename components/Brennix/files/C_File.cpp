@@ -323,10 +323,25 @@ std::int32_t C_File::FileGetAt(std::int32_t p_Pos, QByteArray& p_Buf)
         if (k <= 0)
             return k;
         const QByteArray got = resultBytes();
-        const auto used = std::min<std::int32_t>(static_cast<std::int32_t>(got.size()), n);
+        auto used = std::min<std::int32_t>(static_cast<std::int32_t>(got.size()), n);
         std::memcpy(p_Buf.data(), got.constData(), static_cast<size_t>(used));
         if (cacheOn_)
             cache_.CacheFileSegmentAt(p_Pos, got);
+        // The service answers a large count in parts: the rest is asked for
+        // from where each part ended, until the file ends.
+        while (used < n && (knownLength_ < 0 || p_Pos + used <= knownLength_)) {
+            QByteArray more;
+            le::put<qint32>(more, n - used);
+            le::put<qint32>(more, p_Pos + used);
+            if (!request(7, more))
+                return -1;
+            const QByteArray part = resultBytes();
+            if (part.isEmpty())
+                break;
+            const auto take = std::min<std::int32_t>(static_cast<std::int32_t>(part.size()), n - used);
+            std::memcpy(p_Buf.data() + used, part.constData(), static_cast<size_t>(take));
+            used += take;
+        }
         pos_ = p_Pos + used;
         return used;
     } catch (const ComError&) {

@@ -223,6 +223,21 @@ TEST_F(Db, LikeMatchesEveryPatternWithoutRunningAway)
     EXPECT_NE(r.OpenRcd(Sql("select 'a' like ?") << QString(50001, QLatin1Char('%')), conn), 0);
 }
 
+// The engine's tokenizer function gives the address of its code and, with
+// two arguments, makes the program call through a pointer the statement
+// gives; extensions load code. A statement of the file (a trigger) runs on
+// every program's connection, so none of them offers these.
+TEST_F(Db, NoConnectionHandsOutOrTakesCodeAddresses)
+{
+    C_Rcd r;
+    for (const char* sql : {"select hex(fts3_tokenizer('simple'))", "select fts3_tokenizer('evil', x'4141414141414141')",
+                            "select load_extension('/nonexistent/libevil.so')"})
+        EXPECT_NE(r.OpenRcd(sql, conn), 0) << sql << " gave " << r[0].toString().toStdString();
+    EXPECT_NE(conn.Execute("create virtual table v using fts3(a, tokenize=evil)"), 0);
+    // The full-text tables of the engine's own tokenizers stay usable.
+    EXPECT_EQ(conn.Execute("create virtual table w using fts3(a)"), 0) << conn.lastError().toStdString();
+}
+
 TEST_F(Db, LocalResultAboveThe16BitRowCountOverflows)
 {
     exec("create table big (n INTEGER)");

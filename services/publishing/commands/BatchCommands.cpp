@@ -6,6 +6,7 @@
 #include "ServiceContext.h"
 #include "SqlRewrite.h"
 
+#include "channel/RemoteChannel.h"
 #include "channel/StatementBatch.h"
 #include "channel/modCodec.h"
 
@@ -17,21 +18,30 @@ namespace {
 
 namespace batch = mrv::brennix::StatementBatch;
 
-QByteArray failure(std::int32_t index)
+// The failure answer: the index of the statement that failed, and the
+// reason after it when the statement was refused or stopped.
+QByteArray failure(std::int32_t index, const QString& reason = {})
 {
-    return int32Bytes(-1) + int32Bytes(index);
+    return int32Bytes(-1) + int32Bytes(index) + mrv::brennix::toAnsi(reason);
 }
 
-void handleStatementBatch(ServiceContext& context, const Request& request, Reply& reply)
+void handleStatementBatch(SqlSession& session, const Request& request, Reply& reply)
 {
     bool ok = false;
     const QByteArray payload = mrv::brennix::modCodec::Decode(request.payload, &ok);
     QStringList statements;
+    if (!session.connection) {
+        reply.data = failure(-1, session.refusal);
+        return;
+    }
     if (!ok || !batch::decode(payload, &statements)) {
         reply.data = failure(-1);
         return;
     }
-    QSqlDatabase db = context.db().ADODBConnection()->database();
+    mrv::brennix::SqlConnection& connection = *session.connection;
+    // The bounds hold for the batch as a whole: its client waits for one reply.
+    connection.beginStatement();
+    QSqlDatabase db = connection.database();
     // SQLite takes the write lock at the start, so that no other writer of
     // the file can slip in between the statements.
     const bool sqlite = db.driverName() == QLatin1String("QSQLITE");
@@ -43,9 +53,11 @@ void handleStatementBatch(ServiceContext& context, const Request& request, Reply
     for (qsizetype i = 0; i < statements.size(); ++i) {
         QSqlQuery query(db);
         if (!query.exec(rewriteEmptyValues(statements[i]))) {
+            const QString reason = connection.refusal(query.lastError());
             query.finish();
+            connection.beginStatement(); // the rollback gets a time of its own
             control.exec(QStringLiteral("ROLLBACK"));
-            reply.data = failure(static_cast<std::int32_t>(i));
+            reply.data = failure(static_cast<std::int32_t>(i), reason);
             return;
         }
     }
@@ -58,7 +70,7 @@ void handleStatementBatch(ServiceContext& context, const Request& request, Reply
 }
 
 const CommandRegistrar batchCommands{{
-    {batch::kCommand, FileMark::Clear, &handleStatementBatch},
+    {batch::kCommand, FileMark::Clear, nullptr, false, &handleStatementBatch},
 }};
 
 } // namespace

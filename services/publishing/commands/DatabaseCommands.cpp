@@ -1,9 +1,11 @@
 // Commands 0 and 1: a query whose whole result comes back in one reply, and
 // a statement that answers only whether it ran. Running SQL sent by an
 // authenticated client is what these commands are for; the channel password
-// guards them. A query must be one read-only statement (checked before it
-// runs), and no statement reaches a file other than the database (ATTACH and
-// VACUUM INTO are refused on the service's connection).
+// guards them. They run on the workers of SqlWorkers, each on its own
+// connection restricted to the rows of the database's tables, bounded in
+// time and memory. A query must be one read-only statement (checked before
+// it runs). A statement refused by those rules, or stopped by a bound, is
+// answered with the failure and its reason as text after it.
 #include "Commands.h"
 #include "ServiceContext.h"
 #include "SqlRewrite.h"
@@ -29,6 +31,20 @@ namespace conv = mrv::brennix::modMRVStrConv;
 
 constexpr std::int32_t kMaxRows = std::numeric_limits<std::int16_t>::max();
 constexpr std::int32_t kCellCountLimit = 32701;
+// The largest row set a reply carries: far beyond what the suite's own
+// queries return, well below what would strain the service.
+constexpr qsizetype kMaxRowSetBytes = 64 << 20;
+
+using mrv::brennix::SqlConnection;
+
+// The failure answer, with the reason of a refusal after it.
+QByteArray failure(const QString& reason)
+{
+    QByteArray out = int32Bytes(-1);
+    if (!reason.isEmpty())
+        out += conv::ConvertString(reason, conv::vbFromUnicode).toByteArray();
+    return out;
+}
 
 // The SQL text of a request: unscrambled, as ANSI text, empty values made
 // NULL.
@@ -111,16 +127,22 @@ bool putValue(QByteArray& out, const QVariant& v)
     }
 }
 
-// The row-set of a query (before scrambling), or nothing when it fails.
-std::optional<QByteArray> rowSet(ServiceContext& context, const QString& sql)
+// The row-set of a query (before scrambling), or nothing when it fails,
+// with the reason when it was refused.
+std::optional<QByteArray> rowSet(SqlConnection& connection, const QString& sql, QString& reason)
 {
+    connection.beginStatement();
     // A query changes nothing: checked before it runs.
-    if (!context.db().ADODBConnection()->isReadOnlyStatement(sql))
+    if (!connection.isReadOnlyStatement(sql)) {
+        reason = connection.refusal();
         return std::nullopt;
-    QSqlQuery query(context.db().ADODBConnection()->database());
+    }
+    QSqlQuery query(connection.database());
     query.setForwardOnly(true);
-    if (!query.exec(sql) || !query.isSelect())
+    if (!query.exec(sql) || !query.isSelect()) {
+        reason = connection.refusal(query.lastError());
         return std::nullopt;
+    }
     const QSqlRecord record = query.record();
     const int fields = record.count();
     QByteArray body;
@@ -131,9 +153,15 @@ std::optional<QByteArray> rowSet(ServiceContext& context, const QString& sql)
         for (int f = 0; f < fields; ++f)
             if (!putValue(body, query.value(f)))
                 return std::nullopt;
+        if (body.size() > kMaxRowSetBytes) {
+            reason = QStringLiteral("refused: the rows take more than %1 bytes").arg(kMaxRowSetBytes);
+            return std::nullopt;
+        }
     }
-    if (query.lastError().isValid())
+    if (query.lastError().isValid()) {
+        reason = connection.refusal(query.lastError());
         return std::nullopt;
+    }
     QByteArray out;
     if (rows == 0) {
         put<qint16>(out, 0);
@@ -152,29 +180,34 @@ std::optional<QByteArray> rowSet(ServiceContext& context, const QString& sql)
     return out;
 }
 
-void handleQueryRows(ServiceContext& context, const Request& request, Reply& reply)
+void handleQueryRows(SqlSession& session, const Request& request, Reply& reply)
 {
     QString sql;
+    QString reason = session.refusal;
     std::optional<QByteArray> rows;
-    if (requestSql(request, sql))
-        rows = rowSet(context, sql);
-    reply.data = Encode(rows ? *rows : int32Bytes(-1));
+    if (session.connection && requestSql(request, sql))
+        rows = rowSet(*session.connection, sql, reason);
+    reply.data = Encode(rows ? *rows : failure(reason));
 }
 
-void handleExecuteSql(ServiceContext& context, const Request& request, Reply& reply)
+void handleExecuteSql(SqlSession& session, const Request& request, Reply& reply)
 {
     QString sql;
+    QString reason = session.refusal;
     bool done = false;
-    if (requestSql(request, sql)) {
-        QSqlQuery query(context.db().ADODBConnection()->database());
+    if (session.connection && requestSql(request, sql)) {
+        session.connection->beginStatement();
+        QSqlQuery query(session.connection->database());
         done = query.exec(sql);
+        if (!done)
+            reason = session.connection->refusal(query.lastError());
     }
-    reply.data = int32Bytes(done ? 0 : -1);
+    reply.data = done ? int32Bytes(0) : failure(reason);
 }
 
 const CommandRegistrar databaseCommands{{
-    {0, FileMark::Clear, &handleQueryRows},
-    {1, FileMark::Clear, &handleExecuteSql},
+    {0, FileMark::Clear, nullptr, false, &handleQueryRows},
+    {1, FileMark::Clear, nullptr, false, &handleExecuteSql},
 }};
 
 } // namespace

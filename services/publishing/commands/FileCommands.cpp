@@ -104,13 +104,16 @@ void handleFileSeek(ServiceContext& context, const Request& request, Reply& repl
     reply.data = int32Bytes(position);
 }
 
-// Reads min(count, bytes left) at the file's position: int32 n and the bytes.
-void readAtPosition(ServiceFile& file, std::int32_t count, Reply& reply)
+// Reads min(count, the service's cap, bytes left) at the file's position:
+// int32 n and the bytes. A count beyond the cap gets the first part; the
+// client asks for the rest from where the reply ended.
+void readAtPosition(ServiceContext& context, ServiceFile& file, std::int32_t count, Reply& reply)
 {
     const auto length = file.length();
     if (!length)
         return;
-    const std::int64_t n = std::min<std::int64_t>(count, *length - file.position() + 1);
+    const std::int64_t n =
+        std::min<std::int64_t>({count, context.sessions().maxCount(), *length - file.position() + 1});
     if (n <= 0)
         return;
     const auto bytes = file.read(n);
@@ -127,7 +130,7 @@ void handleFileRead(ServiceContext& context, const Request& request, Reply& repl
     if (!payload || payload->size() != 6)
         return;
     if (ServiceFile* file = fileOf(context, request, *payload))
-        readAtPosition(*file, readInt32(*payload, 2), reply);
+        readAtPosition(context, *file, readInt32(*payload, 2), reply);
 }
 
 void handleFileReadAt(ServiceContext& context, const Request& request, Reply& reply)
@@ -141,7 +144,7 @@ void handleFileReadAt(ServiceContext& context, const Request& request, Reply& re
     if (!file || position < 1)
         return;
     file->seek(position);
-    readAtPosition(*file, readInt32(*payload, 2), reply);
+    readAtPosition(context, *file, readInt32(*payload, 2), reply);
 }
 
 void handleFileReadLine(ServiceContext& context, const Request& request, Reply& reply)
@@ -150,7 +153,7 @@ void handleFileReadLine(ServiceContext& context, const Request& request, Reply& 
     if (!payload || payload->size() != 2)
         return;
     if (ServiceFile* file = fileOf(context, request, *payload))
-        if (const auto line = file->readLine())
+        if (const auto line = file->readLine(static_cast<std::size_t>(context.sessions().maxCount())))
             reply.data = QByteArray(line->data(), static_cast<qsizetype>(line->size()));
 }
 

@@ -21,7 +21,7 @@ void handleImageProcInitialize(ServiceContext& context, const Request& request, 
     decoder->AddFilter(valueAt<qint16>(*payload, 0), payload->mid(2));
     TranscodeSessions& sessions = context.sessions();
     const std::int32_t instance = sessions.newImageProcInstance();
-    if (sessions.DecoderSessions.add(request.connection, TranscodeSessions::imageProcKey(instance), std::move(decoder)))
+    if (sessions.DecoderSessions.add(request.connection, request.peerAddress, TranscodeSessions::imageProcKey(instance), std::move(decoder)))
         reply.data = int32Bytes(instance);
 }
 

@@ -88,7 +88,7 @@ C_MPEG4Dec* decoderSession(ServiceContext& context, const Request& request, cons
                            std::uint8_t frameType)
 {
     const std::int32_t id = frameType == tc::kFrameImageProc ? -1 : slot;
-    C_MPEG4Dec* decoder = context.sessions().DecoderSessions.findOrAdd(request.connection, key);
+    C_MPEG4Dec* decoder = context.sessions().DecoderSessions.findOrAdd(request.connection, request.peerAddress, key);
     if (decoder)
         decoder->setId(id);
     return decoder;
@@ -194,7 +194,7 @@ void handleGetAtReEncodeMPEG4(ServiceContext& context, const Request& request, R
     reply.data = int32Bytes(-1);
     C_MPEG4Enc* encoder = nullptr;
     const auto jpeg = readJpegRequest(context, request, [&](std::int16_t slot) {
-        encoder = context.sessions().Mpeg4EncoderSessions.findOrAdd(request.connection, TranscodeSessions::encKey(slot));
+        encoder = context.sessions().Mpeg4EncoderSessions.findOrAdd(request.connection, request.peerAddress, TranscodeSessions::encKey(slot));
         if (encoder)
             encoder->id = slot;
     });
@@ -262,7 +262,7 @@ void reEncode2(ServiceContext& context, const Request& request, const QByteArray
     ServiceFile* file = context.files().file(header.slot, request.connection);
     if (file == nullptr)
         return;
-    C_H264Enc* encoder = context.sessions().H264EncoderSessions.findOrAdd(request.connection, header.key());
+    C_H264Enc* encoder = context.sessions().H264EncoderSessions.findOrAdd(request.connection, request.peerAddress, header.key());
     if (!encoder)
         return;
     encoder->id = header.slot;

@@ -214,7 +214,7 @@ TEST_F(Bounds, SlowRequestsAndUnreadRepliesEndTheirConnection)
     // A large reply to a client that never reads it.
     const int deaf = dialFrom("127.0.0.1", server.port(), 4096);
     const QByteArray big = request(0, "with recursive r(i) as (select 1 union all select i + 1 from r where i < 3000) "
-                                      "select hex(randomblob(1000)) from r");
+                                      "select printf('%01000d', i) from r");
     ::send(deaf, big.constData(), static_cast<size_t>(big.size()), 0);
     ASSERT_TRUE(spinUntil([&] { return readable(deaf); }, 60000)) << "the reply has begun";
     EXPECT_TRUE(spinUntil([&] { return server.connectionCount() == 0; }, 60000)) << "a reply that is never read";

@@ -44,9 +44,10 @@ namespace {
 
 TEST_F(Lindqvar, RemoteQueriesAndStatementsGiveWhatLocalOnesGive)
 {
+    // Remote statements change rows, not the schema: the table is made here.
+    ASSERT_EQ(home.db.Execute("create table t (id integer, nm varchar(50), x double, b blob)"), 0);
     C_DBConnection conn;
     remote(conn);
-    ASSERT_EQ(conn.Execute("create table t (id integer, nm varchar(50), x double, b blob)"), 0);
     Sql ohara("insert into t values (1, ?, 2.5, NULL)");
     ohara << QStringLiteral("O'Hara");
     EXPECT_EQ(conn.Execute(ohara), 0);
@@ -82,9 +83,9 @@ TEST_F(Lindqvar, RemoteQueriesAndStatementsGiveWhatLocalOnesGive)
 // creates a file besides the database.
 TEST_F(Lindqvar, QueriesWriteNothingAndStatementsReachNoOtherFile)
 {
+    ASSERT_EQ(home.db.Execute("create table t (id integer)"), 0);
     C_DBConnection conn;
     remote(conn);
-    ASSERT_EQ(conn.Execute("create table t (id integer)"), 0);
     ASSERT_EQ(conn.Execute("insert into t values (1)"), 0);
     C_Rcd rows;
     for (const char* sql : {"delete from t", "update t set id = 2 returning id", "insert into t values (3) returning id",

@@ -8,6 +8,7 @@
 
 #include "channel/CRemoteImageProc.h"
 #include "files/C_File.h"
+#include "LoopbackFlood.h"
 #include "transcode/TranscodeSessions.h"
 
 #include <QFile>
@@ -464,6 +465,45 @@ TEST_F(ReEncode, AConnectionHoldsABoundedNumberOfImageProcessingSessions)
     EXPECT_EQ(proc.Initialize(7, props), 0) << "one session above the bound";
     proc.Finalize(instances.front());
     EXPECT_NE(proc.Initialize(7, props), 0) << "a session ended makes room";
+}
+
+// The instance number command 34 answers on a connection, 0 when none.
+qint32 startImageProc(int fd)
+{
+    timeval wait{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const QByteArray req = request(34, le16(7) + QByteArray(4, '\0'));
+    if (::send(fd, req.constData(), req.size(), 0) != req.size())
+        return -1;
+    char reply[12];
+    std::size_t got = 0;
+    while (got < sizeof reply) {
+        const ssize_t n = ::recv(fd, reply + got, sizeof reply - got, 0);
+        if (n <= 0)
+            return -1;
+        got += static_cast<std::size_t>(n);
+    }
+    return qFromLittleEndian<qint32>(reply + 8);
+}
+
+TEST_F(ReEncode, OneAddressLeavesImageProcessingSessionsToTheOthers)
+{
+    // 17 connections of one address, 16 sessions each, used to take all 256.
+    start();
+    using Sessions = mrv::lindqvar::SessionList<mrv::lindqvar::C_MPEG4Dec>;
+    std::vector<int> greedy;
+    std::size_t taken = 0;
+    for (int c = 0; c < 17; ++c) {
+        greedy.push_back(mrv::testpeers::dialFrom("127.0.0.1", port));
+        for (std::size_t i = 0; i < Sessions::kPerConnection; ++i)
+            taken += startImageProc(greedy.back()) > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(taken, Sessions::kPerSource);
+    const int other = mrv::testpeers::dialFrom("127.0.0.9", port);
+    EXPECT_GT(startImageProc(other), 0) << "another address still gets a session";
+    ::close(other);
+    for (const int fd : greedy)
+        ::close(fd);
 }
 
 TEST_F(ReEncode, StreamHeadersAnnouncingPicturesAboveThePixelLimitAreRefused)

@@ -23,13 +23,15 @@
 
 namespace mrv::lindqvar {
 
-// A connection holds at most kPerConnection sessions of a list, and all
-// connections together kTotal: a client cannot make the service hold
-// encoders and decoders without bound.
+// A connection holds at most kPerConnection sessions of a list, the
+// connections of one address kPerSource, and all connections together
+// kTotal: a client cannot make the service hold encoders and decoders
+// without bound, nor, with many connections, leave none to the others.
 template <typename T>
 class SessionList {
 public:
     static constexpr std::size_t kPerConnection = 16;
+    static constexpr std::size_t kPerSource = 64;
     static constexpr std::size_t kTotal = 256;
 
     // The member of the key as the connection sees it, or null.
@@ -38,27 +40,32 @@ public:
         const auto it = members_.find(scopeOf(connection, key));
         return it == members_.end() ? nullptr : it->second.object.get();
     }
-    // Null when the key is new and the connection, or the list, is full.
-    T* add(std::uint64_t connection, const QString& key, std::unique_ptr<T> object)
+    // Null when the key is new and the connection, its address (`source`)
+    // or the list is full.
+    T* add(std::uint64_t connection, const QString& source, const QString& key, std::unique_ptr<T> object)
     {
         const Scope scope = scopeOf(connection, key);
         if (members_.find(scope) == members_.end()) {
             std::size_t owned = 0;
-            for (const auto& [s, m] : members_)
+            std::size_t ofSource = 0;
+            for (const auto& [s, m] : members_) {
                 owned += m.owner == connection ? 1 : 0;
-            if (owned >= kPerConnection || members_.size() >= kTotal)
+                ofSource += m.source == source ? 1 : 0;
+            }
+            if (owned >= kPerConnection || ofSource >= kPerSource || members_.size() >= kTotal)
                 return nullptr;
         }
         Member& m = members_[scope];
         m.owner = connection;
+        m.source = source;
         m.object = std::move(object);
         return m.object.get();
     }
     // The member of the key, made when there is none; null when full.
-    T* findOrAdd(std::uint64_t connection, const QString& key)
+    T* findOrAdd(std::uint64_t connection, const QString& source, const QString& key)
     {
         T* found = find(connection, key);
-        return found != nullptr ? found : add(connection, key, std::make_unique<T>());
+        return found != nullptr ? found : add(connection, source, key, std::make_unique<T>());
     }
     bool remove(std::uint64_t connection, const QString& key) { return members_.erase(scopeOf(connection, key)) > 0; }
     // Removes the members the test picks; calls `removed` with each key.
@@ -85,6 +92,7 @@ private:
     }
     struct Member {
         std::uint64_t owner = 0;
+        QString source;
         std::unique_ptr<T> object;
     };
     std::map<Scope, Member> members_;
@@ -100,9 +108,9 @@ public:
     SessionList<C_H264Enc> H264EncoderSessions;
     SessionList<C_MPEG4Dec> DecoderSessions;
 
-    // The most bytes a re-encoding command reads at once (its count is
-    // capped to it), so that a request cannot make the service read and
-    // transcode without bound.
+    // The most bytes a read or re-encoding command reads at once (its count
+    // is capped to it; a text line longer than it comes in pieces), so that
+    // a request cannot make the service read and transcode without bound.
     std::int32_t maxCount() const { return maxCount_; }
 
     // A file slot closed: its sessions end.

@@ -32,6 +32,8 @@ struct Service {
     QString root;
     QString dataFile;
     ServiceContext context;
+    // The connection the clients' statements run on, as a worker has it.
+    mrv::brennix::SqlConnection statements;
 
     Service()
     {
@@ -43,6 +45,8 @@ struct Service {
         mrv::brennix::SharedDatabase::create(db, nullptr);
         context.openDatabase(db);
         context.SetPrm(QStringLiteral("PUB"), QStringLiteral("Secret1"));
+        if (statements.open(db))
+            statements.restrictToRemoteStatements({});
         dataFile = root + QStringLiteral("/data.txt");
         QFile f(dataFile);
         if (f.open(QIODevice::WriteOnly))
@@ -95,8 +99,12 @@ int fuzzChannelRequest(const std::uint8_t* data, std::size_t size)
     }
     if (const CommandEntry* entry = findCommand(request.code)) {
         Reply reply;
+        SqlSession session{&s.statements, {}};
         try {
-            entry->handler(s.context, request, reply);
+            if (entry->sql)
+                entry->sql(session, request, reply);
+            else
+                entry->handler(s.context, request, reply);
         } catch (...) {
         }
     }

@@ -1,0 +1,248 @@
+// What the statements of an authenticated remote client may do on the
+// service (commands 0, 1 and the batch), and what one client's statements
+// cannot do to the others: the engine's code addresses stay hidden, nothing
+// but the rows of the tables is reached, a statement is bounded in time and
+// memory, and it runs while the other clients are served.
+#include "LindqvarFixture.h"
+
+#include "channel/StatementBatch.h"
+#include "database/C_Rcd.h"
+#include "files/C_File.h"
+#include "LoopbackFlood.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace mrv::lindqvar::test;
+using mrv::brennix::C_DBConnection;
+using mrv::brennix::C_Rcd;
+
+namespace {
+
+// The status word of a reply and the reason text after it.
+struct Answer {
+    qint32 status = 0;
+    QString reason;
+};
+
+Answer answerOf(const QByteArray& data, qsizetype reasonAt = 4)
+{
+    Answer a;
+    a.status = data.size() >= 4 ? qFromLittleEndian<qint32>(data.constData()) : -99;
+    a.reason = mrv::brennix::fromAnsi(data.mid(reasonAt));
+    return a;
+}
+
+Answer query(RawChannel& channel, const QString& sql)
+{
+    bool ok = false;
+    const QByteArray rows = mrv::brennix::modCodec::Decode(channel.call(0, mrv::brennix::toAnsi(sql)), &ok);
+    return ok ? answerOf(rows) : Answer{-99, QStringLiteral("<no reply>")};
+}
+
+Answer execute(RawChannel& channel, const QString& sql) { return answerOf(channel.call(1, mrv::brennix::toAnsi(sql))); }
+
+// Waits until the service's end of the connection `fd` holds no unread
+// bytes (its line of /proc/net/tcp shows an empty receive queue).
+bool readByService(int servicePort, int fd)
+{
+    sockaddr_in mine{};
+    socklen_t len = sizeof mine;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &len);
+    const QByteArray local = QByteArray::number(servicePort, 16).toUpper().rightJustified(4, '0');
+    const QByteArray remote = QByteArray::number(ntohs(mine.sin_port), 16).toUpper().rightJustified(4, '0');
+    for (int i = 0; i < 2000; ++i) {
+        QFile table(QStringLiteral("/proc/net/tcp"));
+        if (table.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : table.readAll().split('\n')) {
+                const QList<QByteArray> f = line.simplified().split(' ');
+                if (f.size() > 4 && f[1].endsWith(':' + local) && f[2].endsWith(':' + remote))
+                    if (f[4].split(':').value(1).toLongLong(nullptr, 16) == 0)
+                        return true;
+            }
+        }
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+TEST_F(Lindqvar, StatementsReachTheRowsOfTheTablesOnlyAndSayWhyNot)
+{
+    RawChannel channel(port);
+    // The tokenizer's two forms leaked the engine's addresses and made the
+    // service call through the client's pointer; the rest reached the
+    // engine beyond the rows: each is refused with its reason.
+    const struct {
+        int command;
+        const char* sql;
+        const char* reason;
+    } refused[] = {
+        {0, "select hex(fts3_tokenizer('simple'))", "not allowed: function"},
+        {0, "select fts3_tokenizer('simple')", "fts3_tokenizer"},
+        {0, "select fts3_tokenizer('evil', x'4141414141414141')", "fts3_tokenizer"},
+        {1, "create virtual table t using fts3(a, tokenize=evil)", "virtual table"},
+        {1, "create virtual table t using fts3(a)", "virtual table"},
+        {0, "select load_extension('/nonexistent/libevil.so')", "load_extension"},
+        {0, "select length(replace(hex(randomblob(300000000)),'A','AA'))", "not allowed: function"},
+        {0, "select length(replace(printf('%0200000d', 1), '0', '00'))", "too big"},
+        {1, "pragma writable_schema=1", "writable_schema"},
+        {1, "pragma journal_mode=off", "journal_mode"},
+        {1, "pragma user_version=99", "user_version"},
+        {1, "create table u (id integer)", "not allowed"},
+        {1, "drop table prms", "not allowed"},
+        {1, "create trigger tr after insert on prms begin delete from prms; end", "not allowed"},
+        {0, "select sqlite_version()", "sqlite_version"},
+    };
+    for (const auto& c : refused) {
+        const Answer a = c.command == 0 ? query(channel, c.sql) : execute(channel, c.sql);
+        EXPECT_EQ(a.status, -1) << c.sql;
+        EXPECT_TRUE(a.reason.contains(QLatin1String(c.reason))) << c.sql << ": " << a.reason.toStdString();
+    }
+    // The service is still there, and its file unchanged.
+    EXPECT_EQ(decodedText(channel.call(10, "MAJOR")), "7");
+    C_Rcd local;
+    ASSERT_EQ(local.OpenRcd("select count(*) from sqlite_master where name in ('t', 'u', 'tr')", home.db), 0);
+    EXPECT_EQ(local.Values(0).toInt(), 0);
+    ASSERT_EQ(local.OpenRcd("pragma user_version", home.db), 0);
+    EXPECT_NE(local.Values(0).toInt(), 99);
+
+    // What the suite's programs send goes on working.
+    C_DBConnection conn;
+    remote(conn);
+    C_Rcd rows;
+    ASSERT_EQ(rows.OpenRcd("select count(*) as n, max(nm), coalesce(min(val), '') from prms "
+                           "where upper(nm) like 'PU%' and substr(nm, 1, 1) = 'P' and length(nm) > 0",
+                           conn),
+              0);
+    EXPECT_EQ(rows["n"].toInt(), 1);
+    ASSERT_EQ(rows.OpenRcd("select name from pragma_table_info('prms') order by cid", conn), 0);
+    EXPECT_EQ(rows[0].toString().toLower(), "nm");
+    EXPECT_EQ(conn.Execute("insert into prms (nm, val) values ('RemoteTest', 'x')"), 0);
+    EXPECT_EQ(conn.Execute("update prms set val = replace(val, 'x', 'y') where nm = 'RemoteTest'"), 0);
+    EXPECT_EQ(conn.Execute("delete from prms where nm = 'RemoteTest'"), 0);
+    conn.beginBatch();
+    conn.Execute("insert into prms (nm, val) values ('Batch', '1')");
+    conn.Execute("delete from prms where nm = 'Batch'");
+    EXPECT_EQ(conn.commitBatch(), 0);
+}
+
+// A statement that would run for minutes neither holds up another client
+// nor runs past its bound: the other client is answered first, and the
+// long one is stopped with its reason.
+TEST_F(Lindqvar, ALongStatementNeitherStallsOtherClientsNorRunsUnbounded)
+{
+    const int slow = dial();
+    timeval wait{60, 0};
+    ::setsockopt(slow, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const QByteArray endless = request(
+        0, "with recursive c(x) as (select 1 union all select x+1 from c where x<5000000000) select count(*) from c");
+    ASSERT_EQ(::send(slow, endless.constData(), endless.size(), 0), endless.size());
+    // The service has taken the request before the other client comes.
+    ASSERT_TRUE(readByService(port, slow));
+
+    RawChannel other(port);
+    EXPECT_EQ(decodedText(other.call(10, "MAJOR")), "7");
+    EXPECT_EQ(query(other, "select count(*) from prms").status, 1 + (1 << 16)); // one field, one value
+    // Only now does the long one end, refused.
+    const QByteArray header = receive(slow, 8);
+    ASSERT_EQ(header.size(), 8) << "no reply to the long statement";
+    EXPECT_EQ(qFromLittleEndian<qint32>(header.constData()), 0);
+    const QByteArray body = receive(slow, qFromLittleEndian<qint32>(header.constData() + 4));
+    bool ok = false;
+    const Answer a = answerOf(mrv::brennix::modCodec::Decode(body, &ok));
+    EXPECT_EQ(a.status, -1);
+    EXPECT_TRUE(a.reason.contains(QLatin1String("ran longer than"))) << a.reason.toStdString();
+    ::close(slow);
+}
+
+// Command 7 reads at most the service's cap at once, however many bytes are
+// asked for; the client library asks for the rest, part by part.
+TEST_F(Lindqvar, LargeReadsComeInPartsOfBoundedSize)
+{
+    const QString path = home.recordings() + QStringLiteral("/big.log");
+    QFile big(path);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    QByteArray content;
+    for (int i = 0; content.size() < 20 * 1024 * 1024; ++i)
+        content += QByteArray::number(i) + '\n';
+    ASSERT_EQ(big.write(content), content.size());
+    big.close();
+
+    RawChannel channel(port);
+    const QByteArray opened = channel.call(2, mrv::brennix::toAnsi(path) + QByteArray("\0\1", 2));
+    ASSERT_EQ(opened, le32(0));
+    const QByteArray reply = channel.call(7, le16(0) + le32(0x7fffffff) + le32(1));
+    ASSERT_GE(reply.size(), 4);
+    const qint32 n = qFromLittleEndian<qint32>(reply.constData());
+    EXPECT_EQ(n, 8 * 1024 * 1024);
+    EXPECT_EQ(reply.size(), 4 + n);
+    EXPECT_EQ(reply.mid(4), content.left(n));
+    EXPECT_EQ(channel.call(3, le16(0)), le32(0));
+
+    // The library's reader gets the whole file all the same.
+    mrv::brennix::C_File file;
+    file.setRemote(true);
+    file.setRemoteHost(QStringLiteral("127.0.0.1"));
+    file.setRemotePort(port);
+    file.setRemotePassword(kPassword);
+    ASSERT_GE(file.FileOpen(path.toStdString(), 1), 0);
+    QByteArray all(content.size(), '\0');
+    EXPECT_EQ(file.FileGetAt(1, all), content.size());
+    EXPECT_EQ(all, content);
+    file.FileClose();
+}
+
+// Silent connections of eight addresses (256 each, the share of one
+// address) used to fill the 2000 slots, so that a ninth address was turned
+// away. Now they make room for a new client, a connection whose password
+// passed keeps its slot, and each silent one ends a few seconds after it
+// came.
+TEST_F(Lindqvar, AFloodOfSilentConnectionsLocksNoClientOut)
+{
+    const int keeper = dial();
+    const QByteArray ask = request(10, "MAJOR");
+    auto asked = [&](int fd) {
+        timeval wait{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        if (::send(fd, ask.constData(), ask.size(), 0) != ask.size())
+            return QString();
+        const QByteArray header = receive(fd, 8);
+        return header.size() == 8 ? decodedText(receive(fd, qFromLittleEndian<qint32>(header.constData() + 4)))
+                                  : QString();
+    };
+    ASSERT_EQ(asked(keeper), "7");
+    // The client that logged in goes on asking while the flood comes, as a
+    // client in use does (a silent one would end after its idle time).
+    std::atomic<bool> flooding{true};
+    std::atomic<int> keeperFailures{0};
+    std::thread busy([&] {
+        while (flooding) {
+            if (asked(keeper) != "7")
+                ++keeperFailures;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    });
+    std::unique_ptr<mrv::testpeers::LoopbackFlood> flood;
+    int ninth = -1;
+    QString ninthAnswer;
+    {
+        flood = std::make_unique<mrv::testpeers::LoopbackFlood>(8, 256, port);
+        ninth = mrv::testpeers::dialFrom("127.0.0.9", port);
+        if (ninth >= 0)
+            ninthAnswer = asked(ninth);
+    }
+    flooding = false;
+    busy.join();
+    ASSERT_GE(flood->size(), 2000u);
+    EXPECT_EQ(ninthAnswer, "7") << "a client of a ninth address is served";
+    EXPECT_EQ(keeperFailures, 0) << "a connection that logged in keeps its slot";
+    EXPECT_TRUE(flood->allClosedWithin(120000));
+    ::close(ninth);
+    ::close(keeper);
+}
+
+} // namespace
