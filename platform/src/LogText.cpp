@@ -10,38 +10,72 @@
 
 namespace mrv::platform {
 
+namespace {
+
+// Escapes `text` into `out` until the next piece would take it past `limit`
+// bytes; returns the bytes of `text` taken. A UTF-8 sequence goes whole or
+// not at all, an escape likewise.
+std::size_t escapeInto(std::string_view text, std::size_t limit, std::string& out)
+{
+    char code[8];
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+        std::string_view piece;
+        std::size_t taken = 1;
+        if (c == '\t') {
+            piece = "\\t";
+        } else if (c == '\r') {
+            piece = "\\r";
+        } else if (c == '\n') {
+            piece = "\\n";
+        } else if (c < 0x20 || c == 0x7f) {
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            piece = code;
+        } else if (c == 0xc2 && i + 1 < text.size() && at(i + 1) >= 0x80 && at(i + 1) <= 0x9f) {
+            std::snprintf(code, sizeof code, "\\u%04x", at(i + 1));
+            piece = code;
+            taken = 2;
+        } else if (c == 0xe2 && i + 2 < text.size() && at(i + 1) == 0x80 && (at(i + 2) == 0xa8 || at(i + 2) == 0xa9)) {
+            piece = at(i + 2) == 0xa8 ? "\\u2028" : "\\u2029";
+            taken = 3;
+        } else {
+            // A lead byte with its continuation bytes stays in one piece.
+            const std::size_t want = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+            while (taken < want && i + taken < text.size() && (at(i + taken) & 0xc0) == 0x80)
+                ++taken;
+            piece = text.substr(i, taken);
+        }
+        if (out.size() + piece.size() > limit)
+            break;
+        out += piece;
+        i += taken - 1;
+    }
+    return i;
+}
+
+} // namespace
+
 std::string escapeControls(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    char code[8];
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c < 0x20 || c == 0x7f) {
-            std::snprintf(code, sizeof code, "\\x%02x", c);
-            out += code;
-        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(text[++i]));
-            out += code;
-        } else if (c == 0xe2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xa8 || static_cast<unsigned char>(text[i + 2]) == 0xa9)) {
-            out += static_cast<unsigned char>(text[i + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
+    escapeInto(text, std::string::npos, out);
     return out;
 }
 
 std::string logText(std::string_view text) { return escapeControls(redact(text)); }
+
+std::string logText(std::string_view text, std::size_t maxBytes)
+{
+    const std::string masked = redact(text);
+    std::string out;
+    const std::size_t taken = escapeInto(masked, maxBytes, out);
+    if (taken < masked.size())
+        out += " [" + std::to_string(masked.size() - taken) + " bytes more]";
+    return out;
+}
 
 bool appendLogLine(const std::filesystem::path& file, std::string_view line, std::uintmax_t maxSize)
 {

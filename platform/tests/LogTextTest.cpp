@@ -25,3 +25,25 @@ TEST(LogText, ControlCharactersCannotBreakOrHideALine)
         EXPECT_EQ(escapeControls(c.in), c.out) << c.in;
     EXPECT_EQ(logText("rtsp://u:pw@cam/x\nAuthorization: Basic abc"), "rtsp://u:***@cam/x\\nAuthorization: Basic ***");
 }
+
+// A text whose length comes from outside is cut, never inside an escape or
+// a character, and says how much was left out; a secret is masked first.
+TEST(LogText, ALongTextIsCutAtItsBound)
+{
+    const struct {
+        std::string in;
+        std::size_t max;
+        std::string out;
+    } cases[] = {
+        {"short", 10, "short"},
+        {"0123456789", 10, "0123456789"},
+        {"0123456789ab", 10, "0123456789 [2 bytes more]"},
+        {"12345678\n9", 9, "12345678 [2 bytes more]"},            // "\n" does not fit whole
+        {"1234567\xc3\xa9xyz", 8, "1234567 [5 bytes more]"},     // nor does "é"
+        {"1234567\xc3\xa9xyz", 9, "1234567\xc3\xa9 [3 bytes more]"},
+        {"Authorization: Basic c2VjcmV0c2VjcmV0", 30, "Authorization: Basic ***"},
+        {std::string(30 << 20, 'x'), 4096, std::string(4096, 'x') + " [31453184 bytes more]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(logText(c.in, c.max), c.out) << c.in.substr(0, 40);
+}

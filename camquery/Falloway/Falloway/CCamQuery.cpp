@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -102,6 +103,13 @@ void CCamQuery::setNetworkTimeout(int32_t ms)
         m_handler->setTimeout(ms);
 }
 
+void CCamQuery::setMaxAnswerBytes(qsizetype bytes)
+{
+    m_maxAnswer = std::max<qsizetype>(bytes, 0);
+    if (m_handler)
+        m_handler->setMaxAnswer(static_cast<size_t>(m_maxAnswer));
+}
+
 int32_t CCamQuery::ContentLength() const
 {
     return m_handler ? m_handler->contentLength() : 0;
@@ -137,6 +145,7 @@ bool CCamQuery::ensureHandler()
     m_handlerRelay = relay;
     m_handler->setKeepAlive(m_keepAlive);
     m_handler->setTimeout(m_timeout);
+    m_handler->setMaxAnswer(static_cast<size_t>(m_maxAnswer));
     return true;
 }
 

@@ -32,6 +32,10 @@ public:
     void setKeepAliveMode(bool on);
     int32_t NetworkTimeout() const { return m_timeout; }
     void setNetworkTimeout(int32_t ms);
+    // The most bytes an HTTP answer may have (32 MiB unless set): a longer
+    // one fails its request as a transfer error, read no further.
+    qsizetype MaxAnswerBytes() const { return m_maxAnswer; }
+    void setMaxAnswerBytes(qsizetype bytes);
     QString Dispatcher() const { return m_dispatcher; }
     void setDispatcher(const QString& relays) { m_dispatcher = relays.isNull() ? QString("") : relays; }
     QString HTTPProxy() const { return m_proxy; }
@@ -82,6 +86,7 @@ private:
     bool m_handlerRelay = false;
     bool m_keepAlive = false;
     int32_t m_timeout = 10000;
+    qsizetype m_maxAnswer = 32 << 20;
     QString m_dispatcher = QString("");
     QString m_proxy = QString("");
     QString m_user;

@@ -40,6 +40,10 @@ public:
     bool keepAlive() const { return m_keepAlive; }
     void setTimeout(int32_t ms) { m_timeout = ms; }
     int32_t timeout() const { return m_timeout; }
+    // The most bytes an answer may have: a longer one fails the request
+    // (read no further than that).
+    void setMaxAnswer(size_t bytes) { m_maxAnswer = bytes; }
+    size_t maxAnswer() const { return m_maxAnswer; }
     const std::string& proxy() const { return m_proxy; }
     int32_t contentLength() const { return m_contentLength; }
     int32_t receivedLength() const { return m_receivedLength; }
@@ -75,6 +79,7 @@ protected:
     std::atomic<int32_t> m_info{0};
     std::atomic<bool> m_keepAlive{false};
     std::atomic<int32_t> m_timeout{10000};
+    std::atomic<size_t> m_maxAnswer{camhttp::HttpConnection::Request().maxBodyBytes};
     std::atomic<int32_t> m_contentLength{0};
     std::atomic<int32_t> m_receivedLength{0};
 

@@ -86,6 +86,7 @@ int32_t CNone::plainRequest(const std::string& url, int32_t method, const char* 
     req.bodyLength = body ? length : 0;
     req.keepAlive = m_keepAlive;
     req.timeoutMs = m_timeout;
+    req.maxBodyBytes = m_maxAnswer;
     camhttp::HttpConnection::Response response;
     const int code = m_session.perform(req, response, &m_receivedLength);
 

@@ -62,6 +62,7 @@ CSessionCamera::Step CSessionCamera::send(const std::string& method, const std::
     req.password = m_parts.password;
     req.keepAlive = true; // the session's steps share the connection
     req.timeoutMs = m_timeout;
+    req.maxBodyBytes = m_maxAnswer;
     req.headers = std::move(headers);
     if (body) {
         req.body = body->data();

@@ -18,6 +18,10 @@ std::string escapeControls(std::string_view text);
 
 // redact(), then escapeControls(): the text of a log line.
 std::string logText(std::string_view text);
+// As logText, for a text whose length comes from outside (a camera's
+// answer, a peer's message): at most `maxBytes` of it (never half an escape
+// or half a UTF-8 character), then " [N bytes more]" when it was longer.
+std::string logText(std::string_view text, std::size_t maxBytes);
 
 // Appends one whole line to a log file (its folder made when missing, a new
 // file 0660). A file that the line would take past `maxSize` bytes is moved

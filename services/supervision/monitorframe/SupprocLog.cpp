@@ -2,7 +2,7 @@
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/NamedMutex.h"
-#include "mrv/platform/Redact.h"
+#include "mrv/platform/LogText.h"
 #include "mrv/platform/Text.h"
 
 #include <QFile>
@@ -94,7 +94,7 @@ QByteArray SupprocLog::lineBytes(const QDateTime& when, const QString& text)
 {
     QString flat = text;
     flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const std::string safe = mrv::platform::redact(flat.toStdString());
+    const std::string safe = mrv::platform::logText(flat.toStdString(), kMaxLineText);
     QByteArray line = when.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")).toLatin1();
     line += '\t';
     line += QByteArray::fromStdString(mrv::platform::utf8ToCp1252(safe));

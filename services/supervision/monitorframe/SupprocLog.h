@@ -11,12 +11,14 @@
 // A line that would take the file past 2147483647 bytes moves the file to
 // "<name>.1" (replacing an older one) and starts it afresh, so the newest
 // lines never overwrite older ones in place. The text of a line passes the
-// redaction helper, and line breaks inside it become blanks, so a line is
-// always one line.
+// redaction helper, line breaks inside it become blanks and other control
+// characters escapes, so a line is always one line; a text longer than
+// kMaxLineText bytes (a camera's whole answer, say) is cut there.
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -31,6 +33,7 @@ public:
     using Clock = std::function<QDateTime()>;
     static constexpr qint64 kMaxBytes = 2147483647;
     static constexpr int kLockWaitMs = 10000;
+    static constexpr std::size_t kMaxLineText = 4096;
 
     SupprocLog();
     ~SupprocLog();

@@ -144,4 +144,51 @@ TEST(Yarrowdel, EachMakeJudgedByItsAnswer)
     EXPECT_FALSE(log.contains(QByteArray::fromStdString(user))) << log.toStdString();
 }
 
+// A camera that answers its set with a flood: the probe reads no more than
+// a set's answer can be (the camera fails with "No data received."), and an
+// answer it does read goes into the monitors' log cut short, one line each.
+TEST(Yarrowdel, AFloodingAnswerIsNeitherReadNorLoggedWhole)
+{
+    ensureApp();
+    Home home;
+    const struct {
+        const char* name;
+        std::string answer;
+        QString failure;
+    } rows[] = {
+        {"Flood", std::string(30 << 20, 'x'), QStringLiteral("No data received.")},
+        {"Long", std::string(20000, 'y'), QString(19999, QLatin1Char('y'))},
+    };
+    std::vector<std::unique_ptr<mrv::falloway::test::Peer>> peers;
+    int cod = 0;
+    for (const auto& r : rows) {
+        peers.push_back(std::make_unique<mrv::falloway::test::Peer>());
+        peers.back()->route("*", 200, r.answer);
+        home.exec(QStringLiteral("insert into ref (cod, nm, brnd, mdl, ip, port, usr, pwd, num, pth, um, rs, "
+                                 "audio) values (?, ?, 'AXIS', '', '127.0.0.1', ?, '', '', 0, '', 5, 'r', 0)"),
+                  {++cod, QString::fromLatin1(r.name), peers.back()->port()});
+    }
+    NoticeReader reader;
+    MonitorProcess yarrowdel("yarrowdel");
+    QList<NoticedItem> found;
+    while (found.isEmpty() || found.last().severity != 3) {
+        auto item = reader.next(std::chrono::minutes(3));
+        if (!item)
+            break;
+        found << *item;
+    }
+    ASSERT_EQ(yarrowdel.wait(), 0) << yarrowdel.output().toStdString();
+    ASSERT_EQ(found.size(), 4);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(found[k + 1].code, QStringLiteral("%1$%2").arg(k + 1).arg(QLatin1String(rows[k].name)));
+        EXPECT_EQ(found[k + 1].text, rows[k].failure);
+    }
+    const QByteArray log = todaysMonitorLog();
+    EXPECT_LT(log.size(), 16384);
+    for (const QByteArray& line : log.split('\n'))
+        EXPECT_LE(line.size(), 4200) << line.left(80).toStdString();
+    EXPECT_TRUE(log.contains("\tYarrowdel: No data received.Flood \r\n")) << log.left(2000).toStdString();
+    EXPECT_TRUE(log.contains(QByteArray(4000, 'y') + " [")) << log.left(2000).toStdString();
+}
+
 } // namespace

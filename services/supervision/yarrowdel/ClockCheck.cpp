@@ -18,51 +18,6 @@ namespace mrv::yarrowdel {
 using mrv::monitor::kCameraKind;
 using mrv::monitor::kFailedCheck;
 using mrv::monitor::ProbeCamera;
-using Judge = MakeRule::Judge;
-
-namespace {
-
-const MakeRule kRules[] = {
-    {"AXIS", Judge::Token, false, "OK"},
-    {"ACTI", Judge::Token, false, "OK"},
-    {"TRUEN", Judge::Token, false, "OK"},
-    {"QIHAN", Judge::Token, false, "OK"},
-    {"PANASONIC", Judge::Token, false, "0"},
-    {"VIVOTEK", Judge::BothTokens, false, "SYSTEM_DATE", "SYSTEM_TIME"},
-    {"SAMSUNG", Judge::SamsungToken, false},
-    {"3S", Judge::CrLf, false},
-    {"BOSCH", Judge::AnyAnswer, false},
-    {"DLINK", Judge::AnyAnswer, false},
-    {"XTS", Judge::AnyAnswer, false},
-    {"INDIGOVISION", Judge::AnyAnswer, false},
-    {"SONY", Judge::AnyAnswer, true},
-    {"LILIN", Judge::AnyAnswer, true},
-};
-
-bool wordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
-
-} // namespace
-
-const MakeRule* RuleOf(const QString& make)
-{
-    for (const MakeRule& r : kRules)
-        if (make == QLatin1String(r.make))
-            return &r;
-    return nullptr;
-}
-
-bool HasWord(const QString& upperAnswer, const QString& token)
-{
-    for (qsizetype at = upperAnswer.indexOf(token, 0, Qt::CaseInsensitive); at >= 0;
-         at = upperAnswer.indexOf(token, at + 1, Qt::CaseInsensitive)) {
-        const qsizetype end = at + token.size();
-        const bool before = at == 0 || !wordChar(upperAnswer.at(at - 1));
-        const bool after = end == upperAnswer.size() || !wordChar(upperAnswer.at(end));
-        if (before && after)
-            return true;
-    }
-    return false;
-}
 
 ClockCheck::ClockCheck(mrv::monitor::MonitorFrame& frame, QString dispatcher)
     : frame_(frame)
@@ -101,6 +56,7 @@ void ClockCheck::Run()
             camera = mrv::monitor::PrepareCamera(frame_.db(), static_cast<qint16>(q.value(0).toInt()));
             if (!query_)
                 query_ = std::make_unique<mrv::falloway::CCamQuery>();
+            query_->setMaxAnswerBytes(kMaxClockAnswer);
             mrv::monitor::AimQuery(*query_, camera, dispatcher_);
             const MakeRule* rule = RuleOf(camera.driver->Brand().toUpper());
             if (!rule)
@@ -136,37 +92,10 @@ bool ClockCheck::SetTimeCamera(const QString& command, const ProbeCamera& camera
         failed(QStringLiteral("No data received."), camera, camera.name());
         return true;
     }
-    if (answer.isEmpty()) {
-        // BOSCH: the set went over the encoder's own protocol, whose result
-        // is the request's.
-        if (rule.emptyAccepted || QLatin1String(rule.make) == QLatin1String("BOSCH"))
-            return false;
-        failed(QStringLiteral("No data received."), camera, camera.name());
-        return true;
-    }
-    const QString title = mrv::monitor::HtmlTitleText(answer);
-    if (!title.isEmpty()) {
-        failed(title, camera, QLatin1Char(' ') + camera.name());
-        return true;
-    }
-    const QString upper = answer.toUpper();
-    bool ok = true;
-    switch (rule.judge) {
-    case Judge::Token: ok = HasWord(upper, QLatin1String(rule.token)); break;
-    case Judge::BothTokens:
-        ok = HasWord(upper, QLatin1String(rule.token)) && HasWord(upper, QLatin1String(rule.secondToken));
-        break;
-    case Judge::SamsungToken:
-        // Its later HTTP interfaces answer "OK", the others "SUCCESS".
-        ok = HasWord(upper, httpApiVersion == 3 || httpApiVersion == 7 ? QStringLiteral("OK")
-                                                                       : QStringLiteral("SUCCESS"));
-        break;
-    case Judge::CrLf: ok = answer == QLatin1String("\r\n"); break;
-    case Judge::AnyAnswer: break;
-    }
-    if (!ok)
-        failed(answer.chopped(1), camera, QLatin1Char(' ') + camera.name());
-    return !ok;
+    const std::optional<QString> failure = JudgeClockAnswer(answer, rule, httpApiVersion);
+    if (failure)
+        failed(*failure, camera, answer.isEmpty() ? camera.name() : QLatin1Char(' ') + camera.name());
+    return failure.has_value();
 }
 
 } // namespace mrv::yarrowdel

@@ -8,14 +8,8 @@
 // channels of a device (num > 1), the suite's virtual cameras (make
 // "MORVANE", exact), makes outside the table and drivers without a
 // set-clock command.
-//
-// Judging: a request that failed (no connection, an error status) fails for
-// every make; an empty answer passes only for the makes that answer a set
-// with nothing (and for BOSCH, whose set goes over its binary protocol and
-// whose request result is the answer); an HTML page's title is a failure;
-// else the make's success token must stand in the upper-cased answer as a
-// word of its own ("OK" inside "TOKEN" is not "OK").
 #include "CameraProbe.h"
+#include "ClockAnswer.h"
 
 #include <QString>
 
@@ -26,20 +20,6 @@ class CCamQuery;
 }
 
 namespace mrv::yarrowdel {
-
-// How a make's answer to a set is judged.
-struct MakeRule {
-    enum class Judge { Token, BothTokens, SamsungToken, CrLf, AnyAnswer };
-    const char* make;
-    Judge judge;
-    bool emptyAccepted;
-    const char* token = nullptr;
-    const char* secondToken = nullptr;
-};
-// The rule of an upper-cased driver make; nullptr when it has none.
-const MakeRule* RuleOf(const QString& make);
-// True when `token` stands in `upperAnswer` as a word of its own.
-bool HasWord(const QString& upperAnswer, const QString& token);
 
 class ClockCheck {
 public:
