@@ -8,45 +8,22 @@
 
 #include "CHawkridge.h"
 #include "camhttp/HttpConnection.h"
-#include "mrv/platform/FileTime.h"
 #include "mrv/platform/InstallationFolder.h"
 #include "mrvrecovery/NewRecsId.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
-#include <QtEndian>
 
-#include <cmath>
+#include <algorithm>
 
 namespace mrv::player {
 
 namespace bx = mrv::brennix;
 
 namespace {
-
-constexpr int kIndexEntry = 22;
-
-std::optional<double> entryDate(const QByteArray& digits)
-{
-    static const QRegularExpression form(QStringLiteral("^\\d{14}$"));
-    const QString text = QString::fromLatin1(digits);
-    if (!form.match(text).hasMatch())
-        return std::nullopt;
-    const QDate d(text.mid(0, 4).toInt(), text.mid(4, 2).toInt(), text.mid(6, 2).toInt());
-    const int h = text.mid(8, 2).toInt(), m = text.mid(10, 2).toInt(), s = text.mid(12, 2).toInt();
-    if (!d.isValid() || h > 23 || m > 59 || s > 59)
-        return std::nullopt;
-    return mrv::platform::toOleDate({d.year(), d.month(), d.day(), h, m, s, 0});
-}
-
-std::int64_t secondsOf(double oleDate)
-{
-    return std::llround(oleDate * 86400.0);
-}
 
 // A text column: NULL when empty or a single blank.
 QVariant textColumn(const QString& text)
@@ -100,31 +77,6 @@ QString ClipImporter::RequestPath(const AlarmCamera& camera, int channels, const
                          : QStringLiteral("/recordings/") + what;
 }
 
-QStringList ClipImporter::ClipNames(const QByteArray& list, bool* closed)
-{
-    QList<QByteArray> lines = list.split('\n');
-    const QByteArray tail = lines.takeLast(); // after the last line feed: no clip
-    if (closed)
-        *closed = !list.isEmpty() && tail.count(' ') == tail.size();
-    QStringList names;
-    // A line is taken as it stands (a carriage return belongs to it); one
-    // of blanks only is no clip.
-    for (const QByteArray& line : lines)
-        if (line.count(' ') != line.size())
-            names << QString::fromLatin1(line);
-    return names;
-}
-
-std::optional<QString> ClipImporter::LocalClipName(const QString& listed)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
-    QString name = listed;
-    name.remove(QStringLiteral("stored/"));
-    if (!plain.match(name).hasMatch() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return std::nullopt;
-    return name;
-}
-
 QString ClipImporter::ClipFolder(std::int32_t cameraCode)
 {
     const QString root = QString::fromStdString(mrv::platform::InstallationFolder::root().string());
@@ -140,38 +92,15 @@ std::optional<AlarmClip> ClipImporter::ReadClip(const QString& datPath)
     if (!index.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray entries = index.readAll();
-    const qsizetype count = entries.size() / kIndexEntry;
-    if (count < 1)
-        return std::nullopt;
-    const auto first = entryDate(entries.mid(8, 14));
-    const auto last = entryDate(entries.mid((count - 1) * kIndexEntry + 8, 14));
-    if (!first || !last || *last < *first)
-        return std::nullopt;
-    const qint32 length = qFromLittleEndian<qint32>(entries.constData() + 4);
+    const qint32 length = FirstFrameLength(entries);
     QFile data(datPath);
     if (length < 0 || !data.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray frame = data.read(length);
-    if (frame.size() != length)
-        return std::nullopt;
-
-    AlarmClip clip;
-    clip.start = *first;
-    clip.end = *last;
-    clip.frames = static_cast<std::int32_t>(count);
-    clip.wm = frame.endsWith(QByteArray("\xFF\xD9", 2)) ? 0 : 1;
-    const std::int64_t span = secondsOf(*last) - secondsOf(*first);
-    const std::int64_t hours = span / 3600, minutes = span % 3600 / 60, seconds = span % 60;
-    if (hours > 32767)
-        return std::nullopt;
-    clip.duration = static_cast<std::int32_t>(hours * 65536 + minutes * 256 + seconds);
-    const double rate = clip.duration == 0 ? 1.0 : double(count) / double(span);
-    clip.fr = rate >= 1 ? QStringLiteral("%1s").arg(std::floor(rate + 0.5))
-                        : QStringLiteral("%1m").arg(std::floor(rate * 60 + 0.5));
-    return clip;
+    // Only the first frame is read, and never more than the file holds.
+    return ParseClip(entries, data.read(std::min<qint64>(length, data.size())));
 }
 
-std::optional<QByteArray> ClipImporter::fetch(const AlarmCamera& camera, const QString& path) const
+std::optional<QByteArray> ClipImporter::fetch(const AlarmCamera& camera, const QString& path, qint64 maxBytes) const
 {
     mrv::camhttp::HttpConnection http;
     mrv::camhttp::HttpConnection::Request request;
@@ -184,6 +113,7 @@ std::optional<QByteArray> ClipImporter::fetch(const AlarmCamera& camera, const Q
         request.password = camera.password.toStdString();
     }
     request.timeoutMs = timeoutMs;
+    request.maxBodyBytes = static_cast<std::size_t>(std::max<qint64>(maxBytes, 0));
     mrv::camhttp::HttpConnection::Response response;
     // An answer counts when it came whole and says success; one sent in
     // chunks has no length header and is as good.
@@ -192,11 +122,8 @@ std::optional<QByteArray> ClipImporter::fetch(const AlarmCamera& camera, const Q
     return QByteArray::fromStdString(response.body);
 }
 
-bool ClipImporter::enterClip(const AlarmCamera& camera, const QString& datPath, bool* dbFailed)
+bool ClipImporter::enterClip(const AlarmCamera& camera, const QString& datPath, const AlarmClip& clip, bool* dbFailed)
 {
-    const std::optional<AlarmClip> clip = ReadClip(datPath);
-    if (!clip)
-        return false;
     bx::C_Rcd rcd;
     if (rcd.OpenRcd(bx::Sql("select rs,rtm from ref where cod=?") << camera.code, db_) != 0 || rcd.RECEOF()) {
         *dbFailed = true;
@@ -205,7 +132,7 @@ bool ClipImporter::enterClip(const AlarmCamera& camera, const QString& datPath, 
     const QString rs = rcd.Values(0).toString();
     const double rtm = rcd.Values(1).toDouble();
     rcd.CloseRcd();
-    const double cadtime = rtm != 0 ? clip->start + rtm / 24.0 : 0.0;
+    const double cadtime = rtm != 0 ? clip.start + rtm / 24.0 : 0.0;
     const bool privileges = bx::CGlobal::version() >= 70;
     QString error;
     const auto id = mrv::recovery::WriteWithNewRecsId(
@@ -215,8 +142,8 @@ bool ClipImporter::enterClip(const AlarmCamera& camera, const QString& datPath, 
                 t.exec(bx::Sql("delete from objpriv where idObj=? and ObjType=6") << newId);
             t.exec(bx::Sql("insert into recs (id,camid,rectype,inittime,endtime,duration,cadtime,fr,frames,[file],wm,rs) "
                            "values (?,?,2,?,?,?,?,?,?,?,?,?)")
-                   << newId << camera.code << clip->start << clip->end << clip->duration << cadtime
-                   << textColumn(clip->fr) << clip->frames << textColumn(datPath) << clip->wm << textColumn(rs));
+                   << newId << camera.code << clip.start << clip.end << clip.duration << cadtime
+                   << textColumn(clip.fr) << clip.frames << textColumn(datPath) << clip.wm << textColumn(rs));
         },
         &error);
     if (!id) {
@@ -244,13 +171,28 @@ ClipImporter::Outcome ClipImporter::ImportCamera(const AlarmCamera& camera)
         out.aborted = true;
         return out;
     }
-    const std::optional<QByteArray> list = fetch(camera, RequestPath(camera, channels_, QStringLiteral("recordings.txt")));
+    // What one import takes from a camera is bounded: the list, the number
+    // of clips and the bytes of their files. Past a bound the rest stays
+    // on the camera for a later import.
+    qint64 budget = kMaxImportBytes;
+    const auto fetchBounded = [&](const QString& path, qint64 most) {
+        std::optional<QByteArray> body = fetch(camera, path, std::min(most, budget));
+        if (body)
+            budget -= body->size();
+        return body;
+    };
+    const std::optional<QByteArray> list =
+        fetchBounded(RequestPath(camera, channels_, QStringLiteral("recordings.txt")), kMaxListBytes);
     if (!list)
         return out;
     out.listFetched = true;
     bool closed = false;
     const QStringList names = ClipNames(*list, &closed);
     for (const QString& listed : names) {
+        if (out.clips == kMaxClips || budget <= 0) {
+            out.bounded = true;
+            break;
+        }
         ++out.clips;
         if (onClip)
             onClip(out.clips);
@@ -261,20 +203,38 @@ ClipImporter::Outcome ClipImporter::ImportCamera(const AlarmCamera& camera)
             out.failed = true;
             continue;
         }
-        const std::optional<QByteArray> index = fetch(camera, RequestPath(camera, channels_, listed + ".hhh"));
-        const QString base = QDir(folder).filePath(*local);
-        if (!index || !writeFile(base + ".hhh", *index)) {
+        const std::optional<QByteArray> index =
+            fetchBounded(RequestPath(camera, channels_, listed + ".hhh"), kMaxClipFileBytes);
+        if (!index) {
             out.failed = true;
             continue;
         }
-        const std::optional<QByteArray> data = fetch(camera, RequestPath(camera, channels_, listed + ".dat"));
-        if (!data || !writeFile(base + ".dat", *data)) {
+        const std::optional<QByteArray> data =
+            fetchBounded(RequestPath(camera, channels_, listed + ".dat"), kMaxClipFileBytes);
+        if (!data) {
+            out.failed = true;
+            continue;
+        }
+        // Files that make no clip are not entered, and not kept either.
+        const std::optional<AlarmClip> clip = ParseClip(*index, *data);
+        if (!clip)
+            continue;
+        const QString base = QDir(folder).filePath(*local);
+        const auto removeFiles = [&] {
+            QFile::remove(base + ".hhh");
+            QFile::remove(base + ".dat");
+        };
+        if (!writeFile(base + ".hhh", *index) || !writeFile(base + ".dat", *data)) {
+            removeFiles();
             out.failed = true;
             continue;
         }
         bool dbFailed = false;
-        if (enterClip(camera, base + ".dat", &dbFailed))
+        if (enterClip(camera, base + ".dat", *clip, &dbFailed)) {
             ++out.entered;
+        } else {
+            removeFiles();
+        }
         if (dbFailed) {
             out.aborted = true;
             return out;
@@ -282,8 +242,8 @@ ClipImporter::Outcome ClipImporter::ImportCamera(const AlarmCamera& camera)
     }
     // The camera forgets its clips only when every one of them is a
     // recording here.
-    if (closed && !out.failed && out.entered == out.clips) {
-        fetch(camera, RequestPath(camera, channels_, QString(), true));
+    if (closed && !out.failed && !out.bounded && out.entered == out.clips) {
+        fetch(camera, RequestPath(camera, channels_, QString(), true), kMaxListBytes);
         out.cleared = true;
     }
     return out;

@@ -55,8 +55,16 @@ public:
         std::int32_t clips = 0;   // clip names worked through
         std::int32_t entered = 0; // rows written
         bool cleared = false;  // the clear request was sent
+        bool bounded = false;  // a bound of the import left clips on the camera
         bool aborted = false;  // a database error ended the import
     };
+
+    // What one import of a camera takes at most: the list's bytes, the
+    // clips worked through, each clip file's bytes and all bytes fetched.
+    static constexpr qint64 kMaxListBytes = 65536;
+    static constexpr std::int32_t kMaxClips = 255;
+    static constexpr qint64 kMaxClipFileBytes = 32 << 20;
+    static constexpr qint64 kMaxImportBytes = qint64(1) << 30;
 
     explicit ClipImporter(mrv::brennix::C_DBConnection& db) : db_(db) {}
 
@@ -76,6 +84,12 @@ public:
     static std::optional<QString> LocalClipName(const QString& listed);
     // Reads a fetched clip; nothing when its files do not make one.
     static std::optional<AlarmClip> ReadClip(const QString& datPath);
+    // What a clip's index and the start of its data (at least its first
+    // frame) say; nothing when they make no clip.
+    static std::optional<AlarmClip> ParseClip(const QByteArray& index, const QByteArray& data);
+    // The length of the first frame an index gives; -1 for an index
+    // without an entry.
+    static qint32 FirstFrameLength(const QByteArray& index);
     // The folder the camera's clips go to.
     static QString ClipFolder(std::int32_t cameraCode);
 
@@ -88,10 +102,10 @@ public:
     int timeoutMs = 20000;
 
 private:
-    // The answer's body; nothing when the request failed or the answer is
-    // no success.
-    std::optional<QByteArray> fetch(const AlarmCamera& camera, const QString& path) const;
-    bool enterClip(const AlarmCamera& camera, const QString& datPath, bool* dbFailed);
+    // The answer's body; nothing when the request failed, the answer is no
+    // success or it is longer than `maxBytes`.
+    std::optional<QByteArray> fetch(const AlarmCamera& camera, const QString& path, qint64 maxBytes) const;
+    bool enterClip(const AlarmCamera& camera, const QString& datPath, const AlarmClip& clip, bool* dbFailed);
 
     mrv::brennix::C_DBConnection& db_;
     int channels_ = 1;

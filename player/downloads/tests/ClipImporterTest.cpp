@@ -271,6 +271,53 @@ TEST(ClipImporter, StoreKeptWhenAClipIsMissingRefusedOrUnclosed)
     }
 }
 
+// A camera's store is not trusted with the installation's disk: clips whose
+// files make no clip leave nothing behind, and one import works through a
+// bounded number of clips (the rest stays on the camera, not cleared).
+TEST(ClipImporter, JunkClipsLeaveNoFilesAndAnImportIsBounded)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "ffmpeg or python3 missing";
+    {
+        QByteArray list;
+        for (int i = 0; i < 101; ++i)
+            list += "stored/junk" + QByteArray::number(i) + "\n";
+        list += "stored/a\n";
+        ClipHome home;
+        CameraStore store(home, list, {"a"});
+        ASSERT_TRUE(store.ready);
+        QByteArray junk(1 << 20, '\0');
+        for (qsizetype i = 0; i < junk.size(); ++i)
+            junk[i] = static_cast<char>(i * 7919 % 251);
+        store.write("junk", junk);
+        for (int i = 0; i < 101; ++i)
+            for (const char* ext : {".hhh", ".dat"})
+                ASSERT_TRUE(QFile::link(store.root + "/junk",
+                                        store.root + "/recordings/stored/junk" + QString::number(i) + ext));
+        ASSERT_TRUE(store.start());
+        home.camPort(store.port);
+        const mrv::desktoptest::ToolRun run = home.tool({"alarmclips", "--db", home.dbPath(), "--cam", "4"});
+        EXPECT_EQ(run.out, "camera=4 clips=1 cleared=0\n") << run.err.toStdString();
+        EXPECT_EQ(QDir(home.path("CamAlarms/4")).entryList(QDir::Files), (QStringList{"a.dat", "a.hhh"}));
+    }
+    {
+        QByteArray list;
+        for (int i = 0; i < ClipImporter::kMaxClips + 45; ++i)
+            list += "stored/c" + QByteArray::number(i) + "\n";
+        ClipHome home;
+        CameraStore store(home, list, {});
+        ASSERT_TRUE(store.ready);
+        ASSERT_TRUE(store.start());
+        home.camPort(store.port);
+        const mrv::desktoptest::ToolRun run = home.tool({"alarmclips", "--db", home.dbPath(), "--cam", "4"});
+        EXPECT_EQ(run.out, "camera=4 clips=0 cleared=0\n");
+        const QByteArray log = store.requests("GET /recordings/stored/c" +
+                                              QByteArray::number(ClipImporter::kMaxClips - 1) + ".hhh ");
+        EXPECT_EQ(log.count(".hhh "), ClipImporter::kMaxClips) << log.right(400).toStdString();
+        EXPECT_FALSE(log.contains("cleanrecs"));
+    }
+}
+
 TEST(ClipImporter, ChannelOfAMultiChannelModel)
 {
     // A model with several inputs addresses its channel's folder.
