@@ -11,7 +11,6 @@
 #include "recording/TimeHelpers.h"
 
 #include "Falloway/CCamQuery.h"
-#include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/Service.h"
 #include "mrvlang/mdl_ml.h"
 
@@ -25,7 +24,6 @@
 namespace mrv::lindqvar {
 namespace {
 
-using mrv::platform::NamedEvent;
 using mrv::platform::ServiceControl;
 using mrv::platform::ServiceDescription;
 using mrv::platform::ServiceHost;
@@ -70,16 +68,12 @@ int uninstall()
     return 0;
 }
 
-// Waits for the disk monitor when it runs, then listens.
+// Listens at once. The disk monitor's first sweep is not waited for: what a
+// client asks meanwhile is answered from the rows as they stand, and a
+// monitor held up on a drive (or never finishing) must not keep every
+// client out.
 bool startListening(ServiceContext& context, ChannelServer& server, std::int32_t portOverride)
 {
-    bool existed = false;
-    if (auto event = NamedEvent::create("Global\\DiskMonFinEvent", NamedEvent::Reset::Manual, false, &existed)) {
-        if (existed)
-            event->wait(std::chrono::milliseconds(300000));
-        else
-            NamedEvent::unlink("Global\\DiskMonFinEvent"); // ours only: gone with this handle
-    }
     std::int32_t port = portOverride;
     if (port == 0) {
         bool ok = false;

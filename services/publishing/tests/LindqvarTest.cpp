@@ -571,6 +571,26 @@ TEST(LindqvarHome, FilesOfAnInstallationFolderNamedThroughALinkAreDeleted)
     QFile::remove(linked);
 }
 
+// A disk monitor still at its first sweep (held up on a drive, say) does
+// not keep the channel closed: the service listens at once.
+TEST(LindqvarStart, AnUnfinishedDiskMonitorDoesNotHoldTheListener)
+{
+    Home home;
+    mrv::platform::NamedEvent::unlink("Global\\DiskMonFinEvent");
+    auto sweeping = mrv::platform::NamedEvent::create("Global\\DiskMonFinEvent", mrv::platform::NamedEvent::Reset::Manual);
+    ASSERT_TRUE(sweeping);
+    const int port = freePort();
+    QProcess service;
+    const QByteArray text = startService(service, home, port, "Listening on port");
+    EXPECT_TRUE(text.contains("Listening on port")) << text.toStdString();
+    RawChannel channel(port);
+    EXPECT_EQ(channel.call(1, "select 1"), le32(0));
+    EXPECT_FALSE(sweeping->isSet());
+    service.terminate();
+    EXPECT_TRUE(service.waitForFinished(15000));
+    mrv::platform::NamedEvent::unlink("Global\\DiskMonFinEvent");
+}
+
 // config.ini may name the one address to listen on: the channel is then
 // reached there and nowhere else.
 TEST(LindqvarBind, TheChannelListensOnTheConfiguredAddressOnly)

@@ -48,10 +48,23 @@ void CDiskDrive::setDrive(const QString& drive)
 
 QString CDiskDrive::GetGUID() const
 {
-    QFile file(drive_ + QLatin1String(kIdentityFile));
-    if (drive_.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (drive_.isEmpty())
         return {};
-    QByteArray bytes = file.read(4096);
+    // Anyone who may write the drive's root may put something there: only
+    // a regular file of its own is read (never through a link, never a FIFO
+    // or a device that would hold the open or the read), and only its start.
+    const QByteArray path = QFile::encodeName(drive_ + QLatin1String(kIdentityFile));
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat st{};
+    QByteArray bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        bytes.resize(kIdentityReadBytes);
+        const ssize_t n = ::read(fd, bytes.data(), static_cast<size_t>(bytes.size()));
+        bytes.resize(n > 0 ? n : 0);
+    }
+    ::close(fd);
     const qsizetype end = bytes.indexOf('\r');
     if (end >= 0)
         bytes.truncate(end);

@@ -34,8 +34,10 @@ public:
     void setDrive(const QString& drive);
     const QString& Drive() const { return drive_; }
 
-    // The identity file's first line; empty when it cannot be read.
+    // The identity file's first line (of its first kIdentityReadBytes);
+    // empty when it cannot be read or is no regular file (a link, a FIFO).
     QString GetGUID() const;
+    static constexpr qsizetype kIdentityReadBytes = 4096;
     std::int16_t Check() const { return 0; }
     // Writes the identity file (a temporary file beside it, then renamed
     // over it, so a reader never sees half a file); 0, or -1.

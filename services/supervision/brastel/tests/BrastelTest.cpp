@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -535,6 +536,53 @@ TEST_F(DiskMonitorService, AStopDuringAScanLeavesTheDiskToTheNextStart)
 
 // The service's switches: the whole command line in any case; anything else
 // does nothing. No disk is needed.
+// The identity file lies where other users may write: only a regular file
+// of the drive's own is read, never through a link (to a file only root may
+// read, say) and never a FIFO that would hold the open for ever; and only
+// its start.
+TEST(DiskIdentity, OnlyTheStartOfARegularFileOfTheDriveIsRead)
+{
+    Home home;
+    const QString secret = home.path("private.txt");
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("root-only first line\n");
+    }
+    ASSERT_TRUE(QFile(secret).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const struct {
+        const char* name;
+        std::function<bool(const QString& file)> plant;
+        QString id;
+    } cases[] = {
+        {"fifo", [](const QString& f) { return ::mkfifo(QFile::encodeName(f).constData(), 0666) == 0; }, QString()},
+        {"link", [&](const QString& f) { return QFile::link(secret, f); }, QString()},
+        {"folder", [](const QString& f) { return QDir().mkpath(f); }, QString()},
+        {"file",
+         [](const QString& f) {
+             QFile out(f);
+             return out.open(QIODevice::WriteOnly) && out.write("{ID-1}\r\nsecond\n") > 0;
+         },
+         QStringLiteral("{ID-1}")},
+        {"long line",
+         [](const QString& f) {
+             QFile out(f);
+             return out.open(QIODevice::WriteOnly) && out.write(QByteArray(100000, 'a')) > 0;
+         },
+         QString(4096, QLatin1Char('a'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString drive = home.path(QStringLiteral("drive-%1").arg(QString::fromLatin1(c.name).replace(' ', '-')));
+        ASSERT_TRUE(QDir().mkpath(drive));
+        ASSERT_TRUE(c.plant(drive + "/uvistal.id"));
+        int code = 0;
+        const QString out = runTool({"diskmon", "drive", drive}, &code);
+        EXPECT_EQ(code, 0) << out.toStdString();
+        EXPECT_TRUE(out.startsWith(QStringLiteral("id=") + c.id + QLatin1Char('\n'))) << out.left(200).toStdString();
+    }
+}
+
 TEST(DiskMonitorSwitches, TheWholeCommandLineInAnyCaseSelectsTheAction)
 {
     Home home;
