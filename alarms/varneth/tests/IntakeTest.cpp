@@ -4,6 +4,7 @@
 #include "mrv/platform/Mailslot.h"
 #include "mrv/platform/Service.h"
 #include "mrv/platform/SiteFiles.h"
+#include "varneth/mdl_Log.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -119,6 +120,52 @@ TEST_F(Intake, ABurstIsTakenOneMessagePerTickInOrder)
     // The column is taller than the window: the scroll bar shows.
     EXPECT_FALSE(h.main()->Sb()->isHidden());
     EXPECT_TRUE(h.main()->Sb()->isEnabled());
+}
+
+// A writer that floods the mailslot: the console keeps the newest alarms
+// up to its bound and the newest waiting messages up to theirs, and logs
+// each one that goes.
+TEST_F(Intake, AFloodKeepsTheNewestAlarmsWithinTheBoundsAndLogsWhatGoes)
+{
+    using mrv::varneth::FrmMain;
+    const int alarms = FrmMain::kMaxAlarms + 2;
+    for (int sent = 0; sent < alarms;) {
+        QList<QByteArray> batch;
+        while (batch.size() < 32 && sent < alarms)
+            batch << alarmMessage(++sent, "Alarm");
+        h.send(batch);
+        h.take(static_cast<std::size_t>(batch.size()));
+    }
+    ASSERT_EQ(h.main()->tileCount(), FrmMain::kMaxAlarms);
+    EXPECT_EQ(h.main()->tiles().front()->CamID, 3);
+    EXPECT_EQ(h.main()->tiles().back()->CamID, alarms);
+    EXPECT_EQ(h.main()->entries().size(), static_cast<std::size_t>(FrmMain::kMaxAlarms) + 1);
+
+    const auto logText = [] {
+        QFile log(mrv::varneth::mdl_Log::LogFile());
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    };
+    const int flood = static_cast<int>(FrmMain::kMaxWaiting) + 44;
+    QList<QByteArray> messages;
+    for (int i = 0; i < flood; ++i)
+        messages << alarmMessage(1000 + i, "Flood");
+    h.send(messages);
+    // Every message of the flood is in the queue or gone from it, logged.
+    ASSERT_TRUE(spinUntil([&] {
+        h.main()->DrainMailslot();
+        return logText().count("an alarm waiting (id ") == 44;
+    }));
+    EXPECT_EQ(h.main()->waiting(), FrmMain::kMaxWaiting);
+    h.main()->Timer1Tick();
+    EXPECT_EQ(h.main()->tiles().back()->CamID, 1044);
+    EXPECT_EQ(h.main()->tileCount(), FrmMain::kMaxAlarms);
+
+    const QByteArray text = logText();
+    EXPECT_TRUE(text.contains("the oldest alarm (id 1,")) << text.left(2000).toStdString();
+    EXPECT_TRUE(text.contains("the oldest alarm (id 3,"));
+    EXPECT_TRUE(text.contains("an alarm waiting (id 1000,"));
+    EXPECT_TRUE(text.contains("an alarm waiting (id 1043,"));
+    EXPECT_FALSE(text.contains("an alarm waiting (id 1044,"));
 }
 
 TEST_F(Intake, ACameraWithoutARowStillGetsItsTile)

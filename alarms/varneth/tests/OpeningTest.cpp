@@ -2,6 +2,8 @@
 // acknowledged once; the windows report their closing.
 #include "ViewerFixture.h"
 
+#include "varneth/mdl_Log.h"
+
 #include "devices/frmDevViewer.h"
 #include "liveviewer/frmCamViewerb.h"
 
@@ -186,6 +188,25 @@ TEST_F(Opening, AHiddenConsoleOpensANewAlarmAtOnceAndLetsItsSoundRunOn)
     EXPECT_EQ(h.main()->m_FrmCamviewers.size(), 1);
     EXPECT_EQ(h.main()->tiles()[0]->AlarmState(), 2);
     EXPECT_TRUE(h.main()->tmrSound()->isActive()); // stops it 10 s later
+}
+
+// Hidden, the console opens every new alarm at once: past its bound of
+// windows the oldest one closes (logged) before a new one opens.
+TEST_F(Opening, AHiddenConsoleKeepsItsWindowsWithinTheirBound)
+{
+    using mrv::varneth::FrmMain;
+    h.main()->hide();
+    QList<QByteArray> alarms;
+    for (int i = 0; i < FrmMain::kMaxWindows + 2; ++i)
+        alarms << logged(-1, "Text alarm " + QByteArray::number(i), i);
+    h.send(alarms);
+    h.take(static_cast<std::size_t>(alarms.size()));
+    EXPECT_EQ(h.main()->m_FrmCamviewers.size(), FrmMain::kMaxWindows);
+    // The newest alarm's window is open.
+    EXPECT_TRUE(h.main()->m_FrmCamviewers.window(static_cast<std::int32_t>(h.main()->tiles().back()->CVHwnd)));
+    QFile log(mrv::varneth::mdl_Log::LogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("the oldest alarm window was closed"), 2);
 }
 
 TEST(TextWindow, SensorPicturesStretchAndTheCloseAlarmPicture)

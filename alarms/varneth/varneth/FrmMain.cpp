@@ -197,7 +197,27 @@ void FrmMain::DrainMailslot()
             continue;
         }
         fifo_.push_back(std::move(*message));
+        if (fifo_.size() > kMaxWaiting) {
+            const AlarmEntry dropped = ParseAlarmMessage(fifo_.front().bytes).entry;
+            mdl_Log::WriteLog(1049, QStringLiteral("an alarm waiting (id %1, %2) was dropped: %3 wait at most")
+                                        .arg(dropped.id)
+                                        .arg(GeneralDate(dropped.alarmTime))
+                                        .arg(kMaxWaiting));
+            fifo_.pop_front();
+        }
     }
+}
+
+void FrmMain::DropOldestAlarm()
+{
+    const AlarmEntry& oldest = entries_.front();
+    mdl_Log::WriteLog(1049, QStringLiteral("the oldest alarm (id %1, %2) was dropped: %3 alarms are held at most")
+                                .arg(oldest.id)
+                                .arg(GeneralDate(oldest.alarmTime))
+                                .arg(kMaxAlarms));
+    // Nobody attended it: the acknowledgement says so, as for an alarm
+    // deleted automatically.
+    RemoveAlarm(0, QStringLiteral("AUTO"));
 }
 
 void FrmMain::Timer1Tick()
@@ -213,15 +233,21 @@ void FrmMain::Timer1Tick()
     int index = 0;
     bool found = false;
     if (!firstFree) {
-        index = tileCount();
-        if (parsed.isLong)
-            for (int k = 0; k < tileCount(); ++k)
-                if (tiles_[static_cast<std::size_t>(k)]->CamID != -1 &&
-                    tiles_[static_cast<std::size_t>(k)]->CamID == parsed.entry.id) {
-                    index = k;
-                    found = true;
-                    break;
-                }
+        const auto tileOf = [&]() -> int {
+            if (parsed.isLong)
+                for (int k = 0; k < tileCount(); ++k)
+                    if (tiles_[static_cast<std::size_t>(k)]->CamID != -1 &&
+                        tiles_[static_cast<std::size_t>(k)]->CamID == parsed.entry.id)
+                        return k;
+            return -1;
+        };
+        int k = tileOf();
+        if (k < 0 && tileCount() >= kMaxAlarms) {
+            DropOldestAlarm();
+            k = tileOf();
+        }
+        found = k >= 0;
+        index = found ? k : tileCount();
     }
     entries_.resize(std::max<std::size_t>(entries_.size(), static_cast<std::size_t>(index) + 1));
     entries_[static_cast<std::size_t>(index)] = parsed.entry;

@@ -48,6 +48,12 @@ public:
     static constexpr int kTileWidth = 227;
     static constexpr int kTileHeight = 63;
     static constexpr int kBarWidth = 17;
+    // What the console holds at most, whatever a writer of the mailslot
+    // sends: alarms (tiles), messages waiting for their tick, and alarm
+    // windows open on their own. Past a bound the oldest goes, logged.
+    static constexpr int kMaxAlarms = 256;
+    static constexpr std::size_t kMaxWaiting = 256;
+    static constexpr int kMaxWindows = 16;
 
     // A title and a sizable border only, kept on top and out of the
     // taskbar: the console is closed, and its reception switched, from its
@@ -214,6 +220,10 @@ private:
     mrv::windows::ShellWindow* NewViewer(int k, bool group);
     // What the intake does after a tile was made or refreshed.
     void AfterIntake(int index, bool found);
+    // Makes room for one more alarm, or one more window of its own, by
+    // dropping the oldest (logged).
+    void DropOldestAlarm();
+    void CloseOldestWindow();
     QString AlarmLogText(const AlarmControl* tile) const;
     // The settings' and the closing's steps for the windows and the docking.
     void ConnectViewers();

@@ -5,6 +5,7 @@
 
 #include "varneth/frmAlarmGroup.h"
 #include "varneth/frmText.h"
+#include "varneth/mdl_Log.h"
 #include "varneth/mdl_main.h"
 
 #include "devices/frmDevViewer.h"
@@ -139,6 +140,8 @@ void FrmMain::OpenAlarm(int k)
             if (ShellWindow* w = m_FrmCamviewers.window(static_cast<std::int32_t>(tile->CVHwnd)))
                 w->BringToTop();
         } else {
+            if (m_FrmCamviewers.size() >= kMaxWindows)
+                CloseOldestWindow();
             tile->setAlarmState(2);
             const AlarmEntry& e = entries_[static_cast<std::size_t>(k)];
             ShellWindow* w = NewViewer(k, false);
@@ -200,6 +203,16 @@ int FrmMain::FindViewerList(std::int32_t hwnd) const
 }
 
 bool FrmMain::IsFreeViewer(std::int32_t hwnd) const { return m_FrmCamviewers.window(hwnd) != nullptr; }
+
+void FrmMain::CloseOldestWindow()
+{
+    const std::int32_t hwnd = m_FrmCamviewers.key(0);
+    mdl_Log::WriteLog(1049, QStringLiteral("the oldest alarm window was closed: %1 are open at most").arg(kMaxWindows));
+    if (ShellWindow* w = m_FrmCamviewers.window(hwnd))
+        w->Unload();
+    // A window that did not report its closing leaves the list all the same.
+    m_FrmCamviewers.remove(hwnd);
+}
 
 void FrmMain::ClosingCamViewer(std::int32_t hwnd, std::int32_t newState)
 {
