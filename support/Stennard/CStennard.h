@@ -124,6 +124,11 @@ public:
     // unchanged until then. Counts towards the same 2 MiB as copied bytes.
     std::int32_t MRVWriteFileShared(std::shared_ptr<const void> KeepAlive, const void* Buff,
                                     std::int32_t NumberOfBytesToWrite, std::int32_t& NumberOfBytesWritten);
+    // Lazy mode: asks a writer thread to put what is pending on disk now,
+    // without waiting for it or for LazyWriteTimeout (a recording's first
+    // frame, which a crash must not take with it). Non-zero unless a
+    // background write has failed; direct mode has nothing pending.
+    std::int32_t MRVWriteSoon();
     // The new position (low 32 bits), or -1. In lazy mode the pointer serves
     // reads only; buffered writes always go on behind the bytes written.
     std::int32_t MRVSetFilePointer(std::int32_t DistanceToMove, std::int32_t MoveMethod);

@@ -431,8 +431,21 @@ int runInfo(Args& args)
     if (args.size() != 1)
         return usage("rec");
     CRecording r;
-    if (!load(r, args[0]))
-        return fail("cannot open the recording " + args[0] + " (missing, damaged or locked)");
+    if (!load(r, args[0])) {
+        if (!r.NoFrameWritten())
+            return fail("cannot open the recording " + args[0] + " (missing, damaged or locked)");
+        // A sound descriptor whose writer ended before any frame reached
+        // the disk: what it says, and that it holds nothing.
+        print("name", r.Name().trimmed().toStdString());
+        print("utc", r.UTC() ? 1 : 0);
+        print("start", r.StartTime());
+        print("start_utc", r.StartTimeUTC());
+        print("frames", 0);
+        print("sections", 0);
+        print("format", r.VideoFormat());
+        print("note", "no frame of the recording reached the disk");
+        return 0;
+    }
     print("name", r.Name().trimmed().toStdString());
     print("utc", r.UTC() ? 1 : 0);
     print("start", r.StartTime());

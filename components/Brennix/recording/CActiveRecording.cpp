@@ -244,6 +244,13 @@ std::int32_t CActiveRecording::AddVideo(const QByteArray& Bytes, std::int64_t Fr
                                     static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
         data_.FilePut(be, 4, OT_RAW);
     }
+    // The recording's first frame goes to the disk at once: a crash within
+    // the first lazy interval leaves a recording of at least that frame,
+    // not one without any.
+    if (header_.sectionCount == 1 && item_.frameCount == 1) {
+        index_.FileWriteSoon();
+        data_.FileWriteSoon();
+    }
     return 0;
 }
 

@@ -581,6 +581,20 @@ struct CStennard::Impl : LazyFile {
         return count;
     }
 
+    std::int32_t writeSoon()
+    {
+        std::lock_guard lk(lock);
+        if (failedWith != 0) {
+            lastError = failedWith;
+            return 0;
+        }
+        if (lazyOpen && pending > 0 && !requested) {
+            requested = true;
+            WriterPool::instance().request(this, false);
+        }
+        return 1;
+    }
+
     // Reads at the file pointer (offset -1, moving it) or at `offset`; non-zero
     // on success, fewer bytes than asked at the end of the file.
     std::int32_t read(void* buff, std::int32_t count, std::int64_t offset, std::int32_t& got)
@@ -699,6 +713,15 @@ std::int32_t CStennard::MRVWriteFileShared(std::shared_ptr<const void> KeepAlive
     if (!d->lazy() || !KeepAlive || d->fd < 0 || NumberOfBytesToWrite < 0 || !Buff)
         return MRVWriteFile(Buff, NumberOfBytesToWrite, NumberOfBytesWritten);
     return d->writeLazy(Buff, NumberOfBytesToWrite, std::move(KeepAlive));
+}
+
+std::int32_t CStennard::MRVWriteSoon()
+{
+    if (d->fd < 0) {
+        d->lastError = ERROR_INVALID_HANDLE;
+        return 0;
+    }
+    return d->writeSoon();
 }
 
 std::int32_t CStennard::MRVSetFilePointer(std::int32_t DistanceToMove, std::int32_t MoveMethod)

@@ -81,6 +81,30 @@ TEST(RecordingReader, SeesARecordingWhileItIsWritten)
     expectFrames(r, frames);
 }
 
+// A crash within the first lazy interval must not leave a recording without
+// frames: the first frame reaches the disk at once, long before the lazy
+// writers' interval (ten minutes here) has passed.
+TEST(RecordingReader, TheFirstFrameIsOnTheDiskBeforeTheFirstLazyInterval)
+{
+    RecordingDir dir;
+    mrv::platform::Registry(mrv::platform::Hive::LocalMachine)
+        .writeDword(mrv::platform::kMediaKey, "LazyWriteTimeout", 600000);
+    CActiveRecording w;
+    w.setFileName(dir.base);
+    ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
+    const auto frames = writeJpeg(w, 3);
+    CRecording r;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!(r.LoadRecording(dir.base) == 0 && r.TotalFrames() >= 1) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GE(r.TotalFrames(), 1);
+    expectFrames(r, {frames.front()});
+    r.CloseRecording();
+    ASSERT_EQ(w.finish(), 0);
+    ASSERT_EQ(r.LoadRecording(dir.base), 0);
+    EXPECT_EQ(r.TotalFrames(), 3);
+}
+
 TEST(RecordingReader, DamagedAndUnfinishedSets)
 {
     struct Case {

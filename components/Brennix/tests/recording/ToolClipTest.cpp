@@ -3,6 +3,7 @@
 #include "RecordingTestSupport.h"
 
 #include "recording/CRecording.h"
+#include "recording/RecordTypes.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -106,6 +107,30 @@ TEST(RecordingTool, UtcRegistryFlagChoosesTheTimeBase)
         EXPECT_EQ(value(info.out, "frames"), "3");
         EXPECT_EQ(mrvtool({"rec", "dump", base}).out, images);
     }
+}
+
+// A recording whose writer ended before any frame reached the disk (its
+// first section's entry never written) is opened all the same, and says
+// that it holds none.
+TEST(RecordingTool, InfoOpensARecordingWithoutFramesAndSaysSo)
+{
+    TestHome home;
+    const QByteArray image = QByteArray("\xFF\xD8\xFF\xE0\x00\x04JF\xFF\xDA\x00\x02", 12) + QByteArray(10, 'a') +
+                             QByteArray("\xFF\xD9", 2);
+    writeFile(home.path("i.mjpeg").toStdString(), image + image);
+    const QString base = home.path("cam");
+    ASSERT_EQ(mrvtool({"rec", "write", base, "--from", home.path("i.mjpeg")}).code, 0);
+    QByteArray dsc = readFile((base + ".dsc").toStdString());
+    ASSERT_GE(dsc.size(), mrv::brennix::kDscHeaderBytes + mrv::brennix::kDscItemBytes);
+    dsc.replace(mrv::brennix::kDscHeaderBytes, mrv::brennix::kDscItemBytes, QByteArray(mrv::brennix::kDscItemBytes, '\0'));
+    writeFile((base + ".dsc").toStdString(), dsc);
+    writeFile((base + ".hhh").toStdString(), {});
+    writeFile((base + ".dat").toStdString(), {});
+    const auto info = mrvtool({"rec", "info", base});
+    EXPECT_EQ(info.code, 0) << info.err.toStdString();
+    EXPECT_EQ(value(info.out, "frames"), "0");
+    EXPECT_EQ(value(info.out, "note"), "no frame of the recording reached the disk");
+    EXPECT_EQ(mrvtool({"rec", "info", home.path("gone")}).code, 1);
 }
 
 // Frame times from a file (with a hole), an audio track in a given word and
