@@ -5,7 +5,9 @@
 #include "InterruptedRecordings.h"
 #include "RecordingExtras.h"
 
+#include "RecPaths.h"
 #include "recording/CActiveRecording.h"
+#include "recording/CStennard.h"
 #include "recording/ConfigHeader.h"
 #include "recording/TimeHelpers.h"
 
@@ -441,6 +443,14 @@ std::int16_t ctrlRecording::StartRecording()
     const QString plain = recFile_;
     for (int n = 1; QFile::exists(recFile_ + QStringLiteral(".dsc")); ++n)
         recFile_ = plain + QLatin1Char('_') + QString::number(n);
+    // A unit without room gets no recording (nor a row) until it has some.
+    double freeBytes = 0, totalBytes = 0;
+    if (GetPathSpace(filePath_, &freeBytes, &totalBytes) && freeBytes < kMinFreeBytes) {
+        if (unitFull_)
+            unitFull_();
+        streaming_ = false;
+        return startFailed(QStringLiteral("no space left on the recording unit of %1").arg(filePath_));
+    }
     rec_->setFileName(recFile_.toStdString());
     streaming_ = false;
     if (rec_->Initialize(camName_, videoFormat_, -1, recAudio_ && cam_ ? cam_->GetAudioFormat() : std::int16_t(-1),
@@ -764,11 +774,13 @@ void ctrlRecording::ProcessFrame()
     std::int32_t result = -1;
     QString why = QStringLiteral("frame not written");
     int number = 0;
+    bool noSpace = false;
     try {
         result = rec_->AddVideo(frame, frameTime);
     } catch (const mrv::platform::ComError& e) {
         why = QString::fromStdString(e.description());
         number = static_cast<int>(e.number());
+        noSpace = bt::IsNoSpace(e);
     } catch (const std::exception& e) {
         why = QString::fromUtf8(e.what());
         number = 5; // a run-time error without a number of its own
@@ -781,11 +793,30 @@ void ctrlRecording::ProcessFrame()
         }
         return;
     }
+    if (noSpace && !recStopped_) {
+        endForLackOfSpace(QStringLiteral("ProcessFrame %1: %2").arg(number).arg(why));
+        return;
+    }
     if (state_ == Failed)
         return;
     writeLog(1049, QStringLiteral("in %1: ProcessFrame %2: %3").arg(camName_).arg(number).arg(why), true,
              tagWith(number));
     SetState(Failed);
+}
+
+void ctrlRecording::endForLackOfSpace(const QString& why)
+{
+    if (unitFull_)
+        unitFull_();
+    const QString file = recFile_;
+    StopRecording();
+    writeLog(1049, QStringLiteral("in %1: %2; the recording %3 ends with %4 frames").arg(camName_, why, file).arg(lastFrames_),
+             true, tagWith(1032));
+    // The next recording waits for room (a start refused for it is logged
+    // once, however often it is tried).
+    tmrStartRetry_.start(kStartRetryMs);
+    if (state_ != Failed)
+        SetState(Failed);
 }
 
 void ctrlRecording::GetConfigFrame()

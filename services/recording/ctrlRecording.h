@@ -57,6 +57,11 @@ public:
     const StreamSettings& streamSettings() const { return settings_; }
     bool snapMode() const { return snapMode_; }
     void setLogSink(LogSink sink) { log_ = std::move(sink); }
+    // Called when a write finds the recording unit full (and when a new
+    // recording finds no room on it): the service makes room at once.
+    void setUnitFullHandler(std::function<void()> handler) { unitFull_ = std::move(handler); }
+    // Free bytes a unit must have for a new recording to start on it.
+    static constexpr double kMinFreeBytes = 1024.0 * 1024;
     // The FLAG_ bits of a recording mode (0 to 12), -1 for any other mode.
     static std::int32_t flagsForMode(std::int32_t mode);
 
@@ -176,6 +181,11 @@ private:
     // Ends pre-alarm buffering: the ring goes into the open recording.
     void endBuffering();
     void StopRecording();
+    // A write the unit had no room for: room is asked for, and the
+    // recording ends with the frames it has, its reason logged, instead of
+    // staying open without taking any more; a new one starts once the unit
+    // has room again.
+    void endForLackOfSpace(const QString& why);
     void ProcessFrame();
     void GetConfigFrame();
     void StartCamera();
@@ -218,6 +228,7 @@ private:
     QString db_;
     FrameSource* cam_ = nullptr;
     LogSink log_;
+    std::function<void()> unitFull_;
     std::unique_ptr<brennix::CActiveRecording> rec_;
     QTimer tmrPostAlarm_;
     QTimer tmrLowFR_;

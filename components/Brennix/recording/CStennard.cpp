@@ -35,6 +35,15 @@ namespace {
     }
 }
 
+// A write (or the close that writes out what a lazy writer held) that the
+// unit had no room for says so: its caller can make room or stop.
+[[noreturn]] void raiseWithCause(long number, std::int32_t systemError)
+{
+    if (systemError == api::ERROR_DISK_FULL)
+        throw ComError(number, "Write failed: no space left on the unit", kNoSpaceSource);
+    raise(number);
+}
+
 // Field-by-field conversion of the typed records: each record is a list of
 // (address, width) pairs in on-disk order.
 struct Field {
@@ -243,7 +252,7 @@ std::int32_t CStennard::FileClose()
         return 0;
     }
     if (api_->MRVCloseHandle() == 0)
-        raise(kErrClose); // also a failed background write of this file
+        raiseWithCause(kErrClose, api_->LastError()); // also a failed background write of this file
     return 0;
 }
 
@@ -326,10 +335,8 @@ std::int32_t CStennard::writeField(const void* src, std::int32_t n, const std::s
             std::int32_t unused = 0;
             const std::int32_t r = hold ? api_->MRVWriteFileShared(hold, p, piece, unused)
                                         : api_->MRVWriteFile(p, piece, unused);
-            if (r == 0 || r == -1) {
-                (void)api_->LastError();
-                raise(kErrWrite);
-            }
+            if (r == 0 || r == -1)
+                raiseWithCause(kErrWrite, api_->LastError());
             p += piece;
             left -= piece;
         }
@@ -337,8 +344,7 @@ std::int32_t CStennard::writeField(const void* src, std::int32_t n, const std::s
     }
     std::int32_t written = 0;
     if (api_->MRVWriteFile(src, n, written) == 0) {
-        (void)api_->LastError();
-        raise(kErrWrite);
+        raiseWithCause(kErrWrite, api_->LastError());
     }
     return written;
 }
@@ -419,6 +425,20 @@ std::int32_t CStennard::FilePutBytes(const QByteArray& bytes)
     const char* data = shared.constData();
     const auto size = static_cast<std::int32_t>(shared.size());
     return writeField(data, size, std::make_shared<const QByteArray>(std::move(shared)));
+}
+
+bool IsNoSpace(const std::exception& e)
+{
+    const auto* com = dynamic_cast<const ComError*>(&e);
+    return com && com->source() == kNoSpaceSource;
+}
+
+void CStennard::FileWriteSoon()
+{
+    if (!api_ || handle_ == -1 || !lazy_)
+        return;
+    if (api_->MRVWriteSoon() == 0)
+        raise(kErrWrite);
 }
 
 void CStennard::Reset()

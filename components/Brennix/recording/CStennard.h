@@ -7,6 +7,7 @@
 //
 // Failures raise mrv::platform::ComError with the numbers below.
 #include <cstdint>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -58,6 +59,11 @@ inline constexpr long kErrRead = 1031;
 inline constexpr long kErrWrite = 1032;
 inline constexpr long kErrInputPastEnd = 62; // reading a line past the end of a text file
 
+// The source of a write or close error that the unit had no room for.
+inline constexpr const char* kNoSpaceSource = "no space";
+// True for an error of this class that says the unit is full.
+bool IsNoSpace(const std::exception& e);
+
 class CStennard {
 public:
     CStennard();
@@ -86,6 +92,9 @@ public:
     // FilePut of raw bytes; with lazy writing a large array that owns its
     // bytes is handed to the writer thread as it is (shared, not copied).
     std::int32_t FilePutBytes(const QByteArray& bytes);
+    // With lazy writing: what was put goes to the disk now, not only after
+    // the lazy interval (the writer thread does it; nothing waits).
+    void FileWriteSoon();
     std::int32_t FileLength();
     void Reset();
 

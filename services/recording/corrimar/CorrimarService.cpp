@@ -193,6 +193,10 @@ void CorrimarService::FormLoad()
         c.setTextSource([](int n) { return mrv::lang::mdl_ml::GetText(n); });
         c.setRecTextInFile(recTextInFile_);
         c.setDispatcher(dispatcher_);
+        c.setUnitFullHandler([this] {
+            if (jobs_)
+                jobs_->CheckFreeSpaceSoon();
+        });
     });
     tasks_ = std::make_unique<DayTasks>(env_, *procs_);
     jobs_ = std::make_unique<TimedJobs>(env_, *tasks_, mrv::recording::RecPaths::instance());

@@ -56,6 +56,10 @@ public:
     void TaskTm();
     void LaunchExpiredRun();
     void CheckAlcombe();
+    // A recording found its unit full: the free-space check runs at the
+    // next tick instead of within the minute, so the retention run for the
+    // unit starts at once.
+    void CheckFreeSpaceSoon() { nextCheck_ = 0; }
     // The free-space threshold of a unit in per cent, as text ("10" when no
     // setting names the unit; empty when the settings cannot be read).
     QString GetUnitThreshold(const recording::RecPathEntry& unit) const;
