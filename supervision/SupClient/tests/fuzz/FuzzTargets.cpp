@@ -1,4 +1,4 @@
-// Fuzz entry of the supervision reply parser: the bytes a supervision
+// Fuzz entries of the supervision reply parser: the bytes a supervision
 // service (or a corporate server) sends, cut into pieces.
 #include "SupReplyParser.h"
 
@@ -28,6 +28,24 @@ int fuzzSupReply(const std::uint8_t* data, std::size_t size)
     return 0;
 }
 
+// Byte 0 picks the decimal separator the client reads times with (",", "."
+// or the byte itself); the rest is one item text as a frame carries it.
+int fuzzSupItem(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const QString separator = data[0] == 0 ? QStringLiteral(",")
+                            : data[0] == 1 ? QStringLiteral(".")
+                                           : QString(QLatin1Char(static_cast<char>(data[0])));
+    mrv::supervision::SupEvent event;
+    if (mrv::supervision::DecodeSupItem(
+            QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1)), separator, event) &&
+        event.MsgTm.size() != 14)
+        __builtin_trap(); // a decoded item always has its time as yyyymmddhhmmss
+    return 0;
+}
+
 } // namespace
 
 MRV_FUZZ_REGISTER(SupReply, fuzzSupReply);
+MRV_FUZZ_REGISTER(SupItem, fuzzSupItem);
