@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -69,11 +70,13 @@ std::string logText(std::string_view text) { return escapeControls(redact(text))
 
 std::string logText(std::string_view text, std::size_t maxBytes)
 {
-    const std::string masked = redact(text);
+    // Only the start is masked and escaped: a text of megabytes costs what
+    // its first bytes cost. The margin leaves room for what masking takes out.
+    const std::string_view start = text.substr(0, std::min(text.size(), 2 * maxBytes + 1024));
+    const std::string masked = redact(start);
     std::string out;
-    const std::size_t taken = escapeInto(masked, maxBytes, out);
-    if (taken < masked.size())
-        out += " [" + std::to_string(masked.size() - taken) + " bytes more]";
+    if (escapeInto(masked, maxBytes, out) < masked.size() || start.size() < text.size())
+        out += " [" + std::to_string(text.size()) + " bytes in all]";
     return out;
 }
 

@@ -37,12 +37,12 @@ TEST(LogText, ALongTextIsCutAtItsBound)
     } cases[] = {
         {"short", 10, "short"},
         {"0123456789", 10, "0123456789"},
-        {"0123456789ab", 10, "0123456789 [2 bytes more]"},
-        {"12345678\n9", 9, "12345678 [2 bytes more]"},            // "\n" does not fit whole
-        {"1234567\xc3\xa9xyz", 8, "1234567 [5 bytes more]"},     // nor does "é"
-        {"1234567\xc3\xa9xyz", 9, "1234567\xc3\xa9 [3 bytes more]"},
+        {"0123456789ab", 10, "0123456789 [12 bytes in all]"},
+        {"12345678\n9", 9, "12345678 [10 bytes in all]"},          // "\n" does not fit whole
+        {"1234567\xc3\xa9xyz", 8, "1234567 [12 bytes in all]"},   // nor does "é"
+        {"1234567\xc3\xa9xyz", 9, "1234567\xc3\xa9 [12 bytes in all]"},
         {"Authorization: Basic c2VjcmV0c2VjcmV0", 30, "Authorization: Basic ***"},
-        {std::string(30 << 20, 'x'), 4096, std::string(4096, 'x') + " [31453184 bytes more]"},
+        {std::string(30 << 20, 'x'), 4096, std::string(4096, 'x') + " [31457280 bytes in all]"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(logText(c.in, c.max), c.out) << c.in.substr(0, 40);

@@ -20,7 +20,7 @@ std::string escapeControls(std::string_view text);
 std::string logText(std::string_view text);
 // As logText, for a text whose length comes from outside (a camera's
 // answer, a peer's message): at most `maxBytes` of it (never half an escape
-// or half a UTF-8 character), then " [N bytes more]" when it was longer.
+// or half a UTF-8 character), then " [N bytes in all]" when it was longer.
 std::string logText(std::string_view text, std::size_t maxBytes);
 
 // Appends one whole line to a log file (its folder made when missing, a new

@@ -188,7 +188,7 @@ TEST(Yarrowdel, AFloodingAnswerIsNeitherReadNorLoggedWhole)
     for (const QByteArray& line : log.split('\n'))
         EXPECT_LE(line.size(), 4200) << line.left(80).toStdString();
     EXPECT_TRUE(log.contains("\tYarrowdel: No data received.Flood \r\n")) << log.left(2000).toStdString();
-    EXPECT_TRUE(log.contains(QByteArray(4000, 'y') + " [")) << log.left(2000).toStdString();
+    EXPECT_TRUE(log.contains("Yarrowdel: " + QByteArray(4085, 'y') + " [20016 bytes in all]")) << log.left(2000).toStdString();
 }
 
 } // namespace

@@ -32,6 +32,7 @@ using mrv::corrimar::test::readFile;
 using mrv::corrimar::test::sendAndRead;
 using mrv::corrimar::test::ServiceProcess;
 using mrv::corrimar::test::waitFor;
+using corrimar_test::ensureApp;
 
 TEST(CommandLine, ItemsAndSwitches)
 {
