@@ -92,11 +92,16 @@ void SupprocLog::close()
 
 QByteArray SupprocLog::lineBytes(const QDateTime& when, const QString& text)
 {
-    QString flat = text;
+    // An error line's mark (byte 1 before its text) is the log's own; what
+    // follows it may come from outside.
+    const bool marked = text.startsWith(QChar(kErrorMark));
+    QString flat = text.mid(marked ? 1 : 0);
     flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     const std::string safe = mrv::platform::logText(flat.toStdString(), kMaxLineText);
     QByteArray line = when.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")).toLatin1();
     line += '\t';
+    if (marked)
+        line += char(kErrorMark);
     line += QByteArray::fromStdString(mrv::platform::utf8ToCp1252(safe));
     line += "\r\n";
     return line;

@@ -34,6 +34,9 @@ public:
     static constexpr qint64 kMaxBytes = 2147483647;
     static constexpr int kLockWaitMs = 10000;
     static constexpr std::size_t kMaxLineText = 4096;
+    // The first character of an error line's text (the supervision
+    // service's), kept as it is.
+    static constexpr char16_t kErrorMark = 0x01;
 
     SupprocLog();
     ~SupprocLog();

@@ -46,7 +46,7 @@ QString LineText(int messageNumber, const QString& arguments, quint8 errorFlag)
             text += p + QLatin1Char(' ');
     }
     if (errorFlag)
-        text.prepend(QChar(0x01));
+        text.prepend(QChar(mrv::monitor::SupprocLog::kErrorMark));
     return text;
 }
 

@@ -113,6 +113,20 @@ public:
         return std::nullopt;
     }
 
+    // Every notice of a probe's run up to its summary (severity 3), or up
+    // to the first that did not come within `timeout` of the one before.
+    QList<NoticedItem> untilSummary(std::chrono::milliseconds timeout = std::chrono::minutes(3))
+    {
+        QList<NoticedItem> found;
+        while (found.isEmpty() || found.last().severity != 3) {
+            auto item = next(timeout);
+            if (!item)
+                break;
+            found << *item;
+        }
+        return found;
+    }
+
 private:
     std::unique_ptr<mrv::platform::MailslotServer> slot_;
 };

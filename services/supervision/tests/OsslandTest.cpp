@@ -55,13 +55,7 @@ TEST(Ossland, ReachableClosedAndSilentCameras)
     // The good camera's first picture, a refused connection, then the
     // silent one's time-out (the control's own 20 s or the probe's 50 s).
     // Every report up to the run's summary (severity 3).
-    QList<NoticedItem> found;
-    while (found.isEmpty() || found.last().severity != 3) {
-        auto item = reader.next(std::chrono::minutes(4));
-        if (!item)
-            break;
-        found << *item;
-    }
+    const QList<NoticedItem> found = reader.untilSummary(std::chrono::minutes(4));
     ASSERT_FALSE(found.isEmpty()) << ossland.output().toStdString();
     EXPECT_EQ(found.last().code, summary) << todaysMonitorLog().toStdString();
     const QList<NoticedItem>* items = &found;

@@ -93,13 +93,7 @@ TEST(Prewitt, EachEncoderAnswerJudged)
     NoticeReader reader;
     MonitorProcess prewitt("prewitt");
     // Every report up to the run's summary (severity 3).
-    QList<NoticedItem> found;
-    while (found.isEmpty() || found.last().severity != 3) {
-        auto item = reader.next(std::chrono::minutes(3));
-        if (!item)
-            break;
-        found << *item;
-    }
+    const QList<NoticedItem> found = reader.untilSummary();
     ASSERT_FALSE(found.isEmpty()) << prewitt.output().toStdString();
     EXPECT_EQ(found.last().code, summary) << todaysMonitorLog().toStdString();
     const QList<NoticedItem>* items = &found;

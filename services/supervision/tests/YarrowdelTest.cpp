@@ -102,13 +102,7 @@ TEST(Yarrowdel, EachMakeJudgedByItsAnswer)
     NoticeReader reader;
     MonitorProcess yarrowdel("yarrowdel");
     // Every report up to the run's summary (severity 3).
-    QList<NoticedItem> found;
-    while (found.isEmpty() || found.last().severity != 3) {
-        auto item = reader.next(std::chrono::minutes(3));
-        if (!item)
-            break;
-        found << *item;
-    }
+    const QList<NoticedItem> found = reader.untilSummary();
     ASSERT_FALSE(found.isEmpty()) << yarrowdel.output().toStdString();
     EXPECT_EQ(found.last().code, summary) << todaysMonitorLog().toStdString();
     const QList<NoticedItem>* items = &found;
@@ -170,13 +164,7 @@ TEST(Yarrowdel, AFloodingAnswerIsNeitherReadNorLoggedWhole)
     }
     NoticeReader reader;
     MonitorProcess yarrowdel("yarrowdel");
-    QList<NoticedItem> found;
-    while (found.isEmpty() || found.last().severity != 3) {
-        auto item = reader.next(std::chrono::minutes(3));
-        if (!item)
-            break;
-        found << *item;
-    }
+    const QList<NoticedItem> found = reader.untilSummary();
     ASSERT_EQ(yarrowdel.wait(), 0) << yarrowdel.output().toStdString();
     ASSERT_EQ(found.size(), 4);
     for (int k = 0; k < 2; ++k) {

@@ -73,21 +73,21 @@ TEST(FullUnit, ARecordingThatCannotWriteEndsAndRecordingResumesOnceThereIsRoom)
     // While the unit fills its threshold deletes nothing.
     home.exec(QStringLiteral("insert into prms (nm, val) values (?, '0')"), {QStringLiteral("F") + unit});
 
-    // The oldest recording of the unit takes all of it but 1.75 MiB.
+    // The oldest recording of the unit takes all of it but 1.25 MiB.
     const std::string old = QFile::encodeName(unit + QStringLiteral("/old")).toStdString();
     {
         bt::CActiveRecording w;
         w.setFileName(old);
         ASSERT_EQ(w.Initialize(QStringLiteral("Gate"), bt::VF_JPEG, 25), 0);
-        const double room = freeBytes(unit) - 1.75 * 1024 * 1024;
+        const double room = freeBytes(unit) - 1.25 * 1024 * 1024;
         QByteArray frame(256 * 1024, 'x');
         frame[0] = '\xFF';
         frame[1] = '\xD8';
-        for (int i = 0; i * frame.size() < room; ++i)
+        for (int i = 0; (i + 1) * frame.size() <= room; ++i)
             w.AddVideo(frame, 130080996000000000LL + i * 400000LL);
         ASSERT_EQ(w.finish(), 0);
     }
-    ASSERT_LT(freeBytes(unit), 2.0 * 1024 * 1024);
+    ASSERT_LT(freeBytes(unit), 1.5 * 1024 * 1024);
     home.exec(QStringLiteral("insert into recs (id, camid, rectype, inittime, endtime, frames, file, lock, cadtime) "
                              "values (1000, ?, 1, 40000, 40000.01, 1, ?, 0, 0)"),
               {cam, unit + QStringLiteral("/old.dsc")});
