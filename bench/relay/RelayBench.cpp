@@ -6,10 +6,17 @@
 // RTSP clients). Per relay and count: the camera connections it made, its
 // CPU time per client stream-second and per delivered frame, frames per
 // second per client, and the latency it adds against a client reading the
-// camera directly (frames matched by a hash of their last slice NAL unit).
-// Then thornvale with its 1024 client connections on the camera: threads,
-// memory per client, CPU, the 1025th connection refused and the others
-// still served.
+// camera directly, p50 and p99 (frames matched by a hash of their last
+// slice NAL unit: the camera encodes once for all its clients, so a frame's
+// slice is the same bytes at the reference client and behind either relay).
+// Then thornvale with its whole client table on the camera: threads,
+// memory per client, CPU, the connection past the cap refused and the others
+// still served. The HTTP clients come from as many loopback addresses
+// (127.0.0.x) as thornvale's per-address cap needs; the caps in force are
+// printed. Both GStreamer servers share one media among their clients, and
+// the camera's CPU is printed beside the relays'; a ratio against a GStreamer
+// relay that delivered fewer frames than the camera sent is not printed.
+#include "RelayCommon.h"
 #include "CCamConnection.h"
 
 #include "../../services/relay/tests/RelayHarness.h"
@@ -136,15 +143,37 @@ private:
     std::unique_ptr<CCamConnection> cam_;
 };
 
-// HTTP clients of thornvale read on one thread with poll; each multipart
+// A connection to 127.0.0.1:port from 127.0.0.(1 + group).
+int connectFrom(int port, int group)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1U + static_cast<unsigned>(group % 250));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// HTTP clients of thornvale read on one thread with poll, `perAddress` of
+// them from each loopback address; each multipart
 // frame part ends at the boundary the relay sends right after it.
 class HttpClients {
 public:
-    HttpClients(int port, const std::string& request, int count, bool keep) : keep_(keep)
+    HttpClients(int port, const std::string& request, int count, int perAddress, bool keep) : keep_(keep)
     {
         for (int i = 0; i < count; ++i) {
             Conn c;
-            c.fd = relaytest::connectTo(port);
+            c.fd = connectFrom(port, i / std::max(1, perAddress));
             if (c.fd < 0)
                 continue;
             mrv::testpeers::sendAll(c.fd, request);
@@ -355,17 +384,19 @@ int main(int argc, char** argv)
     ::close(::mkstemp(logPattern));
     const std::string cameraLog = logPattern;
     const std::string peers = std::string(MRV_SOURCE_DIR) + "/bench/relay/relay_peers.py";
+    const std::string pidFile = cameraLog + ".pid";
+    const std::string cameraPidFile = cameraLog + ".camera.pid";
     mrv::testpeers::PeerProcess camera;
-    const int cameraPort = camera.start({"/usr/bin/python3", peers, "camera", "--log", cameraLog}, 30000);
+    const int cameraPort = camera.start(
+        {"/usr/bin/python3", peers, "camera", "--shared", "--log", cameraLog, "--pidfile", cameraPidFile}, 30000);
     if (cameraPort <= 0) {
         std::fprintf(stderr, "the camera did not start\n");
         return 1;
     }
     const std::string cameraUrl = "rtsp://127.0.0.1:" + std::to_string(cameraPort) + "/cam";
-    const std::string pidFile = cameraLog + ".pid";
     mrv::testpeers::PeerProcess gstRelay;
     const int gstPort
-        = gstRelay.start({"/usr/bin/python3", peers, "relay", "--source", cameraUrl, "--pidfile", pidFile}, 30000);
+        = gstRelay.start({"/usr/bin/python3", peers, "relay", "--source", cameraUrl, "--pidfile", pidFile, "--shared"}, 30000);
     if (gstPort <= 0) {
         std::fprintf(stderr, "the GStreamer relay did not start\n");
         return 1;
@@ -376,6 +407,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "thornvale did not start\n");
         return 1;
     }
+    // The caps thornvale reads from its settings file, read the same way.
+    ::setenv("MORVANE_HOME", thornvale.home().c_str(), 1);
+    const mrv::relay::ClientLimits limits = mrv::relay::clientLimits();
+    const int perAddress = limits.perSource;
 
     Direct direct;
     RtspClient reference(cameraUrl, [&](const unsigned char* data, int size) {
@@ -398,24 +433,40 @@ int main(int argc, char** argv)
     payload += '0';
     const std::string request = "GET /dispatcher.cgi?" + mrv::net::MRV_Base64Encode(payload) + " HTTP/1.0\r\n\r\n";
     const pid_t gstPid = static_cast<pid_t>(std::atol(relaytest::readFile(pidFile).c_str()));
+    const pid_t cameraPid = static_cast<pid_t>(std::atol(relaytest::readFile(cameraPidFile).c_str()));
     std::printf("relay_bench: one H.264 camera 1280x720 at 25 fps, %.0f s a phase\n", seconds);
+    std::printf("thornvale caps: %d clients per address, %d clients in all; HTTP clients come from 127.0.0.1 on, "
+                "%d from each address\n",
+                limits.perSource, limits.clients, perAddress);
+    const auto referenceFrames = [&] {
+        std::lock_guard g(direct.m);
+        return static_cast<long>(direct.frames);
+    };
     // Clients join and the stream settles before the measured window.
     const double settle = 3.0;
 
     for (const int count : counts) {
         std::printf("clients=%d\n", count);
         Result ours, theirs;
+        // The camera's own CPU and the frames it sent (to the reference
+        // client) in each relay's window.
+        double oursCameraCpuMs = 0, theirsCameraCpuMs = 0;
+        long oursSent = 0, theirsSent = 0;
         {
             const int before = lines(cameraLog);
-            HttpClients clients(port, request, count, true);
+            HttpClients clients(port, request, count, perAddress, true);
             sleepSeconds(settle);
             for (std::size_t i = 0; i < clients.size(); ++i) {
                 std::lock_guard g(clients.client(i).m);
                 clients.client(i).frames.clear();
             }
             const ProcStat s0 = procStat(thornvale.pid());
+            const ProcStat c0 = procStat(cameraPid);
+            const long f0 = referenceFrames();
             sleepSeconds(seconds);
             const ProcStat s1 = procStat(thornvale.pid());
+            oursCameraCpuMs = procStat(cameraPid).cpuMs - c0.cpuMs;
+            oursSent = referenceFrames() - f0;
             std::vector<Received*> all;
             for (std::size_t i = 0; i < clients.size(); ++i)
                 all.push_back(&clients.client(i));
@@ -438,9 +489,13 @@ int main(int argc, char** argv)
             sleepSeconds(settle);
             keep = true;
             const ProcStat s0 = procStat(gstPid);
+            const ProcStat c0 = procStat(cameraPid);
+            const long f0 = referenceFrames();
             sleepSeconds(seconds);
             const ProcStat s1 = procStat(gstPid);
             keep = false;
+            theirsCameraCpuMs = procStat(cameraPid).cpuMs - c0.cpuMs;
+            theirsSent = referenceFrames() - f0;
             std::vector<Received*> all;
             for (auto& r : received)
                 all.push_back(r.get());
@@ -449,11 +504,20 @@ int main(int argc, char** argv)
         }
         print("thornvale", ours);
         print("gstreamer", theirs);
-        std::printf("  ratio thornvale/gstreamer: cpu_per_stream_s=%.2f cpu_per_frame=%.2f fps_per_client=%.2f "
-                    "p50=%.2f p99=%.2f\n",
-                    ratio(ours.cpuMsPerStreamSecond, theirs.cpuMsPerStreamSecond),
-                    ratio(ours.cpuMsPerFrame, theirs.cpuMsPerFrame), ratio(ours.fpsPerClient, theirs.fpsPerClient),
-                    ratio(ours.p50, theirs.p50), ratio(ours.p99, theirs.p99));
+        std::printf("  camera: cpu_ms %.0f and %.0f, frames sent %ld and %ld (in thornvale's and gstreamer's window)\n",
+                    oursCameraCpuMs, theirsCameraCpuMs, oursSent, theirsSent);
+        const double asked = static_cast<double>(theirsSent) / seconds;
+        if (ours.clients < count || theirs.clients < count || theirs.fpsPerClient < 0.9 * asked) {
+            std::printf("  no ratio: gstreamer delivered %.1f of the camera's %.1f fps per client, clients %d and %d "
+                        "of %d\n",
+                        theirs.fpsPerClient, asked, ours.clients, theirs.clients, count);
+        } else {
+            std::printf("  ratio thornvale/gstreamer: cpu_per_stream_s=%.2f cpu_per_frame=%.2f fps_per_client=%.2f "
+                        "p50=%.2f p99=%.2f\n",
+                        ratio(ours.cpuMsPerStreamSecond, theirs.cpuMsPerStreamSecond),
+                        ratio(ours.cpuMsPerFrame, theirs.cpuMsPerFrame), ratio(ours.fpsPerClient, theirs.fpsPerClient),
+                        ratio(ours.p50, theirs.p50), ratio(ours.p99, theirs.p99));
+        }
         std::fflush(stdout);
         // The camera source ends once its clients have gone.
         relaytest::waitFor([&] { return thornvale.status().find("Total CamConnections: 0") != std::string::npos; },
@@ -461,11 +525,11 @@ int main(int argc, char** argv)
     }
 
     // The client table full.
-    std::printf("thornvale with 1024 clients of one camera\n");
+    std::printf("thornvale with %d clients of one camera\n", limits.clients);
     const ProcStat idle = procStat(thornvale.pid());
     {
         const int before = lines(cameraLog);
-        HttpClients clients(port, request, 1024, false);
+        HttpClients clients(port, request, limits.clients, perAddress, false);
         relaytest::waitFor(
             [&] {
                 for (std::size_t i = 0; i < clients.size(); ++i)
@@ -474,7 +538,9 @@ int main(int argc, char** argv)
                 return true;
             },
             120000);
-        const int refused = relaytest::connectTo(port);
+        // From an address of its own, so that only the cap on all clients
+        // can refuse it.
+        const int refused = connectFrom(port, (limits.clients + perAddress - 1) / std::max(1, perAddress));
         std::string extra;
         if (refused >= 0) {
             mrv::testpeers::sendAll(refused, request);
@@ -503,12 +569,13 @@ int main(int argc, char** argv)
                     static_cast<double>(s1.rssKiB - idle.rssKiB) / n, (s1.cpuMs - s0.cpuMs) / (seconds * n),
                     frames ? (s1.cpuMs - s0.cpuMs) / static_cast<double>(frames) : 0.0,
                     static_cast<double>(frames) / n / seconds, lowest);
-        std::printf("  client 1025: %s; clients closed by the relay: %d, clients without frames in the window: %d\n",
-                    refused < 0 ? "not connected" : extra.empty() ? "refused (closed without a reply)" : "SERVED",
+        std::printf("  client %d: %s; clients closed by the relay: %d, clients without frames in the window: %d\n",
+                    limits.clients + 1, refused < 0 ? "not connected" : extra.empty() ? "refused (closed without a reply)" : "SERVED",
                     clients.closed(), starved);
     }
     thornvale.stop();
     ::unlink(cameraLog.c_str());
     ::unlink(pidFile.c_str());
+    ::unlink(cameraPidFile.c_str());
     return 0;
 }

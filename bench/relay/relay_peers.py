@@ -1,18 +1,24 @@
 #!/usr/bin/python3
 """The two GStreamer RTSP servers of relay_bench, each its own process.
 
-    relay_peers.py camera [--log FILE] [--size WxH] [--pattern NAME] [--kbps N]
-        One H.264 camera at /cam (shared media: every client reads the same
-        encoder) showing videotestsrc's pattern NAME (ball; snow makes a
+    relay_peers.py camera [--log FILE] [--size WxH] [--pattern NAME] [--kbps N] [--shared]
+        One H.264 camera at /cam showing videotestsrc's pattern NAME (ball; snow makes a
         stream of the full bit rate, N kbit/s, 2048 by default). Appends a line to FILE for
         every RTSP client that connects, so the benchmark can count the
         camera connections each relay makes.
 
-    relay_peers.py relay --source URL [--pidfile FILE]
+    relay_peers.py relay --source URL [--pidfile FILE] [--shared]
         The GStreamer relay to compare with: a shared media factory at /relay
-        whose pipeline reads URL with rtspsrc, depayloads and payloads again,
-        so that all its clients share one camera connection. Writes its
+        whose pipeline reads URL with rtspsrc, depayloads and payloads again
+        (with --shared all its clients share one camera connection). Writes its
         process id to FILE, for the benchmark to read its CPU time.
+
+Without --shared every client gets a pipeline, and an encoder, of its own
+(see below). With --shared all clients of the mount read one pipeline, as
+the benchmark needs: the camera encodes once, so the pictures the reference
+client sees are the very ones the relays pass on, and each server spends
+its CPU on fanning out, not on encoding per client. The benchmark's clients
+join once and stay, which keeps clear of the shared media's fault.
 
 Both print "PORT=<n>" once listening on an ephemeral loopback port and run
 until killed.
@@ -62,6 +68,7 @@ def main():
     ap.add_argument("--kbps", type=int, default=2048)
     ap.add_argument("--source")
     ap.add_argument("--pidfile")
+    ap.add_argument("--shared", action="store_true")
     args = ap.parse_args()
     if args.mode == "relay" and not args.source:
         print("relay needs --source", file=sys.stderr)
@@ -73,10 +80,10 @@ def main():
     server.set_service("0")
     factory = OneMediaFactory()
     factory.set_launch(camera_launch(args.size, args.pattern, args.kbps) if args.mode == "camera" else relay_launch(args.source))
-    # One pipeline per client: the server's shared media aborts the whole
-    # process (an assertion in its rate query) when several clients set up
-    # and leave one media at the same time on a busy machine.
-    factory.set_shared(False)
+    # By default one pipeline per client: the server's shared media aborts
+    # the whole process (an assertion in its rate query) when several
+    # clients set up and leave one media at the same time on a busy machine.
+    factory.set_shared(args.shared)
     # Interleaved in the RTSP connection: no packet is lost on a loaded
     # machine, for either relay or the reference client.
     factory.set_protocols(GstRtsp.RTSPLowerTrans.TCP)
