@@ -249,10 +249,23 @@ void CConnection::Close()
     }
 }
 
+void CConnection::Interrupt()
+{
+    std::lock_guard lock(m_);
+    if (finished_)
+        return;
+    stopped_ = true;
+    cv_.notify_all();
+    ::shutdown(socket_, SHUT_RDWR);
+}
+
 void CConnection::run()
 {
-    if (ParseRequest())
+    if (ParseRequest()) {
+        if (headIn_)
+            headIn_();
         HandleRequest();
+    }
     ::shutdown(socket_, SHUT_RDWR);
     std::lock_guard lock(m_);
     stopped_ = true;
@@ -444,17 +457,32 @@ void CConnection::statePush()
 int CConnectionArray::Add(std::unique_ptr<CConnection>& connection, int perSource)
 {
     std::lock_guard lock(m_);
-    int free = -1, fromPeer = 0;
-    for (int i = 0; i < kSlots; ++i) {
-        if (!slots_[i] || slots_[i]->IsFinished()) {
-            if (free < 0)
-                free = i;
-        } else if (slots_[i]->peer() == connection->peer()) {
-            ++fromPeer;
-        }
-    }
-    if (free < 0 || fromPeer >= perSource)
+    std::vector<mrv::platform::ConnectionAdmission::Id> live;
+    for (const auto& c : slots_)
+        if (c && !c->IsFinished())
+            live.push_back(c->admission());
+    admission_.retainOnly(live);
+    admission_.setLimits({.connections = kSlots,
+                          .perSource = perSource,
+                          .reserved = kSlots / 4,
+                          .authenticateWithin = std::chrono::milliseconds(10000)});
+    const std::uint64_t id = nextAdmission_++;
+    const auto admitted = admission_.admit(id, connection->peer());
+    if (!admitted.admitted)
         return -1;
+    for (const auto gone : admitted.evicted)
+        for (auto& c : slots_)
+            if (c && c->admission() == gone)
+                c->Interrupt();
+    int free = -1;
+    for (int i = 0; i < kSlots + kEnding && free < 0; ++i)
+        if (!slots_[i] || slots_[i]->IsFinished())
+            free = i;
+    if (free < 0) {
+        admission_.closed(id);
+        return -1;
+    }
+    connection->setAdmission(id, [this, id] { admission_.authenticated(id); });
     slots_[free] = std::move(connection);
     return free;
 }
@@ -470,10 +498,10 @@ int CConnectionArray::running() const
 
 void CConnectionArray::CloseAll()
 {
-    std::unique_ptr<CConnection> closing[kSlots];
+    std::unique_ptr<CConnection> closing[kSlots + kEnding];
     {
         std::lock_guard lock(m_);
-        for (int i = 0; i < kSlots; ++i)
+        for (int i = 0; i < kSlots + kEnding; ++i)
             closing[i] = std::move(slots_[i]);
     }
     for (auto& c : closing)

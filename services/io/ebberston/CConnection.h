@@ -8,9 +8,15 @@
 // settings' request time however slowly its bytes come, each read waits at
 // most the idle time, and a reply that stands still for the send time ends
 // the connection; one address holds at most maxPerSource connections, so
-// that silent or slow clients of one host cannot take every thread.
+// that silent or slow clients of one host cannot take every thread. When
+// every place is taken, the oldest connection whose request head is not in
+// yet makes room for a new one (the oldest of its own address when the
+// address holds its share); a quarter of the places are kept for
+// connections whose head is in (ConnectionAdmission).
 #include "CRunProtocol.h"
 #include "ModuleContext.h"
+
+#include "mrv/platform/ConnectionAdmission.h"
 
 #include <sys/types.h>
 
@@ -18,6 +24,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,6 +72,17 @@ public:
     // Ends a running connection (its socket is shut down) and waits up to
     // 20 s for its thread.
     void Close();
+    // Shuts a running connection's socket down without waiting: its thread
+    // ends soon after.
+    void Interrupt();
+    // Its number in the admission of the connections, and what to call once
+    // its request head is in.
+    void setAdmission(std::uint64_t id, std::function<void()> headIn)
+    {
+        admission_ = id;
+        headIn_ = std::move(headIn);
+    }
+    std::uint64_t admission() const { return admission_; }
     bool IsFinished() const { return finished_; }
     const std::string& peer() const { return peer_; }
 
@@ -91,11 +109,16 @@ private:
     std::condition_variable cv_;
     HttpRequest request_;
     std::unique_ptr<CRunProtocol> forceAlarm_;
+    std::uint64_t admission_ = 0;
+    std::function<void()> headIn_;
 };
 
 class CConnectionArray {
 public:
     static constexpr int kSlots = 100;
+    // Places for connections that were made to end and whose threads have
+    // not ended yet.
+    static constexpr int kEnding = 28;
     ~CConnectionArray() { CloseAll(); }
     // The slot, or -1 when 100 connections are still running or the
     // connection's address already holds `perSource` running ones (the
@@ -106,7 +129,9 @@ public:
 
 private:
     mutable std::mutex m_; // the listener adds while others count
-    std::unique_ptr<CConnection> slots_[kSlots];
+    std::unique_ptr<CConnection> slots_[kSlots + kEnding];
+    mrv::platform::ConnectionAdmission admission_{{}};
+    std::uint64_t nextAdmission_ = 1;
 };
 
 class CMainListener {

@@ -85,7 +85,7 @@ AlarmServer::Options AlarmServer::Options::fromSettings(const ServiceEnv& env)
     const int cap = env.prm(QStringLiteral("ALMMAXCONN"), QStringLiteral("64")).trimmed().toInt(&ok);
     if (ok && cap > 0)
         o.maxConnections = cap;
-    const int whole = env.prm(QStringLiteral("ALMMSGTIME"), QStringLiteral("60")).trimmed().toInt(&ok);
+    const int whole = env.prm(QStringLiteral("ALMMSGTIME"), QStringLiteral("5")).trimmed().toInt(&ok);
     if (ok && whole > 0)
         o.messageTimeoutMs = whole * 1000;
     const int perSender = env.prm(QStringLiteral("ALMMAXSENDER"), QStringLiteral("8")).trimmed().toInt(&ok);
@@ -98,7 +98,11 @@ AlarmServer::Options AlarmServer::Options::fromSettings(const ServiceEnv& env)
 }
 
 AlarmServer::AlarmServer(ServiceEnv env, mdl_Alarm& traces, Options options, QObject* parent)
-    : QObject(parent), env_(std::move(env)), traces_(traces), opt_(std::move(options))
+    : QObject(parent), env_(std::move(env)), traces_(traces), opt_(std::move(options)),
+      admission_({.connections = opt_.maxConnections,
+                  .perSource = opt_.maxPerSender,
+                  .reserved = opt_.maxConnections / 4,
+                  .authenticateWithin = std::chrono::milliseconds(opt_.messageTimeoutMs)})
 {
     elements_.emplace_back(); // element 0 is the listening socket
     diskMonitorPoll_.setInterval(opt_.diskMonitorPollMs);
@@ -230,27 +234,29 @@ void AlarmServer::onNewConnection()
         QTcpSocket* sock = server_->nextPendingConnection();
         if (!sock)
             break;
-        const QHostAddress peer = sock->peerAddress();
-        const auto fromPeer = std::count_if(elements_.begin() + 1, elements_.end(), [&](const auto& e) {
-            return e && e->sock && e->sock->peerAddress().isEqual(peer, QHostAddress::ConvertV4MappedToIPv4);
-        });
-        if (fromPeer >= opt_.maxPerSender) {
-            // One sender cannot take every slot from the others.
-            sock->abort();
-            sock->deleteLater();
-            continue;
-        }
-        if (openConnections() >= opt_.maxConnections) {
+        bool v4 = false;
+        const quint32 peer4 = sock->peerAddress().toIPv4Address(&v4);
+        const QString peer = v4 ? QHostAddress(peer4).toString() : sock->peerAddress().toString();
+        const std::uint64_t admission = nextAdmission_++;
+        const auto admitted = admission_.admit(admission, peer.toStdString());
+        if (!admitted.admitted) {
+            // Every place is held by connections whose message is whole.
             if (!capLogged_)
                 env_.logError(QStringLiteral("Socket 0 - %1 connections open; refusing %2 until one closes")
                                   .arg(opt_.maxConnections)
-                                  .arg(sock->peerAddress().toString()));
+                                  .arg(peer));
             capLogged_ = true;
             sock->abort();
             sock->deleteLater();
             continue;
         }
         capLogged_ = false;
+        for (const auto gone : admitted.evicted)
+            for (int j = 1; j < static_cast<int>(elements_.size()); ++j)
+                if (elements_[static_cast<size_t>(j)]->sock && elements_[static_cast<size_t>(j)]->admission == gone) {
+                    refuse(j, QStringLiteral("no whole message yet; closed for a new connection"));
+                    break;
+                }
         int i = 1;
         while (i < static_cast<int>(elements_.size()) && elements_[static_cast<size_t>(i)]->sock)
             ++i;
@@ -267,6 +273,7 @@ void AlarmServer::onNewConnection()
             });
         }
         attach(i, sock);
+        elements_[static_cast<size_t>(i)]->admission = admission;
     }
 }
 
@@ -357,6 +364,7 @@ void AlarmServer::onData(int i)
             e.rec.received += static_cast<std::int32_t>(got);
             if (e.rec.received < e.rec.payloadLength)
                 continue;
+            admission_.authenticated(e.admission);
             // Whatever follows the message is discarded with the connection.
             if (e.check == SenderCheck::Pending) {
                 e.complete = true;
@@ -630,6 +638,8 @@ void AlarmServer::CloseClient(int i)
     Element& e = *elements_[static_cast<size_t>(i)];
     e.idle.stop();
     e.whole.stop();
+    admission_.closed(e.admission);
+    e.admission = 0;
     if (QTcpSocket* sock = e.sock) {
         e.sock = nullptr;
         sock->disconnect(this);

@@ -19,6 +19,8 @@
 #include "ServiceEnv.h"
 #include "mdl_Alarm.h"
 
+#include "mrv/platform/ConnectionAdmission.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -65,9 +67,12 @@ public:
         int idleTimeoutMs = 60000;
         // A message not whole this long after its connection opened is
         // dropped with its connection, however slowly its bytes come.
-        int messageTimeoutMs = 60000;
-        // Further connections are closed at once while this many are open,
-        // and while their sender's address holds maxPerSender of them.
+        int messageTimeoutMs = 5000;
+        // At most this many connections are open, maxPerSender of them from
+        // one address. A new connection that finds no room takes the place
+        // of the oldest one whose message is not whole yet (of its own
+        // address when the address holds its share); a quarter of the
+        // connections are kept for messages that are whole.
         int maxConnections = 64;
         int maxPerSender = 8;
         // The longest post-alarm time a record item may ask for; longer
@@ -142,6 +147,7 @@ private:
         SenderCheck check = SenderCheck::Allowed;
         bool complete = false;     // whole payload in, sender check pending
         std::uint64_t generation = 0;
+        std::uint64_t admission = 0; // its number in admission_ (0: none)
         QString refusal;
     };
 
@@ -172,6 +178,8 @@ private:
     QTimer diskMonitorPoll_;
     qint64 diskMonitorDeadline_ = 0;
     bool capLogged_ = false;
+    platform::ConnectionAdmission admission_;
+    std::uint64_t nextAdmission_ = 1;
 };
 
 } // namespace mrv::corrimar

@@ -189,6 +189,7 @@ int CConnection::RouteRequest()
     const int kind = ReadHead(head);
     if (kind < 0)
         return -1;
+    Notify(3); // a whole head: the connection keeps its slot from now on
     if (kind == 1)
         return HandOverWebSocket(head.data(), head.size());
 

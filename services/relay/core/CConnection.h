@@ -22,7 +22,7 @@ namespace mrv::relay {
 class CConnection : public CGenericWorker {
 public:
     // (user value, slot, code): 0 new camera client, 1 finished, 2 new
-    // recording client.
+    // recording client, 3 its request head is in.
     using EventCallback = void (*)(void* user, short slot, int code);
     enum FrameWriter { kDefaultWriter, kLiveDateWriter, kIoWriter };
     static constexpr int kQueueSlots = 32;
@@ -45,6 +45,9 @@ public:
     void SetPeer(in_addr peer) { peer_ = peer.s_addr; }
     std::uint32_t Peer() const { return peer_; }
     void SetSlot(short slot) { slot_ = slot; }
+    // Its number in the manager's admission of client connections.
+    void SetAdmission(std::uint64_t id) { admission_ = id; }
+    std::uint64_t Admission() const { return admission_; }
     short Slot() const { return slot_; }
     void SetEventCallback(EventCallback callback, void* user)
     {
@@ -120,6 +123,7 @@ private:
     std::atomic<std::uint32_t> peer_{0}; // network order
     std::mutex fdLock_;
     short slot_ = -1;
+    std::uint64_t admission_ = 0;
     EventCallback callback_ = nullptr;
     void* callbackUser_ = nullptr;
 

@@ -215,16 +215,31 @@ void CConnectionManager::Handle(int code, short slot)
 short CConnectionManager::NewClientConnection(in_addr peer, const ClientLimits& limits)
 {
     std::lock_guard<std::recursive_mutex> g(lock_);
-    int all = 0, fromPeer = 0;
+    // Connections whose request head is not in yet make room for a new one,
+    // the oldest first; those whose head is in keep their slots.
+    std::vector<platform::ConnectionAdmission::Id> live;
     for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i)
-        if (const CCMConn* entry = clients_.Get(i); entry && entry->conn) {
-            ++all;
-            fromPeer += entry->conn->Peer() == peer.s_addr ? 1 : 0;
-        }
-    if (all >= limits.clients || fromPeer >= limits.perSource)
+        if (const CCMConn* entry = clients_.Get(i); entry && entry->conn)
+            live.push_back(entry->conn->Admission());
+    admission_.retainOnly(live);
+    admission_.setLimits({.connections = limits.clients,
+                          .perSource = limits.perSource,
+                          .reserved = limits.clients / 4,
+                          .authenticateWithin = std::chrono::milliseconds(CConnection::kHeadTimeoutMs)});
+    const std::uint64_t id = nextAdmission_++;
+    const auto admitted = admission_.admit(id, std::to_string(peer.s_addr));
+    if (!admitted.admitted)
         return -1;
+    for (const auto gone : admitted.evicted)
+        for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i)
+            if (CCMConn* entry = clients_.Get(i); entry && entry->conn && entry->conn->Admission() == gone) {
+                debugLine("Client %d closed for a new connection: no request head yet", i);
+                entry->conn->RequestStop();
+                break;
+            }
     auto* connection = new CConnection;
     connection->SetPeer(peer);
+    connection->SetAdmission(id);
     auto* entry = new CCMConn(connection);
     const short slot = clients_.Add(entry);
     if (slot == -1) {
@@ -249,6 +264,12 @@ void CConnectionManager::OnClientEvent(void* user, short slot, int code)
     case 0: self->Post(kMsgNewClient, slot); break;
     case 1: self->Post(kMsgClientDisconnected, slot); break;
     case 2: self->Post(kMsgNewRecClient, slot); break;
+    case 3: {
+        std::lock_guard<std::recursive_mutex> g(self->lock_);
+        if (CCMConn* entry = self->clients_.Get(slot); entry && entry->conn)
+            self->admission_.authenticated(entry->conn->Admission());
+        break;
+    }
     default: break;
     }
 }
@@ -328,6 +349,7 @@ void CConnectionManager::RemoveClientConnection(short clientSlot)
         entry->camSlot = -1;
         DetachRecClient(*entry);
         clients_.Take(clientSlot);
+        admission_.closed(entry->conn->Admission());
     }
     if (!entry->conn->SessionId().empty())
         ReleaseSession(entry->conn->SessionId());

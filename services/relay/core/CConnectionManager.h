@@ -9,6 +9,9 @@
 #include "RelayCommon.h"
 #include "CGenericWorker.h"
 
+#include "mrv/platform/ConnectionAdmission.h"
+
+
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
@@ -193,6 +196,10 @@ private:
     void CleanupMore();
 
     std::recursive_mutex lock_; // the manager lock
+    // Which client connections keep their slots when clients crowd the
+    // relay (the `limits` of the settings file, read at each connection).
+    platform::ConnectionAdmission admission_{{}};
+    std::uint64_t nextAdmission_ = 1;
     CGenericArray<CCMConn> clients_;
     CGenericArray<CCMCamConn> cams_;
     CGenericArray<CCMRecConn> recs_;

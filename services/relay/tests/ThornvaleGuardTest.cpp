@@ -3,6 +3,7 @@
 // streams, passwords in the status report, what reaches the local WebSocket
 // server, audio it cannot name, and proxied bodies.
 #include "RelayHarness.h"
+#include "LoopbackFlood.h"
 
 #include "mrv/net/Base64.h"
 #include "mrv/net/RelayRequest.h"
@@ -330,18 +331,42 @@ TEST(ThornvaleGuard, AFloodFromOneAddressLeavesOthersServed)
     std::vector<int> flood;
     for (int i = 0; i < 16; ++i)
         flood.push_back(mrv::testpeers::dialFrom("127.0.0.2", port));
-    // Beyond its share, each is closed at once, while the share's silent
-    // heads wait for the head time-out (10 s). Without a share all sixteen
-    // were closed by that time-out alone, the first ones first.
-    for (std::size_t i = 4; i < flood.size(); ++i)
+    // Beyond its share, each new one takes the place of the address's
+    // oldest silent one, which is closed at once, while the share's last
+    // silent heads wait for the head time-out (10 s). Without a share all
+    // sixteen were closed by that time-out alone, the first ones first.
+    for (std::size_t i = 0; i + 4 < flood.size(); ++i)
         EXPECT_TRUE(mrv::testpeers::closedWithin(flood[i], 90000)) << i;
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = flood.size() - 4; i < flood.size(); ++i)
         EXPECT_FALSE(mrv::testpeers::closedWithin(flood[i], 0)) << i << " of the share";
     const std::string status = relay.status();
     EXPECT_EQ(status.rfind("HTTP/1.0 200 OK", 0), 0u) << "127.0.0.1 is served: " << status.substr(0, 200);
     for (int fd : flood)
         if (fd >= 0)
             ::close(fd);
+}
+
+// Silent connections of many addresses, each holding its share, used to
+// take every slot, so that a client of yet another address was turned
+// away. Now the oldest connection whose request head is not in makes room,
+// and those that logged a head keep theirs.
+TEST(ThornvaleGuard, AFloodOfSilentConnectionsFromManyAddressesLocksNoClientOut)
+{
+    Thornvale relay;
+    const int port = relaytest::freePort();
+    ASSERT_TRUE(relay.start(port, 0, "[limits]\npersource=4\nclients=32\n"));
+    // Sixteen addresses with their share each: twice the relay's slots.
+    const mrv::testpeers::LoopbackFlood flood(16, 4, port);
+    ASSERT_EQ(flood.size(), 64u);
+    const int other = mrv::testpeers::dialFrom("127.0.0.17", port);
+    ASSERT_GE(other, 0);
+    mrv::testpeers::sendAll(other, "GET /getstatus.cgi HTTP/1.0\r\n\r\n");
+    std::string reply;
+    relaytest::readUntil(other, reply, [](const std::string&) { return false; });
+    ::close(other);
+    EXPECT_EQ(reply.rfind("HTTP/1.0 200 OK", 0), 0u) << "127.0.0.17 is served: " << reply.substr(0, 200);
+    // Each silent one ends at its head's time-out at the latest.
+    EXPECT_TRUE(flood.allClosedWithin(90000));
 }
 
 TEST(ThornvaleGuard, AProxiedExchangeWithASilentTargetEnds)

@@ -3,6 +3,7 @@
 #include "C_Supfile.h"
 #include "SupItem.h"
 
+#include "mrv/platform/LoopbackPeer.h"
 #include "mrv/platform/Text.h"
 
 #include <QNetworkInterface>
@@ -10,6 +11,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
+
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace mrv::tebbrin {
 namespace {
@@ -40,11 +45,32 @@ QHostAddress plain(const QHostAddress& address)
     return ok ? QHostAddress(v4) : address;
 }
 
+mrv::platform::ConnectionAdmission::Limits admissionLimits(const SupServer::Limits& limits)
+{
+    // Every client may come from one address (a console behind a gateway),
+    // so an address may hold every slot; a quarter stays for connections
+    // that made a request.
+    return {.connections = SupServer::kMaxConnections,
+            .perSource = SupServer::kMaxConnections,
+            .reserved = SupServer::kMaxConnections / 4,
+            .authenticateWithin = std::chrono::milliseconds(limits.loginMs)};
+}
+
 } // namespace
 
 SupServer::SupServer(QObject* parent)
     : QObject(parent)
+    , admission_(admissionLimits(limits_))
 {
+    check_.setInterval(limits_.checkIntervalMs);
+    connect(&check_, &QTimer::timeout, this, &SupServer::onCheck);
+}
+
+void SupServer::setLimits(const Limits& limits)
+{
+    limits_ = limits;
+    admission_.setLimits(admissionLimits(limits_));
+    check_.setInterval(limits_.checkIntervalMs);
 }
 
 SupServer::~SupServer()
@@ -135,6 +161,7 @@ int SupServer::StartServer(quint16 port)
     }
     listener_ = fresh;
     connect(listener_, &QTcpServer::newConnection, this, &SupServer::onNewConnection);
+    check_.start();
     info(QStringLiteral("StartServer: Listening in port: ") + QString::number(listener_->serverPort()));
     return 0;
 }
@@ -153,6 +180,7 @@ void SupServer::StopServer()
     }
     while (!elements_.empty())
         UnloadSocket(elements_.rbegin()->first, true);
+    check_.stop();
 }
 
 bool SupServer::isOpen(int index) const
@@ -199,10 +227,23 @@ void SupServer::accept(QTcpSocket* socket)
 {
     const QHostAddress peer = socket->peerAddress();
     QString refusal;
-    if (!peerAllowed(peer))
+    const quint32 serial = nextSerial_++;
+    if (!peerAllowed(peer)) {
         refusal = QStringLiteral("peer not allowed (SUPALLOW)");
-    else if (connectedCount() >= kMaxConnections)
-        refusal = QStringLiteral("%1 connections already").arg(kMaxConnections);
+    } else {
+        // Connections that made no request yet make room, the oldest first.
+        const auto admitted = admission_.admit(serial, plain(peer).toString().toStdString());
+        if (!admitted.admitted)
+            refusal = QStringLiteral("%1 connections already").arg(kMaxConnections);
+        for (const auto gone : admitted.evicted)
+            for (const auto& [index, e] : elements_)
+                if (e.serial == gone && isOpen(index)) {
+                    error(QStringLiteral("SckExpand_ConnectionRequest: Socket ") + QString::number(index) +
+                          QStringLiteral(" closed for a new connection: no request yet"));
+                    UnloadSocket(index, false);
+                    break;
+                }
+    }
     if (!refusal.isEmpty()) {
         error(QStringLiteral("SckExpand_ConnectionRequest:  Socket 0 - ") + plain(peer).toString() +
               QStringLiteral(" refused: ") + refusal);
@@ -215,10 +256,21 @@ void SupServer::accept(QTcpSocket* socket)
     if (e.socket)
         e.socket->deleteLater();
     e.socket = socket;
-    e.serial = nextSerial_++;
+    e.serial = serial;
     e.sub = Subscription();
+    e.subscribed = false;
+    e.lastRequest.start();
+    e.stall.invalidate();
+    e.logged = 0;
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, [this, index] { onReadyRead(index); });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, index](qint64) {
+        Element& w = elements_.at(index);
+        if (w.socket && w.socket->bytesToWrite() > 0)
+            w.stall.restart(); // moving: the client reads
+        else
+            w.stall.invalidate();
+    });
     connect(socket, &QTcpSocket::disconnected, this, [this, index] {
         info(QStringLiteral("SckExpand_Close - ") + QStringLiteral(" Socket ") + QString::number(index));
         UnloadSocket(index, false);
@@ -240,6 +292,7 @@ void SupServer::UnloadSocket(int index, bool unload)
     if (it == elements_.end())
         return;
     Element& e = it->second;
+    admission_.closed(e.serial);
     if (e.socket) {
         e.socket->disconnect(this);
         e.socket->abort();
@@ -247,6 +300,7 @@ void SupServer::UnloadSocket(int index, bool unload)
         e.socket = nullptr;
     }
     e.sub = Subscription();
+    e.subscribed = false;
     info(QStringLiteral("UnloadSocketCorp ") + QString::number(index));
     if (unload) {
         elements_.erase(it);
@@ -316,26 +370,67 @@ void SupServer::handleRequest(int index, const QByteArray& bytes)
     const QStringList fields = text.split(QLatin1Char('#'));
     const QString& request = fields.at(0);
     const QString socketText = QString::number(index);
+    static const QStringList kRequests{QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+                                       QStringLiteral("7")};
+    if (kRequests.contains(request)) {
+        Element& e = elements_.at(index);
+        e.lastRequest.restart();
+        admission_.authenticated(e.serial);
+    }
     if (request == QLatin1String("3")) {
         loginConf(index, fields, text);
     } else if (request == QLatin1String("4")) {
-        info(QStringLiteral("SEND_STATE received - Socket ") + socketText);
+        requestInfo(index, QStringLiteral("SEND_STATE received - Socket ") + socketText);
         ExpandServerSt(kAllMonitors, static_cast<quint16>(index));
     } else if (request == QLatin1String("5")) {
         sendTo(index, serialOf(index), KeepAliveFrame());
     } else if (request == QLatin1String("6")) {
-        info(QStringLiteral("LAUNCH_SUPPROCESS received - Socket ") + socketText);
-        if (fields.size() < 2) {
-            error(QStringLiteral("SckExpand_DataArrival: Socket ") + remoteAddress(index) +
-                  QStringLiteral(" - LAUNCH_SUPPROCESS names no monitor"));
-            return;
-        }
-        launch(fields.at(1));
+        requestInfo(index, QStringLiteral("LAUNCH_SUPPROCESS received - Socket ") + socketText);
+        launch(index, fields);
     } else if (request == QLatin1String("7")) {
-        info(QStringLiteral("RECPROCS_STATE received - Socket ") + socketText);
+        requestInfo(index, QStringLiteral("RECPROCS_STATE received - Socket ") + socketText);
         if (processes_.fetchFor)
             processes_.fetchFor(index);
     }
+}
+
+void SupServer::requestInfo(int index, const QString& text)
+{
+    const auto it = elements_.find(index);
+    if (it == elements_.end() || !isOpen(index)) {
+        info(text);
+        return;
+    }
+    Element& e = it->second;
+    if (e.logged < limits_.requestLogLines)
+        info(text);
+    else if (e.logged == limits_.requestLogLines)
+        info(QStringLiteral("Socket ") + QString::number(index) +
+             QStringLiteral(": further requests of this connection are not logged"));
+    ++e.logged;
+}
+
+bool SupServer::mayStartWork(int index, const QString& password) const
+{
+    if (!isOpen(index))
+        return false;
+    const qintptr fd = elements_.at(index).socket->socketDescriptor();
+    if (fd >= 0) {
+        const auto uid = mrv::platform::loopbackPeerUid(static_cast<int>(fd));
+        if (uid && *uid == ::geteuid())
+            return true;
+    }
+    if (launchPassword_.isEmpty() || password.isEmpty())
+        return false;
+    // Without regard to case, as the channel password is compared
+    // elsewhere, and in constant time.
+    const QByteArray a = ansi(launchPassword_.toUpper());
+    const QByteArray b = ansi(password.toUpper());
+    unsigned diff = a.size() == b.size() ? 0u : 1u;
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+        diff |= static_cast<unsigned>(static_cast<unsigned char>(i < a.size() ? a[i] : 0) ^
+                                      static_cast<unsigned char>(i < b.size() ? b[i] : 0));
+    return diff == 0;
 }
 
 void SupServer::loginConf(int index, const QStringList& fields, const QString& text)
@@ -359,7 +454,8 @@ void SupServer::loginConf(int index, const QStringList& fields, const QString& t
         }
         *targets[static_cast<std::size_t>(f - 1)] = value;
     }
-    info(QStringLiteral("LoginConf received - Socket ") + QString::number(index) + QStringLiteral(" : ") + text);
+    elements_.at(index).subscribed = true;
+    requestInfo(index, QStringLiteral("LoginConf received - Socket ") + QString::number(index) + QStringLiteral(" : ") + text);
     if (sub.serverState == 1) {
         ExpandServerSt(kAllMonitors, static_cast<quint16>(index));
         if (processes_.periodicRunning && processes_.periodicRunning() && processes_.fetchFor && isOpen(index))
@@ -367,8 +463,19 @@ void SupServer::loginConf(int index, const QStringList& fields, const QString& t
     }
 }
 
-void SupServer::launch(const QString& field)
+void SupServer::launch(int index, const QStringList& fields)
 {
+    if (fields.size() < 2) {
+        error(QStringLiteral("SckExpand_DataArrival: Socket ") + remoteAddress(index) +
+              QStringLiteral(" - LAUNCH_SUPPROCESS names no monitor"));
+        return;
+    }
+    if (!mayStartWork(index, fields.value(2))) {
+        requestInfo(index, QStringLiteral("SckExpand_DataArrival: Socket ") + remoteAddress(index) +
+                               QStringLiteral(" - LAUNCH_SUPPROCESS refused: neither the suite's user nor its password"));
+        return;
+    }
+    const QString& field = fields.at(1);
     for (const char* number : {"2", "0", "1", "3", "5", "4"})
         if (field == QLatin1String(number)) {
             if (launch_)
@@ -402,7 +509,52 @@ bool SupServer::sendTo(int index, quint32 serial, const QByteArray& frame)
 {
     if (serial == 0 || serialOf(index) != serial)
         return false;
-    return elements_.at(index).socket->write(frame) == frame.size();
+    const bool sent = elements_.at(index).socket->write(frame) == frame.size();
+    checkPending(index);
+    return sent;
+}
+
+void SupServer::checkPending(int index)
+{
+    if (!isOpen(index))
+        return;
+    Element& e = elements_.at(index);
+    const qint64 pending = e.socket->bytesToWrite();
+    if (pending <= 0) {
+        e.stall.invalidate();
+        return;
+    }
+    if (!e.stall.isValid())
+        e.stall.start();
+    if (pending > limits_.maxPendingBytes) {
+        error(QStringLiteral("SckExpand_SendData: Socket ") + QString::number(index) +
+              QStringLiteral(" closed: %1 bytes wait unread").arg(pending));
+        UnloadSocket(index, false);
+    }
+}
+
+void SupServer::onCheck()
+{
+    for (const auto gone : admission_.overdue())
+        for (const auto& [index, e] : elements_)
+            if (e.serial == gone && isOpen(index)) {
+                info(QStringLiteral("Socket ") + QString::number(index) + QStringLiteral(" closed: no request in time"));
+                UnloadSocket(index, false);
+                break;
+            }
+    QList<int> ended;
+    for (const auto& [index, e] : elements_) {
+        if (!isOpen(index))
+            continue;
+        if (e.stall.isValid() && e.socket->bytesToWrite() > 0 && e.stall.elapsed() >= limits_.sendMs)
+            ended << index;
+        else if (!e.subscribed && e.lastRequest.elapsed() >= limits_.idleMs)
+            ended << index;
+    }
+    for (const int index : ended) {
+        info(QStringLiteral("Socket ") + QString::number(index) + QStringLiteral(" closed: silent or not reading"));
+        UnloadSocket(index, false);
+    }
 }
 
 QList<int> SupServer::sendToEach(const std::function<bool(int index)>& accept, const QByteArray& frame)
@@ -413,6 +565,8 @@ QList<int> SupServer::sendToEach(const std::function<bool(int index)>& accept, c
             e.socket->write(frame); // a failed send is not retried
             served << index;
         }
+    for (const int index : served)
+        checkPending(index);
     return served;
 }
 
@@ -492,8 +646,12 @@ bool SupServer::readItem(qint32 position, QString& item, const QString& lockLine
 
 void SupServer::ExpandServerSt(quint8 monitor, quint16 index)
 {
-    info(QStringLiteral("ExpandServerSt ProcID: ") + QString::number(monitor) + QStringLiteral(" SckIndex: ") +
-         QString::number(index));
+    const QString opening = QStringLiteral("ExpandServerSt ProcID: ") + QString::number(monitor) +
+                            QStringLiteral(" SckIndex: ") + QString::number(index);
+    if (index != 0)
+        requestInfo(index, opening);
+    else
+        info(opening);
     QList<int> targets;
     if (index != 0) {
         if (isOpen(index))
@@ -504,7 +662,10 @@ void SupServer::ExpandServerSt(quint8 monitor, quint16 index)
                 targets << i;
     }
     if (targets.isEmpty()) {
-        info(QStringLiteral("ExpandServerSt UBound(m_index) = 0"));
+        if (index != 0)
+            requestInfo(index, QStringLiteral("ExpandServerSt UBound(m_index) = 0"));
+        else
+            info(QStringLiteral("ExpandServerSt UBound(m_index) = 0"));
         return;
     }
     if (monitor == kAllMonitors) {
@@ -557,9 +718,10 @@ void SupServer::sendFullState(int index)
     }
     if (records.isEmpty())
         return;
+    const QString line = QStringLiteral("ExpandServerSt Socket: ") + QString::number(index) + QStringLiteral(" Proc: ") +
+                         QString::number(kAllMonitors);
+    requestInfo(index, line);
     sendTo(index, serialOf(index), StateFrame(records));
-    info(QStringLiteral("ExpandServerSt Socket: ") + QString::number(index) + QStringLiteral(" Proc: ") +
-         QString::number(kAllMonitors));
 }
 
 bool SupServer::stateChanged(int monitor, const QString& text)

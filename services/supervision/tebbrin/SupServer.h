@@ -23,14 +23,27 @@
 // The channel carries no credentials, so only peers of the allow-list
 // (setting SUPALLOW; loopback and this machine's own addresses when empty)
 // are served, at most kMaxConnections at a time, and a receive of more
-// than kMaxRequestBytes is dropped unread. Everything runs on the owner's
-// thread; log lines go to the service log through the log hook.
+// than kMaxRequestBytes is dropped unread. A connection that has sent no
+// request within a few seconds goes when the slots are wanted (the oldest
+// such first, never one that made a request; ConnectionAdmission), one
+// without a subscription ends after a silence, and one that does not read
+// its frames ends once they wait too long or too many bytes of them pile
+// up. LAUNCH_SUPPROCESS starts work on this machine: it is obeyed only from
+// a peer of the suite's own user on this machine (the owner of its socket)
+// or with the channel password (setting PUB) as its third field; notices
+// and states stay readable to every allowed peer. The requests of one
+// connection write a bounded number of log lines. Everything runs on the
+// owner's thread; log lines go to the service log through the log hook.
+#include "mrv/platform/ConnectionAdmission.h"
+
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <array>
@@ -50,6 +63,15 @@ public:
     static constexpr quint8 kNoType = 255;
     static constexpr int kMaxConnections = 64;
     static constexpr int kMaxRequestBytes = 4096;
+
+    struct Limits {
+        int loginMs = 10000;             // connect to its first request
+        int idleMs = 120000;             // silence of a connection without a subscription
+        int sendMs = 60000;              // frames that wait unread this long end the connection
+        qint64 maxPendingBytes = 4 << 20; // frames waiting for one client
+        int requestLogLines = 16;        // log lines the requests of one connection write
+        int checkIntervalMs = 1000;
+    };
 
     // Report kinds of the subscription test.
     enum Kind : quint8 { kMessage = 0, kState = 1, kThirdKind = 2 };
@@ -86,6 +108,10 @@ public:
     explicit SupServer(QObject* parent = nullptr);
     ~SupServer() override;
 
+    void setLimits(const Limits& limits);
+    // The channel password a LAUNCH_SUPPROCESS of another user must carry
+    // (the setting PUB); empty: none does.
+    void setLaunchPassword(const QString& password) { launchPassword_ = password; }
     void setLog(LogFn log) { log_ = std::move(log); }
     void setLauncher(LaunchFn launch) { launch_ = std::move(launch); }
     void setStateReader(StateReader reader) { states_ = std::move(reader); }
@@ -155,6 +181,10 @@ private:
         QTcpSocket* socket = nullptr; // null or unconnected: closed
         quint32 serial = 0;
         Subscription sub;
+        bool subscribed = false;    // a LoginConf was stored
+        QElapsedTimer lastRequest;  // since the connection or its last request
+        QElapsedTimer stall;        // running while its frames wait unread
+        int logged = 0;             // request log lines written
     };
 
     void onNewConnection();
@@ -162,7 +192,15 @@ private:
     void onReadyRead(int index);
     void handleRequest(int index, const QByteArray& bytes);
     void loginConf(int index, const QStringList& fields, const QString& text);
-    void launch(const QString& field);
+    void launch(int index, const QStringList& fields);
+    // Whether the peer of `index` may start work: the suite's own user, or
+    // the channel password in `password`.
+    bool mayStartWork(int index, const QString& password) const;
+    // A log line of a request of connection `index`, within its budget.
+    void requestInfo(int index, const QString& text);
+    // Ends a connection whose frames pile up unread.
+    void checkPending(int index);
+    void onCheck();
     bool isOpen(int index) const;
     int freeElement();
     void sendFullState(int index);
@@ -184,6 +222,10 @@ private:
     std::array<QString, kMonitorCount> detail_;
     std::array<QString, kMonitorCount> item_;
     QList<QPair<QHostAddress, int>> allowed_; // empty: the default
+    Limits limits_;
+    mrv::platform::ConnectionAdmission admission_;
+    QTimer check_;
+    QString launchPassword_;
 };
 
 } // namespace mrv::tebbrin

@@ -47,6 +47,7 @@ SupervisionPartsPtr WireSupervision(frmcontainer& host)
     h.recProcsOff = [p] { p->procs.stopPeriodic(); };
     h.loadSettings = [p](mrv::brennix::C_DBConnection& db) {
         p->server.setAllowList(mrv::brennix::GetPrmDef(db, QStringLiteral("SUPALLOW"), QString()));
+        p->server.setLaunchPassword(mrv::brennix::GetPrmDef(db, QStringLiteral("PUB"), QString()));
         p->sms.Load(db);
         const QString address = mrv::brennix::GetPrmDef(db, QStringLiteral("supsms"), QString());
         if (!p->sms.setAddressSetting(address))

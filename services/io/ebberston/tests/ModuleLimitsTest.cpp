@@ -3,6 +3,7 @@
 #include "CRunProtocol.h"
 #include "EbberstonFixture.h"
 #include "TestPeers.h"
+#include "LoopbackFlood.h"
 
 #include <algorithm>
 #include <atomic>
@@ -131,6 +132,22 @@ TEST_F(Module, AFloodFromOneAddressLeavesOthersServed)
         << "127.0.0.1 is served";
     for (int fd : flood)
         ::close(fd);
+}
+
+// Silent connections of eight addresses, each holding its share, used to
+// take every connection thread, so that a client of a ninth address was
+// closed without a reply. Now the oldest one without a whole request head
+// makes room for it.
+TEST_F(Module, AFloodFromManyAddressesLocksNoClientOut)
+{
+    settings_.maxPerSource = 13;
+    settings_.requestMs = 3000;
+    restart();
+    const mrv::testpeers::LoopbackFlood flood(8, settings_.maxPerSource, service_->httpPort(), 2);
+    ASSERT_EQ(flood.size(), 104u);
+    EXPECT_EQ(get("/cgi-bin/io/writeoutput.cgi?dev=0&port=3&action=1"), std::string(kTextHeader) + "OK")
+        << "127.0.0.1 is served";
+    EXPECT_TRUE(flood.allClosedWithin(90000));
 }
 
 TEST_F(Module, SlowRequestsAndUnreadRepliesEndTheirConnection)

@@ -388,12 +388,14 @@ TEST_F(AlarmServerTest, IdleConnectionsCloseAndTheCapHolds)
     Device a(port), b(port);
     ASSERT_TRUE(a.connected && b.connected);
     EXPECT_TRUE(spinUntil([&] { return server_->openConnections() == 2; }));
+    // The places are full: the oldest connection without a message makes
+    // room for the new one.
     Device c(port);
-    EXPECT_TRUE(c.closedByServer());
-    EXPECT_TRUE(logged("2 connections open"));
-    // Nothing sent: both are closed after the idle time.
-    EXPECT_TRUE(a.closedByServer(30000));
+    EXPECT_TRUE(a.closedByServer());
+    EXPECT_TRUE(logged("closed for a new connection"));
+    // Nothing sent: the others are closed after the idle time.
     EXPECT_TRUE(b.closedByServer(30000));
+    EXPECT_TRUE(c.closedByServer(30000));
     EXPECT_TRUE(logged("no data for"));
     Device d(port);
     ASSERT_TRUE(d.connected);
@@ -446,6 +448,30 @@ TEST_F(AlarmServerTest, AFloodFromOneSenderLeavesThePortOpenToOthers)
     d.send("TEST\r\n");
     EXPECT_TRUE(spinUntil([&] { return d.s.bytesAvailable() >= 6; }));
     EXPECT_EQ(d.s.readAll(), QByteArray("TEST\r\n"));
+}
+
+// Silent connections of eight addresses, each holding its share, used to
+// take every place of the port, so that a device of a ninth address was
+// turned away. Now the oldest of them make room, and each ends a few
+// seconds after it came.
+TEST_F(AlarmServerTest, AFloodOfSilentConnectionsLocksNoDeviceOut)
+{
+    auto o = loopback();
+    o.messageTimeoutMs = 3000;
+    const quint16 port = start(o);
+    std::vector<std::unique_ptr<Device>> flood;
+    for (int a = 1; a <= 8; ++a)
+        for (int i = 0; i < o.maxPerSender; ++i)
+            flood.push_back(std::make_unique<Device>(port, QStringLiteral("127.0.0.%1").arg(a)));
+    // They hold every place not kept for whole messages.
+    EXPECT_TRUE(spinUntil([&] { return server_->openConnections() == o.maxConnections - o.maxConnections / 4; }));
+    Device d(port, QStringLiteral("127.0.0.9"));
+    ASSERT_TRUE(d.connected);
+    d.send("TEST\r\n");
+    EXPECT_TRUE(spinUntil([&] { return d.s.bytesAvailable() >= 6; })) << logText().toStdString();
+    EXPECT_EQ(d.s.readAll(), QByteArray("TEST\r\n"));
+    for (const auto& f : flood)
+        EXPECT_TRUE(f->closedByServer(60000));
 }
 
 TEST_F(AlarmServerTest, AMessageThatTricklesInPastItsTimeIsDropped)

@@ -13,7 +13,12 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
 
 using namespace mrv::tebbrin;
 using namespace mrv::tebbrin::test;
@@ -22,6 +27,30 @@ namespace {
 
 const QByteArray kAllMessages = "3#0#1#0#1#1#1#1#1#1#1#1#1#1";
 const QByteArray kAllStates = "3#1#0#0#1#1#1#1#1#1#1#1#1#1";
+
+// A child process of the user nobody that sends `request` to the channel on
+// loopback and keeps its connection open until it is killed.
+pid_t runAsNobody(quint16 port, const char* request)
+{
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::size_t length = std::strlen(request);
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+        ::_exit(2);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
+        ::send(fd, request, length, 0) != static_cast<ssize_t>(length))
+        ::_exit(3);
+    char byte;
+    while (::recv(fd, &byte, 1, 0) > 0) {
+    }
+    ::_exit(0);
+}
 
 TEST(SupServer, AnswersAKeepAliveAndPushesMessagesAfterItsLogin)
 {
@@ -393,6 +422,114 @@ TEST(SupServer, TheConsolesClientControlFollowsTheServer)
     ASSERT_TRUE(spinUntil([&] { return messages.size() == 1; }));
     EXPECT_EQ(messages[0], (QStringList{"0", "2", "Poco espacio", "/rec@10@5@ERROR"}));
     console.CloseSupSession(7);
+}
+
+// Silent connections used to hold the 64 slots for ever, so that a client
+// that came later was turned away: now the oldest of them give way to a new
+// connection, and each ends when it has sent no request in time.
+TEST(SupServer, SilentConnectionsGiveWayToNewClientsAndEndInTime)
+{
+    Home home(false);
+    ServerRig rig;
+    SupServer::Limits limits;
+    limits.loginMs = 3000;
+    limits.checkIntervalMs = 100;
+    rig.server.setLimits(limits);
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < 70; ++i) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        silent.back()->connectToHost(QHostAddress::LocalHost, rig.port());
+    }
+    ASSERT_TRUE(spinUntil([&] {
+        return std::all_of(silent.begin(), silent.end(),
+                           [](const auto& s) { return s->state() != QAbstractSocket::ConnectingState; });
+    }));
+    RawClient client(rig.port(), &rig.handled);
+    ASSERT_TRUE(client.sync()) << rig.log.all();
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return std::all_of(silent.begin(), silent.end(),
+                               [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
+        },
+        60000));
+    EXPECT_TRUE(client.sync()) << "a connection that made a request stays";
+}
+
+// A subscriber that never reads its frames used to make the service keep
+// them all; beyond the bound its connection ends.
+TEST(SupServer, AClientThatDoesNotReadIsDroppedOnceItsFramesPileUp)
+{
+    Home home(false);
+    ServerRig rig;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(rig.port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    ASSERT_EQ(::send(fd, kAllMessages.constData(), kAllMessages.size(), 0), kAllMessages.size());
+    ASSERT_TRUE(spinUntil([&] { return rig.server.subscription(1).message == 1; }));
+    const QByteArray frame = SupServer::MessageFrame(QByteArray(65536, 'x'));
+    int sent = 0;
+    while (rig.server.connectedCount() == 1 && sent < 2000) {
+        rig.server.sendToEach([](int) { return true; }, frame);
+        ++sent;
+        if (sent % 16 == 0)
+            spinUntil([] { return false; }, 1);
+    }
+    EXPECT_EQ(rig.server.connectedCount(), 0) << sent << " frames of 64 KiB wait for a client that never reads";
+    EXPECT_TRUE(rig.log.has(QStringLiteral("wait unread"))) << rig.log.all();
+    ::close(fd);
+}
+
+// 20,000 requests wrote a log line each: one connection's requests write a
+// bounded number of lines, whatever their count.
+TEST(SupServer, TheRequestsOfAConnectionWriteABoundedNumberOfLogLines)
+{
+    Home home(false);
+    ServerRig rig;
+    rig.positions[0] = writeItem(QStringLiteral("0#3#0#Fin#/rec@10@50@OK"));
+    RawClient client(rig.port(), &rig.handled);
+    client.send(kAllStates);
+    for (int i = 0; i < 300; ++i)
+        client.send("4");
+    ASSERT_TRUE(client.sync());
+    EXPECT_LT(rig.log.lines.size(), 60) << rig.log.all();
+}
+
+// A local user other than the suite's used to start any monitor with 6#n:
+// the request now needs the suite's user or the channel password.
+TEST(SupServer, OnlyTheSuitesUserOrTheChannelPasswordStartsAMonitor)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a peer of another user needs root to be made";
+    Home home(false);
+    ServerRig rig;
+    rig.server.setLaunchPassword(QStringLiteral("Secret1"));
+    QList<int> launched;
+    rig.server.setLauncher([&](int m) { launched << m; });
+    const struct {
+        const char* request;
+        QList<int> launched;
+    } cases[] = {{"6#2", {}}, {"6#2#wrong", {}}, {"6#3#SECRET1", {3}}};
+    for (const auto& c : cases) {
+        launched.clear();
+        const qsizetype before = rig.handled.size();
+        const pid_t child = runAsNobody(rig.port(), c.request);
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(spinUntil([&] { return rig.handled.size() > before; }, 30000)) << c.request;
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        EXPECT_EQ(launched, c.launched) << c.request;
+    }
+    // The suite's own user needs no password; everyone still reads states.
+    launched.clear();
+    RawClient own(rig.port(), &rig.handled);
+    own.send("6#5");
+    EXPECT_EQ(launched, QList<int>{5});
+    EXPECT_TRUE(own.sync());
 }
 
 } // namespace
