@@ -13,6 +13,7 @@
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvlogin/UserState.h"
+#include "mrvwindows/WorkArea.h"
 
 #include "camera/C_DBCam.h"
 #include "records/UserPrivileges.h"
@@ -60,6 +61,18 @@ constexpr int kNoPositionText = 21320;
 constexpr int kRefusedText = 21321;
 constexpr int kNotDeletedText = 21322;
 constexpr int kNoPresetsText = 21323;
+
+// Thrown out of a wait when the page went while it waited (its window was
+// closed): the way out touches nothing of the page.
+struct PageClosed {};
+
+// The wait cursor of a wait, given back however the wait ends.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 } // namespace
 
@@ -340,7 +353,11 @@ void frmpos::optStoreCam_Click()
         return;
     setControlsForCamera();
     DBCam()->PresetMode = true;
-    LoadPosList();
+    try {
+        loadPositions();
+    } catch (const PageClosed&) {
+        return;
+    }
     if (isVisible())
         logCamera(5077, {GetText(370)});
 }
@@ -355,7 +372,8 @@ void frmpos::optStorePC_Click()
         DBCam()->LoadPositions();
     }
     DBCam()->PresetMode = false;
-    LoadPosList();
+    // The PC's positions are the record's: no wait.
+    loadPositions();
     if (isVisible())
         logCamera(5077, {GetText(369)});
 }
@@ -370,6 +388,14 @@ QTreeWidgetItem* frmpos::appendRow(const QString& name, bool vr, const QString& 
 }
 
 void frmpos::LoadPosList()
+{
+    try {
+        loadPositions();
+    } catch (const PageClosed&) {
+    }
+}
+
+void frmpos::loadPositions()
 {
     LstPos->clear();
     positions_.Clear();
@@ -481,6 +507,8 @@ bool frmpos::request(mrv::falloway::CCamQuery& query, const QString& url, QStrin
     QCoreApplication::sendPostedEvents(&query);
     bool done = false, ok = false;
     QEventLoop loop;
+    const QPointer<frmpos> self(this);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     const auto a = connect(&query, &mrv::falloway::CCamQuery::OnStateChange, &loop, [&](short) {
         done = true;
         ok = true;
@@ -493,6 +521,8 @@ bool frmpos::request(mrv::falloway::CCamQuery& query, const QString& url, QStrin
     query.Execute(url);
     if (!done)
         loop.exec();
+    if (!self)
+        throw PageClosed{};
     disconnect(a);
     disconnect(b);
     QString text;
@@ -517,8 +547,12 @@ void frmpos::send(mrv::falloway::CCamQuery& query, const QString& url)
 void frmpos::waitMs(int ms)
 {
     QEventLoop loop;
+    const QPointer<frmpos> self(this);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+    if (!self)
+        throw PageClosed{};
 }
 
 // ---------------------------------------------------------------------------
@@ -574,6 +608,8 @@ bool frmpos::imgAdd_Click()
         if (optStorePC->isChecked())
             return addFromCameraPosition();
         return addPresetInCamera({}, nullptr);
+    } catch (const PageClosed&) {
+        return false;
     } catch (const std::exception&) {
         setEnabled(true);
         return false;
@@ -627,13 +663,14 @@ bool frmpos::addPresetInCamera(const QString& replacing, bool* replacedInPlace)
     };
 
     if (make == QLatin1String("ONVIF")) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        setEnabled(false);
-        send(*m_CamQuery2, driver.PTZSetPreset(name.trimmed() + z));
-        waitMs(1000);
-        LoadPosList();
-        setEnabled(true);
-        QApplication::restoreOverrideCursor();
+        {
+            const WaitCursor waiting;
+            setEnabled(false);
+            send(*m_CamQuery2, driver.PTZSetPreset(name.trimmed() + z));
+            waitMs(1000);
+            loadPositions();
+            setEnabled(true);
+        }
         txt_nm->clear();
         Chk_Vr->setChecked(false);
         CamImg->setFocus();
@@ -733,15 +770,14 @@ void frmpos::imgSave_Click()
         if (make == QLatin1String("INDIGOVISION")) {
             if (!row)
                 return;
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const WaitCursor waiting;
             setEnabled(false);
             send(*m_CamQuery2, cam().PTZSetPreset(row->data(0, TagRole).toString().mid(1) + u'#' +
                                                     txt_nm->text().trimmed() +
                                                     (Chk_Vr->isChecked() ? QStringLiteral("ZZZ") : QString())));
             waitMs(1000);
-            LoadPosList();
+            loadPositions();
             setEnabled(true);
-            QApplication::restoreOverrideCursor();
         } else if ((make == QLatin1String("PANASONIC") && apiVersion() == 4) ||
                    oneOf(make, {"DAHUA", "APEXIS", "XTS", "FOSCAM", "LILIN", "SIQURA", "HONEYWELL", "EQUITEL", "BOSCH",
                                 "TRUEN"}) ||
@@ -774,6 +810,7 @@ void frmpos::imgSave_Click()
         txt_nm->clear();
         Chk_Vr->setChecked(false);
         CamImg->setFocus();
+    } catch (const PageClosed&) {
     } catch (const std::exception&) {
         setEnabled(true);
     }
@@ -783,6 +820,7 @@ void frmpos::imgDel_Click()
 {
     try {
         deleteSelected(true);
+    } catch (const PageClosed&) {
     } catch (const std::exception&) {
         setEnabled(true);
     }
@@ -818,18 +856,19 @@ bool frmpos::deleteSelected(bool log)
                 return refusedDelete();
             removeLocally = false;
         } else if (oneOf(make, {"INDIGOVISION", "ONVIF"})) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            const bool ok =
-                request(*m_CamQuery2, driver.PTZDelPreset(make == QLatin1String("ONVIF") ? tag.mid(1) : number));
-            waitMs(1000);
-            LoadPosList();
-            QApplication::restoreOverrideCursor();
+            bool ok = false;
+            {
+                const WaitCursor waiting;
+                ok = request(*m_CamQuery2, driver.PTZDelPreset(make == QLatin1String("ONVIF") ? tag.mid(1) : number));
+                waitMs(1000);
+                loadPositions();
+            }
             if (!ok)
                 return refusedDelete();
             removeLocally = false;
         } else if (make == QLatin1String("CISCO")) {
             const bool ok = request(*m_CamQuery2, driver.PTZDelPreset(text + z));
-            LoadPosList();
+            loadPositions();
             if (!ok)
                 return refusedDelete();
             removeLocally = false;
@@ -872,6 +911,7 @@ void frmpos::imgPTZ_Click()
     pad->setAttribute(Qt::WA_DeleteOnClose);
     pad->PTZMode(modICCTools::GetPTZMode(cam().Brand(), static_cast<std::uint8_t>(apiVersion())));
     pad->move(Pic->mapToGlobal(QPoint(Pic->width(), 0)));
+    mrv::windows::FitIntoWorkArea(pad);
     m_MotionPad = pad;
     static const char* kWords[] = {"upleft", "up",   "upright",   "left", "home", "right",
                                    "downleft", "down", "downright", "wide", "tele"};

@@ -94,8 +94,13 @@ private:
     bool addPresetInCamera(const QString& replacing, bool* replacedInPlace);
     bool deleteSelected(bool log);
     void logCamera(std::int32_t id, const QStringList& head);
+    // LoadPosList for the page's own steps: a page closed during its wait
+    // for the camera ends the step that called it.
+    void loadPositions();
     // A request that blocks the page until the camera answers: true with
-    // the reply when it came and is no error page.
+    // the reply when it came and is no error page. It and waitMs leave by
+    // an exception when the page was destroyed meanwhile (its window
+    // closed), which the operations catch without touching the page again.
     bool request(mrv::falloway::CCamQuery& query, const QString& url, QString* reply = nullptr);
     void waitMs(int ms);
     bool flagged(QTreeWidgetItem* row) const;

@@ -19,7 +19,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
@@ -378,6 +380,42 @@ TEST(PtzPositions, BoschMenuRightsAndUnboundPage)
     PtzHome home;
     frmpos unbound;
     EXPECT_EQ(unbound.RefreshData(), 0);
+}
+
+// The properties window closed while the camera holds the answer to Add:
+// the wait ends with the page, and the way out touches nothing of it.
+TEST(PtzPositions, WindowClosedWhileTheCameraHoldsTheAnswer)
+{
+    PtzHome home;
+    auto cam = home.cam("AXIS");
+    struct Case {
+        bool presetMode;
+        const char* path;
+    } cases[] = {{false, "/axis-cgi/com/ptz.cgi?query=position&camera=1"},
+                 {true, "/axis-cgi/com/ptz.cgi?camera=1&setserverpresetname=Gate"}};
+    int held = 0;
+    for (const Case& c : cases) {
+        ++held;
+        home.camera.route(c.path, 200, "pan=1\ntilt=2\nzoom=3", QJsonObject{{"hold", true}});
+        auto* window = new QWidget;
+        auto* page = new frmpos(window);
+        page->setDBCam(cam.get());
+        c.presetMode ? useCamera(*page) : usePC(*page);
+        page->txt_nm->setText("Gate");
+        const QPointer<QWidget> closed(window);
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
+            EXPECT_GE(home.camera.held(held, 60000), held) << c.path;
+            // As the window's close (it deletes itself) does.
+            window->deleteLater();
+        });
+        // A wait that outlived its page never ended by itself: the program's
+        // end then ran on in the freed page.
+        QTimer::singleShot(120000, &scope, [] { QCoreApplication::exit(1); });
+        EXPECT_FALSE(page->imgAdd_Click()) << c.path;
+        EXPECT_TRUE(closed.isNull()) << c.path;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.path;
+    }
 }
 
 // The camera properties window of a program that installed these pages
