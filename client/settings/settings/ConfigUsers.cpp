@@ -299,6 +299,9 @@ void frmConfig::chkUsersRule()
         b->setEnabled(on);
         b->setVisible(on && root);
     }
+    // An administrator may give a listed user (the own entry too) a new
+    // password: without Save, what the two boxes take would reach no entry.
+    imgSave->setVisible(on && isAdmin());
     chkUsers->setEnabled(root);
     chkPwdPro->setEnabled(on);
     UpPwdCad->setEnabled(on);
@@ -405,7 +408,9 @@ void frmConfig::SaveUsersToList()
         }
     }
     const QVariant stored = selected->data(0, kStoredRole);
-    const QString mask = QString::number(PrivilegeMaskFromTree());
+    // The rights are root's to change (the tree is greyed for anyone else,
+    // and it does not show every bit): an administrator's Save keeps them.
+    const QString mask = isRoot() ? QString::number(PrivilegeMaskFromTree()) : selected->text(ColMask);
     log(5060, GetText(104) + QLatin1Char('\t') + selected->text(ColName));
     delete selected;
     auto* item = new QTreeWidgetItem(lvwUsers);

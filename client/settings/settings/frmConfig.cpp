@@ -54,6 +54,8 @@ QPointer<frmConfig> g_instance;
 
 constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const char* kAlarmsValue = "AlarmsReception";
+// "%1 could not be read ..." naming the sections whose loading failed.
+constexpr int kUnreadSectionsText = 6440;
 } // namespace
 
 QList<QVariantList> queryRows(mrv::brennix::C_DBConnection& db, const Sql& sql)
@@ -153,7 +155,7 @@ void frmConfig::warn(const QString& text, const QString& title) const
                                     title.isEmpty() ? windowTitle() : title, text, QMessageBox::Ok);
 }
 
-bool frmConfig::isRoot() const { return mrv::login::g_UserName == QLatin1String("root"); }
+bool frmConfig::isRoot() const { return mrv::login::CurrentUserIsRoot(); }
 
 namespace {
 QLineEdit* passwordBox(int maxLength, QWidget* parent)
@@ -348,13 +350,16 @@ void frmConfig::buildMaintenance()
     backupLayout->addWidget(UpEspFree, 3, 2);
     layout->addWidget(backup);
 
+    lblEspFree->setObjectName(QStringLiteral("lblEspFree"));
     auto* open = new QGroupBox(GetText(449), picMantenimiento);
+    open->setObjectName(QStringLiteral("fraModOpen"));
     auto* openForm = new QFormLayout(open);
     cmbModOpen = new QComboBox(open);
     openForm->addRow(GetText(450), cmbModOpen);
     layout->addWidget(open);
 
     auto* ports = new QGroupBox(GetText(456), picMantenimiento);
+    ports->setObjectName(QStringLiteral("fraPorts"));
     auto* portsForm = new QFormLayout(ports);
     txtPubPort = new QLineEdit(QStringLiteral("900"), ports);
     txtProxyPort = new QLineEdit(QStringLiteral("901"), ports);
@@ -435,6 +440,21 @@ void frmConfig::load()
         }
     });
     loadSection(QStringLiteral("archiving"), [this] { LoadArchLocations(); });
+    // A section that could not be read would show the controls' initial
+    // values as if they were stored, and OK leaves it out: the operator is
+    // told, and its controls take no edits that would be dropped.
+    QStringList unread;
+    for (const char* key : {"alarms", "main", "users", "mante", "units", "archiving", "joystick"}) {
+        const QString section = QString::fromLatin1(key);
+        if (loaded(section))
+            continue;
+        for (QWidget* w : sectionWidgets(section))
+            if (w)
+                w->setEnabled(false);
+        unread << sectionCaption(section);
+    }
+    if (!unread.isEmpty())
+        warn(GetText(kUnreadSectionsText).arg(unread.join(QStringLiteral(", "))));
     ShowTab(QStringLiteral("main"));
     if (!isRoot()) {
         for (int i = tabConfig->count() - 1; i >= 0; --i)
@@ -442,6 +462,43 @@ void frmConfig::load()
                 tabConfig->removeTab(i);
         ShowTab(QStringLiteral("users"));
     }
+}
+
+QList<QWidget*> frmConfig::sectionWidgets(const QString& section) const
+{
+    auto named = [this](const char* name) { return findChild<QWidget*>(QLatin1String(name)); };
+    if (section == QLatin1String("alarms"))
+        return {named("picOptAlarms")};
+    if (section == QLatin1String("main"))
+        return {named("picOptLanguage"), named("picOptPublish"), named("picOptPTZ"), named("picOptDispatcher")};
+    if (section == QLatin1String("users"))
+        return {picUsers};
+    if (section == QLatin1String("mante"))
+        return {chkDunmore, Label9, txtBackup, udBack, Label11, named("fraModOpen"), named("fraPorts")};
+    if (section == QLatin1String("units"))
+        return {Lvw, named("lblEspFree"), txtEspFree, UpEspFree};
+    if (section == QLatin1String("archiving"))
+        return {picArchiving};
+    if (section == QLatin1String("joystick"))
+        return {picJoystick};
+    return {};
+}
+
+QString frmConfig::sectionCaption(const QString& section)
+{
+    if (section == QLatin1String("alarms"))
+        return GetText(441);
+    if (section == QLatin1String("main"))
+        return GetText(108);
+    if (section == QLatin1String("users"))
+        return GetText(163);
+    if (section == QLatin1String("mante"))
+        return GetText(451);
+    if (section == QLatin1String("units"))
+        return GetText(448);
+    if (section == QLatin1String("archiving"))
+        return QStringLiteral("Archiving");
+    return QStringLiteral("Joystick");
 }
 
 bool frmConfig::loadSection(const QString& section, const std::function<void()>& fill)
@@ -638,19 +695,24 @@ bool frmConfig::GeneralStatements(Steps& steps)
 
 bool frmConfig::ok()
 {
-    if (!isRoot())
+    // Root stores every tab; an administrator who is not root the users'
+    // list (what the users tab lets them change); anyone else the own
+    // password.
+    const bool root = isRoot();
+    if (!root && !(isAdmin() && loaded(QStringLiteral("users"))))
         return okOwnPassword();
-    if (!checkGeneral() || !checkUsers())
+    if ((root && !checkGeneral()) || !checkUsers())
         return false;
 
     Steps steps;
     try {
-        GeneralStatements(steps);
+        if (root)
+            GeneralStatements(steps);
         if (loaded(QStringLiteral("users")) && !UsersStatements(steps))
             return false;
-        if (loaded(QStringLiteral("joystick")))
+        if (root && loaded(QStringLiteral("joystick")))
             JoystickStatements(steps);
-        if (loaded(QStringLiteral("units")))
+        if (root && loaded(QStringLiteral("units")))
             UnitStatements(steps);
     } catch (const std::exception& e) {
         warn(GetText(6400).arg(GetText(156), QString::fromUtf8(e.what())));
@@ -684,8 +746,20 @@ bool frmConfig::ok()
     // Stored: the client and the services follow.
     if (loaded(QStringLiteral("users"))) {
         const QString rootNew = txtRootPwd->text();
-        if (!rootNew.isEmpty() && isRoot())
+        if (!rootNew.isEmpty() && root)
             mrv::login::SetCurrentUser(mrv::login::g_UserName, rootNew, mrv::login::g_UserPrivs);
+        if (!root && chkUsers->isChecked())
+            for (int i = 0; i < lvwUsers->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* item = lvwUsers->topLevelItem(i);
+                const QString password = item->data(0, kNewPasswordRole).toString();
+                if (item->text(ColName) == mrv::login::g_UserName && !password.isEmpty())
+                    mrv::login::SetCurrentUser(mrv::login::g_UserName, password, mrv::login::g_UserPrivs);
+            }
+    }
+    if (!root) {
+        log(5093, GetText(5094));
+        close();
+        return true;
     }
     if (loaded(QStringLiteral("alarms")))
         StoreAlarmProgram();

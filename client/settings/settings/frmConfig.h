@@ -125,6 +125,10 @@ public:
     // Which sections loaded (a failed one is not stored): "main", "users",
     // "mante", "units", "archiving", "joystick".
     bool loaded(const QString& section) const { return loaded_.contains(section); }
+    // The controls of a section, disabled when it could not be loaded, and
+    // the name the operator reads for it.
+    QList<QWidget*> sectionWidgets(const QString& section) const;
+    static QString sectionCaption(const QString& section);
     const PubService& pubService() const { return *pub_; }
 
     QTabBar* tabConfig = nullptr;

@@ -282,6 +282,46 @@ TEST(General, AFailingLastStepLeavesUsersJoystickAndUnitsAsStored)
     dialog->close();
 }
 
+// A stored value a control cannot take: the operator is told which section
+// was not read, its controls take no edits, and OK stores the other sections
+// and leaves that one as stored.
+TEST(General, ASectionThatCannotBeReadIsToldAndGreyed)
+{
+    struct Case {
+        const char* nm;
+        const char* val;
+    } cases[] = {{"NBDG", "25"}, {"recopenmode", "7"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nm);
+        Home home;
+        home.setPrm("CPTZ", "0");
+        home.setPrm("recopenmode", "1");
+        home.setPrm(c.nm, c.val);
+        auto dialog = home.open();
+        ASSERT_EQ(home.boxes.messages.size(), 1);
+        EXPECT_EQ(home.boxes.messages[0], GetText(6440).arg(GetText(451)));
+        EXPECT_FALSE(dialog->loaded("mante"));
+        for (QWidget* w : std::initializer_list<QWidget*>{dialog->chkDunmore, dialog->udBack, dialog->cmbModOpen,
+                                                          dialog->txtPubPort})
+            EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+        // The sections that loaded stay open to edits.
+        EXPECT_TRUE(dialog->chkCtrlPtz->isEnabled());
+        EXPECT_TRUE(dialog->Lvw->isEnabled());
+        dialog->chkCtrlPtz->setChecked(true);
+        ASSERT_TRUE(dialog->ok());
+        EXPECT_EQ(home.prm("CPTZ"), "1");
+        EXPECT_EQ(home.prm(c.nm), c.val);
+        EXPECT_EQ(home.prm("PUBPORT"), "<none>");
+    }
+    // Everything read: no message.
+    Home home;
+    auto dialog = home.open();
+    EXPECT_TRUE(home.boxes.messages.isEmpty());
+    EXPECT_TRUE(dialog->udBack->isEnabled() || !dialog->chkDunmore->isChecked());
+    EXPECT_TRUE(dialog->cmbModOpen->isEnabled());
+    dialog->close();
+}
+
 TEST(General, AlarmProgramAtLogonGoesToTheRegistryAndTheAutostartFolder)
 {
     Home home;
@@ -452,6 +492,44 @@ TEST(Users, AnotherUserChangesOnlyTheOwnPasswordAfterTheCurrentOne)
         EXPECT_EQ(home.prm("CPTZ"), "0");
         EXPECT_TRUE(home.toolRuns.isEmpty());
     }
+}
+
+// An administrator who is not root: a password typed for a listed user,
+// the own entry too, is kept with Save and stored at OK; the rights,
+// the login switch and the other tabs stay as they are.
+TEST(Users, AnAdministratorStoresTheListWithTheNewPasswords)
+{
+    constexpr std::int32_t kAdministers = 1 << 27;
+    LoginHome home;
+    home.addUser("admn", "Admn!Pass1", kAdministers | 1);
+    home.addUser("oper", "Oper!Pass1", 5);
+    home.setPrm("CPTZ", "0");
+    home.asUser("admn", "Admn!Pass1", kAdministers | 1, true);
+    auto dialog = home.open();
+    ASSERT_TRUE(dialog->loaded("users"));
+    ASSERT_TRUE(dialog->imgSave->isVisibleTo(dialog.data()));
+    auto give = [&](const QString& user, const QString& password) {
+        for (int i = 0; i < dialog->lvwUsers->topLevelItemCount(); ++i)
+            if (dialog->lvwUsers->topLevelItem(i)->text(0) == user) {
+                dialog->lvwUsers->setCurrentItem(dialog->lvwUsers->topLevelItem(i));
+                emit dialog->lvwUsers->itemClicked(dialog->lvwUsers->topLevelItem(i), 0);
+            }
+        dialog->txtPassword->setText(password);
+        dialog->txtPassword2->setText(password);
+        dialog->imgSave->click();
+    };
+    give("oper", "Oper!Pass2");
+    give("admn", "Admn!Pass2");
+    ASSERT_TRUE(dialog->ok());
+    EXPECT_TRUE(home.boxes.messages.isEmpty()) << home.boxes.messages.join(' ').toStdString();
+    EXPECT_TRUE(mrv::brennix::PasswordHash::verify("Oper!Pass2", home.rows("select sc from sc where cod='oper'").value(0)));
+    EXPECT_TRUE(mrv::brennix::PasswordHash::verify("Admn!Pass2", home.rows("select sc from sc where cod='admn'").value(0)));
+    EXPECT_EQ(home.rows("select cod, rtm from sc order by cod"),
+              (QStringList{"admn|" + QString::number(kAdministers | 1), "oper|5"}));
+    EXPECT_EQ(mrv::login::g_UserPassword, "Admn!Pass2");
+    EXPECT_EQ(home.prm("USRS"), "1");
+    EXPECT_EQ(home.prm("CPTZ"), "0");
+    EXPECT_TRUE(home.toolRuns.isEmpty());
 }
 
 // ---- The privilege tree ----

@@ -43,6 +43,10 @@ UserStateResult LoadUserState(mrv::brennix::C_DBConnection& connection, QString*
     return UserStateResult::Ok;
 }
 
+bool IsRootUser(const QString& user) { return user == QLatin1String("root"); }
+
+bool CurrentUserIsRoot() { return IsRootUser(g_UserName); }
+
 void SetCurrentUser(const QString& user, const QString& password, std::int32_t rights)
 {
     g_UserName = user;

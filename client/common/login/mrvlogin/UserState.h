@@ -36,6 +36,12 @@ enum class UserStateResult {
 // names the commands that set one).
 UserStateResult LoadUserState(mrv::brennix::C_DBConnection& connection, QString* message = nullptr);
 
+// Whether `user` is root: the exact name, as the login stores it. No other
+// spelling and no empty name (nobody logged in yet) holds root's rights.
+bool IsRootUser(const QString& user);
+// The same for the current user (g_UserName).
+bool CurrentUserIsRoot();
+
 // Makes `user` the current user (after a login or a password change); the
 // user action log writes that name from now on.
 void SetCurrentUser(const QString& user, const QString& password, std::int32_t rights);
