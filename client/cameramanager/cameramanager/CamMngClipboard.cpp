@@ -108,6 +108,11 @@ std::int16_t PasteItems(C_DBConnection& connection, const Clipboard& clip, const
     }
     if (!clip.canPasteItems(target))
         return -1;
+    // Pasting changes the view: the user's right on that view, read now.
+    if (!HasRight(connection, user, ObjectKind::View, target, kPropertiesRight)) {
+        Refuse(hooks, 5067, Text(365));
+        return -1;
+    }
     const int T = target;
     const int S = clip.srcGrp;
     const bool profiles = CGlobal::version() >= 70;
@@ -231,6 +236,10 @@ std::int16_t PasteViews(C_DBConnection& connection, const Clipboard& clip, const
     }
     if (!clip.canPasteViews(salvo) || salvo < 0)
         return -1;
+    if (!HasRight(connection, user, ObjectKind::Salvo, salvo, kPropertiesRight)) {
+        Refuse(hooks, 5067, Text(365));
+        return -1;
+    }
     QList<Entry> entries;
     WriteTransaction t(connection);
     if (!t.begin())

@@ -68,12 +68,17 @@ struct User {
     std::int32_t rights = 0; // the rights word (sc.rtm)
     bool loginsOn = false;
 
-    bool isRoot() const { return name == QLatin1String("root"); }
+    bool isRoot() const;
     // Access passwords are asked only of a logged-in user other than root.
     bool asksPasswords() const { return loginsOn && !isRoot(); }
     bool mayEdit() const { return isRoot() || (rights & kEditRight) != 0; }
-    // The logged-in user of this program.
+    // The logged-in user of this program, with the rights word of the
+    // login.
     static User Current();
+    // The same with the rights word the database holds now (sc.rtm): a
+    // right taken away while the program runs counts from the next command.
+    // A user without a row, or a word that cannot be read, has no rights.
+    static User Current(C_DBConnection& connection);
 };
 
 // The user's privilege word on one object, read now: the user's objpriv row

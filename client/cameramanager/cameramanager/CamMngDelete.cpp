@@ -97,6 +97,15 @@ void refill(const Hooks& hooks)
         hooks.refill();
 }
 
+// A removal the database did not take: said so, and the lists are left as
+// they are (nothing changed, and reading them again would wait for the
+// same busy database once more).
+void notRemoved(const Hooks& hooks, const QString& caption, const QString& name)
+{
+    if (hooks.warn)
+        hooks.warn(caption, Text(6443).arg(name));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -283,13 +292,21 @@ bool DeleteItems(C_DBConnection& connection, const User& user, const Hooks& hook
                 camNames << item.text.trimmed();
             }
         }
-        if (!cams.isEmpty() && DeleteCameras(connection, cams) == 0) {
-            Log(hooks, 5060, Text(144) + QLatin1Char('\t') + joined(camNames));
-            any = true;
+        if (!cams.isEmpty()) {
+            if (DeleteCameras(connection, cams) == 0) {
+                Log(hooks, 5060, Text(144) + QLatin1Char('\t') + joined(camNames));
+                any = true;
+            } else {
+                notRemoved(hooks, caption, joined(camNames));
+            }
         }
-        if (!devs.isEmpty() && DeleteDevices(connection, devs) == 0) {
-            Log(hooks, 5060, QStringLiteral("Net-ZEMB:\t") + joined(devNames));
-            any = true;
+        if (!devs.isEmpty()) {
+            if (DeleteDevices(connection, devs) == 0) {
+                Log(hooks, 5060, QStringLiteral("Net-ZEMB:\t") + joined(devNames));
+                any = true;
+            } else {
+                notRemoved(hooks, caption, joined(devNames));
+            }
         }
     } else {
         // A view: only out of it.
@@ -307,7 +324,8 @@ bool DeleteItems(C_DBConnection& connection, const User& user, const Hooks& hook
             any = true;
         }
     }
-    refill(hooks);
+    if (any)
+        refill(hooks);
     return any;
 }
 
@@ -318,13 +336,15 @@ bool DeleteViewItem(C_DBConnection& connection, const User& user, const Hooks& h
         detail::Refuse(hooks, 5067, Text(353));
         return false;
     }
-    bool deleted = false;
-    if (confirm(hooks, caption, {view}) && DeleteViews(connection, view.code) == 0) {
-        Log(hooks, 5060, Text(640) + QLatin1Char('\t') + view.text);
-        deleted = true;
+    if (!confirm(hooks, caption, {view}))
+        return false;
+    if (DeleteViews(connection, view.code) != 0) {
+        notRemoved(hooks, caption, view.text);
+        return false;
     }
+    Log(hooks, 5060, Text(640) + QLatin1Char('\t') + view.text);
     refill(hooks);
-    return deleted;
+    return true;
 }
 
 bool DeleteViewsFromSalvo(C_DBConnection& connection, const User& user, const Hooks& hooks, const QString& caption,
@@ -347,7 +367,8 @@ bool DeleteViewsFromSalvo(C_DBConnection& connection, const User& user, const Ho
             any = true;
         }
     }
-    refill(hooks);
+    if (any)
+        refill(hooks);
     return any;
 }
 
@@ -358,13 +379,15 @@ bool DeleteSalvoItem(C_DBConnection& connection, const User& user, const Hooks& 
         detail::Refuse(hooks, 5067, Text(353));
         return false;
     }
-    bool deleted = false;
-    if (confirm(hooks, caption, {ListItem{salvo, salvoName, kSalvoImage}}) && DeleteSalvo(connection, salvo) == 0) {
-        Log(hooks, 5060, KindName(ObjectKind::Salvo) + QLatin1Char('\t') + salvoName);
-        deleted = true;
+    if (!confirm(hooks, caption, {ListItem{salvo, salvoName, kSalvoImage}}))
+        return false;
+    if (DeleteSalvo(connection, salvo) != 0) {
+        notRemoved(hooks, caption, salvoName);
+        return false;
     }
+    Log(hooks, 5060, KindName(ObjectKind::Salvo) + QLatin1Char('\t') + salvoName);
     refill(hooks);
-    return deleted;
+    return true;
 }
 
 } // namespace mrv::client::cammng

@@ -75,6 +75,10 @@ QHash<QString, frmcammng::Command>& commands()
 
 QString text(std::int32_t number) { return GetTextOrEnglish(number); }
 
+// What the operator reads when the database cannot be read.
+constexpr std::int32_t kGroupsUnreadText = 6441;
+constexpr std::int32_t kListUnreadText = 6442;
+
 QString fmt5(std::int32_t n)
 {
     // Five digits as the "00000" pattern writes them: -1 is "-00001".
@@ -318,7 +322,7 @@ QString frmcammng::UserName() { return mrv::login::g_UserName; }
 bool frmcammng::UsersOn() { return mrv::login::g_UsersOn; }
 
 namespace {
-bool isRoot() { return !mrv::login::g_UsersOn || mrv::login::g_UserName == QLatin1String("root"); }
+bool isRoot() { return !mrv::login::g_UsersOn || mrv::login::CurrentUserIsRoot(); }
 } // namespace
 
 std::int32_t frmcammng::UserRights() const
@@ -362,16 +366,20 @@ void frmcammng::FillCamGroups(bool dontLoad)
         QTreeWidgetItem* sel = GrpsSelectedItem();
         return sel ? sel->data(0, kTagRole).toString() : QStringLiteral("32767");
     }();
-    lvwgrps->clear();
-    m_ListKey.clear();
     if (!db_) {
+        lvwgrps->clear();
+        m_ListKey.clear();
         m_New = false;
         return;
     }
     const std::int16_t version = mrv::brennix::CGlobal::version();
     const bool root = isRoot();
-    C_Rcd rcd;
+    // The entries are read whole before the list changes: a database that
+    // cannot be read leaves the list as it was (with "General"), not empty.
+    QList<QTreeWidgetItem*> rows;
+    QHash<QString, std::int32_t> vrPrivs, salvoPrivs;
     try {
+        C_Rcd rcd;
         const std::int32_t rights = root ? 0 : UserRights();
         Sql q = version > 69 && !root
                     ? (Sql("select vr.cod,vr.nm,rgnm.nm,objpriv.priv from (vr inner join rgnm on rgnm.cod=vr.rgn) "
@@ -380,74 +388,76 @@ void frmcammng::FillCamGroups(bool dontLoad)
                        << UserName())
                     : Sql("select vr.cod,vr.nm,rgnm.nm from vr,rgnm where rgnm.cod=vr.rgn order by vr.nm");
         open(rcd, q, *db_);
-        auto* general = new QTreeWidgetItem(lvwgrps, {QStringLiteral("General"), QString()});
-        general->setData(0, kTagRole, -1);
-        general->setData(0, kImageRole, kImageView);
-        general->setIcon(0, viewIcon());
-        if (rcd.RECEOF()) {
-            lvwgrps->setCurrentItem(general);
-            if (dontLoad)
-                m_CurGrp = -1;
-            else
-                FillCamList(general, false);
-            m_New = false;
-            return;
-        }
+        // Without any view there is no salvo to list either.
+        const bool anyView = !rcd.RECEOF();
         for (; !rcd.RECEOF(); rcd.MoveNext()) {
             const QString code = rcd.Values(0).toString();
-            if (!root && !listPrivAllows(m_VrPrivs, code, version > 69 ? rcd.Values(3) : QVariant(), rights))
+            if (!root && !listPrivAllows(vrPrivs, code, version > 69 ? rcd.Values(3) : QVariant(), rights))
                 continue;
-            auto* it = new QTreeWidgetItem(lvwgrps, {asText(rcd.Values(1)), asText(rcd.Values(2))});
+            auto* it = new QTreeWidgetItem(QStringList{asText(rcd.Values(1)), asText(rcd.Values(2))});
             it->setData(0, kTagRole, rcd.Values(0).toInt());
             it->setData(0, kImageRole, kImageView);
             it->setIcon(0, viewIcon());
+            rows << it;
         }
         rcd.CloseRcd();
-        FillSalvos(rights);
-
-        QTreeWidgetItem* found = nullptr;
-        if (remembered != QLatin1String("32767"))
-            for (int i = 0; i < lvwgrps->topLevelItemCount() && !found; ++i)
-                if (lvwgrps->topLevelItem(i)->data(0, kTagRole).toString() == remembered)
-                    found = lvwgrps->topLevelItem(i);
-        if (!found)
-            found = general;
-        lvwgrps->setCurrentItem(found);
-        if (dontLoad)
-            m_CurGrp = isNumericTag(found->data(0, kTagRole)) ? static_cast<std::int16_t>(found->data(0, kTagRole).toInt())
-                                                             : std::int16_t(-1);
-        else
-            FillCamList(found, false);
-    } catch (const std::exception& e) {
-        mrv::login::messageBoxes().show(this, QMessageBox::Critical, windowTitle(), QString::fromStdString(e.what()),
+        if (anyView)
+            rows << ReadSalvos(rights, salvoPrivs);
+    } catch (const std::exception&) {
+        qDeleteAll(rows);
+        mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), text(kGroupsUnreadText),
                                         QMessageBox::Ok);
+        m_New = false;
+        return;
     }
+    lvwgrps->clear();
+    m_ListKey.clear();
+    m_VrPrivs.insert(vrPrivs);
+    m_SalvoPrivs.insert(salvoPrivs);
+    auto* general = new QTreeWidgetItem(lvwgrps, {QStringLiteral("General"), QString()});
+    general->setData(0, kTagRole, -1);
+    general->setData(0, kImageRole, kImageView);
+    general->setIcon(0, viewIcon());
+    lvwgrps->addTopLevelItems(rows);
+
+    QTreeWidgetItem* found = nullptr;
+    if (remembered != QLatin1String("32767"))
+        for (int i = 0; i < lvwgrps->topLevelItemCount() && !found; ++i)
+            if (lvwgrps->topLevelItem(i)->data(0, kTagRole).toString() == remembered)
+                found = lvwgrps->topLevelItem(i);
+    if (!found)
+        found = general;
+    lvwgrps->setCurrentItem(found);
+    if (dontLoad)
+        m_CurGrp = isNumericTag(found->data(0, kTagRole)) ? static_cast<std::int16_t>(found->data(0, kTagRole).toInt())
+                                                         : std::int16_t(-1);
+    else
+        FillCamList(found, false);
     m_New = false;
 }
 
-void frmcammng::FillSalvos(std::int32_t rights)
+QList<QTreeWidgetItem*> frmcammng::ReadSalvos(std::int32_t rights, QHash<QString, std::int32_t>& privs)
 {
     const bool root = isRoot();
     const bool joined = mrv::brennix::CGlobal::version() > 69 && !root;
     C_Rcd rcd;
-    try {
-        Sql q = joined ? (Sql("select cod,nm,tm,rs,objpriv.priv from grpvr left join objpriv on "
-                              "(objpriv.idObj=grpvr.cod and objpriv.objType=4 and objpriv.usr=?)")
-                          << UserName())
-                       : Sql("select cod, nm, tm, rs from grpvr ");
-        open(rcd, q, *db_);
-        for (; !rcd.RECEOF(); rcd.MoveNext()) {
-            const QString code = rcd.Values(0).toString();
-            if (!root && !listPrivAllows(m_SalvoPrivs, code, joined ? rcd.Values(4) : QVariant(), rights))
-                continue;
-            auto* it = new QTreeWidgetItem(lvwgrps, {asText(rcd.Values(1)), QString()});
-            it->setData(0, kTagRole, QStringLiteral("GRP") + code);
-            it->setData(0, kImageRole, kImageSalvo);
-            it->setIcon(0, salvoIcon());
-        }
-    } catch (const std::exception&) {
-        // The salvos are left out; the views stay listed.
+    Sql q = joined ? (Sql("select cod,nm,tm,rs,objpriv.priv from grpvr left join objpriv on "
+                          "(objpriv.idObj=grpvr.cod and objpriv.objType=4 and objpriv.usr=?)")
+                      << UserName())
+                   : Sql("select cod, nm, tm, rs from grpvr ");
+    open(rcd, q, *db_);
+    QList<QTreeWidgetItem*> rows;
+    for (; !rcd.RECEOF(); rcd.MoveNext()) {
+        const QString code = rcd.Values(0).toString();
+        if (!root && !listPrivAllows(privs, code, joined ? rcd.Values(4) : QVariant(), rights))
+            continue;
+        auto* it = new QTreeWidgetItem(QStringList{asText(rcd.Values(1)), QString()});
+        it->setData(0, kTagRole, QStringLiteral("GRP") + code);
+        it->setData(0, kImageRole, kImageSalvo);
+        it->setIcon(0, salvoIcon());
+        rows << it;
     }
+    return rows;
 }
 
 void frmcammng::setColumns(const QStringList& headers)
@@ -694,9 +704,9 @@ std::int16_t frmcammng::FillCamList(QTreeWidgetItem* entry, bool checkOnly)
         }
         result = -1;
         ok = true;
-    } catch (const std::exception& e) {
-        mrv::login::messageBoxes().show(this, QMessageBox::Critical, windowTitle(), QString::fromStdString(e.what()),
-                                        QMessageBox::Ok);
+    } catch (const std::exception&) {
+        mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(),
+                                        text(kListUnreadText).arg(entry->text(0)), QMessageBox::Ok);
     }
     // A failed load keeps no key, so that selecting the entry again tries
     // the load again.
@@ -772,9 +782,9 @@ std::int16_t frmcammng::FillSalvoViews(QTreeWidgetItem* entry, bool checkOnly)
                 row << new QStandardItem;
             Lvw->appendRow(row);
         }
-    } catch (const std::exception& e) {
-        mrv::login::messageBoxes().show(this, QMessageBox::Critical, windowTitle(), QString::fromStdString(e.what()),
-                                        QMessageBox::Ok);
+    } catch (const std::exception&) {
+        mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(),
+                                        text(kListUnreadText).arg(entry->text(0)), QMessageBox::Ok);
     }
     m_ListKey = QStringLiteral("SALVO") + fmt5(codeText.toInt());
     buttons_[3]->setEnabled(m_CurSalvo >= 0);
@@ -793,7 +803,7 @@ bool frmcammng::CamAccessCheck(std::int32_t code, const QString& itemText, std::
 {
     if (isRoot() || !db_)
         return true;
-    const cammng::Access access = cammng::CheckAccess(*db_, cammng::User::Current(), QLatin1Char('C'),
+    const cammng::Access access = cammng::CheckAccess(*db_, cammng::User::Current(*db_), QLatin1Char('C'),
                                                       static_cast<std::int16_t>(code), Hooks().commands, popup);
     switch (access) {
     case cammng::Access::Open:
@@ -914,7 +924,7 @@ void frmcammng::Lvw_DblClick()
         }
         return;
     }
-    cammng::OpenItem(*db_, cammng::User::Current(), CommandHooks(), AsListItem(item), m_OpenPwdFails);
+    cammng::OpenItem(*db_, cammng::User::Current(*db_), CommandHooks(), AsListItem(item), m_OpenPwdFails);
 }
 
 cammng::ListItem frmcammng::AsListItem(const QStandardItem* item)
@@ -1282,7 +1292,7 @@ void frmcammng::RunCommandKey(const QString& key, const QString& caption)
 void frmcammng::runBuiltIn(const QString& word, const QString& key, const QString& caption)
 {
     using namespace cammng;
-    const User user = User::Current();
+    const User user = User::Current(*db_);
     const cammng::Hooks hooks = CommandHooks();
     const QList<ListItem> selected = SelectedListItems();
     const ListItem current = AsListItem(LvwSelectedItem());

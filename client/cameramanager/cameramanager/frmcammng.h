@@ -216,7 +216,9 @@ private:
     void BuildMenus();
     void ShowGroups();
     void RenameDefaultProfiles();
-    void FillSalvos(std::int32_t rights);
+    // The salvos' entries the user may see, not yet in the list; throws
+    // when the database cannot be read.
+    QList<QTreeWidgetItem*> ReadSalvos(std::int32_t rights, QHash<QString, std::int32_t>& privs);
     void applyViewMode(int mode);
     void Lvw_ItemClick();
     void setColumns(const QStringList& headers);

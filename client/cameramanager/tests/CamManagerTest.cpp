@@ -20,6 +20,8 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -223,6 +225,47 @@ TEST(CameraManager, GeneralViewsAndSalvosAsTheDatabaseHoldsThem)
     w.Tlb_ButtonClick(4);
     EXPECT_EQ(m.opened, (QStringList{"view 2", "view 2"}));
     EXPECT_EQ(m.log.filter(QRegularExpression("^5062 .*\tLobby$")).size(), 2);
+}
+
+// A database another program holds locked: the delete of a view is said to
+// have failed, and the groups list keeps its entries ("General" too) when
+// it cannot be read again; the boxes speak the catalogue's words.
+TEST(CameraManager, ALockedDatabaseKeepsTheListsAndSaysWhatFailed)
+{
+    Manager m;
+    m.view(1, "Yard");
+    m.exec("insert into grpvr (cod,nm) values (4,'Tour')");
+    m.exec("insert into objgrpvr (codgrp,codvr) values (4,1)");
+    frmcammng& w = m.load();
+    auto groups = [&] {
+        QStringList out;
+        for (int i = 0; i < w.lvwgrps->topLevelItemCount(); ++i)
+            out << w.lvwgrps->topLevelItem(i)->text(0);
+        return out;
+    };
+    const QStringList before{"General", "Yard", "Tour"};
+    ASSERT_EQ(groups(), before);
+    QStringList warnings;
+    frmcammng::Hooks().commands.warn = [&](const QString&, const QString& text) { warnings << text; };
+    frmcammng::Hooks().commands.ask = [](const QString&, const QString&) { return true; };
+    {
+        QSqlDatabase locker = QSqlDatabase::addDatabase("QSQLITE", "locker");
+        locker.setDatabaseName(m.dbPath());
+        ASSERT_TRUE(locker.open());
+        ASSERT_TRUE(QSqlQuery(locker).exec("BEGIN EXCLUSIVE"));
+        EXPECT_FALSE(cammng::DeleteViewItem(m.db, cammng::User::Current(), w.CommandHooks(), "Views", {1, "Yard", 1}));
+        EXPECT_EQ(warnings, QStringList{mrv::lang::mdl_ml::GetTextOrEnglish(6443).arg("Yard")});
+        EXPECT_EQ(groups(), before);
+        w.FillCamGroups(false);
+        EXPECT_EQ(groups(), before);
+        EXPECT_EQ(m.boxes.messages, QStringList{mrv::lang::mdl_ml::GetTextOrEnglish(6441)});
+        QSqlQuery(locker).exec("ROLLBACK");
+        locker.close();
+    }
+    QSqlDatabase::removeDatabase("locker");
+    // Free again: the delete goes through and the list follows.
+    ASSERT_TRUE(cammng::DeleteViewItem(m.db, cammng::User::Current(), w.CommandHooks(), "Views", {1, "Yard", 1}));
+    EXPECT_EQ(groups(), (QStringList{"General"}));
 }
 
 TEST(CameraManager, DevicesCarryTheListsDeviceNumbers)

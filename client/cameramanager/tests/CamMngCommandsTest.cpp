@@ -728,6 +728,64 @@ TEST_F(CamMngCommands, TheWindowsKeysCopyPasteDeleteAndOpenThroughTheCommands)
     mrv::login::g_UsersOn = savedUsersOn;
 }
 
+// A command goes by the rights the database holds when it runs: the user's
+// rights word (a right taken away while the program runs counts from the
+// next command), and for a paste the right on the view or salvo it changes.
+TEST_F(CamMngCommands, CommandsGoByTheRightsHeldNowAndAPasteByItsTargetsRight)
+{
+    exec("insert into ref (cod,nm,ip,port,imageproc,flags) values (1,'Cam 1','10.0.0.1',80,'',0)");
+    exec("insert into cxprofiles (camid,id,nm) values (1,0,'##DEFAULT##')");
+    exec("insert into vr (cod,nm,rgn,tm) values (20,'Yard',1,0),(21,'Gate',1,0)");
+    exec("insert into grpvr (cod,nm) values (5,'Tour'),(6,'Round')");
+    exec("insert into sc (cod,sc,rtm) values ('anna','',1)");
+    exec("insert into objpriv (idObj,ObjType,priv,usr) values (20,3,4194306,'anna'),(21,3,4194304,'anna'),"
+         "(5,4,4194304,'anna'),(6,4,4194306,'anna'),(1,1,4194304,'anna')");
+    const QString savedUser = mrv::login::g_UserName;
+    const std::int32_t savedPrivs = mrv::login::g_UserPrivs;
+    const bool savedUsersOn = mrv::login::g_UsersOn;
+    mrv::login::g_UserName = QStringLiteral("anna");
+    mrv::login::g_UserPrivs = 1;
+    mrv::login::g_UsersOn = true;
+
+    User anna = User::Current(db);
+    EXPECT_EQ(anna.rights, 1);
+    Clipboard clip;
+    ASSERT_TRUE(CopyItems(clip, anna, hooks, {{1, "Cam 1", 9}}, -1, "General", false));
+    EXPECT_EQ(PasteItems(db, clip, anna, hooks, 21, "Gate"), -1);
+    EXPECT_EQ(rows("select count(*) from vrcam where cvr=21"), QStringList{"0"});
+    EXPECT_EQ(warnings.size(), 1);
+    ASSERT_EQ(PasteItems(db, clip, anna, hooks, 20, "Yard"), 0);
+    EXPECT_EQ(rows("select ccam from vrcam where cvr=20"), QStringList{"1"});
+    ASSERT_TRUE(CopyViews(clip, anna, hooks, {{20, "Yard", 1}}, -1));
+    EXPECT_EQ(PasteViews(db, clip, anna, hooks, 5, "Tour"), -1);
+    EXPECT_EQ(rows("select count(*) from objgrpvr where codgrp=5"), QStringList{"0"});
+    ASSERT_EQ(PasteViews(db, clip, anna, hooks, 6, "Round"), 0);
+    EXPECT_EQ(rows("select codvr from objgrpvr where codgrp=6"), QStringList{"20"});
+
+    // Taken away while the manager is open: its next copy is refused,
+    // whatever the login found.
+    exec("update sc set rtm=0 where cod='anna'");
+    EXPECT_EQ(User::Current(db).rights, 0);
+    auto& windowHooks = mrv::client::frmcammng::Hooks();
+    const mrv::client::CamManagerHooks saved = windowHooks;
+    windowHooks.commands = hooks;
+    {
+        mrv::client::frmcammng window;
+        window.Refresh(db);
+        warnings.clear();
+        log.clear();
+        for (int r = 0; r < window.LvwCount(); ++r)
+            if (window.LvwItem(r)->text() == "Cam 1")
+                window.LvwSelect(r);
+        window.RunCommandKey("CamCopy");
+        EXPECT_EQ(events(), QList<int>{5067});
+    }
+    windowHooks = saved;
+    mrv::login::g_UserName = savedUser;
+    mrv::login::g_UserPrivs = savedPrivs;
+    mrv::login::g_UsersOn = savedUsersOn;
+}
+
 // ---------------------------------------------------------------------------
 // New items
 
