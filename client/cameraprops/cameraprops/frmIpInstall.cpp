@@ -55,15 +55,18 @@ QList<AdapterEntry> SystemAdapters()
         AdapterEntry a;
         a.name = i.name();
         a.index = static_cast<std::uint32_t>(i.index());
-        a.address = QHostAddress(QHostAddress::AnyIPv4);
-        a.mask = QHostAddress(QHostAddress::AnyIPv4);
+        bool v4 = false;
         for (const QNetworkAddressEntry& e : i.addressEntries())
             if (e.ip().protocol() == QAbstractSocket::IPv4Protocol) {
                 a.address = e.ip();
                 a.mask = e.netmask();
+                v4 = true;
                 break;
             }
-        adapters << a;
+        // The devices ask for an address over IPv4: an adapter without an
+        // IPv4 address hears none of them.
+        if (v4)
+            adapters << a;
     }
     return adapters;
 }
@@ -96,6 +99,14 @@ frmIpInstall::frmIpInstall(QWidget* owner, Options options)
     LvwCams->setRootIsDecorated(false);
     LvwCams->setSelectionBehavior(QAbstractItemView::SelectRows);
     LvwCams->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The two shown columns share the list's width whenever it is laid out
+    // (the first one, the row's own text, stays empty and takes nothing).
+    LvwCams->header()->setMinimumSectionSize(0);
+    LvwCams->header()->setStretchLastSection(false);
+    LvwCams->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    LvwCams->setColumnWidth(0, 0);
+    LvwCams->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    LvwCams->header()->setSectionResizeMode(2, QHeaderView::Stretch);
     Label2 = new QLabel(QStringLiteral("2003:"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     TxtIp = new QLineEdit(this);
@@ -190,7 +201,7 @@ bool frmIpInstall::LoadAdapters()
     if (adapters_.size() > 1) {
         frmIPSelect select(this);
         for (int i = 0; i < adapters_.size(); ++i)
-            select.AddAddress(adapters_[i].address.toString(), i);
+            select.AddAddress(QStringLiteral("%1 (%2)").arg(adapters_[i].address.toString(), adapters_[i].name), i);
         if (options_.chooseAdapter)
             options_.chooseAdapter(select);
         else
@@ -396,10 +407,6 @@ void frmIpInstall::reject()
 void frmIpInstall::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    const int half = std::max(0, (LvwCams->viewport()->width() - 40) / 2);
-    LvwCams->setColumnWidth(0, 0);
-    LvwCams->setColumnWidth(1, half);
-    LvwCams->setColumnWidth(2, half);
     placePanel();
 }
 

@@ -87,6 +87,15 @@ TEST(IpInstall, OneAdapterListsEachDeviceOnceAndStopsTheListenerOnClose)
     EXPECT_EQ(d.LvwCams->topLevelItem(0)->text(1), "00-40-8C-12-34-56");
     EXPECT_EQ(d.LvwCams->topLevelItem(1)->text(1), "00-40-8C-AB-CD-EF");
     EXPECT_EQ(d.LvwCams->topLevelItem(1)->text(2), "192.168.1.77");
+    // Both columns are wide enough for what they hold, from the first
+    // layout on.
+    d.show();
+    QCoreApplication::processEvents();
+    const QFontMetrics metrics(d.LvwCams->font());
+    EXPECT_GE(d.LvwCams->columnWidth(1), metrics.horizontalAdvance("00-40-8C-AB-CD-EF"));
+    EXPECT_GE(d.LvwCams->columnWidth(2), metrics.horizontalAdvance("192.168.1.77"));
+    for (const AdapterEntry& a : mrv::client::SystemAdapters())
+        EXPECT_EQ(a.address.protocol(), QAbstractSocket::IPv4Protocol) << a.name.toStdString();
     EXPECT_TRUE(d.TxtIp->isEnabled());
     EXPECT_TRUE(d.CmdInstall->isEnabled());
     EXPECT_EQ(run.logLines().value(0), "listen --iface eth-test");
@@ -109,7 +118,7 @@ TEST(IpInstall, SeveralAdaptersAreOfferedAndNoChoiceKeepsTheLast)
             if (pick >= 0)
                 select.lvwAddresses->topLevelItem(pick)->setSelected(true);
         });
-        EXPECT_EQ(offered, QStringList({"192.168.1.10", "172.16.5.4"}));
+        EXPECT_EQ(offered, QStringList({"192.168.1.10 (eth0)", "172.16.5.4 (eth1)"}));
         const QString chosen = pick == 0 ? "eth0" : "eth1";
         ASSERT_TRUE(run.dialog->ChosenAdapter());
         EXPECT_EQ(run.dialog->ChosenAdapter()->name, chosen);

@@ -2,6 +2,8 @@
 // "control", "resolution" and "prepos" keys open the pads and pick lists.
 #include "liveviewer/frmCamViewerb.h"
 
+#include "mrvwindows/WorkArea.h"
+
 #include "liveviewer/PtzCommands.h"
 #include "liveviewer/ViewerStream.h"
 #include "liveviewer/frmCxProfiles.h"
@@ -126,6 +128,9 @@ QWidget* frmCamViewerb::TogglePtzPad()
     // Beside the viewer, at its top-right corner, above the other windows.
     pad->setWindowFlag(Qt::WindowStaysOnTopHint);
     pad->move(frameWindow()->frameGeometry().topRight());
+    // A viewer at the screen's right edge has its pad beside it inside the
+    // screen.
+    mrv::windows::FitIntoWorkArea(pad);
     pad->show();
     if (writeUserLog)
         writeUserLog(kUlPadOpened, text(5080) + QLatin1Char('\t') + text(texts_.camera) + QLatin1Char('\t') + m_DBCam.Nm);

@@ -6,6 +6,8 @@
 #include "views/frmGrpMain.h"
 #include "views/frmVr.h"
 
+#include "mrvwindows/ShellWindow.h"
+
 #include "desktoptest/DesktopTest.h"
 #include "TestPeer.h"
 #include "TestPeers.h"
@@ -20,8 +22,13 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -484,6 +491,22 @@ TEST(ViewWindow, AccessPasswordIsAskedOutsideTheCameraManager)
         else
             v->close();
     }
+    // The view's row cannot be read (another program holds the database):
+    // its password cannot be checked, and nothing is opened.
+    {
+        QSqlDatabase locker = QSqlDatabase::addDatabase("QSQLITE", "vr-locker");
+        locker.setDatabaseName(home.dbPath());
+        ASSERT_TRUE(locker.open());
+        ASSERT_TRUE(QSqlQuery(locker).exec("BEGIN EXCLUSIVE"));
+        mrv::login::g_UserName = QStringLiteral("op");
+        asked.clear();
+        QPointer<frmVr> v = home.view(1);
+        EXPECT_TRUE(v && v->refused());
+        EXPECT_TRUE(asked.isEmpty());
+        QSqlQuery(locker).exec("ROLLBACK");
+        locker.close();
+    }
+    QSqlDatabase::removeDatabase("vr-locker");
 }
 
 // A double click on a cell: the pop-up viewer when the program routes it
@@ -580,6 +603,53 @@ TEST(SalvoWindow, ViewsTakeTurnsInARing)
     frmGrpMain* empty = home.salvo(3);
     EXPECT_FALSE(empty->shownView());
     EXPECT_FALSE(empty->tmGrp->isRunning());
+}
+
+// A salvo in the main window's area: each step makes its view inside the
+// salvo; none is first docked in the area (which brought the area's other
+// windows, the camera manager among them, over the salvo).
+TEST(SalvoWindow, StepsNeverDockTheirViewsInTheMainArea)
+{
+    ViewHome home;
+    home.addCameras(2);
+    home.addLayout(106, {{0, 0, 1, 1}});
+    for (int view = 10; view <= 11; ++view)
+        home.addView(view, 106, "5S", {view - 9});
+    home.exec("insert into grpvr (cod,nm,rs,tm) values (1,'Lobby','','7s')");
+    for (int view : {10, 11})
+        home.exec(mrv::brennix::Sql("insert into objgrpvr (codgrp,codvr) values (1,?)") << view);
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.resize(1024, 768);
+    main.show();
+    mrv::windows::ShellWindow::setDockArea(area);
+    struct Undock {
+        ~Undock() { mrv::windows::ShellWindow::setDockArea(nullptr); }
+    } undock;
+    frmGrpMain* s = home.salvo(1);
+    ASSERT_TRUE(s->shownView());
+    struct Docking : QObject {
+        int added = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::ChildAdded &&
+                qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(e)->child()))
+                ++added;
+            return false;
+        }
+    } docking;
+    area->viewport()->installEventFilter(&docking);
+    for (int step = 0; step < 3; ++step) {
+        QPointer<frmVr> v = s->shownView();
+        ASSERT_TRUE(s->tmGrp->fire());
+        EXPECT_TRUE(spinUntil([&] { return v.isNull(); }, 30000));
+        ASSERT_TRUE(s->shownView());
+        EXPECT_EQ(s->shownView()->parentWidget(), s->container());
+    }
+    EXPECT_EQ(docking.added, 0);
+    area->viewport()->removeEventFilter(&docking);
+    s->close();
 }
 
 // Against the RTSP peer: a 2 x 2 view of four cameras shows four live

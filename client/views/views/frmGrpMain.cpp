@@ -138,10 +138,9 @@ void frmGrpMain::ShowNextView()
         stopTurn();
         return;
     }
-    auto* v = new frmVr;
-    // Embedded: no frame of its own, not docked in the main window's area.
-    v->setChkTopSt(false);
-    v->setParent(picContainer, Qt::Widget);
+    // Embedded: no frame of its own, never docked in the main window's area
+    // (docking it first would lift the area's other windows over the salvo).
+    auto* v = new frmVr(picContainer, frmVr::Embedded::Yes);
     v->button(QStringLiteral("fix"))->setChecked(ChkTopSt());
     v->setIsSalvo(true);
     if (db_)

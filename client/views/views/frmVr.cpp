@@ -59,6 +59,25 @@ frmVr::frmVr(QWidget* parent)
       strip_(this, [this](const QString& key, bool down) { keyClicked(key, down); },
              [this] { imgCloseFS_Click(); })
 {
+    build();
+    // Half the main window's area wide, at 4:3.
+    if (QMdiArea* area = dockArea()) {
+        const int w = area->viewport()->width() / 2;
+        if (w > 0)
+            SetWindowPos(outerRect().left(), outerRect().top(), w, toPixels(w * 0.75));
+    }
+}
+
+frmVr::frmVr(QWidget* parent, Embedded)
+    : ShellWindow(GetTextOrEnglish(20003), parent, Embedded::Yes),
+      strip_(this, [this](const QString& key, bool down) { keyClicked(key, down); },
+             [this] { imgCloseFS_Click(); })
+{
+    build();
+}
+
+void frmVr::build()
+{
     writeUserLog = [](std::int32_t id, const QString& text) { mrv::userlog::gbl_funcs::WriteUserLog(id, text); };
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -79,13 +98,6 @@ frmVr::frmVr(QWidget* parent)
     newControl()->hide();
     newLabel()->hide();
     strip_.Cmd->hide();
-
-    // Half the main window's area wide, at 4:3.
-    if (QMdiArea* area = dockArea()) {
-        const int w = area->viewport()->width() / 2;
-        if (w > 0)
-            SetWindowPos(outerRect().left(), outerRect().top(), w, toPixels(w * 0.75));
-    }
 }
 
 frmVr::~frmVr() { Unloaded(); }
@@ -201,8 +213,7 @@ QString frmVr::userName() const
 {
     if (!userName_.isEmpty())
         return userName_;
-    return mrv::login::g_UserName.isEmpty() ? QString::fromLatin1(mrv::brennix::modPrivileges::kRootUser)
-                                            : mrv::login::g_UserName;
+    return mrv::login::g_UserName;
 }
 
 void frmVr::logView(std::int32_t id, const QString& text)
@@ -219,14 +230,18 @@ void frmVr::logView(std::int32_t id, const QString& text)
 // view opened from there is not asked twice).
 bool frmVr::checkAccessPassword()
 {
-    if (!mrv::login::g_UsersOn || userName() == QLatin1String(mrv::brennix::modPrivileges::kRootUser))
+    if (!mrv::login::g_UsersOn || mrv::login::IsRootUser(userName()))
         return true;
+    // A view whose row cannot be read (the database busy, the view deleted
+    // meanwhile) is not opened: its password cannot be checked.
+    mrv::brennix::C_DBConnection* db = connection();
+    if (!db)
+        return false;
     mrv::brennix::C_Rcd rcd;
-    if (rcd.OpenRcd(mrv::brennix::Sql("select rs,nm from vr where cod=?") << static_cast<int>(Cod), *connection(),
-                    3) != 0 ||
+    if (rcd.OpenRcd(mrv::brennix::Sql("select rs,nm from vr where cod=?") << static_cast<int>(Cod), *db, 3) != 0 ||
         rcd.RECEOF()) {
         rcd.CloseRcd();
-        return true;
+        return false;
     }
     const QString rs = rcd.Values(0).toString();
     const QString nm = rcd.Values(1).toString();

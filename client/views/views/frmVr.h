@@ -62,6 +62,8 @@ class frmVr : public mrv::windows::ShellWindow {
     Q_OBJECT
 public:
     explicit frmVr(QWidget* parent = nullptr);
+    // A view a salvo shows inside its own window (never docked on its own).
+    frmVr(QWidget* parent, Embedded);
     ~frmVr() override;
 
     static ViewWindowHooks& Hooks();
@@ -138,6 +140,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void build();
     void keyClicked(const QString& key, bool down);
     mrv::brennix::C_DBConnection* connection() const;
     bool checkAccessPassword();

@@ -1,4 +1,5 @@
 #include "mrvwindows/ShellWindow.h"
+#include "mrvwindows/WorkArea.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -26,6 +27,14 @@ ShellWindow::ShellWindow(const QString& title, QWidget* parent)
         setParent(gDockArea->window(), floatingFlags());
         setChkTopSt(true);
     }
+}
+
+ShellWindow::ShellWindow(const QString& title, QWidget* parent, Embedded)
+    : QWidget(parent, Qt::Widget), hwnd_(gNextHandle += 4)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(title);
+    resize(320, 240);
 }
 
 ShellWindow::~ShellWindow() { reportClosed(); }
@@ -81,19 +90,35 @@ QWidget* ShellWindow::frameWindow() const
     return const_cast<ShellWindow*>(this);
 }
 
-void ShellWindow::resizeClient(const QSize& client)
+void ShellWindow::resizeClient(const QSize& asked)
 {
+    // Until the sub-window is shown its layout has not placed the window:
+    // the two sizes then differ by anything, while the margins that the
+    // sub-window keeps for its title bar and borders (and its layout's) are
+    // what it will put around the window. A floating window's frame is the
+    // window system's.
+    QMargins around;
     if (sub_) {
-        // Until the sub-window is shown its layout has not placed the window:
-        // the two sizes then differ by anything, while the margins that the
-        // sub-window keeps for its title bar and borders (and its layout's)
-        // are what it will put around the window.
-        QMargins around = sub_->contentsMargins();
+        around = sub_->contentsMargins();
         if (const QLayout* layout = sub_->layout())
             around += layout->contentsMargins();
-        sub_->resize(client.grownBy(around));
+    } else {
+        const QRect outer = frameGeometry();
+        const QRect inner = geometry();
+        around = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                          outer.bottom() - inner.bottom());
     }
+    // A size beyond the work area (a picture larger than the screen) would
+    // put the caption or the close box out of reach: the window gets what
+    // the area holds, then is moved inside it.
+    QSize client = asked;
+    const QRect area = WorkAreaOf(frameWindow());
+    if (area.isValid())
+        client = client.boundedTo(area.size().shrunkBy(around)).expandedTo(QSize(1, 1));
+    if (sub_)
+        sub_->resize(client.grownBy(around));
     resize(client);
+    FitIntoWorkArea(frameWindow());
 }
 
 void ShellWindow::setChkTopSt(bool docked)

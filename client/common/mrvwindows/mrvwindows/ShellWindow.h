@@ -21,6 +21,10 @@ class ShellWindow : public QWidget {
     Q_OBJECT
 public:
     explicit ShellWindow(const QString& title, QWidget* parent = nullptr);
+    // A window made to live inside another (a view shown by a salvo) is not
+    // docked in the main window's area first.
+    enum class Embedded { Yes };
+    ShellWindow(const QString& title, QWidget* parent, Embedded);
     ~ShellWindow() override;
 
     // The window's handle: unique in the process, never 0.
@@ -53,7 +57,8 @@ public:
     // Gives the window's client area (the window itself) `client`'s size and
     // its frame the size that holds it: a docked window's sub-window gets its
     // title bar and borders around it even before it was first laid out; a
-    // floating window's frame is the window system's.
+    // floating window's frame is the window system's. The frame stays
+    // inside its work area (WorkArea.h): the client gets what fits.
     void resizeClient(const QSize& client);
     void BringToTop();
     void Show();

@@ -3,10 +3,12 @@
 #include "desktoptest/DesktopTest.h"
 
 #include "mrvwindows/ShellWindow.h"
+#include "mrvwindows/WorkArea.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPointer>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,52 @@ TEST(ShellWindow, DockingKeepsThePlaceInsideTheAreaAndCentresOtherwise)
         EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
         w->Unload();
     }
+}
+
+TEST(WorkArea, ARectangleIsMovedAndShrunkIntoTheArea)
+{
+    const QRect area(0, 0, 1280, 800);
+    const struct {
+        QRect outer;
+        QRect fitted;
+    } cases[] = {
+        {QRect(10, 20, 640, 480), QRect(10, 20, 640, 480)},          // inside: stays
+        {QRect(900, 500, 640, 480), QRect(640, 320, 640, 480)},      // past the right and bottom edges
+        {QRect(-50, -30, 640, 480), QRect(0, 0, 640, 480)},          // past the left and top edges
+        {QRect(100, 100, 1920, 1080), QRect(0, 0, 1280, 800)},       // larger than the area
+        {QRect(1200, 10, 300, 1000), QRect(980, 0, 300, 800)},       // taller only
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mrv::windows::FitRect(c.outer, area), c.fitted) << c.outer.x() << "," << c.outer.y();
+    EXPECT_EQ(mrv::windows::FitRect(QRect(5, 5, 10, 10), QRect()), QRect(5, 5, 10, 10));
+}
+
+// A window asked for a size beyond its work area (a viewer of a 1920 x
+// 1080 camera without a picture yet) keeps its caption and close box in
+// reach: floating inside the screen's available geometry, docked inside
+// the main window's area.
+TEST(WorkArea, AWindowSizedBeyondItsWorkAreaStaysInside)
+{
+    MainWithArea m;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ShellWindow* floating = m.floating(QRect(screen.topLeft() + QPoint(200, 100), QSize(320, 240)));
+    floating->resizeClient(QSize(1920, 1080));
+    EXPECT_TRUE(screen.contains(floating->frameWindow()->frameGeometry()))
+        << floating->frameWindow()->frameGeometry().width() << "x" << floating->frameWindow()->frameGeometry().height();
+
+    auto* docked = new ShellWindow(QStringLiteral("map"));
+    m.windows.push_back(docked);
+    ASSERT_TRUE(docked->ChkTopSt());
+    docked->SetWindowPos(300, 400, 320, 240, true);
+    docked->resizeClient(QSize(640, 480));
+    EXPECT_TRUE(m.area->viewport()->rect().contains(docked->frameWindow()->geometry()))
+        << docked->frameWindow()->geometry().y() << "+" << docked->frameWindow()->geometry().height();
+    // One that fits stays where it is.
+    docked->SetWindowPos(10, 20, 320, 240);
+    docked->resizeClient(QSize(300, 200));
+    EXPECT_EQ(docked->frameWindow()->geometry().topLeft(), QPoint(10, 20));
+    floating->Unload();
+    docked->Unload();
 }
 
 TEST(ShellWindow, DockingRestoresAMinimisedMainWindowAndAMaximisedWindow)

@@ -1,0 +1,64 @@
+#include "mrvwindows/WorkArea.h"
+
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace mrv::windows {
+
+QRect FitRect(const QRect& outer, const QRect& available)
+{
+    if (!available.isValid())
+        return outer;
+    QRect r(outer.topLeft(), QSize(std::min(outer.width(), available.width()),
+                                   std::min(outer.height(), available.height())));
+    if (r.right() > available.right())
+        r.moveRight(available.right());
+    if (r.bottom() > available.bottom())
+        r.moveBottom(available.bottom());
+    if (r.left() < available.left())
+        r.moveLeft(available.left());
+    if (r.top() < available.top())
+        r.moveTop(available.top());
+    return r;
+}
+
+QRect WorkAreaOf(const QWidget* frame)
+{
+    if (!frame)
+        return {};
+    if (const auto* sub = qobject_cast<const QMdiSubWindow*>(frame)) {
+        // An area not laid out yet has no size to go by.
+        const QMdiArea* area = sub->mdiArea();
+        return area && area->isVisible() ? area->viewport()->rect() : QRect();
+    }
+    const QRect outer = frame->frameGeometry();
+    QScreen* screen = QGuiApplication::screenAt(outer.center());
+    if (!screen)
+        screen = frame->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void FitIntoWorkArea(QWidget* frame)
+{
+    if (!frame || frame->isFullScreen() || frame->isMaximized() || frame->isMinimized())
+        return;
+    const QRect outer = frame->frameGeometry();
+    const QRect fitted = FitRect(outer, WorkAreaOf(frame));
+    if (fitted == outer)
+        return;
+    // The frame's decorations stay what they are: the inside gives up what
+    // the frame must.
+    if (fitted.size() != outer.size())
+        frame->resize(std::max(1, frame->width() - (outer.width() - fitted.width())),
+                      std::max(1, frame->height() - (outer.height() - fitted.height())));
+    frame->move(fitted.topLeft());
+}
+
+} // namespace mrv::windows

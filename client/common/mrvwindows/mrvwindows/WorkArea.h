@@ -1,0 +1,26 @@
+#pragma once
+// Where a window of the client may open: inside the work area, so that its
+// caption, its close box and what it shows stay where the operator can
+// reach them. A docked window's work area is the main window's area (its
+// viewport, in area coordinates); a floating window's is the available
+// geometry (without panels and docks) of the screen it is on.
+#include <QRect>
+
+class QWidget;
+
+namespace mrv::windows {
+
+// `outer` moved into `available`, and first shrunk to it where it is wider
+// or taller.
+QRect FitRect(const QRect& outer, const QRect& available);
+
+// The work area of `frame` (a top-level window or a docked sub-window): the
+// sub-window's area, else the screen under the frame's middle (the
+// primary screen when it is on none).
+QRect WorkAreaOf(const QWidget* frame);
+
+// Moves `frame` (shrinking it where it must) so that its outer rectangle
+// lies inside its work area; a frame already inside stays as it is.
+void FitIntoWorkArea(QWidget* frame);
+
+} // namespace mrv::windows
