@@ -103,7 +103,7 @@ TEST(AappTool, UploadAndFetchAStoredDevice)
     const std::string db = (dir / "vureda.ddd").string(), pma = (dir / "door.pma").string();
     ASSERT_EQ(run("db init " + db).rc, 0);
     ToolRun r = run("cam dev-add --db " + db + " --name Door --ip 127.0.0.1 --port " + std::to_string(port)
-                    + " --user admin --password 'p:@/w' --model 'Morvane Net-ZEMB 4730K'");
+                    + " --user admin --password - --model 'Morvane Net-ZEMB 4730K'", "p:@/w\n");
     ASSERT_EQ(r.rc, 0) << r.out;
     const std::string code = std::to_string(std::stoi(r.out.substr(r.out.find("code=") + 5)));
     {

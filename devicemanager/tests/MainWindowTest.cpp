@@ -48,8 +48,9 @@ struct Device {
                            "--state", state.toStdString(), "--user", "admin", "--password-file",
                            home.path("zemb.pw").toStdString()});
         const auto r = home.tool({"cam", "dev-add", "--db", home.dbPath(), "--name", "Door", "--ip", "127.0.0.1",
-                                  "--port", QString::number(port), "--user", "admin", "--password", "s:e@c/r",
-                                  "--model", "Morvane Net-ZEMB 4730K"});
+                                  "--port", QString::number(port), "--user", "admin", "--password", "-",
+                                  "--model", "Morvane Net-ZEMB 4730K"},
+                                 "s:e@c/r\n");
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         code = r.out.section("code=", 1).trimmed().toInt();
         log = state + "/requests.log";

@@ -2,6 +2,8 @@
 // definition files and MAC address lookup.
 #include "Command.h"
 
+#include "cameraprops/FrmNewCam.h"
+
 #include "camera/C_DBCam.h"
 #include "camera/C_DBIODevice.h"
 #include "database/C_DBConnection.h"
@@ -22,14 +24,18 @@ using namespace mrv::brennix;
 namespace mrv::tool {
 namespace {
 
-constexpr std::string_view kUsage =
-    "cam show (--db PATH | --remote HOST:PORT --password P) CODE | "
-    "cam add (--db PATH | --remote HOST:PORT --channel-password P) --brand B --model M --ip IP [--port P] "
-    "[--user U --password W] [--name N] [--dummy] | "
-    "cam rcm CODE OUTFILE (--db PATH | --remote ...) | cam rcm-load FILE | cam dev-show (--db ...) CODE | "
-    "cam dev-add (--db ... | --remote ... --channel-password P) --name N --ip IP "
-    "[--port P] [--user U --password W] [--model M] [--output NAME=VALUE]... [--input NAME=NUMBER]... | "
-    "cam mac IP [--remote HOST:PORT --password P]";
+// The verbs that store a camera's or a device's password take it (and the
+// channel's) only as "-", a line of standard input.
+constexpr std::string_view kAddUsage =
+    "cam add (--db PATH | --remote HOST:PORT --channel-password -) --brand B --model M --ip IP [--port P] "
+    "[--user U --password -] [--name N] [--dummy]";
+constexpr std::string_view kDevAddUsage =
+    "cam dev-add (--db ... | --remote ... --channel-password -) --name N --ip IP "
+    "[--port P] [--user U --password -] [--model M] [--output NAME=VALUE]... [--input NAME=NUMBER]...";
+const std::string kUsage = "cam show (--db PATH | --remote HOST:PORT --password P) CODE | " + std::string(kAddUsage) +
+                           " | cam rcm CODE OUTFILE (--db PATH | --remote ...) | cam rcm-load FILE | "
+                           "cam dev-show (--db ...) CODE | " +
+                           std::string(kDevAddUsage) + " | cam mac IP [--remote HOST:PORT --password P]";
 
 std::string text(const QString& s) { return s.toStdString(); }
 
@@ -288,6 +294,8 @@ int runAdd(Args& args)
     const bool dummy = takeFlag(args, "dummy");
     if (!brand || !model || !ip || !args.empty())
         return usage("cam");
+    if (!mrv::client::newcam::IsCameraHost(QString::fromStdString(*ip)))
+        return fail("--ip wants an IP address or a host name, not " + *ip);
     C_DBCam cam;
     cam.setDBConn(&conn);
     cam.Brand = QString::fromStdString(*brand);
@@ -396,6 +404,8 @@ int runDevAdd(Args& args)
     dev.Model = QString::fromStdString(takeOption(args, "model").value_or("E2210"));
     dev.Nm = QString::fromStdString(takeOption(args, "name").value_or(""));
     const auto ip = takeOption(args, "ip");
+    if (ip && !mrv::client::newcam::IsCameraHost(QString::fromStdString(*ip)))
+        return fail("--ip wants an IP address or a host name, not " + *ip);
     const auto port = takeOption(args, "port");
     if (!parsePort(port, 80, dev.Port))
         return fail("--port wants a port from 0 to 65535, not " + *port);
@@ -474,8 +484,11 @@ int runCam(Args& args)
     return usage("cam");
 }
 
-Registrar camCmd({"cam", std::string(kUsage),
+Registrar camCmd({"cam", kUsage,
                   "camera and I/O device records, camera definition files, MAC lookup", runCam});
+// The verbs that store a password take it only from standard input.
+Registrar camAddCmd({"cam add", std::string(kAddUsage), "adds a camera record", runAdd, {}, true});
+Registrar camDevAddCmd({"cam dev-add", std::string(kDevAddUsage), "adds an I/O device record", runDevAdd, {}, true});
 
 } // namespace
 } // namespace mrv::tool

@@ -311,7 +311,7 @@ void FrmNewVirtualCam::fillSources(QComboBox* list, bool views)
 {
     list->clear();
     const QString user = mrv::login::g_UserName;
-    const bool root = user.compare(QLatin1String("root"), Qt::CaseInsensitive) == 0;
+    const bool root = mrv::login::IsRootUser(user);
     const bool perObject = mrv::brennix::CGlobal().Version() >= 70;
     Sql query(views ? "select cod, nm from vr order by nm asc" : "select cod,nm from ref where cod>=0 order by nm asc");
     if (!root && perObject) {

@@ -278,7 +278,7 @@ void frmred::streamSelected(int index)
 void frmred::updateTestKey()
 {
     userOk_ = false;
-    if (mrv::login::g_UserName.compare(QLatin1String("root"), Qt::CaseInsensitive) == 0) {
+    if (mrv::login::CurrentUserIsRoot()) {
         userOk_ = true;
     } else if (DBCam()) {
         // A user without an entry on this camera has no right to test it.

@@ -213,6 +213,8 @@ TEST(ConnectionPage, TheTestKeyNeedsARightAResolutionAndTheDefaultProfile)
         {"both rights", "ana", 0x10400000, {}, false, true},
         {"no settings right", "ana", 0x400000, {}, false, false},
         {"no entry", "ana", -1, {}, false, false},
+        // Only the exact name is root.
+        {"another spelling of root", "ROOT", -1, {}, false, false},
         {"no resolutions", "root", -1, {.model = "Blind", .qu = 0}, false, false},
         {"index beyond the list", "root", -1, {.qu = 7}, false, false},
         {"no default profile", "root", -1, {}, true, false},

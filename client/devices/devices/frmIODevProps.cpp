@@ -68,7 +68,7 @@ void frmIODevProps::setDBDev(mrv::brennix::C_DBIODevice* record)
         } catch (...) {
         }
     }
-    const bool root = mrv::login::g_UserName.isEmpty() || mrv::login::g_UserName == QLatin1String("root");
+    const bool root = mrv::login::CurrentUserIsRoot();
     if (root && mrv::login::g_UsersOn && mrv::brennix::CGlobal::version() >= 70) {
         try {
             page(Privileges)->setDBDev(record);

@@ -3,6 +3,7 @@
 #include "devices/DeviceDriver.h"
 #include "devices/frmIODevProps.h"
 
+#include "cameraprops/FrmNewCam.h"
 #include "cameraprops/frmIpInstall.h"
 #include "mrvclient/frmCamIcons.h"
 #include "mrvclient/mdl_ResJPG.h"
@@ -186,6 +187,14 @@ void frmNewZEMB::Detect()
     if (detecting()) {
         m_DevDet->Cancel();
         SetDetecting(false);
+        return;
+    }
+    // The address reaches requests and URLs: as in the camera wizard, only
+    // an IP address or a host name is taken.
+    if (!newcam::IsCameraHost(txt_ip->text().trimmed())) {
+        mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetTextOrEnglish(21401),
+                                        QMessageBox::Ok);
+        txt_ip->setFocus();
         return;
     }
     SetDetecting(true);

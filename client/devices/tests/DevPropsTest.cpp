@@ -41,9 +41,12 @@ TEST(DevProps, TabsFollowTheDatabaseLevelAndTheUser)
         {70, true, "root", {"general", "connection", "inputs", "activations", "alarms", "privileges"}},
         {70, false, "root", {"general", "connection", "inputs", "activations", "alarms"}},
         {70, true, "op", {"general", "connection", "inputs", "activations", "alarms"}},
+        // Root is that exact name: nobody logged in, or another spelling, is not.
+        {70, true, "", {"general", "connection", "inputs", "activations", "alarms"}},
+        {70, true, "Root", {"general", "connection", "inputs", "activations", "alarms"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.version);
+        SCOPED_TRACE(::testing::Message() << c.version << " " << c.user);
         DevicesHome home(c.version);
         mrv::login::g_UsersOn = c.loginsOn;
         mrv::login::g_UserName = QString::fromLatin1(c.user);

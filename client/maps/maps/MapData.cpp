@@ -128,8 +128,7 @@ bool ParseTag(const QString& tag, QChar& letter, int& id)
 MapUser MapUser::Current()
 {
     MapUser u;
-    u.name = mrv::login::g_UserName.isEmpty() ? QString::fromLatin1(mrv::brennix::modPrivileges::kRootUser)
-                                              : mrv::login::g_UserName;
+    u.name = mrv::login::g_UserName;
     u.privileges = mrv::login::g_UserPrivs;
     u.loginsOn = mrv::login::g_UsersOn;
     return u;

@@ -73,8 +73,7 @@ QString currentUser(const QString& given)
 {
     if (!given.isEmpty())
         return given;
-    return mrv::login::g_UserName.isEmpty() ? QString::fromLatin1(mrv::brennix::modPrivileges::kRootUser)
-                                            : mrv::login::g_UserName;
+    return mrv::login::g_UserName;
 }
 
 // The two live-view rights of a camera.
@@ -243,7 +242,7 @@ bool ViewLoad::LoadViewCameras(std::int16_t cod)
                                  "order by vrcam.tm");
 
     const QString who = currentUser(user);
-    const bool root = who == QLatin1String(mrv::brennix::modPrivileges::kRootUser);
+    const bool root = mrv::login::IsRootUser(who);
     const ViewerStream::Remote& remote = ViewerStream::remote();
 
     C_Rcd rcd;

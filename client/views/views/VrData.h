@@ -111,7 +111,9 @@ QList<VrLayout> ReadLayouts(mrv::brennix::C_DBConnection& db);
 QList<VrRegion> ReadRegions(mrv::brennix::C_DBConnection& db, std::int32_t cod);
 
 // The id a new row of `table` ("vr", "grpvr" or "rgnm") gets: the highest
-// `cod` plus 1, 0 for an empty table. -1 when the read fails.
+// `cod` plus 1, 0 for an empty table. -1 when the read fails. Read it inside
+// the write transaction that inserts the row (begun, so holding the write
+// lock), so that two programs saving at once never take the same id.
 std::int32_t NextId(mrv::brennix::C_DBConnection& db, const QString& table);
 
 // Interval texts of views and salvos ("5S", "20M", "1H"): a number followed

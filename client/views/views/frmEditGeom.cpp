@@ -330,19 +330,22 @@ bool frmEditGeom::Accept()
 
 bool frmEditGeom::SaveLayout(const QString& name, QString* error)
 {
+    // The id is taken under the write lock of the rows that use it.
+    mrv::brennix::WriteTransaction t(db_);
+    if (!t.begin()) {
+        *error = t.error();
+        return false;
+    }
     const std::int32_t id = NextId(db_, QStringLiteral("rgnm"));
     if (id < 0) {
         *error = db_.lastError();
+        t.rollback();
         return false;
     }
     // Views hold their layout's id in a byte.
     if (id > 255) {
         *error = QStringLiteral("no free layout id (the last is 255)");
-        return false;
-    }
-    mrv::brennix::WriteTransaction t(db_);
-    if (!t.begin()) {
-        *error = t.error();
+        t.rollback();
         return false;
     }
     t.exec(mrv::brennix::Sql("insert into rgnm (cod,nm) values (?,?)") << id << name);

@@ -69,7 +69,7 @@ QIcon layoutIcon(const QList<VrRegion>& cells)
     return QIcon(picture);
 }
 
-bool isRoot() { return mrv::login::g_UserName.isEmpty() || mrv::login::g_UserName == QLatin1String("root"); }
+bool isRoot() { return mrv::login::CurrentUserIsRoot(); }
 
 } // namespace
 
@@ -299,17 +299,25 @@ std::int16_t frmNewGrp::SaveData()
     const QString table = m_Salvo ? QStringLiteral("grpvr") : QStringLiteral("vr");
     std::int32_t rows = 0;
     if (m_IsNew) {
+        // The id is taken under the write lock of the insert itself.
+        mrv::brennix::WriteTransaction t(db_);
+        if (!t.begin()) {
+            lastError_ = t.error();
+            return -1;
+        }
         const std::int32_t id = NextId(db_, table);
         if (id < 0 || id > 32767) {
             lastError_ = id < 0 ? db_.lastError() : QStringLiteral("no free id");
+            t.rollback();
             return -1;
         }
         const Sql insert = m_Salvo ? (Sql("insert into grpvr (cod,nm,tm,rs) values (?,?,?,NULL)")
                                       << id << storedName << interval)
                                    : (Sql("insert into vr (cod,nm,rgn,tm,rs) values (?,?,?,?,NULL)")
                                       << id << storedName << layout << interval);
-        if (db_.Execute(insert, &rows) != 0) {
-            lastError_ = db_.lastError();
+        if (!t.exec(insert) || !t.commit()) {
+            lastError_ = t.error();
+            t.rollback();
             return -1;
         }
         m_IsNew = false;

@@ -71,7 +71,8 @@ TEST(KestraniDisplay, TheEventListOpensTheSensorEditor)
     ASSERT_FALSE(db.isEmpty()) << info.err.toStdString();
     const auto added = home.mrvtool({"cam", "dev-add", "--db", db, "--name",
                                      "Door", "--ip", "127.0.0.1", "--port", QString::number(port), "--user", "admin",
-                                     "--password", "pw", "--model", "Morvane Net-ZEMB 4730K"});
+                                     "--password", "-", "--model", "Morvane Net-ZEMB 4730K"},
+                                    "pw\n");
     ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
     const QString code = QString::fromUtf8(added.out).section(QStringLiteral("code="), 1).trimmed();
 

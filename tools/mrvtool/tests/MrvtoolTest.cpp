@@ -122,6 +122,39 @@ TEST(Mrvtool, DbUpdateBringsAnOldDatabaseToTheSchemaOfANewOne)
     fs::remove_all(home);
 }
 
+// The verbs that store a camera's or a device's password take it only from
+// standard input, and only an IP address or a host name as its address.
+TEST(Mrvtool, CameraAndDeviceAddTakeTheirPasswordFromInputAndACheckedAddress)
+{
+    fs::path home = fs::temp_directory_path() / ("mrvtool-camadd-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    const std::string db = (home / "vureda.ddd").string();
+    ASSERT_EQ(run("db init " + db).exitCode, 0);
+    const std::string cam = "cam add --db " + db + " --brand AXIS --model 'AXIS M1065-L Network Camera' --user op ";
+    const std::string dev = "cam dev-add --db " + db + " --name Door --user op ";
+    const std::string input = "printf 'secret\\n' |";
+    struct Case {
+        std::string input; // what the command's standard input gets
+        std::string args;
+        bool stored;
+    } cases[] = {
+        {{}, cam + "--ip 10.0.0.5 --password secret", false},
+        {{}, cam + "--ip 10.0.0.5 --password=secret", false},
+        {{}, dev + "--ip 10.0.0.6 --password secret", false},
+        {input, cam + "--ip 'cam@evil' --password -", false},
+        {input, dev + "--ip '10.0.0.6/x' --password -", false},
+        {input, cam + "--ip 10.0.0.5 --password -", true},
+        {input, dev + "--ip door.example --password -", true},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.args, c.input);
+        EXPECT_EQ(r.exitCode == 0 && r.out.find("code=") != std::string::npos, c.stored) << c.args << ": " << r.out;
+        EXPECT_EQ(r.out.find("secret"), std::string::npos) << r.out;
+    }
+    fs::remove_all(home);
+}
+
 TEST(Mrvtool, UnknownCommandFailsWithOneLine)
 {
     Result r = run("no-such-command");
