@@ -5,7 +5,7 @@ ffmpeg processes copying the same streams.
     python3 bench/capacity/capacity.py BIN_DIR [--counts 16,64,256] [--seconds S] [--size WxH]
 
 For each N: a fresh installation (its own MORVANE_HOME), one GStreamer RTSP
-camera on loopback (services/recording/camera/tests/rtsp_camera.py --direct:
+camera on loopback (services/recording/camera/tests/rtsp_camera.py --direct --shared:
 1280x720 H.264 at 25 fps, one encoder whose stream every client shares), N
 AXIS cameras on it, each with a continuous recording program, and corrimar
 recording them all in passthrough. Once every camera records, the service's
@@ -24,6 +24,13 @@ recordings are read back with mrvtool:
                         processes writing Matroska files for S seconds (frames
                         from ffmpeg's own count, lost: frames short of 25 a
                         second over S seconds, memory the mean peak of a process)
+  peer_cpu_s, peer_frm  the camera's own CPU time and the pictures its one
+                        pipeline sent each client, in ours' window and in
+                        ffmpeg's run
+
+The ratio (and cameras per core) is not printed when the camera used more
+CPU than the side it fed, or sent fewer than 90 % of the frames the window
+asks for (25 a second): the camera, not the recorder, was measured then.
 
 Pin it with taskset to the cores it may use; the camera server shares them.
 """
@@ -106,13 +113,51 @@ def add_camera(tool, db, port, rec, name):
     return code
 
 
-def start_camera(size):
-    cam = subprocess.Popen(["/usr/bin/python3", CAMERA, "--direct", "--size", size], stdout=subprocess.PIPE, text=True)
-    line = cam.stdout.readline().strip()
-    if not line.startswith("PORT="):
-        cam.kill()
-        sys.exit("the RTSP camera did not start (GStreamer's RTSP server and x264 needed)")
-    return cam, int(line[5:])
+class Camera:
+    """The camera peer: one pipeline shared by its clients, counting the
+    pictures it sends."""
+
+    def __init__(self, size):
+        self.work = tempfile.mkdtemp(prefix="capacity-cam-")
+        self.frames_file = os.path.join(self.work, "frames")
+        self.proc = subprocess.Popen(["/usr/bin/python3", CAMERA, "--direct", "--shared", "--size", size,
+                                      "--frames", self.frames_file], stdout=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline().strip()
+        if not line.startswith("PORT="):
+            self.proc.kill()
+            sys.exit("the RTSP camera did not start (GStreamer's RTSP server and x264 needed)")
+        self.port = int(line[5:])
+        # One client holds the shared media playing from before the
+        # measured clients join until after they leave: the server aborts
+        # when clients set up a shared media whose pipeline has not yet
+        # passed a picture, or leave it together.
+        self.holder = subprocess.Popen(["ffmpeg", "-nostdin", "-loglevel", "quiet", "-rtsp_transport", "tcp", "-i",
+                                        f"rtsp://127.0.0.1:{self.port}/axis-media/media.amp", "-c", "copy", "-f",
+                                        "null", "-"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 60
+        while self.sample()[1] < 25:
+            if time.time() > deadline or self.proc.poll() is not None:
+                self.stop()
+                sys.exit("the RTSP camera sent no pictures")
+            time.sleep(0.2)
+
+    def sample(self):
+        """(CPU seconds, pictures sent to each client) so far; the CPU
+        time is infinite once the camera has gone (its shared media can
+        abort the process when many clients set up together)."""
+        with open(self.frames_file) as f:
+            frames = int(f.read().split("=", 1)[1])
+        try:
+            return cpu_seconds(self.proc.pid) if self.proc.poll() is None else float("inf"), frames
+        except OSError:
+            return float("inf"), frames
+
+    def stop(self):
+        self.holder.kill()
+        self.holder.wait()
+        self.proc.kill()
+        self.proc.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
 
 
 def iso_utc(filetime):
@@ -120,7 +165,8 @@ def iso_utc(filetime):
     return datetime.datetime.fromtimestamp(seconds, datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S.%f")[:-3] + "Z"
 
 
-def run_ours(bin_dir, n, seconds, port, warmup_limit):
+def run_ours(bin_dir, n, seconds, cam, warmup_limit):
+    port = cam.port
     home = tempfile.mkdtemp(prefix="capacity-")
     env = dict(os.environ, MORVANE_HOME=home, MORVANE_SERVICE_BACKEND="pidfiles", QT_QPA_PLATFORM="offscreen")
     tool = Tool(bin_dir, env)
@@ -142,8 +188,10 @@ def run_ours(bin_dir, n, seconds, port, warmup_limit):
     time.sleep(3)
     recording = int(tool.rows(db, count)[0].split()[0])
     cpu0, t0 = cpu_seconds(service.pid), time.time()
+    peer0 = cam.sample()
     time.sleep(seconds)
     cpu1, t1 = cpu_seconds(service.pid), time.time()
+    peer1 = cam.sample()
     rss = rss_mb(service.pid)
     service.send_signal(signal.SIGTERM)
     service.wait(timeout=300)
@@ -179,12 +227,14 @@ def run_ours(bin_dir, n, seconds, port, warmup_limit):
     return {
         "recording": recording, "resyncs": resyncs, "cpu_s": cpu, "frames": in_window, "total": total, "lost": lost,
         "us_per_frame": cpu * 1e6 / in_window if in_window else 0.0, "rss_mb_per_cam": rss / n,
-        "window_s": t1 - t0,
+        "window_s": t1 - t0, "peer_cpu_s": peer1[0] - peer0[0], "peer_frames": peer1[1] - peer0[1],
     }
 
 
-def run_ffmpeg(n, seconds, port):
+def run_ffmpeg(n, seconds, cam):
+    port = cam.port
     work = tempfile.mkdtemp(prefix="capacity-ff-")
+    peer0 = cam.sample()
     url = f"rtsp://127.0.0.1:{port}/axis-media/media.amp"
     procs = []
     for i in range(n):
@@ -216,6 +266,7 @@ def run_ffmpeg(n, seconds, port):
         cpu += usage.ru_utime + usage.ru_stime
         peak += usage.ru_maxrss / 1024.0
         log.close()
+    peer1 = cam.sample()
     frames = 0
     for i in range(n):
         with open(os.path.join(work, f"{i}.log"), errors="replace") as f:
@@ -223,7 +274,20 @@ def run_ffmpeg(n, seconds, port):
         frames += int(found[-1]) if found else 0
     shutil.rmtree(work, ignore_errors=True)
     return {"cpu_s": cpu, "frames": frames, "us_per_frame": cpu * 1e6 / frames if frames else 0.0,
-            "rss_mb_per_cam": peak / n, "lost": max(0, n * seconds * 25 - frames)}
+            "rss_mb_per_cam": peak / n, "lost": max(0, n * seconds * 25 - frames),
+            "peer_cpu_s": peer1[0] - peer0[0], "peer_frames": peer1[1] - peer0[1]}
+
+
+def starved(side, seconds):
+    """Why a side's figures measure the camera rather than the side, or
+    nothing."""
+    if side["peer_cpu_s"] == float("inf"):
+        return "the camera ended during the run"
+    if side["peer_cpu_s"] > side["cpu_s"]:
+        return f"the camera used {side['peer_cpu_s']:.2f} s of CPU, more than the {side['cpu_s']:.2f} s it fed"
+    if side["peer_frames"] < 0.9 * 25 * seconds:
+        return f"the camera sent {side['peer_frames']} frames a client, of {25 * seconds:.0f} asked"
+    return ""
 
 
 def main():
@@ -239,30 +303,35 @@ def main():
     print(f"stream {args.size} H.264 25 fps from one shared GStreamer RTSP mount; window {args.seconds} s; "
           f"{os.cpu_count()} CPUs, {len(os.sched_getaffinity(0))} usable")
     print(f"{'cams':>5} {'recording':>9} {'ours_us/frm':>11} {'ours_MB/cam':>11} {'ours_frames':>11} {'ours_lost':>9} "
-          f"{'resyncs':>7} {'ff_us/frm':>10} {'ff_MB/cam':>9} {'ff_frames':>9} {'ff_lost':>7} {'ratio':>6} {'cams/core':>9}",
+          f"{'resyncs':>7} {'peer_cpu_s':>10} {'peer_frm':>8} {'ff_us/frm':>10} {'ff_MB/cam':>9} {'ff_frames':>9} "
+          f"{'ff_lost':>7} {'peer_cpu_s':>10} {'peer_frm':>8} {'ratio':>6} {'cams/core':>9}",
           flush=True)
     for n in [int(c) for c in args.counts.split(",") if c.strip()]:
         # Each side gets a camera of its own, started afresh.
-        cam, port = start_camera(args.size)
+        cam = Camera(args.size)
         try:
-            ours = run_ours(args.bin_dir, n, args.seconds, port, warmup_limit=60 + n)
+            ours = run_ours(args.bin_dir, n, args.seconds, cam, warmup_limit=60 + n)
         finally:
-            cam.kill()
-            cam.wait()
-        ff = {"us_per_frame": 0.0, "rss_mb_per_cam": 0.0, "frames": 0, "lost": 0}
+            cam.stop()
+        ff = {"us_per_frame": 0.0, "rss_mb_per_cam": 0.0, "frames": 0, "lost": 0, "cpu_s": 0.0, "peer_cpu_s": 0.0,
+              "peer_frames": 0}
         if not args.no_ffmpeg:
-            cam, port = start_camera(args.size)
+            cam = Camera(args.size)
             try:
-                ff = run_ffmpeg(n, args.seconds, port)
+                ff = run_ffmpeg(n, args.seconds, cam)
             finally:
-                cam.kill()
-                cam.wait()
-        ratio = ours["us_per_frame"] / ff["us_per_frame"] if ff["us_per_frame"] else 0.0
+                cam.stop()
+        why = [w for w in (starved(ours, ours["window_s"]), "" if args.no_ffmpeg else starved(ff, args.seconds)) if w]
+        ratio = f"{ours['us_per_frame'] / ff['us_per_frame']:.2f}" if ff["us_per_frame"] and not why else "-"
         # One core's worth of CPU time per second, spent at 25 frames a second per camera.
-        per_core = 1e6 / (ours["us_per_frame"] * 25) if ours["us_per_frame"] else 0.0
+        per_core = f"{1e6 / (ours['us_per_frame'] * 25):.0f}" if ours["us_per_frame"] and not why else "-"
         print(f"{n:>5} {ours['recording']:>9} {ours['us_per_frame']:>11.1f} {ours['rss_mb_per_cam']:>11.2f} "
-              f"{ours['frames']:>11} {ours['lost']:>9} {ours['resyncs']:>7} {ff['us_per_frame']:>10.1f} {ff['rss_mb_per_cam']:>9.2f} "
-              f"{ff['frames']:>9} {ff['lost']:>7} {ratio:>6.2f} {per_core:>9.0f}", flush=True)
+              f"{ours['frames']:>11} {ours['lost']:>9} {ours['resyncs']:>7} {ours['peer_cpu_s']:>10.1f} "
+              f"{ours['peer_frames']:>8} {ff['us_per_frame']:>10.1f} {ff['rss_mb_per_cam']:>9.2f} "
+              f"{ff['frames']:>9} {ff['lost']:>7} {ff['peer_cpu_s']:>10.1f} {ff['peer_frames']:>8} {ratio:>6} "
+              f"{per_core:>9}", flush=True)
+        for w in why:
+            print(f"      no ratio: {w}", flush=True)
 
 
 if __name__ == "__main__":

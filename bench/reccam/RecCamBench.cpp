@@ -5,7 +5,12 @@
 // beside N ffmpeg processes copying the stream into files (-c copy), in one
 // run. Both sides count from the start of their connections to the end;
 // start_ms and stop_ms are the parts of ours spent setting the tasks up and
-// stopping them.
+// stopping them. The camera's own CPU and the pictures it sent a client in
+// each run (its pipelines' pictures over the clients: it keeps a pipeline per
+// client, since its shared media aborts when 16 tunnelled clients set up at
+// once) are printed beside each side's (peer_cpu_ms, peer_frm), and the ratio is not printed
+// when the camera used more CPU than the side it fed or sent fewer than 90 %
+// of the frames the run asks for: the camera was measured then.
 #include "CameraFrameSource.h"
 #include "ctrlRecording.h"
 
@@ -54,13 +59,56 @@ void pump(int ms)
 struct Figures {
     double cpuMs = 0;
     long frames = 0;
+    // The camera's CPU and the pictures it sent a client in the run.
+    double peerCpuMs = 0;
+    long peerFrames = 0;
     // Ours only: CPU of setting the tasks up and of stopping them.
     double startMs = 0, stopMs = 0;
 };
 
-// N recording controls on camera 7 for `seconds`.
-Figures runOurs(const QString& conn, int n, int seconds)
+// The camera's process: CPU time so far and the pictures it has sent each
+// client (its frames file).
+struct Peer {
+    qint64 pid = 0;
+    QString framesFile;
+    double cpuMs() const
+    {
+        QFile stat(QString("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            return 0;
+        return 1000.0 * static_cast<double>(fields[11].toLongLong() + fields[12].toLongLong())
+             / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+    long frames() const
+    {
+        QFile file(framesFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        return file.readAll().trimmed().mid(7).toLong();
+    }
+};
+
+// Why a run's figures measure the camera rather than the side, or nothing.
+QString starved(const Figures& f, int seconds)
 {
+    if (f.peerCpuMs > f.cpuMs)
+        return QString("the camera used %1 ms of CPU, more than the %2 ms of the side it fed")
+            .arg(f.peerCpuMs, 0, 'f', 0)
+            .arg(f.cpuMs, 0, 'f', 0);
+    if (f.peerFrames < 0.9 * 25 * seconds)
+        return QString("the camera sent %1 frames a client, of %2 asked").arg(f.peerFrames).arg(25 * seconds);
+    return {};
+}
+
+// N recording controls on camera 7 for `seconds`.
+Figures runOurs(const QString& conn, int n, int seconds, const Peer& peer)
+{
+    const double peerCpu0 = peer.cpuMs();
+    const long peerFrames0 = peer.frames();
     std::vector<std::unique_ptr<mrv::recording::FrameSource>> sources;
     std::vector<std::unique_ptr<ctrlRecording>> tasks;
     rusage before{}, after{};
@@ -86,12 +134,16 @@ Figures runOurs(const QString& conn, int n, int seconds)
     f.cpuMs = cpuMs(after) - cpuMs(before);
     f.startMs = cpuMs(started) - cpuMs(before);
     f.stopMs = cpuMs(after) - cpuMs(stopping);
+    f.peerCpuMs = peer.cpuMs() - peerCpu0;
+    f.peerFrames = (peer.frames() - peerFrames0) / std::max(1, n);
     return f;
 }
 
 // N ffmpeg processes copying the stream into files for `seconds`.
-Figures runFfmpeg(const std::string& url, const QString& dir, int n, int seconds)
+Figures runFfmpeg(const std::string& url, const QString& dir, int n, int seconds, const Peer& peer)
 {
+    const double peerCpu0 = peer.cpuMs();
+    const long peerFrames0 = peer.frames();
     std::vector<pid_t> pids;
     std::vector<std::string> logs;
     const std::string t = std::to_string(seconds);
@@ -118,6 +170,8 @@ Figures runFfmpeg(const std::string& url, const QString& dir, int n, int seconds
         ::wait4(pid, &status, 0, &usage);
         f.cpuMs += cpuMs(usage);
     }
+    f.peerCpuMs = peer.cpuMs() - peerCpu0;
+    f.peerFrames = (peer.frames() - peerFrames0) / std::max(1L, static_cast<long>(pids.size()));
     for (const std::string& log : logs) {
         QFile file(QString::fromStdString(log));
         if (!file.open(QIODevice::ReadOnly))
@@ -151,8 +205,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     QProcess camera;
+    const QString framesFile = home.filePath("camera-frames");
     camera.start("/usr/bin/python3", {MRV_SOURCE_DIR "/services/recording/camera/tests/rtsp_camera.py", "--direct",
-                                      "--size", "1280x720"});
+                                      "--size", "1280x720", "--frames", framesFile});
     int port = 0;
     QDeadlineTimer deadline(60000);
     // A loaded machine may take a while to start Python and GStreamer: wait
@@ -168,6 +223,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the RTSP camera did not start (GStreamer's RTSP server and x264 needed)\n");
         return 1;
     }
+
+    const Peer peer{camera.processId(), framesFile};
 
     mrv::brennix::modUTC::SetForTests(false);
     mrv::brennix::CGlobal::setGlobalVersion(70);
@@ -190,17 +247,26 @@ int main(int argc, char** argv)
     const std::string url = "rtsp://127.0.0.1:" + std::to_string(port) + "/axis-media/media.amp";
     std::printf("stream=%s 1280x720 H.264 25 fps, %d s per run; ours: RTSP in HTTP, ffmpeg: RTSP over TCP\n",
                 url.c_str(), seconds);
-    std::printf("%6s %14s %10s %14s %14s %10s %14s %8s %10s %10s\n", "tasks", "ours_cpu_ms", "frames",
-                "ours_us/frame", "ffmpeg_cpu_ms", "frames", "ffmpeg_us/frm", "ratio", "start_ms", "stop_ms");
+    std::printf("%6s %14s %10s %14s %12s %9s %14s %10s %14s %12s %9s %8s %10s %10s\n", "tasks", "ours_cpu_ms",
+                "frames", "ours_us/frame", "peer_cpu_ms", "peer_frm", "ffmpeg_cpu_ms", "frames", "ffmpeg_us/frm",
+                "peer_cpu_ms", "peer_frm", "ratio", "start_ms", "stop_ms");
     for (int n : counts) {
         QDir(rec).removeRecursively();
         QDir().mkpath(rec);
-        const Figures ours = runOurs(db.database().connectionName(), n, seconds);
-        const Figures ff = runFfmpeg(url, home.path(), n, seconds);
+        const Figures ours = runOurs(db.database().connectionName(), n, seconds, peer);
+        const Figures ff = runFfmpeg(url, home.path(), n, seconds, peer);
         const double a = ours.frames ? ours.cpuMs * 1000.0 / ours.frames : 0;
         const double b = ff.frames ? ff.cpuMs * 1000.0 / ff.frames : 0;
-        std::printf("%6d %14.1f %10ld %14.1f %14.1f %10ld %14.1f %8.2f %10.1f %10.1f\n", n, ours.cpuMs, ours.frames,
-                    a, ff.cpuMs, ff.frames, b, b > 0 ? a / b : 0.0, ours.startMs, ours.stopMs);
+        QStringList why;
+        for (const QString& w : {starved(ours, seconds), starved(ff, seconds)})
+            if (!w.isEmpty())
+                why << w;
+        const std::string ratio = b > 0 && why.isEmpty() ? QString::number(a / b, 'f', 2).toStdString() : "-";
+        std::printf("%6d %14.1f %10ld %14.1f %12.0f %9ld %14.1f %10ld %14.1f %12.0f %9ld %8s %10.1f %10.1f\n", n,
+                    ours.cpuMs, ours.frames, a, ours.peerCpuMs, ours.peerFrames, ff.cpuMs, ff.frames, b, ff.peerCpuMs,
+                    ff.peerFrames, ratio.c_str(), ours.startMs, ours.stopMs);
+        for (const QString& w : why)
+            std::printf("       no ratio: %s\n", w.toUtf8().constData());
         std::fflush(stdout);
     }
     camera.kill();

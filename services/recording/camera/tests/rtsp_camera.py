@@ -20,7 +20,11 @@ that Basic login.
 never changes; --codec h264 or h265. --port fixes the port (a camera started again
 on the port it had). SIGUSR1 makes the camera go away (its connections cut,
 its port closed), SIGUSR2 brings it back on the same port. --direct serves the RTSP server itself on the port
-(no storage; for benchmarks, with --size WxH pictures). Prints "PORT=<n>" once listening and runs until killed.
+(no storage; for benchmarks, with --size WxH pictures). --shared makes every client read one pipeline
+(one encoder, the same packets fanned out to all), for benchmarks whose clients join once and stay: without it
+each client gets a pipeline of its own (see below). --frames FILE (with --direct) keeps in FILE, once a
+second, "frames=N": the pictures the camera's pipelines have handed to their payloaders, which with
+--shared is what each client was sent. Prints "PORT=<n>" once listening and runs until killed.
 """
 import argparse
 import base64
@@ -350,6 +354,40 @@ def serve(conn, inner, root):
         end_tunnel(cookie)
 
 
+class OneMediaFactory(GstRtspServer.RTSPMediaFactory):
+    """With --shared, every request shares one media whatever its query
+    (the factory's own key holds the query, and clients asking with
+    different queries would get encoders of their own)."""
+
+    def do_gen_key(self, url):
+        return "one"
+
+
+def count_frames(factory, path):
+    """Counts the pictures entering every media's payloader and writes the
+    sum to `path` once a second (and at once, as 0)."""
+    frames = [0]
+
+    def counted(_pad, _info):
+        frames[0] += 1
+        return Gst.PadProbeReturn.OK
+
+    def configured(_factory, media):
+        pay = media.get_element().get_by_name("pay0")
+        if pay is not None:
+            pay.get_static_pad("sink").add_probe(Gst.PadProbeType.BUFFER, counted)
+
+    def write():
+        with open(path + ".part", "w") as f:
+            f.write(f"frames={frames[0]}\n")
+        os.replace(path + ".part", path)
+        return True
+
+    factory.connect("media-configure", configured)
+    write()
+    GLib.timeout_add(1000, write)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--port", type=int, default=0)
@@ -357,6 +395,8 @@ def main():
     ap.add_argument("--codec", choices=["h264", "h265"], default="h264")
     ap.add_argument("--storage", default="")
     ap.add_argument("--direct", action="store_true")
+    ap.add_argument("--shared", action="store_true")
+    ap.add_argument("--frames", default="")
     ap.add_argument("--size", default="320x240")
     ap.add_argument("--hold-at", type=float, default=None)
     ap.add_argument("--login", default=None)
@@ -385,12 +425,12 @@ def main():
     else:
         # Without an edge storage the pipelines are made by the server itself,
         # with no Python call in their making.
-        factory = GstRtspServer.RTSPMediaFactory()
+        factory = OneMediaFactory() if args.shared else GstRtspServer.RTSPMediaFactory()
         factory.set_launch(live)
-    # One pipeline per client: the server's shared media aborts the whole
-    # process (an assertion in its rate query) when several clients set up
-    # and leave one media at the same time on a busy machine.
-    factory.set_shared(False)
+    # By default one pipeline per client: the server's shared media aborts
+    # the whole process (an assertion in its rate query) when several
+    # clients set up and leave one media at the same time on a busy machine.
+    factory.set_shared(args.shared)
     factory.set_protocols(GstRtsp.RTSPLowerTrans.UDP | GstRtsp.RTSPLowerTrans.TCP)
     server.get_mount_points().add_factory("/axis-media/media.amp", factory)
     if server.attach(None) == 0:
@@ -398,6 +438,8 @@ def main():
         return 1
     inner = server.get_bound_port()
     if args.direct:
+        if args.frames:
+            count_frames(factory, args.frames)
         print(f"PORT={inner}", flush=True)
         GLib.MainLoop().run()
         return 0
