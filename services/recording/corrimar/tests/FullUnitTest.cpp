@@ -12,6 +12,8 @@
 #include "recording/CActiveRecording.h"
 #include "recording/CRecording.h"
 
+#include <QTemporaryDir>
+
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -59,8 +61,8 @@ TEST(FullUnit, ARecordingThatCannotWriteEndsAndRecordingResumesOnceThereIsRoom)
 {
     const QString unit = mrv::test::tmpfsMount();
     if (unit.isEmpty()) {
-        mrv::test::rerunOnTmpfs(QDir::tempPath() + QStringLiteral("/corrimar-full-unit-%1").arg(::getpid()), "16m",
-                                280000);
+        const QTemporaryDir outside; // the mount point, gone with the test
+        mrv::test::rerunOnTmpfs(outside.filePath(QStringLiteral("unit")), "16m", 280000);
         return;
     }
     Home home;
