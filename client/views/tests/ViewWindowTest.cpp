@@ -642,7 +642,10 @@ TEST(SalvoWindow, StepsNeverDockTheirViewsInTheMainArea)
     area->viewport()->installEventFilter(&docking);
     for (int step = 0; step < 3; ++step) {
         QPointer<frmVr> v = s->shownView();
+        const qsizetype docked = area->subWindowList().size();
         ASSERT_TRUE(s->tmGrp->fire());
+        // (A sub-window made for the step stays listed until it is deleted.)
+        EXPECT_EQ(area->subWindowList().size(), docked);
         EXPECT_TRUE(spinUntil([&] { return v.isNull(); }, 30000));
         ASSERT_TRUE(s->shownView());
         EXPECT_EQ(s->shownView()->parentWidget(), s->container());
