@@ -44,7 +44,7 @@ std::int16_t WriteAlarmCopy(AlarmAppModel& model, const std::string& path, std::
 // stopped; what was read before stays.
 std::int16_t ReadAlarmApp(AlarmAppModel& model, const std::string& source, bool fromText, std::string* error = nullptr);
 // One action line into the model, for the reader.
-void ReadActionLine(AlarmAppModel& model, int sensor, const std::string& line);
+void ReadActionLine(AlarmAppModel& model, int sensor, std::string_view line);
 // Takes the PIN, FS, FTMB, FSB and the mail and Contact-ID settings from a
 // device settings text; stops silently at the first line that is not valid.
 void ReadBufferdConf(AlarmAppModel& model, const std::string& text);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,14 @@ struct GeneralSettings {
 // compared without regard to case) up to the NUL after it; "" when the key is
 // absent or its value has no closing NUL.
 std::string GetParamValue(std::string_view key, std::string_view text);
+// The same value as a view into text, a value ending at the first of the
+// characters `ends`; nullopt where GetParamValue gives "" for want of a key or
+// of an end.
+std::optional<std::string_view> ParamValueView(std::string_view key, std::string_view text,
+                                               std::string_view ends = std::string_view("\0", 1));
+// Where word first occurs in text at or after from, ASCII letters compared
+// without regard to case; npos when nowhere (or word is empty).
+std::size_t FindNoCase(std::string_view text, std::string_view word, std::size_t from = 0);
 
 class AlarmAppModel {
 public:
@@ -68,8 +77,8 @@ public:
 
     // Appends an action; returns its position. A sensor outside 0..1023
     // gives 0 and a full sensor 255, both changing nothing but the flag.
-    std::uint8_t AddAction(int sensor, std::int32_t kind, const std::string& description, const std::string& params,
-                           const TimeTable& timeTable);
+    std::uint8_t AddAction(int sensor, std::int32_t kind, std::string description, std::string params,
+                           TimeTable timeTable);
     // Replaces the record at a used position (stored as not removed); a
     // record equal to the stored one changes nothing, the saved flag included.
     void ReplaceAction(int sensor, int position, ActionRecord record);

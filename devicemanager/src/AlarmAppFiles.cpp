@@ -2,7 +2,9 @@
 
 #include "mrv/platform/Text.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -21,42 +23,36 @@ using mrv::platform::utf8ToCp1252;
 
 constexpr std::array<int, 13> kKindOrder{0, 1, 3, 4, 5, 6, 2, 7, 8, 9, 10, 11, 12};
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-std::size_t findNoCase(const std::string& text, const std::string& word, std::size_t from = 0)
-{
-    if (word.empty() || text.size() < word.size())
-        return std::string::npos;
-    for (std::size_t i = from; i + word.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < word.size() && upper(text[i + k]) == upper(word[k]))
-            ++k;
-        if (k == word.size())
-            return i;
-    }
-    return std::string::npos;
-}
+// A line's fields end at ';' (and at a NUL the line itself holds).
+constexpr std::string_view kFieldEnds(";\0", 2);
 
 // Whether text holds word at position at, letters compared without regard to case.
-bool wordAt(const std::string& text, std::size_t at, const std::string& word)
+bool wordAt(std::string_view text, std::size_t at, std::string_view word)
 {
-    return findNoCase(text.substr(at, word.size()), word) == 0;
+    return at <= text.size() && text.size() - at >= word.size() && FindNoCase(text.substr(at, word.size()), word) == 0;
 }
 
-std::string trimmed(const std::string& s)
+std::string_view trimmed(std::string_view s)
 {
     const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
+    if (b == std::string_view::npos)
         return {};
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+void appendNumber(std::string& out, long long n)
+{
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+    out.append(digits, end);
 }
 
 // A decimal number as the files write them: blanks around, an optional sign,
 // digits with an optional fraction. Rounded half to even, as the device side
 // rounds.
-bool parseNumber(const std::string& text, double& out)
+bool parseNumber(std::string_view text, double& out)
 {
-    const std::string s = trimmed(text);
+    const std::string_view s = trimmed(text);
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
         ++i;
@@ -71,16 +67,67 @@ bool parseNumber(const std::string& text, double& out)
     }
     if (!digits)
         return false;
-    out = std::nearbyint(std::strtod(s.c_str(), nullptr));
+    // Whole numbers of up to 15 digits are exact in a double: taken digit by
+    // digit, as strtod would give them; anything else goes through strtod.
+    const std::size_t sign = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    if (!point && s.size() - sign <= 15) {
+        double v = 0;
+        for (std::size_t k = sign; k < s.size(); ++k)
+            v = v * 10 + (s[k] - '0');
+        out = s[0] == '-' ? -v : v;
+        return true;
+    }
+    out = std::nearbyint(std::strtod(std::string(s).c_str(), nullptr));
     return true;
 }
 
-std::string replaceChar(std::string s, char from, char to)
+std::string two(int n)
 {
-    for (char& c : s)
-        if (c == from)
-            c = to;
-    return s;
+    std::string s = std::to_string(n);
+    return s.size() < 2 ? std::string(2 - s.size(), '0') + s : s;
+}
+
+// Appends text with every from replaced by to.
+void appendReplacing(std::string& out, std::string_view text, char from, char to)
+{
+    for (std::size_t at = 0;;) {
+        const std::size_t hit = text.find(from, at);
+        out.append(text.substr(at, hit == std::string_view::npos ? std::string_view::npos : hit - at));
+        if (hit == std::string_view::npos)
+            return;
+        out += to;
+        at = hit + 1;
+    }
+}
+
+void appendTwo(std::string& out, int n)
+{
+    if (n >= 0 && n <= 99) {
+        out += static_cast<char>('0' + n / 10);
+        out += static_cast<char>('0' + n % 10);
+    } else {
+        out += two(n);
+    }
+}
+
+// For each day 1 to 7 with intervals: '#', the day and per interval its start
+// and end as hhmm.
+void appendTimeTable(std::string& out, const TimeTable& table)
+{
+    for (int day = 1; day <= 7; ++day) {
+        const auto it =
+            std::find_if(table.begin(), table.end(), [day](const DayIntervals& d) { return d.day == day; });
+        if (it == table.end() || it->intervals.empty())
+            continue;
+        out += '#';
+        appendNumber(out, day);
+        for (const Interval& i : it->intervals) {
+            appendTwo(out, i.start.hour);
+            appendTwo(out, i.start.minute);
+            appendTwo(out, i.end.hour);
+            appendTwo(out, i.end.minute);
+        }
+    }
 }
 
 // The characters that would change a line's structure when read back.
@@ -97,12 +144,6 @@ bool refuse(std::string* error, const std::string& field)
     if (error)
         *error = field + " holds a reserved character (\";\", \"$\", CR or LF), which the file cannot carry";
     return false;
-}
-
-std::string two(int n)
-{
-    std::string s = std::to_string(n);
-    return s.size() < 2 ? std::string(2 - s.size(), '0') + s : s;
 }
 
 std::string actionField(int sensor, int position, const char* what)
@@ -140,11 +181,32 @@ bool checkLogin(const DeviceLogin& login, std::string* error)
     return true;
 }
 
-std::string actionLine(const AlarmAppModel& model, int sensor, int position)
+void appendActionLine(std::string& out, const ActionRecord& r, const char* lineEnd)
 {
-    const ActionRecord& r = model.sensor(sensor).Actions[static_cast<std::size_t>(position)];
-    return "#ACTION=" + r.Description + ";TP=" + std::to_string(r.Kind) + ";PARAMS=" + replaceChar(r.Params, '\0', '$') +
-           ";TT=" + TimeTableText(model, sensor, position) + ";";
+    out += "#ACTION=";
+    out += r.Description;
+    out += ";TP=";
+    appendNumber(out, r.Kind);
+    out += ";PARAMS=";
+    appendReplacing(out, r.Params, '\0', '$');
+    out += ";TT=";
+    appendTimeTable(out, r.timeTable);
+    out += ';';
+    out += lineEnd;
+}
+
+// Room for the text of every action that will be written, so that it is
+// built without moving.
+std::size_t textSize(const AlarmAppModel& model)
+{
+    std::size_t n = 4096;
+    for (int s = 0; s < kSensorCount; ++s)
+        for (const ActionRecord& r : model.sensor(s).Actions) {
+            n += 48 + r.Description.size() + r.Params.size();
+            for (const DayIntervals& d : r.timeTable)
+                n += 2 + 8 * d.intervals.size();
+        }
+    return n;
 }
 
 std::string generalLine(const GeneralSettings& g)
@@ -158,7 +220,7 @@ std::string generalLine(const GeneralSettings& g)
 // Blanks of the first URL value become "%20" (up to its NUL).
 std::string escapeUrlBlanks(std::string params)
 {
-    const std::size_t at = findNoCase(params, "URL=");
+    const std::size_t at = FindNoCase(params, "URL=");
     if (at == std::string::npos)
         return params;
     const std::size_t end = params.find('\0', at);
@@ -198,7 +260,7 @@ bool writeFile(const std::string& path, const std::string& body, mode_t mode, st
 
 // Sets an 8-bit setting from a general line's value: a number outside 0..255
 // fails the read, anything else that is not a number gives 2.
-bool takeByte(const std::string& value, std::uint8_t& setting)
+bool takeByte(std::string_view value, std::uint8_t& setting)
 {
     double n = 0;
     if (!parseNumber(value, n)) {
@@ -217,22 +279,18 @@ std::string ReplaceAll(const std::string& find, const std::string& replacement, 
 {
     std::string out;
     std::size_t from = 0;
-    for (std::size_t at; (at = findNoCase(text, find, from)) != std::string::npos; from = at + find.size())
+    for (std::size_t at; (at = FindNoCase(text, find, from)) != std::string::npos; from = at + find.size())
         out += text.substr(from, at - from) + replacement;
     return out + text.substr(from);
 }
 
 std::string TimeTableText(const AlarmAppModel& model, int sensor, int position)
 {
+    const Sensor& s = model.sensor(sensor);
+    if (position < 0 || position >= s.ActionCount)
+        model.GetDayIntervals(sensor, position, 1); // throws, naming the action
     std::string text;
-    for (int day = 1; day <= 7; ++day) {
-        const std::vector<Interval> intervals = model.GetDayIntervals(sensor, position, day);
-        if (intervals.empty())
-            continue;
-        text += "#" + std::to_string(day);
-        for (const Interval& i : intervals)
-            text += two(i.start.hour) + two(i.start.minute) + two(i.end.hour) + two(i.end.minute);
-    }
+    appendTimeTable(text, s.Actions[static_cast<std::size_t>(position)].timeTable);
     return text;
 }
 
@@ -248,21 +306,33 @@ bool BuildAlarmApp(AlarmAppModel& model, const DeviceLogin& login, std::string& 
                 return false;
 
     std::string text = "#USR=" + login.user + ";PWD=" + login.password + ";PORT=" + std::to_string(login.port) + "\n";
+    text.reserve(textSize(model));
+    std::array<std::vector<int>, kKindOrder.size()> byKind;
     for (int s = 0; s < kSensorCount; ++s) {
         const Sensor& sensor = model.sensor(s);
         if (sensor.ActionCount == 0)
             continue;
-        text += "#SSTART" + std::to_string(s) + "\n";
+        text += "#SSTART";
+        appendNumber(text, s);
+        text += '\n';
+        // The positions of each kind in one pass over the sensor, in
+        // position order.
+        for (std::vector<int>& positions : byKind)
+            positions.clear();
+        for (int p = 0; p < sensor.ActionCount; ++p)
+            if (const ActionRecord& r = sensor.Actions[static_cast<std::size_t>(p)];
+                !r.Removed && r.Kind >= 0 && r.Kind < static_cast<std::int32_t>(byKind.size()))
+                byKind[static_cast<std::size_t>(r.Kind)].push_back(p);
         for (int kind : kKindOrder) {
-            for (int p = 0; p < sensor.ActionCount; ++p) {
+            for (int p : byKind[static_cast<std::size_t>(kind)]) {
                 const ActionRecord& r = sensor.Actions[static_cast<std::size_t>(p)];
-                if (r.Kind != kind || r.Removed)
-                    continue;
-                if (std::string escaped = escapeUrlBlanks(r.Params); escaped != r.Params) {
-                    model.markChanged();
-                    model.paramsForWriting(s, p) = std::move(escaped);
+                if (FindNoCase(r.Params, "URL=") != std::string::npos) {
+                    if (std::string escaped = escapeUrlBlanks(r.Params); escaped != r.Params) {
+                        model.markChanged();
+                        model.paramsForWriting(s, p) = std::move(escaped);
+                    }
                 }
-                text += actionLine(model, s, p) + "\n";
+                appendActionLine(text, r, "\n");
             }
         }
     }
@@ -277,18 +347,21 @@ bool BuildAlarmCopy(const AlarmAppModel& model, std::string& body, std::string* 
     if (!checkGeneral(model.general(), error))
         return false;
     std::string text;
+    text.reserve(textSize(model));
     for (int s = 0; s < kSensorCount; ++s) {
         const Sensor& sensor = model.sensor(s);
         if (sensor.ActionCount == 0)
             continue;
-        text += "#SSTART" + std::to_string(s) + "\r\n";
+        text += "#SSTART";
+        appendNumber(text, s);
+        text += "\r\n";
         for (int p = 0; p < sensor.ActionCount; ++p) {
             const ActionRecord& r = sensor.Actions[static_cast<std::size_t>(p)];
             if (r.Removed)
                 continue;
             if (!checkAction(r, s, p, error))
                 return false;
-            text += actionLine(model, s, p) + "\r\n";
+            appendActionLine(text, r, "\r\n");
         }
     }
     text += generalLine(model.general()) + "\n\r\n";
@@ -347,37 +420,78 @@ std::int16_t WriteAlarmCopy(AlarmAppModel& model, const std::string& path, std::
     return 0;
 }
 
-void ReadActionLine(AlarmAppModel& model, int sensor, const std::string& line)
+namespace {
+
+// The values of several keys of one line, each the value that GetParamValue
+// finds on the line with its ';' made NULs ("" when absent), found in one
+// pass over the line.
+template <std::size_t N>
+std::array<std::string_view, N> lineFields(std::string_view line, const std::array<std::string_view, N>& keys)
 {
-    const std::string fields = replaceChar(line, ';', '\0');
-    const std::string description = GetParamValue("ACTION", fields);
+    std::array<std::string_view, N> values{};
+    std::array<bool, N> found{};
+    std::size_t left = N;
+    // Every key ends right before an '=': the first '=' behind a key is its
+    // first occurrence.
+    for (std::size_t eq = line.find('='); eq != std::string_view::npos && left > 0; eq = line.find('=', eq + 1)) {
+        for (std::size_t k = 0; k < N; ++k) {
+            const std::string_view key = keys[k];
+            if (found[k] || eq < key.size() || !wordAt(line, eq - key.size(), key))
+                continue;
+            found[k] = true;
+            --left;
+            std::size_t end = eq + 1;
+            while (end < line.size() && line[end] != ';' && line[end] != '\0')
+                ++end;
+            if (end < line.size())
+                values[k] = line.substr(eq + 1, end - eq - 1);
+        }
+    }
+    return values;
+}
+
+} // namespace
+
+void ReadActionLine(AlarmAppModel& model, int sensor, std::string_view line)
+{
+    const auto [description, kindText, paramsText, tt] =
+        lineFields<4>(line, {std::string_view("ACTION"), std::string_view("TP"), std::string_view("PARAMS"),
+                             std::string_view("TT")});
     double kindNumber = 0;
     std::int32_t kind = 0;
-    if (parseNumber(GetParamValue("TP", fields), kindNumber)) {
+    if (parseNumber(kindText, kindNumber)) {
         if (kindNumber < INT32_MIN || kindNumber > INT32_MAX)
             return; // the action is dropped
         kind = static_cast<std::int32_t>(kindNumber);
     }
-    const std::string params = replaceChar(GetParamValue("PARAMS", fields), '$', '\0');
-    const std::string tt = GetParamValue("TT", fields);
+    std::string params;
+    appendReplacing(params, paramsText, '$', '\0');
 
     TimeTable table;
     std::size_t search = 0;
     for (int day = 1; day <= 7 && !tt.empty(); ++day) {
-        const std::size_t p = tt.find("#" + std::to_string(day), search);
-        if (p == std::string::npos)
+        const char marker[2] = {'#', static_cast<char>('0' + day)};
+        const std::size_t p = tt.find(std::string_view(marker, 2), search);
+        if (p == std::string_view::npos)
             continue;
         search = p + 2;
         const std::size_t end = tt.find('#', p + 2);
-        const std::string part = tt.substr(p + 2, end == std::string::npos ? std::string::npos : end - p - 2);
+        const std::string_view part = tt.substr(p + 2, end == std::string_view::npos ? std::string_view::npos : end - p - 2);
         if (part.size() % 8 != 0 || part.empty())
             continue;
         DayIntervals d{day, {}};
+        d.intervals.reserve(part.size() / 8);
         for (std::size_t i = 0; i < part.size(); i += 8) {
             int v[4];
             for (int k = 0; k < 4; ++k) {
+                const std::string_view group = part.substr(i + 2 * static_cast<std::size_t>(k), 2);
+                const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+                if (digit(group[0]) && digit(group[1])) {
+                    v[k] = (group[0] - '0') * 10 + (group[1] - '0');
+                    continue;
+                }
                 double n = 0;
-                v[k] = parseNumber(part.substr(i + 2 * static_cast<std::size_t>(k), 2), n) ? static_cast<int>(n) : 0;
+                v[k] = parseNumber(group, n) ? static_cast<int>(n) : 0;
                 if (v[k] < 0)
                     return; // a negative group drops the action
             }
@@ -385,49 +499,75 @@ void ReadActionLine(AlarmAppModel& model, int sensor, const std::string& line)
         }
         table.push_back(std::move(d));
     }
-    model.AddAction(sensor, kind, description, params, table);
+    model.AddAction(sensor, kind, std::string(description), std::move(params), std::move(table));
 }
+
+namespace {
+
+// The whole file as bytes; false when it cannot be opened or read.
+bool readFile(const std::string& path, std::string& bytes, std::string* error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error)
+            *error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // One read of the file's size and one more byte that finds its end.
+    std::streamoff size = 0;
+    if (in.seekg(0, std::ios::end))
+        size = std::max<std::streamoff>(0, in.tellg());
+    in.clear();
+    in.seekg(0);
+    std::size_t have = 0;
+    bytes.resize(static_cast<std::size_t>(size) + 1);
+    while (in) {
+        if (have == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        in.read(bytes.data() + have, static_cast<std::streamsize>(bytes.size() - have));
+        have += static_cast<std::size_t>(in.gcount());
+    }
+    bytes.resize(have);
+    if (in.bad()) {
+        if (error)
+            *error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 std::int16_t ReadAlarmApp(AlarmAppModel& model, const std::string& source, bool fromText, std::string* error)
 {
     std::string bytes;
     if (fromText) {
-        bytes = source;
         model.setConfigFileName({});
     } else {
-        std::ifstream in(source, std::ios::binary);
-        if (!in) {
-            if (error)
-                *error = "cannot open " + source + ": " + std::strerror(errno);
+        if (!readFile(source, bytes, error))
             return -1;
-        }
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            if (error)
-                *error = "cannot read " + source;
-            return -1;
-        }
         model.setConfigFileName(source);
     }
+    // Line ends are ASCII and stay where they are: the text is converted whole.
+    const std::string text = cp1252ToUtf8(fromText ? std::string_view(source) : std::string_view(bytes));
 
     int current = 0;
     int lineNumber = 0;
-    const auto handle = [&](const std::string& raw) -> bool {
+    const auto handle = [&](std::string_view line) -> bool {
         ++lineNumber;
-        const std::string line = cp1252ToUtf8(raw);
         const std::size_t b = line.find_first_not_of(' ');
-        if (b == std::string::npos || line[b] != '#')
+        if (b == std::string_view::npos || line[b] != '#')
             return true;
         // The word right behind the '#' tells the line's kind: a value further on
         // (a mail host "mail.reaction.example", an action named "GENERAL") does not.
         const std::size_t word = b + 1;
         if (wordAt(line, word, "SSTART")) {
-            const std::string rest = line.substr(word + 6);
+            const std::string_view rest = line.substr(word + 6);
             double n = 0;
             if (parseNumber(rest, n)) {
                 if (n < INT16_MIN || n > INT16_MAX) {
                     if (error)
-                        *error = "line " + std::to_string(lineNumber) + ": sensor number " + trimmed(rest) +
+                        *error = "line " + std::to_string(lineNumber) + ": sensor number " + std::string(trimmed(rest)) +
                                  " is outside 16 bits";
                     return false;
                 }
@@ -438,15 +578,17 @@ std::int16_t ReadAlarmApp(AlarmAppModel& model, const std::string& source, bool 
         } else if (wordAt(line, word, "ACTION")) {
             ReadActionLine(model, current, trimmed(line));
         } else if (wordAt(line, word, "GENERAL")) {
-            const std::string fields = replaceChar(line, ';', '\0');
+            const auto field = [line](std::string_view key) {
+                return ParamValueView(key, line, kFieldEnds).value_or(std::string_view());
+            };
             GeneralSettings& g = model.generalForReading();
             const std::pair<const char*, std::uint8_t*> numbers[] = {
                 {"FS", &g.FS}, {"FTM", &g.FTM}, {"FSB", &g.FSB}, {"FTMB", &g.FTMB}};
             for (const auto& [key, setting] : numbers) {
-                if (!takeByte(GetParamValue(key, fields), *setting)) {
+                if (!takeByte(field(key), *setting)) {
                     if (error)
-                        *error = "line " + std::to_string(lineNumber) + ": " + key + "=" +
-                                 GetParamValue(key, fields) + " is outside 0 to 255";
+                        *error = "line " + std::to_string(lineNumber) + ": " + key + "=" + std::string(field(key)) +
+                                 " is outside 0 to 255";
                     return false;
                 }
             }
@@ -455,28 +597,27 @@ std::int16_t ReadAlarmApp(AlarmAppModel& model, const std::string& source, bool 
                 {"RPLYADDR", &g.RPLYADDR}, {"CIDHEAD", &g.CIDHEAD},   {"CLIENTNUM", &g.CLIENTNUM},
                 {"CRAIP", &g.CRAIP},     {"CRAPORT", &g.CRAPORT}};
             for (const auto& [key, setting] : texts)
-                *setting = GetParamValue(key, fields);
+                *setting = field(key);
         }
         return true;
     };
 
     // CR, LF and CR LF end a line alike; a lone CR ends its line and keeps
     // the character after it. A last line without a line end counts too.
-    std::string line;
+    const std::string_view all(text);
     bool ok = true;
-    for (std::size_t i = 0; ok && i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-            ok = handle(line);
-            line.clear();
-        } else {
-            line += c;
+    std::size_t from = 0;
+    while (ok && from < all.size()) {
+        std::size_t end = from;
+        while (end < all.size() && all[end] != '\n' && all[end] != '\r')
+            ++end;
+        if (end == all.size()) {
+            ok = handle(all.substr(from));
+            break;
         }
+        ok = handle(all.substr(from, end - from));
+        from = end + (all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n' ? 2 : 1);
     }
-    if (ok && !line.empty())
-        ok = handle(line);
     model.setSaved();
     return ok ? 0 : -1;
 }

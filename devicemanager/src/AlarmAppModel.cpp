@@ -9,8 +9,6 @@
 namespace mrv::kestrani {
 namespace {
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
 bool isWholeNumber(const std::string& s, long long& out)
 {
     if (s.empty())
@@ -23,20 +21,50 @@ bool isWholeNumber(const std::string& s, long long& out)
 
 } // namespace
 
+std::size_t FindNoCase(std::string_view text, std::string_view word, std::size_t from)
+{
+    if (word.empty() || text.size() < word.size())
+        return std::string_view::npos;
+    // Only ASCII letters fold: the keys and words looked for are ASCII, and a
+    // byte of a multi-byte character must never match one of them.
+    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    const char first = fold(word[0]);
+    const char other = first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
+    const std::size_t last = text.size() - word.size();
+    for (std::size_t i = from; i <= last; ++i) {
+        if (text[i] != first && text[i] != other)
+            continue;
+        std::size_t k = 1;
+        while (k < word.size() && fold(text[i + k]) == fold(word[k]))
+            ++k;
+        if (k == word.size())
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+std::optional<std::string_view> ParamValueView(std::string_view key, std::string_view text, std::string_view ends)
+{
+    // The first key that an '=' follows is the first "KEY=".
+    std::size_t at = key.empty() ? text.find('=') : 0;
+    for (; !key.empty(); ++at) {
+        at = FindNoCase(text, key, at);
+        if (at == std::string_view::npos || (at + key.size() < text.size() && text[at + key.size()] == '='))
+            break;
+    }
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t eq = at + key.size();
+    for (std::size_t end = eq + 1; end < text.size(); ++end)
+        for (const char e : ends)
+            if (text[end] == e)
+                return text.substr(eq + 1, end - eq - 1);
+    return std::nullopt;
+}
+
 std::string GetParamValue(std::string_view key, std::string_view text)
 {
-    std::string needle(key);
-    needle += '=';
-    const auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
-                                [](char a, char b) { return upper(a) == upper(b); });
-    if (it == text.end())
-        return {};
-    const std::size_t at = static_cast<std::size_t>(it - text.begin());
-    const std::size_t eq = text.find('=', at);
-    const std::size_t nul = text.find('\0', eq + 1);
-    if (nul == std::string_view::npos)
-        return {};
-    return std::string(text.substr(eq + 1, nul - eq - 1));
+    return std::string(ParamValueView(key, text).value_or(std::string_view()));
 }
 
 ActionRecord& AlarmAppModel::record(int sensor, int position)
@@ -52,8 +80,8 @@ const ActionRecord& AlarmAppModel::record(int sensor, int position) const
     return const_cast<AlarmAppModel*>(this)->record(sensor, position);
 }
 
-std::uint8_t AlarmAppModel::AddAction(int sensor, std::int32_t kind, const std::string& description,
-                                      const std::string& params, const TimeTable& timeTable)
+std::uint8_t AlarmAppModel::AddAction(int sensor, std::int32_t kind, std::string description, std::string params,
+                                      TimeTable timeTable)
 {
     markChanged();
     if (sensor < 0 || sensor >= kSensorCount)
@@ -64,7 +92,7 @@ std::uint8_t AlarmAppModel::AddAction(int sensor, std::int32_t kind, const std::
     const std::uint8_t position = s.ActionCount;
     if (s.Actions.size() <= position)
         s.Actions.resize(position + 1u);
-    s.Actions[position] = ActionRecord{kind, description, params, timeTable, false};
+    s.Actions[position] = ActionRecord{kind, std::move(description), std::move(params), std::move(timeTable), false};
     ++s.ActionCount;
     return position;
 }

@@ -186,8 +186,16 @@ std::string cp1252ToUtf8(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
-    for (char ch : bytes)
-        appendUtf8(out, cp1252Char(static_cast<unsigned char>(ch)));
+    // Runs of ASCII are the same in both forms: taken over whole.
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t ascii = i;
+        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
+            ++ascii;
+        out.append(bytes.data() + i, ascii - i);
+        if (ascii < bytes.size())
+            appendUtf8(out, cp1252Char(static_cast<unsigned char>(bytes[ascii++])));
+        i = ascii;
+    }
     return out;
 }
 
@@ -197,6 +205,14 @@ std::string utf8ToCp1252(std::string_view utf8, bool* lossless)
     out.reserve(utf8.size());
     bool exact = true;
     for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t ascii = i;
+        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80)
+            ++ascii;
+        if (ascii != i) {
+            out.append(utf8.data() + i, ascii - i);
+            i = ascii;
+            continue;
+        }
         const char32_t c = decodeUtf8(utf8, i);
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
             out += static_cast<char>(c);
