@@ -103,11 +103,27 @@ void appendReplacing(std::string& out, std::string_view text, char from, char to
 void appendTwo(std::string& out, int n)
 {
     if (n >= 0 && n <= 99) {
-        out += static_cast<char>('0' + n / 10);
-        out += static_cast<char>('0' + n % 10);
+        const char digits[2] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+        out.append(digits, 2);
     } else {
         out += two(n);
     }
+}
+
+void appendInterval(std::string& out, const Interval& i)
+{
+    const int parts[4] = {i.start.hour, i.start.minute, i.end.hour, i.end.minute};
+    if (std::all_of(std::begin(parts), std::end(parts), [](int n) { return n >= 0 && n <= 99; })) {
+        char digits[8];
+        for (int k = 0; k < 4; ++k) {
+            digits[2 * k] = static_cast<char>('0' + parts[k] / 10);
+            digits[2 * k + 1] = static_cast<char>('0' + parts[k] % 10);
+        }
+        out.append(digits, 8);
+        return;
+    }
+    for (int n : parts)
+        appendTwo(out, n);
 }
 
 // For each day 1 to 7 with intervals: '#', the day and per interval its start
@@ -121,12 +137,8 @@ void appendTimeTable(std::string& out, const TimeTable& table)
             continue;
         out += '#';
         appendNumber(out, day);
-        for (const Interval& i : it->intervals) {
-            appendTwo(out, i.start.hour);
-            appendTwo(out, i.start.minute);
-            appendTwo(out, i.end.hour);
-            appendTwo(out, i.end.minute);
-        }
+        for (const Interval& i : it->intervals)
+            appendInterval(out, i);
     }
 }
 
@@ -607,10 +619,13 @@ std::int16_t ReadAlarmApp(AlarmAppModel& model, const std::string& source, bool 
     const std::string_view all(text);
     bool ok = true;
     std::size_t from = 0;
+    std::size_t nextLf = all.find('\n'), nextCr = all.find('\r');
     while (ok && from < all.size()) {
-        std::size_t end = from;
-        while (end < all.size() && all[end] != '\n' && all[end] != '\r')
-            ++end;
+        if (nextLf < from)
+            nextLf = all.find('\n', from);
+        if (nextCr < from)
+            nextCr = all.find('\r', from);
+        const std::size_t end = std::min({nextLf, nextCr, all.size()});
         if (end == all.size()) {
             ok = handle(all.substr(from));
             break;

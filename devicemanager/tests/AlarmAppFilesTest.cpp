@@ -170,6 +170,13 @@ TEST(AlarmAppFiles, ActionLineFields)
     ReadActionLine(m, 0, "#ACTION=y;TP=5;PARAMS=;TT=#3010002000#108001200;");
     ReadActionLine(m, 0, "#ACTION=z;TP=5;PARAMS=;TT=#1-1001200;"); // negative group: dropped
     ASSERT_EQ(m.sensor(0).ActionCount, 2);
+    // A key is its first "KEY=" anywhere on the line, inside an earlier field too.
+    ReadActionLine(m, 1, "#ACTION=ATP=9;tp=3;PARAMS=OUTT=#2$;TT=#108001200;");
+    ASSERT_EQ(m.sensor(1).ActionCount, 1);
+    EXPECT_EQ(m.sensor(1).Actions[0].Description, "ATP=9");
+    EXPECT_EQ(m.sensor(1).Actions[0].Kind, 9);
+    EXPECT_EQ(m.sensor(1).Actions[0].Params, "OUTT=#2\0"s);
+    EXPECT_TRUE(m.sensor(1).Actions[0].timeTable.empty()); // "#2$" of the parameters: not a day
     const ActionRecord& x = m.sensor(0).Actions[0];
     EXPECT_EQ(x.Kind, 0);
     EXPECT_EQ(x.Params, "A=1\0"s);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace mrv::platform {
 
@@ -182,15 +184,33 @@ std::string mapCase(std::string_view utf8, Map map)
 
 } // namespace
 
+namespace {
+
+// The length of the run of ASCII bytes that text starts with, looked at a
+// word at a time.
+std::size_t asciiRun(std::string_view text)
+{
+    std::size_t n = 0;
+    for (; n + 8 <= text.size(); n += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + n, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    while (n < text.size() && static_cast<unsigned char>(text[n]) < 0x80)
+        ++n;
+    return n;
+}
+
+} // namespace
+
 std::string cp1252ToUtf8(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
     // Runs of ASCII are the same in both forms: taken over whole.
     for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t ascii = i;
-        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
-            ++ascii;
+        std::size_t ascii = i + asciiRun(bytes.substr(i));
         out.append(bytes.data() + i, ascii - i);
         if (ascii < bytes.size())
             appendUtf8(out, cp1252Char(static_cast<unsigned char>(bytes[ascii++])));
@@ -205,9 +225,7 @@ std::string utf8ToCp1252(std::string_view utf8, bool* lossless)
     out.reserve(utf8.size());
     bool exact = true;
     for (std::size_t i = 0; i < utf8.size();) {
-        std::size_t ascii = i;
-        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80)
-            ++ascii;
+        const std::size_t ascii = i + asciiRun(utf8.substr(i));
         if (ascii != i) {
             out.append(utf8.data() + i, ascii - i);
             i = ascii;
