@@ -19,6 +19,7 @@ namespace mrv::kestrani {
 namespace {
 
 using mrv::platform::cp1252ToUtf8;
+using mrv::platform::isAscii;
 using mrv::platform::utf8ToCp1252;
 
 constexpr std::array<int, 13> kKindOrder{0, 1, 3, 4, 5, 6, 2, 7, 8, 9, 10, 11, 12};
@@ -349,7 +350,7 @@ bool BuildAlarmApp(AlarmAppModel& model, const DeviceLogin& login, std::string& 
         }
     }
     text += generalLine(model.general()) + "\n";
-    body = utf8ToCp1252(text);
+    body = isAscii(text) ? std::move(text) : utf8ToCp1252(text);
     return true;
 }
 
@@ -377,7 +378,7 @@ bool BuildAlarmCopy(const AlarmAppModel& model, std::string& body, std::string* 
         }
     }
     text += generalLine(model.general()) + "\n\r\n";
-    body = utf8ToCp1252(text);
+    body = isAscii(text) ? std::move(text) : utf8ToCp1252(text);
     return true;
 }
 
@@ -407,7 +408,7 @@ bool BuildBufferdConf(const AlarmAppModel& model, const DeviceLogin& login, std:
     std::string text;
     for (const std::string& line : lines)
         text += line + "\n";
-    body = utf8ToCp1252(text);
+    body = isAscii(text) ? std::move(text) : utf8ToCp1252(text);
     return true;
 }
 
@@ -560,8 +561,10 @@ std::int16_t ReadAlarmApp(AlarmAppModel& model, const std::string& source, bool 
             return -1;
         model.setConfigFileName(source);
     }
-    // Line ends are ASCII and stay where they are: the text is converted whole.
-    const std::string text = cp1252ToUtf8(fromText ? std::string_view(source) : std::string_view(bytes));
+    // Line ends are ASCII and stay where they are: the text is converted whole
+    // (a text all ASCII is the same in both forms).
+    const std::string_view raw = fromText ? std::string_view(source) : std::string_view(bytes);
+    const std::string converted = isAscii(raw) ? std::string() : cp1252ToUtf8(raw);
 
     int current = 0;
     int lineNumber = 0;
@@ -616,7 +619,7 @@ std::int16_t ReadAlarmApp(AlarmAppModel& model, const std::string& source, bool 
 
     // CR, LF and CR LF end a line alike; a lone CR ends its line and keeps
     // the character after it. A last line without a line end counts too.
-    const std::string_view all(text);
+    const std::string_view all = converted.empty() ? raw : std::string_view(converted);
     bool ok = true;
     std::size_t from = 0;
     std::size_t nextLf = all.find('\n'), nextCr = all.find('\r');

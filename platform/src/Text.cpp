@@ -204,6 +204,8 @@ std::size_t asciiRun(std::string_view text)
 
 } // namespace
 
+bool isAscii(std::string_view text) { return asciiRun(text) == text.size(); }
+
 std::string cp1252ToUtf8(std::string_view bytes)
 {
     std::string out;

@@ -14,6 +14,8 @@ std::string cp1252ToUtf8(std::string_view bytes);
 // unless *lossless is given, which is then set to false. U+0081, U+008D,
 // U+008F, U+0090, U+009D map back to their single bytes.
 std::string utf8ToCp1252(std::string_view utf8, bool* lossless = nullptr);
+// Whether every byte is ASCII: such a text is the same in both forms.
+bool isAscii(std::string_view text);
 
 // Byte-exact carrying of raw bytes in a text: each byte b becomes the
 // character U+00b (Latin-1), so binary payloads kept in texts never change.
