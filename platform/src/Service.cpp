@@ -4,6 +4,7 @@
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/LogText.h"
 #include "mrv/platform/ProcessIdentity.h"
+#include "mrv/platform/TestSeam.h"
 #include "mrv/platform/TrustedFile.h"
 
 #include <fcntl.h>
@@ -694,10 +695,10 @@ bool ServiceHost::uninstall(std::string_view name, std::string* error)
 
 ServiceControl::Backend ServiceControl::backend()
 {
-    if (const char* forced = std::getenv("MORVANE_SERVICE_BACKEND"); forced && *forced) {
-        if (std::string_view(forced) == "pidfiles")
+    if (const auto forced = testSeam("MORVANE_SERVICE_BACKEND")) {
+        if (*forced == "pidfiles")
             return Backend::PidFiles;
-        if (std::string_view(forced) == "systemd")
+        if (*forced == "systemd")
             return Backend::Systemd;
     }
     // The test systemd itself uses for "booted with systemd".

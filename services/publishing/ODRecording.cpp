@@ -1,5 +1,7 @@
 #include "ODRecording.h"
 
+#include "mrv/platform/TestSeam.h"
+
 #include <QtGlobal>
 
 #include <exception>
@@ -19,7 +21,7 @@ constexpr std::int32_t kOnDemandMode = 10;
 int keepAliveTickMs()
 {
     bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("MORVANE_ODREC_TICK_MS", &ok);
+    const int ms = QString::fromStdString(mrv::platform::testSeam("MORVANE_ODREC_TICK_MS").value_or("")).toInt(&ok);
     return ok && ms > 0 ? ms : kKeepAliveTickMs;
 }
 

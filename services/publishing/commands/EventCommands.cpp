@@ -17,6 +17,7 @@
 #include "channel/modCodec.h"
 
 #include "mrv/platform/NamedEvent.h"
+#include "mrv/platform/TestSeam.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -42,7 +43,7 @@ constexpr int kEventTickMs = 1000;
 int eventTickMs()
 {
     bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("MORVANE_EVENT_TICK_MS", &ok);
+    const int ms = QString::fromStdString(mrv::platform::testSeam("MORVANE_EVENT_TICK_MS").value_or("")).toInt(&ok);
     return ok && ms > 0 ? ms : kEventTickMs;
 }
 

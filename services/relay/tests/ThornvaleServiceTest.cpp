@@ -2,6 +2,10 @@
 // the head time-out.
 #include "RelayHarness.h"
 
+#include "mrv/platform/Service.h"
+
+#include <mrv/test/PeerProcess.h>
+
 #include <gtest/gtest.h>
 
 using relaytest::Thornvale;
@@ -27,6 +31,31 @@ TEST(ThornvaleService, SwitchesAreExact)
     const auto [removed, removedCode] = service.runToEnd({"-uninstall"}, env);
     EXPECT_EQ(removed, "\n\nService Uninstalled Sucessfully\n");
     EXPECT_EQ(removedCode, 0);
+}
+
+// A test variable never steers a service its unit runs as the suite's user:
+// the refusal is logged; the same program outside a unit (as the test site
+// runs it) obeys.
+TEST(ThornvaleService, AsTheSuitesUserFromAUnitRefusesTestVariables)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as the suite's user";
+    ASSERT_TRUE(mrv::platform::ensureSuiteUser());
+    Thornvale service;
+    const std::string user = mrv::platform::kServiceUser;
+    const std::string refusal = "refusing the test variable MORVANE_SERVICE_BACKEND";
+    for (const bool fromUnit : {false, true}) {
+        std::vector<std::string> argv = {"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "env",
+                                         "-u", "INVOCATION_ID", "MORVANE_HOME=" + service.home().string(),
+                                         "MORVANE_UNIT_DIR=" + (service.home() / "units").string(),
+                                         "MORVANE_SERVICE_BACKEND=pidfiles"};
+        if (fromUnit)
+            argv.push_back("INVOCATION_ID=5c0ffee5c0ffee5c0ffee5c0ffee5c0f");
+        argv.insert(argv.end(), {mrv::test::program("thornvale"), "-install"});
+        const auto run = mrv::test::runProgram(argv, 120000);
+        EXPECT_EQ(run.err.find(refusal) != std::string::npos, fromUnit) << "from a unit: " << fromUnit << "\n"
+                                                                         << run.out << run.err;
+    }
 }
 
 TEST(ThornvaleService, BusyPortEndsTheServiceWithAnError)

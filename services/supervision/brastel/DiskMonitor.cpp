@@ -6,6 +6,7 @@
 #include "files/DiskMounts.h"
 
 #include "mrv/platform/Registry.h"
+#include "mrv/platform/TestSeam.h"
 
 #include <QUuid>
 
@@ -51,10 +52,10 @@ QString JoinDrives(const QStringList& drives) { return drives.join(QLatin1Char('
 QStringList CurrentDrives()
 {
     const QStringList mounts = mrv::brennix::LocalDiskMounts();
-    const char* named = std::getenv("MORVANE_MONITOR_DRIVES");
+    const auto named = mrv::platform::testSeam("MORVANE_MONITOR_DRIVES");
     if (!named)
         return mounts;
-    const QStringList allowed = SplitDrives(QString::fromLocal8Bit(named));
+    const QStringList allowed = SplitDrives(QString::fromLocal8Bit(named->c_str()));
     QStringList drives;
     for (const QString& m : mounts)
         if (allowed.contains(m))

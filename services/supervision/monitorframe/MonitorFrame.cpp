@@ -7,6 +7,7 @@
 #include "mrvlang/mdl_ml.h"
 
 #include "mrv/platform/NamedMutex.h"
+#include "mrv/platform/TestSeam.h"
 
 #include <cstdlib>
 #include <exception>
@@ -15,9 +16,9 @@ namespace mrv::monitor {
 
 QStringList MonitorDrives()
 {
-    if (const char* named = std::getenv("MORVANE_MONITOR_DRIVES")) {
+    if (const auto named = mrv::platform::testSeam("MORVANE_MONITOR_DRIVES")) {
         QStringList drives;
-        for (QString d : QString::fromLocal8Bit(named).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        for (QString d : QString::fromLocal8Bit(named->c_str()).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
             if (!d.endsWith(QLatin1Char('/')))
                 d += QLatin1Char('/');
             if (!drives.contains(d))

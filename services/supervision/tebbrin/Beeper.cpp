@@ -1,5 +1,7 @@
 #include "Beeper.h"
 
+#include "mrv/platform/TestSeam.h"
+
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QByteArray>
@@ -63,8 +65,8 @@ private:
 
 std::unique_ptr<Beeper> Beeper::create()
 {
-    if (const char* path = std::getenv("MORVANE_TEBBRIN_BEEPS"); path && *path)
-        return std::make_unique<CountingBeeper>(QFile::decodeName(path));
+    if (const auto path = mrv::platform::testSeam("MORVANE_TEBBRIN_BEEPS"); path && !path->empty())
+        return std::make_unique<CountingBeeper>(QFile::decodeName(path->c_str()));
     return std::make_unique<ToneBeeper>();
 }
 

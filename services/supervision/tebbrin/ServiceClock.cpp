@@ -1,5 +1,7 @@
 #include "ServiceClock.h"
 
+#include "mrv/platform/TestSeam.h"
+
 #include <QFile>
 
 #include <cstdlib>
@@ -8,8 +10,8 @@ namespace mrv::tebbrin {
 
 QDateTime ServiceNow()
 {
-    if (const char* path = std::getenv("MORVANE_TEBBRIN_CLOCK"); path && *path) {
-        QFile file(QFile::decodeName(path));
+    if (const auto path = mrv::platform::testSeam("MORVANE_TEBBRIN_CLOCK"); path && !path->empty()) {
+        QFile file(QFile::decodeName(path->c_str()));
         if (file.open(QIODevice::ReadOnly)) {
             const QDateTime t =
                 QDateTime::fromString(QString::fromLatin1(file.read(64)).trimmed(), Qt::ISODate);
