@@ -690,10 +690,12 @@ TEST(MacLookupTest, StaticNeighbourInANamespace)
 
 namespace {
 
-QString runTool(const QStringList& args, int* exitCode)
+QString runTool(const QStringList& args, int* exitCode, const QByteArray& input = {})
 {
     QProcess p;
     p.start(QString(mrv::test::program("mrvtool")), args);
+    p.write(input);
+    p.closeWriteChannel();
     p.waitForFinished(60000);
     *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAllStandardOutput());
@@ -707,8 +709,8 @@ TEST(CamToolTest, AddShowAndDefinitionFile)
     runTool({"db", "init", db}, &rc);
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(runTool({"cam", "add", "--db", db, "--brand", "AXIS", "--model", "AXIS 211 Network Camera", "--ip",
-                       "192.0.2.4", "--user", "admin", "--password", "hunter2", "--name", "Yard"},
-                      &rc),
+                       "192.0.2.4", "--user", "admin", "--password", "-", "--name", "Yard"},
+                      &rc, "hunter2\n"),
               QStringLiteral("code=0\n"));
     ASSERT_EQ(rc, 0);
     const QString shown = runTool({"cam", "show", "--db", db, "0"}, &rc);

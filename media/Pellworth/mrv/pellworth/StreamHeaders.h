@@ -144,11 +144,16 @@ inline bool ParseH264Sps(const std::uint8_t* sps, int length, H264SpsInfo& info)
         const int chroma = out.separate_colour_plane ? 0 : out.chroma_format_idc;
         const int unitX = chroma == 1 || chroma == 2 ? 2 : 1;
         const int unitY = (chroma == 1 ? 2 : 1) * (out.frame_mbs_only ? 1 : 2);
-        const int w = out.width_mbs * 16 - (crop[0] + crop[1]) * unitX;
-        const int h = (out.frame_mbs_only ? 1 : 2) * out.height_map_units * 16 - (crop[2] + crop[3]) * unitY;
-        if (w > 0 && h > 0) {
-            out.width = w;
-            out.height = h;
+        // A hostile set's counts (each up to 2^31) overflow an int once
+        // multiplied out: the size is worked out wide and kept only when it
+        // is a picture size at all.
+        const long long w = static_cast<long long>(out.width_mbs) * 16 -
+                            (static_cast<long long>(crop[0]) + crop[1]) * unitX;
+        const long long h = static_cast<long long>(out.frame_mbs_only ? 1 : 2) * out.height_map_units * 16 -
+                            (static_cast<long long>(crop[2]) + crop[3]) * unitY;
+        if (w > 0 && h > 0 && w <= 65536 && h <= 65536) {
+            out.width = static_cast<int>(w);
+            out.height = static_cast<int>(h);
         }
     }
     info = out;
