@@ -104,7 +104,12 @@ TEST(NavigatorDisplay, CellsSelectionZoomAndClose)
     ASSERT_GT(coloursIn(picture, row2), 5);
     const QPoint at = image0.translated(kCellWidth, 0).center();
     ASSERT_TRUE(x.doubleClick(nav, at.x(), at.y()));
-    picture = pictureWhen(x, nav, [&](const QImage& p) { return coloursIn(p, row2) == 1; });
+    // The level is cleared before its cells are filled again: wait for the
+    // filled one, not the first picture without a third row.
+    picture = pictureWhen(x, nav, [&](const QImage& p) {
+        return coloursIn(p, row2) == 1 && selectionFrame(p).left() == first.left() &&
+               coloursIn(p, image0.translated(kCellWidth, 0)) > 5;
+    });
     EXPECT_EQ(coloursIn(picture, row2), 1) << "the level did not change";
     EXPECT_EQ(selectionFrame(picture).left(), first.left());
     EXPECT_GT(coloursIn(picture, image0.translated(kCellWidth, 0)), 5);
