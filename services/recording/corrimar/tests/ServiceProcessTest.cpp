@@ -18,6 +18,7 @@
 #include "mrv/platform/NamedEvent.h"
 
 #include <QDirIterator>
+#include <QMap>
 #include <QImage>
 #include <mrv/test/TestPaths.h>
 
@@ -56,6 +57,18 @@ int recordingsWithPictures(const QString& dir)
     while (it.hasNext())
         n += QFileInfo(it.next()).size() > 0;
     return n;
+}
+
+// The size of each recording's data file under `dir`.
+QMap<QString, qint64> dataSizes(const QString& dir)
+{
+    QMap<QString, qint64> sizes;
+    QDirIterator it(dir, {QStringLiteral("*.dat")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        sizes.insert(path, QFileInfo(path).size());
+    }
+    return sizes;
 }
 
 // Whether a picture holds both light and dark areas (every fourth pixel
@@ -140,6 +153,20 @@ TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
     EXPECT_TRUE(waitFor([&] { return processList().at(1).state == 1; }, std::chrono::seconds(10)));
     // Some pictures for the alarm recording too.
     EXPECT_TRUE(waitFor([&] { return recordingsWithPictures(recdir) >= 2; }, std::chrono::seconds(30)))
+        << readFile(home.todayLog()).toStdString();
+    // A recording's first picture reaches the disk at once, the next ones a
+    // lazy interval later: wait until each has more than its first, so each
+    // lasts beyond its start.
+    const QMap<QString, qint64> first = dataSizes(recdir);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const QMap<QString, qint64> now = dataSizes(recdir);
+            for (auto it = first.cbegin(); it != first.cend(); ++it)
+                if (now.value(it.key()) <= it.value())
+                    return false;
+            return true;
+        },
+        std::chrono::seconds(30)))
         << readFile(home.todayLog()).toStdString();
 
     // The program is saved without periods and the scheduler says so: the
