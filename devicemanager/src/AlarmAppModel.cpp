@@ -233,12 +233,12 @@ std::string AlarmAppModel::ActionDisplayText(int sensor, int position, const std
     case 7:
         return T(250) + " " + v("TO");
     case 8:
-        return "FTP " + v("HOST");
+        return T(840) + " " + v("HOST");
     case 9:
-        return std::string(v("EVENTTYPE") == "1" ? "ALARM" : "RESTORE") + " " + v("CIDCODE") + " " + v("GID") + " " +
+        return (v("EVENTTYPE") == "1" ? T(336) : T(337)) + " " + v("CIDCODE") + " " + v("GID") + " " +
                v("ZID");
     case 10:
-        return "Script " + v("SCRIPT");
+        return T(10) + " " + v("SCRIPT");
     default:
         return {};
     }

@@ -118,8 +118,9 @@ TEST(AlarmAppModel, ActionDisplayText)
         {1, "PC=\0"s, "T238"},
         {2, "SMS=1\0TLFNO=600\0"s, "T239 600"},
         {6, "AC=1\0USRB=ana\0FR=1\0"s, "T248  ana T246 "},
-        {9, "EVENTTYPE=3\0CIDCODE=130\0GID=1\0ZID=2\0"s, "RESTORE 130 1 2"},
-        {10, "SCRIPT=lights\0"s, "Script lights"},
+        {9, "EVENTTYPE=3\0CIDCODE=130\0GID=1\0ZID=2\0"s, "T337 130 1 2"},
+        {8, "HOST=ftp.example\0"s, "T840 ftp.example"},
+        {10, "SCRIPT=lights\0"s, "T10 lights"},
         {13, "X=1\0"s, ""},
     };
     for (const Case& c : cases) {

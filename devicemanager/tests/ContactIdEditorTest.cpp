@@ -24,7 +24,7 @@ TEST_F(ContactIdEditor, StartingValuesStoreAnAlarm)
     ASSERT_TRUE(store(*editor));
     const ActionRecord& r = action(9, 0);
     EXPECT_EQ(r.Kind, 9);
-    EXPECT_EQ(r.Description, "ContactID");
+    EXPECT_EQ(r.Description, "Contact ID");
     EXPECT_EQ(shown(r.Params), "EVENTTYPE=1$CIDCODE=130$GID=G01$ZID=Z001$");
     EXPECT_TRUE(r.timeTable.empty());
     EXPECT_FALSE(model.ConfigSaved());
@@ -32,9 +32,9 @@ TEST_F(ContactIdEditor, StartingValuesStoreAnAlarm)
 
 TEST_F(ContactIdEditor, ChecksInTheirOrder)
 {
-    const QString noCode = QStringLiteral("Debe elegir el código del ContactID.");
-    const QString zone = QStringLiteral("Error código de Zona.");
-    const QString group = QStringLiteral("Error código de Grupo.");
+    const QString noCode = QStringLiteral("Choose the Contact ID code.");
+    const QString zone = QStringLiteral("Wrong zone code: type \"Z\" and three digits.");
+    const QString group = QStringLiteral("Wrong group code: type \"G\" and two digits.");
     struct Case {
         const char* code;
         const char* zone;

@@ -178,7 +178,7 @@ TEST_F(Kestrani, TransferPageSendsTheConfigurationAndRefusesDifferentPins)
     EXPECT_EQ(page->box("TxtPwd")->echoMode(), QLineEdit::Password);
     home.boxes.messages.clear();
     page->CmdAdd_Click();
-    EXPECT_EQ(home.boxes.messages, QStringList{"Los PIN no coinciden"});
+    EXPECT_EQ(home.boxes.messages, QStringList{"The two PINs do not match."});
     EXPECT_TRUE(page->TxtMsg()->toPlainText().isEmpty());
 
     mdl_main::Model().editGeneral([](GeneralSettings& g) { g.PINConfirm = "1111"; });

@@ -115,7 +115,7 @@ TEST_F(MoveEditor, StoresTheRequestOfTheChosenPositionAndShowsItAgain)
         model.ClearSensors();
         auto e = openEditor<FrmMove>(model, 3, -1, 3);
         ASSERT_TRUE(e);
-        EXPECT_EQ(e->TxtDesc()->text(), "Movimiento");
+        EXPECT_EQ(e->TxtDesc()->text(), "Motion");
         QStringList offered;
         for (int i = 0; i < cameras(*e)->count(); ++i)
             offered << cameras(*e)->itemText(i);

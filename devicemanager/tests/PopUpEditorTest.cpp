@@ -112,15 +112,15 @@ TEST_F(PopUpEditor, EachPopUpKindStoresItsParameterText)
         std::string params;
         std::string description;
     } cases[] = {
-        {"OptTextPopUp", "", "9034", false, "Pop-Up", 4,
-         "CLNT=10.0.0.9$PORT=9034$SEN=3$DESC=Pop-Up$SND=0$REFID=FF:FF:FF:FF:FF:FF$CAMNUM=0$", "Pop-Up"},
+        {"OptTextPopUp", "", "9034", false, "Pop-up", 4,
+         "CLNT=10.0.0.9$PORT=9034$SEN=3$DESC=Pop-up$SND=0$REFID=FF:FF:FF:FF:FF:FF$CAMNUM=0$", "Pop-up"},
         {"OptVideoPopUp", "Gate second channel", "", true, "Gate", 4,
          "CLNT=10.0.0.9$PORT=9034$SEN=3$DESC=Gate$SND=1$REFID=00:11:22:33:44:55$CAMNUM=2$", "Gate"},
         {"optIOPopUp", "", "9100", false, "   ", 11,
          "CLNT=10.0.0.9$PORT=9100$SEN=3$DESC=   $SND=0$REFID=00:0A:0B:0C:0D:FE$", ""},
         // A pasted word a number reader takes is no port.
-        {"OptTextPopUp", "", "inf", false, "Pop-Up", 4,
-         "CLNT=10.0.0.9$PORT=9034$SEN=3$DESC=Pop-Up$SND=0$REFID=FF:FF:FF:FF:FF:FF$CAMNUM=0$", "Pop-Up"},
+        {"OptTextPopUp", "", "inf", false, "Pop-up", 4,
+         "CLNT=10.0.0.9$PORT=9034$SEN=3$DESC=Pop-up$SND=0$REFID=FF:FF:FF:FF:FF:FF$CAMNUM=0$", "Pop-up"},
     };
     for (const Case& c : cases) {
         AlarmAppModel m;

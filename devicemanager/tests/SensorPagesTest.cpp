@@ -122,6 +122,9 @@ TEST_F(SensorEditor, ListsLiveActionsWithTheirPositionsAndPictures)
     EXPECT_EQ(lst->topLevelItem(2)->icon(0).name(), popup);
     EXPECT_EQ(sens->Heading()->text(), Text(255));
     EXPECT_EQ(sens->Toolbar2(1)->text(), Text(123));
+    EXPECT_EQ((QStringList{sens->Toolbar2(5)->text(), sens->Toolbar2(7)->text(), sens->Toolbar2(8)->text(),
+                           sens->Toolbar2(10)->text()}),
+              (QStringList{"Pop-up", "Script", "E-mail", "Contact ID"}));
     EXPECT_FALSE(sens->Toolbar2(8)->isEnabled()) << "e-mail is not offered on the toolbar";
     EXPECT_FALSE(sens->Toolbar2(9)->isEnabled()) << "FTP has no editor";
     EXPECT_FALSE(sens->Toolbar2(2)->isEnabled()) << "a kind without an editor offers no button";
@@ -324,8 +327,11 @@ TEST_F(EventPage, ListsSensorsWithActionsAndAddsChosenEvents)
     page->resize(500, 300);
     page->show();
     EXPECT_EQ(page->cmbEdge()->count(), 2);
-    EXPECT_EQ(page->cmbDevice()->itemText(0), "Dispositivo 1");
-    EXPECT_EQ(page->cmbPort()->itemText(0), "Puerto 1");
+    const QTreeWidgetItem* heading = page->lvwCargaEventos()->headerItem();
+    EXPECT_EQ((QStringList{heading->text(0), heading->text(1), heading->text(2)}),
+              (QStringList{"Event", "Device", "Port"}));
+    EXPECT_EQ(page->cmbDevice()->itemText(0), "Device 1");
+    EXPECT_EQ(page->cmbPort()->itemText(0), "Port 1");
     EXPECT_EQ(page->cmbPort()->count(), 8);
     EXPECT_EQ(page->cmbEdge()->currentIndex(), -1) << "nothing chosen at first";
     EXPECT_TRUE(page->GeometryError().isEmpty());
@@ -342,7 +348,7 @@ TEST_F(EventPage, ListsSensorsWithActionsAndAddsChosenEvents)
     page->imgBajar_Click();
     page->imgBajar_Click();
     ASSERT_EQ(rows(), 5) << "the same event once";
-    EXPECT_EQ(row(4), (QStringList{"0 -> 1", "Dispositivo 2", "Puerto 5", "S85"}));
+    EXPECT_EQ(row(4), (QStringList{"0 -> 1", "Device 2", "Port 5", "S85"}));
     choose("E0", "D1", "P8");
     page->imgBajar_Click();
     EXPECT_EQ(rows(), 5) << "sensor 16 is listed";
@@ -419,7 +425,7 @@ TEST_F(EventPage, VirtualModuleOffersItsInputRows)
     ASSERT_EQ(page->cmbPort()->count(), 2) << "rows the module numbers";
     EXPECT_EQ(page->cmbPort()->itemText(0), "Door");
     EXPECT_EQ(page->cmbPort()->itemText(1), "");
-    EXPECT_EQ(page->cmbDevice()->itemText(0), "Dispositivo 1");
+    EXPECT_EQ(page->cmbDevice()->itemText(0), "Device 1");
     ASSERT_EQ(rows(), 3);
     EXPECT_EQ(row(0), (QStringList{"1 -> 0", Text(100) + " 1", "Door", "S259"}));
     EXPECT_EQ(row(1), (QStringList{Text(119) + " 261", "", "", "S261"})) << "still reachable";

@@ -68,7 +68,7 @@ TEST_F(SimulateEditor, ChoicesStoreTheirSensorAndShowItAgain)
         model.ClearSensors();
         auto e = open();
         ASSERT_TRUE(e);
-        EXPECT_EQ(e->TxtDesc()->text(), "Simulación");
+        EXPECT_EQ(e->TxtDesc()->text(), "Simulation");
         EXPECT_TRUE(control<QRadioButton>(*e, "optDevice0")->isChecked());
         control<QLineEdit>(*e, "IPTxt1")->setText(QStringLiteral("10.0.0.5"));
         control<QLineEdit>(*e, "TxtUsr")->setText(QStringLiteral("op"));

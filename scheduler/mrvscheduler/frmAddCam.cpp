@@ -109,12 +109,12 @@ frmAddCam::frmAddCam(QList<C_ProgCam>& cams, QWidget* owner) : QDialog(owner), c
     udPost->setObjectName(QStringLiteral("udPost"));
     udPost->setRange(0, 120);
     udPost->setValue(20);
-    ppa->addWidget(new QLabel(QStringLiteral("Pre:"), fraPPA), 0, 0);
+    ppa->addWidget(new QLabel(QStringLiteral("1131:"), fraPPA), 0, 0);
     ppa->addWidget(udPre, 0, 1);
-    ppa->addWidget(new QLabel(QStringLiteral("s"), fraPPA), 0, 2);
-    ppa->addWidget(new QLabel(QStringLiteral("Post:"), fraPPA), 1, 0);
+    ppa->addWidget(new QLabel(QStringLiteral("168"), fraPPA), 0, 2);
+    ppa->addWidget(new QLabel(QStringLiteral("943:"), fraPPA), 1, 0);
     ppa->addWidget(udPost, 1, 1);
-    ppa->addWidget(new QLabel(QStringLiteral("s"), fraPPA), 1, 2);
+    ppa->addWidget(new QLabel(QStringLiteral("168"), fraPPA), 1, 2);
 
     auto* fraControl = new QGroupBox(this);
     auto* c = new QGridLayout(fraControl);

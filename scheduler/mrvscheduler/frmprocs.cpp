@@ -236,14 +236,14 @@ void frmprocs::ShowProcs(const std::vector<mrv::almpipe::ProcessRecord>& records
             item->setIcon(0, mrv::windows::IconTable::icon(QStringLiteral("prog%1").arg(prog->second.first),
                                                            QStringLiteral("scheduler")));
         } else {
-            item->setText(0, QStringLiteral("#Error#"));
+            item->setText(0, GetText(706));
         }
         C_Rcd cam;
         if (cam.OpenRcd(Sql(QStringLiteral("select nm from ref where cod=?")) << rec.camera, main_mdl::Db()) == 0 &&
             !cam.RECEOF())
             item->setText(1, cam.Values(0).toString());
         else
-            item->setText(1, QStringLiteral("#Error#"));
+            item->setText(1, GetText(706));
         cam.CloseRcd();
         item->setText(2, stateText(rec.state));
         item->setText(3, dateTimeText(rec.startTime));

@@ -14,6 +14,7 @@
 #include "mrvuserlog/UserLogWriter.h"
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
+#include <QLabel>
 #include <QToolButton>
 
 #include "mrvlang/mdl_ml.h"
@@ -99,6 +100,10 @@ TEST(AddCam, OptionTextsOfEachProgramType)
         QList<C_ProgCam> cams;
         frmAddCam dialog(cams);
         dialog.setDBprogTpe(c.type);
+        QStringList alarmSeconds;
+        for (const QLabel* label : dialog.fraPPA->findChildren<QLabel*>())
+            alarmSeconds << label->text();
+        EXPECT_EQ(alarmSeconds, (QStringList{"Pre-alarm:", "Seconds", "Post-alarm:", "Seconds"})) << int(c.type);
         EXPECT_EQ(dialog.cboVZEMBOutput->count(), 1);
         if (c.control) {
             ASSERT_TRUE(dialog.chkEventControlled->isEnabled());

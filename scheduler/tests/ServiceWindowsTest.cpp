@@ -300,7 +300,7 @@ TEST(SchedulerServiceWindows, TheLogViewerShowsErrorLinesAndSkipsBadOnes)
     EXPECT_EQ(log.lvw->topLevelItem(0)->text(1), QStringLiteral("later day"));
 }
 
-// Rows of a reply: a deleted program or camera is named "#Error#" and the
+// Rows of a reply: a deleted program or camera is named by the text "Error" and the
 // other processes still show; names come back as stored.
 TEST(SchedulerServiceWindows, TheListNamesDeletedProgramsAndCameras)
 {
@@ -318,7 +318,7 @@ TEST(SchedulerServiceWindows, TheListNamesDeletedProgramsAndCameras)
     const QString next = list.Lvw->topLevelItem(1)->text(4);
     EXPECT_FALSE(next.isEmpty());
     EXPECT_EQ(rows, (QStringList{"D'Arcy's gate|Camera 1|" + GetText(264) + "||",
-                                 "#Error#|#Error#|" + GetText(262) + "|" + next + "|00:00:00",
+                                 GetText(706) + "|" + GetText(706) + "|" + GetText(262) + "|" + next + "|00:00:00",
                                  "D'Arcy's gate|Camera 2|" + GetText(265) + "||"}));
     list.Lvw->topLevelItem(0)->setSelected(true);
     list.Lvw->topLevelItem(2)->setSelected(true);

@@ -95,6 +95,10 @@ TEST(AlarmLog, DaysInOrderWholeRecordsAndTheSavedText)
         QString::fromUtf8("Fire \xc3\xa9tage\t(7) Kitchen\t") + day3 + " 12:00:05 AM\t" + day3 + " 12:01:10 AM\tAUTO",
     };
     EXPECT_EQ(rowsOf(*log.Lvw()), expected);
+    QStringList headings;
+    for (int c = 0; c < log.Lvw()->columnCount(); ++c)
+        headings << log.Lvw()->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(headings, (QStringList{"Camera", "Sensor", "Received", "Acknowledged", "User"}));
     // Every column, the user's last, lies inside the list as it opens.
     log.show();
     const QHeaderView* header = log.Lvw()->horizontalHeader();

@@ -100,7 +100,7 @@ TEST(ConsoleSettings, AValueItCannotReadStopsWithAMessageAndKeepsTheTimer)
         h.home.boxes.titles.clear();
         h.main()->UpdateConfig();
         ASSERT_EQ(h.home.boxes.messages.size(), 1);
-        EXPECT_EQ(h.home.boxes.titles[0], QStringLiteral("Errorrr"));
+        EXPECT_EQ(h.home.boxes.titles[0], QStringLiteral("Alarm console settings"));
         EXPECT_TRUE(h.main()->tmrDelAlarAut()->isActive());
     }
     // A show mode the console does not know reads nothing more: the
@@ -141,7 +141,13 @@ TEST(ConsoleSettings, TheWindowOpensFilledSavesAndLogsOnlyWhatTheOperatorDid)
     EXPECT_FALSE(cfg->chkDeleteOnClose()->isChecked());
     EXPECT_EQ(cfg->Ud()->value(), 2);
     EXPECT_EQ(cfg->TxtVal()->text(), QStringLiteral("2"));
-    EXPECT_EQ(cfg->Cmb()->currentText(), QStringLiteral("Minutos"));
+    // The delay's units and the pop-up choice speak the console's language.
+    QStringList units;
+    for (int i = 0; i < cfg->Cmb()->count(); ++i)
+        units << cfg->Cmb()->itemText(i);
+    EXPECT_EQ(units, (QStringList{"Seconds", "Minutes", "Hours"}));
+    EXPECT_EQ(cfg->Cmb()->currentText(), QStringLiteral("Minutes"));
+    EXPECT_EQ(cfg->optShowAlarm(0)->text(), QStringLiteral("Pop-up"));
     EXPECT_TRUE(cfg->optShowAlarm(1)->isChecked());
     EXPECT_EQ(cfg->cmbGroup()->currentData().toString(), QStringLiteral("cod3"));
     EXPECT_TRUE(cfg->lblDeleteIn()->isEnabled());

@@ -195,7 +195,7 @@ TEST(TrayMenu, AMailslotThatCannotBeMadeLeavesReceptionOffUntilATryWorks)
 
     main->ToggleReception();
     ASSERT_EQ(h.home.boxes.messages.size(), 1);
-    EXPECT_TRUE(h.home.boxes.messages[0].startsWith(QStringLiteral("Error al crear el buzón")));
+    EXPECT_TRUE(h.home.boxes.messages[0].startsWith(QStringLiteral("Alarm reception is off: the alarm mailslot could not be made.")));
     EXPECT_FALSE(main->receptionOn());
     EXPECT_TRUE(disableChecked(*main));
     EXPECT_FALSE(showsReceptionOn(*main));

@@ -160,7 +160,7 @@ void FrmMain::UpdateConfig()
         SetAutoDelete(c.autoDelete, c.deleteDelaySeconds);
     } catch (const std::exception& e) {
         // What was applied stays; the deletion timer keeps its state.
-        mrv::login::messageBoxes().show(this, QMessageBox::Critical, QStringLiteral("Errorrr"),
+        mrv::login::messageBoxes().show(this, QMessageBox::Critical, mdl_main::Text(30),
                                         QString::fromStdString(e.what()), QMessageBox::Ok);
     }
 }

@@ -225,9 +225,9 @@ void FrmMain::ToggleReception()
         QString cause;
         if (!mdl_main::CreateMailslot(&cause)) {
             // Reception stays off, and says so, until a later try succeeds.
-            mrv::login::messageBoxes().show(this, QMessageBox::Critical, QStringLiteral("Varneth"),
-                                            QStringLiteral("Error al crear el buzón\n") + cause, QMessageBox::Ok);
-            mdl_Log::WriteLog(1049, QStringLiteral("Error al crear el buzón: ") + cause);
+            mrv::login::messageBoxes().show(this, QMessageBox::Critical, windowTitle(),
+                                            mdl_main::Text(1203) + QLatin1Char('\n') + cause, QMessageBox::Ok);
+            mdl_Log::WriteLog(1049, QStringLiteral("the alarm mailslot could not be made: ") + cause);
             showReceptionOff();
             return;
         }

@@ -172,7 +172,7 @@ void FrmMain::OpenAlarm(int k)
             WriteAcknowledgement(k);
     } catch (const std::exception& ex) {
         mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(),
-                                        QStringLiteral("OpenAlarm ") + QString::fromLocal8Bit(ex.what()),
+                                        mdl_main::Text(85).arg(QString::fromLocal8Bit(ex.what())),
                                         QMessageBox::Ok);
     }
 }

@@ -146,7 +146,7 @@ frmCfg::~frmCfg() = default;
 void frmCfg::Load()
 {
     setWindowTitle(text(30));
-    opt_[0]->setText(QStringLiteral("Pop-Up"));
+    opt_[0]->setText(text(79));
     opt_[1]->setText(text(31));
     opt_[2]->setText(text(166));
     frame1_->setTitle(text(36));
@@ -159,7 +159,7 @@ void frmCfg::Load()
     command1_->setText(text(38));
     cancel_->setText(text(39));
     cmb_->clear();
-    cmb_->addItems({QStringLiteral("Segundos"), QStringLiteral("Minutos"), QStringLiteral("Horas")});
+    cmb_->addItems({text(80), text(81), text(82)});
     cmb_->setCurrentIndex(1);
     ud_->setValue(txtVal_->text().toInt());
     FillGroups();

@@ -118,7 +118,7 @@ frmLog::frmLog(QWidget* parent)
     lvw_ = new QTableWidget(0, 5, client);
     lvw_->setObjectName(QStringLiteral("Lvw"));
     lvw_->setHorizontalHeaderLabels(
-        {text(6), text(5), QStringLiteral("Recibida"), QStringLiteral("Atendida"), QStringLiteral("Usuario")});
+        {text(6), text(5), text(83), text(84), text(68)});
     // The five columns share the list's width, so the user's column is never
     // beyond it.
     lvw_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

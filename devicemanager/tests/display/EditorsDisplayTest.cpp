@@ -109,7 +109,7 @@ TEST(EditorsDisplay, ContactIdWarnsAndStaysOpenUntilTheZoneIsRight)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("#SSTART1\r\n#ACTION=CID;TP=9;PARAMS=EVENTTYPE=1$CIDCODE=130$GID=G01$ZID=Z01$;TT=;\r\n");
     f.close();
-    ProbeRun r = openProbe({"9", "1", "0", file}, QStringLiteral("^Contact Id$"));
+    ProbeRun r = openProbe({"9", "1", "0", file}, QStringLiteral("^Contact ID$"));
     ASSERT_FALSE(r.window.isEmpty());
     ASSERT_TRUE(keys(r, {"shift+Tab", "shift+Tab", "space"}));
     const QString box = display().waitForWindow(QStringLiteral("^Net-ZEMB Manager$"), r.probe->processId());
@@ -156,7 +156,7 @@ TEST(EditorsDisplay, SimulatedEventOfAModuleIsChosenWithTheKeyboard)
     ASSERT_TRUE(keys(r, {"Tab"}));
     ASSERT_TRUE(type(r, "pw"));
     ASSERT_TRUE(keys(r, {"Tab", "space"}));
-    EXPECT_EQ(ended(r), (QStringList{"result=stored", "kind=5 desc=Simulación "
+    EXPECT_EQ(ended(r), (QStringList{"result=stored", "kind=5 desc=Simulation "
                                                       "params=IP=10.0.0.5$PORT=80$USR=op$PWD=pw$DEV=1$SEN=80$"}));
 }
 
@@ -191,13 +191,13 @@ TEST(EditorsDisplay, ScriptIsChosenInTheFileDialogWithTheKeyboard)
 TEST(EditorsDisplay, TextPopUpIsChosenWithTheArrowKeys)
 {
     ASSERT_TRUE(display().error().isEmpty()) << display().error().toStdString();
-    ProbeRun r = openProbe({"4", "3", "-1"}, QStringLiteral("^Pop-Up$"));
+    ProbeRun r = openProbe({"4", "3", "-1"}, QStringLiteral("^Pop-up$"));
     ASSERT_FALSE(r.window.isEmpty());
     // To the video pop-up option, Down to the text pop-up (which takes the
     // camera list away), on to the client's address, the port and sound.
     ASSERT_TRUE(keys(r, {"Tab", "Down", "Tab"}));
     ASSERT_TRUE(type(r, "10.0.0.9"));
     ASSERT_TRUE(keys(r, {"Tab", "Tab", "space", "Tab", "space"}));
-    EXPECT_EQ(ended(r), (QStringList{"result=stored", "kind=4 desc=Pop-Up params=CLNT=10.0.0.9$PORT=9034$SEN=3$"
-                                                      "DESC=Pop-Up$SND=1$REFID=FF:FF:FF:FF:FF:FF$CAMNUM=0$"}));
+    EXPECT_EQ(ended(r), (QStringList{"result=stored", "kind=4 desc=Pop-up params=CLNT=10.0.0.9$PORT=9034$SEN=3$"
+                                                      "DESC=Pop-up$SND=1$REFID=FF:FF:FF:FF:FF:FF$CAMNUM=0$"}));
 }

@@ -79,7 +79,7 @@ std::vector<FrmAlarm::SensorEntry> FrmAlarm::CameraSensors(const QString& typeCo
         out.push_back({Text(318), 12});
         numbered(319, 1, 10, 69);
     } else if (typeCode == QLatin1String("OTHC")) {
-        out = {{QStringLiteral("Audio"), 100}, {QStringLiteral("Tampering"), 101}, {Text(437), 102}};
+        out = {{Text(830), 100}, {Text(831), 101}, {Text(437), 102}};
     } else if (typeCode == QLatin1String("SVIR")) {
         numbered(323, 1, 10, 89);
     }
@@ -175,7 +175,7 @@ FrmAlarm::FrmAlarm(AlarmAppModel& model, QWidget* owner) : ActionEditor(model, o
 
 void FrmAlarm::Form_Load()
 {
-    TxtDesc()->setText(QStringLiteral("Simulación"));
+    TxtDesc()->setText(Text(829));
     props_.setBrand(kTargetBrand);
     props_.setModel(kTargetModel);
     props_.LoadProperties();

@@ -65,7 +65,7 @@ QString FrmMove::RequestPath(const QString& request)
 
 void FrmMove::Form_Load()
 {
-    TxtDesc()->setText(QStringLiteral("Movimiento"));
+    TxtDesc()->setText(Text(193));
     mrv::brennix::C_Rcd rcd;
     if (rcd.OpenRcd("select refid,nm,brnd,mdl,num,cod from ref where cod>=0", mdl_main::Db()) != 0)
         return;

@@ -70,7 +70,7 @@ QString urlItem(const QString& url, const char* name)
 FrmNotify::FrmNotify(AlarmAppModel& model, QWidget* owner) : ActionEditor(model, owner)
 {
     setObjectName(QStringLiteral("FrmNotify"));
-    setWindowTitle(QStringLiteral("Pop-Up"));
+    setWindowTitle(QStringLiteral("832"));
     auto* top = new QVBoxLayout(body());
     top->setContentsMargins(0, 0, 0, 0);
     video_ = new QRadioButton(QStringLiteral("461"), body());
@@ -107,7 +107,7 @@ FrmNotify::FrmNotify(AlarmAppModel& model, QWidget* owner) : ActionEditor(model,
 
 void FrmNotify::Form_Load()
 {
-    TxtDesc()->setText(QStringLiteral("Pop-Up"));
+    TxtDesc()->setText(Text(832));
     video_->setChecked(true);
     label2_->setText(Text(135));
     fillCameras();

@@ -44,8 +44,8 @@ struct Button {
     bool enabled;
 };
 constexpr Button kToolbar[FrmSens::kButtons] = {
-    {"123", true},       {"196", true},  {"203", true}, {"193", true},      {"Pop-Up", true}, {"124", true},
-    {"Script", true},    {"E-mail", false}, {"FTP", false}, {"ContactID", true}, {"", false},  {"", false}};
+    {"123", true},       {"196", true},  {"203", true}, {"193", true},      {"832", true}, {"124", true},
+    {"10", true},        {"833", false},    {"840", false}, {"834", true}, {"", false},  {"", false}};
 
 } // namespace
 

@@ -210,7 +210,7 @@ frmEventos::frmEventos(AlarmAppModel& model, QWidget* parent) : Page(parent), mo
 
     list_ = new QTreeWidget(this);
     list_->setObjectName(QStringLiteral("lvwCargaEventos"));
-    list_->setHeaderLabels({QStringLiteral("Evento"), QStringLiteral("Dispositivo"), QStringLiteral("Puerto")});
+    list_->setHeaderLabels({Text(349), Text(100), Text(106)});
     list_->setRootIsDecorated(false);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setAllColumnsShowFocus(true);
@@ -245,7 +245,7 @@ void frmEventos::FillSelectors()
     if (geometry_.rising)
         edge_->addItem(pageIcon("edge1"), edgeText(1), QStringLiteral("E1"));
     for (int d = geometry_.firstDevice; d < geometry_.firstDevice + geometry_.devices; ++d)
-        device_->addItem(pageIcon("unit"), QStringLiteral("Dispositivo %1").arg(d), QStringLiteral("D%1").arg(d));
+        device_->addItem(pageIcon("unit"), Text(100) + QLatin1Char(' ') + QString::number(d), QStringLiteral("D%1").arg(d));
     if (virtual_) {
         // The virtual module's inputs are its rows of vzembin; only those the
         // module can number (0 to I - 1) are offered (the negative ones are
@@ -270,7 +270,7 @@ void frmEventos::FillSelectors()
         rcd.CloseRcd();
     } else {
         for (int p : geometry_.inputNumbers)
-            port_->addItem(pageIcon("input"), QStringLiteral("Puerto %1").arg(p), QStringLiteral("P%1").arg(p));
+            port_->addItem(pageIcon("input"), Text(106) + QLatin1Char(' ') + QString::number(p), QStringLiteral("P%1").arg(p));
     }
     geometryError_ = QString::fromStdString(CheckEventGeometry(geometry_));
     edge_->setCurrentIndex(-1);
@@ -452,7 +452,7 @@ void FrmConnect::CmdAdd_Click()
     if (busy_ || box("IPTxt1")->text() == QLatin1String("0.0.0.0"))
         return;
     if (model_.general().PIN != model_.general().PINConfirm) {
-        mrv::login::messageBoxes().show(this, QMessageBox::Warning, title_, QStringLiteral("Los PIN no coinciden"),
+        mrv::login::messageBoxes().show(this, QMessageBox::Warning, title_, Text(828),
                                         QMessageBox::Ok);
         return;
     }

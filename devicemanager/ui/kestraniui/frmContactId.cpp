@@ -2,6 +2,7 @@
 
 #include "kestraniui/BoxRules.h"
 
+#include "kestrani/DeviceTransfer.h"
 #include "records/Convert.h"
 
 #include <QFormLayout>
@@ -28,7 +29,7 @@ bool validCode(const QString& text, qsizetype length, QChar letter)
 frmContactId::frmContactId(AlarmAppModel& model, QWidget* owner) : ActionEditor(model, owner)
 {
     setObjectName(QStringLiteral("frmContactId"));
-    setWindowTitle(QStringLiteral("Contact Id"));
+    setWindowTitle(QStringLiteral("834"));
     auto* top = new QVBoxLayout(body());
     top->setContentsMargins(0, 0, 0, 0);
     auto* type = new QGroupBox(QStringLiteral("347"), body());
@@ -48,7 +49,7 @@ frmContactId::frmContactId(AlarmAppModel& model, QWidget* owner) : ActionEditor(
         form->addRow(new QLabel(QLatin1String(caption), body()), b);
         return b;
     };
-    code_ = box("txtCIDCode", "ContactID:", 4);
+    code_ = box("txtCIDCode", "834:", 4);
     group_ = box("txtGrCId", "338:", 3);
     zone_ = box("txtZoneCId", "331:", 4);
     top->addLayout(form);
@@ -59,7 +60,7 @@ frmContactId::frmContactId(AlarmAppModel& model, QWidget* owner) : ActionEditor(
 
 void frmContactId::Form_Load()
 {
-    TxtDesc()->setText(QStringLiteral("ContactID"));
+    TxtDesc()->setText(Text(834));
     alarm_->setChecked(true);
     code_->setText(QStringLiteral("130"));
     group_->setText(QStringLiteral("G01"));
@@ -88,11 +89,11 @@ ActionEditor::Check frmContactId::BuildAction(Built& out)
     // The checks' messages are the device's own Spanish texts, the same in
     // every language.
     if (code_->text().isEmpty())
-        return refuse(QStringLiteral("Debe elegir el código del ContactID."), code_);
+        return refuse(Text(835), code_);
     if (!validCode(zone_->text(), 4, QLatin1Char('Z')))
-        return refuse(QStringLiteral("Error código de Zona."), zone_);
+        return refuse(Text(836), zone_);
     if (!validCode(group_->text(), 3, QLatin1Char('G')))
-        return refuse(QStringLiteral("Error código de Grupo."), group_);
+        return refuse(Text(837), group_);
     out.kind = 9;
     const QString desc = TxtDesc()->text();
     out.description = desc.trimmed().isEmpty() ? std::string() : desc.toStdString();

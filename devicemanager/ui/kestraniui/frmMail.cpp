@@ -3,6 +3,7 @@
 #include "kestraniui/BoxRules.h"
 
 #include "kestrani/AlarmAppFiles.h"
+#include "kestrani/DeviceTransfer.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -36,7 +37,7 @@ std::string described(const QString& text) { return text.trimmed().isEmpty() ? s
 frmMail::frmMail(AlarmAppModel& model, QWidget* owner) : ActionEditor(model, owner)
 {
     setObjectName(QStringLiteral("frmMail"));
-    setWindowTitle(QStringLiteral("E-mail"));
+    setWindowTitle(QStringLiteral("833"));
     auto* form = new QFormLayout(body());
     form->setContentsMargins(0, 0, 0, 0);
     const auto box = [&](const char* name, const char* caption) {
@@ -57,7 +58,7 @@ frmMail::frmMail(AlarmAppModel& model, QWidget* owner) : ActionEditor(model, own
     LimitLength(msg_, kMessageLimit);
 }
 
-void frmMail::Form_Load() { TxtDesc()->setText(QStringLiteral("E-mail")); }
+void frmMail::Form_Load() { TxtDesc()->setText(Text(833)); }
 
 bool frmMail::FillFromAction(const ActionRecord& stored)
 {

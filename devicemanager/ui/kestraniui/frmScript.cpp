@@ -1,6 +1,7 @@
 #include "kestraniui/frmScript.h"
 
 #include "kestraniui/mdl_main.h"
+#include "kestrani/DeviceTransfer.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -38,7 +39,7 @@ bool holdsControl(const QString& text)
 frmScript::frmScript(AlarmAppModel& model, QWidget* owner) : ActionEditor(model, owner)
 {
     setObjectName(QStringLiteral("frmScript"));
-    setWindowTitle(QStringLiteral("Script"));
+    setWindowTitle(QStringLiteral("10"));
     auto* form = new QFormLayout(body());
     form->setContentsMargins(0, 0, 0, 0);
     script_ = new QLineEdit(body());
@@ -49,14 +50,14 @@ frmScript::frmScript(AlarmAppModel& model, QWidget* owner) : ActionEditor(model,
     auto* row = new QHBoxLayout;
     row->addWidget(script_, 1);
     row->addWidget(browse_);
-    form->addRow(new QLabel(QStringLiteral("Script:"), body()), row);
+    form->addRow(new QLabel(QStringLiteral("10:"), body()), row);
     params_ = new QLineEdit(body());
     params_->setObjectName(QStringLiteral("txtCLParams"));
     form->addRow(new QLabel(QStringLiteral("462:"), body()), params_);
     connect(browse_, &QPushButton::clicked, this, &frmScript::cmdBrowse_Click);
 }
 
-void frmScript::Form_Load() { TxtDesc()->setText(QStringLiteral("Script")); }
+void frmScript::Form_Load() { TxtDesc()->setText(Text(10)); }
 
 bool frmScript::FillFromAction(const ActionRecord& stored)
 {
@@ -91,7 +92,7 @@ void frmScript::cmdBrowse_Click()
     CDlg.RemotePassword = state.RemotePassword;
     CDlg.RemotePort = state.RemotePort;
     CDlg.CancelError = true;
-    CDlg.Filter = QStringLiteral("Executable files (*.bat,*.exe)|*.bat;*.exe");
+    CDlg.Filter = Text(838) + QStringLiteral(" (*.bat,*.exe)|*.bat;*.exe");
     try {
         CDlg.ShowOpen(this);
     } catch (const std::exception&) {

@@ -58,7 +58,7 @@ void report(const QString& text)
 // is overwritten.
 QString dialogChooser(bool forOpen, const QString& initialName)
 {
-    const QString filter = QStringLiteral("PMA (*.pma);;Todos (*.*)");
+    const QString filter = QStringLiteral("PMA (*.pma);;") + Text(839) + QStringLiteral(" (*)");
     QWidget* parent = g().window;
     if (forOpen)
         return QFileDialog::getOpenFileName(parent, QString(), initialName, filter);

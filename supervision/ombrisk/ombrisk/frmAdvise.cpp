@@ -64,6 +64,7 @@ int byteOf(const QString& text)
 }
 
 QString oneDecimal(double v) { return QLocale().toString(v, 'f', 1); }
+QString bytesText(const QString& count) { return mrv::lang::mdl_ml::GetTextOrEnglish(714).arg(count); }
 QString gb(double bytes) { return oneDecimal(bytes / 1073741824.0) + QStringLiteral(" GB"); }
 // A share of a whole number: the part cut off, never rounded up.
 QString truncated(double v) { return QString::number(static_cast<long long>(std::trunc(v))); }
@@ -246,10 +247,10 @@ void AdviseView::ShowDiskInfo(const QString& msgInfo)
         const QStringList d = split(msgInfo, QLatin1Char('$'));
         label("lblunidad")->setText(field(d, 0));
         const double total = number(field(d, 1));
-        label("lblesptot")->setText(field(d, 1) + QStringLiteral(" bytes"));
+        label("lblesptot")->setText(bytesText(field(d, 1)));
         label("lblesptot2")->setText(gb(total));
         const double used = number(field(d, 2));
-        label("lblespused")->setText(field(d, 2) + QStringLiteral(" bytes"));
+        label("lblespused")->setText(bytesText(field(d, 2)));
         label("lblespused2")->setText(gb(used));
         const auto share = [this](double part, double whole) {
             if (whole == 0)
@@ -259,12 +260,12 @@ void AdviseView::ShowDiskInfo(const QString& msgInfo)
         };
         label("lblespused3")->setText(share(used, total));
         const double free = number(field(d, 3));
-        label("lblespfree")->setText(field(d, 3) + QStringLiteral(" bytes"));
+        label("lblespfree")->setText(bytesText(field(d, 3)));
         label("lblespfree2")->setText(gb(free));
         label("lblespfree3")->setText(share(free, total));
         const double reservedShare = number(field(d, 4));
         const double reserved = total * reservedShare / 100;
-        label("lblespres")->setText(QString::number(std::llround(reserved)) + QStringLiteral(" bytes"));
+        label("lblespres")->setText(bytesText(QString::number(std::llround(reserved))));
         label("lblespres2")->setText(gb(reserved));
         label("lblespres3")->setText(field(d, 4) + QStringLiteral(" %"));
     } catch (const Stop&) {

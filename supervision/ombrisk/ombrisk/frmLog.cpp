@@ -263,7 +263,7 @@ void frmLog::ToolbarClick(const QString& key, bool pressed)
         layoutPanel();
     } else if (key == QLatin1String("refresh")) {
         RefreshMessages();
-        mdl_main::WriteUserLog(5072, GetText(566) + QStringLiteral(" Logs"));
+        mdl_main::WriteUserLog(5072, GetText(565) + QStringLiteral(": ") + GetText(566));
     } else if (key == QLatin1String("saveas")) {
         SaveMessagesAs();
     }

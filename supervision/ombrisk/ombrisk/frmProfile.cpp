@@ -88,10 +88,10 @@ frmProfile::frmProfile(QWidget* parent) : QDialog(parent)
         top->addWidget(member, row + 1, col);
     };
     box(txtProfnm, "txtProfnm", "114:", 75, 1, 0);
-    box(txtProfMin, "txtProfMin", "Min:", 200, 3, 0);
-    box(txtProfHour, "txtProfHour", "Hour:", 200, 3, 1);
-    box(txtProfds, "txtProfds", "Weekday:", 200, 3, 2);
-    box(txtProfdm, "txtProfdm", "Day:", 200, 3, 3);
+    box(txtProfMin, "txtProfMin", "169:", 200, 3, 0);
+    box(txtProfHour, "txtProfHour", "170:", 200, 3, 1);
+    box(txtProfds, "txtProfds", "712:", 200, 3, 2);
+    box(txtProfdm, "txtProfdm", "713:", 200, 3, 3);
     auto* images = new QHBoxLayout;
     const auto image = [this, images](QToolButton*& member, const char* name, const char* key) {
         member = new QToolButton(this);
