@@ -1,13 +1,19 @@
 # The layers of the suite's libraries, lowest first:
 #
-#   platform -> support -> drivers -> camquery -> components -> media -> services -> programs
+#   platform -> support -> drivers -> camquery -> components -> media -> services -> desktop -> programs
 #
+# The desktop floor holds what several desktop programs share: the folders
+# client/common (the client's global helper modules, the player's small windows,
+# the start kit, the test homes) and controls (the shared dialogs and controls).
+# A library there links nothing of a program's own folder, so what two programs
+# use lives below both of them.
 # A library links only libraries of its own layer or of a lower one. The
 # shared data components stand above the camera drivers and the camera query
 # control, which their camera and I/O device detections drive.
-# The layer of a library is the top folder it is defined in; every folder
-# not named here (the programs' folders, tools, bench) is the top layer, whose
-# libraries may link each other.
+# The layer of a library is the top folder it is defined in (client/common for
+# the desktop floor's part of client/); every folder not named here (the
+# programs' folders, tools, bench) is the top layer, whose libraries may link
+# each other.
 #
 # Included by the top CMakeLists.txt, which checks the tree at configure time
 # (mrv_check_layers). Run as a script it checks an edge file instead:
@@ -15,10 +21,11 @@
 # where each line is "<library> <folder> <linked library> <folder>".
 
 function(mrv_layer_rank folder out)
-    set(ranks platform 0 support 1 drivers 2 camquery 3 components 4 media 5 services 6)
+    set(ranks platform 0 support 1 drivers 2 camquery 3 components 4 media 5 services 6
+        client/common 7 controls 7)
     list(FIND ranks ${folder} i)
     if(i EQUAL -1)
-        set(${out} 7 PARENT_SCOPE)
+        set(${out} 8 PARENT_SCOPE)
     else()
         math(EXPR i "${i} + 1")
         list(GET ranks ${i} r)
@@ -52,7 +59,11 @@ endfunction()
 function(_mrv_target_folder target out)
     get_target_property(dir ${target} SOURCE_DIR)
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
-    string(REGEX REPLACE "/.*" "" top "${rel}")
+    if(rel MATCHES "^client/common(/|$)")
+        set(top client/common)
+    else()
+        string(REGEX REPLACE "/.*" "" top "${rel}")
+    endif()
     set(${out} ${top} PARENT_SCOPE)
 endfunction()
 
