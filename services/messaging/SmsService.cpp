@@ -8,10 +8,66 @@
 
 #include <QTcpSocket>
 
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 
 namespace mrv::messaging {
 namespace le = mrv::brennix::le;
+
+namespace {
+
+// Walks the records of a plain request, giving each to `take` (kind, phone,
+// text); the reason of the first bad record, empty when every one was good.
+template <typename Take>
+QString walkRecords(const QByteArray& plain, Take&& take)
+{
+    qsizetype offset = 0;
+    for (;;) {
+        qsizetype at = offset;
+        std::int32_t kind = 0, length = 0, n = 0, m = 0;
+        if (!le::take(plain, at, kind) || !le::take(plain, at, length) || !le::take(plain, at, n))
+            return QStringLiteral("9 Subscript out of range");
+        if (kind < 0 || kind > 255 || length < 0 || n <= 0 || plain.size() - at < n)
+            return QStringLiteral("5 Invalid procedure call or argument");
+        const QByteArray phone = plain.mid(at, n);
+        at += n;
+        QByteArray text;
+        if (kind == 1) {
+            if (!le::take(plain, at, m) || m < 0 || plain.size() - at < m)
+                return QStringLiteral("5 Invalid procedure call or argument");
+            text = plain.mid(at, m);
+        }
+        take(kind, phone, text);
+        const qint64 next = static_cast<qint64>(offset) + 8 + length;
+        if (next >= plain.size())
+            return {};
+        offset = static_cast<qsizetype>(next);
+    }
+}
+
+// Whether the received bytes make a request the parser takes whole. A cut
+// request unscrambles with a wrong seed, so its start shows no record.
+bool isWholeRequest(const QByteArray& received)
+{
+    if (received.size() < 3)
+        return false;
+    bool ok = false;
+    const QByteArray plain = mrv::brennix::modCodec::Decode(received, &ok);
+    return ok && walkRecords(plain, [](std::int32_t, const QByteArray&, const QByteArray&) {}).isEmpty();
+}
+
+// The sender's address as ConnectionAdmission counts it (an IPv4 client of
+// the dual-stack listener the same as on an IPv4 one).
+std::string sourceOf(const QHostAddress& peer)
+{
+    bool v4 = false;
+    const quint32 a = peer.toIPv4Address(&v4);
+    return (v4 ? QHostAddress(a) : peer).toString().toStdString();
+}
+
+} // namespace
 
 QByteArray SmsRecord(std::int32_t kind, const QString& phone, const QString& text)
 {
@@ -67,6 +123,10 @@ bool SmsService::start()
     requestMs_ = positive("SMSrequesttimeout", 30) * 1000;
     idleMs_ = positive("SMSidletimeout", 10) * 1000;
     maxPerSender_ = positive("SMSmaxpersender", 8);
+    admission_.setLimits({.connections = kMaxConnections,
+                          .perSource = maxPerSender_,
+                          .reserved = kMaxConnections / 4, // kept for connections with a whole request
+                          .authenticateWithin = std::chrono::milliseconds(kLoginMs)});
     allowed_.clear();
     const QString senders = settings_.GetPrmDef(QStringLiteral("SMSallowedsenders"), QString());
     for (const QString& item : senders.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -110,16 +170,38 @@ void SmsService::onNewConnection()
 {
     while (QTcpSocket* socket = listener_.nextPendingConnection()) {
         const QHostAddress peer = socket->peerAddress();
-        const auto fromPeer = std::count_if(connections_.keyBegin(), connections_.keyEnd(), [&](QTcpSocket* s) {
-            return s->peerAddress().isEqual(peer, QHostAddress::TolerantConversion);
-        });
-        if (connections_.size() >= kMaxConnections || fromPeer >= maxPerSender_ || !senderAllowed(peer)) {
+        if (!senderAllowed(peer)) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        connections_.insert(socket, QByteArray());
-        // Both timers belong to the socket and go with it.
+        // A request that came whole keeps its place, though this loop has
+        // not read it yet.
+        for (QTcpSocket* other : connections_.keys())
+            sentWholeRequest(other);
+        const auto id = nextId_++;
+        const auto admitted = admission_.admit(id, sourceOf(peer));
+        if (!admitted.admitted) {
+            // Every slot, or the sender's share, holds a whole request.
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        for (const auto gone : admitted.evicted)
+            for (auto it = connections_.begin(); it != connections_.end(); ++it)
+                if (it.value().id == gone) {
+                    dropConnection(it.key(), QStringLiteral("not whole when a new connection came"), true);
+                    break;
+                }
+        connections_.insert(socket, Connection{id, {}, -1});
+        // The timers belong to the socket and go with it.
+        auto* login = new QTimer(socket);
+        login->setSingleShot(true);
+        connect(login, &QTimer::timeout, this, [this, socket] {
+            if (!sentWholeRequest(socket))
+                dropConnection(socket, QStringLiteral("not whole after %1 s").arg(kLoginMs / 1000), true);
+        });
+        login->start(kLoginMs);
         auto* whole = new QTimer(socket);
         whole->setSingleShot(true);
         connect(whole, &QTimer::timeout, this, [this, socket] {
@@ -137,16 +219,17 @@ void SmsService::onNewConnection()
             if (it == connections_.end())
                 return;
             idle->start(idleMs_);
-            it.value().append(socket->readAll());
+            it.value().data.append(socket->readAll());
             // No client of the suite sends this much: drop it unread.
-            if (it.value().size() > kMaxRequestBytes)
+            if (it.value().data.size() > kMaxRequestBytes)
                 dropConnection(socket, QStringLiteral("over %1 bytes").arg(kMaxRequestBytes));
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             auto it = connections_.find(socket);
             if (it == connections_.end())
                 return;
-            QByteArray data = it.value() + socket->readAll();
+            QByteArray data = it.value().data + socket->readAll();
+            admission_.closed(it.value().id);
             connections_.erase(it);
             socket->deleteLater();
             if (!data.isEmpty())
@@ -155,20 +238,63 @@ void SmsService::onNewConnection()
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
             if (error == QAbstractSocket::RemoteHostClosedError)
                 return; // the end of a request: handled on disconnected
-            if (connections_.remove(socket) > 0) {
-                socket->abort();
-                socket->deleteLater();
-            }
+            const auto it = connections_.find(socket);
+            if (it == connections_.end())
+                return;
+            admission_.closed(it.value().id);
+            connections_.erase(it);
+            socket->abort();
+            socket->deleteLater();
         });
     }
 }
 
-void SmsService::dropConnection(QTcpSocket* socket, const QString& why)
+bool SmsService::sentWholeRequest(QTcpSocket* socket)
 {
-    if (connections_.remove(socket) == 0)
+    const auto it = connections_.find(socket);
+    if (it == connections_.end())
+        return false;
+    Connection& c = it.value();
+    if (admission_.isAuthenticated(c.id))
+        return true;
+    // What the socket holds unread, and what still waits in the kernel.
+    const qsizetype buffered = socket->bytesAvailable();
+    int waiting = 0;
+    const qintptr fd = socket->socketDescriptor();
+    if (fd < 0 || ::ioctl(static_cast<int>(fd), FIONREAD, &waiting) != 0 || waiting < 0)
+        waiting = 0;
+    const qsizetype total = c.data.size() + buffered + waiting;
+    // Judged once per byte count: a trickling client costs no more than a
+    // connection's worth of bytes for each new connection.
+    if (total == c.judged || total > kMaxRequestBytes)
+        return false;
+    c.judged = total;
+    QByteArray all = c.data + socket->peek(buffered);
+    if (waiting > 0) {
+        const qsizetype at = all.size();
+        all.resize(at + waiting);
+        const ssize_t got = ::recv(static_cast<int>(fd), all.data() + at, static_cast<std::size_t>(waiting),
+                                   MSG_PEEK | MSG_DONTWAIT);
+        all.resize(at + std::max<ssize_t>(got, 0));
+    }
+    if (!isWholeRequest(all))
+        return false;
+    admission_.authenticated(c.id);
+    return true;
+}
+
+void SmsService::dropConnection(QTcpSocket* socket, const QString& why, bool quietIfNothingSent)
+{
+    const auto it = connections_.find(socket);
+    if (it == connections_.end())
         return;
-    log_.LogError(1049, QStringLiteral("SckSMS_DataArrival: request from %1 %2; dropped unread")
-                            .arg(socket->peerAddress().toString(), why));
+    const bool sentNothing = it.value().data.isEmpty() && it.value().judged <= 0;
+    admission_.closed(it.value().id);
+    connections_.erase(it);
+    // A flood of connections that never send makes no flood of lines.
+    if (!(quietIfNothingSent && sentNothing))
+        log_.LogError(1049, QStringLiteral("SckSMS_DataArrival: request from %1 %2; dropped unread")
+                                .arg(socket->peerAddress().toString(), why));
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
@@ -203,38 +329,18 @@ void SmsService::startHeadIfIdle()
 
 int SmsService::GetSocketData(const QByteArray& plain)
 {
-    qsizetype offset = 0;
-    QString reason;
-    for (;;) {
-        qsizetype at = offset;
-        std::int32_t kind = 0, length = 0, n = 0, m = 0;
-        if (!le::take(plain, at, kind) || !le::take(plain, at, length) || !le::take(plain, at, n)) {
-            reason = QStringLiteral("9 Subscript out of range");
-            break;
-        }
-        if (kind < 0 || kind > 255 || length < 0 || n <= 0 || plain.size() - at < n) {
-            reason = QStringLiteral("5 Invalid procedure call or argument");
-            break;
-        }
+    const QString reason = walkRecords(plain, [this](std::int32_t kind, const QByteArray& phone, const QByteArray& text) {
         auto item = std::make_shared<c_SMS>();
         item->CmdType = static_cast<std::uint8_t>(kind);
-        item->PhoneNum = mrv::brennix::fromAnsi(plain.mid(at, n));
-        at += n;
-        if (kind == 1) {
-            if (!le::take(plain, at, m) || m < 0 || plain.size() - at < m) {
-                reason = QStringLiteral("5 Invalid procedure call or argument");
-                break;
-            }
-            item->SMSMsg = mrv::brennix::fromAnsi(plain.mid(at, m));
-        }
+        item->PhoneNum = mrv::brennix::fromAnsi(phone);
+        if (kind == 1)
+            item->SMSMsg = mrv::brennix::fromAnsi(text);
         colPending_.append(item);
         lstMessages_.append((kind == 1 ? QStringLiteral("SMS") : QStringLiteral("LLAMADA")) + QStringLiteral("  ")
                             + item->PhoneNum + QStringLiteral("  ") + item->SMSMsg);
-        const qint64 next = static_cast<qint64>(offset) + 8 + length;
-        if (next >= plain.size())
-            return 0;
-        offset = static_cast<qsizetype>(next);
-    }
+    });
+    if (reason.isEmpty())
+        return 0;
     log_.LogError(1049, QStringLiteral("GetSocketData: ") + reason);
     return -1;
 }

@@ -9,12 +9,18 @@
 // time and SMSmaxpersender (8) of one address, each read until it closes its
 // side. A request must be whole within SMSrequesttimeout seconds (30) of its
 // connection, however slowly its bytes come, and a connection silent for
-// SMSidletimeout seconds (10) is dropped: silent clients cannot hold the
-// slots.
+// SMSidletimeout seconds (10) is dropped. A connection that has not sent a
+// whole request (one the parser takes, though its client has not closed yet)
+// within kLoginMs is closed, a quarter of the slots is kept for connections
+// that have, and a new connection that finds no room takes the place of the
+// oldest one that has not (ConnectionAdmission): silent clients from a few
+// addresses cannot hold the slots.
 #include "CtrlSMS.h"
 #include "SmsLog.h"
 #include "SmsSettings.h"
 #include "c_SMS.h"
+
+#include "mrv/platform/ConnectionAdmission.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -36,6 +42,7 @@ class SmsService : public QObject {
 public:
     static constexpr int kMaxConnections = 16;
     static constexpr int kMaxRequestBytes = 65536;
+    static constexpr int kLoginMs = 5000;
 
     SmsService(SmsLog& log, SmsSettings& settings, QObject* parent = nullptr);
     ~SmsService() override;
@@ -66,7 +73,10 @@ public:
 
 private:
     void onNewConnection();
-    void dropConnection(QTcpSocket* socket, const QString& why);
+    void dropConnection(QTcpSocket* socket, const QString& why, bool quietIfNothingSent = false);
+    // Whether the connection holds a whole request, counting the bytes that
+    // wait in the socket unread; marks it authenticated when it does.
+    bool sentWholeRequest(QTcpSocket* socket);
     void onOperationEnd(std::int16_t result, std::uint8_t n_op, bool pinError);
     void onRetryTick();
     bool senderAllowed(const QHostAddress& address) const;
@@ -76,7 +86,14 @@ private:
     SmsSettings& settings_;
     CtrlSMS control_;
     QTcpServer listener_;
-    QHash<QTcpSocket*, QByteArray> connections_;
+    struct Connection {
+        mrv::platform::ConnectionAdmission::Id id = 0;
+        QByteArray data;     // read so far
+        qsizetype judged = -1; // the byte count sentWholeRequest last judged
+    };
+    QHash<QTcpSocket*, Connection> connections_;
+    mrv::platform::ConnectionAdmission admission_{{}};
+    mrv::platform::ConnectionAdmission::Id nextId_ = 1;
     QList<QHostAddress> allowed_;
     QTimer tmrRetransmit_;
     QList<std::shared_ptr<c_SMS>> colPending_;

@@ -9,6 +9,7 @@
 #include "SmsSettings.h"
 
 #include "MessagingTestSupport.h"
+#include "LoopbackFlood.h"
 #include "TestPeers.h"
 
 #include "channel/modCodec.h"
@@ -435,6 +436,9 @@ TEST(Mellory, ServesAtMostSixteenConnectionsAtOnce)
     for (int i = 1; i <= 16; ++i) {
         clients.push_back(connectedClient(run.port));
         clients.back()->write(callRequest(number(i)));
+        // Sent before the next connection: one that has sent nothing yet
+        // gives its place to a newcomer.
+        ASSERT_TRUE(clients.back()->flush());
     }
     // The seventeenth is taken and cut off at once.
     QTcpSocket refused;
@@ -462,6 +466,38 @@ TEST(Mellory, ServesAtMostSixteenConnectionsAtOnce)
                 return false;
         return true;
     })) << run.modemLines().join(QLatin1Char('|')).toStdString();
+}
+
+TEST(Mellory, AFloodOfSilentConnectionsLocksNoClientOut)
+{
+    MelloryRun run(QStringLiteral("ok"), {{"SMSidletimeout", "3600"}, {"SMSrequesttimeout", "3600"}});
+    ASSERT_TRUE(run.ready()) << run.inst.smsLog().toStdString();
+    const auto dialled = [&](const QString& n) { return run.modemLines().contains(QStringLiteral("atd") + n + QLatin1Char(';')); };
+    const auto from = [&](const char* address) {
+        auto client = std::make_unique<QTcpSocket>();
+        EXPECT_TRUE(client->bind(QHostAddress(QString::fromLatin1(address)), 0));
+        client->connectToHost(QHostAddress::LocalHost, run.port);
+        EXPECT_TRUE(spinUntil([&] { return client->state() == QAbstractSocket::ConnectedState; })) << address;
+        return client;
+    };
+    // A client whose request is whole keeps its connection through the flood.
+    auto holder = from("127.0.0.10");
+    holder->write(callRequest(QStringLiteral("600000010")));
+    ASSERT_TRUE(holder->waitForBytesWritten(30000));
+    // Eight addresses, each with its share of connections that send nothing.
+    mrv::testpeers::LoopbackFlood flood(8, 8, run.port);
+    ASSERT_EQ(flood.size(), 64u);
+    auto client = from("127.0.0.9");
+    client->write(callRequest(QStringLiteral("600000009")));
+    client->disconnectFromHost();
+    EXPECT_TRUE(spinUntil([&] { return dialled(QStringLiteral("600000009")); }, 60000))
+        << run.modemLines().join(QLatin1Char('|')).toStdString();
+    // The silent ones do not stay, though their clients hold them open.
+    EXPECT_TRUE(flood.allClosedWithin(60000));
+    EXPECT_EQ(holder->state(), QAbstractSocket::ConnectedState);
+    holder->disconnectFromHost();
+    EXPECT_TRUE(spinUntil([&] { return dialled(QStringLiteral("600000010")); }, 60000))
+        << run.modemLines().join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace
