@@ -5,6 +5,7 @@
 #include "varneth/frmCfg.h"
 #include "varneth/frmLog.h"
 
+#include "desktoptest/MenuChoice.h"
 #include "mrvclient/PopupMenu.h"
 #include "mrvwindows/IconTable.h"
 
@@ -16,9 +17,9 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
-#include <QTimer>
 
 using namespace varnethtest;
+using mrv::desktoptest::MenuAnswer;
 using mrv::varneth::FrmMain;
 
 namespace {
@@ -47,6 +48,14 @@ QString stored(const ConsoleHome& h)
     return rows.isEmpty() ? QString() : rows.first();
 }
 
+// Answers the menu "MAIN" with its item `key` once it shows.
+MenuAnswer mainMenuAnswer(FrmMain* main, const QString& key)
+{
+    const int number = main->menu()->FindItem(key);
+    return MenuAnswer(main, [main] { return main->menu()->shownMenu(); },
+                      [number](QAction* a) { return a->data().toInt() == number; });
+}
+
 TEST(TrayMenu, TheMenuAtTheTrayIconAndItsCommands)
 {
     ConsoleHome h;
@@ -59,28 +68,15 @@ TEST(TrayMenu, TheMenuAtTheTrayIconAndItsCommands)
     EXPECT_EQ(main->property("UVISAPPID").toInt(), 4);
 
     // The right button over the icon shows "MAIN"; its choice runs.
-    QStringList shown;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QMenu* menu = main->menu()->shownMenu();
-        if (!menu || !menu->isVisible())
-            return;
-        poll.stop();
-        for (QAction* a : menu->actions())
-            shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QAction* log = menu->actions().at(4);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(log).center());
-    });
-    poll.start();
+    MenuAnswer answer = mainMenuAnswer(main, QStringLiteral("ViewLog"));
     main->settingsWindow(); // none yet
     main->OpenSettings();
     ASSERT_NE(main->settingsWindow(), nullptr);
     // The menu opens once the icon's event has returned, not inside it.
     emit main->trayIcon()->activated(QSystemTrayIcon::Context);
-    EXPECT_TRUE(shown.isEmpty());
-    EXPECT_TRUE(spinUntil([&] { return !shown.isEmpty() && main->logWindow(); }));
-    EXPECT_EQ(shown, (QStringList{mdl_main::Text(71), "-", mdl_main::Text(76), "-", mdl_main::Text(77), "-",
+    EXPECT_FALSE(answer.answered());
+    EXPECT_TRUE(spinUntil([&] { return answer.answered() && main->logWindow(); }));
+    EXPECT_EQ(answer.captions(), (QStringList{mdl_main::Text(71), "-", mdl_main::Text(76), "-", mdl_main::Text(77), "-",
                                   mdl_main::Text(78)}));
     // The settings window closes before the menu shows.
     EXPECT_TRUE(spinUntil([&] { return main->settingsWindow() == nullptr; }));
@@ -96,27 +92,6 @@ TEST(TrayMenu, TheMenuAtTheTrayIconAndItsCommands)
     EXPECT_NE(main->settingsWindow(), nullptr);
 }
 
-// Picks the item `key` of the menu "MAIN" once it shows; the items shown
-// land in `shown`.
-void chooseWhenShown(FrmMain* main, QTimer& poll, const QString& key, QStringList* shown = nullptr)
-{
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [main, &poll, key, shown] {
-        QMenu* menu = main->menu()->shownMenu();
-        if (!menu || !menu->isVisible())
-            return;
-        poll.stop();
-        const int number = main->menu()->FindItem(key);
-        for (QAction* a : menu->actions()) {
-            if (shown)
-                *shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
-            if (!a->isSeparator() && a->data().toInt() == number)
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-        }
-    });
-    poll.start();
-}
-
 // With no notification area to hold the icon (a plain window manager), the
 // list window offers the same menu: its right button, or the menu key.
 TEST(TrayMenu, WithoutANotificationAreaTheListWindowOffersTheMenu)
@@ -125,19 +100,16 @@ TEST(TrayMenu, WithoutANotificationAreaTheListWindowOffersTheMenu)
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the offscreen platform has no tray";
     ASSERT_EQ(h.start(), mdl_main::kRunning);
     FrmMain* main = h.main();
-    QTimer poll;
-    QStringList shown;
-    chooseWhenShown(main, poll, QStringLiteral("ViewLog"), &shown);
+    MenuAnswer log = mainMenuAnswer(main, QStringLiteral("ViewLog"));
     QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(20, 20), main->mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(main, &mouse);
     EXPECT_TRUE(mouse.isAccepted());
-    EXPECT_EQ(shown, (QStringList{mdl_main::Text(71), "-", mdl_main::Text(76), "-", mdl_main::Text(77), "-",
+    EXPECT_EQ(log.captions(), (QStringList{mdl_main::Text(71), "-", mdl_main::Text(76), "-", mdl_main::Text(77), "-",
                                   mdl_main::Text(78)}));
     ASSERT_NE(main->logWindow(), nullptr);
     EXPECT_TRUE(main->logWindow()->isVisible());
 
-    QTimer poll2;
-    chooseWhenShown(main, poll2, QStringLiteral("Disable"));
+    MenuAnswer disable = mainMenuAnswer(main, QStringLiteral("Disable"));
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), main->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(main, &key);
     EXPECT_FALSE(main->receptionOn());

@@ -12,12 +12,12 @@
 #include "CamCtrlFixture.h"
 #include "MediaClips.h"
 #include "desktoptest/DesktopTest.h"
+#include "desktoptest/MenuChoice.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -113,13 +113,17 @@ TEST(ZoomWindow, AreaAndMenu)
     // A right click shows the menu with the current choices.
     zoom.show();
     QStringList shown;
-    QTimer::singleShot(0, &zoom, [&] {
-        QMenu* menu = zoom.m_PUM->shownMenu();
-        ASSERT_NE(menu, nullptr);
-        tickedCaptions(menu, shown);
-        menu->close();
-    });
-    QTest::mouseClick(&zoom, Qt::RightButton, {}, QPoint(100, 100));
+    const QStringList captions = mrv::desktoptest::ChooseFromMenu(
+        &zoom, [&] { return zoom.m_PUM->shownMenu(); },
+        [&] { QTest::mouseClick(&zoom, Qt::RightButton, {}, QPoint(100, 100)); },
+        [&](QAction* a) {
+            if (a->menu())
+                tickedCaptions(a->menu(), shown);
+            else if (a->isChecked())
+                shown << a->text();
+            return false;
+        });
+    EXPECT_FALSE(captions.isEmpty());
     EXPECT_EQ(shown, (QStringList{mrv::lang::mdl_ml::GetTextOrEnglish(499), "8X"}));
     EXPECT_EQ(zoom.zoomFactor(), 8);
 }

@@ -3,6 +3,7 @@
 // passwords of the objects opened.
 #include "MapsHome.h"
 
+#include "desktoptest/MenuChoice.h"
 #include "mrvclient/PopupMenu.h"
 
 #include <QAction>
@@ -11,7 +12,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QTimer>
 
 namespace mrv::mapstest {
 namespace {
@@ -137,16 +137,15 @@ TEST_F(MapIcons, OnlyMapIconsOfferTheMenu)
     frmMaps* w = window();
     w->LoadMap(0);
     for (const char* tag : {"C1", "M1"}) {
-        bool shown = false;
-        QTimer::singleShot(0, w, [&] {
-            if (QMenu* menu = w->m_PUM->shownMenu()) {
-                shown = true;
-                menu->close();
-            }
-        });
-        mouse(w->imgItems[iconOf(*w, tag)], QEvent::MouseButtonRelease, QPoint(5, 5), Qt::RightButton, Qt::NoButton);
-        QApplication::processEvents();
-        EXPECT_EQ(shown, QString::fromLatin1(tag) == "M1") << tag;
+        const QStringList shown = mrv::desktoptest::ChooseFromMenu(
+            w, [&] { return w->m_PUM->shownMenu(); },
+            [&] {
+                mouse(w->imgItems[iconOf(*w, tag)], QEvent::MouseButtonRelease, QPoint(5, 5), Qt::RightButton,
+                      Qt::NoButton);
+                QApplication::processEvents();
+            },
+            [](QAction*) { return false; });
+        EXPECT_EQ(!shown.isEmpty(), QString::fromLatin1(tag) == "M1") << tag;
         EXPECT_EQ(w->SelectedIcon, iconOf(*w, tag));
     }
     // Its item opens the map in a window of its own.

@@ -10,6 +10,7 @@
 #include "smartsearch/frmSmartSearch.h"
 
 #include "MRVJoystickControl/MRVJoystickControl.h"
+#include "desktoptest/MenuChoice.h"
 #include "mrvclient/PopupMenu.h"
 #include "mrvplayer/PlayerSession.h"
 #include "mrvuserlog/UserLogWriter.h"
@@ -26,7 +27,6 @@
 #include <QPointer>
 #include <QMenu>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -381,17 +381,15 @@ TEST(SmartSearchWindow, HandsItsRecordingToThePlayer)
     mrv::brennix::CRecording* rec = w->recording();
     // A right click on a fast key shows the speed menu, on another key none.
     for (const auto& [name, shows] : {std::pair{"fastb", true}, {"fastf", true}, {"play", false}}) {
-        bool shown = false;
-        QTimer::singleShot(0, w, [&] {
-            if (QMenu* menu = w->m_PUM->shownMenu()) {
-                shown = menu->actions().size() == 11;
-                menu->close();
-            }
-        });
         QWidget* b = w->tlbPlayerButtons->widgetForAction(w->key(name));
-        w->PlayerButtonsMouseDown(Qt::RightButton, b->geometry().center());
-        QApplication::processEvents();
-        EXPECT_EQ(shown, shows) << name;
+        const QStringList shown = mrv::desktoptest::ChooseFromMenu(
+            w, [&] { return w->m_PUM->shownMenu(); },
+            [&] {
+                w->PlayerButtonsMouseDown(Qt::RightButton, b->geometry().center());
+                QApplication::processEvents();
+            },
+            [](QAction*) { return false; });
+        EXPECT_EQ(shown.size() == 11, shows) << name;
     }
     // Its own mode changes nothing.
     w->PlayModeKeyClick("smartsearch");

@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 #include <set>
@@ -70,25 +69,18 @@ TEST(PopupMenu, AChoiceRaisesClickAndClosingRaisesNothing)
 
     // Choose an item with the mouse, then close the menu without a choice.
     for (const bool choose : {true, false}) {
-        QStringList shown;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, &pum, [&] {
-            QMenu* menu = pum.shownMenu();
-            if (!menu || !menu->isVisible())
-                return;
-            poll.stop();
-            for (QAction* a : menu->actions())
-                shown << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? "" : " (off)"));
-            shown << menu->actions().first()->menu()->actions().first()->text();
-            if (choose)
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().last()).center());
-            else
-                menu->close();
-        });
-        poll.start();
-        const int chosen = pum.Show(300, 300);
-        EXPECT_EQ(shown, (QStringList{"Video", "-", "Delete (off)", "Copy", "MJPEG Unicast"}));
+        QStringList entries;
+        int chosen = -1;
+        const QStringList captions = mrv::desktoptest::ChooseFromMenu(
+            &pum, [&] { return pum.shownMenu(); }, [&] { chosen = pum.Show(300, 300); },
+            [&](QAction* a) {
+                entries << a->text() + (a->isEnabled() ? "" : " (off)");
+                if (a->menu())
+                    entries << a->menu()->actions().first()->text();
+                return choose && a->text() == "Copy";
+            });
+        EXPECT_EQ(captions, (QStringList{"Video", "-", "Delete", "Copy"}));
+        EXPECT_EQ(entries, (QStringList{"Video", "MJPEG Unicast", "Delete (off)", "Copy"}));
         EXPECT_EQ(chosen, choose ? 5 : 0);
     }
     ASSERT_EQ(clicks.size(), 1);
