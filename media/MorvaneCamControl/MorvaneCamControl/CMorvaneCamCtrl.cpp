@@ -298,6 +298,7 @@ void CMorvaneCamCtrl::Stop()
     started_ = false;
     lastVisible_ = true;
     header_ = pes::FrameHeader{};
+    inputHeader_ = pes::FrameHeader{};
     if (client_) {
         drv::DeleteDrevanta(client_);
         client_ = nullptr;

@@ -221,6 +221,15 @@ public:
     short GetAudioFormat();
     long InitializeDecoder(const QVariant& config, long codec);
     long Decode(const QVariant& frame, long frameType);
+    // For a host that decodes pushed frames on a thread of its own: the
+    // picture the frame path's decoder would write (its colour code and
+    // size; false before the first picture set the control up), and the
+    // showing of such a picture, which then takes the path a picture of
+    // Decode takes (filters, window, read-outs). ShowPicture gives 0 when
+    // shown, -1 when the picture is not of that colour and size or the
+    // control is not fed by its host. The host's thread only.
+    bool PictureInput(int& colour, int& width, int& height) const;
+    long ShowPicture(const std::uint8_t* picture, int pitch, int colour, int width, int height);
 
     // Inspection.
     bool hasStillImage() const { return !still_.isNull(); }
@@ -379,6 +388,8 @@ private:
     // thread replaces the renderer while they run.
     std::atomic<bool> hasRenderer_{false};
     mrv::pesgrove::FrameHeader header_{};
+    // The decoder's picture before the filters (header_ is what they hand out).
+    mrv::pesgrove::FrameHeader inputHeader_{};
     std::thread connThread_;
     std::atomic<bool> connThreadDone_{true};
     // The connection thread got through its connects (it may be starting

@@ -22,6 +22,22 @@ namespace mrv::camctrl {
 using namespace detail;
 using namespace std::chrono_literals;
 
+namespace {
+
+// The filters on the picture in their input. A filter whose output size
+// changed with its props needs a renderer of that size: set up again at the
+// next frame.
+void runChain(mrv::fennimore::MRV_Fennimore& chain, const pes::FrameHeader& header, std::atomic<bool>& ready)
+{
+    chain.Transform();
+    fi::FrameHeader out{};
+    chain.GetBitmapInfo(&out);
+    if (out.biWidth != header.biWidth || std::abs(out.biHeight) != std::abs(header.biHeight))
+        ready = false;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- frame path
 
 void CMorvaneCamCtrl::frameSink(void* user, void* data, int length, int timestamp)
@@ -247,15 +263,8 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
         if (!lent)
             result = decoder_->WritePicture();
     }
-    if (result == 0 && chainReady_) {
-        chain_.Transform();
-        // A filter whose output size changed with its props needs a
-        // renderer of that size: set up again at the next frame.
-        fi::FrameHeader out{};
-        chain_.GetBitmapInfo(&out);
-        if (out.biWidth != header_.biWidth || std::abs(out.biHeight) != std::abs(header_.biHeight))
-            rendererReady_ = false;
-    }
+    if (result == 0 && chainReady_)
+        runChain(chain_, header_, rendererReady_);
     filters.unlock();
     if (result != 0) {
         if (result == -2) {
@@ -414,6 +423,7 @@ int CMorvaneCamCtrl::setUpRenderer(const std::uint8_t* config, int length)
             // The renderer shows what the filters hand out, which may be of
             // another size than the decoded picture (zoom, dewarp views).
             header_ = decoded;
+            inputHeader_ = decoded;
             chainReady_ = false;
             if (chain_.filterAt(0)) {
                 if (chain_.Initialize(&decoded) == 0) {
@@ -618,6 +628,67 @@ long CMorvaneCamCtrl::Decode(const QVariant& frame, long frameType)
     // 1: the frame gave no picture (undecodable, no decoder for the codec,
     // no configuration yet).
     return picture ? 0 : 1;
+}
+
+bool CMorvaneCamCtrl::PictureInput(int& colour, int& width, int& height) const
+{
+    if (!pushed_ || !rendererReady_ || !hasRenderer_)
+        return false;
+    colour = static_cast<int>(inputHeader_.biCompression);
+    width = inputHeader_.biWidth;
+    height = std::abs(inputHeader_.biHeight);
+    return width > 0 && height > 0;
+}
+
+long CMorvaneCamCtrl::ShowPicture(const std::uint8_t* picture, int pitch, int colour, int width, int height)
+{
+    if (!picture || !pushed_ || !rendererReady_ || width <= 0 || height <= 0)
+        return -1;
+    {
+        std::unique_lock sample(sampleLock_);
+        if (!renderer_ || static_cast<int>(inputHeader_.biCompression) != colour || inputHeader_.biWidth != width ||
+            std::abs(inputHeader_.biHeight) != height || pitch < pes::DefaultPitch(colour, width))
+            return -1;
+        events_.reset(imageHandled_);
+        notify(kNewImage);
+        std::unique_lock filters(filterLock_);
+        std::uint8_t* dest = static_cast<std::uint8_t*>(renderer_->GetPTR());
+        if (chainReady_) {
+            chain_.SetDestination(dest);
+            chain_.SetPitch(renderer_->GetPitch());
+        }
+        std::uint8_t* into = chainReady_ ? chain_.GetPTR() : dest;
+        const int intoPitch = chainReady_ ? chain_.GetPitch() : renderer_->GetPitch();
+        if (!into || intoPitch < pes::DefaultPitch(colour, width)) {
+            renderer_->ReleasePTR();
+            return -1;
+        }
+        // Row by row: the two sides may pad their lines differently. 4:2:0
+        // planes follow the luma at half pitch and height, as the decoder
+        // writes them.
+        const int row = pes::DefaultPitch(colour, width);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(into + static_cast<std::size_t>(y) * intoPitch, picture + static_cast<std::size_t>(y) * pitch,
+                        static_cast<std::size_t>(row));
+        if (colour == pes::kColourYV12) {
+            const std::uint8_t* from = picture + static_cast<std::size_t>(pitch) * height;
+            std::uint8_t* to = into + static_cast<std::size_t>(intoPitch) * height;
+            const int rows = 2 * ((height + 1) / 2);
+            for (int y = 0; y < rows; ++y)
+                std::memcpy(to + static_cast<std::size_t>(y) * (intoPitch / 2),
+                            from + static_cast<std::size_t>(y) * (pitch / 2), static_cast<std::size_t>((row + 1) / 2));
+        }
+        if (chainReady_)
+            runChain(chain_, header_, rendererReady_);
+        filters.unlock();
+        pictureOut_ = true;
+        pictureKept_ = false;
+        renderer_->ReleasePTR();
+        if (renderer_->UpdateView() != 0)
+            rendererReady_ = false;
+    }
+    deliverDirect();
+    return 0;
 }
 
 } // namespace mrv::camctrl

@@ -4,6 +4,7 @@
 
 #include "Falloway/CCamQuery.h"
 #include "mrv/log/mrvlog.h"
+#include "mrv/pesgrove/Pesgrove.h"
 
 #include <QMimeData>
 #include <QMouseEvent>
@@ -162,6 +163,71 @@ TEST(CamCtrlPushed, HostFramesRunTheFramePath)
     ASSERT_EQ(ctl.InitializeDecoder(jpeg(QColor(20, 200, 20)), 0), 0);
     EXPECT_EQ(readOut(ctl).width, 160);
     EXPECT_EQ(ctl.InitializeDecoder(QByteArray(), 0), -1);
+}
+
+// A host that decodes its frames on a thread of its own hands the control
+// the pictures: they take the path of a decoded frame (filters, window,
+// read-outs), and one of another form is refused.
+TEST(CamCtrlPushed, PicturesTheHostDecodedRunTheFramePath)
+{
+    app();
+    CMorvaneCamCtrl ctl;
+    ctl.resize(160, 120);
+    QSignalSpy images(&ctl, &CMorvaneCamCtrl::OnNewImage);
+    int colour = -1, width = 0, height = 0;
+    EXPECT_FALSE(ctl.PictureInput(colour, width, height)) << "nothing set up yet";
+    ASSERT_EQ(ctl.InitializeDecoder(jpeg(QColor(20, 200, 20)), 0), 0);
+    ASSERT_TRUE(ctl.PictureInput(colour, width, height));
+    ASSERT_EQ(width, 160);
+    ASSERT_EQ(height, 120);
+    // A blue picture in the control's colour code, as a decoder of the
+    // host's would write it.
+    namespace pes = mrv::pesgrove;
+    pes::MRV_Pesgrove* decoder = pes::CreatePesgrove(pes::kFormatJPEG);
+    ASSERT_NE(decoder, nullptr);
+    const QByteArray blue = jpeg(QColor(20, 20, 220));
+    ASSERT_EQ(decoder->Initialize(blue.constData(), static_cast<int>(blue.size()), colour, 0, 0), 0);
+    const int pitch = pes::DefaultPitch(colour, width) + 32; // a pitch of its own
+    std::vector<std::uint8_t> picture(pes::ImageSize(colour, pitch, height));
+    decoder->SetOutputBuffer(picture.data(), 0);
+    decoder->SetOutputPitch(pitch);
+    ASSERT_EQ(decoder->Decode(blue.constData(), static_cast<int>(blue.size())), 0);
+    pes::DeleteDecoder(decoder);
+
+    const int before = static_cast<int>(images.count());
+    ASSERT_EQ(ctl.ShowPicture(picture.data(), pitch, colour, width, height), 0);
+    EXPECT_EQ(images.count(), before + 1) << "fired before the call returns";
+    const Picture shown = readOut(ctl);
+    ASSERT_EQ(shown.width, 160);
+    EXPECT_GT(shown.at(80, 60)[0], 150) << "blue";
+    EXPECT_LT(shown.at(80, 60)[1], 100);
+    EXPECT_GT(qBlue(ctl.shownImage().pixel(80, 60)), 150) << "the window shows it";
+
+    // Levels with a white point at the black end turn it white.
+    ctl.AdjustLevels(0, 1, 1.0);
+    ASSERT_EQ(ctl.Decode(jpeg(QColor(20, 200, 20)), 1), 0); // the filters join at a frame
+    ASSERT_EQ(ctl.ShowPicture(picture.data(), pitch, colour, width, height), 0);
+    const Picture levelled = readOut(ctl);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_GT(levelled.at(80, 60)[c], 240) << c;
+    // Until a frame sets the control up without them, it takes no picture.
+    ctl.AdjustLevels(0, 0, 0);
+    EXPECT_EQ(ctl.ShowPicture(picture.data(), pitch, colour, width, height), -1);
+    ASSERT_EQ(ctl.Decode(jpeg(QColor(20, 200, 20)), 1), 0);
+
+    // Another size or colour code, or a pitch shorter than a line: refused,
+    // the picture stays.
+    ASSERT_EQ(ctl.ShowPicture(picture.data(), pitch, colour, width, height), 0);
+    const struct {
+        int colour, width, height, pitch;
+    } refused[] = {{colour, 80, 120, pitch}, {colour, 160, 60, pitch}, {(colour + 1) % 7, 160, 120, pitch},
+                   {colour, 160, 120, pes::DefaultPitch(colour, width) - 2}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.width * 1000 + r.height);
+        EXPECT_EQ(ctl.ShowPicture(picture.data(), r.pitch, r.colour, r.width, r.height), -1);
+    }
+    EXPECT_GT(readOut(ctl).at(80, 60)[0], 150);
+    EXPECT_EQ(ctl.ShowPicture(nullptr, pitch, colour, width, height), -1);
 }
 
 TEST(CamCtrlFilters, SwitchesAndKeptProps)
