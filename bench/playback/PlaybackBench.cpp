@@ -10,7 +10,10 @@
 // from the key frame going backward): they are counted as decoded. The play
 // modes and ffmpeg take turns N times (3 by default); each figure is the
 // median of its tries. The ratio compares shown frames per second with the
-// frames ffmpeg decodes per second.
+// frames ffmpeg decodes per second. The window's thread is watched by a 5 ms
+// timer: the longest gap between two of its firings is the longest the
+// window's thread was kept from its events (ui_stall_ms, median of the tries'
+// longest).
 #include "BenchKit.h"
 
 #include "playback/frmVideoPlayer.h"
@@ -50,6 +53,7 @@ struct Try {
     long decoded = 0; // shown and hidden
     double wallMs = 0;
     double cpuMs = 0;
+    double stallMs = 0; // the longest gap between two firings of a 5 ms timer
     double shownPerSecond() const { return wallMs > 0 ? shown * 1000.0 / wallMs : 0.0; }
     double decodedPerSecond() const { return wallMs > 0 ? decoded * 1000.0 / wallMs : 0.0; }
     double cpuPerShown() const { return shown ? cpuMs / static_cast<double>(shown) : 0.0; }
@@ -79,6 +83,16 @@ Try play(const std::string& base, const Mode& mode, int seconds)
             loop.quit();
     });
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    watch.setInterval(5);
+    auto last = std::chrono::steady_clock::now();
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        t.stallMs = std::max(t.stallMs, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    });
+    watch.start();
     const double cpu0 = processCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     if (mode.speed == 1) {
@@ -142,13 +156,16 @@ int main(int argc, char** argv)
 
     std::printf("clip=1920x1080 h264 25fps gop=50 frames=%ld seconds=%d repeats=%d\n", frames, seconds, repeats);
     std::vector<std::vector<double>> shownRates(std::size(kModes)), decodedRates(std::size(kModes)),
-        cpuPerShown(std::size(kModes));
+        cpuPerShown(std::size(kModes)), stalls(std::size(kModes));
     std::vector<double> ffRates, ffCpu;
     for (int round = 1; round <= repeats; ++round) {
         for (std::size_t m = 0; m < std::size(kModes); ++m) {
             const Try t = play(base, kModes[m], seconds);
-            std::printf("try %d play %-3s shown_fps=%.1f decoded_fps=%.1f cpu_ms_per_shown=%.2f wall_s=%.1f\n", round,
-                        kModes[m].name, t.shownPerSecond(), t.decodedPerSecond(), t.cpuPerShown(), t.wallMs / 1000);
+            std::printf("try %d play %-3s shown_fps=%.1f decoded_fps=%.1f cpu_ms_per_shown=%.2f ui_stall_ms=%.1f "
+                        "wall_s=%.1f\n",
+                        round, kModes[m].name, t.shownPerSecond(), t.decodedPerSecond(), t.cpuPerShown(), t.stallMs,
+                        t.wallMs / 1000);
+            stalls[m].push_back(t.stallMs);
             shownRates[m].push_back(t.shownPerSecond());
             decodedRates[m].push_back(t.decodedPerSecond());
             cpuPerShown[m].push_back(t.cpuPerShown());
@@ -169,9 +186,9 @@ int main(int argc, char** argv)
     std::printf("ffmpeg decoded_fps=%.1f cpu_ms_per_frame=%.2f (median)\n", ffRate, median(ffCpu));
     for (std::size_t m = 0; m < std::size(kModes); ++m) {
         const double shown = median(shownRates[m]);
-        std::printf("play %-3s shown_fps=%.1f decoded_fps=%.1f cpu_ms_per_shown=%.2f ratio_shown_to_ffmpeg=%.3f "
-                    "(median)\n",
-                    kModes[m].name, shown, median(decodedRates[m]), median(cpuPerShown[m]),
+        std::printf("play %-3s shown_fps=%.1f decoded_fps=%.1f cpu_ms_per_shown=%.2f ui_stall_ms=%.1f "
+                    "ratio_shown_to_ffmpeg=%.3f (median)\n",
+                    kModes[m].name, shown, median(decodedRates[m]), median(cpuPerShown[m]), median(stalls[m]),
                     ffRate > 0 ? shown / ffRate : 0.0);
     }
     return 0;

@@ -1,12 +1,15 @@
 #include "playback/frmVideoPlayer.h"
 
 #include "playback/HiResTimerHub.h"
+#include "playback/PlayDecoding.h"
 #include "playback/PlaybackAudio.h"
 #include "playback/PlaybackWindows.h"
 
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 #include "imageproc/frmImageProcCV.h"
 #include "liveviewer/frmZoom.h"
+#include "mrv/pesgrove/Pesgrove.h"
+#include "mrv/qtpost/CrossThread.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvplayer/PlayerSession.h"
@@ -36,6 +39,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -102,6 +106,7 @@ frmVideoPlayer::frmVideoPlayer(QWidget* parent, Embedded) : QWidget(parent), emb
 void frmVideoPlayer::construct()
 {
     setObjectName(QStringLiteral("frmVideoPlayer"));
+    play_ = std::make_unique<PlayDecoding>();
     buildControls();
     setupTextEvents();
     // Loading: what the window needs before a recording is bound.
@@ -143,6 +148,7 @@ frmVideoPlayer::~frmVideoPlayer()
     // Deleted without closing (its owner goes): release what it holds, but
     // the program's end belongs to the closing only.
     CleanUpOnClose(false);
+    play_->worker.reset();
     audio_.reset();
     writeUserLog(5055, logLabel_);
 }
@@ -450,6 +456,8 @@ void frmVideoPlayer::bindRecording(std::unique_ptr<CRecording> owned, CRecording
     setup.truncate(size);
     const long codec = vf == 0 ? 0 : vf == 1 ? 1 : vf == 2 ? 2 : vf == 3 ? 3 : 4;
     CImg->InitializeDecoder(QVariant(setup), codec);
+    play_->format = static_cast<int>(codec);
+    play_->config = setup;
     if (configFormat) {
         QByteArray first;
         rec_->GetImageUTC(1, first, size, date, &type, kAsRecorded, QVariant(kAsRecorded), 0);
@@ -457,6 +465,8 @@ void frmVideoPlayer::bindRecording(std::unique_ptr<CRecording> owned, CRecording
             return;
         first.truncate(size);
         CImg->Decode(QVariant(first), type);
+        // The decoder learns the picture's size from a whole picture.
+        play_->config += first;
     }
     QCoreApplication::sendPostedEvents(CImg);
     if (imageWidth_ == 0) {
@@ -561,6 +571,16 @@ void frmVideoPlayer::ShowFrame(bool sequential)
     Q_UNUSED(sequential);
     if (!rec_)
         return;
+    if (play_->fromPlayStep && playing_ && rec_->VideoFormat() != 0 && showFromDecoder())
+        return;
+    showFrameHere();
+}
+
+void frmVideoPlayer::showFrameHere()
+{
+    // This picture replaces any still on its way from the decoder thread.
+    play_->pending = 0;
+    play_->presented = 0;
     hiddenDecodes_ = 0;
     QByteArray data;
     std::int32_t size = 0;
@@ -635,6 +655,270 @@ bool frmVideoPlayer::FetchFrame(std::int32_t n, QByteArray& data, std::int32_t& 
     std::int32_t ignored = 0;
     rec_->GetImageDataUTC(n, ignored, date, &type);
     return true;
+}
+
+// ---- decoding while it plays -------------------------------------------------
+
+bool frmVideoPlayer::ensureDecoder()
+{
+    PlayDecoding& d = *play_;
+    if (d.unusable || d.config.isEmpty())
+        return false;
+    if (d.worker)
+        return true;
+    int colour = 0, width = 0, height = 0;
+    if (!CImg->PictureInput(colour, width, height))
+        return false;
+    d.pictureBytes = std::max<std::size_t>(
+        1, mrv::pesgrove::ImageSize(colour, mrv::pesgrove::DefaultPitch(colour, width), height));
+    // The thread's answers come to this window's thread as queued calls; the
+    // window waits for the thread to end before it goes.
+    d.worker = std::make_unique<PlaybackDecoder>(
+        d.format, d.config, colour,
+        [this](std::uint64_t tag, std::shared_ptr<const PlaybackDecoder::Picture> picture) {
+            mrv::qtpost::invokeAcrossThreads(this, [this, tag, picture = std::move(picture)] {
+                onDecodedPicture(tag, picture);
+            });
+        },
+        [this](std::uint64_t tag, std::vector<std::int32_t> frames, bool lasting) {
+            mrv::qtpost::invokeAcrossThreads(this, [this, tag, frames = std::move(frames), lasting] {
+                onDecoderFailure(tag, frames, lasting);
+            });
+        });
+    return true;
+}
+
+bool frmVideoPlayer::readFrames(std::int32_t from, std::int32_t to, std::vector<PlaybackDecoder::Frame>& frames)
+{
+    for (std::int32_t f = from; f <= to; ++f) {
+        PlaybackDecoder::Frame frame;
+        frame.number = f;
+        std::int32_t size = 0;
+        std::int64_t date = 0;
+        std::uint8_t type = 0;
+        rec_->GetImageUTC(f, frame.data, size, date, &type, kAsRecorded, QVariant(kAsRecorded), 0);
+        // A frame without data: the window's own display knows what to show.
+        if (size <= 0)
+            return false;
+        frame.data.truncate(size);
+        frames.push_back(std::move(frame));
+    }
+    return true;
+}
+
+bool frmVideoPlayer::sendJob(std::int32_t n)
+{
+    PlayDecoding& d = *play_;
+    const std::int32_t total = rec_->TotalFrames();
+    const std::int32_t delay = PlaybackDecoder::PictureDelay();
+    const std::int32_t key = std::max(1, rec_->GetPrevIFrameNum(n));
+    PlaybackDecoder::Job job;
+    job.tag = d.tag + 1;
+    std::int32_t from = key, to = n;
+    if (speed_ >= 0) {
+        // Forward: on along the chain while it reaches the key frame, with
+        // the frames after n that bring n's picture out of the decoder.
+        const bool onward = d.chainEnd > 0 && n > d.chainShown && d.chainEnd + 1 >= key;
+        from = onward ? d.chainEnd + 1 : key;
+        to = std::min(n + delay, total);
+        job.restart = job.supersede = !onward;
+        job.drain = n + delay > total;
+        job.wantFrom = job.wantTo = n;
+    } else {
+        // Backward: the group up to n once, its pictures kept, as many as
+        // the cache holds, shown back to front.
+        const auto fit = static_cast<std::int32_t>(
+            std::min<std::size_t>(PlayDecoding::kCacheBytes / d.pictureBytes, static_cast<std::size_t>(total)));
+        job.restart = job.supersede = job.drain = true;
+        job.wantFrom = std::max(key, n - std::max(1, fit) + 1);
+        job.wantTo = n;
+    }
+    if (!readFrames(from, to, job.frames))
+        return false;
+    ++d.tag;
+    if (job.restart)
+        d.chainTag = job.tag;
+    d.chainEnd = job.drain ? -1 : to;
+    d.chainShown = speed_ >= 0 ? n : 0;
+    for (std::int32_t f = job.wantFrom; f <= job.wantTo; ++f)
+        d.inflight[f] = job.tag;
+    d.worker->submit(std::move(job));
+    return true;
+}
+
+void frmVideoPlayer::readAheadBehind(std::int32_t n)
+{
+    // Going backward, the group before the one being shown is decoded while
+    // this one's pictures are shown, as far as the cache has room for both.
+    PlayDecoding& d = *play_;
+    const std::int32_t key = std::max(1, rec_->GetPrevIFrameNum(n));
+    if (key <= 1)
+        return;
+    const std::int32_t end = key - 1;
+    if (d.inflight.count(end) || d.cache.count(end))
+        return;
+    const std::int32_t start = std::max(1, rec_->GetPrevIFrameNum(end));
+    const std::size_t each = d.pictureBytes;
+    std::size_t kept = 0;
+    for (const auto& [frame, picture] : d.cache)
+        if (frame <= n)
+            kept += each;
+    kept += d.inflight.size() * each;
+    if (kept + static_cast<std::size_t>(end - start + 1) * each > PlayDecoding::kCacheBytes)
+        return;
+    PlaybackDecoder::Job job;
+    job.tag = d.tag + 1;
+    job.restart = job.drain = true;
+    job.wantFrom = start;
+    job.wantTo = end;
+    if (!readFrames(start, end, job.frames))
+        return;
+    ++d.tag;
+    d.chainTag = job.tag;
+    d.chainEnd = -1;
+    d.chainShown = 0;
+    for (std::int32_t f = start; f <= end; ++f)
+        d.inflight[f] = job.tag;
+    d.worker->submit(std::move(job));
+}
+
+bool frmVideoPlayer::showFromDecoder()
+{
+    PlayDecoding& d = *play_;
+    if (!ensureDecoder())
+        return false;
+    const std::int32_t n = currentFrame_;
+    std::int32_t ignored = 0;
+    std::int64_t date = 0;
+    rec_->GetImageDataUTC(n, ignored, date);
+    if (auto it = d.cache.find(n); it != d.cache.end()) {
+        fetchedTime_ = date;
+        lastShownFrame_ = n;
+        d.pending = 0;
+        presentPicture(it->second, 0);
+    } else {
+        if (!d.inflight.count(n) && !sendJob(n))
+            return false;
+        // The play step asks no more for this frame; its picture is shown
+        // when it comes.
+        fetchedTime_ = date;
+        lastShownFrame_ = n;
+        d.pending = n;
+    }
+    if (speed_ < 0)
+        readAheadBehind(n);
+    return true;
+}
+
+void frmVideoPlayer::presentPicture(const std::shared_ptr<const PlaybackDecoder::Picture>& picture, int hidden)
+{
+    if (CImg->ShowPicture(picture->bytes.data(), picture->pitch, picture->colour, picture->width,
+                          picture->height) != 0) {
+        // The control now wants pictures of another form: a new thread for
+        // the next ones, and this one shown the window's own way.
+        endPlayDecoding();
+        play_->worker.reset();
+        showFrameHere();
+        emit FrameShown(currentFrame_);
+        return;
+    }
+    play_->presented = picture->frame;
+    hiddenDecodes_ = hidden;
+    frameHasData_ = true;
+    const std::int64_t t = frameTime(*rec_, picture->frame);
+    showTimeLabel(t);
+    shownTime_ = t;
+    if (picture->frame == 1)
+        frame1ShownTime_ = t;
+    update();
+    if (ZoomWindow)
+        UpdateZoomWindow();
+    showEventText(shownTime_);
+    emit FrameShown(picture->frame);
+}
+
+void frmVideoPlayer::keepPicture(const std::shared_ptr<const PlaybackDecoder::Picture>& picture)
+{
+    PlayDecoding& d = *play_;
+    const std::size_t size = picture->bytes.size();
+    if (!d.cache.emplace(picture->frame, picture).second)
+        return;
+    d.cacheBytes += size;
+    // Backward play has done with the frames after the one shown.
+    while (d.cacheBytes > PlayDecoding::kCacheBytes && d.cache.size() > 1) {
+        auto last = std::prev(d.cache.end());
+        auto victim = last->first > currentFrame_ ? last : d.cache.begin();
+        d.cacheBytes -= victim->second->bytes.size();
+        d.cache.erase(victim);
+    }
+}
+
+void frmVideoPlayer::onDecodedPicture(std::uint64_t tag, const std::shared_ptr<const PlaybackDecoder::Picture>& picture)
+{
+    PlayDecoding& d = *play_;
+    if (tag <= d.dropped || !rec_)
+        return;
+    if (auto it = d.inflight.find(picture->frame); it != d.inflight.end() && it->second == tag)
+        d.inflight.erase(it);
+    // Going forward a picture on the way to the frame the window is at is
+    // shown too: when the decoder is a little slower than the clock, the
+    // frame asked for moves on before its picture comes.
+    const bool onTheWay = speed_ >= 0 && d.pending != 0 && tag >= d.chainTag && picture->frame > d.presented &&
+                          picture->frame < d.pending;
+    if (picture->frame == d.pending || onTheWay) {
+        if (picture->frame == d.pending)
+            d.pending = 0;
+        presentPicture(picture, picture->hidden);
+    }
+    if (speed_ < 0 && playing_)
+        keepPicture(picture);
+}
+
+void frmVideoPlayer::onDecoderFailure(std::uint64_t tag, const std::vector<std::int32_t>& frames, bool lasting)
+{
+    PlayDecoding& d = *play_;
+    if (lasting)
+        d.unusable = true;
+    if (tag <= d.dropped || !rec_)
+        return;
+    bool pendingLost = false;
+    for (std::int32_t f : frames) {
+        if (auto it = d.inflight.find(f); it != d.inflight.end() && it->second == tag) {
+            d.inflight.erase(it);
+            pendingLost = pendingLost || f == d.pending;
+        }
+    }
+    if (tag >= d.chainTag) {
+        d.chainEnd = -1;
+        d.chainShown = 0;
+    }
+    // The frame the window is at: shown the window's own way.
+    if (pendingLost) {
+        showFrameHere();
+        emit FrameShown(currentFrame_);
+    }
+}
+
+void frmVideoPlayer::endPlayDecoding()
+{
+    PlayDecoding& d = *play_;
+    if (d.worker)
+        d.worker->cancel();
+    d.dropped = d.tag;
+    d.cache.clear();
+    d.cacheBytes = 0;
+    d.inflight.clear();
+    d.chainEnd = -1;
+    d.chainShown = 0;
+    if (d.pending != 0 && d.presented > 0 && rec_) {
+        // The window stays at the frame it shows.
+        currentFrame_ = lastShownFrame_ = d.presented;
+        fetchedTime_ = frameTime(*rec_, currentFrame_);
+        sliderByCode_ = true;
+        sldPos->setValue(static_cast<int>(fetchedTime_ / kTicksPerMs / 1000 - firstTime_ / kTicksPerMs / 1000 + 1));
+        sliderByCode_ = false;
+    }
+    d.pending = 0;
 }
 
 void frmVideoPlayer::showTimeLabel(std::int64_t utc)
@@ -733,8 +1017,11 @@ void frmVideoPlayer::PlayStep()
         PlayTime.DateTime = t;
     if ((speed_ < 0 && n <= 1) || (speed_ > 0 && n >= rec_->TotalFrames()))
         DoStop(false);
-    if (n != lastShownFrame_)
+    if (n != lastShownFrame_) {
+        play_->fromPlayStep = true;
         SetFrame(n, true, false, true);
+        play_->fromPlayStep = false;
+    }
     if (audio_) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
         skipTicks_ = static_cast<int>(ms.count() / 40);
@@ -785,6 +1072,10 @@ void frmVideoPlayer::DoPlay(bool normalSpeed)
     }
     if (timer && hub_)
         hub_->SetEnabled(timerName_, true);
+    // A new speed or direction: what the decoder thread does for the old
+    // one is of no more use.
+    endPlayDecoding();
+    playing_ = true;
     setPlayKeys(true, !normalSpeed);
     writeUserLog(5029, logLabel_ + QLatin1Char('\t') + QString::number(speed_));
 }
@@ -797,6 +1088,8 @@ void frmVideoPlayer::haltClock()
     }
     if (hub_)
         hub_->SetEnabled(timerName_, false);
+    playing_ = false;
+    endPlayDecoding();
     setPlayKeys(false, false);
 }
 
@@ -972,6 +1265,8 @@ void frmVideoPlayer::CleanUpOnClose(bool closing)
         audio_->StopPlay();
     if (rec_)
         DoStop(false);
+    // Waits for the frame the decoder thread is on.
+    play_->worker.reset();
     if (hub_) {
         hub_->Remove(timerName_);
         disconnect(hub_, nullptr, this, nullptr);

@@ -7,6 +7,7 @@
 // recording. Commands, text events, image processing, snapshots and printing
 // hook into the members below.
 #include "playback/CPlayTime.h"
+#include "playback/PlaybackDecoder.h"
 
 #include <QImage>
 #include <QList>
@@ -45,6 +46,7 @@ namespace mrv::player {
 
 class HiResTimerHub;
 class PlaybackAudio;
+struct PlayDecoding;
 class frmImageProcCV;
 class frmSlider;
 
@@ -295,6 +297,23 @@ private:
     void layoutTimeBox();
     bool FetchFrame(std::int32_t n, QByteArray& data, std::int32_t& size, std::int64_t& date,
                     std::uint8_t& type);
+    // The frame display on the window's thread, decoding there.
+    void showFrameHere();
+    // While it plays, the play step's frames are decoded on the decoder
+    // thread and shown as their pictures come; false when the window must
+    // decode the frame itself.
+    bool showFromDecoder();
+    bool ensureDecoder();
+    bool sendJob(std::int32_t n);
+    void readAheadBehind(std::int32_t n);
+    bool readFrames(std::int32_t from, std::int32_t to, std::vector<PlaybackDecoder::Frame>& frames);
+    void presentPicture(const std::shared_ptr<const PlaybackDecoder::Picture>& picture, int hidden);
+    void onDecodedPicture(std::uint64_t tag, const std::shared_ptr<const PlaybackDecoder::Picture>& picture);
+    void onDecoderFailure(std::uint64_t tag, const std::vector<std::int32_t>& frames, bool lasting);
+    void keepPicture(const std::shared_ptr<const PlaybackDecoder::Picture>& picture);
+    // Play ends: the thread's work and pictures go; the window stays at the
+    // frame it shows.
+    void endPlayDecoding();
     void showTimeLabel(std::int64_t utc);
     void showEventText(std::int64_t utc);
     void paintBlack();
@@ -327,6 +346,8 @@ private:
 
     void construct();
 
+    std::unique_ptr<PlayDecoding> play_;
+    bool playing_ = false;
     std::unique_ptr<mrv::brennix::CRecording> ownedRec_;
     mrv::brennix::CRecording* rec_ = nullptr;
     bool embedded_ = false;

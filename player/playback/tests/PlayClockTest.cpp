@@ -15,6 +15,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
+#include <vector>
+
 #include "VirtualPad.h"
 
 namespace mrv::player::test {
@@ -86,6 +89,100 @@ TEST_F(PlayClock, PlayingRunsToTheEndInEitherDirectionAndStopsThere)
     EXPECT_FALSE(w->Playing());
     EXPECT_EQ(rampFrameOf(w->CurrentPicture()), w->CurrentFrame());
     EXPECT_EQ(w->HiddenDecodes(), 0); // sequential frames: one request each
+}
+
+// What a play shows: each frame with its picture, read as it is shown.
+struct ShownFrames {
+    explicit ShownFrames(frmVideoPlayer* w)
+    {
+        QObject::connect(w, &frmVideoPlayer::FrameShown, w,
+                         [this, w](std::int32_t n) { shown.push_back({n, rampFrameOf(w->CurrentPicture())}); });
+    }
+    struct Shown {
+        int frame, picture;
+    };
+    std::vector<Shown> shown;
+};
+
+TEST_F(PlayClock, BackwardPlayShowsEachGroupBackToFrontThroughItsKeyFrame)
+{
+    frmVideoPlayer* w = home->open(1);
+    ASSERT_NE(w, nullptr);
+    // From frame 70 back to 1: through the key frame at 51 into the group
+    // before it, every picture its own frame's, each frame before the last.
+    w->SetFrame(70, true, true, false);
+    ShownFrames log(w);
+    w->FastSpeed = 4;
+    w->key(QStringLiteral("fback"))->setChecked(true);
+    w->DoPlay(false);
+    ASSERT_TRUE(spinUntil([&] { return !w->key(QStringLiteral("pause"))->isEnabled(); }, 120000));
+    ASSERT_GE(log.shown.size(), 2U);
+    EXPECT_EQ(log.shown.back().frame, 1);
+    for (std::size_t i = 0; i < log.shown.size(); ++i) {
+        SCOPED_TRACE(log.shown[i].frame);
+        EXPECT_EQ(log.shown[i].picture, log.shown[i].frame);
+        if (i > 0) {
+            EXPECT_LT(log.shown[i].frame, log.shown[i - 1].frame);
+        }
+    }
+}
+
+TEST_F(PlayClock, AMoveWhilePlayingShowsItsFrameAndPlaysOnFromThere)
+{
+    frmVideoPlayer* w = home->open(1);
+    ASSERT_NE(w, nullptr);
+    // Playing forward from 30, a move to 5 (as the jog dial or the slider
+    // makes) shows 5, and no picture of the frames before the move comes
+    // after it: the play goes on from 5 with every picture its own frame's.
+    // At half speed the end lies 15 s of play away.
+    w->SetFrame(30, true, true, false);
+    ShownFrames log(w);
+    w->FastSpeed = 0.5F;
+    w->key(QStringLiteral("fford"))->setChecked(true);
+    w->DoPlay(false);
+    ASSERT_TRUE(spinUntil([&] { return !log.shown.empty() && log.shown.back().frame > 31; }, 120000));
+    const std::size_t moved = log.shown.size();
+    w->SetFrame(5, true, true, false);
+    ASSERT_TRUE(spinUntil([&] { return log.shown.size() >= moved + 4 || !w->key(QStringLiteral("pause"))->isEnabled(); },
+                          120000));
+    w->DoPause();
+    ASSERT_GE(log.shown.size(), moved + 4) << "the play went on from the move";
+    EXPECT_EQ(log.shown[moved].frame, 5);
+    for (std::size_t i = moved; i < log.shown.size(); ++i) {
+        SCOPED_TRACE(log.shown[i].frame);
+        EXPECT_EQ(log.shown[i].picture, log.shown[i].frame);
+        if (i > moved) {
+            EXPECT_GE(log.shown[i].frame, log.shown[i - 1].frame);
+        }
+    }
+    EXPECT_EQ(rampFrameOf(w->CurrentPicture()), w->CurrentFrame());
+}
+
+TEST_F(PlayClock, AWindowClosedWhileItsFramesAreDecodedGoesCleanly)
+{
+    // Pictures big enough that a group takes its time to decode.
+    const QString clip = home->clip(QStringLiteral("big.h264"),
+                                    {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25", "-frames:v", "150",
+                                     "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", "-bf", "0", "-g",
+                                     "50", "-keyint_min", "50", "-sc_threshold", "0", "-f", "h264"});
+    home->makeRecording(2, QStringLiteral("big"), clip, {"--format", "h264", "--fps", "25"});
+    for (const char* direction : {"fback", "fford"}) {
+        SCOPED_TRACE(direction);
+        QPointer<frmVideoPlayer> w = home->open(2);
+        ASSERT_FALSE(w.isNull());
+        const bool back = std::strcmp(direction, "fback") == 0;
+        w->SetFrame(back ? w->TotalFrames() : 1, true, true, false);
+        int shown = 0;
+        QObject::connect(w, &frmVideoPlayer::FrameShown, w, [&] { ++shown; });
+        w->FastSpeed = 8;
+        w->key(QString::fromLatin1(direction))->setChecked(true);
+        w->DoPlay(false);
+        // Going backward the group before the one shown is read ahead.
+        ASSERT_TRUE(spinUntil([&] { return shown >= 1; }, 120000));
+        delete w.data();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(PlayClock, AShortHoleIsPlayedThroughAndALongOneSkipped)
