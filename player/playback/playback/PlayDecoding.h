@@ -46,6 +46,8 @@ struct PlayDecoding {
     std::uint64_t dropped = 0;
     // The play step is moving the window (its moves go to the thread).
     bool fromPlayStep = false;
+    // The play reached an end: it stops once that frame is shown.
+    bool stopWhenShown = false;
 };
 
 } // namespace mrv::player

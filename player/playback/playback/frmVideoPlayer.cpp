@@ -866,9 +866,12 @@ void frmVideoPlayer::onDecodedPicture(std::uint64_t tag, const std::shared_ptr<c
     const bool onTheWay = speed_ >= 0 && d.pending != 0 && tag >= d.chainTag && picture->frame > d.presented &&
                           picture->frame < d.pending;
     if (picture->frame == d.pending || onTheWay) {
-        if (picture->frame == d.pending)
+        const bool last = picture->frame == d.pending;
+        if (last)
             d.pending = 0;
         presentPicture(picture, picture->hidden);
+        if (last && d.stopWhenShown)
+            DoStop(false);
     }
     if (speed_ < 0 && playing_)
         keepPicture(picture);
@@ -896,6 +899,8 @@ void frmVideoPlayer::onDecoderFailure(std::uint64_t tag, const std::vector<std::
     if (pendingLost) {
         showFrameHere();
         emit FrameShown(currentFrame_);
+        if (d.stopWhenShown)
+            DoStop(false);
     }
 }
 
@@ -919,6 +924,7 @@ void frmVideoPlayer::endPlayDecoding()
         sliderByCode_ = false;
     }
     d.pending = 0;
+    d.stopWhenShown = false;
 }
 
 void frmVideoPlayer::showTimeLabel(std::int64_t utc)
@@ -1002,7 +1008,8 @@ void frmVideoPlayer::onTimer(const QString& name)
 
 void frmVideoPlayer::PlayStep()
 {
-    if (!rec_)
+    // The last frame's picture is on its way; the play stops when it comes.
+    if (!rec_ || play_->stopWhenShown)
         return;
     const auto t0 = std::chrono::steady_clock::now();
     if (skipTicks_ > 0) {
@@ -1015,13 +1022,19 @@ void frmVideoPlayer::PlayStep()
     const std::int64_t clockSecond = PlayTime.DateTime / (1000 * kTicksPerMs);
     if (std::llabs(t / (1000 * kTicksPerMs) - clockSecond) >= 1)
         PlayTime.DateTime = t;
-    if ((speed_ < 0 && n <= 1) || (speed_ > 0 && n >= rec_->TotalFrames()))
+    const bool atEnd = (speed_ < 0 && n <= 1) || (speed_ > 0 && n >= rec_->TotalFrames());
+    // At an end the last frame is decoded as the others were: stopped first,
+    // the window would decode its whole chain itself.
+    play_->stopWhenShown = atEnd && n != lastShownFrame_ && playing_;
+    if (atEnd && !play_->stopWhenShown)
         DoStop(false);
     if (n != lastShownFrame_) {
         play_->fromPlayStep = true;
         SetFrame(n, true, false, true);
         play_->fromPlayStep = false;
     }
+    if (play_->stopWhenShown && play_->pending == 0)
+        DoStop(false);
     if (audio_) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
         skipTicks_ = static_cast<int>(ms.count() / 40);
