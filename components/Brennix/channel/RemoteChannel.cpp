@@ -34,6 +34,18 @@ QString fromAnsi(const QByteArray& bytes)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+QString refusalReason(const QByteArray& reply, qsizetype at)
+{
+    if (reply.size() <= at)
+        return {};
+    // Shown to an operator on one line.
+    QString reason = fromAnsi(reply.mid(at, 1024));
+    for (QChar& c : reason)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    return reason.trimmed();
+}
+
 std::array<std::uint8_t, 16> RemoteChannel::makePasswordField(const QString& password)
 {
     std::array<std::uint8_t, 16> field{};

@@ -102,4 +102,8 @@ private:
 QByteArray toAnsi(const QString& text, bool* lossless = nullptr);
 QString fromAnsi(const QByteArray& bytes);
 
+// The reason a service gives after the -1 of a refused database command,
+// from byte `at` of its reply on; empty when there is none.
+QString refusalReason(const QByteArray& reply, qsizetype at);
+
 } // namespace mrv::brennix

@@ -34,8 +34,11 @@ std::int32_t C_DBConnection::Execute(const Sql& p_Sql, std::int32_t* p_AffectedR
                 result = statusWord_ < 0 ? -1 : 0;
             }
         }
-        if (result != 0)
-            lastError_ = QStringLiteral("the server did not run the statement");
+        if (result != 0) {
+            const QString reason = result == -1 && replyData_.size() >= 4 ? refusalReason(replyData_, 4) : QString();
+            lastError_ = reason.isEmpty() ? QStringLiteral("the server did not run the statement")
+                                          : QStringLiteral("the server did not run the statement: ") + reason;
+        }
     } else if (!connection_ || !connection_->isOpen()) {
         lastError_ = QStringLiteral("the database is not open");
     } else {
@@ -81,9 +84,11 @@ std::int32_t C_DBConnection::commitBatch()
         result = statusWord_ == 0 ? 0 : -1;
         if (result != 0) {
             const qint32 failed = replyData_.size() >= 8 ? qFromLittleEndian<qint32>(replyData_.constData() + 4) : -1;
+            const QString reason = failed >= 0 ? refusalReason(replyData_, 8) : QString();
             lastError_ = failed >= 0 ? QStringLiteral("the server refused statement %1 of %2; nothing was written")
-                                           .arg(failed + 1)
-                                           .arg(statements.size())
+                                               .arg(failed + 1)
+                                               .arg(statements.size()) +
+                                           (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason)
                                      : QStringLiteral("the server could not run the write as one transaction; "
                                                       "nothing was written");
         }

@@ -339,6 +339,11 @@ std::int32_t C_Rcd::OpenRcd(const Sql& l_arg, C_DBConnection& p_DB, int)
             if (DecodeResult(channel_.replyData())) {
                 remoteState_ = 1;
                 result = 0;
+            } else if (const QByteArray& reply = channel_.replyData();
+                       reply.size() >= 4 && le::get<std::int32_t>(reply, 0) == -1) {
+                const QString reason = refusalReason(reply, 4);
+                lastError_ = reason.isEmpty() ? QStringLiteral("the server refused the query")
+                                              : QStringLiteral("the server refused the query: ") + reason;
             } else {
                 lastError_ = QStringLiteral("malformed result from the server");
             }

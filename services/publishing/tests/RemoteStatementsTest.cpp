@@ -128,6 +128,18 @@ TEST_F(Lindqvar, StatementsReachTheRowsOfTheTablesOnlyAndSayWhyNot)
     conn.Execute("insert into prms (nm, val) values ('Batch', '1')");
     conn.Execute("delete from prms where nm = 'Batch'");
     EXPECT_EQ(conn.commitBatch(), 0);
+    // A refusal reaches the suite's programs with its reason.
+    EXPECT_NE(rows.OpenRcd("select sqlite_version()", conn), 0);
+    EXPECT_TRUE(rows.lastError().contains(QLatin1String("sqlite_version"))) << rows.lastError().toStdString();
+    EXPECT_NE(conn.Execute("drop table prms"), 0);
+    EXPECT_TRUE(conn.lastError().contains(QLatin1String("not allowed"))) << conn.lastError().toStdString();
+    conn.beginBatch();
+    conn.Execute("insert into prms (nm, val) values ('Batch', '1')");
+    conn.Execute("drop table prms");
+    EXPECT_NE(conn.commitBatch(), 0);
+    EXPECT_TRUE(conn.lastError().contains(QLatin1String("statement 2 of 2")) &&
+                conn.lastError().contains(QLatin1String("not allowed")))
+        << conn.lastError().toStdString();
 }
 
 // A statement that would run for minutes neither holds up another client
