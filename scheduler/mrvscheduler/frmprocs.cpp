@@ -204,6 +204,12 @@ void frmprocs::Timer1_Timer()
 
 void frmprocs::ShowProcs(const std::vector<mrv::almpipe::ProcessRecord>& records)
 {
+    // The list is rebuilt at every refresh: the processes the operator chose
+    // stay chosen, so a command taken from the menu a moment later still
+    // reaches them.
+    const std::vector<std::int32_t> selected = GetSelectedProcs();
+    const QTreeWidgetItem* current = Lvw->currentItem();
+    const QVariant currentId = current ? current->data(0, kDataRole) : QVariant();
     Lvw->clear();
     if (records.empty())
         return;
@@ -254,6 +260,10 @@ void frmprocs::ShowProcs(const std::vector<mrv::almpipe::ProcessRecord>& records
             item->setText(5, TimeLeft(now, next));
         }
         item->setData(0, kDataRole, rec.hwnd);
+        if (currentId.isValid() && currentId.toInt() == rec.hwnd)
+            Lvw->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+        if (std::find(selected.begin(), selected.end(), rec.hwnd) != selected.end())
+            item->setSelected(true);
     }
 }
 

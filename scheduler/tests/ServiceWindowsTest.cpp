@@ -301,7 +301,8 @@ TEST(SchedulerServiceWindows, TheLogViewerShowsErrorLinesAndSkipsBadOnes)
 }
 
 // Rows of a reply: a deleted program or camera is named by the text "Error" and the
-// other processes still show; names come back as stored.
+// other processes still show; names come back as stored; a refresh keeps the
+// rows chosen.
 TEST(SchedulerServiceWindows, TheListNamesDeletedProgramsAndCameras)
 {
     SchedulerHome home("0");
@@ -323,6 +324,13 @@ TEST(SchedulerServiceWindows, TheListNamesDeletedProgramsAndCameras)
     list.Lvw->topLevelItem(0)->setSelected(true);
     list.Lvw->topLevelItem(2)->setSelected(true);
     EXPECT_EQ(list.GetSelectedProcs(), (std::vector<std::int32_t>{11, 13}));
+    // The next refresh, with process 12 gone and a new one, keeps the
+    // operator's choice for the command about to be taken from the menu.
+    list.Lvw->setCurrentItem(list.Lvw->topLevelItem(2), 0, QItemSelectionModel::NoUpdate);
+    list.ShowProcs({{14, 4, 1, 0, start, 0}, {13, 4, 2, 1, start, 0}, {11, 4, 1, 2, start, 0}});
+    EXPECT_EQ(list.GetSelectedProcs(), (std::vector<std::int32_t>{13, 11}));
+    ASSERT_NE(list.Lvw->currentItem(), nullptr);
+    EXPECT_EQ(list.Lvw->currentItem()->text(1), QStringLiteral("Camera 2"));
 }
 
 // The windows' own texts, in the installation's language (English), not

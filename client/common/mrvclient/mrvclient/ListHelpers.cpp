@@ -6,9 +6,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QListView>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -223,11 +225,18 @@ void SetListBackground(QAbstractItemView* list, const QString& path)
         return;
     QString url = path;
     url.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
-    list->setStyleSheet(QStringLiteral("QAbstractItemView { background-image: url(\"%1\"); "
+    // The rule names the list's own kind: a header is an item view too, and
+    // taking the picture and the rule of the rows makes it a black strip.
+    // Chosen rows keep the selection's colour.
+    const char* kind = qobject_cast<QTreeView*>(list)    ? "QTreeView"
+                       : qobject_cast<QTableView*>(list) ? "QTableView"
+                       : qobject_cast<QListView*>(list)  ? "QListView"
+                                                         : "QAbstractItemView";
+    list->setStyleSheet(QStringLiteral("%1 { background-image: url(\"%2\"); "
                                        "background-position: bottom right; background-repeat: no-repeat; "
                                        "background-attachment: fixed; } "
-                                       "QAbstractItemView::item { background: transparent; }")
-                            .arg(url));
+                                       "%1::item:!selected { background: transparent; }")
+                            .arg(QLatin1String(kind), url));
 }
 
 } // namespace mdl_lvback

@@ -6,6 +6,7 @@
 #include "mrvclient/mdl_ResJPG.h"
 #include "mrvclient/SckWndMdl.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -114,6 +115,30 @@ TEST(ClientViews, BackgroundOnlyFromAnExistingFile)
     f.close();
     mdl_lvback::SetListBackground(&list, f.fileName());
     EXPECT_TRUE(list.styleSheet().contains(f.fileName()));
+
+    // The picture lies under the rows only: the header keeps its look and
+    // words, a chosen row its selection colour.
+    list.setHeaderLabels({QStringLiteral("Camera"), QStringLiteral("State")});
+    for (const char* name : {"Gate", "Yard"})
+        new QTreeWidgetItem(&list, {QString::fromLatin1(name), QStringLiteral("Recording")});
+    list.resize(400, 300);
+    list.show();
+    list.topLevelItem(1)->setSelected(true);
+    const QImage picture = list.grab().toImage();
+    const QRect header = list.header()->geometry();
+    int dark = 0;
+    for (int y = header.top(); y <= header.bottom(); ++y)
+        for (int x = header.left(); x <= header.right(); ++x)
+            dark += qGray(picture.pixel(x, y)) < 60;
+    EXPECT_LT(dark, header.width() * header.height() / 4) << "the header is a dark strip";
+    const QRect chosen = list.visualItemRect(list.topLevelItem(1)).translated(list.viewport()->pos());
+    const QColor highlight = list.palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor seen = picture.pixelColor(chosen.right() - 4, chosen.center().y());
+    EXPECT_LT(std::abs(seen.red() - highlight.red()) + std::abs(seen.green() - highlight.green()) +
+                  std::abs(seen.blue() - highlight.blue()),
+              60)
+        << "the chosen row shows " << seen.name().toStdString() << ", not the selection's "
+        << highlight.name().toStdString();
 }
 
 TEST(AddressRequests, ParsedFieldsAndDroppedDatagrams)
