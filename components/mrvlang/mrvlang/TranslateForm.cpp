@@ -27,15 +27,19 @@ void translate(Get get, Set set, bool label = false)
 
 void translateHeader(QHeaderView* header)
 {
+    // A header the view hides shows no caption, only the view's own section
+    // numbers, which are no text numbers.
     QAbstractItemModel* model = header->model();
-    if (!model)
+    if (!model || header->isHidden())
         return;
     const Qt::Orientation o = header->orientation();
     const int count = o == Qt::Horizontal ? model->columnCount() : model->rowCount();
     for (int s = 0; s < count; ++s) {
         for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
+            // Only captions the program set: a section nobody named shows
+            // the view's own number (an Int), which is no text number.
             const QVariant value = model->headerData(s, o, role);
-            if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::Int)
+            if (value.typeId() != QMetaType::QString)
                 continue;
             const QString before = value.toString();
             const QString after = TranslateCaption(before);

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -235,6 +236,11 @@ TEST_F(Language, NumericCaptionsOfAWindowAreTranslated)
     tabs->addTab(new QWidget, "14");
     auto* tree = new QTreeWidget(&form);
     tree->setHeaderLabels({"15", "x"});
+    // Sections nobody named: a hidden header's, a table's row numbers.
+    auto* unnamed = new QTreeWidget(&form);
+    unnamed->setHeaderHidden(true);
+    auto* table = new QTableWidget(2, 1, &form);
+    table->setHorizontalHeaderLabels({"15"});
     auto* bar = new QToolBar(&form);
     QAction* action = bar->addAction("16");
     auto* missing = new QLabel("99", &form);
@@ -255,6 +261,9 @@ TEST_F(Language, NumericCaptionsOfAWindowAreTranslated)
     EXPECT_EQ(tabs->tabText(0), QString::fromUtf8("Pestaña"));
     EXPECT_EQ(tree->headerItem()->text(0), QStringLiteral("Columna"));
     EXPECT_EQ(tree->headerItem()->text(1), QStringLiteral("x"));
+    EXPECT_EQ(unnamed->headerItem()->text(0), QStringLiteral("1"));
+    EXPECT_EQ(table->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("2"));
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), QStringLiteral("Columna"));
     EXPECT_EQ(action->text(), QString::fromUtf8("Acción"));
     EXPECT_EQ(missing->text(), QString()) << "a number without a text gives an empty caption";
     EXPECT_EQ(colonButton->text(), QStringLiteral("12:"));
