@@ -70,7 +70,7 @@ QString urlItem(const QString& url, const char* name)
 FrmNotify::FrmNotify(AlarmAppModel& model, QWidget* owner) : ActionEditor(model, owner)
 {
     setObjectName(QStringLiteral("FrmNotify"));
-    setWindowTitle(QStringLiteral("832"));
+    setWindowTitle(Text(832));
     auto* top = new QVBoxLayout(body());
     top->setContentsMargins(0, 0, 0, 0);
     video_ = new QRadioButton(QStringLiteral("461"), body());

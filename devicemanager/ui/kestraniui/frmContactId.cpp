@@ -29,7 +29,7 @@ bool validCode(const QString& text, qsizetype length, QChar letter)
 frmContactId::frmContactId(AlarmAppModel& model, QWidget* owner) : ActionEditor(model, owner)
 {
     setObjectName(QStringLiteral("frmContactId"));
-    setWindowTitle(QStringLiteral("834"));
+    setWindowTitle(Text(834));
     auto* top = new QVBoxLayout(body());
     top->setContentsMargins(0, 0, 0, 0);
     auto* type = new QGroupBox(QStringLiteral("347"), body());
@@ -42,16 +42,16 @@ frmContactId::frmContactId(AlarmAppModel& model, QWidget* owner) : ActionEditor(
     typeRow->addWidget(restore_);
     top->addWidget(type);
     auto* form = new QFormLayout;
-    const auto box = [&](const char* name, const char* caption, int limit) {
+    const auto box = [&](const char* name, const QString& caption, int limit) {
         auto* b = new QLineEdit(body());
         b->setObjectName(QLatin1String(name));
         b->setMaxLength(limit);
-        form->addRow(new QLabel(QLatin1String(caption), body()), b);
+        form->addRow(new QLabel(caption, body()), b);
         return b;
     };
-    code_ = box("txtCIDCode", "834:", 4);
-    group_ = box("txtGrCId", "338:", 3);
-    zone_ = box("txtZoneCId", "331:", 4);
+    code_ = box("txtCIDCode", Text(834) + QLatin1Char(':'), 4);
+    group_ = box("txtGrCId", QStringLiteral("338:"), 3);
+    zone_ = box("txtZoneCId", QStringLiteral("331:"), 4);
     top->addLayout(form);
     // The group and zone boxes offer their whole text to be typed over.
     SelectAllOnFocus(group_);

@@ -37,7 +37,7 @@ std::string described(const QString& text) { return text.trimmed().isEmpty() ? s
 frmMail::frmMail(AlarmAppModel& model, QWidget* owner) : ActionEditor(model, owner)
 {
     setObjectName(QStringLiteral("frmMail"));
-    setWindowTitle(QStringLiteral("833"));
+    setWindowTitle(Text(833));
     auto* form = new QFormLayout(body());
     form->setContentsMargins(0, 0, 0, 0);
     const auto box = [&](const char* name, const char* caption) {

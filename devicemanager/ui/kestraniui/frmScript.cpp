@@ -39,7 +39,7 @@ bool holdsControl(const QString& text)
 frmScript::frmScript(AlarmAppModel& model, QWidget* owner) : ActionEditor(model, owner)
 {
     setObjectName(QStringLiteral("frmScript"));
-    setWindowTitle(QStringLiteral("10"));
+    setWindowTitle(Text(10));
     auto* form = new QFormLayout(body());
     form->setContentsMargins(0, 0, 0, 0);
     script_ = new QLineEdit(body());
@@ -50,7 +50,7 @@ frmScript::frmScript(AlarmAppModel& model, QWidget* owner) : ActionEditor(model,
     auto* row = new QHBoxLayout;
     row->addWidget(script_, 1);
     row->addWidget(browse_);
-    form->addRow(new QLabel(QStringLiteral("10:"), body()), row);
+    form->addRow(new QLabel(Text(10) + QLatin1Char(':'), body()), row);
     params_ = new QLineEdit(body());
     params_->setObjectName(QStringLiteral("txtCLParams"));
     form->addRow(new QLabel(QStringLiteral("462:"), body()), params_);
