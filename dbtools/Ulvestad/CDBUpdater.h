@@ -1,5 +1,5 @@
 #pragma once
-// The schema updater: finds the schema version (0 to 8) of a database file
+// The schema updater: finds the schema version (0 to 9) of a database file
 // of the suite and brings a copy of it up to a target version, one step per
 // version (SchemaSteps.h).
 //
@@ -21,7 +21,7 @@
 namespace mrv::ulvestad {
 
 // The current schema version, the one a new database has.
-constexpr int kLastSchemaVersion = 8;
+constexpr int kLastSchemaVersion = 9;
 
 class CDBUpdater {
 public:
@@ -43,7 +43,7 @@ public:
     // without a shared hold, which that lock would refuse.
     void setSourceLockHeld(bool held) { sourceLockHeld_ = held; }
 
-    // Sets Version from SrcFileName, opened for reading only: 0 to 8, or -1
+    // Sets Version from SrcFileName, opened for reading only: 0 to 9, or -1
     // for a file that is missing, unreadable or not a database of the suite.
     void DetectVersion();
     // The version DetectVersion finds in `file`.
@@ -57,7 +57,7 @@ public:
     // written), when DestFileName is empty, or when a copy or step failed.
     std::int32_t Update(std::int16_t TargetVersion = 5);
 
-    // Runs step n (1 to 8) on DestFileName in place: 0 when it now has
+    // Runs step n (1 to 9) on DestFileName in place: 0 when it now has
     // version n, -1 when the step failed and the file is unchanged. Other
     // numbers do nothing and give 0.
     std::int16_t RunStep(std::int32_t n);
@@ -77,7 +77,7 @@ public:
     // source's for a new file.
     static bool CompactDatabase(const QString& source, const QString& target, QString* error = nullptr);
 
-    // Makes a new database file of the given version (0 to 8) from the base
+    // Makes a new database file of the given version (0 to 9) from the base
     // database and the steps; refuses an existing file.
     static bool createDatabase(const QString& file, int version, QString* error = nullptr);
 

@@ -3,10 +3,12 @@
 #include "database/BuiltInLayouts.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 
 namespace mrv::ulvestad {
@@ -207,6 +209,52 @@ bool numberOlderProfiles(QSqlDatabase& db, QString* error)
     return true;
 }
 
+// Views and layouts as they were before their ids were keys.
+TableDef unkeyed(const char* name)
+{
+    TableDef t = tableWithout(name, {}, false);
+    for (ColumnDef& c : t.columns)
+        if (c.name == QLatin1String("cod"))
+            c.required = false;
+    return t;
+}
+
+// Before the key, two programs saving at once could store one id twice, and
+// a row could be written without one. The first row (in the order written)
+// keeps its id and with it the rows that refer to it (cameras of a view,
+// cells of a layout): nothing tells to which of the rows they belonged. Each
+// later row is kept under a fresh id above the highest, so no view or layout
+// is lost and no id that something may still name is given out again.
+bool freeTakenIds(QSqlDatabase& db, const QString& table, QString* error)
+{
+    QSqlQuery rows(db);
+    rows.setForwardOnly(true);
+    if (!rows.exec(QStringLiteral("select rowid, cod from %1 order by rowid").arg(table)))
+        return failWith(rows, error, QStringLiteral("cannot read the ids of %1").arg(table));
+    QSet<qint64> taken;
+    QList<qint64> moved; // rowids
+    qint64 highest = -1;
+    while (rows.next()) {
+        const QVariant cod = rows.value(1);
+        if (!cod.isNull() && !taken.contains(cod.toLongLong())) {
+            taken.insert(cod.toLongLong());
+            highest = std::max(highest, cod.toLongLong());
+        } else {
+            moved.append(rows.value(0).toLongLong());
+        }
+    }
+    rows.finish();
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral("update %1 set cod = ? where rowid = ?").arg(table));
+    for (const qint64 rowid : moved) {
+        update.addBindValue(++highest);
+        update.addBindValue(rowid);
+        if (!update.exec())
+            return failWith(update, error, QStringLiteral("cannot give a row of %1 a free id").arg(table));
+    }
+    return true;
+}
+
 // Connection profiles as they were before they had numbers: no key, and a
 // profile could be written without its camera.
 TableDef unnumberedProfiles()
@@ -339,13 +387,19 @@ QList<Step> buildSteps()
              createIndex("vzembin", "idx2"),
              // Views keep their interval as a number and unit ("10S"); the
              // whole seconds they held become that text, none an empty one.
-             rebuild(tableWithout("vr")),
+             rebuild(unkeyed("vr")),
              exec("update vr set tm = case when cast(tm as integer) > 0 and cast(tm as integer) = tm "
                   "then cast(cast(tm as integer) as text) || 'S' else NULL end"),
              // Layout cells hold fractions of the picture area.
              rebuild(tableWithout("rgns"))};
     for (const QString& statement : brennix::builtInLayoutStatements(true))
         s[8].append(Op{Op::Exec, {}, {}, {}, statement, {}, {}, {}});
+
+    // 9: views and layouts keyed by their ids.
+    s[9] = {custom([](QSqlDatabase& db, QString* error) { return freeTakenIds(db, QStringLiteral("vr"), error); }),
+            custom([](QSqlDatabase& db, QString* error) { return freeTakenIds(db, QStringLiteral("rgnm"), error); }),
+            rebuild(tableWithout("vr")),
+            rebuild(tableWithout("rgnm"))};
     return s;
 }
 
@@ -394,7 +448,11 @@ QList<TableDef> buildBaseTables()
             drop({"whenexpired"});
         } else if (t.name == QLatin1String("rmtsrvrs")) {
             drop({"port"});
+        } else if (t.name == QLatin1String("rgnm")) {
+            b = unkeyed("rgnm");
         } else if (t.name == QLatin1String("vr") || t.name == QLatin1String("rgns")) {
+            if (t.name == QLatin1String("vr"))
+                b = unkeyed("vr");
             // The interval and the cells' edges were whole numbers until
             // the step to version 8.
             for (ColumnDef& c : b.columns)

@@ -47,7 +47,7 @@ struct Op {
 using Step = QList<Op>;
 
 // The last schema version.
-constexpr int kLastVersion = 8;
+constexpr int kLastVersion = 9;
 
 // The tables of the base database (version 0).
 const QList<TableDef>& baseTables();
@@ -55,7 +55,7 @@ const QList<TableDef>& baseTables();
 // defaults for new cameras and the active language).
 QStringList baseCreationStatements();
 
-// Step n (1 to 8); an empty list for any other number.
+// Step n (1 to 9); an empty list for any other number.
 const Step& step(int n);
 
 } // namespace mrv::ulvestad

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <iterator>
 
 namespace mrv::wyncott {
 
@@ -35,8 +36,11 @@ void ImportSession::addLine(bool error, int textNumber, const QString& tail)
 
 QString ImportSession::releaseLabel(int version)
 {
-    static const char* const labels[] = {"2.1", "2.2", "3.0", "3.1", "4.02", "4.05", "5.0", "6.0", "7.0"};
-    return version >= 0 && version <= 8 ? QString::fromLatin1(labels[version]) : QString();
+    // Version 9 (views and layouts keyed by their ids) belongs to release
+    // 7.0 as version 8 does.
+    static const char* const labels[] = {"2.1", "2.2", "3.0", "3.1", "4.02", "4.05", "5.0", "6.0", "7.0", "7.0"};
+    return version >= 0 && version < static_cast<int>(std::size(labels)) ? QString::fromLatin1(labels[version])
+                                                                          : QString();
 }
 
 void ImportSession::openFile(const QString& file)

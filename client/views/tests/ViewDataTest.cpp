@@ -9,8 +9,21 @@
 #include "mrvclient/CameraTables.h"
 
 #include "Quillon/C_Cam.h"
+#include "camera/WriteTransaction.h"
+
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <utility>
 
 using mrv::brennix::Sql;
+using mrv::brennix::WriteTransaction;
+using mrv::client::NextId;
+using mrv::client::WriteWithNextId;
 using mrv::client::ViewLoad;
 using mrv::client::VrCell;
 namespace VrInterval = mrv::client::VrInterval;
@@ -193,6 +206,79 @@ TEST_F(Views, ViewPresetsComeFromTheCameraOrTheDatabaseAndCountAsEntries)
     closing.unloadPending = [] { return true; };
     EXPECT_FALSE(closing.LoadViewCameras(1));
     EXPECT_TRUE(closing.Cams.isEmpty());
+}
+
+// Two programs saving views, salvos or layouts at once, each on its own
+// connection to the one file: the second starts while the first holds the
+// write lock with its id taken, and goes on once it is seen waiting.
+TEST_F(Views, WritersSavingAtOnceTakeDistinctIdsAndTheKeyRefusesATakenOne)
+{
+    struct Case {
+        const char* table;
+        const char* insert;
+        std::int32_t highest;
+    };
+    const Case cases[] = {{"vr", "insert into vr (cod,nm,rgn) values (?,?,1)", 32767},
+                          {"grpvr", "insert into grpvr (cod,nm) values (?,?)", 32767},
+                          {"rgnm", "insert into rgnm (cod,nm) values (?,?)", 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString table = QString::fromLatin1(c.table);
+        auto store = [&](mrv::brennix::C_DBConnection& on, const QString& name, QString* error,
+                         const std::function<void()>& whileLocked = {}) {
+            return WriteWithNextId(on, table, c.highest, [&](WriteTransaction& t, std::int32_t id) {
+                t.exec(Sql(QString::fromLatin1(c.insert)) << id << name);
+                if (whileLocked)
+                    whileLocked();
+            }, error);
+        };
+
+        // The second writer, on a thread of its own, with its waits for the
+        // lock seen here (and retried for up to a minute, as the
+        // connection's own time-out would).
+        struct Waiting {
+            std::promise<void> seen;
+            bool told = false;
+            int tries = 0;
+        } waiting;
+        auto secondWriter = [&](QString* why) -> std::optional<std::int32_t> {
+            mrv::brennix::C_DBConnection second;
+            if (!second.ADODBConnection()->open(home.dbPath(), why))
+                return std::nullopt;
+            const QVariant handle = second.ADODBConnection()->database().driver()->handle();
+            sqlite3_busy_handler(*static_cast<sqlite3* const*>(handle.constData()), [](void* data, int) -> int {
+                auto* w = static_cast<Waiting*>(data);
+                if (!std::exchange(w->told, true))
+                    w->seen.set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return ++w->tries < 12000;
+            }, &waiting);
+            auto id = store(second, QStringLiteral("second"), why);
+            second.CloseDB();
+            return id;
+        };
+        std::future<std::optional<std::int32_t>> later;
+        QString error, laterError;
+        const auto first = store(db, QStringLiteral("first"), &error, [&] {
+            later = std::async(std::launch::async, secondWriter, &laterError);
+            EXPECT_EQ(waiting.seen.get_future().wait_for(std::chrono::seconds(120)), std::future_status::ready);
+        });
+        ASSERT_TRUE(first) << error.toStdString();
+        const auto secondId = later.get();
+        ASSERT_TRUE(secondId) << laterError.toStdString();
+        EXPECT_NE(*first, *secondId);
+        EXPECT_EQ(home.rows(QStringLiteral("select nm from %1 where cod in (%2, %3) order by cod")
+                                .arg(table).arg(*first).arg(*secondId)),
+                  (QStringList{"first", "second"}));
+
+        // A writer that read the id before another one saved, as a batch sent
+        // to a remote server does, is refused: the id stays one row's.
+        const std::int32_t stale = NextId(db, table);
+        EXPECT_EQ(store(db, QStringLiteral("third"), &error), stale) << error.toStdString();
+        EXPECT_NE(db.Execute(Sql(QString::fromLatin1(c.insert)) << stale << QStringLiteral("late")), 0);
+        EXPECT_EQ(home.rows(QStringLiteral("select nm from %1 where cod=%2").arg(table).arg(stale)),
+                  QStringList{"third"});
+    }
 }
 
 TEST(ViewIntervals, TextsReadAsTheWindowsAndTheDialogReadThem)

@@ -7,6 +7,7 @@
 
 #include "Quillon/C_Cam.h"
 #include "camera/C_DBCam.h"
+#include "camera/WriteTransaction.h"
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
@@ -132,6 +133,30 @@ std::int32_t NextId(mrv::brennix::C_DBConnection& db, const QString& table)
                 id = static_cast<std::int32_t>(*highest + 1);
     }
     rcd.CloseRcd();
+    return id;
+}
+
+std::optional<std::int32_t> WriteWithNextId(
+    mrv::brennix::C_DBConnection& db, const QString& table, std::int32_t highest,
+    const std::function<void(mrv::brennix::WriteTransaction&, std::int32_t)>& write, QString* error)
+{
+    mrv::brennix::WriteTransaction t(db);
+    if (!t.begin()) {
+        *error = t.error();
+        return std::nullopt;
+    }
+    const std::int32_t id = NextId(db, table);
+    if (id < 0 || id > highest) {
+        *error = id < 0 ? db.lastError() : QStringLiteral("no free id (the last is %1)").arg(highest);
+        t.rollback();
+        return std::nullopt;
+    }
+    write(t, id);
+    if (!t.commit()) {
+        *error = t.error();
+        t.rollback();
+        return std::nullopt;
+    }
     return id;
 }
 

@@ -22,6 +22,7 @@
 namespace mrv::brennix {
 class C_DBCam;
 class C_DBConnection;
+class WriteTransaction;
 } // namespace mrv::brennix
 namespace mrv::quillon {
 class C_Cam;
@@ -115,6 +116,15 @@ QList<VrRegion> ReadRegions(mrv::brennix::C_DBConnection& db, std::int32_t cod);
 // the write transaction that inserts the row (begun, so holding the write
 // lock), so that two programs saving at once never take the same id.
 std::int32_t NextId(mrv::brennix::C_DBConnection& db, const QString& table);
+
+// Writes a new row of `table` (vr, grpvr or rgnm) under the next id: one
+// write transaction takes the id and runs `write` with it, so two programs
+// saving at once never take the same one (and the table's key refuses an id
+// taken by any writer that went around it). The id, or nothing with the
+// reason in *error (an id above `highest` is none).
+std::optional<std::int32_t> WriteWithNextId(
+    mrv::brennix::C_DBConnection& db, const QString& table, std::int32_t highest,
+    const std::function<void(mrv::brennix::WriteTransaction&, std::int32_t)>& write, QString* error);
 
 // Interval texts of views and salvos ("5S", "20M", "1H"): a number followed
 // by one unit letter, the unit compared without case.

@@ -330,47 +330,31 @@ bool frmEditGeom::Accept()
 
 bool frmEditGeom::SaveLayout(const QString& name, QString* error)
 {
-    // The id is taken under the write lock of the rows that use it.
-    mrv::brennix::WriteTransaction t(db_);
-    if (!t.begin()) {
-        *error = t.error();
-        return false;
-    }
-    const std::int32_t id = NextId(db_, QStringLiteral("rgnm"));
-    if (id < 0) {
-        *error = db_.lastError();
-        t.rollback();
-        return false;
-    }
     // Views hold their layout's id in a byte.
-    if (id > 255) {
-        *error = QStringLiteral("no free layout id (the last is 255)");
-        t.rollback();
-        return false;
-    }
-    t.exec(mrv::brennix::Sql("insert into rgnm (cod,nm) values (?,?)") << id << name);
-    int idx = 0;
-    for (int i = 0; i < cells_.size() && !t.failed(); ++i) {
-        const QString& tag = cells_[i].tag;
-        if (tag == QLatin1String("R"))
-            continue;
-        const int c = i % m_Cols;
-        const int r = i / m_Cols;
-        double e[4] = {edge(c, m_Cols), edge(r, m_Rows), edge(c + 1, m_Cols), edge(r + 1, m_Rows)};
-        if (!tag.isEmpty()) {
-            const QStringList parts = tag.split(QLatin1Char('#'));
-            for (int k = 0; k < 4 && k < parts.size(); ++k)
-                e[k] = parts[k].toDouble();
+    const auto id = WriteWithNextId(db_, QStringLiteral("rgnm"), 255, [&](mrv::brennix::WriteTransaction& t,
+                                                                          std::int32_t cod) {
+        t.exec(mrv::brennix::Sql("insert into rgnm (cod,nm) values (?,?)") << cod << name);
+        int idx = 0;
+        for (int i = 0; i < cells_.size() && !t.failed(); ++i) {
+            const QString& tag = cells_[i].tag;
+            if (tag == QLatin1String("R"))
+                continue;
+            const int c = i % m_Cols;
+            const int r = i / m_Cols;
+            double e[4] = {edge(c, m_Cols), edge(r, m_Rows), edge(c + 1, m_Cols), edge(r + 1, m_Rows)};
+            if (!tag.isEmpty()) {
+                const QStringList parts = tag.split(QLatin1Char('#'));
+                for (int k = 0; k < 4 && k < parts.size(); ++k)
+                    e[k] = parts[k].toDouble();
+            }
+            t.exec(mrv::brennix::Sql("insert into rgns (cod,idx,l,t,r,b) values (?,?,?,?,?,?)")
+                   << cod << idx << e[0] << e[1] << e[2] << e[3]);
+            ++idx;
         }
-        t.exec(mrv::brennix::Sql("insert into rgns (cod,idx,l,t,r,b) values (?,?,?,?,?,?)")
-               << id << idx << e[0] << e[1] << e[2] << e[3]);
-        ++idx;
-    }
-    if (!t.commit()) {
-        *error = t.error();
+    }, error);
+    if (!id)
         return false;
-    }
-    savedId_ = id;
+    savedId_ = *id;
     return true;
 }
 

@@ -299,31 +299,18 @@ std::int16_t frmNewGrp::SaveData()
     const QString table = m_Salvo ? QStringLiteral("grpvr") : QStringLiteral("vr");
     std::int32_t rows = 0;
     if (m_IsNew) {
-        // The id is taken under the write lock of the insert itself.
-        mrv::brennix::WriteTransaction t(db_);
-        if (!t.begin()) {
-            lastError_ = t.error();
+        const auto id = WriteWithNextId(db_, table, 32767, [&](mrv::brennix::WriteTransaction& t, std::int32_t cod) {
+            t.exec(m_Salvo ? (Sql("insert into grpvr (cod,nm,tm,rs) values (?,?,?,NULL)") << cod << storedName
+                                                                                            << interval)
+                           : (Sql("insert into vr (cod,nm,rgn,tm,rs) values (?,?,?,?,NULL)")
+                              << cod << storedName << layout << interval));
+        }, &lastError_);
+        if (!id)
             return -1;
-        }
-        const std::int32_t id = NextId(db_, table);
-        if (id < 0 || id > 32767) {
-            lastError_ = id < 0 ? db_.lastError() : QStringLiteral("no free id");
-            t.rollback();
-            return -1;
-        }
-        const Sql insert = m_Salvo ? (Sql("insert into grpvr (cod,nm,tm,rs) values (?,?,?,NULL)")
-                                      << id << storedName << interval)
-                                   : (Sql("insert into vr (cod,nm,rgn,tm,rs) values (?,?,?,?,NULL)")
-                                      << id << storedName << layout << interval);
-        if (!t.exec(insert) || !t.commit()) {
-            lastError_ = t.error();
-            t.rollback();
-            return -1;
-        }
         m_IsNew = false;
-        m_Cod = static_cast<std::int16_t>(id);
+        m_Cod = static_cast<std::int16_t>(*id);
         if (m_Privs)
-            m_Privs->setCod(id);
+            m_Privs->setCod(*id);
     } else {
         if (m_NameChanged)
             log(5092, GetTextOrEnglish(114) + QLatin1Char('\t') + name);

@@ -102,10 +102,10 @@ QList<TableDef> buildTables()
 
     // Views, maps and desktops.
     // A view's cycle interval is a text: a number and its unit ("60S", "5M").
-    t.append({"vr", {i16("cod"), vc("nm", 50), i16("rgn"), vc("tm", 4), vc("rs", 16)}, {}, {}});
+    t.append({"vr", {i16("cod", nullptr, true), vc("nm", 50), i16("rgn"), vc("tm", 4), vc("rs", 16)}, {"cod"}, {}});
     t.append({"vrcam", {i16("cvr"), i16("ccam"), i32("tm"), i16("profileid", "0")}, {},
               {idx("vrcam", "idx", {"profileid"})}});
-    t.append({"rgnm", {i16("cod"), vc("nm", 50)}, {}, {}});
+    t.append({"rgnm", {i16("cod", nullptr, true), vc("nm", 50)}, {"cod"}, {}});
     // The edges of a layout's cells are fractions of the view's picture area.
     t.append({"rgns", {i16("cod"), i16("idx"), dbl("l"), dbl("t"), dbl("r"), dbl("b")}, {}, {}});
     t.append({"grpvr", {i16("cod", "0", true), vc("nm", 50, "''"), vc("rs", 16, "''"), vc("tm", 4, "''")},
@@ -398,8 +398,17 @@ int SharedDatabase::detectVersion(C_DBConnection& connection)
     };
     if (probe("select * from refm where 1=0"))
         return 0;
+    // Version 9 keys the views and layouts by their ids: the tables' primary keys.
+    auto keyed = [&connection] {
+        C_Rcd rcd;
+        const bool ok = rcd.OpenRcd(QStringLiteral("select count(*) from pragma_index_list('vr') where origin='pk'"),
+                                    connection) == 0 &&
+                        !rcd.RECEOF() && rcd.Values(0).toInt() > 0;
+        rcd.CloseRcd();
+        return ok;
+    };
     if (!probe("select comp from ref where 1=0"))
-        return probe("select dispatch from cxprofiles where 1=0") ? 8 : 0;
+        return probe("select dispatch from cxprofiles where 1=0") ? (keyed() ? 9 : 8) : 0;
     static const struct {
         const char* sql;
         int versionWhenMissing;

@@ -1,5 +1,5 @@
 #pragma once
-// The shared database at schema version 8: its tables as data, creation of a
+// The shared database at schema version 9: its tables as data, creation of a
 // new database file, and the version probes that tell one schema version
 // from another.
 #include <QString>
@@ -36,7 +36,7 @@ struct TableDef {
 
 class SharedDatabase {
 public:
-    static constexpr int kSchemaVersion = 8;
+    static constexpr int kSchemaVersion = 9;
 
     // Every table of the current schema.
     static const QList<TableDef>& tables();
@@ -61,7 +61,7 @@ public:
     static bool createWith(const QString& file, const std::function<bool(QSqlDatabase&, QString*)>& fill,
                            QString* error = nullptr);
 
-    // The schema version (0 to 8) of the database behind `connection`, found
+    // The schema version (0 to 9) of the database behind `connection`, found
     // by probing tables and columns; 0 when nothing can be read.
     static int detectVersion(C_DBConnection& connection);
 };

@@ -45,9 +45,9 @@ protected:
     C_DBConnection conn;
 };
 
-TEST_F(Db, NewDatabaseIsVersion8WithItsSpecialRowsAndPrivatePermissions)
+TEST_F(Db, NewDatabaseIsAtTheCurrentVersionWithItsSpecialRowsAndPrivatePermissions)
 {
-    EXPECT_EQ(SharedDatabase::detectVersion(conn), 8);
+    EXPECT_EQ(SharedDatabase::detectVersion(conn), 9);
     EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadOther | QFile::WriteOther), 0);
 
     C_Rcd r;

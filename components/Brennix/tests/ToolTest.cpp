@@ -41,7 +41,7 @@ Outcome run(const QString& program, const QStringList& args)
 Outcome tool(const QStringList& args) { return run(QString(mrv::test::program("mrvtool")), args); }
 Outcome sqlite(const QString& file, const QString& sql) { return run("sqlite3", {"-batch", file, sql}); }
 
-// Every table at schema version 8 with its columns (in no particular order).
+// Every table at schema version 9 with its columns (in no particular order).
 const std::map<QString, std::set<QString>>& expectedSchema()
 {
     static const std::map<QString, std::set<QString>> s{
@@ -99,7 +99,7 @@ TEST(Tool, DbInitMakesEveryTableColumnKeyAndIndex)
     const QString file = home.path("shared.ddd");
     Outcome r = tool({"db", "init", file});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("version=8"));
+    EXPECT_TRUE(r.out.contains("version=9"));
 
     r = sqlite(file, "select name from sqlite_master where type='table' order by name");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -133,7 +133,7 @@ TEST(Tool, DbInitMakesEveryTableColumnKeyAndIndex)
     const std::map<QString, QString> keys{{"cxprofiles", "camid,id"}, {"archlocations", "id"}, {"grpvr", "cod"},
                                           {"objgrpvr", "codgrp,codvr"}, {"maps", "id"},
                                           {"objmap", "mapid,objid,objtype"}, {"netzemb", "cod"}, {"vzembin", "id"},
-                                          {"supprof", "id"}, {"supsms", "id"}};
+                                          {"supprof", "id"}, {"supsms", "id"}, {"vr", "cod"}, {"rgnm", "cod"}};
     for (const auto& [table, key] : keys) {
         r = sqlite(file, QString("select group_concat(name) from (select name from pragma_table_info('%1') "
                                  "where pk > 0 order by pk)").arg(table));
@@ -163,7 +163,7 @@ TEST(Tool, DbQueryAndExecPrintRowsAndResults)
     EXPECT_FALSE(r.err.isEmpty());
 
     r = tool({"db", "info"});
-    EXPECT_TRUE(r.out.contains("version=8")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("version=9")) << r.out.toStdString();
     r = tool({"db", "query", "--db", home.path("missing.ddd"), "select 1"});
     EXPECT_NE(r.exitCode, 0);
 }
@@ -224,7 +224,7 @@ TEST(Tool, AFileDeclaringTheOldCollationIsUpgradedWhenOpened)
         mrv::brennix::C_DBConnection conn;
         QString error;
         ASSERT_TRUE(conn.ADODBConnection()->open(file, &error)) << error.toStdString();
-        EXPECT_EQ(mrv::brennix::SharedDatabase::detectVersion(conn), 8);
+        EXPECT_EQ(mrv::brennix::SharedDatabase::detectVersion(conn), mrv::brennix::SharedDatabase::kSchemaVersion);
         QSqlQuery q(conn.ADODBConnection()->database());
         ASSERT_TRUE(q.exec("select rtm from sc where cod = 'éMILE'"));
         ASSERT_TRUE(q.next());

@@ -140,8 +140,8 @@ TEST_F(Ulvestad, EveryOlderVersionUpgradesToTheSchemaOfANewDatabaseWithItsRows)
         CDBUpdater u;
         u.setSrcFileName(src);
         u.setDestFileName(dest);
-        ASSERT_EQ(u.Update(8), 0) << u.lastError().toStdString();
-        EXPECT_EQ(CDBUpdater::VersionOf(dest), 8);
+        ASSERT_EQ(u.Update(mrv::ulvestad::kLastSchemaVersion), 0) << u.lastError().toStdString();
+        EXPECT_EQ(CDBUpdater::VersionOf(dest), mrv::ulvestad::kLastSchemaVersion);
         EXPECT_EQ(mrv::ulvestad::schemaLines(dest, &error), expected);
         EXPECT_EQ(rows(dest, "pragma integrity_check"), QStringList{"ok"});
 
@@ -178,6 +178,23 @@ TEST_F(Ulvestad, EveryOlderVersionUpgradesToTheSchemaOfANewDatabaseWithItsRows)
                   (QStringList{QString("%1|1|%2").arg(version < 4 ? "7" : "O'Neil", version < 1 ? "<null>" : "a,,b"),
                                QString("%1|2|%2").arg(version < 4 ? "7" : "O'Neil", version < 1 ? "<null>" : empty)}));
     }
+
+    // Version 8 keeps its views and layouts with their rows.
+    const QString v8 = make(8, "v8.ddd");
+    exec(v8, {"insert into vr (cod, nm, rgn, tm) values (1, 'Hall', 9, '10S')",
+              "insert into vrcam (cvr, ccam, tm) values (1, 5, 1)", "insert into rgnm (cod, nm) values (9, 'Big')",
+              "insert into rgns (cod, idx, l, t, r, b) values (9, 0, 0, 0, 1, 1)"});
+    CDBUpdater u;
+    u.setSrcFileName(v8);
+    u.setDestFileName(path("v8-up.ddd"));
+    ASSERT_EQ(u.Update(mrv::ulvestad::kLastSchemaVersion), 0) << u.lastError().toStdString();
+    EXPECT_EQ(CDBUpdater::VersionOf(u.DestFileName()), mrv::ulvestad::kLastSchemaVersion);
+    EXPECT_EQ(mrv::ulvestad::schemaLines(u.DestFileName(), &error), expected);
+    EXPECT_EQ(rows(u.DestFileName(), "select cod, nm, rgn, tm, (select count(*) from vrcam where cvr = vr.cod) from vr"),
+              QStringList{"1|Hall|9|10S|1"});
+    EXPECT_EQ(rows(u.DestFileName(), "select r.cod, r.nm, count(*) from rgnm r, rgns c where c.cod = r.cod "
+                                     "group by r.cod order by r.cod"),
+              (QStringList{"0|1x1|1", "1|2x2|4", "2|3x3|9", "3|4x4|16", "4|1+5|6", "5|2+8|10", "6|3+4|7", "9|Big|1"}));
 }
 
 TEST_F(Ulvestad, TheDriverCopiesDetectsAndRefuses)
@@ -210,7 +227,8 @@ TEST_F(Ulvestad, TheDriverCopiesDetectsAndRefuses)
         {"a text file", path("notes.txt"), path("t1.ddd"), 8, -1, -1, -1},
         {"another program's database", other, path("t2.ddd"), 8, -1, -1, -1},
         {"a missing file (never created)", path("missing.ddd"), path("t3.ddd"), 8, -1, -1, -1},
-        {"target above the last version", make(6, "v6.ddd"), path("t4.ddd"), 12, 0, 6, 8},
+        {"target above the last version", make(6, "v6.ddd"), path("t4.ddd"), 12, 0, 6,
+         mrv::ulvestad::kLastSchemaVersion},
         {"target 5 stops at 5", make(2, "v2.ddd"), path("t5.ddd"), 5, 0, 2, 5},
     };
     for (const Case& c : cases) {
@@ -302,7 +320,7 @@ TEST_F(Ulvestad, AFailingStepLeavesThePreviousVersion)
         EXPECT_EQ(u.Update(8), -1);
         EXPECT_EQ(CDBUpdater::VersionOf(u.DestFileName()), c.step - 1);
     }
-    // Run on a database of version 8 the last step fails at its first change.
+    // Run on a database of version 8 the step to version 8 fails at its first change.
     CDBUpdater again;
     again.setDestFileName(make(8, "v8.ddd"));
     EXPECT_EQ(again.UpgradeToVersion8(), -1);
@@ -351,6 +369,15 @@ TEST_F(Ulvestad, StepsConvertEdgeRows)
         {"a camera with an analysis profile gets no other", 8,
          {"insert into ref (cod) values (4)", "insert into ivprofiles (camid, confname, params) values (4, 'mine', '1')"},
          "select camid, confname from ivprofiles", {"4|mine"}},
+        {"views sharing an id or without one: the first keeps it, the others get fresh ones", 9,
+         {"insert into vr (cod, nm) values (3, 'A')", "insert into vr (cod, nm) values (3, 'B')",
+          "insert into vr (cod, nm) values (NULL, 'C')", "insert into vr (cod, nm) values (1, 'D')",
+          "insert into vrcam (cvr, ccam, tm) values (3, 5, 1)"},
+         "select cod, nm, (select count(*) from vrcam where cvr = vr.cod) from vr order by nm",
+         {"3|A|1", "4|B|0", "5|C|0", "1|D|0"}},
+        {"a layout stored under a built-in id gets a fresh one", 9,
+         {"insert into rgnm (cod, nm) values (2, 'Mine')", "insert into rgnm (cod, nm) values (9, 'Spare')"},
+         "select cod, nm from rgnm where cod >= 6 order by cod", {"6|3+4", "9|Spare", "10|Mine"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -69,7 +69,7 @@ TEST_F(Cradley, UpgradesAnOlderLiveDatabaseAndKeepsTheOldOneUnderADatedName)
     ASSERT_EQ(shown_.size(), 2);
     EXPECT_TRUE(shown_[0].startsWith("ask:A previous version database has been detected.\r\n"));
     EXPECT_EQ(shown_[1], "inform:Database successfully updated!");
-    EXPECT_EQ(CDBUpdater::VersionOf(live_), 8);
+    EXPECT_EQ(CDBUpdater::VersionOf(live_), mrv::ulvestad::kLastSchemaVersion);
     const QStringList all = files();
     ASSERT_EQ(all.size(), 2) << all.join(' ').toStdString();
     EXPECT_TRUE(QRegularExpression("^vuredaSetup\\d{14}\\.ddd$").match(all[1]).hasMatch()) << all[1].toStdString();
@@ -94,7 +94,7 @@ TEST_F(Cradley, LeavesEveryFileAsItWasUnlessItUpgrades)
     const QString failure = "warn:Imposible actualizar la base de datos. Por favor, ejecute Wyncott manualmente una "
                             "vez finalizada la instalación.";
     const Case cases[] = {
-        {"already current: nothing shown", 8, true, false, 0, {}},
+        {"already current: nothing shown", mrv::ulvestad::kLastSchemaVersion, true, false, 0, {}},
         {"the answer is no", 3, false, false, 2, {"ask"}},
         {"no database: a failure without the question", -1, true, false, 1, {failure}},
         {"the file is in use", 5, true, true, 1, {"ask", failure}},
@@ -151,7 +151,7 @@ TEST_F(Cradley, NoProgramOpensTheLiveFileWhileItIsUpgraded)
     upgrades.unlock();
     check.join();
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(CDBUpdater::VersionOf(live_), 8);
+    EXPECT_EQ(CDBUpdater::VersionOf(live_), mrv::ulvestad::kLastSchemaVersion);
 }
 
 // When the upgraded copy cannot take the live file's name, the live file

@@ -59,7 +59,7 @@ protected:
         ::setenv("MORVANE_SERVICE_BACKEND", "pidfiles", 1);
         live_ = home_.filePath("vureda.ddd");
         QString error;
-        ASSERT_TRUE(CDBUpdater::createDatabase(live_, 8, &error)) << error.toStdString();
+        ASSERT_TRUE(CDBUpdater::createDatabase(live_, mrv::ulvestad::kLastSchemaVersion, &error)) << error.toStdString();
         QDir().mkpath(home_.filePath("old"));
         old_ = home_.filePath("old/vureda.ddd");
         ASSERT_TRUE(CDBUpdater::createDatabase(old_, 3, &error)) << error.toStdString();
@@ -145,7 +145,7 @@ TEST_F(Wyncott, ConvertsAVersion3DatabaseAndActivatesItStoppingAndRestartingTheS
     w.runConvert();
     ASSERT_EQ(enabled(w), "activate") << lines(w).join('\n').toStdString();
     const QString converted = w.session().convertedCopy();
-    EXPECT_EQ(CDBUpdater::VersionOf(converted), 8);
+    EXPECT_EQ(CDBUpdater::VersionOf(converted), mrv::ulvestad::kLastSchemaVersion);
 
     w.runActivate();
     EXPECT_EQ(enabled(w), "open") << lines(w).join('\n').toStdString();
@@ -153,8 +153,8 @@ TEST_F(Wyncott, ConvertsAVersion3DatabaseAndActivatesItStoppingAndRestartingTheS
     EXPECT_EQ(w.activation().stopMask(), 0x41u); // the operator client and the recording service
     EXPECT_TRUE(QFile::exists(closedNote));
     EXPECT_TRUE(program.waitForFinished(60000));
-    EXPECT_EQ(CDBUpdater::VersionOf(live_), 8);
-    EXPECT_EQ(CDBUpdater::VersionOf(saved), 8);
+    EXPECT_EQ(CDBUpdater::VersionOf(live_), mrv::ulvestad::kLastSchemaVersion);
+    EXPECT_EQ(CDBUpdater::VersionOf(saved), mrv::ulvestad::kLastSchemaVersion);
     mrv::brennix::SqlConnection c;
     ASSERT_TRUE(c.openReadOnly(live_));
     QSqlQuery q(c.database());

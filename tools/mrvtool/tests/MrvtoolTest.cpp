@@ -105,7 +105,7 @@ TEST(Mrvtool, DbUpdateBringsAnOldDatabaseToTheSchemaOfANewOne)
     EXPECT_EQ(r.out, "file=" + old + "\nversion=3\n");
     r = run("db update " + old + " " + up, env);
     ASSERT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(r.out, "result=0 version=8\n");
+    EXPECT_EQ(r.out, "result=0 version=9\n");
     ASSERT_EQ(run("db init " + fresh, env).exitCode, 0);
     const Result expected = run("db schema " + fresh, env);
     EXPECT_NE(expected.out.find("table=desk index=desk_uid columns=uid unique=0\n"), std::string::npos)
@@ -114,7 +114,7 @@ TEST(Mrvtool, DbUpdateBringsAnOldDatabaseToTheSchemaOfANewOne)
     // Below the source's version the destination is a copy; a file that is
     // not a database is refused with the reason.
     EXPECT_EQ(run("db update " + up + " " + (home / "copy.ddd").string() + " --target 2", env).out,
-              "result=0 version=8\n");
+              "result=0 version=9\n");
     r = run("db update " + (home / "missing.ddd").string() + " " + (home / "x.ddd").string(), env);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("result=-1 version=-1\n"), std::string::npos) << r.out;
