@@ -46,7 +46,7 @@ frmGrpMain::frmGrpMain(QWidget* parent)
     if (QMdiArea* area = dockArea()) {
         const int w = area->viewport()->width() / 2;
         if (w > 0)
-            SetWindowPos(outerRect().left(), outerRect().top(), w, static_cast<int>(std::nearbyint(w * 0.75)));
+            resizeFrame(QSize(w, static_cast<int>(std::nearbyint(w * 0.75))));
     }
     Arrange();
 }

@@ -64,7 +64,7 @@ frmVr::frmVr(QWidget* parent)
     if (QMdiArea* area = dockArea()) {
         const int w = area->viewport()->width() / 2;
         if (w > 0)
-            SetWindowPos(outerRect().left(), outerRect().top(), w, toPixels(w * 0.75));
+            resizeFrame(QSize(w, toPixels(w * 0.75)));
     }
 }
 

@@ -62,7 +62,39 @@ std::pair<int, int> controls(const XDisplay& x, const QString& window)
     return {n.value(0).toInt(), n.value(1).toInt()};
 }
 
+// A string property of the window as xprop prints it; empty when unset.
+QString stringProperty(const XDisplay& x, const QString& window, const QString& property)
+{
+    const ToolRun r = x.tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, property});
+    const QString out = QString::fromUtf8(r.out).trimmed();
+    const qsizetype first = out.indexOf(QLatin1String("(STRING) = \""));
+    if (r.exitCode != 0 || first < 0 || !out.endsWith(QLatin1Char('"')))
+        return {};
+    const qsizetype start = out.indexOf(QLatin1Char('"'), first) + 1;
+    return out.mid(start, out.size() - 1 - start);
+}
+
 } // namespace
+
+DockedWindows dockedWindows(const XDisplay& x, const QString& window)
+{
+    DockedWindows out;
+    for (const QString& part : stringProperty(x, window, QStringLiteral("_MRV_DOCKED")).split(QLatin1Char(';'))) {
+        const QStringList f = part.split(QLatin1Char(' '));
+        if (f.size() < 4)
+            continue;
+        const bool area = f[0] == QLatin1String("area");
+        const int o = area ? 1 : 0;
+        if (f.size() < o + 4)
+            continue;
+        const QRect r(f[o].toInt(), f[o + 1].toInt(), f[o + 2].toInt(), f[o + 3].toInt());
+        if (area)
+            out.area = r;
+        else
+            out.windows.append({r, f.mid(4).join(QLatin1Char(' '))});
+    }
+    return out;
+}
 
 QStringList windowProblems(const XDisplay& x, const QString& window)
 {
@@ -75,6 +107,11 @@ QStringList windowProblems(const XDisplay& x, const QString& window)
     if (!area.contains(outer))
         problems << QStringLiteral("window \"%1\" at %2 lies outside the work area %3")
                         .arg(title, describe(outer), describe(area));
+    const DockedWindows docked = dockedWindows(x, window);
+    for (const DockedWindow& d : docked.windows)
+        if (!docked.area.contains(d.rect))
+            problems << QStringLiteral("window \"%1\" docked in \"%2\" at %3 runs out of the area %4")
+                            .arg(d.title, title, describe(d.rect), describe(docked.area));
     if (title.trimmed().isEmpty())
         problems << QStringLiteral("window %1 has an empty title").arg(window);
     else if (bareNumber(title))

@@ -4,14 +4,31 @@
 // it found, empty when none, for the scenario to EXPECT empty.
 #include "mrvdisplaytest/XDisplay.h"
 
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
 namespace mrv::displaytest {
 
+// The windows docked in a main window, which the window system does not
+// see: the docking area's inside and each docked window shown, in the main
+// window's coordinates, as the test build's windows name them (see
+// mrvwindows' ControlStates); a null area when the window names none.
+struct DockedWindow {
+    QRect rect;
+    QString title;
+};
+struct DockedWindows {
+    QRect area;
+    QList<DockedWindow> windows;
+};
+DockedWindows dockedWindows(const XDisplay& x, const QString& window);
+
 // A window as it shows: inside the screen's work area with its frame (so
-// its title bar can be reached, and nothing lies under the panel); a title
+// its title bar can be reached, and nothing lies under the panel), and so
+// is each window docked in it inside its docking area; a title
 // that is neither empty nor a bare text number; not every one of its
 // controls disabled (a scenario asks when the window waits for nothing;
 // the test build's windows name their controls' states, see mrvwindows'

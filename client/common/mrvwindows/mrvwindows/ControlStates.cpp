@@ -1,7 +1,11 @@
 // In the test build every shown window of a desktop program on X names, in
 // its property _MRV_CONTROLS ("<enabled> <all>"), how many of its visible
 // controls take input: the site's checks read it with xprop to find a
-// window that stays wholly disabled. Nothing of it is built otherwise.
+// window that stays wholly disabled. A window with docked windows names
+// them in _MRV_DOCKED, which the window system cannot see: "area L T W H"
+// (the docking area's inside) and one "L T W H <title>" per docked window
+// shown, in the window's own coordinates, each part ended by ";". Nothing
+// of it is built otherwise.
 #ifdef MRV_PUBLISH_CONTROL_STATES
 
 #include <QAbstractButton>
@@ -13,6 +17,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabBar>
@@ -43,7 +49,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type t = event->type();
-        if (t != QEvent::Show && t != QEvent::Hide && t != QEvent::EnabledChange)
+        const bool moved = (t == QEvent::Move || t == QEvent::Resize || t == QEvent::WindowTitleChange) &&
+                           (qobject_cast<QMdiSubWindow*>(watched) || qobject_cast<QMdiArea*>(watched));
+        if (t != QEvent::Show && t != QEvent::Hide && t != QEvent::EnabledChange && !moved)
             return false;
         if (auto* w = qobject_cast<QWidget*>(watched))
             if (QWidget* top = w->window(); top && !pending_.contains(top)) {
@@ -65,14 +73,20 @@ private:
         xcb_connection_t* c = x11 ? x11->connection() : nullptr;
         if (!c)
             return;
-        if (atom_ == XCB_NONE) {
-            constexpr char kName[] = "_MRV_CONTROLS";
-            xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
-            atom_ = r ? r->atom : XCB_NONE;
+        const auto intern = [c](const char* name) {
+            xcb_intern_atom_reply_t* r =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+                                      nullptr);
+            const xcb_atom_t atom = r ? r->atom : XCB_NONE;
             std::free(r);
-            if (atom_ == XCB_NONE)
-                return;
-        }
+            return atom;
+        };
+        if (atom_ == XCB_NONE)
+            atom_ = intern("_MRV_CONTROLS");
+        if (dockedAtom_ == XCB_NONE)
+            dockedAtom_ = intern("_MRV_DOCKED");
+        if (atom_ == XCB_NONE || dockedAtom_ == XCB_NONE)
+            return;
         for (const QPointer<QWidget>& top : windows) {
             if (!top || !top->isVisible() || !top->testAttribute(Qt::WA_WState_Created))
                 continue;
@@ -86,12 +100,38 @@ private:
             const QByteArray value = QByteArray::number(enabled) + ' ' + QByteArray::number(all);
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(top->winId()), atom_,
                                 XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()), value.constData());
+            if (const QByteArray docked = dockedWindows(top); !docked.isEmpty())
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(top->winId()), dockedAtom_,
+                                    XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(docked.size()), docked.constData());
         }
         xcb_flush(c);
     }
 
+    static QByteArray rect(const QRect& r)
+    {
+        return QByteArray::number(r.left()) + ' ' + QByteArray::number(r.top()) + ' ' + QByteArray::number(r.width()) +
+               ' ' + QByteArray::number(r.height());
+    }
+
+    static QByteArray dockedWindows(const QWidget* top)
+    {
+        QByteArray out;
+        for (const QMdiArea* area : top->findChildren<QMdiArea*>()) {
+            if (!area->isVisibleTo(top))
+                continue;
+            const QWidget* inside = area->viewport();
+            out += "area " + rect(QRect(inside->mapTo(top, QPoint(0, 0)), inside->size())) + ';';
+            for (const QMdiSubWindow* sub : area->subWindowList())
+                if (sub->isVisibleTo(top))
+                    out += rect(QRect(sub->mapTo(top, QPoint(0, 0)), sub->size())) + ' ' +
+                           sub->windowTitle().remove(QLatin1Char(';')).toUtf8() + ';';
+        }
+        return out;
+    }
+
     QList<QPointer<QWidget>> pending_;
     xcb_atom_t atom_ = XCB_NONE;
+    xcb_atom_t dockedAtom_ = XCB_NONE;
 };
 
 // From the application's construction on, so that the first windows count

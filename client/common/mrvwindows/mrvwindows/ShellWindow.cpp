@@ -121,6 +121,15 @@ void ShellWindow::resizeClient(const QSize& asked)
     FitIntoWorkArea(frameWindow());
 }
 
+void ShellWindow::resizeFrame(const QSize& outer)
+{
+    // SetWindowPos takes area coordinates while docked; outerRect gives the
+    // screen's.
+    const QPoint at = sub_ ? sub_->pos() : outerRect().topLeft();
+    SetWindowPos(at.x(), at.y(), outer.width(), outer.height());
+    FitIntoWorkArea(frameWindow());
+}
+
 void ShellWindow::setChkTopSt(bool docked)
 {
     if (docked == docked_ || (docked && !gDockArea))

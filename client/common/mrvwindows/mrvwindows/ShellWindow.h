@@ -60,6 +60,10 @@ public:
     // floating window's frame is the window system's. The frame stays
     // inside its work area (WorkArea.h): the client gets what fits.
     void resizeClient(const QSize& client);
+    // Gives the frame the outer size `outer` where it stands (in its area
+    // while docked), then moves and shrinks it as far as it must to lie
+    // inside its work area.
+    void resizeFrame(const QSize& outer);
     void BringToTop();
     void Show();
     // Closes (and deletes) the window.
