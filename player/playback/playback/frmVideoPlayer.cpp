@@ -1103,6 +1103,9 @@ void frmVideoPlayer::haltClock()
         hub_->SetEnabled(timerName_, false);
     playing_ = false;
     endPlayDecoding();
+    // A stopped window keeps no decoder threads (several windows may be
+    // open); the next play sets a decoder up again.
+    play_->worker.reset();
     setPlayKeys(false, false);
 }
 
