@@ -432,11 +432,11 @@ void frmAddCam::cameraSelected()
     cboCxProfile->clear();
     auto& cx = cam.CxProfilesCll();
     for (int i = 1; i <= cx.Count(); ++i)
-        cboCxProfile->addItem(cx.Item(i)->Nm, cx.Item(i)->ProfileId);
+        cboCxProfile->addItem(mdl_funcs::ProfileCaption(cx.Item(i)->Nm), cx.Item(i)->ProfileId);
     cboIVProfile->clear();
     auto& iv = cam.IVProfilesCll();
     for (int i = 1; i <= iv.Count(); ++i)
-        cboIVProfile->addItem(iv.Item(i)->ProfName, static_cast<int>(iv.Item(i)->ProfID));
+        cboIVProfile->addItem(mdl_funcs::ProfileCaption(iv.Item(i)->ProfName), static_cast<int>(iv.Item(i)->ProfID));
 }
 
 void frmAddCam::Add()

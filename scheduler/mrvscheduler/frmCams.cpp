@@ -110,7 +110,8 @@ void frmCams::appendRow(const C_ProgCam& c, bool anyType)
     // The analysis profile shows for the types that use one; a camera just
     // added carries none for the others.
     const bool iv = anyType || prog_->Tpe == 1 || prog_->Tpe == 2;
-    auto* row = new QTreeWidgetItem(LvwCams, {c.nm, c.CxProfileName, iv ? c.IVProfileName : QString(), c.pth,
+    auto* row = new QTreeWidgetItem(LvwCams, {c.nm, mdl_funcs::ProfileCaption(c.CxProfileName),
+                                              iv ? mdl_funcs::ProfileCaption(c.IVProfileName) : QString(), c.pth,
                                               c.pthUsr, GetText(c.Audio == 1 ? 226 : 227)});
     row->setIcon(0, mdl_funcs::CameraModelIcon(c.Brand, c.Model));
 }

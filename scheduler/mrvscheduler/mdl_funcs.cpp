@@ -3,6 +3,7 @@
 #include "mrvscheduler/main_mdl.h"
 
 #include "mrvclient/frmCamIcons.h"
+#include "mrvlang/mdl_ml.h"
 
 #include "CHawkridge.h"
 #include "database/C_Rcd.h"
@@ -64,6 +65,11 @@ void GetCommonControlsVersion()
 {
     auto& st = main_mdl::State();
     st.CommonControlsVersion = CommonControlsVersionCode(QString::fromLatin1(qVersion()), st.CommonControlsVersion);
+}
+
+QString ProfileCaption(const QString& stored)
+{
+    return stored == QLatin1String("##DEFAULT##") ? mrv::lang::mdl_ml::GetTextOrEnglish(459).trimmed() : stored;
 }
 
 QString GetFolderOfPath(const QString& path)

@@ -35,6 +35,11 @@ std::uint8_t CommonControlsVersionCode(const QString& version, std::uint8_t prev
 void GetCommonControlsVersion();
 // The text left of the last "/" (or "\"); empty when there is none.
 QString GetFolderOfPath(const QString& path);
+
+// A camera's profile name as the operator reads it: the default profile's
+// stored mark (a camera the camera manager has not renamed yet) is the
+// language's text for it.
+QString ProfileCaption(const QString& stored);
 // The small picture of a camera model, from the process's store of model
 // pictures: the model library's icon number for the brand and model (its
 // default number for a model it does not know).

@@ -212,6 +212,7 @@ TEST(CamerasPage, RowsFollowTheProgramsCameras)
         page.setDbProg(&prog);
         ASSERT_EQ(page.LvwCams->topLevelItemCount(), 5);
         const auto* second = page.LvwCams->topLevelItem(1);
+        EXPECT_EQ(second->text(1), QStringLiteral("Default")) << "the default profile's stored mark";
         EXPECT_EQ(second->text(2), type == 1 ? QStringLiteral("Motion") : QString());
         EXPECT_EQ(second->text(5), GetText(226));
         EXPECT_EQ(page.LvwCams->topLevelItem(0)->text(5), GetText(227));
@@ -278,7 +279,7 @@ TEST(CamerasPage, AddingAndDeletingAreLoggedAndRowsShowTheModel)
         // No analysis profile: no part for it.
         EXPECT_EQ(addCamLogLines(),
                   (QStringList{QString::number(c.added) + QLatin1Char(' ') + GetText(144) +
-                                   QStringLiteral("\tCamera 1 ") + GetText(859) + QStringLiteral(": ##DEFAULT## ") +
+                                   QStringLiteral("\tCamera 1 ") + GetText(859) + QStringLiteral(": ") + GetText(459) + QStringLiteral(" ") +
                                    GetText(537) + QStringLiteral(": ") + GetText(227) + ending,
                                QString::number(c.deleted) + QLatin1Char(' ') + GetText(144) +
                                    QStringLiteral("\tCamera 1") + ending}));
