@@ -1409,7 +1409,14 @@ void frmVideoPlayer::SnapWindows()
     if (!list)
         return;
     const QRect me = frameGeometry();
-    const QRect it = list->frameGeometry();
+    QRect it = list->frameGeometry();
+    // A strip the window manager has not framed yet will get the frame
+    // this window has: placed without it, its foot would go under a panel.
+    if (it == list->geometry()) {
+        const QRect inner = geometry();
+        it = it.marginsAdded(QMargins(inner.left() - me.left(), inner.top() - me.top(), me.right() - inner.right(),
+                                      me.bottom() - inner.bottom()));
+    }
     QRect to(QPoint(me.left() - roundEven((it.width() - me.width()) / 2.0), me.bottom() + 1), it.size());
     // Under the window, centred on it, as long as the screen's work area
     // has room there; else over it, else as low as the area lets it go.
