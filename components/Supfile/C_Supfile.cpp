@@ -7,6 +7,7 @@
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/NamedMutex.h"
 #include "mrv/platform/Text.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QDate>
 #include <QDir>
@@ -57,8 +58,7 @@ bool createMode0660(QFile& f)
     if (!f.open(QIODevice::ReadWrite))
         return false;
     if (!existed)
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                         QFileDevice::WriteGroup);
+        mrv::platform::setSiteMode(f.handle(), mrv::platform::kSiteFileMode);
     return true;
 }
 
@@ -123,7 +123,7 @@ struct C_Supfile::Open {
 C_Supfile::C_Supfile()
 {
     const QString dir = QString::fromStdString(mrv::platform::InstallationFolder::logDir().string());
-    QDir().mkpath(dir);
+    mrv::platform::makeSiteFolders(QFile::encodeName(dir).constData());
     m_folder = dir + QLatin1Char('/');
     const QString day = dayName(QDate::currentDate());
     m_supName = day + QStringLiteral(".sup");
@@ -170,7 +170,7 @@ int C_Supfile::UnLockFile()
 void C_Supfile::setRemote(bool on)
 {
     if (!on) {
-        QDir().mkpath(m_folder);
+        mrv::platform::makeSiteFolders(QFile::encodeName(m_folder).constData());
         m_lock = std::make_unique<mrv::platform::NamedMutex>((m_supName + QStringLiteral("Mutex")).toStdString());
     }
     m_remote = on;

@@ -2,6 +2,7 @@
 
 #include "ObjectName.h"
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -36,12 +37,10 @@ bool DatabaseUseLock::acquire(const fs::path& database, FileShareLock::Mode mode
         *unavailable = false;
     release();
     const fs::path file = lockFileFor(database);
-    std::error_code ec;
     // The lock folder belongs to the suite's group, as for the named mutexes.
-    fs::create_directories(file.parent_path().parent_path(), ec);
-    ::mkdir(file.parent_path().c_str(), 0770);
+    makeSiteFolders(file.parent_path());
     // Never through a link: a planted link must not move the lock elsewhere.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+    const int fd = openSiteFile(file, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         if (unavailable)
             *unavailable = errno != ELOOP;

@@ -1,4 +1,5 @@
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -80,13 +81,8 @@ bool InstallationFolder::ensureLayout(std::string* error)
 {
     for (const fs::path& dir : {root(), logDir(), tmpDir(), runDir(), runDir() / "locks", runDir() / "mailslots",
                                 registryDir(), langDir()}) {
-        std::error_code ec;
-        fs::create_directories(dir, ec);
-        if (ec) {
-            if (error)
-                *error = "cannot create folder " + dir.string() + ": " + ec.message();
+        if (!makeSiteFolders(dir, error))
             return false;
-        }
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "ObjectName.h"
 #include "UnixSocketAddress.h"
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -275,7 +276,7 @@ std::unique_ptr<LocalChannelServer> LocalChannelServer::create(const fs::path& s
     if (made)
         ::chmod(dir.c_str(), 0770);
 
-    s.lockFd = ::open(serverLockFile(socketPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+    s.lockFd = openSiteFile(serverLockFile(socketPath), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (s.lockFd < 0) {
         setError(error, "cannot create " + what + ": " + detail::errnoText(errno));
         return nullptr;

@@ -1,6 +1,7 @@
 #include "mrv/platform/LogText.h"
 
 #include "mrv/platform/Redact.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -84,7 +85,7 @@ bool appendLogLine(const std::filesystem::path& file, std::string_view line, std
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
+    makeSiteFolders(file.parent_path());
     const std::uintmax_t size = fs::file_size(file, ec);
     if (!ec && size + line.size() > maxSize) {
         for (int n = 1;; ++n) {
@@ -96,7 +97,7 @@ bool appendLogLine(const std::filesystem::path& file, std::string_view line, std
             }
         }
     }
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0660);
+    const int fd = openSiteFile(file, O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());

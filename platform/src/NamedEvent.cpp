@@ -3,6 +3,7 @@
 #include "mrv/platform/SharedMemory.h"
 
 #include "ObjectName.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <fcntl.h>
 #include <linux/futex.h>
@@ -157,7 +158,7 @@ std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, Reset rese
         // A block that never became valid: its creator died half-way.
         ::shm_unlink(blockPosix.c_str());
     }
-    if (::fchmod(fd, detail::kObjectMode) != 0 || ::ftruncate(fd, sizeof(Block)) != 0) {
+    if (!setSiteMode(fd, detail::kObjectMode) || ::ftruncate(fd, sizeof(Block)) != 0) {
         ::close(fd);
         ::shm_unlink(blockPosix.c_str());
         return nullptr;
@@ -181,7 +182,7 @@ std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, Reset rese
             ::shm_unlink(blockPosix.c_str());
             return nullptr;
         }
-        ::chmod(semaphorePath(semPosix).c_str(), detail::kObjectMode); // whatever the umask
+        setSiteMode(semaphorePath(semPosix), detail::kObjectMode); // whatever the umask
     }
     block->magic.store(kMagic, std::memory_order_release);
     return ev;

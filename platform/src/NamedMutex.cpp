@@ -2,6 +2,7 @@
 
 #include "ObjectName.h"
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -121,11 +122,10 @@ bool NamedMutex::lock(milliseconds timeout)
     e->depth = 0;
 
     if (e->fd < 0) {
-        std::error_code ec;
-        fs::create_directories(d->file.parent_path(), ec);
+        makeSiteFolders(d->file.parent_path());
         // Never through a link: a planted link must not redirect the lock
         // file onto another file. Only the suite's group may take the lock.
-        e->fd = ::open(d->file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+        e->fd = openSiteFile(d->file, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (e->fd < 0) {
             e->owner = {};
             e->cv.notify_one();

@@ -1,4 +1,5 @@
 #include "ObjectName.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <sys/stat.h>
 #include <syslog.h>
@@ -77,9 +78,16 @@ std::string errnoText(int err)
 namespace {
 bool trustedStat(const struct stat& st, std::string_view what, std::string* why)
 {
-    const bool ownerOk = st.st_uid == ::geteuid() || st.st_uid == 0 || st.st_gid == ::getegid();
+    // The suite's user and group share the objects with the operators: an
+    // object the services made is theirs too.
+    const auto suiteUid = suiteUser();
+    const auto suiteGid = suiteGroup();
+    const bool suiteGroupOf = suiteGid && st.st_gid == *suiteGid;
+    const bool ownerOk = st.st_uid == ::geteuid() || st.st_uid == 0 || (suiteUid && st.st_uid == *suiteUid) ||
+                         st.st_gid == ::getegid() || suiteGroupOf;
     const bool othersWrite = (st.st_mode & S_IWOTH) != 0;
-    const bool groupWrite = (st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid() && st.st_gid != 0;
+    const bool groupWrite =
+        (st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid() && st.st_gid != 0 && !suiteGroupOf;
     if (ownerOk && !othersWrite && !groupWrite)
         return true;
     char text[256];

@@ -2,6 +2,7 @@
 
 #include "ObjectName.h"
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -110,7 +111,7 @@ std::unique_ptr<SharedMemory> SharedMemory::create(std::string_view name, std::s
     int fd = ::shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, detail::kObjectMode);
     if (fd >= 0) {
         // The exact mode whatever the umask: the suite's group shares it.
-        if (::fchmod(fd, detail::kObjectMode) != 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) { // new pages read as zero
+        if (!setSiteMode(fd, detail::kObjectMode) || ::ftruncate(fd, static_cast<off_t>(size)) != 0) { // new pages read as zero
             const int err = errno;
             ::close(fd);
             ::shm_unlink(posix.c_str());

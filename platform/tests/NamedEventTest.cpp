@@ -1,5 +1,8 @@
 #include "mrv/platform/NamedEvent.h"
 
+#include "mrv/platform/Service.h"
+#include "mrv/platform/SiteFiles.h"
+
 #include "ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -150,4 +153,43 @@ TEST(NamedEvent, AnEventOfAnotherUserIsRefused)
     Unlinker u{"Global\\RefreshMovDet"};
     ASSERT_TRUE(NamedEvent::create(u.name, Reset::Auto));
     EXPECT_TRUE(NamedEvent::open(u.name));
+}
+
+// On a site the services make the shared events as the suite's user; an
+// operator (a member of the suite's group, with a group of its own) uses
+// them, and sets what the service waits for.
+TEST(NamedEvent, AnOperatorOpensTheEventsTheSuitesUserMade)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    std::string error;
+    ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
+    const uid_t service = *mrv::platform::suiteUser();
+    const gid_t suite = *mrv::platform::suiteGroup();
+    TempHome home;
+    for (const Reset reset : {Reset::Auto, Reset::Manual}) {
+        Unlinker u{"Global\\NewConf"};
+        ChildProcess maker([&](ChildProcess& self) {
+            ::umask(022);
+            if (!mrv::platform::test::becomeUser(service, suite))
+                return 9;
+            auto event = NamedEvent::create(u.name, reset);
+            if (!event)
+                return 1;
+            self.ready();
+            return event->wait(20s) ? 0 : 2;
+        });
+        ASSERT_TRUE(maker.waitReady(20s));
+        ChildProcess operatorProgram([&](ChildProcess&) {
+            if (!mrv::platform::test::becomeUser(4242, 4242, {suite}))
+                return 9;
+            auto event = NamedEvent::open(u.name);
+            if (!event)
+                return 1;
+            event->set();
+            return 0;
+        });
+        EXPECT_EQ(operatorProgram.wait(20s), 0);
+        EXPECT_EQ(maker.wait(30s), 0);
+    }
 }

@@ -10,6 +10,7 @@
 #include "recording/CStennard.h"
 #include "recording/ConfigHeader.h"
 #include "recording/TimeHelpers.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <mrv/platform/ComError.h>
 
@@ -334,7 +335,7 @@ std::int16_t ctrlRecording::StartProcInt()
         SetState(Failed);
         return -1;
     }
-    if (hasWriter() && !QDir().mkpath(filePath_)) {
+    if (hasWriter() && !mrv::platform::makeSiteFolders(QFile::encodeName(filePath_).constData())) {
         writeLog(1049, QStringLiteral("in %1: StartProcInt 0 75 : cannot make %2").arg(camName_, filePath_), true,
                  tagWith(75));
         SetState(Failed);

@@ -28,6 +28,7 @@
 #include "mrv/platform/ComError.h"
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/qtpost/CrossThread.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -553,7 +554,7 @@ void frmCamViewerb::TakeSnapshot()
     QString path;
     if (error.isEmpty()) {
         const QString folder = QDir(installationFolder()).filePath(QStringLiteral("snapshots"));
-        if (!QDir().mkpath(folder))
+        if (!mrv::platform::makeSiteFolders(QFile::encodeName(folder).constData()))
             error = QStringLiteral("%1 cannot be created.").arg(folder);
         else
             path = files::WriteNewFile(

@@ -1,6 +1,7 @@
 #include "liveviewer/ViewerRecordingFiles.h"
 
 #include "mrvplayer/FrameFiles.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,8 +63,10 @@ QString WriteNewFile(const QString& folder, const QString& name, const QByteArra
     for (int n = 1; n <= 100; ++n) {
         const QString path =
             QDir(folder).filePath(n == 1 ? name : stem + QStringLiteral("_%1").arg(n) + extension);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0644);
+        // The site's modes: the services and the other operators (the
+        // suite's group) read what the viewer keeps, nobody else.
+        const int fd = mrv::platform::openSiteFile(QFile::encodeName(path).constData(),
+                                                   O_WRONLY | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;

@@ -110,11 +110,18 @@ TEST(ViewerRecordingFiles, NamesFilesAndBitmaps)
 
     QTemporaryDir dir;
     QString error;
+    // The operator's umask does not decide who reads the site's snapshots:
+    // the suite's user and group, nobody else.
+    const mode_t umask = ::umask(022);
     const QString first = files::WriteNewFile(dir.path(), "a.jpg", "one", &error);
+    ::umask(umask);
     const QString second = files::WriteNewFile(dir.path(), "a.jpg", "two", &error);
     EXPECT_EQ(first, dir.filePath("a.jpg"));
     EXPECT_EQ(second, dir.filePath("a_2.jpg"));
     EXPECT_EQ(readAll(first), "one");
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
     // A link planted under the next name is passed by, its target untouched.
     QTemporaryDir outside;
     const QString target = outside.filePath("victim");

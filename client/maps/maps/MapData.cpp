@@ -12,6 +12,7 @@
 #include "records/UserPrivileges.h"
 
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -202,13 +203,14 @@ bool InstallDefaultPicture(QString* error)
     const QString target = DefaultPicturePath();
     if (QFileInfo::exists(target))
         return true;
-    if (!QDir().mkpath(MapsFolder())) {
+    if (!mrv::platform::makeSiteFolders(QFile::encodeName(MapsFolder()).constData())) {
         setError(error, QStringLiteral("cannot create the folder ") + MapsFolder());
         return false;
     }
     QFile source(QStringLiteral(":/maps/default.jpg"));
     QSaveFile out(target);
-    if (!source.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(source.readAll()) < 0 ||
+    if (!source.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || !mrv::platform::setSiteMode(out.handle()) ||
+        out.write(source.readAll()) < 0 ||
         !out.commit()) {
         setError(error, QStringLiteral("cannot write ") + target);
         return false;
@@ -234,7 +236,7 @@ std::optional<QString> CopyIntoMaps(const QString& source, QString* error)
         setError(error, QStringLiteral("not a picture the maps can show: ") + source);
         return std::nullopt;
     }
-    if (!QDir().mkpath(folder)) {
+    if (!mrv::platform::makeSiteFolders(QFile::encodeName(folder).constData())) {
         setError(error, QStringLiteral("cannot create the folder ") + folder);
         return std::nullopt;
     }
@@ -260,7 +262,8 @@ std::optional<QString> CopyIntoMaps(const QString& source, QString* error)
         name = base + QLatin1Char('_') + QString::number(n) + suffix;
     }
     QSaveFile out(folder + QLatin1Char('/') + name);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || !mrv::platform::setSiteMode(out.handle()) || out.write(bytes) != bytes.size() ||
+        !out.commit()) {
         setError(error, QStringLiteral("cannot write into ") + folder);
         return std::nullopt;
     }

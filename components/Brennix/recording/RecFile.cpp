@@ -1,6 +1,7 @@
 #include "recording/RecFile.h"
 
 #include "mrv/platform/Text.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QFile>
 
@@ -88,7 +89,7 @@ bool WriteRECFile(const QString& filePath, double expiry, const QString& descrip
     const QByteArray bytes = EncodeRECRecord(r);
     // A link in the file's place (planted by someone who can write the
     // recording folder) is refused rather than followed.
-    const int fd = ::open(QFile::encodeName(filePath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+    const int fd = mrv::platform::openSiteFile(QFile::encodeName(filePath).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;
     const ssize_t n = ::pwrite(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0);

@@ -5,6 +5,7 @@
 #include "util/LittleEndian.h"
 
 #include "mrv/platform/NamedMutex.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,7 +119,7 @@ bool UserLogWriter::ensureIndex(int days)
 std::int16_t UserLogWriter::OpenUserLog(QString* error)
 {
     const QDate today = now().date();
-    if (!QDir().mkpath(LogFolder())) {
+    if (!mrv::platform::makeSiteFolders(QFile::encodeName(LogFolder()).constData())) {
         if (error)
             *error = QStringLiteral("cannot create the log folder %1").arg(LogFolder());
         return -1;
@@ -138,7 +139,7 @@ std::int16_t UserLogWriter::OpenUserLog(QString* error)
     // umask; only the owner may change the mode.
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0777) != 0660)
-        ::fchmod(fd_, 0660);
+        mrv::platform::setSiteMode(fd_, mrv::platform::kSiteFileMode);
     month_ = today.month();
     year_ = today.year();
     CreateUserLogMutex(name);

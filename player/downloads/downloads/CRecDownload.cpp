@@ -13,6 +13,7 @@
 #include "recording/RecFile.h"
 #include "recording/RecordingSet.h"
 #include "util/modMRVStrConv.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -481,7 +482,7 @@ int CRecDownload::CopyServerFile(const QString& source, const QString& target)
 
     const QByteArray path = QFile::encodeName(target);
     ::unlink(path.constData()); // a link in its place goes, not what it points to
-    const int out = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int out = mrv::platform::openSiteFile(path.constData(), O_WRONLY | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
     if (out < 0)
         return kFailed;
     bool ok = in.FileOpen(source.toStdString(), bx::AMREAD | bx::AMBINARY) >= 0;

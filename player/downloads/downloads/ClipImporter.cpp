@@ -10,6 +10,7 @@
 #include "camhttp/HttpConnection.h"
 #include "mrv/platform/InstallationFolder.h"
 #include "mrvrecovery/NewRecsId.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QDate>
 #include <QDir>
@@ -36,7 +37,8 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     // Written beside the target and renamed over it: a link in its place
     // is replaced, not followed.
     QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+    return f.open(QIODevice::WriteOnly) && mrv::platform::setSiteMode(f.handle()) && f.write(bytes) == bytes.size() &&
+           f.commit();
 }
 
 } // namespace
@@ -167,7 +169,7 @@ ClipImporter::Outcome ClipImporter::ImportCamera(const AlarmCamera& camera)
     channels_ = model.NumOfCams();
 
     const QString folder = ClipFolder(camera.code);
-    if (!QDir().mkpath(folder)) {
+    if (!mrv::platform::makeSiteFolders(QFile::encodeName(folder).constData())) {
         out.aborted = true;
         return out;
     }

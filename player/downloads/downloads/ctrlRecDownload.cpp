@@ -20,6 +20,7 @@
 #include "mrv/platform/InstallationFolder.h"
 #include "mrvclient/CameraTables.h"
 #include "mrvrecovery/NewRecsId.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -360,7 +361,7 @@ bool ctrlRecDownload::createRecording()
     // A second fetch of the same control within the same second.
     for (int n = 1; !bx::RecordingSetFiles(base.toStdString()).empty(); ++n)
         base = folder_ + QString::number(handle_) + stamp + QStringLiteral("_%1").arg(n);
-    if (!QDir().mkpath(folder_))
+    if (!mrv::platform::makeSiteFolders(QFile::encodeName(folder_).constData()))
         return false;
     base_ = base;
     writer_->setFileName(base.toStdString());

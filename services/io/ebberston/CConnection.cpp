@@ -1,8 +1,10 @@
 #include "CConnection.h"
 
 #include "mrv/net/Base64.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -389,12 +391,17 @@ void CConnection::upload(const std::filesystem::path& target, bool append)
     std::lock_guard uploads(ctx_.uploadMutex);
     const fs::path temp = fs::path(target).concat(".upload");
     std::error_code ec;
-    if (append && fs::exists(target, ec))
+    fs::remove(temp, ec);
+    // The files hold the module's user and password: the service's own
+    // user reads them, nobody else, from the first byte on.
+    const int made = mrv::platform::openSiteFile(temp, O_WRONLY | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                                 mrv::platform::kSecretFileMode);
+    if (made >= 0)
+        ::close(made);
+    if (made >= 0 && append && fs::exists(target, ec))
         fs::copy_file(target, temp, fs::copy_options::overwrite_existing, ec);
-    else
-        fs::remove(temp, ec);
     bool complete = false;
-    {
+    if (made >= 0) {
         std::ofstream out(temp, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
         if (out) {
             std::int64_t left = request_.contentLength;
@@ -428,10 +435,10 @@ void CConnection::upload(const std::filesystem::path& target, bool append)
         }
     }
     // The service obeys these files only while nobody but its own user can
-    // write them, whatever the process's umask.
+    // write them, and they hold a password: 0600 whatever the process's
+    // umask (the copy of an older file may have brought its mode along).
     if (complete)
-        fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                  fs::perms::others_read, ec);
+        fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, ec);
     if (complete && !ec)
         fs::rename(temp, target, ec);
     if (!complete || ec)

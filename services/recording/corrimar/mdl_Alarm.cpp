@@ -1,4 +1,5 @@
 #include "mdl_Alarm.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <mrv/platform/FileTime.h>
 #include <mrv/platform/InstallationFolder.h>
@@ -102,15 +103,15 @@ int mdl_Alarm::StartAlarm()
         const auto dir = platform::InstallationFolder::path("\\log");
         std::error_code ec;
         if (!std::filesystem::is_directory(dir, ec)) {
-            std::filesystem::create_directories(dir, ec);
-            if (ec)
-                throw TraceError{ec.value(), QString::fromStdString(ec.message())};
+            std::string why;
+            if (!platform::makeSiteFolders(dir, &why))
+                throw TraceError{errno, QString::fromStdString(why)};
         }
         const QDate today = env_.current().date();
         const QByteArray file = QFile::encodeName(fileFor(today));
         // Appends only; the alarm console opens the same file to write the
         // acknowledgement areas of records already written.
-        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0660);
+        const int fd = platform::openSiteFile(file.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (fd < 0)
             throw errnoError(errno);
         fd_ = fd;

@@ -8,6 +8,7 @@
 #include "files/DiskMounts.h"
 
 #include "mrv/platform/Service.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -81,7 +82,7 @@ std::int16_t CDiskDrive::SetGUID(const QString& identity)
     const QByteArray target = QFile::encodeName(drive_ + QLatin1String(kIdentityFile));
     const QByteArray temporary = target + ".tmp";
     ::unlink(temporary.constData());
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = mrv::platform::openSiteFile(temporary.constData(), O_WRONLY | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
     const QByteArray bytes = identity.toLatin1();

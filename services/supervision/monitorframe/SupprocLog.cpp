@@ -4,6 +4,7 @@
 #include "mrv/platform/NamedMutex.h"
 #include "mrv/platform/LogText.h"
 #include "mrv/platform/Text.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QFile>
 
@@ -75,7 +76,7 @@ bool SupprocLog::open()
     if (name_.isEmpty())
         name_ = fileName(now().date());
     const QByteArray path = QFile::encodeName(currentPath());
-    fd_ = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0660);
+    fd_ = mrv::platform::openSiteFile(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd_ < 0)
         return false;
     struct stat st{};

@@ -13,6 +13,7 @@
 #include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/ProcessIdentity.h"
 #include "mrv/platform/Text.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -153,7 +154,7 @@ bool frmcontainer::Start()
     const QString sup = QString::fromStdString(mrv::platform::InstallationFolder::logDir().string()) +
                         QLatin1Char('/') + mrv::supervision::C_Supfile::dayName(QDate::currentDate()) +
                         QStringLiteral(".sup");
-    supFd_ = ::open(QFile::encodeName(sup).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0660);
+    supFd_ = mrv::platform::openSiteFile(QFile::encodeName(sup).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (supFd_ < 0) {
         mdl_Log::Error(QStringLiteral("StartAlarm ") + QString::number(errno) + QStringLiteral(" : ") +
                        QString::fromLocal8Bit(std::strerror(errno)));

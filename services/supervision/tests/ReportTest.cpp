@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -134,7 +135,13 @@ TEST(MonitorLogFile, EachDayHasItsFileAndItsMutexAndAFullFileMovesToDot1)
         log.unlock();
         return changed;
     };
+    // The day's file is the site's whatever the monitor's umask.
+    const mode_t umask = ::umask(077);
     EXPECT_TRUE(write(QStringLiteral("Bellasis: before ")));
+    ::umask(umask);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(SupprocLog::folder() + QStringLiteral("supproc20260308.log")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
     EXPECT_FALSE(write(QStringLiteral("Bellasis: still ")));
     now = now.addSecs(2);
     EXPECT_TRUE(write(QStringLiteral("Bellasis: after ")));

@@ -3,6 +3,7 @@
 #include "mrv/platform/LogText.h"
 #include "mrv/platform/NamedMutex.h"
 #include "mrv/platform/Registry.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -509,9 +510,12 @@ struct CStennard::Impl : LazyFile {
         if (!wantLazy && (platformFlags & FILE_FLAG_WRITE_THROUGH))
             oflags |= O_DSYNC;
 
+        // A file made here is a site file (recordings and their sets):
+        // the suite's mode and group whatever the umask.
         int newFd;
         do
-            newFd = ::open(name.c_str(), oflags | O_NOFOLLOW, 0666);
+            newFd = (oflags & O_CREAT) ? mrv::platform::openSiteFile(name, (oflags & ~O_CREAT) | O_NOFOLLOW)
+                                       : ::open(name.c_str(), oflags | O_NOFOLLOW);
         while (newFd < 0 && errno == EINTR);
         if (newFd < 0)
             return fail(windowsError(errno, name));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,6 +147,37 @@ TEST_F(Stennard, DirectReadWriteSeek)
     EXPECT_EQ(f.MRVGetFileSize(), 1000);
     ASSERT_GE(f.MRVCreateFile(p.string(), kReadWrite, 0, CREATE_ALWAYS, 0), 0);
     EXPECT_EQ(f.MRVGetFileSize(), 0);
+    EXPECT_NE(f.MRVCloseHandle(), 0);
+}
+
+// Recordings are the site's: whatever the writer's umask, a file made here
+// is for the suite's user and group, and an existing one keeps its mode.
+TEST_F(Stennard, AFileMadeTakesTheSuitesModeWhateverTheUmask)
+{
+    const struct {
+        const char* name;
+        std::uint32_t creation;
+        mode_t mask;
+    } cases[] = {{"new", CREATE_NEW, 022}, {"always", CREATE_ALWAYS, 077}, {"open always", OPEN_ALWAYS, 0}};
+    for (const auto& c : cases) {
+        const fs::path p = dir_ / c.name;
+        CStennard f(slowTimer());
+        const mode_t old = ::umask(c.mask);
+        const bool made = f.MRVCreateFile(p.string(), GENERIC_WRITE, 0, c.creation, 0) >= 0;
+        ::umask(old);
+        ASSERT_TRUE(made) << c.name;
+        f.MRVCloseHandle();
+        struct stat st{};
+        ASSERT_EQ(::stat(p.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0660u) << c.name;
+    }
+    ::chmod((dir_ / "new").c_str(), 0640);
+    CStennard again(slowTimer());
+    ASSERT_GE(again.MRVCreateFile((dir_ / "new").string(), GENERIC_WRITE, 0, OPEN_ALWAYS, 0), 0);
+    again.MRVCloseHandle();
+    struct stat st{};
+    ASSERT_EQ(::stat((dir_ / "new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(Stennard, ShareModeZeroOpensWithNoSharing)

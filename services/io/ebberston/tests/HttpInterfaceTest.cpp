@@ -2,6 +2,8 @@
 #include "CRunProtocol.h"
 #include "EbberstonFixture.h"
 
+#include <sys/stat.h>
+
 using ebbtest::Module;
 using mrv::ebberston::kPushHeader;
 using mrv::ebberston::kTextHeader;
@@ -61,6 +63,14 @@ TEST_F(Module, UploadsReplaceTheFileOnlyWhenComplete)
 
     EXPECT_EQ(post("/cgi-bin/config/setconfig.cgi", "PRE=5\n"), kTextHeader) << "ends by Content-Length";
     EXPECT_EQ(get("/cgi-bin/config/getconfig.cgi"), std::string(kTextHeader) + "PRE=5\n");
+
+    // Both hold the module's user and password: the service's own user
+    // alone reads them, whatever the umask.
+    for (const char* file : {"alarm_app", "bufferd.conf"}) {
+        struct stat st{};
+        ASSERT_EQ(::stat((home_ / file).c_str(), &st), 0) << file;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << file;
+    }
 }
 
 TEST_F(Module, StatePushPacksEightStatesPerValue)
