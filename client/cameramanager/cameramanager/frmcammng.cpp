@@ -11,6 +11,7 @@
 #include "mrvlogin/frmPassword.h"
 #include "mrvuserlog/UserLogWriter.h"
 #include "mrvwindows/IconTable.h"
+#include "mrvwindows/StartKit.h"
 
 #include "CHawkridge.h"
 #include "Gavrel/CGavrel.h"
@@ -267,8 +268,10 @@ void frmcammng::Form_Load()
     if (mrv::brennix::CGlobal::version() < 70)
         setColumns({text(114), text(102), text(103), text(145), text(kTextFrameRate), text(kTextResolution),
                     text(kTextCompression), text(kTextStream)});
-    mrv::client::mdl_lvback::SetListBackground(LvwIcons, QStringLiteral("app00.dat"));
-    mrv::client::mdl_lvback::SetListBackground(LvwDetails, QStringLiteral("app00.dat"));
+    // The picture of the programs' folder, wherever the program was started.
+    const QString background = mrv::windows::StartKit::ProgramFile(QStringLiteral("app00.dat"));
+    mrv::client::mdl_lvback::SetListBackground(LvwIcons, background);
+    mrv::client::mdl_lvback::SetListBackground(LvwDetails, background);
     mrv::lang::mdl_ml::TranslateForm(this);
     // What other windows posted runs once before the lists fill: they may
     // repaint, or finish what the new lists should show.

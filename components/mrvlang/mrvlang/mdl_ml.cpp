@@ -4,6 +4,7 @@
 #include "database/SqlConnection.h"
 
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QFile>
 #include <QDir>
@@ -428,9 +429,26 @@ std::int16_t LoadCatalogue(C_DBConnection& connection, Catalogue catalogue, QStr
 
 namespace {
 
-bool installCatalogue(const QString& resource, const QString& target, QString* error)
+bool writeCatalogue(const QString& target, const QByteArray& bytes, QString* error)
 {
-    if (QFileInfo::exists(target))
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || !mrv::platform::setSiteMode(out.handle()) ||
+        out.write(bytes) != bytes.size() || !out.commit()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
+        return false;
+    }
+    return true;
+}
+
+// The shipped catalogue `resource` at `target`: written when missing; when
+// `update`, also when the file there differs from it, the file it replaces
+// kept beside it as "<name>.old" (*replaced then true).
+bool installCatalogue(const QString& resource, const QString& target, bool update, bool* replaced, QString* error)
+{
+    *replaced = false;
+    const bool exists = QFileInfo::exists(target);
+    if (exists && !update)
         return true;
     QFile source(resource);
     if (!source.open(QIODevice::ReadOnly)) {
@@ -439,23 +457,33 @@ bool installCatalogue(const QString& resource, const QString& target, QString* e
         return false;
     }
     const QByteArray bytes = source.readAll();
-    if (!QFileInfo(target).dir().exists() && !QDir().mkpath(QFileInfo(target).path())) {
+    if (exists) {
+        QFile current(target);
+        if (!current.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = QStringLiteral("cannot read %1: %2").arg(target, current.errorString());
+            return false;
+        }
+        const QByteArray old = current.readAll();
+        if (old == bytes)
+            return true;
+        // A site that changed a catalogue finds its own file here.
+        if (!writeCatalogue(target + QStringLiteral(".old"), old, error))
+            return false;
+        *replaced = true;
+    }
+    if (!QFileInfo(target).dir().exists() &&
+        !mrv::platform::makeSiteFolders(QFile::encodeName(QFileInfo(target).path()).constData())) {
         if (error)
             *error = QStringLiteral("cannot create the folder %1").arg(QFileInfo(target).path());
         return false;
     }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
-        return false;
-    }
-    return true;
+    return writeCatalogue(target, bytes, error);
 }
 
 } // namespace
 
-bool installDefaultTexts(QString* path, QString* error)
+bool installDefaultTexts(QString* path, QString* error, QStringList* replaced)
 {
     const QString suite = installPath(QString::fromLatin1(kDefaultLanguageFile));
     if (path)
@@ -468,9 +496,14 @@ bool installDefaultTexts(QString* path, QString* error)
             *error = QStringLiteral("the built-in texts are missing from the library");
         return false;
     }
-    for (const QString& file : files)
-        if (!installCatalogue(shipped.filePath(file), folder + QLatin1Char('/') + file, error))
+    for (const QString& file : files) {
+        const QString target = folder + QLatin1Char('/') + file;
+        bool was = false;
+        if (!installCatalogue(shipped.filePath(file), target, replaced != nullptr, &was, error))
             return false;
+        if (was)
+            *replaced << target;
+    }
     return true;
 }
 

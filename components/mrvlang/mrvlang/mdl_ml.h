@@ -11,6 +11,7 @@
 // it, with kLanguageError in front.
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -106,8 +107,12 @@ std::int16_t LoadCatalogue(mrv::brennix::C_DBConnection& connection, Catalogue c
 
 // Writes every catalogue the suite ships (kDefaultLanguageFile among them)
 // into the installation's "lang" folder, each unless a file is there
-// already; *path gets kDefaultLanguageFile's path. False with *error when
-// one cannot be written.
-bool installDefaultTexts(QString* path = nullptr, QString* error = nullptr);
+// already; *path gets kDefaultLanguageFile's path. With `replaced`, an
+// installed catalogue that differs from the shipped one (an older version,
+// or one the site changed) is brought up to date too, the file it replaces
+// kept as "<name>.old", and its path added to *replaced. Files the suite
+// does not ship are never touched. False with *error when one cannot be
+// written.
+bool installDefaultTexts(QString* path = nullptr, QString* error = nullptr, QStringList* replaced = nullptr);
 
 } // namespace mrv::lang

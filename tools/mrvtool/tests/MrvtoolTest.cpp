@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +50,49 @@ TEST(Mrvtool, InitThenAboutDescribeTheInstallation)
     ASSERT_EQ(about.exitCode, 0) << about.out;
     EXPECT_NE(about.out.find("home=" + home.string() + "\n"), std::string::npos) << about.out;
     EXPECT_NE(about.out.find("commands="), std::string::npos);
+    fs::remove_all(home);
+}
+
+// An upgraded installation gets this build's texts: init replaces every
+// shipped catalogue that differs, keeps the file it replaced beside it and
+// names it; a catalogue the suite does not ship is left alone. The programs'
+// folder holds the files the programs load from it.
+TEST(Mrvtool, InitBringsTheShippedTextsUpToDateAndPutsTheProgramsFilesInPlace)
+{
+    fs::path home = fs::temp_directory_path() / ("mrvtool-texts-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    const std::string env = "MORVANE_HOME=" + home.string();
+    ASSERT_EQ(run("init", env).exitCode, 0);
+    const fs::path english = home / "lang" / "english.txt";
+    const auto bytesOf = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string shipped = bytesOf(english);
+    ASSERT_FALSE(shipped.empty());
+    const std::string older = "1\tAn older text\r\n";
+    std::ofstream(english, std::ios::binary | std::ios::trunc) << older;
+    std::ofstream(home / "lang" / "spanish.txt", std::ios::binary) << "1\tUno\r\n";
+
+    Result r = run("init", env);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("replaced=" + english.string() + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("replaced=" + (home / "lang" / "SarnwickEn.txt").string()), std::string::npos) << r.out;
+    EXPECT_EQ(bytesOf(english), shipped);
+    EXPECT_EQ(bytesOf(home / "lang" / "english.txt.old"), older);
+    EXPECT_EQ(bytesOf(home / "lang" / "spanish.txt"), "1\tUno\r\n");
+    r = run("init", env);
+    EXPECT_EQ(r.out.find("replaced="), std::string::npos) << r.out;
+
+    const fs::path programs = fs::path(mrv::test::program("mrvtool")).parent_path();
+    for (const char* asset : {"alarm.wav", "app00.dat"}) {
+        SCOPED_TRACE(asset);
+        ASSERT_TRUE(fs::is_regular_file(programs / asset));
+        EXPECT_GT(fs::file_size(programs / asset), 100u);
+    }
+    EXPECT_EQ(bytesOf(programs / "alarm.wav").substr(0, 4), "RIFF");
+    EXPECT_EQ(bytesOf(programs / "app00.dat").substr(1, 3), "PNG");
+    EXPECT_EQ(bytesOf(home / "app00.dat"), bytesOf(programs / "app00.dat")) << "the orphan recovery's";
     fs::remove_all(home);
 }
 
