@@ -1,9 +1,9 @@
-// The recording player on the site, used as an operator uses it: the
+// The recording player on the site, used as an operator uses it, on the
 // recording the service (running as the suite's user) made of a camera's
-// alarm is found in the player the operator starts, played, and a span of
-// it exported as AVI from the navigator; the file decodes with the span's
-// pictures. Only keys and clicks; every window and pop-up passes the site's
-// checks.
+// alarm: found in the list of the player the operator starts, played,
+// protected, and spans of it exported as AVI from the navigator, as
+// recorded and re-encoded; the files decode with the span's pictures. Only
+// keys and clicks; every window and pop-up passes the site's checks.
 #include "AlarmCamera.h"
 
 #include "mrvdisplaytest/SiteChecks.h"
@@ -16,6 +16,8 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QThread>
+
+#include <memory>
 
 using namespace mrv::displaytest;
 using corrimartest::firstValue;
@@ -90,181 +92,301 @@ void screenshot(const XDisplay& x, const QString& window, const QString& name)
     EXPECT_TRUE(saveScreenshot(x.picture(window), name));
 }
 
-TEST(PlayerSite, TheAlarmsRecordingIsFoundPlayedAndExportedAsAviFromTheNavigator)
-{
-    if (!Site::possible())
-        GTEST_SKIP() << "the site makes system users: it needs root";
-    Site site(kBin);
-    ASSERT_TRUE(site.error().isEmpty()) << site.error().toStdString();
-    const XDisplay& x = site.display();
-    corrimartest::AlarmCamera camera(site);
-    ASSERT_TRUE(camera.error().isEmpty()) << camera.error().toStdString();
-    // Long enough for the navigator's first level to step over frames.
-    camera.alarm(20, 25, "Gate open");
-    ASSERT_EQ(camera.waitForClosedRecordings(1), 1) << text(site.faults());
+// The site with the alarm's recording and the player the operator started
+// on it, showing its list; the steps an operator takes in it.
+class PlayerSite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Site::possible())
+            GTEST_SKIP() << "the site makes system users: it needs root";
+        site_ = std::make_unique<Site>(kBin);
+        ASSERT_TRUE(site_->error().isEmpty()) << site_->error().toStdString();
+        camera_ = std::make_unique<corrimartest::AlarmCamera>(*site_);
+        ASSERT_TRUE(camera_->error().isEmpty()) << camera_->error().toStdString();
+        // Long enough for the navigator's first level to step over frames.
+        camera_->alarm(20, 25, "Gate open");
+        ASSERT_EQ(camera_->waitForClosedRecordings(1), 1) << text(site_->faults());
 
-    // The player as the operator: the recording in its list.
-    QProcess* tessaro = site.startDesktop(QStringLiteral("tessaro"));
-    ASSERT_TRUE(tessaro) << site.error().toStdString();
-    const qint64 pid = tessaro->processId();
-    const QString main = x.waitForWindow(QStringLiteral("^Recording player"), pid);
-    ASSERT_FALSE(main.isEmpty()) << text(site.faults());
-    EXPECT_EQ(text(windowProblems(x, main)), "");
-    ASSERT_TRUE(x.waitForStates(main, {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}, {}));
-    const QImage listed = x.pictureWithToolbar(main, 11);
-    const ToolbarKeys keys = toolbarKeys(listed);
-    ASSERT_EQ(keys.keys.size(), 11);
-    screenshot(x, main, QStringLiteral("site-player-list"));
+        QProcess* tessaro = site_->startDesktop(QStringLiteral("tessaro"));
+        ASSERT_TRUE(tessaro) << site_->error().toStdString();
+        pid_ = tessaro->processId();
+        main_ = x().waitForWindow(QStringLiteral("^Recording player"), pid_);
+        ASSERT_FALSE(main_.isEmpty()) << text(site_->faults());
+        EXPECT_EQ(text(windowProblems(x(), main_)), "");
+        ASSERT_TRUE(x().waitForStates(main_, {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}, {}));
+        const ToolbarKeys keys = toolbarKeys(x().pictureWithToolbar(main_, 11));
+        ASSERT_EQ(keys.keys.size(), 11);
+        // The list's first row, under its header.
+        firstRow_ = QPoint(200, keys.band.bottom() + 1 + 30);
+    }
 
-    // Its row (the first under the list's header) opens the playback
-    // window, whose play key moves the frame time on.
-    const int firstRow = keys.band.bottom() + 1 + 30;
-    ASSERT_TRUE(x.doubleClick(main, 200, firstRow));
-    const QString player = x.waitForWindow(QStringLiteral("^Player$"), pid);
-    ASSERT_FALSE(player.isEmpty()) << "no playback window";
-    EXPECT_EQ(text(windowProblems(x, player)), "");
+    void TearDown() override
+    {
+        if (site_) {
+            EXPECT_EQ(text(site_->finish()), "");
+        }
+    }
+
+    const XDisplay& x() const { return site_->display(); }
+
+    // A mouse button clicked at `at` of the window, the pointer left there.
+    void clickIn(const QString& window, QPoint at, int button = 1) const
+    {
+        ASSERT_EQ(x().tool(QStringLiteral("xdotool"), {"mousemove", "--window", window, QString::number(at.x()),
+                                                       QString::number(at.y()), "click", QString::number(button)})
+                      .exitCode,
+                  0);
+    }
+
+    // The pop-up menu a click opened, checked, its `item`th entry chosen
+    // with the arrow keys; `shot` names its screenshot.
+    void choose(int item, const QString& shot) const
+    {
+        const QString menu = waitForPopupMenu(x(), pid_);
+        ASSERT_FALSE(menu.isEmpty()) << "no menu for " << shot.toStdString();
+        EXPECT_EQ(text(popupProblems(x(), menu, x().pointer())), "");
+        screenshot(x(), menu, shot);
+        ASSERT_TRUE(x().keys(menu, QStringList(item, QStringLiteral("Down")) + QStringList{QStringLiteral("Return")}));
+        EXPECT_FALSE(waitFor([&] { return x().windowsOf(pid_).contains(menu); }, [](bool open) { return !open; }));
+    }
+
+    // The list's first row opened: the playback window once it shows the
+    // frame time; its picture in `shown`.
+    QString openPlayer(QImage* shown) const
+    {
+        if (!x().doubleClick(main_, firstRow_.x(), firstRow_.y()))
+            return {};
+        const QString player = x().waitForWindow(QStringLiteral("^Player$"), pid_);
+        if (player.isEmpty())
+            return {};
+        EXPECT_EQ(text(windowProblems(x(), player)), "");
+        *shown = pictureWhen(x(), player, [](const QImage& p) { return lit(p) > 40; });
+        EXPECT_GT(lit(*shown), 40) << "no frame time to read";
+        return player;
+    }
+
     // The frame time in its black box at the top right, light on dark.
-    const auto timeBox = [](const QImage& p) { return QRect(p.width() / 2, 46, p.width() / 2 - 8, 18); };
-    const auto lit = [&](const QImage& p) {
+    static QRect timeBox(const QImage& p) { return QRect(p.width() / 2, 46, p.width() / 2 - 8, 18); }
+    static int lit(const QImage& p)
+    {
         int n = 0;
         const QRect r = timeBox(p);
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int xx = r.left(); xx <= r.right(); ++xx)
                 n += qGray(p.pixel(xx, y)) > 150;
         return n;
-    };
-    const QImage still = pictureWhen(x, player, [&](const QImage& p) { return lit(p) > 40; });
-    ASSERT_GT(lit(still), 40) << "no frame time to read";
-    ASSERT_TRUE(x.click(player, 18, still.height() - 16));
+    }
+
+    // The navigator from the playback window's play-mode bar (its second
+    // key; the first, pressed, shows as one block of ink), zoomed into the
+    // first cell's span, one frame a cell, the span marked from its end
+    // cells' menus. The number of frames marked, 0 on a failure.
+    int markSpanInTheNavigator(const QString& player, const QImage& shown)
+    {
+        const QList<QRect> modes = inkGroups(shown, QRect(0, 0, shown.width(), 40), 2);
+        if (modes.size() < 3) {
+            ADD_FAILURE() << "no play-mode keys";
+            return 0;
+        }
+        x().click(player, modes[1].center().x(), modes[1].center().y());
+        nav_ = x().waitForWindow(QStringLiteral("^Navigator$"), pid_);
+        if (nav_.isEmpty()) {
+            ADD_FAILURE() << "no navigator";
+            return 0;
+        }
+        EXPECT_EQ(text(windowProblems(x(), nav_)), "");
+        QImage cells = pictureWhen(x(), nav_, [](const QImage& p) {
+            const QRect f = selectionFrame(p);
+            return !f.isNull() && showsPicture(p, f.adjusted(4, 4, -4, -4));
+        });
+        first_ = selectionFrame(cells).adjusted(1, 1, -1, -1);
+        if (first_.isEmpty()) {
+            ADD_FAILURE() << "no selected cell";
+            return 0;
+        }
+        EXPECT_TRUE(saveScreenshot(cells, QStringLiteral("site-player-navigator")));
+        cols_ = 0;
+        while (first_.translated(cols_ * kCellWidth, 0).right() < cells.width())
+            ++cols_;
+        // The cells with a picture are the frames of the level.
+        const auto shownCells = [&](const QImage& p) {
+            int n = 0;
+            while (cell(n).bottom() < p.height() && showsPicture(p, cell(n)))
+                ++n;
+            return n;
+        };
+        const int before = shownCells(cells);
+        x().doubleClick(nav_, first_.center().x(), first_.center().y());
+        cells = pictureWhen(x(), nav_, [&](const QImage& p) { return shownCells(p) > 1 && shownCells(p) < before; });
+        const int span = shownCells(cells);
+        if (span <= 1 || span >= before) {
+            ADD_FAILURE() << "the level did not change: " << before << " cells, then " << span;
+            return 0;
+        }
+        clickIn(nav_, cell(0).center(), 3);
+        choose(1, QStringLiteral("site-player-marks-menu"));
+        clickIn(nav_, cell(span - 1).center(), 3);
+        choose(2, QStringLiteral("site-player-marks-menu-end"));
+        EXPECT_TRUE(saveScreenshot(x().picture(nav_), QStringLiteral("site-player-navigator-marked")));
+        return span;
+    }
+
+    QRect cell(int k) const
+    {
+        return first_.translated((k % cols_) * kCellWidth, (k / cols_) * kCellHeight);
+    }
+
+    // The marked span exported from the panel's export key (third of its
+    // bar), whose menu offers the two exports at the pointer (`item`: 1
+    // re-encoded, 2 as recorded), into `name` of the folder the save dialog
+    // opens in: the operator's own. The file's path once it is complete;
+    // empty on a failure.
+    QString exportSpan(int item, const QString& name)
+    {
+        const QImage panel = x().picture(nav_);
+        QList<QRect> keys; // the keys' captions and pictures, not the frame's lines
+        for (const QRect& r : inkGroups(panel, QRect(0, 44, first_.left() - 8, 46)))
+            if (r.width() >= 8)
+                keys << r;
+        if (keys.size() != 5) {
+            ADD_FAILURE() << keys.size() << " keys over the panel";
+            return {};
+        }
+        clickIn(nav_, keys[2].center());
+        const QStringList known = x().windowsOf(pid_);
+        choose(item, QStringLiteral("site-player-export-menu"));
+        const QString save = newWindow(x(), pid_, known);
+        if (save.isEmpty()) {
+            ADD_FAILURE() << "no save dialog";
+            return {};
+        }
+        EXPECT_EQ(text(windowProblems(x(), save)), "");
+        screenshot(x(), save, QStringLiteral("site-player-save-dialog"));
+        x().type(save, name);
+        x().keys(save, {"Return"});
+
+        // What it asks next: the compression of a re-encoded file; whether
+        // a recording's events (the alarm's text) go into the file as
+        // subtitles. Each taken as proposed.
+        const QString avi = site_->folder() + QStringLiteral("/operator/") + name;
+        const auto written = [&] { return QFileInfo::exists(avi) && !QFileInfo::exists(avi + QStringLiteral(".part")); };
+        QStringList answered = known + QStringList{save};
+        for (;;) {
+            const QString asked = waitFor(
+                [&] {
+                    for (const QString& w : x().windowsOf(pid_))
+                        if (!answered.contains(w) && x().windowTypes(w).contains(QLatin1String("DIALOG")))
+                            return w;
+                    return written() ? QStringLiteral("written") : QString();
+                },
+                [](const QString& w) { return !w.isEmpty(); });
+            if (asked.isEmpty() || asked == QLatin1String("written"))
+                break;
+            answered << asked;
+            // The progress window comes and goes by itself: the questions
+            // bear the program's name (the events) or their own.
+            const QString title = x().title(asked);
+            if (title != x().title(main_) && title != QLatin1String("Compression options"))
+                continue;
+            EXPECT_EQ(text(windowProblems(x(), asked)), "");
+            screenshot(x(), asked, QStringLiteral("site-player-asked-%1").arg(answered.size() - known.size()));
+            x().keys(asked, {"Return"});
+        }
+        if (!waitFor(written, [](bool done) { return done; })) {
+            ADD_FAILURE() << "no " << avi.toStdString() << ": " << text(site_->faults());
+            return {};
+        }
+        EXPECT_EQ(QFileInfo(avi).owner(), QString::fromLatin1(Site::kOperator));
+        return avi;
+    }
+
+    std::unique_ptr<Site> site_;
+    std::unique_ptr<corrimartest::AlarmCamera> camera_;
+    qint64 pid_ = 0;
+    QString main_;
+    QPoint firstRow_;
+    QString nav_;
+    QRect first_;
+    int cols_ = 0;
+};
+
+TEST_F(PlayerSite, TheAlarmsRecordingIsFoundPlayedAndExportedAsRecordedFromTheNavigator)
+{
+    EXPECT_TRUE(saveScreenshot(x().picture(main_), QStringLiteral("site-player-list")));
+    // Its row opens the playback window, whose play key moves the frame
+    // time on.
+    QImage still;
+    const QString player = openPlayer(&still);
+    ASSERT_FALSE(player.isEmpty()) << "no playback window";
+    ASSERT_TRUE(x().click(player, 18, still.height() - 16));
     const QImage playing =
-        pictureWhen(x, player, [&](const QImage& now) { return now.copy(timeBox(now)) != still.copy(timeBox(still)); });
+        pictureWhen(x(), player, [&](const QImage& now) { return now.copy(timeBox(now)) != still.copy(timeBox(still)); });
     EXPECT_NE(playing.copy(timeBox(playing)), still.copy(timeBox(still))) << "the frame time stays after a click on the play key";
     EXPECT_TRUE(saveScreenshot(playing, QStringLiteral("site-player-playing")));
 
     // A click on the picture opens the thumbnail strip beside the window,
-    // on the screen.
-    ASSERT_TRUE(x.click(player, still.width() / 2, still.height() / 2));
-    const QString strip = x.waitForWindow(QStringLiteral("^Image List$"), pid);
+    // on the screen; its cells show the recording's pictures (the ball,
+    // white on black).
+    ASSERT_TRUE(x().click(player, still.width() / 2, still.height() / 2));
+    const QString strip = x().waitForWindow(QStringLiteral("^Image List$"), pid_);
     ASSERT_FALSE(strip.isEmpty()) << "no thumbnail strip";
-    EXPECT_EQ(text(windowProblems(x, strip)), "");
-    // Its cells show the recording's pictures: the ball, white on black.
-    const auto light = [](const QImage& p, const QRect& r) {
+    EXPECT_EQ(text(windowProblems(x(), strip)), "");
+    const auto light = [](const QImage& p) {
         int n = 0;
-        for (int y = r.top(); y <= r.bottom(); y += 2)
-            for (int xx = r.left(); xx <= r.right(); xx += 2)
+        for (int y = 0; y < p.height(); y += 2)
+            for (int xx = 0; xx < p.width(); xx += 2)
                 n += qGray(p.pixel(xx, y)) > 200;
         return n;
     };
-    const QImage thumbnails = pictureWhen(x, strip, [&](const QImage& p) { return light(p, p.rect()) > 200; });
-    EXPECT_GT(light(thumbnails, thumbnails.rect()), 200) << "the strip shows no pictures";
+    const QImage thumbnails = pictureWhen(x(), strip, [&](const QImage& p) { return light(p) > 200; });
+    EXPECT_GT(light(thumbnails), 200) << "the strip shows no pictures";
     EXPECT_TRUE(saveScreenshot(thumbnails, QStringLiteral("site-player-strip")));
 
-    // The play-mode bar's second key: the navigator.
-    // (The first, pressed, shows as one block of ink.)
-    const QList<QRect> modes = inkGroups(playing, QRect(0, 0, playing.width(), 40), 2);
-    ASSERT_GE(modes.size(), 3);
-    ASSERT_TRUE(x.click(player, modes[1].center().x(), modes[1].center().y()));
-    const QString nav = x.waitForWindow(QStringLiteral("^Navigator$"), pid);
-    ASSERT_FALSE(nav.isEmpty()) << "no navigator";
-    EXPECT_EQ(text(windowProblems(x, nav)), "");
-    QImage cells = pictureWhen(x, nav, [](const QImage& p) {
-        const QRect f = selectionFrame(p);
-        return !f.isNull() && showsPicture(p, f.adjusted(4, 4, -4, -4));
-    });
-    const QRect first = selectionFrame(cells).adjusted(1, 1, -1, -1);
-    ASSERT_FALSE(first.isEmpty()) << "no selected cell";
-    EXPECT_TRUE(saveScreenshot(cells, QStringLiteral("site-player-navigator")));
-
-    // Into the first cell's span, one frame a cell: the cells with a
-    // picture are the frames of the span.
-    const auto cellAt = [&](int k, int cols) { return first.translated((k % cols) * kCellWidth, (k / cols) * kCellHeight); };
-    int cols = 0;
-    while (cellAt(cols, 1000).right() < cells.width())
-        ++cols;
-    ASSERT_GT(cols, 2);
-    ASSERT_TRUE(x.doubleClick(nav, first.center().x(), first.center().y()));
-    const auto shown = [&](const QImage& p) {
-        int n = 0;
-        while (cellAt(n, cols).bottom() < p.height() && showsPicture(p, cellAt(n, cols)))
-            ++n;
-        return n;
-    };
-    const int before = shown(cells);
-    cells = pictureWhen(x, nav, [&](const QImage& p) { return shown(p) > 1 && shown(p) < before; });
-    const int span = shown(cells);
-    ASSERT_GT(span, 1);
-    ASSERT_LT(span, before) << "the level did not change";
-    screenshot(x, nav, QStringLiteral("site-player-navigator-zoomed"));
-
-    // The span's marks from each end cell's menu, which opens at the pointer.
-    const auto mark = [&](int k, int item) {
-        const QPoint at = cellAt(k, cols).center();
-        ASSERT_TRUE(x.tool(QStringLiteral("xdotool"), {"mousemove", "--window", nav, QString::number(at.x()),
-                                                       QString::number(at.y()), "click", "3"})
-                        .exitCode == 0);
-        const QString menu = waitForPopupMenu(x, pid);
-        ASSERT_FALSE(menu.isEmpty()) << "no marks menu";
-        EXPECT_EQ(text(popupProblems(x, menu, x.pointer())), "");
-        screenshot(x, menu, QStringLiteral("site-player-marks-menu-%1").arg(item));
-        QStringList down(item, QStringLiteral("Down"));
-        ASSERT_TRUE(x.keys(menu, down + QStringList{QStringLiteral("Return")}));
-        ASSERT_TRUE(waitFor([&] { return x.windowsOf(pid).contains(menu); }, [](bool open) { return !open; }) == false);
-    };
-    mark(0, 1);
-    mark(span - 1, 2);
-
-    // The panel's export key (third of its bar, over the panel's player)
-    // offers the two exports at the pointer; the one as recorded asks for
-    // the file in the operator's own folder.
-    const QImage withMarks = x.picture(nav);
-    QList<QRect> panelKeys; // the keys' captions and pictures, not the frame's lines
-    for (const QRect& r : inkGroups(withMarks, QRect(0, 44, first.left() - 8, 46)))
-        if (r.width() >= 8)
-            panelKeys << r;
-    EXPECT_TRUE(saveScreenshot(withMarks, QStringLiteral("site-player-navigator-marked")));
-    ASSERT_EQ(panelKeys.size(), 5);
-    const QPoint exportKey = panelKeys[2].center();
-    ASSERT_TRUE(x.tool(QStringLiteral("xdotool"), {"mousemove", "--window", nav, QString::number(exportKey.x()),
-                                                   QString::number(exportKey.y()), "click", "1"})
-                    .exitCode == 0);
-    const QString exports = waitForPopupMenu(x, pid);
-    ASSERT_FALSE(exports.isEmpty()) << "no export menu";
-    EXPECT_EQ(text(popupProblems(x, exports, x.pointer())), "");
-    screenshot(x, exports, QStringLiteral("site-player-export-menu"));
-    const QStringList known = x.windowsOf(pid);
-    ASSERT_TRUE(x.keys(exports, {"Down", "Down", "Return"}));
-    const QString save = newWindow(x, pid, known);
-    ASSERT_FALSE(save.isEmpty()) << "no save dialog";
-    EXPECT_EQ(text(windowProblems(x, save)), "");
-    screenshot(x, save, QStringLiteral("site-player-save-dialog"));
-    ASSERT_TRUE(x.type(save, QStringLiteral("gate.avi")));
-    ASSERT_TRUE(x.keys(save, {"Return"}));
-
-    // Where the recording holds events (the alarm's text), the question
-    // whether they go into the file as subtitles, answered with its default.
-    const QString avi = site.folder() + QStringLiteral("/operator/gate.avi");
-    const auto written = [&] { return QFileInfo::exists(avi) && !QFileInfo::exists(avi + QStringLiteral(".part")); };
-    const QString asked = waitFor(
-        [&] {
-            for (const QString& w : x.windowsOf(pid))
-                if (!known.contains(w) && w != save && x.windowTypes(w).contains(QLatin1String("DIALOG")) &&
-                    x.title(w) == x.title(main))
-                    return w;
-            return written() ? QStringLiteral("written") : QString();
-        },
-        [](const QString& w) { return !w.isEmpty(); });
-    if (asked != QLatin1String("written")) {
-        ASSERT_FALSE(asked.isEmpty()) << "neither a question nor the file";
-        EXPECT_EQ(text(windowProblems(x, asked)), "");
-        screenshot(x, asked, QStringLiteral("site-player-subtitles-question"));
-        ASSERT_TRUE(x.keys(asked, {"Return"}));
-    }
-    ASSERT_TRUE(waitFor(written, [](bool done) { return done; })) << text(site.faults());
-    EXPECT_EQ(QFileInfo(avi).owner(), QString::fromLatin1(Site::kOperator));
+    const int span = markSpanInTheNavigator(player, playing);
+    ASSERT_GT(span, 0);
+    const QString avi = exportSpan(2, QStringLiteral("gate.avi"));
+    ASSERT_FALSE(avi.isEmpty());
     EXPECT_EQ(decodedFrames(avi), span);
-    screenshot(x, nav, QStringLiteral("site-player-exported"));
+}
 
-    EXPECT_EQ(text(site.finish()), "");
+// Protected from the list's menu, the recording shows its lock in the list
+// and is kept so in the database; a marked span of it exported re-encoded
+// decodes with the span's pictures.
+TEST_F(PlayerSite, TheAlarmsRecordingIsProtectedAndExportedReencoded)
+{
+    const QString locked = QStringLiteral("select count(*) from recs where camid = %1 and \"lock\" = 1").arg(camera_->camera());
+    ASSERT_EQ(firstValue(site_->mrvtool({"db", "query", locked})), QStringLiteral("0"));
+    const QImage before = x().picture(main_);
+    ASSERT_TRUE(x().click(main_, firstRow_.x(), firstRow_.y()));
+    clickIn(main_, firstRow_, 3);
+    choose(1, QStringLiteral("site-player-list-menu"));
+    EXPECT_EQ(waitFor([&] { return firstValue(site_->mrvtool({"db", "query", locked})); },
+                      [](const QString& n) { return n == QLatin1String("1"); }),
+              QStringLiteral("1"));
+    // The row's protection column now says so.
+    const QRect row(0, firstRow_.y() - 8, before.width(), 16);
+    const QImage after = pictureWhen(x(), main_, [&](const QImage& p) { return p.copy(row) != before.copy(row); });
+    EXPECT_NE(after.copy(row), before.copy(row)) << "the row shows no lock";
+    EXPECT_TRUE(saveScreenshot(after, QStringLiteral("site-player-list-locked")));
+
+    QImage shown;
+    const QString player = openPlayer(&shown);
+    ASSERT_FALSE(player.isEmpty()) << "no playback window";
+    const int span = markSpanInTheNavigator(player, shown);
+    ASSERT_GT(span, 0);
+    const QString avi = exportSpan(1, QStringLiteral("gate-recoded.avi"));
+    ASSERT_FALSE(avi.isEmpty());
+    // The frames by the recording's clock from the start mark up to the end
+    // mark's moment, as the tool re-encodes the same span.
+    const QString file = firstValue(
+        site_->mrvtool({"db", "query", QStringLiteral("select file from recs where camid = %1").arg(camera_->camera())}));
+    const ToolRun same = site_->mrvtool({"avi", "recode", "--file", file, "--from", "1", "--to", QString::number(span),
+                                         "--codec", "mjpeg", "--out", site_->folder() + QStringLiteral("/same.avi")});
+    ASSERT_EQ(same.exitCode, 0) << same.err.toStdString();
+    const int frames = QString::fromLatin1(same.out).section(QStringLiteral("frames="), 1).trimmed().toInt();
+    EXPECT_GE(frames, span - 1);
+    EXPECT_EQ(decodedFrames(avi), frames);
 }
 
 } // namespace
