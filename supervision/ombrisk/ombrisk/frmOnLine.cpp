@@ -10,16 +10,21 @@
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/NamedEvent.h"
+#include "mrv/platform/SiteFiles.h"
 #include "mrv/platform/Text.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QToolButton>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace mrv::ombrisk {
 namespace {
@@ -104,16 +109,21 @@ void frmOnLine::Send()
         return;
     }
     const QString path = RequestFile();
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    const bool existed = file.exists();
-    // Written in place: the service reads the record at offset 0.
-    if (!file.open(QIODevice::ReadWrite)) {
-        mdl_Log::WriteLog(1049, QStringLiteral("image1_Click %1 : %2").arg(int(file.error())).arg(file.errorString()), 0);
+    mrv::platform::makeSiteFolders(QFile::encodeName(QFileInfo(path).path()).toStdString());
+    // Written in place: the service reads the record at offset 0. The
+    // service runs as the suite's user, the console as an operator: the file
+    // is the suite group's, one an earlier console left as its own included.
+    const int fd = mrv::platform::openSiteFile(QFile::encodeName(path).toStdString(), O_RDWR);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        const QString why = QString::fromLocal8Bit(std::strerror(error));
+        mdl_Log::WriteLog(1049, QStringLiteral("image1_Click %1 : %2").arg(error).arg(why), 0);
         return;
     }
-    if (!existed)
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    mrv::platform::setSiteMode(fd);
     const QByteArray record = Record(monitors);
     if (file.write(record) != record.size() || !file.flush()) {
         mdl_Log::WriteLog(1049, QStringLiteral("image1_Click %1 : %2").arg(int(file.error())).arg(file.errorString()), 0);

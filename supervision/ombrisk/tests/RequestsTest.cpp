@@ -9,6 +9,8 @@
 #include "mrvlang/mdl_ml.h"
 
 #include "mrv/platform/NamedEvent.h"
+#include "mrv/platform/Service.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +18,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mrv::ombrisk;
 using mrv::platform::NamedEvent;
@@ -79,6 +84,40 @@ TEST_F(OmbriskRequests, OnDemandRecords)
     }
     EXPECT_EQ(QFile(frmOnLine::RequestFile()).permissions() & (QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
+}
+
+// The service reads the request as the suite's user, the console writes it
+// as an operator: the file is the suite's group's, also one that a console
+// made its own before.
+TEST_F(OmbriskRequests, TheOnDemandRecordIsTheSuitesGroups)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the suite's group takes root or a member";
+    std::string error;
+    ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
+    auto service = NamedEvent::create(mdl_main::kLaunchEvent, NamedEvent::Reset::Manual);
+    ASSERT_TRUE(service);
+    const QString path = frmOnLine::RequestFile();
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "a file the console made its own" : "no file yet");
+        if (before) {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(::fchown(old.handle(), ::getuid(), ::getgid()), 0);
+            ASSERT_EQ(::fchmod(old.handle(), 0640), 0);
+        } else {
+            QFile::remove(path);
+        }
+        frmOnLine* w = onDemand();
+        ASSERT_NE(w, nullptr);
+        w->chkCamIP->setChecked(true);
+        w->Send();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, *mrv::platform::suiteGroup());
+        EXPECT_EQ(st.st_mode & 07777, 0660u);
+        service->reset();
+    }
 }
 
 TEST_F(OmbriskRequests, OnDemandWithoutAChoiceAPendingRequestOrAService)
