@@ -311,10 +311,12 @@ void frmMain::NewMessage(std::int32_t, std::uint8_t procid, std::uint8_t msgType
 {
     int iconType = msgType;
     if (msgType == 3) {
-        // A result whose count of failed elements is above 0 shows as an error.
+        // A result whose count of failed elements is above 0 shows as an error:
+        // the count, then the elements; a probe of one element may end its
+        // text without a "$" after it.
         const QStringList parts = msgInfo.split(QLatin1Char('$'));
         bool ok = false;
-        if (parts.size() >= 3 && parts.at(0).trimmed().toInt(&ok) > 0 && ok)
+        if (parts.size() >= 2 && parts.at(0).trimmed().toInt(&ok) > 0 && ok)
             iconType = 2;
     }
     const QDateTime when = QDateTime::fromString(msgTm.left(14), QStringLiteral("yyyyMMddhhmmss"));

@@ -43,6 +43,10 @@ TEST(OmbriskMain, NoticeRows)
         // A result with failed elements shows as an error, named as a result.
         {2, 3, "20230315120002", "2$1@Gate@ERROR$2@Yard@ERROR", "Result", 3},
         {2, 3, "20230315120003", "0$1@Gate@OK$2@Yard@OK", "Result", 1},
+        // One camera, and the camera probe ends its summary without "$".
+        {2, 3, "20230315120003", "1$1@Gate@ERROR", "Result", 3},
+        {2, 3, "20230315120003", "1$", "Result", 3},
+        {2, 3, "20230315120003", "1", "Result", 1},
         // The same clock tick twice: both rows are listed.
         {5, 0, "20230315120003", "", nullptr, 1},
     };
