@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <iostream>
@@ -158,9 +159,23 @@ QStringList popupProblems(const XDisplay& x, const QString& menu, QPoint pointer
     // A pixel either way: a menu opens beside the pointer's hot spot.
     constexpr int kSlack = 2;
     bool atPointer = false;
-    for (const QPoint corner : {r.topLeft(), r.topRight() + QPoint(1, 0), r.bottomLeft() + QPoint(0, 1),
+    if (!area.isValid() || area.contains(pointer)) {
+        for (const QPoint corner : {r.topLeft(), r.topRight() + QPoint(1, 0), r.bottomLeft() + QPoint(0, 1),
                                 r.bottomRight() + QPoint(1, 1)})
-        atPointer = atPointer || (std::abs(corner.x() - pointer.x()) <= kSlack && std::abs(corner.y() - pointer.y()) <= kSlack);
+            atPointer = atPointer || (std::abs(corner.x() - pointer.x()) <= kSlack && std::abs(corner.y() - pointer.y()) <= kSlack);
+    } else {
+        // A pointer outside the work area (on a panel's icon): the menu
+        // cannot have a corner there, it stands against the work area's
+        // edge at the pointer, the pointer's point on that edge on its
+        // outline.
+        const QPoint p(std::clamp(pointer.x(), area.left(), area.right() + 1),
+                       std::clamp(pointer.y(), area.top(), area.bottom() + 1));
+        const bool alongX = p.x() >= r.left() - kSlack && p.x() <= r.right() + 1 + kSlack;
+        const bool alongY = p.y() >= r.top() - kSlack && p.y() <= r.bottom() + 1 + kSlack;
+        const bool onHorizontal = std::abs(p.y() - r.top()) <= kSlack || std::abs(p.y() - (r.bottom() + 1)) <= kSlack;
+        const bool onVertical = std::abs(p.x() - r.left()) <= kSlack || std::abs(p.x() - (r.right() + 1)) <= kSlack;
+        atPointer = (alongX && onHorizontal) || (alongY && onVertical);
+    }
     if (!atPointer)
         problems << QStringLiteral("pop-up menu at %1 does not open at the pointer %2,%3")
                         .arg(describe(r))

@@ -42,7 +42,9 @@ QStringList windowProblems(const XDisplay& x, const QString& window);
 QString waitForPopupMenu(const XDisplay& x, qint64 pid);
 // A pop-up menu opened by a click at `pointer`: one of its corners at the
 // pointer (the menu opens there, turned towards the screen's middle where
-// it would not fit), inside the work area.
+// it would not fit), inside the work area; for a pointer outside the work
+// area (an icon on a panel) the menu stands against the work area's edge
+// there, with the pointer's point on that edge on its outline.
 QStringList popupProblems(const XDisplay& x, const QString& menu, QPoint pointer);
 
 // Opens the tray icon's menu with a right click on its middle, as an

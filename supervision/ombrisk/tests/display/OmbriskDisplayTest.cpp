@@ -5,6 +5,7 @@
 // its row opens the notice window.
 #include "FakeSupService.h"
 #include "LoopbackPort.h"
+#include "NoticeList.h"
 
 #include "mrvdisplaytest/TestInstallation.h"
 #include "mrvdisplaytest/WindowPicture.h"
@@ -83,42 +84,6 @@ private:
     FakeSupService* service_ = nullptr;
     bool listening_ = false;
 };
-
-// The selected row of the console's list in its picture (the console
-// selects the newest notice): the rows of the selection's colour down a
-// column left of the list's middle; empty when none.
-QRect selectedRow(const QImage& picture)
-{
-    QRect row;
-    if (picture.width() < 60)
-        return row;
-    for (int y = 0; y < picture.height(); ++y) {
-        const QRgb c = picture.pixel(50, y);
-        const bool selection = qBlue(c) > 150 && qRed(c) < 120;
-        if (selection && row.isNull())
-            row = QRect(0, y, picture.width(), 1);
-        else if (selection && y == row.bottom() + 1)
-            row.setBottom(y);
-        else if (!row.isNull())
-            break;
-    }
-    return row;
-}
-
-// The picture once its selected row lies below `below` (a row of the
-// console's list); after the wait the last one.
-QImage pictureSelectingBelow(const XDisplay& x, const QString& window, int below)
-{
-    const QDeadlineTimer deadline(kWindowWait);
-    QImage shot;
-    do {
-        shot = x.picture(window);
-        if (!shot.isNull() && selectedRow(shot).top() > below)
-            break;
-        QThread::msleep(100);
-    } while (!deadline.hasExpired());
-    return shot;
-}
 
 } // namespace
 
