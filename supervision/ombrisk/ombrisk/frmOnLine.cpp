@@ -135,6 +135,8 @@ void frmOnLine::Send()
         // Without the service nothing runs the monitors: say so rather than
         // leave the operator waiting for results.
         lblState->setText(GetText(kNoServiceText));
+        // The window grows to show the whole text under the boxes.
+        adjustSize();
         mrv::login::messageBoxes().show(this, QMessageBox::Information, windowTitle(), GetText(kNoServiceText),
                                         QMessageBox::Ok);
         return;

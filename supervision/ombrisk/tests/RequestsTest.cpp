@@ -135,6 +135,11 @@ TEST_F(OmbriskRequests, OnDemandWithoutAChoiceAPendingRequestOrAService)
     EXPECT_EQ(readFile(frmOnLine::RequestFile()).left(2), QByteArray("0\0", 2));
     EXPECT_EQ(w->lblState->text(), mrv::lang::mdl_ml::GetText(6201));
     EXPECT_EQ(home->boxes.messages.size(), 2);
+    // The window grows to show the whole text.
+    EXPECT_TRUE(mrv::testpeers::spinUntil([&] {
+        return w->lblState->height() >= w->lblState->heightForWidth(w->lblState->width()) &&
+               w->rect().contains(w->lblState->geometry());
+    })) << w->lblState->height() << " of " << w->lblState->heightForWidth(w->lblState->width());
 
     // The previous request not yet taken: it is replaced, the event stays
     // set and the window open.
