@@ -509,6 +509,25 @@ QByteArray Site::output(const QProcess* process) const
     return {};
 }
 
+bool Site::waitForEnd(const QProcess* process)
+{
+    for (auto& s : started_) {
+        if (s->process.get() != process)
+            continue;
+        QProcess& p = *s->process;
+        if (!p.waitForFinished(static_cast<int>(std::chrono::milliseconds(kWindowWait).count())) &&
+            p.state() != QProcess::NotRunning)
+            return false;
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return false;
+        s->ended = true;
+        if (const pid_t group = static_cast<pid_t>(p.processId()); group > 0)
+            ::kill(-group, SIGKILL); // whatever it started and left behind
+        return true;
+    }
+    return false;
+}
+
 QStringList Site::faults() const
 {
     QStringList found;

@@ -89,6 +89,10 @@ public:
     // Starts a desktop program as the operator on the display; null with
     // error().
     QProcess* startDesktop(const QString& program, const QStringList& arguments = {});
+    // Waits for a program the operator ended the program's own way (its
+    // Close): true when it ended within kWindowWait with exit code 0. Its
+    // end is then no fault; any other end is one, in faults() and finish().
+    bool waitForEnd(const QProcess* process);
     // The program's standard output and error so far.
     QByteArray output(const QProcess* process) const;
 

@@ -1,9 +1,10 @@
 // The supervision console on the site, as an operator meets it: the
 // supervision service runs as the suite's user from its unit, the console as
 // the operator on a desktop with a panel and its notification area. A camera
-// nobody can reach any more is checked on the operator's demand, from the
-// console's tray menu, and its failed check comes in as a notice, which the
-// operator opens.
+// nobody can reach any more and a recording unit short of room are checked
+// on the operator's demand, from the console's tray menu; their failed
+// checks come in as notices, which the operator opens; without the service
+// the on-demand check says so.
 #include "mrvdisplaytest/Site.h"
 #include "mrvdisplaytest/SiteChecks.h"
 #include "mrvdisplaytest/TestInstallation.h"
@@ -16,8 +17,14 @@
 #include <mrv/test/TestPaths.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QThread>
+
+#include <memory>
+
+#include <signal.h>
 
 using namespace mrv::displaytest;
 
@@ -25,6 +32,7 @@ namespace {
 
 const QString kBin = QString(mrv::test::built("bin"));
 const QString kMainTitle = QStringLiteral("^Supervision notices$");
+const QString kOnDemandTitle = QStringLiteral("^On-demand check$");
 
 std::string joined(const QStringList& l) { return l.join(QLatin1Char('\n')).toStdString(); }
 
@@ -46,6 +54,8 @@ bool painted(const XDisplay& x, const QString& window)
     return false;
 }
 
+bool isRed(QRgb c) { return qRed(c) > 150 && qRed(c) > qGreen(c) + 60 && qRed(c) > qBlue(c) + 30; }
+
 // Whether `area` of the picture holds some red (the error's icon, tinted
 // where its row is selected).
 bool showsRed(const QImage& picture, const QRect& area)
@@ -53,11 +63,25 @@ bool showsRed(const QImage& picture, const QRect& area)
     int red = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            if (picture.valid(x, y)) {
-                const QRgb c = picture.pixel(x, y);
-                red += qRed(c) > 150 && qRed(c) > qGreen(c) + 60 && qRed(c) > qBlue(c) + 30 ? 1 : 0;
-            }
+            red += picture.valid(x, y) && isRed(picture.pixel(x, y)) ? 1 : 0;
     return red >= 8;
+}
+
+// Of the `count` rows under the connection's row, those that show the
+// error's icon; the newest, selected, is the last of them (its pitch gives
+// the rows' places).
+int errorRows(const QImage& picture, const QRect& connection, int count)
+{
+    const QRect newest = selectedRow(picture);
+    if (newest.isNull() || count < 1)
+        return -1;
+    const double pitch = double(newest.top() - connection.top()) / count;
+    int rows = 0;
+    for (int k = 1; k <= count; ++k) {
+        const int top = connection.top() + int(k * pitch + 0.5);
+        rows += showsRed(picture, QRect(0, top + 1, 24, int(pitch) - 2)) ? 1 : 0;
+    }
+    return rows;
 }
 
 // The items of today's supervision record files, as the log viewer reads
@@ -86,82 +110,213 @@ QString waitForItem(const Site& site, Good good)
     return {};
 }
 
-TEST(SupervisionSite, AnUnreachableCameraReachesTheConsoleAsANoticeOpenedFromItsTrayMenu)
+// A site with a camera nobody reaches (its ports answer no more), the
+// supervision service running from its unit and the console of the
+// operator signed in to it.
+class SupervisionSite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Site::possible())
+            GTEST_SKIP() << "the site makes system users: it needs root";
+        site = std::make_unique<Site>(kBin);
+        ASSERT_TRUE(site->error().isEmpty()) << site->error().toStdString();
+        const int gone = mrv::brennix::test::freeLoopbackPort();
+        const ToolRun added = site->mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera",
+                                             "--ip", "127.0.0.1", "--port", QString::number(gone), "--name", "Gate"});
+        const QString cam = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
+        ASSERT_FALSE(cam.isEmpty()) << added.err.toStdString();
+        const int port = mrv::brennix::test::freeLoopbackPort();
+        for (const QString& sql :
+             {QStringLiteral("update ref set rtspport = %1 where cod = %2").arg(gone).arg(cam),
+              QStringLiteral("update cxprofiles set stream = 5 where camid = %1 and id = 0").arg(cam),
+              QStringLiteral("insert into prms (nm,val) values ('SUPPORT','%1'),('SUPCONF','1#0#1#30#0'),('TEBBRIN','0')")
+                  .arg(port)})
+            ASSERT_EQ(site->mrvtool({"db", "exec", sql}).exitCode, 0) << sql.toStdString();
+    }
+
+    // The service from its unit, then the console; its main window and the
+    // row of its connection to the service, selected.
+    void startServiceAndConsole()
+    {
+        ASSERT_TRUE(site->installService("tebbrin")) << site->error().toStdString();
+        service = site->startService("tebbrin");
+        ASSERT_TRUE(service) << site->error().toStdString();
+        QProcess* ombrisk = site->startDesktop("ombrisk");
+        ASSERT_TRUE(ombrisk) << site->error().toStdString();
+        pid = ombrisk->processId();
+        main = x().waitForWindow(kMainTitle, pid);
+        ASSERT_FALSE(main.isEmpty()) << joined(site->faults());
+        EXPECT_EQ(joined(windowProblems(x(), main)), "");
+        connection = selectedRow(pictureSelectingBelow(x(), main, -1));
+        ASSERT_FALSE(connection.isNull()) << "the connection to the service is not listed";
+    }
+
+    // The tray menu's "On-demand check" (Settings, On-demand check, ...):
+    // its window, checked; empty when it did not open.
+    QString openOnDemand(const QString& screenshot = {})
+    {
+        const QString icon = x().waitForTrayIcon(pid);
+        if (icon.isEmpty())
+            return {};
+        QStringList problems;
+        if (openTrayMenu(x(), icon, pid, &problems).isEmpty())
+            return {};
+        EXPECT_EQ(joined(problems), "");
+        if (!screenshot.isEmpty())
+            saveScreenshot(x().screenPicture(), screenshot);
+        if (x().tool("xdotool", {"key", "--delay", "100", "Down", "Down", "Return"}).exitCode != 0)
+            return {};
+        const QString window = x().waitForWindow(kOnDemandTitle, pid);
+        if (!window.isEmpty()) {
+            EXPECT_EQ(joined(windowProblems(x(), window)), "");
+            EXPECT_TRUE(painted(x(), window)) << "the on-demand window shows nothing";
+        }
+        return window;
+    }
+
+    // Row `n` of the list (0: the connection's) lies below this.
+    int aboveRow(int n) const { return connection.top() + connection.height() * (2 * n - 1) / 2; }
+
+    XDisplay& x() { return site->display(); }
+
+    std::unique_ptr<Site> site;
+    QProcess* service = nullptr;
+    qint64 pid = 0;
+    QString main;
+    QRect connection;
+};
+
+TEST_F(SupervisionSite, AnUnreachableCameraReachesTheConsoleAsANoticeOpenedFromItsTrayMenu)
 {
-    if (!Site::possible())
-        GTEST_SKIP() << "the site makes system users: it needs root";
-    Site site(kBin);
-    ASSERT_TRUE(site.error().isEmpty()) << site.error().toStdString();
-    XDisplay& x = site.display();
-    // A camera whose address answers no more: nobody listens on its ports.
-    const int gone = mrv::brennix::test::freeLoopbackPort();
-    const ToolRun added = site.mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera", "--ip",
-                                        "127.0.0.1", "--port", QString::number(gone), "--name", "Gate"});
-    const QString cam = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
-    ASSERT_FALSE(cam.isEmpty()) << added.err.toStdString();
-    const int port = mrv::brennix::test::freeLoopbackPort();
-    for (const QString& sql :
-         {QStringLiteral("update ref set rtspport = %1 where cod = %2").arg(gone).arg(cam),
-          QStringLiteral("update cxprofiles set stream = 5 where camid = %1 and id = 0").arg(cam),
-          QStringLiteral("insert into prms (nm,val) values ('SUPPORT','%1'),('SUPCONF','1#0#1#30#0'),('TEBBRIN','0')")
-              .arg(port)})
-        ASSERT_EQ(site.mrvtool({"db", "exec", sql}).exitCode, 0) << sql.toStdString();
-    ASSERT_TRUE(site.installService("tebbrin")) << site.error().toStdString();
-    ASSERT_TRUE(site.startService("tebbrin")) << site.error().toStdString();
-
-    QProcess* ombrisk = site.startDesktop("ombrisk");
-    ASSERT_TRUE(ombrisk) << site.error().toStdString();
-    const qint64 pid = ombrisk->processId();
-    const QString main = x.waitForWindow(kMainTitle, pid);
-    ASSERT_FALSE(main.isEmpty()) << joined(site.faults());
-    EXPECT_EQ(joined(windowProblems(x, main)), "");
-    // The console's notice of its connection to the service, selected.
-    const QRect connection = selectedRow(pictureSelectingBelow(x, main, -1));
-    ASSERT_FALSE(connection.isNull()) << "the connection to the service is not listed";
-
-    // The tray menu's "On-demand check" (Settings, On-demand check, ...).
-    const QString icon = x.waitForTrayIcon(pid);
-    ASSERT_FALSE(icon.isEmpty());
-    QStringList problems;
-    ASSERT_FALSE(openTrayMenu(x, icon, pid, &problems).isEmpty());
-    EXPECT_EQ(joined(problems), "");
-    saveScreenshot(x.screenPicture(), QStringLiteral("site-ombrisk-tray-menu"));
-    ASSERT_EQ(x.tool("xdotool", {"key", "--delay", "100", "Down", "Down", "Return"}).exitCode, 0);
-    const QString onDemand = x.waitForWindow(QStringLiteral("^On-demand check$"), pid);
+    ASSERT_NO_FATAL_FAILURE(startServiceAndConsole());
+    const QString onDemand = openOnDemand(QStringLiteral("site-ombrisk-tray-menu"));
     ASSERT_FALSE(onDemand.isEmpty());
-    EXPECT_EQ(joined(windowProblems(x, onDemand)), "");
-    EXPECT_TRUE(painted(x, onDemand)) << "the on-demand window shows nothing";
-    saveScreenshot(x.picture(onDemand), QStringLiteral("site-ombrisk-on-demand"));
+    saveScreenshot(x().picture(onDemand), QStringLiteral("site-ombrisk-on-demand"));
     // The cameras' connectivity ticked (the first box has the focus), then
     // the send key after the other five boxes.
-    ASSERT_TRUE(x.keys(onDemand, {"space", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"}));
-    EXPECT_TRUE(x.waitForNoWindow(QStringLiteral("^On-demand check$"), pid)) << "the request was not taken";
+    ASSERT_TRUE(x().keys(onDemand, {"space", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"}));
+    EXPECT_TRUE(x().waitForNoWindow(kOnDemandTitle, pid)) << "the request was not taken";
 
-    // The camera's failed check in the day's records, then as the console's
-    // newest notice, below its connection.
-    const QString failed = waitForItem(site, [](const QString& item) {
-        const QStringList f = item.split(QLatin1Char('#'));
-        return f.size() >= 5 && f[1] == QLatin1String("3") && f[4].contains(QLatin1String("Gate"));
-    });
-    ASSERT_FALSE(failed.isEmpty()) << joined(dayItems(site)) << joined(site.faults());
-    // The probe's three notices: its start, the camera's failure and its
+    // The camera's result in the day's records, then the probe's three
+    // notices in the console: its start, the camera's failure and its
     // result, the newest selected, with the error's picture: one camera
     // failed.
-    const int third = connection.top() + connection.height() * 5 / 2;
-    const QImage listed = pictureSelectingBelow(x, main, third);
+    const QString failed = waitForItem(*site, [](const QString& item) {
+        const QStringList f = item.split(QLatin1Char('#'));
+        return f.size() >= 5 && f[1] == QLatin1String("3") && f[4].contains(QLatin1String("Gate@ERROR"));
+    });
+    ASSERT_FALSE(failed.isEmpty()) << joined(dayItems(*site)) << joined(site->faults());
+    const QImage listed = pictureSelectingBelow(x(), main, aboveRow(3));
     saveScreenshot(listed, QStringLiteral("site-ombrisk-result"));
     const QRect notice = selectedRow(listed);
-    ASSERT_GT(notice.top(), third) << "the camera's result is not listed";
+    ASSERT_GT(notice.top(), aboveRow(3)) << "the camera's result is not listed";
     EXPECT_TRUE(showsRed(listed, QRect(notice.left(), notice.top(), 24, notice.height())))
         << "the failed result does not show as an error";
 
-    ASSERT_TRUE(x.doubleClick(main, 60, notice.center().y()));
-    const QString opened = x.waitForWindow(QStringLiteral("^Notice$"), pid);
+    ASSERT_TRUE(x().doubleClick(main, 60, notice.center().y()));
+    const QString opened = x().waitForWindow(QStringLiteral("^Notice$"), pid);
     ASSERT_FALSE(opened.isEmpty()) << "the double click opened no notice window";
-    EXPECT_EQ(joined(windowProblems(x, opened)), "");
-    saveScreenshot(x.screenPicture(), QStringLiteral("site-ombrisk-notice-on-screen"));
-    saveScreenshot(x.picture(opened), QStringLiteral("site-ombrisk-notice"));
-    EXPECT_EQ(joined(site.finish()), "");
+    EXPECT_EQ(joined(windowProblems(x(), opened)), "");
+    saveScreenshot(x().screenPicture(), QStringLiteral("site-ombrisk-notice-on-screen"));
+    saveScreenshot(x().picture(opened), QStringLiteral("site-ombrisk-notice"));
+    EXPECT_EQ(joined(site->finish()), "");
+}
+
+// A recording unit short of room: a small file system, nearly full, whose
+// threshold asks for more; unmounted when the test ends.
+class FullUnit {
+public:
+    explicit FullUnit(const QString& path) : path_(path)
+    {
+        QDir().mkpath(path_);
+        mounted_ = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=10m", "tmpfs", path_}) == 0;
+        if (!mounted_)
+            return;
+        QFile f(path_ + QStringLiteral("/fill"));
+        filled_ = f.open(QIODevice::WriteOnly) && f.write(QByteArray(9 * 1024 * 1024 + 512 * 1024, 'x')) > 0;
+    }
+    ~FullUnit()
+    {
+        if (mounted_)
+            QProcess::execute("umount", {"-l", path_});
+    }
+    bool ready() const { return mounted_ && filled_; }
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+    bool mounted_ = false;
+    bool filled_ = false;
+};
+
+TEST_F(SupervisionSite, AFullUnitAndACameraFaultReachTheConsoleAndWithoutTheServiceTheCheckSaysSo)
+{
+    const FullUnit unit(site->folder() + QStringLiteral("/unit"));
+    if (!unit.ready())
+        GTEST_SKIP() << "no tmpfs mount here";
+    ASSERT_EQ(site->mrvtool({"db", "exec", QStringLiteral("insert into prms (nm,val) values ('F%1','10')").arg(unit.path())})
+                  .exitCode,
+              0);
+    ASSERT_NO_FATAL_FAILURE(startServiceAndConsole());
+    QString onDemand = openOnDemand();
+    ASSERT_FALSE(onDemand.isEmpty());
+    // Cameras' connectivity and disk space ticked, then the send key.
+    ASSERT_TRUE(x().keys(onDemand, {"space", "Tab", "space", "Tab", "Tab", "Tab", "Tab", "Tab", "space"}));
+    EXPECT_TRUE(x().waitForNoWindow(kOnDemandTitle, pid)) << "the request was not taken";
+    for (const QString& result : {QStringLiteral("Gate@ERROR"), unit.path() + QStringLiteral("@10@")}) {
+        const QString item = waitForItem(*site, [&](const QString& i) {
+            const QStringList f = i.split(QLatin1Char('#'));
+            return f.size() >= 5 && f[1] == QLatin1String("3") && f[4].contains(result);
+        });
+        EXPECT_FALSE(item.isEmpty()) << result.toStdString() << "\n" << joined(dayItems(*site));
+    }
+    // Each probe's start, failure and result: six rows under the
+    // connection's, the failures and the results with the error's picture.
+    const QImage listed = pictureSelectingBelow(x(), main, aboveRow(6));
+    saveScreenshot(listed, QStringLiteral("site-ombrisk-unit-and-camera"));
+    ASSERT_GT(selectedRow(listed).top(), aboveRow(6)) << "the probes' notices are not all listed";
+    EXPECT_EQ(errorRows(listed, connection, 6), 4);
+
+    // The service stops: the console says it lost it, and an on-demand
+    // check now tells that no monitor runs without the service.
+    ASSERT_EQ(::kill(static_cast<pid_t>(service->processId()), SIGTERM), 0);
+    ASSERT_TRUE(site->waitForEnd(service)) << joined(site->faults());
+    const QImage lost = pictureSelectingBelow(x(), main, aboveRow(7));
+    const QRect lostRow = selectedRow(lost);
+    ASSERT_GT(lostRow.top(), aboveRow(7)) << "the service's end is not listed";
+    EXPECT_TRUE(showsRed(lost, QRect(lostRow.left(), lostRow.top(), 24, lostRow.height())));
+    onDemand = openOnDemand();
+    ASSERT_FALSE(onDemand.isEmpty());
+    ASSERT_TRUE(x().keys(onDemand, {"Tab", "space", "Tab", "Tab", "Tab", "Tab", "Tab", "space"}));
+    // The message comes with the on-demand window's title, as a window of
+    // its own.
+    QString message;
+    const QDeadlineTimer deadline(kWindowWait);
+    while (message.isEmpty() && !deadline.hasExpired()) {
+        for (const QString& w : x().windowsOf(pid))
+            if (w != onDemand && w != main && x().title(w) == QLatin1String("On-demand check"))
+                message = w;
+        if (message.isEmpty())
+            QThread::msleep(200);
+    }
+    ASSERT_FALSE(message.isEmpty()) << "no message without the service";
+    EXPECT_EQ(joined(windowProblems(x(), message)), "");
+    EXPECT_TRUE(painted(x(), message));
+    saveScreenshot(x().screenPicture(), QStringLiteral("site-ombrisk-no-service-on-screen"));
+    saveScreenshot(x().picture(message), QStringLiteral("site-ombrisk-no-service"));
+    // The message closes; the window stays, the request kept for the
+    // service's next start.
+    ASSERT_TRUE(x().keys(message, {"Return"}));
+    const QDeadlineTimer closing(kWindowWait);
+    while (x().windowsOf(pid).contains(message) && !closing.hasExpired())
+        QThread::msleep(200);
+    EXPECT_FALSE(x().windowsOf(pid).contains(message)) << "the message did not close";
+    EXPECT_TRUE(x().windowsOf(pid).contains(onDemand)) << "the on-demand window closed with the message";
+    saveScreenshot(x().picture(onDemand), QStringLiteral("site-ombrisk-no-service-request"));
+    ASSERT_TRUE(x().keys(onDemand, {"Escape"}));
+    EXPECT_TRUE(x().waitForNoWindow(kOnDemandTitle, pid));
+    EXPECT_EQ(joined(site->finish()), "");
 }
 
 } // namespace
