@@ -265,16 +265,13 @@ std::unique_ptr<LocalChannelServer> LocalChannelServer::create(const fs::path& s
     const std::string what = "command channel " + socketPath.string();
 
     // The folder keeps everyone but the suite's user and group away from the
-    // socket while it is being set up.
-    const fs::path dir = socketPath.parent_path();
-    std::error_code ec;
-    const bool made = fs::create_directories(dir, ec);
-    if (ec) {
-        setError(error, "cannot create " + what + ": " + ec.message());
+    // socket while it is being set up; it is the suite group's, whoever makes
+    // it first, since every operator's programs make their sockets there.
+    std::string folderError;
+    if (!makeSiteFolders(socketPath.parent_path(), &folderError)) {
+        setError(error, "cannot create " + what + ": " + folderError);
         return nullptr;
     }
-    if (made)
-        ::chmod(dir.c_str(), 0770);
 
     s.lockFd = openSiteFile(serverLockFile(socketPath), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (s.lockFd < 0) {

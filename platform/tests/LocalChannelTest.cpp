@@ -2,6 +2,9 @@
 
 #include "ChildProcess.h"
 
+#include "mrv/platform/Service.h"
+#include "mrv/platform/SiteFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -174,6 +177,11 @@ TEST(LocalChannel, OnlyTheSuitesUserAndGroup)
     const auto second = home.dir() / "second";
     const uid_t stranger = 65534;
     const gid_t suiteGroup = ::getegid();
+    // Every user of the suite is in the site's group, which the channels'
+    // folder has.
+    std::string error;
+    ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
+    const gid_t siteGroup = *mrv::platform::suiteGroup();
 
     // Another user: the socket file keeps them out.
     ChildProcess outsider([&](ChildProcess&) {
@@ -192,7 +200,7 @@ TEST(LocalChannel, OnlyTheSuitesUserAndGroup)
     });
     // Another user of the suite's group is served.
     ChildProcess member([&](ChildProcess&) {
-        if (!waitForGo(first) || !becomeUser(stranger, suiteGroup))
+        if (!waitForGo(first) || !becomeUser(stranger, suiteGroup, {siteGroup}))
             return 9;
         auto r = LocalChannelClient::request("guarded", "hi", 2, 2s);
         return r.ok && r.reply == bytes("re:hi") ? 0 : 1;
@@ -215,6 +223,24 @@ TEST(LocalChannel, OnlyTheSuitesUserAndGroup)
     EXPECT_EQ(server->refusedCount(), 1u);
     ASSERT_TRUE(server->lastRefused());
     EXPECT_EQ(server->lastRefused()->uid, stranger);
+}
+
+// Every program that serves a channel (each operator's consoles, the
+// services) makes its socket in one folder: the first to come makes it the
+// suite group's, not its own, so the others can make theirs there.
+TEST(LocalChannel, TheChannelsFolderIsTheSuitesGroups)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the suite's group takes root or a member";
+    std::string error;
+    ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
+    TempHome home;
+    auto server = LocalChannelServer::create("first");
+    ASSERT_TRUE(server);
+    struct stat st {};
+    ASSERT_EQ(::stat(server->path().parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, *mrv::platform::suiteGroup());
+    EXPECT_EQ(st.st_mode & 07777, 0770u);
 }
 
 TEST(LocalChannel, PeerRule)
