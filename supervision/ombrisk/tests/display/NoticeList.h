@@ -10,17 +10,22 @@
 
 namespace mrv::displaytest {
 
-// The selected row of the console's list in its picture: the rows of the
-// selection's colour down a column left of the list's middle; empty when
-// none.
+// The selected row of the console's list in its picture: the picture rows
+// where the selection's colour takes a good part of the list's left half
+// (the row's words and icon cover the rest); empty when none.
 inline QRect selectedRow(const QImage& picture)
 {
     QRect row;
     if (picture.width() < 60)
         return row;
+    const int half = picture.width() / 2;
     for (int y = 0; y < picture.height(); ++y) {
-        const QRgb c = picture.pixel(50, y);
-        const bool selection = qBlue(c) > 150 && qRed(c) < 120;
+        int coloured = 0;
+        for (int x = 0; x < half; ++x) {
+            const QRgb c = picture.pixel(x, y);
+            coloured += qBlue(c) > 150 && qRed(c) < 120 ? 1 : 0;
+        }
+        const bool selection = coloured * 10 >= half * 3;
         if (selection && row.isNull())
             row = QRect(0, y, picture.width(), 1);
         else if (selection && y == row.bottom() + 1)

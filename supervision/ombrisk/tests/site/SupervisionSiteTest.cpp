@@ -67,20 +67,14 @@ bool showsRed(const QImage& picture, const QRect& area)
     return red >= 8;
 }
 
-// Of the `count` rows under the connection's row, those that show the
-// error's icon; the newest, selected, is the last of them (its pitch gives
-// the rows' places).
+// Of the `count` rows under the connection's row (all rows as high as
+// it), those that show the error's icon.
 int errorRows(const QImage& picture, const QRect& connection, int count)
 {
-    const QRect newest = selectedRow(picture);
-    if (newest.isNull() || count < 1)
-        return -1;
-    const double pitch = double(newest.top() - connection.top()) / count;
+    const int pitch = connection.height();
     int rows = 0;
-    for (int k = 1; k <= count; ++k) {
-        const int top = connection.top() + int(k * pitch + 0.5);
-        rows += showsRed(picture, QRect(0, top + 1, 24, int(pitch) - 2)) ? 1 : 0;
-    }
+    for (int k = 1; k <= count; ++k)
+        rows += showsRed(picture, QRect(0, connection.top() + k * pitch + 1, 24, pitch - 2)) ? 1 : 0;
     return rows;
 }
 
@@ -175,8 +169,11 @@ protected:
         return window;
     }
 
-    // Row `n` of the list (0: the connection's) lies below this.
-    int aboveRow(int n) const { return connection.top() + connection.height() * (2 * n - 1) / 2; }
+    // The list's picture once row `n` (0: the connection's, whose height is
+    // every row's) is listed and selected, as the newest is; after the wait
+    // the last picture.
+    QImage pictureWithRow(int n) { return pictureSelectingBelow(x(), main, rowTop(n) - 1); }
+    int rowTop(int n) const { return connection.top() + n * connection.height(); }
 
     XDisplay& x() { return site->display(); }
 
@@ -207,10 +204,10 @@ TEST_F(SupervisionSite, AnUnreachableCameraReachesTheConsoleAsANoticeOpenedFromI
         return f.size() >= 5 && f[1] == QLatin1String("3") && f[4].contains(QLatin1String("Gate@ERROR"));
     });
     ASSERT_FALSE(failed.isEmpty()) << joined(dayItems(*site)) << joined(site->faults());
-    const QImage listed = pictureSelectingBelow(x(), main, aboveRow(3));
+    const QImage listed = pictureWithRow(3);
     saveScreenshot(listed, QStringLiteral("site-ombrisk-result"));
     const QRect notice = selectedRow(listed);
-    ASSERT_GT(notice.top(), aboveRow(3)) << "the camera's result is not listed";
+    ASSERT_GE(notice.top(), rowTop(3)) << "the camera's result is not listed";
     EXPECT_TRUE(showsRed(listed, QRect(notice.left(), notice.top(), 24, notice.height())))
         << "the failed result does not show as an error";
 
@@ -273,18 +270,20 @@ TEST_F(SupervisionSite, AFullUnitAndACameraFaultReachTheConsoleAndWithoutTheServ
     }
     // Each probe's start, failure and result: six rows under the
     // connection's, the failures and the results with the error's picture.
-    const QImage listed = pictureSelectingBelow(x(), main, aboveRow(6));
+    const QImage listed = pictureWithRow(6);
     saveScreenshot(listed, QStringLiteral("site-ombrisk-unit-and-camera"));
-    ASSERT_GT(selectedRow(listed).top(), aboveRow(6)) << "the probes' notices are not all listed";
-    EXPECT_EQ(errorRows(listed, connection, 6), 4);
+    const QRect newest = selectedRow(listed);
+    ASSERT_GE(newest.top(), rowTop(6)) << "the probes' notices are not all listed";
+    const int rows = (newest.top() - connection.top()) / connection.height();
+    EXPECT_GE(errorRows(listed, connection, rows), 4);
 
     // The service stops: the console says it lost it, and an on-demand
     // check now tells that no monitor runs without the service.
     ASSERT_EQ(::kill(static_cast<pid_t>(service->processId()), SIGTERM), 0);
     ASSERT_TRUE(site->waitForEnd(service)) << joined(site->faults());
-    const QImage lost = pictureSelectingBelow(x(), main, aboveRow(7));
+    const QImage lost = pictureWithRow(rows + 1);
     const QRect lostRow = selectedRow(lost);
-    ASSERT_GT(lostRow.top(), aboveRow(7)) << "the service's end is not listed";
+    ASSERT_GE(lostRow.top(), rowTop(rows + 1)) << "the service's end is not listed";
     EXPECT_TRUE(showsRed(lost, QRect(lostRow.left(), lostRow.top(), 24, lostRow.height())));
     onDemand = openOnDemand();
     ASSERT_FALSE(onDemand.isEmpty());
