@@ -88,7 +88,6 @@ protected:
     // Whether the window's frame, docked or floating, offers minimise and
     // maximise buttons (it does unless the window says otherwise).
     void setMinMaxButtons(bool on);
-    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -96,9 +95,6 @@ private:
     void reportClosed();
     Qt::WindowFlags floatingFlags() const;
     void applyFrameButtons();
-    // The window system's frame around the floating window as it reads now
-    // (none until the window manager has framed it).
-    QMargins frameMargins() const;
 
     std::int32_t hwnd_;
     bool docked_ = false;
@@ -106,8 +102,6 @@ private:
     bool closedReported_ = false;
     bool unloading_ = false;
     bool minMaxButtons_ = true;
-    // The client size asked for while the window had no frame yet.
-    QSize askedBeforeFrame_;
     QPointer<QMdiSubWindow> sub_;
     QRect beforeFull_;
     bool dockedBeforeFull_ = false;
