@@ -127,7 +127,10 @@ TEST_F(Module, AFloodFromOneAddressLeavesOthersServed)
         return std::count_if(flood.begin(), flood.end(), [](int fd) { return mrv::testpeers::closedWithin(fd, 0); });
     };
     ASSERT_TRUE(ebbtest::waitFor([&] { return closed() == 2 * settings_.maxPerSource; })) << closed();
-    EXPECT_EQ(service_->openConnections(), settings_.maxPerSource);
+    // A refused connection's place is free once its thread has ended, which
+    // may come a moment after the client saw the close.
+    EXPECT_TRUE(ebbtest::waitFor([&] { return service_->openConnections() == settings_.maxPerSource; }))
+        << service_->openConnections();
     EXPECT_EQ(get("/cgi-bin/io/writeoutput.cgi?dev=0&port=3&action=1"), std::string(kTextHeader) + "OK")
         << "127.0.0.1 is served";
     for (int fd : flood)
