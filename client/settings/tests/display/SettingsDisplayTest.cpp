@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <mrv/test/TestPaths.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 using namespace mrv::displaytest;
 
@@ -86,7 +88,12 @@ TEST(SettingsDisplay, EscapeAndCancelCloseTheDialogWithoutStoringAndOkStores)
         const QString dialog = x.waitForWindow(kDialogTitle, caldrix->processId());
         if (dialog.isEmpty())
             return {};
-        const QPoint box = lowestTextBox(x.picture(dialog));
+        // The window is mapped before it is painted: its text boxes show once
+        // its picture holds them.
+        QPoint box;
+        for (const auto until = std::chrono::steady_clock::now() + kWindowWait;
+             (box = lowestTextBox(x.picture(dialog))).isNull() && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (box.isNull() || !x.click(dialog, box.x(), box.y()) || !x.type(dialog, QStringLiteral("10.1.2.3")))
             return {};
         return dialog;
