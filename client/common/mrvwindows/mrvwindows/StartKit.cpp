@@ -9,7 +9,8 @@
 #include "mrv/platform/NamedMutex.h"
 #include "mrv/platform/Service.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -155,10 +156,38 @@ bool RegisterApp() { return mrv::platform::AppRegistry::registerSelf(kit().appId
 
 void UnregisterApp() { mrv::platform::AppRegistry::unregisterSelf(); }
 
+namespace {
+
+// A modal box runs an event loop of its own inside the code that opened it,
+// mostly on that code's stack and owned by its window: closing the windows
+// from within that loop deletes them, and the box, while that code still
+// runs. So the open boxes are answered first, as Escape would, and the
+// windows closed once the boxes' loops have returned to the code.
+void closeOnceNoBoxIsOpen(const std::function<void()>& close)
+{
+    bool answered = false;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->isModal())
+            continue;
+        if (auto* box = qobject_cast<QDialog*>(w))
+            box->reject();
+        else
+            w->close();
+        answered = answered || !w->isVisible();
+    }
+    // A box that stays open whatever it is told is not waited for.
+    if (answered)
+        QMetaObject::invokeMethod(qApp, [close] { closeOnceNoBoxIsOpen(close); }, Qt::QueuedConnection);
+    else
+        close();
+}
+
+} // namespace
+
 void CloseOnStopSignals(std::function<void()> close)
 {
     mrv::platform::ServiceHost::installStopHandlers([close = std::move(close)] {
-        QMetaObject::invokeMethod(qApp, [close] { close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(qApp, [close] { closeOnceNoBoxIsOpen(close); }, Qt::QueuedConnection);
     });
 }
 

@@ -54,7 +54,8 @@ bool RegisterApp();
 void UnregisterApp();
 
 // SIGTERM and SIGINT call `close` on the program's event loop, which closes
-// the main window as a user would.
+// the main window as a user would; open modal boxes are answered first, as
+// Escape would, and `close` runs once their loops have returned.
 void CloseOnStopSignals(std::function<void()> close);
 
 // Forgets every state of a run (tests).

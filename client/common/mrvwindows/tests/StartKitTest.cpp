@@ -1,12 +1,20 @@
 // The start kit's "raise": the user's other programs bring the main window
-// back in the state it had.
+// back in the state it had; a stop signal closes the windows as a user would.
 #include "desktoptest/DesktopTest.h"
 
 #include "mrvwindows/StartKit.h"
 
+#include "mrv/platform/Service.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
+#include <signal.h>
+
 #include <future>
+#include <optional>
 
 namespace StartKit = mrv::windows::StartKit;
 using mrv::desktoptest::TestHome;
@@ -54,4 +62,35 @@ TEST(StartKit, RaiseBringsTheWindowBackInTheStateItHad)
     // Nobody serves once the window is gone.
     EXPECT_FALSE(raiseFromOutside(QStringLiteral("kittest")));
     StartKit::ResetForTests();
+}
+
+// A stop signal while a window's code waits in a box of its own (on its
+// stack, owned by the window): the box is answered, that code goes on with
+// its window, and the windows are closed after it returned.
+TEST(StartKit, AStopSignalAnswersTheOpenBoxBeforeItClosesItsWindow)
+{
+    mrv::desktoptest::ensureApp();
+    QPointer<QWidget> window = new QWidget;
+    window->show();
+    int closes = 0;
+    StartKit::CloseOnStopSignals([&] {
+        ++closes;
+        delete window.data();
+    });
+    std::optional<int> answer;
+    bool windowAfterTheBox = false;
+    QTimer::singleShot(0, window, [&] {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("t"), QStringLiteral("x"), QMessageBox::Ok, window);
+        QTimer::singleShot(0, &box, [] { ::raise(SIGTERM); });
+        answer = box.exec();
+        windowAfterTheBox = !window.isNull();
+        if (window)
+            window->setWindowTitle(QStringLiteral("after the box"));
+    });
+    EXPECT_TRUE(spinUntil([&] { return closes > 0; }));
+    EXPECT_TRUE(answer.has_value());
+    EXPECT_TRUE(windowAfterTheBox) << "the window was deleted under its box";
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(closes, 1);
+    mrv::platform::ServiceHost::installStopHandlers({});
 }
