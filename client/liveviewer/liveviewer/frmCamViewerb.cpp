@@ -632,7 +632,6 @@ void frmCamViewerb::CropWnd()
     // the window system's) is added around it.
     resizeClient(QSize(w, h + Cmd->height()));
     Form_Resize();
-    m_CroppedSize = CIMG->size();
 }
 
 void frmCamViewerb::Cmd_Click()
@@ -874,7 +873,7 @@ void frmCamViewerb::OnInfo(short infoType, const QVariant& info)
     // a size the operator chose stays.
     const QStringList configured = m_Cam->GetResWnd(Resolution, tvStandard()).split(QLatin1Char('x'), Qt::KeepEmptyParts, Qt::CaseInsensitive);
     if ((configured.size() == 2 && configured[0].toInt() == CIMG->width() && configured[1].toInt() == CIMG->height()) ||
-        (m_CroppedSize.isValid() && CIMG->size() == m_CroppedSize))
+        atClientSizeGiven())
         CropWnd();
 }
 

@@ -385,10 +385,6 @@ private:
     QPointer<QProcess> m_Rollback;
     std::int32_t m_WatermarkKey = 0;
     QString m_ImageSize;
-    // The picture area's size the last CropWnd gave it (the work area may
-    // have held it below the resolution's size): the window is still the
-    // viewer's own size, not one the operator chose.
-    QSize m_CroppedSize;
     QStringList m_ImageSizeParts;
     QByteArray codecHeader_;
     bool restricted_ = false, liveAllowed_ = false, shown_ = false, unloaded_ = false, closingReported_ = false;

@@ -9,11 +9,14 @@
 
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace mrv::windows {
 namespace {
 std::atomic<std::int32_t> gNextHandle{0x1000};
 QPointer<QMdiArea> gDockArea;
+// The window manager's frame around the last floating window that had one.
+QMargins gFrameSeen;
 } // namespace
 
 ShellWindow::ShellWindow(const QString& title, QWidget* parent)
@@ -103,10 +106,18 @@ void ShellWindow::resizeClient(const QSize& asked)
         if (const QLayout* layout = sub_->layout())
             around += layout->contentsMargins();
     } else {
-        const QRect outer = frameGeometry();
-        const QRect inner = geometry();
-        around = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                          outer.bottom() - inner.bottom());
+        around = frameMargins();
+        // Until the window manager has framed the window (right after it
+        // shows, or before) its frame reads as none: the frame last seen on
+        // one of the program's windows stands for it, and the window is
+        // fitted again once its own is known.
+        // A size asked for once the frame is known is the one that holds.
+        if (around.isNull()) {
+            around = gFrameSeen;
+            askedBeforeFrame_ = asked;
+        } else {
+            askedBeforeFrame_ = QSize();
+        }
     }
     // A size beyond the work area (a picture larger than the screen) would
     // put the caption or the close box out of reach: the window gets what
@@ -119,6 +130,7 @@ void ShellWindow::resizeClient(const QSize& asked)
         sub_->resize(client.grownBy(around));
     resize(client);
     FitIntoWorkArea(frameWindow());
+    clientGiven_ = size();
 }
 
 void ShellWindow::resizeFrame(const QSize& outer)
@@ -128,6 +140,32 @@ void ShellWindow::resizeFrame(const QSize& outer)
     const QPoint at = sub_ ? sub_->pos() : outerRect().topLeft();
     SetWindowPos(at.x(), at.y(), outer.width(), outer.height());
     FitIntoWorkArea(frameWindow());
+}
+
+QMargins ShellWindow::frameMargins() const
+{
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+bool ShellWindow::event(QEvent* event)
+{
+    const bool done = QWidget::event(event);
+    // The window manager frames a window after it was asked to show it,
+    // moving its inside by the frame's top and left: the frame is known
+    // then, and the size asked for before is given again around it (the
+    // window's own size may still be one the window system had before).
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isWindow() && !sub_) {
+        const QMargins frame = frameMargins();
+        if (!frame.isNull()) {
+            gFrameSeen = frame;
+            if (askedBeforeFrame_.isValid())
+                resizeClient(std::exchange(askedBeforeFrame_, QSize()));
+        }
+    }
+    return done;
 }
 
 void ShellWindow::setChkTopSt(bool docked)

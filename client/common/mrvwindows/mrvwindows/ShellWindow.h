@@ -60,6 +60,10 @@ public:
     // floating window's frame is the window system's. The frame stays
     // inside its work area (WorkArea.h): the client gets what fits.
     void resizeClient(const QSize& client);
+    // Whether the client area still has the size resizeClient last gave it
+    // (given again around the frame once the window manager framed it): a
+    // window the user has not resized since.
+    bool atClientSizeGiven() const { return clientGiven_.isValid() && size() == clientGiven_; }
     // Gives the frame the outer size `outer` where it stands (in its area
     // while docked), then moves and shrinks it as far as it must to lie
     // inside its work area.
@@ -88,6 +92,7 @@ protected:
     // Whether the window's frame, docked or floating, offers minimise and
     // maximise buttons (it does unless the window says otherwise).
     void setMinMaxButtons(bool on);
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -95,6 +100,9 @@ private:
     void reportClosed();
     Qt::WindowFlags floatingFlags() const;
     void applyFrameButtons();
+    // The window system's frame around the floating window as it reads now
+    // (none until the window manager has framed it).
+    QMargins frameMargins() const;
 
     std::int32_t hwnd_;
     bool docked_ = false;
@@ -102,6 +110,9 @@ private:
     bool closedReported_ = false;
     bool unloading_ = false;
     bool minMaxButtons_ = true;
+    // The client size asked for while the window had no frame yet.
+    QSize askedBeforeFrame_;
+    QSize clientGiven_;
     QPointer<QMdiSubWindow> sub_;
     QRect beforeFull_;
     bool dockedBeforeFull_ = false;
