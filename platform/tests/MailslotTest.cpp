@@ -4,6 +4,7 @@
 #include "mrv/platform/SiteFiles.h"
 
 #include "ChildProcess.h"
+#include "SuiteIds.h"
 
 #include <gtest/gtest.h>
 
@@ -160,17 +161,14 @@ TEST(Mailslot, NamesMapIntoTheRunFolder)
 // suite's group) while the recording service writes as the suite's user:
 // the reader gives its folder and socket the suite's group, so the service
 // reaches them and a user outside the group does not.
-TEST(Mailslot, AnOperatorsReaderIsReachedByTheSuitesUserAndByNobodyOutsideItsGroup)
+using MailslotOnSite = mrv::platform::test::SuiteUsersTest;
+
+TEST_F(MailslotOnSite, AnOperatorsReaderIsReachedByTheSuitesUserAndByNobodyOutsideItsGroup)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to act as other users";
-    std::string error;
-    ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
-    const uid_t service = *mrv::platform::suiteUser();
-    const gid_t suite = *mrv::platform::suiteGroup();
     const uid_t operatorUser = 4242, stranger = 65534;
     TempHome home;
     ::chmod(home.dir().c_str(), 0755);
+    std::string error;
     ASSERT_TRUE(mrv::platform::makeSiteFolders(home.dir() / "run", &error)) << error;
 
     ChildProcess reader([&](ChildProcess& self) {

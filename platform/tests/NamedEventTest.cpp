@@ -4,6 +4,7 @@
 #include "mrv/platform/SiteFiles.h"
 
 #include "ChildProcess.h"
+#include "SuiteIds.h"
 
 #include <gtest/gtest.h>
 
@@ -158,14 +159,10 @@ TEST(NamedEvent, AnEventOfAnotherUserIsRefused)
 // On a site the services make the shared events as the suite's user; an
 // operator (a member of the suite's group, with a group of its own) uses
 // them, and sets what the service waits for.
-TEST(NamedEvent, AnOperatorOpensTheEventsTheSuitesUserMade)
+using NamedEventOnSite = mrv::platform::test::SuiteUsersTest;
+
+TEST_F(NamedEventOnSite, AnOperatorOpensTheEventsTheSuitesUserMade)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to act as other users";
-    std::string error;
-    ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
-    const uid_t service = *mrv::platform::suiteUser();
-    const gid_t suite = *mrv::platform::suiteGroup();
     TempHome home;
     for (const Reset reset : {Reset::Auto, Reset::Manual}) {
         Unlinker u{"Global\\NewConf"};

@@ -15,7 +15,7 @@
 
 #include "mrvlang/mdl_ml.h"
 
-#include "LoopbackPort.h"
+#include "desktoptest/PublishingPeer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,36 +35,14 @@ namespace {
 using mrv::desktoptest::spinUntil;
 using mrv::lang::mdl_ml::GetTextOrEnglish;
 
-class Server {
+// The real publishing service over the home's database.
+class Server : public mrv::desktoptest::PublishingPeer {
 public:
-    explicit Server(const SchedulerHome& home)
-    {
-        home.exec("insert into prms (nm,val) values ('PUB','Chan-Secret1')");
-        port = mrv::brennix::test::freeLoopbackPort();
-        process.setProcessEnvironment(home.environment());
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QString(mrv::test::program("lindqvar")), {QStringLiteral("-DEBUG$PORT#%1").arg(port)});
-        EXPECT_TRUE(process.waitForStarted(30000));
-        const QString log = home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd")));
-        QDeadlineTimer deadline(120000);
-        while (!deadline.hasExpired()) {
-            QFile f(log);
-            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("Listening on port"))
-                break;
-            process.waitForFinished(50);
-        }
-    }
-    ~Server()
-    {
-        process.terminate();
-        process.waitForFinished(30000);
-    }
+    explicit Server(const SchedulerHome& home) : PublishingPeer(withPassword(home, "Chan-Secret1")) {}
     QString item(const char* readOnly = "") const
     {
-        return QStringLiteral("REMOTE#Depot#127.0.0.1#%1#-###%2").arg(port).arg(QString::fromLatin1(readOnly));
+        return remoteItem(QStringLiteral("Depot")) + QStringLiteral("###") + QString::fromLatin1(readOnly);
     }
-    int port = 0;
-    QProcess process;
 };
 
 TEST(SchedulerRemote, ListsAndStoresProgramsOnTheServer)

@@ -7,6 +7,7 @@
 // 3 (n - 1), key frames every 50 frames and no B-frames: a picture's mean
 // grey tells which frame it is.
 #include "desktoptest/DesktopTest.h"
+#include "desktoptest/PlayerSessionHome.h"
 
 #include "playback/frmVideoPlayer.h"
 
@@ -61,30 +62,9 @@ inline int rampFrameOf(const QImage& image)
     return static_cast<int>(std::lround(meanGrey(image) / 3.0)) + 1;
 }
 
-class PlaybackHome : public mrv::desktoptest::TestHome {
+class PlaybackHome : public mrv::desktoptest::PlayerSessionHome<> {
 public:
-    PlaybackHome()
-    {
-        QString error;
-        session::Db().CloseDB();
-        EXPECT_TRUE(session::Db().ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
-        exec(mrv::brennix::Sql("insert into ref (cod,nm,imageproc) values (1,'Gate','')"));
-        // The database generation a local player works with.
-        mrv::brennix::CGlobal::setGlobalVersion(70);
-        // The window's user-log entries go to this home's log.
-        mrv::userlog::gbl_funcs::OpenUserLog(nullptr);
-    }
-    ~PlaybackHome()
-    {
-        // Menus are top-level windows too, owned by the windows deleted first.
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            windows << w;
-        for (const auto& w : windows)
-            delete w.data();
-        mrv::userlog::gbl_funcs::CloseUserLog();
-        session::Db().CloseDB();
-    }
+    PlaybackHome() { exec(mrv::brennix::Sql("insert into ref (cod,nm,imageproc) values (1,'Gate','')")); }
 
     static bool haveFfmpeg() { return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty(); }
 

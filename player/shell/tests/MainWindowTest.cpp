@@ -32,6 +32,8 @@
 #include <signal.h>
 #include <mrv/test/TestPaths.h>
 
+#include "desktoptest/PublishingPeer.h"
+
 using namespace mrv::player;
 using mrv::desktoptest::grabContent;
 using test::PlayerHome;
@@ -39,36 +41,10 @@ using test::PlayerHome;
 namespace {
 
 // The real publishing service over the home's database.
-class Server {
+class Server : public mrv::desktoptest::PublishingPeer {
 public:
-    explicit Server(const PlayerHome& home)
-    {
-        home.exec("insert into prms (nm,val) values ('PUB','Chan-Secret1')");
-        port = mrv::brennix::test::freeLoopbackPort();
-        process.setProcessEnvironment(home.environment());
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QString(mrv::test::program("lindqvar")), {QStringLiteral("-DEBUG$PORT#%1").arg(port)});
-        EXPECT_TRUE(process.waitForStarted(30000));
-        const QString log = home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd")));
-        QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired()) {
-            QFile f(log);
-            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("Listening on port"))
-                break;
-            process.waitForFinished(50);
-        }
-    }
-    ~Server()
-    {
-        process.terminate();
-        process.waitForFinished(30000);
-    }
-    QString item(const char* name = "Depot") const
-    {
-        return QStringLiteral("REMOTE#%1#127.0.0.1#%2#-").arg(QString::fromLatin1(name)).arg(port);
-    }
-    int port = 0;
-    QProcess process;
+    explicit Server(const PlayerHome& home) : PublishingPeer(withPassword(home, "Chan-Secret1")) {}
+    QString item(const char* name = "Depot") const { return remoteItem(QString::fromLatin1(name)); }
 };
 
 // Grabs the main window (kept as NAME.png in the temporary folder) and

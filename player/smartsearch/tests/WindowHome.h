@@ -4,6 +4,8 @@
 // the window opened on one of them.
 #include "SearchTestHome.h"
 
+#include "desktoptest/PlayerSessionHome.h"
+
 #include "smartsearch/frmSmartSearch.h"
 
 #include "mrvplayer/PlayerSession.h"
@@ -18,27 +20,8 @@ namespace mrv::smartsearch::test {
 
 namespace session = mrv::player::session;
 
-class WindowHome : public SearchHome {
+class WindowHome : public mrv::desktoptest::PlayerSessionHome<SearchHome> {
 public:
-    WindowHome()
-    {
-        QString error;
-        session::Db().CloseDB();
-        EXPECT_TRUE(session::Db().ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
-        mrv::brennix::CGlobal::setGlobalVersion(70);
-        mrv::userlog::gbl_funcs::OpenUserLog(nullptr);
-    }
-    ~WindowHome()
-    {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            windows << w;
-        for (const auto& w : windows)
-            delete w.data();
-        mrv::userlog::gbl_funcs::CloseUserLog();
-        session::Db().CloseDB();
-        session::hooks() = {};
-    }
     // The box clip as recs row `id`; with a camera row when `camera`.
     bool addRecording(int id, const QString& format, bool camera, const QStringList& extra = {})
     {

@@ -37,6 +37,21 @@ public:
     PublishingPeer(const PublishingPeer&) = delete;
     PublishingPeer& operator=(const PublishingPeer&) = delete;
 
+    // The home, once its publishing password is stored: for a peer whose
+    // clients sign in with `password`.
+    static const TestHome& withPassword(const TestHome& home, const char* password)
+    {
+        home.exec(mrv::brennix::Sql("insert into prms (nm,val) values ('PUB',?)") << QString::fromLatin1(password));
+        return home;
+    }
+
+    // The remote-server item the programs take on their command line for
+    // this service, under the name `name`.
+    QString remoteItem(const QString& name) const
+    {
+        return QStringLiteral("REMOTE#%1#127.0.0.1#%2#-").arg(name).arg(port);
+    }
+
     // Every log file of the service, in name order.
     QByteArray log() const
     {

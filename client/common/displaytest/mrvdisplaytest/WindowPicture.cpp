@@ -223,6 +223,17 @@ QList<int> keysWithoutPicture(const QImage& picture, const ToolbarKeys& keys)
     return bare;
 }
 
+QRect colourBox(const QImage& picture, QRgb colour)
+{
+    const QRgb wanted = colour | 0xFF000000u;
+    QRect box;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if ((picture.pixel(x, y) | 0xFF000000u) == wanted)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 bool showsColourBars(const QImage& picture, int samples)
 {
     int yellow = 0, cyan = 0, magenta = 0;

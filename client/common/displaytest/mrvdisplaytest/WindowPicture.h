@@ -34,6 +34,11 @@ bool showsPicture(const QImage& picture, const QRect& key, int smallest = 12);
 // The keys of `keys`, numbered from 1, that show no picture.
 QList<int> keysWithoutPicture(const QImage& picture, const ToolbarKeys& keys);
 
+// The smallest rectangle holding every pixel of `colour` (alpha left out):
+// where a picture of a known ground or a frame of a known colour lies; null
+// where no pixel has it.
+QRect colourBox(const QImage& picture, QRgb colour);
+
 // Yellow, cyan and magenta in large areas, as a test pattern's colour bars:
 // each in at least `samples` of the pixels looked at (every second one of
 // every second row).

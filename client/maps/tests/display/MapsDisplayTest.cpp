@@ -30,15 +30,7 @@ const QColor kGround(10, 200, 30);
 
 // Where the picture lies inside the window's picture: the box of its
 // ground colour.
-QRect groundBox(const QImage& shown)
-{
-    QRect box;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            if (shown.pixelColor(x, y) == kGround)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
+QRect groundBox(const QImage& shown) { return colourBox(shown, kGround.rgb()); }
 
 int groundPixels(const QImage& shown, const QRect& part)
 {

@@ -24,15 +24,7 @@ namespace {
 const QColor kGround(10, 200, 30);
 
 // Where the map's picture lies in the main window's picture.
-QRect groundBox(const QImage& shown)
-{
-    QRect box;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            if (shown.pixelColor(x, y) == kGround)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
+QRect groundBox(const QImage& shown) { return colourBox(shown, kGround.rgb()); }
 
 // The first value `read` gives that `good` accepts; after the wait the last.
 template <typename Read, typename Good>

@@ -22,15 +22,7 @@ constexpr QRgb kSelection = 0xFF8080FF; // the selected cell's frame
 constexpr int kCellWidth = 106, kCellHeight = 125;
 
 // Where the picture shows the selection's colour; null when nowhere.
-QRect selectionFrame(const QImage& picture)
-{
-    QRect found;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            if ((picture.pixel(x, y) | 0xFF000000) == kSelection)
-                found |= QRect(x, y, 1, 1);
-    return found;
-}
+QRect selectionFrame(const QImage& picture) { return colourBox(picture, kSelection); }
 
 // The distinct colours inside a rectangle, every third pixel.
 int coloursIn(const QImage& picture, const QRect& r)

@@ -38,15 +38,7 @@ QImage pictureWhen(const XDisplay& x, const QString& window, Ready ready)
     return waitFor([&] { return x.picture(window); }, [&](const QImage& p) { return !p.isNull() && ready(p); });
 }
 
-QRect selectionFrame(const QImage& picture)
-{
-    QRect found;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            if ((picture.pixel(x, y) | 0xFF000000) == kSelection)
-                found |= QRect(x, y, 1, 1);
-    return found;
-}
+QRect selectionFrame(const QImage& picture) { return colourBox(picture, kSelection); }
 
 // Whether a navigator cell shows a picture: the camera's are mostly black,
 // an empty cell shows the window's light background.
