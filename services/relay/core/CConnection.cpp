@@ -2,12 +2,14 @@
 
 #include "CConnectionManager.h"
 #include "RelayCommon.h"
+#include "StreamSenders.h"
 
 #include "mrv/net/RelayRequest.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,9 @@ namespace mrv::relay {
 namespace {
 
 constexpr std::string_view kBoundary = "--myboundary\r\n";
+constexpr std::string_view kTextPartHeader = "Content-Type: text/plain\r\n\r\n";
+// A stream with no frame and no text for this long ends.
+constexpr auto kStreamIdle = std::chrono::milliseconds(60000);
 constexpr std::string_view kStreamHeader = "HTTP/1.0 200 OK\n"
                                            "Cache-Control: no-cache\r\n"
                                            "Pragma: no-cache\r\n"
@@ -87,16 +92,23 @@ void CConnection::RequestStop()
         std::lock_guard<std::mutex> g(lock_);
         stopSignal_ = true;
     }
-    cv_.notify_all();
+    StreamSenders::Wake(*this);
     roomCv_.notify_all();
     std::lock_guard<std::mutex> g(fdLock_);
     if (fd_ >= 0)
         ::shutdown(fd_, SHUT_RDWR);
 }
 
+bool CConnection::Stopping()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return stopSignal_;
+}
+
 bool CConnection::Stop()
 {
     RequestStop();
+    StreamSenders::Detach(*this);
     CGenericWorker::Stop();
     std::lock_guard<std::mutex> g(fdLock_);
     closeSocket(fd_);
@@ -108,8 +120,9 @@ void CConnection::SetSocket(int fd)
     std::lock_guard<std::mutex> g(fdLock_);
     closeSocket(fd_);
     fd_ = fd;
+    sendLimitMs_ = clientLimits().sendMs;
     if (fd_ >= 0)
-        setSocketTimeouts(fd_, 0, clientLimits().sendMs);
+        setSocketTimeouts(fd_, 0, sendLimitMs_);
 }
 
 void CConnection::Notify(int code)
@@ -120,14 +133,18 @@ void CConnection::Notify(int code)
 
 int CConnection::Run()
 {
-    const int result = RouteRequest();
-    if (result >= 0)
-        ProcessRequest();
-    {
-        std::lock_guard<std::mutex> g(fdLock_);
-        closeSocket(fd_);
+    if (RouteRequest() < 0) {
+        {
+            std::lock_guard<std::mutex> g(fdLock_);
+            closeSocket(fd_);
+        }
+        Notify(1);
+        return 0;
     }
-    Notify(1);
+    // The stream goes on on a sender thread; this one ends.
+    BeginStream();
+    if (!StreamSenders::Instance().Attach(*this))
+        FinishStream();
     return 0;
 }
 
@@ -318,7 +335,7 @@ int CConnection::SetCurrentImage(const char* frame, int size, int type, int time
                 dataSignal_ = true;
         }
         if (signal)
-            cv_.notify_all();
+            StreamSenders::Wake(*this);
         return 0;
     }
     const int state = state_.load();
@@ -353,7 +370,7 @@ int CConnection::SetCurrentImage(const char* frame, int size, int type, int time
         dataSignal_ = true;
     l.unlock();
     if (signal)
-        cv_.notify_all();
+        StreamSenders::Wake(*this);
     return 0;
 }
 
@@ -371,103 +388,213 @@ void CConnection::AddAudio(const char* data, int length, int format)
     audio.insert(audio.end(), data, data + length);
 }
 
-bool CConnection::SendPart(const char* data, std::size_t length)
+void CConnection::Outgoing::Arm()
 {
-    if (!headerSent_) {
-        std::string header(kStreamHeader);
-        header += channelsLine_;
-        header += "\r\n";
-        header += kBoundary;
-        if (!sendAll(fd_, header))
-            return false;
-        headerSent_ = true;
-    }
-    return sendAll(fd_, data, length);
+    static constexpr std::string_view boundary = kBoundary;
+    count = next = 0;
+    const auto add = [this](const void* data, std::size_t length) {
+        if (length > 0)
+            pieces[count++] = {const_cast<void*>(data), length};
+    };
+    add(head.data(), head.size());
+    add(audio.data(), audio.size());
+    add(middle.data(), middle.size());
+    add(frame.data(), frameLength);
+    if (boundaryAfterFrame)
+        add(boundary.data(), boundary.size());
 }
 
-void CConnection::ProcessRequest()
+int CConnection::Outgoing::Send(int fd)
 {
-    std::vector<char> frameCopy, audioCopy, metaCopy;
-    std::string textCopy, audioHeader;
+    while (next < count) {
+        msghdr message{};
+        message.msg_iov = pieces + next;
+        message.msg_iovlen = static_cast<std::size_t>(count - next);
+        ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+        }
+        for (; n > 0 && next < count; ++next) {
+            iovec& piece = pieces[next];
+            if (static_cast<std::size_t>(n) < piece.iov_len) {
+                piece.iov_base = static_cast<char*>(piece.iov_base) + n;
+                piece.iov_len -= static_cast<std::size_t>(n);
+                break;
+            }
+            n -= static_cast<ssize_t>(piece.iov_len);
+        }
+    }
+    return 1;
+}
+
+void CConnection::BeginStream()
+{
     {
         std::lock_guard<std::mutex> g(lock_);
         lastWasRead_ = true;
     }
-    headerSent_ = false;
-    for (;;) {
-        std::unique_lock<std::mutex> l(lock_);
-        if (!cv_.wait_for(l, std::chrono::milliseconds(60000), [this] { return dataSignal_ || stopSignal_; })
-            || stopSignal_)
-            break;
-        dataSignal_ = false;
-        if (!pendingText_.empty()) {
-            textCopy.swap(pendingText_);
-            pendingText_.clear();
-            l.unlock();
-            if (!headerSent_) {
-                if (const auto pos = textCopy.find("video="); pos != std::string::npos) {
-                    char video[16] = {0}, audio[16] = {0};
-                    if (std::sscanf(textCopy.c_str() + pos, "video=%15[^\r]\r\naudio=%15[^\r]", video, audio) >= 1) {
-                        if (!(sourceAudio_ && clientAudio_))
-                            audio[0] = 0;
-                        textCopy.resize(pos);
-                        textCopy += std::string("video=") + video;
-                        if (audio[0])
-                            textCopy += std::string("\r\naudio=") + audio;
-                        channelsLine_ = std::string("x-mrv-channels: video=") + video
-                                        + (audio[0] ? std::string(";audio=") + audio : std::string()) + "\r\n";
-                    }
-                }
-            }
-            textCopy += kBoundary;
-            if (!SendPart("Content-Type: text/plain\r\n\r\n") || !SendPart(textCopy))
-                return;
-            textCopy.clear();
-            l.lock();
-        }
-        bool ended = false;
-        while (!(writeIndex_ == readIndex_ && lastWasRead_)) {
-            QueueSlot& slot = slots_[readIndex_];
-            frameCopy.assign(slot.frame.begin(), slot.frame.begin() + slot.frameLength);
-            const int timeValue = slot.timeValue;
-            audioCopy.swap(slot.audio);
-            slot.audio.clear();
-            metaCopy.assign(slot.meta.begin(), slot.meta.end());
-            slot.sent = true;
-            readIndex_ = (readIndex_ + 1) % queueSize_;
-            lastWasRead_ = true;
-            audioHeader = audioHeader_;
-            l.unlock();
-            roomCv_.notify_all();
-            if (!metaCopy.empty()) {
-                if (!SendPart("Content-Type: text/plain\r\n\r\n") || !SendPart(metaCopy.data(), metaCopy.size())
-                    || !SendPart(kBoundary))
-                    return;
-            }
-            if (!audioCopy.empty() && !audioHeader.empty()) {
-                if (!SendPart(audioHeader) || !SendPart(audioCopy.data(), audioCopy.size()) || !SendPart(kBoundary))
-                    return;
-            }
-            char partHeader[96];
-            std::snprintf(partHeader, sizeof partHeader, "Content-Type: image/jpeg\r\nx-mrv-timestamp: %d\r\n\r\n",
-                          timeValue);
-            if (!SendPart(partHeader) || !SendPart(frameCopy.data(), frameCopy.size()) || !SendPart(kBoundary))
-                return;
-            if (camRequest_.snapshot) {
-                ended = true;
-                break;
-            }
-            l.lock();
-        }
-        if (ended)
-            break;
+    {
+        std::lock_guard<std::mutex> g(fdLock_);
+        streamFd_ = fd_;
     }
+    headerSent_ = false;
+    draining_ = false;
+    endAfterSend_ = false;
+    blocked_ = false;
+    out_.count = out_.next = 0;
+    idleSince_ = std::chrono::steady_clock::now();
+}
+
+void CConnection::FinishStream()
+{
     if (paced_) {
+        // A bulk writer waiting for room lets go.
         {
             std::lock_guard<std::mutex> g(lock_);
             lastWasRead_ = true;
         }
         roomCv_.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> g(fdLock_);
+        closeSocket(fd_);
+    }
+    Notify(1);
+}
+
+bool CConnection::Overdue(SendState state, std::chrono::steady_clock::time_point now) const
+{
+    if (state == SendState::kIdle)
+        return now - idleSince_ >= kStreamIdle;
+    return state == SendState::kBlocked && now - blockedSince_ >= std::chrono::milliseconds(sendLimitMs_);
+}
+
+// The stream's reply header goes before its first part.
+void CConnection::StartPart()
+{
+    out_.head.clear();
+    out_.middle.clear();
+    out_.boundaryAfterFrame = false;
+    if (!headerSent_) {
+        out_.head = kStreamHeader;
+        out_.head += channelsLine_;
+        out_.head += "\r\n";
+        out_.head += kBoundary;
+        headerSent_ = true;
+    }
+}
+
+void CConnection::QueueText(std::string text)
+{
+    if (!headerSent_) {
+        if (const auto pos = text.find("video="); pos != std::string::npos) {
+            char video[16] = {0}, audio[16] = {0};
+            if (std::sscanf(text.c_str() + pos, "video=%15[^\r]\r\naudio=%15[^\r]", video, audio) >= 1) {
+                if (!(sourceAudio_ && clientAudio_))
+                    audio[0] = 0;
+                text.resize(pos);
+                text += std::string("video=") + video;
+                if (audio[0])
+                    text += std::string("\r\naudio=") + audio;
+                channelsLine_ = std::string("x-mrv-channels: video=") + video
+                                + (audio[0] ? std::string(";audio=") + audio : std::string()) + "\r\n";
+            }
+        }
+    }
+    StartPart();
+    out_.audio.clear();
+    out_.frameLength = 0;
+    out_.head += kTextPartHeader;
+    out_.head += text;
+    out_.head += kBoundary;
+    out_.Arm();
+}
+
+// The slot's frame and audio are in out_ already; audio without a part
+// header is not sent.
+void CConnection::QueueFramePart(const std::string& meta, const std::string& audioHeader, int timeValue)
+{
+    StartPart();
+    if (!meta.empty()) {
+        out_.head += kTextPartHeader;
+        out_.head += meta;
+        out_.head += kBoundary;
+    }
+    if (!out_.audio.empty() && !audioHeader.empty()) {
+        out_.head += audioHeader;
+        out_.middle = kBoundary;
+    } else {
+        out_.audio.clear();
+    }
+    char partHeader[96];
+    std::snprintf(partHeader, sizeof partHeader, "Content-Type: image/jpeg\r\nx-mrv-timestamp: %d\r\n\r\n",
+                  timeValue);
+    out_.middle += partHeader;
+    out_.boundaryAfterFrame = true;
+    out_.Arm();
+}
+
+CConnection::SendState CConnection::Pump(std::chrono::steady_clock::time_point now)
+{
+    std::string meta, audioHeader;
+    for (;;) {
+        if (out_.Pending()) {
+            const int sent = out_.Send(streamFd_);
+            if (sent < 0)
+                return SendState::kEnded;
+            if (sent == 0) {
+                if (!blocked_) {
+                    blocked_ = true;
+                    blockedSince_ = now;
+                }
+                return SendState::kBlocked;
+            }
+            blocked_ = false;
+            if (endAfterSend_)
+                return SendState::kEnded;
+        }
+        std::unique_lock<std::mutex> l(lock_);
+        if (stopSignal_)
+            return SendState::kEnded;
+        if (!draining_) {
+            if (!dataSignal_)
+                return SendState::kIdle;
+            dataSignal_ = false;
+            draining_ = true;
+            if (!pendingText_.empty()) {
+                std::string text;
+                text.swap(pendingText_);
+                l.unlock();
+                QueueText(std::move(text));
+                continue;
+            }
+        }
+        if (writeIndex_ == readIndex_ && lastWasRead_) {
+            draining_ = false;
+            idleSince_ = now;
+            continue;
+        }
+        // The slot's buffers change places with the sent part's, so the
+        // frame is not copied again and both keep their room.
+        QueueSlot& slot = slots_[readIndex_];
+        out_.frame.swap(slot.frame);
+        out_.frameLength = static_cast<std::size_t>(slot.frameLength);
+        const int timeValue = slot.timeValue;
+        out_.audio.swap(slot.audio);
+        slot.audio.clear();
+        meta.assign(slot.meta.begin(), slot.meta.end());
+        if (!out_.audio.empty())
+            audioHeader = audioHeader_;
+        slot.sent = true;
+        readIndex_ = (readIndex_ + 1) % queueSize_;
+        lastWasRead_ = true;
+        l.unlock();
+        roomCv_.notify_all();
+        QueueFramePart(meta, audioHeader, timeValue);
+        if (camRequest_.snapshot)
+            endAfterSend_ = true;
     }
 }
 

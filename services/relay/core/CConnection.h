@@ -2,14 +2,17 @@
 // One accepted connection of the relay: reads the request head, routes it by
 // its request-target and, for streams, becomes a client of a camera or
 // recording source. Sources hand frames, texts and audio to its own queue
-// (SetCurrentImage, AddAudio); its thread sends them as one multipart reply,
-// so a slow client never holds up the source or the other clients.
+// (SetCurrentImage, AddAudio); one of the few sender threads (StreamSenders)
+// sends them as one multipart reply without blocking, so a slow client never
+// holds up the source or the other clients.
 #include "CGenericWorker.h"
 #include "RequestRecords.h"
 
 #include <netinet/in.h>
+#include <sys/uio.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -39,8 +42,8 @@ public:
     // Signals the stop and shuts the socket down without waiting.
     void RequestStop();
 
-    // Sends to the client wait at most the `send` limit: a client that
-    // stops reading ends its connection instead of holding its thread.
+    // A client that takes no byte of its stream for the `send` limit ends
+    // its connection.
     void SetSocket(int fd);
     void SetPeer(in_addr peer) { peer_ = peer.s_addr; }
     std::uint32_t Peer() const { return peer_; }
@@ -74,6 +77,27 @@ public:
     int HandleDispatcher(std::string_view head);
 
 private:
+    friend class StreamSenders;
+    // What a turn of the sender left the stream waiting for.
+    enum class SendState { kIdle, kBlocked, kEnded };
+    // A part as it goes out: its pieces in order, sent with as few calls
+    // as the socket's room allows.
+    struct Outgoing {
+        std::string head;         // part headers and texts before the audio
+        std::vector<char> audio;  // taken from its slot
+        std::string middle;       // after the audio, before the frame
+        std::vector<char> frame;  // taken from its slot
+        std::size_t frameLength = 0;
+        bool boundaryAfterFrame = false;
+        iovec pieces[5] = {};
+        int count = 0;
+        int next = 0;
+        bool Pending() const { return next < count; }
+        void Arm();
+        // 1 all sent, 0 the socket is full, -1 failed.
+        int Send(int fd);
+    };
+
     struct QueueSlot {
         std::vector<char> frame;
         int frameLength = 0;
@@ -86,9 +110,17 @@ private:
 
     int RouteRequest();
     int ReadHead(std::string& head);
-    void ProcessRequest();
-    bool SendPart(const char* data, std::size_t length);
-    bool SendPart(std::string_view text) { return SendPart(text.data(), text.size()); }
+    // The stream, on its sender thread: BeginStream before it is handed
+    // over, then Pump at each wake-up or room in the socket, Overdue
+    // checked now and then, FinishStream at its end.
+    void BeginStream();
+    SendState Pump(std::chrono::steady_clock::time_point now);
+    bool Overdue(SendState state, std::chrono::steady_clock::time_point now) const;
+    void FinishStream();
+    bool Stopping();
+    void QueueText(std::string text);
+    void QueueFramePart(const std::string& meta, const std::string& audioHeader, int timeValue);
+    void StartPart();
     int WriteSlot(QueueSlot& slot, const char* frame, int size, int type, int timeValue, const char* text,
                   int textLength);
     void Notify(int code);
@@ -128,7 +160,6 @@ private:
     void* callbackUser_ = nullptr;
 
     std::mutex lock_;
-    std::condition_variable cv_;     // data or stop for the sender
     std::condition_variable roomCv_; // room for a paced writer
     bool dataSignal_ = false;
     bool stopSignal_ = false;
@@ -154,6 +185,21 @@ private:
     std::string channelsLine_;
     long long timeOffset_ = 0;
     FrameWriter writer_ = kDefaultWriter;
+
+    // The stream's sending, touched by its sender thread only (and by the
+    // connection's own thread before it is handed over).
+    int streamFd_ = -1;
+    int sendLimitMs_ = 30000;
+    Outgoing out_;
+    bool draining_ = false;     // taking the queue after a wake-up
+    bool endAfterSend_ = false; // a snapshot's frame is out
+    bool blocked_ = false;
+    std::chrono::steady_clock::time_point idleSince_;
+    std::chrono::steady_clock::time_point blockedSince_;
+    // Its sender (-1 none) and its id there; a wake-up already queued.
+    std::atomic<int> sender_{-1};
+    std::atomic<std::uint64_t> senderId_{0};
+    std::atomic<bool> wakeQueued_{false};
 };
 
 } // namespace mrv::relay
