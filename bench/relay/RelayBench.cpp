@@ -164,9 +164,12 @@ int connectFrom(int port, int group)
     return fd;
 }
 
-// HTTP clients of thornvale read on one thread with poll, `perAddress` of
-// them from each loopback address; each multipart
-// frame part ends at the boundary the relay sends right after it.
+// HTTP clients of thornvale, `perAddress` of them from each loopback
+// address, read with poll on a thread per 16 of them (at most one a core),
+// as the GStreamer side's clients each read on threads of their own: a
+// single reader hashing every frame of hundreds of clients would add its
+// own delay to the latency measured. Each multipart frame part ends at the
+// boundary the relay sends right after it.
 class HttpClients {
 public:
     HttpClients(int port, const std::string& request, int count, int perAddress, bool keep) : keep_(keep)
@@ -180,12 +183,16 @@ public:
             c.received = std::make_unique<Received>();
             conns_.push_back(std::move(c));
         }
-        thread_ = std::thread([this] { run(); });
+        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t readers = std::clamp<std::size_t>((conns_.size() + 15) / 16, 1, cores);
+        for (std::size_t r = 0; r < readers; ++r)
+            threads_.emplace_back([this, r, readers] { run(r, readers); });
     }
     ~HttpClients()
     {
         stop_ = true;
-        thread_.join();
+        for (auto& t : threads_)
+            t.join();
         for (auto& c : conns_)
             ::close(c.fd);
     }
@@ -202,21 +209,25 @@ private:
         std::unique_ptr<Received> received;
     };
 
-    void run()
+    // Reads the clients first, first + step, ...
+    void run(std::size_t first, std::size_t step)
     {
         static const std::string boundary = "--myboundary\r\n";
-        std::vector<pollfd> fds(conns_.size());
+        std::vector<Conn*> mine;
+        for (std::size_t i = first; i < conns_.size(); i += step)
+            mine.push_back(&conns_[i]);
+        std::vector<pollfd> fds(mine.size());
         std::vector<char> chunk(1 << 16);
         while (!stop_) {
-            for (std::size_t i = 0; i < conns_.size(); ++i)
-                fds[i] = {conns_[i].open ? conns_[i].fd : -1, POLLIN, 0};
+            for (std::size_t i = 0; i < mine.size(); ++i)
+                fds[i] = {mine[i]->open ? mine[i]->fd : -1, POLLIN, 0};
             if (::poll(fds.data(), fds.size(), 100) <= 0)
                 continue;
             const std::int64_t at = nowNs();
-            for (std::size_t i = 0; i < conns_.size(); ++i) {
+            for (std::size_t i = 0; i < mine.size(); ++i) {
                 if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
-                Conn& c = conns_[i];
+                Conn& c = *mine[i];
                 const ssize_t n = ::recv(c.fd, chunk.data(), chunk.size(), 0);
                 if (n <= 0) {
                     c.open = false;
@@ -248,7 +259,7 @@ private:
     std::vector<Conn> conns_;
     std::atomic<bool> stop_{false};
     std::atomic<int> closed_{0};
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 struct ProcStat {
