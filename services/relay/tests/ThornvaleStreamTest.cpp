@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+
+#include <algorithm>
 #include <mrv/test/TestPaths.h>
 
 
@@ -360,4 +362,132 @@ TEST(ThornvaleStream, StoppedAndSlowClientsLeaveTheOthersFrameRate)
     ::waitpid(stopped, nullptr, 0);
     ::close(bulk);
     ::close(watcher);
+}
+
+namespace {
+
+long threadCount(pid_t pid)
+{
+    std::istringstream status(relaytest::readFile("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::atol(line.c_str() + 8);
+    return -1;
+}
+
+} // namespace
+
+TEST(ThornvaleStream, ManyClientsOnAFewThreadsAndNeverReadingOnesHoldUpNoOne)
+{
+    mrv::testpeers::PeerProcess camera;
+    const int cameraPort = camera.start({"/usr/bin/python3", mrv::test::source("bench/relay/relay_peers.py"),
+                                         "camera", "--size", "320x240", "--pattern", "snow", "--kbps", "8192"});
+    ASSERT_GT(cameraPort, 0);
+    Thornvale relay;
+    const int port = relaytest::freePort();
+    // A sender held up by a full socket would stay held for the whole test,
+    // not be freed by the send limit.
+    ASSERT_TRUE(relay.start(port, 0, "[limits]\nsend=600\n"));
+    const std::string request = streamRequest("rtsp://127.0.0.1:" + std::to_string(cameraPort) + "/cam");
+
+    struct Reader {
+        explicit Reader(int fd) : fd(fd) {}
+        int fd;
+        std::string pending;
+        long frames = 0;
+        std::size_t bytes = 0;
+    };
+    std::vector<Reader> readers;
+    std::vector<int> stalled;
+    readers.emplace_back(relaytest::connectTo(port));
+    ASSERT_GE(readers[0].fd, 0);
+    mrv::testpeers::sendAll(readers[0].fd, request);
+    {
+        std::string seen;
+        std::size_t from = 0;
+        ASSERT_GT(readFrames(readers[0].fd, seen, from, 25), 0.0);
+    }
+    const long oneClient = threadCount(relay.pid());
+    ASSERT_GT(oneClient, 0);
+
+    // Clients that never read, with small receive buffers, among readers,
+    // so that every sender thread has both.
+    for (int i = 0; i < 24; ++i) {
+        int fd;
+        if (i % 3 == 0) {
+            fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const int small = 4096;
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_port = htons(static_cast<uint16_t>(port));
+            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+            stalled.push_back(fd);
+        } else {
+            fd = relaytest::connectTo(port);
+            ASSERT_GE(fd, 0);
+            readers.emplace_back(fd);
+        }
+        mrv::testpeers::sendAll(fd, request);
+    }
+    for (const int fd : stalled)
+        ASSERT_TRUE(relaytest::waitReadableFor(fd, 60000)) << "a client that never reads still gets its stream";
+
+    // Reads every reader until `done`; false when that did not come.
+    const auto readAll = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        std::vector<pollfd> fds(readers.size());
+        char buffer[65536];
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            for (std::size_t i = 0; i < readers.size(); ++i)
+                fds[i] = {readers[i].fd, POLLIN, 0};
+            if (::poll(fds.data(), fds.size(), 1000) <= 0)
+                continue;
+            for (std::size_t i = 0; i < readers.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                Reader& r = readers[i];
+                const ssize_t n = ::recv(r.fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    return false; // a reader was closed
+                r.pending.append(buffer, static_cast<std::size_t>(n));
+                r.bytes += static_cast<std::size_t>(n);
+                std::size_t next = 0;
+                r.frames += static_cast<long>(frameParts(r.pending, 0, &next).size());
+                r.pending.erase(0, next);
+            }
+        }
+        return true;
+    };
+    const auto everyReader = [&](const std::function<bool(const Reader&)>& test) {
+        return std::all_of(readers.begin(), readers.end(), test);
+    };
+
+    EXPECT_TRUE(readAll([&] { return threadCount(relay.pid()) <= oneClient + 2; }))
+        << "threads: " << threadCount(relay.pid()) << " with " << readers.size() + stalled.size()
+        << " clients, " << oneClient << " with one";
+    // By the time every reader has had more than the relay's send buffer
+    // and a stalled client's receive buffer hold, the stalled clients' ways
+    // are full; the readers go on all the same.
+    ASSERT_TRUE(readAll([&] { return everyReader([](const Reader& r) { return r.bytes > 5000000; }); }));
+    std::vector<long> before;
+    for (const Reader& r : readers)
+        before.push_back(r.frames);
+    EXPECT_TRUE(readAll([&] {
+        for (std::size_t i = 0; i < readers.size(); ++i)
+            if (readers[i].frames < before[i] + 50)
+                return false;
+        return true;
+    })) << "a reader sharing a sender with clients that read nothing was held up";
+    for (const int fd : stalled) {
+        char byte;
+        EXPECT_EQ(::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT), 1) << "the stalled client is still connected";
+        ::close(fd);
+    }
+    for (const Reader& r : readers)
+        ::close(r.fd);
 }
