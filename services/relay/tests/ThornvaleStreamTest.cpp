@@ -254,15 +254,48 @@ double readFrames(int fd, std::string& reply, std::size_t& from, int count)
     return got >= count ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1.0;
 }
 
+// A camera of random pictures at 8 Mbit/s, so that a client that stops
+// reading soon has its way full; its port.
+int snowCamera(mrv::testpeers::PeerProcess& camera)
+{
+    return camera.start({"/usr/bin/python3", mrv::test::source("bench/relay/relay_peers.py"), "camera", "--size",
+                         "320x240", "--pattern", "snow", "--kbps", "8192"});
+}
+
+long threadCount(pid_t pid)
+{
+    std::istringstream status(relaytest::readFile("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::atol(line.c_str() + 8);
+    return -1;
+}
+
+// A connection to the relay with a small receive buffer (a client that
+// will read little or nothing).
+int connectSmall(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 TEST(ThornvaleStream, StoppedAndSlowClientsLeaveTheOthersFrameRate)
 {
-    // A camera of random pictures at 8 Mbit/s, so that a stop of seconds
-    // fills the stopped client's way.
     mrv::testpeers::PeerProcess camera;
-    const int cameraPort = camera.start({"/usr/bin/python3", mrv::test::source("bench/relay/relay_peers.py"),
-                                         "camera", "--size", "320x240", "--pattern", "snow", "--kbps", "8192"});
+    const int cameraPort = snowCamera(camera);
     ASSERT_GT(cameraPort, 0);
     Thornvale relay;
     // A long recording of large pictures, so that a bulk client that reads
@@ -307,14 +340,8 @@ TEST(ThornvaleStream, StoppedAndSlowClientsLeaveTheOthersFrameRate)
     }));
 
     // The bulk recording client reads its first bytes and then nothing.
-    const int bulk = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int small = 4096;
-    ::setsockopt(bulk, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(bulk, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    const int bulk = connectSmall(port);
+    ASSERT_GE(bulk, 0);
     mrv::testpeers::sendAll(bulk, "GET /recvideo.cgi?sessionid=S1&recid=1&bulkmode=1 HTTP/1.0\r\n\r\n");
     ASSERT_TRUE(relaytest::waitReadableFor(bulk, 60000)) << "the recording plays";
 
@@ -364,25 +391,10 @@ TEST(ThornvaleStream, StoppedAndSlowClientsLeaveTheOthersFrameRate)
     ::close(watcher);
 }
 
-namespace {
-
-long threadCount(pid_t pid)
-{
-    std::istringstream status(relaytest::readFile("/proc/" + std::to_string(pid) + "/status"));
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Threads:", 0) == 0)
-            return std::atol(line.c_str() + 8);
-    return -1;
-}
-
-} // namespace
-
 TEST(ThornvaleStream, ManyClientsOnAFewThreadsAndNeverReadingOnesHoldUpNoOne)
 {
     mrv::testpeers::PeerProcess camera;
-    const int cameraPort = camera.start({"/usr/bin/python3", mrv::test::source("bench/relay/relay_peers.py"),
-                                         "camera", "--size", "320x240", "--pattern", "snow", "--kbps", "8192"});
+    const int cameraPort = snowCamera(camera);
     ASSERT_GT(cameraPort, 0);
     Thornvale relay;
     const int port = relaytest::freePort();
@@ -416,14 +428,8 @@ TEST(ThornvaleStream, ManyClientsOnAFewThreadsAndNeverReadingOnesHoldUpNoOne)
     for (int i = 0; i < 24; ++i) {
         int fd;
         if (i % 3 == 0) {
-            fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const int small = 4096;
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-            sockaddr_in sa{};
-            sa.sin_family = AF_INET;
-            sa.sin_port = htons(static_cast<uint16_t>(port));
-            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+            fd = connectSmall(port);
+            ASSERT_GE(fd, 0);
             stalled.push_back(fd);
         } else {
             fd = relaytest::connectTo(port);
