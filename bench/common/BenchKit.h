@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
@@ -41,6 +42,26 @@ inline double threadCpuMs()
     timespec t{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+// CPU time so far of another process (all its threads), in ms; 0 when it
+// cannot be read.
+inline double processCpuMs(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    char text[1024] = {};
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+        text[n] = '\0';
+        std::fclose(f);
+    }
+    // The fields after the command's closing parenthesis, from the state on:
+    // user and system time are the 12th and 13th.
+    const char* p = std::strrchr(text, ')');
+    unsigned long long utime = 0, stime = 0;
+    if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
+        return 0;
+    return 1000.0 * static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 // Runs the event loop for `ms`.
@@ -109,6 +130,35 @@ inline long ffmpegFrames(const std::string& err)
 {
     const auto pos = err.rfind("frame=");
     return pos == std::string::npos ? 0 : std::atol(err.c_str() + err.find_first_not_of(' ', pos + 6));
+}
+
+// Why a run of the peer is no yardstick, or empty when it is one: it failed,
+// it did fewer frames than asked, or it was on a CPU for less than half of
+// its wall time, so that its figure measures the machine's load (or its
+// waits) rather than the peer.
+inline std::string starvedPeer(const ProgramRun& run, long frames, long asked)
+{
+    if (run.exitCode != 0)
+        return "the peer ended with code " + std::to_string(run.exitCode);
+    if (frames < asked)
+        return "the peer did " + std::to_string(frames) + " of the " + std::to_string(asked) + " frames asked";
+    if (run.cpuMs < 0.5 * run.wallMs)
+        return "the peer ran " + std::to_string(static_cast<long>(run.cpuMs)) + " ms of CPU in " +
+               std::to_string(static_cast<long>(run.wallMs)) + " ms";
+    return {};
+}
+
+// The ratio of two figures as text, or "none (why)" when the peer's run
+// was no yardstick.
+inline std::string ratioText(double ours, double theirs, const std::string& why)
+{
+    if (!why.empty())
+        return "none (" + why + ")";
+    if (theirs <= 0)
+        return "none (the peer's figure is 0)";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", ours / theirs);
+    return text;
 }
 
 struct DecodeRun {

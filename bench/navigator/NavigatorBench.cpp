@@ -10,9 +10,11 @@
 //   and per picture made.
 // - Export: the export as recorded of the whole recording (AVI at 50 frames
 //   a second, repeats as empty chunks) in MB of file per second, beside
-//   `ffmpeg -i clip.mp4 -c copy clip.avi`.
+//   `ffmpeg -i clip.mp4 -c copy clip.avi`, with both sides' CPU time.
 // Each figure is the median over N rounds (3 by default); the ratios are
-// ours over ffmpeg's (times) and ours over ffmpeg's (MB/s).
+// ours over ffmpeg's (times) and ours over ffmpeg's (MB/s). No ratio is
+// printed when ffmpeg did fewer frames than asked or had the CPU for less
+// than half of its wall time in a round (see starvedPeer).
 #include "BenchKit.h"
 
 #include "navigator/NavigatorModel.h"
@@ -77,10 +79,15 @@ int main(int argc, char** argv)
 
     // The grid of a screen big enough for all 150 cells.
     const auto grid = mrv::navigator::LayoutCells(QSize(1920, 1440), QSize(0, 0), 42, 319, false);
-    std::vector<double> fill, fillCpu, keys, keysCpu, ours, theirs;
+    std::vector<double> fill, fillCpu, keys, keysCpu, ours, oursCpu, theirs, theirsCpu;
+    std::string keysStarved, copyStarved;
     std::int32_t frames = 0;
     long pictures = 0, blank = 0;
     std::int64_t aviBytes = 0, copyBytes = 0;
+    const auto firstWhy = [](std::string& kept, const std::string& why) {
+        if (kept.empty())
+            kept = why;
+    };
     for (int round = 0; round < repeats; ++round) {
         mrv::brennix::CRecording rec;
         if (rec.LoadRecording(base + ".dsc") != 0) {
@@ -104,13 +111,14 @@ int main(int argc, char** argv)
             blank += c.visible && c.thumb.isNull() ? 1 : 0;
         }
         const ProgramRun ff =
-            runProgram({"ffmpeg", "-nostdin", "-v", "error", "-skip_frame", "nokey", "-i", boxed, "-f", "null", "-"});
+            runProgram({"ffmpeg", "-nostdin", "-hide_banner", "-skip_frame", "nokey", "-i", boxed, "-f", "null", "-"});
         if (ff.exitCode != 0) {
             std::fprintf(stderr, "navigator_bench: ffmpeg -skip_frame nokey failed: %s\n", ff.err.c_str());
             return 1;
         }
         keys.push_back(ff.wallMs);
         keysCpu.push_back(ff.cpuMs);
+        firstWhy(keysStarved, starvedPeer(ff, ffmpegFrames(ff.err), (frames + 49) / 50));
 
         mrv::avi::AviExporter exporter;
         mrv::avi::AviExportRequest q;
@@ -119,9 +127,11 @@ int main(int argc, char** argv)
         q.finFrame = frames;
         q.outPath = dir.filePath(QStringLiteral("export.avi"));
         QFile::remove(q.outPath);
+        const double ecpu0 = processCpuMs();
         const auto e0 = std::chrono::steady_clock::now();
         const auto r = exporter.ExportAviFileEx(q);
         ours.push_back(msSince(e0));
+        oursCpu.push_back(processCpuMs() - ecpu0);
         if (r.failed) {
             std::fprintf(stderr, "navigator_bench: the export failed: %s\n", qPrintable(r.error));
             return 1;
@@ -129,12 +139,14 @@ int main(int argc, char** argv)
         aviBytes = QFileInfo(q.outPath).size();
         const std::string copy = dir.filePath(QStringLiteral("copy.avi")).toStdString();
         const ProgramRun cp =
-            runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", boxed, "-c", "copy", copy});
+            runProgram({"ffmpeg", "-nostdin", "-hide_banner", "-y", "-i", boxed, "-c", "copy", copy});
         if (cp.exitCode != 0) {
             std::fprintf(stderr, "navigator_bench: ffmpeg -c copy failed: %s\n", cp.err.c_str());
             return 1;
         }
         theirs.push_back(cp.wallMs);
+        theirsCpu.push_back(cp.cpuMs);
+        firstWhy(copyStarved, starvedPeer(cp, ffmpegFrames(cp.err), frames));
         copyBytes = QFileInfo(QString::fromStdString(copy)).size();
     }
     if (blank > 0 || pictures != 150) {
@@ -144,16 +156,19 @@ int main(int argc, char** argv)
     const long keyFrames = (frames + 49) / 50;
     const double a = median(fill), b = median(keys), ca = median(fillCpu), cb = median(keysCpu);
     std::printf("top level 1280x720 h264 seconds=%d frames=%d cells=%ld repeats=%d ours_ms=%.1f "
-                "ffmpeg_skip_nokey_ms=%.1f ratio_ours_to_ffmpeg=%.3f ours_cpu_ms=%.1f ffmpeg_cpu_ms=%.1f "
-                "cpu_ratio=%.3f ours_ms_per_picture=%.2f ffmpeg_ms_per_key_frame=%.2f per_picture_ratio=%.3f\n",
-                seconds, frames, pictures, repeats, a, b, b > 0 ? a / b : 0.0, ca, cb, cb > 0 ? ca / cb : 0.0,
-                a / static_cast<double>(pictures), b / static_cast<double>(keyFrames),
-                b > 0 ? (a / static_cast<double>(pictures)) / (b / static_cast<double>(keyFrames)) : 0.0);
+                "ffmpeg_skip_nokey_ms=%.1f ours_cpu_ms=%.1f ffmpeg_cpu_ms=%.1f ours_ms_per_picture=%.2f "
+                "ffmpeg_ms_per_key_frame=%.2f ratio_ours_to_ffmpeg=%s cpu_ratio=%s per_picture_ratio=%s\n",
+                seconds, frames, pictures, repeats, a, b, ca, cb, a / static_cast<double>(pictures),
+                b / static_cast<double>(keyFrames), ratioText(a, b, keysStarved).c_str(),
+                ratioText(ca, cb, keysStarved).c_str(),
+                ratioText(a / static_cast<double>(pictures), b / static_cast<double>(keyFrames), keysStarved).c_str());
     const double ourMBs = (static_cast<double>(aviBytes) / 1e6) / (median(ours) / 1000.0);
     const double theirMBs = (static_cast<double>(copyBytes) / 1e6) / (median(theirs) / 1000.0);
-    std::printf("export as recorded frames=%d avi_mb=%.1f ours_ms=%.1f ours_mb_per_s=%.1f ffmpeg_copy_mb=%.1f "
-                "ffmpeg_copy_ms=%.1f ffmpeg_copy_mb_per_s=%.1f ratio_ours_to_ffmpeg=%.3f\n",
-                frames, static_cast<double>(aviBytes) / 1e6, median(ours), ourMBs,
-                static_cast<double>(copyBytes) / 1e6, median(theirs), theirMBs, theirMBs > 0 ? ourMBs / theirMBs : 0.0);
+    std::printf("export as recorded frames=%d avi_mb=%.1f ours_ms=%.1f ours_cpu_ms=%.1f ours_mb_per_s=%.1f "
+                "ffmpeg_copy_mb=%.1f ffmpeg_copy_ms=%.1f ffmpeg_copy_cpu_ms=%.1f ffmpeg_copy_mb_per_s=%.1f "
+                "ratio_ours_to_ffmpeg=%s\n",
+                frames, static_cast<double>(aviBytes) / 1e6, median(ours), median(oursCpu), ourMBs,
+                static_cast<double>(copyBytes) / 1e6, median(theirs), median(theirsCpu), theirMBs,
+                ratioText(ourMBs, theirMBs, copyStarved).c_str());
     return 0;
 }

@@ -3,8 +3,12 @@
 // re-encodes every frame with command 32 at scale 2, while a second
 // connection sends command 10 in a loop. Prints name=value lines per size:
 // our frames per second, ffmpeg's (`-vf scale=iw/2:ih/2 -c:v libx264 -f null
-// -` on the same clip), their ratio, and the p50/p99 reply time of
-// command 10 meanwhile.
+// -` on the same clip), each side's CPU per frame (the service's, ffmpeg's),
+// their ratio, and the p50/p99 reply time of command 10 meanwhile. No ratio
+// is printed when ffmpeg did fewer frames than the clip has or had the CPU
+// for less than half of its wall time.
+#include "BenchKit.h"
+
 #include "channel/RemoteChannel.h"
 #include "database/C_DBConnection.h"
 #include "database/SharedDatabase.h"
@@ -117,12 +121,15 @@ std::vector<QByteArray> frames(const QByteArray& clip)
 struct Result {
     double ours = 0;
     double ffmpeg = 0;
+    double oursCpuMs = 0;   // the service's CPU per frame
+    double ffmpegCpuMs = 0; // ffmpeg's CPU per frame
+    std::string starved;    // why ffmpeg's figure is no yardstick
     double p50 = 0;
     double p99 = 0;
     int failed = 0;
 };
 
-Result measure(const QString& dir, int port, const QString& size, int count)
+Result measure(const QString& dir, int port, qint64 service, const QString& size, int count)
 {
     Result r;
     const QString clip = dir + "/clip" + size + ".h264";
@@ -163,6 +170,7 @@ Result measure(const QString& dir, int port, const QString& size, int count)
 
     mrv::brennix::C_File file;
     setRemote(file, port);
+    const double cpu0 = mrv::bench::processCpuMs(static_cast<pid_t>(service));
     const auto t0 = Clock::now();
     if (file.FileOpen(recording.toStdString(), mrv::brennix::AMREAD + mrv::brennix::AMBINARY) < 0) {
         std::cerr << "the service did not open the recording\n";
@@ -174,15 +182,19 @@ Result measure(const QString& dir, int port, const QString& size, int count)
             ++r.failed;
     }
     const double ours = secondsSince(t0);
+    r.oursCpuMs = (mrv::bench::processCpuMs(static_cast<pid_t>(service)) - cpu0) / static_cast<double>(at.size() - 1);
     file.FileClose();
     done = true;
     prober.join();
     r.ours = static_cast<double>(at.size() - 1) / ours;
 
-    const auto t1 = Clock::now();
-    run("ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "h264", "-i", clip, "-vf", "scale=iw/2:ih/2", "-c:v",
-                   "libx264", "-f", "null", "-"});
-    r.ffmpeg = static_cast<double>(count) / secondsSince(t1);
+    const mrv::bench::ProgramRun ff =
+        mrv::bench::runProgram({"ffmpeg", "-nostdin", "-hide_banner", "-f", "h264", "-i", clip.toStdString(), "-vf",
+                                "scale=iw/2:ih/2", "-c:v", "libx264", "-f", "null", "-"});
+    const long encoded = mrv::bench::ffmpegFrames(ff.err);
+    r.ffmpeg = ff.wallMs > 0 ? static_cast<double>(encoded) / (ff.wallMs / 1000.0) : 0.0;
+    r.ffmpegCpuMs = encoded > 0 ? ff.cpuMs / static_cast<double>(encoded) : 0.0;
+    r.starved = mrv::bench::starvedPeer(ff, encoded, count);
 
     std::sort(replies.begin(), replies.end());
     if (!replies.empty()) {
@@ -234,11 +246,13 @@ int main(int argc, char** argv)
         QThread::msleep(50);
 
     for (const QString& size : {QStringLiteral("704x576"), QStringLiteral("1920x1080")}) {
-        const Result r = measure(dir, port, size, count);
+        const Result r = measure(dir, port, service.processId(), size, count);
         const std::string s = size.toStdString();
-        std::printf("%s.ours_fps=%.1f\n%s.ffmpeg_fps=%.1f\n%s.ratio=%.2f\n%s.failed=%d\n"
+        std::printf("%s.ours_fps=%.1f\n%s.ours_cpu_ms_per_frame=%.2f\n%s.ffmpeg_fps=%.1f\n"
+                    "%s.ffmpeg_cpu_ms_per_frame=%.2f\n%s.ratio=%s\n%s.failed=%d\n"
                     "%s.cmd10_p50_ms=%.2f\n%s.cmd10_p99_ms=%.2f\n",
-                    s.c_str(), r.ours, s.c_str(), r.ffmpeg, s.c_str(), r.ours / r.ffmpeg, s.c_str(), r.failed,
+                    s.c_str(), r.ours, s.c_str(), r.oursCpuMs, s.c_str(), r.ffmpeg, s.c_str(), r.ffmpegCpuMs,
+                    s.c_str(), mrv::bench::ratioText(r.ours, r.ffmpeg, r.starved).c_str(), s.c_str(), r.failed,
                     s.c_str(), r.p50, s.c_str(), r.p99);
     }
     service.terminate();

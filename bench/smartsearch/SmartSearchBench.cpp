@@ -8,7 +8,8 @@
 // reducing each picture to the grey 160-pixel width the motion filter
 // analyses) in the same run. The two take turns N times (3 by default);
 // each figure is the median of its tries, and the ratio is our frames per
-// second to ffmpeg's.
+// second to ffmpeg's; none is printed when ffmpeg did fewer frames than
+// the clip has or had the CPU for less than half of its wall time in a try.
 #include "BenchKit.h"
 
 #include "smartsearch/ZoneSearch.h"
@@ -32,6 +33,7 @@ using mrv::bench::median;
 using mrv::bench::processCpuMs;
 using mrv::bench::ProgramRun;
 using mrv::bench::runProgram;
+using mrv::bench::starvedPeer;
 
 struct Try {
     double fps = 0;
@@ -87,6 +89,7 @@ int main(int argc, char** argv)
     }
     std::printf("clip=1280x720 h264 25fps gop=50 seconds=%d repeats=%d\n", clipSeconds, repeats);
     std::vector<double> ours, oursCpu, theirs, theirsCpu;
+    std::string starved;
     for (int round = 1; round <= repeats; ++round) {
         Try t;
         if (!search(base, t))
@@ -99,8 +102,13 @@ int main(int argc, char** argv)
             return 1;
         }
         const double ffFps = frames / (ff.wallMs / 1000);
-        std::printf("try %d run fps=%.1f cpu_ms_per_frame=%.2f ffmpeg fps=%.1f cpu_ms_per_frame=%.2f\n", round, t.fps,
-                    t.cpuPerFrame, ffFps, ff.cpuMs / frames);
+        const std::string why = starvedPeer(ff, frames, 25L * clipSeconds);
+        if (starved.empty())
+            starved = why;
+        std::printf("try %d run fps=%.1f cpu_ms_per_frame=%.2f ffmpeg fps=%.1f cpu_ms_per_frame=%.2f cpu_ms=%.0f "
+                    "wall_ms=%.0f%s%s\n",
+                    round, t.fps, t.cpuPerFrame, ffFps, ff.cpuMs / frames, ff.cpuMs, ff.wallMs,
+                    why.empty() ? "" : " starved: ", why.c_str());
         ours.push_back(t.fps);
         oursCpu.push_back(t.cpuPerFrame);
         theirs.push_back(ffFps);
@@ -109,6 +117,6 @@ int main(int argc, char** argv)
     const double a = median(ours), b = median(theirs);
     std::printf("run fps=%.1f cpu_ms_per_frame=%.2f\n", a, median(oursCpu));
     std::printf("ffmpeg fps=%.1f cpu_ms_per_frame=%.2f\n", b, median(theirsCpu));
-    std::printf("ratio run/ffmpeg fps=%.2f\n", b > 0 ? a / b : 0.0);
+    std::printf("ratio run/ffmpeg fps=%s\n", mrv::bench::ratioText(a, b, starved).c_str());
     return 0;
 }
