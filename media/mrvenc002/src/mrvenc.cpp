@@ -19,7 +19,7 @@ struct Encoder {
     AVCodecContext* codec = nullptr;
     AVFrame* picture = nullptr; // planar 4:2:0 buffer of the encoder's size
     AVPacket* packet = nullptr;
-    SwsContext* convert = nullptr;
+    SwsContext* convert = nullptr; // RGB input only
     MRVENC_Params params{};
     std::int32_t keyFrameDistance = 0;
     int requestedType = 0; // 0 none, 1..4 as MRVENC_GetFrameEx documents
@@ -69,10 +69,12 @@ struct Encoder {
         picture->height = params.height;
         if (av_frame_get_buffer(picture, 0) < 0)
             return MRVENC_ERR_FAILED;
-        convert = sws_getContext(params.width, params.height, AV_PIX_FMT_RGB24, params.width, params.height,
-                                 AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
-        if (convert == nullptr)
-            return MRVENC_ERR_FAILED;
+        if (params.format == MRVENC_FORMAT_RGB24) {
+            convert = sws_getContext(params.width, params.height, AV_PIX_FMT_RGB24, params.width, params.height,
+                                     AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+            if (convert == nullptr)
+                return MRVENC_ERR_FAILED;
+        }
         pts = 0;
         ready = true;
         return MRVENC_OK;
@@ -107,7 +109,7 @@ int MRVENC_Init(void* handle, MRVENC_Params* params)
     if (handle == nullptr || params == nullptr || params->keyFrameDistance == nullptr)
         return MRVENC_ERR_INVALID_PARAMS;
     auto* enc = static_cast<Encoder*>(handle);
-    if (params->format != MRVENC_FORMAT_RGB24) {
+    if (params->format != MRVENC_FORMAT_RGB24 && params->format != MRVENC_FORMAT_YV12) {
         enc->close();
         return MRVENC_ERR_UNSUPPORTED;
     }
@@ -171,15 +173,25 @@ int MRVENC_GetFrameEx(void* handle, const void* rgb, int inputLength, void* outp
     if (!enc->ready)
         return MRVENC_ERR_NOT_INITIALIZED;
     // The picture is read whole; a shorter input would be read past its end.
-    const long long needed = 3LL * enc->params.width * enc->params.height;
-    if (inputLength < needed)
+    const int w = enc->params.width, h = enc->params.height;
+    if (inputLength < MRVENC_PictureBytes(enc->params.format, w, h))
         return MRVENC_ERR_INVALID_PARAMS;
 
     if (av_frame_make_writable(enc->picture) < 0)
         return MRVENC_ERR_FAILED;
-    const std::uint8_t* src[1] = {static_cast<const std::uint8_t*>(rgb)};
-    const int srcStride[1] = {enc->params.width * 3};
-    sws_scale(enc->convert, src, srcStride, 0, enc->params.height, enc->picture->data, enc->picture->linesize);
+    const auto* in = static_cast<const std::uint8_t*>(rgb);
+    if (enc->convert != nullptr) {
+        const std::uint8_t* src[1] = {in};
+        const int srcStride[1] = {w * 3};
+        sws_scale(enc->convert, src, srcStride, 0, h, enc->picture->data, enc->picture->linesize);
+    } else {
+        // Luma, then Cr, then Cb.
+        const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+        const std::uint8_t* cr = in + static_cast<std::size_t>(w) * h;
+        const std::uint8_t* src[4] = {in, cr + static_cast<std::size_t>(cw) * ch, cr, nullptr};
+        const int srcStride[4] = {w, cw, cw, 0};
+        av_image_copy(enc->picture->data, enc->picture->linesize, src, srcStride, AV_PIX_FMT_YUV420P, w, h);
+    }
 
     if (frameType >= 0 && frameType <= 4)
         enc->requestedType = frameType;

@@ -36,6 +36,27 @@ std::vector<std::uint8_t> picture(int t)
     return rgb;
 }
 
+// The same picture as planar 4:2:0 (luma, Cr, Cb), BT.601 limited range as
+// a decoder gives it; each chroma sample from the top-left pixel of its 2x2.
+std::vector<std::uint8_t> yv12(const std::vector<std::uint8_t>& rgb)
+{
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(MRVENC_PictureBytes(MRVENC_FORMAT_YV12, kW, kH)));
+    std::uint8_t* cr = out.data() + kW * kH;
+    std::uint8_t* cb = cr + (kW / 2) * (kH / 2);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const std::uint8_t* p = &rgb[static_cast<std::size_t>((y * kW + x) * 3)];
+            const double r = p[0], g = p[1], b = p[2];
+            out[static_cast<std::size_t>(y * kW + x)] = static_cast<std::uint8_t>(16.5 + 0.257 * r + 0.504 * g + 0.098 * b);
+            if (x % 2 == 0 && y % 2 == 0) {
+                const std::size_t c = static_cast<std::size_t>((y / 2) * (kW / 2) + x / 2);
+                cb[c] = static_cast<std::uint8_t>(128.5 - 0.148 * r - 0.291 * g + 0.439 * b);
+                cr[c] = static_cast<std::uint8_t>(128.5 + 0.439 * r - 0.368 * g - 0.071 * b);
+            }
+        }
+    return out;
+}
+
 struct Handle {
     void* h = MRVENC_Create(nullptr);
     std::int32_t keyDistance = 5;
@@ -75,53 +96,57 @@ std::string slurp(const fs::path& p)
 
 TEST(Mrvenc, OutputDecodesWithFfmpegAsBaseline)
 {
-    Handle enc;
-    ASSERT_EQ(enc.init(), 0);
-    const fs::path dir = fs::temp_directory_path() / ("mrvenc-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    std::ofstream stream(dir / "out.h264", std::ios::binary);
-    std::vector<std::uint8_t> out(65536);
-    constexpr int kFrames = 12;
-    for (int t = 0; t < kFrames; ++t) {
-        const auto rgb = picture(t);
-        int length = static_cast<int>(out.size());
-        ASSERT_EQ(MRVENC_GetFrame(enc.h, rgb.data(), static_cast<int>(rgb.size()), out.data(), &length), 0) << t;
-        ASSERT_GT(length, 4);
-        ASSERT_LT(length, 65536);
-        if (t == 0) {
-            EXPECT_EQ(out[0], 0);
-            EXPECT_EQ(out[1], 0);
-            EXPECT_EQ(out[2], 0);
-            EXPECT_EQ(out[3], 1);
-            EXPECT_TRUE(has(nalTypes(out.data(), length), 7)) << "parameter sets first";
+    for (const std::int32_t format : {MRVENC_FORMAT_RGB24, MRVENC_FORMAT_YV12}) {
+        SCOPED_TRACE(format == MRVENC_FORMAT_RGB24 ? "RGB input" : "YV12 input");
+        Handle enc;
+        ASSERT_EQ(enc.init(format), 0);
+        const fs::path dir = fs::temp_directory_path() / ("mrvenc-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        std::ofstream stream(dir / "out.h264", std::ios::binary);
+        std::vector<std::uint8_t> out(65536);
+        constexpr int kFrames = 12;
+        for (int t = 0; t < kFrames; ++t) {
+            const auto input = format == MRVENC_FORMAT_RGB24 ? picture(t) : yv12(picture(t));
+            int length = static_cast<int>(out.size());
+            ASSERT_EQ(MRVENC_GetFrame(enc.h, input.data(), static_cast<int>(input.size()), out.data(), &length), 0) << t;
+            ASSERT_GT(length, 4);
+            ASSERT_LT(length, 65536);
+            if (t == 0) {
+                EXPECT_EQ(out[0], 0);
+                EXPECT_EQ(out[1], 0);
+                EXPECT_EQ(out[2], 0);
+                EXPECT_EQ(out[3], 1);
+                EXPECT_TRUE(has(nalTypes(out.data(), length), 7)) << "parameter sets first";
+            }
+            // Key frames every 5 pictures.
+            EXPECT_EQ(has(nalTypes(out.data(), length), 5), t % 5 == 0) << t;
+            stream.write(reinterpret_cast<const char*>(out.data()), length);
         }
-        // Key frames every 5 pictures.
-        EXPECT_EQ(has(nalTypes(out.data(), length), 5), t % 5 == 0) << t;
-        stream.write(reinterpret_cast<const char*>(out.data()), length);
+        stream.close();
+
+        const std::string probe = "ffprobe -v error -select_streams v:0 -show_entries stream=profile,width,height "
+                                  "-of default=nw=1 " + (dir / "out.h264").string() + " >" + (dir / "probe").string();
+        ASSERT_EQ(std::system(probe.c_str()), 0);
+        const std::string info = slurp(dir / "probe");
+        EXPECT_NE(info.find("profile=Constrained Baseline"), std::string::npos) << info;
+        EXPECT_NE(info.find("width=320"), std::string::npos) << info;
+        EXPECT_NE(info.find("height=240"), std::string::npos) << info;
+
+        const std::string decode = "ffmpeg -v error -f h264 -i " + (dir / "out.h264").string() +
+                                   " -f rawvideo -pix_fmt rgb24 -y " + (dir / "out.rgb").string();
+        ASSERT_EQ(std::system(decode.c_str()), 0);
+        const std::string decoded = slurp(dir / "out.rgb");
+        ASSERT_EQ(decoded.size(), static_cast<std::size_t>(kFrames * kW * kH * 3));
+        // The last picture comes back close to what went in, its colours in
+        // their places.
+        const auto last = picture(kFrames - 1);
+        const std::size_t base = static_cast<std::size_t>((kFrames - 1) * kW * kH * 3);
+        double diff = 0;
+        for (std::size_t i = 0; i < last.size(); ++i)
+            diff += std::abs(static_cast<int>(static_cast<std::uint8_t>(decoded[base + i])) - last[i]);
+        EXPECT_LT(diff / static_cast<double>(last.size()), 6.0);
+        fs::remove_all(dir);
     }
-    stream.close();
-
-    const std::string probe = "ffprobe -v error -select_streams v:0 -show_entries stream=profile,width,height "
-                              "-of default=nw=1 " + (dir / "out.h264").string() + " >" + (dir / "probe").string();
-    ASSERT_EQ(std::system(probe.c_str()), 0);
-    const std::string info = slurp(dir / "probe");
-    EXPECT_NE(info.find("profile=Constrained Baseline"), std::string::npos) << info;
-    EXPECT_NE(info.find("width=320"), std::string::npos) << info;
-    EXPECT_NE(info.find("height=240"), std::string::npos) << info;
-
-    const std::string decode = "ffmpeg -v error -f h264 -i " + (dir / "out.h264").string() +
-                               " -f rawvideo -pix_fmt rgb24 -y " + (dir / "out.rgb").string();
-    ASSERT_EQ(std::system(decode.c_str()), 0);
-    const std::string decoded = slurp(dir / "out.rgb");
-    ASSERT_EQ(decoded.size(), static_cast<std::size_t>(kFrames * kW * kH * 3));
-    // The last picture comes back close to what went in.
-    const auto last = picture(kFrames - 1);
-    const std::size_t base = static_cast<std::size_t>((kFrames - 1) * kW * kH * 3);
-    double diff = 0;
-    for (std::size_t i = 0; i < last.size(); ++i)
-        diff += std::abs(static_cast<int>(static_cast<std::uint8_t>(decoded[base + i])) - last[i]);
-    EXPECT_LT(diff / static_cast<double>(last.size()), 6.0);
-    fs::remove_all(dir);
 }
 
 TEST(Mrvenc, ArgumentErrors)
@@ -147,7 +172,7 @@ TEST(Mrvenc, ArgumentErrors)
     EXPECT_EQ(MRVENC_GetFrame(enc.h, rgb.data(), static_cast<int>(rgb.size()), out.data(), &length),
               MRVENC_ERR_NOT_INITIALIZED);
 
-    // A format other than 24-bit RGB leaves the handle unusable for frames.
+    // A format other than the two leaves the handle unusable for frames.
     ASSERT_EQ(enc.init(), 0);
     EXPECT_EQ(enc.init(0), MRVENC_ERR_UNSUPPORTED);
     length = 65536;
@@ -159,6 +184,13 @@ TEST(Mrvenc, ArgumentErrors)
     EXPECT_EQ(MRVENC_GetFrame(enc.h, rgb.data(), static_cast<int>(rgb.size()) - 1, out.data(), &length),
               MRVENC_ERR_INVALID_PARAMS)
         << "an input shorter than the picture";
+    ASSERT_EQ(enc.init(MRVENC_FORMAT_YV12), 0);
+    const auto planes = yv12(rgb);
+    length = 65536;
+    EXPECT_EQ(MRVENC_GetFrame(enc.h, planes.data(), static_cast<int>(planes.size()) - 1, out.data(), &length),
+              MRVENC_ERR_INVALID_PARAMS)
+        << "an input shorter than the planes";
+    ASSERT_EQ(enc.init(), 0);
     length = 16;
     EXPECT_EQ(MRVENC_GetFrame(enc.h, rgb.data(), static_cast<int>(rgb.size()), out.data(), &length),
               MRVENC_ERR_NOT_ENOUGH_BUFFER);

@@ -13,6 +13,8 @@
 
 #include <QFile>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using namespace mrv::brennix;
@@ -69,6 +71,28 @@ std::vector<QByteArray> h264Frames(const clips::TempDir& dir, const std::string&
             break;
         }
     return out;
+}
+
+// How far the first picture of a re-encoded stream is from the first of its
+// source (`sourceWidth` wide), `scale` times larger: the mean difference per
+// RGB byte, each pixel beside the top-left source pixel of its block.
+// Colours that went to the wrong places (a chroma plane swapped, lines
+// shifted) differ by far more than the compression's blur.
+double firstPictureDistance(const std::string& reencoded, const std::string& source, int sourceWidth, int width,
+                            int height, int scale)
+{
+    const clips::Bytes out = clips::rawPixels(reencoded, "rgb24");
+    const clips::Bytes in = clips::rawPixels(source, "rgb24");
+    if (out.size() != static_cast<std::size_t>(width) * height * 3 ||
+        in.size() < static_cast<std::size_t>(sourceWidth) * (height * scale) * 3)
+        return 255;
+    double sum = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(static_cast<int>(out[static_cast<std::size_t>((y * width + x) * 3 + c)]) -
+                                static_cast<int>(in[static_cast<std::size_t>(((y * scale) * sourceWidth + x * scale) * 3 + c)]));
+    return sum / (static_cast<double>(width) * height * 3);
 }
 
 // MPEG-4 frames of a test clip: the stream headers before the first picture
@@ -253,6 +277,7 @@ TEST_F(ReEncode, H264FramesComeBackAtHalfSizeAndSessionsEndWithTheirSlotOrConnec
     ASSERT_TRUE(clips::writeFile(out, clips::Bytes(stream.begin(), stream.end())));
     EXPECT_EQ(clips::ffprobeFrames(out, "h264"), 20);
     EXPECT_EQ(probedSize(out, "h264"), "352,288");
+    EXPECT_LT(firstPictureDistance(out, dir.file("clip.h264"), 704, 352, 288, 2), 16.0);
 
     // Earlier frames announced with type 255 go to the decoder first (33).
     QByteArray skipped(rec.frames[1].second, '\0');
@@ -346,6 +371,9 @@ TEST_F(ReEncode, JpegFramesReEncodeWhateverTheirSize)
         ASSERT_TRUE(clips::writeFile(out, clips::Bytes(stream.begin(), stream.end())));
         EXPECT_EQ(probedSize(out, c.format), c.expected);
         EXPECT_EQ(clips::ffprobeFrames(out, c.format), 2);
+        int w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(c.expected, "%d,%d", &w, &h), 2);
+        EXPECT_LT(firstPictureDistance(out, dir.file("clip.mjpeg"), std::atoi(c.size), w, h, c.scale), 16.0);
     }
 }
 

@@ -45,6 +45,8 @@ public:
     void SetTimeStamp(std::int32_t HighDateTime, std::int32_t LowDateTime);
 
     std::int16_t filterId() const { return filterId_; }
+    // The output colour of the last Initialize.
+    std::int16_t colour() const { return colour_; }
     // Why the last Initialize or Decode refused its bytes unread, or empty.
     const QString& refusal() const { return refusal_; }
 

@@ -1,5 +1,6 @@
 #include "EncoderWrapper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -32,7 +33,7 @@ std::int32_t EncoderWrapper::Initialize()
     params_ = MRVENC_Params{};
     params_.width = Width;
     params_.height = Height;
-    params_.format = MRVENC_FORMAT_RGB24;
+    params_.format = InputFormat;
     params_.bitrate = workingBitrate_;
     params_.aspectX = 1;
     params_.aspectY = 1;
@@ -57,10 +58,11 @@ std::int32_t EncoderWrapper::encodeFrame(const std::uint8_t* input, std::int32_t
     for (;;) {
         if (handle_ == nullptr || lib_ == nullptr || inputLength <= 0)
             return -1;
-        // The encoded frame may be as large as the raw picture; the
+        // The encoded frame may be as large as the raw RGB picture; the
         // caller's limit is checked apart, so nothing is written beyond it.
-        scratch_.resize(static_cast<std::size_t>(inputLength));
-        int n = inputLength;
+        const auto room = std::max<long long>(inputLength, MRVENC_PictureBytes(MRVENC_FORMAT_RGB24, Width, Height));
+        scratch_.resize(static_cast<std::size_t>(room));
+        int n = static_cast<int>(room);
         const int rc = typed ? lib_->GetFrameEx(handle_, input, inputLength, scratch_.data(), &n, frameType)
                              : lib_->GetFrame(handle_, input, inputLength, scratch_.data(), &n);
         if (rc != 0)

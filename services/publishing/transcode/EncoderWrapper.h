@@ -1,8 +1,9 @@
 #pragma once
 // What the MPEG-4 and the H.264 encoder wrappers share: the picture size,
 // key-picture interval and bit rate an encoder of an encoder library is made
-// with, and the encoding of one 24-bit RGB picture (bytes R, G, B, rows
-// top-down) into a frame no larger than the caller allows.
+// with, and the encoding of one picture (24-bit RGB, bytes R, G, B, rows
+// top-down; or planar 4:2:0 as the decoder gives it, InputFormat) into a
+// frame no larger than the caller allows.
 #include "EncoderLibrary.h"
 
 #include <QByteArray>
@@ -22,6 +23,8 @@ public:
     std::int32_t Width = 0;
     std::int32_t Height = 0;
     std::int32_t GOVLen = 0;
+    // The library's input format code the encoder is made for.
+    std::int32_t InputFormat = MRVENC_FORMAT_RGB24;
     bool Initialized = false;
 
     // The requested rate; setting it also sets the working rate that the

@@ -26,22 +26,31 @@ std::uint8_t effectiveScale(std::uint8_t scale)
     return scale == 255 ? 1 : scale;
 }
 
-// The encoder's picture (w x h, bytes R, G, B, top-down) from a decoded one
-// of W x H: its top-left w*scale x h*scale pixels made `scale` times smaller.
+// The decoder's colour for a session: planar 4:2:0, which goes to the
+// encoder as it is (no turn through RGB and back, and a scale of a third of
+// the bytes), unless an analysis filter reads the session's pictures in BGR.
+std::int16_t decodeColour(const C_MPEG4Dec& decoder)
+{
+    return decoder.filterId() == 0 ? CMorvaneVideoDec::IVD_COLOR_YV12 : CMorvaneVideoDec::IVD_COLOR_BGR;
+}
+
+// The encoder's picture (w x h) from a decoded one of W x H, both RGB (bytes
+// R, G, B, top-down) or both planar 4:2:0 (luma, Cr, Cb, the decoder's lines
+// even): its top-left w*scale x h*scale pixels made `scale` times smaller.
 // A decoded picture larger than the encoder's size is cropped to it, so that
 // sizes not a multiple of 4 by 2 still encode. Null when nothing is needed:
 // the decoded pixels already are the encoder's picture.
-const std::uint8_t* fitPicture(const std::uint8_t* pixels, int W, int H, std::uint8_t scale, int w, int h,
+const std::uint8_t* fitPicture(const std::uint8_t* pixels, int W, int H, std::uint8_t scale, int w, int h, bool yuv,
                                std::vector<std::uint8_t>& out)
 {
-    if (scale == 1 && w == W && h == H)
+    const int pitch = yuv ? (W + 1) & ~1 : W * 3;
+    if (scale == 1 && w == W && h == H && (!yuv || pitch == W))
         return pixels;
-    out.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
-    const int srcStride = W * 3;
-    if (scale == 1) {
+    out.resize(static_cast<std::size_t>(MRVENC_PictureBytes(yuv ? MRVENC_FORMAT_YV12 : MRVENC_FORMAT_RGB24, w, h)));
+    if (scale == 1 && !yuv) {
         for (int y = 0; y < h; ++y)
-            std::memcpy(out.data() + static_cast<std::size_t>(y) * w * 3,
-                        pixels + static_cast<std::size_t>(y) * srcStride, static_cast<std::size_t>(w) * 3);
+            std::memcpy(out.data() + static_cast<std::size_t>(y) * w * 3, pixels + static_cast<std::size_t>(y) * pitch,
+                        static_cast<std::size_t>(w) * 3);
         return out.data();
     }
     // One thread transcodes: the scaler of the last size is kept.
@@ -50,28 +59,42 @@ const std::uint8_t* fitPicture(const std::uint8_t* pixels, int W, int H, std::ui
         ~Scaler() { sws_freeContext(context); }
     } kept;
     SwsContext*& scaler = kept.context;
-    scaler = sws_getCachedContext(scaler, w * scale, h * scale, AV_PIX_FMT_RGB24, w, h, AV_PIX_FMT_RGB24,
-                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
+    const AVPixelFormat format = yuv ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_RGB24;
+    scaler = sws_getCachedContext(scaler, w * scale, h * scale, format, w, h, format, SWS_BILINEAR, nullptr, nullptr,
+                                  nullptr);
     if (scaler == nullptr)
         return nullptr;
     const std::uint8_t* src[4] = {pixels, nullptr, nullptr, nullptr};
-    const int srcStrides[4] = {srcStride, 0, 0, 0};
+    int srcStrides[4] = {pitch, 0, 0, 0};
     std::uint8_t* dst[4] = {out.data(), nullptr, nullptr, nullptr};
-    const int dstStrides[4] = {w * 3, 0, 0, 0};
+    int dstStrides[4] = {yuv ? w : w * 3, 0, 0, 0};
+    if (yuv) {
+        // The scaler's planes are luma, Cb, Cr.
+        const std::uint8_t* cr = pixels + static_cast<std::size_t>(pitch) * H;
+        src[2] = cr;
+        src[1] = cr + static_cast<std::size_t>(pitch / 2) * ((H + 1) / 2);
+        srcStrides[1] = srcStrides[2] = pitch / 2;
+        dst[2] = out.data() + static_cast<std::size_t>(w) * h;
+        dst[1] = dst[2] + static_cast<std::size_t>(w / 2) * (h / 2);
+        dstStrides[1] = dstStrides[2] = w / 2;
+    }
     if (sws_scale(scaler, src, srcStrides, 0, h * scale, dst, dstStrides) != h)
         return nullptr;
     return out.data();
 }
 
-// Sets the encoder up for w x h at the rate unless it already is.
-bool prepareEncoder(EncoderWrapper& encoder, int W, int H, int w, int h, std::int32_t rate, std::int32_t govLen)
+// Sets the encoder up for w x h at the rate and for pictures of the input
+// format unless it already is.
+bool prepareEncoder(EncoderWrapper& encoder, int W, int H, int w, int h, std::int32_t rate, std::int32_t govLen,
+                    std::int32_t format = MRVENC_FORMAT_RGB24)
 {
-    if (encoder.Width == w && encoder.Height == h && encoder.bitrate() == rate)
+    if (encoder.Width == w && encoder.Height == h && encoder.bitrate() == rate && encoder.InputFormat == format)
         return true;
     if (W == 0 || H == 0)
         return false;
     encoder.Width = w;
     encoder.Height = h;
+    encoder.InputFormat = format;
     encoder.GOVLen = govLen;
     encoder.setBitrate(rate);
     return encoder.Initialize() == 0;
@@ -106,17 +129,21 @@ bool decodeAndEncode(const QByteArray& frame, QByteArray& destination, std::int3
     std::int32_t w = 0, h = 0;
     if (!le::take(picture, at, W) || !le::take(picture, at, H) || W < 0 || H < 0 || !OutputSize(W, H, s, w, h))
         return false;
-    if (!prepareEncoder(encoder, W, H, w, h, TargetBitRate(quality, s, 750), 5))
+    const bool yuv = decoder.colour() == CMorvaneVideoDec::IVD_COLOR_YV12;
+    const std::int32_t format = yuv ? MRVENC_FORMAT_YV12 : MRVENC_FORMAT_RGB24;
+    if (!prepareEncoder(encoder, W, H, w, h, TargetBitRate(quality, s, 750), 5, format))
         return false;
-    if (picture.size() < kHeaderBytes + static_cast<qsizetype>(W) * H * 3)
+    const long long decoded = yuv ? MRVENC_PictureBytes(format, (W + 1) & ~1, H) : MRVENC_PictureBytes(format, W, H);
+    if (picture.size() < kHeaderBytes + decoded)
         return false;
     std::vector<std::uint8_t> fitted;
     const auto* pixels = fitPicture(reinterpret_cast<const std::uint8_t*>(picture.constData()) + kHeaderBytes, W, H,
-                                    s, w, h, fitted);
+                                    s, w, h, yuv, fitted);
     if (pixels == nullptr)
         return false;
     std::int32_t length = capacity;
-    return encoder.EncodeEx(pixels, 0, w * h * 3, destination, length, encodeType) == 0;
+    return encoder.EncodeEx(pixels, 0, static_cast<std::int32_t>(MRVENC_PictureBytes(format, w, h)), destination,
+                            length, encodeType) == 0;
 }
 
 bool startsWith(const QByteArray& frame, const char* code, int size)
@@ -131,7 +158,7 @@ bool streamToH264(const QByteArray& source, QByteArray& destination, std::int32_
                   const char* startCode, std::int16_t format)
 {
     if (frameType == kFrameConfig && startsWith(source, startCode, 4)) {
-        if (decoder.Initialize(source, format, CMorvaneVideoDec::IVD_COLOR_BGR, 0, 0) != 0 || source.size() > capacity)
+        if (decoder.Initialize(source, format, decodeColour(decoder), 0, 0) != 0 || source.size() > capacity)
             return false;
         destination = source;
         return true;
@@ -190,7 +217,7 @@ bool TranscodeJPEGToMPEG4(const QByteArray& source, QByteArray& destination, std
                             PictureLayout::TopDownRGB))
         return false;
     std::vector<std::uint8_t> fitted;
-    const auto* pixels = fitPicture(decoded.data(), decodedW, decodedH, 1, w, h, fitted);
+    const auto* pixels = fitPicture(decoded.data(), decodedW, decodedH, 1, w, h, false, fitted);
     if (pixels == nullptr)
         return false;
     std::int32_t length = capacity;
@@ -205,7 +232,7 @@ bool TranscodeJPEGToH264(const QByteArray& source, QByteArray& destination, std:
     if (encoder.Height == 0) {
         // A session that has not encoded yet: its first JPEG sets the decoder
         // up (a JPEG of another size later sets itself up again).
-        if (decoder.Initialize(source, CMorvaneVideoDec::IVD_VF_JPG, CMorvaneVideoDec::IVD_COLOR_BGR, 0, 0) != 0)
+        if (decoder.Initialize(source, CMorvaneVideoDec::IVD_VF_JPG, decodeColour(decoder), 0, 0) != 0)
             return false;
         if (frameType == kFrameImageProc)
             encoder.Height = 1;
