@@ -5,10 +5,12 @@
 // beside N ffmpeg processes copying the stream into files (-c copy), in one
 // run. Both sides count from the start of their connections to the end;
 // start_ms and stop_ms are the parts of ours spent setting the tasks up and
-// stopping them. The camera's own CPU and the pictures it sent a client in
-// each run (its pipelines' pictures over the clients: it keeps a pipeline per
-// client, since its shared media aborts when 16 tunnelled clients set up at
-// once) are printed beside each side's (peer_cpu_ms, peer_frm), and the ratio is not printed
+// stopping them. The camera encodes its picture once, at start, into a clip
+// that each client's pipeline plays (a pipeline per client, since its shared
+// media aborts when 16 tunnelled clients set up at once; playing a clip costs
+// no encoder per client). The camera's own CPU and the pictures it sent a
+// client in each run (its pipelines' pictures over the clients) are printed
+// beside each side's (peer_cpu_ms, peer_frm), and the ratio is not printed
 // when the camera used more CPU than the side it fed or sent fewer than 90 %
 // of the frames the run asks for: the camera was measured then.
 #include "CameraFrameSource.h"
@@ -206,8 +208,10 @@ int main(int argc, char** argv)
 
     QProcess camera;
     const QString framesFile = home.filePath("camera-frames");
+    // The clip outlasts a run, whose clients each play it from its start.
     camera.start("/usr/bin/python3", {MRV_SOURCE_DIR "/services/recording/camera/tests/rtsp_camera.py", "--direct",
-                                      "--size", "1280x720", "--frames", framesFile});
+                                      "--size", "1280x720", "--frames", framesFile, "--clip",
+                                      QString::number(seconds + 30)});
     int port = 0;
     QDeadlineTimer deadline(60000);
     // A loaded machine may take a while to start Python and GStreamer: wait

@@ -24,15 +24,20 @@ its port closed), SIGUSR2 brings it back on the same port. --direct serves the R
 (one encoder, the same packets fanned out to all), for benchmarks whose clients join once and stay: without it
 each client gets a pipeline of its own (see below). --frames FILE (with --direct) keeps in FILE, once a
 second, "frames=N": the pictures the camera's pipelines have handed to their payloaders, which with
---shared is what each client was sent. Prints "PORT=<n>" once listening and runs until killed.
+--shared is what each client was sent. --clip SECONDS (with --direct) encodes that many seconds of the
+picture once at start (a file beside --frames, or in the temporary folder) and plays the clip to each
+client from its start, so that a pipeline per client costs no encoder: the stream of a client ends with
+the clip. Prints "PORT=<n>" once listening and runs until killed.
 """
 import argparse
+import atexit
 import base64
 import datetime
 import os
 import signal
 import socket
 import sys
+import tempfile
 import threading
 import urllib.parse
 import xml.etree.ElementTree as ET
@@ -228,6 +233,23 @@ def warm_up(description):
     pipeline.set_state(Gst.State.NULL)
 
 
+def encode_clip(source, encoder, seconds, folder):
+    """Encodes `seconds` of `source` with the encoder of `encoder` (the launch
+    text up to its payloader) into a Matroska file once; returns the launch
+    text that plays the file into that payloader."""
+    encode, pay = encoder.split(" ! rtph26", 1)
+    parse = "h264parse" if "x264enc" in encode else "h265parse"
+    fd, path = tempfile.mkstemp(prefix="camera-clip-", suffix=".mkv", dir=folder or None)
+    os.close(fd)
+    atexit.register(lambda: os.path.exists(path) and os.unlink(path))
+    frames = int(seconds * 25)
+    # Not live: the clip is encoded as fast as the encoder goes, its time
+    # stamps 25 a second all the same.
+    still = source.replace("videotestsrc is-live=true", f"videotestsrc num-buffers={frames}")
+    warm_up(f"{still} ! {encode} ! {parse} ! matroskamux ! filesink location={path}")
+    return f"filesrc location={path} ! matroskademux ! {parse} ! rtph26{pay}"
+
+
 OPEN = set()
 OPEN_LOCK = threading.Lock()
 
@@ -397,6 +419,7 @@ def main():
     ap.add_argument("--direct", action="store_true")
     ap.add_argument("--shared", action="store_true")
     ap.add_argument("--frames", default="")
+    ap.add_argument("--clip", type=float, default=0)
     ap.add_argument("--size", default="320x240")
     ap.add_argument("--hold-at", type=float, default=None)
     ap.add_argument("--login", default=None)
@@ -418,6 +441,8 @@ def main():
         "x265enc tune=zerolatency speed-preset=ultrafast key-int-max=25 ! rtph265pay name=pay0 pt=96 "
         "config-interval=1")
     live = f"( {source} ! {encoder} )"
+    if args.clip > 0 and args.direct:
+        live = f"( {encode_clip(source, encoder, args.clip, os.path.dirname(args.frames))} )"
     warm_up(f"videotestsrc num-buffers=2 ! video/x-raw,width={width},height={height},framerate=25/1 ! "
             f"{encoder.replace('name=pay0 ', '')} ! fakesink")
     if args.storage and os.path.isfile(os.path.join(args.storage, "list.xml")):
@@ -441,7 +466,11 @@ def main():
         if args.frames:
             count_frames(factory, args.frames)
         print(f"PORT={inner}", flush=True)
-        GLib.MainLoop().run()
+        loop = GLib.MainLoop()
+        if args.clip > 0:
+            # Ended by a signal, it still removes its clip.
+            GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
+        loop.run()
         return 0
 
     port = [args.port]
