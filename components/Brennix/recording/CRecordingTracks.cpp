@@ -1,5 +1,6 @@
 // Metadata and text tracks of the recording reader.
 #include "recording/CRecording.h"
+#include "recording/CRecordingParts.h"
 
 #include "database/CGlobal.h"
 #include "files/C_FileSystem.h"
@@ -15,35 +16,16 @@
 
 namespace mrv::brennix {
 
+using namespace recording_parts;
+
 namespace {
 
 constexpr std::int64_t kSecond = 10000000;
-
-// Not inlined: the compiler cannot see which buffer a pointer comes from and
-// would warn about Qt's shared empty array.
-template <typename T>
-[[gnu::noinline]] T le(const char* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 TrackDscItem parseItem(const char* p)
 {
     return TrackDscItem{le<std::int32_t>(p), le<std::int64_t>(p + 4), le<std::int64_t>(p + 12), le<std::int32_t>(p + 20),
                         le<std::int32_t>(p + 24)};
-}
-
-std::optional<QByteArray> wholeFile(C_File& f)
-{
-    const std::int32_t n = f.FileLOF();
-    if (n < 0)
-        return std::nullopt;
-    QByteArray buf(n, '\0');
-    if (n > 0 && f.FileGetAt(1, buf) != n)
-        return std::nullopt;
-    return buf;
 }
 
 std::string mdsPath(const std::string& base, int track)
@@ -137,7 +119,7 @@ bool CRecording::loadTracks()
             auto f = newReader(caching_);
             if (f->FileOpen(mdsPath(fileName_, t), AMREAD + AMBINARY) < 0)
                 return false;
-            const auto all = wholeFile(*f);
+            const auto all = readAll(*f);
             if (!all || all->size() < kMetaDataHeaderBytes)
                 return false;
             const char* p = all->constData();
@@ -166,7 +148,7 @@ bool CRecording::loadTracks()
         auto f = newReader(caching_);
         if (f->FileOpen(fileName_ + ".tes", AMREAD + AMBINARY) < 0)
             return false;
-        const auto all = wholeFile(*f);
+        const auto all = readAll(*f);
         if (!all || all->size() < kTextHeaderBytes)
             return false;
         const char* p = all->constData();
@@ -440,7 +422,7 @@ std::int32_t CRecording::loadTrackInMemory(TrackRef ref)
         const std::string dsc = ref.text ? fileName_ + ".tes" : mdsPath(fileName_, ref.track);
         if (f->FileOpen(dsc, AMREAD + AMBINARY) < 0)
             return -1;
-        const auto all = wholeFile(*f);
+        const auto all = readAll(*f);
         const qsizetype headerBytes = ref.text ? kTextHeaderBytes : kMetaDataHeaderBytes;
         if (!all || all->size() < headerBytes)
             return -1;
@@ -457,8 +439,8 @@ std::int32_t CRecording::loadTrackInMemory(TrackRef ref)
                 dat->FileOpen(sectionPath(fileName_, ref.text ? SectionFile::TextData : SectionFile::MetaData, it.section, ref.track),
                               AMREAD + AMBINARY) < 0)
                 return -1;
-            const auto index = wholeFile(*idx);
-            const auto data = wholeFile(*dat);
+            const auto index = readAll(*idx);
+            const auto data = readAll(*dat);
             if (!index || !data)
                 return -1;
             for (qsizetype at = 0; at + kIndexEntryBytes <= index->size(); at += kIndexEntryBytes) {
