@@ -3,6 +3,7 @@
 #include "Command.h"
 
 #include "cameraprops/FrmNewCam.h"
+#include "camerapages/frmInputs.h"
 
 #include "camera/C_DBCam.h"
 #include "camera/C_DBIODevice.h"
@@ -32,10 +33,13 @@ constexpr std::string_view kAddUsage =
 constexpr std::string_view kDevAddUsage =
     "cam dev-add (--db ... | --remote ... --channel-password -) --name N --ip IP "
     "[--port P] [--user U --password -] [--model M] [--output NAME=VALUE]... [--input NAME=NUMBER]...";
+constexpr std::string_view kModuleInputUsage =
+    "cam module-input (--db PATH | --remote HOST:PORT --channel-password -) --name N [--message TEXT]";
 const std::string kUsage = "cam show (--db PATH | --remote HOST:PORT --password P) CODE | " + std::string(kAddUsage) +
                            " | cam rcm CODE OUTFILE (--db PATH | --remote ...) | cam rcm-load FILE | "
                            "cam dev-show (--db ...) CODE | " +
-                           std::string(kDevAddUsage) + " | cam mac IP [--remote HOST:PORT --password P]";
+                           std::string(kDevAddUsage) + " | " + std::string(kModuleInputUsage) +
+                           " | cam mac IP [--remote HOST:PORT --password P]";
 
 std::string text(const QString& s) { return s.toStdString(); }
 
@@ -435,6 +439,38 @@ int runDevAdd(Args& args)
     return 0;
 }
 
+// An input of the virtual I/O module, fed by nothing (switched by whoever sets
+// it) or by a TCP text message, stored as the module's inputs page stores it.
+int runModuleInput(Args& args)
+{
+    C_DBConnection conn;
+    std::string error;
+    if (!connect(args, conn, &error))
+        return fail(error);
+    const auto name = takeOption(args, "name");
+    const auto message = takeOption(args, "message");
+    if (!name || name->empty() || !args.empty())
+        return usage("cam");
+    mrv::client::frmInputs::RowFields source;
+    if (message) {
+        source.intype = 1;
+        if (!message->empty())
+            source.params = QString::fromStdString(*message);
+    }
+    std::int32_t added = 0;
+    if (conn.Execute(mrv::client::frmInputs::ModuleInputInsert(QString::fromStdString(*name), source), &added) != 0)
+        return fail("the input could not be added" + channelTrouble(conn));
+    if (added == 0)
+        return fail("the virtual I/O module has all its 256 inputs");
+    C_Rcd rcd;
+    if (rcd.OpenRcd(Sql("select max(id) from vzembin where id >= 0 and name = ?") << QString::fromStdString(*name),
+                    conn) == 0 &&
+        !rcd.RECEOF())
+        print("id", rcd.Values(0).toInt());
+    rcd.CloseRcd();
+    return 0;
+}
+
 int runMac(Args& args)
 {
     C_MacCam mac;
@@ -479,6 +515,8 @@ int runCam(Args& args)
         return runDevShow(args);
     if (sub == "dev-add")
         return runDevAdd(args);
+    if (sub == "module-input")
+        return runModuleInput(args);
     if (sub == "mac")
         return runMac(args);
     return usage("cam");

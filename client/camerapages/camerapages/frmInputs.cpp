@@ -505,6 +505,15 @@ QString frmInputs::GetEventText(int kind, int intype, int innum, const QString& 
 // ---------------------------------------------------------------------------
 // Add, save, delete.
 
+Sql frmInputs::ModuleInputInsert(const QString& name, const RowFields& f)
+{
+    return Sql("insert into vzembin (id,name,camid,devid,intype,innum,params) "
+               "select n,?,?,?,?,?,? from (select case when not exists (select 1 from vzembin where id = 0) "
+               "then 0 else (select min(v.id + 1) from vzembin v where v.id >= 0 and not exists "
+               "(select 1 from vzembin w where w.id = v.id + 1)) end as n) where n <= 255")
+           << name << f.camid << f.devid << f.intype << f.innum << f.params;
+}
+
 bool frmInputs::deviceInput(int* innum, QString* text) const
 {
     const QString key = currentKey(cboDevEvents);
@@ -562,15 +571,8 @@ void frmInputs::imgAdd_Click()
         RowFields f;
         if (!fieldsFromControls(&f))
             return;
-        // One statement picks the lowest free input number and stores the
-        // row, so that two clients adding at once never share a number.
         std::int32_t added = 0;
-        const Sql sql = Sql("insert into vzembin (id,name,camid,devid,intype,innum,params) "
-                            "select n,?,?,?,?,?,? from (select case when not exists (select 1 from vzembin where id = 0) "
-                            "then 0 else (select min(v.id + 1) from vzembin v where v.id >= 0 and not exists "
-                            "(select 1 from vzembin w where w.id = v.id + 1)) end as n) where n <= 255")
-                        << name << f.camid << f.devid << f.intype << f.innum << f.params;
-        if (!exec(sql, &added) || added == 0)
+        if (!exec(ModuleInputInsert(name, f), &added) || added == 0)
             return;
         log(5057, name);
         LoadInputs();

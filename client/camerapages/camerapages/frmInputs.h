@@ -70,6 +70,17 @@ public:
     // Selects the entry of a combo with `key`; false when it has none.
     static bool SelectKey(QComboBox* combo, const QString& key);
 
+    // A module row's source, as the kinds store it (camera event, device
+    // input, none, TCP message).
+    struct RowFields {
+        int camid = -1, devid = -1, intype = 0, innum = 0;
+        QVariant params;
+    };
+    // The one statement that adds a module input under the lowest free
+    // number from 0 to 255 (no row once all are taken), so that two programs
+    // adding at once never share a number.
+    static mrv::brennix::Sql ModuleInputInsert(const QString& name, const RowFields& source);
+
     QString GetInputTypeText(int kind, int intype) const;
     QString GetEventText(int kind, int intype, int innum, const QString& make, const QString& model) const;
 
@@ -80,10 +91,6 @@ protected:
     std::int16_t collectDev(mrv::brennix::C_DBIODevice& record) override;
 
 private:
-    struct RowFields {
-        int camid = -1, devid = -1, intype = 0, innum = 0;
-        QVariant params;
-    };
     bool fieldsFromControls(RowFields* out);
     bool deviceInput(int* innum, QString* text) const;
     void LoadCameras();

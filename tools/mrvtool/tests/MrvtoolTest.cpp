@@ -200,6 +200,30 @@ TEST(Mrvtool, CameraAndDeviceAddTakeTheirPasswordFromInputAndACheckedAddress)
     fs::remove_all(home);
 }
 
+// The virtual module's inputs take the lowest free numbers, as its inputs page
+// gives them; a message input keeps its text.
+TEST(Mrvtool, ModuleInputsTakeTheLowestFreeNumbers)
+{
+    fs::path home = fs::temp_directory_path() / ("mrvtool-modinput-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    const std::string db = (home / "vureda.ddd").string();
+    ASSERT_EQ(run("db init " + db).exitCode, 0);
+    const std::string add = "cam module-input --db " + db + " ";
+    EXPECT_EQ(run(add + "--name Door").out, "id=0\n");
+    EXPECT_EQ(run(add + "--name Gate --message 'gate open'").out, "id=1\n");
+    EXPECT_EQ(run(add + "--name Hall").out, "id=2\n");
+    ASSERT_EQ(run("db exec --db " + db + " 'delete from vzembin where id = 0'").exitCode, 0);
+    EXPECT_EQ(run(add + "--name Yard").out, "id=0\n");
+    EXPECT_NE(run(add + "--name ''").exitCode, 0);
+    const Result rows =
+        run("db query --db " + db + " 'select id, name, camid, devid, intype, params from vzembin order by id'");
+    EXPECT_NE(rows.out.find("0\tYard\t-1\t-1\t0\t\n1\tGate\t-1\t-1\t1\tgate open\n2\tHall\t-1\t-1\t0\t\n"),
+              std::string::npos)
+        << rows.out;
+    fs::remove_all(home);
+}
+
 TEST(Mrvtool, UnknownCommandFailsWithOneLine)
 {
     Result r = run("no-such-command");
