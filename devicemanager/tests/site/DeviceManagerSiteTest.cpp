@@ -51,20 +51,6 @@ const QRect kActionRow(180, 19, 438, 18);
 const QRect kOutputFields(0, 40, 362, 175);
 const QRect kIntervals(12, 48, 298, 150);
 
-// The value `read` gives once `good` takes it, or the last one after the
-// wait.
-template <typename Read, typename Good>
-auto waitFor(Read read, Good good)
-{
-    const QDeadlineTimer deadline(kWindowWait);
-    auto v = read();
-    while (!good(v) && !deadline.hasExpired()) {
-        QThread::msleep(300);
-        v = read();
-    }
-    return v;
-}
-
 // Whether `area` of the window comes to show what it showed in `before`
 // (a window is mapped before it is painted).
 bool showsAgain(const XDisplay& x, const QString& window, const QImage& before, const QRect& area)

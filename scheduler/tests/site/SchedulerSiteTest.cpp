@@ -26,23 +26,12 @@ namespace {
 
 const QString kBin = QString(mrv::test::built("bin"));
 
+// How long the recording service may take to act (it acts on the minute).
+constexpr std::chrono::seconds kServiceWait{300};
+
 QString value(const ToolRun& r)
 {
     return QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(1);
-}
-
-// The value `read` gives once `good` takes it, or the last one after the
-// wait (minutes: the service acts on the minute).
-template <typename Read, typename Good>
-auto waitFor(Read read, Good good, std::chrono::seconds wait = std::chrono::seconds(300))
-{
-    const QDeadlineTimer deadline(wait);
-    auto v = read();
-    while (!good(v) && !deadline.hasExpired()) {
-        QThread::msleep(500);
-        v = read();
-    }
-    return v;
 }
 
 // The recording service's processes as its process list gives them:
@@ -97,7 +86,7 @@ TEST(SchedulerSite, AWeeklyProgramRecordsInItsWindowAndPausesFromTheProcessList)
 
     ASSERT_TRUE(site.installService(QStringLiteral("corrimar"))) << site.error().toStdString();
     ASSERT_TRUE(site.startService(QStringLiteral("corrimar"))) << site.error().toStdString();
-    ASSERT_EQ(waitFor([&] { return processes(site); }, [](const QStringList& p) { return p.isEmpty(); }),
+    ASSERT_EQ(waitFor([&] { return processes(site); }, [](const QStringList& p) { return p.isEmpty(); }, kServiceWait),
               QStringList())
         << site.faults().join(QLatin1Char('\n')).toStdString();
 
@@ -160,7 +149,8 @@ TEST(SchedulerSite, AWeeklyProgramRecordsInItsWindowAndPausesFromTheProcessList)
 
     // In its period the service records the camera.
     const QString recording = QStringLiteral("cam=%1 state=1").arg(cam);
-    ASSERT_EQ(waitFor([&] { return processes(site); }, [&](const QStringList& p) { return p == QStringList{recording}; }),
+    ASSERT_EQ(waitFor([&] { return processes(site); }, [&](const QStringList& p) { return p == QStringList{recording}; },
+                      kServiceWait),
               QStringList{recording})
         << site.faults().join(QLatin1Char('\n')).toStdString();
 
@@ -205,7 +195,7 @@ TEST(SchedulerSite, AWeeklyProgramRecordsInItsWindowAndPausesFromTheProcessList)
     }
 
     // After its changed end the recording stops, closed with its pictures.
-    EXPECT_EQ(waitFor([&] { return processes(site); }, [](const QStringList& p) { return p.isEmpty(); }),
+    EXPECT_EQ(waitFor([&] { return processes(site); }, [](const QStringList& p) { return p.isEmpty(); }, kServiceWait),
               QStringList());
     EXPECT_GE(QTime::currentTime(), changedEnd) << "the recording stopped inside its period";
     const QString closed =

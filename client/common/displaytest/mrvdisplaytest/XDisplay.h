@@ -8,6 +8,7 @@
 //
 // Waits wait for what they name (a window mapped, gone, in a state) up to a
 // generous time-out that only ends a test that would otherwise hang.
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -17,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <chrono>
 #include <memory>
@@ -28,6 +30,20 @@ namespace mrv::displaytest {
 // loaded machine with sanitizer builds starts a program in seconds, not
 // minutes.
 inline constexpr std::chrono::seconds kWindowWait{120};
+
+// The first value `read` gives that `good` accepts, polled a few times a
+// second; after `wait` the last one read.
+template <typename Read, typename Good>
+auto waitFor(Read read, Good good, std::chrono::milliseconds wait = kWindowWait)
+{
+    const QDeadlineTimer deadline(wait);
+    auto v = read();
+    while (!good(v) && !deadline.hasExpired()) {
+        QThread::msleep(200);
+        v = read();
+    }
+    return v;
+}
 
 struct ToolRun {
     int exitCode = -1; // -1: it did not start or end

@@ -26,19 +26,6 @@ const QColor kGround(10, 200, 30);
 // Where the map's picture lies in the main window's picture.
 QRect groundBox(const QImage& shown) { return colourBox(shown, kGround.rgb()); }
 
-// The first value `read` gives that `good` accepts; after the wait the last.
-template <typename Read, typename Good>
-auto waitFor(Read read, Good good)
-{
-    const QDeadlineTimer deadline(kWindowWait);
-    auto v = read();
-    while (!good(v) && !deadline.hasExpired()) {
-        QThread::msleep(300);
-        v = read();
-    }
-    return v;
-}
-
 TEST(MapsSite, TheOperatorOpensACameraFromItsIconOnTheMapAndSeesItsLivePicture)
 {
     if (!Site::possible())

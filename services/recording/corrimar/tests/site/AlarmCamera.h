@@ -15,6 +15,8 @@
 
 namespace corrimartest {
 
+using mrv::displaytest::waitFor;
+
 class AlarmCamera {
 public:
     // Every step up to the service answering on its alarm port; error()
@@ -46,18 +48,5 @@ private:
 
 // The first value of a one-column `mrvtool db query`, empty when none.
 QString firstValue(const mrv::displaytest::ToolRun& r);
-
-// The first value `read` gives that `good` accepts; after the wait the last.
-template <typename Read, typename Good>
-auto waitFor(Read read, Good good)
-{
-    const QDeadlineTimer deadline(mrv::displaytest::kWindowWait);
-    auto v = read();
-    while (!good(v) && !deadline.hasExpired()) {
-        QThread::msleep(200);
-        v = read();
-    }
-    return v;
-}
 
 } // namespace corrimartest
