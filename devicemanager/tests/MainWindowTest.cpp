@@ -92,6 +92,31 @@ const std::string kApp = "#USR=admin;PWD=x;PORT=80\n#SSTART3\n#ACTION=Script;TP=
                          "#GENERAL;FS=2;FTM=2;FSB=2;FTMB=2;SMTPH=;SMTPP=25;SNDADDR=;RPLYADDR=;CIDHEAD=;CLIENTNUM=;"
                          "CRAIP=;CRAPORT=;\n";
 
+// The key of the page list's item that shows as chosen ("" when none).
+QString markedPage(const frmmain* w)
+{
+    const QList<QListWidgetItem*> chosen = w->LstTools()->selectedItems();
+    return chosen.size() == 1 ? chosen.first()->data(Qt::UserRole).toString() : QString();
+}
+
+// The lines of the caption of the page list's item `row`: bands of dark rows
+// in its picture under its icon.
+int captionLines(QListWidget* list, int row)
+{
+    const QRect cell = list->visualItemRect(list->item(row));
+    const QImage shot = list->viewport()->grab(cell).toImage();
+    int lines = 0;
+    bool inLine = false;
+    for (int y = list->item(row)->icon().actualSize(list->iconSize()).height() + 2; y < shot.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < shot.width() && !ink; ++x)
+            ink = qGray(shot.pixel(x, y)) < 128;
+        lines += ink && !inLine ? 1 : 0;
+        inLine = ink;
+    }
+    return lines;
+}
+
 } // namespace
 
 TEST_F(Kestrani, StartReadsTheDeviceAndShowsItsEvents)
@@ -103,6 +128,11 @@ TEST_F(Kestrani, StartReadsTheDeviceAndShowsItsEvents)
     ASSERT_TRUE(w);
     EXPECT_EQ(w->m_Page, 2);
     EXPECT_EQ(w->ActiveForm()->objectName(), "frmEventos");
+    EXPECT_EQ(markedPage(w), "sensors");
+    // A caption wider than its place goes on in a second line, not cut.
+    EXPECT_EQ(w->LstTools()->item(3)->text(), Text(173));
+    EXPECT_EQ(captionLines(w->LstTools(), 3), 2);
+    EXPECT_EQ(captionLines(w->LstTools(), 1), 1);
     EXPECT_TRUE(home.boxes.messages.contains(Text(190))) << home.boxes.messages.join(" | ").toStdString();
     EXPECT_TRUE(w->CmdBack()->isHidden()) << "a full load ends the wizard";
     EXPECT_TRUE(w->isEnabled());
@@ -141,10 +171,12 @@ TEST_F(Kestrani, UnreadableDeviceLeavesTheWizardOnTheAssistant)
     // Steps 0..7 show pages 0 1 0 2 0 3 0 4, the assistant with texts 0 1 2 3.
     const int pages[] = {1, 0, 2, 0, 3, 0, 4};
     const int assist[] = {-1, 1, -1, 2, -1, 3, -1};
+    const QString marked[] = {"main", "", "sensors", "", "transfer", "", "sensors"};
     for (int step = 1; step <= 7; ++step) {
         w->CmdNext_Click();
         EXPECT_EQ(w->m_Step, step);
         EXPECT_EQ(w->m_Page, pages[step - 1]) << step;
+        EXPECT_EQ(markedPage(w), marked[step - 1]) << step;
         if (auto* a = qobject_cast<FrmAssist0*>(w->ActiveForm())) {
             EXPECT_EQ(a->index(), assist[step - 1]) << step;
         }

@@ -129,6 +129,10 @@ TEST_F(SensorEditor, ListsLiveActionsWithTheirPositionsAndPictures)
     EXPECT_FALSE(sens->Toolbar2(9)->isEnabled()) << "FTP has no editor";
     EXPECT_FALSE(sens->Toolbar2(2)->isEnabled()) << "a kind without an editor offers no button";
     EXPECT_TRUE(sens->Toolbar2(6)->isEnabled());
+    // Every caption shows whole ("Simulate sensor" was cut in the middle).
+    for (int b = 1; b <= 10; ++b)
+        EXPECT_LE(sens->Toolbar2(b)->sizeHint().width(), sens->Toolbar2(b)->width())
+            << sens->Toolbar2(b)->text().toStdString();
 
     const QImage image = sens->grab().toImage();
     if (qEnvironmentVariableIsSet("KESTRANI_GRABS"))

@@ -47,7 +47,7 @@ bool writeSetting(const Site& site, const char* name, std::uint32_t value)
 // Where the windows show what was stored: the sensor editor's first action
 // row, the output editor's fields (description down to the port), the time
 // table's list with Monday's intervals.
-const QRect kActionRow(180, 19, 438, 18);
+const QRect kActionRow(240, 19, 378, 18);
 const QRect kOutputFields(0, 40, 362, 175);
 const QRect kIntervals(12, 48, 298, 150);
 

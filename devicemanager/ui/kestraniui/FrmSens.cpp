@@ -43,6 +43,8 @@ struct Button {
     const char* caption;
     bool enabled;
 };
+constexpr int kButtonWidth = 86;
+
 constexpr Button kToolbar[FrmSens::kButtons] = {
     {"123", true},       {"196", true},  {"203", true}, {"193", true},      {"832", true}, {"124", true},
     {"10", true},        {"833", false},    {"840", false}, {"834", true}, {"", false},  {"", false}};
@@ -89,7 +91,7 @@ FrmSens::FrmSens(AlarmAppModel& model, QWidget* owner)
         button->setObjectName(QStringLiteral("Toolbar2_%1").arg(b + 1));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
-        button->setFixedSize(86, 46);
+        button->setFixedSize(kButtonWidth, 46);
         button->setIconSize(QSize(20, 20));
         if (b <= 9)
             button->setIcon(kindIcon(b));
@@ -154,6 +156,13 @@ void FrmSens::Load()
         menu_->SetItemCaption(QLatin1String(key), Text(menu_->item(QLatin1String(key))->caption.toInt()));
     menu_->StoreMenu(QStringLiteral("ACTIONS"));
     mrv::lang::mdl_ml::TranslateForm(this);
+    // The keys are as wide as the widest caption needs (a cut caption names
+    // no kind), the list takes what is left.
+    int width = kButtonWidth;
+    for (const QToolButton* button : buttons_)
+        width = std::max(width, button->sizeHint().width());
+    for (QToolButton* button : buttons_)
+        button->setFixedWidth(width);
     setWindowTitle(Text(119) + QLatin1Char(' ') + QString::number(ClaveSens));
     FillGrd();
 }

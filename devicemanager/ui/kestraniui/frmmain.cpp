@@ -70,6 +70,8 @@ frmmain::frmmain() : m_CamQuery(std::make_unique<mrv::falloway::CCamQuery>())
     list_->setMovement(QListView::Static);
     list_->setFlow(QListView::TopToBottom);
     list_->setGridSize(QSize(100, 72));
+    // A caption wider than its place takes a second line, not an ellipsis.
+    list_->setWordWrap(true);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         LstTools_Click(item ? list_->row(item) : -1);
     });
@@ -189,7 +191,23 @@ bool frmmain::ShowPage(int page)
     m_ActvForm = form;
     placePage();
     form->show();
+    markPage();
     return true;
+}
+
+// The page list marks the page shown, whoever showed it (a load, the wizard,
+// a click): a mark left on another item would name a page that is not there.
+void frmmain::markPage()
+{
+    // Row n is page n; a page past the list's (the wizard's last step) is
+    // the event list's, the assistant (0) is none of them.
+    const int row = m_Page > 3 ? 2 : m_Page;
+    if (row <= 0 || row >= list_->count()) {
+        list_->clearSelection();
+        list_->setCurrentItem(nullptr);
+        return;
+    }
+    list_->setCurrentRow(row);
 }
 
 bool frmmain::ShowStep()

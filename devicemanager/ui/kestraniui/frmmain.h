@@ -72,6 +72,7 @@ protected:
 private:
     void layoutChildren();
     void placePage();
+    void markPage();
     void commandNew();
     void commandOpen();
     void commandLoad();
