@@ -36,6 +36,23 @@ Result run(const std::string& args, const std::string& env = {})
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
+
+// A database made by "db init" in a folder of its own, gone with the object.
+struct FreshDatabase {
+    explicit FreshDatabase(const std::string& name)
+        : home(fs::temp_directory_path() / ("mrvtool-" + name + "-" + std::to_string(getpid())))
+    {
+        fs::remove_all(home);
+        fs::create_directories(home);
+        file = (home / "vureda.ddd").string();
+        made = run("db init " + file).exitCode == 0;
+    }
+    ~FreshDatabase() { fs::remove_all(home); }
+    fs::path home;
+    std::string file;
+    bool made = false;
+};
+
 } // namespace
 
 TEST(Mrvtool, InitThenAboutDescribeTheInstallation)
@@ -171,11 +188,9 @@ TEST(Mrvtool, DbUpdateBringsAnOldDatabaseToTheSchemaOfANewOne)
 // standard input, and only an IP address or a host name as its address.
 TEST(Mrvtool, CameraAndDeviceAddTakeTheirPasswordFromInputAndACheckedAddress)
 {
-    fs::path home = fs::temp_directory_path() / ("mrvtool-camadd-" + std::to_string(getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
-    const std::string db = (home / "vureda.ddd").string();
-    ASSERT_EQ(run("db init " + db).exitCode, 0);
+    const FreshDatabase fresh("camadd");
+    ASSERT_TRUE(fresh.made);
+    const std::string& db = fresh.file;
     const std::string cam = "cam add --db " + db + " --brand AXIS --model 'AXIS M1065-L Network Camera' --user op ";
     const std::string dev = "cam dev-add --db " + db + " --name Door --user op ";
     const std::string input = "printf 'secret\\n' |";
@@ -197,18 +212,15 @@ TEST(Mrvtool, CameraAndDeviceAddTakeTheirPasswordFromInputAndACheckedAddress)
         EXPECT_EQ(r.exitCode == 0 && r.out.find("code=") != std::string::npos, c.stored) << c.args << ": " << r.out;
         EXPECT_EQ(r.out.find("secret"), std::string::npos) << r.out;
     }
-    fs::remove_all(home);
 }
 
 // The virtual module's inputs take the lowest free numbers, as its inputs page
 // gives them; a message input keeps its text.
 TEST(Mrvtool, ModuleInputsTakeTheLowestFreeNumbers)
 {
-    fs::path home = fs::temp_directory_path() / ("mrvtool-modinput-" + std::to_string(getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
-    const std::string db = (home / "vureda.ddd").string();
-    ASSERT_EQ(run("db init " + db).exitCode, 0);
+    const FreshDatabase fresh("modinput");
+    ASSERT_TRUE(fresh.made);
+    const std::string& db = fresh.file;
     const std::string add = "cam module-input --db " + db + " ";
     EXPECT_EQ(run(add + "--name Door").out, "id=0\n");
     EXPECT_EQ(run(add + "--name Gate --message 'gate open'").out, "id=1\n");
@@ -221,7 +233,6 @@ TEST(Mrvtool, ModuleInputsTakeTheLowestFreeNumbers)
     EXPECT_NE(rows.out.find("0\tYard\t-1\t-1\t0\t\n1\tGate\t-1\t-1\t1\tgate open\n2\tHall\t-1\t-1\t0\t\n"),
               std::string::npos)
         << rows.out;
-    fs::remove_all(home);
 }
 
 TEST(Mrvtool, UnknownCommandFailsWithOneLine)
