@@ -112,6 +112,20 @@ TEST(ThornvaleStream, TwoClientsOnTwoPortsShareOneMjpegCamera)
     EXPECT_TRUE(relaytest::waitFor([&] { return relay.status().find("Total CamConnections: 0") != std::string::npos; }))
         << relay.status();
 
+    // A snapshot: the reply header, one frame part, and the relay closes.
+    const int snap = relaytest::connectTo(port);
+    ASSERT_GE(snap, 0);
+    mrv::testpeers::sendAll(snap, streamRequest("snaphttp://127.0.0.1:" + std::to_string(cameraPort) + "/video.mjpg"));
+    std::string snapshot;
+    relaytest::readUntil(snap, snapshot, [](const std::string&) { return false; }, 60000);
+    char byte;
+    EXPECT_EQ(::recv(snap, &byte, 1, MSG_DONTWAIT), 0) << "the relay closed the snapshot's connection";
+    ::close(snap);
+    EXPECT_EQ(snapshot.rfind(std::string(kStreamHead) + "\r\n--myboundary\r\n", 0), 0u) << snapshot.substr(0, 300);
+    const auto parts = relaytest::splitParts(snapshot);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_TRUE(isFrameHead(parts[0].first)) << parts[0].first;
+
     EXPECT_EQ(relaytest::request(port, "GET /nothing.cgi HTTP/1.0\r\n\r\n"), "") << "an unknown path gets no reply";
     EXPECT_EQ(relaytest::request(port, "GET /x HTTP/1.0\r\nReferer: /getstatus.cgi\r\n\r\n"), "")
         << "a path named in a header does not route";
