@@ -4,6 +4,7 @@
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/NamedMutex.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,10 +45,13 @@ bool prepareLockDir(const fs::path& dir)
     return true;
 }
 
-// Creates the lock file without following a link planted in its place.
+// Creates the lock file without following a link planted in its place,
+// the suite group's whatever the umask: whoever opens a recording first (the
+// service, an operator's player, the administrator's tool), every other user
+// of the site must be able to take its lock.
 bool prepareLockFile(const fs::path& file)
 {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
+    const int fd = mrv::platform::openSiteFile(file, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};

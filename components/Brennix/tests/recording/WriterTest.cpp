@@ -6,11 +6,17 @@
 #include "recording/TimeHelpers.h"
 
 #include "mrv/platform/ComError.h"
+#include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/NamedMutex.h"
+#include "mrv/platform/Service.h"
+#include "mrv/platform/SiteFiles.h"
 #include "wyq11.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <sys/stat.h>
 
 using namespace mrv::brennix;
 using namespace mrv::brennix::test;
@@ -560,6 +566,28 @@ TEST(RecordingWriter, UtcRecordingsGiveLocalAndUtcTimes)
     EXPECT_EQ(r.GetFrameIndexByDateUTC(t), 2);
     CGlobal::setGlobalUserTZIndex(-1);
     modTimeZones::ResetForTests();
+}
+
+// The first to open a recording makes its lock file; the others of the site
+// (the service, the operators) take the lock through it, so it is the suite
+// group's, readable and writable by it, whatever the umask of its maker.
+TEST(RecordingLockFiles, TheLockFileIsTheSuitesGroups)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the suite's group takes root or a member";
+    std::string error;
+    ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
+    RecordingDir dir;
+    const mode_t umask = ::umask(0022);
+    RecordingLock lock(dir.base);
+    ::umask(umask);
+    ASSERT_TRUE(lock.lock(std::chrono::milliseconds(100)));
+    lock.unlock();
+    struct stat st {};
+    const mrv::platform::NamedMutex mutex(lock.name(), mrv::platform::InstallationFolder::runDir() / "locks");
+    ASSERT_EQ(::stat(mutex.lockFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, *mrv::platform::suiteGroup());
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
 }
 
 TEST(RecordingLockFiles, LockFolderIsTheGroupsAndLinksAreRefused)
