@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <grp.h>
@@ -499,6 +500,66 @@ QProcess* Site::startDesktop(const QString& name, const QStringList& arguments)
     const QStringList options{QStringLiteral("--reuid=") + QString::fromLatin1(kOperator),
                               QStringLiteral("--regid=") + QString::fromLatin1(kOperator), QStringLiteral("--init-groups")};
     return startAs(name, options, QStringList{program(name)} + arguments, display_->environment(env), 0022, true);
+}
+
+bool Site::startSoundServer()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()) {
+        error_ = QStringLiteral("the sound server is not installed (package pulseaudio)");
+        return false;
+    }
+    const QString operatorHome = dir_.filePath(QStringLiteral("operator"));
+    const QString script = operatorHome + QStringLiteral("/sound.pa");
+    {
+        QFile pa(script);
+        if (!pa.open(QIODevice::WriteOnly) ||
+            pa.write("load-module module-native-protocol-unix auth-anonymous=1\n"
+                     "load-module module-null-sink sink_name=speaker\n"
+                     "set-default-sink speaker\n") < 0) {
+            error_ = QStringLiteral("cannot write ") + script;
+            return false;
+        }
+    }
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
+    env.insert(QStringLiteral("HOME"), operatorHome);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), operatorHome + QStringLiteral("/run"));
+    const QStringList options{QStringLiteral("--reuid=") + QString::fromLatin1(kOperator),
+                              QStringLiteral("--regid=") + QString::fromLatin1(kOperator), QStringLiteral("--init-groups")};
+    const QProcess* server =
+        startAs(QStringLiteral("pulseaudio"), options,
+                {QStringLiteral("pulseaudio"), QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                 QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disable-shm=yes"),
+                 QStringLiteral("--log-target=stderr"), QStringLiteral("-F"), script},
+                env, 0077, false);
+    if (!server)
+        return false;
+    const QString socket = operatorHome + QStringLiteral("/run/pulse/native");
+    const QDeadlineTimer deadline(kWindowWait);
+    while (!QFileInfo::exists(socket)) {
+        if (deadline.hasExpired() || server->state() != QProcess::Running) {
+            error_ = QStringLiteral("the sound server did not start: ") + QString::fromUtf8(output(server));
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+QProcess* Site::listen()
+{
+    auto* p = new QProcess;
+    p->setProgram(QStringLiteral("parec"));
+    p->setArguments({QStringLiteral("--server=unix:") + dir_.filePath(QStringLiteral("operator/run/pulse/native")),
+                     QStringLiteral("--device=speaker.monitor"), QStringLiteral("--format=s16le"),
+                     QStringLiteral("--rate=8000"), QStringLiteral("--channels=1"), QStringLiteral("--raw")});
+    p->start();
+    if (!p->waitForStarted(60000)) {
+        error_ = QStringLiteral("parec does not start (package pulseaudio-utils): ") + p->errorString();
+        delete p;
+        return nullptr;
+    }
+    return p;
 }
 
 QByteArray Site::output(const QProcess* process) const

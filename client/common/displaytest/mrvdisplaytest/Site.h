@@ -89,6 +89,15 @@ public:
     // Starts a desktop program as the operator on the display; null with
     // error().
     QProcess* startDesktop(const QString& program, const QStringList& arguments = {});
+    // The sound server of the operator's session (PulseAudio, found by the
+    // programs in the session's runtime folder), its one output a null sink
+    // whose monitor listen() records. Start it before the programs that
+    // sound; false with error() when it cannot run here.
+    bool startSoundServer();
+    // What the operator's sound server plays, as it plays: 8000 16-bit mono
+    // samples a second on the process's standard output (null with error()).
+    // The caller reads and ends it.
+    QProcess* listen();
     // Waits for a program the operator ended the program's own way (its
     // Close): true when it ended within kWindowWait with exit code 0. Its
     // end is then no fault; any other end is one, in faults() and finish().

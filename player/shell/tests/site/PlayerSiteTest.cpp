@@ -2,7 +2,9 @@
 // recording the service (running as the suite's user) made of a camera's
 // alarm: found in the list of the player the operator starts, played,
 // protected, and spans of it exported as AVI from the navigator, as
-// recorded and re-encoded; the files decode with the span's pictures. Only
+// recorded and re-encoded; the files decode with the span's pictures. And a
+// recording with sound of a second camera, found by its camera and interval
+// in the search pane and heard through the operator's sound server. Only
 // keys and clicks; every window and pop-up passes the site's checks.
 #include "AlarmCamera.h"
 
@@ -13,10 +15,14 @@
 #include <gtest/gtest.h>
 #include <mrv/test/TestPaths.h>
 
+#include <QDate>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <QTransform>
 
+#include <cmath>
 #include <memory>
 
 using namespace mrv::displaytest;
@@ -27,6 +33,8 @@ namespace {
 
 const QString kBin = QString(mrv::test::built("bin"));
 constexpr QRgb kSelection = 0xFF8080FF; // the navigator's selected cell
+constexpr QRgb kHighlight = 0xFF308CC6; // the style's selected item
+constexpr double kToneHz = 1000;
 constexpr int kCellWidth = 106, kCellHeight = 125;
 
 std::string text(const QStringList& lines) { return lines.join(QLatin1Char('\n')).toStdString(); }
@@ -78,6 +86,40 @@ int decodedFrames(const QString& file)
     return r.exitCode == 0 && ok && r.err.trimmed().isEmpty() ? n : -1;
 }
 
+// The rows of `area` with ink, in groups apart by at least `gap` rows
+// without: the lines of a list, from the top down.
+QList<QRect> inkRows(const QImage& picture, const QRect& area, int gap)
+{
+    const QTransform swap(0, 1, 1, 0, 0, 0);
+    QList<QRect> rows;
+    for (const QRect& r : inkGroups(picture.transformed(swap), swap.mapRect(area), gap))
+        rows << swap.mapRect(r);
+    return rows;
+}
+
+// Whether 8 kHz 16-bit samples hold the tone: a quarter of a second of
+// them, at least one whose energy is mostly at the tone's frequency
+// (Goertzel) and not near silence.
+bool holdsTone(const QByteArray& pcm)
+{
+    const auto* s = reinterpret_cast<const qint16*>(pcm.constData());
+    const qsizetype n = pcm.size() / 2, block = 2000;
+    const double k = 2 * std::cos(2 * M_PI * kToneHz / 8000);
+    for (qsizetype at = 0; at + block <= n; at += block) {
+        double p1 = 0, p2 = 0, energy = 0;
+        for (qsizetype i = at; i < at + block; ++i) {
+            const double v = s[i], p0 = v + k * p1 - p2;
+            p2 = p1;
+            p1 = p0;
+            energy += v * v;
+        }
+        const double tone = (p1 * p1 + p2 * p2 - k * p1 * p2) * 2 / block;
+        if (energy / block > 100 * 100 && tone > energy / 2)
+            return true;
+    }
+    return false;
+}
+
 // The window's picture among the scenario's screenshots.
 void screenshot(const XDisplay& x, const QString& window, const QString& name)
 {
@@ -99,6 +141,8 @@ protected:
         // Long enough for the navigator's first level to step over frames.
         camera_->alarm(20, 25, "Gate open");
         ASSERT_EQ(camera_->waitForClosedRecordings(1), 1) << text(site_->faults());
+        // The operator's session has its sound server before the player.
+        ASSERT_TRUE(site_->startSoundServer()) << site_->error().toStdString();
 
         QProcess* tessaro = site_->startDesktop(QStringLiteral("tessaro"));
         ASSERT_TRUE(tessaro) << site_->error().toStdString();
@@ -293,6 +337,14 @@ protected:
         return avi;
     }
 
+    // The lines the list shows (a row's texts, or its selection band).
+    int listRows(const QImage& p) const
+    {
+        int n = 0;
+        for (const QRect& r : inkRows(p, QRect(320, firstRow_.y() - 12, 480, p.height() - 130 - firstRow_.y()), 2))
+            n += r.height() >= 6;
+        return n;
+    }
     std::unique_ptr<Site> site_;
     std::unique_ptr<corrimartest::AlarmCamera> camera_;
     qint64 pid_ = 0;
@@ -379,6 +431,155 @@ TEST_F(PlayerSite, TheAlarmsRecordingIsProtectedAndExportedReencoded)
     const int frames = QString::fromLatin1(same.out).section(QStringLiteral("frames="), 1).trimmed().toInt();
     EXPECT_GE(frames, span - 1);
     EXPECT_EQ(decodedFrames(avi), frames);
+}
+
+// A second camera's recording with sound, made yesterday, is found in the
+// search pane by its camera and an interval that holds yesterday, not by
+// today's; opened from the list it shows its pictures and, played, the
+// operator's sound server sounds its tone.
+TEST_F(PlayerSite, ARecordingFoundByItsCameraAndIntervalPlaysItsSound)
+{
+    const auto added = site_->mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera",
+                                       "--ip", "127.0.0.2", "--name", "Yard"});
+    const QString yard = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
+    ASSERT_FALSE(yard.isEmpty()) << added.err.toStdString();
+    // Ten seconds of colour bars with a tone under them, imported onto it.
+    const QString dir = camera_->recordings();
+    QProcess ff;
+    ASSERT_EQ(runToEnd(ff, QStringLiteral("ffmpeg"),
+                       {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-t", "10", "-pix_fmt",
+                        "yuv420p", "-c:v", "libx264", "-g", "10", "-bf", "0", "-f", "h264", dir + "/yard.h264"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(runToEnd(ff, QStringLiteral("ffmpeg"),
+                       {"-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("sine=frequency=%1:sample_rate=8000:duration=10").arg(kToneHz),
+                        "-f", "mulaw", dir + "/yard.ul"})
+                  .exitCode,
+              0);
+    const QString base = dir + QStringLiteral("/yard");
+    const ToolRun written = site_->mrvtool({"rec", "write", base, "--from", dir + "/yard.h264", "--format", "h264",
+                                            "--fps", "10", "--audio", dir + "/yard.ul", "--audio-word", "0"});
+    ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+    // The set's files as the suite's recordings are: the suite's, open to
+    // its group (the player opens them to write their lock).
+    QStringList set;
+    for (const QFileInfo& f : QDir(dir).entryInfoList({QStringLiteral("yard.*")}, QDir::Files))
+        set << f.filePath();
+    ASSERT_EQ(runToEnd(ff, QStringLiteral("chown"), QStringList{"morvane:morvane"} + set).exitCode, 0);
+    ASSERT_EQ(runToEnd(ff, QStringLiteral("chmod"), QStringList{"0660"} + set).exitCode, 0);
+    const ToolRun imported = site_->mrvtool({"import", base + ".dsc", "--camera", yard});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    // The list and the search go by the row's times: a day earlier.
+    ASSERT_EQ(site_->mrvtool({"db", "exec", QStringLiteral("update recs set inittime = inittime - 1, endtime = endtime - 1 "
+                                                           "where camid = %1").arg(yard)})
+                  .exitCode,
+              0);
+    ASSERT_EQ(firstValue(site_->mrvtool({"db", "query", "select count(*) from recs"})), QStringLiteral("2"));
+
+    // The search pane from the toolbar's first key, beside the list.
+    const ToolbarKeys keys = toolbarKeys(x().picture(main_));
+    ASSERT_EQ(keys.keys.size(), 11);
+    const QImage before = x().picture(main_);
+    const QRect paneArea(0, keys.band.bottom() + 1, 200, before.height() - keys.band.bottom() - 1);
+    ASSERT_TRUE(x().click(main_, keys.keys[0].center().x(), keys.keys[0].center().y()));
+    QImage pane = pictureWhen(x(), main_, [&](const QImage& p) { return p.copy(paneArea) != before.copy(paneArea); });
+    // The camera tree is the white area at its top: a click into its empty
+    // part gives it the keys; Down goes to the root, then the cameras by
+    // name (Gate, Yard), and Space ticks Yard.
+    int treeTop = -1, treeBottom = -1;
+    for (int y = paneArea.top(), run = 0; y <= paneArea.bottom(); ++y) {
+        run = (pane.pixel(60, y) | 0xFF000000) == 0xFFFFFFFF ? run + 1 : 0;
+        if (run > treeBottom - treeTop) {
+            treeBottom = y;
+            treeTop = y - run;
+        }
+    }
+    ASSERT_GT(treeBottom - treeTop, 80) << "no camera tree in the pane";
+    // The pane ends where the list's frame begins, right of the tree's.
+    const int middle = (treeTop + treeBottom) / 2;
+    int treeRight = 60;
+    while (treeRight + 1 < pane.width() && (pane.pixel(treeRight + 1, middle) | 0xFF000000) == 0xFFFFFFFF)
+        ++treeRight;
+    int paneRight = treeRight + 3;
+    while (paneRight + 1 < pane.width() && inkGroups(pane, QRect(treeRight + 3, middle, paneRight + 2 - treeRight - 3, 1), 1).isEmpty())
+        ++paneRight;
+    const QRect paneBox(0, paneArea.top(), paneRight, paneArea.height());
+    EXPECT_TRUE(saveScreenshot(pane, QStringLiteral("site-player-search")));
+    ASSERT_TRUE(x().click(main_, 60, treeBottom - 10));
+    ASSERT_TRUE(x().keys(main_, {"Down", "Down", "Down", "space"}));
+    // The pane's Find key: its lowest ink, at the right.
+    int bottom = paneBox.bottom();
+    while (bottom > paneBox.top() && inkGroups(pane, QRect(4, bottom, paneBox.width() - 6, 1), 1).isEmpty())
+        --bottom;
+    const QList<QRect> findKey = inkGroups(pane, QRect(4, bottom - 20, paneBox.width() - 6, 21), 12);
+    ASSERT_FALSE(findKey.isEmpty()) << "no Find key";
+    const QPoint find(findKey.last().center().x(), bottom - 10);
+    const auto search = [&](int rows, const QString& shot) {
+        const QRect list(paneBox.right() + 1, firstRow_.y() - 12, 700, 200);
+        const QImage old = x().picture(main_);
+        ASSERT_TRUE(x().click(main_, find.x(), find.y()));
+        const QImage listed = pictureWhen(x(), main_, [&](const QImage& p) {
+            return listRows(p) == rows && p.copy(list) != old.copy(list);
+        });
+        EXPECT_EQ(listRows(listed), rows) << shot.toStdString();
+        EXPECT_TRUE(saveScreenshot(listed, shot));
+    };
+    // Yard's one recording, not Gate's.
+    search(1, QStringLiteral("site-player-search-camera"));
+    // Today has none of Yard's: the interval ticked (the fifth stop after
+    // the tree) proposes today.
+    ASSERT_TRUE(x().click(main_, 60, treeBottom - 10));
+    ASSERT_TRUE(x().keys(main_, {"Tab", "Tab", "Tab", "Tab", "Tab", "space"}));
+    search(0, QStringLiteral("site-player-search-today"));
+    // From yesterday on: the start's date box (the next stop) drops its
+    // calendar down, Left selects the day before, a click on it takes it.
+    ASSERT_TRUE(x().click(main_, 60, treeBottom - 10));
+    ASSERT_TRUE(x().keys(main_, {"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "F4", "Left"}));
+    const auto dayCell = [&](const QImage& p) {
+        // The selected day in the highlight colour; the calendar's title
+        // bar, as wide as the calendar, has it too.
+        QRect cell;
+        for (int y = paneBox.top(); y <= paneBox.bottom(); ++y) {
+            QRect row;
+            for (int xx = 0; xx < paneBox.right(); ++xx)
+                if ((p.pixel(xx, y) | 0xFF000000) == kHighlight)
+                    row |= QRect(xx, y, 1, 1);
+            if (!row.isNull() && row.width() < 60)
+                cell |= row;
+        }
+        return cell;
+    };
+    const QImage calendar = pictureWhen(x(), main_, [&](const QImage& p) { return dayCell(p).width() > 10; });
+    EXPECT_TRUE(saveScreenshot(calendar, QStringLiteral("site-player-search-calendar")));
+    const QRect day = dayCell(calendar);
+    ASSERT_GT(day.width(), 10) << "no selected day in the calendar";
+    ASSERT_TRUE(x().click(main_, day.center().x(), day.center().y()));
+    search(1, QStringLiteral("site-player-search-yesterday"));
+
+    // Its row opens the player on its pictures (colour bars, not the
+    // gate's ball); nothing sounds until the play key.
+    firstRow_.setX(600);
+    QImage still;
+    const QString player = openPlayer(&still);
+    ASSERT_FALSE(player.isEmpty()) << "no playback window";
+    EXPECT_TRUE(showsColourBars(still, 500)) << "not Yard's recording";
+    std::unique_ptr<QProcess> ear(site_->listen());
+    ASSERT_TRUE(ear) << site_->error().toStdString();
+    QByteArray heard;
+    while (heard.size() < 16000 && ear->waitForReadyRead(30000))
+        heard += ear->readAll();
+    ASSERT_GE(heard.size(), 16000) << "the sound server's monitor gives nothing";
+    EXPECT_FALSE(holdsTone(heard)) << "a tone before the play key";
+    ASSERT_TRUE(x().click(player, 18, still.height() - 16));
+    const QDeadlineTimer deadline(kWindowWait);
+    heard.clear();
+    while (!holdsTone(heard.right(8000)) && !deadline.hasExpired())
+        if (ear->waitForReadyRead(1000))
+            heard += ear->readAll();
+    EXPECT_TRUE(holdsTone(heard.right(8000))) << "the operator hears no tone";
+    EXPECT_TRUE(saveScreenshot(x().picture(player), QStringLiteral("site-player-sound")));
+    ear->kill();
+    ear->waitForFinished(30000);
 }
 
 } // namespace
