@@ -4,6 +4,13 @@
 // holding a 44-byte bitmap header and the picture. The host passes a
 // configuration frame once (Initialize), then frames one by one (Decode).
 //
+// A host that can take pictures some frames late (SetPictureDelay before
+// Initialize) lets the decoder work on several frames at once: Decode then
+// gives the picture of an earlier frame, or nothing while it holds the
+// frame (Held), and Drain gives the held pictures after the last frame.
+// Each picture goes through the filters with the time stamp that was set
+// when its own frame was handed over, as it would without the delay.
+//
 // Class id {AD161261-EE0B-46D9-826D-4827502AFE73}, ProgID
 // "MRVDec.MorvanePesgrove.1" ("MRVDec.MorvanePesgrove").
 #include "mrv/fennimore/MRV_Fennimore.h"
@@ -14,6 +21,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 class CMorvaneVideoDec : public QObject {
@@ -52,6 +60,15 @@ public:
     Q_INVOKABLE short GetMetaData(short& FilterId, QVariant& data);
     Q_INVOKABLE void SetTimeStamp(qint32 HighDateTime, qint32 LowDateTime);
 
+    // Pictures may come out up to `frames` frames after their own frame
+    // (0, the default: each with its own).
+    void SetPictureDelay(int frames) { delay_ = frames > 0 ? frames : 0; }
+    // Whether the last Decode took its frame without giving a picture yet.
+    bool Held() const { return held_; }
+    // The next picture still held after the last frame, or an empty variant
+    // when none is left; a later Decode starts anew.
+    QVariant Drain();
+
     // Inspection.
     bool HasDecoder() const { return decoder_ != nullptr; }
     const mrv::pesgrove::FrameHeader& FrameHeader() const { return header_; }
@@ -77,6 +94,19 @@ private:
     void reinitChain();
     FilterPtr* slotOf(short id);
     static bool bytesOf(const QVariant& v, QByteArray& out);
+    // A picture buffer with its header, the decoder set to write into it
+    // (through the chain when it took the format).
+    QByteArray preparePicture();
+    // The picture the decoder wrote for the oldest frame handed over, after
+    // the filters.
+    QVariant finishPicture(QByteArray out);
+
+    // The time stamp in force when a frame was handed over, kept until its
+    // picture comes out (with a picture delay).
+    struct Stamp {
+        bool set = false;
+        quint64 value = 0;
+    };
 
     mrv::pesgrove::MRV_Pesgrove* decoder_ = nullptr;
     mrv::pesgrove::FrameHeader header_{};
@@ -89,4 +119,8 @@ private:
     short format_ = 5, colour_ = 7, padding_ = 0, flags_ = 0;
     QByteArray text_props_, mask_props_;
     quint64 timestamp_ = 0;
+    bool stamped_ = false;
+    int delay_ = 0;
+    bool held_ = false;
+    std::deque<Stamp> waiting_;
 };

@@ -81,9 +81,9 @@ int MRV_FIMotDetection::Initialize(const FrameHeader* header)
     _ah = static_cast<int>(std::fabs(static_cast<float>(H) / static_cast<float>(W) * static_cast<float>(_aw)));
     if (_ah < 1)
         _ah = 1;
-    if (colour() != IVD_COLOR_YV12)
-        _grey.assign(static_cast<std::size_t>(W) * H, 0);
     _resized = W > kMaxAnalysisWidth;
+    if (colour() != IVD_COLOR_YV12 && !_resized)
+        _grey.assign(static_cast<std::size_t>(W) * H, 0);
     if (_resized)
         _analysis.assign(static_cast<std::size_t>(_aw) * _ah, 0);
     _mask.assign(static_cast<std::size_t>(_aw) * _ah, 0);
@@ -123,50 +123,47 @@ void MRV_FIMotDetection::toGrey()
 {
     const int W = width();
     const int H = height();
-    const std::uint8_t* grey = nullptr;
-    int greyPitch = 0;
-    switch (colour()) {
-    case IVD_COLOR_RGB:
-    case IVD_COLOR_BGR:
-        for (int y = 0; y < H; ++y) {
-            const std::uint8_t* in = _dest + static_cast<std::ptrdiff_t>(y) * _pitch;
-            std::uint8_t* out = _grey.data() + static_cast<std::size_t>(y) * W;
-            for (int x = 0; x < W; ++x)
-                out[x] = static_cast<std::uint8_t>((299 * in[3 * x] + 587 * in[3 * x + 1] + 114 * in[3 * x + 2] + 500) / 1000);
-        }
-        grey = _grey.data();
-        greyPitch = W;
-        break;
-    case IVD_COLOR_YUY2:
-        for (int y = 0; y < H; ++y) {
-            const std::uint8_t* in = _dest + static_cast<std::ptrdiff_t>(y) * _pitch;
-            std::uint8_t* out = _grey.data() + static_cast<std::size_t>(y) * W;
-            for (int x = 0; x < W; ++x)
-                out[x] = in[2 * x];
-        }
-        grey = _grey.data();
-        greyPitch = W;
-        break;
-    default: // YV12: the luma plane itself
-        grey = _dest;
-        greyPitch = _pitch;
-        break;
+    const int c = colour();
+    if (c != IVD_COLOR_RGB && c != IVD_COLOR_BGR && c != IVD_COLOR_YUY2 && !_resized) {
+        // YV12: the luma plane itself.
+        _analysisPtr = _dest;
+        _analysisPitch = _pitch;
+        return;
     }
+    // The grey of pixel x of a line.
+    const auto greyAt = [c](const std::uint8_t* line, int x) {
+        switch (c) {
+        case IVD_COLOR_RGB:
+        case IVD_COLOR_BGR:
+            return static_cast<std::uint8_t>((299 * line[3 * x] + 587 * line[3 * x + 1] + 114 * line[3 * x + 2] + 500) / 1000);
+        case IVD_COLOR_YUY2:
+            return line[2 * x];
+        default:
+            return line[x];
+        }
+    };
     if (_resized) {
-        // Nearest neighbour with factors aw / W and ah / H.
+        // Nearest neighbour with factors aw / W and ah / H: only the pixels
+        // analysed are made grey.
         for (int y = 0; y < _ah; ++y) {
             const int ys = std::min(H - 1, static_cast<int>(static_cast<long long>(y) * H / _ah));
-            const std::uint8_t* in = grey + static_cast<std::ptrdiff_t>(ys) * greyPitch;
+            const std::uint8_t* in = _dest + static_cast<std::ptrdiff_t>(ys) * _pitch;
             std::uint8_t* out = _analysis.data() + static_cast<std::size_t>(y) * _aw;
             for (int x = 0; x < _aw; ++x)
-                out[x] = in[std::min(W - 1, static_cast<int>(static_cast<long long>(x) * W / _aw))];
+                out[x] = greyAt(in, std::min(W - 1, static_cast<int>(static_cast<long long>(x) * W / _aw)));
         }
         _analysisPtr = _analysis.data();
         _analysisPitch = _aw;
-    } else {
-        _analysisPtr = grey;
-        _analysisPitch = greyPitch;
+        return;
     }
+    for (int y = 0; y < H; ++y) {
+        const std::uint8_t* in = _dest + static_cast<std::ptrdiff_t>(y) * _pitch;
+        std::uint8_t* out = _grey.data() + static_cast<std::size_t>(y) * W;
+        for (int x = 0; x < W; ++x)
+            out[x] = greyAt(in, x);
+    }
+    _analysisPtr = _grey.data();
+    _analysisPitch = W;
 }
 
 int MRV_FIMotDetection::Transform()

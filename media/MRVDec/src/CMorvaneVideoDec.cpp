@@ -39,6 +39,8 @@ void CMorvaneVideoDec::addFilter(FilterPtr& filter, fi::IVideoFilter* made)
 
 void CMorvaneVideoDec::reinitChain()
 {
+    // The filters start anew, the motion filter without a time stamp.
+    stamped_ = false;
     if (decoder_)
         chain_ready_ = chain_.Initialize(&header_) == 0;
 }
@@ -47,6 +49,8 @@ void CMorvaneVideoDec::tearDown()
 {
     metadata_.clear();
     metadata_pending_ = false;
+    held_ = false;
+    waiting_.clear();
     pg::DeleteDecoder(decoder_);
     decoder_ = nullptr;
     for (FilterPtr* f : {&deinterlace_, &motion_, &equalizer_, &levels_, &mirror_, &text_, &mask_})
@@ -124,6 +128,7 @@ short CMorvaneVideoDec::Initialize(const QVariant& InitinfoByteArray, short Vide
             return IVD_ERROR;
         }
     }
+    decoder_->SetPictureDelay(delay_);
     const int rc = decoder_->Initialize(config.constData() + start, static_cast<int>(config.size() - start), OutColor,
                                         Padding, 0);
     if (rc != 0) {
@@ -156,43 +161,81 @@ short CMorvaneVideoDec::Initialize(const QVariant& InitinfoByteArray, short Vide
     return IVD_SUCCESS;
 }
 
+QByteArray CMorvaneVideoDec::preparePicture()
+{
+    QByteArray out(static_cast<qsizetype>(sizeof(pg::FrameHeader) + header_.biSizeImage), '\0');
+    pg::FrameHeader h = header_;
+    h.biCompression = 0;
+    std::memcpy(out.data(), &h, sizeof h);
+    auto* picture = reinterpret_cast<std::uint8_t*>(out.data() + sizeof h);
+    if (chain_ready_) {
+        chain_.SetDestination(picture);
+        decoder_->SetOutputBuffer(chain_.GetPTR(), 0);
+        decoder_->SetOutputPitch(chain_.GetPitch());
+    } else {
+        decoder_->SetOutputBuffer(picture, 0);
+        decoder_->SetOutputPitch(pg::DefaultPitch(colour_, header_.biWidth) + padding_);
+    }
+    return out;
+}
+
+QVariant CMorvaneVideoDec::finishPicture(QByteArray out)
+{
+    if (!waiting_.empty()) {
+        const Stamp stamp = waiting_.front();
+        waiting_.pop_front();
+        if (stamp.set && motion_)
+            static_cast<fi::MRV_FIMotDetection*>(motion_.get())->SetTimeStamp(stamp.value);
+    }
+    if (chain_ready_)
+        chain_.Transform();
+    return out;
+}
+
 QVariant CMorvaneVideoDec::Decode(const QVariant& frame)
 {
+    held_ = false;
     if (!decoder_ || frame.typeId() != QMetaType::QByteArray)
         return {};
     const QByteArray bytes = frame.toByteArray();
     if (bytes.isEmpty())
         return {};
+    if (delay_ > 0)
+        waiting_.push_back({stamped_, timestamp_});
     for (int attempt = 0; attempt < 2; ++attempt) {
-        QByteArray out(static_cast<qsizetype>(sizeof(pg::FrameHeader) + header_.biSizeImage), '\0');
-        pg::FrameHeader h = header_;
-        h.biCompression = 0;
-        std::memcpy(out.data(), &h, sizeof h);
-        auto* picture = reinterpret_cast<std::uint8_t*>(out.data() + sizeof h);
-        // Through the chain when it took the format, else straight out.
-        if (chain_ready_) {
-            chain_.SetDestination(picture);
-            decoder_->SetOutputBuffer(chain_.GetPTR(), 0);
-            decoder_->SetOutputPitch(chain_.GetPitch());
-        } else {
-            decoder_->SetOutputBuffer(picture, 0);
-            decoder_->SetOutputPitch(pg::DefaultPitch(colour_, header_.biWidth) + padding_);
-        }
+        QByteArray out = preparePicture();
         const int rc = decoder_->Decode(bytes.constData(), static_cast<int>(bytes.size()));
-        if (rc == 0) {
-            if (chain_ready_)
-                chain_.Transform();
-            return out;
+        if (rc == 0)
+            return finishPicture(std::move(out));
+        if (rc == 1 && delay_ > 0) {
+            held_ = true;
+            return {};
         }
         if (rc != -2 || format_ != IVD_VF_JPG || attempt > 0)
-            return {};
+            break;
         // A JPEG of another size: set the decoder and the chain up for it and
         // decode it again. The filters stay (motion detection goes on).
         if (decoder_->Initialize(bytes.constData(), static_cast<int>(bytes.size()), colour_, padding_, 0) != 0)
-            return {};
+            break;
         decoder_->GetFrameHeader(&header_);
         reinitChain();
+        if (delay_ > 0)
+            waiting_.back().set = false;
     }
+    if (delay_ > 0)
+        waiting_.pop_back(); // the frame was not taken
+    return {};
+}
+
+QVariant CMorvaneVideoDec::Drain()
+{
+    held_ = false;
+    if (!decoder_ || waiting_.empty())
+        return {};
+    QByteArray out = preparePicture();
+    if (decoder_->Decode(nullptr, 0) == 0)
+        return finishPicture(std::move(out));
+    waiting_.clear();
     return {};
 }
 
@@ -321,5 +364,9 @@ void CMorvaneVideoDec::SetTimeStamp(qint32 HighDateTime, qint32 LowDateTime)
     if (!motion_)
         return;
     timestamp_ = (static_cast<quint64>(static_cast<quint32>(HighDateTime)) << 32) | static_cast<quint32>(LowDateTime);
-    static_cast<fi::MRV_FIMotDetection*>(motion_.get())->SetTimeStamp(timestamp_);
+    stamped_ = true;
+    // With a picture delay the stamp goes to the filter with its frame's
+    // picture.
+    if (delay_ == 0)
+        static_cast<fi::MRV_FIMotDetection*>(motion_.get())->SetTimeStamp(timestamp_);
 }

@@ -158,3 +158,61 @@ TEST(MRVDecTest, MirrorFlagsTurnThePicture)
         }
     }
 }
+
+// A decoder allowed to give its pictures late gives the same pictures, in
+// frame order, and the motion filter measures the same levels on them, each
+// with its own frame's time stamp, as a decoder that gives every picture at
+// once; the last ones come out of Drain.
+TEST(MRVDecTest, LatePicturesAreThoseOfADecoderWithoutDelay)
+{
+    TempDir dir;
+    ASSERT_TRUE(makeClip("testsrc=size=160x120:rate=25", "-frames:v 30 -pix_fmt yuv420p -c:v libx264 -bf 0 -g 10 -x264-params aud=1 -f h264 " +
+                                                             dir.file("c.h264")));
+    const std::vector<Bytes> units = splitAccessUnits(readFile(dir.file("c.h264")));
+    ASSERT_EQ(units.size(), 30u);
+    // (picture, motion level) of every picture, in the order they came.
+    using Seen = std::vector<std::pair<QByteArray, QByteArray>>;
+    const auto run = [&](int delay, Seen& seen, int& heldCalls) {
+        CMorvaneVideoDec dec;
+        dec.SetPictureDelay(delay);
+        ASSERT_EQ(dec.Initialize(qbytes(units[0]), CMorvaneVideoDec::IVD_VF_H264, CMorvaneVideoDec::IVD_COLOR_BGR, 0, 0),
+                  0);
+        ASSERT_EQ(dec.AddFilter(CMorvaneVideoDec::kFilterMotion), 0);
+        ASSERT_EQ(dec.SetFilterProps(CMorvaneVideoDec::kFilterMotion, QByteArray("\x00\x19\x00\x00", 4)), 0);
+        const auto take = [&](const QVariant& picture) {
+            short id = CMorvaneVideoDec::kFilterMotion;
+            QVariant level;
+            dec.GetMetaData(id, level);
+            seen.emplace_back(picture.toByteArray(), level.toByteArray());
+        };
+        qint32 stamp = 0;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            // Uneven steps of 10 to 70 ms, so that a stamp given to the wrong
+            // picture shows in how fast the background follows.
+            stamp += static_cast<qint32>(100000 * (i * i % 7 + 1));
+            dec.SetTimeStamp(0, stamp);
+            const QVariant picture = dec.Decode(qbytes(units[i]));
+            if (picture.toByteArray().isEmpty()) {
+                ASSERT_TRUE(dec.Held()) << "frame " << i;
+                ++heldCalls;
+            } else {
+                take(picture);
+            }
+        }
+        for (QVariant picture; !(picture = dec.Drain()).toByteArray().isEmpty();)
+            take(picture);
+    };
+    Seen plain, late;
+    int plainHeld = 0, lateHeld = 0;
+    run(0, plain, plainHeld);
+    run(3, late, lateHeld);
+    EXPECT_EQ(plainHeld, 0);
+    EXPECT_GT(lateHeld, 0) << "the late decoder held frames";
+    ASSERT_EQ(plain.size(), units.size());
+    ASSERT_EQ(late.size(), units.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ(late[i].first, plain[i].first) << "picture " << i;
+        EXPECT_FALSE(plain[i].second.isEmpty());
+        EXPECT_EQ(late[i].second, plain[i].second) << "motion level " << i;
+    }
+}

@@ -19,6 +19,7 @@ extern "C" {
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace mrv::pesgrove {
@@ -606,6 +607,13 @@ MRV_Pesgrove* CreatePesgrove(int format)
 void DeleteDecoder(MRV_Pesgrove* decoder)
 {
     delete decoder;
+}
+
+int WorkingPictureDelay()
+{
+    // Past a handful of threads they mostly wait for one another.
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    return static_cast<int>(std::clamp(cores - 1, 1U, 7U));
 }
 
 } // namespace mrv::pesgrove

@@ -33,10 +33,7 @@ PlaybackDecoder::~PlaybackDecoder()
 
 int PlaybackDecoder::PictureDelay()
 {
-    // One frame per further thread; the machine's other programs keep some
-    // cores, and past a handful the threads mostly wait for one another.
-    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-    return static_cast<int>(std::clamp(cores - 1, 1U, 7U));
+    return pes::WorkingPictureDelay();
 }
 
 void PlaybackDecoder::submit(Job job)

@@ -1,6 +1,7 @@
 #include "smartsearch/ZoneSearch.h"
 
 #include "CMorvaneVideoDec.h"
+#include "mrv/pesgrove/Pesgrove.h"
 
 #include "channel/CRemoteImageProc.h"
 #include "recording/CRecording.h"
@@ -104,6 +105,10 @@ bool SetUpDecoder(CRecording& rec, CMorvaneVideoDec& decoder, bool yuv, std::uin
     // reads BGR or the luma of YUY2.
     const short plain = static_cast<short>(yuv ? CMorvaneVideoDec::IVD_COLOR_BGR : CMorvaneVideoDec::IVD_COLOR_RGB);
     short flags = 0;
+    // The search takes its results in frame order whenever the pictures
+    // come: the decoder works on several frames at once.
+    if (yuv)
+        decoder.SetPictureDelay(mrv::pesgrove::WorkingPictureDelay());
     const auto initialize = [&](const QByteArray& setUp, short colour) {
         short rc = decoder.Initialize(QVariant(setUp), format, colour, 0, flags);
         if (rc == CMorvaneVideoDec::IVD_UNSUPPORTED_OUTPUT && colour != plain)
@@ -233,7 +238,7 @@ bool ZoneSearch::readSearchFrame(std::int32_t n, QByteArray& data, std::int32_t&
             if (rc != 0 || (!remote_ && sz <= 0))
                 return fail(QStringLiteral("frame %1 cannot be read").arg(k));
             if (!remote_)
-                decoder_->Decode(QVariant(scratch.left(sz)));
+                feed(scratch.left(sz), {});
             k = (k % total) + 1;
         }
     }
@@ -274,10 +279,8 @@ bool ZoneSearch::Run(const std::vector<ZoneRect>& zones, bool fast, std::int32_t
         if (step < 1)
             step = 1;
     }
-    const auto fill = [this, last](std::int64_t from, std::int64_t to, float r) {
-        for (std::int64_t i = from; i <= to && i <= last; ++i)
-            results_[static_cast<std::size_t>(i)] = r;
-    };
+    fillLast_ = last;
+    waiting_.clear();
     QByteArray data;
     while (cursor_ <= last + 1) {
         if (progress && !progress(cursor_ - 1)) {
@@ -325,30 +328,10 @@ bool ZoneSearch::Run(const std::vector<ZoneRect>& zones, bool fast, std::int32_t
             }
         }
 
-        float result = 0;
-        if (remote_) {
-            // Anything shorter than the level is no answer of the filter:
-            // the search stops rather than count the frame as still.
-            if (size < 4 || data.size() < 4) {
-                finish();
-                return fail(QStringLiteral("the server gave no motion level for frame %1").arg(cursor_));
-            }
-            result = leFloat(data) / 10;
-        } else {
-            const QVariant picture = decoder_->Decode(QVariant(data.left(size)));
-            if (picture.toByteArray().isEmpty()) {
-                finish();
-                return fail(QStringLiteral("frame %1 cannot be decoded").arg(cursor_));
-            }
-            short id = CMorvaneVideoDec::kFilterMotion;
-            QVariant meta;
-            if (decoder_->GetMetaData(id, meta) >= 4 && meta.toByteArray().size() >= 4)
-                result = leFloat(meta.toByteArray()) / 10;
-        }
-        ++analysed_;
-
+        // The results this frame fills, and the next position.
+        Waiting fills{true, cursor_ - 1, 0};
         if (vf == 0) {
-            fill(cursor_ - 1, cursor_ - 1 + nearest(step - 1), result);
+            fills.to = cursor_ - 1 + nearest(step - 1);
             position += step;
         } else {
             if (fast) {
@@ -366,11 +349,78 @@ bool ZoneSearch::Run(const std::vector<ZoneRect>& zones, bool fast, std::int32_t
             } else {
                 position += 1;
             }
-            fill(cursor_ - 1, nearest(position - 2), result);
+            fills.to = nearest(position - 2);
         }
+
+        if (remote_) {
+            // Anything shorter than the level is no answer of the filter:
+            // the search stops rather than count the frame as still.
+            if (size < 4 || data.size() < 4) {
+                finish();
+                return fail(QStringLiteral("the server gave no motion level for frame %1").arg(cursor_));
+            }
+            fill(fills.from, fills.to, leFloat(data) / 10);
+        } else if (!feed(data.left(size), fills)) {
+            finish();
+            return fail(QStringLiteral("frame %1 cannot be decoded").arg(cursor_));
+        }
+        ++analysed_;
         cursor_ = static_cast<std::int32_t>(position);
     }
+    // The frames still in the decoder keep their results, also when the
+    // search was cancelled.
+    if (!remote_ && !drain()) {
+        finish();
+        return false;
+    }
     finish();
+    return true;
+}
+
+void ZoneSearch::fill(std::int64_t from, std::int64_t to, float result)
+{
+    for (std::int64_t i = from; i <= to && i <= fillLast_; ++i)
+        results_[static_cast<std::size_t>(i)] = result;
+}
+
+bool ZoneSearch::feed(const QByteArray& frame, Waiting waiting)
+{
+    const bool picture = !decoder_->Decode(QVariant(frame)).toByteArray().isEmpty();
+    if (!picture && !decoder_->Held())
+        return false;
+    waiting_.push_back(waiting);
+    if (picture)
+        deliver();
+    return true;
+}
+
+void ZoneSearch::deliver()
+{
+    const Waiting w = waiting_.front();
+    waiting_.pop_front();
+    if (!w.result)
+        return;
+    float result = 0;
+    short id = CMorvaneVideoDec::kFilterMotion;
+    QVariant meta;
+    if (decoder_->GetMetaData(id, meta) >= 4 && meta.toByteArray().size() >= 4)
+        result = leFloat(meta.toByteArray()) / 10;
+    fill(w.from, w.to, result);
+}
+
+bool ZoneSearch::drain()
+{
+    while (!waiting_.empty()) {
+        if (decoder_->Drain().toByteArray().isEmpty()) {
+            // Only frames decoded to catch up may go without a picture.
+            const auto held = std::find_if(waiting_.begin(), waiting_.end(), [](const Waiting& w) { return w.result; });
+            const bool lost = held != waiting_.end();
+            const std::int64_t frame = lost ? held->from + 1 : 0;
+            waiting_.clear();
+            return !lost || fail(QStringLiteral("frame %1 cannot be decoded").arg(frame));
+        }
+        deliver();
+    }
     return true;
 }
 

@@ -7,10 +7,17 @@
 //
 // Results are kept per frame from 0: the result of frame n is Results()[n-1]
 // and the range's ends are such indexes too. Both ends belong to the range.
+//
+// A local search decodes several frames at once where the format allows it
+// (the decoder's pictures come out some frames late, SetUpDecoder); each
+// picture still goes through the filter in frame order with its own frame's
+// time stamp, so the results are those of a decoder that gives every picture
+// at once.
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -44,8 +51,9 @@ inline constexpr int kMaxZones = 20;
 
 // Sets a decoder up for a recording's frames: the set-up data its format
 // needs (frame 0, the stream headers, of MPEG-4 and H.264; else frame 1),
-// for the search (`yuv`) BGR out, or YUY2 where the decoder has it; else
-// the RGB order the picture class shows. H.263 pictures above
+// for the search (`yuv`) BGR out, or YUY2 where the decoder has it, with
+// pictures allowed to come out late; else the RGB order the picture class
+// shows, each picture at once. H.263 pictures above
 // CIF are deinterlaced. False, with a reason, when the set-up data cannot
 // be read or the decoder refuses it.
 struct DecoderPlan {
@@ -118,6 +126,22 @@ private:
                          std::uint8_t& type);
     bool fail(const QString& message);
 
+    // A frame handed to the local decoder whose picture has not come out
+    // yet: the results it fills (none for a frame decoded to catch up).
+    struct Waiting {
+        bool result = false;
+        std::int64_t from = 0, to = -1;
+    };
+    // Hands a frame to the decoder; a picture that comes out gives the
+    // filter's result to the oldest frame waiting. False when the decoder
+    // refused the frame.
+    bool feed(const QByteArray& frame, Waiting waiting);
+    void deliver();
+    // The pictures still held after the last frame; false, with Error(),
+    // when one does not come.
+    bool drain();
+    void fill(std::int64_t from, std::int64_t to, float result);
+
     mrv::brennix::CRecording& rec_;
     bool remote_ = false;
     RemoteServer server_;
@@ -133,6 +157,8 @@ private:
     std::int32_t cursor_ = 1;
     std::int64_t clock_ = 0;
     std::int32_t lastSearched_ = 0;
+    std::deque<Waiting> waiting_;
+    std::int32_t fillLast_ = 0; // the range's last index
 };
 
 } // namespace mrv::smartsearch

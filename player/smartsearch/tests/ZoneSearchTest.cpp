@@ -170,6 +170,62 @@ TEST(ZoneSearch, KeepsToItsRangeAndStopsWhenCancelled)
     EXPECT_TRUE(hitFrames(search.Results()).empty()) << "a new search starts from zeros";
 }
 
+// The search's own decoder gives its pictures some frames late; the results
+// are those of a decoder that gives each picture at once, for a whole run,
+// a range begun inside a key frame's group, a fast run and a cancelled one.
+TEST(ZoneSearch, ResultsOfLatePicturesAreThoseOfADecoderWithoutDelay)
+{
+    SearchHome home;
+    const QString h264 = home.boxRecording("late", "h264");
+    if (h264.isEmpty())
+        GTEST_SKIP() << "ffmpeg is missing";
+    mrv::brennix::CRecording rec;
+    ASSERT_EQ(rec.LoadRecording(h264.toStdString()), 0);
+    // Set up as the search's decoder is, without the delay: BGR, from the
+    // stream headers and the first picture.
+    CMorvaneVideoDec plain;
+    QByteArray headers, first;
+    std::int32_t size = 0, firstSize = 0;
+    std::int64_t date = 0;
+    ASSERT_EQ(rec.GetImageUTC(0, headers, size, date), 0);
+    ASSERT_EQ(rec.GetImageUTC(1, first, firstSize, date), 0);
+    ASSERT_EQ(plain.Initialize(QVariant(headers.left(size) + first.left(firstSize)), CMorvaneVideoDec::IVD_VF_H264,
+                               CMorvaneVideoDec::IVD_COLOR_BGR, 0, 0),
+              0);
+    struct Case {
+        const char* what;
+        bool fast;
+        std::int32_t first, last;
+        int stopAfter; // progress calls before a cancel; 0: none
+    } cases[] = {
+        {"run", false, 0, 79, 0},
+        {"range", false, 34, 44, 0},
+        {"fast", true, 0, 79, 0},
+        {"cancelled", false, 0, 79, 36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> results[2];
+        std::int32_t analysed[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            ZoneSearch search(rec);
+            if (i == 1)
+                search.setDecoder(&plain);
+            int calls = 0;
+            ASSERT_TRUE(search.Run({kOverBox}, c.fast, c.first, c.last,
+                                   [&](std::int32_t) { return c.stopAfter == 0 || ++calls < c.stopAfter; }))
+                << search.Error().toStdString();
+            results[i] = search.Results();
+            analysed[i] = search.Analysed();
+        }
+        EXPECT_EQ(analysed[0], analysed[1]);
+        if (c.first == 0) {
+            EXPECT_FALSE(hitFrames(results[1]).empty()) << "the box comes in";
+        }
+        EXPECT_EQ(results[0], results[1]);
+    }
+}
+
 TEST(ZoneSearch, FailuresEndTheSearchWithAReason)
 {
     SearchHome home;

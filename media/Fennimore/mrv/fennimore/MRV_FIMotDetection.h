@@ -77,7 +77,7 @@ private:
     int _interval = 500;
     std::vector<MRV_RECT> _pixelAreas;
     std::vector<float> _background;
-    std::vector<std::uint8_t> _grey;     // frame-size grey copy (not for YV12)
+    std::vector<std::uint8_t> _grey;     // grey copy of a picture no wider than the analysis (not YV12)
     std::vector<std::uint8_t> _analysis; // analysis-size image when resized
     std::vector<std::uint8_t> _mask;
     const std::uint8_t* _analysisPtr = nullptr;

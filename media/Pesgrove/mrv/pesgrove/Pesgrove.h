@@ -106,6 +106,10 @@ public:
 
 // A decoder for a decoder format code, or null for an unknown format.
 MRV_Pesgrove* CreatePesgrove(int format);
+// The picture delay for callers that can wait for pictures (playback,
+// searches, exports): one frame per further thread, as many as keep this
+// machine's cores busy while its other programs keep some.
+int WorkingPictureDelay();
 void DeleteDecoder(MRV_Pesgrove* decoder);
 
 } // namespace mrv::pesgrove
