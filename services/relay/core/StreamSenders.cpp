@@ -4,6 +4,7 @@
 #include "RelayCommon.h"
 
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -137,6 +138,11 @@ private:
 
     void Run()
     {
+        // Above the normal priority, as a client's sending always ran, so
+        // that a busy machine makes the streams wait less for a core; within
+        // the normal scheduling class, and only where the service may (a
+        // failure leaves the normal priority).
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -5);
         constexpr int kMaxEvents = 256;
         constexpr auto kScanEvery = std::chrono::milliseconds(250);
         epoll_event events[kMaxEvents];
