@@ -1546,7 +1546,13 @@ bool frmcammng::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(event);
         listMouseDown(grps);
-        if (me->modifiers() == Qt::NoModifier) {
+        // A press on the empty area leaves nothing selected; one on a
+        // selected item keeps the whole selection, for its menu (copy or
+        // delete them all) or a drag of them all.
+        auto* list = qobject_cast<QAbstractItemView*>(static_cast<QWidget*>(watched)->parentWidget());
+        const QModelIndex under = list ? list->indexAt(me->position().toPoint()) : QModelIndex();
+        const bool onSelected = under.isValid() && list->selectionModel() && list->selectionModel()->isSelected(under);
+        if (me->modifiers() == Qt::NoModifier && !onSelected) {
             if (grps)
                 lvwgrps->clearSelection();
             else

@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -610,4 +611,31 @@ TEST(CameraManager, EachModeShowsItsItems)
     }
     // A change of mode while shown goes to the user log.
     EXPECT_EQ(m.log.filter(QRegularExpression("^5072 ")).size(), 3);
+}
+
+TEST(CameraManager, ARightPressKeepsTheSelectionItFallsOnAndClearsOnTheEmptyArea)
+{
+    // The operator selects several cameras and right-clicks one of them for
+    // the menu that copies or deletes them all; a right click beside the
+    // items leaves nothing selected (the list's own menu).
+    Manager m;
+    for (int i = 1; i <= 3; ++i)
+        m.camera(i, QStringLiteral("Camera %1").arg(i), 80, "AXIS", "AXIS M1065-L Network Camera");
+    frmcammng& w = m.load();
+    w.show();
+    ASSERT_TRUE(mrv::desktoptest::spinUntil([&] { return w.LvwDetails->isVisible(); }));
+    w.LvwSelect(m.row("Camera 1"));
+    w.LvwSelect(m.row("Camera 3"), false);
+    ASSERT_EQ(w.SelectedListItems().size(), 2);
+    QWidget* viewport = w.LvwDetails->viewport();
+    const auto rightPress = [&](QPoint at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &press);
+    };
+    const QRect third = w.LvwDetails->visualRect(w.LvwDetails->model()->index(m.row("Camera 3"), 0));
+    rightPress(third.center());
+    EXPECT_EQ(w.SelectedListItems().size(), 2);
+    rightPress(QPoint(third.center().x(), viewport->height() - 3));
+    EXPECT_EQ(w.SelectedListItems().size(), 0);
 }
