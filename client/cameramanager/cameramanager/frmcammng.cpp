@@ -1346,7 +1346,17 @@ void frmcammng::runBuiltIn(const QString& word, const QString& key, const QStrin
         if (!v.isEmpty())
             OpenProperties(*db_, user, hooks, ObjectKind::View, v.first().code, v.first().text);
     } else if (word == QLatin1String("GroupCopy")) {
-        CopyViews(m_Clip, user, hooks, views(), salvoShown ? m_CurSalvo : std::int16_t(-1));
+        // Every view selected, in the list's order (General is none).
+        QList<ListItem> copied = selected;
+        if (!m_CopyFromCamList) {
+            copied.clear();
+            for (int i = 0; i < lvwgrps->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* it = lvwgrps->topLevelItem(i);
+                if (it->isSelected() && isNumericTag(it->data(0, kTagRole)) && it->data(0, kTagRole).toInt() >= 0)
+                    copied << ListItem{static_cast<std::int16_t>(it->data(0, kTagRole).toInt()), it->text(0), kImageView};
+            }
+        }
+        CopyViews(m_Clip, user, hooks, copied, salvoShown ? m_CurSalvo : std::int16_t(-1));
     } else if (word == QLatin1String("GroupPaste")) {
         PasteViews(*db_, m_Clip, user, hooks, m_CurSalvo, entryText);
     } else if (word == QLatin1String("GroupDelete")) {

@@ -639,3 +639,21 @@ TEST(CameraManager, ARightPressKeepsTheSelectionItFallsOnAndClearsOnTheEmptyArea
     rightPress(QPoint(third.center().x(), viewport->height() - 3));
     EXPECT_EQ(w.SelectedListItems().size(), 0);
 }
+
+TEST(CameraManager, CopyTakesEveryViewSelectedInTheGroupsList)
+{
+    // The operator selects two views on the left to paste both into a salvo;
+    // General, selected with them, is no view to copy.
+    Manager m;
+    m.view(1, "North");
+    m.view(2, "South");
+    m.view(3, "West");
+    frmcammng& w = m.load();
+    ASSERT_EQ(m.select("South"), -1);
+    w.lvwgrps_MouseUp(Qt::LeftButton);
+    for (const char* name : {"North", "General"})
+        m.entry(QString::fromLatin1(name))->setSelected(true);
+    w.RunCommandKey("GroupCopy");
+    EXPECT_EQ(w.m_Clip.vrs, (QList<std::int16_t>{1, 2}));
+    EXPECT_EQ(w.m_Clip.vrNames, (QStringList{"North", "South"}));
+}
