@@ -186,6 +186,37 @@ QStringList popupProblems(const XDisplay& x, const QString& menu, QPoint pointer
     return problems;
 }
 
+bool chooseFromMenu(const XDisplay& x, qint64 pid, const QString& window, QPoint at, int button, int item,
+                    QStringList* problems, bool underKey)
+{
+    if (!x.click(window, at.x(), at.y(), button))
+        return false;
+    const QPoint pointer = x.pointer();
+    const QString menu = waitForPopupMenu(x, pid);
+    if (menu.isEmpty())
+        return false;
+    if (!underKey) {
+        *problems += popupProblems(x, menu, pointer);
+    } else {
+        // Its top edge a key's height at most below the pointer, across it.
+        const QRect r = settledRect(x, menu);
+        const QRect area = x.workArea();
+        if (!r.isValid() || pointer.x() < r.left() || pointer.x() > r.right() || r.top() <= pointer.y() ||
+            r.top() - pointer.y() > 48)
+            *problems << QStringLiteral("the menu at %1 does not drop down from the key at %2,%3")
+                             .arg(describe(r))
+                             .arg(pointer.x())
+                             .arg(pointer.y());
+        if (!area.contains(r))
+            *problems << QStringLiteral("pop-up menu at %1 lies outside the work area %2").arg(describe(r), describe(area));
+    }
+    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")};
+    for (int i = 0; i < item; ++i)
+        keys << QStringLiteral("Down");
+    keys << QStringLiteral("Return");
+    return x.tool(QStringLiteral("xdotool"), keys).exitCode == 0;
+}
+
 QString openTrayMenu(const XDisplay& x, const QString& icon, qint64 pid, QStringList* problems)
 {
     const QRect r = x.outerRect(icon);

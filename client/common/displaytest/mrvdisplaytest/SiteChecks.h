@@ -47,6 +47,15 @@ QString waitForPopupMenu(const XDisplay& x, qint64 pid);
 // there, with the pointer's point on that edge on its outline.
 QStringList popupProblems(const XDisplay& x, const QString& menu, QPoint pointer);
 
+// Opens the menu a click of `button` at `at` of `window` opens, checks it
+// (appending to `problems`) and chooses its `item`th item (from 1, among
+// those that can be chosen) with the arrow keys and Return; false when no
+// menu opened. A context menu opens at the pointer (popupProblems); the
+// menu of a toolbar key (`underKey`) drops down from the key under the
+// pointer, inside the work area.
+bool chooseFromMenu(const XDisplay& x, qint64 pid, const QString& window, QPoint at, int button, int item,
+                    QStringList* problems, bool underKey = false);
+
 // Opens the tray icon's menu with a right click on its middle, as an
 // operator does, and checks it (popupProblems); the menu, empty when none
 // opened.

@@ -558,12 +558,22 @@ bool XDisplay::type(const QString& window, const QString& text) const
                .exitCode == 0;
 }
 
-bool XDisplay::click(const QString& window, int x, int y) const
+bool XDisplay::click(const QString& window, int x, int y, int button) const
 {
     return tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
                                             window, QString::number(x), QString::number(y), QStringLiteral("click"),
-                                            QStringLiteral("1")})
+                                            QString::number(button)})
                .exitCode == 0;
+}
+
+bool XDisplay::clicksHolding(const QString& window, const QString& modifier, const QList<QPoint>& points) const
+{
+    QStringList arguments{QStringLiteral("keydown"), modifier};
+    for (const QPoint& p : points)
+        arguments << QStringLiteral("mousemove") << QStringLiteral("--sync") << QStringLiteral("--window") << window
+                  << QString::number(p.x()) << QString::number(p.y()) << QStringLiteral("click") << QStringLiteral("1");
+    arguments << QStringLiteral("keyup") << modifier;
+    return tool(QStringLiteral("xdotool"), arguments).exitCode == 0;
 }
 
 bool XDisplay::doubleClick(const QString& window, int x, int y) const

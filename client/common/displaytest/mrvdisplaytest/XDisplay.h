@@ -136,8 +136,11 @@ public:
     bool keysHolding(const QString& window, const QString& modifier, const QStringList& combinations) const;
     // Text typed into the active `window`.
     bool type(const QString& window, const QString& text) const;
-    // A left click at (x, y) of the window.
-    bool click(const QString& window, int x, int y) const;
+    // A click of `button` (1 left, 3 right) at (x, y) of the window.
+    bool click(const QString& window, int x, int y, int button = 1) const;
+    // Left clicks at `points` of the window while `modifier` ("ctrl") is
+    // held down, as a person adds items to a list's selection.
+    bool clicksHolding(const QString& window, const QString& modifier, const QList<QPoint>& points) const;
     // A left double click there, the two presses as close as a hand makes them.
     bool doubleClick(const QString& window, int x, int y) const;
     bool minimize(const QString& window) const;
