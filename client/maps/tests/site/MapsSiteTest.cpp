@@ -1,8 +1,10 @@
 // The map window on the site, as the operator uses it: caldrix started as
 // the operator, the map opened from the main window's toolbar and a camera
 // opened from its icon on the map with a double click: its viewer shows the
-// camera's live picture; every window inside its area, nothing reported by
-// the programs.
+// camera's live picture. Then the operator places a second camera on the map
+// (edit mode, the add-objects dialog, the new icon dragged to its place),
+// its place is stored, and its icon opens its live picture too; every window
+// inside its area, nothing reported by the programs.
 #include "mrvdisplaytest/Site.h"
 #include "mrvdisplaytest/SiteChecks.h"
 #include "mrvdisplaytest/TestInstallation.h"
@@ -26,7 +28,29 @@ const QColor kGround(10, 200, 30);
 // Where the map's picture lies in the main window's picture.
 QRect groundBox(const QImage& shown) { return colourBox(shown, kGround.rgb()); }
 
-TEST(MapsSite, TheOperatorOpensACameraFromItsIconOnTheMapAndSeesItsLivePicture)
+// The label of an object just placed on the map (drawn red until it is
+// moved) in the main window's picture.
+QRect newLabel(const QImage& shown, const QRect& map)
+{
+    QRect box;
+    for (int y = map.top(); y <= map.bottom(); ++y)
+        for (int x = map.left(); x <= map.right(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+QRect dockedRect(const XDisplay& x, const QString& main, const QString& title)
+{
+    for (const DockedWindow& d : dockedWindows(x, main).windows)
+        if (d.title == title)
+            return d.rect;
+    return {};
+}
+
+TEST(MapsSite, TheOperatorOpensACameraFromItsIconOnTheMapAndPlacesAnotherThatOpensToo)
 {
     if (!Site::possible())
         GTEST_SKIP() << "the site makes system users: it needs root";
@@ -43,6 +67,9 @@ TEST(MapsSite, TheOperatorOpensACameraFromItsIconOnTheMapAndSeesItsLivePicture)
                                         "--ip", "127.0.0.1", "--port", QString::number(port), "--name", "Gate"});
     const QString cam = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
     ASSERT_FALSE(cam.isEmpty()) << added.err.toStdString();
+    const ToolRun second = site.mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera",
+                                         "--ip", "127.0.0.1", "--port", QString::number(port), "--name", "Yard"});
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
     // The map the administrator set up: a picture with the camera's icon at
     // (200, 100) pixels.
     QImage ground(600, 400, QImage::Format_RGB32);
@@ -50,8 +77,8 @@ TEST(MapsSite, TheOperatorOpensACameraFromItsIconOnTheMapAndSeesItsLivePicture)
     const QString picture = site.home() + QStringLiteral("/Maps/ground.png");
     ASSERT_TRUE(ground.save(picture, "PNG"));
     QFile::setPermissions(picture, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    for (const QString& sql : {QStringLiteral("update ref set rtspport=%1 where cod=%2").arg(port).arg(cam),
-                               QStringLiteral("update cxprofiles set stream=5 where camid=%1").arg(cam),
+    for (const QString& sql : {QStringLiteral("update ref set rtspport=%1").arg(port),
+                               QStringLiteral("update cxprofiles set stream=5"),
                                QStringLiteral("insert into maps (id,filename,nm) values (0,'ground.png','Plant')"),
                                QStringLiteral("insert into objmap (mapid,objid,objtype,x,y) values (0,%1,0,3000,1500)")
                                    .arg(cam)}) {
@@ -79,6 +106,64 @@ TEST(MapsSite, TheOperatorOpensACameraFromItsIconOnTheMapAndSeesItsLivePicture)
     ASSERT_TRUE(live) << "the camera's icon opened no live picture";
     const DockedWindows docked = dockedWindows(x, main);
     EXPECT_GE(docked.windows.size(), 2) << "the viewer does not dock beside the map";
+    EXPECT_EQ(windowProblems(x, main).join('\n').toStdString(), "");
+
+
+    // The map's toolbar, shown by a click on the strip under its title: edit
+    // mode on, then "add" opens the dialog of the objects not yet on it.
+    const QPoint strip(box.x() + 303, box.y() - 34), edit(box.x() + 102, box.y() - 15), add(box.x() + 127, box.y() - 15);
+    ASSERT_TRUE(x.click(main, strip.x(), strip.y()));
+    const auto editKeyShown = [&] {
+        const QImage shown = x.picture(main);
+        int ink = 0;
+        for (int dy = -8; dy <= 8; ++dy)
+            for (int dx = -8; dx <= 8; ++dx)
+                ink += shown.pixelColor(edit + QPoint(dx, dy)).lightness() < 80;
+        return ink >= 10;
+    };
+    ASSERT_TRUE(waitFor(editKeyShown, [](bool b) { return b; })) << "the strip showed no toolbar";
+    ASSERT_TRUE(x.click(main, edit.x(), edit.y()));
+    ASSERT_TRUE(x.click(main, add.x(), add.y()));
+    const QString dialog = x.waitForWindow(QStringLiteral("^Add objects$"), caldrix->processId());
+    ASSERT_FALSE(dialog.isEmpty()) << "the add key opened no dialog";
+    EXPECT_EQ(windowProblems(x, dialog).join('\n').toStdString(), "");
+    ASSERT_TRUE(x.click(dialog, 21, 41)); // Yard's box, the first of the list
+    saveScreenshot(x.picture(dialog), QStringLiteral("site-maps-add"));
+    ASSERT_TRUE(x.click(dialog, 184, 367)); // OK
+    ASSERT_TRUE(x.waitForNoWindow(QStringLiteral("^Add objects$"), caldrix->processId()));
+
+    // The new icon stands in the middle, its label red; dragged by the
+    // operator to 453,75 of the picture, its place is stored when edit mode
+    // ends: its left top corner, the icon 32 pixels wide and high, in twips.
+    const QRect label = waitFor([&] { return newLabel(x.picture(main), box); }, [](const QRect& r) { return r.isValid(); });
+    ASSERT_TRUE(label.isValid()) << "no new icon on the map";
+    const QPoint from(label.center().x(), label.top() - 12), to(box.x() + 453, box.y() + 75);
+    QStringList drag{"mousemove", "--sync", "--window", main, QString::number(from.x()), QString::number(from.y()),
+                     "mousedown", "1"};
+    for (int i = 1; i <= 8; ++i)
+        drag << "mousemove" << "--sync" << "--window" << main << QString::number(from.x() + (to.x() - from.x()) * i / 8)
+             << QString::number(from.y() + (to.y() - from.y()) * i / 8);
+    drag << "mouseup" << "1";
+    ASSERT_EQ(x.tool(QStringLiteral("xdotool"), drag).exitCode, 0);
+    ASSERT_TRUE(x.click(main, edit.x(), edit.y()));
+    const auto stored = [&] {
+        return QString::fromUtf8(site.mrvtool({"db", "query", "select x,y from objmap o join ref r on r.cod=o.objid "
+                                                              "where o.objtype=0 and r.nm='Yard'"})
+                                     .out)
+            .section('\n', 1, 1);
+    };
+    EXPECT_EQ(waitFor(stored, [](const QString& v) { return !v.startsWith(QLatin1String("-1")); }),
+              QStringLiteral("%1\t%2").arg((453 - 16) * 15).arg((75 - 16) * 15));
+    saveScreenshot(x.screenPicture(), QStringLiteral("site-maps-placed"));
+
+    // Its icon opens its viewer, docked, with the live picture.
+    ASSERT_TRUE(x.doubleClick(main, to.x(), to.y()));
+    const QRect yard = waitFor([&] { return dockedRect(x, main, QStringLiteral("Yard")); },
+                               [](const QRect& r) { return r.isValid(); });
+    ASSERT_TRUE(yard.isValid()) << "the placed icon opened no viewer";
+    EXPECT_TRUE(waitFor([&] { return showsColourBars(x.picture(main).copy(yard), 1000); }, [](bool b) { return b; }))
+        << "the placed camera's viewer shows no live picture";
+    saveScreenshot(x.screenPicture(), QStringLiteral("site-maps-placed-camera"));
     EXPECT_EQ(windowProblems(x, main).join('\n').toStdString(), "");
 
     EXPECT_EQ(site.finish().join('\n').toStdString(), "");
