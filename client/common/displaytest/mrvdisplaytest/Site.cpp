@@ -359,6 +359,26 @@ ToolRun Site::mrvtool(const QStringList& arguments, const QByteArray& input) con
     return runToEnd(p, program(QStringLiteral("mrvtool")), arguments, input);
 }
 
+QString Site::addCamera(const QString& name, int rtspPort)
+{
+    const ToolRun added = mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera", "--ip",
+                                   "127.0.0.1", "--port", QString::number(rtspPort), "--name", name});
+    const QString code = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
+    if (added.exitCode != 0 || code.isEmpty()) {
+        error_ = QStringLiteral("mrvtool cam add %1: %2").arg(name, QString::fromLocal8Bit(added.err));
+        return {};
+    }
+    for (const QString& sql : {QStringLiteral("update ref set rtspport=%1 where cod=%2").arg(rtspPort).arg(code),
+                               QStringLiteral("update cxprofiles set stream=5 where camid=%1").arg(code)}) {
+        const ToolRun r = mrvtool({"db", "exec", sql});
+        if (r.exitCode != 0) {
+            error_ = sql + QStringLiteral(": ") + QString::fromLocal8Bit(r.err);
+            return {};
+        }
+    }
+    return code;
+}
+
 bool Site::makeServiceFolder(const QString& path)
 {
     return QDir().mkpath(path) && chownPath(path, mrv::platform::kServiceUser, 0770);

@@ -77,6 +77,10 @@ public:
 
     // mrvtool on the installation, as the administrator (root) runs it.
     ToolRun mrvtool(const QStringList& arguments, const QByteArray& input = {}) const;
+    // A camera the administrator adds (mrvtool cam add): an AXIS model whose
+    // H.264 stream comes from the RTSP peer on loopback `rtspPort`; its code
+    // (ref.cod), empty with error() when a step failed.
+    QString addCamera(const QString& name, int rtspPort);
     // A folder a service writes (recordings): made, given to the suite's
     // user, and open to its group as the README tells the administrator.
     bool makeServiceFolder(const QString& path);

@@ -186,6 +186,25 @@ QStringList popupProblems(const XDisplay& x, const QString& menu, QPoint pointer
     return problems;
 }
 
+QStringList dropDownProblems(const XDisplay& x, const QString& menu, const QRect& key)
+{
+    QStringList problems;
+    const QRect r = settledRect(x, menu);
+    if (!r.isValid())
+        return {QStringLiteral("drop-down menu %1: no place on the screen").arg(menu)};
+    // The key's button reaches a few pixels past its picture on each side.
+    const QRect button = key.adjusted(-12, -12, 12, 12);
+    const bool besideKey = r.left() >= button.left() && r.left() <= key.right();
+    const bool under = r.top() >= key.center().y() && r.top() <= button.bottom();
+    const bool over = r.bottom() <= key.center().y() && r.bottom() >= button.top();
+    if (!besideKey || !(under || over))
+        problems << QStringLiteral("drop-down menu at %1 does not open at its key %2").arg(describe(r), describe(key));
+    const QRect area = x.workArea();
+    if (!area.contains(r))
+        problems << QStringLiteral("drop-down menu at %1 lies outside the work area %2").arg(describe(r), describe(area));
+    return problems;
+}
+
 bool chooseFromMenu(const XDisplay& x, qint64 pid, const QString& window, QPoint at, int button, int item,
                     QStringList* problems, bool underKey)
 {
@@ -195,21 +214,10 @@ bool chooseFromMenu(const XDisplay& x, qint64 pid, const QString& window, QPoint
     const QString menu = waitForPopupMenu(x, pid);
     if (menu.isEmpty())
         return false;
-    if (!underKey) {
-        *problems += popupProblems(x, menu, pointer);
-    } else {
-        // Its top edge a key's height at most below the pointer, across it.
-        const QRect r = settledRect(x, menu);
-        const QRect area = x.workArea();
-        if (!r.isValid() || pointer.x() < r.left() || pointer.x() > r.right() || r.top() <= pointer.y() ||
-            r.top() - pointer.y() > 48)
-            *problems << QStringLiteral("the menu at %1 does not drop down from the key at %2,%3")
-                             .arg(describe(r))
-                             .arg(pointer.x())
-                             .arg(pointer.y());
-        if (!area.contains(r))
-            *problems << QStringLiteral("pop-up menu at %1 lies outside the work area %2").arg(describe(r), describe(area));
-    }
+    // A toolbar key's picture is some 16 pixels wide and high about the
+    // point clicked.
+    *problems += underKey ? dropDownProblems(x, menu, QRect(pointer - QPoint(8, 8), QSize(17, 17)))
+                          : popupProblems(x, menu, pointer);
     QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")};
     for (int i = 0; i < item; ++i)
         keys << QStringLiteral("Down");

@@ -47,12 +47,18 @@ QString waitForPopupMenu(const XDisplay& x, qint64 pid);
 // there, with the pointer's point on that edge on its outline.
 QStringList popupProblems(const XDisplay& x, const QString& menu, QPoint pointer);
 
+// A menu dropped down by a click on a toolbar key (`key`: the key's ink on
+// the screen, as toolbarKeys finds it): under the key, its left edge at the
+// key's, or above it where the screen's bottom leaves no room; inside the
+// work area.
+QStringList dropDownProblems(const XDisplay& x, const QString& menu, const QRect& key);
+
 // Opens the menu a click of `button` at `at` of `window` opens, checks it
 // (appending to `problems`) and chooses its `item`th item (from 1, among
 // those that can be chosen) with the arrow keys and Return; false when no
-// menu opened. A context menu opens at the pointer (popupProblems); the
-// menu of a toolbar key (`underKey`) drops down from the key under the
-// pointer, inside the work area.
+// menu opened. A context menu opens at the pointer (popupProblems), the
+// menu of a toolbar key (`underKey`, clicked at the key's middle) under the
+// key (dropDownProblems).
 bool chooseFromMenu(const XDisplay& x, qint64 pid, const QString& window, QPoint at, int button, int item,
                     QStringList* problems, bool underKey = false);
 

@@ -63,13 +63,9 @@ TEST(MapsSite, TheOperatorOpensACameraFromItsIconOnTheMapAndPlacesAnotherThatOpe
     const int port = camera.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"), "--alias",
                                    "/axis-media/media.amp=/still"});
     ASSERT_GT(port, 0) << "the camera did not start";
-    const ToolRun added = site.mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera",
-                                        "--ip", "127.0.0.1", "--port", QString::number(port), "--name", "Gate"});
-    const QString cam = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
-    ASSERT_FALSE(cam.isEmpty()) << added.err.toStdString();
-    const ToolRun second = site.mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera",
-                                         "--ip", "127.0.0.1", "--port", QString::number(port), "--name", "Yard"});
-    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    const QString cam = site.addCamera(QStringLiteral("Gate"), port);
+    ASSERT_FALSE(cam.isEmpty()) << site.error().toStdString();
+    ASSERT_FALSE(site.addCamera(QStringLiteral("Yard"), port).isEmpty()) << site.error().toStdString();
     // The map the administrator set up: a picture with the camera's icon at
     // (200, 100) pixels.
     QImage ground(600, 400, QImage::Format_RGB32);
@@ -77,9 +73,7 @@ TEST(MapsSite, TheOperatorOpensACameraFromItsIconOnTheMapAndPlacesAnotherThatOpe
     const QString picture = site.home() + QStringLiteral("/Maps/ground.png");
     ASSERT_TRUE(ground.save(picture, "PNG"));
     QFile::setPermissions(picture, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    for (const QString& sql : {QStringLiteral("update ref set rtspport=%1").arg(port),
-                               QStringLiteral("update cxprofiles set stream=5"),
-                               QStringLiteral("insert into maps (id,filename,nm) values (0,'ground.png','Plant')"),
+    for (const QString& sql : {QStringLiteral("insert into maps (id,filename,nm) values (0,'ground.png','Plant')"),
                                QStringLiteral("insert into objmap (mapid,objid,objtype,x,y) values (0,%1,0,3000,1500)")
                                    .arg(cam)}) {
         const ToolRun r = site.mrvtool({"db", "exec", sql});

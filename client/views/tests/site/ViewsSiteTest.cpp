@@ -13,7 +13,6 @@
 #include <mrv/test/PeerProcess.h>
 #include <mrv/test/TestPaths.h>
 
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QThread>
 
@@ -76,19 +75,6 @@ int cameraPictures(const QImage& picture, const QRect& area)
     return pictures;
 }
 
-// The first value `read` gives that `good` accepts; after the wait the last.
-template <typename Read, typename Good>
-auto waitFor(Read read, Good good)
-{
-    const QDeadlineTimer deadline(kWindowWait);
-    auto v = read();
-    while (!good(v) && !deadline.hasExpired()) {
-        QThread::msleep(200);
-        v = read();
-    }
-    return v;
-}
-
 QString firstLine(const ToolRun& r) { return QString::fromUtf8(r.out).section(QLatin1Char('\n'), 1, 1).trimmed(); }
 
 TEST(ViewsSite, TheOperatorMakesAViewOfFourCamerasAndASalvoOfTwoViewsThatSteps)
@@ -104,14 +90,8 @@ TEST(ViewsSite, TheOperatorMakesAViewOfFourCamerasAndASalvoOfTwoViewsThatSteps)
     const int port = camera.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"), "--alias",
                                    "/axis-media/media.amp=/still"});
     ASSERT_GT(port, 0) << "the camera did not start";
-    for (const char* name : {"Gate", "Yard", "Dock", "Hall"}) {
-        const ToolRun added = site.mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera",
-                                            "--ip", "127.0.0.1", "--port", QString::number(port), "--name", name});
-        ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
-    }
-    for (const QString& sql : {QStringLiteral("update ref set rtspport=%1").arg(port),
-                               QStringLiteral("update cxprofiles set stream=5")})
-        ASSERT_EQ(site.mrvtool({"db", "exec", sql}).exitCode, 0) << sql.toStdString();
+    for (const char* name : {"Gate", "Yard", "Dock", "Hall"})
+        ASSERT_FALSE(site.addCamera(QString::fromLatin1(name), port).isEmpty()) << site.error().toStdString();
 
     QProcess* caldrix = site.startDesktop(QStringLiteral("caldrix"));
     ASSERT_NE(caldrix, nullptr) << site.error().toStdString();
