@@ -1,0 +1,658 @@
+// The playback window playing: the frames decoded while it plays, the play
+// clock and its modes, and the synchronisation of the windows played together.
+#include "playback/frmVideoPlayer.h"
+#include "playback/VideoPlayerParts.h"
+
+#include "playback/HiResTimerHub.h"
+#include "playback/PlayDecoding.h"
+#include "playback/PlaybackAudio.h"
+#include "playback/PlaybackWindows.h"
+
+#include "MorvaneCamControl/CMorvaneCamCtrl.h"
+#include "imageproc/frmImageProcCV.h"
+#include "liveviewer/frmZoom.h"
+#include "mrv/pesgrove/Pesgrove.h"
+#include "mrv/qtpost/CrossThread.h"
+#include "mrvlang/mdl_ml.h"
+#include "mrvlogin/MessageBoxes.h"
+#include "mrvplayer/PlayerSession.h"
+#include "mrvuserlog/UserLogWriter.h"
+
+#include "database/C_DBConnection.h"
+#include "database/C_Rcd.h"
+#include "database/DateValue.h"
+#include "database/PrmSettings.h"
+#include "recording/CRecording.h"
+#include "recording/TimeHelpers.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QScreen>
+#include <QShortcut>
+#include <QSlider>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace mrv::player {
+
+using namespace video_parts;
+
+namespace {
+
+using mrv::brennix::C_Rcd;
+using mrv::brennix::CRecording;
+using mrv::brennix::Sql;
+using mrv::lang::mdl_ml::GetTextOrEnglish;
+
+} // namespace
+
+// ---- decoding while it plays -------------------------------------------------
+
+bool frmVideoPlayer::ensureDecoder()
+{
+    PlayDecoding& d = *play_;
+    if (d.unusable || d.config.isEmpty())
+        return false;
+    if (d.worker)
+        return true;
+    int colour = 0, width = 0, height = 0;
+    if (!CImg->PictureInput(colour, width, height))
+        return false;
+    d.pictureBytes = std::max<std::size_t>(
+        1, mrv::pesgrove::ImageSize(colour, mrv::pesgrove::DefaultPitch(colour, width), height));
+    // The thread's answers come to this window's thread as queued calls; the
+    // window waits for the thread to end before it goes.
+    d.worker = std::make_unique<PlaybackDecoder>(
+        d.format, d.config, colour,
+        [this](std::uint64_t tag, std::shared_ptr<const PlaybackDecoder::Picture> picture) {
+            mrv::qtpost::invokeAcrossThreads(this, [this, tag, picture = std::move(picture)] {
+                onDecodedPicture(tag, picture);
+            });
+        },
+        [this](std::uint64_t tag, std::vector<std::int32_t> frames, bool lasting) {
+            mrv::qtpost::invokeAcrossThreads(this, [this, tag, frames = std::move(frames), lasting] {
+                onDecoderFailure(tag, frames, lasting);
+            });
+        });
+    return true;
+}
+
+bool frmVideoPlayer::readFrames(std::int32_t from, std::int32_t to, std::vector<PlaybackDecoder::Frame>& frames)
+{
+    for (std::int32_t f = from; f <= to; ++f) {
+        PlaybackDecoder::Frame frame;
+        frame.number = f;
+        std::int32_t size = 0;
+        std::int64_t date = 0;
+        std::uint8_t type = 0;
+        rec_->GetImageUTC(f, frame.data, size, date, &type, kAsRecorded, QVariant(kAsRecorded), 0);
+        // A frame without data: the window's own display knows what to show.
+        if (size <= 0)
+            return false;
+        frame.data.truncate(size);
+        frames.push_back(std::move(frame));
+    }
+    return true;
+}
+
+bool frmVideoPlayer::sendJob(std::int32_t n)
+{
+    PlayDecoding& d = *play_;
+    const std::int32_t total = rec_->TotalFrames();
+    const std::int32_t delay = PlaybackDecoder::PictureDelay();
+    const std::int32_t key = std::max(1, rec_->GetPrevIFrameNum(n));
+    PlaybackDecoder::Job job;
+    job.tag = d.tag + 1;
+    std::int32_t from = key, to = n;
+    if (speed_ >= 0) {
+        // Forward: on along the chain while it reaches the key frame, with
+        // the frames after n that bring n's picture out of the decoder.
+        const bool onward = d.chainEnd > 0 && n > d.chainShown && d.chainEnd + 1 >= key;
+        from = onward ? d.chainEnd + 1 : key;
+        to = std::min(n + delay, total);
+        job.restart = job.supersede = !onward;
+        job.drain = n + delay > total;
+        job.wantFrom = job.wantTo = n;
+    } else {
+        // Backward: the group up to n once, its pictures kept, as many as
+        // the cache holds, shown back to front.
+        const auto fit = static_cast<std::int32_t>(
+            std::min<std::size_t>(PlayDecoding::kCacheBytes / d.pictureBytes, static_cast<std::size_t>(total)));
+        job.restart = job.supersede = job.drain = true;
+        job.wantFrom = std::max(key, n - std::max(1, fit) + 1);
+        job.wantTo = n;
+    }
+    if (!readFrames(from, to, job.frames))
+        return false;
+    ++d.tag;
+    if (job.restart)
+        d.chainTag = job.tag;
+    d.chainEnd = job.drain ? -1 : to;
+    d.chainShown = speed_ >= 0 ? n : 0;
+    for (std::int32_t f = job.wantFrom; f <= job.wantTo; ++f)
+        d.inflight[f] = job.tag;
+    d.worker->submit(std::move(job));
+    return true;
+}
+
+void frmVideoPlayer::readAheadBehind(std::int32_t n)
+{
+    // Going backward, the group before the one being shown is decoded while
+    // this one's pictures are shown, as far as the cache has room for both.
+    PlayDecoding& d = *play_;
+    const std::int32_t key = std::max(1, rec_->GetPrevIFrameNum(n));
+    if (key <= 1)
+        return;
+    const std::int32_t end = key - 1;
+    if (d.inflight.count(end) || d.cache.count(end))
+        return;
+    const std::int32_t start = std::max(1, rec_->GetPrevIFrameNum(end));
+    const std::size_t each = d.pictureBytes;
+    std::size_t kept = 0;
+    for (const auto& [frame, picture] : d.cache)
+        if (frame <= n)
+            kept += each;
+    kept += d.inflight.size() * each;
+    if (kept + static_cast<std::size_t>(end - start + 1) * each > PlayDecoding::kCacheBytes)
+        return;
+    PlaybackDecoder::Job job;
+    job.tag = d.tag + 1;
+    job.restart = job.drain = true;
+    job.wantFrom = start;
+    job.wantTo = end;
+    if (!readFrames(start, end, job.frames))
+        return;
+    ++d.tag;
+    d.chainTag = job.tag;
+    d.chainEnd = -1;
+    d.chainShown = 0;
+    for (std::int32_t f = start; f <= end; ++f)
+        d.inflight[f] = job.tag;
+    d.worker->submit(std::move(job));
+}
+
+bool frmVideoPlayer::showFromDecoder()
+{
+    PlayDecoding& d = *play_;
+    if (!ensureDecoder())
+        return false;
+    const std::int32_t n = currentFrame_;
+    std::int32_t ignored = 0;
+    std::int64_t date = 0;
+    rec_->GetImageDataUTC(n, ignored, date);
+    if (auto it = d.cache.find(n); it != d.cache.end()) {
+        fetchedTime_ = date;
+        lastShownFrame_ = n;
+        d.pending = 0;
+        presentPicture(it->second, 0);
+    } else {
+        if (!d.inflight.count(n) && !sendJob(n))
+            return false;
+        // The play step asks no more for this frame; its picture is shown
+        // when it comes.
+        fetchedTime_ = date;
+        lastShownFrame_ = n;
+        d.pending = n;
+    }
+    if (speed_ < 0)
+        readAheadBehind(n);
+    return true;
+}
+
+void frmVideoPlayer::presentPicture(const std::shared_ptr<const PlaybackDecoder::Picture>& picture, int hidden)
+{
+    if (CImg->ShowPicture(picture->bytes.data(), picture->pitch, picture->colour, picture->width,
+                          picture->height) != 0) {
+        // The control now wants pictures of another form: a new thread for
+        // the next ones, and this one shown the window's own way.
+        endPlayDecoding();
+        play_->worker.reset();
+        showFrameHere();
+        emit FrameShown(currentFrame_);
+        return;
+    }
+    play_->presented = picture->frame;
+    hiddenDecodes_ = hidden;
+    frameHasData_ = true;
+    const std::int64_t t = frameTime(*rec_, picture->frame);
+    showTimeLabel(t);
+    shownTime_ = t;
+    if (picture->frame == 1)
+        frame1ShownTime_ = t;
+    update();
+    if (ZoomWindow)
+        UpdateZoomWindow();
+    showEventText(shownTime_);
+    emit FrameShown(picture->frame);
+}
+
+void frmVideoPlayer::keepPicture(const std::shared_ptr<const PlaybackDecoder::Picture>& picture)
+{
+    PlayDecoding& d = *play_;
+    const std::size_t size = picture->bytes.size();
+    if (!d.cache.emplace(picture->frame, picture).second)
+        return;
+    d.cacheBytes += size;
+    // Backward play has done with the frames after the one shown.
+    while (d.cacheBytes > PlayDecoding::kCacheBytes && d.cache.size() > 1) {
+        auto last = std::prev(d.cache.end());
+        auto victim = last->first > currentFrame_ ? last : d.cache.begin();
+        d.cacheBytes -= victim->second->bytes.size();
+        d.cache.erase(victim);
+    }
+}
+
+void frmVideoPlayer::onDecodedPicture(std::uint64_t tag, const std::shared_ptr<const PlaybackDecoder::Picture>& picture)
+{
+    PlayDecoding& d = *play_;
+    if (tag <= d.dropped || !rec_)
+        return;
+    if (auto it = d.inflight.find(picture->frame); it != d.inflight.end() && it->second == tag)
+        d.inflight.erase(it);
+    // Going forward a picture on the way to the frame the window is at is
+    // shown too: when the decoder is a little slower than the clock, the
+    // frame asked for moves on before its picture comes.
+    const bool onTheWay = speed_ >= 0 && d.pending != 0 && tag >= d.chainTag && picture->frame > d.presented &&
+                          picture->frame < d.pending;
+    if (picture->frame == d.pending || onTheWay) {
+        const bool last = picture->frame == d.pending;
+        if (last)
+            d.pending = 0;
+        presentPicture(picture, picture->hidden);
+        if (last && d.stopWhenShown)
+            DoStop(false);
+    }
+    if (speed_ < 0 && playing_)
+        keepPicture(picture);
+}
+
+void frmVideoPlayer::onDecoderFailure(std::uint64_t tag, const std::vector<std::int32_t>& frames, bool lasting)
+{
+    PlayDecoding& d = *play_;
+    if (lasting)
+        d.unusable = true;
+    if (tag <= d.dropped || !rec_)
+        return;
+    bool pendingLost = false;
+    for (std::int32_t f : frames) {
+        if (auto it = d.inflight.find(f); it != d.inflight.end() && it->second == tag) {
+            d.inflight.erase(it);
+            pendingLost = pendingLost || f == d.pending;
+        }
+    }
+    if (tag >= d.chainTag) {
+        d.chainEnd = -1;
+        d.chainShown = 0;
+    }
+    // The frame the window is at: shown the window's own way.
+    if (pendingLost) {
+        showFrameHere();
+        emit FrameShown(currentFrame_);
+        if (d.stopWhenShown)
+            DoStop(false);
+    }
+}
+
+void frmVideoPlayer::endPlayDecoding()
+{
+    PlayDecoding& d = *play_;
+    if (d.worker)
+        d.worker->cancel();
+    d.dropped = d.tag;
+    d.cache.clear();
+    d.cacheBytes = 0;
+    d.inflight.clear();
+    d.chainEnd = -1;
+    d.chainShown = 0;
+    if (d.pending != 0 && d.presented > 0 && rec_) {
+        // The window stays at the frame it shows.
+        currentFrame_ = lastShownFrame_ = d.presented;
+        fetchedTime_ = frameTime(*rec_, currentFrame_);
+        sliderByCode_ = true;
+        sldPos->setValue(static_cast<int>(fetchedTime_ / kTicksPerMs / 1000 - firstTime_ / kTicksPerMs / 1000 + 1));
+        sliderByCode_ = false;
+    }
+    d.pending = 0;
+    d.stopWhenShown = false;
+}
+
+void frmVideoPlayer::showTimeLabel(std::int64_t utc)
+{
+    lblframe->setText(localText(utc));
+    // The designed width fits the digital-readout face; a wider face or a
+    // longer date form widens the label rather than cut the time off.
+    lblframe->ensurePolished(); // the style sheet's bold face
+    const int need = lblframe->fontMetrics().horizontalAdvance(lblframe->text()) + 6;
+    if (need > lblframe->width()) {
+        lblframe->setFixedWidth(need);
+        layoutControls();
+    }
+}
+
+void frmVideoPlayer::showEventText(std::int64_t utc)
+{
+    const QString text = GetTextAt(utc);
+    lblEvent->setText(text);
+    picEvent->setToolTip(text);
+}
+
+void frmVideoPlayer::onSlider(int value)
+{
+    if (sliderByCode_ || !rec_)
+        return;
+    std::int64_t t = firstTime_ + static_cast<std::int64_t>(value - 1) * 1000 * kTicksPerMs;
+    std::int64_t probe = t;
+    const std::int32_t n = rec_->GetFrameIndexByDateUTC(probe, false);
+    SetFrame(n, false, true, false);
+    showTimeLabel(t);
+    showEventText(t);
+}
+
+void frmVideoPlayer::GoToDate(std::int64_t localFileTime)
+{
+    if (!rec_)
+        return;
+    std::int64_t t = localFileTime;
+    SetFrame(rec_->GetFrameIndexByDate(t, false), true, true, false);
+}
+
+void frmVideoPlayer::GoToDateUTC(std::int64_t utcFileTime)
+{
+    if (!rec_)
+        return;
+    std::int64_t t = utcFileTime;
+    const std::int32_t n = rec_->GetFrameIndexByDateUTC(t, false);
+    if (Synched() && n == currentFrame_)
+        return;
+    SetFrame(n, true, true, false);
+}
+
+// ---- play clock ------------------------------------------------------------
+
+void frmVideoPlayer::setTmInterval(int ms)
+{
+    tmInterval_ = ms;
+    if (!hub_) {
+        hub_ = HiResTimerHub::Instance();
+        hub_->Add(timerName_, 20, false);
+    }
+    hub_->SetInterval(timerName_, ms);
+}
+
+bool frmVideoPlayer::Playing() const
+{
+    return !key(QStringLiteral("play"))->isEnabled();
+}
+
+void frmVideoPlayer::onTimer(const QString& name)
+{
+    if (name != timerName_ || !hub_)
+        return;
+    timerRunning_ = true;
+    const std::int64_t k = hub_->ElapsedIntervals(name);
+    PlayTime.AddMilliseconds(static_cast<std::int32_t>(std::llround(static_cast<double>(k) * tmInterval_ * speed_)));
+    PlayStep();
+    timerRunning_ = false;
+}
+
+void frmVideoPlayer::PlayStep()
+{
+    // The last frame's picture is on its way; the play stops when it comes.
+    if (!rec_ || play_->stopWhenShown)
+        return;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (skipTicks_ > 0) {
+        --skipTicks_;
+        return;
+    }
+    std::int64_t t = PlayTime.DateTime;
+    const std::int32_t n = rec_->GetFrameIndexByDateUTC(t, true);
+    // Over a hole the clock jumps to the frame the search gave.
+    const std::int64_t clockSecond = PlayTime.DateTime / (1000 * kTicksPerMs);
+    if (std::llabs(t / (1000 * kTicksPerMs) - clockSecond) >= 1)
+        PlayTime.DateTime = t;
+    const bool atEnd = (speed_ < 0 && n <= 1) || (speed_ > 0 && n >= rec_->TotalFrames());
+    // At an end the last frame is decoded as the others were: stopped first,
+    // the window would decode its whole chain itself.
+    play_->stopWhenShown = atEnd && n != lastShownFrame_ && playing_;
+    if (atEnd && !play_->stopWhenShown)
+        DoStop(false);
+    if (n != lastShownFrame_) {
+        play_->fromPlayStep = true;
+        SetFrame(n, true, false, true);
+        play_->fromPlayStep = false;
+    }
+    if (play_->stopWhenShown && play_->pending == 0)
+        DoStop(false);
+    if (audio_) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+        skipTicks_ = static_cast<int>(ms.count() / 40);
+    }
+}
+
+void frmVideoPlayer::setPlayKeys(bool playing, bool fast)
+{
+    key(QStringLiteral("play"))->setEnabled(!playing || fast);
+    key(QStringLiteral("pause"))->setEnabled(playing);
+    key(QStringLiteral("stop"))->setEnabled(true);
+    if (!playing || !fast) {
+        key(QStringLiteral("fback"))->setChecked(false);
+        key(QStringLiteral("fford"))->setChecked(false);
+    }
+    lblSpeed->setVisible(playing && fast);
+    key(QStringLiteral("print"))->setEnabled(!playing);
+    key(QStringLiteral("save"))->setEnabled(!playing);
+    emit PlayStateChanged();
+}
+
+void frmVideoPlayer::DoPlay(bool normalSpeed)
+{
+    skipTicks_ = 0;
+    if (hub_) {
+        hub_->SetEnabled(timerName_, false);
+        hub_->SetInterval(timerName_, tmInterval_);
+    }
+    if (normalSpeed) {
+        speed_ = 1.0;
+    } else if (key(QStringLiteral("fback"))->isChecked()) {
+        speed_ = -FastSpeed;
+        key(QStringLiteral("fford"))->setChecked(false);
+    } else {
+        speed_ = FastSpeed;
+        key(QStringLiteral("fback"))->setChecked(false);
+    }
+    audioPlaying_ = false;
+    bool timer = true;
+    if (audio_ && normalSpeed) {
+        if (audio_->SetPosition(shownTime_) != -1) {
+            audioPlaying_ = true;
+            timer = false;
+            audio_->Play();
+        }
+    } else if (audio_) {
+        audio_->StopPlay();
+    }
+    if (timer && hub_)
+        hub_->SetEnabled(timerName_, true);
+    // A new speed or direction: what the decoder thread does for the old
+    // one is of no more use.
+    endPlayDecoding();
+    playing_ = true;
+    setPlayKeys(true, !normalSpeed);
+    writeUserLog(5029, logLabel_ + QLatin1Char('\t') + QString::number(speed_));
+}
+
+void frmVideoPlayer::haltClock()
+{
+    if (audio_) {
+        audio_->StopPlay();
+        audioPlaying_ = false;
+    }
+    if (hub_)
+        hub_->SetEnabled(timerName_, false);
+    playing_ = false;
+    endPlayDecoding();
+    // A stopped window keeps no decoder threads (several windows may be
+    // open); the next play sets a decoder up again.
+    play_->worker.reset();
+    setPlayKeys(false, false);
+}
+
+void frmVideoPlayer::DoPause()
+{
+    haltClock();
+    writeUserLog(5031, logLabel_ + QLatin1Char('\t') + QString::number(currentFrame_));
+}
+
+void frmVideoPlayer::DoStop(bool rewind)
+{
+    haltClock();
+    if (rewind)
+        SetFrame(1, true, true, false);
+    writeUserLog(5027, logLabel_);
+}
+
+void frmVideoPlayer::onJogTimer()
+{
+    QWidget* front = QApplication::activeWindow();
+    const bool inFront = front && (front == this || (parentWidget() && front == parentWidget()->parentWidget()));
+    if (inFront) {
+        if (!jog_) {
+            PendingJogSteps = 0;
+            AttachJog();
+        } else if (PendingJogSteps != 0) {
+            if ((currentFrame_ <= 1 && PendingJogSteps < 0) || (currentFrame_ >= TotalFrames() && PendingJogSteps > 0))
+                return;
+            const std::int32_t target = currentFrame_ + PendingJogSteps;
+            PendingJogSteps = 0;
+            SetFrame(target, true, true, false);
+        }
+    } else if (jog_) {
+        DetachJog();
+    }
+}
+
+void frmVideoPlayer::AttachJog()
+{
+    if (!textShortcut_) {
+        textShortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+        connect(textShortcut_, &QShortcut::activated, this, &frmVideoPlayer::StartText);
+    }
+    jog_ = session::JogDial();
+    if (!jog_)
+        jog_ = this; // the window is attached even where no dial exists
+    else
+        connectJogDial(jog_);
+    emit JogAttached(jog_ == this ? nullptr : jog_.data());
+}
+
+void frmVideoPlayer::DetachJog()
+{
+    delete textShortcut_;
+    textShortcut_ = nullptr;
+    QObject* dial = jog_ == this ? nullptr : jog_.data();
+    if (dial)
+        disconnect(dial, nullptr, this, nullptr);
+    jog_ = nullptr;
+    emit JogDetached(dial);
+}
+
+// ---- synchronisation -------------------------------------------------------
+
+bool frmVideoPlayer::SyncMaster() const
+{
+    return key(QStringLiteral("syncmaster"))->isChecked();
+}
+
+void frmVideoPlayer::setSyncMaster(bool on)
+{
+    key(QStringLiteral("syncmaster"))->setChecked(on);
+    auto* synched = key(QStringLiteral("synched"));
+    if (on)
+        synched->setChecked(false);
+    synched->setEnabled(!on && session::HasMainWindow());
+}
+
+bool frmVideoPlayer::Synched() const
+{
+    return !embedded_ && key(QStringLiteral("synched"))->isChecked();
+}
+
+void frmVideoPlayer::setSynched(bool on)
+{
+    if (!embedded_)
+        key(QStringLiteral("synched"))->setChecked(on);
+}
+
+void frmVideoPlayer::driveFollowers()
+{
+    const std::int64_t t =
+        mrv::brennix::modTimeFuncs::DateToFileTime(PlayTime.FullDate(), PlayTime.Millisecond());
+    for (QWidget* w : playerWindows()) {
+        auto* p = qobject_cast<frmVideoPlayer*>(w);
+        if (p && p != this && p->Synched() && !p->SyncMaster())
+            p->GoToDateUTC(t);
+    }
+}
+
+// The windows of the list are of several kinds (playback, mosaic, mosaic
+// cell, smart search), each offering only some of these members; they are
+// asked by name, and a member a kind lacks counts as false.
+static bool flagOf(const QWidget* w, const char* name)
+{
+    return w->property(name).toBool();
+}
+
+static void invokeIfOffered(QWidget* w, const char* member)
+{
+    const QByteArray signature = QByteArray(member) + "()";
+    if (w->metaObject()->indexOfMethod(signature.constData()) >= 0)
+        QMetaObject::invokeMethod(w, member);
+}
+
+bool frmVideoPlayer::IsMasterPlaying() const
+{
+    for (QWidget* w : playerWindows())
+        if (flagOf(w, "SyncMaster") && flagOf(w, "Playing"))
+            return true;
+    return false;
+}
+
+// The first master of the list; a master without the pause and resume
+// requests is left alone.
+static QWidget* firstMaster()
+{
+    for (QWidget* w : playerWindows())
+        if (flagOf(w, "SyncMaster"))
+            return w;
+    return nullptr;
+}
+
+void frmVideoPlayer::PauseMasterPlayback()
+{
+    if (QWidget* master = firstMaster())
+        invokeIfOffered(master, "PausePlayBackFromSlave");
+}
+
+void frmVideoPlayer::ResumeMasterPlayback()
+{
+    if (QWidget* master = firstMaster())
+        invokeIfOffered(master, "StartPlayBackFromSlave");
+}
+
+} // namespace mrv::player

@@ -1,0 +1,308 @@
+// What the playback window shows: the frame on the screen, and the layout of
+// the picture, the keys and the time line around it.
+#include "playback/frmVideoPlayer.h"
+#include "playback/VideoPlayerParts.h"
+
+#include "playback/HiResTimerHub.h"
+#include "playback/PlayDecoding.h"
+#include "playback/PlaybackAudio.h"
+#include "playback/PlaybackWindows.h"
+
+#include "MorvaneCamControl/CMorvaneCamCtrl.h"
+#include "imageproc/frmImageProcCV.h"
+#include "liveviewer/frmZoom.h"
+#include "mrv/pesgrove/Pesgrove.h"
+#include "mrv/qtpost/CrossThread.h"
+#include "mrvlang/mdl_ml.h"
+#include "mrvlogin/MessageBoxes.h"
+#include "mrvplayer/PlayerSession.h"
+#include "mrvuserlog/UserLogWriter.h"
+
+#include "database/C_DBConnection.h"
+#include "database/C_Rcd.h"
+#include "database/DateValue.h"
+#include "database/PrmSettings.h"
+#include "recording/CRecording.h"
+#include "recording/TimeHelpers.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QScreen>
+#include <QShortcut>
+#include <QSlider>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace mrv::player {
+
+using namespace video_parts;
+
+namespace {
+
+using mrv::brennix::C_Rcd;
+using mrv::brennix::CRecording;
+using mrv::brennix::Sql;
+using mrv::lang::mdl_ml::GetTextOrEnglish;
+
+} // namespace
+
+// ---- frame display -------------------------------------------------------
+
+void frmVideoPlayer::SetFrame(std::int32_t n, bool updateSlider, bool updatePlayTime, bool sequential)
+{
+    if (!rec_ || n < 1 || n > rec_->TotalFrames())
+        return;
+    currentFrame_ = n;
+    if (updatePlayTime) {
+        PlayTime.DateTime = frameTime(*rec_, n);
+        if (audio_) {
+            audio_->StopPlay();
+            audio_->SetPosition(PlayTime.DateTime);
+            if (audioPlaying_)
+                audio_->Play();
+        }
+    }
+    ShowFrame(sequential);
+    if (updateSlider) {
+        sliderByCode_ = true;
+        sldPos->setValue(static_cast<int>(fetchedTime_ / kTicksPerMs / 1000 - firstTime_ / kTicksPerMs / 1000 + 1));
+        sliderByCode_ = false;
+    }
+    if (SyncMaster())
+        driveFollowers();
+}
+
+void frmVideoPlayer::paintBlack()
+{
+    frameHasData_ = false;
+    CImg->SetImage(QVariant(), 0);
+    update();
+}
+
+void frmVideoPlayer::ShowFrame(bool sequential)
+{
+    Q_UNUSED(sequential);
+    if (!rec_)
+        return;
+    if (play_->fromPlayStep && playing_ && rec_->VideoFormat() != 0 && showFromDecoder())
+        return;
+    showFrameHere();
+}
+
+void frmVideoPlayer::showFrameHere()
+{
+    // This picture replaces any still on its way from the decoder thread.
+    play_->pending = 0;
+    play_->presented = 0;
+    hiddenDecodes_ = 0;
+    QByteArray data;
+    std::int32_t size = 0;
+    std::int64_t date = 0;
+    std::uint8_t type = 0;
+    bool fetched = true;
+    if (rec_->VideoFormat() == 0) {
+        rec_->GetImageUTC(currentFrame_, data, size, date, &type, kAsRecorded, QVariant(kAsRecorded), 0);
+    } else if (!FetchFrame(currentFrame_, data, size, date, type)) {
+        fetched = false;
+        if (currentFrame_ != 1) {
+            lastShownFrame_ = currentFrame_;
+            DoStop(true);
+            return;
+        }
+    }
+    fetchedTime_ = date;
+    if (!fetched || size <= 0) {
+        paintBlack();
+    } else {
+        data.truncate(size);
+        CImg->Decode(QVariant(data), type);
+        frameHasData_ = true;
+        const std::int64_t t = frameTime(*rec_, currentFrame_);
+        showTimeLabel(t);
+        shownTime_ = t;
+        if (currentFrame_ == 1)
+            frame1ShownTime_ = t;
+        update();
+        if (ZoomWindow)
+            UpdateZoomWindow();
+    }
+    showEventText(shownTime_);
+    lastShownFrame_ = currentFrame_;
+    emit FrameShown(currentFrame_);
+}
+
+bool frmVideoPlayer::FetchFrame(std::int32_t n, QByteArray& data, std::int32_t& size, std::int64_t& date,
+                                std::uint8_t& type)
+{
+    const std::int32_t total = rec_->TotalFrames();
+    const std::int32_t target = ((n - 1) % total) + 1;
+    auto request = [&](std::int32_t f) {
+        size = 0;
+        rec_->GetImageUTC(f, data, size, date, &type, kAsRecorded, QVariant(kAsRecorded), 0);
+        return size > 0;
+    };
+    if (n == lastDecodedFrame_ + 1) {
+        const bool ok = request(target);
+        // A request without data breaks the chain: the next frame starts
+        // again from its key frame rather than decode against a gap.
+        lastDecodedFrame_ = ok ? target : -1;
+    } else {
+        std::int32_t start = rec_->GetPrevIFrameNum(n);
+        if (lastDecodedFrame_ > 0 && lastDecodedFrame_ < target && start < lastDecodedFrame_)
+            start = lastDecodedFrame_ + 1;
+        for (std::int32_t f = start; f != target; f = f % total + 1) {
+            if (!request(f)) {
+                lastDecodedFrame_ = -1;
+                return false;
+            }
+            data.truncate(size);
+            CImg->Decode(QVariant(data), static_cast<long>(type) + 65536);
+            ++hiddenDecodes_;
+        }
+        if (!request(target)) {
+            lastDecodedFrame_ = -1;
+            return false;
+        }
+        lastDecodedFrame_ = target;
+    }
+    std::int32_t ignored = 0;
+    rec_->GetImageDataUTC(n, ignored, date, &type);
+    return true;
+}
+
+// ---- layout --------------------------------------------------------------------
+
+int frmVideoPlayer::MinWndHeight() const
+{
+    return sldPos->height() + tlbPlayerButtons->height() + tlbFrameView->height() + tlbPlayMode->height() +
+           picMarkers->height() + picEvent->height();
+}
+
+void frmVideoPlayer::layoutControls()
+{
+    const int W = width(), H = height();
+    const int pictureHeight = H - MinWndHeight();
+    tlbPlayMode->setGeometry(0, 0, W, tlbPlayMode->height());
+    // The frame-view keys leave the time its room: in a window too narrow
+    // for both, the keys that do not fit go into the bar's overflow menu.
+    const int timeRoom = lblframe->width() + 10;
+    const int keys = tlbFrameView->sizeHint().width();
+    const int barWidth = keys + 5 + timeRoom <= W ? W : std::max(0, W - timeRoom - 5);
+    tlbFrameView->setGeometry(0, tlbPlayMode->height(), barWidth, tlbFrameView->height());
+    const int pictureTop = tlbFrameView->y() + tlbFrameView->height();
+    picEvent->setGeometry(0, pictureTop + pictureHeight, W, picEvent->height());
+    const int S = picEvent->width();
+    lblEvent->setGeometry(lblEvent->x(), lblEvent->y(), S - 2 * lblEvent->x(), lblEvent->height());
+    txtText->setGeometry(0, lblEvent->y() - 1, S - imgTextOK->width() - imgTextCancel->width(),
+                         lblEvent->height() + 3);
+    imgTextOK->move(txtText->x() + txtText->width(), txtText->y());
+    imgTextCancel->move(imgTextOK->x() + imgTextOK->width(), txtText->y());
+    picMarkers->setGeometry(7, picEvent->y() + picEvent->height(), W - 14, picMarkers->height());
+    sldPos->setGeometry(0, picMarkers->y() + picMarkers->height(), W, sldPos->height());
+    tlbPlayerButtons->setGeometry(0, sldPos->y() + sldPos->height(), W, tlbPlayerButtons->height());
+    layoutTimeBox();
+    pictureRect_ = QRect(QPoint(0, pictureTop), QPoint(W, picEvent->y()));
+    CImg->setGeometry(pictureRect_.left(), pictureRect_.top(), pictureRect_.width() + 1, pictureRect_.height() + 1);
+    picEvent->raise();
+    update();
+    PaintEvents();
+}
+
+void frmVideoPlayer::layoutTimeBox()
+{
+    // Right of the bar's last key shown, 5 pixels apart, to the window's
+    // right edge; the time and the speed stand centred in it as a pair, the
+    // speed's place kept while it is hidden.
+    int left = 0;
+    if (tlbFrameView->width() < width()) {
+        left = tlbFrameView->width(); // keys in the overflow: after its button
+    } else {
+        for (QAction* a : tlbFrameView->actions())
+            if (const QWidget* k = tlbFrameView->widgetForAction(a); k && k->isVisibleTo(tlbFrameView))
+                left = std::max(left, k->geometry().right() + 1);
+    }
+    left += 5;
+    Picture1->setGeometry(left, tlbFrameView->y(), std::max(0, width() - left), Picture1->height());
+    // Where the pair is wider than the box, the time keeps its start in it.
+    const int pair = lblframe->width() + lblSpeed->width() + 5;
+    const int x = std::max(0, (Picture1->width() - pair) / 2);
+    const int y = (Picture1->height() - lblframe->height()) / 2;
+    lblframe->move(x, y);
+    lblSpeed->move(x + lblframe->width() + 5, y);
+    Picture1->raise();
+}
+
+void frmVideoPlayer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+void frmVideoPlayer::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    SnapWindows();
+}
+
+void frmVideoPlayer::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    layoutControls();
+}
+
+void frmVideoPlayer::FitToPicture()
+{
+    if (!isWindow() || imageWidth_ <= 0 || imageHeight_ <= 0)
+        return;
+    const QSize outer = pictureWindowSize();
+    resize(outer.width() - (frameGeometry().width() - width()), outer.height() - (frameGeometry().height() - height()));
+    SnapWindows();
+}
+
+void frmVideoPlayer::SnapWindows()
+{
+    QWidget* list = ImageListWindow;
+    if (!list)
+        return;
+    const QRect me = frameGeometry();
+    QRect it = list->frameGeometry();
+    // A strip the window manager has not framed yet will get the frame
+    // this window has: placed without it, its foot would go under a panel.
+    if (it == list->geometry()) {
+        const QRect inner = geometry();
+        it = it.marginsAdded(QMargins(inner.left() - me.left(), inner.top() - me.top(), me.right() - inner.right(),
+                                      me.bottom() - inner.bottom()));
+    }
+    QRect to(QPoint(me.left() - roundEven((it.width() - me.width()) / 2.0), me.bottom() + 1), it.size());
+    // Under the window, centred on it, as long as the screen's work area
+    // has room there; else over it, else as low as the area lets it go.
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        if (to.bottom() > area.bottom()) {
+            const QRect above = to.translated(0, me.top() - to.height() - to.top());
+            to = above.top() >= area.top() ? above : to.translated(0, area.bottom() - to.bottom());
+        }
+        if (to.right() > area.right())
+            to.moveRight(area.right());
+        if (to.left() < area.left())
+            to.moveLeft(area.left());
+    }
+    list->move(to.topLeft());
+}
+
+} // namespace mrv::player
