@@ -404,8 +404,9 @@ void CConnection::Outgoing::Arm()
         add(boundary.data(), boundary.size());
 }
 
-int CConnection::Outgoing::Send(int fd)
+int CConnection::Outgoing::Send(int fd, bool& moved)
 {
+    moved = false;
     while (next < count) {
         msghdr message{};
         message.msg_iov = pieces + next;
@@ -416,6 +417,7 @@ int CConnection::Outgoing::Send(int fd)
                 continue;
             return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
         }
+        moved = moved || n > 0;
         for (; n > 0 && next < count; ++next) {
             iovec& piece = pieces[next];
             if (static_cast<std::size_t>(n) < piece.iov_len) {
@@ -541,11 +543,13 @@ CConnection::SendState CConnection::Pump(std::chrono::steady_clock::time_point n
     std::string meta, audioHeader;
     for (;;) {
         if (out_.Pending()) {
-            const int sent = out_.Send(streamFd_);
+            bool moved = false;
+            const int sent = out_.Send(streamFd_, moved);
             if (sent < 0)
                 return SendState::kEnded;
             if (sent == 0) {
-                if (!blocked_) {
+                // The limit runs from the last byte the client took.
+                if (!blocked_ || moved) {
                     blocked_ = true;
                     blockedSince_ = now;
                 }

@@ -94,8 +94,9 @@ private:
         int next = 0;
         bool Pending() const { return next < count; }
         void Arm();
-        // 1 all sent, 0 the socket is full, -1 failed.
-        int Send(int fd);
+        // 1 all sent, 0 the socket is full, -1 failed; `moved` tells
+        // whether any byte went.
+        int Send(int fd, bool& moved);
     };
 
     struct QueueSlot {

@@ -10,6 +10,12 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 namespace {
 
 std::vector<long> queueStamps(const std::string& reply)
@@ -22,23 +28,37 @@ std::vector<long> queueStamps(const std::string& reply)
     return out;
 }
 
+// A socket pair whose small buffers make the connection's sends block as
+// a stopped client's do; the connection gets [0], the test reads [1].
+void smallPair(int pair[2])
+{
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const int small = 4096;
+    ::setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    ::setsockopt(pair[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+}
+
+// The stream request of an RTSP camera, then the wait until the connection
+// has read it.
+bool askStream(const mrv::relay::CConnection& client, int fd)
+{
+    std::string payload = "rtsp://127.0.0.1/h264\n\n\n0\n";
+    payload += '\0';
+    payload += '0';
+    mrv::testpeers::sendAll(fd, "GET /dispatcher.cgi?" + mrv::net::MRV_Base64Encode(payload) + " HTTP/1.0\r\n\r\n");
+    return relaytest::waitFor([&] { return client.CamRequest().transport == 3; });
+}
+
 } // namespace
 
 TEST(ClientQueue, BlockedClientSkipsToTheNewestKeyFrame)
 {
     int pair[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    const int small = 4096;
-    ::setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    ::setsockopt(pair[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    smallPair(pair);
     mrv::relay::CConnection client;
     client.SetSocket(pair[0]);
     ASSERT_EQ(client.Start(), 0);
-    std::string payload = "rtsp://127.0.0.1/h264\n\n\n0\n";
-    payload += '\0';
-    payload += '0';
-    mrv::testpeers::sendAll(pair[1], "GET /dispatcher.cgi?" + mrv::net::MRV_Base64Encode(payload) + " HTTP/1.0\r\n\r\n");
-    ASSERT_TRUE(relaytest::waitFor([&] { return client.CamRequest().transport == 3; }));
+    ASSERT_TRUE(askStream(client, pair[1]));
 
     const std::string frame(64 * 1024, 'f');
     const auto give = [&](int type, int stamp) {
@@ -68,4 +88,48 @@ TEST(ClientQueue, BlockedClientSkipsToTheNewestKeyFrame)
         << "the frames before the newest key frame are skipped";
     client.Stop();
     ::close(pair[1]);
+}
+
+TEST(ClientQueue, AClientThatReadsSlowlyButSteadilyKeepsItsStream)
+{
+    // The send limit ends a client that takes nothing for that long, not
+    // one whose part takes longer than the limit to go while it reads on.
+    char home[] = "/tmp/relay-queue-XXXXXX";
+    ASSERT_NE(::mkdtemp(home), nullptr);
+    std::ofstream(std::string(home) + "/thornvale.ini") << "[limits]\nsend=2\n";
+    const char* before = std::getenv("MORVANE_HOME");
+    const std::string saved = before ? before : "";
+    ::setenv("MORVANE_HOME", home, 1);
+    int pair[2];
+    smallPair(pair);
+    mrv::relay::CConnection client;
+    client.SetSocket(pair[0]); // the limit is read here
+    if (before)
+        ::setenv("MORVANE_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("MORVANE_HOME");
+    ASSERT_EQ(client.Start(), 0);
+    ASSERT_TRUE(askStream(client, pair[1]));
+
+    // At 2 KiB every 20 ms the frame takes some 6 s to go, three times the
+    // limit, with room in the socket every few milliseconds.
+    const std::string frame(600 * 1024, 'f');
+    client.SetCurrentImage(frame.data(), static_cast<int>(frame.size()), 1, 0, nullptr, 0, true);
+    std::string reply;
+    char buffer[2048];
+    bool closed = false;
+    while (queueStamps(reply).empty() && !closed) {
+        if (!relaytest::waitReadableFor(pair[1], 30000))
+            break;
+        const ssize_t n = ::recv(pair[1], buffer, sizeof buffer, 0);
+        closed = n <= 0;
+        if (n > 0)
+            reply.append(buffer, static_cast<std::size_t>(n));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the client's pace
+    }
+    EXPECT_FALSE(closed) << "the relay ended a client that kept reading, after " << reply.size() << " bytes";
+    EXPECT_EQ(queueStamps(reply), (std::vector<long>{0}));
+    client.Stop();
+    ::close(pair[1]);
+    std::filesystem::remove_all(home);
 }
