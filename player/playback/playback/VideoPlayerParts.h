@@ -2,9 +2,12 @@
 // What the parts of the playback window share (opening, showing, playing):
 // the time units, a frame's time, how a person reads a time, the user log.
 // Private to player/playback.
+#include "mrvlang/mdl_ml.h"
 #include "mrvplayer/PlayerSession.h"
 #include "mrvuserlog/UserLogWriter.h"
 
+#include "database/C_Rcd.h"
+#include "database/Sql.h"
 #include "recording/CRecording.h"
 
 #include <QList>
@@ -15,6 +18,11 @@
 #include <cstdint>
 
 namespace mrv::player::video_parts {
+
+using mrv::brennix::C_Rcd;
+using mrv::brennix::CRecording;
+using mrv::brennix::Sql;
+using mrv::lang::mdl_ml::GetTextOrEnglish;
 
 inline constexpr std::int64_t kTicksPerMs = 10000;
 inline constexpr std::uint8_t kAsRecorded = 255; // scale and quality: the stored bytes

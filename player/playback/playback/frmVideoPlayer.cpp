@@ -50,15 +50,6 @@ namespace mrv::player {
 
 using namespace video_parts;
 
-namespace {
-
-using mrv::brennix::C_Rcd;
-using mrv::brennix::CRecording;
-using mrv::brennix::Sql;
-using mrv::lang::mdl_ml::GetTextOrEnglish;
-
-} // namespace
-
 QString video_parts::localText(std::int64_t utc)
 {
     const auto dm = mrv::brennix::modTimeFuncs::FileTimeToDate(utc);

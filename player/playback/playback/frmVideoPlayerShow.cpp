@@ -52,15 +52,6 @@ namespace mrv::player {
 
 using namespace video_parts;
 
-namespace {
-
-using mrv::brennix::C_Rcd;
-using mrv::brennix::CRecording;
-using mrv::brennix::Sql;
-using mrv::lang::mdl_ml::GetTextOrEnglish;
-
-} // namespace
-
 // ---- frame display -------------------------------------------------------
 
 void frmVideoPlayer::SetFrame(std::int32_t n, bool updateSlider, bool updatePlayTime, bool sequential)
