@@ -22,8 +22,12 @@ authenticated, never logged) live under /__ctl/:
   POST /__ctl/route  {"path": P, "status": 200, "body": text, "body_b64": b64,
                       "headers": {..}, "delay_ms": N, "cut_after": N, "stall_ms": N
                       (after the cut), "hold": true (never answered),
-                      "endless": true (an MJPEG stream that never ends),
-                      "garbage": true (an answer that is no valid HTTP)}
+                      "endless": true (an MJPEG stream that never ends: its parts
+                      are the body, 25 a second, or 64 KiB of 0xFF as fast as
+                      the client reads without one),
+                      "garbage": true (an answer that is no valid HTTP),
+                      "any_query": true (the path without a query answers
+                      it with any query)}
                       (path with its query; "*" answers every other path)
   GET  /__ctl/log    the requests so far as JSON; ?clear=1 empties the list
   GET  /__ctl/held?at_least=K&wait_ms=N  the number of requests held
@@ -351,7 +355,10 @@ class Handler(BaseHTTPRequestHandler):
                 return self.hold()
             return self.answer(status, xml, {"Content-Type": "text/xml; charset=utf-8"})
         with LOCK:
-            route = STATE["routes"].get(self.path) or STATE["routes"].get("*")
+            route = STATE["routes"].get(self.path)
+            if route is None:
+                loose = STATE["routes"].get(self.path.partition("?")[0])
+                route = loose if loose and loose.get("any_query") else STATE["routes"].get("*")
         if route is None:
             return self.answer(404, "not found")
         if route.get("hold"):
@@ -378,10 +385,17 @@ class Handler(BaseHTTPRequestHandler):
             self.send_response(status)
             self.send_header("Content-Type", "multipart/x-mixed-replace; boundary=frame")
             self.end_headers()
-            part = b"--frame\r\nContent-Type: image/jpeg\r\n\r\n" + b"\xff" * 65536 + b"\r\n"
+            if data:
+                part = (b"--frame\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n\r\n" % len(data)
+                        + data + b"\r\n")
+            else:
+                part = b"--frame\r\nContent-Type: image/jpeg\r\n\r\n" + b"\xff" * 65536 + b"\r\n"
             try:
                 while True:
                     self.wfile.write(part)
+                    if data:
+                        self.wfile.flush()
+                        time.sleep(0.04)
             except OSError:
                 pass
             self.close_connection = True

@@ -798,7 +798,7 @@ TEST_F(CamMngCommands, NewItemCommandsNeedTheEditRightAndOpenTheirWindow)
         const char* logText;
     };
     const Case cases[]{
-        {"NewCam", Window::NewCamera, 1002, "Caldrix v7.0"},
+        {"NewCam", Window::NewCamera, 1002, "New camera"},
         {"NewVirtualCam", Window::NewVirtualCamera, 1002, "New virtual camera"},
         {"NewGroup", Window::NewView, 1003, "New view"},
         {"NewSalvo", Window::NewSalvo, 1003, "New salvo"},

@@ -125,6 +125,8 @@ TEST_F(NewCam, DetectedCameraShowsItsPictureAndIsStoredWithItsIdentifier)
     auto wizard = detected(QStringLiteral("AXIS 211 Network Camera"), &detector);
     EXPECT_EQ(detector->askedPort, peer->port());
     EXPECT_FALSE(wizard->busy());
+    // The wizard says what it is, not the program's name its owner shows.
+    EXPECT_EQ(wizard->windowTitle().toStdString(), "New camera");
 
     // The picture came from the camera's snapshot address and is on show.
     bool snapshot = false;

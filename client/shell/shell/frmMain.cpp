@@ -200,7 +200,7 @@ void frmMain::load()
     Image2->setPixmap(mrv::client::mdl_ResJPG::PictureFromResource(QStringLiteral("MWBACK2")));
     Image2->resize(208, 156);
     mrv::lang::mdl_ml::TranslateForm(this);
-    setWindowTitle(mrv::lang::mdl_ml::GetTextOrEnglish(101));
+    setWindowTitle(mrv::lang::mdl_ml::GetTextOrEnglish(20040));
     {
         // What the camera manager opens and asks goes through the shell.
         auto& hooks = frmcammng::Hooks();

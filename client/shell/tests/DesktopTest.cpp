@@ -277,8 +277,8 @@ TEST(Desktop, CaptionsFollowTheLoadedTexts)
         std::int32_t number;
         std::function<QString()> caption;
     } cases[] = {
-        {101, [&] { return main->windowTitle(); }},
-        {101, [] { return mrv::windows::BuildText().section(QStringLiteral("\r\n"), 0, 0); }},
+        {20040, [&] { return main->windowTitle(); }},
+        {20040, [] { return mrv::windows::BuildText().section(QStringLiteral("\r\n"), 0, 0); }},
         {917, [&] { return main->button("log")->text(); }},
         {176, [&] { return main->m_FrmCamManager->windowTitle(); }},
         {20001, [&] { return title(new frmCamViewerb); }},

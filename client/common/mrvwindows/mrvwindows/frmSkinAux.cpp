@@ -65,7 +65,7 @@ QIcon frmSkinAux::imlImages(const QString& key) const
 
 QString BuildText()
 {
-    return mrv::lang::mdl_ml::GetTextOrEnglish(101) + QStringLiteral("\r\nBuild %1.%2.%3")
+    return mrv::lang::mdl_ml::GetTextOrEnglish(20040) + QStringLiteral("\r\nBuild %1.%2.%3")
                       .arg(mrv::client::kVersionMajor)
                       .arg(mrv::client::kVersionMinor, 2, 10, QLatin1Char('0'))
                       .arg(mrv::client::kVersionRevision, 2, 10, QLatin1Char('0'));

@@ -1,0 +1,330 @@
+// Cameras on the site, as the operator adds and uses them: caldrix started
+// as the operator on the site's display, driven by keys and clicks only,
+// against the scripted camera (HTTP on loopback) that answers the make's
+// detection, its snapshot and its MJPEG stream:
+// - a camera added with the new-camera wizard from the camera manager shows
+//   its live picture, and its row holds what was typed and detected.
+// Every window and menu passes the site's checks; the programs report
+// nothing.
+#include "mrvdisplaytest/Site.h"
+#include "mrvdisplaytest/SiteChecks.h"
+#include "mrvdisplaytest/TestInstallation.h"
+#include "mrvdisplaytest/WindowPicture.h"
+
+#include "TestPeer.h"
+
+#include <gtest/gtest.h>
+#include <mrv/test/TestPaths.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include <optional>
+
+using namespace mrv::displaytest;
+
+namespace {
+
+const char* const kModel = "AXIS M1065-L Network Camera";
+const QColor kStill(30, 200, 30);
+
+QByteArray jpeg(const QImage& picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG", 95);
+    return bytes;
+}
+
+// Seven bars as a test pattern has them.
+QImage colourBars()
+{
+    QImage picture(320, 240, QImage::Format_RGB32);
+    QPainter p(&picture);
+    const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue};
+    for (int i = 0; i < 7; ++i)
+        p.fillRect(i * 320 / 7, 0, 320 / 7 + 1, 240, bars[i]);
+    return picture;
+}
+
+// An AXIS camera as the wizard's detection, test picture and the viewer ask
+// it: its model and MAC address, a still green snapshot, colour bars as its
+// MJPEG stream.
+void answerAsAxis(mrv::falloway::test::Peer& camera)
+{
+    const std::string model = std::string("root.Brand.ProdFullName=") + kModel + "\r\n";
+    camera.route("/axis-cgi/admin/getparam.cgi?root.BRAND.PRODFULLNAME", 200, model);
+    camera.route("/axis-cgi/admin/param.cgi?action=list&group=root.BRAND.PRODFULLNAME", 200, model);
+    camera.route("/axis-cgi/admin/getparam.cgi?root.Network.MacAddress", 200,
+                 "root.Network.MacAddress=00:40:8c:12:34:56\r\n");
+    camera.route("/axis-cgi/admin/param.cgi?action=list&group=root.Network.eth0.MACAddress", 200,
+                 "root.Network.eth0.MACAddress=00:40:8c:12:34:56\r\n");
+    QImage still(320, 240, QImage::Format_RGB32);
+    still.fill(kStill);
+    camera.route("*", 200, {}, QJsonObject{{"body_b64", QString::fromLatin1(jpeg(still).toBase64())},
+                                          {"headers", QJsonObject{{"Content-Type", "image/jpeg"}}}});
+    camera.route("/axis-cgi/mjpg/video.cgi", 200, {},
+                 QJsonObject{{"body_b64", QString::fromLatin1(jpeg(colourBars()).toBase64())},
+                             {"endless", true},
+                             {"any_query", true}});
+}
+
+// Whether the picture shows the camera's still: a good part of it near its
+// green (a JPEG's colours wander a little).
+bool showsStill(const QImage& picture)
+{
+    int near = 0;
+    for (int y = 0; y < picture.height(); y += 2)
+        for (int x = 0; x < picture.width(); x += 2) {
+            const QColor c = picture.pixelColor(x, y);
+            near += std::abs(c.red() - kStill.red()) < 24 && std::abs(c.green() - kStill.green()) < 24
+                && std::abs(c.blue() - kStill.blue()) < 24;
+        }
+    return near >= 3000;
+}
+
+// The operator's client on the site, its main window shown and checked.
+struct Client {
+    QProcess* process = nullptr;
+    QString main;
+    qint64 pid() const { return process->processId(); }
+};
+
+std::optional<Client> startClient(Site& site)
+{
+    Client c;
+    c.process = site.startDesktop(QStringLiteral("caldrix"));
+    if (!c.process) {
+        ADD_FAILURE() << site.error().toStdString();
+        return std::nullopt;
+    }
+    c.main = site.display().waitForWindow(QStringLiteral("^Caldrix v"), c.pid());
+    if (c.main.isEmpty()) {
+        ADD_FAILURE() << "no main window; " << site.faults().join('\n').toStdString();
+        return std::nullopt;
+    }
+    EXPECT_EQ(windowProblems(site.display(), c.main).join('\n').toStdString(), "");
+    return c;
+}
+
+// The camera manager docked in the main window and its toolbar's keys (new,
+// delete, open, open all, view mode), in the main window's coordinates.
+struct Manager {
+    QRect rect;
+    QList<QRect> keys;
+    QRect band; // the toolbar's rows
+};
+
+std::optional<Manager> cameraManager(const XDisplay& x, const QString& main)
+{
+    const DockedWindows docked =
+        waitFor([&] { return dockedWindows(x, main); }, [](const DockedWindows& d) { return !d.windows.isEmpty(); });
+    for (const DockedWindow& d : docked.windows) {
+        if (d.title != QLatin1String("Cameras"))
+            continue;
+        // Below the docked window's title bar and inside its border.
+        const QPoint origin = d.rect.topLeft() + QPoint(4, 30);
+        const ToolbarKeys keys = waitFor([&] { return toolbarKeys(x.picture(main).copy(QRect(origin, d.rect.bottomRight() - QPoint(4, 4)))); },
+                                         [](const ToolbarKeys& k) { return k.keys.size() == 5; });
+        Manager m{d.rect, {}, keys.band.translated(origin)};
+        for (const QRect& k : keys.keys)
+            m.keys << k.translated(origin);
+        if (m.keys.size() == 5)
+            return m;
+        ADD_FAILURE() << "the camera manager shows " << m.keys.size() << " toolbar keys";
+        return std::nullopt;
+    }
+    ADD_FAILURE() << "no camera manager docked in the main window";
+    return std::nullopt;
+}
+
+// The columns of `area` in which `colour` shows, in groups apart by 6 or
+// more columns without it.
+QList<QRect> colourColumns(const QImage& picture, const QRect& area, QRgb colour)
+{
+    QList<QRect> groups;
+    int start = -1, last = -10;
+    int top = area.bottom(), bottom = area.top();
+    const auto close = [&] {
+        if (start >= 0)
+            groups << QRect(QPoint(start, top), QPoint(last, bottom));
+        top = area.bottom();
+        bottom = area.top();
+    };
+    for (int x = area.left(); x <= area.right(); ++x) {
+        bool found = false;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (picture.pixel(x, y) == colour) {
+                found = true;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        if (!found)
+            continue;
+        if (x - last > 6) {
+            const int t = top, b = bottom;
+            close();
+            top = t;
+            bottom = b;
+            start = x;
+        }
+        last = x;
+    }
+    close();
+    return groups;
+}
+
+// The camera list's selected item (its caption drawn in the selection
+// colour of the caption bar over the lists), in the main window's
+// coordinates: the selection right of the groups list's.
+std::optional<QPoint> selectedCamera(const QImage& shown, const Manager& m)
+{
+    const QPoint inBar(m.rect.center().x(), m.band.bottom() + 6);
+    if (!shown.rect().contains(inBar))
+        return std::nullopt;
+    const QRgb selection = shown.pixel(inBar);
+    // Below the caption bar.
+    int below = inBar.y();
+    while (below < m.rect.bottom() && shown.pixel(inBar.x(), below) == selection)
+        ++below;
+    const QList<QRect> selected =
+        colourColumns(shown, QRect(QPoint(m.rect.left() + 4, below + 2), m.rect.bottomRight() - QPoint(4, 4)), selection);
+    if (selected.size() < 2)
+        return std::nullopt;
+    return selected[1].center();
+}
+
+// The buttons along a dialog's bottom edge, from left to right.
+QList<QRect> bottomButtons(const QImage& dialog)
+{
+    return inkGroups(dialog, QRect(0, dialog.height() - 34, dialog.width(), 30));
+}
+
+// The captions of the camera window's tabs, from left to right: the ink
+// along the middle of the tab strip, after the side picture.
+QList<QRect> tabCaptions(const QImage& window)
+{
+    QList<QRect> out;
+    const QList<QRect> groups = inkGroups(window, QRect(0, 24, window.width(), 4));
+    for (qsizetype i = 1; i < groups.size(); ++i)
+        if (groups[i].width() >= 20)
+            out << groups[i];
+    return out;
+}
+
+bool clickCentre(const XDisplay& x, const QString& window, const QRect& r)
+{
+    return x.click(window, r.center().x(), r.center().y());
+}
+
+class CameraSite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Site::possible())
+            GTEST_SKIP() << "the site makes system users: it needs root";
+        mrv::falloway::test::ensureApp();
+        site = std::make_unique<Site>(QString(mrv::test::built("bin")));
+        ASSERT_TRUE(site->error().isEmpty()) << site->error().toStdString();
+        camera = std::make_unique<mrv::falloway::test::Peer>();
+    }
+
+    // The rows of `sql` as mrvtool prints them, its heading left out.
+    QString rows(const QString& sql) const
+    {
+        const ToolRun r = site->mrvtool({"db", "query", sql});
+        EXPECT_EQ(r.exitCode, 0) << sql.toStdString() << ": " << r.err.toStdString();
+        return QString::fromUtf8(r.out).section(QLatin1Char('\n'), 1).trimmed();
+    }
+
+    std::unique_ptr<Site> site;
+    std::unique_ptr<mrv::falloway::test::Peer> camera;
+};
+
+TEST_F(CameraSite, TheOperatorAddsACameraWithTheWizardAndSeesItsLivePicture)
+{
+    answerAsAxis(*camera);
+    XDisplay& x = site->display();
+    const std::optional<Client> client = startClient(*site);
+    ASSERT_TRUE(client);
+    const QString& main = client->main;
+    const std::optional<Manager> manager = cameraManager(x, main);
+    ASSERT_TRUE(manager);
+
+    // The manager's New key drops its menu; its first item is the camera.
+    ASSERT_TRUE(clickCentre(x, main, manager->keys[0]));
+    const QPoint keyOnScreen = x.pointer();
+    const QString menu = waitForPopupMenu(x, client->pid());
+    ASSERT_FALSE(menu.isEmpty()) << "the New key dropped no menu";
+    const QRect key = manager->keys[0].translated(keyOnScreen - manager->keys[0].center());
+    EXPECT_EQ(dropDownProblems(x, menu, key).join('\n').toStdString(), "");
+    const QRect items = x.outerRect(menu);
+    ASSERT_TRUE(x.clickAt(items.x() + 30, items.y() + 12));
+
+    const QString wizard = x.waitForWindow(QStringLiteral("^New camera$"), client->pid());
+    ASSERT_FALSE(wizard.isEmpty()) << "no wizard named for a new camera";
+    EXPECT_EQ(windowProblems(x, wizard).join('\n').toStdString(), "");
+    // The address box has the focus; a box taken with Tab is typed over.
+    ASSERT_TRUE(x.type(wizard, QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(x.keys(wizard, {QStringLiteral("Tab")}));
+    ASSERT_TRUE(x.type(wizard, QString::number(camera->port())));
+    // RTSP port, user and password as they are; Detect.
+    ASSERT_TRUE(x.keys(wizard, {QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                                QStringLiteral("Tab"), QStringLiteral("space")}));
+    const bool still = waitFor([&] { return showsStill(x.picture(wizard)); }, [](bool b) { return b; });
+    saveScreenshot(x.picture(wizard), QStringLiteral("site-camera-wizard-detected"));
+    ASSERT_TRUE(still) << "no test picture from the camera";
+
+    // Back, Next, Finish, Cancel: Next shows the camera's pages.
+    const QImage detected = x.picture(wizard);
+    const QList<QRect> buttons = bottomButtons(detected);
+    ASSERT_EQ(buttons.size(), 4);
+    ASSERT_TRUE(clickCentre(x, wizard, buttons[1]));
+    const QList<QRect> tabs =
+        waitFor([&] { return tabCaptions(x.picture(wizard)); }, [](const QList<QRect>& t) { return t.size() >= 4; });
+    ASSERT_GE(tabs.size(), 4) << "no property pages after Next";
+    EXPECT_EQ(windowProblems(x, wizard).join('\n').toStdString(), "");
+
+    // General: the camera's name (its box right of the caption, the page's
+    // first), typed over.
+    ASSERT_TRUE(x.click(wizard, tabs[0].left() + 300, 100));
+    ASSERT_TRUE(x.keys(wizard, {QStringLiteral("ctrl+a")}));
+    ASSERT_TRUE(x.type(wizard, QStringLiteral("Gate")));
+    // Connection, looked at; Finish (Finish, Cancel).
+    ASSERT_TRUE(clickCentre(x, wizard, tabs[1]));
+    const QImage pages = waitFor([&] { return x.picture(wizard); },
+                                 [](const QImage& p) { return bottomButtons(p).size() == 2; });
+    saveScreenshot(pages, QStringLiteral("site-camera-wizard-connection"));
+    const QList<QRect> ends = bottomButtons(pages);
+    ASSERT_EQ(ends.size(), 2);
+    ASSERT_TRUE(clickCentre(x, wizard, ends[0]));
+    ASSERT_TRUE(x.waitForNoWindow(QStringLiteral("^New camera$"), client->pid())) << "the wizard stays open";
+
+    // The port as its column keeps it: 16 bits with a sign.
+    EXPECT_EQ(rows(QStringLiteral("select nm,ip,port,brnd,mdl from ref where cod>=0")).toStdString(),
+              QStringLiteral("Gate\t127.0.0.1\t%1\tAXIS\t%2")
+                  .arg(static_cast<std::int16_t>(camera->port()))
+                  .arg(kModel)
+                  .toStdString());
+
+    // The manager lists the camera, selected; a double click on it opens its
+    // viewer with the camera's live picture.
+    const std::optional<QPoint> item = waitFor([&] { return selectedCamera(x.picture(main), *manager); },
+                                               [](const std::optional<QPoint>& p) { return p.has_value(); });
+    ASSERT_TRUE(item) << "the camera manager shows no selected camera";
+    ASSERT_TRUE(x.doubleClick(main, item->x(), item->y()));
+    const bool live = waitFor([&] { return showsColourBars(x.picture(main)); }, [](bool b) { return b; });
+    saveScreenshot(x.screenPicture(), QStringLiteral("site-camera-live"));
+    ASSERT_TRUE(live) << "the camera's viewer shows no live picture";
+    bool streamed = false;
+    for (const auto& request : camera->takeLog())
+        streamed = streamed || request.toObject()["path"].toString().startsWith("/axis-cgi/mjpg/video.cgi");
+    EXPECT_TRUE(streamed) << "the picture did not come from the camera's stream";
+    EXPECT_EQ(windowProblems(x, main).join('\n').toStdString(), "");
+
+    EXPECT_EQ(site->finish().join('\n').toStdString(), "");
+}
+
+} // namespace
