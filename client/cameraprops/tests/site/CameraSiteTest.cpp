@@ -181,7 +181,8 @@ QList<QRect> colourColumns(const QImage& picture, const QRect& area, QRgb colour
 // coordinates: the selection right of the groups list's.
 std::optional<QPoint> selectedCamera(const QImage& shown, const Manager& m)
 {
-    const QPoint inBar(m.rect.center().x(), m.band.bottom() + 6);
+    // Left of the bar's caption, which is centred.
+    const QPoint inBar(m.rect.left() + 12, m.band.bottom() + 6);
     if (!shown.rect().contains(inBar))
         return std::nullopt;
     const QRgb selection = shown.pixel(inBar);
