@@ -125,9 +125,11 @@ QWidget* frmCamViewerb::TogglePtzPad()
     connect(pad, &frmPtzJoy::ZoomClickRel, ptz_, &ViewerPtz::ZoomClickRel);
     connect(pad, &frmPtzJoy::Unload, ptz_, &ViewerPtz::PadClosed);
     m_MotionPad = pad;
-    // Beside the viewer, at its top-right corner, above the other windows.
+    // Beside the viewer, at its top-right corner on the screen (a docked
+    // viewer's frame stands in the area's coordinates), above the other
+    // windows.
     pad->setWindowFlag(Qt::WindowStaysOnTopHint);
-    pad->move(frameWindow()->frameGeometry().topRight());
+    pad->move(outerRect().topRight());
     // A viewer at the screen's right edge has its pad beside it inside the
     // screen.
     mrv::windows::FitIntoWorkArea(pad);

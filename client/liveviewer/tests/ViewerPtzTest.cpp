@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QRadioButton>
 
 #include "VirtualPad.h"
@@ -128,6 +129,29 @@ TEST_F(PtzViewerWindow, ControlKeyOpensThePadOfTheSettingAndClosesIt)
         EXPECT_TRUE(log.last().endsWith("\tDome"));
         ASSERT_TRUE(viewer->ptz()->flow().busy() ? spinUntil([&] { return !viewer->ptz()->flow().busy(); }) : true);
     }
+}
+
+// The pad stands beside its viewer on the screen, also when the viewer is
+// docked in the main window's area away from the screen's corner.
+TEST_F(PtzViewerWindow, TheDockedViewersPadOpensAtItsTopRightOnTheScreen)
+{
+    QMdiArea area;
+    area.setGeometry(140, 90, 700, 500);
+    area.show();
+    struct Undock {
+        ~Undock() { frmCamViewerb::setDockArea(nullptr); }
+    } undock;
+    frmCamViewerb::setDockArea(&area);
+    delete viewer.data();
+    viewer = new frmCamViewerb;
+    viewer->setDBConn(&db);
+    ASSERT_EQ(viewer->ShowCamera(7, 255, 255, 0), 0);
+    viewer->Show();
+    ASSERT_NE(viewer->frameWindow(), viewer.data());
+    ASSERT_TRUE(viewer->runCommand("control"));
+    ASSERT_FALSE(viewer->m_MotionPad.isNull());
+    EXPECT_EQ(viewer->m_MotionPad->frameGeometry().topLeft(), viewer->outerRect().topRight());
+    ASSERT_TRUE(viewer->runCommand("control"));
 }
 
 TEST_F(PtzViewerWindow, ProfileListRestartsTheStreamAndPresetListMovesTheCamera)
