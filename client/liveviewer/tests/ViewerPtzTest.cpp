@@ -150,7 +150,10 @@ TEST_F(PtzViewerWindow, TheDockedViewersPadOpensAtItsTopRightOnTheScreen)
     ASSERT_NE(viewer->frameWindow(), viewer.data());
     ASSERT_TRUE(viewer->runCommand("control"));
     ASSERT_FALSE(viewer->m_MotionPad.isNull());
-    EXPECT_EQ(viewer->m_MotionPad->frameGeometry().topLeft(), viewer->outerRect().topRight());
+    // A pixel either way: the viewer may settle its size after the pad
+    // opened.
+    const QPoint off = viewer->m_MotionPad->frameGeometry().topLeft() - viewer->outerRect().topRight();
+    EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
     ASSERT_TRUE(viewer->runCommand("control"));
 }
 

@@ -3,7 +3,9 @@
 // against the scripted camera (HTTP on loopback) that answers the make's
 // detection, its snapshot and its MJPEG stream:
 // - a camera added with the new-camera wizard from the camera manager shows
-//   its live picture, and its row holds what was typed and detected.
+//   its live picture, and its row holds what was typed and detected;
+// - a PTZ camera's viewer opens its pad beside it and its list of positions
+//   under its key, and the camera is moved from both.
 // Every window and menu passes the site's checks; the programs report
 // nothing.
 #include "mrvdisplaytest/Site.h"
@@ -20,6 +22,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <optional>
 
 using namespace mrv::displaytest;
@@ -215,6 +218,31 @@ QList<QRect> tabCaptions(const QImage& window)
     return out;
 }
 
+// The keys of a docked viewer's toolbar (record, pause, stop, positions,
+// ..., PTZ pad ...), in the main window's coordinates, once a click on the
+// strip under its title has slid the toolbar out over the picture.
+QList<QRect> viewerKeys(const XDisplay& x, const QString& main, const QRect& viewer)
+{
+    // Under the title bar and the strip, inside the border.
+    const QPoint origin = viewer.topLeft() + QPoint(4, 34);
+    const ToolbarKeys keys = waitFor(
+        [&] { return toolbarKeys(x.picture(main).copy(QRect(origin, QSize(viewer.width() - 8, 60)))); },
+        [](const ToolbarKeys& k) { return k.keys.size() >= 9; });
+    QList<QRect> out;
+    for (const QRect& k : keys.keys)
+        out << k.translated(origin);
+    return out;
+}
+
+// Whether the camera was asked for a path that holds `part`, since the
+// requests seen so far (`seen`, which takes the new ones).
+bool asked(mrv::falloway::test::Peer& camera, QStringList* seen, const QString& part)
+{
+    for (const auto& request : camera.takeLog())
+        *seen << request.toObject()["path"].toString();
+    return std::any_of(seen->cbegin(), seen->cend(), [&](const QString& path) { return path.contains(part); });
+}
+
 bool clickCentre(const XDisplay& x, const QString& window, const QRect& r)
 {
     return x.click(window, r.center().x(), r.center().y());
@@ -323,6 +351,84 @@ TEST_F(CameraSite, TheOperatorAddsACameraWithTheWizardAndSeesItsLivePicture)
     for (const auto& request : camera->takeLog())
         streamed = streamed || request.toObject()["path"].toString().startsWith("/axis-cgi/mjpg/video.cgi");
     EXPECT_TRUE(streamed) << "the picture did not come from the camera's stream";
+    EXPECT_EQ(windowProblems(x, main).join('\n').toStdString(), "");
+
+    EXPECT_EQ(site->finish().join('\n').toStdString(), "");
+}
+
+TEST_F(CameraSite, TheOperatorMovesAPtzCameraFromItsPadAndItsPositions)
+{
+    answerAsAxis(*camera);
+    // The administrator's PTZ camera, with a position stored for it.
+    const ToolRun added =
+        site->mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS Q6135-LE PTZ Network Camera", "--ip",
+                       "127.0.0.1", "--port", QString::number(camera->port()), "--name", "Dome"});
+    const QString cam = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
+    ASSERT_FALSE(cam.isEmpty()) << added.err.toStdString();
+    const QString position = QStringLiteral("insert into refpos (ccam,nm,x,y,z,vr) values (%1,'Door',10,20,3000,0)");
+    ASSERT_EQ(site->mrvtool({"db", "exec", position.arg(cam)}).exitCode, 0);
+
+    XDisplay& x = site->display();
+    const std::optional<Client> client = startClient(*site);
+    ASSERT_TRUE(client);
+    const QString& main = client->main;
+    const std::optional<Manager> manager = cameraManager(x, main);
+    ASSERT_TRUE(manager);
+    const std::optional<QPoint> item = waitFor([&] { return selectedCamera(x.picture(main), *manager); },
+                                               [](const std::optional<QPoint>& p) { return p.has_value(); });
+    ASSERT_TRUE(item) << "the camera manager shows no selected camera";
+    ASSERT_TRUE(x.doubleClick(main, item->x(), item->y()));
+    ASSERT_TRUE(waitFor([&] { return showsColourBars(x.picture(main)); }, [](bool b) { return b; }))
+        << "the camera's viewer shows no live picture";
+    QRect viewer;
+    for (const DockedWindow& d : dockedWindows(x, main).windows)
+        if (d.title == QLatin1String("Dome"))
+            viewer = d.rect;
+    ASSERT_TRUE(viewer.isValid()) << "the viewer is not docked";
+    ASSERT_TRUE(x.click(main, viewer.x() + 40, viewer.y() + 27));
+    const QPoint toScreen = x.pointer() - QPoint(viewer.x() + 40, viewer.y() + 27);
+    const QList<QRect> keys = viewerKeys(x, main, viewer);
+    ASSERT_GE(keys.size(), 9) << "the viewer's toolbar did not slide out";
+    QStringList seen;
+    asked(*camera, &seen, {});
+    seen.clear();
+
+    // The pad key opens the pad beside the viewer, at its top-right corner.
+    ASSERT_TRUE(clickCentre(x, main, keys[5]));
+    const QString pad = x.waitForWindow(QStringLiteral("^Dome$"), client->pid());
+    ASSERT_FALSE(pad.isEmpty()) << "the pad key opened no pad";
+    EXPECT_EQ(windowProblems(x, pad).join('\n').toStdString(), "");
+    const QPoint besideViewer = viewer.translated(toScreen).topRight();
+    const QPoint padAt = x.outerRect(pad).topLeft();
+    EXPECT_LE((padAt - besideViewer).manhattanLength(), 2)
+        << "the pad stands at " << padAt.x() << "," << padAt.y() << ", not beside the viewer at " << besideViewer.x()
+        << "," << besideViewer.y();
+    saveScreenshot(x.picture(pad), QStringLiteral("site-camera-ptz-pad"));
+    // Its arrows (the option right of the pad's), then the arrow up, held
+    // down until the camera moves (the camera's pad moves while an arrow is
+    // held).
+    ASSERT_TRUE(x.click(pad, 113, 93));
+    ASSERT_EQ(x.tool("xdotool", {"mousemove", "--sync", "--window", pad, "76", "20", "mousedown", "1"}).exitCode, 0);
+    EXPECT_TRUE(waitFor([&] { return asked(*camera, &seen, QStringLiteral("move=up")); }, [](bool b) { return b; }))
+        << "the arrow did not move the camera: " << seen.join(' ').toStdString();
+    ASSERT_EQ(x.tool("xdotool", {"mouseup", "1"}).exitCode, 0);
+    saveScreenshot(x.picture(pad), QStringLiteral("site-camera-ptz-arrows"));
+    // A second press of its key closes it.
+    ASSERT_TRUE(clickCentre(x, main, keys[5]));
+    EXPECT_TRUE(x.waitForNoWindow(QStringLiteral("^Dome$"), client->pid())) << "the pad stays open";
+
+    // The positions key drops the list of the camera's positions; choosing
+    // one moves the camera there.
+    ASSERT_TRUE(clickCentre(x, main, keys[3]));
+    const QString list = waitForPopupMenu(x, client->pid());
+    ASSERT_FALSE(list.isEmpty()) << "the positions key showed no list";
+    EXPECT_EQ(dropDownProblems(x, list, keys[3].translated(toScreen)).join('\n').toStdString(), "");
+    saveScreenshot(x.picture(list), QStringLiteral("site-camera-ptz-positions"));
+    const QRect entries = x.outerRect(list);
+    ASSERT_TRUE(x.clickAt(entries.x() + entries.width() / 2, entries.y() + 10));
+    EXPECT_TRUE(waitFor([&] { return asked(*camera, &seen, QStringLiteral("pan=10&tilt=20&zoom=3000")); },
+                        [](bool b) { return b; }))
+        << "the position did not move the camera: " << seen.join(' ').toStdString();
     EXPECT_EQ(windowProblems(x, main).join('\n').toStdString(), "");
 
     EXPECT_EQ(site->finish().join('\n').toStdString(), "");
