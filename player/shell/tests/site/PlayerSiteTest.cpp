@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <QTime>
 #include <QTransform>
 
 #include <cmath>
@@ -337,6 +338,54 @@ protected:
         return avi;
     }
 
+    // A second camera, Yard, with a recording imported onto it as the
+    // administrator imports one: `seconds` of colour bars at `rate` a
+    // second from now on, with a tone under them when `sound`. The
+    // camera's code; empty on a failure.
+    QString importOnASecondCamera(int seconds, int rate, bool sound)
+    {
+        const auto added = site_->mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera",
+                                           "--ip", "127.0.0.2", "--name", "Yard"});
+        const QString yard = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
+        if (yard.isEmpty()) {
+            ADD_FAILURE() << added.err.toStdString();
+            return {};
+        }
+        const QString dir = camera_->recordings(), base = dir + QStringLiteral("/yard");
+        QProcess ff;
+        const ToolRun video =
+            runToEnd(ff, QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("testsrc=size=320x240:rate=%1").arg(rate),
+                      "-t", QString::number(seconds), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g",
+                      QString::number(rate), "-bf", "0", "-f", "h264", base + ".h264"});
+        QStringList write{"rec", "write", base, "--from", base + ".h264", "--format", "h264", "--fps", QString::number(rate)};
+        ToolRun tone;
+        if (sound) {
+            tone = runToEnd(ff, QStringLiteral("ffmpeg"),
+                            {"-v", "error", "-y", "-f", "lavfi", "-i",
+                             QStringLiteral("sine=frequency=%1:sample_rate=8000:duration=%2").arg(kToneHz).arg(seconds),
+                             "-f", "mulaw", base + ".ul"});
+            write << "--audio" << base + ".ul" << "--audio-word" << "0";
+        }
+        const ToolRun written = site_->mrvtool(write);
+        if (video.exitCode != 0 || (sound && tone.exitCode != 0) || written.exitCode != 0) {
+            ADD_FAILURE() << (video.err + tone.err + written.err).toStdString();
+            return {};
+        }
+        // The set's files as the suite's recordings are: the suite's, open
+        // to its group (the player opens them to take their lock).
+        QStringList set;
+        for (const QFileInfo& f : QDir(dir).entryInfoList({QStringLiteral("yard.*")}, QDir::Files))
+            set << f.filePath();
+        const ToolRun imported = site_->mrvtool({"import", base + ".dsc", "--camera", yard});
+        if (runToEnd(ff, QStringLiteral("chown"), QStringList{"morvane:morvane"} + set).exitCode != 0 ||
+            runToEnd(ff, QStringLiteral("chmod"), QStringList{"0660"} + set).exitCode != 0 || imported.exitCode != 0) {
+            ADD_FAILURE() << "the import failed: " << imported.err.toStdString();
+            return {};
+        }
+        return yard;
+    }
+
     // The lines the list shows (a row's texts, or its selection band).
     int listRows(const QImage& p) const
     {
@@ -439,36 +488,9 @@ TEST_F(PlayerSite, TheAlarmsRecordingIsProtectedAndExportedReencoded)
 // operator's sound server sounds its tone.
 TEST_F(PlayerSite, ARecordingFoundByItsCameraAndIntervalPlaysItsSound)
 {
-    const auto added = site_->mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera",
-                                       "--ip", "127.0.0.2", "--name", "Yard"});
-    const QString yard = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
-    ASSERT_FALSE(yard.isEmpty()) << added.err.toStdString();
-    // Ten seconds of colour bars with a tone under them, imported onto it.
-    const QString dir = camera_->recordings();
-    QProcess ff;
-    ASSERT_EQ(runToEnd(ff, QStringLiteral("ffmpeg"),
-                       {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-t", "10", "-pix_fmt",
-                        "yuv420p", "-c:v", "libx264", "-g", "10", "-bf", "0", "-f", "h264", dir + "/yard.h264"})
-                  .exitCode,
-              0);
-    ASSERT_EQ(runToEnd(ff, QStringLiteral("ffmpeg"),
-                       {"-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("sine=frequency=%1:sample_rate=8000:duration=10").arg(kToneHz),
-                        "-f", "mulaw", dir + "/yard.ul"})
-                  .exitCode,
-              0);
-    const QString base = dir + QStringLiteral("/yard");
-    const ToolRun written = site_->mrvtool({"rec", "write", base, "--from", dir + "/yard.h264", "--format", "h264",
-                                            "--fps", "10", "--audio", dir + "/yard.ul", "--audio-word", "0"});
-    ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
-    // The set's files as the suite's recordings are: the suite's, open to
-    // its group (the player opens them to write their lock).
-    QStringList set;
-    for (const QFileInfo& f : QDir(dir).entryInfoList({QStringLiteral("yard.*")}, QDir::Files))
-        set << f.filePath();
-    ASSERT_EQ(runToEnd(ff, QStringLiteral("chown"), QStringList{"morvane:morvane"} + set).exitCode, 0);
-    ASSERT_EQ(runToEnd(ff, QStringLiteral("chmod"), QStringList{"0660"} + set).exitCode, 0);
-    const ToolRun imported = site_->mrvtool({"import", base + ".dsc", "--camera", yard});
-    ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    // Ten seconds of colour bars with a tone under them.
+    const QString yard = importOnASecondCamera(10, 10, true);
+    ASSERT_FALSE(yard.isEmpty());
     // The list and the search go by the row's times: a day earlier.
     ASSERT_EQ(site_->mrvtool({"db", "exec", QStringLiteral("update recs set inittime = inittime - 1, endtime = endtime - 1 "
                                                            "where camid = %1").arg(yard)})
@@ -580,6 +602,115 @@ TEST_F(PlayerSite, ARecordingFoundByItsCameraAndIntervalPlaysItsSound)
     EXPECT_TRUE(saveScreenshot(x().picture(player), QStringLiteral("site-player-sound")));
     ear->kill();
     ear->waitForFinished(30000);
+}
+
+// The time line's bars stand for the recordings: a click on one selects its
+// row in the list, a double click opens it in the player at the moment
+// under the pointer, here the middle of a recording of ten minutes.
+TEST_F(PlayerSite, TheTimeLineSelectsARecordingAndOpensItWhereItIsDoubleClicked)
+{
+    // The day's scale gives ten minutes some seven pixels.
+    if (QTime::currentTime() > QTime(23, 45))
+        GTEST_SKIP() << "the recording would run into tomorrow's time line";
+    ASSERT_FALSE(importOnASecondCamera(600, 1, false).isEmpty());
+    ASSERT_TRUE(x().click(main_, 600, firstRow_.y() + 200));
+    const ToolbarKeys keys = toolbarKeys(x().picture(main_));
+    ASSERT_EQ(keys.keys.size(), 11);
+    ASSERT_TRUE(x().click(main_, keys.keys[1].center().x(), keys.keys[1].center().y()));
+    const QImage listed = pictureWhen(x(), main_, [&](const QImage& p) { return listRows(p) == 2; });
+    ASSERT_EQ(listRows(listed), 2) << "the refreshed list does not show both recordings";
+    EXPECT_TRUE(saveScreenshot(listed, QStringLiteral("site-player-timeline-list")));
+
+    ASSERT_TRUE(x().click(main_, keys.keys[5].center().x(), keys.keys[5].center().y()));
+    const QString line = x().waitForWindow(QStringLiteral("^TimeLine$"), pid_);
+    ASSERT_FALSE(line.isEmpty()) << "no time line";
+    EXPECT_EQ(text(windowProblems(x(), line)), "");
+    // A type's bars in its own pure colour: the gate's alarm red, the
+    // imported recording yellow. They lie in the time area, right of the
+    // cameras' names and below the toolbar (whose type keys show the same
+    // colours) and the scale.
+    const auto bar = [](const QImage& p, QRgb colour) {
+        QRect r;
+        for (int y = 72; y < p.height(); ++y)
+            for (int xx = 230; xx < p.width(); ++xx)
+                if ((p.pixel(xx, y) | 0xFF000000) == colour)
+                    r |= QRect(xx, y, 1, 1);
+        return r;
+    };
+    const QImage bars = pictureWhen(x(), line, [&](const QImage& p) {
+        return !bar(p, 0xFFFF0000).isNull() && !bar(p, 0xFFFFFF00).isNull();
+    });
+    EXPECT_TRUE(saveScreenshot(bars, QStringLiteral("site-player-timeline")));
+    const QRect alarm = bar(bars, 0xFFFF0000), imported = bar(bars, 0xFFFFFF00);
+    ASSERT_FALSE(alarm.isNull()) << "no bar of the gate's alarm";
+    ASSERT_FALSE(imported.isNull()) << "no bar of the imported recording";
+    EXPECT_GE(imported.width(), 5) << "ten minutes on the day's scale";
+
+    // Each bar selects its own row of the list.
+    // The middle of the list's selection band; -1 when none shows.
+    const auto selectedRow = [&](const QImage& p) {
+        int top = -1, y = firstRow_.y() - 20;
+        for (; y < firstRow_.y() + 100; ++y) {
+            int n = 0;
+            for (int xx = 0; xx < p.width(); xx += 2)
+                n += (p.pixel(xx, y) | 0xFF000000) == kHighlight;
+            const bool band = n * 2 * 3 > p.width();
+            if (band && top < 0)
+                top = y;
+            else if (!band && top >= 0)
+                break;
+        }
+        return top < 0 ? -1 : (top + y) / 2;
+    };
+    // The list is behind the maximized time line: the operator brings the
+    // main window up to look, then the time line again.
+    // The list keeps its first row selected: each click moves the selection.
+    int shown = selectedRow(listed);
+    const auto select = [&](const QRect& b) {
+        EXPECT_TRUE(x().activate(line));
+        EXPECT_TRUE(x().click(line, b.center().x(), b.center().y()));
+        EXPECT_TRUE(x().activate(main_));
+        const int row = selectedRow(pictureWhen(x(), main_, [&](const QImage& p) {
+            return selectedRow(p) >= 0 && selectedRow(p) != shown;
+        }));
+        shown = row;
+        return row;
+    };
+    const int importedRow = select(imported), alarmRow = select(alarm);
+    EXPECT_GE(alarmRow, 0) << "a click on the alarm's bar selects no row";
+    EXPECT_GE(importedRow, 0) << "a click on the imported bar selects no row";
+    EXPECT_NE(alarmRow, importedRow);
+    EXPECT_TRUE(saveScreenshot(x().picture(main_), QStringLiteral("site-player-timeline-selected")));
+
+    // A double click in the middle of the imported bar opens that recording
+    // about halfway: the position bar filled to about its middle.
+    ASSERT_TRUE(x().activate(line));
+    ASSERT_TRUE(x().doubleClick(line, imported.center().x(), imported.center().y()));
+    const QString player = x().waitForWindow(QStringLiteral("^Player$"), pid_);
+    QStringList titles;
+    for (const QString& w : x().windowsOf(pid_))
+        titles << x().title(w);
+    ASSERT_FALSE(player.isEmpty()) << "no playback window; windows: " << text(titles) << text(site_->faults());
+    EXPECT_EQ(text(windowProblems(x(), player)), "");
+    // The position bar, between the picture and the play keys, is filled
+    // in the style's blue up to the position.
+    const auto filled = [](const QImage& p) {
+        int most = 0;
+        for (int y = p.height() - 58; y < p.height() - 28; ++y) {
+            int n = 0;
+            for (int xx = 0; xx < p.width(); ++xx) {
+                const QColor c = p.pixelColor(xx, y);
+                n += c.blue() > 150 && c.blue() > c.red() + 60 && c.blue() > c.green() + 20;
+            }
+            most = std::max(most, n);
+        }
+        return double(most) / p.width();
+    };
+    const QImage opened = pictureWhen(x(), player, [&](const QImage& p) { return showsColourBars(p, 500) && filled(p) > 0.2; });
+    EXPECT_TRUE(saveScreenshot(opened, QStringLiteral("site-player-timeline-opened")));
+    EXPECT_TRUE(showsColourBars(opened, 500)) << "not the imported recording";
+    EXPECT_GT(filled(opened), 0.2);
+    EXPECT_LT(filled(opened), 0.8);
 }
 
 } // namespace
