@@ -40,7 +40,8 @@ void end(QProcess* p)
 
 // The window manager's settings: no key bindings of its own, so that every
 // key (Alt+Tab too) reaches the programs; new windows get the focus; a click
-// into a window focuses and raises it.
+// into a window focuses and raises it, one on its frame's close box closes
+// it as the close box of an operator's desktop does.
 constexpr char kOpenboxSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
@@ -50,6 +51,9 @@ constexpr char kOpenboxSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   <mouse>
     <context name="Client">
       <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Close">
+      <mousebind button="Left" action="Click"><action name="Close"/></mousebind>
     </context>
   </mouse>
 </openbox_config>
@@ -432,6 +436,14 @@ bool XDisplay::clickAt(int x, int y, int button) const
     return tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x),
                                             QString::number(y), QStringLiteral("click"), QString::number(button)})
                .exitCode == 0;
+}
+
+bool XDisplay::clickCloseBox(const QString& window) const
+{
+    // The window manager's theme puts the close box last in the title bar,
+    // its middle 10 pixels in from the frame's top right corner.
+    const QRect outer = outerRect(window);
+    return outer.isValid() && clickAt(outer.right() - 10, outer.top() + 10);
 }
 
 QString XDisplay::waitForWindow(const QString& title, qint64 pid, std::chrono::seconds wait) const

@@ -110,6 +110,9 @@ public:
     QStringList windowTypes(const QString& window) const;
     // A click of `button` (1 left, 3 right) at (x, y) of the screen.
     bool clickAt(int x, int y, int button = 1) const;
+    // A click on the close box of the window's frame (at its top right), as
+    // an operator closes a window.
+    bool clickCloseBox(const QString& window) const;
 
     // The first window whose title matches `title` (a regular expression, as
     // xdotool reads it) once one is mapped; `pid` narrows to one program.

@@ -1,0 +1,346 @@
+// The alarm console on the site, as an operator meets it: the recording
+// service runs as the suite's user from its unit, the console as the
+// operator on a desktop with a panel and its notification area. A device
+// alarm of a camera reaches the console as a red tile; the operator opens it
+// (the camera's live picture, the alarm acknowledged in the day's alarm log
+// with the operator's time) and closes the console from its tray menu. In
+// list and in group mode, on a large and on a small screen, two alarms show
+// with their pictures, and the tray menu's log and settings open where the
+// operator reaches them.
+#include "AlarmCamera.h"
+
+#include "mrvdisplaytest/SiteChecks.h"
+#include "mrvdisplaytest/TestInstallation.h"
+#include "mrvdisplaytest/WindowPicture.h"
+
+#include "mrv/platform/Mailslot.h"
+
+#include <mrv/test/TestPaths.h>
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+using namespace mrv::displaytest;
+using corrimartest::AlarmCamera;
+
+namespace {
+
+const QString kBin = QString(mrv::test::built("bin"));
+constexpr int kTileW = 227, kTileH = 63;
+const QColor kNew(255, 128, 128);
+
+QString joined(const QStringList& l) { return l.join(QLatin1Char('\n')); }
+
+// The colour of tile `k`'s lower right corner (the first at the top),
+// where texts and pictures never reach.
+QColor tileColour(const QImage& picture, int k = 0)
+{
+    if (picture.width() < kTileW || picture.height() < kTileH * (k + 1))
+        return {};
+    return picture.pixelColor(kTileW - 8, kTileH * (k + 1) - 6);
+}
+
+// How many colours the picture holds inside its frame (a camera's picture
+// many, a window's empty background few).
+int colours(const QImage& picture)
+{
+    QSet<QRgb> seen;
+    for (int y = 30; y < picture.height() - 30; y += 2)
+        for (int x = 10; x < picture.width() - 10; x += 2)
+            seen.insert(picture.pixel(x, y));
+    return int(seen.size());
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The console of the operator on a site whose recording service runs from
+// its unit, its list window at `listRect` in the show mode `mode`.
+struct ConsoleOnSite {
+    explicit ConsoleOnSite(QSize screen = QSize(1280, 800)) : site(kBin, screen) {}
+
+    // Empty once the console's window `title` shows and its mailslot and
+    // tray icon are there; else what failed.
+    QString start(int mode, const QString& listRect, const QString& title)
+    {
+        if (!site.error().isEmpty())
+            return site.error();
+        camera = std::make_unique<AlarmCamera>(site);
+        if (!camera->error().isEmpty())
+            return camera->error();
+        const QString row = QStringLiteral("insert into prms (nm,val) values ('alrmclnt','0#0#10#0#1#%1#%2#1')")
+                                .arg(listRect)
+                                .arg(mode);
+        if (site.mrvtool({"db", "exec", row}).exitCode != 0)
+            return row;
+        varneth = site.startDesktop(QStringLiteral("varneth"));
+        if (!varneth)
+            return site.error();
+        pid = varneth->processId();
+        XDisplay& x = site.display();
+        window = x.waitForWindow(title, pid);
+        if (window.isEmpty()) {
+            QStringList shown;
+            for (const QString& w : x.windowsOf(pid))
+                shown << x.title(w);
+            return QStringLiteral("no window %1 among \"%2\"\n").arg(title, shown.join(QStringLiteral("\", \""))) +
+                   joined(site.faults());
+        }
+        icon = x.waitForTrayIcon(pid);
+        if (icon.isEmpty())
+            return QStringLiteral("no icon in the notification area");
+        // The console listens once its mailslot is there; an alarm before
+        // that is only logged.
+        ::setenv("MORVANE_HOME", site.home().toLocal8Bit().constData(), 1);
+        socket = mrv::platform::mailslotPath("alm");
+        ::unsetenv("MORVANE_HOME");
+        if (!waitFor([&] { return std::filesystem::exists(socket); }, [](bool b) { return b; }))
+            return QStringLiteral("no mailslot");
+        return {};
+    }
+    QString alarmLog() const
+    {
+        return site.home() + QStringLiteral("/log/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+               QStringLiteral(".alm");
+    }
+    // Opens the tray icon's menu, checks it (its picture saved as
+    // `screenshot`, if named) and chooses with `keys`.
+    QStringList chooseFromTray(const QStringList& keys, const QString& screenshot = {})
+    {
+        XDisplay& x = site.display();
+        QStringList problems;
+        if (openTrayMenu(x, icon, pid, &problems).isEmpty())
+            return {QStringLiteral("no tray menu")};
+        if (!screenshot.isEmpty())
+            saveScreenshot(x.screenPicture(), screenshot);
+        if (x.tool("xdotool", QStringList{"key", "--delay", "100"} + keys).exitCode != 0)
+            problems << QStringLiteral("xdotool key failed");
+        return problems;
+    }
+    // The window `title` the tray menu's `keys` open, checked as every
+    // window, once it shows what it holds; its picture and the screen's
+    // saved as `screenshot`(-window). Empty when none opened.
+    QString openFromTray(const QStringList& keys, const QString& title, const QString& screenshot)
+    {
+        XDisplay& x = site.display();
+        EXPECT_EQ(joined(chooseFromTray(keys)).toStdString(), "");
+        const QString w = x.waitForWindow(title, pid);
+        if (w.isEmpty()) {
+            ADD_FAILURE() << "no window " << title.toStdString() << "\n" << joined(site.faults()).toStdString();
+            return {};
+        }
+        EXPECT_EQ(joined(windowProblems(x, w)).toStdString(), "");
+        const QImage shown = waitFor([&] { return x.picture(w); }, [](const QImage& p) { return colours(p) > 2; });
+        EXPECT_GT(colours(shown), 2) << title.toStdString() << " shows nothing";
+        saveScreenshot(x.screenPicture(), screenshot);
+        saveScreenshot(shown, screenshot + QStringLiteral("-window"));
+        return w;
+    }
+    // "Close" from the tray menu: the console ends the normal way.
+    void closeFromTray(const QString& screenshot = {})
+    {
+        EXPECT_EQ(joined(chooseFromTray(kCloseKeys, screenshot)).toStdString(), "");
+        EXPECT_TRUE(site.waitForEnd(varneth)) << site.output(varneth).right(2000).toStdString();
+        EXPECT_FALSE(std::filesystem::exists(socket));
+        EXPECT_EQ(joined(site.finish()).toStdString(), "");
+    }
+
+    // The tray menu's items from the top: the settings' heading (its
+    // sub-menu holds the settings), reception off, the alarm log, Close.
+    static inline const QStringList kSettingsKeys{"Down", "Right", "Return"};
+    static inline const QStringList kLogKeys{"Down", "Down", "Down", "Return"};
+    static inline const QStringList kCloseKeys{"Down", "Down", "Down", "Down", "Return"};
+
+    Site site;
+    std::unique_ptr<AlarmCamera> camera;
+    QProcess* varneth = nullptr;
+    qint64 pid = 0;
+    QString window;
+    QString icon;
+    std::filesystem::path socket;
+};
+
+TEST(AlarmSite, ADeviceAlarmOfTheServiceReachesTheOperatorsConsoleIsOpenedAcknowledgedAndTheConsoleClosedFromItsTray)
+{
+    if (!Site::possible())
+        GTEST_SKIP() << "the site makes system users: it needs root";
+    ConsoleOnSite c;
+    // The list window undocked at the screen's top left.
+    const QString started = c.start(1, QStringLiteral("40,40,300,400"), QStringLiteral("^Alarms$"));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    Site& site = c.site;
+    XDisplay& x = site.display();
+    const QString main = c.window;
+    EXPECT_EQ(joined(windowProblems(x, main)).toStdString(), "");
+
+    const QDateTime sent = QDateTime::currentDateTime().addSecs(-1);
+    c.camera->alarm(5, 25, "Gate open");
+    const QImage fresh = waitFor([&] { return x.picture(main); },
+                                 [](const QImage& p) { return tileColour(p) == kNew; });
+    ASSERT_EQ(tileColour(fresh), kNew) << "no red tile\n" << joined(site.faults()).toStdString();
+    saveScreenshot(x.screenPicture(), QStringLiteral("site-varneth-alarm"));
+    const QString alm = c.alarmLog();
+    const QByteArray logged = fileBytes(alm);
+    ASSERT_EQ(logged.size(), 125);
+    EXPECT_EQ(logged.mid(109, 16), QByteArray(16, '\0')) << "acknowledged before it was opened";
+
+    // A double click opens the camera's live picture.
+    ASSERT_TRUE(x.doubleClick(main, 120, 45));
+    const QString live = x.waitForWindow(QStringLiteral("^Gate$"), c.pid);
+    ASSERT_FALSE(live.isEmpty()) << joined(site.faults()).toStdString();
+    EXPECT_EQ(joined(windowProblems(x, live)).toStdString(), "");
+    const QImage picture = waitFor([&] { return x.picture(live); }, [](const QImage& p) { return colours(p) > 20; });
+    EXPECT_GT(colours(picture), 20) << "no live picture";
+    saveScreenshot(x.screenPicture(), QStringLiteral("site-varneth-live"));
+
+    // The acknowledgement: the operator's time and name in the record's
+    // last 16 bytes, nothing else changed. Logins are off on this site:
+    // the console acts as the suite's built-in administrator.
+    const QByteArray acked = waitFor([&] { return fileBytes(alm); },
+                                     [&](const QByteArray& b) { return b.size() == 125 && b.mid(109) != logged.mid(109); });
+    ASSERT_EQ(acked.size(), 125);
+    EXPECT_EQ(acked.left(109), logged.left(109));
+    double when = 0;
+    std::memcpy(&when, acked.constData() + 109, 8);
+    const QDateTime written = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(when * 86400000.0));
+    EXPECT_GE(written, sent);
+    EXPECT_LE(written, QDateTime::currentDateTime().addSecs(1));
+    EXPECT_EQ(acked.mid(117, 8), QByteArray("root\0\0\0\0", 8));
+
+    // Close, the tray menu's last item.
+    c.closeFromTray(QStringLiteral("site-varneth-tray-menu"));
+}
+
+// The console in list and in group mode, on the default and on the
+// smallest screen the suite supports, with two alarms of the camera: in
+// list mode two red tiles, each opened by a double click into the camera's
+// live picture; in group mode the list at the group window's left and each
+// alarm's live picture in a cell of the layout beside it, opened at once.
+// Either way both alarms are acknowledged in the day's log. Then the tray
+// menu's alarm log and settings, and Close.
+struct ConsoleCase {
+    const char* name;
+    int mode; // 1 list, 2 group
+    QSize screen;
+};
+void PrintTo(const ConsoleCase& c, std::ostream* os) { *os << c.name; }
+
+class AlarmConsoleOnSite : public ::testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(AlarmConsoleOnSite, TwoAlarmsShowWithTheirPicturesAndTheTrayMenusWindowsOpenInsideTheWorkArea)
+{
+    if (!Site::possible())
+        GTEST_SKIP() << "the site makes system users: it needs root";
+    const ConsoleCase& param = GetParam();
+    const bool group = param.mode == 2;
+    const QString prefix = QStringLiteral("site-varneth-%1-").arg(QString::fromLatin1(param.name));
+    ConsoleOnSite c(param.screen);
+    // The list window at the screen's right, where a viewer opening at the
+    // top left leaves its tiles free.
+    const int left = param.screen.width() - 300;
+    const QString started = c.start(param.mode, QStringLiteral("%1,40,%2,440").arg(left).arg(left + 260),
+                                    group ? QStringLiteral("^Alarm group$") : QStringLiteral("^Alarms$"));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    XDisplay& x = c.site.display();
+    const QString main = c.window;
+    EXPECT_EQ(joined(windowProblems(x, main)).toStdString(), "");
+
+    c.camera->alarm(5, 25, "Gate open");
+    c.camera->alarm(5, 25, "Gate forced");
+    // Both alarms logged, each a record of 125 bytes, and acknowledged once
+    // opened: the operator's time and name in its last 16 bytes.
+    const auto acknowledged = [](const QByteArray& log, int k) {
+        return log.size() >= 125 * (k + 1) && log.mid(125 * k + 109, 16) != QByteArray(16, '\0');
+    };
+    const QByteArray logged = waitFor([&] { return fileBytes(c.alarmLog()); }, [](const QByteArray& b) { return b.size() == 250; });
+    ASSERT_EQ(logged.size(), 250) << joined(c.site.faults()).toStdString();
+    if (group) {
+        // The group window opens each alarm's picture at once, in the
+        // layout's cells right of the list (the top two of four).
+        const QByteArray acked = waitFor([&] { return fileBytes(c.alarmLog()); },
+                                         [&](const QByteArray& b) { return acknowledged(b, 0) && acknowledged(b, 1); });
+        EXPECT_TRUE(acknowledged(acked, 0) && acknowledged(acked, 1)) << "not opened";
+        const auto cells = [&](const QImage& p) {
+            return p.isNull() ? 0 : std::min(colours(p.copy(kTileW + 10, 0, (p.width() - kTileW) / 2, p.height() / 2)),
+                                             colours(p.copy(kTileW + (p.width() - kTileW) / 2, 0, (p.width() - kTileW) / 2,
+                                                            p.height() / 2)));
+        };
+        const QImage shown = waitFor([&] { return x.picture(main); }, [&](const QImage& p) { return cells(p) > 20; });
+        EXPECT_GT(cells(shown), 20) << "no live picture in each of the two cells";
+        EXPECT_EQ(joined(windowProblems(x, main)).toStdString(), "");
+        saveScreenshot(x.screenPicture(), prefix + QStringLiteral("alarms"));
+    } else {
+        // Two red tiles, one under the other.
+        const QImage tiles = waitFor([&] { return x.picture(main); },
+                                     [](const QImage& p) { return tileColour(p, 0) == kNew && tileColour(p, 1) == kNew; });
+        ASSERT_EQ(tileColour(tiles, 1), kNew) << "no second red tile\n" << joined(c.site.faults()).toStdString();
+        ASSERT_EQ(tileColour(tiles, 0), kNew);
+        saveScreenshot(x.screenPicture(), prefix + QStringLiteral("alarms"));
+        // A double click on the first opens the camera's live picture at
+        // its stream's size (the camera is set to a resolution larger than
+        // the screen, its pictures are 640x360); closed with its close box,
+        // it takes its alarm with it (the settings delete an alarm whose
+        // window closes), and the second alarm's tile moves up to be
+        // opened the same way.
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_TRUE(x.doubleClick(main, 120, 45));
+            const QByteArray acked = waitFor([&] { return fileBytes(c.alarmLog()); },
+                                             [&](const QByteArray& b) { return acknowledged(b, k); });
+            EXPECT_TRUE(acknowledged(acked, k)) << "not opened";
+            const QString live = x.waitForWindow(QStringLiteral("^Gate$"), c.pid);
+            ASSERT_FALSE(live.isEmpty()) << joined(c.site.faults()).toStdString();
+            EXPECT_EQ(joined(windowProblems(x, live)).toStdString(), "");
+            const QImage picture = waitFor([&] { return x.picture(live); },
+                                           [](const QImage& p) { return colours(p) > 20 && p.width() == 640; });
+            EXPECT_GT(colours(picture), 20) << "no live picture";
+            EXPECT_EQ(picture.width(), 640) << "the viewer is not at its stream's size";
+            if (k == 0) {
+                saveScreenshot(x.screenPicture(), prefix + QStringLiteral("live"));
+                ASSERT_TRUE(x.clickCloseBox(live));
+                ASSERT_TRUE(x.waitForNoWindow(QStringLiteral("^Gate$"), c.pid));
+                const QImage one = waitFor([&] { return x.picture(main); },
+                                           [](const QImage& p) { return tileColour(p, 0) == kNew && tileColour(p, 1) != kNew; });
+                ASSERT_EQ(tileColour(one, 0), kNew);
+                ASSERT_NE(tileColour(one, 1), kNew) << "the closed alarm's tile stayed";
+                saveScreenshot(x.screenPicture(), prefix + QStringLiteral("closed"));
+            }
+        }
+    }
+
+    // The settings from the tray menu's sub-menu; Escape puts them away.
+    const QString settings = c.openFromTray(ConsoleOnSite::kSettingsKeys, QStringLiteral("^Alarm console settings$"),
+                                            prefix + QStringLiteral("settings"));
+    ASSERT_FALSE(settings.isEmpty());
+    ASSERT_TRUE(x.keys(settings, {"Escape"}));
+    EXPECT_TRUE(x.waitForNoWindow(QStringLiteral("^Alarm console settings$"), c.pid));
+    // The day's alarm log.
+    EXPECT_FALSE(c.openFromTray(ConsoleOnSite::kLogKeys, QStringLiteral("^Alarm log$"), prefix + QStringLiteral("log")).isEmpty());
+
+    c.closeFromTray(prefix + QStringLiteral("tray-menu"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AlarmConsoleOnSite,
+                         ::testing::Values(ConsoleCase{"list", 1, QSize(1280, 800)},
+                                           ConsoleCase{"group", 2, QSize(1280, 800)},
+                                           ConsoleCase{"list-1024", 1, QSize(1024, 768)},
+                                           ConsoleCase{"group-1024", 2, QSize(1024, 768)}),
+                         [](const ::testing::TestParamInfo<ConsoleCase>& info) {
+                             QString n = QString::fromLatin1(info.param.name);
+                             return n.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+                         });
+
+} // namespace
