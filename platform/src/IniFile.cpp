@@ -1,5 +1,7 @@
 #include "mrv/platform/IniFile.h"
 
+#include "mrv/platform/SiteFiles.h"
+
 #include "mrv/platform/Text.h"
 
 #include <fcntl.h>
@@ -148,10 +150,13 @@ bool IniFile::save(std::string* error) const
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(errnoText("cannot create a temporary file for", file_, errno));
-    // Keep the permissions of the file being replaced; new files get 0644.
+    // Keep the permissions of the file being replaced; a new one gets the
+    // site's, and either the suite's group: the services and every
+    // operator's programs read and write the same settings, whoever wrote
+    // them last.
     struct stat st {};
-    const mode_t mode = ::stat(file_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    const mode_t mode = ::stat(file_.c_str(), &st) == 0 ? (st.st_mode & 07777) : kSiteFileMode;
+    bool ok = setSiteMode(fd, mode) && writeAll(fd, data) && ::fsync(fd) == 0;
     int err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -353,7 +358,8 @@ bool IniFile::writeProfileString(const fs::path& file, std::string_view section,
 bool IniFile::modify(const fs::path& file, const std::function<bool(IniFile&)>& change, std::string* error)
 {
     const fs::path lockPath = fs::path(file) += ".lock";
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Every writer takes the lock, so every one must be able to open it.
+    const int fd = openSiteFile(lockPath, O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         if (error)
             *error = errnoText("cannot open the lock file", lockPath, errno);

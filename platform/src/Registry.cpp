@@ -2,6 +2,7 @@
 
 #include "mrv/platform/IniFile.h"
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/SiteFiles.h"
 #include "mrv/platform/Text.h"
 
 #include <charconv>
@@ -218,8 +219,7 @@ bool Registry::write(std::string_view key, std::string_view name, std::string va
         lastError_ = "invalid registry key \"" + std::string(key) + "\"";
         return false;
     }
-    std::error_code ec;
-    fs::create_directories(file_.parent_path(), ec);
+    makeSiteFolders(file_.parent_path());
     const std::string entry = nameKey(name);
     return IniFile::modify(
         file_,

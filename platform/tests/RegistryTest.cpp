@@ -1,6 +1,10 @@
 #include "mrv/platform/Registry.h"
 
 #include "mrv/platform/IniFile.h"
+#include "mrv/platform/Service.h"
+#include "mrv/platform/SiteFiles.h"
+
+#include <sys/stat.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +49,36 @@ TEST_F(RegistryTest, HivesLiveInTheInstallationFolder)
     ASSERT_TRUE(machine.writeDword(kSuiteKey, "Port", 8000)) << machine.lastError();
     EXPECT_FALSE(user.readDword(kSuiteKey, "Port").has_value());
     EXPECT_EQ(IniFile::getProfileString(machine.file(), "software\\morvane\\caldrixpro", "Port", ""), "dword:8000");
+}
+
+// The services and every operator's programs share the machine's hive: made
+// under any umask, its folder, the file and its lock take the site's modes
+// and, as root, the suite's group; a later write keeps them.
+TEST_F(RegistryTest, TheHiveAndItsLockTakeTheSitesModesWhateverTheUmask)
+{
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        std::string error;
+        ASSERT_TRUE(ensureSuiteUser(&error)) << error;
+    }
+    Registry machine;
+    const mode_t old = ::umask(022);
+    const bool written = machine.writeDword(kSuiteKey, "Port", 8000) && machine.writeDword(kSuiteKey, "Port", 8001);
+    ::umask(old);
+    ASSERT_TRUE(written) << machine.lastError();
+    const fs::path lock = fs::path(machine.file()) += ".lock";
+    const struct {
+        fs::path path;
+        mode_t mode;
+    } cases[] = {{machine.file().parent_path(), 0770}, {machine.file(), 0660}, {lock, 0660}};
+    for (const auto& c : cases) {
+        struct stat st {};
+        ASSERT_EQ(::stat(c.path.c_str(), &st), 0) << c.path;
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << c.path;
+        if (root) {
+            EXPECT_EQ(st.st_gid, *suiteGroup()) << c.path;
+        }
+    }
 }
 
 TEST_F(RegistryTest, TypedValuesSurviveARoundTrip)

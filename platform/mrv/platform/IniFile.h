@@ -4,7 +4,9 @@
 // blanks included; surrounding blanks trimmed), lines keep their order, and a
 // write changes only the line concerned. Files are read and written as bytes;
 // texts stay in whatever encoding the file has (callers convert at the
-// boundary). Writes are atomic (temporary file + rename).
+// boundary). Writes are atomic (temporary file + rename). A file made (and
+// its lock) gets the site's mode and group (SiteFiles.h) whatever the umask;
+// a file replaced keeps its mode.
 //
 // Matching without case covers accented letters too; bytes that are not UTF-8
 // are taken as Windows-1252 for that purpose. Lines starting with ';' or '#'
