@@ -4,6 +4,8 @@
 // detection, its snapshot and its MJPEG stream:
 // - a camera added with the new-camera wizard from the camera manager shows
 //   its live picture, and its row holds what was typed and detected;
+// - a camera's properties, opened from its menu in the manager, store a
+//   value changed on each of their pages;
 // - a PTZ camera's viewer opens its pad beside it and its list of positions
 //   under its key, and the camera is moved from both.
 // Every window and menu passes the site's checks; the programs report
@@ -353,6 +355,71 @@ TEST_F(CameraSite, TheOperatorAddsACameraWithTheWizardAndSeesItsLivePicture)
     EXPECT_TRUE(streamed) << "the picture did not come from the camera's stream";
     EXPECT_EQ(windowProblems(x, main).join('\n').toStdString(), "");
 
+    EXPECT_EQ(site->finish().join('\n').toStdString(), "");
+}
+
+TEST_F(CameraSite, TheOperatorChangesAValueOnEveryPageOfACamerasPropertiesAndItIsStored)
+{
+    answerAsAxis(*camera);
+    const ToolRun added = site->mrvtool({"cam", "add", "--brand", "AXIS", "--model", kModel, "--ip", "127.0.0.1",
+                                         "--port", QString::number(camera->port()), "--name", "Gate"});
+    const QString cam = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
+    ASSERT_FALSE(cam.isEmpty()) << added.err.toStdString();
+    const QString row = QStringLiteral("select nm,nmx,al,rtspport,rtm,imageproc from ref where cod=%1").arg(cam);
+    const QString before = rows(row);
+    XDisplay& x = site->display();
+    const std::optional<Client> client = startClient(*site);
+    ASSERT_TRUE(client);
+    const QString& main = client->main;
+    const std::optional<Manager> manager = cameraManager(x, main);
+    ASSERT_TRUE(manager);
+    const std::optional<QPoint> item = waitFor([&] { return selectedCamera(x.picture(main), *manager); },
+                                               [](const std::optional<QPoint>& p) { return p.has_value(); });
+    ASSERT_TRUE(item) << "the camera manager shows no selected camera";
+    // The camera's menu at the pointer: its fifth item that can be chosen
+    // (after the stream, profile, copy and delete items) is the properties.
+    QStringList problems;
+    ASSERT_TRUE(chooseFromMenu(x, client->pid(), main, *item, 3, 5, &problems));
+    EXPECT_EQ(problems.join('\n').toStdString(), "");
+    const QString props = x.waitForWindow(QStringLiteral("^Gate$"), client->pid());
+    ASSERT_FALSE(props.isEmpty()) << "no properties window";
+    EXPECT_EQ(windowProblems(x, props).join('\n').toStdString(), "");
+    const QList<QRect> tabs =
+        waitFor([&] { return tabCaptions(x.picture(props)); }, [](const QList<QRect>& t) { return t.size() == 4; });
+    ASSERT_EQ(tabs.size(), 4) << "General, Connection, Recordings, DSP";
+
+    // General: a description, and the camera raises the alarm.
+    ASSERT_TRUE(x.click(props, 530, 138));
+    ASSERT_TRUE(x.type(props, QStringLiteral("Front gate")));
+    ASSERT_TRUE(x.click(props, 240, 176));
+    // Connection: the RTSP port, typed over.
+    ASSERT_TRUE(clickCentre(x, props, tabs[1]));
+    ASSERT_TRUE(x.click(props, 748, 119));
+    ASSERT_TRUE(x.keys(props, {QStringLiteral("ctrl+a")}));
+    ASSERT_TRUE(x.type(props, QStringLiteral("8554")));
+    saveScreenshot(x.picture(props), QStringLiteral("site-camera-props-connection"));
+    // Recordings: kept for seven days.
+    ASSERT_TRUE(clickCentre(x, props, tabs[2]));
+    ASSERT_TRUE(x.click(props, 154, 190));
+    ASSERT_TRUE(x.click(props, 470, 218));
+    ASSERT_TRUE(x.keys(props, {QStringLiteral("ctrl+a")}));
+    ASSERT_TRUE(x.type(props, QStringLiteral("7")));
+    saveScreenshot(x.picture(props), QStringLiteral("site-camera-props-recordings"));
+    // DSP: the picture processed.
+    ASSERT_TRUE(clickCentre(x, props, tabs[3]));
+    ASSERT_TRUE(x.click(props, 505, 106));
+    saveScreenshot(x.picture(props), QStringLiteral("site-camera-props-dsp"));
+    EXPECT_EQ(windowProblems(x, props).join('\n').toStdString(), "");
+    const QList<QRect> ends = bottomButtons(x.picture(props));
+    ASSERT_EQ(ends.size(), 2) << "OK and Cancel";
+    ASSERT_TRUE(clickCentre(x, props, ends[0]));
+    ASSERT_TRUE(x.waitForNoWindow(QStringLiteral("^Gate$"), client->pid())) << "the properties stay open";
+
+    // Each page's value in the camera's row: the description, the alarm, the
+    // RTSP port, 168 hours kept, the picture processed (its settings as they
+    // were).
+    EXPECT_EQ(rows(row).toStdString(), "Gate\tFront gate\t1\t8554\t168\t0#0#0#0#255#1") << "before: " << before.toStdString();
+    EXPECT_EQ(windowProblems(x, main).join('\n').toStdString(), "");
     EXPECT_EQ(site->finish().join('\n').toStdString(), "");
 }
 
