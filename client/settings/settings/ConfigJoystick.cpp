@@ -65,7 +65,7 @@ void frmConfig::buildJoystick()
     lvwJoystick = new QTreeWidget(picJoystick);
     lvwJoystick->setObjectName(QStringLiteral("lvwJoystick"));
     lvwJoystick->setRootIsDecorated(false);
-    lvwJoystick->setHeaderLabels({QStringLiteral("Botón"), QStringLiteral("Acción")});
+    lvwJoystick->setHeaderLabels({GetText(607), GetText(608)});
     auto* label7 = new QLabel(GetText(435) + QLatin1Char(':'), picJoystick);
     auto* label19 = new QLabel(GetText(607) + QLatin1Char(':'), picJoystick);
     auto* label18 = new QLabel(GetText(608) + QLatin1Char(':'), picJoystick);

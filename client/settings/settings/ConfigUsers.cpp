@@ -55,7 +55,7 @@ const QList<PrivRow>& privRows()
 {
     static const QList<PrivRow> rows{
         {"cam", 176, -1, nullptr, false},
-        {nullptr, 0, 22, [] { return QStringLiteral("Ver Cámaras"); }, false},
+        {nullptr, 0, 22, [] { return t(20110); }, false},
         {nullptr, 0, 28, [] { return t(2102) + QLatin1Char(' ') + t(5336); }, true},
         {nullptr, 0, 0, [] { return t(152); }, false},
         {nullptr, 0, 1, [] { return t(775); }, false},

@@ -335,7 +335,7 @@ void frmConfig::buildMaintenance()
     Lvw->setObjectName(QStringLiteral("Lvw"));
     Lvw->setRootIsDecorated(false);
     Lvw->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Lvw->setHeaderLabels({QStringLiteral("Unidad de disco"), QStringLiteral("Espacio Libre")});
+    Lvw->setHeaderLabels({GetText(20108), GetText(20109)});
     Lvw->setContextMenuPolicy(Qt::CustomContextMenu);
     backupLayout->addWidget(Lvw, 2, 0, 1, 4);
     auto* lblEspFree = new QLabel(GetText(448) + QLatin1Char(':'), backup);

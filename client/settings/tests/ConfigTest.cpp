@@ -592,3 +592,22 @@ TEST(PrivTree, HasTheGranularNodesOnlyWithUserGranularity)
 }
 
 } // namespace
+
+TEST(Settings, TheListsAndTheTreeSayTheirWordsInTheOperatorsLanguage)
+{
+    // English texts for an English operator, each saying what it stands for.
+    Home home;
+    auto dialog = home.open();
+    const auto header = [](const QTreeWidget* list) {
+        return list->headerItem()->text(0) + '|' + list->headerItem()->text(1);
+    };
+    EXPECT_EQ(header(dialog->Lvw), "Recording unit|Free space");
+    EXPECT_EQ(header(dialog->lvwJoystick), "Button|Action");
+    EXPECT_EQ(header(dialog->lvwUsers), "User|Privileges");
+    EXPECT_EQ(dialog->tvwPriv->topLevelItem(0)->child(0)->text(0), "View cameras");
+    QStringList labels;
+    for (const QLabel* label : dialog->picJoystick->findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains("Button:")) << labels.join(" / ").toStdString();
+    dialog->close();
+}

@@ -9,7 +9,7 @@
 // the percentage; "F\\n" with "<percentage>#<share key>").
 // A unit below its threshold is reported (602) and counts as a failure; so
 // does a unit whose figures cannot be read, a threshold that is no number
-// and a threshold row that cannot be read (607): each gives an "ERROR" line
+// and a threshold row that cannot be read (20107): each gives an "ERROR" line
 // and the check goes on, so the summary never looks healthier than the
 // disks are. Units whose total reads 0 (no storage behind them) are left
 // out. Reports and lines name a share by its root alone, never its login.
@@ -21,7 +21,7 @@
 namespace mrv::alcombe {
 
 inline constexpr int kTextBelowThreshold = 602;
-inline constexpr int kTextNotMeasured = 607;
+inline constexpr int kTextNotMeasured = 20107;
 inline constexpr quint8 kUnitKind = 8;
 
 class DiskCheck {

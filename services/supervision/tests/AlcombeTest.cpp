@@ -143,7 +143,7 @@ TEST(Alcombe, EveryUnitThatCannotBeCheckedIsAnErrorAndTheCheckGoesOn)
     day.UnLockFile();
     ASSERT_FALSE(codes.isEmpty());
     EXPECT_EQ(codes.last(), summary);
-    // 599, four failed checks (607, 602, 607, 607), the summary.
+    // 599, four failed checks (20107, 602, 20107, 20107), the summary.
     EXPECT_EQ(severities, (QStringList{"0", "2", "2", "2", "2", "3"})) << codes.join('\n').toStdString();
 }
 
