@@ -1,5 +1,7 @@
 #include "files/DiskMounts.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -122,7 +124,20 @@ QList<DiskMount> parseMounts(const QByteArray& mountinfo, bool blockDevicesOnly)
         if (!seen)
             mounts << m;
     }
-    return mounts;
+    if (!blockDevicesOnly)
+        return mounts;
+    // A file system mounted again elsewhere (a bind mount: the same device
+    // number) is the same disk, with the same free space: it counts once, at
+    // its first place.
+    QList<DiskMount> disks;
+    for (const DiskMount& m : mounts) {
+        const bool again = std::any_of(disks.cbegin(), disks.cend(), [&](const DiskMount& d) {
+            return (d.major != 0 || d.minor != 0) && d.major == m.major && d.minor == m.minor;
+        });
+        if (!again)
+            disks << m;
+    }
+    return disks;
 }
 
 QString& mountTableFile()

@@ -23,7 +23,8 @@ struct DiskMount {
 
 // The block-device mounts of the mount table text (mountinfo's form; names
 // with their octal escapes decoded). A mount point mounted over again is
-// listed once, at its first place, with the mount it shows now.
+// listed once, at its first place, with the mount it shows now; a file
+// system mounted at several places (bind mounts) once, at the first.
 QList<DiskMount> ParseDiskMounts(const QByteArray& mountinfo);
 // Every mount point of the table, of any file system (shares and memory
 // file systems too), each ending in "/".

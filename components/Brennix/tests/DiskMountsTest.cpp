@@ -1,6 +1,7 @@
 // The drives read from a mount table: block devices only, names with their
 // escapes decoded, read-only mounts known, a mount point mounted over again
-// listed once with what it shows now.
+// listed once with what it shows now, a file system bound at a second place
+// listed once.
 #include "files/DiskMounts.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@ TEST(DiskMounts, TheTableGivesTheBlockDeviceMountsAsTheyAreSeenNow)
         "42 28 7:2 / /media/cd rw,relatime - iso9660 /dev/sr0 ro\n"
         "43 28 0:50 / /tmp/ram rw - tmpfs tmpfs rw\n"
         "44 40 7:3 / /media/rec\\040disk rw,relatime - ext4 /dev/loop3 rw\n"
+        // The root file system again, a folder of it bound elsewhere.
+        "45 28 254:0 /run/netns /run/netns rw,relatime shared:1 - ext4 /dev/vda rw\n"
         "broken line without separator\n";
     const auto mounts = ParseDiskMounts(table);
     struct Want {
@@ -40,8 +43,8 @@ TEST(DiskMounts, TheTableGivesTheBlockDeviceMountsAsTheyAreSeenNow)
         EXPECT_EQ(mounts[qsizetype(i)].minor, want[i].minor) << i;
         EXPECT_EQ(mounts[qsizetype(i)].readOnly, want[i].readOnly) << i;
     }
-    EXPECT_EQ(mrv::brennix::ParseMountPoints(table),
-              QStringList({"/proc/", "/", "/media/rec disk/", "/media/back\\slash/", "/media/cd/", "/tmp/ram/"}));
+    EXPECT_EQ(mrv::brennix::ParseMountPoints(table), QStringList({"/proc/", "/", "/media/rec disk/", "/media/back\\slash/",
+                                                                  "/media/cd/", "/tmp/ram/", "/run/netns/"}));
 }
 
 } // namespace
