@@ -23,19 +23,11 @@ int main(int argc, char** argv)
         return 0;
     }
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Kestrani"));
     using namespace mrv::kestrani;
-    mrv::windows::StartKit::CloseOnStopSignals([] {
-        if (frmmain* main = mdl_main::MainWindow())
-            main->close();
-        else
-            QCoreApplication::exit(0);
-    });
-    const int started = mdl_main::Main(app.arguments());
-    if (started != mdl_main::kRunning)
-        return started;
-    QObject::connect(mdl_main::MainWindow(), &QObject::destroyed, &app, [] { QCoreApplication::exit(0); });
-    const int code = app.exec();
-    mdl_main::ExitApp();
-    return code;
+    namespace kit = mrv::windows::StartKit;
+    kit::Run run = kit::RunOf(&mdl_main::Main, mdl_main::kRunning, &mdl_main::MainWindow, &mdl_main::ExitApp);
+    run.name = QStringLiteral("Kestrani");
+    run.quitWithMainWindow = true;
+    run.stop = kit::StopEnds::WithMainWindow;
+    return kit::RunProgram(app, run);
 }

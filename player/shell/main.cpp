@@ -9,23 +9,11 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Tessaro"));
-    app.setQuitOnLastWindowClosed(true);
     using namespace mrv::player;
+    namespace kit = mrv::windows::StartKit;
     // SIGTERM and SIGINT close the player's windows as a user would: the
     // main window ends the program with its closing sequence.
-    mrv::windows::StartKit::CloseOnStopSignals([] {
-        if (frmmain* main = mdl_main::MainWindow())
-            main->close();
-        else
-            QApplication::closeAllWindows();
-        mdl_main::ExitApp();
-        QCoreApplication::exit(0);
-    });
-    const int started = mdl_main::Main(app.arguments());
-    if (started != mdl_main::kRunning)
-        return started;
-    const int code = app.exec();
-    mdl_main::ExitApp();
-    return code;
+    kit::Run run = kit::RunOf(&mdl_main::Main, mdl_main::kRunning, &mdl_main::MainWindow, &mdl_main::ExitApp);
+    run.name = QStringLiteral("Tessaro");
+    return kit::RunProgram(app, run);
 }

@@ -29,6 +29,8 @@
 namespace mrv::scheduler::main_mdl {
 namespace {
 
+namespace kit = mrv::windows::StartKit;
+
 using mrv::brennix::C_Rcd;
 using mrv::brennix::Sql;
 using mrv::lang::mdl_ml::GetText;
@@ -50,30 +52,6 @@ void log(const QString& text) { std::fprintf(stderr, "scheduler: %s\n", text.toL
 
 void writeUserLog(std::int32_t id, const QString& text) { mrv::userlog::gbl_funcs::WriteUserLog(id, text); }
 
-std::int16_t OpenDatabase(QString path)
-{
-    if (path.endsWith(QChar(0)))
-        path.chop(1);
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        log(path.isEmpty() ? QStringLiteral("no database is registered (value FILE of the suite's key)")
-                           : QStringLiteral("the database %1 does not exist").arg(path));
-        return -1;
-    }
-    QString error;
-    if (!g().db.ADODBConnection()->open(path, &error)) {
-        log(QStringLiteral("the database %1 does not open: %2").arg(path, error));
-        return -1;
-    }
-    return 0;
-}
-
-// An early end after the database was opened.
-int endStart(int code)
-{
-    ShutDown();
-    return code;
-}
-
 bool LoginUser()
 {
     const auto& st = g().state;
@@ -82,11 +60,7 @@ bool LoginUser()
 
 } // namespace
 
-void Identify()
-{
-    if (mrv::windows::StartKit::programName().isEmpty())
-        mrv::windows::StartKit::setProgram(QStringLiteral("scheduler"), kAppId);
-}
+void Identify() { mrv::windows::StartKit::Identify(QStringLiteral("scheduler"), kAppId); }
 
 SchedulerState& State() { return g().state; }
 mrv::brennix::C_DBConnection& Db() { return g().db; }
@@ -97,32 +71,22 @@ bool ParseCommandLine(const QString& commandLine)
 {
     auto& st = g().state;
     st = SchedulerState{};
-    if (commandLine.isEmpty())
-        return true;
-    for (const QString& item : commandLine.split(QLatin1Char('$'))) {
-        if (item.isEmpty())
-            continue;
-        QStringList f = item.split(QLatin1Char('#'));
-        const QString key = f.at(0).toUpper();
-        if (key == QLatin1String("REMOTE")) {
-            while (f.size() < 8)
-                f.append(QString());
+    for (const auto& item : mrv::windows::StartKit::Items(commandLine)) {
+        if (item.name == QLatin1String("REMOTE")) {
             st.RemoteMode = true;
-            st.RemoteSrvName = f.at(1);
-            st.RemoteSrvHost = f.at(2);
+            st.RemoteSrvName = item.field(1);
+            st.RemoteSrvHost = item.field(2);
             bool ok = false;
-            st.RemoteSrvPort = f.at(3).trimmed().toInt(&ok);
+            st.RemoteSrvPort = item.field(3).trimmed().toInt(&ok);
             if (!ok)
                 return false;
-            st.RemoteSrvPassword = f.at(4);
-            st.RemoteReadOnly = f.at(7) == QLatin1String("1");
-        } else if (key == QLatin1String("LOGIN")) {
-            while (f.size() < 3)
-                f.append(QString());
+            st.RemoteSrvPassword = item.field(4);
+            st.RemoteReadOnly = item.field(7) == QLatin1String("1");
+        } else if (item.name == QLatin1String("LOGIN")) {
             st.LoginGiven = true;
-            st.LoginUser = f.at(1);
-            st.LoginPassword = f.at(2);
-        } else if (key == QLatin1String("-NP")) {
+            st.LoginUser = item.field(1);
+            st.LoginPassword = item.field(2);
+        } else if (item.name == QLatin1String("-NP")) {
             st.SecondInstance = true;
         }
     }
@@ -143,41 +107,26 @@ int Main(const QStringList& arguments, std::FILE* input)
     Identify();
     if (qobject_cast<QApplication*>(qApp))
         mrv::windows::StartKit::LoadSkin();
-    const QString commandLine = arguments.mid(1).join(QLatin1Char('$'));
-    QStringList items = commandLine.split(QLatin1Char('$'));
-    mrv::login::LoginHandOff::ReadPasswords(items, input);
-    if (!ParseCommandLine(commandLine.isEmpty() ? QString() : items.join(QLatin1Char('$')))) {
+    if (!ParseCommandLine(kit::CommandItems(arguments, input, log).join(QLatin1Char('$')))) {
         log(QStringLiteral("wrong command line"));
         return kExitCommandLine;
     }
     auto& st = g().state;
     g().shutDown = false;
     // One main window per user: a second start brings the first forward.
-    if (!st.SecondInstance && !mrv::windows::StartKit::ClaimInstance()) {
-        mrv::windows::StartKit::RequestRaise(QStringLiteral("scheduler"));
+    if (!st.SecondInstance && !kit::ClaimInstanceOrRaise(true))
         return kExitDone;
-    }
-    if (OpenDatabase(mrv::brennix::SqlConnection::programFile()) != 0)
-        return endStart(kExitFailed);
+    if (!kit::OpenDatabase(g().db, mrv::brennix::SqlConnection::programFile(), log))
+        return kit::Ended(kExitFailed, ShutDown);
     auto& db = g().db;
     st.DispatcherAddr = mrv::brennix::GetPrmDef(db, QStringLiteral("DISPATCHER"), QString());
     if (mrv::lang::mdl_ml::LoadLanguageShowingError(db, QStringLiteral("Scheduler")) != 0)
-        return endStart(kExitFailed);
+        return kit::Ended(kExitFailed, ShutDown);
     mrv::userlog::gbl_funcs::UserLog().setSource(GetText(240));
 
     // Logins follow the local installation's settings, in remote mode too.
-    QString message;
-    switch (mrv::login::LoadUserState(db, &message)) {
-    case mrv::login::UserStateResult::Ok:
-        break;
-    case mrv::login::UserStateResult::NoLoginSetting:
-        log(message);
-        mrv::login::MsgError(nullptr, GetText(240), message);
-        return endStart(kExitFailed);
-    case mrv::login::UserStateResult::Failed:
-        log(message);
-        return endStart(kExitFailed);
-    }
+    if (!kit::LoadLoginSetting(db, GetText(240), log))
+        return kit::Ended(kExitFailed, ShutDown);
 
     db.setRemote(st.RemoteMode);
     db.setRemoteHost(st.RemoteSrvHost);
@@ -198,7 +147,7 @@ int Main(const QStringList& arguments, std::FILE* input)
                     .arg(st.RemoteSrvPort)
                     .arg(reach == -2 ? QStringLiteral("refused the request") : QStringLiteral("cannot be reached")));
             mrv::login::messageBoxes().show(nullptr, QMessageBox::Critical, GetText(904), text, QMessageBox::Ok);
-            return endStart(kExitFailed);
+            return kit::Ended(kExitFailed, ShutDown);
         }
         mrv::client::modVersion::ProbeRemoteVersion(db);
         mrv::brennix::C_FileSystem fs;
@@ -214,23 +163,17 @@ int Main(const QStringList& arguments, std::FILE* input)
             const std::int32_t r = rcd.OpenRcd(Sql("select val from prms where nm='SQLSERVER'"), db);
             rcd.CloseRcd();
             if (r != 0)
-                return endStart(kExitFailed);
+                return kit::Ended(kExitFailed, ShutDown);
         }
     }
 
     mdl_funcs::GetCommonControlsVersion();
-    if (mrv::login::g_UsersOn) {
-        if (mrv::userlog::gbl_funcs::OpenUserLog(&message) != 0)
-            log(QStringLiteral("the user action log could not be opened: ") + message);
-        if (!LoginUser())
-            return endStart(kExitDone);
-    } else {
-        mrv::login::SetCurrentUser(QStringLiteral("root"), QString(), 0);
-    }
+    if (!kit::SignIn(true, log, LoginUser))
+        return kit::Ended(kExitDone, ShutDown);
     if (!HasPrivs(0x4000)) {
         mrv::login::messageBoxes().show(nullptr, QMessageBox::Warning, GetText(240), GetText(1095), QMessageBox::Ok);
         writeUserLog(1095, QString());
-        return endStart(kExitDone);
+        return kit::Ended(kExitDone, ShutDown);
     }
     writeUserLog(159, QString());
     auto* main = new frmmainb;
@@ -240,15 +183,10 @@ int Main(const QStringList& arguments, std::FILE* input)
 
 void ShutDown()
 {
-    if (g().shutDown)
+    if (!mrv::windows::StartKit::FirstTime(g().shutDown))
         return;
-    g().shutDown = true;
     writeUserLog(1077, QString());
-    mrv::userlog::gbl_funcs::CloseUserLog();
-    if (g().db.state() != 0)
-        g().db.CloseDB();
-    mrv::lang::mdl_ml::FreeLanguage();
-    mrv::windows::StartKit::ReleaseInstance();
+    mrv::windows::StartKit::ReleaseStart(g().db);
 }
 
 void ResetForTests()

@@ -64,6 +64,19 @@ TEST(SchedulerStart, ARunLogsItsStartItsPanelsAndItsEnd)
     EXPECT_EQ(home.userLogIds(), (QList<int>{159, 5068, 1077}));
 }
 
+TEST(SchedulerStart, APasswordOnTheCommandLineDoesNotSignIn)
+{
+    // The right password, but in argv: the login window asks instead; closed
+    // without a sign-in, the start ends with no main window.
+    SchedulerHome home("1");
+    const int windows = mrv::desktoptest::closingModals([] {
+        EXPECT_EQ(start({QStringLiteral("LOGIN#root#") + QString::fromLatin1(kRootPassword)}), main_mdl::kExitDone);
+    });
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(main_mdl::MainWindow(), nullptr);
+    EXPECT_FALSE(home.userLogIds().contains(159));
+}
+
 TEST(SchedulerStart, TheLoginRuleAndTheRightToUseTheScheduler)
 {
     {

@@ -36,6 +36,8 @@
 namespace mrv::varneth::mdl_main {
 namespace {
 
+namespace kit = mrv::windows::StartKit;
+
 struct Globals {
     StartState state;
     mrv::brennix::C_DBConnection db;
@@ -68,19 +70,9 @@ bool SignIn()
     return mrv::login::LoginWithItem(g().db, false, st.LoginUser, QString());
 }
 
-int closingPath(int code)
-{
-    ExitApp();
-    return code;
-}
-
 } // namespace
 
-void Identify()
-{
-    if (mrv::windows::StartKit::programName().isEmpty())
-        mrv::windows::StartKit::setProgram(QStringLiteral("varneth"), kAppId);
-}
+void Identify() { mrv::windows::StartKit::Identify(QStringLiteral("varneth"), kAppId); }
 
 StartState& State() { return g().state; }
 mrv::brennix::C_DBConnection& Db() { return g().db; }
@@ -95,29 +87,23 @@ bool ParseCommandLine(const QString& commandLine, QString* error)
     const bool sound = st.SoundDevice;
     st = StartState{};
     st.SoundDevice = sound;
-    for (const QString& item : commandLine.split(QLatin1Char('$'))) {
-        if (item.isEmpty())
-            continue;
-        QStringList f = item.split(QLatin1Char('#'));
-        while (f.size() < 5)
-            f.append(QString());
-        const QString key = f.at(0).toUpper();
-        if (key == QLatin1String("REMOTE")) {
+    for (const auto& item : mrv::windows::StartKit::Items(commandLine)) {
+        if (item.name == QLatin1String("REMOTE")) {
             bool ok = false;
-            const int port = f.at(3).trimmed().toInt(&ok);
+            const int port = item.field(3).trimmed().toInt(&ok);
             if (!ok) {
                 if (error)
-                    *error = QStringLiteral("ParseCommandLine: the REMOTE port \"%1\" is not a number").arg(f.at(3));
+                    *error = QStringLiteral("ParseCommandLine: the REMOTE port \"%1\" is not a number").arg(item.field(3));
                 return false;
             }
             st.RemoteMode = true;
-            st.RemoteHost = f.at(2);
+            st.RemoteHost = item.field(2);
             st.RemotePort = port;
-            st.RemotePassword = f.at(4);
-        } else if (key == QLatin1String("LOGIN")) {
+            st.RemotePassword = item.field(4);
+        } else if (item.name == QLatin1String("LOGIN")) {
             st.LoginGiven = true;
-            st.LoginUser = f.at(1);
-            st.LoginPassword = f.at(2);
+            st.LoginUser = item.field(1);
+            st.LoginPassword = item.field(2);
         }
     }
     return true;
@@ -125,22 +111,14 @@ bool ParseCommandLine(const QString& commandLine, QString* error)
 
 std::int16_t OpenDatabase()
 {
-    QString path = mrv::brennix::SqlConnection::defaultFile();
-    if (path.endsWith(QChar(0)))
-        path.chop(1);
-    QString error;
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        error = path.isEmpty() ? QStringLiteral("no database is registered (value FILE of the suite's key)")
-                               : QStringLiteral("the database %1 does not exist").arg(path);
-    } else if (g().db.ADODBConnection()->open(path, &error)) {
-        return 0;
-    }
-    logError(error);
-    if (qobject_cast<QApplication*>(qApp))
-        mrv::login::messageBoxes().show(nullptr, QMessageBox::Critical, QStringLiteral("Varneth"), error,
-                                        QMessageBox::Ok);
-    std::fprintf(stderr, "varneth: %s\n", error.toLocal8Bit().constData());
-    return -1;
+    const auto report = [](const QString& error) {
+        logError(error);
+        if (qobject_cast<QApplication*>(qApp))
+            mrv::login::messageBoxes().show(nullptr, QMessageBox::Critical, QStringLiteral("Varneth"), error,
+                                            QMessageBox::Ok);
+        std::fprintf(stderr, "varneth: %s\n", error.toLocal8Bit().constData());
+    };
+    return mrv::windows::StartKit::OpenDatabase(g().db, mrv::brennix::SqlConnection::defaultFile(), report) ? 0 : -1;
 }
 
 void CloseDatabase()
@@ -209,17 +187,14 @@ int Main(const QStringList& arguments, std::FILE* input)
     // level is known.
     mrv::brennix::CGlobal().setVersion(40);
     Identify();
-    const QString commandLine = arguments.mid(1).join(QLatin1Char('$'));
-    QStringList items = commandLine.split(QLatin1Char('$'));
-    mrv::login::LoginHandOff::ReadPasswords(items, input);
     QString error;
-    if (!ParseCommandLine(commandLine.isEmpty() ? QString() : items.join(QLatin1Char('$')), &error)) {
+    if (!ParseCommandLine(kit::CommandItems(arguments, input, logError).join(QLatin1Char('$')), &error)) {
         logError(error);
-        return closingPath(kExitFailed);
+        return kit::Ended(kExitFailed, ExitApp);
     }
     st.SoundDevice = !QMediaDevices::audioOutputs().isEmpty();
     if (OpenDatabase() != 0)
-        return closingPath(kExitFailed);
+        return kit::Ended(kExitFailed, ExitApp);
     auto& db = g().db;
     db.setRemote(st.RemoteMode);
     db.setRemoteHost(st.RemoteHost);
@@ -231,12 +206,10 @@ int Main(const QStringList& arguments, std::FILE* input)
         mrv::client::modVersion::SetAppVersion();
     mrv::brennix::modUTC::LoadUTCFlag();
     if (LoadLanguage() != 0)
-        return closingPath(kExitFailed);
+        return kit::Ended(kExitFailed, ExitApp);
     // One console per user: a second start brings the first one forward.
-    if (!mrv::windows::StartKit::ClaimInstance()) {
-        mrv::windows::StartKit::RequestRaise(QStringLiteral("varneth"));
-        return closingPath(kExitDone);
-    }
+    if (!kit::ClaimInstanceOrRaise(true))
+        return kit::Ended(kExitDone, ExitApp);
     mrv::userlog::gbl_funcs::UserLog().setSource(QStringLiteral("Varneth"));
     // tmp/ holds files other programs leave for the suite's user alone.
     QDir().mkpath(QString::fromStdString(mrv::platform::InstallationFolder::tmpDir().string()));
@@ -249,34 +222,19 @@ int Main(const QStringList& arguments, std::FILE* input)
     if (qobject_cast<QApplication*>(qApp))
         mrv::windows::StartKit::LoadSkin();
 
-    QString message;
-    switch (mrv::login::LoadUserState(g().db, &message)) {
-    case mrv::login::UserStateResult::Ok:
-        break;
-    case mrv::login::UserStateResult::NoLoginSetting:
-        std::fprintf(stderr, "varneth: %s\n", message.toLocal8Bit().constData());
-        mrv::login::MsgError(nullptr, QStringLiteral("Varneth"), message);
-        return closingPath(kExitFailed);
-    case mrv::login::UserStateResult::Failed:
-        logError(message);
-        return closingPath(kExitFailed);
-    }
-    if (mrv::login::g_UsersOn) {
-        // The console's texts hold its own refusal of a login; its 1027 is
-        // the missing right to use the console.
+    if (!kit::LoadLoginSetting(g().db, QStringLiteral("Varneth"), logError))
+        return kit::Ended(kExitFailed, ExitApp);
+    // The console's texts hold its own refusal of a login; its 1027 is the
+    // missing right to use the console.
+    if (mrv::login::g_UsersOn)
         mrv::login::setLoginTextNumbers({.refusal = 1028, .user = 68});
-        if (mrv::userlog::gbl_funcs::OpenUserLog(&message) != 0)
-            logError(QStringLiteral("the user action log could not be opened: ") + message);
-        if (!SignIn())
-            return closingPath(kExitFailed);
-    } else {
-        mrv::login::SetCurrentUser(QStringLiteral("root"), QString(), 0);
-    }
+    if (!kit::SignIn(true, logError, SignIn))
+        return kit::Ended(kExitFailed, ExitApp);
     if (mrv::login::g_UserName != QLatin1String("root") && (mrv::login::g_UserPrivs & kConsoleRight) == 0) {
         WriteUserLog(5056, QString());
         mrv::login::messageBoxes().show(nullptr, QMessageBox::Warning, QStringLiteral("Varneth"), Text(1027),
                                         QMessageBox::Ok);
-        return closingPath(kExitFailed);
+        return kit::Ended(kExitFailed, ExitApp);
     }
     WriteUserLog(550, QString());
     g().mainWindow = new FrmMain;
@@ -292,19 +250,12 @@ int Main(const QStringList& arguments, std::FILE* input)
 
 void ExitApp()
 {
-    if (g().exited)
+    if (!mrv::windows::StartKit::FirstTime(g().exited))
         return;
-    g().exited = true;
     WriteUserLog(1077, QString());
     CloseMailslot();
-    mrv::lang::mdl_ml::FreeLanguage();
-    CloseDatabase();
-    mrv::windows::frmSkinAux::Unload();
     RemoveKeyboardHook();
-    mrv::windows::StartKit::StopServingRaise();
-    mrv::windows::StartKit::ReleaseInstance();
-    mrv::windows::StartKit::UnregisterApp();
-    mrv::userlog::gbl_funcs::CloseUserLog();
+    mrv::windows::StartKit::ReleaseStart(g().db);
 }
 
 void ResetForTests()

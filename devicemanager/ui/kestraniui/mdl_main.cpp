@@ -28,6 +28,8 @@
 namespace mrv::kestrani::mdl_main {
 namespace {
 
+namespace kit = mrv::windows::StartKit;
+
 struct Globals {
     StartUpState state;
     mrv::brennix::C_DBConnection db;
@@ -78,12 +80,6 @@ QString dialogChooser(bool forOpen, const QString& initialName)
     }
 }
 
-int endStart(int code)
-{
-    ExitApp();
-    return code;
-}
-
 } // namespace
 
 StartUpState& State() { return g().state; }
@@ -126,46 +122,21 @@ int Main(const QStringList& arguments, std::FILE* input)
     mrv::devprops::InstallDevicePropertiesFactory();
     if (mrv::windows::StartKit::programName().isEmpty())
         mrv::windows::StartKit::setProgram(QStringLiteral("kestrani"), kAppId);
-    QStringList items = SplitCommandLine(arguments.mid(1).join(QLatin1Char('$')));
-    mrv::login::LoginHandOff::ReadPasswords(items, input);
+    QStringList items = SplitCommandLine(kit::CommandItems(arguments, input, report).join(QLatin1Char('$')));
     QString error;
     if (!ParseCommandLine(items, g().state, &error)) {
         report(error);
-        return endStart(kExitFailed);
+        return kit::Ended(kExitFailed, ExitApp);
     }
-
-    QString path = mrv::brennix::SqlConnection::defaultFile();
-    if (path.endsWith(QChar(0)))
-        path.chop(1);
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        report(path.isEmpty() ? QStringLiteral("no database is registered (value FILE of the suite's key)")
-                              : QStringLiteral("the database %1 does not exist").arg(path));
-        return endStart(kExitFailed);
-    }
-    if (!g().db.ADODBConnection()->open(path, &error)) {
-        report(error);
-        return endStart(kExitFailed);
-    }
-    mrv::windows::StartKit::LoadSkin();
-
-    QString message;
-    switch (mrv::login::LoadUserState(g().db, &message)) {
-    case mrv::login::UserStateResult::Ok:
-        break;
-    case mrv::login::UserStateResult::NoLoginSetting:
-        report(message);
-        mrv::login::MsgError(nullptr, QLatin1String(kTitle), message);
-        return endStart(kExitFailed);
-    case mrv::login::UserStateResult::Failed:
-        report(message);
-        return endStart(kExitFailed);
-    }
-    if (mrv::login::g_UsersOn) {
-        if (!mrv::login::LoginWithItem(g().db, g().state.HasLogin, g().state.LoginUser, g().state.LoginPassword))
-            return endStart(kExitFailed);
-    } else {
-        mrv::login::SetCurrentUser(QStringLiteral("root"), QString(), 0);
-    }
+    if (!kit::OpenDatabase(g().db, mrv::brennix::SqlConnection::defaultFile(), report))
+        return kit::Ended(kExitFailed, ExitApp);
+    kit::LoadSkin();
+    if (!kit::LoadLoginSetting(g().db, QLatin1String(kTitle), report))
+        return kit::Ended(kExitFailed, ExitApp);
+    if (!kit::SignIn(false, report, [] {
+            return mrv::login::LoginWithItem(g().db, g().state.HasLogin, g().state.LoginUser, g().state.LoginPassword);
+        }))
+        return kit::Ended(kExitFailed, ExitApp);
 
     g().db.setRemote(g().state.RemoteMode);
     g().db.setRemoteHost(g().state.RemoteHost);
@@ -181,7 +152,7 @@ int Main(const QStringList& arguments, std::FILE* input)
     g().window->setAttribute(Qt::WA_DeleteOnClose);
     if (!g().window->Load()) {
         delete g().window;
-        return endStart(kExitFailed);
+        return kit::Ended(kExitFailed, ExitApp);
     }
     mrv::windows::StartKit::RegisterApp();
     return kRunning;
@@ -189,14 +160,9 @@ int Main(const QStringList& arguments, std::FILE* input)
 
 void ExitApp()
 {
-    if (g().exited)
+    if (!mrv::windows::StartKit::FirstTime(g().exited))
         return;
-    g().exited = true;
-    mrv::lang::mdl_ml::FreeLanguage();
-    if (g().db.state() != 0)
-        g().db.CloseDB();
-    mrv::windows::frmSkinAux::Unload();
-    mrv::windows::StartKit::UnregisterApp();
+    mrv::windows::StartKit::ReleaseStart(g().db);
 }
 
 void ResetForTests()

@@ -110,23 +110,6 @@ bool wholeNumber(const QString& text, std::int32_t* value)
     return ok;
 }
 
-std::int16_t OpenDatabase(QString path)
-{
-    if (path.endsWith(QChar(0)))
-        path.chop(1);
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        log(path.isEmpty() ? QStringLiteral("no database is registered (value FILE of the suite's key)")
-                           : QStringLiteral("the database %1 does not exist").arg(path));
-        return -1;
-    }
-    QString error;
-    if (!g().db.ADODBConnection()->open(path, &error)) {
-        log(QStringLiteral("the database %1 does not open: %2").arg(path, error));
-        return -1;
-    }
-    return 0;
-}
-
 // The end of a start that failed or has nothing to do.
 int closingPath(int code)
 {
@@ -171,11 +154,7 @@ std::int32_t FindRollbackRecording()
 
 } // namespace
 
-void Identify()
-{
-    if (mrv::windows::StartKit::programName().isEmpty())
-        mrv::windows::StartKit::setProgram(QStringLiteral("tessaro"), kAppId);
-}
+void Identify() { mrv::windows::StartKit::Identify(QStringLiteral("tessaro"), kAppId); }
 
 StartState& State() { return g().state; }
 mrv::brennix::C_DBConnection& Db() { return g().db; }
@@ -205,40 +184,31 @@ bool ParseCommandLine(const QString& commandLine)
     st.LoginGiven = false;
     st.LoginUser.clear();
     st.LoginPassword.clear();
-    if (commandLine.isEmpty())
-        return true;
-    for (const QString& item : commandLine.split(QLatin1Char('$'))) {
-        if (item.isEmpty())
-            continue;
-        QStringList f = item.split(QLatin1Char('#'));
-        const QString key = f.at(0).toUpper();
-        if (key == QLatin1String("REMOTE")) {
-            while (f.size() < 8)
-                f.append(QString());
+    for (const auto& item : mrv::windows::StartKit::Items(commandLine)) {
+        const QStringList& f = item.fields;
+        if (item.name == QLatin1String("REMOTE")) {
             st.RemoteMode = true;
-            st.RemoteName = f.at(1);
-            st.RemoteHost = f.at(2);
-            if (!wholeNumber(f.at(3), &st.RemotePort))
+            st.RemoteName = item.field(1);
+            st.RemoteHost = item.field(2);
+            if (!wholeNumber(item.field(3), &st.RemotePort))
                 return false;
-            st.RemotePassword = f.at(4);
-        } else if (key == QLatin1String("LOGIN")) {
-            while (f.size() < 3)
-                f.append(QString());
-            st.LoginUser = f.at(1);
-            st.LoginPassword = f.at(2);
+            st.RemotePassword = item.field(4);
+        } else if (item.name == QLatin1String("LOGIN")) {
+            st.LoginUser = item.field(1);
+            st.LoginPassword = item.field(2);
             st.LoginGiven = true;
-        } else if (key == QLatin1String("OPEN")) {
+        } else if (item.name == QLatin1String("OPEN")) {
             if (f.size() < 2 || !wholeNumber(f.at(1), &st.OpenItemId))
                 return false;
             st.OpenGiven = true;
             st.DirectOpen = true;
-        } else if (key == QLatin1String("-NP")) {
+        } else if (item.name == QLatin1String("-NP")) {
             st.DirectOpen = true;
-        } else if (key == QLatin1String("SELECT")) {
+        } else if (item.name == QLatin1String("SELECT")) {
             if (f.size() < 2)
                 return false;
             st.SelectFilter = f.at(1);
-        } else if (key == QLatin1String("ROLLBACK")) {
+        } else if (item.name == QLatin1String("ROLLBACK")) {
             if (f.size() < 2 || !wholeNumber(f.at(1), &st.RollbackCamId))
                 return false;
             st.RollbackMode = true;
@@ -334,18 +304,17 @@ int Main(const QStringList& arguments, std::FILE* input)
     Identify();
     if (qobject_cast<QApplication*>(qApp))
         mrv::windows::StartKit::LoadSkin();
+    namespace kit = mrv::windows::StartKit;
     st.CommandLine = arguments.mid(1).join(QLatin1Char('$'));
-    QStringList items = st.CommandLine.split(QLatin1Char('$'));
-    mrv::login::LoginHandOff::ReadPasswords(items, input);
-    st.Items = items;
-    if (!ParseCommandLine(st.CommandLine.isEmpty() ? QString() : items.join(QLatin1Char('$')))) {
+    st.Items = kit::CommandItems(arguments, input, log);
+    if (!ParseCommandLine(st.Items.join(QLatin1Char('$')))) {
         log(QStringLiteral("wrong command line"));
         return kExitCommandLine;
     }
     st.OSIsNT = 1;
     st.OSNotNT4 = 1;
     GetDateTimeFormat();
-    if (OpenDatabase(mrv::brennix::SqlConnection::programFile()) != 0)
+    if (!kit::OpenDatabase(g().db, mrv::brennix::SqlConnection::programFile(), log))
         return closingPath(kExitFailed);
     if (mrv::lang::mdl_ml::LoadLanguageShowingError(g().db, QStringLiteral("Tessaro")) != 0)
         return closingPath(kExitFailed);
@@ -417,14 +386,8 @@ int Main(const QStringList& arguments, std::FILE* input)
         log(message);
         return closingPath(kExitFailed);
     }
-    if (mrv::login::g_UsersOn) {
-        if (mrv::userlog::gbl_funcs::OpenUserLog(&message) != 0)
-            log(QStringLiteral("the user action log could not be opened: ") + message);
-        if (!LoginUser())
-            return closingPath(kExitDone);
-    } else {
-        mrv::login::SetCurrentUser(QStringLiteral("root"), QString(), 0);
-    }
+    if (!kit::SignIn(true, log, LoginUser))
+        return closingPath(kExitDone);
     if (!HasPriv(6)) {
         writeUserLog(1094, QString());
         warn(1094, 203);
@@ -460,14 +423,10 @@ int Main(const QStringList& arguments, std::FILE* input)
 
 void ExitApp()
 {
-    if (g().exited)
+    if (!mrv::windows::StartKit::FirstTime(g().exited))
         return;
-    g().exited = true;
     writeUserLog(1077, QString());
-    mrv::userlog::gbl_funcs::CloseUserLog();
-    if (g().db.state() != 0)
-        g().db.CloseDB();
-    mrv::lang::mdl_ml::FreeLanguage();
+    mrv::windows::StartKit::ReleaseStart(g().db);
     frmmain::ReleaseInstance();
 }
 

@@ -33,6 +33,8 @@
 namespace mrv::ombrisk::mdl_main {
 namespace {
 
+namespace kit = mrv::windows::StartKit;
+
 using mrv::lang::mdl_ml::GetText;
 
 struct Globals {
@@ -52,24 +54,6 @@ Globals& g()
 
 void logError(const QString& argument) { mdl_Log::WriteLog(1049, argument, 0); }
 
-std::int16_t OpenDatabase()
-{
-    QString path = mrv::brennix::SqlConnection::programFile();
-    if (path.endsWith(QChar(0)))
-        path.chop(1);
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        logError(path.isEmpty() ? QStringLiteral("no database is registered (value FILE of the suite's key)")
-                                : QStringLiteral("the database %1 does not exist").arg(path));
-        return -1;
-    }
-    QString error;
-    if (!g().db.ADODBConnection()->open(path, &error)) {
-        logError(QStringLiteral("the database %1 does not open: %2").arg(path, error));
-        return -1;
-    }
-    return 0;
-}
-
 // The sign-in: a LOGIN item first, silently; the dialog when that fails;
 // the password change when the password has expired. True when a user is
 // signed in (entry 159 written).
@@ -82,20 +66,9 @@ bool SignIn()
     return true;
 }
 
-// The end of a start that failed or has nothing to do.
-int closingPath(int code)
-{
-    ExitApp();
-    return code;
-}
-
 } // namespace
 
-void Identify()
-{
-    if (mrv::windows::StartKit::programName().isEmpty())
-        mrv::windows::StartKit::setProgram(QStringLiteral("ombrisk"), kAppId);
-}
+void Identify() { mrv::windows::StartKit::Identify(QStringLiteral("ombrisk"), kAppId); }
 
 StartState& State() { return g().state; }
 mrv::brennix::C_DBConnection& Db() { return g().db; }
@@ -114,22 +87,14 @@ void ParseCommandLine(const QString& commandLine)
     st.LoginPassword.clear();
     st.SecondInstance = false;
     st.Hidden = false;
-    if (commandLine.isEmpty())
-        return;
-    for (const QString& item : commandLine.split(QLatin1Char('$'))) {
-        if (item.isEmpty())
-            continue;
-        QStringList f = item.split(QLatin1Char('#'));
-        const QString key = f.at(0).toUpper();
-        if (key == QLatin1String("LOGIN")) {
-            while (f.size() < 3)
-                f.append(QString());
+    for (const auto& item : mrv::windows::StartKit::Items(commandLine)) {
+        if (item.name == QLatin1String("LOGIN")) {
             st.LoginGiven = true;
-            st.LoginUser = f.at(1);
-            st.LoginPassword = f.at(2);
-        } else if (key == QLatin1String("-NP")) {
+            st.LoginUser = item.field(1);
+            st.LoginPassword = item.field(2);
+        } else if (item.name == QLatin1String("-NP")) {
             st.SecondInstance = true;
-        } else if (key == QLatin1String("-NV")) {
+        } else if (item.name == QLatin1String("-NV")) {
             st.Hidden = true;
         }
     }
@@ -190,69 +155,32 @@ int Main(const QStringList& arguments, std::FILE* input)
     Identify();
     if (qobject_cast<QApplication*>(qApp))
         mrv::windows::StartKit::LoadSkin();
-    const QString commandLine = arguments.mid(1).join(QLatin1Char('$'));
-    QStringList items = commandLine.split(QLatin1Char('$'));
-    // A password written on the command line is readable by every user of the
-    // machine: only "-" (the password on standard input) signs in; any other
-    // text leaves the sign-in to the login window.
-    bool literalPassword = false;
-    for (const QString& item : items) {
-        const QStringList f = item.split(QLatin1Char('#'));
-        if (f.at(0).trimmed().toUpper() == QLatin1String("LOGIN") && f.value(2) != QLatin1String("-"))
-            literalPassword = true;
-    }
-    mrv::login::LoginHandOff::ReadPasswords(items, input);
-    ParseCommandLine(commandLine.isEmpty() ? QString() : items.join(QLatin1Char('$')));
-    if (literalPassword) {
-        st.LoginGiven = false;
-        st.LoginPassword.clear();
-        logError(QStringLiteral("a LOGIN password on the command line is not taken: give \"-\" and the password on "
-                                "standard input"));
-    }
+    ParseCommandLine(kit::CommandItems(arguments, input, logError).join(QLatin1Char('$')));
 
     // One console per user unless -NP: a second start ends silently.
     if (!st.SecondInstance && !mrv::windows::StartKit::ClaimInstance())
         return kExitDone;
     if (InitVars() != 0)
-        return closingPath(kExitFailed);
+        return kit::Ended(kExitFailed, ExitApp);
     st.ListBackPicture = QStringLiteral("app00.dat");
     st.SoundDevice = !QMediaDevices::audioOutputs().isEmpty();
-    if (OpenDatabase() != 0)
-        return closingPath(kExitFailed);
+    if (!kit::OpenDatabase(g().db, mrv::brennix::SqlConnection::programFile(), logError))
+        return kit::Ended(kExitFailed, ExitApp);
     QString reason;
     if (mrv::lang::mdl_ml::LoadLanguage(g().db, &reason) != 0) {
         logError(QStringLiteral("SetLanguage Error 0: ") + reason);
-        return closingPath(kExitFailed);
+        return kit::Ended(kExitFailed, ExitApp);
     }
     mrv::userlog::gbl_funcs::UserLog().setSource(GetText(778));
-
-    QString message;
-    switch (mrv::login::LoadUserState(g().db, &message)) {
-    case mrv::login::UserStateResult::Ok:
-        break;
-    case mrv::login::UserStateResult::NoLoginSetting:
-        // A database that says nothing about logins is not taken as one
-        // without them: the message names the commands that set it.
-        std::fprintf(stderr, "ombrisk: %s\n", message.toLocal8Bit().constData());
-        mrv::login::MsgError(nullptr, QStringLiteral("OMBRISK"), message);
-        return closingPath(kExitFailed);
-    case mrv::login::UserStateResult::Failed:
-        logError(message);
-        return closingPath(kExitFailed);
-    }
-    if (mrv::login::g_UsersOn) {
-        if (mrv::userlog::gbl_funcs::OpenUserLog(&message) != 0)
-            logError(QStringLiteral("the user action log could not be opened: ") + message);
-        if (!SignIn())
-            return closingPath(kExitDone);
-    } else {
-        mrv::login::SetCurrentUser(QStringLiteral("root"), QString(), 0);
-    }
+    if (!kit::LoadLoginSetting(g().db, QStringLiteral("OMBRISK"), logError))
+        return kit::Ended(kExitFailed, ExitApp);
+    if (!kit::SignIn(true, logError, SignIn))
+        return kit::Ended(kExitDone, ExitApp);
     if (!HasConsoleRight()) {
         WriteUserLog(5120, QString());
         mrv::login::messageBoxes().show(nullptr, QMessageBox::Warning, QStringLiteral("OMBRISK"), GetText(709),
                                         QMessageBox::Ok);
-        return closingPath(kExitDone);
+        return kit::Ended(kExitDone, ExitApp);
     }
     auto* main = new frmMain;
     if (!st.Hidden)
@@ -262,17 +190,11 @@ int Main(const QStringList& arguments, std::FILE* input)
 
 void ExitApp()
 {
-    if (g().exited)
+    if (!mrv::windows::StartKit::FirstTime(g().exited))
         return;
-    g().exited = true;
     WriteUserLog(1077, QString());
-    mrv::windows::frmSkinAux::Unload();
     g().newConf.reset();
-    mrv::lang::mdl_ml::FreeLanguage();
-    if (g().db.state() != 0)
-        g().db.CloseDB();
-    mrv::userlog::gbl_funcs::CloseUserLog();
-    mrv::windows::StartKit::ReleaseInstance();
+    mrv::windows::StartKit::ReleaseStart(g().db);
 }
 
 void ResetForTests()

@@ -112,18 +112,8 @@ TEST(OmbriskStart, APasswordOnTheCommandLineDoesNotSignIn)
     for (const char* line : {"LOGIN#root#Root-Password-1", "login#root"}) {
         SCOPED_TRACE(line);
         ConsoleHome home("1");
-        int windows = 0;
-        QTimer answer;
-        answer.setInterval(10);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                ++windows;
-                modal->close();
-            }
-        });
-        answer.start();
-        EXPECT_EQ(test::start({QString::fromLatin1(line)}), mdl_main::kExitDone);
-        answer.stop();
+        const int windows = mrv::desktoptest::closingModals(
+            [&] { EXPECT_EQ(test::start({QString::fromLatin1(line)}), mdl_main::kExitDone); });
         EXPECT_EQ(windows, 1);
         EXPECT_EQ(mdl_main::MainWindow(), nullptr);
         EXPECT_FALSE(home.userLogIds().contains(159));

@@ -28,10 +28,13 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <mrv/test/TestPaths.h>
 
@@ -245,6 +248,27 @@ public:
 // What a grabbed picture shows in `part` (the whole picture by default):
 // its distinct colours and light pixels, counted on every second pixel, and
 // whether any line of it is not one colour (something drawn, whatever the
+
+// Closes each modal window as soon as it shows while `during` runs, as a
+// person who answers none of them would (a login window nobody fills in),
+// and gives how many it closed.
+inline int closingModals(const std::function<void()>& during)
+{
+    int closed = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++closed;
+            modal->close();
+        }
+    });
+    answer.start();
+    during();
+    answer.stop();
+    return closed;
+}
+
 // font; a background that changes only from line to line draws nothing).
 struct GrabContent {
     int colours = 0;

@@ -3,6 +3,14 @@
 #include "mrvwindows/IconTable.h"
 #include "mrvwindows/frmSkinAux.h"
 
+#include "mrvlang/mdl_ml.h"
+#include "mrvlogin/LoginHandOff.h"
+#include "mrvlogin/MessageBoxes.h"
+#include "mrvlogin/UserState.h"
+#include "mrvuserlog/UserLogWriter.h"
+
+#include "database/C_DBConnection.h"
+
 #include "mrv/platform/AppRegistry.h"
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/LocalChannel.h"
@@ -12,6 +20,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -74,6 +83,12 @@ void setProgram(const QString& name, int id)
 {
     kit().program = name;
     kit().appId = id;
+}
+
+void Identify(const QString& name, int id)
+{
+    if (kit().program.isEmpty())
+        setProgram(name, id);
 }
 
 QString programName() { return kit().program; }
@@ -189,6 +204,141 @@ void CloseOnStopSignals(std::function<void()> close)
     mrv::platform::ServiceHost::installStopHandlers([close = std::move(close)] {
         QMetaObject::invokeMethod(qApp, [close] { closeOnceNoBoxIsOpen(close); }, Qt::QueuedConnection);
     });
+}
+
+QStringList CommandItems(const QStringList& arguments, std::FILE* input, const Report& report)
+{
+    QStringList items;
+    bool dropped = false;
+    for (const QString& item : arguments.mid(1).join(QLatin1Char('$')).split(QLatin1Char('$'))) {
+        const QStringList f = item.split(QLatin1Char('#'));
+        if (f.at(0).trimmed().toUpper() == QLatin1String("LOGIN") && f.value(2) != QLatin1String("-")) {
+            dropped = true;
+            continue;
+        }
+        items << item;
+    }
+    mrv::login::LoginHandOff::ReadPasswords(items, input);
+    if (dropped && report)
+        report(QStringLiteral("a LOGIN password on the command line is not taken: give \"-\" and the password on "
+                              "standard input"));
+    return items;
+}
+
+QList<Item> Items(const QString& commandLine)
+{
+    QList<Item> items;
+    for (const QString& item : commandLine.split(QLatin1Char('$'))) {
+        if (item.isEmpty())
+            continue;
+        const QStringList fields = item.split(QLatin1Char('#'));
+        items.append({fields.at(0).toUpper(), fields});
+    }
+    return items;
+}
+
+bool OpenDatabase(mrv::brennix::C_DBConnection& db, QString path, const Report& report)
+{
+    if (path.endsWith(QChar(0)))
+        path.chop(1);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        report(path.isEmpty() ? QStringLiteral("no database is registered (value FILE of the suite's key)")
+                              : QStringLiteral("the database %1 does not exist").arg(path));
+        return false;
+    }
+    QString error;
+    if (db.ADODBConnection()->open(path, &error))
+        return true;
+    report(QStringLiteral("the database %1 does not open: %2").arg(path, error));
+    return false;
+}
+
+bool LoadLoginSetting(mrv::brennix::C_DBConnection& db, const QString& title, const Report& report)
+{
+    QString message;
+    switch (mrv::login::LoadUserState(db, &message)) {
+    case mrv::login::UserStateResult::Ok:
+        return true;
+    case mrv::login::UserStateResult::NoLoginSetting:
+        // A database that says nothing about logins is not taken as one
+        // without them: the message names the commands that set it.
+        std::fprintf(stderr, "%s: %s\n", kit().program.toLocal8Bit().constData(), message.toLocal8Bit().constData());
+        mrv::login::MsgError(nullptr, title, message);
+        return false;
+    case mrv::login::UserStateResult::Failed:
+        report(message);
+        return false;
+    }
+    return false;
+}
+
+bool SignIn(bool userLog, const Report& report, const std::function<bool()>& signIn)
+{
+    if (!mrv::login::g_UsersOn) {
+        mrv::login::SetCurrentUser(QStringLiteral("root"), QString(), 0);
+        return true;
+    }
+    QString message;
+    if (userLog && mrv::userlog::gbl_funcs::OpenUserLog(&message) != 0)
+        report(QStringLiteral("the user action log could not be opened: ") + message);
+    return signIn();
+}
+
+bool ClaimInstanceOrRaise(bool raise)
+{
+    if (ClaimInstance())
+        return true;
+    if (raise)
+        RequestRaise(kit().program);
+    return false;
+}
+
+int Ended(int code, const std::function<void()>& end)
+{
+    end();
+    return code;
+}
+
+void ReleaseStart(mrv::brennix::C_DBConnection& db)
+{
+    mrv::lang::mdl_ml::FreeLanguage();
+    if (db.state() != 0)
+        db.CloseDB();
+    frmSkinAux::Unload();
+    StopServingRaise();
+    ReleaseInstance();
+    UnregisterApp();
+    mrv::userlog::gbl_funcs::CloseUserLog();
+}
+
+int RunProgram(QApplication& app, const Run& run)
+{
+    app.setApplicationName(run.name);
+    app.setQuitOnLastWindowClosed(run.quitOnLastWindowClosed);
+    CloseOnStopSignals([run] {
+        QWidget* main = run.mainWindow();
+        if (run.stop == StopEnds::WithMainWindow) {
+            if (main)
+                main->close();
+            else
+                QCoreApplication::exit(0);
+            return;
+        }
+        if (main)
+            main->close();
+        else
+            QApplication::closeAllWindows();
+        run.end();
+        QCoreApplication::exit(0);
+    });
+    const int started = run.start();
+    if (started != run.running)
+        return started;
+    if (run.quitWithMainWindow)
+        QObject::connect(run.mainWindow(), &QObject::destroyed, &app, [] { QCoreApplication::exit(0); });
+    const int code = app.exec();
+    run.end();
+    return code;
 }
 
 void ResetForTests()

@@ -5,19 +5,29 @@
 // channel of the same name, the folder of the suite's programs, the skin, the
 // program's entry in run/apps and SIGTERM/SIGINT closing the main window the
 // normal way. One program per process: the kit's state is the process's.
+#include <QCoreApplication>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 
+class QApplication;
 class QWidget;
+
+namespace mrv::brennix {
+class C_DBConnection;
+}
 
 namespace mrv::windows::StartKit {
 
 // The program's name ("caldrix", "tessaro" ...) and its id in run/apps;
-// set once, first thing in main().
+// set once, first thing in main(). Identify sets them unless a test did.
 void setProgram(const QString& name, int appId);
+void Identify(const QString& name, int appId);
 QString programName();
 int appId();
 // "<program>.<uid>": the instance mutex's and the raise channel's name.
@@ -57,6 +67,102 @@ void UnregisterApp();
 // the main window as a user would; open modal boxes are answered first, as
 // Escape would, and `close` runs once their loops have returned.
 void CloseOnStopSignals(std::function<void()> close);
+
+// ---- The steps every program's start takes, in this order ----
+
+// How a start reports a failure: the program's own log.
+using Report = std::function<void(const QString& text)>;
+
+// The start's command-line items: the arguments after the program joined by
+// "$" and cut at every "$", each "-" password of a LOGIN or REMOTE item
+// replaced by a line of `input`. A password written out on the command line
+// is readable by every user of the machine: a LOGIN item that carries one
+// (anything but "-") is dropped, so the login window asks, and `report` says
+// so.
+QStringList CommandItems(const QStringList& arguments, std::FILE* input, const Report& report);
+
+// One item of a command line: its name (the first field, in upper case)
+// and its "#"-separated fields, the name's included; a field past the
+// item's end reads empty.
+struct Item {
+    QString name;
+    QStringList fields;
+    QString field(int i) const { return fields.value(i); }
+};
+// The items of a command line ("$"-separated), empty ones left out.
+QList<Item> Items(const QString& commandLine);
+
+// Opens the installation's database file `path` (a trailing NUL dropped) on
+// `db`; false, said through `report`, when none is registered, the file is
+// missing or it does not open.
+bool OpenDatabase(mrv::brennix::C_DBConnection& db, QString path, const Report& report);
+
+// The installation's login setting: false when the start must end, a
+// database that says nothing about logins said on standard error and in a
+// box titled `title` that names the commands that set it, a setting that
+// cannot be read through `report`.
+bool LoadLoginSetting(mrv::brennix::C_DBConnection& db, const QString& title, const Report& report);
+
+// The user of the run: with logins on `signIn` (the user action log opened
+// first when `userLog`), its answer; with logins off "root", true.
+bool SignIn(bool userLog, const Report& report, const std::function<bool()>& signIn);
+
+// The program's one main window for the user: true when this start holds it;
+// otherwise false, the running one raised when `raise`.
+bool ClaimInstanceOrRaise(bool raise);
+
+// A program's exit runs once, whoever calls it first (an early end, the end
+// of the event loop, a stop signal): true the first time, `done` then set.
+[[nodiscard]] inline bool FirstTime(bool& done)
+{
+    if (done)
+        return false;
+    done = true;
+    return true;
+}
+
+// A start that ends early: `end` (the module's exit) runs, `code` is given.
+int Ended(int code, const std::function<void()>& end);
+
+// What every program's end releases: the language, the database, the skin,
+// the raise channel, the instance, the entry in run/apps and the user action
+// log. Each may be released twice or never have been taken.
+void ReleaseStart(mrv::brennix::C_DBConnection& db);
+
+// How a stop signal ends the program: it closes the main window as a user
+// would, and the program ends once the window is gone (the window may take
+// its time); or it closes the main window (without one every window), runs
+// `end` and ends the program at once.
+enum class StopEnds { WithMainWindow, AtOnce };
+struct Run {
+    QString name; // the application's name
+    // Which windows' end ends the program: the last window's, or the main
+    // window's alone (viewers and notices come and go).
+    bool quitOnLastWindowClosed = true;
+    bool quitWithMainWindow = false;
+    StopEnds stop = StopEnds::AtOnce;
+    std::function<int()> start; // the start module's Main
+    int running = 0;            // what `start` gives when the program runs
+    std::function<QWidget*()> mainWindow;
+    std::function<void()> end; // the start module's exit (may run twice)
+};
+// The program's whole run: the start; a start that ends early gives its code;
+// otherwise the event loop until the program ends, then `end`.
+int RunProgram(QApplication& app, const Run& run);
+
+// The run of a start module: its Main (on the program's arguments and
+// standard input), the code it gives while the program runs, its main
+// window and its exit; the caller adds the name and how the program ends.
+template <typename Window>
+Run RunOf(int (*start)(const QStringList&, std::FILE*), int running, Window* (*mainWindow)(), void (*end)())
+{
+    Run run;
+    run.start = [start] { return start(QCoreApplication::arguments(), stdin); };
+    run.running = running;
+    run.mainWindow = [mainWindow]() -> QWidget* { return mainWindow(); };
+    run.end = end;
+    return run;
+}
 
 // Forgets every state of a run (tests).
 void ResetForTests();

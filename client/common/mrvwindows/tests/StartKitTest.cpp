@@ -13,6 +13,7 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <future>
 #include <optional>
 
@@ -93,4 +94,39 @@ TEST(StartKit, AStopSignalAnswersTheOpenBoxBeforeItClosesItsWindow)
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(closes, 1);
     mrv::platform::ServiceHost::installStopHandlers({});
+}
+
+// The command line's passwords come from standard input only: a LOGIN item
+// with a password written out is dropped (every user can read it), each "-"
+// takes the next line, in item order.
+TEST(StartKit, CommandItemsTakePasswordsFromStandardInputOnly)
+{
+    const struct {
+        QStringList arguments;
+        const char* input;
+        QStringList items;
+        bool refused;
+    } cases[] = {
+        {{"p", "DEVID#3"}, "", {"DEVID#3"}, false},
+        {{"p", "LOGIN#ana#-"}, "pass word\n", {"LOGIN#ana#pass word"}, false},
+        {{"p", "LOGIN#ana#secret$-NP"}, "", {"-NP"}, true},
+        {{"p", "login#ana"}, "", {}, true},
+        {{"p", "REMOTE#x#h#900#-", "LOGIN#ana#-"},
+         "first\nsecond\n",
+         {"REMOTE#x#h#900#first", "LOGIN#ana#second"},
+         false},
+        {{"p"}, "", {""}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        std::FILE* input = std::tmpfile();
+        ASSERT_NE(input, nullptr);
+        std::fputs(c.input, input);
+        std::rewind(input);
+        QStringList reports;
+        EXPECT_EQ(StartKit::CommandItems(c.arguments, input, [&](const QString& t) { reports << t; }), c.items);
+        std::fclose(input);
+        EXPECT_EQ(reports.size(), c.refused ? 1 : 0);
+        EXPECT_FALSE(reports.join(' ').contains("secret"));
+    }
 }
