@@ -85,6 +85,10 @@ struct MakeCase {
     std::vector<std::pair<std::string, std::string>> controls = {}; // control path -> JSON body
 };
 
+// The test list names a case by its make, not by its bytes (pointers, which
+// differ from build to build and made every listing of the tests differ).
+void PrintTo(const MakeCase& c, std::ostream* os) { *os << c.name; }
+
 const std::string kSerial = "system_serialnumber='0002D1010203'\r\n";
 const std::string kHikInfo = "<DeviceInfo><model>DS-2CD2142FWD-I</model><macAddress>44:19:b6:01:02:03</macAddress></DeviceInfo>";
 
