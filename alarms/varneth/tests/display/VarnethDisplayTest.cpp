@@ -154,19 +154,6 @@ QList<long> strut(const XDisplay& x, const QString& window)
     return x.cardinals({QStringLiteral("-id"), window}, QStringLiteral("_NET_WM_STRUT_PARTIAL"));
 }
 
-// The first value `read` gives that `good` accepts; after the wait the last.
-template <typename Read, typename Good>
-auto waitFor(Read read, Good good)
-{
-    const QDeadlineTimer deadline(kWindowWait);
-    auto value = read();
-    while (!good(value) && !deadline.hasExpired()) {
-        QThread::msleep(100);
-        value = read();
-    }
-    return value;
-}
-
 bool moveWindow(const XDisplay& x, const QString& window, int clientX, int clientY)
 {
     return x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), window, QString::number(clientX),
