@@ -1,7 +1,8 @@
 // The archiving tab: archive locations, stored as soon as a button is
 // pressed. A location's password is kept only for a share folder and never
 // shown again or logged; an empty password box keeps the stored one.
-#include "settings/ConfigCommon.h"
+#include "settings/ConfigPage.h"
+#include "settings/frmConfig.h"
 
 #include "MRVFileFolder/MRVBrowseFolder.h"
 #include "mrvarchloc/frmAddArchLocation.h"

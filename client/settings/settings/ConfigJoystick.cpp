@@ -1,7 +1,8 @@
 // The joystick tab: use of a game controller, which one, and the action of
 // each button (table joystick), stored at OK. A button is chosen by pressing
 // it on the controller.
-#include "settings/ConfigCommon.h"
+#include "settings/ConfigPage.h"
+#include "settings/frmConfig.h"
 
 #include "MRVJoystickControl/MRVJoystickControl.h"
 #include "mrvlang/mdl_ml.h"

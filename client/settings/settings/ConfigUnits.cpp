@@ -4,7 +4,7 @@
 // the mount point that holds the folder, a share its root "\\server\share"
 // followed by a TAB and the share's login as the recording programs keep
 // it; the rows are those the recording service reads (RecPaths.h).
-#include "settings/ConfigCommon.h"
+#include "settings/ConfigMaintenance.h"
 
 #include "RecPaths.h"
 
@@ -82,7 +82,7 @@ QString UnitOfRecordingPath(const QString& path)
     }
 }
 
-void frmConfig::LoadUnits()
+void MaintenancePage::LoadUnits()
 {
     Lvw->clear();
     QStringList units;
@@ -101,9 +101,9 @@ void frmConfig::LoadUnits()
             root.chop(1);
         add(root);
     }
-    for (const QVariantList& row : queryRows(db_, Sql("select pth from progcam where cpr>=0")))
+    for (const QVariantList& row : queryRows(db(), Sql("select pth from progcam where cpr>=0")))
         add(UnitOfRecordingPath(row.value(0).toString()));
-    for (const QVariantList& row : queryRows(db_, Sql("select nm, val from prms where substr(nm,1,1)='F'"))) {
+    for (const QVariantList& row : queryRows(db(), Sql("select nm, val from prms where substr(nm,1,1)='F'"))) {
         const QString unit = row.value(0).toString().mid(1);
         if (!unit.startsWith(QLatin1String("\\\\"))) {
             add(unit);
@@ -122,7 +122,7 @@ void frmConfig::LoadUnits()
             add(share.source + QLatin1Char('\t'));
     }
 
-    const QString connection = db_.ADODBConnection()->database().connectionName();
+    const QString connection = db().ADODBConnection()->database().connectionName();
     for (const QString& unit : units) {
         auto* item = new QTreeWidgetItem(Lvw);
         const bool share = unit.startsWith(QLatin1String("\\\\"));
@@ -138,7 +138,16 @@ void frmConfig::LoadUnits()
     }
 }
 
-void frmConfig::LvwItemClick()
+void MaintenancePage::loadUnits()
+{
+    LoadUnits();
+    if (Lvw->topLevelItemCount() > 0) {
+        Lvw->setCurrentItem(Lvw->topLevelItem(0));
+        LvwItemClick();
+    }
+}
+
+void MaintenancePage::LvwItemClick()
 {
     QTreeWidgetItem* item = Lvw->currentItem();
     if (!item)
@@ -155,7 +164,7 @@ void frmConfig::LvwItemClick()
         log(5092, GetText(448) + QLatin1Char('\t') + limit + QStringLiteral("% ") + GetText(446) + QLatin1Char(':') + item->text(0));
 }
 
-void frmConfig::UpEspFreeChange()
+void MaintenancePage::UpEspFreeChange()
 {
     const QString value = QString::number(UpEspFree->value());
     txtEspFree->setText(value);
@@ -166,28 +175,27 @@ void frmConfig::UpEspFreeChange()
     log(5092, GetText(448) + QLatin1Char('\t') + value + QStringLiteral("% ") + GetText(446) + QLatin1Char(':') + item->text(0));
 }
 
-void frmConfig::DeleteUnit()
+void MaintenancePage::DeleteUnit()
 {
     delete Lvw->currentItem();
 }
 
-bool frmConfig::UnitStatements(Steps& steps)
+void MaintenancePage::UnitStatements(ConfigSteps& steps) const
 {
     const QString step = GetText(448);
-    steps << Step{step, Sql("delete from prms where substr(nm,1,1)='F'")};
+    steps << ConfigStep{step, Sql("delete from prms where substr(nm,1,1)='F'")};
     for (int i = 0; i < Lvw->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = Lvw->topLevelItem(i);
         QString limit = item->text(1).trimmed();
         limit.remove(QLatin1Char('%'));
         const QString text = item->text(0).trimmed();
         if (text.startsWith(QLatin1String("\\\\")))
-            steps << Step{step, Sql("insert or replace into prms (nm,val) values (?,?)")
+            steps << ConfigStep{step, Sql("insert or replace into prms (nm,val) values (?,?)")
                                     << QStringLiteral("F\\\\%1").arg(i + 1)
                                     << limit + QLatin1Char('#') + text + QLatin1Char('\t') + item->data(0, kTagRole).toString()};
         else
-            steps << Step{step, Sql("insert or replace into prms (nm,val) values (?,?)") << QStringLiteral("F") + text << limit};
+            steps << ConfigStep{step, Sql("insert or replace into prms (nm,val) values (?,?)") << QStringLiteral("F") + text << limit};
     }
-    return true;
 }
 
 } // namespace mrv::client::settings

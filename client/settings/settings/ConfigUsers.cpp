@@ -1,7 +1,8 @@
 // The users tab: user login, root's password, the users with their
 // passwords and rights, the password policy and the own password; the
 // privilege tree with its own rules for carrying ticks down and up.
-#include "settings/ConfigCommon.h"
+#include "settings/ConfigPage.h"
+#include "settings/frmConfig.h"
 
 #include "mrvclient/PopupMenu.h"
 #include "mrvlang/mdl_ml.h"
@@ -36,8 +37,6 @@ namespace ModUserPro = mrv::brennix::ModUserPro;
 namespace LoginPassword = mrv::brennix::LoginPassword;
 
 namespace {
-
-constexpr std::int32_t kAdminBit = 1 << 27;
 
 struct PrivRow {
     const char* branch; // a new branch: key; nullptr: a node of the current one
@@ -112,9 +111,7 @@ QLabel* labelFor(const QString& text, QWidget* field)
 
 } // namespace
 
-// Root, or a user holding the right to administer users: they see the
-// users' panel (what they may change there is root's alone).
-bool frmConfig::isAdmin() const { return isRoot() || (mrv::login::g_UserPrivs & kAdminBit) != 0; }
+bool frmConfig::isAdmin() const { return currentUserAdministers(); }
 
 void frmConfig::buildUsers()
 {
@@ -430,17 +427,6 @@ void frmConfig::DeleteUser()
         return;
     log(5060, GetText(104) + QLatin1Char('\t') + item->text(ColName));
     delete item;
-}
-
-void frmConfig::PopupCommand(int item)
-{
-    if (item <= 0)
-        return;
-    const QString key = m_PUM->ItemKey(item).section(QLatin1Char('#'), 0, 0);
-    if (key == QLatin1String("UnitDelete"))
-        DeleteUnit();
-    else if (key == QLatin1String("UserPrivExpand"))
-        OpenExpandPriv();
 }
 
 void frmConfig::OpenExpandPriv()

@@ -1,5 +1,6 @@
 #include "settings/frmConfig.h"
-#include "settings/ConfigCommon.h"
+#include "settings/ConfigGeneral.h"
+#include "settings/ConfigMaintenance.h"
 
 #include "MRVJoystickControl/MRVJoystickControl.h"
 #include "mrvclient/PopupMenu.h"
@@ -52,46 +53,9 @@ using mrv::lang::mdl_ml::GetText;
 namespace {
 QPointer<frmConfig> g_instance;
 
-constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr const char* kAlarmsValue = "AlarmsReception";
 // "%1 could not be read ..." naming the sections whose loading failed.
 constexpr int kUnreadSectionsText = 6440;
 } // namespace
-
-QList<QVariantList> queryRows(mrv::brennix::C_DBConnection& db, const Sql& sql)
-{
-    QSqlQuery query(db.ADODBConnection()->database());
-    QString error;
-    if (!sql.prepare(query, &error) || !query.exec())
-        throw std::runtime_error(query.lastError().text().toStdString());
-    QList<QVariantList> rows;
-    while (query.next()) {
-        QVariantList row;
-        for (int i = 0; i < query.record().count(); ++i)
-            row << query.value(i);
-        rows << row;
-    }
-    return rows;
-}
-
-std::optional<QVariant> prmRow(mrv::brennix::C_DBConnection& db, const QString& name, const char* column)
-{
-    const auto rows = queryRows(db, Sql(QStringLiteral("select %1 from prms where nm=?").arg(QLatin1String(column))) << name);
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first().value(0);
-}
-
-Sql setPrmStatement(const QString& name, const QString& value)
-{
-    const QString v = value.trimmed();
-    // One row per name, written whole: the old one goes in the same
-    // transaction.
-    return Sql("insert or replace into prms (nm,val) values (?,?)")
-           << name.trimmed() << (v.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v));
-}
-
-QString stars(const QString& text) { return QString(text.size(), QLatin1Char('*')); }
 
 frmConfig* frmConfig::instance() { return g_instance; }
 
@@ -157,16 +121,6 @@ void frmConfig::warn(const QString& text, const QString& title) const
 
 bool frmConfig::isRoot() const { return mrv::login::CurrentUserIsRoot(); }
 
-namespace {
-QLineEdit* passwordBox(int maxLength, QWidget* parent)
-{
-    auto* box = new QLineEdit(parent);
-    box->setEchoMode(QLineEdit::Password);
-    box->setMaxLength(maxLength);
-    return box;
-}
-} // namespace
-
 void frmConfig::buildFrame()
 {
     auto* layout = new QVBoxLayout(this);
@@ -201,12 +155,12 @@ void frmConfig::buildFrame()
     m_PUM->StoreMenu(QStringLiteral("USER"));
     connect(m_PUM, &PopupMenu::Click, this, &frmConfig::PopupCommand);
 
-    buildMain();
+    general_ = new GeneralPage(*this);
     buildUsers();
-    buildMaintenance();
+    maintenance_ = new MaintenancePage(*this);
     buildArchiving();
     buildJoystick();
-    for (QWidget* panel : {picMain, picUsers, picMantenimiento, picArchiving, picJoystick})
+    for (QWidget* panel : std::initializer_list<QWidget*>{general_, picUsers, maintenance_, picArchiving, picJoystick})
         panels->addWidget(panel);
     // The picture buttons carry their picture key as text until the
     // client's image list gives them the picture.
@@ -222,207 +176,18 @@ void frmConfig::buildFrame()
     tabConfig->setTabData(main, QStringLiteral("main"));
 }
 
-void frmConfig::buildMain()
-{
-    picMain = new QWidget;
-    picMain->setObjectName(QStringLiteral("picMain"));
-    auto* layout = new QVBoxLayout(picMain);
-
-    auto* lang = new QGroupBox(GetText(438), picMain);
-    lang->setObjectName(QStringLiteral("picOptLanguage"));
-    auto* langForm = new QFormLayout(lang);
-    CmbLng = new QComboBox(lang);
-    langForm->addRow(GetText(269), CmbLng);
-    layout->addWidget(lang);
-
-    auto* pub = new QGroupBox(GetText(439), picMain);
-    pub->setObjectName(QStringLiteral("picOptPublish"));
-    auto* pubForm = new QFormLayout(pub);
-    ChkPub = new QCheckBox(GetText(2028), pub);
-    TxtPubUsr = passwordBox(8, pub);
-    TxtPubUsr2 = passwordBox(8, pub);
-    lblPub = new QLabel(GetText(105), pub);
-    lblPub2 = new QLabel(GetText(122), pub);
-    pubForm->addRow(ChkPub);
-    pubForm->addRow(lblPub, TxtPubUsr);
-    pubForm->addRow(lblPub2, TxtPubUsr2);
-    layout->addWidget(pub);
-
-    auto* ptz = new QGroupBox(QStringLiteral("PTZ"), picMain);
-    ptz->setObjectName(QStringLiteral("picOptPTZ"));
-    auto* ptzLayout = new QVBoxLayout(ptz);
-    chkCtrlPtz = new QCheckBox(GetText(528), ptz);
-    ptzLayout->addWidget(chkCtrlPtz);
-    layout->addWidget(ptz);
-
-    auto* disp = new QGroupBox(QStringLiteral("Dispatcher"), picMain);
-    disp->setObjectName(QStringLiteral("picOptDispatcher"));
-    auto* dispForm = new QFormLayout(disp);
-    txtDispatcher = new QLineEdit(disp);
-    dispForm->addRow(QStringLiteral("Dispatcher:"), txtDispatcher);
-    layout->addWidget(disp);
-
-    auto* alarms = new QGroupBox(GetText(441), picMain);
-    alarms->setObjectName(QStringLiteral("picOptAlarms"));
-    auto* alarmsLayout = new QVBoxLayout(alarms);
-    chkAutoAlarms = new QCheckBox(GetText(400), alarms);
-    optVarneth = new QRadioButton(GetText(401), alarms);
-    optBrisholm = new QRadioButton(GetText(402), alarms);
-    optVarneth->setChecked(true);
-    optBrisholm->setVisible(false);
-    alarmsLayout->addWidget(chkAutoAlarms);
-    alarmsLayout->addWidget(optVarneth);
-    alarmsLayout->addWidget(optBrisholm);
-    layout->addWidget(alarms);
-    layout->addStretch(1);
-
-    auto pubRule = [this] {
-        for (QWidget* w : std::initializer_list<QWidget*>{TxtPubUsr, TxtPubUsr2, lblPub, lblPub2})
-            w->setEnabled(ChkPub->isChecked());
-    };
-    auto alarmRule = [this] {
-        const bool on = chkAutoAlarms->isChecked();
-        optVarneth->setEnabled(on);
-        optBrisholm->setEnabled(on && QFileInfo::exists(QDir(hooks_.programFolder).filePath(QStringLiteral("brisholm"))));
-    };
-    pubRule();
-    alarmRule();
-    connect(ChkPub, &QCheckBox::toggled, this, [this, pubRule](bool on) {
-        pubRule();
-        log(on ? 5072 : 5091, GetText(2028));
-    });
-    connect(chkAutoAlarms, &QCheckBox::toggled, this, [this, alarmRule](bool on) {
-        alarmRule();
-        log(on ? 5072 : 5091, GetText(400));
-    });
-    connect(chkCtrlPtz, &QCheckBox::toggled, this, [this](bool on) { log(on ? 5072 : 5091, GetText(528)); });
-    connect(CmbLng, &QComboBox::activated, this, [this] { log(5092, GetText(269) + QLatin1Char('\t') + CmbLng->currentText()); });
-    connect(TxtPubUsr, &QLineEdit::textEdited, this, [this] { TxtPubUsr->setProperty("edited", true); });
-    connect(TxtPubUsr, &QLineEdit::editingFinished, this, [this] {
-        if (!TxtPubUsr->property("edited").toBool())
-            return;
-        TxtPubUsr->setProperty("edited", false);
-        log(5092, GetText(105) + QLatin1Char(' ') + GetText(2028) + QLatin1Char('\t') + stars(TxtPubUsr->text()));
-    });
-}
-
-void frmConfig::buildMaintenance()
-{
-    picMantenimiento = new QWidget;
-    picMantenimiento->setObjectName(QStringLiteral("picMantenimiento"));
-    auto* layout = new QVBoxLayout(picMantenimiento);
-
-    auto* backup = new QGroupBox(GetText(443), picMantenimiento);
-    auto* backupLayout = new QGridLayout(backup);
-    chkDunmore = new QCheckBox(GetText(444), backup);
-    chkDunmore->setChecked(true);
-    Label9 = new QLabel(GetText(445), backup);
-    txtBackup = new QLineEdit(QStringLiteral("1"), backup);
-    txtBackup->setReadOnly(true);
-    txtBackup->setAlignment(Qt::AlignRight);
-    txtBackup->setMaxLength(3);
-    udBack = new QSpinBox(backup);
-    udBack->setRange(1, 20);
-    udBack->setValue(1);
-    Label11 = new QLabel(GetText(125), backup);
-    backupLayout->addWidget(chkDunmore, 0, 0, 1, 4);
-    backupLayout->addWidget(Label9, 1, 0);
-    backupLayout->addWidget(txtBackup, 1, 1);
-    backupLayout->addWidget(udBack, 1, 2);
-    backupLayout->addWidget(Label11, 1, 3);
-
-    Lvw = new QTreeWidget(backup);
-    Lvw->setObjectName(QStringLiteral("Lvw"));
-    Lvw->setRootIsDecorated(false);
-    Lvw->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Lvw->setHeaderLabels({GetText(20108), GetText(20109)});
-    Lvw->setContextMenuPolicy(Qt::CustomContextMenu);
-    backupLayout->addWidget(Lvw, 2, 0, 1, 4);
-    auto* lblEspFree = new QLabel(GetText(448) + QLatin1Char(':'), backup);
-    txtEspFree = new QLineEdit(QStringLiteral("10"), backup);
-    txtEspFree->setReadOnly(true);
-    txtEspFree->setMaxLength(3);
-    UpEspFree = new QSpinBox(backup);
-    UpEspFree->setRange(1, 99);
-    UpEspFree->setValue(10);
-    backupLayout->addWidget(lblEspFree, 3, 0);
-    backupLayout->addWidget(txtEspFree, 3, 1);
-    backupLayout->addWidget(UpEspFree, 3, 2);
-    layout->addWidget(backup);
-
-    lblEspFree->setObjectName(QStringLiteral("lblEspFree"));
-    auto* open = new QGroupBox(GetText(449), picMantenimiento);
-    open->setObjectName(QStringLiteral("fraModOpen"));
-    auto* openForm = new QFormLayout(open);
-    cmbModOpen = new QComboBox(open);
-    openForm->addRow(GetText(450), cmbModOpen);
-    layout->addWidget(open);
-
-    auto* ports = new QGroupBox(GetText(456), picMantenimiento);
-    ports->setObjectName(QStringLiteral("fraPorts"));
-    auto* portsForm = new QFormLayout(ports);
-    txtPubPort = new QLineEdit(QStringLiteral("900"), ports);
-    txtProxyPort = new QLineEdit(QStringLiteral("901"), ports);
-    cmdDefPorts = new QPushButton(GetText(459), ports);
-    portsForm->addRow(GetText(457), txtPubPort);
-    portsForm->addRow(GetText(458), txtProxyPort);
-    portsForm->addRow(cmdDefPorts);
-    layout->addWidget(ports);
-    layout->addStretch(1);
-
-    auto backupRule = [this] {
-        for (QWidget* w : std::initializer_list<QWidget*>{Label9, Label11, txtBackup, udBack})
-            w->setEnabled(chkDunmore->isChecked());
-    };
-    connect(chkDunmore, &QCheckBox::toggled, this, [this, backupRule](bool on) {
-        backupRule();
-        log(on ? 5072 : 5091, GetText(444));
-    });
-    connect(udBack, &QSpinBox::valueChanged, this, [this](int value) {
-        txtBackup->setText(QString::number(value));
-        log(5092, GetText(445) + QLatin1Char('\t') + QString::number(value) + QLatin1Char(' ') + GetText(125));
-    });
-    connect(cmbModOpen, &QComboBox::activated, this, [this] {
-        log(5092, GetText(450) + QLatin1Char(' ') + GetText(449) + QLatin1Char('\t') + cmbModOpen->currentText());
-    });
-    for (auto [box, text] : {std::pair{txtPubPort, 461}, std::pair{txtProxyPort, 462}}) {
-        QLineEdit* b = box;
-        const int t = text;
-        connect(b, &QLineEdit::textEdited, this, [b] { b->setProperty("edited", true); });
-        connect(b, &QLineEdit::editingFinished, this, [this, b, t] {
-            if (!b->property("edited").toBool())
-                return;
-            b->setProperty("edited", false);
-            log(5092, GetText(t) + QLatin1Char('\t') + b->text());
-        });
-    }
-    connect(cmdDefPorts, &QPushButton::clicked, this, [this] {
-        txtPubPort->setText(QStringLiteral("900"));
-        txtProxyPort->setText(QStringLiteral("901"));
-        log(5092, GetText(461) + QLatin1Char('\t') + txtPubPort->text());
-        log(5092, GetText(462) + QLatin1Char('\t') + txtProxyPort->text());
-    });
-
-    connect(Lvw, &QTreeWidget::itemClicked, this, [this] { LvwItemClick(); });
-    connect(Lvw, &QTreeWidget::customContextMenuRequested, this, [this] {
-        if (Lvw->currentItem() && m_PUM->LoadMenu(QStringLiteral("UNIT")))
-            m_PUM->Show(PopupMenu::kAtPointer, PopupMenu::kAtPointer);
-    });
-    connect(UpEspFree, &QSpinBox::valueChanged, this, [this] { UpEspFreeChange(); });
-}
-
 void frmConfig::load()
 {
     // Every section loads on its own: one that fails keeps its controls as
     // built and is left out of OK, so OK never writes values it never read.
-    loadSection(QStringLiteral("alarms"), [this] { LoadAlarmProgram(); });
+    loadSection(QStringLiteral("alarms"), [this] { general_->LoadAlarmProgram(); });
     loadSection(QStringLiteral("joystick"), [this] {
         chkJoystick->setEnabled(!hooks_.controllers().isEmpty());
         LoadJoystickActions();
         LoadJoystickButtons();
     });
     loadSection(QStringLiteral("users"), [this] { LoadUsers(); });
-    loadSection(QStringLiteral("main"), [this] { LoadGeneral(); });
+    loadSection(QStringLiteral("main"), [this] { general_->LoadGeneral(); });
     if (loaded(QStringLiteral("joystick")))
         LoadJoystickDevices();
     for (auto [key, caption] : {std::pair{"users", GetText(163)}, std::pair{"mante", GetText(451)},
@@ -431,14 +196,8 @@ void frmConfig::load()
         const int index = tabConfig->addTab(caption);
         tabConfig->setTabData(index, QString::fromLatin1(key));
     }
-    loadSection(QStringLiteral("mante"), [this] { LoadMaintenance(); });
-    loadSection(QStringLiteral("units"), [this] {
-        LoadUnits();
-        if (Lvw->topLevelItemCount() > 0) {
-            Lvw->setCurrentItem(Lvw->topLevelItem(0));
-            LvwItemClick();
-        }
-    });
+    loadSection(QStringLiteral("mante"), [this] { maintenance_->LoadMaintenance(); });
+    loadSection(QStringLiteral("units"), [this] { maintenance_->loadUnits(); });
     loadSection(QStringLiteral("archiving"), [this] { LoadArchLocations(); });
     // A section that could not be read would show the controls' initial
     // values as if they were stored, and OK leaves it out: the operator is
@@ -466,17 +225,12 @@ void frmConfig::load()
 
 QList<QWidget*> frmConfig::sectionWidgets(const QString& section) const
 {
-    auto named = [this](const char* name) { return findChild<QWidget*>(QLatin1String(name)); };
-    if (section == QLatin1String("alarms"))
-        return {named("picOptAlarms")};
-    if (section == QLatin1String("main"))
-        return {named("picOptLanguage"), named("picOptPublish"), named("picOptPTZ"), named("picOptDispatcher")};
+    if (section == QLatin1String("alarms") || section == QLatin1String("main"))
+        return general_->sectionWidgets(section);
     if (section == QLatin1String("users"))
         return {picUsers};
-    if (section == QLatin1String("mante"))
-        return {chkDunmore, Label9, txtBackup, udBack, Label11, named("fraModOpen"), named("fraPorts")};
-    if (section == QLatin1String("units"))
-        return {Lvw, named("lblEspFree"), txtEspFree, UpEspFree};
+    if (section == QLatin1String("mante") || section == QLatin1String("units"))
+        return maintenance_->sectionWidgets(section);
     if (section == QLatin1String("archiving"))
         return {picArchiving};
     if (section == QLatin1String("joystick"))
@@ -501,6 +255,17 @@ QString frmConfig::sectionCaption(const QString& section)
     return QStringLiteral("Joystick");
 }
 
+void frmConfig::PopupCommand(int item)
+{
+    if (item <= 0)
+        return;
+    const QString key = m_PUM->ItemKey(item).section(QLatin1Char('#'), 0, 0);
+    if (key == QLatin1String("UnitDelete"))
+        maintenance_->DeleteUnit();
+    else if (key == QLatin1String("UserPrivExpand"))
+        OpenExpandPriv();
+}
+
 bool frmConfig::loadSection(const QString& section, const std::function<void()>& fill)
 {
     try {
@@ -516,11 +281,11 @@ void frmConfig::ShowTab(const QString& key)
 {
     QWidget* panel = nullptr;
     if (key == QLatin1String("main"))
-        panel = picMain;
+        panel = general_;
     else if (key == QLatin1String("users"))
         panel = picUsers;
     else if (key == QLatin1String("mante"))
-        panel = picMantenimiento;
+        panel = maintenance_;
     else if (key == QLatin1String("archiving"))
         panel = picArchiving;
     else if (key == QLatin1String("joystick"))
@@ -536,161 +301,6 @@ void frmConfig::ShowTab(const QString& key)
     panels->setCurrentWidget(panel);
 }
 
-// ---- General settings ----
-
-void frmConfig::LoadAlarmProgram()
-{
-    const mrv::platform::Registry registry;
-    const auto value = registry.readString(kRunKey, kAlarmsValue);
-    if (!value || value->empty())
-        return;
-    chkAutoAlarms->setChecked(true);
-    const bool brisholm = QString::fromStdString(*value).contains(QLatin1String("brisholm"), Qt::CaseInsensitive);
-    (brisholm ? optBrisholm : optVarneth)->setChecked(true);
-}
-
-void frmConfig::StoreAlarmProgram()
-{
-    mrv::platform::Registry registry;
-    const QString program = QDir(hooks_.programFolder)
-                                .filePath(optBrisholm->isChecked() ? QStringLiteral("brisholm") : QStringLiteral("varneth"));
-    QString folder = hooks_.autostartFolder;
-    if (folder.isEmpty())
-        folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(QStringLiteral("autostart"));
-    const QString entry = QDir(folder).filePath(QStringLiteral("AlarmsReception.desktop"));
-    // Failures are not reported: the stored choice stays as it was.
-    if (chkAutoAlarms->isChecked()) {
-        registry.writeString(kRunKey, kAlarmsValue, program.toStdString());
-        QDir().mkpath(folder);
-        QSaveFile file(entry);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write("[Desktop Entry]\nType=Application\nName=AlarmsReception\nExec=\"" + program.toUtf8() +
-                       "\"\nX-GNOME-Autostart-enabled=true\n");
-            file.commit();
-        }
-    } else {
-        registry.deleteValue(kRunKey, kAlarmsValue);
-        QFile::remove(entry);
-    }
-}
-
-void frmConfig::LoadGeneral()
-{
-    CmbLng->clear();
-    int select = -1;
-    for (const QVariantList& row : queryRows(db_, Sql("select value, actv from lng"))) {
-        bool number = false;
-        const int value = row.value(0).toString().trimmed().toInt(&number);
-        if (!number)
-            continue;
-        CmbLng->addItem(GetText(value), value);
-        if (row.value(1).toString().trimmed() == QLatin1String("1")) {
-            languageAtLoad_ = value;
-            select = CmbLng->count() - 1;
-        }
-    }
-    if (CmbLng->count() > 0)
-        CmbLng->setCurrentIndex(select >= 0 ? select : 0);
-
-    // Publishing is on while the row exists; its password is never shown.
-    const auto pub = prmRow(db_, QStringLiteral("PUB"), "val");
-    pubStored_ = pub.has_value();
-    pubStoredEmpty_ = !pub || pub->toString().isEmpty();
-    ChkPub->setChecked(pubStored_);
-    txtDispatcher->setText(mrv::brennix::GetPrmDef(db_, QStringLiteral("DISPATCHER"), {}));
-    chkCtrlPtz->setChecked(mrv::brennix::GetPrmDef(db_, QStringLiteral("CPTZ"), QStringLiteral("0")) == QLatin1String("1"));
-}
-
-void frmConfig::LoadMaintenance()
-{
-    cmbModOpen->clear();
-    for (int i = 0; i < 3; ++i)
-        cmbModOpen->addItem(GetText(426 + i), i);
-    QString error;
-    const QString copies = mrv::brennix::GetPrmDef(db_, QStringLiteral("NBDG"), QStringLiteral("10"), &error).trimmed();
-    if (!error.isEmpty())
-        throw std::runtime_error(error.toStdString());
-    if (copies != QLatin1String("0")) {
-        bool number = false;
-        const int n = copies.toInt(&number);
-        if (!number || n < 1 || n > 20)
-            throw std::runtime_error("NBDG holds no copy count of 1 to 20");
-        chkDunmore->setChecked(true);
-        udBack->setValue(n);
-    } else {
-        chkDunmore->setChecked(false);
-        udBack->setValue(10);
-    }
-    txtBackup->setText(QString::number(udBack->value()));
-    const auto mode = prmRow(db_, QStringLiteral("recopenmode"), "val");
-    if (!mode) {
-        cmbModOpen->setCurrentIndex(0);
-    } else {
-        bool number = false;
-        const int m = mode->toString().trimmed().toInt(&number);
-        if (!number || m < 0 || m > 2)
-            throw std::runtime_error("recopenmode is not 0, 1 or 2");
-        cmbModOpen->setCurrentIndex(m);
-    }
-    txtPubPort->setText(mrv::brennix::GetPrmDef(db_, QStringLiteral("PUBPORT"), QStringLiteral("900")));
-}
-
-bool frmConfig::checkGeneral()
-{
-    if (loaded(QStringLiteral("main")) && ChkPub->isChecked()) {
-        if (TxtPubUsr->text() != TxtPubUsr2->text()) {
-            warn(GetText(437));
-            ShowTab(QStringLiteral("main"));
-            return false;
-        }
-        // The publishing service refuses every remote request without a
-        // password; an empty one is never stored while it is on.
-        if (TxtPubUsr->text().trimmed().isEmpty() && (!pubStored_ || pubStoredEmpty_)) {
-            warn(GetText(6403));
-            ShowTab(QStringLiteral("main"));
-            return false;
-        }
-    }
-    if (loaded(QStringLiteral("mante"))) {
-        bool number = false;
-        const int port = txtPubPort->text().trimmed().toInt(&number);
-        if (!number || port < 1 || port > 65535) {
-            warn(GetText(6404));
-            ShowTab(QStringLiteral("mante"));
-            return false;
-        }
-    }
-    return true;
-}
-
-bool frmConfig::GeneralStatements(Steps& steps)
-{
-    if (loaded(QStringLiteral("main"))) {
-        const QVariant chosen = CmbLng->currentData();
-        if (CmbLng->count() >= 2 && chosen.isValid() && chosen.toInt() != languageAtLoad_) {
-            steps << Step{GetText(438), Sql("update lng set actv=0")};
-            steps << Step{GetText(438), Sql("update lng set actv=1 where value=?") << chosen.toInt()};
-        }
-        if (!ChkPub->isChecked()) {
-            steps << Step{GetText(439), Sql("delete from prms where nm=?") << QStringLiteral("PUB")};
-        } else if (!TxtPubUsr->text().trimmed().isEmpty()) {
-            QString password = TxtPubUsr->text();
-            while (password.startsWith(QLatin1Char(' ')))
-                password.remove(0, 1);
-            steps << Step{GetText(439), Sql("insert or replace into prms (nm,val) values (?,?)") << QStringLiteral("PUB") << password};
-        }
-        steps << Step{QStringLiteral("PTZ"), setPrmStatement(QStringLiteral("CPTZ"), chkCtrlPtz->isChecked() ? QStringLiteral("1") : QStringLiteral("0"))};
-        steps << Step{QStringLiteral("Dispatcher"), setPrmStatement(QStringLiteral("DISPATCHER"), txtDispatcher->text())};
-    }
-    if (loaded(QStringLiteral("mante"))) {
-        steps << Step{GetText(443), setPrmStatement(QStringLiteral("NBDG"), chkDunmore->isChecked() ? txtBackup->text().trimmed() : QStringLiteral("0"))};
-        steps << Step{GetText(449), setPrmStatement(QStringLiteral("recopenmode"), QString::number(cmbModOpen->currentData().toInt()))};
-        if (mrv::brennix::GetPrmDef(db_, QStringLiteral("PUBPORT"), QStringLiteral("900")) != txtPubPort->text().trimmed())
-            steps << Step{GetText(456), setPrmStatement(QStringLiteral("PUBPORT"), txtPubPort->text())};
-    }
-    return true;
-}
-
 // ---- OK ----
 
 bool frmConfig::ok()
@@ -701,19 +311,21 @@ bool frmConfig::ok()
     const bool root = isRoot();
     if (!root && !(isAdmin() && loaded(QStringLiteral("users"))))
         return okOwnPassword();
-    if ((root && !checkGeneral()) || !checkUsers())
+    if ((root && (!general_->check() || !maintenance_->check())) || !checkUsers())
         return false;
 
     Steps steps;
     try {
-        if (root)
-            GeneralStatements(steps);
+        if (root) {
+            general_->statements(steps);
+            maintenance_->statements(steps);
+        }
         if (loaded(QStringLiteral("users")) && !UsersStatements(steps))
             return false;
         if (root && loaded(QStringLiteral("joystick")))
             JoystickStatements(steps);
         if (root && loaded(QStringLiteral("units")))
-            UnitStatements(steps);
+            maintenance_->UnitStatements(steps);
     } catch (const std::exception& e) {
         warn(GetText(6400).arg(GetText(156), QString::fromUtf8(e.what())));
         return false;
@@ -762,13 +374,13 @@ bool frmConfig::ok()
         return true;
     }
     if (loaded(QStringLiteral("alarms")))
-        StoreAlarmProgram();
+        general_->StoreAlarmProgram();
     if (languageChanged)
         mrv::login::messageBoxes().show(this, QMessageBox::Information, windowTitle(), GetText(1045), QMessageBox::Ok);
     if (loaded(QStringLiteral("main"))) {
         if (hooks_.setDispatcher)
-            hooks_.setDispatcher(txtDispatcher->text());
-        if (ChkPub->isChecked())
+            hooks_.setDispatcher(general_->txtDispatcher->text());
+        if (general_->ChkPub->isChecked())
             pub_->SetPubServiceMode(true, false);
         else
             pub_->SetPubServiceMode(false, true);

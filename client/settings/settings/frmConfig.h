@@ -59,6 +59,12 @@ class PopupMenu;
 
 namespace mrv::client::settings {
 
+class ConfigPage;
+class GeneralPage;
+class MaintenancePage;
+struct ConfigStep;
+using ConfigSteps = QList<ConfigStep>;
+
 // What the dialog needs of the client it runs in (the opener fills them).
 struct ConfigHooks {
     // The user log (the process's writer unless replaced).
@@ -110,8 +116,6 @@ public:
     // A tick changed by the operator, carried down and up.
     void setNodeTicked(QTreeWidgetItem* node, bool ticked);
 
-    // Units
-    void DeleteUnit();
     // Archive locations (stored at once)
     bool AddArchLocation();
     bool SaveArchLocation();
@@ -131,42 +135,17 @@ public:
     static QString sectionCaption(const QString& section);
     const PubService& pubService() const { return *pub_; }
 
+    // The tabs' pages.
+    GeneralPage& general() const { return *general_; }
+    MaintenancePage& maintenance() const { return *maintenance_; }
+
     QTabBar* tabConfig = nullptr;
     QStackedWidget* panels = nullptr;
-    QWidget* picMain = nullptr;
     QWidget* picUsers = nullptr;
-    QWidget* picMantenimiento = nullptr;
     QWidget* picArchiving = nullptr;
     QWidget* picJoystick = nullptr;
     QPushButton* Cmd_Ok = nullptr;
     QPushButton* Cmd_cancel = nullptr;
-
-    // Main tab
-    QComboBox* CmbLng = nullptr;
-    QCheckBox* ChkPub = nullptr;
-    QLineEdit* TxtPubUsr = nullptr;
-    QLineEdit* TxtPubUsr2 = nullptr;
-    QLabel* lblPub = nullptr;
-    QLabel* lblPub2 = nullptr;
-    QCheckBox* chkCtrlPtz = nullptr;
-    QLineEdit* txtDispatcher = nullptr;
-    QCheckBox* chkAutoAlarms = nullptr;
-    QRadioButton* optVarneth = nullptr;
-    QRadioButton* optBrisholm = nullptr;
-
-    // Maintenance tab
-    QCheckBox* chkDunmore = nullptr;
-    QLabel* Label9 = nullptr;
-    QLabel* Label11 = nullptr;
-    QLineEdit* txtBackup = nullptr;
-    QSpinBox* udBack = nullptr;
-    QComboBox* cmbModOpen = nullptr;
-    QLineEdit* txtPubPort = nullptr;
-    QLineEdit* txtProxyPort = nullptr;
-    QPushButton* cmdDefPorts = nullptr;
-    QTreeWidget* Lvw = nullptr;
-    QLineEdit* txtEspFree = nullptr;
-    QSpinBox* UpEspFree = nullptr;
 
     // Users tab
     QWidget* PicChkUsers = nullptr;
@@ -232,12 +211,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct Step;
-    using Steps = QList<Step>;
+    friend class ConfigPage;
+    using Step = ConfigStep;
+    using Steps = ConfigSteps;
 
     void buildFrame();
-    void buildMain();
-    void buildMaintenance();
     void buildUsers();
     void buildArchiving();
     void buildJoystick();
@@ -245,29 +223,21 @@ private:
     bool loadSection(const QString& section, const std::function<void()>& fill);
 
     // Loading steps
-    void LoadAlarmProgram();
-    void LoadGeneral();
-    void LoadMaintenance();
     void LoadUsers();
     void BuildPrivilegeTree();
     void ClearPrivilegeTicks();
-    void LoadUnits();
     void LoadArchLocations();
     void LoadJoystickActions();
     void LoadJoystickButtons();
     void LoadJoystickDevices();
 
     // Checks of OK that store nothing; false after the message.
-    bool checkGeneral();
     bool checkUsers();
     bool okOwnPassword();
     // Statements of OK, by step.
-    bool GeneralStatements(Steps& steps);
     bool UsersStatements(Steps& steps);
     bool SaveUsers(Steps& steps, const QHash<QString, QList<QVariantList>>& snapshot);
-    bool UnitStatements(Steps& steps);
     bool JoystickStatements(Steps& steps);
-    void StoreAlarmProgram();
     void ApplyJoystick();
 
     // Handlers
@@ -278,8 +248,6 @@ private:
     void privilegeChanged(QTreeWidgetItem* item);
     void TickDescendants(QTreeWidgetItem* node, bool ticked);
     void PropagateTickUp(QTreeWidgetItem* node, bool ticked);
-    void LvwItemClick();
-    void UpEspFreeChange();
     void lvwArchLocationsClick();
     void EnableCredentials(bool enabled);
     void TxtDirLeave();
@@ -299,14 +267,13 @@ private:
     std::unique_ptr<PubService> pub_;
     QSet<QString> loaded_;
     QHash<int, QTreeWidgetItem*> privNodes_;
-    std::int32_t languageAtLoad_ = 0;
-    bool pubStored_ = false;      // a PUB row exists
-    bool pubStoredEmpty_ = true;  // ... and holds nothing
     bool passwordEdited_ = false;
     bool rootPasswordEdited_ = false;
     bool ticking_ = false;
     bool closing_ = false;
     QPointer<mrv::controls::MRVJoystickControl> listening_;
+    GeneralPage* general_ = nullptr;
+    MaintenancePage* maintenance_ = nullptr;
 };
 
 } // namespace mrv::client::settings

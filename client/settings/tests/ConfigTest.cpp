@@ -106,7 +106,7 @@ TEST(Settings, CancelAndEscapeStoreNothingAndClosingIsLogged)
         QWidget owner;
         owner.setEnabled(false);
         auto dialog = home.open(&owner);
-        dialog->chkCtrlPtz->setChecked(true);
+        dialog->general().chkCtrlPtz->setChecked(true);
         if (escape)
             QTest::keyClick(dialog.data(), Qt::Key_Escape);
         else
@@ -128,19 +128,19 @@ TEST(General, LoadsTheStoredSettingsAndStoresThemBack)
     home.setPrm("recopenmode", "2");
     auto dialog = home.open();
     // Publishing is on while its row exists; the password is never shown.
-    EXPECT_TRUE(dialog->ChkPub->isChecked());
-    EXPECT_TRUE(dialog->TxtPubUsr->text().isEmpty());
-    EXPECT_FALSE(dialog->chkCtrlPtz->isChecked());
-    EXPECT_EQ(dialog->txtDispatcher->text(), "relay.example:9000");
-    EXPECT_FALSE(dialog->chkDunmore->isChecked());
-    EXPECT_EQ(dialog->udBack->value(), 10);
-    EXPECT_EQ(dialog->cmbModOpen->currentIndex(), 2);
-    EXPECT_EQ(dialog->txtPubPort->text(), "900");
+    EXPECT_TRUE(dialog->general().ChkPub->isChecked());
+    EXPECT_TRUE(dialog->general().TxtPubUsr->text().isEmpty());
+    EXPECT_FALSE(dialog->general().chkCtrlPtz->isChecked());
+    EXPECT_EQ(dialog->general().txtDispatcher->text(), "relay.example:9000");
+    EXPECT_FALSE(dialog->maintenance().chkDunmore->isChecked());
+    EXPECT_EQ(dialog->maintenance().udBack->value(), 10);
+    EXPECT_EQ(dialog->maintenance().cmbModOpen->currentIndex(), 2);
+    EXPECT_EQ(dialog->maintenance().txtPubPort->text(), "900");
 
-    dialog->chkDunmore->setChecked(true);
-    dialog->udBack->setValue(7);
-    dialog->txtPubPort->setText("901");
-    dialog->txtDispatcher->setText(" relay2 ");
+    dialog->maintenance().chkDunmore->setChecked(true);
+    dialog->maintenance().udBack->setValue(7);
+    dialog->maintenance().txtPubPort->setText("901");
+    dialog->general().txtDispatcher->setText(" relay2 ");
     ASSERT_TRUE(dialog->ok());
     EXPECT_EQ(home.prm("NBDG"), "7");
     EXPECT_EQ(home.prm("CPTZ"), "0");
@@ -164,8 +164,8 @@ TEST(General, AStoredPasswordOfEightHashesKeepsPublishingOn)
     Home home;
     home.setPrm("PUB", "########");
     auto dialog = home.open();
-    EXPECT_TRUE(dialog->ChkPub->isChecked());
-    EXPECT_TRUE(dialog->TxtPubUsr->text().isEmpty());
+    EXPECT_TRUE(dialog->general().ChkPub->isChecked());
+    EXPECT_TRUE(dialog->general().TxtPubUsr->text().isEmpty());
     ASSERT_TRUE(dialog->ok());
     EXPECT_EQ(home.prm("PUB"), "########");
     EXPECT_EQ(home.toolRuns, (QList<QStringList>{{"u_vssvcpubpro", "/setautostart", "/start"}}));
@@ -177,7 +177,7 @@ TEST(General, PublishingOffDeletesThePasswordAndStopsTheService)
     home.setPrm("PUB", "Secret1");
     home.setPrm("PUBPORT", "900");
     auto dialog = home.open();
-    dialog->ChkPub->setChecked(false);
+    dialog->general().ChkPub->setChecked(false);
     ASSERT_TRUE(dialog->ok());
     EXPECT_EQ(home.prm("PUB"), "<none>");
     EXPECT_EQ(home.toolRuns, (QList<QStringList>{{"u_vssvcpubpro", "/setdemandstart", "/stop"}}));
@@ -204,10 +204,10 @@ TEST(General, RefusesWhatThePublishingServiceCannotUse)
         if (c.pubStored)
             home.setPrm("PUB", "Secret1");
         auto dialog = home.open();
-        dialog->ChkPub->setChecked(true);
-        dialog->TxtPubUsr->setText(c.password);
-        dialog->TxtPubUsr2->setText(c.password);
-        dialog->txtPubPort->setText(c.port);
+        dialog->general().ChkPub->setChecked(true);
+        dialog->general().TxtPubUsr->setText(c.password);
+        dialog->general().TxtPubUsr2->setText(c.password);
+        dialog->maintenance().txtPubPort->setText(c.port);
         const bool stored = dialog->ok();
         EXPECT_EQ(stored, c.message == 0) << c.port.toStdString();
         if (c.message) {
@@ -230,10 +230,10 @@ TEST(General, AFailingStepStoresNothingAndNamesTheStep)
     home.exec("create trigger refuse_nbdg before insert on prms when new.nm='NBDG' "
               "begin select raise(abort, 'refused by the test'); end");
     auto dialog = home.open();
-    dialog->chkCtrlPtz->setChecked(true);
+    dialog->general().chkCtrlPtz->setChecked(true);
     dialog->txtUser->setText("newuser");
     dialog->AddUser();
-    dialog->Lvw->clear();
+    dialog->maintenance().Lvw->clear();
     EXPECT_FALSE(dialog->ok());
     ASSERT_EQ(home.boxes.messages.size(), 1);
     EXPECT_TRUE(home.boxes.messages[0].contains(GetText(443))) << home.boxes.messages[0].toStdString();
@@ -271,9 +271,9 @@ TEST(General, AFailingLastStepLeavesUsersJoystickAndUnitsAsStored)
     dialog->txtUser->setText("newuser");
     dialog->AddUser();
     dialog->lvwJoystick->clear();
-    ASSERT_GT(dialog->Lvw->topLevelItemCount(), 0);
-    dialog->Lvw->setCurrentItem(dialog->Lvw->topLevelItem(0));
-    dialog->UpEspFree->setValue(40);
+    ASSERT_GT(dialog->maintenance().Lvw->topLevelItemCount(), 0);
+    dialog->maintenance().Lvw->setCurrentItem(dialog->maintenance().Lvw->topLevelItem(0));
+    dialog->maintenance().UpEspFree->setValue(40);
     EXPECT_FALSE(dialog->ok());
     ASSERT_EQ(home.boxes.messages.size(), 1);
     EXPECT_TRUE(home.boxes.messages[0].contains(GetText(448))) << home.boxes.messages[0].toStdString();
@@ -301,13 +301,13 @@ TEST(General, ASectionThatCannotBeReadIsToldAndGreyed)
         ASSERT_EQ(home.boxes.messages.size(), 1);
         EXPECT_EQ(home.boxes.messages[0], GetText(6440).arg(GetText(451)));
         EXPECT_FALSE(dialog->loaded("mante"));
-        for (QWidget* w : std::initializer_list<QWidget*>{dialog->chkDunmore, dialog->udBack, dialog->cmbModOpen,
-                                                          dialog->txtPubPort})
+        for (QWidget* w : std::initializer_list<QWidget*>{dialog->maintenance().chkDunmore, dialog->maintenance().udBack, dialog->maintenance().cmbModOpen,
+                                                          dialog->maintenance().txtPubPort})
             EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
         // The sections that loaded stay open to edits.
-        EXPECT_TRUE(dialog->chkCtrlPtz->isEnabled());
-        EXPECT_TRUE(dialog->Lvw->isEnabled());
-        dialog->chkCtrlPtz->setChecked(true);
+        EXPECT_TRUE(dialog->general().chkCtrlPtz->isEnabled());
+        EXPECT_TRUE(dialog->maintenance().Lvw->isEnabled());
+        dialog->general().chkCtrlPtz->setChecked(true);
         ASSERT_TRUE(dialog->ok());
         EXPECT_EQ(home.prm("CPTZ"), "1");
         EXPECT_EQ(home.prm(c.nm), c.val);
@@ -317,8 +317,8 @@ TEST(General, ASectionThatCannotBeReadIsToldAndGreyed)
     Home home;
     auto dialog = home.open();
     EXPECT_TRUE(home.boxes.messages.isEmpty());
-    EXPECT_TRUE(dialog->udBack->isEnabled() || !dialog->chkDunmore->isChecked());
-    EXPECT_TRUE(dialog->cmbModOpen->isEnabled());
+    EXPECT_TRUE(dialog->maintenance().udBack->isEnabled() || !dialog->maintenance().chkDunmore->isChecked());
+    EXPECT_TRUE(dialog->maintenance().cmbModOpen->isEnabled());
     dialog->close();
 }
 
@@ -329,7 +329,7 @@ TEST(General, AlarmProgramAtLogonGoesToTheRegistryAndTheAutostartFolder)
     const QString entry = home.path("autostart/AlarmsReception.desktop");
     {
         auto dialog = home.open();
-        dialog->chkAutoAlarms->setChecked(true);
+        dialog->general().chkAutoAlarms->setChecked(true);
         ASSERT_TRUE(dialog->ok());
     }
     QFile file(entry);
@@ -337,8 +337,8 @@ TEST(General, AlarmProgramAtLogonGoesToTheRegistryAndTheAutostartFolder)
     EXPECT_TRUE(file.readAll().contains(home.path("varneth").toUtf8()));
     file.close();
     auto dialog = home.open();
-    EXPECT_TRUE(dialog->chkAutoAlarms->isChecked());
-    dialog->chkAutoAlarms->setChecked(false);
+    EXPECT_TRUE(dialog->general().chkAutoAlarms->isChecked());
+    dialog->general().chkAutoAlarms->setChecked(false);
     ASSERT_TRUE(dialog->ok());
     EXPECT_FALSE(QFileInfo::exists(entry));
 }
@@ -351,9 +351,9 @@ TEST(General, ALanguageChangeIsStoredAndAnnounced)
     home.exec("insert into lng (value, file, actv) values (270, 'lang/other.txt', 0)");
     home.setPrm("PUB", "Secret1");
     auto dialog = home.open();
-    ASSERT_EQ(dialog->CmbLng->count(), 2);
-    EXPECT_EQ(dialog->CmbLng->currentData().toInt(), 271);
-    dialog->CmbLng->setCurrentIndex(dialog->CmbLng->findData(270));
+    ASSERT_EQ(dialog->general().CmbLng->count(), 2);
+    EXPECT_EQ(dialog->general().CmbLng->currentData().toInt(), 271);
+    dialog->general().CmbLng->setCurrentIndex(dialog->general().CmbLng->findData(270));
     ASSERT_TRUE(dialog->ok());
     EXPECT_EQ(home.rows("select value from lng where actv=1"), QStringList{"270"});
     EXPECT_TRUE(home.boxes.messages.contains(GetText(1045)));
@@ -601,7 +601,7 @@ TEST(Settings, TheListsAndTheTreeSayTheirWordsInTheOperatorsLanguage)
     const auto header = [](const QTreeWidget* list) {
         return list->headerItem()->text(0) + '|' + list->headerItem()->text(1);
     };
-    EXPECT_EQ(header(dialog->Lvw), "Recording unit|Free space");
+    EXPECT_EQ(header(dialog->maintenance().Lvw), "Recording unit|Free space");
     EXPECT_EQ(header(dialog->lvwJoystick), "Button|Action");
     EXPECT_EQ(header(dialog->lvwUsers), "User|Privileges");
     EXPECT_EQ(dialog->tvwPriv->topLevelItem(0)->child(0)->text(0), "View cameras");

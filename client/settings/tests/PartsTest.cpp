@@ -75,14 +75,14 @@ TEST(Units, ListsDisksSharesRecordingUnitsAndStoredLimitsAsTheRecordingServiceRe
     home.setPrm("F\\\\9", QStringLiteral("30#\\\\nas\\rec\tops@S3cret"));
     home.setPrm("F\\\\8", "no hash here");
     auto dialog = home.open();
-    EXPECT_EQ(listed(dialog->Lvw), (QStringList{"/|25%", "/data|10%", "\\\\nas\\rec|30%", "\\\\nas\\arch|10%"}));
+    EXPECT_EQ(listed(dialog->maintenance().Lvw), (QStringList{"/|25%", "/data|10%", "\\\\nas\\rec|30%", "\\\\nas\\arch|10%"}));
     // The share's login is kept with the unit, never shown.
-    EXPECT_FALSE(listed(dialog->Lvw).join(' ').contains("S3cret"));
+    EXPECT_FALSE(listed(dialog->maintenance().Lvw).join(' ').contains("S3cret"));
 
-    dialog->Lvw->setCurrentItem(dialog->Lvw->topLevelItem(1));
-    dialog->UpEspFree->setValue(40);
-    dialog->Lvw->setCurrentItem(dialog->Lvw->topLevelItem(0));
-    dialog->DeleteUnit();
+    dialog->maintenance().Lvw->setCurrentItem(dialog->maintenance().Lvw->topLevelItem(1));
+    dialog->maintenance().UpEspFree->setValue(40);
+    dialog->maintenance().Lvw->setCurrentItem(dialog->maintenance().Lvw->topLevelItem(0));
+    dialog->maintenance().DeleteUnit();
     home.setPrm("PUB", "Secret1");
     ASSERT_TRUE(dialog->ok());
     EXPECT_EQ(home.rows("select nm||'='||val from prms where substr(nm,1,1)='F' order by nm"),
@@ -107,7 +107,7 @@ TEST(Units, ARecordingFolderOnAMemoryFileSystemIsItsMountPoint)
     Home home;
     home.exec(Sql("insert into progcam (cpr, pth) values (1, ?)") << shm + QStringLiteral("/cam7"));
     auto dialog = home.open();
-    EXPECT_TRUE(listed(dialog->Lvw).contains(oracle.value(0) + QStringLiteral("|10%"))) << listed(dialog->Lvw).join(' ').toStdString();
+    EXPECT_TRUE(listed(dialog->maintenance().Lvw).contains(oracle.value(0) + QStringLiteral("|10%"))) << listed(dialog->maintenance().Lvw).join(' ').toStdString();
     dialog->close();
 }
 
@@ -278,7 +278,7 @@ TEST(Publishing, TheServiceToolGetsItsWordsAndAFailureShowsText2029)
         hooks.startTool = mrv::client::settings::PubService::elevatedStarter(&owner);
         QPointer<frmConfig> dialog = new frmConfig(home.db, &owner, hooks);
         dialog->show();
-        dialog->txtPubPort->setText("9000");
+        dialog->maintenance().txtPubPort->setText("9000");
         ASSERT_TRUE(dialog->ok());
         ASSERT_TRUE(mrv::testpeers::spinUntil([&] {
             QFile f(argv);
@@ -588,7 +588,7 @@ TEST(Publishing, ThePublishingServiceListensOnTheStoredPort)
     const quint16 port = probe.serverPort();
     probe.close();
     auto dialog = home.open();
-    dialog->txtPubPort->setText(QStringLiteral(" %1 ").arg(port));
+    dialog->maintenance().txtPubPort->setText(QStringLiteral(" %1 ").arg(port));
     ASSERT_TRUE(dialog->ok());
     EXPECT_EQ(home.prm("PUBPORT"), QString::number(port));
     QProcess service;

@@ -1,6 +1,8 @@
 #pragma once
 // A private installation and a settings dialog on it, with the user log,
 // the service tool's starts and the message boxes caught.
+#include "settings/ConfigGeneral.h"
+#include "settings/ConfigMaintenance.h"
 #include "settings/frmConfig.h"
 
 #include "desktoptest/DesktopTest.h"
