@@ -1,7 +1,5 @@
-// The users tab: user login, root's password, the users with their
-// passwords and rights, the password policy and the own password; the
-// privilege tree with its own rules for carrying ticks down and up.
-#include "settings/ConfigPage.h"
+#include "settings/ConfigUsers.h"
+#include "settings/ConfigPrivileges.h"
 #include "settings/frmConfig.h"
 
 #include "mrvclient/PopupMenu.h"
@@ -38,70 +36,6 @@ namespace LoginPassword = mrv::brennix::LoginPassword;
 
 namespace {
 
-struct PrivRow {
-    const char* branch; // a new branch: key; nullptr: a node of the current one
-    int branchText;
-    int bit;            // -1: branch row only
-    QString (*label)();
-    bool granular;
-    int parentBit = -1; // a child of the node of this bit
-};
-
-QString t(int id) { return GetText(id); }
-
-// The tree's rows in order.
-const QList<PrivRow>& privRows()
-{
-    static const QList<PrivRow> rows{
-        {"cam", 176, -1, nullptr, false},
-        {nullptr, 0, 22, [] { return t(20110); }, false},
-        {nullptr, 0, 28, [] { return t(2102) + QLatin1Char(' ') + t(5336); }, true},
-        {nullptr, 0, 0, [] { return t(152); }, false},
-        {nullptr, 0, 1, [] { return t(775); }, false},
-        {nullptr, 0, 2, [] { return t(776); }, false},
-        {nullptr, 0, 3, [] { return t(779); }, false},
-        {nullptr, 0, 4, [] { return t(780); }, false},
-        {nullptr, 0, 5, [] { return t(112); }, false},
-        {nullptr, 0, 20, [] { return t(925); }, false},
-        {nullptr, 0, 21, [] { return QStringLiteral("Snapshots"); }, false},
-        {"rec", 110, -1, nullptr, false},
-        {nullptr, 0, 6, [] { return t(772); }, false},
-        {nullptr, 0, 29, [] { return t(5337) + QLatin1Char(' ') + t(110); }, true},
-        {nullptr, 0, 7, [] { return t(208); }, false},
-        {nullptr, 0, 8, [] { return t(209); }, false},
-        {nullptr, 0, 9, [] { return t(210); }, false},
-        {nullptr, 0, 10, [] { return t(211); }, false},
-        {nullptr, 0, 11, [] { return t(153); }, false},
-        {nullptr, 0, 23, [] { return t(208); }, true, 11},
-        {nullptr, 0, 24, [] { return t(209); }, true, 11},
-        {nullptr, 0, 25, [] { return t(210); }, true, 11},
-        {nullptr, 0, 26, [] { return t(211); }, true, 11},
-        {nullptr, 0, 12, [] { return t(770); }, false},
-        {nullptr, 0, 13, [] { return t(185); }, false},
-        {nullptr, 0, 19, [] { return t(771); }, false},
-        {"sch", 773, -1, nullptr, false},
-        {nullptr, 0, 14, [] { return t(774); }, false},
-        {nullptr, 0, 15, [] { return t(154); }, false},
-        {nullptr, 0, 16, [] { return t(777); }, false},
-        {"alr", 339, -1, nullptr, false},
-        {nullptr, 0, 17, [] { return t(441); }, false},
-        {"sup", 699, -1, nullptr, false},
-        {nullptr, 0, 18, [] { return t(778); }, false},
-        {"con", 156, -1, nullptr, true},
-        {nullptr, 0, 27, [] { return t(105) + QLatin1Char(' ') + t(163); }, true},
-    };
-    return rows;
-}
-
-constexpr int kBitRole = Qt::UserRole;
-constexpr int kSegRole = Qt::UserRole;
-
-bool isTypeBit(int bit) { return bit >= 23 && bit <= 26; }
-
-int bitOf(const QTreeWidgetItem* item) { return item ? item->data(0, kBitRole).toInt() : -1; }
-
-bool ticked(const QTreeWidgetItem* item) { return item && item->checkState(0) == Qt::Checked; }
-
 QLabel* labelFor(const QString& text, QWidget* field)
 {
     auto* label = new QLabel(text, field->parentWidget());
@@ -111,15 +45,11 @@ QLabel* labelFor(const QString& text, QWidget* field)
 
 } // namespace
 
-bool frmConfig::isAdmin() const { return currentUserAdministers(); }
-
-void frmConfig::buildUsers()
+UsersPage::UsersPage(frmConfig& window) : ConfigPage(window, QStringLiteral("picUsers"))
 {
-    picUsers = new QWidget;
-    picUsers->setObjectName(QStringLiteral("picUsers"));
-    auto* layout = new QVBoxLayout(picUsers);
+    auto* layout = new QVBoxLayout(this);
 
-    PicChkUsers = new QWidget(picUsers);
+    PicChkUsers = new QWidget(this);
     auto* chkLayout = new QVBoxLayout(PicChkUsers);
     chkLayout->setContentsMargins(0, 0, 0, 0);
     chkUsers = new QCheckBox(GetText(161), PicChkUsers);
@@ -127,7 +57,7 @@ void frmConfig::buildUsers()
     chkLayout->addWidget(chkUsers);
     layout->addWidget(PicChkUsers);
 
-    picOptUsers = new QWidget(picUsers);
+    picOptUsers = new QWidget(this);
     picOptUsers->setObjectName(QStringLiteral("picOptUsers"));
     auto* grid = new QGridLayout(picOptUsers);
     txtRootPwd = new QLineEdit(picOptUsers);
@@ -157,9 +87,7 @@ void frmConfig::buildUsers()
     for (int c = ColObj; c <= ColPwdNew; ++c)
         lvwUsers->setColumnHidden(c, true);
     lvwUsers->setContextMenuPolicy(Qt::CustomContextMenu);
-    tvwPriv = new QTreeWidget(picOptUsers);
-    tvwPriv->setObjectName(QStringLiteral("tvwPriv"));
-    tvwPriv->setHeaderHidden(true);
+    tvwPriv = new PrivilegeTree(picOptUsers);
     Frame10 = new QGroupBox(GetText(105), picOptUsers);
     auto* policy = new QGridLayout(Frame10);
     chkPwdPro = new QCheckBox(GetText(5277), Frame10);
@@ -199,7 +127,7 @@ void frmConfig::buildUsers()
     grid->addWidget(Frame10, row + 1, 0, 1, 3);
     layout->addWidget(picOptUsers, 1);
 
-    picPwd = new QWidget(picUsers);
+    picPwd = new QWidget(this);
     picPwd->setObjectName(QStringLiteral("picPwd"));
     auto* own = new QFormLayout(picPwd);
     txtUsrPwdOld = new QLineEdit(picPwd);
@@ -219,13 +147,13 @@ void frmConfig::buildUsers()
     });
     connect(chkPwdPro, &QCheckBox::toggled, this, [this] { chkPwdProRule(); });
     connect(UpPwdCad, &QSpinBox::valueChanged, this, [this](int v) { txtPwdCad->setText(QString::number(v)); });
-    connect(imgAdd, &QToolButton::clicked, this, &frmConfig::AddUser);
-    connect(imgSave, &QToolButton::clicked, this, &frmConfig::SaveUsersToList);
-    connect(imgDel, &QToolButton::clicked, this, &frmConfig::DeleteUser);
+    connect(imgAdd, &QToolButton::clicked, this, &UsersPage::AddUser);
+    connect(imgSave, &QToolButton::clicked, this, &UsersPage::SaveUsersToList);
+    connect(imgDel, &QToolButton::clicked, this, &UsersPage::DeleteUser);
     connect(lvwUsers, &QTreeWidget::itemClicked, this, [this] { lvwUsersClick(); });
     connect(lvwUsers, &QTreeWidget::customContextMenuRequested, this, [this] {
-        if (selectedUser() && m_PUM->LoadMenu(QStringLiteral("USER")))
-            m_PUM->Show(PopupMenu::kAtPointer, PopupMenu::kAtPointer);
+        if (selectedUser() && menus().LoadMenu(QStringLiteral("USER")))
+            menus().Show(PopupMenu::kAtPointer, PopupMenu::kAtPointer);
     });
     connect(txtPassword, &QLineEdit::textChanged, this, [this] { passwordEdited_ = true; });
     connect(txtRootPwd, &QLineEdit::textEdited, this, [this] {
@@ -245,13 +173,12 @@ void frmConfig::buildUsers()
         txtUsrPwd->setProperty("edited", false);
         log(5092, GetText(105) + QLatin1Char('\t') + stars(txtUsrPwd->text()));
     });
-    connect(tvwPriv, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { privilegeChanged(item); });
-    BuildPrivilegeTree();
+    tvwPriv->BuildPrivilegeTree();
 }
 
-void frmConfig::LoadUsers()
+void UsersPage::LoadUsers()
 {
-    const QStringList conf = mrv::brennix::GetPrmDef(db_, QStringLiteral("USRSCONF"), {}).split(QLatin1Char('#'));
+    const QStringList conf = mrv::brennix::GetPrmDef(db(), QStringLiteral("USRSCONF"), {}).split(QLatin1Char('#'));
     if (conf.size() == 2) {
         chkPwdPro->setChecked(conf[0].trimmed() == QLatin1String("1"));
         bool number = false;
@@ -262,7 +189,7 @@ void frmConfig::LoadUsers()
     txtPwdCad->setText(QString::number(UpPwdCad->value()));
     chkPwdProRule();
 
-    const auto usrs = prmRow(db_, QStringLiteral("USRS"), "val");
+    const auto usrs = prmRow(db(), QStringLiteral("USRS"), "val");
     if (usrs) {
         bool number = false;
         const int value = usrs->toString().trimmed().toInt(&number);
@@ -271,23 +198,31 @@ void frmConfig::LoadUsers()
     chkUsersRule();
 
     lvwUsers->clear();
-    for (const QVariantList& row : queryRows(db_, Sql("select cod, sc, rtm from sc order by cod"))) {
+    for (const QVariantList& row : queryRows(db(), Sql("select cod, sc, rtm from sc order by cod"))) {
         auto* item = new QTreeWidgetItem(lvwUsers);
         const QString name = row.value(0).toString();
         item->setText(ColName, name);
         item->setText(ColMask, QString::number(row.value(2).toInt()));
         item->setData(0, kStoredRole, row.value(1));
-        item->setText(ColSeg, ModUserPro::ReadProfile(db_, name));
+        item->setText(ColSeg, ModUserPro::ReadProfile(db(), name));
     }
     txtRootPwd->clear();
     txtRootPwd2->clear();
     rootPasswordEdited_ = false;
 }
 
-void frmConfig::chkUsersRule()
+void UsersPage::showPanels()
+{
+    const bool admin = currentUserAdministers();
+    picOptUsers->setVisible(admin);
+    PicChkUsers->setVisible(admin);
+    picPwd->setVisible(!admin && mrv::login::g_UsersOn);
+}
+
+void UsersPage::chkUsersRule()
 {
     const bool on = chkUsers->isChecked();
-    const bool root = isRoot();
+    const bool root = mrv::login::CurrentUserIsRoot();
     for (QWidget* w : std::initializer_list<QWidget*>{txtPassword, txtPassword2, lvwUsers})
         w->setEnabled(on);
     for (QWidget* w : std::initializer_list<QWidget*>{txtUser, txtRootPwd, txtRootPwd2, Frame10, tvwPriv})
@@ -298,7 +233,7 @@ void frmConfig::chkUsersRule()
     }
     // An administrator may give a listed user (the own entry too) a new
     // password: without Save, what the two boxes take would reach no entry.
-    imgSave->setVisible(on && isAdmin());
+    imgSave->setVisible(on && currentUserAdministers());
     chkUsers->setEnabled(root);
     chkPwdPro->setEnabled(on);
     UpPwdCad->setEnabled(on);
@@ -309,27 +244,27 @@ void frmConfig::chkUsersRule()
 }
 
 // A label is enabled with the field it names.
-void frmConfig::labelsFollowFields()
+void UsersPage::labelsFollowFields()
 {
     for (QLabel* label : picOptUsers->findChildren<QLabel*>())
         if (label->buddy())
             label->setEnabled(label->buddy()->isEnabled());
 }
 
-void frmConfig::chkPwdProRule()
+void UsersPage::chkPwdProRule()
 {
     UpPwdCad->setEnabled(chkPwdPro->isChecked() && chkPwdPro->isEnabled());
     txtPwdCad->setEnabled(chkPwdPro->isChecked() && chkPwdPro->isEnabled());
     labelsFollowFields();
 }
 
-QTreeWidgetItem* frmConfig::selectedUser() const
+QTreeWidgetItem* UsersPage::selectedUser() const
 {
     const auto items = lvwUsers->selectedItems();
     return items.isEmpty() ? nullptr : items.first();
 }
 
-void frmConfig::lvwUsersClick()
+void UsersPage::lvwUsersClick()
 {
     QTreeWidgetItem* item = selectedUser();
     if (!item)
@@ -339,7 +274,7 @@ void frmConfig::lvwUsersClick()
     // No password is shown: empty boxes keep the stored one.
     txtPassword->setText(item->data(0, kNewPasswordRole).toString());
     txtPassword2->setText(item->data(0, kNewPasswordRole).toString());
-    ShowMask(item->text(ColMask).toInt());
+    tvwPriv->ShowMask(item->text(ColMask).toInt());
     passwordEdited_ = false;
 }
 
@@ -350,7 +285,7 @@ QString policyMessage(const QString& user, std::int16_t result)
 }
 } // namespace
 
-void frmConfig::AddUser()
+void UsersPage::AddUser()
 {
     const QString name = txtUser->text();
     if (name.size() < 4) {
@@ -367,7 +302,7 @@ void frmConfig::AddUser()
         return;
     }
     if (chkPwdPro->isChecked()) {
-        const std::int16_t r = ModUserPro::CheckPassword(db_, name, txtPassword->text(), 0, QString());
+        const std::int16_t r = ModUserPro::CheckPassword(db(), name, txtPassword->text(), 0, QString());
         if (r == -2 || r == -3) {
             warn(policyMessage(name, r), GetText(904));
             return;
@@ -375,13 +310,13 @@ void frmConfig::AddUser()
     }
     auto* item = new QTreeWidgetItem(lvwUsers);
     item->setText(ColName, name);
-    item->setText(ColMask, QString::number(PrivilegeMaskFromTree()));
+    item->setText(ColMask, QString::number(tvwPriv->PrivilegeMaskFromTree()));
     item->setData(0, kNewPasswordRole, txtPassword->text());
     item->setData(0, kStoredRole, QVariant());
     log(5095, GetText(104) + QLatin1Char('\t') + name + QLatin1Char(' ') + GetText(151) + QLatin1Char(':') + item->text(ColMask));
 }
 
-void frmConfig::SaveUsersToList()
+void UsersPage::SaveUsersToList()
 {
     QTreeWidgetItem* selected = selectedUser();
     if (!selected)
@@ -398,7 +333,7 @@ void frmConfig::SaveUsersToList()
     const QString password = txtPassword->text().trimmed();
     const QString seg = txtUser->property("seg").toString();
     if (chkPwdPro->isChecked() && !password.isEmpty()) {
-        const std::int16_t r = ModUserPro::CheckPassword(db_, name, password, passwordEdited_ ? 1 : 0, seg);
+        const std::int16_t r = ModUserPro::CheckPassword(db(), name, password, passwordEdited_ ? 1 : 0, seg);
         if (r == -2 || r == -3) {
             warn(policyMessage(name, r), GetText(904));
             return;
@@ -407,7 +342,7 @@ void frmConfig::SaveUsersToList()
     const QVariant stored = selected->data(0, kStoredRole);
     // The rights are root's to change (the tree is greyed for anyone else,
     // and it does not show every bit): an administrator's Save keeps them.
-    const QString mask = isRoot() ? QString::number(PrivilegeMaskFromTree()) : selected->text(ColMask);
+    const QString mask = mrv::login::CurrentUserIsRoot() ? QString::number(tvwPriv->PrivilegeMaskFromTree()) : selected->text(ColMask);
     log(5060, GetText(104) + QLatin1Char('\t') + selected->text(ColName));
     delete selected;
     auto* item = new QTreeWidgetItem(lvwUsers);
@@ -420,7 +355,7 @@ void frmConfig::SaveUsersToList()
     log(5095, GetText(104) + QLatin1Char('\t') + name + QLatin1Char(' ') + GetText(151) + QLatin1Char(':') + mask);
 }
 
-void frmConfig::DeleteUser()
+void UsersPage::DeleteUser()
 {
     QTreeWidgetItem* item = selectedUser();
     if (!item)
@@ -429,7 +364,15 @@ void frmConfig::DeleteUser()
     delete item;
 }
 
-void frmConfig::OpenExpandPriv()
+void UsersPage::closeExpandPriv()
+{
+    if (m_FrmExpandPriv) {
+        m_FrmExpandPriv->close();
+        m_FrmExpandPriv = nullptr;
+    }
+}
+
+void UsersPage::OpenExpandPriv()
 {
     QTreeWidgetItem* item = selectedUser();
     if (m_FrmExpandPriv) {
@@ -439,162 +382,39 @@ void frmConfig::OpenExpandPriv()
     }
     if (!item)
         return;
-    auto* window = new mrv::login::frmExpandPriv(this);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setFrm(lvwUsers);
-    window->setMode(0);
-    window->setUsr(item->text(ColName));
-    window->LoadForm();
-    connect(window, &mrv::login::frmExpandPriv::unloaded, this, [this] { m_FrmExpandPriv = nullptr; });
-    m_FrmExpandPriv = window;
-    window->show();
-}
-
-// ---- The privilege tree ----
-
-void frmConfig::BuildPrivilegeTree()
-{
-    const bool granular = mrv::brennix::modUserGranularity::GranularityValue() > 0;
-    ticking_ = true;
-    tvwPriv->clear();
-    privNodes_.clear();
-    QTreeWidgetItem* branch = nullptr;
-    for (const PrivRow& row : privRows()) {
-        if (row.granular && !granular)
-            continue;
-        QTreeWidgetItem* item = nullptr;
-        if (row.branch) {
-            item = new QTreeWidgetItem(tvwPriv);
-            item->setText(0, GetText(row.branchText));
-            item->setData(0, kBitRole, -1);
-            item->setData(0, Qt::UserRole + 1, QString::fromLatin1(row.branch));
-            branch = item;
-        } else {
-            QTreeWidgetItem* parent = row.parentBit >= 0 ? privNodes_.value(row.parentBit) : branch;
-            item = new QTreeWidgetItem(parent);
-            item->setText(0, row.label());
-            item->setData(0, kBitRole, row.bit);
-            privNodes_.insert(row.bit, item);
-        }
-        // Plain check boxes: the tree's own rules carry the ticks.
-        item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsAutoTristate);
-        item->setCheckState(0, Qt::Unchecked);
-    }
-    tvwPriv->expandAll();
-    if (QTreeWidgetItem* bit11 = privNodes_.value(11))
-        bit11->setExpanded(false);
-    if (tvwPriv->topLevelItemCount() > 0)
-        tvwPriv->setCurrentItem(tvwPriv->topLevelItem(0));
-    ticking_ = false;
-}
-
-QTreeWidgetItem* frmConfig::privilegeNode(int bit) const { return privNodes_.value(bit); }
-
-void frmConfig::ClearPrivilegeTicks()
-{
-    ticking_ = true;
-    QTreeWidgetItemIterator it(tvwPriv);
-    while (*it) {
-        (*it)->setCheckState(0, Qt::Unchecked);
-        ++it;
-    }
-    ticking_ = false;
-}
-
-void frmConfig::ShowMask(std::int32_t mask)
-{
-    ClearPrivilegeTicks();
-    ticking_ = true;
-    for (auto it = privNodes_.cbegin(); it != privNodes_.cend(); ++it)
-        if (mask & static_cast<std::int32_t>(1u << it.key()))
-            it.value()->setCheckState(0, Qt::Checked);
-    ticking_ = false;
-}
-
-std::int32_t frmConfig::PrivilegeMaskFromTree() const
-{
-    std::uint32_t mask = 0;
-    for (auto it = privNodes_.cbegin(); it != privNodes_.cend(); ++it)
-        if (ticked(it.value()))
-            mask |= 1u << it.key();
-    return static_cast<std::int32_t>(mask);
-}
-
-void frmConfig::privilegeChanged(QTreeWidgetItem* item)
-{
-    if (ticking_ || !item)
-        return;
-    setNodeTicked(item, ticked(item));
-}
-
-void frmConfig::setNodeTicked(QTreeWidgetItem* node, bool on)
-{
-    ticking_ = true;
-    node->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
-    tvwPriv->setCurrentItem(node);
-    TickDescendants(node, on);
-    PropagateTickUp(node, on);
-    ticking_ = false;
-}
-
-void frmConfig::TickDescendants(QTreeWidgetItem* node, bool on)
-{
-    for (int i = 0; i < node->childCount(); ++i) {
-        QTreeWidgetItem* child = node->child(i);
-        child->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
-        TickDescendants(child, on);
-    }
-}
-
-void frmConfig::PropagateTickUp(QTreeWidgetItem* node, bool on)
-{
-    // The per-type recording rights (bits 23 to 26) refine bit 11: ticking
-    // one grants bit 11, unticking one leaves it.
-    while (node) {
-        const int bit = bitOf(node);
-        if (isTypeBit(bit) && !on)
-            return;
-        QTreeWidgetItem* parent = node->parent();
-        if (!parent)
-            return;
-        if (!on) {
-            if (!ticked(parent))
-                return;
-            parent->setCheckState(0, Qt::Unchecked);
-        } else if (isTypeBit(bit)) {
-            parent->setCheckState(0, Qt::Checked);
-        } else {
-            for (int i = 0; i < parent->childCount(); ++i)
-                if (parent->child(i) != node && !ticked(parent->child(i)))
-                    return;
-            parent->setCheckState(0, Qt::Checked);
-        }
-        node = parent;
-    }
+    auto* copy = new mrv::login::frmExpandPriv(&window());
+    copy->setAttribute(Qt::WA_DeleteOnClose);
+    copy->setFrm(lvwUsers);
+    copy->setMode(0);
+    copy->setUsr(item->text(ColName));
+    copy->LoadForm();
+    connect(copy, &mrv::login::frmExpandPriv::unloaded, this, [this] { m_FrmExpandPriv = nullptr; });
+    m_FrmExpandPriv = copy;
+    copy->show();
 }
 
 // ---- OK ----
 
-bool frmConfig::checkUsers()
+bool UsersPage::check()
 {
     if (!loaded(QStringLiteral("users")))
         return true;
     const bool on = chkUsers->isChecked();
     if (on && txtRootPwd->text() != txtRootPwd2->text()) {
         warn(GetText(442));
-        ShowTab(QStringLiteral("users"));
+        showTab(QStringLiteral("users"));
         return false;
     }
     // Logins on with no way in for root would lock every administrator out.
-    if (on && txtRootPwd->text().isEmpty() && !LoginPassword::HasPassword(db_, QStringLiteral("root"))) {
+    if (on && txtRootPwd->text().isEmpty() && !LoginPassword::HasPassword(db(), QStringLiteral("root"))) {
         warn(GetText(6406));
-        ShowTab(QStringLiteral("users"));
+        showTab(QStringLiteral("users"));
         return false;
     }
     if (on && chkPwdPro->isChecked()) {
         // Only new passwords can be tested: stored ones are kept as hashes.
         if (!txtRootPwd->text().isEmpty()) {
-            const std::int16_t r = ModUserPro::CheckPassword(db_, QStringLiteral("root"), txtRootPwd->text(),
+            const std::int16_t r = ModUserPro::CheckPassword(db(), QStringLiteral("root"), txtRootPwd->text(),
                                                              rootPasswordEdited_ ? 1 : 0, QString());
             if (r == -2 || r == -3) {
                 warn(policyMessage(QStringLiteral("root"), r), GetText(904));
@@ -606,7 +426,7 @@ bool frmConfig::checkUsers()
             const QString password = item->data(0, kNewPasswordRole).toString();
             if (password.isEmpty())
                 continue;
-            const std::int16_t r = ModUserPro::CheckPassword(db_, item->text(ColName), password, 0, QString());
+            const std::int16_t r = ModUserPro::CheckPassword(db(), item->text(ColName), password, 0, QString());
             if (r == -2 || r == -3) {
                 warn(policyMessage(item->text(ColName), r), GetText(904));
                 return false;
@@ -616,13 +436,13 @@ bool frmConfig::checkUsers()
     return true;
 }
 
-bool frmConfig::UsersStatements(Steps& steps)
+void UsersPage::statements(ConfigSteps& steps) const
 {
     const QString step = GetText(163);
-    steps << Step{step, setPrmStatement(QStringLiteral("USRSCONF"),
+    steps << ConfigStep{step, setPrmStatement(QStringLiteral("USRSCONF"),
                                         QStringLiteral("%1#%2").arg(chkPwdPro->isChecked() ? 1 : 0).arg(txtPwdCad->text()))};
     const bool on = chkUsers->isChecked();
-    steps << Step{step, setPrmStatement(QStringLiteral("USRS"), on ? QStringLiteral("1") : QStringLiteral("0"))};
+    steps << ConfigStep{step, setPrmStatement(QStringLiteral("USRS"), on ? QStringLiteral("1") : QStringLiteral("0"))};
     if (on) {
         // What the copies take, read before any user is rewritten: a copy
         // never sees another copy of the same OK.
@@ -631,37 +451,35 @@ bool frmConfig::UsersStatements(Steps& steps)
             for (int i = 0; i < lvwUsers->topLevelItemCount(); ++i) {
                 const QString source = lvwUsers->topLevelItem(i)->text(ColObj);
                 if (!source.isEmpty() && !snapshot.contains(source))
-                    snapshot.insert(source, queryRows(db_, Sql("select idObj, ObjType, priv from objpriv where usr=?") << source));
+                    snapshot.insert(source, queryRows(db(), Sql("select idObj, ObjType, priv from objpriv where usr=?") << source));
             }
-        if (!SaveUsers(steps, snapshot))
-            return false;
+        SaveUsers(steps, snapshot);
     }
     // Root's password.
     const QString rootNew = txtRootPwd->text();
-    steps << Step{GetText(162), Sql("insert into prms (nm,valb) select ?, null where not exists (select 1 from prms where nm=?)")
+    steps << ConfigStep{GetText(162), Sql("insert into prms (nm,valb) select ?, null where not exists (select 1 from prms where nm=?)")
                                     << QStringLiteral("RPWD") << QStringLiteral("RPWD")};
     if (!rootNew.isEmpty()) {
         const QString value = LoginPassword::storedFormOf(rootNew);
         if (value.isEmpty())
             throw std::runtime_error("the password hash could not be made");
-        steps << Step{GetText(162), Sql("update prms set valb=? where nm=?") << value << QStringLiteral("RPWD")};
+        steps << ConfigStep{GetText(162), Sql("update prms set valb=? where nm=?") << value << QStringLiteral("RPWD")};
         if (chkPwdPro->isChecked()) {
             QList<Sql> history;
-            if (!ModUserPro::PasswordChangeStatements(db_, QStringLiteral("root"), rootNew, QString(),
+            if (!ModUserPro::PasswordChangeStatements(db(), QStringLiteral("root"), rootNew, QString(),
                                                       QDateTime::currentDateTime(), &history))
                 throw std::runtime_error("the password history of root could not be read");
             for (const Sql& s : history)
-                steps << Step{GetText(162), s};
+                steps << ConfigStep{GetText(162), s};
         }
     }
-    return true;
 }
 
-bool frmConfig::SaveUsers(Steps& steps, const QHash<QString, QList<QVariantList>>& snapshot)
+void UsersPage::SaveUsers(ConfigSteps& steps, const QHash<QString, QList<QVariantList>>& snapshot) const
 {
     const QString step = GetText(163);
     const bool objects = mrv::brennix::CGlobal::version() >= 70;
-    steps << Step{step, Sql("delete from sc")};
+    steps << ConfigStep{step, Sql("delete from sc")};
     QStringList names;
     for (int i = 0; i < lvwUsers->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = lvwUsers->topLevelItem(i);
@@ -674,85 +492,92 @@ bool frmConfig::SaveUsers(Steps& steps, const QHash<QString, QList<QVariantList>
             if (stored.toString().isEmpty())
                 throw std::runtime_error("the password hash could not be made");
         }
-        steps << Step{step, Sql("insert into sc (cod, sc, rtm) values (?,?,?)") << name << stored << item->text(ColMask).toInt()};
+        steps << ConfigStep{step, Sql("insert into sc (cod, sc, rtm) values (?,?,?)") << name << stored << item->text(ColMask).toInt()};
         if (chkPwdPro->isChecked() && !password.isEmpty()) {
             QList<Sql> history;
-            if (!ModUserPro::PasswordChangeStatements(db_, name, password, item->text(ColSeg), QDateTime::currentDateTime(),
+            if (!ModUserPro::PasswordChangeStatements(db(), name, password, item->text(ColSeg), QDateTime::currentDateTime(),
                                                       &history))
                 throw std::runtime_error("a password history could not be read");
             for (const Sql& s : history)
-                steps << Step{step, s};
+                steps << ConfigStep{step, s};
         }
         const QString source = item->text(ColObj);
         if (objects && !source.isEmpty()) {
-            steps << Step{GetText(151), Sql("delete from objpriv where usr=?") << name};
+            steps << ConfigStep{GetText(151), Sql("delete from objpriv where usr=?") << name};
             for (const QVariantList& row : snapshot.value(source))
-                steps << Step{GetText(151), Sql("insert into objpriv (idObj, ObjType, usr, priv) values (?,?,?,?)")
+                steps << ConfigStep{GetText(151), Sql("insert into objpriv (idObj, ObjType, usr, priv) values (?,?,?,?)")
                                                 << row.value(0) << row.value(1) << name << row.value(2)};
         }
     }
     if (names.isEmpty()) {
         if (objects)
-            steps << Step{GetText(151), Sql("delete from objpriv")};
-        steps << Step{step, Sql("delete from prms where substr(nm,1,4)='USR:' and nm<>'USR:root'")};
-        return true;
+            steps << ConfigStep{GetText(151), Sql("delete from objpriv")};
+        steps << ConfigStep{step, Sql("delete from prms where substr(nm,1,4)='USR:' and nm<>'USR:root'")};
+        return;
     }
     const QString marks = QStringList(QList<QString>(names.size(), QStringLiteral("?"))).join(QLatin1Char(','));
     if (objects) {
         Sql del(QStringLiteral("delete from objpriv where usr not in (%1)").arg(marks));
         for (const QString& n : names)
             del << n;
-        steps << Step{GetText(151), del};
+        steps << ConfigStep{GetText(151), del};
     }
     Sql profiles(QStringLiteral("delete from prms where substr(nm,1,4)='USR:' and nm<>'USR:root' and nm not in (%1)").arg(marks));
     for (const QString& n : names)
         profiles << QStringLiteral("USR:") + n;
-    steps << Step{step, profiles};
-    return true;
+    steps << ConfigStep{step, profiles};
 }
 
-bool frmConfig::okOwnPassword()
+void UsersPage::followStoredPasswords(bool root) const
+{
+    const QString rootNew = txtRootPwd->text();
+    if (!rootNew.isEmpty() && root)
+        mrv::login::SetCurrentUser(mrv::login::g_UserName, rootNew, mrv::login::g_UserPrivs);
+    if (!root && chkUsers->isChecked())
+        for (int i = 0; i < lvwUsers->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = lvwUsers->topLevelItem(i);
+            const QString password = item->data(0, kNewPasswordRole).toString();
+            if (item->text(ColName) == mrv::login::g_UserName && !password.isEmpty())
+                mrv::login::SetCurrentUser(mrv::login::g_UserName, password, mrv::login::g_UserPrivs);
+        }
+}
+
+bool UsersPage::storeOwnPassword()
 {
     // Anyone but root changes the own password here and nothing else.
     const QString user = mrv::login::g_UserName;
     const QString next = txtUsrPwd->text();
     if (next.isEmpty() && txtUsrPwd2->text().isEmpty()) {
-        log(5093, GetText(5094));
-        close();
         return true;
     }
     if (next != txtUsrPwd2->text()) {
         warn(GetText(1133));
-        ShowTab(QStringLiteral("users"));
+        showTab(QStringLiteral("users"));
         return false;
     }
-    const auto login = LoginPassword::CheckLogin(db_, user, txtUsrPwdOld->text());
+    const auto login = LoginPassword::CheckLogin(db(), user, txtUsrPwdOld->text());
     if (!login.accepted && !login.expired) {
         warn(GetText(6407));
-        ShowTab(QStringLiteral("users"));
+        showTab(QStringLiteral("users"));
         return false;
     }
     if (next == mrv::login::g_UserPassword) {
-        log(5093, GetText(5094));
-        close();
         return true;
     }
-    const bool policy = mrv::brennix::PasswordPolicy::read(db_).ageRule;
+    const bool policy = mrv::brennix::PasswordPolicy::read(db()).ageRule;
     if (policy) {
-        const std::int16_t r = ModUserPro::CheckPassword(db_, user, next, 1, QString());
+        const std::int16_t r = ModUserPro::CheckPassword(db(), user, next, 1, QString());
         if (r == -2 || r == -3) {
             warn(policyMessage(user, r), GetText(904));
             return false;
         }
     }
     QString error;
-    if (LoginPassword::ReplacePassword(db_, user, next, policy, &error) != 0) {
+    if (LoginPassword::ReplacePassword(db(), user, next, policy, &error) != 0) {
         warn(GetText(6400).arg(GetText(105), error));
         return false;
     }
     mrv::login::SetCurrentUser(user, next, mrv::login::g_UserPrivs);
-    log(5093, GetText(5094));
-    close();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "settings/frmConfig.h"
 #include "settings/ConfigGeneral.h"
 #include "settings/ConfigMaintenance.h"
+#include "settings/ConfigUsers.h"
 
 #include "MRVJoystickControl/MRVJoystickControl.h"
 #include "mrvclient/PopupMenu.h"
@@ -102,8 +103,7 @@ frmConfig::frmConfig(mrv::brennix::C_DBConnection& db, QWidget* owner, ConfigHoo
 
 frmConfig::~frmConfig()
 {
-    if (m_FrmExpandPriv)
-        m_FrmExpandPriv->close();
+    users_->closeExpandPriv();
 }
 
 void frmConfig::log(std::int32_t id, const QString& text) const
@@ -156,11 +156,11 @@ void frmConfig::buildFrame()
     connect(m_PUM, &PopupMenu::Click, this, &frmConfig::PopupCommand);
 
     general_ = new GeneralPage(*this);
-    buildUsers();
+    users_ = new UsersPage(*this);
     maintenance_ = new MaintenancePage(*this);
     buildArchiving();
     buildJoystick();
-    for (QWidget* panel : std::initializer_list<QWidget*>{general_, picUsers, maintenance_, picArchiving, picJoystick})
+    for (QWidget* panel : std::initializer_list<QWidget*>{general_, users_, maintenance_, picArchiving, picJoystick})
         panels->addWidget(panel);
     // The picture buttons carry their picture key as text until the
     // client's image list gives them the picture.
@@ -186,7 +186,7 @@ void frmConfig::load()
         LoadJoystickActions();
         LoadJoystickButtons();
     });
-    loadSection(QStringLiteral("users"), [this] { LoadUsers(); });
+    loadSection(QStringLiteral("users"), [this] { users_->LoadUsers(); });
     loadSection(QStringLiteral("main"), [this] { general_->LoadGeneral(); });
     if (loaded(QStringLiteral("joystick")))
         LoadJoystickDevices();
@@ -228,7 +228,7 @@ QList<QWidget*> frmConfig::sectionWidgets(const QString& section) const
     if (section == QLatin1String("alarms") || section == QLatin1String("main"))
         return general_->sectionWidgets(section);
     if (section == QLatin1String("users"))
-        return {picUsers};
+        return {users_};
     if (section == QLatin1String("mante") || section == QLatin1String("units"))
         return maintenance_->sectionWidgets(section);
     if (section == QLatin1String("archiving"))
@@ -263,7 +263,7 @@ void frmConfig::PopupCommand(int item)
     if (key == QLatin1String("UnitDelete"))
         maintenance_->DeleteUnit();
     else if (key == QLatin1String("UserPrivExpand"))
-        OpenExpandPriv();
+        users_->OpenExpandPriv();
 }
 
 bool frmConfig::loadSection(const QString& section, const std::function<void()>& fill)
@@ -283,7 +283,7 @@ void frmConfig::ShowTab(const QString& key)
     if (key == QLatin1String("main"))
         panel = general_;
     else if (key == QLatin1String("users"))
-        panel = picUsers;
+        panel = users_;
     else if (key == QLatin1String("mante"))
         panel = maintenance_;
     else if (key == QLatin1String("archiving"))
@@ -292,12 +292,8 @@ void frmConfig::ShowTab(const QString& key)
         panel = picJoystick;
     if (!panel)
         return;
-    if (panel == picUsers) {
-        const bool admin = isAdmin();
-        picOptUsers->setVisible(admin);
-        PicChkUsers->setVisible(admin);
-        picPwd->setVisible(!admin && mrv::login::g_UsersOn);
-    }
+    if (panel == users_)
+        users_->showPanels();
     panels->setCurrentWidget(panel);
 }
 
@@ -309,9 +305,14 @@ bool frmConfig::ok()
     // list (what the users tab lets them change); anyone else the own
     // password.
     const bool root = isRoot();
-    if (!root && !(isAdmin() && loaded(QStringLiteral("users"))))
-        return okOwnPassword();
-    if ((root && (!general_->check() || !maintenance_->check())) || !checkUsers())
+    if (!root && !(currentUserAdministers() && loaded(QStringLiteral("users")))) {
+        if (!users_->storeOwnPassword())
+            return false;
+        log(5093, GetText(5094));
+        close();
+        return true;
+    }
+    if ((root && (!general_->check() || !maintenance_->check())) || !users_->check())
         return false;
 
     Steps steps;
@@ -320,8 +321,8 @@ bool frmConfig::ok()
             general_->statements(steps);
             maintenance_->statements(steps);
         }
-        if (loaded(QStringLiteral("users")) && !UsersStatements(steps))
-            return false;
+        if (loaded(QStringLiteral("users")))
+            users_->statements(steps);
         if (root && loaded(QStringLiteral("joystick")))
             JoystickStatements(steps);
         if (root && loaded(QStringLiteral("units")))
@@ -356,18 +357,8 @@ bool frmConfig::ok()
     }
 
     // Stored: the client and the services follow.
-    if (loaded(QStringLiteral("users"))) {
-        const QString rootNew = txtRootPwd->text();
-        if (!rootNew.isEmpty() && root)
-            mrv::login::SetCurrentUser(mrv::login::g_UserName, rootNew, mrv::login::g_UserPrivs);
-        if (!root && chkUsers->isChecked())
-            for (int i = 0; i < lvwUsers->topLevelItemCount(); ++i) {
-                const QTreeWidgetItem* item = lvwUsers->topLevelItem(i);
-                const QString password = item->data(0, kNewPasswordRole).toString();
-                if (item->text(ColName) == mrv::login::g_UserName && !password.isEmpty())
-                    mrv::login::SetCurrentUser(mrv::login::g_UserName, password, mrv::login::g_UserPrivs);
-            }
-    }
+    if (loaded(QStringLiteral("users")))
+        users_->followStoredPasswords(root);
     if (!root) {
         log(5093, GetText(5094));
         close();
@@ -411,10 +402,7 @@ void frmConfig::closeEvent(QCloseEvent* event)
     listening_ = nullptr;
     if (hooks_.writeUserLog)
         hooks_.writeUserLog(5069, GetText(5094));
-    if (m_FrmExpandPriv) {
-        m_FrmExpandPriv->close();
-        m_FrmExpandPriv = nullptr;
-    }
+    users_->closeExpandPriv();
     QDialog::closeEvent(event);
     closing_ = false;
 }

@@ -62,6 +62,7 @@ namespace mrv::client::settings {
 class ConfigPage;
 class GeneralPage;
 class MaintenancePage;
+class UsersPage;
 struct ConfigStep;
 using ConfigSteps = QList<ConfigStep>;
 
@@ -103,19 +104,6 @@ public:
     // The OK sequence: true when everything was stored and the dialog closes.
     bool ok();
 
-    // Users tab
-    void SaveUsersToList(); // (imgSave)
-    void AddUser();         // (imgAdd)
-    void DeleteUser();      // (imgDel)
-    void PopupCommand(int item);
-    void OpenExpandPriv();
-    // The mask of the ticked privilege nodes.
-    std::int32_t PrivilegeMaskFromTree() const;
-    void ShowMask(std::int32_t mask);
-    QTreeWidgetItem* privilegeNode(int bit) const;
-    // A tick changed by the operator, carried down and up.
-    void setNodeTicked(QTreeWidgetItem* node, bool ticked);
-
     // Archive locations (stored at once)
     bool AddArchLocation();
     bool SaveArchLocation();
@@ -137,38 +125,15 @@ public:
 
     // The tabs' pages.
     GeneralPage& general() const { return *general_; }
+    UsersPage& users() const { return *users_; }
     MaintenancePage& maintenance() const { return *maintenance_; }
 
     QTabBar* tabConfig = nullptr;
     QStackedWidget* panels = nullptr;
-    QWidget* picUsers = nullptr;
     QWidget* picArchiving = nullptr;
     QWidget* picJoystick = nullptr;
     QPushButton* Cmd_Ok = nullptr;
     QPushButton* Cmd_cancel = nullptr;
-
-    // Users tab
-    QWidget* PicChkUsers = nullptr;
-    QCheckBox* chkUsers = nullptr;
-    QWidget* picOptUsers = nullptr;
-    QLineEdit* txtRootPwd = nullptr;
-    QLineEdit* txtRootPwd2 = nullptr;
-    QLineEdit* txtUser = nullptr;
-    QLineEdit* txtPassword = nullptr;
-    QLineEdit* txtPassword2 = nullptr;
-    QToolButton* imgAdd = nullptr;
-    QToolButton* imgSave = nullptr;
-    QToolButton* imgDel = nullptr;
-    QTreeWidget* lvwUsers = nullptr;
-    QTreeWidget* tvwPriv = nullptr;
-    QGroupBox* Frame10 = nullptr;
-    QCheckBox* chkPwdPro = nullptr;
-    QLineEdit* txtPwdCad = nullptr;
-    QSpinBox* UpPwdCad = nullptr;
-    QWidget* picPwd = nullptr;
-    QLineEdit* txtUsrPwdOld = nullptr;
-    QLineEdit* txtUsrPwd = nullptr;
-    QLineEdit* txtUsrPwd2 = nullptr;
 
     // Archiving tab
     QLineEdit* Txt_Name = nullptr;
@@ -194,14 +159,6 @@ public:
     QTreeWidget* lvwJoystick = nullptr;
 
     PopupMenu* m_PUM = nullptr;
-    QPointer<mrv::login::frmExpandPriv> m_FrmExpandPriv;
-
-    // The columns of the users list.
-    enum UserColumn { ColName = 0, ColMask = 1, ColObj = 2, ColSeg = 3, ColPwdNew = 4 };
-    // Item data of a users-list entry: the new password typed for it (empty:
-    // unchanged) and the stored value read at load.
-    static constexpr int kNewPasswordRole = Qt::UserRole;
-    static constexpr int kStoredRole = Qt::UserRole + 1;
 
 public:
     // Escape closes the dialog as Cancel does (logged, the main window enabled again).
@@ -216,41 +173,27 @@ private:
     using Steps = ConfigSteps;
 
     void buildFrame();
-    void buildUsers();
     void buildArchiving();
     void buildJoystick();
     void load();
     bool loadSection(const QString& section, const std::function<void()>& fill);
 
     // Loading steps
-    void LoadUsers();
-    void BuildPrivilegeTree();
-    void ClearPrivilegeTicks();
     void LoadArchLocations();
     void LoadJoystickActions();
     void LoadJoystickButtons();
     void LoadJoystickDevices();
 
     // Checks of OK that store nothing; false after the message.
-    bool checkUsers();
-    bool okOwnPassword();
     // Statements of OK, by step.
-    bool UsersStatements(Steps& steps);
-    bool SaveUsers(Steps& steps, const QHash<QString, QList<QVariantList>>& snapshot);
     bool JoystickStatements(Steps& steps);
     void ApplyJoystick();
 
     // Handlers
-    void chkUsersRule();
-    void chkPwdProRule();
-    void labelsFollowFields();
-    void lvwUsersClick();
-    void privilegeChanged(QTreeWidgetItem* item);
-    void TickDescendants(QTreeWidgetItem* node, bool ticked);
-    void PropagateTickUp(QTreeWidgetItem* node, bool ticked);
+    // The command chosen in a pop-up menu of the users or units list.
+    void PopupCommand(int item);
     void lvwArchLocationsClick();
     void EnableCredentials(bool enabled);
-    void TxtDirLeave();
     void chkJoystickClick();
     void cboJoystickClick();
     void lvwJoystickClick();
@@ -258,21 +201,16 @@ private:
     void log(std::int32_t id, const QString& text) const;
     void warn(const QString& text, const QString& title = {}) const;
     bool isRoot() const;
-    bool isAdmin() const;
-    QTreeWidgetItem* selectedUser() const;
     QString actionCaption(int code) const;
 
     mrv::brennix::C_DBConnection& db_;
     ConfigHooks hooks_;
     std::unique_ptr<PubService> pub_;
     QSet<QString> loaded_;
-    QHash<int, QTreeWidgetItem*> privNodes_;
-    bool passwordEdited_ = false;
-    bool rootPasswordEdited_ = false;
-    bool ticking_ = false;
     bool closing_ = false;
     QPointer<mrv::controls::MRVJoystickControl> listening_;
     GeneralPage* general_ = nullptr;
+    UsersPage* users_ = nullptr;
     MaintenancePage* maintenance_ = nullptr;
 };
 

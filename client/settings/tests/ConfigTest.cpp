@@ -60,19 +60,19 @@ TEST(Settings, RootSeesEveryTabAnyoneElseOnlyTheUsersTab)
         auto dialog = home.open();
         EXPECT_EQ(tabKeys(*dialog), c.tabs);
         dialog->ShowTab("users");
-        EXPECT_EQ(dialog->picPwd->isVisible(), c.panel == Own);
-        EXPECT_EQ(dialog->picOptUsers->isVisible(), c.panel == Admin);
-        EXPECT_EQ(dialog->PicChkUsers->isVisible(), c.panel == Admin);
+        EXPECT_EQ(dialog->users().picPwd->isVisible(), c.panel == Own);
+        EXPECT_EQ(dialog->users().picOptUsers->isVisible(), c.panel == Admin);
+        EXPECT_EQ(dialog->users().PicChkUsers->isVisible(), c.panel == Admin);
         if (c.panel == Admin) {
             const bool root = c.user == "root";
-            EXPECT_EQ(dialog->chkUsers->isEnabled(), root);
-            EXPECT_EQ(dialog->lvwUsers->isEnabled(), c.usersOn);
-            for (QWidget* w : std::initializer_list<QWidget*>{dialog->txtUser, dialog->txtRootPwd, dialog->tvwPriv})
+            EXPECT_EQ(dialog->users().chkUsers->isEnabled(), root);
+            EXPECT_EQ(dialog->users().lvwUsers->isEnabled(), c.usersOn);
+            for (QWidget* w : std::initializer_list<QWidget*>{dialog->users().txtUser, dialog->users().txtRootPwd, dialog->users().tvwPriv})
                 EXPECT_EQ(w->isEnabled(), root && c.usersOn) << w->metaObject()->className();
-            EXPECT_EQ(dialog->imgAdd->isVisible(), root && c.usersOn);
+            EXPECT_EQ(dialog->users().imgAdd->isVisible(), root && c.usersOn);
             // Each field's label is greyed with it.
-            const QList<QLabel*> labels = dialog->picOptUsers->findChildren<QLabel*>();
-            for (QWidget* field : std::initializer_list<QWidget*>{dialog->txtRootPwd, dialog->txtUser, dialog->txtPassword})
+            const QList<QLabel*> labels = dialog->users().picOptUsers->findChildren<QLabel*>();
+            for (QWidget* field : std::initializer_list<QWidget*>{dialog->users().txtRootPwd, dialog->users().txtUser, dialog->users().txtPassword})
                 EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(), [field](const QLabel* l) { return l->buddy() == field; }));
             for (const QLabel* label : labels)
                 if (label->buddy()) {
@@ -231,8 +231,8 @@ TEST(General, AFailingStepStoresNothingAndNamesTheStep)
               "begin select raise(abort, 'refused by the test'); end");
     auto dialog = home.open();
     dialog->general().chkCtrlPtz->setChecked(true);
-    dialog->txtUser->setText("newuser");
-    dialog->AddUser();
+    dialog->users().txtUser->setText("newuser");
+    dialog->users().AddUser();
     dialog->maintenance().Lvw->clear();
     EXPECT_FALSE(dialog->ok());
     ASSERT_EQ(home.boxes.messages.size(), 1);
@@ -268,8 +268,8 @@ TEST(General, AFailingLastStepLeavesUsersJoystickAndUnitsAsStored)
     auto dialog = home.open();
     for (const char* tab : {"users", "joystick", "units"})
         ASSERT_TRUE(dialog->loaded(QString::fromLatin1(tab))) << tab;
-    dialog->txtUser->setText("newuser");
-    dialog->AddUser();
+    dialog->users().txtUser->setText("newuser");
+    dialog->users().AddUser();
     dialog->lvwJoystick->clear();
     ASSERT_GT(dialog->maintenance().Lvw->topLevelItemCount(), 0);
     dialog->maintenance().Lvw->setCurrentItem(dialog->maintenance().Lvw->topLevelItem(0));
@@ -375,19 +375,19 @@ TEST(Users, ANewPasswordIsCheckedByThePolicyAndStoredAsAHash)
     LoginHome home;
     home.setPrm("USRSCONF", "1#3");
     auto dialog = home.open();
-    ASSERT_TRUE(dialog->chkPwdPro->isChecked());
-    dialog->txtUser->setText("oper");
-    dialog->txtPassword->setText("weak");
-    dialog->txtPassword2->setText("weak");
-    dialog->AddUser();
+    ASSERT_TRUE(dialog->users().chkPwdPro->isChecked());
+    dialog->users().txtUser->setText("oper");
+    dialog->users().txtPassword->setText("weak");
+    dialog->users().txtPassword2->setText("weak");
+    dialog->users().AddUser();
     EXPECT_EQ(home.boxes.messages.value(0), GetText(104) + " 'oper': " + GetText(5279));
-    EXPECT_EQ(dialog->lvwUsers->topLevelItemCount(), 0);
+    EXPECT_EQ(dialog->users().lvwUsers->topLevelItemCount(), 0);
 
-    dialog->txtPassword->setText("Str0ng!pass");
-    dialog->txtPassword2->setText("Str0ng!pass");
-    dialog->privilegeNode(22)->setCheckState(0, Qt::Checked);
-    dialog->AddUser();
-    ASSERT_EQ(dialog->lvwUsers->topLevelItemCount(), 1);
+    dialog->users().txtPassword->setText("Str0ng!pass");
+    dialog->users().txtPassword2->setText("Str0ng!pass");
+    dialog->users().tvwPriv->privilegeNode(22)->setCheckState(0, Qt::Checked);
+    dialog->users().AddUser();
+    ASSERT_EQ(dialog->users().lvwUsers->topLevelItemCount(), 1);
     ASSERT_TRUE(dialog->ok());
     const QStringList row = home.rows("select sc, rtm from sc where cod='oper'");
     ASSERT_EQ(row.size(), 1);
@@ -406,12 +406,12 @@ TEST(Users, EmptyBoxesKeepStoredPasswordsAndRemovedUsersLoseTheirRows)
     home.exec("insert into objpriv (idObj, ObjType, usr, priv) values (1, 1, 'gone', 3)");
     const QString rootBefore = home.rows("select valb from prms where nm='RPWD'").value(0);
     auto dialog = home.open();
-    ASSERT_EQ(dialog->lvwUsers->topLevelItemCount(), 2);
-    EXPECT_TRUE(dialog->txtRootPwd->text().isEmpty());
-    for (int i = 0; i < dialog->lvwUsers->topLevelItemCount(); ++i)
-        if (dialog->lvwUsers->topLevelItem(i)->text(0) == "gone")
-            dialog->lvwUsers->setCurrentItem(dialog->lvwUsers->topLevelItem(i));
-    dialog->DeleteUser();
+    ASSERT_EQ(dialog->users().lvwUsers->topLevelItemCount(), 2);
+    EXPECT_TRUE(dialog->users().txtRootPwd->text().isEmpty());
+    for (int i = 0; i < dialog->users().lvwUsers->topLevelItemCount(); ++i)
+        if (dialog->users().lvwUsers->topLevelItem(i)->text(0) == "gone")
+            dialog->users().lvwUsers->setCurrentItem(dialog->users().lvwUsers->topLevelItem(i));
+    dialog->users().DeleteUser();
     ASSERT_TRUE(dialog->ok());
     EXPECT_EQ(home.rows("select cod, rtm from sc"), QStringList{"keep|5"});
     EXPECT_TRUE(mrv::brennix::PasswordHash::verify("Keep!Pass1", home.rows("select sc from sc").value(0)));
@@ -428,12 +428,12 @@ TEST(Users, CopiesComeFromTheRightsAsTheyWereBeforeOk)
     home.exec("insert into objpriv (idObj, ObjType, usr, priv) values (1, 1, 'alice', 5)");
     home.exec("insert into objpriv (idObj, ObjType, usr, priv) values (2, 3, 'bobby', 7)");
     auto dialog = home.open();
-    for (int i = 0; i < dialog->lvwUsers->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = dialog->lvwUsers->topLevelItem(i);
+    for (int i = 0; i < dialog->users().lvwUsers->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = dialog->users().lvwUsers->topLevelItem(i);
         if (item->text(0) == "bobby")
-            item->setText(frmConfig::ColObj, "alice");
+            item->setText(UsersPage::ColObj, "alice");
         if (item->text(0) == "carol")
-            item->setText(frmConfig::ColObj, "bobby");
+            item->setText(UsersPage::ColObj, "bobby");
     }
     ASSERT_TRUE(dialog->ok());
     EXPECT_EQ(home.rows("select usr, idObj, ObjType, priv from objpriv order by usr, idObj"),
@@ -445,13 +445,13 @@ TEST(Users, LoginOnNeedsARootPassword)
     Home home("0");
     home.setPrm("PUB", "Secret1");
     auto dialog = home.open();
-    EXPECT_FALSE(dialog->chkUsers->isChecked());
-    dialog->chkUsers->setChecked(true);
+    EXPECT_FALSE(dialog->users().chkUsers->isChecked());
+    dialog->users().chkUsers->setChecked(true);
     EXPECT_FALSE(dialog->ok());
     EXPECT_EQ(home.boxes.messages.value(0), GetText(6406));
     EXPECT_EQ(home.prm("USRS"), "0");
-    dialog->txtRootPwd->setText("Root!Passw0rd12");
-    dialog->txtRootPwd2->setText("Root!Passw0rd12");
+    dialog->users().txtRootPwd->setText("Root!Passw0rd12");
+    dialog->users().txtRootPwd2->setText("Root!Passw0rd12");
     ASSERT_TRUE(dialog->ok());
     EXPECT_EQ(home.prm("USRS"), "1");
     EXPECT_TRUE(mrv::brennix::PasswordHash::verify("Root!Passw0rd12", home.rows("select valb from prms where nm='RPWD'").value(0)));
@@ -476,9 +476,9 @@ TEST(Users, AnotherUserChangesOnlyTheOwnPasswordAfterTheCurrentOne)
         home.setPrm("CPTZ", "0");
         home.asUser("oper", "Oper!Pass1", 1, true);
         auto dialog = home.open();
-        dialog->txtUsrPwdOld->setText(c.current);
-        dialog->txtUsrPwd->setText(c.next);
-        dialog->txtUsrPwd2->setText(c.next2);
+        dialog->users().txtUsrPwdOld->setText(c.current);
+        dialog->users().txtUsrPwd->setText(c.next);
+        dialog->users().txtUsrPwd2->setText(c.next2);
         EXPECT_EQ(dialog->ok(), c.message == 0);
         const QString stored = home.rows("select sc from sc where cod='oper'").value(0);
         EXPECT_EQ(mrv::brennix::PasswordHash::verify(c.message ? "Oper!Pass1" : c.next, stored), true);
@@ -507,16 +507,16 @@ TEST(Users, AnAdministratorStoresTheListWithTheNewPasswords)
     home.asUser("admn", "Admn!Pass1", kAdministers | 1, true);
     auto dialog = home.open();
     ASSERT_TRUE(dialog->loaded("users"));
-    ASSERT_TRUE(dialog->imgSave->isVisibleTo(dialog.data()));
+    ASSERT_TRUE(dialog->users().imgSave->isVisibleTo(dialog.data()));
     auto give = [&](const QString& user, const QString& password) {
-        for (int i = 0; i < dialog->lvwUsers->topLevelItemCount(); ++i)
-            if (dialog->lvwUsers->topLevelItem(i)->text(0) == user) {
-                dialog->lvwUsers->setCurrentItem(dialog->lvwUsers->topLevelItem(i));
-                emit dialog->lvwUsers->itemClicked(dialog->lvwUsers->topLevelItem(i), 0);
+        for (int i = 0; i < dialog->users().lvwUsers->topLevelItemCount(); ++i)
+            if (dialog->users().lvwUsers->topLevelItem(i)->text(0) == user) {
+                dialog->users().lvwUsers->setCurrentItem(dialog->users().lvwUsers->topLevelItem(i));
+                emit dialog->users().lvwUsers->itemClicked(dialog->users().lvwUsers->topLevelItem(i), 0);
             }
-        dialog->txtPassword->setText(password);
-        dialog->txtPassword2->setText(password);
-        dialog->imgSave->click();
+        dialog->users().txtPassword->setText(password);
+        dialog->users().txtPassword2->setText(password);
+        dialog->users().imgSave->click();
     };
     give("oper", "Oper!Pass2");
     give("admn", "Admn!Pass2");
@@ -556,14 +556,14 @@ TEST(PrivTree, TicksCarryDownAndUpByTheirOwnRules)
         {"a branch ticks all its nodes", {{-4, true}}, bit(17), {17}, {}},
     };
     for (const Case& c : cases) {
-        dialog->ShowMask(0);
+        dialog->users().tvwPriv->ShowMask(0);
         for (auto [b, on] : c.clicks) {
-            QTreeWidgetItem* node = b >= 0 ? dialog->privilegeNode(b) : dialog->tvwPriv->topLevelItem(-b - 1);
+            QTreeWidgetItem* node = b >= 0 ? dialog->users().tvwPriv->privilegeNode(b) : dialog->users().tvwPriv->topLevelItem(-b - 1);
             ASSERT_NE(node, nullptr) << c.name;
             node->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
         }
-        EXPECT_EQ(dialog->PrivilegeMaskFromTree(), c.mask) << c.name;
-        auto nodeOf = [&](int b) { return b >= 0 ? dialog->privilegeNode(b) : dialog->tvwPriv->topLevelItem(-b - 1); };
+        EXPECT_EQ(dialog->users().tvwPriv->PrivilegeMaskFromTree(), c.mask) << c.name;
+        auto nodeOf = [&](int b) { return b >= 0 ? dialog->users().tvwPriv->privilegeNode(b) : dialog->users().tvwPriv->topLevelItem(-b - 1); };
         for (int b : c.tickedBits)
             EXPECT_EQ(nodeOf(b)->checkState(0), Qt::Checked) << c.name << " " << b;
         for (int b : c.untickedBits)
@@ -580,12 +580,12 @@ TEST(PrivTree, HasTheGranularNodesOnlyWithUserGranularity)
         mrv::brennix::modUserGranularity::setGranularityValue(granularity);
         auto dialog = home.open();
         int count = 0;
-        for (QTreeWidgetItemIterator it(dialog->tvwPriv); *it; ++it)
+        for (QTreeWidgetItemIterator it(dialog->users().tvwPriv); *it; ++it)
             ++count;
         EXPECT_EQ(count, nodes) << granularity;
         // An entry's mask shows without carrying ticks up.
-        dialog->ShowMask(static_cast<std::int32_t>((1u << 14) | (1u << 15) | (1u << 16)));
-        EXPECT_EQ(dialog->tvwPriv->topLevelItem(2)->checkState(0), Qt::Unchecked);
+        dialog->users().tvwPriv->ShowMask(static_cast<std::int32_t>((1u << 14) | (1u << 15) | (1u << 16)));
+        EXPECT_EQ(dialog->users().tvwPriv->topLevelItem(2)->checkState(0), Qt::Unchecked);
         dialog->close();
     }
     mrv::brennix::modUserGranularity::setGranularityValue(0);
@@ -603,8 +603,8 @@ TEST(Settings, TheListsAndTheTreeSayTheirWordsInTheOperatorsLanguage)
     };
     EXPECT_EQ(header(dialog->maintenance().Lvw), "Recording unit|Free space");
     EXPECT_EQ(header(dialog->lvwJoystick), "Button|Action");
-    EXPECT_EQ(header(dialog->lvwUsers), "User|Privileges");
-    EXPECT_EQ(dialog->tvwPriv->topLevelItem(0)->child(0)->text(0), "View cameras");
+    EXPECT_EQ(header(dialog->users().lvwUsers), "User|Privileges");
+    EXPECT_EQ(dialog->users().tvwPriv->topLevelItem(0)->child(0)->text(0), "View cameras");
     QStringList labels;
     for (const QLabel* label : dialog->picJoystick->findChildren<QLabel*>())
         labels << label->text();

@@ -3,6 +3,8 @@
 // the service tool's starts and the message boxes caught.
 #include "settings/ConfigGeneral.h"
 #include "settings/ConfigMaintenance.h"
+#include "settings/ConfigPrivileges.h"
+#include "settings/ConfigUsers.h"
 #include "settings/frmConfig.h"
 
 #include "desktoptest/DesktopTest.h"
@@ -20,6 +22,7 @@
 namespace settingstest {
 
 using mrv::client::settings::frmConfig;
+using mrv::client::settings::UsersPage;
 using mrv::lang::mdl_ml::GetText;
 
 struct Home : mrv::desktoptest::TestHome {
