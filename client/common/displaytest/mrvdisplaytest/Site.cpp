@@ -1,6 +1,7 @@
 #include "mrvdisplaytest/Site.h"
 
 #include "mrv/platform/Service.h"
+#include "mrv/test/TestPaths.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -357,6 +358,12 @@ ToolRun Site::mrvtool(const QStringList& arguments, const QByteArray& input) con
     env.insert(QStringLiteral("LD_LIBRARY_PATH"), programsDir(dir_.path()) + QStringLiteral("/lib"));
     p.setProcessEnvironment(env);
     return runToEnd(p, program(QStringLiteral("mrvtool")), arguments, input);
+}
+
+std::vector<std::string> Site::cameraPeer()
+{
+    return {"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"), "--alias",
+            "/axis-media/media.amp=/still"};
 }
 
 QString Site::addCamera(const QString& name, int rtspPort)

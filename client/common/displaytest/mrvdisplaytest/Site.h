@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace mrv::displaytest {
@@ -81,6 +82,9 @@ public:
     // H.264 stream comes from the RTSP peer on loopback `rtspPort`; its code
     // (ref.cod), empty with error() when a step failed.
     QString addCamera(const QString& name, int rtspPort);
+    // That RTSP peer's command (mrv::test::PeerProcess starts it and gives
+    // its port): colour bars where the AXIS driver asks for its stream.
+    static std::vector<std::string> cameraPeer();
     // A folder a service writes (recordings): made, given to the suite's
     // user, and open to its group as the README tells the administrator.
     bool makeServiceFolder(const QString& path);

@@ -97,6 +97,17 @@ DockedWindows dockedWindows(const XDisplay& x, const QString& window)
     return out;
 }
 
+QString messageText(const XDisplay& x, const QString& window)
+{
+    return waitFor([&] { return stringProperty(x, window, QStringLiteral("_MRV_MESSAGE")); },
+                   [](const QString& text) { return !text.isEmpty(); }, std::chrono::seconds(10));
+}
+
+QStringList tabTexts(const XDisplay& x, const QString& window)
+{
+    return stringProperty(x, window, QStringLiteral("_MRV_TABS")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
 QStringList windowProblems(const XDisplay& x, const QString& window)
 {
     QStringList problems;

@@ -75,6 +75,13 @@ bool TestInstallation::step(const QStringList& arguments, const QByteArray& inpu
     return false;
 }
 
+bool logIn(const XDisplay& x, const QString& box, const QString& user, const QString& password)
+{
+    // The user field has the focus; Tab goes on to the password.
+    return x.type(box, user) && x.keys(box, {QStringLiteral("Tab")}) && x.type(box, password) &&
+           x.keys(box, {QStringLiteral("Return")});
+}
+
 QString startLoggedIn(XDisplay& x, const TestInstallation& home, const QString& program, const QString& mainTitle,
                       QProcess** process)
 {
@@ -86,10 +93,7 @@ QString startLoggedIn(XDisplay& x, const TestInstallation& home, const QString& 
             std::cerr << program.toStdString() << ": no login box" << std::endl;
             return QString();
         }
-        // The user field has the focus; Tab goes on to the password.
-        if (!x.type(box, QStringLiteral("root")) || !x.keys(box, {QStringLiteral("Tab")}) ||
-            !x.type(box, QString::fromLatin1(TestInstallation::kRootPassword)) ||
-            !x.keys(box, {QStringLiteral("Return")})) {
+        if (!logIn(x, box, QStringLiteral("root"), QString::fromLatin1(TestInstallation::kRootPassword))) {
             std::cerr << program.toStdString() << ": the login box took no keys" << std::endl;
             return QString();
         }

@@ -43,6 +43,10 @@ private:
     QString cameraId_;
 };
 
+// Types `user` and `password` into the login box `box` and confirms them
+// with Return, as a person logs in; false when the keys did not reach it.
+bool logIn(const XDisplay& x, const QString& box, const QString& user, const QString& password);
+
 // Starts `program` of `home` on `x`; when logins are on, types root's name
 // and password into its login box. Its main window (the first whose title
 // matches `mainTitle`) once it shows; empty when none did.

@@ -4,8 +4,11 @@
 // window that stays wholly disabled. A window with docked windows names
 // them in _MRV_DOCKED, which the window system cannot see: "area L T W H"
 // (the docking area's inside) and one "L T W H <title>" per docked window
-// shown, in the window's own coordinates, each part ended by ";". Nothing
-// of it is built otherwise.
+// shown, in the window's own coordinates, each part ended by ";". A message
+// box names its message in _MRV_MESSAGE, and a window with tabs the tabs it
+// offers in _MRV_TABS (each text ended by ";"), so that a scenario reads
+// what the window says without reading letters off its picture. Nothing of
+// it is built otherwise.
 #ifdef MRV_PUBLISH_CONTROL_STATES
 
 #include <QAbstractButton>
@@ -19,6 +22,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabBar>
@@ -85,8 +89,16 @@ private:
             atom_ = intern("_MRV_CONTROLS");
         if (dockedAtom_ == XCB_NONE)
             dockedAtom_ = intern("_MRV_DOCKED");
-        if (atom_ == XCB_NONE || dockedAtom_ == XCB_NONE)
+        if (messageAtom_ == XCB_NONE)
+            messageAtom_ = intern("_MRV_MESSAGE");
+        if (tabsAtom_ == XCB_NONE)
+            tabsAtom_ = intern("_MRV_TABS");
+        if (atom_ == XCB_NONE || dockedAtom_ == XCB_NONE || messageAtom_ == XCB_NONE || tabsAtom_ == XCB_NONE)
             return;
+        const auto put = [c](const QWidget* top, xcb_atom_t atom, const QByteArray& value) {
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(top->winId()), atom,
+                                XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()), value.constData());
+        };
         for (const QPointer<QWidget>& top : windows) {
             if (!top || !top->isVisible() || !top->testAttribute(Qt::WA_WState_Created))
                 continue;
@@ -97,12 +109,13 @@ private:
                 ++all;
                 enabled += w->isEnabled() ? 1 : 0;
             }
-            const QByteArray value = QByteArray::number(enabled) + ' ' + QByteArray::number(all);
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(top->winId()), atom_,
-                                XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()), value.constData());
+            put(top, atom_, QByteArray::number(enabled) + ' ' + QByteArray::number(all));
             if (const QByteArray docked = dockedWindows(top); !docked.isEmpty())
-                xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(top->winId()), dockedAtom_,
-                                    XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(docked.size()), docked.constData());
+                put(top, dockedAtom_, docked);
+            if (const auto* box = qobject_cast<const QMessageBox*>(top))
+                put(top, messageAtom_, box->text().toUtf8());
+            if (const QByteArray tabs = tabTexts(top); !tabs.isEmpty())
+                put(top, tabsAtom_, tabs);
         }
         xcb_flush(c);
     }
@@ -129,9 +142,22 @@ private:
         return out;
     }
 
+    static QByteArray tabTexts(const QWidget* top)
+    {
+        QByteArray out;
+        for (const QTabBar* bar : top->findChildren<QTabBar*>())
+            if (bar->isVisibleTo(top))
+                for (int i = 0; i < bar->count(); ++i)
+                    if (bar->isTabVisible(i))
+                        out += bar->tabText(i).remove(QLatin1Char(';')).toUtf8() + ';';
+        return out;
+    }
+
     QList<QPointer<QWidget>> pending_;
     xcb_atom_t atom_ = XCB_NONE;
     xcb_atom_t dockedAtom_ = XCB_NONE;
+    xcb_atom_t messageAtom_ = XCB_NONE;
+    xcb_atom_t tabsAtom_ = XCB_NONE;
 };
 
 // From the application's construction on, so that the first windows count

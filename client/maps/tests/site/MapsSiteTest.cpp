@@ -60,8 +60,7 @@ TEST(MapsSite, TheOperatorOpensACameraFromItsIconOnTheMapAndPlacesAnotherThatOpe
 
     // The camera, streaming colour bars where its driver asks.
     mrv::test::PeerProcess camera;
-    const int port = camera.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"), "--alias",
-                                   "/axis-media/media.amp=/still"});
+    const int port = camera.start(Site::cameraPeer());
     ASSERT_GT(port, 0) << "the camera did not start";
     const QString cam = site.addCamera(QStringLiteral("Gate"), port);
     ASSERT_FALSE(cam.isEmpty()) << site.error().toStdString();

@@ -87,8 +87,7 @@ TEST(ViewsSite, TheOperatorMakesAViewOfFourCamerasAndASalvoOfTwoViewsThatSteps)
 
     // Four cameras the administrator added, all streaming colour bars.
     mrv::test::PeerProcess camera;
-    const int port = camera.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"), "--alias",
-                                   "/axis-media/media.amp=/still"});
+    const int port = camera.start(Site::cameraPeer());
     ASSERT_GT(port, 0) << "the camera did not start";
     for (const char* name : {"Gate", "Yard", "Dock", "Hall"})
         ASSERT_FALSE(site.addCamera(QString::fromLatin1(name), port).isEmpty()) << site.error().toStdString();

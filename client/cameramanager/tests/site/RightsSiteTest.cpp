@@ -1,0 +1,160 @@
+// A second operator with fewer rights on the site, with keys and clicks
+// only: user login is on, and the administrator has made the user "anna"
+// with mrvtool, her rights word without the right to make views or salvos,
+// one camera and one view kept from her by their own privilege rows. She
+// logs in through the login box; the camera manager lists neither the camera
+// nor the view (the view she may see opens, the camera she may see opens),
+// "New view" is refused with the catalogue's words and written to the user
+// log, and the settings dialog offers her only the users tab, where she may
+// change her own password. Every window passes the site's checks.
+#include "mrvdisplaytest/Site.h"
+#include "mrvdisplaytest/SiteChecks.h"
+#include "mrvdisplaytest/TestInstallation.h"
+#include "mrvdisplaytest/WindowPicture.h"
+
+#include "mrvlang/mdl_ml.h"
+
+#include <gtest/gtest.h>
+#include <mrv/test/PeerProcess.h>
+#include <mrv/test/TestPaths.h>
+
+#include <QImage>
+
+using namespace mrv::displaytest;
+
+namespace {
+
+const QString kUser = QStringLiteral("anna");
+const QByteArray kUserPassword = "Anna-passw0rd!!";
+// Listing (bit 22) and live view (bit 28) of what has no row of its own;
+// not bit 0, which makes views, salvos and cameras.
+constexpr int kRights = (1 << 22) | (1 << 28);
+
+// Places in the main window's picture, where the camera manager docks at
+// its first start: its toolbar's new-item and open keys, the first two rows
+// of its groups list ("General", then the views by name), the first item of
+// its list.
+const QPoint kNewKey(24, 100), kOpenKey(89, 100);
+const QPoint kGeneral(43, 167), kFirstView(43, 185);
+const QPoint kFirstCamera(293, 165);
+// "New view" among the new-item menu's items that can be chosen.
+constexpr int kNewView = 3;
+
+QString text(int number) { return mrv::lang::mdl_ml::GetTextOrEnglish(number); }
+
+void keep(const QImage& picture, const QString& name) { saveScreenshot(picture, QStringLiteral("rights-site-") + name); }
+
+QRect dockedRect(const XDisplay& x, const QString& main, const QString& title)
+{
+    return waitFor(
+        [&] {
+            for (const DockedWindow& d : dockedWindows(x, main).windows)
+                if (d.title == title)
+                    return d.rect;
+            return QRect();
+        },
+        [](const QRect& r) { return r.isValid(); });
+}
+
+TEST(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
+{
+    if (!Site::possible())
+        GTEST_SKIP() << "the site makes system users: it needs root";
+    Site site(QString(mrv::test::built("bin")));
+    ASSERT_TRUE(site.error().isEmpty()) << site.error().toStdString();
+    XDisplay& x = site.display();
+
+    // Two cameras, "Dock" kept from anna; the views "Back" (kept from her)
+    // and "Front" (Gate in it).
+    mrv::test::PeerProcess camera;
+    const int port = camera.start(Site::cameraPeer());
+    ASSERT_GT(port, 0) << "the camera did not start";
+    const QString dock = site.addCamera(QStringLiteral("Dock"), port);
+    ASSERT_FALSE(dock.isEmpty()) << site.error().toStdString();
+    const QString gate = site.addCamera(QStringLiteral("Gate"), port);
+    ASSERT_FALSE(gate.isEmpty()) << site.error().toStdString();
+    const auto admin = [&](const QStringList& arguments, const QByteArray& input = {}) {
+        const ToolRun r = site.mrvtool(arguments, input);
+        EXPECT_EQ(r.exitCode, 0) << arguments.join(' ').toStdString() << ": " << r.err.toStdString();
+        return r.exitCode == 0;
+    };
+    ASSERT_TRUE(admin({"user", "passwd", "root", "-"}, QByteArray(TestInstallation::kRootPassword) + '\n'));
+    ASSERT_TRUE(admin({"user", "passwd", kUser, "-"}, kUserPassword + '\n'));
+    ASSERT_TRUE(admin({"user", "login", "on"}));
+    for (const QString& sql :
+         {QStringLiteral("update sc set rtm=%1 where cod='anna'").arg(kRights),
+          QStringLiteral("insert into vr (cod,nm,rgn) values (1,'Back',0),(2,'Front',0)"),
+          QStringLiteral("insert into vrcam (cvr,ccam,tm,profileid) values (2,%1,0,0),(1,%1,0,0)").arg(gate),
+          QStringLiteral("insert into objpriv (idObj,ObjType,usr,priv) values (%1,1,'anna',0),(1,3,'anna',0)").arg(dock)})
+        ASSERT_TRUE(admin({"db", "exec", sql}));
+
+    QProcess* caldrix = site.startDesktop(QStringLiteral("caldrix"));
+    ASSERT_NE(caldrix, nullptr) << site.error().toStdString();
+    const qint64 pid = caldrix->processId();
+    const QString login = x.waitForWindow(QStringLiteral("^Login$"), pid);
+    ASSERT_FALSE(login.isEmpty()) << "user login is on, and no login box asks; " << site.faults().join('\n').toStdString();
+    EXPECT_EQ(windowProblems(x, login).join('\n').toStdString(), "");
+    ASSERT_TRUE(logIn(x, login, kUser, QString::fromLatin1(kUserPassword)));
+    const QString main = x.waitForWindow(QStringLiteral("^Caldrix v"), pid);
+    ASSERT_FALSE(main.isEmpty()) << "anna's login let her in to no main window; "
+                                 << site.faults().join('\n').toStdString();
+    EXPECT_EQ(windowProblems(x, main).join('\n').toStdString(), "");
+    keep(x.picture(main), QStringLiteral("manager"));
+    // What the window docked as `title` shows: "live" once Gate's colour
+    // bars show in it.
+    const auto liveIn = [&](const QString& title) -> std::string {
+        const QRect docked = dockedRect(x, main, title);
+        if (!docked.isValid())
+            return "no window " + title.toStdString();
+        const bool live =
+            waitFor([&] { return showsColourBars(x.picture(main).copy(docked), 1000); }, [](bool b) { return b; });
+        return live ? "live" : "no live picture";
+    };
+
+    // "New view" is refused, in the catalogue's words, and logged.
+    QStringList menuProblems;
+    ASSERT_TRUE(chooseFromMenu(x, pid, main, kNewKey, 1, kNewView, &menuProblems, true));
+    const QString refusal = x.waitForWindow(QStringLiteral("^%1$").arg(text(901)), pid);
+    ASSERT_FALSE(refusal.isEmpty()) << "New view was not refused";
+    EXPECT_EQ(windowProblems(x, refusal).join('\n').toStdString(), "");
+    EXPECT_EQ(messageText(x, refusal), text(1003));
+    keep(x.picture(refusal), QStringLiteral("refusal"));
+    ASSERT_TRUE(x.keys(refusal, {QStringLiteral("Return")}));
+    ASSERT_TRUE(x.waitForNoWindow(QStringLiteral("^%1$").arg(text(901)), pid));
+    for (const QString& w : x.windowsOf(pid))
+        EXPECT_NE(x.title(w), text(167)) << "a refused New view opened its window";
+    EXPECT_TRUE(QString::fromUtf8(site.mrvtool({"userlog", "dump"}).out).contains(QLatin1String("entry=1003\t")))
+        << "the refusal is not in the user log";
+    EXPECT_EQ(menuProblems.join('\n').toStdString(), "");
+
+    // The views by name: Back is not listed, so Front comes first.
+    ASSERT_TRUE(x.click(main, kFirstView.x(), kFirstView.y()));
+    ASSERT_TRUE(x.click(main, kOpenKey.x(), kOpenKey.y()));
+    EXPECT_EQ(liveIn(QStringLiteral("Front")), "live") << "the first view listed";
+    keep(x.screenPicture(), QStringLiteral("view"));
+    EXPECT_EQ(windowProblems(x, main).join('\n').toStdString(), "");
+
+    // The cameras by name (the I/O devices after them): Dock is not
+    // listed, so Gate comes first. Its viewer docks over the manager.
+    ASSERT_TRUE(x.click(main, kGeneral.x(), kGeneral.y()));
+    ASSERT_TRUE(x.doubleClick(main, kFirstCamera.x(), kFirstCamera.y()));
+    EXPECT_EQ(liveIn(QStringLiteral("Gate")), "live") << "the first camera listed";
+    keep(x.screenPicture(), QStringLiteral("camera"));
+    EXPECT_EQ(windowProblems(x, main).join('\n').toStdString(), "");
+
+    // The settings offer only the users tab, with her own password.
+    const ToolbarKeys keys = toolbarKeys(x.pictureWithToolbar(main, 8));
+    ASSERT_EQ(keys.keys.size(), 8);
+    const QPoint settingsKey = keys.keys[5].center();
+    ASSERT_TRUE(x.click(main, settingsKey.x(), settingsKey.y()));
+    const QString settings = x.waitForWindow(QStringLiteral("^%1$").arg(text(156)), pid);
+    ASSERT_FALSE(settings.isEmpty()) << "the settings key opened no dialog";
+    EXPECT_EQ(windowProblems(x, settings).join('\n').toStdString(), "");
+    EXPECT_EQ(waitFor([&] { return tabTexts(x, settings); }, [](const QStringList& t) { return !t.isEmpty(); }),
+              QStringList{text(163)});
+    keep(x.picture(settings), QStringLiteral("settings"));
+
+    EXPECT_EQ(site.finish().join('\n').toStdString(), "");
+}
+
+} // namespace
