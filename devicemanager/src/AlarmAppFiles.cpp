@@ -27,10 +27,18 @@ constexpr std::array<int, 13> kKindOrder{0, 1, 3, 4, 5, 6, 2, 7, 8, 9, 10, 11, 1
 // A line's fields end at ';' (and at a NUL the line itself holds).
 constexpr std::string_view kFieldEnds(";\0", 2);
 
-// Whether text holds word at position at, letters compared without regard to case.
+char foldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether text holds word at position at, ASCII letters compared without
+// regard to case (as FindNoCase compares).
 bool wordAt(std::string_view text, std::size_t at, std::string_view word)
 {
-    return at <= text.size() && text.size() - at >= word.size() && FindNoCase(text.substr(at, word.size()), word) == 0;
+    if (at > text.size() || text.size() - at < word.size())
+        return false;
+    for (std::size_t k = 0; k < word.size(); ++k)
+        if (foldAscii(text[at + k]) != foldAscii(word[k]))
+            return false;
+    return true;
 }
 
 std::string_view trimmed(std::string_view s)
@@ -91,14 +99,9 @@ std::string two(int n)
 // Appends text with every from replaced by to.
 void appendReplacing(std::string& out, std::string_view text, char from, char to)
 {
-    for (std::size_t at = 0;;) {
-        const std::size_t hit = text.find(from, at);
-        out.append(text.substr(at, hit == std::string_view::npos ? std::string_view::npos : hit - at));
-        if (hit == std::string_view::npos)
-            return;
-        out += to;
-        at = hit + 1;
-    }
+    const std::size_t at = out.size();
+    out.append(text);
+    std::replace(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), from, to);
 }
 
 void appendTwo(std::string& out, int n)
@@ -131,6 +134,25 @@ void appendInterval(std::string& out, const Interval& i)
 // and end as hhmm.
 void appendTimeTable(std::string& out, const TimeTable& table)
 {
+    // Days kept in their order, each once (as the editors keep them): the
+    // table as it is.
+    int previous = 0;
+    const bool inOrder = std::all_of(table.begin(), table.end(), [&previous](const DayIntervals& d) {
+        const bool next = d.day > previous && d.day <= 7;
+        previous = d.day;
+        return next;
+    });
+    if (inOrder) {
+        for (const DayIntervals& d : table) {
+            if (d.intervals.empty())
+                continue;
+            const char marker[2] = {'#', static_cast<char>('0' + d.day)};
+            out.append(marker, 2);
+            for (const Interval& i : d.intervals)
+                appendInterval(out, i);
+        }
+        return;
+    }
     for (int day = 1; day <= 7; ++day) {
         const auto it =
             std::find_if(table.begin(), table.end(), [day](const DayIntervals& d) { return d.day == day; });
@@ -143,13 +165,31 @@ void appendTimeTable(std::string& out, const TimeTable& table)
     }
 }
 
-// The characters that would change a line's structure when read back.
+// What a text holds: kStructure, the characters that would change a line's
+// structure when read back (reserved in any text); kNul, reserved in any but
+// a parameter text (whose NULs end its values); kWide, bytes outside ASCII.
+constexpr unsigned kStructure = 1, kNul = 2, kWide = 4;
+constexpr std::array<unsigned char, 256> kByteKinds = [] {
+    std::array<unsigned char, 256> t{};
+    for (const unsigned char c : {';', '$', '\r', '\n'})
+        t[c] = kStructure;
+    t[0] = kNul;
+    for (std::size_t c = 0x80; c < t.size(); ++c)
+        t[c] = kWide;
+    return t;
+}();
+
+unsigned byteKinds(std::string_view value)
+{
+    unsigned found = 0;
+    for (const char c : value)
+        found |= kByteKinds[static_cast<unsigned char>(c)];
+    return found;
+}
+
 bool holdsReserved(const std::string& value, bool params = false)
 {
-    for (char c : value)
-        if (c == ';' || c == '$' || c == '\r' || c == '\n' || (!params && c == '\0'))
-            return true;
-    return false;
+    return (byteKinds(value) & (params ? kStructure : kStructure | kNul)) != 0;
 }
 
 bool refuse(std::string* error, const std::string& field)
@@ -162,15 +202,6 @@ bool refuse(std::string* error, const std::string& field)
 std::string actionField(int sensor, int position, const char* what)
 {
     return "sensor " + std::to_string(sensor) + " action " + std::to_string(position) + " " + what;
-}
-
-bool checkAction(const ActionRecord& r, int sensor, int position, std::string* error)
-{
-    if (holdsReserved(r.Description))
-        return refuse(error, actionField(sensor, position, "description"));
-    if (holdsReserved(r.Params, true))
-        return refuse(error, actionField(sensor, position, "parameter value"));
-    return true;
 }
 
 bool checkGeneral(const GeneralSettings& g, std::string* error)
@@ -208,18 +239,35 @@ void appendActionLine(std::string& out, const ActionRecord& r, const char* lineE
     out += lineEnd;
 }
 
-// Room for the text of every action that will be written, so that it is
-// built without moving.
-std::size_t textSize(const AlarmAppModel& model)
+// One pass over the actions to be written (the model's records lie all over
+// the memory, so each pass over them costs): the first refused value, the
+// room their text takes, so that it is built without moving, and whether it
+// is all ASCII.
+struct ActionsSurvey {
+    std::size_t size = 4096;
+    bool ascii = true;
+};
+
+bool surveyActions(const AlarmAppModel& model, ActionsSurvey& survey, std::string* error)
 {
-    std::size_t n = 4096;
-    for (int s = 0; s < kSensorCount; ++s)
-        for (const ActionRecord& r : model.sensor(s).Actions) {
-            n += 48 + r.Description.size() + r.Params.size();
+    for (int s = 0; s < kSensorCount; ++s) {
+        const Sensor& sensor = model.sensor(s);
+        for (int p = 0; p < sensor.ActionCount; ++p) {
+            const ActionRecord& r = sensor.Actions[static_cast<std::size_t>(p)];
+            if (r.Removed)
+                continue;
+            const unsigned description = byteKinds(r.Description), params = byteKinds(r.Params);
+            if (description & (kStructure | kNul))
+                return refuse(error, actionField(s, p, "description"));
+            if (params & kStructure)
+                return refuse(error, actionField(s, p, "parameter value"));
+            survey.ascii = survey.ascii && ((description | params) & kWide) == 0;
+            survey.size += 48 + r.Description.size() + r.Params.size();
             for (const DayIntervals& d : r.timeTable)
-                n += 2 + 8 * d.intervals.size();
+                survey.size += 2 + 8 * d.intervals.size();
         }
-    return n;
+    }
+    return true;
 }
 
 std::string generalLine(const GeneralSettings& g)
@@ -312,14 +360,13 @@ bool BuildAlarmApp(AlarmAppModel& model, const DeviceLogin& login, std::string& 
     body.clear();
     if (!checkLogin(login, error) || !checkGeneral(model.general(), error))
         return false;
-    for (int s = 0; s < kSensorCount; ++s)
-        for (int p = 0; p < model.sensor(s).ActionCount; ++p)
-            if (const ActionRecord& r = model.sensor(s).Actions[static_cast<std::size_t>(p)];
-                !r.Removed && !checkAction(r, s, p, error))
-                return false;
+    ActionsSurvey survey;
+    if (!surveyActions(model, survey, error))
+        return false;
 
     std::string text = "#USR=" + login.user + ";PWD=" + login.password + ";PORT=" + std::to_string(login.port) + "\n";
-    text.reserve(textSize(model));
+    bool ascii = survey.ascii && isAscii(text);
+    text.reserve(survey.size);
     std::array<std::vector<int>, kKindOrder.size()> byKind;
     for (int s = 0; s < kSensorCount; ++s) {
         const Sensor& sensor = model.sensor(s);
@@ -349,8 +396,11 @@ bool BuildAlarmApp(AlarmAppModel& model, const DeviceLogin& login, std::string& 
             }
         }
     }
-    text += generalLine(model.general()) + "\n";
-    body = isAscii(text) ? std::move(text) : utf8ToCp1252(text);
+    const std::string general = generalLine(model.general());
+    ascii = ascii && isAscii(general);
+    text += general;
+    text += '\n';
+    body = ascii ? std::move(text) : utf8ToCp1252(text);
     return true;
 }
 
@@ -359,8 +409,11 @@ bool BuildAlarmCopy(const AlarmAppModel& model, std::string& body, std::string* 
     body.clear();
     if (!checkGeneral(model.general(), error))
         return false;
+    ActionsSurvey survey;
+    if (!surveyActions(model, survey, error))
+        return false;
     std::string text;
-    text.reserve(textSize(model));
+    text.reserve(survey.size);
     for (int s = 0; s < kSensorCount; ++s) {
         const Sensor& sensor = model.sensor(s);
         if (sensor.ActionCount == 0)
@@ -370,15 +423,14 @@ bool BuildAlarmCopy(const AlarmAppModel& model, std::string& body, std::string* 
         text += "\r\n";
         for (int p = 0; p < sensor.ActionCount; ++p) {
             const ActionRecord& r = sensor.Actions[static_cast<std::size_t>(p)];
-            if (r.Removed)
-                continue;
-            if (!checkAction(r, s, p, error))
-                return false;
-            appendActionLine(text, r, "\r\n");
+            if (!r.Removed)
+                appendActionLine(text, r, "\r\n");
         }
     }
-    text += generalLine(model.general()) + "\n\r\n";
-    body = isAscii(text) ? std::move(text) : utf8ToCp1252(text);
+    const std::string general = generalLine(model.general());
+    text += general;
+    text += "\n\r\n";
+    body = survey.ascii && isAscii(general) ? std::move(text) : utf8ToCp1252(text);
     return true;
 }
 
@@ -453,11 +505,10 @@ std::array<std::string_view, N> lineFields(std::string_view line, const std::arr
                 continue;
             found[k] = true;
             --left;
-            std::size_t end = eq + 1;
-            while (end < line.size() && line[end] != ';' && line[end] != '\0')
-                ++end;
-            if (end < line.size())
-                values[k] = line.substr(eq + 1, end - eq - 1);
+            const std::string_view rest = line.substr(eq + 1);
+            const std::size_t end = std::min(rest.find(';'), rest.substr(0, rest.find(';')).find('\0'));
+            if (end != std::string_view::npos)
+                values[k] = rest.substr(0, end);
         }
     }
     return values;
@@ -481,17 +532,13 @@ void ReadActionLine(AlarmAppModel& model, int sensor, std::string_view line)
     appendReplacing(params, paramsText, '$', '\0');
 
     TimeTable table;
-    std::size_t search = 0;
-    for (int day = 1; day <= 7 && !tt.empty(); ++day) {
-        const char marker[2] = {'#', static_cast<char>('0' + day)};
-        const std::size_t p = tt.find(std::string_view(marker, 2), search);
-        if (p == std::string_view::npos)
-            continue;
-        search = p + 2;
+    // The day's intervals behind its marker at p, up to the next '#'; false
+    // where a negative group drops the action.
+    const auto takeDay = [&table, tt](int day, std::size_t p) {
         const std::size_t end = tt.find('#', p + 2);
         const std::string_view part = tt.substr(p + 2, end == std::string_view::npos ? std::string_view::npos : end - p - 2);
         if (part.size() % 8 != 0 || part.empty())
-            continue;
+            return true;
         DayIntervals d{day, {}};
         d.intervals.reserve(part.size() / 8);
         for (std::size_t i = 0; i < part.size(); i += 8) {
@@ -506,11 +553,40 @@ void ReadActionLine(AlarmAppModel& model, int sensor, std::string_view line)
                 double n = 0;
                 v[k] = parseNumber(group, n) ? static_cast<int>(n) : 0;
                 if (v[k] < 0)
-                    return; // a negative group drops the action
+                    return false;
             }
             d.intervals.push_back(Interval{{v[0], v[1], 0}, {v[2], v[3], 0}});
         }
         table.push_back(std::move(d));
+        return true;
+    };
+    // Markers as the writers put them, days 1 to 7 each once and in order,
+    // are taken in one pass; otherwise each day is its first marker behind
+    // the one found last.
+    std::array<std::size_t, 7> markers{};
+    std::size_t count = 0;
+    bool inOrder = true;
+    for (std::size_t p = tt.find('#'); inOrder && p != std::string_view::npos; p = tt.find('#', p + 1)) {
+        const char day = p + 1 < tt.size() ? tt[p + 1] : '\0';
+        inOrder = count < markers.size() && day >= '1' && day <= '7' && (count == 0 || day > tt[markers[count - 1] + 1]);
+        if (inOrder)
+            markers[count++] = p;
+    }
+    if (inOrder) {
+        for (std::size_t m = 0; m < count; ++m)
+            if (!takeDay(tt[markers[m] + 1] - '0', markers[m]))
+                return; // the action is dropped
+    } else {
+        std::size_t search = 0;
+        for (int day = 1; day <= 7; ++day) {
+            const char marker[2] = {'#', static_cast<char>('0' + day)};
+            const std::size_t p = tt.find(std::string_view(marker, 2), search);
+            if (p == std::string_view::npos)
+                continue;
+            search = p + 2;
+            if (!takeDay(day, p))
+                return; // the action is dropped
+        }
     }
     model.AddAction(sensor, kind, std::string(description), std::move(params), std::move(table));
 }

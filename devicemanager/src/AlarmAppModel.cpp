@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -28,9 +29,28 @@ std::size_t FindNoCase(std::string_view text, std::string_view word, std::size_t
     // Only ASCII letters fold: the keys and words looked for are ASCII, and a
     // byte of a multi-byte character must never match one of them.
     const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    const std::size_t last = text.size() - word.size();
+    if (from > last)
+        return std::string_view::npos;
+    // A word that ends in anything but a letter ("URL=") has one byte to look
+    // for, found a block at a time; its start is then checked.
+    if (const char end = fold(word.back()); end < 'A' || end > 'Z') {
+        for (std::size_t at = from + word.size() - 1; at < text.size();) {
+            const void* hit = std::memchr(text.data() + at, end, text.size() - at);
+            if (!hit)
+                return std::string_view::npos;
+            const std::size_t i = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) + 1 - word.size();
+            std::size_t k = 0;
+            while (k + 1 < word.size() && fold(text[i + k]) == fold(word[k]))
+                ++k;
+            if (k + 1 == word.size())
+                return i;
+            at = i + word.size();
+        }
+        return std::string_view::npos;
+    }
     const char first = fold(word[0]);
     const char other = first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
-    const std::size_t last = text.size() - word.size();
     for (std::size_t i = from; i <= last; ++i) {
         if (text[i] != first && text[i] != other)
             continue;

@@ -188,6 +188,29 @@ TEST(AlarmAppFiles, ActionLineFields)
     EXPECT_EQ(y.timeTable[0].day, 1);
 }
 
+// The written table lists days 1 to 7 in that order, each once (its first
+// entry), whatever order the model holds them in.
+TEST(AlarmAppFiles, TimeTableTextListsTheDaysInOrder)
+{
+    const Interval morning{{8, 0, 0}, {12, 0, 0}}, late{{20, 5, 0}, {23, 59, 0}};
+    const struct {
+        const char* what;
+        TimeTable table;
+        const char* text;
+    } cases[] = {
+        {"in order", {{1, {morning}}, {3, {morning, late}}}, "#108001200#30800120020052359"},
+        {"day 3 before day 1", {{3, {late}}, {1, {morning}}}, "#108001200#320052359"},
+        {"a day twice: its first", {{2, {morning}}, {2, {late}}}, "#208001200"},
+        {"a day without intervals", {{1, {}}, {4, {late}}}, "#420052359"},
+        {"a day outside the week", {{0, {late}}, {5, {morning}}, {8, {late}}}, "#508001200"},
+    };
+    for (const auto& c : cases) {
+        AlarmAppModel m;
+        m.AddAction(0, 1, "a", "", c.table);
+        EXPECT_EQ(TimeTableText(m, 0, 0), c.text) << c.what;
+    }
+}
+
 TEST(AlarmAppFiles, ReservedCharactersAreRefusedNamingTheField)
 {
     struct Case {
