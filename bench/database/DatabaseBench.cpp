@@ -6,7 +6,9 @@
 // 2. Backup: a current database of M megabytes (200) saved by dunmore and,
 //    in the same run, by `sqlite3 DB ".backup FILE"`, each while a writer
 //    commits one row every 10 ms to the same file; prints each one's time
-//    and the worst commit latency the writer saw meanwhile.
+//    and the worst commit latency the writer saw meanwhile (the shell is
+//    stopped after 180 s: its copy starts again at every commit of another
+//    process).
 #include "CDBUpdater.h"
 
 #include "database/SharedDatabase.h"
@@ -116,14 +118,20 @@ void backupWithWriter(const char* what, const QString& db, const QString& progra
     QProcess p;
     const auto t0 = Clock::now();
     p.start(program, args);
-    p.waitForFinished(-1);
+    // The shell's backup starts again whenever another process commits, so
+    // with a steady writer it may never end: it is stopped after a while.
+    const bool ended = p.waitForFinished(180000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(-1);
+    }
     const double s = seconds(Clock::now() - t0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     stop = true;
     writer.join();
-    std::printf("%s: exit=%d time=%.2fs writer commits=%lld failed=%lld worst commit=%.1fms\n", what, p.exitCode(), s,
-                commits.load(), failures.load(), worstUs / 1000.0);
-    if (p.exitCode() != 0)
+    std::printf("%s: exit=%d%s time=%.2fs writer commits=%lld failed=%lld worst commit=%.1fms\n", what, p.exitCode(),
+                ended ? "" : " (stopped, not done)", s, commits.load(), failures.load(), worstUs / 1000.0);
+    if (ended && p.exitCode() != 0)
         std::printf("  %s\n", p.readAllStandardError().trimmed().constData());
 }
 

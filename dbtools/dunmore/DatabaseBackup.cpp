@@ -72,8 +72,10 @@ sqlite3* handleOf(const QSqlDatabase& db)
 }
 
 // Writes the copy of `database` into the empty file `target` and checks it.
-// The pages are copied in one pass (the shortest time the live file is held
-// from its writers); the copy is then compacted on its own.
+// The pages are copied in one pass, within one read of the live file: the
+// copy is the file as it stood at one commit, and the file's write-ahead log
+// lets the writers go on meanwhile. The copy is then compacted on its own and
+// keeps no log, so that it is one file that opens wherever it is put.
 bool copyInto(const QString& database, const QString& target, QString* error)
 {
     brennix::SqlConnection from, copy;
@@ -81,6 +83,10 @@ bool copyInto(const QString& database, const QString& target, QString* error)
         return false;
     sqlite3* source = handleOf(from.database());
     sqlite3* dest = handleOf(copy.database());
+    // A copy written through a log would have to match the live file's page
+    // size; written directly it takes the live file's.
+    if (dest)
+        sqlite3_exec(dest, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     sqlite3_backup* backup = source && dest ? sqlite3_backup_init(dest, "main", source, "main") : nullptr;
     if (!backup) {
         *error = dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QStringLiteral("no database handle");
@@ -95,7 +101,8 @@ bool copyInto(const QString& database, const QString& target, QString* error)
         return false;
     }
     QSqlQuery check(copy.database());
-    if (!check.exec(QStringLiteral("VACUUM"))) {
+    // The pages came with the live file's header, which names the log.
+    if (!check.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !check.exec(QStringLiteral("VACUUM"))) {
         *error = check.lastError().text();
         return false;
     }

@@ -257,13 +257,20 @@ TEST(CameraManager, ALockedDatabaseKeepsTheListsAndSaysWhatFailed)
         EXPECT_FALSE(cammng::DeleteViewItem(m.db, cammng::User::Current(), w.CommandHooks(), "Views", {1, "Yard", 1}));
         EXPECT_EQ(warnings, QStringList{mrv::lang::mdl_ml::GetTextOrEnglish(6443).arg("Yard")});
         EXPECT_EQ(groups(), before);
+        // Another program writing does not keep the lists from being read.
         w.FillCamGroups(false);
         EXPECT_EQ(groups(), before);
-        EXPECT_EQ(m.boxes.messages, QStringList{mrv::lang::mdl_ml::GetTextOrEnglish(6441)});
+        EXPECT_TRUE(m.boxes.messages.isEmpty()) << m.boxes.messages.join(' ').toStdString();
         QSqlQuery(locker).exec("ROLLBACK");
         locker.close();
     }
     QSqlDatabase::removeDatabase("locker");
+    // Views that cannot be read: the list stays as it was and says so.
+    m.exec("alter table vr rename to vr_away");
+    w.FillCamGroups(false);
+    EXPECT_EQ(groups(), before);
+    EXPECT_EQ(m.boxes.messages, QStringList{mrv::lang::mdl_ml::GetTextOrEnglish(6441)});
+    m.exec("alter table vr_away rename to vr");
     // Free again: the delete goes through and the list follows.
     ASSERT_TRUE(cammng::DeleteViewItem(m.db, cammng::User::Current(), w.CommandHooks(), "Views", {1, "Yard", 1}));
     EXPECT_EQ(groups(), (QStringList{"General"}));

@@ -491,22 +491,15 @@ TEST(ViewWindow, AccessPasswordIsAskedOutsideTheCameraManager)
         else
             v->close();
     }
-    // The view's row cannot be read (another program holds the database):
-    // its password cannot be checked, and nothing is opened.
-    {
-        QSqlDatabase locker = QSqlDatabase::addDatabase("QSQLITE", "vr-locker");
-        locker.setDatabaseName(home.dbPath());
-        ASSERT_TRUE(locker.open());
-        ASSERT_TRUE(QSqlQuery(locker).exec("BEGIN EXCLUSIVE"));
-        mrv::login::g_UserName = QStringLiteral("op");
-        asked.clear();
-        QPointer<frmVr> v = home.view(1);
-        EXPECT_TRUE(v && v->refused());
-        EXPECT_TRUE(asked.isEmpty());
-        QSqlQuery(locker).exec("ROLLBACK");
-        locker.close();
-    }
-    QSqlDatabase::removeDatabase("vr-locker");
+    // The view's row cannot be read: its password cannot be checked, and
+    // nothing is opened.
+    home.exec("alter table vr rename to vr_away");
+    mrv::login::g_UserName = QStringLiteral("op");
+    asked.clear();
+    QPointer<frmVr> v = home.view(1);
+    EXPECT_TRUE(v && v->refused());
+    EXPECT_TRUE(asked.isEmpty());
+    home.exec("alter table vr_away rename to vr");
 }
 
 // A double click on a cell: the pop-up viewer when the program routes it

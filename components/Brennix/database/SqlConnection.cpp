@@ -2,6 +2,7 @@
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/Registry.h"
+#include "mrv/platform/SiteFiles.h"
 #include "mrv/platform/Text.h"
 
 #include <QFile>
@@ -11,6 +12,9 @@
 #include <QVariant>
 
 #include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -396,6 +400,60 @@ void upgradeOldCollation(sqlite3* h)
     sqlite3_exec(h, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+// The log and its index lie beside the file, made by whichever program opens
+// the file first. The engine gives them the file's mode but, unless it runs as
+// root, the group of the process, which the suite's user and the operators do
+// not all share: made by this process (their owner), they get the suite's
+// modes and group. Done by their names: opening and closing them here would
+// drop the locks this process's other connections hold on them.
+void giveLogFilesSiteModes(const QByteArray& file)
+{
+    namespace platform = mrv::platform;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::filesystem::path path(file.toStdString() + suffix);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ((st.st_mode & 07777) != platform::kSiteFileMode || platform::suiteGroup().value_or(st.st_gid) != st.st_gid))
+            platform::setSiteMode(path, platform::kSiteFileMode);
+    }
+}
+
+// A connection that only reads cannot take away the log and index its
+// reading made beside the file; one that may write, opened and closed at
+// once, does when it is the file's last connection.
+void removeLogLeftByReader(const QByteArray& file)
+{
+    if (::access((file + "-wal").constData(), F_OK) != 0)
+        return;
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+}
+
+// Readers (the backup among them) read the file as it was at their start
+// while a writer goes on committing, instead of holding every writer off for
+// as long as they read; the mode is kept in the file, so every program and
+// the sqlite3 shell follow it. A file that cannot be switched now (another
+// program is in it in the old mode) is switched at a later open.
+// With the log a commit waits for the disk only when the log is copied into
+// the file: a commit survives the program's end at once and the file stays
+// whole whatever happens; only a power cut may take back the last commits.
+// Waiting for the disk at every commit held writers for the better part of a
+// second while another program (the backup) wrote much.
+void useWriteAheadLog(sqlite3* h)
+{
+    if (!h || sqlite3_db_readonly(h, "main") != 0)
+        return;
+    sqlite3_stmt* st = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(h, "PRAGMA journal_mode=WAL", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        wal = sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
+    sqlite3_finalize(st);
+    if (wal)
+        sqlite3_exec(h, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+}
+
 } // namespace
 
 SqlConnection::SqlConnection()
@@ -405,11 +463,7 @@ SqlConnection::SqlConnection()
 
 SqlConnection::~SqlConnection()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(name_, false);
-        if (db.isValid())
-            db.close();
-    }
+    close();
     if (QSqlDatabase::contains(name_))
         QSqlDatabase::removeDatabase(name_);
 }
@@ -462,16 +516,24 @@ bool SqlConnection::openFile(const QString& file, QString* error, bool create, b
         useLock_.release();
         return false;
     }
+    if (!readOnly)
+        useWriteAheadLog(sqliteHandle(db));
+    // Its first read opens the log and its index where the file keeps one.
     upgradeOldCollation(sqliteHandle(db));
+    giveLogFilesSiteModes(QFile::encodeName(file));
     file_ = file;
+    readOnly_ = readOnly;
     return true;
 }
 
 void SqlConnection::close()
 {
     QSqlDatabase db = QSqlDatabase::database(name_, false);
-    if (db.isValid() && db.isOpen())
+    if (db.isValid() && db.isOpen()) {
         db.close();
+        if (readOnly_)
+            removeLogLeftByReader(QFile::encodeName(file_));
+    }
     useLock_.release();
 }
 

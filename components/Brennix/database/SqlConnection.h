@@ -114,6 +114,7 @@ private:
     QString file_;
     mrv::platform::DatabaseUseLock useLock_;
     bool lockHeldByCaller_ = false;
+    bool readOnly_ = false;
     std::unique_ptr<Guard> guard_;
 };
 

@@ -9,11 +9,16 @@
 #include "database/Variant.h"
 
 #include "mrv/platform/ComError.h"
+#include "mrv/platform/Service.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QtEndian>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +159,73 @@ TEST_F(Db, ConnectionSharingStateAndRemoteMode)
     C_Rcd r;
     EXPECT_EQ(r.OpenRcd("select 1", remote), -1);
     EXPECT_TRUE(r.RECEOF());
+}
+
+// A program that reads (a backup, a long report) must not hold the service's
+// writes off meanwhile: the reader keeps the state of its start, the writer
+// commits without waiting.
+TEST_F(Db, AReaderInTheMiddleOfItsReadDoesNotHoldOffAWriter)
+{
+    QSqlQuery read(conn.ADODBConnection()->database());
+    ASSERT_TRUE(read.exec("begin"));
+    ASSERT_TRUE(read.exec("select count(*) from prms") && read.next());
+    const int before = read.value(0).toInt();
+    read.finish();
+
+    SqlConnection writer;
+    QString error;
+    ASSERT_TRUE(writer.open(file, &error)) << error.toStdString();
+    QSqlQuery write(writer.database());
+    // No waiting at all: a writer that had to wait for the reader fails.
+    ASSERT_TRUE(write.exec("pragma busy_timeout=0"));
+    EXPECT_TRUE(write.exec("insert into prms (nm, val) values ('written', 'while read')"))
+        << write.lastError().text().toStdString();
+
+    ASSERT_TRUE(read.exec("select count(*) from prms") && read.next());
+    EXPECT_EQ(read.value(0).toInt(), before) << "the reader keeps the state it started with";
+    read.finish();
+    ASSERT_TRUE(read.exec("commit"));
+    ASSERT_TRUE(read.exec("select count(*) from prms") && read.next());
+    EXPECT_EQ(read.value(0).toInt(), before + 1);
+}
+
+// The log and its index beside the file are shared like the file itself by
+// the suite's user and the operators: the suite's modes and group whatever
+// the umask of the program that made them.
+TEST(DbFiles, TheLogBesideTheFileHasTheSuitesModesWhateverTheUmask)
+{
+    std::string error;
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
+    }
+    const auto group = mrv::platform::suiteGroup();
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "a file that kept the old journal" : "a new file");
+        TestHome home;
+        const QString file = home.path("vureda.ddd");
+        QString message;
+        ASSERT_TRUE(SharedDatabase::create(file, &message)) << message.toStdString();
+        if (existing) {
+            SqlConnection c;
+            ASSERT_TRUE(c.open(file, &message)) << message.toStdString();
+            ASSERT_TRUE(QSqlQuery(c.database()).exec("pragma journal_mode=delete"));
+        }
+        const mode_t old = ::umask(0077);
+        SqlConnection c;
+        const bool opened = c.open(file, &message);
+        ::umask(old);
+        ASSERT_TRUE(opened) << message.toStdString();
+        ASSERT_TRUE(QSqlQuery(c.database()).exec("insert into prms (nm, val) values ('a', 'b')"));
+        for (const char* suffix : {"-wal", "-shm"}) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(file + suffix).constData(), &st), 0) << suffix;
+            EXPECT_EQ(st.st_mode & 07777, mrv::platform::kSiteFileMode) << suffix;
+            if (root) {
+                EXPECT_EQ(st.st_gid, *group) << suffix;
+            }
+        }
+    }
 }
 
 TEST_F(Db, RecordsetWalksRowsByNameAndNumber)

@@ -104,11 +104,12 @@ TEST_F(Cradley, LeavesEveryFileAsItWasUnlessItUpgrades)
         QFile::remove(live_);
         if (c.version >= 0)
             makeLive(c.version);
-        const QStringList before = files();
         mrv::brennix::SqlConnection user;
         if (c.holdOpen) {
             ASSERT_TRUE(user.open(live_));
         }
+        // With the file open, its log lies beside it.
+        const QStringList before = files();
         EXPECT_EQ(check(c.answer), c.exitCode);
         QStringList kinds;
         for (const QString& s : shown_)

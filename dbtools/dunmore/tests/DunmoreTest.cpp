@@ -16,6 +16,9 @@
 #include <sys/stat.h>
 #include <mrv/test/TestPaths.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using mrv::brennix::SqlConnection;
@@ -163,6 +166,72 @@ TEST_F(Dunmore, RunsKeepTheCountOfCheckedCopiesAndADamagedDatabaseDeletesNone)
     const QList<QByteArray> lines = log.readAll().split('\n');
     ASSERT_EQ(lines.size(), 2); // one line and the end
     EXPECT_TRUE(lines[0].contains("the backup of " + QFile::encodeName(db_) + " failed")) << lines[0].constData();
+}
+
+// The service goes on writing while its backup runs: the copy is the file
+// as it stood at one commit, whole and checked, and it keeps no log of its
+// own (one file, as it was).
+TEST_F(Dunmore, ACopyTakenWhileAWriterCommitsIsTheFileAtOneCommit)
+{
+    constexpr int kRowsPerCommit = 5;
+    {
+        SqlConnection c;
+        ASSERT_TRUE(c.open(db_));
+        QSqlQuery q(c.database());
+        ASSERT_TRUE(q.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
+                           "insert into recs (id, file) select i, printf('recording %05d of a long name', i) from n"));
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> commits{0}, failures{0};
+    std::thread writer([&] {
+        SqlConnection c;
+        if (!c.open(db_)) {
+            ++failures;
+            return;
+        }
+        QSqlQuery q(c.database());
+        while (!stop) {
+            bool ok = q.exec("begin");
+            for (int i = 0; ok && i < kRowsPerCommit; ++i)
+                ok = q.exec("insert into events (camid, eventdate, txt) values (1, 45000, 'during the backup')");
+            ok = ok && q.exec("commit");
+            if (ok)
+                ++commits;
+            else {
+                q.exec("rollback");
+                ++failures;
+            }
+        }
+    });
+    while (commits == 0 && failures == 0)
+        std::this_thread::yield();
+    const int committedBefore = commits;
+    const int result = run(db_ + "#3");
+    const int committedAfter = commits;
+    stop = true;
+    writer.join();
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(failures, 0);
+
+    const QStringList files = backups();
+    ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+    const QString copy = home_.filePath("backup/" + files[0]);
+    QFile header(copy);
+    ASSERT_TRUE(header.open(QIODevice::ReadOnly));
+    EXPECT_EQ(header.read(20).mid(18, 2), QByteArray("\x01\x01", 2)) << "the copy names no log";
+    header.close();
+    SqlConnection c;
+    ASSERT_TRUE(c.openReadOnly(copy));
+    QSqlQuery q(c.database());
+    ASSERT_TRUE(q.exec("pragma integrity_check") && q.next());
+    EXPECT_EQ(q.value(0).toString(), "ok");
+    ASSERT_TRUE(q.exec("select count(*) from recs") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 20000);
+    ASSERT_TRUE(q.exec("select count(*) from events where txt = 'during the backup'") && q.next());
+    const int rows = q.value(0).toInt();
+    EXPECT_EQ(rows % kRowsPerCommit, 0) << rows << " rows: not a commit's end";
+    EXPECT_GE(rows, committedBefore * kRowsPerCommit);
+    EXPECT_LE(rows, (committedAfter + 1) * kRowsPerCommit);
 }
 
 } // namespace
