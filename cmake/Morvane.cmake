@@ -251,6 +251,22 @@ function(mrv_add_test name)
         PROPERTIES ${props})
 endfunction()
 
+# mrv_add_site_test(<name> SOURCES ... PROGRAMS ... [LIBS ...] [INCLUDE_DIRS ...])
+# A scenario on the site (labels "site" and "display"): the programs and
+# services it starts, as the operator and as the suite's user, are built
+# before it, with mrvtool, through which the administrator sets the site up.
+function(mrv_add_site_test name)
+    if(NOT MRV_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(A "" "" "SOURCES;PROGRAMS;LIBS;INCLUDE_DIRS" ${ARGN})
+    mrv_add_test(${name} SOURCES ${A_SOURCES} LIBS mrvdisplaytest ${A_LIBS} LABELS site display TIMEOUT 900)
+    if(A_INCLUDE_DIRS)
+        target_include_directories(${name} PRIVATE ${A_INCLUDE_DIRS})
+    endif()
+    add_dependencies(${name} ${A_PROGRAMS} mrvtool)
+endfunction()
+
 # mrv_add_fuzz(<prefix> SOURCES ... ENTRIES <entry>[:<corpus folder>] ... [LIBS ...] [INCLUDE_DIRS ...])
 # Fuzz entries of a module (support/fuzz/mrv/fuzz/FuzzEntry.h), each with a
 # seed corpus in tests/fuzz/corpus/<folder> (the entry's name by default).

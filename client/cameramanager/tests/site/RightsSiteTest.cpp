@@ -15,7 +15,6 @@
 #include "mrvlang/mdl_ml.h"
 
 #include <gtest/gtest.h>
-#include <mrv/test/PeerProcess.h>
 #include <mrv/test/TestPaths.h>
 
 #include <QImage>
@@ -66,12 +65,9 @@ TEST(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
 
     // Two cameras, "Dock" kept from anna; the views "Back" (kept from her)
     // and "Front" (Gate in it).
-    mrv::test::PeerProcess camera;
-    const int port = camera.start(Site::cameraPeer());
-    ASSERT_GT(port, 0) << "the camera did not start";
-    const QString dock = site.addCamera(QStringLiteral("Dock"), port);
+    const QString dock = site.addCamera(QStringLiteral("Dock"));
     ASSERT_FALSE(dock.isEmpty()) << site.error().toStdString();
-    const QString gate = site.addCamera(QStringLiteral("Gate"), port);
+    const QString gate = site.addCamera(QStringLiteral("Gate"));
     ASSERT_FALSE(gate.isEmpty()) << site.error().toStdString();
     const auto admin = [&](const QStringList& arguments, const QByteArray& input = {}) {
         const ToolRun r = site.mrvtool(arguments, input);

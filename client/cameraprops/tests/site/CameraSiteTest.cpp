@@ -238,6 +238,31 @@ QList<QRect> viewerKeys(const XDisplay& x, const QString& main, const QRect& vie
 
 // Whether the camera was asked for a path that holds `part`, since the
 // requests seen so far (`seen`, which takes the new ones).
+// The client started with its camera manager showing the administrator's
+// camera selected, where the operator finds it.
+struct ClientOnCamera {
+    Client client;
+    Manager manager;
+    QPoint item;
+};
+
+std::optional<ClientOnCamera> startClientOnCamera(Site& site)
+{
+    const std::optional<Client> client = startClient(site);
+    if (!client)
+        return std::nullopt;
+    const std::optional<Manager> manager = cameraManager(site.display(), client->main);
+    if (!manager)
+        return std::nullopt;
+    const std::optional<QPoint> item = waitFor([&] { return selectedCamera(site.display().picture(client->main), *manager); },
+                                               [](const std::optional<QPoint>& p) { return p.has_value(); });
+    if (!item) {
+        ADD_FAILURE() << "the camera manager shows no selected camera";
+        return std::nullopt;
+    }
+    return ClientOnCamera{*client, *manager, *item};
+}
+
 bool asked(mrv::falloway::test::Peer& camera, QStringList* seen, const QString& part)
 {
     for (const auto& request : camera.takeLog())
@@ -260,6 +285,17 @@ protected:
         site = std::make_unique<Site>(QString(mrv::test::built("bin")));
         ASSERT_TRUE(site->error().isEmpty()) << site->error().toStdString();
         camera = std::make_unique<mrv::falloway::test::Peer>();
+    }
+
+    // The administrator's AXIS camera of `model` (mrvtool cam add), answered
+    // by the fixture's peer: its code, empty with a failure when refused.
+    QString addAxis(const QString& model, const QString& name) const
+    {
+        const ToolRun added = site->mrvtool({"cam", "add", "--brand", "AXIS", "--model", model, "--ip", "127.0.0.1",
+                                             "--port", QString::number(camera->port()), "--name", name});
+        const QString cam = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
+        EXPECT_FALSE(cam.isEmpty()) << added.err.toStdString();
+        return cam;
     }
 
     // The rows of `sql` as mrvtool prints them, its heading left out.
@@ -361,21 +397,16 @@ TEST_F(CameraSite, TheOperatorAddsACameraWithTheWizardAndSeesItsLivePicture)
 TEST_F(CameraSite, TheOperatorChangesAValueOnEveryPageOfACamerasPropertiesAndItIsStored)
 {
     answerAsAxis(*camera);
-    const ToolRun added = site->mrvtool({"cam", "add", "--brand", "AXIS", "--model", kModel, "--ip", "127.0.0.1",
-                                         "--port", QString::number(camera->port()), "--name", "Gate"});
-    const QString cam = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
-    ASSERT_FALSE(cam.isEmpty()) << added.err.toStdString();
+    const QString cam = addAxis(QString::fromLatin1(kModel), QStringLiteral("Gate"));
+    ASSERT_FALSE(cam.isEmpty());
     const QString row = QStringLiteral("select nm,nmx,al,rtspport,rtm,imageproc from ref where cod=%1").arg(cam);
     const QString before = rows(row);
     XDisplay& x = site->display();
-    const std::optional<Client> client = startClient(*site);
-    ASSERT_TRUE(client);
+    const std::optional<ClientOnCamera> started = startClientOnCamera(*site);
+    ASSERT_TRUE(started);
+    const Client* client = &started->client;
     const QString& main = client->main;
-    const std::optional<Manager> manager = cameraManager(x, main);
-    ASSERT_TRUE(manager);
-    const std::optional<QPoint> item = waitFor([&] { return selectedCamera(x.picture(main), *manager); },
-                                               [](const std::optional<QPoint>& p) { return p.has_value(); });
-    ASSERT_TRUE(item) << "the camera manager shows no selected camera";
+    const QPoint* item = &started->item;
     // The camera's menu at the pointer: its fifth item that can be chosen
     // (after the stream, profile, copy and delete items) is the properties.
     QStringList problems;
@@ -427,23 +458,17 @@ TEST_F(CameraSite, TheOperatorMovesAPtzCameraFromItsPadAndItsPositions)
 {
     answerAsAxis(*camera);
     // The administrator's PTZ camera, with a position stored for it.
-    const ToolRun added =
-        site->mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS Q6135-LE PTZ Network Camera", "--ip",
-                       "127.0.0.1", "--port", QString::number(camera->port()), "--name", "Dome"});
-    const QString cam = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
-    ASSERT_FALSE(cam.isEmpty()) << added.err.toStdString();
+    const QString cam = addAxis(QStringLiteral("AXIS Q6135-LE PTZ Network Camera"), QStringLiteral("Dome"));
+    ASSERT_FALSE(cam.isEmpty());
     const QString position = QStringLiteral("insert into refpos (ccam,nm,x,y,z,vr) values (%1,'Door',10,20,3000,0)");
     ASSERT_EQ(site->mrvtool({"db", "exec", position.arg(cam)}).exitCode, 0);
 
     XDisplay& x = site->display();
-    const std::optional<Client> client = startClient(*site);
-    ASSERT_TRUE(client);
+    const std::optional<ClientOnCamera> started = startClientOnCamera(*site);
+    ASSERT_TRUE(started);
+    const Client* client = &started->client;
     const QString& main = client->main;
-    const std::optional<Manager> manager = cameraManager(x, main);
-    ASSERT_TRUE(manager);
-    const std::optional<QPoint> item = waitFor([&] { return selectedCamera(x.picture(main), *manager); },
-                                               [](const std::optional<QPoint>& p) { return p.has_value(); });
-    ASSERT_TRUE(item) << "the camera manager shows no selected camera";
+    const QPoint* item = &started->item;
     ASSERT_TRUE(x.doubleClick(main, item->x(), item->y()));
     ASSERT_TRUE(waitFor([&] { return showsColourBars(x.picture(main)); }, [](bool b) { return b; }))
         << "the camera's viewer shows no live picture";

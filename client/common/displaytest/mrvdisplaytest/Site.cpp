@@ -3,6 +3,8 @@
 #include "mrv/platform/Service.h"
 #include "mrv/test/TestPaths.h"
 
+#include <mrv/test/PeerProcess.h>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -384,6 +386,19 @@ QString Site::addCamera(const QString& name, int rtspPort)
         }
     }
     return code;
+}
+
+QString Site::addCamera(const QString& name)
+{
+    if (!camera_) {
+        camera_ = std::make_unique<mrv::test::PeerProcess>();
+        cameraPort_ = camera_->start(cameraPeer());
+    }
+    if (cameraPort_ <= 0) {
+        error_ = QStringLiteral("the RTSP camera peer did not start");
+        return {};
+    }
+    return addCamera(name, cameraPort_);
 }
 
 bool Site::makeServiceFolder(const QString& path)

@@ -31,6 +31,10 @@
 #include <string>
 #include <vector>
 
+namespace mrv::test {
+class PeerProcess;
+}
+
 namespace mrv::displaytest {
 
 // What a unit's [Service] section says about how its command runs.
@@ -85,6 +89,9 @@ public:
     // That RTSP peer's command (mrv::test::PeerProcess starts it and gives
     // its port): colour bars where the AXIS driver asks for its stream.
     static std::vector<std::string> cameraPeer();
+    // The same, streaming the colour bars of the site's own RTSP peer (at the
+    // path the AXIS driver asks), started at the first such camera.
+    QString addCamera(const QString& name);
     // A folder a service writes (recordings): made, given to the suite's
     // user, and open to its group as the README tells the administrator.
     bool makeServiceFolder(const QString& path);
@@ -137,6 +144,8 @@ private:
     QString lsanSuppressions_;
     std::vector<std::unique_ptr<Started>> started_;
     bool finished_ = false;
+    std::unique_ptr<mrv::test::PeerProcess> camera_;
+    int cameraPort_ = 0;
 };
 
 } // namespace mrv::displaytest

@@ -11,7 +11,6 @@
 #include "mrvdisplaytest/WindowPicture.h"
 
 #include <gtest/gtest.h>
-#include <mrv/test/PeerProcess.h>
 #include <mrv/test/TestPaths.h>
 
 #include <QDeadlineTimer>
@@ -58,13 +57,10 @@ TEST(MapsSite, TheOperatorOpensACameraFromItsIconOnTheMapAndPlacesAnotherThatOpe
     ASSERT_TRUE(site.error().isEmpty()) << site.error().toStdString();
     XDisplay& x = site.display();
 
-    // The camera, streaming colour bars where its driver asks.
-    mrv::test::PeerProcess camera;
-    const int port = camera.start(Site::cameraPeer());
-    ASSERT_GT(port, 0) << "the camera did not start";
-    const QString cam = site.addCamera(QStringLiteral("Gate"), port);
+    // The cameras, streaming colour bars.
+    const QString cam = site.addCamera(QStringLiteral("Gate"));
     ASSERT_FALSE(cam.isEmpty()) << site.error().toStdString();
-    ASSERT_FALSE(site.addCamera(QStringLiteral("Yard"), port).isEmpty()) << site.error().toStdString();
+    ASSERT_FALSE(site.addCamera(QStringLiteral("Yard")).isEmpty()) << site.error().toStdString();
     // The map the administrator set up: a picture with the camera's icon at
     // (200, 100) pixels.
     QImage ground(600, 400, QImage::Format_RGB32);

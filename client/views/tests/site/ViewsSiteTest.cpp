@@ -10,7 +10,6 @@
 #include "mrvdisplaytest/WindowPicture.h"
 
 #include <gtest/gtest.h>
-#include <mrv/test/PeerProcess.h>
 #include <mrv/test/TestPaths.h>
 
 #include <QImage>
@@ -86,11 +85,8 @@ TEST(ViewsSite, TheOperatorMakesAViewOfFourCamerasAndASalvoOfTwoViewsThatSteps)
     XDisplay& x = site.display();
 
     // Four cameras the administrator added, all streaming colour bars.
-    mrv::test::PeerProcess camera;
-    const int port = camera.start(Site::cameraPeer());
-    ASSERT_GT(port, 0) << "the camera did not start";
     for (const char* name : {"Gate", "Yard", "Dock", "Hall"})
-        ASSERT_FALSE(site.addCamera(QString::fromLatin1(name), port).isEmpty()) << site.error().toStdString();
+        ASSERT_FALSE(site.addCamera(QString::fromLatin1(name)).isEmpty()) << site.error().toStdString();
 
     QProcess* caldrix = site.startDesktop(QStringLiteral("caldrix"));
     ASSERT_NE(caldrix, nullptr) << site.error().toStdString();
