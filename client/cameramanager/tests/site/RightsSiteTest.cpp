@@ -5,8 +5,9 @@
 // logs in through the login box; the camera manager lists neither the camera
 // nor the view (the view she may see opens, the camera she may see opens),
 // "New view" is refused with the catalogue's words and written to the user
-// log, and the settings dialog offers her only the users tab, where she may
-// change her own password. Every window passes the site's checks.
+// log, the map shows the camera's icon only for the camera she may see
+// (another user's right on it none of hers), and the settings dialog offers
+// her only the users tab, where she may change her own password. Every window passes the site's checks.
 #include "mrvdisplaytest/Site.h"
 #include "mrvdisplaytest/SiteChecks.h"
 #include "mrvdisplaytest/TestInstallation.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <mrv/test/TestPaths.h>
 
+#include <QFile>
 #include <QImage>
 
 using namespace mrv::displaytest;
@@ -55,6 +57,19 @@ QRect dockedRect(const XDisplay& x, const QString& main, const QString& title)
         [](const QRect& r) { return r.isValid(); });
 }
 
+// The map's picture: one colour, so that an icon shows as anything else.
+const QColor kGround(10, 200, 30);
+
+// How many pixels of `area` are not the map's ground.
+int ink(const QImage& picture, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += picture.pixel(x, y) != kGround.rgb();
+    return n;
+}
+
 TEST(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
 {
     if (!Site::possible())
@@ -76,9 +91,21 @@ TEST(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
     };
     ASSERT_TRUE(admin({"user", "passwd", "root", "-"}, QByteArray(TestInstallation::kRootPassword) + '\n'));
     ASSERT_TRUE(admin({"user", "passwd", kUser, "-"}, kUserPassword + '\n'));
+    ASSERT_TRUE(admin({"user", "passwd", "bert", "-"}, kUserPassword + '\n'));
     ASSERT_TRUE(admin({"user", "login", "on"}));
+    // The map "Plant": Dock's icon at 200,100 of its picture, Gate's at
+    // 400,200 (in twips); bert's own right on Gate is his alone.
+    QImage ground(600, 400, QImage::Format_RGB32);
+    ground.fill(kGround);
+    const QString picture = site.home() + QStringLiteral("/Maps/ground.png");
+    ASSERT_TRUE(ground.save(picture, "PNG"));
+    QFile::setPermissions(picture, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     for (const QString& sql :
          {QStringLiteral("update sc set rtm=%1 where cod='anna'").arg(kRights),
+          QStringLiteral("insert into maps (id,filename,nm) values (0,'ground.png','Plant')"),
+          QStringLiteral("insert into objmap (mapid,objid,objtype,x,y) values (0,%1,0,3000,1500),(0,%2,0,6000,3000)")
+              .arg(dock, gate),
+          QStringLiteral("insert into objpriv (idObj,ObjType,usr,priv) values (%1,1,'bert',%2)").arg(gate).arg(1 << 22),
           QStringLiteral("insert into vr (cod,nm,rgn) values (1,'Back',0),(2,'Front',0)"),
           QStringLiteral("insert into vrcam (cvr,ccam,tm,profileid) values (2,%1,0,0),(1,%1,0,0)").arg(gate),
           QStringLiteral("insert into objpriv (idObj,ObjType,usr,priv) values (%1,1,'anna',0),(1,3,'anna',0)").arg(dock)})
@@ -138,9 +165,23 @@ TEST(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
     keep(x.screenPicture(), QStringLiteral("camera"));
     EXPECT_EQ(windowProblems(x, main).join('\n').toStdString(), "");
 
-    // The settings offer only the users tab, with her own password.
+    // Cameras, arrange, close all, recordings, scheduler, settings, maps, about.
     const ToolbarKeys keys = toolbarKeys(x.pictureWithToolbar(main, 8));
     ASSERT_EQ(keys.keys.size(), 8);
+
+    // The map shows Gate's icon, not Dock's.
+    ASSERT_TRUE(x.click(main, keys.keys[6].center().x(), keys.keys[6].center().y()));
+    const QRect box = waitFor([&] { return colourBox(x.picture(main), kGround.rgb()); },
+                              [](const QRect& b) { return b.width() >= 590; });
+    ASSERT_GE(box.width(), 590) << "the maps key showed no map";
+    const QImage map = x.picture(main);
+    keep(x.screenPicture(), QStringLiteral("map"));
+    const auto icon = [&](QPoint at) { return ink(map, QRect(box.topLeft() + at, QSize(32, 32))); };
+    EXPECT_GT(icon(QPoint(400, 200)), 0) << "Gate's icon is not on the map";
+    EXPECT_EQ(icon(QPoint(200, 100)), 0) << "Dock's icon is on the map";
+    EXPECT_EQ(windowProblems(x, main).join('\n').toStdString(), "");
+
+    // The settings offer only the users tab, with her own password.
     const QPoint settingsKey = keys.keys[5].center();
     ASSERT_TRUE(x.click(main, settingsKey.x(), settingsKey.y()));
     const QString settings = x.waitForWindow(QStringLiteral("^%1$").arg(text(156)), pid);
