@@ -1,8 +1,4 @@
-// The archiving tab: archive locations, stored as soon as a button is
-// pressed. A location's password is kept only for a share folder and never
-// shown again or logged; an empty password box keeps the stored one.
-#include "settings/ConfigPage.h"
-#include "settings/frmConfig.h"
+#include "settings/ConfigArchive.h"
 
 #include "MRVFileFolder/MRVBrowseFolder.h"
 #include "mrvarchloc/frmAddArchLocation.h"
@@ -32,15 +28,13 @@ constexpr int kUserRole = Qt::UserRole + 1;
 QVariant textOrNull(const QString& text) { return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text); }
 } // namespace
 
-void frmConfig::buildArchiving()
+ArchivingPage::ArchivingPage(frmConfig& window) : ConfigPage(window, QStringLiteral("picArchiving"))
 {
-    picArchiving = new QWidget;
-    picArchiving->setObjectName(QStringLiteral("picArchiving"));
-    auto* grid = new QGridLayout(picArchiving);
-    Txt_Name = new QLineEdit(picArchiving);
-    Txt_Dir = new QLineEdit(picArchiving);
-    Cmd_Dir = new QPushButton(QStringLiteral("...."), picArchiving);
-    Frame8 = new QGroupBox(GetText(393), picArchiving);
+    auto* grid = new QGridLayout(this);
+    Txt_Name = new QLineEdit(this);
+    Txt_Dir = new QLineEdit(this);
+    Cmd_Dir = new QPushButton(QStringLiteral("...."), this);
+    Frame8 = new QGroupBox(GetText(393), this);
     auto* creds = new QGridLayout(Frame8);
     txt_usr = new QLineEdit(Frame8);
     txt_usr->setMaxLength(16);
@@ -55,22 +49,22 @@ void frmConfig::buildArchiving()
     creds->addWidget(txt_usr, 0, 1);
     creds->addWidget(lblPwd, 1, 0);
     creds->addWidget(txt_pwd, 1, 1);
-    imgAddArchLocation = new QToolButton(picArchiving);
-    imgSaveArchLocation = new QToolButton(picArchiving);
-    imgDelArchLocation = new QToolButton(picArchiving);
+    imgAddArchLocation = new QToolButton(this);
+    imgSaveArchLocation = new QToolButton(this);
+    imgDelArchLocation = new QToolButton(this);
     for (auto [button, key, tip] : {std::tuple{imgAddArchLocation, "arrowdown", 354},
                                     std::tuple{imgSaveArchLocation, "save", 354}, std::tuple{imgDelArchLocation, "del", 353}}) {
         button->setText(QString::fromLatin1(key));
         button->setToolTip(GetText(tip));
         button->setAutoRaise(true);
     }
-    lvwArchLocations = new QTreeWidget(picArchiving);
+    lvwArchLocations = new QTreeWidget(this);
     lvwArchLocations->setObjectName(QStringLiteral("lvwArchLocations"));
     lvwArchLocations->setRootIsDecorated(false);
     lvwArchLocations->setHeaderLabels({GetText(114), GetText(234)});
-    grid->addWidget(new QLabel(GetText(114) + QLatin1Char(':'), picArchiving), 0, 0);
+    grid->addWidget(new QLabel(GetText(114) + QLatin1Char(':'), this), 0, 0);
     grid->addWidget(Txt_Name, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(GetText(234) + QLatin1Char(':'), picArchiving), 1, 0);
+    grid->addWidget(new QLabel(GetText(234) + QLatin1Char(':'), this), 1, 0);
     grid->addWidget(Txt_Dir, 1, 1);
     grid->addWidget(Cmd_Dir, 1, 2);
     grid->addWidget(Frame8, 2, 0, 1, 3);
@@ -88,7 +82,7 @@ void frmConfig::buildArchiving()
     connect(Cmd_Dir, &QPushButton::clicked, this, [this] {
         mrv::client::MRVBrowseFolder picker;
         picker.Remote = false;
-        const QString folder = picker.Browse(Txt_Dir->text(), this);
+        const QString folder = picker.Browse(Txt_Dir->text(), dialog());
         if (folder.isEmpty())
             return;
         Txt_Dir->setText(folder);
@@ -102,17 +96,17 @@ void frmConfig::buildArchiving()
     connect(lvwArchLocations, &QTreeWidget::itemClicked, this, [this] { lvwArchLocationsClick(); });
 }
 
-void frmConfig::EnableCredentials(bool enabled)
+void ArchivingPage::EnableCredentials(bool enabled)
 {
     Frame8->setEnabled(enabled);
     txt_usr->setEnabled(enabled);
     txt_pwd->setEnabled(enabled);
 }
 
-void frmConfig::LoadArchLocations()
+void ArchivingPage::LoadArchLocations()
 {
     lvwArchLocations->clear();
-    for (const QVariantList& row : queryRows(db_, Sql("select id, nm, path, usr from archlocations where id>=0 order by nm"))) {
+    for (const QVariantList& row : queryRows(db(), Sql("select id, nm, path, usr from archlocations where id>=0 order by nm"))) {
         auto* item = new QTreeWidgetItem(lvwArchLocations);
         item->setData(0, kIdRole, row.value(0).toInt());
         item->setText(0, row.value(1).toString());
@@ -121,7 +115,7 @@ void frmConfig::LoadArchLocations()
     }
 }
 
-void frmConfig::lvwArchLocationsClick()
+void ArchivingPage::lvwArchLocationsClick()
 {
     const QTreeWidgetItem* item = lvwArchLocations->currentItem();
     if (!item)
@@ -142,14 +136,14 @@ QString locationText(const QLineEdit* name, const QLineEdit* dir, const QLineEdi
 }
 } // namespace
 
-bool frmConfig::AddArchLocation()
+bool ArchivingPage::AddArchLocation()
 {
     if (Txt_Name->text().isEmpty() || Txt_Dir->text().isEmpty()) {
         warn(GetText(533));
         return false;
     }
     QString why;
-    const std::int32_t id = mrv::client::frmAddArchLocation::InsertLocation(db_, Txt_Name->text(), Txt_Dir->text(),
+    const std::int32_t id = mrv::client::frmAddArchLocation::InsertLocation(db(), Txt_Name->text(), Txt_Dir->text(),
                                                                             txt_usr->text(), txt_pwd->text(), &why);
     if (id < 0) {
         warn(GetText(6400).arg(QStringLiteral("Archiving"), why));
@@ -165,7 +159,7 @@ bool frmConfig::AddArchLocation()
     return true;
 }
 
-bool frmConfig::SaveArchLocation()
+bool ArchivingPage::SaveArchLocation()
 {
     QTreeWidgetItem* item = lvwArchLocations->currentItem();
     if (!item)
@@ -183,8 +177,8 @@ bool frmConfig::SaveArchLocation()
                         << Txt_Name->text() << Txt_Dir->text() << textOrNull(share ? txt_usr->text() : QString())
                         << textOrNull(share ? txt_pwd->text() : QString()) << id);
     std::int32_t affected = 0;
-    if (db_.Execute(update, &affected) != 0 || affected != 1) {
-        warn(GetText(6400).arg(QStringLiteral("Archiving"), db_.lastError()));
+    if (db().Execute(update, &affected) != 0 || affected != 1) {
+        warn(GetText(6400).arg(QStringLiteral("Archiving"), db().lastError()));
         return false;
     }
     item->setText(0, Txt_Name->text());
@@ -194,7 +188,7 @@ bool frmConfig::SaveArchLocation()
     return true;
 }
 
-bool frmConfig::DeleteArchLocation()
+bool ArchivingPage::DeleteArchLocation()
 {
     QTreeWidgetItem* item = lvwArchLocations->currentItem();
     if (!item)
@@ -203,7 +197,7 @@ bool frmConfig::DeleteArchLocation()
     QStringList counts;
     try {
         for (const char* table : {"ref", "prog", "recs"})
-            counts << queryRows(db_, Sql(QStringLiteral("select count(*) from %1 where whenexpired=?").arg(QLatin1String(table))) << id)
+            counts << queryRows(db(), Sql(QStringLiteral("select count(*) from %1 where whenexpired=?").arg(QLatin1String(table))) << id)
                           .value(0)
                           .value(0)
                           .toString();
@@ -213,11 +207,11 @@ bool frmConfig::DeleteArchLocation()
     }
     // What points at the location deletes its expired recordings from now
     // on: the operator sees how much before it happens.
-    if (mrv::login::messageBoxes().show(this, QMessageBox::Question, windowTitle(),
+    if (mrv::login::messageBoxes().show(dialog(), QMessageBox::Question, dialog()->windowTitle(),
                                         GetText(6408).arg(item->text(0), counts.value(0), counts.value(1), counts.value(2)),
                                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
-    mrv::brennix::WriteTransaction tx(db_);
+    mrv::brennix::WriteTransaction tx(db());
     if (tx.begin()) {
         tx.exec(Sql("delete from archlocations where id=?") << id);
         for (const char* table : {"recs", "prog", "ref"})

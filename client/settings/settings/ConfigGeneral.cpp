@@ -1,5 +1,5 @@
 #include "settings/ConfigGeneral.h"
-#include "settings/frmConfig.h"
+#include "settings/ConfigHooks.h"
 
 #include "mrvlang/mdl_ml.h"
 

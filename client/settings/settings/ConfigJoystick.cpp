@@ -1,8 +1,5 @@
-// The joystick tab: use of a game controller, which one, and the action of
-// each button (table joystick), stored at OK. A button is chosen by pressing
-// it on the controller.
-#include "settings/ConfigPage.h"
-#include "settings/frmConfig.h"
+#include "settings/ConfigJoystick.h"
+#include "settings/ConfigHooks.h"
 
 #include "MRVJoystickControl/MRVJoystickControl.h"
 #include "mrvlang/mdl_ml.h"
@@ -35,7 +32,7 @@ constexpr Action kActions[] = {{100, 609}, {1, 610}, {5, 856}, {2, 611}, {3, 612
 QString buttonText(int button) { return GetText(607) + QLatin1Char(' ') + QString::number(button + 1); }
 } // namespace
 
-QString frmConfig::actionCaption(int code) const
+QString JoystickPage::actionCaption(int code) const
 {
     for (const Action& a : kActions)
         if (a.code == code)
@@ -43,33 +40,31 @@ QString frmConfig::actionCaption(int code) const
     return {};
 }
 
-void frmConfig::buildJoystick()
+JoystickPage::JoystickPage(frmConfig& window) : ConfigPage(window, QStringLiteral("picJoystick"))
 {
-    picJoystick = new QWidget;
-    picJoystick->setObjectName(QStringLiteral("picJoystick"));
-    auto* grid = new QGridLayout(picJoystick);
-    chkJoystick = new QCheckBox(GetText(371), picJoystick);
-    cboJoystick = new QComboBox(picJoystick);
-    cmdJoystickConf = new QPushButton(GetText(372), picJoystick);
-    txtButton = new QLineEdit(picJoystick);
+    auto* grid = new QGridLayout(this);
+    chkJoystick = new QCheckBox(GetText(371), this);
+    cboJoystick = new QComboBox(this);
+    cmdJoystickConf = new QPushButton(GetText(372), this);
+    txtButton = new QLineEdit(this);
     txtButton->setReadOnly(true);
-    cboActions = new QComboBox(picJoystick);
-    imgAddJoy = new QToolButton(picJoystick);
-    imgSaveJoy = new QToolButton(picJoystick);
-    imgDelJoy = new QToolButton(picJoystick);
+    cboActions = new QComboBox(this);
+    imgAddJoy = new QToolButton(this);
+    imgSaveJoy = new QToolButton(this);
+    imgDelJoy = new QToolButton(this);
     for (auto [button, key, tip] : {std::tuple{imgAddJoy, "arrowdown", 354}, std::tuple{imgSaveJoy, "save", 355},
                                     std::tuple{imgDelJoy, "del", 353}}) {
         button->setText(QString::fromLatin1(key));
         button->setToolTip(GetText(tip));
         button->setAutoRaise(true);
     }
-    lvwJoystick = new QTreeWidget(picJoystick);
+    lvwJoystick = new QTreeWidget(this);
     lvwJoystick->setObjectName(QStringLiteral("lvwJoystick"));
     lvwJoystick->setRootIsDecorated(false);
     lvwJoystick->setHeaderLabels({GetText(607), GetText(608)});
-    auto* label7 = new QLabel(GetText(435) + QLatin1Char(':'), picJoystick);
-    auto* label19 = new QLabel(GetText(607) + QLatin1Char(':'), picJoystick);
-    auto* label18 = new QLabel(GetText(608) + QLatin1Char(':'), picJoystick);
+    auto* label7 = new QLabel(GetText(435) + QLatin1Char(':'), this);
+    auto* label19 = new QLabel(GetText(607) + QLatin1Char(':'), this);
+    auto* label18 = new QLabel(GetText(608) + QLatin1Char(':'), this);
     grid->addWidget(chkJoystick, 0, 0, 1, 3);
     grid->addWidget(label7, 1, 0);
     grid->addWidget(cboJoystick, 1, 1);
@@ -100,17 +95,24 @@ void frmConfig::buildJoystick()
         const int index = cboJoystick->currentIndex();
         if (index < 0)
             return;
-        if (hooks_.controllerSettings)
-            hooks_.controllerSettings(this, index);
+        if (hooks().controllerSettings)
+            hooks().controllerSettings(dialog(), index);
         log(5062, GetText(181) + QLatin1Char('\t') + GetText(435) + QLatin1Char('\t') + cboJoystick->currentText());
     });
     connect(lvwJoystick, &QTreeWidget::itemClicked, this, [this] { lvwJoystickClick(); });
-    connect(imgAddJoy, &QToolButton::clicked, this, &frmConfig::AddJoystickRow);
-    connect(imgSaveJoy, &QToolButton::clicked, this, &frmConfig::SaveJoystickRow);
-    connect(imgDelJoy, &QToolButton::clicked, this, &frmConfig::DeleteJoystickRow);
+    connect(imgAddJoy, &QToolButton::clicked, this, &JoystickPage::AddJoystickRow);
+    connect(imgSaveJoy, &QToolButton::clicked, this, &JoystickPage::SaveJoystickRow);
+    connect(imgDelJoy, &QToolButton::clicked, this, &JoystickPage::DeleteJoystickRow);
 }
 
-void frmConfig::LoadJoystickActions()
+void JoystickPage::LoadJoystick()
+{
+    chkJoystick->setEnabled(!hooks().controllers().isEmpty());
+    LoadJoystickActions();
+    LoadJoystickButtons();
+}
+
+void JoystickPage::LoadJoystickActions()
 {
     cboActions->clear();
     for (const Action& a : kActions)
@@ -118,10 +120,10 @@ void frmConfig::LoadJoystickActions()
     cboActions->setCurrentIndex(-1);
 }
 
-void frmConfig::LoadJoystickButtons()
+void JoystickPage::LoadJoystickButtons()
 {
     lvwJoystick->clear();
-    for (const QVariantList& row : queryRows(db_, Sql("select button, action from joystick order by button"))) {
+    for (const QVariantList& row : queryRows(db(), Sql("select button, action from joystick order by button"))) {
         const int button = row.value(0).toInt();
         const int action = row.value(1).toInt();
         auto* item = new QTreeWidgetItem(lvwJoystick);
@@ -131,72 +133,77 @@ void frmConfig::LoadJoystickButtons()
     }
 }
 
-void frmConfig::LoadJoystickDevices()
+void JoystickPage::LoadJoystickDevices()
 {
-    const QStringList controllers = hooks_.controllers();
+    const QStringList controllers = hooks().controllers();
     if (controllers.isEmpty())
         return;
     cboJoystick->addItems(controllers);
     cboJoystick->setCurrentIndex(-1);
-    chkJoystick->setChecked(hooks_.joystickEnabled && *hooks_.joystickEnabled);
-    const int number = hooks_.joystickNumber ? *hooks_.joystickNumber : 0;
+    chkJoystick->setChecked(hooks().joystickEnabled && *hooks().joystickEnabled);
+    const int number = hooks().joystickNumber ? *hooks().joystickNumber : 0;
     if (number >= 1 && number <= controllers.size()) {
         cboJoystick->setCurrentIndex(number - 1);
         cboJoystickClick();
     }
 }
 
-void frmConfig::chkJoystickClick()
+void JoystickPage::chkJoystickClick()
 {
     if (chkJoystick->isChecked()) {
         if (cboJoystick->currentIndex() >= 0)
             cboJoystickClick();
         return;
     }
-    if (hooks_.joystick)
-        hooks_.joystick->DeActivate();
+    if (hooks().joystick)
+        hooks().joystick->DeActivate();
+    stopListening();
+}
+
+void JoystickPage::stopListening()
+{
     if (listening_)
         disconnect(listening_, nullptr, this, nullptr);
     listening_ = nullptr;
 }
 
-void frmConfig::cboJoystickClick()
+void JoystickPage::cboJoystickClick()
 {
     const int index = cboJoystick->currentIndex();
     if (index < 0) {
-        if (hooks_.joystickNumber)
-            *hooks_.joystickNumber = 0;
-        if (hooks_.joystickEnabled)
-            *hooks_.joystickEnabled = false;
+        if (hooks().joystickNumber)
+            *hooks().joystickNumber = 0;
+        if (hooks().joystickEnabled)
+            *hooks().joystickEnabled = false;
         return;
     }
     if (!chkJoystick->isChecked())
         return;
-    if (hooks_.joystickNumber)
-        *hooks_.joystickNumber = index + 1;
-    if (hooks_.joystickEnabled)
-        *hooks_.joystickEnabled = true;
-    if (hooks_.joystick) {
-        hooks_.joystick->Initialize();
-        hooks_.joystick->UseJoystick(index);
-        if (listening_ != hooks_.joystick) {
+    if (hooks().joystickNumber)
+        *hooks().joystickNumber = index + 1;
+    if (hooks().joystickEnabled)
+        *hooks().joystickEnabled = true;
+    if (hooks().joystick) {
+        hooks().joystick->Initialize();
+        hooks().joystick->UseJoystick(index);
+        if (listening_ != hooks().joystick) {
             if (listening_)
                 disconnect(listening_, nullptr, this, nullptr);
-            listening_ = hooks_.joystick;
-            connect(hooks_.joystick, &mrv::controls::MRVJoystickControl::ButtonUp, this, &frmConfig::JoystickButtonUp);
+            listening_ = hooks().joystick;
+            connect(hooks().joystick, &mrv::controls::MRVJoystickControl::ButtonUp, this, &JoystickPage::JoystickButtonUp);
         }
-        hooks_.joystick->Activate();
+        hooks().joystick->Activate();
     }
     log(5072, GetText(435));
 }
 
-void frmConfig::JoystickButtonUp(std::int32_t /*joystickId*/, std::int32_t buttonIndex)
+void JoystickPage::JoystickButtonUp(std::int32_t /*joystickId*/, std::int32_t buttonIndex)
 {
     txtButton->setText(buttonText(buttonIndex));
     txtButton->setProperty("button", QStringLiteral("B%1").arg(buttonIndex));
 }
 
-void frmConfig::lvwJoystickClick()
+void JoystickPage::lvwJoystickClick()
 {
     const QTreeWidgetItem* item = lvwJoystick->currentItem();
     if (!item)
@@ -227,7 +234,7 @@ QTreeWidgetItem* rowOf(QTreeWidget* list, int button)
 }
 } // namespace
 
-void frmConfig::AddJoystickRow()
+void JoystickPage::AddJoystickRow()
 {
     const int button = capturedButton(txtButton);
     if (cboActions->currentIndex() < 0 || button < 0 || rowOf(lvwJoystick, button))
@@ -241,7 +248,7 @@ void frmConfig::AddJoystickRow()
                   cboActions->currentText());
 }
 
-void frmConfig::SaveJoystickRow()
+void JoystickPage::SaveJoystickRow()
 {
     if (cboActions->currentIndex() < 0)
         return;
@@ -255,7 +262,7 @@ void frmConfig::SaveJoystickRow()
                   cboActions->currentText());
 }
 
-void frmConfig::DeleteJoystickRow()
+void JoystickPage::DeleteJoystickRow()
 {
     QTreeWidgetItem* item = lvwJoystick->currentItem();
     if (!item)
@@ -264,31 +271,30 @@ void frmConfig::DeleteJoystickRow()
     delete item;
 }
 
-bool frmConfig::JoystickStatements(Steps& steps)
+void JoystickPage::statements(ConfigSteps& steps) const
 {
     const QString step = QStringLiteral("Joystick");
-    steps << Step{step, Sql("delete from joystick")};
+    steps << ConfigStep{step, Sql("delete from joystick")};
     for (int i = 0; i < lvwJoystick->topLevelItemCount(); ++i) {
         const QStringList parts = lvwJoystick->topLevelItem(i)->data(0, kTagRole).toString().split(QLatin1Char('#'));
         if (parts.size() == 2)
-            steps << Step{step, Sql("insert into joystick (button, action) values (?,?)") << parts[0].toInt() << parts[1].toInt()};
+            steps << ConfigStep{step, Sql("insert into joystick (button, action) values (?,?)") << parts[0].toInt() << parts[1].toInt()};
     }
-    return true;
 }
 
-void frmConfig::ApplyJoystick()
+void JoystickPage::ApplyJoystick()
 {
     const bool enabled = cboJoystick->isEnabled() && cboJoystick->count() > 0;
-    if (hooks_.joystickEnabled)
-        *hooks_.joystickEnabled = enabled;
+    if (hooks().joystickEnabled)
+        *hooks().joystickEnabled = enabled;
     if (!enabled)
         return;
     const int index = cboJoystick->currentIndex();
-    if (hooks_.joystickNumber)
-        *hooks_.joystickNumber = index + 1;
-    if (index >= 0 && hooks_.joystick) {
-        hooks_.joystick->UseJoystick(index);
-        hooks_.joystick->Activate();
+    if (hooks().joystickNumber)
+        *hooks().joystickNumber = index + 1;
+    if (index >= 0 && hooks().joystick) {
+        hooks().joystick->UseJoystick(index);
+        hooks().joystick->Activate();
     }
 }
 

@@ -1,3 +1,4 @@
+// A page's ties to the window it sits in, and the helpers the pages share.
 #include "settings/ConfigPage.h"
 #include "settings/frmConfig.h"
 
@@ -20,6 +21,8 @@ constexpr std::int32_t kAdminBit = 1 << 27;
 } // namespace
 
 ConfigPage::ConfigPage(frmConfig& window, const QString& name) : window_(window) { setObjectName(name); }
+
+QWidget* ConfigPage::dialog() const { return &window_; }
 
 mrv::brennix::C_DBConnection& ConfigPage::db() const { return window_.db_; }
 

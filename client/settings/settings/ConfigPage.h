@@ -38,7 +38,8 @@ class ConfigPage : public QWidget {
 protected:
     ConfigPage(frmConfig& window, const QString& name);
 
-    frmConfig& window() const { return window_; }
+    // The window, owner of what the page opens.
+    QWidget* dialog() const;
     mrv::brennix::C_DBConnection& db() const;
     const ConfigHooks& hooks() const;
     // A user-log entry; the window writes it only while it is shown, so

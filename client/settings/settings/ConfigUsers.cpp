@@ -1,6 +1,6 @@
 #include "settings/ConfigUsers.h"
 #include "settings/ConfigPrivileges.h"
-#include "settings/frmConfig.h"
+#include "settings/ConfigHooks.h"
 
 #include "mrvclient/PopupMenu.h"
 #include "mrvlang/mdl_ml.h"
@@ -382,7 +382,7 @@ void UsersPage::OpenExpandPriv()
     }
     if (!item)
         return;
-    auto* copy = new mrv::login::frmExpandPriv(&window());
+    auto* copy = new mrv::login::frmExpandPriv(dialog());
     copy->setAttribute(Qt::WA_DeleteOnClose);
     copy->setFrm(lvwUsers);
     copy->setMode(0);

@@ -1,54 +1,37 @@
 #include "settings/frmConfig.h"
+#include "settings/ConfigArchive.h"
 #include "settings/ConfigGeneral.h"
+#include "settings/ConfigJoystick.h"
 #include "settings/ConfigMaintenance.h"
 #include "settings/ConfigUsers.h"
 
-#include "MRVJoystickControl/MRVJoystickControl.h"
 #include "mrvclient/PopupMenu.h"
 #include "mrvclient/modJoystick.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvlogin/UserState.h"
-#include "mrvlogin/frmExpandPriv.h"
 #include "mrvuserlog/UserLogWriter.h"
 #include "mrvwindows/StartKit.h"
 #include "mrvwindows/frmSkinAux.h"
 
 #include "camera/WriteTransaction.h"
 #include "database/C_DBConnection.h"
-#include "database/PrmSettings.h"
-#include "database/Sql.h"
-
-#include "mrv/platform/ComError.h"
-#include "mrv/platform/Registry.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QSaveFile>
-#include <QSpinBox>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTabBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace mrv::client::settings {
 
-using mrv::brennix::Sql;
 using mrv::lang::mdl_ml::GetText;
 
 namespace {
@@ -119,8 +102,6 @@ void frmConfig::warn(const QString& text, const QString& title) const
                                     title.isEmpty() ? windowTitle() : title, text, QMessageBox::Ok);
 }
 
-bool frmConfig::isRoot() const { return mrv::login::CurrentUserIsRoot(); }
-
 void frmConfig::buildFrame()
 {
     auto* layout = new QVBoxLayout(this);
@@ -158,9 +139,9 @@ void frmConfig::buildFrame()
     general_ = new GeneralPage(*this);
     users_ = new UsersPage(*this);
     maintenance_ = new MaintenancePage(*this);
-    buildArchiving();
-    buildJoystick();
-    for (QWidget* panel : std::initializer_list<QWidget*>{general_, users_, maintenance_, picArchiving, picJoystick})
+    archiving_ = new ArchivingPage(*this);
+    joystick_ = new JoystickPage(*this);
+    for (QWidget* panel : std::initializer_list<QWidget*>{general_, users_, maintenance_, archiving_, joystick_})
         panels->addWidget(panel);
     // The picture buttons carry their picture key as text until the
     // client's image list gives them the picture.
@@ -181,15 +162,11 @@ void frmConfig::load()
     // Every section loads on its own: one that fails keeps its controls as
     // built and is left out of OK, so OK never writes values it never read.
     loadSection(QStringLiteral("alarms"), [this] { general_->LoadAlarmProgram(); });
-    loadSection(QStringLiteral("joystick"), [this] {
-        chkJoystick->setEnabled(!hooks_.controllers().isEmpty());
-        LoadJoystickActions();
-        LoadJoystickButtons();
-    });
+    loadSection(QStringLiteral("joystick"), [this] { joystick_->LoadJoystick(); });
     loadSection(QStringLiteral("users"), [this] { users_->LoadUsers(); });
     loadSection(QStringLiteral("main"), [this] { general_->LoadGeneral(); });
     if (loaded(QStringLiteral("joystick")))
-        LoadJoystickDevices();
+        joystick_->LoadJoystickDevices();
     for (auto [key, caption] : {std::pair{"users", GetText(163)}, std::pair{"mante", GetText(451)},
                                 std::pair{"archiving", QStringLiteral("Archiving")},
                                 std::pair{"joystick", QStringLiteral("Joystick")}}) {
@@ -198,7 +175,7 @@ void frmConfig::load()
     }
     loadSection(QStringLiteral("mante"), [this] { maintenance_->LoadMaintenance(); });
     loadSection(QStringLiteral("units"), [this] { maintenance_->loadUnits(); });
-    loadSection(QStringLiteral("archiving"), [this] { LoadArchLocations(); });
+    loadSection(QStringLiteral("archiving"), [this] { archiving_->LoadArchLocations(); });
     // A section that could not be read would show the controls' initial
     // values as if they were stored, and OK leaves it out: the operator is
     // told, and its controls take no edits that would be dropped.
@@ -215,7 +192,7 @@ void frmConfig::load()
     if (!unread.isEmpty())
         warn(GetText(kUnreadSectionsText).arg(unread.join(QStringLiteral(", "))));
     ShowTab(QStringLiteral("main"));
-    if (!isRoot()) {
+    if (!mrv::login::CurrentUserIsRoot()) {
         for (int i = tabConfig->count() - 1; i >= 0; --i)
             if (tabConfig->tabData(i).toString() != QLatin1String("users"))
                 tabConfig->removeTab(i);
@@ -232,9 +209,9 @@ QList<QWidget*> frmConfig::sectionWidgets(const QString& section) const
     if (section == QLatin1String("mante") || section == QLatin1String("units"))
         return maintenance_->sectionWidgets(section);
     if (section == QLatin1String("archiving"))
-        return {picArchiving};
+        return {archiving_};
     if (section == QLatin1String("joystick"))
-        return {picJoystick};
+        return {joystick_};
     return {};
 }
 
@@ -287,9 +264,9 @@ void frmConfig::ShowTab(const QString& key)
     else if (key == QLatin1String("mante"))
         panel = maintenance_;
     else if (key == QLatin1String("archiving"))
-        panel = picArchiving;
+        panel = archiving_;
     else if (key == QLatin1String("joystick"))
-        panel = picJoystick;
+        panel = joystick_;
     if (!panel)
         return;
     if (panel == users_)
@@ -304,7 +281,7 @@ bool frmConfig::ok()
     // Root stores every tab; an administrator who is not root the users'
     // list (what the users tab lets them change); anyone else the own
     // password.
-    const bool root = isRoot();
+    const bool root = mrv::login::CurrentUserIsRoot();
     if (!root && !(currentUserAdministers() && loaded(QStringLiteral("users")))) {
         if (!users_->storeOwnPassword())
             return false;
@@ -315,7 +292,7 @@ bool frmConfig::ok()
     if ((root && (!general_->check() || !maintenance_->check())) || !users_->check())
         return false;
 
-    Steps steps;
+    ConfigSteps steps;
     try {
         if (root) {
             general_->statements(steps);
@@ -324,17 +301,17 @@ bool frmConfig::ok()
         if (loaded(QStringLiteral("users")))
             users_->statements(steps);
         if (root && loaded(QStringLiteral("joystick")))
-            JoystickStatements(steps);
+            joystick_->statements(steps);
         if (root && loaded(QStringLiteral("units")))
             maintenance_->UnitStatements(steps);
     } catch (const std::exception& e) {
         warn(GetText(6400).arg(GetText(156), QString::fromUtf8(e.what())));
         return false;
     }
-    const bool portChanged = std::any_of(steps.cbegin(), steps.cend(), [](const Step& s) {
+    const bool portChanged = std::any_of(steps.cbegin(), steps.cend(), [](const ConfigStep& s) {
         return !s.sql.values().isEmpty() && s.sql.values().first().toString() == QLatin1String("PUBPORT");
     });
-    const bool languageChanged = std::any_of(steps.cbegin(), steps.cend(), [](const Step& s) {
+    const bool languageChanged = std::any_of(steps.cbegin(), steps.cend(), [](const ConfigStep& s) {
         return s.sql.text().startsWith(QLatin1String("update lng"));
     });
 
@@ -343,7 +320,7 @@ bool frmConfig::ok()
         warn(GetText(6400).arg(GetText(156), tx.error()));
         return false;
     }
-    for (const Step& step : steps) {
+    for (const ConfigStep& step : steps) {
         if (!tx.exec(step.sql)) {
             const QString why = tx.error();
             tx.rollback();
@@ -377,7 +354,7 @@ bool frmConfig::ok()
             pub_->SetPubServiceMode(false, true);
     }
     if (loaded(QStringLiteral("joystick")))
-        ApplyJoystick();
+        joystick_->ApplyJoystick();
     if (portChanged)
         pub_->RestartPubService();
     log(5093, GetText(5094));
@@ -397,9 +374,7 @@ void frmConfig::reject()
 void frmConfig::closeEvent(QCloseEvent* event)
 {
     closing_ = true;
-    if (listening_)
-        disconnect(listening_, nullptr, this, nullptr);
-    listening_ = nullptr;
+    joystick_->stopListening();
     if (hooks_.writeUserLog)
         hooks_.writeUserLog(5069, GetText(5094));
     users_->closeExpandPriv();

@@ -60,19 +60,20 @@ TEST(Settings, RootSeesEveryTabAnyoneElseOnlyTheUsersTab)
         auto dialog = home.open();
         EXPECT_EQ(tabKeys(*dialog), c.tabs);
         dialog->ShowTab("users");
-        EXPECT_EQ(dialog->users().picPwd->isVisible(), c.panel == Own);
-        EXPECT_EQ(dialog->users().picOptUsers->isVisible(), c.panel == Admin);
-        EXPECT_EQ(dialog->users().PicChkUsers->isVisible(), c.panel == Admin);
+        const UsersPage& users = dialog->users();
+        EXPECT_EQ(users.picPwd->isVisible(), c.panel == Own);
+        EXPECT_EQ(users.picOptUsers->isVisible(), c.panel == Admin);
+        EXPECT_EQ(users.PicChkUsers->isVisible(), c.panel == Admin);
         if (c.panel == Admin) {
             const bool root = c.user == "root";
-            EXPECT_EQ(dialog->users().chkUsers->isEnabled(), root);
-            EXPECT_EQ(dialog->users().lvwUsers->isEnabled(), c.usersOn);
-            for (QWidget* w : std::initializer_list<QWidget*>{dialog->users().txtUser, dialog->users().txtRootPwd, dialog->users().tvwPriv})
+            EXPECT_EQ(users.chkUsers->isEnabled(), root);
+            EXPECT_EQ(users.lvwUsers->isEnabled(), c.usersOn);
+            for (QWidget* w : std::initializer_list<QWidget*>{users.txtUser, users.txtRootPwd, users.tvwPriv})
                 EXPECT_EQ(w->isEnabled(), root && c.usersOn) << w->metaObject()->className();
-            EXPECT_EQ(dialog->users().imgAdd->isVisible(), root && c.usersOn);
+            EXPECT_EQ(users.imgAdd->isVisible(), root && c.usersOn);
             // Each field's label is greyed with it.
-            const QList<QLabel*> labels = dialog->users().picOptUsers->findChildren<QLabel*>();
-            for (QWidget* field : std::initializer_list<QWidget*>{dialog->users().txtRootPwd, dialog->users().txtUser, dialog->users().txtPassword})
+            const QList<QLabel*> labels = users.picOptUsers->findChildren<QLabel*>();
+            for (QWidget* field : std::initializer_list<QWidget*>{users.txtRootPwd, users.txtUser, users.txtPassword})
                 EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(), [field](const QLabel* l) { return l->buddy() == field; }));
             for (const QLabel* label : labels)
                 if (label->buddy()) {
@@ -270,7 +271,7 @@ TEST(General, AFailingLastStepLeavesUsersJoystickAndUnitsAsStored)
         ASSERT_TRUE(dialog->loaded(QString::fromLatin1(tab))) << tab;
     dialog->users().txtUser->setText("newuser");
     dialog->users().AddUser();
-    dialog->lvwJoystick->clear();
+    dialog->joystick().lvwJoystick->clear();
     ASSERT_GT(dialog->maintenance().Lvw->topLevelItemCount(), 0);
     dialog->maintenance().Lvw->setCurrentItem(dialog->maintenance().Lvw->topLevelItem(0));
     dialog->maintenance().UpEspFree->setValue(40);
@@ -301,8 +302,8 @@ TEST(General, ASectionThatCannotBeReadIsToldAndGreyed)
         ASSERT_EQ(home.boxes.messages.size(), 1);
         EXPECT_EQ(home.boxes.messages[0], GetText(6440).arg(GetText(451)));
         EXPECT_FALSE(dialog->loaded("mante"));
-        for (QWidget* w : std::initializer_list<QWidget*>{dialog->maintenance().chkDunmore, dialog->maintenance().udBack, dialog->maintenance().cmbModOpen,
-                                                          dialog->maintenance().txtPubPort})
+        const auto& mante = dialog->maintenance();
+        for (QWidget* w : std::initializer_list<QWidget*>{mante.chkDunmore, mante.udBack, mante.cmbModOpen, mante.txtPubPort})
             EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
         // The sections that loaded stay open to edits.
         EXPECT_TRUE(dialog->general().chkCtrlPtz->isEnabled());
@@ -546,6 +547,7 @@ TEST(PrivTree, TicksCarryDownAndUpByTheirOwnRules)
     Home home;
     mrv::brennix::modUserGranularity::setGranularityValue(1);
     auto dialog = home.open();
+    PrivilegeTree* tree = dialog->users().tvwPriv;
     auto bit = [](int n) { return static_cast<std::int32_t>(1u << n); };
     const QList<Case> cases{
         {"a type right grants bit 11", {{24, true}}, bit(24) | bit(11), {11}, {23}},
@@ -556,14 +558,14 @@ TEST(PrivTree, TicksCarryDownAndUpByTheirOwnRules)
         {"a branch ticks all its nodes", {{-4, true}}, bit(17), {17}, {}},
     };
     for (const Case& c : cases) {
-        dialog->users().tvwPriv->ShowMask(0);
+        tree->ShowMask(0);
         for (auto [b, on] : c.clicks) {
-            QTreeWidgetItem* node = b >= 0 ? dialog->users().tvwPriv->privilegeNode(b) : dialog->users().tvwPriv->topLevelItem(-b - 1);
+            QTreeWidgetItem* node = b >= 0 ? tree->privilegeNode(b) : tree->topLevelItem(-b - 1);
             ASSERT_NE(node, nullptr) << c.name;
             node->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
         }
-        EXPECT_EQ(dialog->users().tvwPriv->PrivilegeMaskFromTree(), c.mask) << c.name;
-        auto nodeOf = [&](int b) { return b >= 0 ? dialog->users().tvwPriv->privilegeNode(b) : dialog->users().tvwPriv->topLevelItem(-b - 1); };
+        EXPECT_EQ(tree->PrivilegeMaskFromTree(), c.mask) << c.name;
+        auto nodeOf = [&](int b) { return b >= 0 ? tree->privilegeNode(b) : tree->topLevelItem(-b - 1); };
         for (int b : c.tickedBits)
             EXPECT_EQ(nodeOf(b)->checkState(0), Qt::Checked) << c.name << " " << b;
         for (int b : c.untickedBits)
@@ -602,11 +604,11 @@ TEST(Settings, TheListsAndTheTreeSayTheirWordsInTheOperatorsLanguage)
         return list->headerItem()->text(0) + '|' + list->headerItem()->text(1);
     };
     EXPECT_EQ(header(dialog->maintenance().Lvw), "Recording unit|Free space");
-    EXPECT_EQ(header(dialog->lvwJoystick), "Button|Action");
+    EXPECT_EQ(header(dialog->joystick().lvwJoystick), "Button|Action");
     EXPECT_EQ(header(dialog->users().lvwUsers), "User|Privileges");
     EXPECT_EQ(dialog->users().tvwPriv->topLevelItem(0)->child(0)->text(0), "View cameras");
     QStringList labels;
-    for (const QLabel* label : dialog->picJoystick->findChildren<QLabel*>())
+    for (const QLabel* label : dialog->joystick().findChildren<QLabel*>())
         labels << label->text();
     EXPECT_TRUE(labels.contains("Button:")) << labels.join(" / ").toStdString();
     dialog->close();

@@ -107,7 +107,8 @@ TEST(Units, ARecordingFolderOnAMemoryFileSystemIsItsMountPoint)
     Home home;
     home.exec(Sql("insert into progcam (cpr, pth) values (1, ?)") << shm + QStringLiteral("/cam7"));
     auto dialog = home.open();
-    EXPECT_TRUE(listed(dialog->maintenance().Lvw).contains(oracle.value(0) + QStringLiteral("|10%"))) << listed(dialog->maintenance().Lvw).join(' ').toStdString();
+    const QStringList units = listed(dialog->maintenance().Lvw);
+    EXPECT_TRUE(units.contains(oracle.value(0) + QStringLiteral("|10%"))) << units.join(' ').toStdString();
     dialog->close();
 }
 
@@ -130,24 +131,24 @@ TEST(ArchLoc, AddChangeAndDeleteAtOnceWithTheDeletedLocationsRecordingsFallingBa
     Home home;
     home.exec("delete from archlocations where id>=0");
     auto dialog = home.open();
-    dialog->Txt_Name->setText("Vault");
-    dialog->Txt_Dir->setText("\\\\nas\\vault");
-    EXPECT_TRUE(dialog->txt_pwd->isEnabled());
-    dialog->txt_usr->setText("ops");
-    dialog->txt_pwd->setText("S3cret");
-    ASSERT_TRUE(dialog->AddArchLocation());
+    dialog->archiving().Txt_Name->setText("Vault");
+    dialog->archiving().Txt_Dir->setText("\\\\nas\\vault");
+    EXPECT_TRUE(dialog->archiving().txt_pwd->isEnabled());
+    dialog->archiving().txt_usr->setText("ops");
+    dialog->archiving().txt_pwd->setText("S3cret");
+    ASSERT_TRUE(dialog->archiving().AddArchLocation());
     EXPECT_EQ(home.rows("select id||'|'||nm||'|'||usr||'|'||pwd from archlocations where id>=0"), QStringList{"0|Vault|ops|S3cret"});
     // Selecting it never shows the password; an empty box keeps it.
-    dialog->lvwArchLocations->setCurrentItem(dialog->lvwArchLocations->topLevelItem(0));
-    emit dialog->lvwArchLocations->itemClicked(dialog->lvwArchLocations->topLevelItem(0), 0);
-    EXPECT_TRUE(dialog->txt_pwd->text().isEmpty());
-    dialog->Txt_Name->setText("Vault 2");
-    ASSERT_TRUE(dialog->SaveArchLocation());
+    dialog->archiving().lvwArchLocations->setCurrentItem(dialog->archiving().lvwArchLocations->topLevelItem(0));
+    emit dialog->archiving().lvwArchLocations->itemClicked(dialog->archiving().lvwArchLocations->topLevelItem(0), 0);
+    EXPECT_TRUE(dialog->archiving().txt_pwd->text().isEmpty());
+    dialog->archiving().Txt_Name->setText("Vault 2");
+    ASSERT_TRUE(dialog->archiving().SaveArchLocation());
     EXPECT_EQ(home.rows("select nm||'|'||pwd from archlocations where id=0"), QStringList{"Vault 2|S3cret"});
     // A local folder keeps no login.
-    dialog->Txt_Dir->setText("/srv/vault");
-    EXPECT_FALSE(dialog->txt_pwd->isEnabled());
-    ASSERT_TRUE(dialog->SaveArchLocation());
+    dialog->archiving().Txt_Dir->setText("/srv/vault");
+    EXPECT_FALSE(dialog->archiving().txt_pwd->isEnabled());
+    ASSERT_TRUE(dialog->archiving().SaveArchLocation());
     EXPECT_EQ(home.rows("select coalesce(usr,'NULL')||'|'||coalesce(pwd,'NULL') from archlocations where id=0"), QStringList{"NULL|NULL"});
 
     // Two cameras, a program and two recordings point at it; one of each
@@ -158,12 +159,12 @@ TEST(ArchLoc, AddChangeAndDeleteAtOnceWithTheDeletedLocationsRecordingsFallingBa
     home.exec("insert into prog (cod, nm, whenexpired) values (77, 'p', 0), (78, 'q', 5)");
     home.exec("insert into recs (id, camid, whenexpired) values (1, 1, 0), (2, 2, 0), (3, 3, 5)");
     home.boxes.answer = QMessageBox::No;
-    EXPECT_FALSE(dialog->DeleteArchLocation());
+    EXPECT_FALSE(dialog->archiving().DeleteArchLocation());
     EXPECT_EQ(home.rows("select count(*) from archlocations where id=0"), QStringList{"1"});
     ASSERT_EQ(home.boxes.questions.size(), 1);
     EXPECT_EQ(home.boxes.questions[0], GetText(6408).arg("Vault 2", "2", "1", "2"));
     home.boxes.answer = QMessageBox::Yes;
-    ASSERT_TRUE(dialog->DeleteArchLocation());
+    ASSERT_TRUE(dialog->archiving().DeleteArchLocation());
     EXPECT_EQ(home.rows("select count(*) from archlocations where id=0"), QStringList{"0"});
     for (const auto& [table, pointed] : {std::pair{"ref", "2"}, std::pair{"prog", "1"}, std::pair{"recs", "2"}}) {
         EXPECT_EQ(home.rows(QStringLiteral("select count(*) from %1 where whenexpired=-1").arg(table)), QStringList{pointed})
@@ -172,7 +173,7 @@ TEST(ArchLoc, AddChangeAndDeleteAtOnceWithTheDeletedLocationsRecordingsFallingBa
             << table;
     }
     EXPECT_EQ(home.rows("select count(*) from archlocations where id=-1"), QStringList{"1"});
-    EXPECT_EQ(dialog->lvwArchLocations->topLevelItemCount(), 0);
+    EXPECT_EQ(dialog->archiving().lvwArchLocations->topLevelItemCount(), 0);
     for (const QString& line : home.logged)
         EXPECT_FALSE(line.contains("S3cret"));
     dialog->close();
@@ -183,16 +184,16 @@ TEST(ArchLoc, ARefusedWriteChangesNeitherListNorLog)
     Home home;
     home.exec("create trigger refuse_arch before insert on archlocations begin select raise(abort, 'full'); end");
     auto dialog = home.open();
-    const int before = dialog->lvwArchLocations->topLevelItemCount();
+    const int before = dialog->archiving().lvwArchLocations->topLevelItemCount();
     home.logged.clear();
-    dialog->Txt_Name->setText("Vault");
-    dialog->Txt_Dir->setText("/srv/vault");
-    EXPECT_FALSE(dialog->AddArchLocation());
-    EXPECT_EQ(dialog->lvwArchLocations->topLevelItemCount(), before);
+    dialog->archiving().Txt_Name->setText("Vault");
+    dialog->archiving().Txt_Dir->setText("/srv/vault");
+    EXPECT_FALSE(dialog->archiving().AddArchLocation());
+    EXPECT_EQ(dialog->archiving().lvwArchLocations->topLevelItemCount(), before);
     EXPECT_TRUE(home.logged.isEmpty());
     EXPECT_EQ(home.boxes.messages.size(), 1);
-    dialog->Txt_Name->clear();
-    EXPECT_FALSE(dialog->AddArchLocation());
+    dialog->archiving().Txt_Name->clear();
+    EXPECT_FALSE(dialog->archiving().AddArchLocation());
     EXPECT_EQ(home.boxes.messages.value(1), GetText(533));
     dialog->close();
 }
@@ -211,9 +212,9 @@ TEST(Joystick, APressedButtonIsMappedAndStoredAtOk)
     ASSERT_FALSE(home.controllers.isEmpty());
     home.setPrm("PUB", "Secret1");
     auto dialog = home.open();
-    dialog->chkJoystick->setChecked(true);
-    dialog->cboJoystick->setCurrentIndex(pad.index);
-    emit dialog->cboJoystick->activated(pad.index);
+    dialog->joystick().chkJoystick->setChecked(true);
+    dialog->joystick().cboJoystick->setCurrentIndex(pad.index);
+    emit dialog->joystick().cboJoystick->activated(pad.index);
     EXPECT_EQ(home.joystickNumber, pad.index + 1);
     EXPECT_TRUE(control.active());
     // The fourth button, pressed and released on the controller.
@@ -222,13 +223,13 @@ TEST(Joystick, APressedButtonIsMappedAndStoredAtOk)
     SDL_JoystickSetVirtualButton(pad.handle, 3, 0);
     ASSERT_TRUE(mrv::testpeers::spinUntil([&] {
         control.poll();
-        return !dialog->txtButton->text().isEmpty();
+        return !dialog->joystick().txtButton->text().isEmpty();
     }));
-    EXPECT_EQ(dialog->txtButton->text(), GetText(607) + " 4");
-    dialog->cboActions->setCurrentIndex(dialog->cboActions->findData(100));
-    dialog->AddJoystickRow();
-    dialog->AddJoystickRow(); // the same button once
-    EXPECT_EQ(dialog->lvwJoystick->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog->joystick().txtButton->text(), GetText(607) + " 4");
+    dialog->joystick().cboActions->setCurrentIndex(dialog->joystick().cboActions->findData(100));
+    dialog->joystick().AddJoystickRow();
+    dialog->joystick().AddJoystickRow(); // the same button once
+    EXPECT_EQ(dialog->joystick().lvwJoystick->topLevelItemCount(), 1);
     ASSERT_TRUE(dialog->ok());
     EXPECT_EQ(home.rows("select button||'|'||action from joystick"), QStringList{"3|100"});
     EXPECT_TRUE(home.joystickEnabled);
@@ -242,10 +243,10 @@ TEST(Joystick, ClearingTheBoxStopsTheJoystickAndNoControllerSwitchesItOff)
     home.exec("insert into joystick (button, action) values (1, 2)");
     home.setPrm("PUB", "Secret1");
     auto dialog = home.open();
-    EXPECT_FALSE(dialog->chkJoystick->isEnabled());
-    EXPECT_EQ(listed(dialog->lvwJoystick), QStringList{GetText(607) + " 2|" + GetText(611)});
-    dialog->lvwJoystick->setCurrentItem(dialog->lvwJoystick->topLevelItem(0));
-    dialog->DeleteJoystickRow();
+    EXPECT_FALSE(dialog->joystick().chkJoystick->isEnabled());
+    EXPECT_EQ(listed(dialog->joystick().lvwJoystick), QStringList{GetText(607) + " 2|" + GetText(611)});
+    dialog->joystick().lvwJoystick->setCurrentItem(dialog->joystick().lvwJoystick->topLevelItem(0));
+    dialog->joystick().DeleteJoystickRow();
     ASSERT_TRUE(dialog->ok());
     EXPECT_FALSE(home.joystickEnabled);
     EXPECT_TRUE(home.rows("select * from joystick").isEmpty());
@@ -451,17 +452,17 @@ TEST(RecPage, AFolderUnderAMountedShareIsStoredAsTheShare)
     EXPECT_EQ(cam.Path, share);
 
     auto dialog = home.open();
-    dialog->Txt_Name->setText("Vault");
-    dialog->Txt_Dir->setText(mount + "/cam1");
-    emit dialog->Txt_Dir->editingFinished();
-    EXPECT_EQ(dialog->Txt_Dir->text(), share);
-    EXPECT_TRUE(dialog->txt_pwd->isEnabled()) << "a share takes a login";
-    ASSERT_TRUE(dialog->AddArchLocation());
+    dialog->archiving().Txt_Name->setText("Vault");
+    dialog->archiving().Txt_Dir->setText(mount + "/cam1");
+    emit dialog->archiving().Txt_Dir->editingFinished();
+    EXPECT_EQ(dialog->archiving().Txt_Dir->text(), share);
+    EXPECT_TRUE(dialog->archiving().txt_pwd->isEnabled()) << "a share takes a login";
+    ASSERT_TRUE(dialog->archiving().AddArchLocation());
     EXPECT_EQ(home.rows("select path from archlocations where nm='Vault'"), QStringList{share});
     // Any other folder stays as typed.
-    dialog->Txt_Dir->setText("/srv/vault");
-    emit dialog->Txt_Dir->editingFinished();
-    EXPECT_EQ(dialog->Txt_Dir->text(), "/srv/vault");
+    dialog->archiving().Txt_Dir->setText("/srv/vault");
+    emit dialog->archiving().Txt_Dir->editingFinished();
+    EXPECT_EQ(dialog->archiving().Txt_Dir->text(), "/srv/vault");
     dialog->close();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A private installation and a settings dialog on it, with the user log,
 // the service tool's starts and the message boxes caught.
+#include "settings/ConfigArchive.h"
 #include "settings/ConfigGeneral.h"
+#include "settings/ConfigJoystick.h"
 #include "settings/ConfigMaintenance.h"
 #include "settings/ConfigPrivileges.h"
 #include "settings/ConfigUsers.h"
@@ -22,6 +24,7 @@
 namespace settingstest {
 
 using mrv::client::settings::frmConfig;
+using mrv::client::settings::PrivilegeTree;
 using mrv::client::settings::UsersPage;
 using mrv::lang::mdl_ml::GetText;
 
