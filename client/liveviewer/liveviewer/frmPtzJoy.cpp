@@ -20,6 +20,9 @@ namespace mrv::client {
 namespace {
 QString text(std::int32_t number) { return mrv::lang::mdl_ml::GetTextOrEnglish(number); }
 
+// The zoom area's label and its buttons' tooltips.
+constexpr std::int32_t kTextZoom = 20506, kTextWide = 20111, kTextTele = 20112;
+
 // Arrow captions by arrow code 0..8; the middle one is "home".
 const char16_t* const kArrowGlyphs[] = {u"\u2196", u"\u2191", u"\u2197", u"\u2190", u"\u2316",
                                         u"\u2192", u"\u2199", u"\u2193", u"\u2198"};
@@ -186,16 +189,16 @@ frmPtzJoy::frmPtzJoy(QWidget* parent)
     QPalette lineColour = line1->palette();
     lineColour.setColor(QPalette::Window, highlight);
     line1->setPalette(lineColour);
-    auto* label1 = new QLabel(QStringLiteral("Zoom"), this);
+    auto* label1 = new QLabel(text(kTextZoom), this);
     label1->setGeometry(6, 111, 140, 16);
 
     picZoomButtons_ = new QWidget(this);
     picZoomButtons_->setGeometry(0, 134, 152, 37);
     cmdWide_ = new QPushButton(QString::fromUtf16(u"\u2212"), picZoomButtons_);
-    cmdWide_->setToolTip(QStringLiteral("Wide"));
+    cmdWide_->setToolTip(text(kTextWide));
     cmdWide_->setGeometry(26, 5, 40, 26);
     cmdTele_ = new QPushButton(QStringLiteral("+"), picZoomButtons_);
-    cmdTele_->setToolTip(QStringLiteral("Tele"));
+    cmdTele_->setToolTip(text(kTextTele));
     cmdTele_->setGeometry(86, 5, 40, 26);
     QFont zoomFont = font();
     zoomFont.setPointSize(14);

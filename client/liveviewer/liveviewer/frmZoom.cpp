@@ -58,7 +58,7 @@ frmZoom::frmZoom(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOn
     const int stretch = m_PUM->AddItem(ml(498), {}, 0, 0, 5, false, true, {});
     m_PUM->AddItem(ml(357), {}, 0, stretch, 0, true, true, QStringLiteral("BltModeNormal"));
     m_PUM->AddItem(ml(499), {}, 0, stretch, 1, false, true, QStringLiteral("BltModeSoft"));
-    const int zoom = m_PUM->AddItem(QStringLiteral("Zoom"), {}, 0, 0, 3, false, true, {});
+    const int zoom = m_PUM->AddItem(ml(20506), {}, 0, 0, 3, false, true, {});
     m_PUM->AddItem(QStringLiteral("2X"), {}, 0, zoom, 2, true, true, QStringLiteral("Zoom2X"));
     m_PUM->AddItem(QStringLiteral("4X"), {}, 0, zoom, 3, false, true, QStringLiteral("Zoom4X"));
     m_PUM->AddItem(QStringLiteral("8X"), {}, 0, zoom, 4, false, true, QStringLiteral("Zoom8X"));

@@ -6,6 +6,7 @@
 #include "desktoptest/DesktopTest.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -110,6 +111,22 @@ TEST(PtzPads, CapabilityMaskChoosesControlsAndView)
         ASSERT_EQ(log.size(), 1);
         EXPECT_EQ(log[0], "5077:" + view + "\t" + mrv::lang::mdl_ml::GetTextOrEnglish(144) + "\tGate");
     }
+}
+
+// The zoom area's label and its buttons' tooltips come from the operator's
+// texts, as a translator changed them.
+TEST(PtzPads, TheZoomAreaSaysItsWordsInTheOperatorsLanguage)
+{
+    mrv::desktoptest::TestHome home;
+    const QHash<std::int32_t, QString> texts{{20506, "Zum"}, {20111, "Zum fuera"}, {20112, "Zum dentro"}};
+    home.loadChangedTexts(texts);
+    frmPtzJoy pad;
+    QStringList labels;
+    for (const QLabel* label : pad.findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(texts[20506])) << labels.join(" / ").toStdString();
+    EXPECT_EQ(pad.wideButton()->toolTip(), texts[20111]);
+    EXPECT_EQ(pad.teleButton()->toolTip(), texts[20112]);
 }
 
 TEST(PtzPads, ArrowAndZoomButtonsByMode)

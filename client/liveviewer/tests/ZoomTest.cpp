@@ -128,6 +128,20 @@ TEST(ZoomWindow, AreaAndMenu)
     EXPECT_EQ(zoom.zoomFactor(), 8);
 }
 
+// The menu's words are the operator's texts, as a translator changed them.
+TEST(ZoomWindow, TheMenuSaysItsWordsInTheOperatorsLanguage)
+{
+    mrv::desktoptest::TestHome home;
+    const QHash<std::int32_t, QString> texts{{20506, "Zum"}, {498, "Estirar"}};
+    home.loadChangedTexts(texts);
+    frmZoom zoom;
+    QStringList captions;
+    for (int i = 1; i <= zoom.m_PUM->ItemCount(); ++i)
+        captions << zoom.m_PUM->ItemCaption(i);
+    for (const QString& text : texts)
+        EXPECT_TRUE(captions.contains(text)) << text.toStdString() << " not in " << captions.join(" / ").toStdString();
+}
+
 // A region around a point of a real picture, read from a live camera
 // control, fills the window enlarged: each of its pixels becomes a square of
 // factor x factor; bytes that are no picture are refused.

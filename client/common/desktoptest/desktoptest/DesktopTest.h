@@ -240,6 +240,16 @@ public:
         QFile out(file);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size());
     }
+    // changeTexts, then the texts loaded from the home's database as a
+    // program's start loads them.
+    void loadChangedTexts(const QHash<std::int32_t, QString>& texts) const
+    {
+        changeTexts(texts);
+        mrv::brennix::C_DBConnection db;
+        QString error;
+        EXPECT_TRUE(db.ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
+        EXPECT_EQ(mrv::lang::mdl_ml::LoadLanguage(db, &error), 0) << error.toStdString();
+    }
 
     QTemporaryDir dir;
     ScriptedBoxes boxes;
