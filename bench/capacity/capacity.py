@@ -4,11 +4,12 @@ ffmpeg processes copying the same streams.
 
     python3 bench/capacity/capacity.py BIN_DIR [--counts 16,64,256] [--seconds S] [--size WxH]
 
-For each N: a fresh installation (its own MORVANE_HOME), one GStreamer RTSP
-camera on loopback (services/recording/camera/tests/rtsp_camera.py --direct --shared:
-1280x720 H.264 at 25 fps, one encoder whose stream every client shares), N
-AXIS cameras on it, each with a continuous recording program, and corrimar
-recording them all in passthrough. Once every camera records, the service's
+For each N: a fresh installation (its own MORVANE_HOME), one RTSP camera on
+loopback (services/recording/camera/tests/rtsp_camera.py --direct --fanout:
+1280x720 H.264 at 25 fps, a clip encoded once at start and looped, its
+packets written by one thread to every client), N AXIS cameras on it, each
+with a continuous recording program, and corrimar recording them all in
+passthrough. Once every camera records, the service's
 CPU time is taken over S seconds (the window); then the service stops and the
 recordings are read back with mrvtool:
 
@@ -24,13 +25,14 @@ recordings are read back with mrvtool:
                         processes writing Matroska files for S seconds (frames
                         from ffmpeg's own count, lost: frames short of 25 a
                         second over S seconds, memory the mean peak of a process)
-  peer_cpu_s, peer_frm  the camera's own CPU time and the pictures its one
-                        pipeline sent each client, in ours' window and in
-                        ffmpeg's run
+  peer_cpu_s, peer_frm  the camera's own CPU time and the pictures it sent
+                        each client, in ours' window and in ffmpeg's run
 
 The ratio (and cameras per core) is not printed when the camera used more
-CPU than the side it fed, or sent fewer than 90 % of the frames the window
-asks for (25 a second): the camera, not the recorder, was measured then.
+CPU than the side it fed, or sent fewer frames than the window asks for (25
+a second; the camera counts each picture as it sends it, so the count is
+read within a picture or two of the window's ends): the camera, not the
+recorder, was measured then.
 
 Pin it with taskset to the cores it may use; the camera server shares them.
 """
@@ -52,6 +54,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 CAMERA = os.path.join(ROOT, "services/recording/camera/tests/rtsp_camera.py")
 TICKS = os.sysconf("SC_CLK_TCK")
 FRAME_TICKS = 400000  # 40 ms in FILETIME ticks
+CLIP_SECONDS = 10  # the camera's clip, looped
 
 
 def cpu_seconds(pid):
@@ -114,26 +117,19 @@ def add_camera(tool, db, port, rec, name):
 
 
 class Camera:
-    """The camera peer: one pipeline shared by its clients, counting the
-    pictures it sends."""
+    """The camera peer: a clip encoded once, its packets written by one
+    thread to every client, counting the pictures it sends."""
 
     def __init__(self, size):
         self.work = tempfile.mkdtemp(prefix="capacity-cam-")
         self.frames_file = os.path.join(self.work, "frames")
-        self.proc = subprocess.Popen(["/usr/bin/python3", CAMERA, "--direct", "--shared", "--size", size,
-                                      "--frames", self.frames_file], stdout=subprocess.PIPE, text=True)
+        self.proc = subprocess.Popen(["/usr/bin/python3", CAMERA, "--direct", "--fanout", "--clip", str(CLIP_SECONDS),
+                                      "--size", size, "--frames", self.frames_file], stdout=subprocess.PIPE, text=True)
         line = self.proc.stdout.readline().strip()
         if not line.startswith("PORT="):
             self.proc.kill()
-            sys.exit("the RTSP camera did not start (GStreamer's RTSP server and x264 needed)")
+            sys.exit("the RTSP camera did not start (GStreamer and x264 needed)")
         self.port = int(line[5:])
-        # One client holds the shared media playing from before the
-        # measured clients join until after they leave: the server aborts
-        # when clients set up a shared media whose pipeline has not yet
-        # passed a picture, or leave it together.
-        self.holder = subprocess.Popen(["ffmpeg", "-nostdin", "-loglevel", "quiet", "-rtsp_transport", "tcp", "-i",
-                                        f"rtsp://127.0.0.1:{self.port}/axis-media/media.amp", "-c", "copy", "-f",
-                                        "null", "-"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.time() + 60
         while self.sample()[1] < 25:
             if time.time() > deadline or self.proc.poll() is not None:
@@ -143,8 +139,7 @@ class Camera:
 
     def sample(self):
         """(CPU seconds, pictures sent to each client) so far; the CPU
-        time is infinite once the camera has gone (its shared media can
-        abort the process when many clients set up together)."""
+        time is infinite once the camera has gone."""
         with open(self.frames_file) as f:
             frames = int(f.read().split("=", 1)[1])
         try:
@@ -153,9 +148,7 @@ class Camera:
             return float("inf"), frames
 
     def stop(self):
-        self.holder.kill()
-        self.holder.wait()
-        self.proc.kill()
+        self.proc.terminate()
         self.proc.wait()
         shutil.rmtree(self.work, ignore_errors=True)
 
@@ -285,7 +278,7 @@ def starved(side, seconds):
         return "the camera ended during the run"
     if side["peer_cpu_s"] > side["cpu_s"]:
         return f"the camera used {side['peer_cpu_s']:.2f} s of CPU, more than the {side['cpu_s']:.2f} s it fed"
-    if side["peer_frames"] < 0.9 * 25 * seconds:
+    if side["peer_frames"] < 25 * seconds - 2:
         return f"the camera sent {side['peer_frames']} frames a client, of {25 * seconds:.0f} asked"
     return ""
 
@@ -300,7 +293,8 @@ def main():
     args = ap.parse_args()
     hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
-    print(f"stream {args.size} H.264 25 fps from one shared GStreamer RTSP mount; window {args.seconds} s; "
+    print(f"stream {args.size} H.264 25 fps, a {CLIP_SECONDS} s clip looped by one camera to every client; "
+          f"window {args.seconds} s; "
           f"{os.cpu_count()} CPUs, {len(os.sched_getaffinity(0))} usable")
     print(f"{'cams':>5} {'recording':>9} {'ours_us/frm':>11} {'ours_MB/cam':>11} {'ours_frames':>11} {'ours_lost':>9} "
           f"{'resyncs':>7} {'peer_cpu_s':>10} {'peer_frm':>8} {'ff_us/frm':>10} {'ff_MB/cam':>9} {'ff_frames':>9} "

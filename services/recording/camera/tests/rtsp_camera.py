@@ -27,18 +27,25 @@ second, "frames=N": the pictures the camera's pipelines have handed to their pay
 --shared is what each client was sent. --clip SECONDS (with --direct) encodes that many seconds of the
 picture once at start (a file beside --frames, or in the temporary folder) and plays the clip to each
 client from its start, so that a pipeline per client costs no encoder: the stream of a client ends with
-the clip. Prints "PORT=<n>" once listening and runs until killed.
+the clip. --fanout (with --direct and an H.264 --clip) serves no GStreamer server at all: the clip is
+payloaded once, and one thread loops its packets to every client playing (RTSP over TCP or tunnelled in
+HTTP; each client starts at a key picture, time stamps and sequence numbers run on across the loops),
+its --frames file written at each picture with the pictures sent each client. Prints "PORT=<n>" once
+listening and runs until killed.
 """
 import argparse
 import atexit
 import base64
 import datetime
 import os
+import selectors
 import signal
 import socket
+import struct
 import sys
 import tempfile
 import threading
+import time
 import urllib.parse
 import xml.etree.ElementTree as ET
 
@@ -410,6 +417,332 @@ def count_frames(factory, path):
     GLib.timeout_add(1000, write)
 
 
+def nal_types(packet):
+    """The NAL unit types an H.264 RTP packet carries (one, an aggregate's,
+    or a fragment's when it starts the unit)."""
+    at = 12 + 4 * (packet[0] & 0x0F)
+    if packet[0] & 0x10:
+        at += 4 + 4 * int.from_bytes(packet[at + 2:at + 4], "big")
+    if at >= len(packet):
+        return []
+    kind = packet[at] & 0x1F
+    if kind == 24:
+        types, at = [], at + 1
+        while at + 2 < len(packet):
+            size = int.from_bytes(packet[at:at + 2], "big")
+            types.append(packet[at + 2] & 0x1F)
+            at += 2 + size
+        return types
+    if kind == 28:
+        return [packet[at + 1] & 0x1F] if at + 1 < len(packet) and packet[at + 1] & 0x80 else []
+    return [kind]
+
+
+def clip_pictures(launch):
+    """The clip payloaded once: its pictures, each (key picture, its RTP
+    packets), and the payloader's caps."""
+    pipeline = Gst.parse_launch(f"{launch} ! appsink name=out sync=false")
+    sink = pipeline.get_by_name("out")
+    pipeline.set_state(Gst.State.PLAYING)
+    pictures, packets, caps = [], [], None
+    while True:
+        sample = sink.emit("pull-sample")
+        if sample is None:
+            break
+        caps = caps or sample.get_caps().get_structure(0)
+        buf = sample.get_buffer()
+        packets.append(buf.extract_dup(0, buf.get_size()))
+        if packets[-1][1] & 0x80:  # the marker: the picture's last packet
+            key = any(t in (5, 7) for p in packets for t in nal_types(p))
+            pictures.append((key, packets))
+            packets = []
+    pipeline.set_state(Gst.State.NULL)
+    if not pictures or not pictures[0][0]:
+        sys.exit("the clip does not start with a key picture")
+    return pictures, caps
+
+
+class FanOutClient:
+    def __init__(self, sock):
+        self.sock = sock
+        self.inbox = bytearray()
+        self.out = bytearray()
+        self.channel = None   # interleaved channel once set up
+        self.playing = False
+        self.started = False  # a key picture has gone to it
+        self.session = None
+        self.tunnel = None    # the GET connection a tunnel's POST feeds
+        self.cookie = None
+        self.closing = False
+        self.ended = False    # it sends no more (a tunnel's GET may close its side)
+        self.events = selectors.EVENT_READ
+
+
+class FanOut:
+    """The camera with --fanout: its clip's RTP packets, made once, written
+    by one thread to every client playing (RTSP with RTP interleaved on the
+    TCP connection, also tunnelled in HTTP), looped with the time stamps
+    and sequence numbers running on. Each client starts at a key picture.
+    No GStreamer pipeline runs per client, so the camera's own cost stays
+    far below that of the clients it feeds."""
+
+    PERIOD = 0.04  # 25 pictures a second
+    BACKLOG = 32 << 20  # a client that stops reading is cut past this
+
+    def __init__(self, pictures, caps, port, frames_file):
+        self.pictures = pictures
+        self.frames_file = frames_file
+        self.ssrc = int.from_bytes(pictures[0][1][0][8:12], "big")
+        fmtp = ";".join(f"{k}={caps.get_value(k)}" for k in ("packetization-mode", "profile-level-id",
+                                                           "sprop-parameter-sets") if caps.has_field(k))
+        self.sdp = ("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=camera\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n"
+                    "a=range:npt=now-\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"
+                    f"a=fmtp:96 {fmtp}\r\na=control:stream=0\r\n").encode()
+        self.sel = selectors.DefaultSelector()
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", port))
+        self.listener.listen(1024)
+        self.listener.setblocking(False)
+        self.sel.register(self.listener, selectors.EVENT_READ, None)
+        self.port = self.listener.getsockname()[1]
+        self.clients = set()
+        self.tunnels = {}
+        self.sessions = 0
+        self.sent = 0     # pictures put out, each to every client playing then
+        self.seq = 0
+        self.stopped = False
+        if frames_file:
+            self.count()
+
+    def run(self):
+        start = time.monotonic()
+        while not self.stopped:
+            wait = start + self.sent * self.PERIOD - time.monotonic()
+            if wait > 0:
+                for key, mask in self.sel.select(wait):
+                    if key.data is None:
+                        self.accept()
+                        continue
+                    if mask & selectors.EVENT_READ:
+                        self.receive(key.data)
+                    if mask & selectors.EVENT_WRITE and key.data in self.clients:
+                        self.flush(key.data)
+                continue
+            self.send_picture()
+
+    def count(self):
+        with open(self.frames_file + ".part", "w") as f:
+            f.write(f"frames={self.sent}\n")
+        os.replace(self.frames_file + ".part", self.frames_file)
+
+    def send_picture(self):
+        key, packets = self.pictures[self.sent % len(self.pictures)]
+        stamp = (self.sent * 3600) & 0xFFFFFFFF  # 90 kHz
+        framed = {}
+        for c in list(self.clients):
+            if not c.playing or (not c.started and not key):
+                continue
+            c.started = True
+            data = framed.get(c.channel)
+            if data is None:
+                data = bytearray()
+                for seq, p in enumerate(packets, self.seq):
+                    data += b"$" + bytes([c.channel]) + len(p).to_bytes(2, "big")
+                    at = len(data)
+                    data += p
+                    struct.pack_into(">HI", data, at + 2, seq & 0xFFFF, stamp)
+                framed[c.channel] = data
+            self.write(c, data)
+        self.seq += len(packets)
+        self.sent += 1
+        if self.frames_file:
+            self.count()
+
+    def accept(self):
+        try:
+            sock, _ = self.listener.accept()
+        except OSError:
+            return
+        sock.setblocking(False)
+        c = FanOutClient(sock)
+        self.clients.add(c)
+        self.sel.register(sock, selectors.EVENT_READ, c)
+
+    def drop(self, c):
+        if c not in self.clients:
+            return
+        self.clients.discard(c)
+        if c.cookie is not None and self.tunnels.get(c.cookie) is c:
+            del self.tunnels[c.cookie]
+        if c.events:
+            self.sel.unregister(c.sock)
+        c.sock.close()
+
+    def watch(self, c):
+        """Reads while the client sends, waits for room while bytes wait."""
+        events = (0 if c.ended else selectors.EVENT_READ) | (selectors.EVENT_WRITE if c.out else 0)
+        if events == c.events:
+            return
+        if not events:
+            self.sel.unregister(c.sock)
+        elif not c.events:
+            self.sel.register(c.sock, events, c)
+        else:
+            self.sel.modify(c.sock, events, c)
+        c.events = events
+
+    def write(self, c, data):
+        if c.out:
+            c.out += data
+        else:
+            try:
+                n = c.sock.send(data)
+            except BlockingIOError:
+                n = 0
+            except OSError:
+                return self.drop(c)
+            if n == len(data):
+                return
+            c.out = bytearray(data[n:])
+            self.watch(c)
+        if len(c.out) > self.BACKLOG:
+            print(f"camera: a client {len(c.out)} bytes behind is cut", file=sys.stderr, flush=True)
+            self.drop(c)
+
+    def flush(self, c):
+        try:
+            n = c.sock.send(c.out)
+        except BlockingIOError:
+            return
+        except OSError:
+            return self.drop(c)
+        del c.out[:n]
+        if not c.out:
+            if c.closing:
+                return self.drop(c)
+            self.watch(c)
+
+    def receive(self, c):
+        try:
+            data = c.sock.recv(65536)
+        except BlockingIOError:
+            return
+        except OSError:
+            data = b""
+        if not data:
+            if c.cookie is not None and self.tunnels.get(c.cookie) is c:
+                # A tunnel's GET that has said all it says: it still takes
+                # the answers and the stream.
+                c.ended = True
+                return self.watch(c)
+            return self.drop(c)
+        if c.tunnel is not None:
+            return self.tunnelled(c, data)
+        c.inbox += data
+        self.requests(c)
+
+    def tunnelled(self, c, data):
+        """A tunnel's POST: base64 of the RTSP requests, whose answers go
+        out on the tunnel's GET connection."""
+        c.inbox += data.replace(b"\r", b"").replace(b"\n", b"")
+        whole = len(c.inbox) - len(c.inbox) % 4
+        if whole and c.tunnel in self.clients:
+            c.tunnel.inbox += base64.b64decode(bytes(c.inbox[:whole]))
+            del c.inbox[:whole]
+            self.requests(c.tunnel)
+
+    def requests(self, c):
+        while c.inbox and c in self.clients:
+            if c.inbox[0] == 0x24:  # "$": a receiver report, interleaved
+                if len(c.inbox) < 4:
+                    return
+                size = 4 + int.from_bytes(c.inbox[2:4], "big")
+                if len(c.inbox) < size:
+                    return
+                del c.inbox[:size]
+                continue
+            end = c.inbox.find(b"\r\n\r\n")
+            if end < 0:
+                if len(c.inbox) > 65536:
+                    self.drop(c)
+                return
+            head = bytes(c.inbox[:end]).decode("latin-1").split("\r\n")
+            line = head[0].split(" ")
+            fields = {}
+            for text in head[1:]:
+                name, _, value = text.partition(":")
+                fields[name.strip().lower()] = value.strip()
+            cookie = fields.get("x-sessioncookie")
+            if line[0] == "POST" and cookie in self.tunnels:
+                # Its body, whatever length it gives, is the tunnel's.
+                del c.inbox[:end + 4]
+                c.tunnel, rest = self.tunnels[cookie], bytes(c.inbox)
+                c.inbox = bytearray()
+                return self.tunnelled(c, rest)
+            size = end + 4 + int(fields.get("content-length", "0") or 0)
+            if len(c.inbox) < size:
+                return
+            del c.inbox[:size]
+            self.answer(c, line, fields)
+
+    def answer(self, c, line, fields):
+        method, uri = line[0], line[1] if len(line) > 1 else "/"
+        cookie = fields.get("x-sessioncookie")
+        if len(line) > 2 and line[2].startswith("HTTP/"):
+            if method == "GET" and cookie is not None:
+                c.cookie = cookie
+                self.tunnels[cookie] = c
+                return self.write(c, b"HTTP/1.0 200 OK\r\nContent-Type: application/x-rtsp-tunnelled\r\n"
+                                     b"Cache-Control: no-cache\r\nPragma: no-cache\r\n\r\n")
+            return self.reply(c, "404 Not Found", fields, protocol="HTTP/1.0", close=True)
+        if method == "OPTIONS":
+            return self.reply(c, "200 OK", fields, "Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN, GET_PARAMETER")
+        if method == "DESCRIBE":
+            base = uri.split("?", 1)[0].rstrip("/") + "/"
+            return self.reply(c, "200 OK", fields, f"Content-Base: {base}\r\nContent-Type: application/sdp",
+                              self.sdp)
+        if method == "SETUP":
+            transport = fields.get("transport", "")
+            if "TCP" not in transport.upper():
+                return self.reply(c, "461 Unsupported Transport", fields)
+            low = 0
+            for item in transport.split(";"):
+                if item.strip().startswith("interleaved="):
+                    low = int(item.split("=", 1)[1].split("-", 1)[0])
+            if c.session is None:
+                self.sessions += 1
+                c.session = f"{self.sessions:08x}"
+            c.channel = low
+            return self.reply(c, "200 OK", fields,
+                              f"Transport: RTP/AVP/TCP;unicast;interleaved={low}-{low + 1};ssrc={self.ssrc:08X};"
+                              f"mode=\"PLAY\"\r\nSession: {c.session};timeout=60")
+        if method in ("PLAY", "GET_PARAMETER", "SET_PARAMETER", "TEARDOWN"):
+            if c.session is None or fields.get("session", "").split(";", 1)[0] != c.session:
+                return self.reply(c, "454 Session Not Found", fields)
+            extra = f"Session: {c.session};timeout=60"
+            if method == "PLAY":
+                c.playing = True
+                extra += "\r\nRange: npt=now-"
+            return self.reply(c, "200 OK", fields, extra, close=method == "TEARDOWN")
+        return self.reply(c, "501 Not Implemented", fields)
+
+    def reply(self, c, status, fields, extra="", body=b"", protocol="RTSP/1.0", close=False):
+        head = f"{protocol} {status}\r\n"
+        if "cseq" in fields:
+            head += f"CSeq: {fields['cseq']}\r\n"
+        if extra:
+            head += extra + "\r\n"
+        if body:
+            head += f"Content-Length: {len(body)}\r\n"
+        self.write(c, head.encode() + b"\r\n" + body)
+        if close and c in self.clients:
+            c.closing = True
+            c.playing = False
+            if not c.out:
+                self.drop(c)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--port", type=int, default=0)
@@ -420,6 +753,7 @@ def main():
     ap.add_argument("--shared", action="store_true")
     ap.add_argument("--frames", default="")
     ap.add_argument("--clip", type=float, default=0)
+    ap.add_argument("--fanout", action="store_true")
     ap.add_argument("--size", default="320x240")
     ap.add_argument("--hold-at", type=float, default=None)
     ap.add_argument("--login", default=None)
@@ -442,7 +776,16 @@ def main():
         "config-interval=1")
     live = f"( {source} ! {encoder} )"
     if args.clip > 0 and args.direct:
-        live = f"( {encode_clip(source, encoder, args.clip, os.path.dirname(args.frames))} )"
+        clip = encode_clip(source, encoder, args.clip, os.path.dirname(args.frames))
+        live = f"( {clip} )"
+    if args.fanout:
+        if not (args.direct and args.clip > 0 and args.codec == "h264"):
+            ap.error("--fanout plays an H.264 --clip, with --direct")
+        camera = FanOut(*clip_pictures(clip), args.port, args.frames)
+        signal.signal(signal.SIGTERM, lambda *_: setattr(camera, "stopped", True))
+        print(f"PORT={camera.port}", flush=True)
+        camera.run()
+        return 0
     warm_up(f"videotestsrc num-buffers=2 ! video/x-raw,width={width},height={height},framerate=25/1 ! "
             f"{encoder.replace('name=pay0 ', '')} ! fakesink")
     if args.storage and os.path.isfile(os.path.join(args.storage, "list.xml")):
