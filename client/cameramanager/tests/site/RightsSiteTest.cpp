@@ -6,8 +6,10 @@
 // nor the view (the view she may see opens, the camera she may see opens),
 // "New view" is refused with the catalogue's words and written to the user
 // log, the map shows the camera's icon only for the camera she may see
-// (another user's right on it none of hers), and the settings dialog offers
+// (another user's right on it none of hers) and its add-objects list offers
+// only the view she may see, and the settings dialog offers
 // her only the users tab, where she may change her own password. Every window passes the site's checks.
+#include "MapSiteSteps.h"
 #include "mrvdisplaytest/Site.h"
 #include "mrvdisplaytest/SiteChecks.h"
 #include "mrvdisplaytest/TestInstallation.h"
@@ -57,16 +59,13 @@ QRect dockedRect(const XDisplay& x, const QString& main, const QString& title)
         [](const QRect& r) { return r.isValid(); });
 }
 
-// The map's picture: one colour, so that an icon shows as anything else.
-const QColor kGround(10, 200, 30);
-
 // How many pixels of `area` are not the map's ground.
 int ink(const QImage& picture, const QRect& area)
 {
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            n += picture.pixel(x, y) != kGround.rgb();
+            n += picture.pixel(x, y) != kMapGround.rgb();
     return n;
 }
 
@@ -94,9 +93,10 @@ TEST(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
     ASSERT_TRUE(admin({"user", "passwd", "bert", "-"}, kUserPassword + '\n'));
     ASSERT_TRUE(admin({"user", "login", "on"}));
     // The map "Plant": Dock's icon at 200,100 of its picture, Gate's at
-    // 400,200 (in twips); bert's own right on Gate is his alone.
+    // 400,200 (in twips), which anna may edit; bert's own right on Gate is
+    // his alone.
     QImage ground(600, 400, QImage::Format_RGB32);
-    ground.fill(kGround);
+    ground.fill(kMapGround);
     const QString picture = site.home() + QStringLiteral("/Maps/ground.png");
     ASSERT_TRUE(ground.save(picture, "PNG"));
     QFile::setPermissions(picture, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
@@ -105,7 +105,10 @@ TEST(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
           QStringLiteral("insert into maps (id,filename,nm) values (0,'ground.png','Plant')"),
           QStringLiteral("insert into objmap (mapid,objid,objtype,x,y) values (0,%1,0,3000,1500),(0,%2,0,6000,3000)")
               .arg(dock, gate),
-          QStringLiteral("insert into objpriv (idObj,ObjType,usr,priv) values (%1,1,'bert',%2)").arg(gate).arg(1 << 22),
+          QStringLiteral("insert into objpriv (idObj,ObjType,usr,priv) values (%1,1,'bert',%2),(0,5,'anna',%3)")
+              .arg(gate)
+              .arg(1 << 22)
+              .arg((1 << 22) | 2),
           QStringLiteral("insert into vr (cod,nm,rgn) values (1,'Back',0),(2,'Front',0)"),
           QStringLiteral("insert into vrcam (cvr,ccam,tm,profileid) values (2,%1,0,0),(1,%1,0,0)").arg(gate),
           QStringLiteral("insert into objpriv (idObj,ObjType,usr,priv) values (%1,1,'anna',0),(1,3,'anna',0)").arg(dock)})
@@ -171,7 +174,7 @@ TEST(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
 
     // The map shows Gate's icon, not Dock's.
     ASSERT_TRUE(x.click(main, keys.keys[6].center().x(), keys.keys[6].center().y()));
-    const QRect box = waitFor([&] { return colourBox(x.picture(main), kGround.rgb()); },
+    const QRect box = waitFor([&] { return mapGround(x.picture(main)); },
                               [](const QRect& b) { return b.width() >= 590; });
     ASSERT_GE(box.width(), 590) << "the maps key showed no map";
     const QImage map = x.picture(main);
@@ -180,6 +183,24 @@ TEST(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
     EXPECT_GT(icon(QPoint(400, 200)), 0) << "Gate's icon is not on the map";
     EXPECT_EQ(icon(QPoint(200, 100)), 0) << "Dock's icon is on the map";
     EXPECT_EQ(windowProblems(x, main).join('\n').toStdString(), "");
+
+    // She may edit this map: of the objects not on it the add-objects list
+    // offers the views first, by name; Back is not among them, so the first
+    // box ticked places Front.
+    const QString add = openAddObjects(x, main, box, pid);
+    ASSERT_FALSE(add.isEmpty()) << "the map's add key opened no dialog";
+    EXPECT_EQ(windowProblems(x, add).join('\n').toStdString(), "");
+    ASSERT_TRUE(x.click(add, 21, 41)); // the first box
+    keep(x.picture(add), QStringLiteral("add-objects"));
+    ASSERT_TRUE(x.click(add, 184, 367)); // OK
+    ASSERT_TRUE(x.waitForNoWindow(QStringLiteral("^Add objects$"), pid));
+    EXPECT_EQ(QString::fromUtf8(site.mrvtool({"db", "query", "select group_concat(v.nm) from objmap o join vr v on "
+                                                             "v.cod=o.objid where o.mapid=0 and o.objtype=1"})
+                                    .out)
+                  .section('\n', 1, 1),
+              "Front");
+    const QPoint edit = mapEditKey(box);
+    ASSERT_TRUE(x.click(main, edit.x(), edit.y())); // edit mode off
 
     // The settings offer only the users tab, with her own password.
     const QPoint settingsKey = keys.keys[5].center();

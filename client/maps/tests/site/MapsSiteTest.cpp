@@ -5,6 +5,7 @@
 // (edit mode, the add-objects dialog, the new icon dragged to its place),
 // its place is stored, and its icon opens its live picture too; every window
 // inside its area, nothing reported by the programs.
+#include "MapSiteSteps.h"
 #include "mrvdisplaytest/Site.h"
 #include "mrvdisplaytest/SiteChecks.h"
 #include "mrvdisplaytest/TestInstallation.h"
@@ -21,11 +22,6 @@
 using namespace mrv::displaytest;
 
 namespace {
-
-const QColor kGround(10, 200, 30);
-
-// Where the map's picture lies in the main window's picture.
-QRect groundBox(const QImage& shown) { return colourBox(shown, kGround.rgb()); }
 
 // The label of an object just placed on the map (drawn red until it is
 // moved) in the main window's picture.
@@ -64,7 +60,7 @@ TEST(MapsSite, TheOperatorOpensACameraFromItsIconOnTheMapAndPlacesAnotherThatOpe
     // The map the administrator set up: a picture with the camera's icon at
     // (200, 100) pixels.
     QImage ground(600, 400, QImage::Format_RGB32);
-    ground.fill(kGround);
+    ground.fill(kMapGround);
     const QString picture = site.home() + QStringLiteral("/Maps/ground.png");
     ASSERT_TRUE(ground.save(picture, "PNG"));
     QFile::setPermissions(picture, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
@@ -85,7 +81,7 @@ TEST(MapsSite, TheOperatorOpensACameraFromItsIconOnTheMapAndPlacesAnotherThatOpe
     const ToolbarKeys keys = toolbarKeys(x.pictureWithToolbar(main, 8));
     ASSERT_EQ(keys.keys.size(), 8);
     ASSERT_TRUE(x.click(main, keys.keys[6].center().x(), keys.keys[6].center().y()));
-    const QRect box = waitFor([&] { return groundBox(x.picture(main)); }, [](const QRect& b) { return b.width() >= 590; });
+    const QRect box = waitFor([&] { return mapGround(x.picture(main)); }, [](const QRect& b) { return b.width() >= 590; });
     ASSERT_GE(box.width(), 590) << "the maps key showed no map";
     EXPECT_EQ(windowProblems(x, main).join('\n').toStdString(), "");
 
@@ -98,23 +94,9 @@ TEST(MapsSite, TheOperatorOpensACameraFromItsIconOnTheMapAndPlacesAnotherThatOpe
     EXPECT_EQ(windowProblems(x, main).join('\n').toStdString(), "");
 
 
-    // The map's toolbar, shown by a click on the strip under its title: edit
-    // mode on, then "add" opens the dialog of the objects not yet on it.
-    const QPoint strip(box.x() + 303, box.y() - 34), edit(box.x() + 102, box.y() - 15), add(box.x() + 127, box.y() - 15);
-    ASSERT_TRUE(x.click(main, strip.x(), strip.y()));
-    const auto editKeyShown = [&] {
-        const QImage shown = x.picture(main);
-        int ink = 0;
-        for (int dy = -8; dy <= 8; ++dy)
-            for (int dx = -8; dx <= 8; ++dx)
-                ink += shown.pixelColor(edit + QPoint(dx, dy)).lightness() < 80;
-        return ink >= 10;
-    };
-    ASSERT_TRUE(waitFor(editKeyShown, [](bool b) { return b; })) << "the strip showed no toolbar";
-    ASSERT_TRUE(x.click(main, edit.x(), edit.y()));
-    ASSERT_TRUE(x.click(main, add.x(), add.y()));
-    const QString dialog = x.waitForWindow(QStringLiteral("^Add objects$"), caldrix->processId());
-    ASSERT_FALSE(dialog.isEmpty()) << "the add key opened no dialog";
+    // Edit mode on, then "add" opens the dialog of the objects not yet on it.
+    const QString dialog = openAddObjects(x, main, box, caldrix->processId());
+    ASSERT_FALSE(dialog.isEmpty()) << "the map's add key opened no dialog";
     EXPECT_EQ(windowProblems(x, dialog).join('\n').toStdString(), "");
     ASSERT_TRUE(x.click(dialog, 21, 41)); // Yard's box, the first of the list
     saveScreenshot(x.picture(dialog), QStringLiteral("site-maps-add"));
@@ -134,6 +116,7 @@ TEST(MapsSite, TheOperatorOpensACameraFromItsIconOnTheMapAndPlacesAnotherThatOpe
              << QString::number(from.y() + (to.y() - from.y()) * i / 8);
     drag << "mouseup" << "1";
     ASSERT_EQ(x.tool(QStringLiteral("xdotool"), drag).exitCode, 0);
+    const QPoint edit = mapEditKey(box);
     ASSERT_TRUE(x.click(main, edit.x(), edit.y()));
     const auto stored = [&] {
         return QString::fromUtf8(site.mrvtool({"db", "query", "select x,y from objmap o join ref r on r.cod=o.objid "
