@@ -40,8 +40,9 @@ constexpr int kRights = (1 << 22) | (1 << 28);
 const QPoint kNewKey(24, 100), kOpenKey(89, 100);
 const QPoint kGeneral(43, 167), kFirstView(43, 185);
 const QPoint kFirstCamera(293, 165);
-// "New view" among the new-item menu's items that can be chosen.
-constexpr int kNewView = 3;
+// "New view" among the new-item menu's items that can be chosen, the
+// properties among a camera's.
+constexpr int kNewView = 3, kProperties = 5;
 
 QString text(int number) { return mrv::lang::mdl_ml::GetTextOrEnglish(number); }
 
@@ -137,20 +138,37 @@ TEST(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
         return live ? "live" : "no live picture";
     };
 
-    // "New view" is refused, in the catalogue's words, and logged.
+    // A refusal: a warning box in the catalogue's words `number`, closed
+    // with Return, and its event in the user log; empty when so.
     QStringList menuProblems;
+    const auto refused = [&](int number, int event, const QString& name) -> std::string {
+        const QString box = x.waitForWindow(QStringLiteral("^%1$").arg(text(901)), pid);
+        if (box.isEmpty())
+            return "not refused";
+        menuProblems += windowProblems(x, box);
+        const QString said = messageText(x, box);
+        keep(x.picture(box), QStringLiteral("refusal-") + name);
+        if (!x.keys(box, {QStringLiteral("Return")}) || !x.waitForNoWindow(QStringLiteral("^%1$").arg(text(901)), pid))
+            return "the box did not close";
+        if (said != text(number))
+            return "the box says \"" + said.toStdString() + "\"";
+        const QString log = QString::fromUtf8(site.mrvtool({"userlog", "dump"}).out);
+        return log.contains(QStringLiteral("entry=%1\t").arg(event)) ? "" : "no event " + std::to_string(event);
+    };
+
+    // "New view" is refused; no window opens.
     ASSERT_TRUE(chooseFromMenu(x, pid, main, kNewKey, 1, kNewView, &menuProblems, true));
-    const QString refusal = x.waitForWindow(QStringLiteral("^%1$").arg(text(901)), pid);
-    ASSERT_FALSE(refusal.isEmpty()) << "New view was not refused";
-    EXPECT_EQ(windowProblems(x, refusal).join('\n').toStdString(), "");
-    EXPECT_EQ(messageText(x, refusal), text(1003));
-    keep(x.picture(refusal), QStringLiteral("refusal"));
-    ASSERT_TRUE(x.keys(refusal, {QStringLiteral("Return")}));
-    ASSERT_TRUE(x.waitForNoWindow(QStringLiteral("^%1$").arg(text(901)), pid));
+    EXPECT_EQ(refused(1003, 1003, QStringLiteral("new-view")), "");
     for (const QString& w : x.windowsOf(pid))
         EXPECT_NE(x.title(w), text(167)) << "a refused New view opened its window";
-    EXPECT_TRUE(QString::fromUtf8(site.mrvtool({"userlog", "dump"}).out).contains(QLatin1String("entry=1003\t")))
-        << "the refusal is not in the user log";
+
+    // So are the properties of the camera she may see (the fifth item of
+    // its menu that can be chosen, after the stream, profile, copy and
+    // delete items).
+    ASSERT_TRUE(chooseFromMenu(x, pid, main, kFirstCamera, 3, kProperties, &menuProblems));
+    EXPECT_EQ(refused(1001, 1001, QStringLiteral("properties")), "");
+    for (const QString& w : x.windowsOf(pid))
+        EXPECT_NE(x.title(w), QStringLiteral("Gate")) << "refused properties opened their window";
     EXPECT_EQ(menuProblems.join('\n').toStdString(), "");
 
     // The views by name: Back is not listed, so Front comes first.
