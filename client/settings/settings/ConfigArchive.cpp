@@ -129,7 +129,7 @@ void ArchivingPage::lvwArchLocationsClick()
 namespace {
 QString locationText(const QLineEdit* name, const QLineEdit* dir, const QLineEdit* user)
 {
-    QString text = GetText(234) + QStringLiteral(" Archiving\t") + name->text() + QLatin1Char(' ') + dir->text();
+    QString text = GetText(234) + QLatin1Char(' ') + GetText(20113) + QLatin1Char('\t') + name->text() + QLatin1Char(' ') + dir->text();
     if (!user->text().isEmpty())
         text += QLatin1Char(' ') + GetText(104) + QLatin1Char(':') + user->text();
     return text;
@@ -146,7 +146,7 @@ bool ArchivingPage::AddArchLocation()
     const std::int32_t id = mrv::client::frmAddArchLocation::InsertLocation(db(), Txt_Name->text(), Txt_Dir->text(),
                                                                             txt_usr->text(), txt_pwd->text(), &why);
     if (id < 0) {
-        warn(GetText(6400).arg(QStringLiteral("Archiving"), why));
+        warn(GetText(6400).arg(GetText(20113), why));
         return false;
     }
     const bool share = mrv::client::frmAddArchLocation::IsSharePath(Txt_Dir->text());
@@ -178,7 +178,7 @@ bool ArchivingPage::SaveArchLocation()
                         << textOrNull(share ? txt_pwd->text() : QString()) << id);
     std::int32_t affected = 0;
     if (db().Execute(update, &affected) != 0 || affected != 1) {
-        warn(GetText(6400).arg(QStringLiteral("Archiving"), db().lastError()));
+        warn(GetText(6400).arg(GetText(20113), db().lastError()));
         return false;
     }
     item->setText(0, Txt_Name->text());
@@ -202,7 +202,7 @@ bool ArchivingPage::DeleteArchLocation()
                           .value(0)
                           .toString();
     } catch (const std::exception& e) {
-        warn(GetText(6400).arg(QStringLiteral("Archiving"), QString::fromUtf8(e.what())));
+        warn(GetText(6400).arg(GetText(20113), QString::fromUtf8(e.what())));
         return false;
     }
     // What points at the location deletes its expired recordings from now
@@ -218,10 +218,10 @@ bool ArchivingPage::DeleteArchLocation()
             tx.exec(Sql(QStringLiteral("update %1 set whenexpired=-1 where whenexpired=?").arg(QLatin1String(table))) << id);
     }
     if (!tx.commit()) {
-        warn(GetText(6400).arg(QStringLiteral("Archiving"), tx.error()));
+        warn(GetText(6400).arg(GetText(20113), tx.error()));
         return false;
     }
-    log(5060, GetText(234) + QStringLiteral(" Archiving\t") + item->text(0));
+    log(5060, GetText(234) + QLatin1Char(' ') + GetText(20113) + QLatin1Char('\t') + item->text(0));
     delete item;
     return true;
 }

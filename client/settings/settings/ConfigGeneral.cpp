@@ -66,18 +66,18 @@ GeneralPage::GeneralPage(frmConfig& window) : ConfigPage(window, QStringLiteral(
     pubForm->addRow(lblPub2, TxtPubUsr2);
     layout->addWidget(pub);
 
-    auto* ptz = new QGroupBox(QStringLiteral("PTZ"), this);
+    auto* ptz = new QGroupBox(GetText(5079), this);
     ptz->setObjectName(QStringLiteral("picOptPTZ"));
     auto* ptzLayout = new QVBoxLayout(ptz);
     chkCtrlPtz = new QCheckBox(GetText(528), ptz);
     ptzLayout->addWidget(chkCtrlPtz);
     layout->addWidget(ptz);
 
-    auto* disp = new QGroupBox(QStringLiteral("Dispatcher"), this);
+    auto* disp = new QGroupBox(GetText(20114), this);
     disp->setObjectName(QStringLiteral("picOptDispatcher"));
     auto* dispForm = new QFormLayout(disp);
     txtDispatcher = new QLineEdit(disp);
-    dispForm->addRow(QStringLiteral("Dispatcher:"), txtDispatcher);
+    dispForm->addRow(GetText(20114) + QLatin1Char(':'), txtDispatcher);
     layout->addWidget(disp);
 
     auto* alarms = new QGroupBox(GetText(441), this);
@@ -233,9 +233,9 @@ void GeneralPage::statements(ConfigSteps& steps) const
             password.remove(0, 1);
         steps << ConfigStep{GetText(439), Sql("insert or replace into prms (nm,val) values (?,?)") << QStringLiteral("PUB") << password};
     }
-    steps << ConfigStep{QStringLiteral("PTZ"),
+    steps << ConfigStep{GetText(5079),
                         setPrmStatement(QStringLiteral("CPTZ"), chkCtrlPtz->isChecked() ? QStringLiteral("1") : QStringLiteral("0"))};
-    steps << ConfigStep{QStringLiteral("Dispatcher"), setPrmStatement(QStringLiteral("DISPATCHER"), txtDispatcher->text())};
+    steps << ConfigStep{GetText(20114), setPrmStatement(QStringLiteral("DISPATCHER"), txtDispatcher->text())};
 }
 
 } // namespace mrv::client::settings

@@ -25,9 +25,9 @@ constexpr int kTagRole = Qt::UserRole;
 
 struct Action {
     int code;
-    int text; // 0: "Rollback"
+    int text;
 };
-constexpr Action kActions[] = {{100, 609}, {1, 610}, {5, 856}, {2, 611}, {3, 612}, {4, 434}, {101, 0}, {102, 613}};
+constexpr Action kActions[] = {{100, 609}, {1, 610}, {5, 856}, {2, 611}, {3, 612}, {4, 434}, {101, 20116}, {102, 613}};
 
 QString buttonText(int button) { return GetText(607) + QLatin1Char(' ') + QString::number(button + 1); }
 } // namespace
@@ -36,7 +36,7 @@ QString JoystickPage::actionCaption(int code) const
 {
     for (const Action& a : kActions)
         if (a.code == code)
-            return a.text ? GetText(a.text) : QStringLiteral("Rollback");
+            return GetText(a.text);
     return {};
 }
 
@@ -273,7 +273,7 @@ void JoystickPage::DeleteJoystickRow()
 
 void JoystickPage::statements(ConfigSteps& steps) const
 {
-    const QString step = QStringLiteral("Joystick");
+    const QString step = GetText(435);
     steps << ConfigStep{step, Sql("delete from joystick")};
     for (int i = 0; i < lvwJoystick->topLevelItemCount(); ++i) {
         const QStringList parts = lvwJoystick->topLevelItem(i)->data(0, kTagRole).toString().split(QLatin1Char('#'));

@@ -36,7 +36,7 @@ const QList<PrivRow>& privRows()
         {nullptr, 0, 4, [] { return t(780); }, false},
         {nullptr, 0, 5, [] { return t(112); }, false},
         {nullptr, 0, 20, [] { return t(925); }, false},
-        {nullptr, 0, 21, [] { return QStringLiteral("Snapshots"); }, false},
+        {nullptr, 0, 21, [] { return t(20115); }, false},
         {"rec", 110, -1, nullptr, false},
         {nullptr, 0, 6, [] { return t(772); }, false},
         {nullptr, 0, 29, [] { return t(5337) + QLatin1Char(' ') + t(110); }, true},

@@ -168,8 +168,8 @@ void frmConfig::load()
     if (loaded(QStringLiteral("joystick")))
         joystick_->LoadJoystickDevices();
     for (auto [key, caption] : {std::pair{"users", GetText(163)}, std::pair{"mante", GetText(451)},
-                                std::pair{"archiving", QStringLiteral("Archiving")},
-                                std::pair{"joystick", QStringLiteral("Joystick")}}) {
+                                std::pair{"archiving", GetText(20113)},
+                                std::pair{"joystick", GetText(435)}}) {
         const int index = tabConfig->addTab(caption);
         tabConfig->setTabData(index, QString::fromLatin1(key));
     }
@@ -228,8 +228,8 @@ QString frmConfig::sectionCaption(const QString& section)
     if (section == QLatin1String("units"))
         return GetText(448);
     if (section == QLatin1String("archiving"))
-        return QStringLiteral("Archiving");
-    return QStringLiteral("Joystick");
+        return GetText(20113);
+    return GetText(435);
 }
 
 void frmConfig::PopupCommand(int item)

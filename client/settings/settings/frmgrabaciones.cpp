@@ -83,7 +83,7 @@ frmgrabaciones::frmgrabaciones(mrv::brennix::C_DBConnection& db, QWidget* parent
     Label6 = new QLabel(GetText(540), this);
     grid->addWidget(Label6, 8, 0, 1, 4);
     optWhenExpired0 = new QRadioButton(GetText(512), this);
-    optWhenExpired1 = new QRadioButton(QStringLiteral("Archiving"), this);
+    optWhenExpired1 = new QRadioButton(GetText(20113), this);
     optWhenExpired0->setChecked(true);
     cboArchLocations = new QComboBox(this);
     imgNewArchLocation = new QToolButton(this);
@@ -121,11 +121,11 @@ frmgrabaciones::frmgrabaciones(mrv::brennix::C_DBConnection& db, QWidget* parent
     connect(optWhenExpired1, &QRadioButton::clicked, this, [this] {
         optionRule();
         if (editLog().live())
-            editLog().write(5077, QStringList{QStringLiteral("Archiving ") + GetText(540) + QLatin1Char(' ') + GetText(110)} + tail());
+            editLog().write(5077, QStringList{GetText(20113) + QLatin1Char(' ') + GetText(540) + QLatin1Char(' ') + GetText(110)} + tail());
     });
     connect(cboArchLocations, &QComboBox::activated, this, [this] {
         if (editLog().live())
-            editLog().write(5082, QStringList{GetText(234) + QStringLiteral(" Archiving"), cboArchLocations->currentText()} + tail());
+            editLog().write(5082, QStringList{GetText(234) + QLatin1Char(' ') + GetText(20113), cboArchLocations->currentText()} + tail());
     });
     connect(Command1, &QPushButton::clicked, this, [this] {
         mrv::client::MRVBrowseFolder picker;

@@ -2,6 +2,7 @@
 // general settings as stored and read back, OK's one transaction, the users
 // with their passwords and rights, and the privilege tree's rules.
 #include "SettingsHome.h"
+#include "settings/frmgrabaciones.h"
 
 #include "QtTestLoop.h"
 #include "records/UserPrivileges.h"
@@ -9,9 +10,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
@@ -612,4 +615,94 @@ TEST(Settings, TheListsAndTheTreeSayTheirWordsInTheOperatorsLanguage)
         labels << label->text();
     EXPECT_TRUE(labels.contains("Button:")) << labels.join(" / ").toStdString();
     dialog->close();
+}
+
+namespace {
+
+// Whether a caption holds words of no text of the catalogue, once every text
+// of the catalogue has been replaced by its mark "<n>": whatever letters
+// remain beside the marks were written into the program.
+bool holdsLiteral(const QString& caption)
+{
+    static const QRegularExpression mark(QStringLiteral("<\\d+>"));
+    static const QRegularExpression letter(QStringLiteral("\\p{L}"));
+    return QString(caption).remove(mark).contains(letter);
+}
+
+// The captions a person reads on `window` that hold literals. Picture
+// buttons carry their picture's key until the client's image list replaces
+// it: only their tips are read.
+QStringList literalCaptions(const QWidget& window)
+{
+    QStringList found;
+    const auto read = [&](const QString& where, const QString& caption) {
+        if (holdsLiteral(caption))
+            found << where + QStringLiteral(": ") + caption;
+    };
+    read(QStringLiteral("title"), window.windowTitle());
+    QList<const QWidget*> widgets{&window};
+    for (const QWidget* w : window.findChildren<QWidget*>())
+        widgets << w;
+    for (const QWidget* w : widgets) {
+        const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+        read(name + QStringLiteral(" tip"), w->toolTip());
+        if (const auto* b = qobject_cast<const QAbstractButton*>(w); b && !qobject_cast<const QToolButton*>(w))
+            read(name, b->text());
+        if (const auto* l = qobject_cast<const QLabel*>(w))
+            read(name, l->text());
+        if (const auto* g = qobject_cast<const QGroupBox*>(w))
+            read(name, g->title());
+        if (const auto* t = qobject_cast<const QTabBar*>(w))
+            for (int i = 0; i < t->count(); ++i)
+                read(name, t->tabText(i));
+        if (const auto* c = qobject_cast<const QComboBox*>(w))
+            for (int i = 0; i < c->count(); ++i)
+                read(name, c->itemText(i));
+        if (const auto* tree = qobject_cast<const QTreeWidget*>(w))
+            for (int i = 0; i < tree->columnCount(); ++i)
+                if (!tree->isColumnHidden(i))
+                    read(name + QStringLiteral(" header"), tree->headerItem()->text(i));
+    }
+    return found;
+}
+
+// Every text of the installed catalogue becomes "<n>", keeping its markers,
+// and is loaded.
+void markEveryText(Home& home)
+{
+    QHash<std::int32_t, QString> all;
+    QString error;
+    ASSERT_TRUE(mrv::lang::readTextsFile(home.path(QString::fromLatin1(mrv::lang::kDefaultLanguageFile)), &all, &error))
+        << error.toStdString();
+    static const QRegularExpression marker(QStringLiteral("%\\d"));
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        QString marked = QStringLiteral("<%1>").arg(it.key());
+        for (auto m = marker.globalMatch(it.value()); m.hasNext();)
+            marked += QLatin1Char(' ') + m.next().captured();
+        it.value() = marked;
+    }
+    home.loadChangedTexts(all);
+}
+
+} // namespace
+
+TEST(Settings, EveryCaptionOfTheWindowsComesFromTheCatalogue)
+{
+    Home home;
+    markEveryText(home);
+    auto dialog = home.open();
+    EXPECT_EQ(literalCaptions(*dialog), QStringList{}) << "settings window";
+    // The privilege tree's rows, and the sections named when their loading
+    // fails, are captions too.
+    QStringList rows;
+    for (QTreeWidgetItemIterator it(dialog->users().tvwPriv); *it; ++it)
+        rows << (*it)->text(0);
+    for (const char* section : {"alarms", "main", "users", "mante", "units", "archiving", "joystick"})
+        rows << frmConfig::sectionCaption(QString::fromLatin1(section));
+    rows.removeIf([](const QString& r) { return !holdsLiteral(r); });
+    EXPECT_EQ(rows, QStringList{});
+    dialog->close();
+
+    mrv::client::settings::frmgrabaciones page(home.db);
+    EXPECT_EQ(literalCaptions(page), QStringList{}) << "camera recording page";
 }
