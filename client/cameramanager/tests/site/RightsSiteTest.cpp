@@ -46,7 +46,7 @@ constexpr int kNewView = 3, kProperties = 5;
 
 QString text(int number) { return mrv::lang::mdl_ml::GetTextOrEnglish(number); }
 
-void keep(const QImage& picture, const QString& name) { saveScreenshot(picture, QStringLiteral("rights-site-") + name); }
+
 
 QRect dockedRect(const XDisplay& x, const QString& main, const QString& title)
 {
@@ -70,13 +70,19 @@ int ink(const QImage& picture, const QRect& area)
     return n;
 }
 
-TEST(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
+// On the default screen and on the smallest the suite supports.
+class RightsSite : public ::testing::TestWithParam<QSize> {};
+
+TEST_P(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
 {
     if (!Site::possible())
         GTEST_SKIP() << "the site makes system users: it needs root";
-    Site site(QString(mrv::test::built("bin")));
+    Site site(QString(mrv::test::built("bin")), GetParam());
     ASSERT_TRUE(site.error().isEmpty()) << site.error().toStdString();
     XDisplay& x = site.display();
+    const auto keep = [&](const QImage& picture, const QString& name) {
+        saveScreenshot(picture, QStringLiteral("rights-site-%1-").arg(GetParam().width()) + name);
+    };
 
     // Two cameras, "Dock" kept from anna; the views "Back" (kept from her)
     // and "Front" (Gate in it).
@@ -232,5 +238,10 @@ TEST(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
 
     EXPECT_EQ(site.finish().join('\n').toStdString(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, RightsSite, ::testing::Values(QSize(1280, 800), QSize(1024, 768)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
 
 } // namespace
