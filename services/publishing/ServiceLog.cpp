@@ -60,7 +60,8 @@ void ServiceLog::CloseLog()
 QString ServiceLog::lineText(std::int32_t message, const QString& arguments) const
 {
     const QStringList parts = arguments.split(QLatin1Char('\t'));
-    QString text = texts_(message);
+    // Message 0 is a line of its arguments alone: no text to look up.
+    QString text = message != 0 ? texts_(message) : QString();
     if (text.trimmed().isEmpty()) {
         text.clear();
         for (const QString& part : parts)

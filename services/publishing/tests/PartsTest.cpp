@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 using namespace mrv::lindqvar;
 
@@ -152,7 +153,11 @@ TEST_F(Log, LinesCarryTimeTextAndArgumentsAndSecretsNeverReachTheFile)
 {
     ServiceLog log;
     log.setClock([] { return QDateTime(QDate(2026, 3, 9), QTime(8, 5, 7)); });
-    log.setTextSource([](std::int32_t n) { return n == 5 ? QStringLiteral("Camera %1 on %2 (%3)") : QString(); });
+    std::vector<std::int32_t> asked;
+    log.setTextSource([&asked](std::int32_t n) {
+        asked.push_back(n);
+        return n == 5 ? QStringLiteral("Camera %1 on %2 (%3)") : QString();
+    });
     ASSERT_EQ(log.OpenLog(), 0);
     log.WriteLog(0, QStringLiteral("RecID=\t17"), 0);
     log.WriteLog(5, QStringLiteral("4\tdisk D"), 0);
@@ -162,6 +167,8 @@ TEST_F(Log, LinesCarryTimeTextAndArgumentsAndSecretsNeverReachTheFile)
               QByteArray("2026/03/09 08:05:07\tRecID= 17 \r\n"
                          "2026/03/09 08:05:07\tCamera 4 on disk D (%3)\r\n"
                          "2026/03/09 08:05:07\t\x01open rtsp://admin:***@cam/x failed \r\n"));
+    // A line without a text number asks the texts for none.
+    EXPECT_EQ(asked, (std::vector<std::int32_t>{5, 1049}));
 }
 
 TEST_F(Log, NewDayOpensItsFileAndRemovesFilesOlderThanAWeek)
