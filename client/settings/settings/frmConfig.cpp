@@ -272,6 +272,11 @@ void frmConfig::ShowTab(const QString& key)
     if (panel == users_)
         users_->showPanels();
     panels->setCurrentWidget(panel);
+    // OK brings up the tab of a failed check: the strip points at the panel
+    // shown, not at the tab clicked last.
+    for (int i = 0; i < tabConfig->count(); ++i)
+        if (tabConfig->tabData(i).toString() == key)
+            tabConfig->setCurrentIndex(i);
 }
 
 // ---- OK ----

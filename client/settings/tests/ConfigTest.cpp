@@ -102,6 +102,48 @@ TEST(Settings, TheDialogKeepsOneFixedSizeOnEveryTab)
     dialog->close();
 }
 
+TEST(Settings, AFailedCheckOfOkShowsItsTabAndTheStripPointsAtIt)
+{
+    struct Case {
+        const char* clicked;
+        std::function<void(frmConfig&)> mismatch;
+        int message;
+        QString shown;
+    };
+    const QList<Case> cases{
+        {"joystick",
+         [](frmConfig& d) {
+             d.general().ChkPub->setChecked(true);
+             d.general().TxtPubUsr->setText("Secret1");
+             d.general().TxtPubUsr2->setText("Secret2");
+         },
+         437, "main"},
+        {"mante",
+         [](frmConfig& d) {
+             d.users().chkUsers->setChecked(true);
+             d.users().txtRootPwd->setText("Root!Passw0rd12");
+             d.users().txtRootPwd2->setText("Root!Passw0rd13");
+         },
+         442, "users"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        Home home;
+        auto dialog = home.open();
+        c.mismatch(*dialog);
+        QTabBar* strip = dialog->tabConfig;
+        const int clicked = tabKeys(*dialog).indexOf(c.clicked);
+        QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(clicked).center());
+        ASSERT_EQ(strip->currentIndex(), clicked);
+        EXPECT_FALSE(dialog->ok());
+        EXPECT_EQ(home.boxes.messages.value(0), GetText(c.message));
+        const QWidget* shown = c.shown == "main" ? static_cast<QWidget*>(&dialog->general()) : &dialog->users();
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_EQ(strip->tabData(strip->currentIndex()).toString(), c.shown);
+        dialog->close();
+    }
+}
+
 TEST(Settings, CancelAndEscapeStoreNothingAndClosingIsLogged)
 {
     for (bool escape : {false, true}) {
