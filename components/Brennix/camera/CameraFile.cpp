@@ -10,6 +10,8 @@
 
 #include "channel/RemoteChannel.h"
 
+#include "mrv/platform/SiteFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -54,9 +56,12 @@ std::int16_t C_DBCam::SaveToFile(const QString& p_FileName)
     data.append(port, 4);
     data.append(static_cast<char>(num));
     // Written aside and renamed over the old file, so that a reader finds
-    // either the old or the new definition, never a part of one.
+    // either the old or the new definition, never a part of one. It lies
+    // beside a recording, which the service and every operator read
+    // whoever wrote it: the site's mode and group, whatever the umask.
     QSaveFile file(p_FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !mrv::platform::setSiteMode(file.handle()) ||
+        file.write(data) != data.size() || !file.commit())
         return -1;
     return 0;
 }

@@ -12,6 +12,9 @@
 #include "database/SharedDatabase.h"
 #include "network/C_MacCam.h"
 
+#include "mrv/platform/Service.h"
+#include "mrv/platform/SiteFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -499,6 +503,32 @@ TEST_F(CameraRecordTest, DefinitionFileRoundTripsByteExact)
     EXPECT_EQ(untouched.LoadFromFile(home_.path("missing.rcm")), -1);
     EXPECT_EQ(untouched.Nm, QStringLiteral("mine"));
     EXPECT_EQ(untouched.Port, 0);
+}
+
+// The definition beside a recording is a file of the site: an operator's
+// program writes it (a download, an edge fetch, a viewer's recording) for
+// the service and the other operators to read, whatever its umask; one
+// written over an old file too.
+TEST_F(CameraRecordTest, TheDefinitionFileIsTheSuitesGroupsWhateverTheUmask)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the suite's group takes root or a member";
+    std::string error;
+    ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
+    C_DBCam cam;
+    fill(cam);
+    const QString file = home_.path("cam.rcm");
+    for (const bool over : {false, true}) {
+        SCOPED_TRACE(over);
+        const mode_t umask = ::umask(0022);
+        const std::int16_t saved = cam.SaveToFile(file);
+        ::umask(umask);
+        ASSERT_EQ(saved, 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, *mrv::platform::suiteGroup());
+        EXPECT_EQ(st.st_mode & 07777, 0660u);
+    }
 }
 
 // A definition that cannot be written is -1, and leaves nothing behind: no
