@@ -541,6 +541,12 @@ TEST(frmEdgeStorage, ListsFetchesAndLogsTheTickedRecordings)
     EXPECT_EQ(column(w.lvwRecList, 4).mid(0, 3), (QStringList{"10 fps", "25 fps", "0 fps"}));
     EXPECT_EQ(w.lvwRecList->topLevelItem(0)->data(0, Qt::UserRole).toString(), "3#20261219_100000_A&B");
     EXPECT_FALSE(column(w.lvwRecList, 2)[0].isEmpty());
+    // The times show whole (the user picks recordings by them): their
+    // columns wider than their texts.
+    for (int c : {1, 2})
+        for (const QString& time : column(w.lvwRecList, c))
+            EXPECT_GT(w.lvwRecList->columnWidth(c), w.lvwRecList->fontMetrics().horizontalAdvance(time))
+                << time.toStdString();
     EXPECT_FALSE(w.cmdNext->isEnabled());
     // Each row shows the list's picture of the row its fetch makes:
     // continuous as type 1 (blue), triggered as 2 (red), on demand as 3

@@ -478,6 +478,10 @@ void frmEdgeStorage::listAnswered(bool ok)
             item->setIcon(0, RecTypePicture(r.type));
             item->setCheckState(0, Qt::Unchecked);
         }
+        // The user picks recordings by their times: every column but the
+        // last (which takes the rest) as wide as its texts.
+        for (int c = 0; c + 1 < lvwRecList->columnCount(); ++c)
+            lvwRecList->resizeColumnToContents(c);
     }
     tmrRecList->start();
     pbRecList->setValue(std::min(pbRecList->value() + 1, pbRecList->maximum()));
