@@ -368,10 +368,14 @@ std::vector<std::string> Site::cameraPeer()
             "/axis-media/media.amp=/still"};
 }
 
-QString Site::addCamera(const QString& name, int rtspPort)
+QString Site::addCamera(const QString& name, int rtspPort, const QString& user, const QString& password)
 {
-    const ToolRun added = mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera", "--ip",
-                                   "127.0.0.1", "--port", QString::number(rtspPort), "--name", name});
+    QStringList add{"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera", "--ip",
+                    "127.0.0.1", "--port", QString::number(rtspPort), "--name", name};
+    // The password on standard input, as the tool takes it.
+    if (!user.isEmpty())
+        add << QStringLiteral("--user") << user << QStringLiteral("--password") << QStringLiteral("-");
+    const ToolRun added = mrvtool(add, user.isEmpty() ? QByteArray() : password.toUtf8() + '\n');
     const QString code = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
     if (added.exitCode != 0 || code.isEmpty()) {
         error_ = QStringLiteral("mrvtool cam add %1: %2").arg(name, QString::fromLocal8Bit(added.err));

@@ -83,9 +83,10 @@ public:
     // mrvtool on the installation, as the administrator (root) runs it.
     ToolRun mrvtool(const QStringList& arguments, const QByteArray& input = {}) const;
     // A camera the administrator adds (mrvtool cam add): an AXIS model whose
-    // H.264 stream comes from the RTSP peer on loopback `rtspPort`; its code
+    // H.264 stream comes from the RTSP peer on loopback `rtspPort`, asked
+    // with the camera's login `user` and `password` when given; its code
     // (ref.cod), empty with error() when a step failed.
-    QString addCamera(const QString& name, int rtspPort);
+    QString addCamera(const QString& name, int rtspPort, const QString& user = {}, const QString& password = {});
     // That RTSP peer's command (mrv::test::PeerProcess starts it and gives
     // its port): colour bars where the AXIS driver asks for its stream.
     static std::vector<std::string> cameraPeer();

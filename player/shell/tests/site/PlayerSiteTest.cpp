@@ -16,8 +16,10 @@
 #include <mrv/test/TestPaths.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QTime>
@@ -388,14 +390,17 @@ protected:
         return yard;
     }
 
-    // The lines the list shows (a row's texts, or its selection band).
-    int listRows(const QImage& p) const
+    // The lines the list shows (a row's texts, or its selection band), from
+    // the top down.
+    QList<QRect> listLines(const QImage& p) const
     {
-        int n = 0;
+        QList<QRect> lines;
         for (const QRect& r : inkRows(p, QRect(320, firstRow_.y() - 12, 480, p.height() - 130 - firstRow_.y()), 2))
-            n += r.height() >= 6;
-        return n;
+            if (r.height() >= 6)
+                lines << r;
+        return lines;
     }
+    int listRows(const QImage& p) const { return listLines(p).size(); }
     std::unique_ptr<Site> site_;
     std::unique_ptr<corrimartest::AlarmCamera> camera_;
     qint64 pid_ = 0;
@@ -953,6 +958,208 @@ TEST_F(PlayerSite, ASmartSearchZoneLaidOverABlockFindsItsAppearancesAndStepsToTh
         << "the frame time stays";
     step(0, QStringLiteral("site-player-zone-back"));
     EXPECT_NEAR(at, runs[0].second, 1) << "the previous-hit key does not go back to the first run's end";
+}
+
+// A camera keeps two recordings on its own storage: pictures at 10 a second
+// and H.264 at 25. The operator lists them in the edge storage window and
+// fetches both; each comes into the list as a recording of the camera,
+// stored at its own rate with its frames one period apart, in files the
+// suite's service may keep, and the picture one plays.
+TEST_F(PlayerSite, RecordingsFetchedFromACamerasOwnStorageAreListedAtTheirRatesAndPlay)
+{
+    const QString storage = site_->folder() + QStringLiteral("/door-storage");
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
+    const auto local = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.000000+01:00")); };
+    const struct {
+        const char* id;
+        const char* kind;
+        const char* mime;
+        int rate, seconds;
+        int rectype, frames; // as stored
+    } kept[] = {
+        {"20261228_jpeg", "continuous", "image/jpeg", 10, 3, 1, 30},
+        // The camera plays a second past the stop; the fetch ends with the
+        // range.
+        {"20261228_h264", "triggered", "video/x-h264", 25, 2, 2, 51},
+    };
+    QString list = QStringLiteral("<?xml version=\"1.0\"?><root><recordings>");
+    for (const auto& k : kept)
+        list += QStringLiteral("<recording diskid=\"SD_DISK\" recordingid=\"%1\" starttimelocal=\"%2\" stoptimelocal=\"%3\" "
+                               "recordingtype=\"%4\" recordingstatus=\"completed\"><video mimetype=\"%5\" "
+                               "framerate=\"%6:1\"/></recording>")
+                    .arg(k.id, local(start), local(start.addSecs(k.seconds)), k.kind, k.mime)
+                    .arg(k.rate);
+    list += QStringLiteral("</recordings></root>");
+    QDir().mkpath(storage);
+    QFile listFile(storage + QStringLiteral("/list.xml"));
+    ASSERT_TRUE(listFile.open(QIODevice::WriteOnly) && listFile.write(list.toUtf8()) > 0);
+    listFile.close();
+    mrv::test::PeerProcess peer;
+    const int port = peer.start({"/usr/bin/python3", mrv::test::source("services/recording/camera/tests/rtsp_camera.py"),
+                                 "--storage", storage.toStdString(), "--login", "viewer:Kept-0n-card"},
+                                120000);
+    ASSERT_GT(port, 0) << "the camera did not start";
+    // The administrator adds the camera with its login and its recordings'
+    // folder.
+    const QString door = site_->addCamera(QStringLiteral("Door"), port, QStringLiteral("viewer"), QStringLiteral("Kept-0n-card"));
+    ASSERT_FALSE(door.isEmpty()) << site_->error().toStdString();
+    const QString folder = site_->folder() + QStringLiteral("/door");
+    ASSERT_TRUE(site_->makeServiceFolder(folder));
+    ASSERT_EQ(site_->mrvtool({"db", "exec", QStringLiteral("update ref set pth = '%1' where cod = %2").arg(folder, door)})
+                  .exitCode,
+              0);
+
+    // The wizard from its toolbar key.
+    const ToolbarKeys keys = toolbarKeys(x().picture(main_));
+    ASSERT_EQ(keys.keys.size(), 11);
+    ASSERT_TRUE(x().click(main_, keys.keys[7].center().x(), keys.keys[7].center().y()));
+    const QString wizard = x().waitForWindow(QStringLiteral("^Edge storage$"), pid_);
+    ASSERT_FALSE(wizard.isEmpty()) << "no edge storage window";
+    EXPECT_EQ(text(windowProblems(x(), wizard)), "");
+    // Its Back, Next and Cancel keys, right in the bottom row.
+    const auto wizardKey = [&](int k) {
+        const QImage p = x().picture(wizard);
+        const QList<QRect> row = inkGroups(p, QRect(p.width() / 2, p.height() - 44, p.width() / 2 - 2, 40), 4);
+        EXPECT_GE(row.size(), 3) << "no Back, Next and Cancel keys";
+        return row.size() >= 3 ? QPoint(row[row.size() - 3 + k].center().x(), p.height() - 22) : QPoint();
+    };
+    // A list's first rows: a click into its empty part gives it the keys,
+    // Home goes to the first row, Space ticks a row, Down goes on.
+    const auto tickRows = [&](int rows) {
+        const QImage p = x().picture(wizard);
+        ASSERT_TRUE(x().click(wizard, p.width() / 2, 200));
+        QStringList typed{QStringLiteral("Home"), QStringLiteral("space")};
+        for (int i = 1; i < rows; ++i)
+            typed << QStringLiteral("Down") << QStringLiteral("space");
+        ASSERT_TRUE(x().keys(wizard, typed));
+    };
+    // The cameras by name: Door before Gate.
+    tickRows(1);
+    EXPECT_TRUE(saveScreenshot(x().picture(wizard), QStringLiteral("site-player-edge-cameras")));
+    // Next, once it can be pressed; the page it turns to in `shown`, once
+    // `turned` holds of it.
+    const auto next = [&](auto turned, QImage* shown) {
+        const QPoint at = wizardKey(1);
+        ASSERT_TRUE(x().click(wizard, at.x(), at.y()));
+        *shown = pictureWhen(x(), wizard, turned);
+    };
+    // The camera's recordings under a header of their own, once it answered.
+    const QImage cameras = x().picture(wizard);
+    const QRect header(20, 20, 600, 18), recordingRows(30, 40, 300, 120);
+    QImage recordings;
+    next([&](const QImage& p) { return p.copy(header) != cameras.copy(header) && inkRows(p, recordingRows, 2).size() == 2; },
+         &recordings);
+    EXPECT_TRUE(saveScreenshot(recordings, QStringLiteral("site-player-edge-recordings")));
+    ASSERT_EQ(inkRows(recordings, recordingRows, 2).size(), 2) << "the camera's two recordings are not listed";
+    tickRows(2);
+    const QImage ticked = x().picture(wizard);
+    QImage interval;
+    next([&](const QImage& p) { return p.copy(header) != ticked.copy(header); }, &interval);
+    EXPECT_TRUE(saveScreenshot(interval, QStringLiteral("site-player-edge-interval")));
+    const QStringList known = x().windowsOf(pid_);
+    const QPoint download = wizardKey(1);
+    ASSERT_TRUE(x().click(wizard, download.x(), download.y()));
+    // The message that the downloads ended, over the wizard.
+    const QString ended = waitFor(
+        [&] {
+            for (const QString& w : x().windowsOf(pid_))
+                if (!known.contains(w) && x().title(w) == x().title(wizard))
+                    return w;
+            return QString();
+        },
+        [](const QString& w) { return !w.isEmpty(); });
+    ASSERT_FALSE(ended.isEmpty()) << "no message at the end of the downloads: " << text(site_->faults());
+    EXPECT_EQ(text(windowProblems(x(), ended)), "");
+    screenshot(x(), ended, QStringLiteral("site-player-edge-ended"));
+    ASSERT_TRUE(x().keys(ended, {"Return"}));
+    EXPECT_FALSE(waitFor([&] { return x().windowsOf(pid_).contains(ended); }, [](bool open) { return !open; }));
+    // The log of the run, the Cancel key now the one that finishes.
+    // (drawn again where the message was: light, as the rest of it)
+    const QImage log = pictureWhen(x(), wizard, [](const QImage& p) {
+        return qGray(p.pixel(p.width() / 2, p.height() / 2)) > 100 && qGray(p.pixel(p.width() / 2, p.height() - 4)) > 100;
+    });
+    EXPECT_TRUE(saveScreenshot(log, QStringLiteral("site-player-edge-log")));
+    const QPoint finish = wizardKey(2);
+    ASSERT_TRUE(x().click(wizard, finish.x(), finish.y()));
+    ASSERT_TRUE(x().waitForNoWindow(QStringLiteral("^Edge storage$"), pid_)) << "the window stays";
+
+    // The list, reloaded, holds both beside the gate's alarm.
+    const QImage listed = pictureWhen(x(), main_, [&](const QImage& p) { return listRows(p) == 3; });
+    EXPECT_TRUE(saveScreenshot(listed, QStringLiteral("site-player-edge-list")));
+    ASSERT_EQ(listRows(listed), 3) << "the fetched recordings are not in the list";
+
+    // Each stored as the camera kept it, at its own rate.
+    const QStringList rows =
+        QString::fromUtf8(site_->mrvtool({"db", "query", QStringLiteral("select rectype, frames, fr, nmx, whenexpired, "
+                                                                        "endtime is not null, file from recs where "
+                                                                        "camid = %1 order by id").arg(door)})
+                              .out)
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+            .mid(1);
+    ASSERT_EQ(rows.size(), 2) << text(rows);
+    const QDateTime epoch(QDate(1601, 1, 1), QTime(0, 0), Qt::UTC);
+    const qint64 startTicks = epoch.msecsTo(QDateTime(start.date(), QTime(start.time().hour(), start.time().minute(),
+                                                                            start.time().second()), Qt::UTC)) * 10000;
+    for (int i = 0; i < 2; ++i) {
+        const auto& k = kept[i];
+        SCOPED_TRACE(k.id);
+        const QStringList f = rows[i].split(QLatin1Char('\t'));
+        EXPECT_EQ(f.mid(0, 6), (QStringList{QString::number(k.rectype), QString::number(k.frames),
+                                            QStringLiteral("%1s").arg(k.rate), QStringLiteral("Edge Storage"),
+                                            QStringLiteral("-1"), QStringLiteral("1")}));
+        const QString file = f.value(6);
+        EXPECT_TRUE(file.startsWith(folder + QLatin1Char('/'))) << file.toStdString();
+        QMap<QString, QString> info;
+        for (const QString& line : QString::fromUtf8(site_->mrvtool({"rec", "info", file}).out).split(QLatin1Char('\n')))
+            info[line.section(QLatin1Char('='), 0, 0)] = line.section(QLatin1Char('='), 1);
+        EXPECT_EQ(info.value(QStringLiteral("fps")), QString::number(k.rate));
+        EXPECT_EQ(info.value(QStringLiteral("fps_unit")), QStringLiteral("s"));
+        // The frames one period apart from the recording's start: the rate
+        // as the frame times measure it.
+        EXPECT_EQ(info.value(QStringLiteral("start")).toLongLong(), startTicks);
+        EXPECT_EQ(info.value(QStringLiteral("end")).toLongLong() - info.value(QStringLiteral("start")).toLongLong(),
+                  qint64(k.frames - 1) * 10000000 / k.rate);
+    }
+    // The operator's files, of the suite's group and open to it, so that
+    // the service keeps and expires them.
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
+    EXPECT_GE(files.size(), 6);
+    for (const QFileInfo& f : files) {
+        SCOPED_TRACE(f.fileName().toStdString());
+        EXPECT_EQ(f.owner(), QString::fromLatin1(Site::kOperator));
+        EXPECT_EQ(f.group(), QString::fromLatin1(Site::kOperatorGroup));
+        const auto mode = f.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                             QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                             QFile::WriteOther | QFile::ExeOther);
+        EXPECT_EQ(mode, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    }
+
+    // The pictures' recording, opened from its row (the list goes by id),
+    // shows the camera's ball (light on black) and plays on.
+    const int row = firstValue(site_->mrvtool({"db", "query", QStringLiteral("select count(*) from recs where id < "
+                                                                             "(select min(id) from recs where camid = %1)")
+                                                                  .arg(door)}))
+                        .toInt();
+    const QList<QRect> lines = listLines(listed);
+    ASSERT_EQ(lines.size(), 3);
+    firstRow_ = QPoint(600, lines.value(row).center().y());
+    QImage still;
+    const QString player = openPlayer(&still);
+    ASSERT_FALSE(player.isEmpty()) << "no playback window";
+    const auto ball = [](const QImage& p) {
+        const QRect picture(8, 70, p.width() - 16, p.height() - 140);
+        int light = 0;
+        for (int y = picture.top(); y <= picture.bottom(); y += 2)
+            for (int xx = picture.left(); xx <= picture.right(); xx += 2)
+                light += qGray(p.pixel(xx, y)) > 200;
+        return showsPicture(p, picture) && light > 30;
+    };
+    EXPECT_TRUE(ball(still)) << "not the camera's pictures";
+    ASSERT_TRUE(x().click(player, 18, still.height() - 16));
+    const QImage playing =
+        pictureWhen(x(), player, [&](const QImage& now) { return now.copy(timeBox(now)) != still.copy(timeBox(still)); });
+    EXPECT_NE(playing.copy(timeBox(playing)), still.copy(timeBox(still))) << "the frame time stays after a click on the play key";
+    EXPECT_TRUE(saveScreenshot(playing, QStringLiteral("site-player-edge-playing")));
 }
 
 } // namespace
