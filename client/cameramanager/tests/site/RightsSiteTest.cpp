@@ -71,17 +71,22 @@ int ink(const QImage& picture, const QRect& area)
 }
 
 // On the default screen and on the smallest the suite supports.
-class RightsSite : public ::testing::TestWithParam<QSize> {};
+struct Screen {
+    QSize size;
+    std::string name() const { return std::to_string(size.width()) + "x" + std::to_string(size.height()); }
+};
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.name(); }
+class RightsSite : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
 {
     if (!Site::possible())
         GTEST_SKIP() << "the site makes system users: it needs root";
-    Site site(QString(mrv::test::built("bin")), GetParam());
+    Site site(QString(mrv::test::built("bin")), GetParam().size);
     ASSERT_TRUE(site.error().isEmpty()) << site.error().toStdString();
     XDisplay& x = site.display();
     const auto keep = [&](const QImage& picture, const QString& name) {
-        saveScreenshot(picture, QStringLiteral("rights-site-%1-").arg(GetParam().width()) + name);
+        saveScreenshot(picture, QStringLiteral("rights-site-%1-").arg(GetParam().size.width()) + name);
     };
 
     // Two cameras, "Dock" kept from anna; the views "Back" (kept from her)
@@ -158,8 +163,14 @@ TEST_P(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
             return "the box did not close";
         if (said != text(number))
             return "the box says \"" + said.toStdString() + "\"";
-        const QString log = QString::fromUtf8(site.mrvtool({"userlog", "dump"}).out);
-        return log.contains(QStringLiteral("entry=%1\t").arg(event)) ? "" : "no event " + std::to_string(event);
+        // The program writes it once the box has returned.
+        const bool logged = waitFor(
+            [&] {
+                return QString::fromUtf8(site.mrvtool({"userlog", "dump"}).out)
+                    .contains(QStringLiteral("entry=%1\t").arg(event));
+            },
+            [](bool b) { return b; });
+        return logged ? "" : "no event " + std::to_string(event);
     };
 
     // "New view" is refused; no window opens.
@@ -239,9 +250,7 @@ TEST_P(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
     EXPECT_EQ(site.finish().join('\n').toStdString(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, RightsSite, ::testing::Values(QSize(1280, 800), QSize(1024, 768)),
-                         [](const ::testing::TestParamInfo<QSize>& info) {
-                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, RightsSite, ::testing::Values(Screen{QSize(1280, 800)}, Screen{QSize(1024, 768)}),
+                         [](const ::testing::TestParamInfo<Screen>& info) { return info.param.name(); });
 
 } // namespace
