@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <climits>
@@ -128,6 +129,9 @@ int runPlayback(Args& args)
         window->GoToDateUTC(when);
     else if (at)
         window->GoToDate(when);
+    // A move's frames are decoded on the window's decoder thread.
+    while (window->PictureOnItsWay())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (playText && seconds > 0) {
         window->FastSpeed = static_cast<float>(std::fabs(speed));
         if (speed == 1.0) {

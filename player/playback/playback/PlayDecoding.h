@@ -1,7 +1,8 @@
 #pragma once
-// What a playback window keeps while it plays on its decoder thread: the
-// decoder, the pictures of a group played backwards, and where the
-// decoder's chain stands, as the window sent it.
+// What a playback window keeps while its frames are decoded on its decoder
+// thread (while it plays, and for every move while it is stopped or
+// paused): the decoder, the pictures of a group played backwards, and where
+// the decoder's chain stands, as the window sent it.
 #include "playback/PlaybackDecoder.h"
 
 #include <QByteArray>
@@ -48,6 +49,18 @@ struct PlayDecoding {
     bool fromPlayStep = false;
     // The play reached an end: it stops once that frame is shown.
     bool stopWhenShown = false;
+    // The binding's first frame is decoded on the window's thread: the
+    // window has its picture as soon as it is bound.
+    bool decodeHere = false;
+    // A move of the slider shows the slider's time, not the frame's, also
+    // once the frame's picture has come (0: the frame's).
+    std::int64_t labelTime = 0;
+    // The picture shown last from the thread: a stopped window shows it
+    // again (new filters, a refresh) without decoding its chain once more.
+    Picture shown;
+    // Moves while stopped: the thread goes a while after the last one's
+    // picture came, unless another move came since.
+    std::uint64_t idleTurn = 0;
 };
 
 } // namespace mrv::player

@@ -282,6 +282,11 @@ std::int32_t frmVideoPlayer::TotalFrames() const
     return rec_ ? rec_->TotalFrames() : 0;
 }
 
+bool frmVideoPlayer::PictureOnItsWay() const
+{
+    return play_->pending != 0;
+}
+
 QImage frmVideoPlayer::CurrentPicture() const
 {
     // The control's read-out: a 44-byte header, then 24-bit pixels (blue,
@@ -445,7 +450,9 @@ void frmVideoPlayer::bindRecording(std::unique_ptr<CRecording> owned, CRecording
     }
     invertAspect_ = imageWidth_ < imageHeight_;
     lastDecodedFrame_ = 1;
+    play_->decodeHere = true;
     SetFrame(1, true, true, false);
+    play_->decodeHere = false;
     if (imageWidth_ > 0 && imageHeight_ > 0) {
         // Docked, the host lays the player out.
         if (!embedded_)

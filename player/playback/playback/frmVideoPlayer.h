@@ -124,7 +124,12 @@ public:
     // -1 marks the display stale: the next play step redraws the same frame.
     std::int32_t LastShownFrame() const { return lastShownFrame_; }
     void setLastShownFrame(std::int32_t n) { lastShownFrame_ = n; }
+    // The frame the window's own decoder last decoded (the decoder thread
+    // keeps a chain of its own).
     std::int32_t LastDecodedFrame() const { return lastDecodedFrame_; }
+    // The frame the window moved to is still being decoded on the decoder
+    // thread: its picture, frame time and FrameShown come when it is done.
+    bool PictureOnItsWay() const;
     // Frames decoded without being shown by the last move.
     int HiddenDecodes() const { return hiddenDecodes_; }
     std::int64_t ShownFrameTimeUTC() const { return shownTime_; }
@@ -299,14 +304,26 @@ private:
                     std::uint8_t& type);
     // The frame display on the window's thread, decoding there.
     void showFrameHere();
-    // While it plays, the play step's frames are decoded on the decoder
-    // thread and shown as their pictures come; false when the window must
-    // decode the frame itself.
+    // A frame without data: the picture black, the frame time as it was.
+    void showNoPicture(std::int64_t date);
+    // The frame decoded on the decoder thread and shown as its picture
+    // comes; false when the window must decode the frame itself.
     bool showFromDecoder();
     bool ensureDecoder();
-    bool sendJob(std::int32_t n);
+    enum class JobSent { Sent, TargetMissing, Failed };
+    JobSent sendJob(std::int32_t n);
     void readAheadBehind(std::int32_t n);
-    bool readFrames(std::int32_t from, std::int32_t to, std::vector<PlaybackDecoder::Frame>& frames);
+    // The first frame of the group n is decoded with going backward.
+    std::int32_t groupStart(std::int32_t n);
+    // The frames from..to as far as they have data: how many.
+    std::int32_t readFrames(std::int32_t from, std::int32_t to, std::vector<PlaybackDecoder::Frame>& frames);
+    // The picture of the frame the window moved to, waited for: what is
+    // saved or printed is that frame.
+    void waitForPicture();
+    // A stopped window's decoder thread goes once it has had nothing to do
+    // for a while.
+    void releaseWhenIdle();
+    bool setUpControlAgain(std::int32_t n);
     void presentPicture(const std::shared_ptr<const PlaybackDecoder::Picture>& picture, int hidden);
     void onDecodedPicture(std::uint64_t tag, const std::shared_ptr<const PlaybackDecoder::Picture>& picture);
     void onDecoderFailure(std::uint64_t tag, const std::vector<std::int32_t>& frames, bool lasting);

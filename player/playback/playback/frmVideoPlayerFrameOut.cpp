@@ -85,6 +85,7 @@ void frmVideoPlayer::SaveFrame()
 {
     if (!rec_ || !mayExportFrames())
         return;
+    waitForPicture();
     const bool jpegRecording = rec_->VideoFormat() == 0;
     const QString filter = jpegRecording ? QStringLiteral("JPEG|*.jpg") : QStringLiteral("Windows Bitmap|*.bmp|JPEG|*.jpg");
     const QString name = QStringLiteral("Frame") + QString::number(currentFrame_) +
@@ -142,6 +143,7 @@ void frmVideoPlayer::PrintFrame()
 {
     if (!rec_ || !prompter().HavePrinter())
         return;
+    waitForPicture();
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true); // the page is laid out from the paper's edge
     if (!prompter().ChoosePrinter(this, printer))

@@ -52,7 +52,16 @@ namespace mrv::player {
 
 using namespace video_parts;
 
-// ---- decoding while it plays -------------------------------------------------
+// ---- decoding on the decoder thread ----------------------------------------------
+
+namespace {
+// Frames of a JPEG recording played backwards are decoded in groups of this
+// many, as the groups between key frames of the other formats are.
+constexpr std::int32_t kJpegGroup = 25;
+// A stopped window lets its decoder thread go this long after its last
+// move's picture came.
+constexpr int kIdleReleaseMs = 3000;
+} // namespace
 
 bool frmVideoPlayer::ensureDecoder()
 {
@@ -83,62 +92,90 @@ bool frmVideoPlayer::ensureDecoder()
     return true;
 }
 
-bool frmVideoPlayer::readFrames(std::int32_t from, std::int32_t to, std::vector<PlaybackDecoder::Frame>& frames)
+std::int32_t frmVideoPlayer::readFrames(std::int32_t from, std::int32_t to,
+                                       std::vector<PlaybackDecoder::Frame>& frames)
 {
-    for (std::int32_t f = from; f <= to; ++f) {
+    std::int32_t got = 0;
+    for (std::int32_t f = from; f <= to; ++f, ++got) {
         PlaybackDecoder::Frame frame;
         frame.number = f;
         std::int32_t size = 0;
         std::int64_t date = 0;
         std::uint8_t type = 0;
         rec_->GetImageUTC(f, frame.data, size, date, &type, kAsRecorded, QVariant(kAsRecorded), 0);
-        // A frame without data: the window's own display knows what to show.
+        // A frame without data ends the stretch.
         if (size <= 0)
-            return false;
+            break;
         frame.data.truncate(size);
         frames.push_back(std::move(frame));
     }
-    return true;
+    return got;
 }
 
-bool frmVideoPlayer::sendJob(std::int32_t n)
+std::int32_t frmVideoPlayer::groupStart(std::int32_t n)
+{
+    if (rec_->VideoFormat() == 0)
+        return (n - 1) / kJpegGroup * kJpegGroup + 1;
+    return std::max(1, rec_->GetPrevIFrameNum(n));
+}
+
+frmVideoPlayer::JobSent frmVideoPlayer::sendJob(std::int32_t n)
 {
     PlayDecoding& d = *play_;
     const std::int32_t total = rec_->TotalFrames();
     const std::int32_t delay = PlaybackDecoder::PictureDelay();
-    const std::int32_t key = std::max(1, rec_->GetPrevIFrameNum(n));
     PlaybackDecoder::Job job;
     job.tag = d.tag + 1;
-    std::int32_t from = key, to = n;
-    if (speed_ >= 0) {
-        // Forward: on along the chain while it reaches the key frame, with
-        // the frames after n that bring n's picture out of the decoder.
+    std::int32_t to = n;
+    if (!playing_ && rec_->VideoFormat() == 0) {
+        // A JPEG frame stands alone: a move decodes it and nothing more.
+        job.restart = job.supersede = job.drain = true;
+        job.wantFrom = job.wantTo = n;
+        if (readFrames(n, n, job.frames) != 1)
+            return JobSent::Failed;
+    } else if (speed_ >= 0 || !playing_) {
+        // Forward, and every move of a stopped window: on along the chain
+        // while it reaches the key frame, with the frames after n that bring
+        // n's picture out of the decoder.
+        const std::int32_t key = std::max(1, rec_->GetPrevIFrameNum(n));
         const bool onward = d.chainEnd > 0 && n > d.chainShown && d.chainEnd + 1 >= key;
-        from = onward ? d.chainEnd + 1 : key;
+        const std::int32_t from = onward ? d.chainEnd + 1 : key;
         to = std::min(n + delay, total);
         job.restart = job.supersede = !onward;
-        job.drain = n + delay > total;
         job.wantFrom = job.wantTo = n;
+        const std::int32_t got = readFrames(from, to, job.frames);
+        if (from + got <= n) {
+            // A frame up to n has no data: the chain breaks there. Where it
+            // is n itself, after the chain, n shows black, as a frame
+            // asked for in turn does; else the window tries it its own way.
+            d.chainEnd = -1;
+            d.chainShown = 0;
+            return onward && from + got == n ? JobSent::TargetMissing : JobSent::Failed;
+        }
+        // Past n the data may end for now: the decoder gives what it has.
+        to = from + got - 1;
+        job.drain = to < std::min(n + delay, total) || n + delay > total;
     } else {
         // Backward: the group up to n once, its pictures kept, as many as
         // the cache holds, shown back to front.
+        const std::int32_t key = groupStart(n);
         const auto fit = static_cast<std::int32_t>(
             std::min<std::size_t>(PlayDecoding::kCacheBytes / d.pictureBytes, static_cast<std::size_t>(total)));
         job.restart = job.supersede = job.drain = true;
         job.wantFrom = std::max(key, n - std::max(1, fit) + 1);
         job.wantTo = n;
+        if (readFrames(key, n, job.frames) != n - key + 1)
+            return JobSent::Failed;
     }
-    if (!readFrames(from, to, job.frames))
-        return false;
     ++d.tag;
     if (job.restart)
         d.chainTag = job.tag;
     d.chainEnd = job.drain ? -1 : to;
-    d.chainShown = speed_ >= 0 ? n : 0;
+    d.chainShown = speed_ >= 0 || !playing_ ? n : 0;
     for (std::int32_t f = job.wantFrom; f <= job.wantTo; ++f)
         d.inflight[f] = job.tag;
     d.worker->submit(std::move(job));
-    return true;
+    return JobSent::Sent;
 }
 
 void frmVideoPlayer::readAheadBehind(std::int32_t n)
@@ -146,13 +183,13 @@ void frmVideoPlayer::readAheadBehind(std::int32_t n)
     // Going backward, the group before the one being shown is decoded while
     // this one's pictures are shown, as far as the cache has room for both.
     PlayDecoding& d = *play_;
-    const std::int32_t key = std::max(1, rec_->GetPrevIFrameNum(n));
+    const std::int32_t key = groupStart(n);
     if (key <= 1)
         return;
     const std::int32_t end = key - 1;
     if (d.inflight.count(end) || d.cache.count(end))
         return;
-    const std::int32_t start = std::max(1, rec_->GetPrevIFrameNum(end));
+    const std::int32_t start = groupStart(end);
     const std::size_t each = d.pictureBytes;
     std::size_t kept = 0;
     for (const auto& [frame, picture] : d.cache)
@@ -166,7 +203,7 @@ void frmVideoPlayer::readAheadBehind(std::int32_t n)
     job.restart = job.drain = true;
     job.wantFrom = start;
     job.wantTo = end;
-    if (!readFrames(start, end, job.frames))
+    if (readFrames(start, end, job.frames) != end - start + 1)
         return;
     ++d.tag;
     d.chainTag = job.tag;
@@ -183,32 +220,96 @@ bool frmVideoPlayer::showFromDecoder()
     if (!ensureDecoder())
         return false;
     const std::int32_t n = currentFrame_;
+    d.labelTime = 0;
+    ++d.idleTurn;
     std::int32_t ignored = 0;
     std::int64_t date = 0;
     rec_->GetImageDataUTC(n, ignored, date);
-    if (auto it = d.cache.find(n); it != d.cache.end()) {
+    auto cached = d.cache.find(n);
+    if (!playing_ && d.pending == 0 && d.presented == n && d.shown && d.shown->frame == n) {
+        // The frame the window shows, again (a refresh, new filters).
+        fetchedTime_ = date;
+        lastShownFrame_ = n;
+        presentPicture(d.shown, 0);
+    } else if (cached != d.cache.end()) {
         fetchedTime_ = date;
         lastShownFrame_ = n;
         d.pending = 0;
-        presentPicture(it->second, 0);
+        presentPicture(cached->second, 0);
     } else {
-        if (!d.inflight.count(n) && !sendJob(n))
-            return false;
+        if (!d.inflight.count(n)) {
+            const JobSent sent = sendJob(n);
+            if (sent == JobSent::Failed)
+                return false;
+            if (sent == JobSent::TargetMissing) {
+                showNoPicture(date);
+                releaseWhenIdle();
+                return true;
+            }
+        }
         // The play step asks no more for this frame; its picture is shown
         // when it comes.
         fetchedTime_ = date;
         lastShownFrame_ = n;
         d.pending = n;
     }
-    if (speed_ < 0)
+    if (speed_ < 0 && playing_)
         readAheadBehind(n);
+    return true;
+}
+
+void frmVideoPlayer::waitForPicture()
+{
+    // A group's decode at most; the decoder's answers and the timers run
+    // meanwhile, the keys wait.
+    while (play_->pending != 0 && !playing_)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void frmVideoPlayer::releaseWhenIdle()
+{
+    PlayDecoding& d = *play_;
+    if (playing_ || d.pending != 0 || !d.inflight.empty())
+        return;
+    // Several windows may be open: one that has not moved for a while
+    // keeps no decoder threads; its next move sets a decoder up again.
+    QTimer::singleShot(kIdleReleaseMs, this, [this, turn = d.idleTurn] {
+        PlayDecoding& p = *play_;
+        if (turn != p.idleTurn || playing_ || p.pending != 0 || !p.inflight.empty())
+            return;
+        p.worker.reset();
+        p.dropped = p.tag;
+        p.chainEnd = -1;
+        p.chainShown = 0;
+    });
+}
+
+bool frmVideoPlayer::setUpControlAgain(std::int32_t n)
+{
+    // A filter change (image processing, dewarp) or a new window size makes
+    // the control set itself up again from the next frame it decodes: the
+    // key frame of n, decoded hidden, does that without the chain.
+    const std::int32_t key = std::max(1, rec_->GetPrevIFrameNum(n));
+    QByteArray data;
+    std::int32_t size = 0;
+    std::int64_t date = 0;
+    std::uint8_t type = 0;
+    rec_->GetImageUTC(key, data, size, date, &type, kAsRecorded, QVariant(kAsRecorded), 0);
+    if (size <= 0)
+        return false;
+    data.truncate(size);
+    CImg->Decode(QVariant(data), static_cast<long>(type) + 65536);
+    lastDecodedFrame_ = key;
     return true;
 }
 
 void frmVideoPlayer::presentPicture(const std::shared_ptr<const PlaybackDecoder::Picture>& picture, int hidden)
 {
-    if (CImg->ShowPicture(picture->bytes.data(), picture->pitch, picture->colour, picture->width,
-                          picture->height) != 0) {
+    const auto show = [&] {
+        return CImg->ShowPicture(picture->bytes.data(), picture->pitch, picture->colour, picture->width,
+                                 picture->height) == 0;
+    };
+    if (!show() && !(setUpControlAgain(picture->frame) && show())) {
         // The control now wants pictures of another form: a new thread for
         // the next ones, and this one shown the window's own way.
         endPlayDecoding();
@@ -218,6 +319,7 @@ void frmVideoPlayer::presentPicture(const std::shared_ptr<const PlaybackDecoder:
         return;
     }
     play_->presented = picture->frame;
+    play_->shown = picture;
     hiddenDecodes_ = hidden;
     frameHasData_ = true;
     const std::int64_t t = frameTime(*rec_, picture->frame);
@@ -228,7 +330,13 @@ void frmVideoPlayer::presentPicture(const std::shared_ptr<const PlaybackDecoder:
     update();
     if (ZoomWindow)
         UpdateZoomWindow();
-    showEventText(shownTime_);
+    if (play_->labelTime != 0 && picture->frame == currentFrame_) {
+        showTimeLabel(play_->labelTime);
+        showEventText(play_->labelTime);
+        play_->labelTime = 0;
+    } else {
+        showEventText(shownTime_);
+    }
     emit FrameShown(picture->frame);
 }
 
@@ -258,8 +366,8 @@ void frmVideoPlayer::onDecodedPicture(std::uint64_t tag, const std::shared_ptr<c
     // Going forward a picture on the way to the frame the window is at is
     // shown too: when the decoder is a little slower than the clock, the
     // frame asked for moves on before its picture comes.
-    const bool onTheWay = speed_ >= 0 && d.pending != 0 && tag >= d.chainTag && picture->frame > d.presented &&
-                          picture->frame < d.pending;
+    const bool onTheWay = (speed_ >= 0 || !playing_) && d.pending != 0 && tag >= d.chainTag &&
+                          picture->frame > d.presented && picture->frame < d.pending;
     if (picture->frame == d.pending || onTheWay) {
         const bool last = picture->frame == d.pending;
         if (last)
@@ -270,6 +378,7 @@ void frmVideoPlayer::onDecodedPicture(std::uint64_t tag, const std::shared_ptr<c
     }
     if (speed_ < 0 && playing_)
         keepPicture(picture);
+    releaseWhenIdle();
 }
 
 void frmVideoPlayer::onDecoderFailure(std::uint64_t tag, const std::vector<std::int32_t>& frames, bool lasting)
@@ -297,6 +406,7 @@ void frmVideoPlayer::onDecoderFailure(std::uint64_t tag, const std::vector<std::
         if (d.stopWhenShown)
             DoStop(false);
     }
+    releaseWhenIdle();
 }
 
 void frmVideoPlayer::endPlayDecoding()
@@ -352,6 +462,8 @@ void frmVideoPlayer::onSlider(int value)
     SetFrame(n, false, true, false);
     showTimeLabel(t);
     showEventText(t);
+    if (play_->pending == n)
+        play_->labelTime = t;
 }
 
 void frmVideoPlayer::GoToDate(std::int64_t localFileTime)

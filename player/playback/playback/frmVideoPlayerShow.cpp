@@ -90,7 +90,13 @@ void frmVideoPlayer::ShowFrame(bool sequential)
     Q_UNUSED(sequential);
     if (!rec_)
         return;
-    if (play_->fromPlayStep && playing_ && rec_->VideoFormat() != 0 && showFromDecoder())
+    // Decoding a frame's chain takes up to a group of frames: the decoder
+    // thread does it for every move of a stopped or paused window and for
+    // the play step's, and the window's thread stays free meanwhile. A move
+    // while it plays (the slider, the jog dial) is shown here, as the play
+    // goes on from it.
+    const bool onThread = !play_->decodeHere && (!playing_ || play_->fromPlayStep);
+    if (onThread && showFromDecoder())
         return;
     showFrameHere();
 }
@@ -116,22 +122,34 @@ void frmVideoPlayer::showFrameHere()
             return;
         }
     }
-    fetchedTime_ = date;
     if (!fetched || size <= 0) {
-        paintBlack();
-    } else {
-        data.truncate(size);
-        CImg->Decode(QVariant(data), type);
-        frameHasData_ = true;
-        const std::int64_t t = frameTime(*rec_, currentFrame_);
-        showTimeLabel(t);
-        shownTime_ = t;
-        if (currentFrame_ == 1)
-            frame1ShownTime_ = t;
-        update();
-        if (ZoomWindow)
-            UpdateZoomWindow();
+        showNoPicture(date);
+        return;
     }
+    fetchedTime_ = date;
+    data.truncate(size);
+    CImg->Decode(QVariant(data), type);
+    frameHasData_ = true;
+    const std::int64_t t = frameTime(*rec_, currentFrame_);
+    showTimeLabel(t);
+    shownTime_ = t;
+    if (currentFrame_ == 1)
+        frame1ShownTime_ = t;
+    update();
+    if (ZoomWindow)
+        UpdateZoomWindow();
+    showEventText(shownTime_);
+    lastShownFrame_ = currentFrame_;
+    emit FrameShown(currentFrame_);
+}
+
+void frmVideoPlayer::showNoPicture(std::int64_t date)
+{
+    play_->pending = 0;
+    play_->presented = 0;
+    fetchedTime_ = date;
+    paintBlack();
+    // The frame time keeps its text.
     showEventText(shownTime_);
     lastShownFrame_ = currentFrame_;
     emit FrameShown(currentFrame_);

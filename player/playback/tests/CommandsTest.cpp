@@ -74,7 +74,7 @@ TEST_F(Commands, FastKeysAndTheSpeedMenu)
 {
     frmVideoPlayer* w = home->open(1);
     ASSERT_NE(w, nullptr);
-    w->SetFrame(40, true, true, false);
+    ASSERT_TRUE(moveTo(w, 40));
     QAction* back = w->key(QStringLiteral("fback"));
     QAction* forward = w->key(QStringLiteral("fford"));
     const QStringList speeds{"X2", "X4", "X8", "X16", "X32", "-", "X1/2", "X1/4", "X1/8", "X1/16", "X1/32"};
@@ -145,7 +145,7 @@ TEST_F(Commands, TheJogDialOfTheProgram)
         SCOPED_TRACE(testing::Message() << "frame " << t.frame << " shuttle " << t.shuttle);
         w->DoStop(false);
         w->FastSpeed = 8;
-        w->SetFrame(t.frame, true, true, false);
+        ASSERT_TRUE(moveTo(w, t.frame));
         emit dial.JogShuttleMove(0, t.shuttle);
         EXPECT_FLOAT_EQ(w->FastSpeed, t.speed);
         EXPECT_EQ(back->isChecked(), t.back);
@@ -161,7 +161,7 @@ TEST_F(Commands, TheJogDialOfTheProgram)
 
     // Button 4 plays, and pauses while playing.
     w->DoStop(false);
-    w->SetFrame(10, true, true, false);
+    ASSERT_TRUE(moveTo(w, 10));
     emit dial.JogButtonDown(0, 4);
     EXPECT_TRUE(w->Playing());
     emit dial.JogButtonDown(0, 4);
@@ -172,7 +172,7 @@ TEST_F(Commands, CompanionWindowsAndHandOver)
 {
     frmVideoPlayer* w = home->open(1);
     ASSERT_NE(w, nullptr);
-    w->SetFrame(20, true, true, false);
+    ASSERT_TRUE(moveTo(w, 20));
 
     // The volume slider sits on the player keys above the volume key, inside
     // the window however narrow; it goes with its key.

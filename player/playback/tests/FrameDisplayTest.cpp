@@ -1,45 +1,88 @@
-// Frame display of the playback window: jumps decode their key-frame chain
-// hidden and show only the target; the picture is the target frame's.
+// Frame display of the playback window: a move decodes its key-frame chain
+// hidden, on the window's decoder thread, and shows only the target; the
+// picture is the target frame's.
 #include "PlaybackFixture.h"
+
+#include "playback/PlaybackDecoder.h"
+#include "playback/VideoPlayerParts.h"
 
 #include "recording/RecordTypes.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QMetaObject>
 
 namespace mrv::player::test {
 namespace {
 
-TEST(FrameDisplay, JumpsDecodeTheirChainHiddenAndShowTheTarget)
+// The grey ramp as JPEG frames: every frame stands alone.
+QString greyRampJpegClip(const PlaybackHome& home)
+{
+    return home.clip(QStringLiteral("ramp.mjpeg"),
+                     {"-f", "lavfi", "-i", "nullsrc=s=160x120:r=10,format=gray,geq=lum='3*N'", "-frames:v", "80",
+                      "-pix_fmt", "yuvj420p", "-c:v", "mjpeg", "-q:v", "2", "-f", "mjpeg"});
+}
+
+// A stopped window's moves: a call queued on the window's thread just
+// before each move is answered while the move's picture is still being
+// decoded (the thread is not held by the decode), and once the picture has
+// come it is the target frame's, with that frame's time, after the frames
+// of its chain decoded hidden (key frames at 1 and 51; JPEG has no chain).
+TEST(FrameDisplay, MovesDecodeTheirChainOffTheWindowsThreadAndShowTheTarget)
 {
     if (!PlaybackHome::haveFfmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
     PlaybackHome home;
     home.makeRecording(1, QStringLiteral("ramp"), home.greyRampClip(), {"--format", "h264", "--fps", "10"});
-    frmVideoPlayer* w = home.open(1);
-    ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->TotalFrames(), 80);
-    EXPECT_EQ(w->CurrentFrame(), 1);
-    EXPECT_EQ(rampFrameOf(w->CurrentPicture()), 1);
-
-    // Key frames at 1 and 51: each move decodes the frames between the
-    // nearest usable start and the target without showing them.
+    home.makeRecording(2, QStringLiteral("jramp"), greyRampJpegClip(home), {"--format", "jpeg", "--fps", "10"});
     struct Move {
         int to;
-        int hidden;
+        int hidden; // -1: out of range
     };
-    const Move moves[] = {{10, 9}, {60, 9}, {62, 1}, {63, 0}, {20, 19}, {0, -1}, {81, -1}};
-    for (const Move& m : moves) {
-        SCOPED_TRACE(m.to);
-        const int before = w->CurrentFrame();
-        w->SetFrame(m.to, true, true, m.to == before + 1);
-        if (m.hidden < 0) {
-            EXPECT_EQ(w->CurrentFrame(), before); // out of range: nothing happens
-            continue;
+    const struct {
+        int id;
+        const char* what;
+        std::vector<Move> moves;
+    } recordings[] = {
+        {1, "H.264", {{10, 9}, {60, 9}, {62, 1}, {63, 0}, {20, 19}, {0, -1}, {81, -1}, {80, 29}}},
+        {2, "JPEG", {{10, 0}, {60, 0}, {61, 0}, {20, 0}, {0, -1}, {81, -1}, {80, 0}}},
+    };
+    for (const auto& r : recordings) {
+        SCOPED_TRACE(r.what);
+        frmVideoPlayer* w = home.open(r.id);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->TotalFrames(), 80);
+        EXPECT_EQ(w->CurrentFrame(), 1);
+        EXPECT_EQ(rampFrameOf(w->CurrentPicture()), 1);
+        int probes = 0;
+        bool decodingWhenAnswered = false;
+        for (const Move& m : r.moves) {
+            SCOPED_TRACE(m.to);
+            const int before = w->CurrentFrame();
+            if (m.hidden < 0) {
+                w->SetFrame(m.to, true, true, false);
+                EXPECT_EQ(w->CurrentFrame(), before); // out of range: nothing happens
+                EXPECT_FALSE(w->PictureOnItsWay());
+                continue;
+            }
+            const int asked = ++probes;
+            QMetaObject::invokeMethod(
+                w, [&, asked] { decodingWhenAnswered = asked == probes && w->PictureOnItsWay(); },
+                Qt::QueuedConnection);
+            w->SetFrame(m.to, true, true, m.to == before + 1);
+            EXPECT_EQ(w->CurrentFrame(), m.to);
+            ASSERT_TRUE(pictureCame(w));
+            // The queued call was answered before the picture came.
+            EXPECT_TRUE(decodingWhenAnswered);
+            decodingWhenAnswered = false;
+            EXPECT_EQ(w->HiddenDecodes(), m.hidden);
+            EXPECT_EQ(w->LastShownFrame(), m.to);
+            EXPECT_EQ(rampFrameOf(w->CurrentPicture()), m.to);
+            const std::int64_t t = video_parts::frameTime(*w->recording(), m.to);
+            EXPECT_EQ(w->ShownFrameTimeUTC(), t);
+            EXPECT_EQ(w->lblframe->text(), video_parts::localText(t));
         }
-        EXPECT_EQ(w->CurrentFrame(), m.to);
-        EXPECT_EQ(w->HiddenDecodes(), m.hidden);
-        EXPECT_EQ(w->LastShownFrame(), m.to);
-        EXPECT_EQ(rampFrameOf(w->CurrentPicture()), m.to);
+        delete w;
     }
 }
 
@@ -55,32 +98,33 @@ TEST(FrameDisplay, AMissingFrameRebuildsFromItsKeyFrame)
         home.makeRecording(1, QStringLiteral("ramp"), home.greyRampClip(), {"--format", "h264", "--fps", "10"});
     frmVideoPlayer* w = home.open(1);
     ASSERT_NE(w, nullptr);
-    w->SetFrame(53, true, true, false);
-    w->SetFrame(54, true, true, true);
-    ASSERT_EQ(w->LastDecodedFrame(), 54);
+    ASSERT_TRUE(moveTo(w, 53));
+    ASSERT_TRUE(moveTo(w, 54));
+    ASSERT_EQ(rampFrameOf(w->CurrentPicture()), 54);
 
+    // The frames the decoder has read past 54 give their pictures; the next
+    // one is asked when the window gets there.
+    const int missing = 54 + PlaybackDecoder::PictureDelay() + 1;
     QFile data(QString::fromStdString(
         mrv::brennix::sectionPath(base.toStdString(), mrv::brennix::SectionFile::Data, 0)));
     ASSERT_TRUE(data.open(QIODevice::ReadWrite)) << data.fileName().toStdString();
     const QByteArray bytes = data.readAll();
     ASSERT_TRUE(data.resize(0));
-    w->SetFrame(55, true, true, true);
-    EXPECT_EQ(w->CurrentFrame(), 55);
+    ASSERT_TRUE(moveTo(w, missing));
+    EXPECT_EQ(w->CurrentFrame(), missing);
     EXPECT_FALSE(w->FrameHasData());
-    EXPECT_EQ(w->LastDecodedFrame(), -1);
 
     ASSERT_TRUE(data.seek(0));
     ASSERT_EQ(data.write(bytes), bytes.size());
     ASSERT_TRUE(data.flush());
-    w->SetFrame(56, true, true, true);
+    ASSERT_TRUE(moveTo(w, missing + 1));
     EXPECT_TRUE(w->FrameHasData());
-    EXPECT_EQ(w->HiddenDecodes(), 5); // 51 to 55
-    EXPECT_EQ(w->LastDecodedFrame(), 56);
-    EXPECT_EQ(rampFrameOf(w->CurrentPicture()), 56);
-    // And on from there one request a frame.
-    w->SetFrame(57, true, true, true);
+    EXPECT_EQ(w->HiddenDecodes(), missing + 1 - 51); // 51 to the missing one
+    EXPECT_EQ(rampFrameOf(w->CurrentPicture()), missing + 1);
+    // And on from there one decode a frame.
+    ASSERT_TRUE(moveTo(w, missing + 2));
     EXPECT_EQ(w->HiddenDecodes(), 0);
-    EXPECT_EQ(rampFrameOf(w->CurrentPicture()), 57);
+    EXPECT_EQ(rampFrameOf(w->CurrentPicture()), missing + 2);
 }
 
 } // namespace

@@ -119,10 +119,10 @@ TEST_F(FrameOut, SnapshotRightsNamesAndFormats)
 {
     frmVideoPlayer* ramp = home->open(1);
     ASSERT_NE(ramp, nullptr);
-    ramp->SetFrame(17, true, true, false);
+    ASSERT_TRUE(moveTo(ramp, 17));
     frmVideoPlayer* jpeg = home->open(2);
     ASSERT_NE(jpeg, nullptr);
-    jpeg->SetFrame(5, true, true, false);
+    ASSERT_TRUE(moveTo(jpeg, 5));
     QByteArray stored;
     {
         std::int32_t size = 0;
@@ -201,7 +201,7 @@ TEST_F(FrameOut, SnapshotOverAnExistingFile)
 {
     frmVideoPlayer* w = home->open(1);
     ASSERT_NE(w, nullptr);
-    w->SetFrame(30, true, true, false);
+    ASSERT_TRUE(moveTo(w, 30));
     const QString old = home->path(QStringLiteral("old.jpg"));
     const QString other = home->path(QStringLiteral("other.bmp"));
     const struct {
@@ -253,7 +253,7 @@ TEST_F(FrameOut, PrintingThePage)
 {
     frmVideoPlayer* ramp = home->open(1);
     ASSERT_NE(ramp, nullptr);
-    ramp->SetFrame(17, true, true, false);
+    ASSERT_TRUE(moveTo(ramp, 17));
     frmVideoPlayer* jpeg = home->open(2);
     ASSERT_NE(jpeg, nullptr);
     const struct {

@@ -217,6 +217,7 @@ TEST_F(PlayClock, AShortHoleIsPlayedThroughAndALongOneSkipped)
     for (const auto& s : steps) {
         w->PlayTime.DateTime = s.clock;
         w->PlayStep();
+        ASSERT_TRUE(pictureCame(w));
         EXPECT_EQ(w->CurrentFrame(), s.shown);
         EXPECT_EQ(rampFrameOf(w->CurrentPicture()), s.shown);
         EXPECT_EQ(w->PlayTime.DateTime, s.clockAfter) << s.shown;
@@ -248,6 +249,7 @@ TEST_F(PlayClock, TheSliderCountsSecondsFromFrameOne)
     w->sldPos->setSliderDown(true);
     w->sldPos->setSliderPosition(4);
     w->sldPos->setSliderDown(false);
+    ASSERT_TRUE(pictureCame(w));
     EXPECT_EQ(w->CurrentFrame(), 31);
     EXPECT_EQ(rampFrameOf(w->CurrentPicture()), 31);
     w->sldPos->setValue(7);
@@ -269,6 +271,7 @@ TEST_F(PlayClock, FollowersMoveWithTheMasterAndAClosingWindowPausesIt)
     follower->setSynched(true);
     EXPECT_FALSE(master->key(QStringLiteral("synched"))->isEnabled());
     master->SetFrame(40, true, true, false);
+    ASSERT_TRUE(pictureCame(follower));
     EXPECT_EQ(follower->CurrentFrame(), 40);
     EXPECT_EQ(rampFrameOf(follower->CurrentPicture()), 40);
     EXPECT_EQ(other->CurrentFrame(), 1);

@@ -62,6 +62,21 @@ inline int rampFrameOf(const QImage& image)
     return static_cast<int>(std::lround(meanGrey(image) / 3.0)) + 1;
 }
 
+// A move's frames are decoded on the window's decoder thread: true once
+// the picture of the frame the window moved to has come.
+inline bool pictureCame(const frmVideoPlayer* w)
+{
+    return spinUntil([w] { return !w->PictureOnItsWay(); }, 120000);
+}
+
+// SetFrame(n) as the keys, the jog dial and the other windows move a
+// window, waited for until its picture is shown.
+inline bool moveTo(frmVideoPlayer* w, std::int32_t n)
+{
+    w->SetFrame(n, true, true, false);
+    return pictureCame(w);
+}
+
 class PlaybackHome : public mrv::desktoptest::PlayerSessionHome<> {
 public:
     PlaybackHome() { exec(mrv::brennix::Sql("insert into ref (cod,nm,imageproc) values (1,'Gate','')")); }

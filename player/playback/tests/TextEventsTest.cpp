@@ -142,7 +142,7 @@ TEST_F(TextEvents, RowsOfTheRecordingsCameraAndSpanAreShownMarkedAndVisited)
     for (const auto& m : moments)
         EXPECT_EQ(w->GetTextAt(m.t), QString::fromUtf8(m.text)) << (m.t - s0) / 10000 << " ms";
     // The frame shown carries its text under the picture.
-    w->SetFrame(55, true, true, false);
+    ASSERT_TRUE(moveTo(w, 55));
     EXPECT_EQ(w->lblEvent->text(), QStringLiteral("same second"));
 
     // One mark a text, at its second on the slider's scale (8 s wide).
@@ -175,6 +175,7 @@ TEST_F(TextEvents, RowsOfTheRecordingsCameraAndSpanAreShownMarkedAndVisited)
             w->GoToNextText(m.from);
         else
             w->GoToPreviousText(m.from);
+        ASSERT_TRUE(pictureCame(w));
         if (m.to == 0) {
             EXPECT_EQ(w->CurrentFrame(), m.frame);
         } else {
@@ -201,7 +202,7 @@ TEST_F(TextEvents, TheTextTrackIsReadInTheRecordingsTimeBase)
             const char* text;
         } frames[] = {{15, ""}, {16, "Hello"}, {30, "Hello"}, {38, ""}, {41, "World"}, {60, "World"}, {62, ""}};
         for (const auto& f : frames) {
-            w->SetFrame(f.frame, true, true, false);
+            ASSERT_TRUE(moveTo(w, f.frame));
             EXPECT_EQ(w->lblEvent->text(), QString::fromUtf8(f.text)) << f.frame;
         }
         EXPECT_TRUE(w->key(QStringLiteral("nexttxt"))->isEnabled());
@@ -217,7 +218,7 @@ TEST_F(TextEvents, AnEntryIsStoredAtThePlayTimeAndShownThereAgain)
         const int id = utc ? 1 : 2;
         frmVideoPlayer* w = openRamp(id, utc);
         ASSERT_NE(w, nullptr);
-        w->SetFrame(35, true, true, false);
+        ASSERT_TRUE(moveTo(w, 35));
         const std::int64_t second = frameTime(w, 35) - frameTime(w, 35) % kTicksASecond;
 
         // Enter on an empty entry keeps it open; Esc closes it; neither stores.
@@ -250,9 +251,9 @@ TEST_F(TextEvents, AnEntryIsStoredAtThePlayTimeAndShownThereAgain)
         // A window opened on the recording again shows it at that frame.
         frmVideoPlayer* again = home->open(id);
         ASSERT_NE(again, nullptr);
-        again->SetFrame(35, true, true, false);
+        ASSERT_TRUE(moveTo(again, 35));
         EXPECT_EQ(again->lblEvent->text(), typed);
-        again->SetFrame(5, true, true, false);
+        ASSERT_TRUE(moveTo(again, 5));
         EXPECT_EQ(again->lblEvent->text(), QString());
         home->exec("delete from events");
     }

@@ -94,19 +94,19 @@ TEST(ZoomWindow, ShowsTheRegionUnderThePointerAndFollowsTheShownFrame)
     for (int n : {2, 7, 15}) {
         SCOPED_TRACE(n);
         const QImage before = regionOf(*zoom);
-        w->SetFrame(n, true, true, false);
+        ASSERT_TRUE(moveTo(w, n));
         EXPECT_GT(difference(before, regionOf(*zoom)), 2);
         EXPECT_LE(match({0, 0}, 0), 2);
     }
     QCursor::setPos(w->mapToGlobal(QPoint(r.center().x(), w->tlbPlayerButtons->y() + 4)));
     const QImage kept = regionOf(*zoom);
-    w->SetFrame(3, true, true, false);
+    ASSERT_TRUE(moveTo(w, 3));
     EXPECT_EQ(difference(regionOf(*zoom), kept), 0);
 
     // Closed, it is no longer fed.
     delete zoom;
     pointAt(0.5, 0.5);
-    w->SetFrame(4, true, true, false);
+    ASSERT_TRUE(moveTo(w, 4));
     EXPECT_EQ(w->CurrentFrame(), 4);
 }
 
