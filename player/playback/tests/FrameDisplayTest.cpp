@@ -15,14 +15,6 @@
 namespace mrv::player::test {
 namespace {
 
-// The grey ramp as JPEG frames: every frame stands alone.
-QString greyRampJpegClip(const PlaybackHome& home)
-{
-    return home.clip(QStringLiteral("ramp.mjpeg"),
-                     {"-f", "lavfi", "-i", "nullsrc=s=160x120:r=10,format=gray,geq=lum='3*N'", "-frames:v", "80",
-                      "-pix_fmt", "yuvj420p", "-c:v", "mjpeg", "-q:v", "2", "-f", "mjpeg"});
-}
-
 // A stopped window's moves: a call queued on the window's thread just
 // before each move is answered while the move's picture is still being
 // decoded (the thread is not held by the decode), and once the picture has
@@ -34,7 +26,7 @@ TEST(FrameDisplay, MovesDecodeTheirChainOffTheWindowsThreadAndShowTheTarget)
         GTEST_SKIP() << "ffmpeg is not installed";
     PlaybackHome home;
     home.makeRecording(1, QStringLiteral("ramp"), home.greyRampClip(), {"--format", "h264", "--fps", "10"});
-    home.makeRecording(2, QStringLiteral("jramp"), greyRampJpegClip(home), {"--format", "jpeg", "--fps", "10"});
+    home.makeRecording(2, QStringLiteral("jramp"), home.greyRampJpegClip(), {"--format", "jpeg", "--fps", "10"});
     struct Move {
         int to;
         int hidden; // -1: out of range

@@ -106,24 +106,36 @@ struct ShownFrames {
 
 TEST_F(PlayClock, BackwardPlayShowsEachGroupBackToFrontThroughItsKeyFrame)
 {
-    frmVideoPlayer* w = home->open(1);
-    ASSERT_NE(w, nullptr);
-    // From frame 70 back to 1: through the key frame at 51 into the group
-    // before it, every picture its own frame's, each frame before the last.
-    w->SetFrame(70, true, true, false);
-    ShownFrames log(w);
-    w->FastSpeed = 4;
-    w->key(QStringLiteral("fback"))->setChecked(true);
-    w->DoPlay(false);
-    ASSERT_TRUE(spinUntil([&] { return !w->key(QStringLiteral("pause"))->isEnabled(); }, 120000));
-    ASSERT_GE(log.shown.size(), 2U);
-    EXPECT_EQ(log.shown.back().frame, 1);
-    for (std::size_t i = 0; i < log.shown.size(); ++i) {
-        SCOPED_TRACE(log.shown[i].frame);
-        EXPECT_EQ(log.shown[i].picture, log.shown[i].frame);
-        if (i > 0) {
-            EXPECT_LT(log.shown[i].frame, log.shown[i - 1].frame);
+    home->makeRecording(2, QStringLiteral("jramp"), home->greyRampJpegClip(), {"--format", "jpeg", "--fps", "10"});
+    // From frame 70 back to 1 at X4: through the key frame at 51 into the
+    // group before it (JPEG frames are decoded in groups too); a JPEG
+    // recording also from 1 to its end at X8. Every picture its own frame's,
+    // the frames in the play's direction, the last one at the end.
+    const struct {
+        int id;
+        const char* key;
+        int from, to;
+    } plays[] = {{1, "fback", 70, 1}, {2, "fback", 70, 1}, {2, "fford", 1, 80}};
+    for (const auto& p : plays) {
+        SCOPED_TRACE(testing::Message() << "recording " << p.id << " " << p.key);
+        frmVideoPlayer* w = home->open(p.id);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(moveTo(w, p.from));
+        ShownFrames log(w);
+        w->FastSpeed = p.to < p.from ? 4 : 8;
+        w->key(QString::fromLatin1(p.key))->setChecked(true);
+        w->DoPlay(false);
+        ASSERT_TRUE(spinUntil([&] { return !w->key(QStringLiteral("pause"))->isEnabled(); }, 120000));
+        ASSERT_GE(log.shown.size(), 2U);
+        EXPECT_EQ(log.shown.back().frame, p.to);
+        for (std::size_t i = 0; i < log.shown.size(); ++i) {
+            SCOPED_TRACE(log.shown[i].frame);
+            EXPECT_EQ(log.shown[i].picture, log.shown[i].frame);
+            if (i > 0) {
+                EXPECT_EQ(log.shown[i].frame < log.shown[i - 1].frame, p.to < p.from);
+            }
         }
+        delete w;
     }
 }
 

@@ -104,6 +104,14 @@ public:
                      "-keyint_min", "50", "-sc_threshold", "0", "-qp", "4", "-f", "h264"});
     }
 
+    // The grey ramp as JPEG frames (every frame stands alone).
+    QString greyRampJpegClip() const
+    {
+        return clip(QStringLiteral("ramp.mjpeg"),
+                    {"-f", "lavfi", "-i", "nullsrc=s=160x120:r=10,format=gray,geq=lum='3*N'", "-frames:v", "80",
+                     "-pix_fmt", "yuvj420p", "-c:v", "mjpeg", "-q:v", "2", "-f", "mjpeg"});
+    }
+
     // A recording of `clipFile` (rec write options in `extra`) registered as
     // recs row `id` of camera 1; its base path.
     QString makeRecording(int id, const QString& name, const QString& clipFile, const QStringList& extra = {}) const
