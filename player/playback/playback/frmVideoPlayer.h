@@ -317,6 +317,9 @@ private:
     std::int32_t groupStart(std::int32_t n);
     // The frames from..to as far as they have data: how many.
     std::int32_t readFrames(std::int32_t from, std::int32_t to, std::vector<PlaybackDecoder::Frame>& frames);
+    // The frame the window is at, when it waits for the decoder (JPEG
+    // played forward), once the decoder is free.
+    void sendWaitingFrame();
     // The picture of the frame the window moved to, waited for: what is
     // saved or printed is that frame.
     void waitForPicture();

@@ -127,9 +127,12 @@ frmVideoPlayer::JobSent frmVideoPlayer::sendJob(std::int32_t n)
     PlaybackDecoder::Job job;
     job.tag = d.tag + 1;
     std::int32_t to = n;
-    if (!playing_ && rec_->VideoFormat() == 0) {
-        // A JPEG frame stands alone: a move decodes it and nothing more.
-        job.restart = job.supersede = job.drain = true;
+    if (rec_->VideoFormat() == 0 && (speed_ >= 0 || !playing_)) {
+        // A JPEG frame stands alone: it is decoded and nothing more, and
+        // the decoder gives its picture at once. A move takes the place of
+        // the one before it; going forward, one frame at a time.
+        job.restart = job.drain = true;
+        job.supersede = !playing_;
         job.wantFrom = job.wantTo = n;
         if (readFrames(n, n, job.frames) != 1)
             return JobSent::Failed;
@@ -237,7 +240,11 @@ bool frmVideoPlayer::showFromDecoder()
         d.pending = 0;
         presentPicture(cached->second, 0);
     } else {
-        if (!d.inflight.count(n)) {
+        // Playing a JPEG recording forward, the frame waits while the one
+        // before it is decoded: the decoder then takes the frame the clock
+        // has reached by then.
+        const bool waits = playing_ && speed_ >= 0 && rec_->VideoFormat() == 0 && !d.inflight.empty();
+        if (!waits && !d.inflight.count(n)) {
             const JobSent sent = sendJob(n);
             if (sent == JobSent::Failed)
                 return false;
@@ -256,6 +263,18 @@ bool frmVideoPlayer::showFromDecoder()
     if (speed_ < 0 && playing_)
         readAheadBehind(n);
     return true;
+}
+
+void frmVideoPlayer::sendWaitingFrame()
+{
+    PlayDecoding& d = *play_;
+    if (!rec_ || rec_->VideoFormat() != 0 || !playing_ || d.pending == 0 || !d.inflight.empty())
+        return;
+    if (sendJob(d.pending) != JobSent::Sent) {
+        showFrameHere();
+        if (d.stopWhenShown)
+            DoStop(false);
+    }
 }
 
 void frmVideoPlayer::waitForPicture()
@@ -378,6 +397,7 @@ void frmVideoPlayer::onDecodedPicture(std::uint64_t tag, const std::shared_ptr<c
     }
     if (speed_ < 0 && playing_)
         keepPicture(picture);
+    sendWaitingFrame();
     releaseWhenIdle();
 }
 
@@ -406,6 +426,7 @@ void frmVideoPlayer::onDecoderFailure(std::uint64_t tag, const std::vector<std::
         if (d.stopWhenShown)
             DoStop(false);
     }
+    sendWaitingFrame();
     releaseWhenIdle();
 }
 
