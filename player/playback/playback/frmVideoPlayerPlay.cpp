@@ -55,6 +55,9 @@ using namespace video_parts;
 // ---- decoding on the decoder thread ----------------------------------------------
 
 namespace {
+// A JPEG recording played forward has this many frames on the decoder
+// thread at most: one decoded while the window shows the one before.
+constexpr std::size_t kJpegFramesOnTheWay = 2;
 // Frames of a JPEG recording played backwards are decoded in groups of this
 // many, as the groups between key frames of the other formats are.
 constexpr std::int32_t kJpegGroup = 25;
@@ -171,7 +174,9 @@ frmVideoPlayer::JobSent frmVideoPlayer::sendJob(std::int32_t n)
             return JobSent::Failed;
     }
     ++d.tag;
-    if (job.restart)
+    // JPEG frames played forward follow one another without a chain: the
+    // pictures of the frames before still come on the way.
+    if (job.restart && !(playing_ && rec_->VideoFormat() == 0 && speed_ >= 0))
         d.chainTag = job.tag;
     d.chainEnd = job.drain ? -1 : to;
     d.chainShown = speed_ >= 0 || !playing_ ? n : 0;
@@ -240,10 +245,11 @@ bool frmVideoPlayer::showFromDecoder()
         d.pending = 0;
         presentPicture(cached->second, 0);
     } else {
-        // Playing a JPEG recording forward, the frame waits while the one
-        // before it is decoded: the decoder then takes the frame the clock
+        // Playing a JPEG recording forward, the frame waits while the ones
+        // before it are decoded: the decoder then takes the frame the clock
         // has reached by then.
-        const bool waits = playing_ && speed_ >= 0 && rec_->VideoFormat() == 0 && !d.inflight.empty();
+        const bool waits =
+            playing_ && speed_ >= 0 && rec_->VideoFormat() == 0 && d.inflight.size() >= kJpegFramesOnTheWay;
         if (!waits && !d.inflight.count(n)) {
             const JobSent sent = sendJob(n);
             if (sent == JobSent::Failed)
@@ -268,7 +274,8 @@ bool frmVideoPlayer::showFromDecoder()
 void frmVideoPlayer::sendWaitingFrame()
 {
     PlayDecoding& d = *play_;
-    if (!rec_ || rec_->VideoFormat() != 0 || !playing_ || d.pending == 0 || !d.inflight.empty())
+    if (!rec_ || rec_->VideoFormat() != 0 || !playing_ || speed_ < 0 || d.pending == 0 ||
+        d.inflight.size() >= kJpegFramesOnTheWay || d.inflight.count(d.pending))
         return;
     if (sendJob(d.pending) != JobSent::Sent) {
         showFrameHere();
