@@ -1,18 +1,16 @@
 // Run: build/bin/reccam_bench [SECONDS [COUNTS]]   (default: 10 1,16,64)
 // CPU time per recorded frame when N camera tasks record the same camera at
-// once (a GStreamer RTSP server on loopback, 1280x720 H.264 at 25 fps):
+// once (an RTSP camera on loopback, 1280x720 H.264 at 25 fps):
 // recording controls with the camera control in passthrough (no decoding),
 // beside N ffmpeg processes copying the stream into files (-c copy), in one
 // run. Both sides count from the start of their connections to the end;
 // start_ms and stop_ms are the parts of ours spent setting the tasks up and
 // stopping them. The camera encodes its picture once, at start, into a clip
-// that each client's pipeline plays (a pipeline per client, since its shared
-// media aborts when 16 tunnelled clients set up at once; playing a clip costs
-// no encoder per client). The camera's own CPU and the pictures it sent a
-// client in each run (its pipelines' pictures over the clients) are printed
-// beside each side's (peer_cpu_ms, peer_frm), and the ratio is not printed
-// when the camera used more CPU than the side it fed or sent fewer than 90 %
-// of the frames the run asks for: the camera was measured then.
+// whose packets one thread loops to every client (no pipeline per client).
+// The camera's own CPU and the pictures it sent each client in each run are
+// printed beside each side's (peer_cpu_ms, peer_frm), and the ratio is not
+// printed when the camera used more CPU than the side it fed or sent fewer
+// frames than the run asks for: the camera was measured then.
 #include "CameraFrameSource.h"
 #include "ctrlRecording.h"
 
@@ -101,7 +99,7 @@ QString starved(const Figures& f, int seconds)
         return QString("the camera used %1 ms of CPU, more than the %2 ms of the side it fed")
             .arg(f.peerCpuMs, 0, 'f', 0)
             .arg(f.cpuMs, 0, 'f', 0);
-    if (f.peerFrames < 0.9 * 25 * seconds)
+    if (f.peerFrames < 25 * seconds)
         return QString("the camera sent %1 frames a client, of %2 asked").arg(f.peerFrames).arg(25 * seconds);
     return {};
 }
@@ -137,7 +135,7 @@ Figures runOurs(const QString& conn, int n, int seconds, const Peer& peer)
     f.startMs = cpuMs(started) - cpuMs(before);
     f.stopMs = cpuMs(after) - cpuMs(stopping);
     f.peerCpuMs = peer.cpuMs() - peerCpu0;
-    f.peerFrames = (peer.frames() - peerFrames0) / std::max(1, n);
+    f.peerFrames = peer.frames() - peerFrames0;
     return f;
 }
 
@@ -173,7 +171,7 @@ Figures runFfmpeg(const std::string& url, const QString& dir, int n, int seconds
         f.cpuMs += cpuMs(usage);
     }
     f.peerCpuMs = peer.cpuMs() - peerCpu0;
-    f.peerFrames = (peer.frames() - peerFrames0) / std::max(1L, static_cast<long>(pids.size()));
+    f.peerFrames = peer.frames() - peerFrames0;
     for (const std::string& log : logs) {
         QFile file(QString::fromStdString(log));
         if (!file.open(QIODevice::ReadOnly))
@@ -208,10 +206,8 @@ int main(int argc, char** argv)
 
     QProcess camera;
     const QString framesFile = home.filePath("camera-frames");
-    // The clip outlasts a run, whose clients each play it from its start.
     camera.start("/usr/bin/python3", {MRV_SOURCE_DIR "/services/recording/camera/tests/rtsp_camera.py", "--direct",
-                                      "--size", "1280x720", "--frames", framesFile, "--clip",
-                                      QString::number(seconds + 30)});
+                                      "--fanout", "--size", "1280x720", "--frames", framesFile, "--clip", "10"});
     int port = 0;
     QDeadlineTimer deadline(60000);
     // A loaded machine may take a while to start Python and GStreamer: wait
@@ -224,7 +220,7 @@ int main(int argc, char** argv)
             port = line.mid(5).toInt();
     }
     if (port == 0) {
-        std::fprintf(stderr, "the RTSP camera did not start (GStreamer's RTSP server and x264 needed)\n");
+        std::fprintf(stderr, "the RTSP camera did not start (GStreamer and x264 needed)\n");
         return 1;
     }
 
