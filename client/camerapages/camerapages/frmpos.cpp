@@ -919,7 +919,11 @@ void frmpos::imgPTZ_Click()
         const QString word = arrow >= 0 && arrow <= 10 ? QLatin1String(kWords[arrow])
                              : (arrow == -1 || arrow == -2) ? QStringLiteral("move stop,zoom,motor")
                                                             : QString();
-        send(*m_CamQuery, cam().PTZMoveDir(arrow).toString());
+        // A code the make has no request for (the release of an arrow that
+        // steps) sends nothing, so the step it follows goes on its way.
+        const QString url = cam().PTZMoveDir(arrow).toString();
+        if (!url.isEmpty())
+            send(*m_CamQuery, url);
         logCamera(5058, {GetText(5079), word});
     });
     connect(pad, &frmPtzJoy::PadMove, this, [this](std::int16_t pan, std::int16_t tilt) {

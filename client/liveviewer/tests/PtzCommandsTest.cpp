@@ -198,11 +198,12 @@ TEST_F(PtzFlow, FiftyPadMovesDuringOneSlowRequestSendTwoAndTheStop)
 TEST_F(PtzFlow, StepsAndZoomClicksGoOnTheirOwnQuery)
 {
     QSignalSpy done(&stepQuery, &CCamQuery::OnStateChange);
-    ptz->ArrowsClick(-1);
+    ptz->ArrowsClick(-2);
     ASSERT_TRUE(done.wait(30000));
     ptz->ZoomClickRel(50, 100);
     ASSERT_TRUE(done.wait(30000));
-    EXPECT_EQ(requests(), QStringList({kPtz + "speed=100&camera=1&", kPtz + "speed=100&camera=1&zoom=4999&imagerotation=0"}));
+    EXPECT_EQ(requests(), QStringList({kPtz + "speed=100&camera=1&continuouszoommove=0",
+                                       kPtz + "speed=100&camera=1&zoom=4999&imagerotation=0"}));
     const QString tail = "\t" + text(144) + "\tGate";
     EXPECT_EQ(log, QStringList({"5058:" + text(5079) + "\tmove stop,zoom,motor" + tail, "5082:Zoom\tx:50 w:100" + tail}));
     EXPECT_FALSE(ptz->flow().busy());

@@ -16,6 +16,7 @@
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/UserState.h"
 
+#include "Falloway/CCamQuery.h"
 #include "MRVJoystickControl/MRVJoystickControl.h"
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 #include "database/C_DBConnection.h"
@@ -26,6 +27,8 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "VirtualPad.h"
 
@@ -129,6 +132,30 @@ TEST_F(PtzViewerWindow, ControlKeyOpensThePadOfTheSettingAndClosesIt)
         EXPECT_TRUE(log.last().endsWith("\tDome"));
         ASSERT_TRUE(viewer->ptz()->flow().busy() ? spinUntil([&] { return !viewer->ptz()->flow().busy(); }) : true);
     }
+}
+
+// The pad holds an arrow while it is pressed (mode 127), but the camera's
+// arrows are steps: a click as short as a hand's reaches the camera as the
+// step, and the release asks for nothing that would take its place.
+TEST_F(PtzViewerWindow, AQuickClickOnAnArrowReachesTheCameraAsTheStep)
+{
+    home.exec("delete from prms where nm='CPTZ'");
+    ASSERT_TRUE(viewer->runCommand("control"));
+    auto* pad = qobject_cast<mrv::client::frmPtzJoy*>(viewer->m_MotionPad.data());
+    ASSERT_NE(pad, nullptr);
+    ASSERT_TRUE(pad->holdMode());
+    pad->option2()->click();
+    requests();
+    QSignalSpy done(viewer->camQuery(), &mrv::falloway::CCamQuery::OnStateChange);
+    QTest::mouseClick(pad->dir(1), Qt::LeftButton);
+    // The first request of the click answered: a step, or the request that
+    // took its place.
+    ASSERT_TRUE(spinUntil([&] { return done.count() > 0; }));
+    EXPECT_EQ(requests().filter(kViewerPtzCgi), QStringList{kViewerPtzCgi + "speed=100&camera=1&move=up"});
+    ASSERT_GE(log.size(), 2);
+    EXPECT_TRUE(log.at(log.size() - 2).contains("\tup\t")) << log.at(log.size() - 2).toStdString();
+    EXPECT_TRUE(log.last().contains("\tmove stop,zoom,motor\t")) << log.last().toStdString();
+    ASSERT_TRUE(viewer->runCommand("control"));
 }
 
 // The pad stands beside its viewer on the screen, also when the viewer is

@@ -231,6 +231,12 @@ QVariant C_Axis::PTZMoveDir(std::int16_t Dir)
         word = QString::fromLatin1(kWords[Dir]);
     else if (Dir == -2)
         word = QStringLiteral("continuouszoommove=0");
+    // The arrows are steps that the camera ends by itself: the stop of the
+    // arrows (-1), like any other code without a move, asks the camera for
+    // nothing. A request without a command sent on the query that carries
+    // the step would only take the step's place.
+    if (word.isEmpty())
+        return QVariant();
     return ptz("speed=100&camera=" + dec(cameraNumber()) + u'&' + word);
 }
 

@@ -58,8 +58,9 @@ TEST(AxisPtz, MovesAndPresets)
          kPtz + "speed=100&camera=1&continuouszoommove=100"},
         {"stop zoom", none, [](C_Cam& c) { return c.PTZMoveDir(-2); },
          kPtz + "speed=100&camera=1&continuouszoommove=0"},
-        {"stop moving", none, [](C_Cam& c) { return c.PTZMoveDir(-1); }, kPtz + "speed=100&camera=1&"},
-        {"unknown code", none, [](C_Cam& c) { return c.PTZMoveDir(11); }, kPtz + "speed=100&camera=1&"},
+        // Steps end by themselves: nothing to send.
+        {"stop moving", none, [](C_Cam& c) { return c.PTZMoveDir(-1); }, QVariant()},
+        {"unknown code", none, [](C_Cam& c) { return c.PTZMoveDir(11); }, QVariant()},
         {"move to tilt only", none, [](C_Cam& c) { return c.PTZMoveTo({}, -12.5); },
          kPtz + "speed=100&camera=1&tilt=-12.5"},
         {"move to all", nm2, [](C_Cam& c) { return c.PTZMoveTo(10, 20, 3000); },
