@@ -1,4 +1,4 @@
-// Run: build-bench/bin/navigator_bench [--seconds S] [--repeats N]
+// Run: build-bench/bin/navigator_bench [--seconds S] [--repeats N] [--out DIR]
 // One recording of a 1280x720 clip at 25 fps (ffmpeg's testsrc2, an hour
 // unless --seconds says otherwise), H.264 with a key frame every 50 frames
 // and no B-frames, written by "mrvtool rec write", and the same stream in an
@@ -10,7 +10,10 @@
 //   and per picture made.
 // - Export: the export as recorded of the whole recording (AVI at 50 frames
 //   a second, repeats as empty chunks) in MB of file per second, beside
-//   `ffmpeg -i clip.mp4 -c copy clip.avi`, with both sides' CPU time.
+//   `ffmpeg -i clip.mp4 -c copy clip.avi`, with both sides' CPU time. Both
+//   write into DIR (/dev/shm by default), a memory file system, and each
+//   file is removed once measured: written to a disk, the 1.9 GB of an hour
+//   leave both sides waiting for it, and the figures measure the disk.
 // Each figure is the median over N rounds (3 by default); the ratios are
 // ours over ffmpeg's (times) and ours over ffmpeg's (MB/s). No ratio is
 // printed when ffmpeg did fewer frames than asked or had the CPU for less
@@ -27,6 +30,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+
+#include <sys/vfs.h>
 
 #include <chrono>
 #include <cstdio>
@@ -45,16 +50,27 @@ double msSince(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Whether `path` lies on a memory file system.
+bool inMemory(const QString& path)
+{
+    struct statfs fs {};
+    constexpr long kTmpfsMagic = 0x01021994;
+    return ::statfs(QFile::encodeName(path).constData(), &fs) == 0 && static_cast<long>(fs.f_type) == kTmpfsMagic;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int seconds = 3600, repeats = 3;
+    QString outRoot = QStringLiteral("/dev/shm");
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::max(10, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--repeats") == 0)
             repeats = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--out") == 0)
+            outRoot = QString::fromLocal8Bit(argv[i + 1]);
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qargc = 1;
@@ -63,6 +79,11 @@ int main(int argc, char** argv)
     const std::string stream = dir.filePath(QStringLiteral("clip.h264")).toStdString();
     const std::string boxed = dir.filePath(QStringLiteral("clip.mp4")).toStdString();
     const std::string base = dir.filePath(QStringLiteral("clip")).toStdString();
+    QTemporaryDir outDir(outRoot + QStringLiteral("/navigator_bench-XXXXXX"));
+    if (!outDir.isValid()) {
+        std::fprintf(stderr, "navigator_bench: no folder can be made in %s\n", qPrintable(outRoot));
+        return 1;
+    }
     const ProgramRun made = runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                                         "testsrc2=size=1280x720:rate=25:duration=" + std::to_string(seconds),
                                         "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "30", "-bf", "0",
@@ -125,7 +146,7 @@ int main(int argc, char** argv)
         q.fileName = base + ".dsc";
         q.iniFrame = 1;
         q.finFrame = frames;
-        q.outPath = dir.filePath(QStringLiteral("export.avi"));
+        q.outPath = outDir.filePath(QStringLiteral("export.avi"));
         QFile::remove(q.outPath);
         const double ecpu0 = processCpuMs();
         const auto e0 = std::chrono::steady_clock::now();
@@ -137,7 +158,8 @@ int main(int argc, char** argv)
             return 1;
         }
         aviBytes = QFileInfo(q.outPath).size();
-        const std::string copy = dir.filePath(QStringLiteral("copy.avi")).toStdString();
+        QFile::remove(q.outPath);
+        const std::string copy = outDir.filePath(QStringLiteral("copy.avi")).toStdString();
         const ProgramRun cp =
             runProgram({"ffmpeg", "-nostdin", "-hide_banner", "-y", "-i", boxed, "-c", "copy", copy});
         if (cp.exitCode != 0) {
@@ -148,6 +170,7 @@ int main(int argc, char** argv)
         theirsCpu.push_back(cp.cpuMs);
         firstWhy(copyStarved, starvedPeer(cp, ffmpegFrames(cp.err), frames));
         copyBytes = QFileInfo(QString::fromStdString(copy)).size();
+        QFile::remove(QString::fromStdString(copy));
     }
     if (blank > 0 || pictures != 150) {
         std::fprintf(stderr, "navigator_bench: %ld of %ld cells showed no picture\n", blank, pictures);
@@ -164,10 +187,10 @@ int main(int argc, char** argv)
                 ratioText(a / static_cast<double>(pictures), b / static_cast<double>(keyFrames), keysStarved).c_str());
     const double ourMBs = (static_cast<double>(aviBytes) / 1e6) / (median(ours) / 1000.0);
     const double theirMBs = (static_cast<double>(copyBytes) / 1e6) / (median(theirs) / 1000.0);
-    std::printf("export as recorded frames=%d avi_mb=%.1f ours_ms=%.1f ours_cpu_ms=%.1f ours_mb_per_s=%.1f "
+    std::printf("export as recorded out=%s in_memory=%d frames=%d avi_mb=%.1f ours_ms=%.1f ours_cpu_ms=%.1f ours_mb_per_s=%.1f "
                 "ffmpeg_copy_mb=%.1f ffmpeg_copy_ms=%.1f ffmpeg_copy_cpu_ms=%.1f ffmpeg_copy_mb_per_s=%.1f "
                 "ratio_ours_to_ffmpeg=%s\n",
-                frames, static_cast<double>(aviBytes) / 1e6, median(ours), median(oursCpu), ourMBs,
+                qPrintable(outRoot), inMemory(outDir.path()) ? 1 : 0, frames, static_cast<double>(aviBytes) / 1e6, median(ours), median(oursCpu), ourMBs,
                 static_cast<double>(copyBytes) / 1e6, median(theirs), median(theirsCpu), theirMBs,
                 ratioText(ourMBs, theirMBs, copyStarved).c_str());
     return 0;
