@@ -325,13 +325,19 @@ std::int16_t CRecording::getImage(std::int32_t idx, QByteArray& img, std::int32_
             const std::int64_t end = static_cast<std::int64_t>(pos) - 1 + size;
             if (size < 0 || pos < 1 || (end > data.FileLOF() && end > data.FileLOFNow()))
                 return false;
-            img = QByteArray(size, '\0');
             if (!reencode) {
-                if (data.FileGetAt(pos, img) != size)
+                // Read into fresh bytes, which only the read writes, at the
+                // record's place (no separate seek).
+                img = QByteArray(size, Qt::Uninitialized);
+                const std::int32_t got = data.FilePeekAt(pos, img);
+                if (got != size) {
+                    std::fill(img.begin() + std::clamp(got, 0, size), img.end(), '\0');
                     return false;
+                }
                 sz = size;
                 return true;
             }
+            img = QByteArray(size, '\0');
             std::int32_t r;
             if (stream <= 1)
                 r = data.FileGetAtReEncode(pos, img, scale, static_cast<std::uint8_t>(q), stream);

@@ -364,10 +364,13 @@ AviExportResult AviExporter::ExportAviFileEx(const AviExportRequest& q)
                     res.audioBytes += block.size();
                 }
             }
+            // Only programs of other types cut a gap out: the next frame's
+            // time is looked up for them alone.
             std::int32_t nextSize = 0;
             std::int64_t next = t;
-            reader.GetImageDataUTC(u + 1, nextSize, next);
-            if (nextSize > 0 && next - t > kGapMs * kTicksPerMs && q.programType != 0)
+            if (q.programType != 0)
+                reader.GetImageDataUTC(u + 1, nextSize, next);
+            if (nextSize > 0 && next - t > kGapMs * kTicksPerMs)
                 t = next;
             else
                 t += kSlotMs * kTicksPerMs * written;
@@ -390,6 +393,7 @@ AviExportResult AviExporter::ExportAviFileEx(const AviExportRequest& q)
         vh.length = static_cast<std::uint32_t>(res.videoChunks);
         strh[0]->UpdateData(strhRecord(vh));
         root->Flush(f);
+        f.Flush(); // a write that fails here fails the export
         if (!part.keepAs(q.outPath))
             failWith(QStringLiteral("%1 cannot take the name %2").arg(part.path(), q.outPath));
         res.failed = false;

@@ -193,6 +193,7 @@ int AviStreamFile::AVIFileRelease()
             for (auto& s : streams_)
                 s.strh->UpdateData(strhRecord(s));
             root_->Flush(file_);
+            file_.Flush();
         } catch (const mrv::platform::ComError& e) {
             error_ = QString::fromStdString(e.description());
             rc = kWrite;

@@ -21,14 +21,13 @@ void CChunk::Reset()
 
 void CChunk::AddData(const QByteArray& bytes)
 {
-    const std::int64_t s = size_;
-    const std::int64_t n = bytes.size();
-    const std::int64_t total = s + n;
-    data_.resize(static_cast<qsizetype>(total + (total & 1)));
-    std::copy(bytes.cbegin(), bytes.cend(), data_.begin() + s);
-    if (total & 1)
-        data_[static_cast<qsizetype>(total)] = '\0';
-    size_ = total;
+    // The first data of a chunk is shared, not copied: a frame read for the
+    // chunk goes to the file from the buffer it was read into.
+    if (size_ == 0)
+        data_ = bytes;
+    else
+        data_.append(bytes);
+    size_ = data_.size();
 }
 
 void CChunk::UpdateData(const QByteArray& bytes)
@@ -54,6 +53,8 @@ void CChunk::Flush(RiffFile& file)
     file.WriteU32(fourCC_);
     file.WriteU32(static_cast<std::uint32_t>(size_));
     file.Write(data_);
+    if (size_ & 1)
+        file.Write(QByteArray(1, '\0'));
     if (updated_)
         file.Seek(back);
     updated_ = false;

@@ -39,7 +39,7 @@ public:
 private:
     std::uint32_t fourCC_ = 0;
     std::int64_t size_ = 0;
-    QByteArray data_; // size_ rounded up to even
+    QByteArray data_; // size_ bytes; the pad byte is written by Flush
     bool flushed_ = false;
     std::int64_t fileSeek_ = 0;
     bool updated_ = false;

@@ -2,35 +2,52 @@
 // The open file the RIFF builders write into: positions counted from 1 (the
 // first byte), little-endian 32-bit values, every failure of a write or a
 // seek raised as a ComError, as the builders pass them on to their caller.
+//
+// Small writes (chunk headers, index entries, empty chunks) are held and go
+// out with the next large one in a single system call; large data (a frame)
+// is written from the caller's bytes, not copied. Held bytes are written
+// by Flush, Seek and Close.
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 namespace mrv::avi {
 
 class RiffFile {
 public:
     RiffFile() = default;
+    ~RiffFile();
     RiffFile(const RiffFile&) = delete;
     RiffFile& operator=(const RiffFile&) = delete;
     // Creates (or empties) the file for writing; false when it cannot.
     bool Open(const QString& path);
+    // Writes what is held and closes; a failure of that last write is only
+    // seen by a Flush before.
     void Close();
-    bool IsOpen() const { return file_.isOpen(); }
+    bool IsOpen() const { return fd_ >= 0; }
     // Position of the next byte written (1 for the first byte of the file).
     std::int64_t Pos() const;
     void Seek(std::int64_t pos);
     void Write(const QByteArray& bytes);
     void WriteU32(std::uint32_t value);
-    // Bytes in the file.
-    std::int64_t Size() const { return file_.size(); }
+    // Writes what is held.
+    void Flush();
+    // Bytes in the file, held ones included.
+    std::int64_t Size() const;
 
 private:
-    void write(const char* data, qint64 size);
+    void write(const char* data, std::int64_t size);
+    // Writes the held bytes and then `size` bytes of `data`, in one call
+    // where the system takes it all.
+    void writeOut(const char* data, std::int64_t size);
+    void checkOpen() const;
 
-    QFile file_;
+    int fd_ = -1;
+    QString name_;
+    std::int64_t at_ = 0; // offset of the first held byte
+    std::string held_;
 };
 
 } // namespace mrv::avi

@@ -10,6 +10,9 @@
 #include "recording/CRecording.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <optional>
 
 namespace mrv::avi::test {
 namespace {
@@ -117,6 +120,17 @@ TEST_F(ExportAsRecorded, H264StartsAtTheKeyFrameWithTheSetUpDataInFront)
     ASSERT_TRUE(info.indexOk);
     EXPECT_EQ(info.chunks.value(0).data, config + key);
     EXPECT_EQ(info.index.value(0).flags, 0x10u);
+    // Every later chunk holds its frame's bytes as stored (or repeats the
+    // picture with no bytes).
+    std::int32_t n = 11;
+    for (const auto& c : info.chunks.mid(1)) {
+        if (c.size == 0)
+            continue;
+        QByteArray frame;
+        rec.GetImageUTC(++n, frame, size, t);
+        ASSERT_EQ(c.data, frame.left(size)) << "frame " << n;
+    }
+    EXPECT_EQ(n, 25);
     // The clip's own timing says 10 a second; the AVI's says 50.
     EXPECT_EQ(home->probe(q.outPath, "codec_name,avg_frame_rate,time_base"), QStringList{"h264,50/1,1/50"});
     EXPECT_EQ(home->decodeErrors(q.outPath), QString());
@@ -175,18 +189,25 @@ TEST_F(ExportAsRecorded, FailuresAndCancelLeaveNoFileAndKeepAnExistingOne)
 {
     const QString jpeg = home->record("f", home->clip("c.mjpg", "mjpeg", 10, 1), "jpeg", 10);
     const QString hevc = home->record("v", home->clip("c.hevc", "hevc", 10, 1), "h265", 10);
+    // The size of the whole export, for a file system that refuses its last
+    // bytes (its index, the last thing written).
+    const auto whole = AviExporter().ExportAviFileEx(request(jpeg, 1, 10, "whole.avi"));
+    ASSERT_FALSE(whole.failed) << whole.error.toStdString();
+    const auto wholeBytes = static_cast<rlim_t>(QFileInfo(home->path("whole.avi")).size());
     struct Case {
         const char* name;
         QString base;
         bool cancelAtStart, cancelLater;
         std::int64_t maxBytes;
+        rlim_t fileBytes;
         const char* message;
     } cases[] = {
-        {"video format 5", hevc, false, false, 0xFFFFFFFFLL, "video format 5"},
-        {"cancel at the start", jpeg, true, false, 0xFFFFFFFFLL, ""},
-        {"cancel on the way", jpeg, false, true, 0xFFFFFFFFLL, ""},
-        {"past the size limit", jpeg, false, false, 64 * 1024, "MiB"},
-        {"frames beyond the recording", jpeg, false, false, 0xFFFFFFFFLL, "not frames"},
+        {"video format 5", hevc, false, false, 0xFFFFFFFFLL, 0, "video format 5"},
+        {"cancel at the start", jpeg, true, false, 0xFFFFFFFFLL, 0, ""},
+        {"cancel on the way", jpeg, false, true, 0xFFFFFFFFLL, 0, ""},
+        {"past the size limit", jpeg, false, false, 64 * 1024, 0, "MiB"},
+        {"frames beyond the recording", jpeg, false, false, 0xFFFFFFFFLL, 0, "not frames"},
+        {"the last bytes refused", jpeg, false, false, 0xFFFFFFFFLL, wholeBytes - 16, "cannot write"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +216,11 @@ TEST_F(ExportAsRecorded, FailuresAndCancelLeaveNoFileAndKeepAnExistingOne)
         q.maxFileBytes = c.maxBytes;
         int calls = 0;
         q.progress = [&](int) { return !(c.cancelAtStart || (c.cancelLater && ++calls > 5)); };
+        std::optional<FileSizeLimit> limit;
+        if (c.fileBytes > 0)
+            limit.emplace(c.fileBytes);
         const auto r = AviExporter().ExportAviFileEx(q);
+        limit.reset();
         EXPECT_TRUE(r.failed);
         EXPECT_EQ(r.cancelled, c.cancelAtStart || c.cancelLater);
         EXPECT_TRUE(r.error.contains(QLatin1String(c.message))) << r.error.toStdString();

@@ -9,6 +9,9 @@
 #include "recording/CRecording.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <optional>
 
 namespace mrv::avi::test {
 namespace {
@@ -120,16 +123,22 @@ TEST_F(Recode, OneMomentWritesItsFrameWithProgressZeroAndCancelKeepsAnExistingFi
         ASSERT_EQ(run.code, 0) << run.err.toStdString();
         EXPECT_EQ(run.out, "rate=10\nframes=1\n");
     }
-    // A cancel on the way, and a file about to pass what its 32-bit sizes
-    // can hold, leave no part file and the older file of the name.
+    // A cancel on the way, a file about to pass what its 32-bit sizes can
+    // hold, and a file system that refuses the last bytes (the index, the
+    // last thing written) leave no part file and the older file of the name.
+    const auto whole = AviRecoder().ExportAviRecoded(request(base, 1, 10, "whole.avi"));
+    ASSERT_FALSE(whole.failed) << whole.error.toStdString();
+    const auto wholeBytes = static_cast<rlim_t>(QFileInfo(home->path("whole.avi")).size());
     struct Case {
         const char* name;
         bool cancel;
         std::int64_t maxBytes;
+        rlim_t fileBytes;
         const char* message;
     } cases[] = {
-        {"cancel on the way", true, 0xFFFFFFFFLL, ""},
-        {"past the size limit", false, 16 * 1024, "MiB"},
+        {"cancel on the way", true, 0xFFFFFFFFLL, 0, ""},
+        {"past the size limit", false, 16 * 1024, 0, "MiB"},
+        {"the last bytes refused", false, 0xFFFFFFFFLL, wholeBytes - 16, "cannot write"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,7 +147,11 @@ TEST_F(Recode, OneMomentWritesItsFrameWithProgressZeroAndCancelKeepsAnExistingFi
         q.maxFileBytes = c.maxBytes;
         int calls = 0;
         q.progress = [&](const char*, int) { return !c.cancel || ++calls < 4; };
+        std::optional<FileSizeLimit> limit;
+        if (c.fileBytes > 0)
+            limit.emplace(c.fileBytes);
         const auto r = AviRecoder().ExportAviRecoded(q);
+        limit.reset();
         EXPECT_TRUE(r.failed);
         EXPECT_EQ(r.cancelled, c.cancel);
         EXPECT_TRUE(r.error.contains(QLatin1String(c.message))) << r.error.toStdString();

@@ -162,4 +162,54 @@ TEST(RiffChunks, DataReplacedBeforeTheFirstWriteFails)
     EXPECT_THROW(chunk.Flush(f), mrv::platform::ComError);
 }
 
+// Small writes are held back and large ones go out at once; whatever the
+// mix, the file holds every byte in order, Pos counts the held ones, and a
+// seek back overwrites in place.
+TEST(RiffFiles, HeldAndDirectWritesLandInOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("w.riff");
+    RiffFile f;
+    ASSERT_TRUE(f.Open(path));
+    QByteArray expected;
+    const auto bytes = [](qsizetype n, char c) { return QByteArray(n, c); };
+    // Sizes around the point where writes stop being held, and enough small
+    // ones for the held bytes to go out by themselves.
+    for (const qsizetype n : {8, 4095, 4096, 3, 70000, 1, 20000, 5}) {
+        const QByteArray b = bytes(n, static_cast<char>('a' + expected.size() % 26));
+        f.Write(b);
+        expected += b;
+        ASSERT_EQ(f.Pos(), expected.size() + 1);
+    }
+    for (int i = 0; i < 20000; ++i) {
+        f.WriteU32(static_cast<std::uint32_t>(i));
+        expected += le32(static_cast<std::uint32_t>(i));
+    }
+    EXPECT_EQ(f.Size(), expected.size());
+    f.Seek(9);
+    f.WriteU32(0x64636230); // "0bcd"
+    expected.replace(8, 4, "0bcd");
+    EXPECT_EQ(f.Pos(), 13);
+    f.Seek(expected.size() + 1);
+    f.Write("end");
+    expected += "end";
+    f.Close();
+    EXPECT_EQ(fileBytes(path), expected);
+}
+
+// A write the device refuses is raised: a large one at once, a held one
+// when it goes out (at the latest by the flush before the file is closed).
+TEST(RiffFiles, AWriteTheDeviceRefusesIsRaised)
+{
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    RiffFile f;
+    ASSERT_TRUE(f.Open("/dev/full"));
+    f.Write("held");
+    EXPECT_THROW(f.Flush(), mrv::platform::ComError);
+    EXPECT_THROW(f.Write(QByteArray(100000, 'x')), mrv::platform::ComError);
+    f.Close();
+    EXPECT_THROW(f.Pos(), mrv::platform::ComError);
+}
+
 } // namespace
