@@ -331,7 +331,12 @@ AviExportResult AviExporter::ExportAviFileEx(const AviExportRequest& q)
                     std::int32_t size = 0;
                     std::int64_t date = 0;
                     std::uint8_t type = 0;
-                    reader.GetImageUTC(n, bytes, size, date, &type);
+                    // The frame's time is not used: asked in the recording's
+                    // own time base, it is not converted.
+                    if (reader.UTC())
+                        reader.GetImageUTC(n, bytes, size, date, &type);
+                    else
+                        reader.GetImage(n, bytes, size, date, &type);
                     video->Reset();
                     if (first && vf != 0)
                         video->AddData(config);
