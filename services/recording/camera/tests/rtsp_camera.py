@@ -782,6 +782,13 @@ def main():
         if not (args.direct and args.clip > 0 and args.codec == "h264"):
             ap.error("--fanout plays an H.264 --clip, with --direct")
         camera = FanOut(*clip_pictures(clip), args.port, args.frames)
+        try:
+            # A camera is a device of its own: sharing a loaded machine, the
+            # one thread that feeds every client would fall seconds behind
+            # while they set up, and then send its pictures in a burst.
+            os.setpriority(os.PRIO_PROCESS, 0, -10)
+        except OSError:
+            pass
         signal.signal(signal.SIGTERM, lambda *_: setattr(camera, "stopped", True))
         print(f"PORT={camera.port}", flush=True)
         camera.run()
