@@ -223,6 +223,23 @@ TEST(frmRmtServer, DeletesTheSelectedServersAfterAsking)
     }
 }
 
+// Opened, the list shows its three columns whole: a saved server's
+// address and port need no scrolling to be read.
+TEST(frmRmtServer, ItsListShowsEveryColumnWhenItOpens)
+{
+    SessionHome home;
+    home.exec("insert into rmtsrvrs (server,url,port) values ('Lab','10.0.0.5',901)");
+    frmRmtServer dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QTreeWidget* list = dialog.LvwServers;
+    const int shown = list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2);
+    EXPECT_LE(shown, list->viewport()->width()) << "columns " << list->columnWidth(0) << ", " << list->columnWidth(1)
+                                                << ", " << list->columnWidth(2);
+    EXPECT_GE(list->columnWidth(0), 7);
+    EXPECT_GE(list->columnWidth(0), list->columnWidth(1)) << "the name column is squeezed";
+}
+
 std::int64_t fileTime(double ole)
 {
     return mrv::brennix::modTimeFuncs::DateToFileTime(ole, 0);

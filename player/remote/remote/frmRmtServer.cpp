@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTreeWidget>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -125,6 +124,8 @@ frmRmtServer::frmRmtServer(QWidget* parent) : QDialog(parent)
     LvwServers->setSelectionBehavior(QAbstractItemView::SelectRows);
     LvwServers->setColumnWidth(1, 110);
     LvwServers->setColumnWidth(2, 50);
+    // The port column keeps its width; the name column takes the room.
+    LvwServers->header()->setStretchLastSection(false);
     layout->addWidget(LvwServers, 1);
 
     Frame1 = new QGroupBox(QStringLiteral("109"), this);
@@ -201,9 +202,10 @@ void frmRmtServer::showEvent(QShowEvent* event)
 
 void frmRmtServer::fitColumns()
 {
-    // The first two columns fill the list less a border and a scroll bar.
-    const int width = LvwServers->viewport()->width() + LvwServers->verticalScrollBar()->width();
-    LvwServers->setColumnWidth(0, std::max(7, width - LvwServers->columnWidth(1) - 18));
+    // The name column takes what the address and port columns leave of the
+    // list, less a border and a scroll bar, so all three show whole.
+    const int width = LvwServers->width() - LvwServers->columnWidth(1) - LvwServers->columnWidth(2) - 18;
+    LvwServers->setColumnWidth(0, std::max(7, width));
 }
 
 void frmRmtServer::takeSelected(QTreeWidgetItem* item)

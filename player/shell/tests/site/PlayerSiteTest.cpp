@@ -7,6 +7,7 @@
 // in the search pane and heard through the operator's sound server. Only
 // keys and clicks; every window and pop-up passes the site's checks.
 #include "AlarmCamera.h"
+#include "LoopbackPort.h"
 
 #include "mrvdisplaytest/SiteChecks.h"
 #include "mrvdisplaytest/TestInstallation.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTime>
 #include <QTransform>
@@ -190,13 +192,14 @@ protected:
         EXPECT_FALSE(waitFor([&] { return x().windowsOf(pid_).contains(menu); }, [](bool open) { return !open; }));
     }
 
-    // The list's first row opened: the playback window once it shows the
+    // The list's first row opened (of the main window `list`, the
+    // player's own unless given): the playback window once it shows the
     // frame time; its picture in `shown`.
-    QString openPlayer(QImage* shown) const
+    QString openPlayer(QImage* shown, const QString& list = {}) const
     {
-        if (!x().doubleClick(main_, firstRow_.x(), firstRow_.y()))
+        if (!x().doubleClick(list.isEmpty() ? main_ : list, firstRow_.x(), firstRow_.y()))
             return {};
-        const QString player = x().waitForWindow(QStringLiteral("^Player$"), pid_);
+        const QString player = x().waitForWindow(QStringLiteral("^Player$"), list.isEmpty() ? pid_ : 0);
         if (player.isEmpty())
             return {};
         EXPECT_EQ(text(windowProblems(x(), player)), "");
@@ -915,7 +918,10 @@ TEST_F(PlayerSite, ASmartSearchZoneLaidOverABlockFindsItsAppearancesAndStepsToTh
         if (!outer.isNull()) {
             EXPECT_TRUE(x().workArea().contains(outer)) << "the progress window runs out of the work area";
         }
-        screenshot(x(), progress, QStringLiteral("site-player-zone-progress"));
+        // It may be gone by now.
+        if (const QImage shot = x().picture(progress); !shot.isNull()) {
+            EXPECT_TRUE(saveScreenshot(shot, QStringLiteral("site-player-zone-progress")));
+        }
     }
     const QImage found = pictureWhen(x(), search, [&](const QImage& p) { return hits(p).size() >= 2; });
     EXPECT_TRUE(saveScreenshot(found, QStringLiteral("site-player-zone-hits")));
@@ -1160,6 +1166,121 @@ TEST_F(PlayerSite, RecordingsFetchedFromACamerasOwnStorageAreListedAtTheirRatesA
         pictureWhen(x(), player, [&](const QImage& now) { return now.copy(timeBox(now)) != still.copy(timeBox(still)); });
     EXPECT_NE(playing.copy(timeBox(playing)), still.copy(timeBox(still))) << "the frame time stays after a click on the play key";
     EXPECT_TRUE(saveScreenshot(playing, QStringLiteral("site-player-edge-playing")));
+}
+
+// The publishing service of the site, installed and started as the
+// administrator sets one up for remote players, serving the recording
+// folder on the loopback port `port` with the channel password `password`.
+// Empty, or what failed.
+QString publish(Site& site, const QString& folder, int port, const QString& password)
+{
+    const QString home = site.home();
+    QFile config(home + QStringLiteral("/config.ini"));
+    if (!config.open(QIODevice::Append))
+        return QStringLiteral("config.ini: ") + config.errorString();
+    config.write(QStringLiteral("\n[Publishing]\nFolder1=%1\n").arg(folder).toUtf8());
+    config.close();
+    const ToolRun pub = site.mrvtool({"pubpwd", "--db", home + QStringLiteral("/vureda.ddd"), "-"}, password.toUtf8() + '\n');
+    const ToolRun at = site.mrvtool({"db", "exec", QStringLiteral("insert into prms (nm, val) values ('PUBPORT', '%1')").arg(port)});
+    if (pub.exitCode != 0 || at.exitCode != 0)
+        return QString::fromLocal8Bit(pub.err + at.err);
+    if (!site.installService(QStringLiteral("lindqvar")) || !site.startService(QStringLiteral("lindqvar")))
+        return site.error();
+    const bool listening = waitFor(
+        [&] {
+            QTcpSocket s;
+            s.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+            return s.waitForConnected(2000);
+        },
+        [](bool up) { return up; });
+    return listening ? QString() : QStringLiteral("the publishing service does not listen: ") + site.faults().join('\n');
+}
+
+// The operator adds the site's publishing service in the remote-server
+// window (its name, address, port and password typed, saved with its
+// password); the player that opens on it lists the site's recordings
+// through the service, and the alarm's recording opened there shows the
+// same frame at the same time as the player here shows it.
+TEST_F(PlayerSite, ARemoteServerAddedInItsWindowListsAndPlaysTheSitesRecordings)
+{
+    const int port = mrv::brennix::test::freeLoopbackPort();
+    const QString password = QStringLiteral("Gate-7x");
+    const QString published = publish(*site_, camera_->recordings(), port, password);
+    ASSERT_TRUE(published.isEmpty()) << published.toStdString();
+
+    // The recording's first frame as the player here shows it.
+    QImage here;
+    const QString local = openPlayer(&here);
+    ASSERT_FALSE(local.isEmpty()) << "no playback window";
+    const QRect frame(0, 40, here.width(), here.height() - 40 - 62); // the frame time and the picture
+    ASSERT_TRUE(x().clickCloseBox(local));
+    ASSERT_TRUE(x().waitForNoWindow(QStringLiteral("^Player$"), pid_));
+
+    // The server key opens the remote-server window.
+    const ToolbarKeys keys = toolbarKeys(x().picture(main_));
+    ASSERT_EQ(keys.keys.size(), 11);
+    ASSERT_TRUE(x().click(main_, keys.keys[8].center().x(), keys.keys[8].center().y()));
+    const QString servers = x().waitForWindow(QStringLiteral("^Remote servers$"), pid_);
+    ASSERT_FALSE(servers.isEmpty()) << "no remote-server window";
+    EXPECT_EQ(text(windowProblems(x(), servers)), "");
+    const QImage empty = x().picture(servers);
+    EXPECT_TRUE(saveScreenshot(empty, QStringLiteral("site-player-servers")));
+    // Its white boxes, from the top: the list of saved servers, then the
+    // name, address, port and password fields, which Tab goes through.
+    QList<QPair<int, int>> boxes;
+    for (int y = 0, run = 0; y < empty.height(); ++y) {
+        run = (empty.pixel(empty.width() * 3 / 4, y) | 0xFF000000) == 0xFFFFFFFF ? run + 1 : 0;
+        if (run == 1)
+            boxes.append({y, y});
+        else if (run > 1)
+            boxes.last().second = y;
+    }
+    ASSERT_GE(boxes.size(), 5) << "no list and fields";
+    ASSERT_TRUE(x().click(servers, empty.width() * 3 / 4, (boxes[1].first + boxes[1].second) / 2));
+    ASSERT_TRUE(x().type(servers, QStringLiteral("Site")));
+    ASSERT_TRUE(x().keys(servers, {"Tab"}));
+    ASSERT_TRUE(x().type(servers, QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(x().keys(servers, {"Tab", "ctrl+a"}));
+    ASSERT_TRUE(x().type(servers, QString::number(port)));
+    ASSERT_TRUE(x().keys(servers, {"Tab"}));
+    ASSERT_TRUE(x().type(servers, password));
+    EXPECT_TRUE(saveScreenshot(x().picture(servers), QStringLiteral("site-player-servers-typed")));
+    // Return accepts; the window asks whether to keep the server, then its
+    // password: Return takes Yes to both.
+    QStringList answered = x().windowsOf(pid_);
+    ASSERT_TRUE(x().keys(servers, {"Return"}));
+    for (int question = 1; question <= 2; ++question) {
+        const QString asked = newWindow(x(), pid_, answered);
+        ASSERT_FALSE(asked.isEmpty()) << "no question " << question;
+        answered << asked;
+        EXPECT_EQ(text(windowProblems(x(), asked)), "");
+        screenshot(x(), asked, QStringLiteral("site-player-servers-asked-%1").arg(question));
+        ASSERT_TRUE(x().keys(asked, {"Return"}));
+    }
+    // Kept with its password protected, not as typed.
+    const ToolRun kept = site_->mrvtool({"db", "query", "select server, url, port, pwd from rmtsrvrs"});
+    const QStringList row = QString::fromUtf8(kept.out).split('\n', Qt::SkipEmptyParts).value(1).split('\t');
+    ASSERT_EQ(row.size(), 4) << kept.out.toStdString();
+    EXPECT_EQ(row.mid(0, 3), (QStringList{"Site", "127.0.0.1", QString::number(port)}));
+    EXPECT_FALSE(row[3].isEmpty()) << "no password kept";
+    EXPECT_FALSE(row[3].contains(password)) << "the password is kept as typed";
+
+    // The player on the server: its list shows the site's recording; opened,
+    // it shows the frame the player here showed.
+    const QString remote = x().waitForWindow(QStringLiteral("^Recording player - 127\\.0\\.0\\.1$"));
+    ASSERT_FALSE(remote.isEmpty()) << "no player on the remote server" << text(site_->faults());
+    EXPECT_EQ(text(windowProblems(x(), remote)), "");
+    const QImage listed = pictureWhen(x(), remote, [&](const QImage& p) { return listRows(p) == 1; });
+    EXPECT_EQ(listRows(listed), 1) << "the remote list does not show the alarm's recording";
+    EXPECT_TRUE(saveScreenshot(listed, QStringLiteral("site-player-remote-list")));
+    QImage there;
+    const QString player = openPlayer(&there, remote);
+    ASSERT_FALSE(player.isEmpty()) << "no playback window on the remote server" << text(site_->faults());
+    const QImage same = pictureWhen(x(), player, [&](const QImage& p) { return p.copy(frame) == here.copy(frame); });
+    EXPECT_TRUE(saveScreenshot(same, QStringLiteral("site-player-remote-player")));
+    EXPECT_EQ(same.copy(frame), here.copy(frame)) << "the remote frame differs from the frame here";
+    ASSERT_TRUE(x().clickCloseBox(remote));
+    EXPECT_TRUE(x().waitForNoWindow(QStringLiteral("^Recording player - 127\\.0\\.0\\.1$")));
 }
 
 } // namespace
