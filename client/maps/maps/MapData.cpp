@@ -330,12 +330,12 @@ MapObjects ReadMapObjects(C_DBConnection& db, int mapId, const MapUser& user, in
             columns += QLatin1Char(',') + table + QStringLiteral(".brnd,") + table + QStringLiteral(".mdl");
         Sql q;
         if (privs) {
-            // The user's own row, or a null one where the user has none:
-            // another user's rows say nothing of this one's rights.
+            // The user's own row, a null one for an object without rows, and
+            // nothing for an object only other users have rows for.
             q = Sql(QStringLiteral("select %1,objpriv.priv from %2 left join objpriv on (objpriv.idObj=%2.%3 and "
-                                   "objpriv.objType=? and objpriv.usr=?) where %2.%3=?")
+                                   "objpriv.objType=?) where %2.%3=? and (objpriv.usr=? or objpriv.usr is null)")
                         .arg(columns, table, key))
-                << kind->privType << user.name << id;
+                << kind->privType << id << user.name;
         } else {
             q = Sql(QStringLiteral("select %1 from %2 where %2.%3=?").arg(columns, table, key)) << id;
         }
@@ -345,7 +345,14 @@ MapObjects ReadMapObjects(C_DBConnection& db, int mapId, const MapUser& user, in
             continue;
         }
         if (obj.RECEOF()) {
-            ++out.missing;
+            // Without a row for this user, an object only others have rows
+            // for is refused, not gone.
+            C_Rcd there;
+            const bool exists = privs &&
+                                there.OpenRcd(Sql(QStringLiteral("select 1 from %1 where %2=?").arg(table, key)) << id,
+                                              db, 3) == 0 &&
+                                !there.RECEOF();
+            ++(exists ? out.hidden : out.missing);
             continue;
         }
         if (!maySee(user, version, privs ? obj.Values(model ? 3 : 1) : QVariant())) {
@@ -532,9 +539,10 @@ Candidates ObjectsToAdd(C_DBConnection& db, int mapId, const MapUser& user, int 
         Sql q;
         if (privs) {
             q = Sql(QStringLiteral("select %1,objpriv.priv from %2 o left join objpriv on (objpriv.idObj=o.cod and "
-                                   "objpriv.objType=? and objpriv.usr=?) where %3 order by o.nm")
+                                   "objpriv.objType=?) where %3 and (objpriv.usr=? or objpriv.usr is null) "
+                                   "order by o.nm")
                         .arg(columns, table, where))
-                << kind->privType << user.name << mapId << kind->objtype;
+                << kind->privType << mapId << kind->objtype << user.name;
         } else {
             q = Sql(QStringLiteral("select %1 from %2 o where %3 order by o.nm").arg(columns, table, where))
                 << mapId << kind->objtype;

@@ -61,7 +61,7 @@ TEST_F(AddObjects, OtherUsersSeeByTheirRights)
         int version;
         QStringList tags;
     };
-    for (const Case& c : {Case{"ann", 0x400000, 70, {"G1", "S2", "C3", "I6", "I0"}}, Case{"ann", 0, 70, {"C3"}},
+    for (const Case& c : {Case{"ann", 0x400000, 70, {"G1", "C3", "I6", "I0"}}, Case{"ann", 0, 70, {"C3"}},
                           Case{"ann", 0, 60, {"G1", "S2", "C3", "C5", "I6", "I0"}}}) {
         SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.user).arg(c.privs).arg(c.version).toStdString());
         mrv::brennix::CGlobal::setGlobalVersion(static_cast<std::int16_t>(c.version));

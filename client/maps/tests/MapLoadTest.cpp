@@ -111,8 +111,8 @@ TEST_F(MapLoad, PictureTooLargeIsRefusedBeforeDecoding)
 }
 
 // Who sees which object: root everything; others their own row's bit 22, the
-// program-wide mask where they have no row of their own (another user's
-// rows change nothing of theirs); before level 70 everyone everything.
+// program-wide mask on objects without rows, nothing on objects only other
+// users have rows for; before level 70 everyone everything.
 TEST_F(MapLoad, ViewRightOnEachObject)
 {
     exec(Sql("insert into ref (cod,nm,brnd,mdl) values (1,'Own row with right','AXIS','')"));
@@ -139,10 +139,10 @@ TEST_F(MapLoad, ViewRightOnEachObject)
     };
     const QList<Case> cases{
         {"root", 0, 70, {"C1", "C2", "C3", "C4", "G5"}, 0},
-        {"ann", 0x400000, 70, {"C1", "C3", "C4", "G5"}, 1},
+        {"ann", 0x400000, 70, {"C1", "C3"}, 3},
         {"ann", 0, 70, {"C1"}, 4},
         // Only the exact name is exempt.
-        {"Root", 0, 70, {}, 5},
+        {"Root", 0x400000, 70, {"C3"}, 4},
         {"ann", 0, 60, {"C1", "C2", "C3", "C4", "G5"}, 0},
     };
     for (const Case& c : cases) {

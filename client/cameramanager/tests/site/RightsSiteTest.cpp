@@ -5,8 +5,8 @@
 // logs in through the login box; the camera manager lists neither the camera
 // nor the view (the view she may see opens, the camera she may see opens),
 // "New view" is refused with the catalogue's words and written to the user
-// log, the map shows the camera's icon only for the camera she may see
-// (another user's right on it none of hers) and its add-objects list offers
+// log, the map shows the camera's icon only for the camera she may see and
+// its add-objects list offers
 // only the view she may see, and the settings dialog offers
 // her only the users tab, where she may change her own password. Every window passes the site's checks.
 #include "MapSiteSteps.h"
@@ -102,11 +102,9 @@ TEST_P(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
     };
     ASSERT_TRUE(admin({"user", "passwd", "root", "-"}, QByteArray(TestInstallation::kRootPassword) + '\n'));
     ASSERT_TRUE(admin({"user", "passwd", kUser, "-"}, kUserPassword + '\n'));
-    ASSERT_TRUE(admin({"user", "passwd", "bert", "-"}, kUserPassword + '\n'));
     ASSERT_TRUE(admin({"user", "login", "on"}));
     // The map "Plant": Dock's icon at 200,100 of its picture, Gate's at
-    // 400,200 (in twips), which anna may edit; bert's own right on Gate is
-    // his alone.
+    // 400,200 (in twips), which anna may edit.
     QImage ground(600, 400, QImage::Format_RGB32);
     ground.fill(kMapGround);
     const QString picture = site.home() + QStringLiteral("/Maps/ground.png");
@@ -117,10 +115,7 @@ TEST_P(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
           QStringLiteral("insert into maps (id,filename,nm) values (0,'ground.png','Plant')"),
           QStringLiteral("insert into objmap (mapid,objid,objtype,x,y) values (0,%1,0,3000,1500),(0,%2,0,6000,3000)")
               .arg(dock, gate),
-          QStringLiteral("insert into objpriv (idObj,ObjType,usr,priv) values (%1,1,'bert',%2),(0,5,'anna',%3)")
-              .arg(gate)
-              .arg(1 << 22)
-              .arg((1 << 22) | 2),
+          QStringLiteral("insert into objpriv (idObj,ObjType,usr,priv) values (0,5,'anna',%1)").arg((1 << 22) | 2),
           QStringLiteral("insert into vr (cod,nm,rgn) values (1,'Back',0),(2,'Front',0)"),
           QStringLiteral("insert into vrcam (cvr,ccam,tm,profileid) values (2,%1,0,0),(1,%1,0,0)").arg(gate),
           QStringLiteral("insert into objpriv (idObj,ObjType,usr,priv) values (%1,1,'anna',0),(1,3,'anna',0)").arg(dock)})
