@@ -139,7 +139,7 @@ protected:
     {
         if (!Site::possible())
             GTEST_SKIP() << "the site makes system users: it needs root";
-        site_ = std::make_unique<Site>(kBin);
+        site_ = std::make_unique<Site>(kBin, screen_);
         ASSERT_TRUE(site_->error().isEmpty()) << site_->error().toStdString();
         camera_ = std::make_unique<corrimartest::AlarmCamera>(*site_);
         ASSERT_TRUE(camera_->error().isEmpty()) << camera_->error().toStdString();
@@ -404,6 +404,7 @@ protected:
         return lines;
     }
     int listRows(const QImage& p) const { return listLines(p).size(); }
+    QSize screen_{1280, 800};
     std::unique_ptr<Site> site_;
     std::unique_ptr<corrimartest::AlarmCamera> camera_;
     qint64 pid_ = 0;
@@ -970,8 +971,26 @@ TEST_F(PlayerSite, ASmartSearchZoneLaidOverABlockFindsItsAppearancesAndStepsToTh
 // and H.264 at 25. The operator lists them in the edge storage window and
 // fetches both; each comes into the list as a recording of the camera,
 // stored at its own rate with its frames one period apart, in files the
-// suite's service may keep, and the picture one plays.
-TEST_F(PlayerSite, RecordingsFetchedFromACamerasOwnStorageAreListedAtTheirRatesAndPlay)
+// suite's service may keep, and the picture one plays. On the default and
+// on the smallest screen.
+struct PlayerScreen {
+    const char* name;
+    QSize size;
+};
+void PrintTo(const PlayerScreen& s, std::ostream* os) { *os << s.name; }
+
+class PlayerSiteOnScreens : public PlayerSite, public ::testing::WithParamInterface<PlayerScreen> {
+protected:
+    void SetUp() override
+    {
+        screen_ = GetParam().size;
+        PlayerSite::SetUp();
+    }
+    // The screenshot's name, with the screen's.
+    static QString shot(const char* name) { return QStringLiteral("%1-%2").arg(QLatin1String(name), QLatin1String(GetParam().name)); }
+};
+
+TEST_P(PlayerSiteOnScreens, RecordingsFetchedFromACamerasOwnStorageAreListedAtTheirRatesAndPlay)
 {
     const QString storage = site_->folder() + QStringLiteral("/door-storage");
     const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
@@ -1041,7 +1060,7 @@ TEST_F(PlayerSite, RecordingsFetchedFromACamerasOwnStorageAreListedAtTheirRatesA
     };
     // The cameras by name: Door before Gate.
     tickRows(1);
-    EXPECT_TRUE(saveScreenshot(x().picture(wizard), QStringLiteral("site-player-edge-cameras")));
+    EXPECT_TRUE(saveScreenshot(x().picture(wizard), shot("site-player-edge-cameras")));
     // Next, once it can be pressed; the page it turns to in `shown`, once
     // `turned` holds of it.
     const auto next = [&](auto turned, QImage* shown) {
@@ -1055,13 +1074,13 @@ TEST_F(PlayerSite, RecordingsFetchedFromACamerasOwnStorageAreListedAtTheirRatesA
     QImage recordings;
     next([&](const QImage& p) { return p.copy(header) != cameras.copy(header) && inkRows(p, recordingRows, 2).size() == 2; },
          &recordings);
-    EXPECT_TRUE(saveScreenshot(recordings, QStringLiteral("site-player-edge-recordings")));
+    EXPECT_TRUE(saveScreenshot(recordings, shot("site-player-edge-recordings")));
     ASSERT_EQ(inkRows(recordings, recordingRows, 2).size(), 2) << "the camera's two recordings are not listed";
     tickRows(2);
     const QImage ticked = x().picture(wizard);
     QImage interval;
     next([&](const QImage& p) { return p.copy(header) != ticked.copy(header); }, &interval);
-    EXPECT_TRUE(saveScreenshot(interval, QStringLiteral("site-player-edge-interval")));
+    EXPECT_TRUE(saveScreenshot(interval, shot("site-player-edge-interval")));
     const QStringList known = x().windowsOf(pid_);
     const QPoint download = wizardKey(1);
     ASSERT_TRUE(x().click(wizard, download.x(), download.y()));
@@ -1076,7 +1095,7 @@ TEST_F(PlayerSite, RecordingsFetchedFromACamerasOwnStorageAreListedAtTheirRatesA
         [](const QString& w) { return !w.isEmpty(); });
     ASSERT_FALSE(ended.isEmpty()) << "no message at the end of the downloads: " << text(site_->faults());
     EXPECT_EQ(text(windowProblems(x(), ended)), "");
-    screenshot(x(), ended, QStringLiteral("site-player-edge-ended"));
+    screenshot(x(), ended, shot("site-player-edge-ended"));
     ASSERT_TRUE(x().keys(ended, {"Return"}));
     EXPECT_FALSE(waitFor([&] { return x().windowsOf(pid_).contains(ended); }, [](bool open) { return !open; }));
     // The log of the run, the Cancel key now the one that finishes.
@@ -1084,14 +1103,14 @@ TEST_F(PlayerSite, RecordingsFetchedFromACamerasOwnStorageAreListedAtTheirRatesA
     const QImage log = pictureWhen(x(), wizard, [](const QImage& p) {
         return qGray(p.pixel(p.width() / 2, p.height() / 2)) > 100 && qGray(p.pixel(p.width() / 2, p.height() - 4)) > 100;
     });
-    EXPECT_TRUE(saveScreenshot(log, QStringLiteral("site-player-edge-log")));
+    EXPECT_TRUE(saveScreenshot(log, shot("site-player-edge-log")));
     const QPoint finish = wizardKey(2);
     ASSERT_TRUE(x().click(wizard, finish.x(), finish.y()));
     ASSERT_TRUE(x().waitForNoWindow(QStringLiteral("^Edge storage$"), pid_)) << "the window stays";
 
     // The list, reloaded, holds both beside the gate's alarm.
     const QImage listed = pictureWhen(x(), main_, [&](const QImage& p) { return listRows(p) == 3; });
-    EXPECT_TRUE(saveScreenshot(listed, QStringLiteral("site-player-edge-list")));
+    EXPECT_TRUE(saveScreenshot(listed, shot("site-player-edge-list")));
     ASSERT_EQ(listRows(listed), 3) << "the fetched recordings are not in the list";
 
     // Each stored as the camera kept it, at its own rate.
@@ -1165,7 +1184,7 @@ TEST_F(PlayerSite, RecordingsFetchedFromACamerasOwnStorageAreListedAtTheirRatesA
     const QImage playing =
         pictureWhen(x(), player, [&](const QImage& now) { return now.copy(timeBox(now)) != still.copy(timeBox(still)); });
     EXPECT_NE(playing.copy(timeBox(playing)), still.copy(timeBox(still))) << "the frame time stays after a click on the play key";
-    EXPECT_TRUE(saveScreenshot(playing, QStringLiteral("site-player-edge-playing")));
+    EXPECT_TRUE(saveScreenshot(playing, shot("site-player-edge-playing")));
 }
 
 // The publishing service of the site, installed and started as the
@@ -1282,5 +1301,9 @@ TEST_F(PlayerSite, ARemoteServerAddedInItsWindowListsAndPlaysTheSitesRecordings)
     ASSERT_TRUE(x().clickCloseBox(remote));
     EXPECT_TRUE(x().waitForNoWindow(QStringLiteral("^Recording player - 127\\.0\\.0\\.1$")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, PlayerSiteOnScreens,
+                         ::testing::Values(PlayerScreen{"1280", QSize(1280, 800)}, PlayerScreen{"1024", QSize(1024, 768)}),
+                         [](const ::testing::TestParamInfo<PlayerScreen>& info) { return std::string(info.param.name); });
 
 } // namespace
