@@ -14,6 +14,7 @@
 //   write into DIR (/dev/shm by default), a memory file system, and each
 //   file is removed once measured: written to a disk, the 1.9 GB of an hour
 //   leave both sides waiting for it, and the figures measure the disk.
+//   Before each side its input is read once, so that both read from memory.
 // Each figure is the median over N rounds (3 by default); the ratios are
 // ours over ffmpeg's (times) and ours over ffmpeg's (MB/s). No ratio is
 // printed when ffmpeg did fewer frames than asked or had the CPU for less
@@ -48,6 +49,19 @@ namespace {
 double msSince(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Reads every file of `dir` that `names` match once, so that the side
+// measured next reads its input from memory, as the other did.
+void warm(const QDir& dir, const QStringList& names)
+{
+    std::vector<char> buffer(1 << 20);
+    for (const QFileInfo& info : dir.entryInfoList(names, QDir::Files)) {
+        QFile f(info.filePath());
+        if (f.open(QIODevice::ReadOnly))
+            while (f.read(buffer.data(), static_cast<qint64>(buffer.size())) > 0) {
+            }
+    }
 }
 
 // Whether `path` lies on a memory file system.
@@ -97,6 +111,9 @@ int main(int argc, char** argv)
                      made.err.c_str(), box.err.c_str(), written.err.c_str());
         return 1;
     }
+    // The raw stream is not read again: its 1.9 GB would only push the
+    // inputs out of the page cache.
+    QFile::remove(QString::fromStdString(stream));
 
     // The grid of a screen big enough for all 150 cells.
     const auto grid = mrv::navigator::LayoutCells(QSize(1920, 1440), QSize(0, 0), 42, 319, false);
@@ -148,6 +165,7 @@ int main(int argc, char** argv)
         q.finFrame = frames;
         q.outPath = outDir.filePath(QStringLiteral("export.avi"));
         QFile::remove(q.outPath);
+        warm(QDir(dir.path()), {QStringLiteral("clip.d*"), QStringLiteral("clip.h*")}); // the recording's files
         const double ecpu0 = processCpuMs();
         const auto e0 = std::chrono::steady_clock::now();
         const auto r = exporter.ExportAviFileEx(q);
@@ -160,6 +178,7 @@ int main(int argc, char** argv)
         aviBytes = QFileInfo(q.outPath).size();
         QFile::remove(q.outPath);
         const std::string copy = outDir.filePath(QStringLiteral("copy.avi")).toStdString();
+        warm(QDir(dir.path()), {QStringLiteral("clip.mp4")});
         const ProgramRun cp =
             runProgram({"ffmpeg", "-nostdin", "-hide_banner", "-y", "-i", boxed, "-c", "copy", copy});
         if (cp.exitCode != 0) {
