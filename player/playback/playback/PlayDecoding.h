@@ -47,6 +47,9 @@ struct PlayDecoding {
     std::uint64_t dropped = 0;
     // The play step is moving the window (its moves go to the thread).
     bool fromPlayStep = false;
+    // A move while it plays went to this frame (0: none): its picture is
+    // shown when it comes even after the play has moved on from it.
+    std::int32_t movedTo = 0;
     // The play reached an end: it stops once that frame is shown.
     bool stopWhenShown = false;
     // The binding's first frame is decoded on the window's thread: the

@@ -231,6 +231,12 @@ bool frmVideoPlayer::showFromDecoder()
     const std::int32_t n = currentFrame_;
     d.labelTime = 0;
     ++d.idleTurn;
+    // A move while it plays (the slider, the jog dial): the pictures still
+    // on their way from before it are not shown.
+    if (playing_ && !d.fromPlayStep) {
+        d.chainTag = d.tag + 1;
+        d.movedTo = n;
+    }
     std::int32_t ignored = 0;
     std::int64_t date = 0;
     rec_->GetImageDataUTC(n, ignored, date);
@@ -347,6 +353,8 @@ void frmVideoPlayer::presentPicture(const std::shared_ptr<const PlaybackDecoder:
     }
     play_->presented = picture->frame;
     play_->shown = picture;
+    if (picture->frame >= play_->movedTo)
+        play_->movedTo = 0;
     hiddenDecodes_ = hidden;
     frameHasData_ = true;
     const std::int64_t t = frameTime(*rec_, picture->frame);
@@ -394,7 +402,8 @@ void frmVideoPlayer::onDecodedPicture(std::uint64_t tag, const std::shared_ptr<c
     // shown too: when the decoder is a little slower than the clock, the
     // frame asked for moves on before its picture comes.
     const bool onTheWay = (speed_ >= 0 || !playing_) && d.pending != 0 && tag >= d.chainTag &&
-                          picture->frame > d.presented && picture->frame < d.pending;
+                          (picture->frame > d.presented || (d.movedTo != 0 && picture->frame >= d.movedTo)) &&
+                          picture->frame < d.pending;
     if (picture->frame == d.pending || onTheWay) {
         const bool last = picture->frame == d.pending;
         if (last)
@@ -458,6 +467,7 @@ void frmVideoPlayer::endPlayDecoding()
         sliderByCode_ = false;
     }
     d.pending = 0;
+    d.movedTo = 0;
     d.stopWhenShown = false;
 }
 

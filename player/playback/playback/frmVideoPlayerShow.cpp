@@ -91,12 +91,9 @@ void frmVideoPlayer::ShowFrame(bool sequential)
     if (!rec_)
         return;
     // Decoding a frame's chain takes up to a group of frames: the decoder
-    // thread does it for every move of a stopped or paused window and for
-    // the play step's, and the window's thread stays free meanwhile. A move
-    // while it plays (the slider, the jog dial) is shown here, as the play
-    // goes on from it.
-    const bool onThread = !play_->decodeHere && (!playing_ || play_->fromPlayStep);
-    if (onThread && showFromDecoder())
+    // thread does it for every move, the play step's and the others, and
+    // the window's thread stays free meanwhile.
+    if (!play_->decodeHere && showFromDecoder())
         return;
     showFrameHere();
 }

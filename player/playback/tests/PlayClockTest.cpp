@@ -154,10 +154,16 @@ TEST_F(PlayClock, AMoveWhilePlayingShowsItsFrameAndPlaysOnFromThere)
     w->DoPlay(false);
     ASSERT_TRUE(spinUntil([&] { return !log.shown.empty() && log.shown.back().frame > 31; }, 120000));
     const std::size_t moved = log.shown.size();
+    // A call queued just before the move is answered before the move's
+    // picture comes: its chain is decoded off the window's thread.
+    bool answeredBeforeThePicture = false;
+    QMetaObject::invokeMethod(
+        w, [&] { answeredBeforeThePicture = log.shown.size() == moved; }, Qt::QueuedConnection);
     w->SetFrame(5, true, true, false);
     ASSERT_TRUE(spinUntil([&] { return log.shown.size() >= moved + 4 || !w->key(QStringLiteral("pause"))->isEnabled(); },
                           120000));
     w->DoPause();
+    EXPECT_TRUE(answeredBeforeThePicture);
     ASSERT_GE(log.shown.size(), moved + 4) << "the play went on from the move";
     EXPECT_EQ(log.shown[moved].frame, 5);
     for (std::size_t i = moved; i < log.shown.size(); ++i) {
