@@ -342,10 +342,12 @@ bool frmMaps::eventFilter(QObject* watched, QEvent* event)
             if (EditModeOn) {
                 placeLabel(i);
                 if (me->buttons() & Qt::LeftButton) {
+                    // The movement that starts a drag moves the icon too: a
+                    // busy window gets a quick drag's movements merged into
+                    // one, and the icon must still end under the pointer.
                     if (DraggedIcon == -1)
                         startDrag(i);
-                    else
-                        dragTo(imgItems[i]->mapTo(picMap, me->position().toPoint()));
+                    dragTo(imgItems[i]->mapTo(picMap, me->position().toPoint()));
                 }
             }
             break;

@@ -83,6 +83,14 @@ TEST_F(MapIcons, ADragInEditModeMovesTheIconAndStoresTwips)
     EXPECT_EQ(w->iconPosTw(0), QPoint(3000 + 750, 1500 + 450));
     EXPECT_EQ(logged(5061).size(), 1);
     EXPECT_TRUE(w->PositionsChanged);
+    // A quick drag that reaches a busy window as one movement (the display
+    // merges the movements queued behind each other) still moves the icon.
+    mouse(icon, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+    moveTo(start + QPoint(80, 40));
+    mouse(icon, QEvent::MouseButtonRelease, icon->mapFrom(w->picMap, start + QPoint(80, 40)), Qt::LeftButton,
+          Qt::NoButton);
+    EXPECT_EQ(w->iconPosTw(0), QPoint(3000 + 80 * 15, 1500 + 40 * 15));
+    EXPECT_EQ(logged(5061).size(), 2);
     // Its centre cannot leave the picture.
     mouse(icon, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
     mouse(icon, QEvent::MouseMove, centre, Qt::NoButton, Qt::LeftButton);
