@@ -724,249 +724,6 @@ TEST_F(PlayerSite, TheTimeLineSelectsARecordingAndOpensItWhereItIsDoubleClicked)
     EXPECT_LT(filled(opened), 0.8);
 }
 
-// The smart search's recording: grey, with a white block at the top right
-// in frames 11 to 20 and 51 to 60 and one at the bottom left in frames 31
-// to 40 (places in pixels of its 320 x 240 frames).
-const QRect kZoneBlock(200, 40, 80, 80), kOtherBlock(20, 150, 80, 80);
-
-// The smallest rectangle of the pixels of `area` that `is` takes.
-template <class Is>
-QRect pixelsWhere(const QImage& p, const QRect& area, Is is)
-{
-    QRect r;
-    const QRect in = area.intersected(p.rect());
-    for (int y = in.top(); y <= in.bottom(); ++y)
-        for (int xx = in.left(); xx <= in.right(); ++xx)
-            if (is(p.pixelColor(xx, y)))
-                r |= QRect(xx, y, 1, 1);
-    return r;
-}
-
-// A press of the left button at `from` of the window, moved to `to` and let
-// go there: a drag, the pointer left at its end.
-void drag(const XDisplay& x, const QString& window, QPoint from, QPoint to)
-{
-    const QPoint half = (from + to) / 2;
-    const auto at = [&](QPoint p) { return QStringList{"mousemove", "--window", window, QString::number(p.x()), QString::number(p.y())}; };
-    EXPECT_EQ(x.tool(QStringLiteral("xdotool"),
-                     at(from) + QStringList{"mousedown", "1"} + at(half) + at(to) + QStringList{"mouseup", "1"})
-                  .exitCode,
-              0);
-}
-
-// Over the recording where a block shows twice at the top right and once
-// at the bottom left, the operator lays a zone over the top right with the
-// mouse (the zone key, then a drag of the zone and of its corner) and runs
-// the search: the result bar shows the block's two appearances as hits and
-// not the other block's; the next-hit key shows the first, then the
-// second, each with the block in the picture, and the previous-hit key goes
-// back to the end of the first.
-TEST_F(PlayerSite, ASmartSearchZoneLaidOverABlockFindsItsAppearancesAndStepsToThem)
-{
-    const QString source = QStringLiteral(
-        "color=c=0x606060:size=320x240:rate=10,"
-        "drawbox=x=%1:y=%2:w=%3:h=%4:color=white:t=fill:enable='between(n,10,19)+between(n,50,59)',"
-        "drawbox=x=%5:y=%6:w=%7:h=%8:color=white:t=fill:enable='between(n,30,39)'")
-                                .arg(kZoneBlock.x()).arg(kZoneBlock.y()).arg(kZoneBlock.width()).arg(kZoneBlock.height())
-                                .arg(kOtherBlock.x()).arg(kOtherBlock.y()).arg(kOtherBlock.width()).arg(kOtherBlock.height());
-    ASSERT_FALSE(importOnASecondCamera(8, 10, false, source).isEmpty());
-    const ToolbarKeys keys = toolbarKeys(x().picture(main_));
-    ASSERT_EQ(keys.keys.size(), 11);
-    ASSERT_TRUE(x().click(main_, keys.keys[1].center().x(), keys.keys[1].center().y()));
-    const QImage listed = pictureWhen(x(), main_, [&](const QImage& p) { return listRows(p) == 2; });
-    ASSERT_EQ(listRows(listed), 2) << "the refreshed list does not show both recordings";
-    // The list goes by the rows' order: the imported recording second.
-    QList<QRect> rows;
-    for (const QRect& r : inkRows(listed, QRect(320, firstRow_.y() - 12, 480, 200), 2))
-        if (r.height() >= 6)
-            rows << r;
-    ASSERT_GE(rows.size(), 2);
-    firstRow_.setY(rows[1].center().y());
-    QImage still;
-    const QString player = openPlayer(&still);
-    ASSERT_FALSE(player.isEmpty()) << "no playback window";
-
-    // The play-mode bar's last key (its caption's end) hands the recording
-    // to the smart search.
-    const QList<QRect> modes = inkGroups(still, QRect(0, 0, still.width(), 40), 2);
-    ASSERT_GE(modes.size(), 3) << "no play-mode keys";
-    ASSERT_TRUE(x().click(player, modes.last().center().x(), modes.last().center().y()));
-    const QString search = x().waitForWindow(QStringLiteral("^Smart search$"), pid_);
-    ASSERT_FALSE(search.isEmpty()) << "no smart search window" << text(site_->faults());
-    EXPECT_EQ(text(windowProblems(x(), search)), "");
-    // The picture: the recording's grey (no block in its first frame).
-    const auto grey = [](const QColor& c) {
-        return std::abs(c.red() - 96) <= 8 && std::abs(c.green() - 96) <= 8 && std::abs(c.blue() - 96) <= 8;
-    };
-    // Its rows and columns that are mostly grey (a key's edge may be too).
-    const auto pictureIn = [&](const QImage& p) {
-        QRect r;
-        for (int y = 0; y < p.height(); y += 2)
-            for (int xx = 0; xx < p.width(); xx += 2)
-                if (grey(p.pixelColor(xx, y)))
-                    r |= QRect(xx, y, 1, 1);
-        int left = r.left(), right = r.right(), top = r.top(), bottom = r.bottom();
-        const auto count = [&](const QRect& line) {
-            int n = 0;
-            for (int y = line.top(); y <= line.bottom(); ++y)
-                for (int xx = line.left(); xx <= line.right(); ++xx)
-                    n += grey(p.pixelColor(xx, y));
-            return n;
-        };
-        const auto column = [&](int xx) { return count(QRect(xx, r.top(), 1, r.height())) * 2 > r.height(); };
-        const auto row = [&](int y) { return count(QRect(r.left(), y, r.width(), 1)) * 2 > r.width(); };
-        while (left < right && !column(left))
-            ++left;
-        while (right > left && !column(right))
-            --right;
-        while (top < bottom && !row(top))
-            ++top;
-        while (bottom > top && !row(bottom))
-            --bottom;
-        return r.isNull() ? r : QRect(QPoint(left, top), QPoint(right, bottom));
-    };
-    const QImage first = pictureWhen(x(), search, [&](const QImage& p) { return pictureIn(p).width() > p.width() / 2; });
-    const QRect pic = pictureIn(first);
-    ASSERT_GT(pic.width(), first.width() / 2) << "the smart search window shows no picture";
-    const auto inWindow = [&](const QRect& r) {
-        return QRect(pic.x() + r.x() * pic.width() / 320, pic.y() + r.y() * pic.height() / 240,
-                     r.width() * pic.width() / 320, r.height() * pic.height() / 240);
-    };
-    const QRect block = inWindow(kZoneBlock);
-    // White shows through a zone too (150/255 of it over the zone's blue).
-    const auto blockShown = [&](const QImage& p) {
-        const QRect white = pixelsWhere(p, block, [](const QColor& c) { return qGray(c.rgb()) > 200; });
-        return white.width() * 2 > block.width() && white.height() * 2 > block.height();
-    };
-    EXPECT_FALSE(blockShown(first)) << "the first frame shows the block";
-
-    // The zone key heads the tool column left of the picture, the search
-    // key second after it; the zone comes up in the middle of the picture,
-    // tinted blue over the grey.
-    QList<QRect> tools;
-    // (from the information strip's top, 29 pixels over the picture; the
-    // delete key's dash is thin).
-    for (const QRect& r : inkRows(first, QRect(0, pic.top() - 29, pic.left(), pic.height()), 4))
-        if (r.height() >= 8)
-            tools << r;
-    ASSERT_GE(tools.size(), 2) << "no zone and search keys";
-    const auto tinted = [](const QColor& c) {
-        return std::abs(c.red() - (96 * 150 + 192 * 105) / 255) <= 12 &&
-               std::abs(c.blue() - (96 * 150 + 255 * 105) / 255) <= 12 && c.blue() > c.red() + 12;
-    };
-    const auto zoneIn = [&](const QImage& p) { return pixelsWhere(p, pic, tinted); };
-    ASSERT_TRUE(x().click(search, tools[0].center().x(), tools[0].center().y()));
-    QImage shown = pictureWhen(x(), search, [&](const QImage& p) { return !zoneIn(p).isNull(); });
-    const QRect added = zoneIn(shown);
-    EXPECT_TRUE(saveScreenshot(shown, QStringLiteral("site-player-zone-added")));
-    ASSERT_FALSE(added.isNull()) << "no zone after a click on the zone key";
-    EXPECT_LE((added.center() - pic.center()).manhattanLength(), 8) << "the zone is not in the middle";
-    // Dragged by its middle to the block's corner, then by its lower right
-    // corner (inside the sizing border) to the block's: the zone is the
-    // block's.
-    drag(x(), search, added.center(), added.center() + block.topLeft() - added.topLeft());
-    shown = pictureWhen(x(), search, [&](const QImage& p) { return zoneIn(p).topLeft() != added.topLeft(); });
-    const QRect moved = zoneIn(shown);
-    EXPECT_LE((moved.topLeft() - block.topLeft()).manhattanLength(), 4) << "the zone did not go where it was dragged";
-    drag(x(), search, moved.bottomRight() - QPoint(3, 3), block.bottomRight() - QPoint(3, 3));
-    shown = pictureWhen(x(), search, [&](const QImage& p) { return zoneIn(p).size() != moved.size(); });
-    const QRect zone = zoneIn(shown);
-    EXPECT_LE((zone.topLeft() - block.topLeft()).manhattanLength(), 4);
-    EXPECT_LE((zone.bottomRight() - block.bottomRight()).manhattanLength(), 6) << "the zone was not sized to the block";
-    EXPECT_TRUE(saveScreenshot(shown, QStringLiteral("site-player-zone-laid")));
-
-    // The search key: the result bar at the foot
-    // shows the hits in red, one column a frame.
-    const int barTop = first.height() - 23 - 129;
-    const double perFrame = (first.width() - 32 - 2) / 80.0;
-    const auto frameAt = [&](int xx) { return int(std::lround((xx - 17) / perFrame)); };
-    const auto columns = [&](const QImage& p, QRgb colour, int least) {
-        QList<int> found;
-        for (int xx = 17; xx < p.width() - 17; ++xx) {
-            int n = 0;
-            for (int y = barTop + 17; y < barTop + 127; ++y)
-                n += (p.pixel(xx, y) | 0xFF000000) == colour;
-            if (n >= least)
-                found << xx;
-        }
-        return found;
-    };
-    // The runs of hits as first and last frame (counted from 0).
-    const auto hits = [&](const QImage& p) {
-        QList<QPair<int, int>> runs;
-        for (int xx : columns(p, 0xFFFF0000, 1)) {
-            const int f = frameAt(xx);
-            if (runs.isEmpty() || f > runs.last().second + 1)
-                runs.append({f, f});
-            else
-                runs.last().second = f;
-        }
-        return runs;
-    };
-    const QStringList before = x().windowsOf(pid_);
-    ASSERT_TRUE(x().click(search, tools[1].center().x(), tools[1].center().y()));
-    // Its progress window, when it shows long enough to be seen.
-    const QString progress = waitFor(
-        [&] {
-            for (const QString& w : x().windowsOf(pid_))
-                if (!before.contains(w))
-                    return w;
-            return hits(x().picture(search)).isEmpty() ? QString() : QStringLiteral("done");
-        },
-        [](const QString& w) { return !w.isEmpty(); });
-    if (!progress.isEmpty() && progress != QLatin1String("done")) {
-        const QRect outer = x().outerRect(progress);
-        if (!outer.isNull()) {
-            EXPECT_TRUE(x().workArea().contains(outer)) << "the progress window runs out of the work area";
-        }
-        // It may be gone by now.
-        if (const QImage shot = x().picture(progress); !shot.isNull()) {
-            EXPECT_TRUE(saveScreenshot(shot, QStringLiteral("site-player-zone-progress")));
-        }
-    }
-    const QImage found = pictureWhen(x(), search, [&](const QImage& p) { return hits(p).size() >= 2; });
-    EXPECT_TRUE(saveScreenshot(found, QStringLiteral("site-player-zone-hits")));
-    const QList<QPair<int, int>> runs = hits(found);
-    std::string listedRuns;
-    for (const auto& r : runs)
-        listedRuns += " " + std::to_string(r.first) + "-" + std::to_string(r.second);
-    ASSERT_EQ(runs.size(), 2) << "hits at frames" << listedRuns;
-    EXPECT_NEAR(runs[0].first, 10, 1) << listedRuns;
-    EXPECT_LT(runs[0].second, 30) << "the other block counts:" << listedRuns;
-    EXPECT_NEAR(runs[1].first, 50, 1) << listedRuns;
-
-    // The previous-hit and next-hit keys, the first narrow pictures (arrows)
-    // after the play keys: each moves the position line (blue) and shows its frame.
-    QList<QRect> playKeys;
-    for (const QRect& r : inkGroups(found, QRect(pic.left(), barTop - 32, found.width() - pic.left(), 32), 4))
-        if (r.width() >= 8 && r.width() <= 12) // not the pause key's bars
-            playKeys << r;
-    ASSERT_GE(playKeys.size(), 2) << "no previous-hit and next-hit keys";
-    const auto position = [&](const QImage& p) {
-        const QList<int> line = columns(p, 0xFF0000FF, 60);
-        return line.isEmpty() ? -1 : frameAt(line.first());
-    };
-    int at = position(found);
-    const auto step = [&](int key, const QString& shot) {
-        EXPECT_TRUE(x().click(search, playKeys[key].center().x(), playKeys[key].center().y()));
-        const QImage p = pictureWhen(x(), search, [&](const QImage& now) { return position(now) != at; });
-        EXPECT_TRUE(saveScreenshot(p, shot));
-        at = position(p);
-        return p;
-    };
-    const QImage firstHit = step(1, QStringLiteral("site-player-zone-first-hit"));
-    EXPECT_NEAR(at, runs[0].first, 1);
-    EXPECT_TRUE(blockShown(firstHit)) << "the first hit's frame shows no block";
-    const QImage secondHit = step(1, QStringLiteral("site-player-zone-second-hit"));
-    EXPECT_NEAR(at, runs[1].first, 1);
-    EXPECT_TRUE(blockShown(secondHit)) << "the second hit's frame shows no block";
-    EXPECT_NE(secondHit.copy(QRect(pic.left(), pic.top() - 29, pic.width(), 29)),
-              firstHit.copy(QRect(pic.left(), pic.top() - 29, pic.width(), 29)))
-        << "the frame time stays";
-    step(0, QStringLiteral("site-player-zone-back"));
-    EXPECT_NEAR(at, runs[0].second, 1) << "the previous-hit key does not go back to the first run's end";
-}
-
 // A camera keeps two recordings on its own storage: pictures at 10 a second
 // and H.264 at 25. The operator lists them in the edge storage window and
 // fetches both; each comes into the list as a recording of the camera,
@@ -1187,6 +944,249 @@ TEST_P(PlayerSiteOnScreens, RecordingsFetchedFromACamerasOwnStorageAreListedAtTh
     EXPECT_TRUE(saveScreenshot(playing, shot("site-player-edge-playing")));
 }
 
+// The smart search's recording: grey, with a white block at the top right
+// in frames 11 to 20 and 51 to 60 and one at the bottom left in frames 31
+// to 40 (places in pixels of its 320 x 240 frames).
+const QRect kZoneBlock(200, 40, 80, 80), kOtherBlock(20, 150, 80, 80);
+
+// The smallest rectangle of the pixels of `area` that `is` takes.
+template <class Is>
+QRect pixelsWhere(const QImage& p, const QRect& area, Is is)
+{
+    QRect r;
+    const QRect in = area.intersected(p.rect());
+    for (int y = in.top(); y <= in.bottom(); ++y)
+        for (int xx = in.left(); xx <= in.right(); ++xx)
+            if (is(p.pixelColor(xx, y)))
+                r |= QRect(xx, y, 1, 1);
+    return r;
+}
+
+// A press of the left button at `from` of the window, moved to `to` and let
+// go there: a drag, the pointer left at its end.
+void drag(const XDisplay& x, const QString& window, QPoint from, QPoint to)
+{
+    const QPoint half = (from + to) / 2;
+    const auto at = [&](QPoint p) { return QStringList{"mousemove", "--window", window, QString::number(p.x()), QString::number(p.y())}; };
+    EXPECT_EQ(x.tool(QStringLiteral("xdotool"),
+                     at(from) + QStringList{"mousedown", "1"} + at(half) + at(to) + QStringList{"mouseup", "1"})
+                  .exitCode,
+              0);
+}
+
+// Over the recording where a block shows twice at the top right and once
+// at the bottom left, the operator lays a zone over the top right with the
+// mouse (the zone key, then a drag of the zone and of its corner) and runs
+// the search: the result bar shows the block's two appearances as hits and
+// not the other block's; the next-hit key shows the first, then the
+// second, each with the block in the picture, and the previous-hit key goes
+// back to the end of the first. On the default and on the smallest screen.
+TEST_P(PlayerSiteOnScreens, ASmartSearchZoneLaidOverABlockFindsItsAppearancesAndStepsToThem)
+{
+    const QString source = QStringLiteral(
+        "color=c=0x606060:size=320x240:rate=10,"
+        "drawbox=x=%1:y=%2:w=%3:h=%4:color=white:t=fill:enable='between(n,10,19)+between(n,50,59)',"
+        "drawbox=x=%5:y=%6:w=%7:h=%8:color=white:t=fill:enable='between(n,30,39)'")
+                                .arg(kZoneBlock.x()).arg(kZoneBlock.y()).arg(kZoneBlock.width()).arg(kZoneBlock.height())
+                                .arg(kOtherBlock.x()).arg(kOtherBlock.y()).arg(kOtherBlock.width()).arg(kOtherBlock.height());
+    ASSERT_FALSE(importOnASecondCamera(8, 10, false, source).isEmpty());
+    const ToolbarKeys keys = toolbarKeys(x().picture(main_));
+    ASSERT_EQ(keys.keys.size(), 11);
+    ASSERT_TRUE(x().click(main_, keys.keys[1].center().x(), keys.keys[1].center().y()));
+    const QImage listed = pictureWhen(x(), main_, [&](const QImage& p) { return listRows(p) == 2; });
+    ASSERT_EQ(listRows(listed), 2) << "the refreshed list does not show both recordings";
+    // The list goes by the rows' order: the imported recording second.
+    QList<QRect> rows;
+    for (const QRect& r : inkRows(listed, QRect(320, firstRow_.y() - 12, 480, 200), 2))
+        if (r.height() >= 6)
+            rows << r;
+    ASSERT_GE(rows.size(), 2);
+    firstRow_.setY(rows[1].center().y());
+    QImage still;
+    const QString player = openPlayer(&still);
+    ASSERT_FALSE(player.isEmpty()) << "no playback window";
+
+    // The play-mode bar's last key (its caption's end) hands the recording
+    // to the smart search.
+    const QList<QRect> modes = inkGroups(still, QRect(0, 0, still.width(), 40), 2);
+    ASSERT_GE(modes.size(), 3) << "no play-mode keys";
+    ASSERT_TRUE(x().click(player, modes.last().center().x(), modes.last().center().y()));
+    const QString search = x().waitForWindow(QStringLiteral("^Smart search$"), pid_);
+    ASSERT_FALSE(search.isEmpty()) << "no smart search window" << text(site_->faults());
+    EXPECT_EQ(text(windowProblems(x(), search)), "");
+    // The picture: the recording's grey (no block in its first frame).
+    const auto grey = [](const QColor& c) {
+        return std::abs(c.red() - 96) <= 8 && std::abs(c.green() - 96) <= 8 && std::abs(c.blue() - 96) <= 8;
+    };
+    // Its rows and columns that are mostly grey (a key's edge may be too).
+    const auto pictureIn = [&](const QImage& p) {
+        QRect r;
+        for (int y = 0; y < p.height(); y += 2)
+            for (int xx = 0; xx < p.width(); xx += 2)
+                if (grey(p.pixelColor(xx, y)))
+                    r |= QRect(xx, y, 1, 1);
+        int left = r.left(), right = r.right(), top = r.top(), bottom = r.bottom();
+        const auto count = [&](const QRect& line) {
+            int n = 0;
+            for (int y = line.top(); y <= line.bottom(); ++y)
+                for (int xx = line.left(); xx <= line.right(); ++xx)
+                    n += grey(p.pixelColor(xx, y));
+            return n;
+        };
+        const auto column = [&](int xx) { return count(QRect(xx, r.top(), 1, r.height())) * 2 > r.height(); };
+        const auto row = [&](int y) { return count(QRect(r.left(), y, r.width(), 1)) * 2 > r.width(); };
+        while (left < right && !column(left))
+            ++left;
+        while (right > left && !column(right))
+            --right;
+        while (top < bottom && !row(top))
+            ++top;
+        while (bottom > top && !row(bottom))
+            --bottom;
+        return r.isNull() ? r : QRect(QPoint(left, top), QPoint(right, bottom));
+    };
+    const QImage first = pictureWhen(x(), search, [&](const QImage& p) { return pictureIn(p).width() > p.width() / 2; });
+    const QRect pic = pictureIn(first);
+    ASSERT_GT(pic.width(), first.width() / 2) << "the smart search window shows no picture";
+    const auto inWindow = [&](const QRect& r) {
+        return QRect(pic.x() + r.x() * pic.width() / 320, pic.y() + r.y() * pic.height() / 240,
+                     r.width() * pic.width() / 320, r.height() * pic.height() / 240);
+    };
+    const QRect block = inWindow(kZoneBlock);
+    // White shows through a zone too (150/255 of it over the zone's blue).
+    const auto blockShown = [&](const QImage& p) {
+        const QRect white = pixelsWhere(p, block, [](const QColor& c) { return qGray(c.rgb()) > 200; });
+        return white.width() * 2 > block.width() && white.height() * 2 > block.height();
+    };
+    EXPECT_FALSE(blockShown(first)) << "the first frame shows the block";
+
+    // The zone key heads the tool column left of the picture, the search
+    // key second after it; the zone comes up in the middle of the picture,
+    // tinted blue over the grey.
+    QList<QRect> tools;
+    // (from the information strip's top, 29 pixels over the picture; the
+    // delete key's dash is thin).
+    for (const QRect& r : inkRows(first, QRect(0, pic.top() - 29, pic.left(), pic.height()), 4))
+        if (r.height() >= 8)
+            tools << r;
+    ASSERT_GE(tools.size(), 2) << "no zone and search keys";
+    const auto tinted = [](const QColor& c) {
+        return std::abs(c.red() - (96 * 150 + 192 * 105) / 255) <= 12 &&
+               std::abs(c.blue() - (96 * 150 + 255 * 105) / 255) <= 12 && c.blue() > c.red() + 12;
+    };
+    const auto zoneIn = [&](const QImage& p) { return pixelsWhere(p, pic, tinted); };
+    ASSERT_TRUE(x().click(search, tools[0].center().x(), tools[0].center().y()));
+    QImage shown = pictureWhen(x(), search, [&](const QImage& p) { return !zoneIn(p).isNull(); });
+    const QRect added = zoneIn(shown);
+    EXPECT_TRUE(saveScreenshot(shown, shot("site-player-zone-added")));
+    ASSERT_FALSE(added.isNull()) << "no zone after a click on the zone key";
+    EXPECT_LE((added.center() - pic.center()).manhattanLength(), 8) << "the zone is not in the middle";
+    // Dragged by its middle to the block's corner, then by its lower right
+    // corner (inside the sizing border) to the block's: the zone is the
+    // block's.
+    drag(x(), search, added.center(), added.center() + block.topLeft() - added.topLeft());
+    shown = pictureWhen(x(), search, [&](const QImage& p) { return zoneIn(p).topLeft() != added.topLeft(); });
+    const QRect moved = zoneIn(shown);
+    EXPECT_LE((moved.topLeft() - block.topLeft()).manhattanLength(), 4) << "the zone did not go where it was dragged";
+    drag(x(), search, moved.bottomRight() - QPoint(3, 3), block.bottomRight() - QPoint(3, 3));
+    shown = pictureWhen(x(), search, [&](const QImage& p) { return zoneIn(p).size() != moved.size(); });
+    const QRect zone = zoneIn(shown);
+    EXPECT_LE((zone.topLeft() - block.topLeft()).manhattanLength(), 4);
+    EXPECT_LE((zone.bottomRight() - block.bottomRight()).manhattanLength(), 6) << "the zone was not sized to the block";
+    EXPECT_TRUE(saveScreenshot(shown, shot("site-player-zone-laid")));
+
+    // The search key: the result bar at the foot
+    // shows the hits in red, one column a frame.
+    const int barTop = first.height() - 23 - 129;
+    const double perFrame = (first.width() - 32 - 2) / 80.0;
+    const auto frameAt = [&](int xx) { return int(std::lround((xx - 17) / perFrame)); };
+    const auto columns = [&](const QImage& p, QRgb colour, int least) {
+        QList<int> found;
+        for (int xx = 17; xx < p.width() - 17; ++xx) {
+            int n = 0;
+            for (int y = barTop + 17; y < barTop + 127; ++y)
+                n += (p.pixel(xx, y) | 0xFF000000) == colour;
+            if (n >= least)
+                found << xx;
+        }
+        return found;
+    };
+    // The runs of hits as first and last frame (counted from 0).
+    const auto hits = [&](const QImage& p) {
+        QList<QPair<int, int>> runs;
+        for (int xx : columns(p, 0xFFFF0000, 1)) {
+            const int f = frameAt(xx);
+            if (runs.isEmpty() || f > runs.last().second + 1)
+                runs.append({f, f});
+            else
+                runs.last().second = f;
+        }
+        return runs;
+    };
+    const QStringList before = x().windowsOf(pid_);
+    ASSERT_TRUE(x().click(search, tools[1].center().x(), tools[1].center().y()));
+    // Its progress window, when it shows long enough to be seen.
+    const QString progress = waitFor(
+        [&] {
+            for (const QString& w : x().windowsOf(pid_))
+                if (!before.contains(w))
+                    return w;
+            return hits(x().picture(search)).isEmpty() ? QString() : QStringLiteral("done");
+        },
+        [](const QString& w) { return !w.isEmpty(); });
+    if (!progress.isEmpty() && progress != QLatin1String("done")) {
+        const QRect outer = x().outerRect(progress);
+        if (!outer.isNull()) {
+            EXPECT_TRUE(x().workArea().contains(outer)) << "the progress window runs out of the work area";
+        }
+        // It may be gone by now.
+        if (const QImage seen = x().picture(progress); !seen.isNull()) {
+            EXPECT_TRUE(saveScreenshot(seen, shot("site-player-zone-progress")));
+        }
+    }
+    const QImage found = pictureWhen(x(), search, [&](const QImage& p) { return hits(p).size() >= 2; });
+    EXPECT_TRUE(saveScreenshot(found, shot("site-player-zone-hits")));
+    const QList<QPair<int, int>> runs = hits(found);
+    std::string listedRuns;
+    for (const auto& r : runs)
+        listedRuns += " " + std::to_string(r.first) + "-" + std::to_string(r.second);
+    ASSERT_EQ(runs.size(), 2) << "hits at frames" << listedRuns;
+    EXPECT_NEAR(runs[0].first, 10, 1) << listedRuns;
+    EXPECT_LT(runs[0].second, 30) << "the other block counts:" << listedRuns;
+    EXPECT_NEAR(runs[1].first, 50, 1) << listedRuns;
+
+    // The previous-hit and next-hit keys, the first narrow pictures (arrows)
+    // after the play keys: each moves the position line (blue) and shows its frame.
+    QList<QRect> playKeys;
+    for (const QRect& r : inkGroups(found, QRect(pic.left(), barTop - 32, found.width() - pic.left(), 32), 4))
+        if (r.width() >= 8 && r.width() <= 12) // not the pause key's bars
+            playKeys << r;
+    ASSERT_GE(playKeys.size(), 2) << "no previous-hit and next-hit keys";
+    const auto position = [&](const QImage& p) {
+        const QList<int> line = columns(p, 0xFF0000FF, 60);
+        return line.isEmpty() ? -1 : frameAt(line.first());
+    };
+    int at = position(found);
+    const auto step = [&](int key, const QString& name) {
+        EXPECT_TRUE(x().click(search, playKeys[key].center().x(), playKeys[key].center().y()));
+        const QImage p = pictureWhen(x(), search, [&](const QImage& now) { return position(now) != at; });
+        EXPECT_TRUE(saveScreenshot(p, name));
+        at = position(p);
+        return p;
+    };
+    const QImage firstHit = step(1, shot("site-player-zone-first-hit"));
+    EXPECT_NEAR(at, runs[0].first, 1);
+    EXPECT_TRUE(blockShown(firstHit)) << "the first hit's frame shows no block";
+    const QImage secondHit = step(1, shot("site-player-zone-second-hit"));
+    EXPECT_NEAR(at, runs[1].first, 1);
+    EXPECT_TRUE(blockShown(secondHit)) << "the second hit's frame shows no block";
+    EXPECT_NE(secondHit.copy(QRect(pic.left(), pic.top() - 29, pic.width(), 29)),
+              firstHit.copy(QRect(pic.left(), pic.top() - 29, pic.width(), 29)))
+        << "the frame time stays";
+    step(0, shot("site-player-zone-back"));
+    EXPECT_NEAR(at, runs[0].second, 1) << "the previous-hit key does not go back to the first run's end";
+}
+
 // The publishing service of the site, installed and started as the
 // administrator sets one up for remote players, serving the recording
 // folder on the loopback port `port` with the channel password `password`.
@@ -1219,8 +1219,9 @@ QString publish(Site& site, const QString& folder, int port, const QString& pass
 // window (its name, address, port and password typed, saved with its
 // password); the player that opens on it lists the site's recordings
 // through the service, and the alarm's recording opened there shows the
-// same frame at the same time as the player here shows it.
-TEST_F(PlayerSite, ARemoteServerAddedInItsWindowListsAndPlaysTheSitesRecordings)
+// same frame at the same time as the player here shows it. On the default
+// and on the smallest screen.
+TEST_P(PlayerSiteOnScreens, ARemoteServerAddedInItsWindowListsAndPlaysTheSitesRecordings)
 {
     const int port = mrv::brennix::test::freeLoopbackPort();
     const QString password = QStringLiteral("Gate-7x");
@@ -1243,7 +1244,7 @@ TEST_F(PlayerSite, ARemoteServerAddedInItsWindowListsAndPlaysTheSitesRecordings)
     ASSERT_FALSE(servers.isEmpty()) << "no remote-server window";
     EXPECT_EQ(text(windowProblems(x(), servers)), "");
     const QImage empty = x().picture(servers);
-    EXPECT_TRUE(saveScreenshot(empty, QStringLiteral("site-player-servers")));
+    EXPECT_TRUE(saveScreenshot(empty, shot("site-player-servers")));
     // Its white boxes, from the top: the list of saved servers, then the
     // name, address, port and password fields, which Tab goes through.
     QList<QPair<int, int>> boxes;
@@ -1263,7 +1264,7 @@ TEST_F(PlayerSite, ARemoteServerAddedInItsWindowListsAndPlaysTheSitesRecordings)
     ASSERT_TRUE(x().type(servers, QString::number(port)));
     ASSERT_TRUE(x().keys(servers, {"Tab"}));
     ASSERT_TRUE(x().type(servers, password));
-    EXPECT_TRUE(saveScreenshot(x().picture(servers), QStringLiteral("site-player-servers-typed")));
+    EXPECT_TRUE(saveScreenshot(x().picture(servers), shot("site-player-servers-typed")));
     // Return accepts; the window asks whether to keep the server, then its
     // password: Return takes Yes to both.
     QStringList answered = x().windowsOf(pid_);
@@ -1273,7 +1274,7 @@ TEST_F(PlayerSite, ARemoteServerAddedInItsWindowListsAndPlaysTheSitesRecordings)
         ASSERT_FALSE(asked.isEmpty()) << "no question " << question;
         answered << asked;
         EXPECT_EQ(text(windowProblems(x(), asked)), "");
-        screenshot(x(), asked, QStringLiteral("site-player-servers-asked-%1").arg(question));
+        screenshot(x(), asked, shot("site-player-servers-asked-%1").arg(question));
         ASSERT_TRUE(x().keys(asked, {"Return"}));
     }
     // Kept with its password protected, not as typed.
@@ -1291,12 +1292,12 @@ TEST_F(PlayerSite, ARemoteServerAddedInItsWindowListsAndPlaysTheSitesRecordings)
     EXPECT_EQ(text(windowProblems(x(), remote)), "");
     const QImage listed = pictureWhen(x(), remote, [&](const QImage& p) { return listRows(p) == 1; });
     EXPECT_EQ(listRows(listed), 1) << "the remote list does not show the alarm's recording";
-    EXPECT_TRUE(saveScreenshot(listed, QStringLiteral("site-player-remote-list")));
+    EXPECT_TRUE(saveScreenshot(listed, shot("site-player-remote-list")));
     QImage there;
     const QString player = openPlayer(&there, remote);
     ASSERT_FALSE(player.isEmpty()) << "no playback window on the remote server" << text(site_->faults());
     const QImage same = pictureWhen(x(), player, [&](const QImage& p) { return p.copy(frame) == here.copy(frame); });
-    EXPECT_TRUE(saveScreenshot(same, QStringLiteral("site-player-remote-player")));
+    EXPECT_TRUE(saveScreenshot(same, shot("site-player-remote-player")));
     EXPECT_EQ(same.copy(frame), here.copy(frame)) << "the remote frame differs from the frame here";
     ASSERT_TRUE(x().clickCloseBox(remote));
     EXPECT_TRUE(x().waitForNoWindow(QStringLiteral("^Recording player - 127\\.0\\.0\\.1$")));
