@@ -8,7 +8,10 @@
 //    commits one row every 10 ms to the same file; prints each one's time
 //    and the worst commit latency the writer saw meanwhile (the shell is
 //    stopped after 180 s: its copy starts again at every commit of another
-//    process).
+//    process), each copier's own CPU, and the ratio of the worst commits
+//    (ours / the shell's), withheld when the shell's copy did not end or
+//    failed, or when it was on a CPU for less than half its time.
+#include "BenchKit.h"
 #include "CDBUpdater.h"
 
 #include "database/SharedDatabase.h"
@@ -92,7 +95,13 @@ void upgrade(const QDir& dir, int recs, int cams, int regions)
 }
 
 // Runs `program args` while a writer commits one row every 10 ms to `db`.
-void backupWithWriter(const char* what, const QString& db, const QString& program, const QStringList& args)
+// What one copy under a steady writer gave.
+struct Copy {
+    bool done = false; // ended by itself with exit code 0
+    double seconds = 0, cpuMs = 0, worstMs = 0;
+};
+
+Copy backupWithWriter(const char* what, const QString& db, const QString& program, const QStringList& args)
 {
     std::atomic<bool> stop{false};
     std::atomic<long long> worstUs{0}, commits{0}, failures{0};
@@ -120,7 +129,14 @@ void backupWithWriter(const char* what, const QString& db, const QString& progra
     p.start(program, args);
     // The shell's backup starts again whenever another process commits, so
     // with a steady writer it may never end: it is stopped after a while.
-    const bool ended = p.waitForFinished(180000);
+    // Its CPU is read while it runs (its /proc entry goes with it).
+    const pid_t pid = static_cast<pid_t>(p.processId());
+    double cpuMs = 0;
+    bool ended = false;
+    while (!ended && Clock::now() - t0 < std::chrono::seconds(180)) {
+        cpuMs = std::max(cpuMs, mrv::bench::processCpuMs(pid));
+        ended = p.waitForFinished(50);
+    }
     if (!ended) {
         p.kill();
         p.waitForFinished(-1);
@@ -129,10 +145,12 @@ void backupWithWriter(const char* what, const QString& db, const QString& progra
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     stop = true;
     writer.join();
-    std::printf("%s: exit=%d%s time=%.2fs writer commits=%lld failed=%lld worst commit=%.1fms\n", what, p.exitCode(),
-                ended ? "" : " (stopped, not done)", s, commits.load(), failures.load(), worstUs / 1000.0);
+    std::printf("%s: exit=%d%s time=%.2fs cpu=%.0fms writer commits=%lld failed=%lld worst commit=%.1fms\n", what,
+                p.exitCode(), ended ? "" : " (stopped, not done)", s, cpuMs, commits.load(), failures.load(),
+                worstUs / 1000.0);
     if (ended && p.exitCode() != 0)
         std::printf("  %s\n", p.readAllStandardError().trimmed().constData());
+    return Copy{ended && p.exitCode() == 0, s, cpuMs, worstUs / 1000.0};
 }
 
 void backup(const QDir& dir, int megabytes)
@@ -153,12 +171,19 @@ void backup(const QDir& dir, int megabytes)
                   "commit"}))
         return;
     std::printf("database: %.1fMB\n", QFileInfo(db).size() / 1e6);
-    backupWithWriter("dunmore", db, QStringLiteral(DUNMORE_PATH), {db + "#3"});
+    const Copy ours = backupWithWriter("dunmore", db, QStringLiteral(DUNMORE_PATH), {db + "#3"});
     const QString shellCopy = dir.filePath("shell.backup");
     QFile::remove(shellCopy);
     // The shell waits for the writer's locks as the suite's connections do.
-    backupWithWriter("sqlite3 .backup", db, QStringLiteral("sqlite3"),
-                     {"-cmd", ".timeout 10000", db, ".backup '" + shellCopy + "'"});
+    const Copy shell = backupWithWriter("sqlite3 .backup", db, QStringLiteral("sqlite3"),
+                                        {"-cmd", ".timeout 10000", db, ".backup '" + shellCopy + "'"});
+    if (!shell.done)
+        std::printf("worst commit ratio: none (the shell's copy did not end)\n");
+    else if (shell.cpuMs < shell.seconds * 500)
+        std::printf("worst commit ratio: none (the shell was on a CPU for %.0f ms of %.0f ms)\n", shell.cpuMs,
+                    shell.seconds * 1000);
+    else
+        std::printf("worst commit ratio (ours / shell's): %.3f\n", ours.worstMs / shell.worstMs);
 }
 
 int option(int argc, char** argv, const char* name, int fallback)
