@@ -7,8 +7,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace mrv::windows {
@@ -131,6 +133,8 @@ void ShellWindow::resizeClient(const QSize& asked)
     resize(client);
     FitIntoWorkArea(frameWindow());
     clientGiven_ = size();
+    if (std::exchange(placePending_, false) && sub_ && gDockArea)
+        placeWhereFree();
 }
 
 void ShellWindow::resizeFrame(const QSize& outer)
@@ -138,7 +142,10 @@ void ShellWindow::resizeFrame(const QSize& outer)
     // SetWindowPos takes area coordinates while docked; outerRect gives the
     // screen's.
     const QPoint at = sub_ ? sub_->pos() : outerRect().topLeft();
+    const bool placed = placed_, pending = placePending_;
     SetWindowPos(at.x(), at.y(), outer.width(), outer.height());
+    placed_ = placed;
+    placePending_ = pending;
     FitIntoWorkArea(frameWindow());
 }
 
@@ -273,6 +280,8 @@ QRect ShellWindow::outerRect() const
 
 void ShellWindow::SetWindowPos(int l, int t, int w, int h, bool showIt)
 {
+    placed_ = true;
+    placePending_ = false;
     if (sub_) {
         sub_->setGeometry(l, t, w, h);
     } else {
@@ -289,8 +298,48 @@ void ShellWindow::SetWindowPos(int l, int t, int w, int h, bool showIt)
         Show();
 }
 
+bool ShellWindow::placeWhereFree()
+{
+    // Windows opened one after another (viewers from the camera manager or
+    // a map) would otherwise all stand at the area's top left, each hiding
+    // the one before.
+    const QRect area = gDockArea->viewport()->rect();
+    QList<QRect> taken;
+    for (const QMdiSubWindow* other : gDockArea->subWindowList())
+        if (other != sub_ && other->isVisible() && !other->isMinimized())
+            taken << other->geometry();
+    const QSize size = sub_->size();
+    constexpr int kStep = 8;
+    const auto covered = [&taken](const QRect& r) {
+        qint64 sum = 0;
+        for (const QRect& t : taken) {
+            const QRect both = t.intersected(r);
+            sum += qint64(both.width()) * both.height();
+        }
+        return sum;
+    };
+    // The place that covers least of the others, the first in reading
+    // order among equals: a free one where there is one.
+    std::optional<std::pair<qint64, QPoint>> best;
+    for (int y = 0; y + size.height() <= area.height() && (!best || best->first > 0); y += kStep)
+        for (int x = 0; x + size.width() <= area.width() && (!best || best->first > 0); x += kStep) {
+            const qint64 c = covered(QRect(QPoint(x, y), size));
+            if (!best || c < best->first)
+                best = std::pair{c, QPoint(x, y)};
+        }
+    if (!best)
+        return false;
+    sub_->move(best->second);
+    return best->first == 0;
+}
+
 void ShellWindow::Show()
 {
+    // One that finds no free place yet (a viewer before its first picture,
+    // sized for the area) looks again when it is first given its size.
+    if (sub_ && gDockArea && !placed_ && !sub_->isVisible())
+        placePending_ = !placeWhereFree();
+    placed_ = true;
     frameWindow()->show();
     show();
 }

@@ -69,6 +69,10 @@ public:
     // inside its work area.
     void resizeFrame(const QSize& outer);
     void BringToTop();
+    // Shows the window. A docked window shown for the first time that no one
+    // has placed opens at the place of its area where it covers least of the
+    // other docked windows, the first in reading order (row by row from the
+    // area's top left) among equals: a free place where there is one.
     void Show();
     // Closes (and deletes) the window.
     void Unload();
@@ -110,6 +114,13 @@ private:
     bool closedReported_ = false;
     bool unloading_ = false;
     bool minMaxButtons_ = true;
+    // Moves a docked window to the place of its area that covers least of
+    // the other docked windows (see Show); true when that place is free.
+    bool placeWhereFree();
+    // Whether the window was given a place (or shown) since it was made, and
+    // whether it still waits for a place that its size did not allow yet.
+    bool placed_ = false;
+    bool placePending_ = false;
     // The client size asked for while the window had no frame yet.
     QSize askedBeforeFrame_;
     QSize clientGiven_;

@@ -83,6 +83,58 @@ TEST(ShellWindow, DockingKeepsThePlaceInsideTheAreaAndCentresOtherwise)
     }
 }
 
+// Windows opened one after another (viewers from the camera manager or from
+// a map) each find a place of their own; a window given a place keeps it.
+TEST(ShellWindow, ADockedWindowOpensWhereItCoversLeastOfTheOthers)
+{
+    MainWithArea m;
+    const auto open = [&m](const QSize& size) {
+        auto* w = new ShellWindow(QStringLiteral("viewer"));
+        m.windows.push_back(w);
+        w->resizeFrame(size);
+        w->Show();
+        return w;
+    };
+    ShellWindow* manager = open(QSize(330, 580));
+    ShellWindow* gate = open(QSize(320, 240));
+    ShellWindow* yard = open(QSize(320, 240));
+    EXPECT_EQ(m.inArea(manager), QPoint(0, 0));
+    const QRect area = m.area->viewport()->rect();
+    const QList<ShellWindow*> all{manager, gate, yard};
+    for (ShellWindow* w : all) {
+        const QRect r = w->frameWindow()->geometry();
+        EXPECT_TRUE(area.contains(r)) << r.x() << "," << r.y();
+        for (ShellWindow* other : all)
+            EXPECT_TRUE(other == w || !r.intersects(other->frameWindow()->geometry()))
+                << r.x() << "," << r.y() << " covers " << other->frameWindow()->geometry().x();
+    }
+    // One shown at the area's size before its picture came takes its place
+    // once it has its size.
+    ShellWindow* late = open(QSize(800, 600));
+    late->resizeClient(QSize(100, 80));
+    const QRect l = late->frameWindow()->geometry();
+    for (ShellWindow* other : all)
+        EXPECT_FALSE(l.intersects(other->frameWindow()->geometry())) << l.x() << "," << l.y();
+    late->Unload();
+
+    // With no free place left, the one that covers least.
+    ShellWindow* crowded = open(QSize(320, 240));
+    const QRect c = crowded->frameWindow()->geometry();
+    int covered = 0;
+    for (ShellWindow* other : all)
+        covered += c.intersected(other->frameWindow()->geometry()).width() * c.intersected(other->frameWindow()->geometry()).height();
+    EXPECT_TRUE(area.contains(c));
+    EXPECT_LT(covered, 320 * 240 / 2) << c.x() << "," << c.y();
+    crowded->Unload();
+
+    auto* placed = new ShellWindow(QStringLiteral("view"));
+    m.windows.push_back(placed);
+    placed->SetWindowPos(10, 20, 320, 240, true);
+    EXPECT_EQ(m.inArea(placed), QPoint(10, 20));
+    for (ShellWindow* w : {manager, gate, yard, placed})
+        w->Unload();
+}
+
 TEST(WorkArea, ARectangleIsMovedAndShrunkIntoTheArea)
 {
     const QRect area(0, 0, 1280, 800);
