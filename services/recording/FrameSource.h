@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -36,6 +37,9 @@ public:
     // empty array when there is none.
     virtual QByteArray GetCurrentImageWithTimestamp(std::uint32_t* stampMs) = 0;
     virtual QByteArray GetCurrentImage() = 0;
+    // When the last frame came from the camera. A source that hands each
+    // frame over as it comes has nothing older to report.
+    virtual std::chrono::steady_clock::time_point GetCurrentArrival() { return std::chrono::steady_clock::now(); }
     virtual QByteArray GetCurrentAudio() { return {}; }
     virtual std::int16_t GetAudioFormat() { return -1; }
     // Filters of the camera control: 7 motion level, 11 video decoding off,

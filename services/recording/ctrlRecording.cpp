@@ -22,7 +22,9 @@
 #include <QSqlQuery>
 #include <QtDebug>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -752,7 +754,14 @@ void ctrlRecording::ProcessFrame()
     const bool utc = bt::modUTC::LoadUTCFlag();
     constexpr std::int64_t kMs = 10000; // FILETIME ticks per millisecond
     if (t == 0) {
-        stampBase_ = bt::recordingNow(utc) - 500 * kMs;
+        // The base is the time the frame came, not when this thread got to
+        // it: a thread busy starting other cameras would otherwise put every
+        // stamp of the stream ahead by its delay, until the drift check
+        // below moves them back.
+        const auto late = std::chrono::steady_clock::now() - cam_->GetCurrentArrival();
+        const std::int64_t lateMs = std::max<std::int64_t>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(late).count());
+        stampBase_ = bt::recordingNow(utc) - (lateMs + 500) * kMs;
         stampCount_ = 0;
     } else {
         ++stampCount_;

@@ -136,7 +136,8 @@ void CameraFrameSource::take(const std::uint8_t* data, int length, long stampMs)
 {
     if (length <= 0)
         return;
-    Frame frame{QByteArray(reinterpret_cast<const char*>(data), length), static_cast<std::uint32_t>(stampMs)};
+    Frame frame{QByteArray(reinterpret_cast<const char*>(data), length), static_cast<std::uint32_t>(stampMs),
+                std::chrono::steady_clock::now()};
     std::unique_lock g(queueLock_);
     // An owner far behind holds the stream back, as it would without the
     // queue; a Stop ends the wait.
@@ -180,6 +181,7 @@ void CameraFrameSource::drain()
                 break;
             current_ = std::move(f.bytes);
             currentStamp_ = f.stampMs;
+            currentArrival_ = f.arrival;
             queuedMode_ = true;
             if (NewImage)
                 NewImage();
@@ -252,6 +254,12 @@ QByteArray CameraFrameSource::GetCurrentImageWithTimestamp(std::uint32_t* stampM
     if (stampMs)
         *stampMs = static_cast<std::uint32_t>(stamp);
     return buffer.toByteArray();
+}
+
+std::chrono::steady_clock::time_point CameraFrameSource::GetCurrentArrival()
+{
+    // Outside the queue the control's frame is read as it comes.
+    return queuedMode_ ? currentArrival_ : std::chrono::steady_clock::now();
 }
 
 QByteArray CameraFrameSource::GetCurrentImage()

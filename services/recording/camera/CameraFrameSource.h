@@ -9,6 +9,7 @@
 // owns the recording control; events arrive on that thread.
 #include "FrameSource.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -35,6 +36,7 @@ public:
     void Stop() override;
     QByteArray GetCurrentImageWithTimestamp(std::uint32_t* stampMs) override;
     QByteArray GetCurrentImage() override;
+    std::chrono::steady_clock::time_point GetCurrentArrival() override;
     QByteArray GetCurrentAudio() override;
     std::int16_t GetAudioFormat() override;
     void AddFilter(std::int32_t id) override;
@@ -53,6 +55,7 @@ private:
     struct Frame {
         QByteArray bytes;
         std::uint32_t stampMs = 0;
+        std::chrono::steady_clock::time_point arrival;
     };
     // Pipeline thread: queues a frame kept as received.
     void take(const std::uint8_t* data, int length, long stampMs);
@@ -74,6 +77,7 @@ private:
     // The frame NewImage reports, while frames come through the queue.
     QByteArray current_;
     std::uint32_t currentStamp_ = 0;
+    std::chrono::steady_clock::time_point currentArrival_;
     bool queuedMode_ = false;
 };
 

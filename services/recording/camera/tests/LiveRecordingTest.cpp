@@ -243,6 +243,45 @@ TEST_F(LiveTask, FramesWaitingForABusyOwnerComeInOrderAndNoneAfterTheStop)
     tasks[2].ctl->StopProc();
 }
 
+// A first frame that waits for a busy owner's thread (many cameras starting
+// at once) is stamped from when it came: the recording does not run ahead of
+// the stream until the drift check pulls it back.
+TEST_F(LiveTask, TheFirstStampIsTheArrivalOfAFrameThatWaitedForABusyOwner)
+{
+    Camera camera;
+    ASSERT_TRUE(useCamera(camera));
+    auto source = makeCameraFrameSource(7);
+    ASSERT_NE(source, nullptr);
+    auto* frames = static_cast<CameraFrameSource*>(source.get());
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(source.get());
+    ctl.setRecordingMode(0);
+    ASSERT_EQ(ctl.StartProc(2, 7), 0);
+    // No events from the start until the first frame has come, and a second
+    // more after it.
+    QDeadlineTimer deadline(kFirstPicture);
+    while (frames->queuedFrames() == 0 && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(frames->queuedFrames(), 0u);
+    const std::int64_t came = mrv::brennix::recordingNow(false);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(waitFor([&] { return ctl.state() == ctrlRecording::Running; }, kFirstPicture));
+    pump(500);
+    ctl.StopProc();
+    const QString base = lastRecording().second;
+    mrv::brennix::CRecording r;
+    ASSERT_EQ(r.LoadRecording(base.toStdString()), 0);
+    ASSERT_GT(r.TotalFrames(), 0);
+    std::int32_t size = 0;
+    std::int64_t first = 0;
+    r.GetImageData(1, size, first); // frames count from 1
+    // The stamps lag their frames by 500 ms by design; the frame was seen
+    // waiting at `came`, so it came no later.
+    constexpr std::int64_t kMs = 10000;
+    EXPECT_LT(first - (came - 500 * kMs), 250 * kMs) << "first stamp ahead of the arrival by "
+                                                      << (first - came) / kMs + 500 << " ms";
+}
+
 TEST_F(LiveTask, TheRecordCommandRunsOneTaskAndNamesItsRecording)
 {
     Camera camera;
