@@ -6,9 +6,10 @@ time.
 
     python3 bench/crash/crash.py BIN_DIR [--kills 20] [--lazy-ms MS] [--seed N] [--keep]
 
-One fresh installation (its own MORVANE_HOME), one camera
-(services/recording/camera/tests/rtsp_camera.py --direct: 1280x720 H.264 at
-25 fps) with a continuous program. --lazy-ms sets LazyWriteTimeout (the
+One fresh installation (its own MORVANE_HOME), one camera (the capacity
+bench's: services/recording/camera/tests/rtsp_camera.py --direct --fanout, a
+1280x720 H.264 clip at 25 fps looped with its stamps running on) with a
+continuous program. --lazy-ms sets LazyWriteTimeout (the
 longest time the recording writer keeps frames in memory; 5000 ms when not
 given).
 
@@ -42,7 +43,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "capacity"))
-from capacity import Tool, add_camera, start_camera  # noqa: E402
+from capacity import Camera, Tool, add_camera  # noqa: E402
 
 EPOCH_FILETIME = 116444736000000000
 
@@ -129,11 +130,11 @@ def main():
     args = ap.parse_args()
     rnd = random.Random(args.seed)
     lazy_s = (args.lazy_ms if args.lazy_ms is not None else 5000) / 1000.0
-    cam, port = start_camera("1280x720")
+    cam = Camera("1280x720")
     bench = Bench(args.bin_dir, args.lazy_ms)
     finished = False
     try:
-        add_camera(bench.tool, bench.db, port, bench.rec, "Crash camera")
+        add_camera(bench.tool, bench.db, cam.port, bench.rec, "Crash camera")
         # The clean run: how far the camera's stamps trail the clock.
         bench.start()
         first = bench.wait_for_row(-1)
@@ -182,8 +183,7 @@ def main():
     finally:
         if bench.service and bench.service.poll() is None:
             bench.service.kill()
-        cam.kill()
-        cam.wait()
+        cam.stop()
         # A run that failed keeps its installation for a look at the logs.
         if args.keep or not finished:
             print(f"installation: {bench.home}")
