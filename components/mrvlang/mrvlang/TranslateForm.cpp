@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QCalendarWidget>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -71,6 +72,16 @@ void translateWidget(QWidget* w)
         translateHeader(h);
 }
 
+// Whether `o` is a part of a calendar under `form`: its buttons show the
+// year and the month, dates that may read as text numbers.
+bool insideCalendar(const QObject* o, const QObject* form)
+{
+    for (; o && o != form; o = o->parent())
+        if (qobject_cast<const QCalendarWidget*>(o))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString TranslateCaption(const QString& caption, bool label)
@@ -104,6 +115,8 @@ void TranslateForm(QWidget* form)
     QList<QAction*> actions = form->findChildren<QAction*>();
     actions += form->actions();
     for (QAction* a : actions) {
+        if (insideCalendar(a, form))
+            continue;
         translate([&] { return a->text(); }, [&](const QString& t) { a->setText(t); });
         translate([&] { return a->toolTip(); }, [&](const QString& t) { a->setToolTip(t); });
     }
@@ -114,7 +127,8 @@ void TranslateForm(QWidget* form)
     if (!form->isWindow())
         translate([&] { return form->windowTitle(); }, [&](const QString& t) { form->setWindowTitle(t); });
     for (QWidget* w : form->findChildren<QWidget*>())
-        translateWidget(w);
+        if (!insideCalendar(w, form))
+            translateWidget(w);
 }
 
 std::int16_t LoadLanguageShowingError(mrv::brennix::C_DBConnection& connection, const QString& title,

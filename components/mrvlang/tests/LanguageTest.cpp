@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -221,7 +223,7 @@ TEST_F(Language, NumericCaptionsOfAWindowAreTranslated)
         new QApplication(argc, argv); // lives for the whole test program
 
     write("lang/es.txt", "10\tVentana\n11\tNombre\n12\tAyuda\n13\tGrupo\n14\tPestaña\n15\tColumna\n16\tAcción\n"
-                         "17\tConsejo\n");
+                         "17\tConsejo\n2026\tNo es un año\n");
     ASSERT_EQ(mdl_ml::LoadLanguage(db), 0);
 
     QWidget form;
@@ -246,6 +248,9 @@ TEST_F(Language, NumericCaptionsOfAWindowAreTranslated)
     auto* missing = new QLabel("99", &form);
     // Only a label keeps a colon after its text.
     auto* colonButton = new QPushButton("12:", &form);
+    // A calendar's year is a date, not a text number.
+    auto* calendar = new QCalendarWidget(&form);
+    calendar->setSelectedDate(QDate(2026, 12, 29));
     for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(plain), static_cast<QWidget*>(button),
                        static_cast<QWidget*>(group), static_cast<QWidget*>(tabs), static_cast<QWidget*>(tree),
                        static_cast<QWidget*>(bar), static_cast<QWidget*>(missing)})
@@ -267,6 +272,9 @@ TEST_F(Language, NumericCaptionsOfAWindowAreTranslated)
     EXPECT_EQ(action->text(), QString::fromUtf8("Acción"));
     EXPECT_EQ(missing->text(), QString()) << "a number without a text gives an empty caption";
     EXPECT_EQ(colonButton->text(), QStringLiteral("12:"));
+    const auto* year = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+    ASSERT_TRUE(year);
+    EXPECT_EQ(year->text(), QStringLiteral("2026"));
 
     // A form docked in another window keeps its title as its frame's caption.
     QWidget frame;

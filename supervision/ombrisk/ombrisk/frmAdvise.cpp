@@ -157,7 +157,7 @@ AdviseView::AdviseView(QWidget* parent, bool shareDecimals) : QDialog(parent), s
     }
     // 1-3: one camera; 4: a recording file; 5: a service; 6: a server.
     for (const auto& [i, title, nameLabel, ipLabel] :
-         {std::tuple{1, "144", "lblcamnm", "lblcamip"}, std::tuple{2, "Cámara:", "lblcamnmip", "lblcamip2"},
+         {std::tuple{1, "144", "lblcamnm", "lblcamip"}, std::tuple{2, "144", "lblcamnmip", "lblcamip2"},
           std::tuple{3, "144", "lblcamnmvideo", "lblcamipvideo"}}) {
         QFormLayout* f = frame(i, QString::fromUtf8(title));
         f->addRow(caption(QStringLiteral("114:")), value(nameLabel));

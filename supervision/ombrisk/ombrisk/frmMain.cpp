@@ -370,10 +370,16 @@ void frmMain::SysTrayIcon(int command, const QString& message)
         if (!tray_ && QSystemTrayIcon::isSystemTrayAvailable()) {
             tray_ = new QSystemTrayIcon(mrv::windows::IconTable::appIcon(QStringLiteral("ombrisk")), this);
             tray_->setToolTip(GetText(command == 0 ? 594 : 70));
-            connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-                if (why == QSystemTrayIcon::Context || why == QSystemTrayIcon::Trigger)
-                    showMenu(QStringLiteral("MAIN"));
-            });
+            // The menu, and so its command, runs once the icon's own mouse
+            // event has returned: "Close" takes the icon away, which must not
+            // happen under the icon's event handler.
+            connect(
+                tray_, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason why) {
+                    if (why == QSystemTrayIcon::Context || why == QSystemTrayIcon::Trigger)
+                        showMenu(QStringLiteral("MAIN"));
+                },
+                Qt::QueuedConnection);
             tray_->show();
         }
         trayShown_ = true;
@@ -383,7 +389,11 @@ void frmMain::SysTrayIcon(int command, const QString& message)
                            command == 2 ? 3 : 1, 10000);
         break;
     case 1:
-        delete tray_;
+        // Taken away later too: this may run from a command of the icon's menu.
+        if (tray_) {
+            tray_->hide();
+            tray_->deleteLater();
+        }
         tray_ = nullptr;
         trayShown_ = false;
         break;

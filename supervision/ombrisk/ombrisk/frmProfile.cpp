@@ -13,6 +13,8 @@
 #include "database/Sql.h"
 #include "database/SqlConnection.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -239,7 +241,9 @@ bool frmProfile::Save()
         for (int i = 0; i < lvwProfiles->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* row = lvwProfiles->topLevelItem(i);
             const int id = row->data(0, kIdRole).toInt();
-            running = id == -1 ? running + 1 : id;
+            // A new site's table has no reserved rows: a new profile still
+            // takes an id above theirs.
+            running = id == -1 ? std::max(running, 7) + 1 : id;
             if (running <= 7)
                 continue;
             const QVariant name =

@@ -86,6 +86,10 @@ TEST_F(OmbriskAdvise, DetailsOfEachMonitor)
                   QLocale().toString(QDateTime(QDate(2023, 3, 15), QTime(12, 0)), frmMain::DateFormat()));
         for (int f = 0; f < 10; ++f)
             EXPECT_EQ(w->Frame1[f]->isVisibleTo(w), f == c.frame) << "frame " << f;
+        // Every camera's frame is headed with the catalogue's word for it.
+        if (c.frame >= 1 && c.frame <= 3) {
+            EXPECT_EQ(w->Frame1[c.frame]->title(), GetText(144));
+        }
         for (const auto& [name, text] : c.labels)
             EXPECT_EQ(w->label(name)->text(), QString::fromLatin1(text)) << name;
         w->close();

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
+#include <vector>
+
 using namespace mrv::ombrisk;
 using test::ConsoleHome;
 
@@ -48,7 +50,7 @@ protected:
     void SetUp() override
     {
         home = std::make_unique<ConsoleHome>();
-        for (int id : {1, 2, 3, 4, 5, 6, 7, 12})
+        for (int id : seeded())
             home->exec(mrv::brennix::Sql("insert into supprof (id,nm,prof) values (?,?,'*#*#*#*')")
                        << id << (id == 1 ? QStringLiteral("#577") : QStringLiteral("P%1").arg(id)));
         ASSERT_EQ(test::start({}), mdl_main::kRunning);
@@ -56,6 +58,8 @@ protected:
         ASSERT_TRUE(newConf);
         newConf->reset();
     }
+    // The profiles in the table when the window opens.
+    virtual std::vector<int> seeded() const { return {1, 2, 3, 4, 5, 6, 7, 12}; }
     void TearDown() override
     {
         newConf.reset();
@@ -98,6 +102,25 @@ TEST_F(OmbriskProfiles, NewProfilesFollowTheLastAndReservedOnesStay)
     EXPECT_EQ(home->rows("select id,nm,prof from supprof where id>7 order by id"),
               (QStringList{"12|P12|*#*#*#*", "13|nights|0#22-23#*#*", "14|NULL|*#*#*#*"}));
     EXPECT_EQ(home->rows("select count(*) from supprof where id<=7"), QStringList{"7"});
+}
+
+// The table a new site's database starts with holds no profile at all, not
+// even the reserved ones: the first user profile still gets an id above them.
+class OmbriskProfilesOnANewSite : public OmbriskProfiles {
+protected:
+    std::vector<int> seeded() const override { return {}; }
+};
+
+TEST_F(OmbriskProfilesOnANewSite, TheFirstProfilesAreNumberedAfterTheReservedOnes)
+{
+    for (const char* name : {"days", "nights"}) {
+        frmProfile w;
+        w.txtProfnm->setText(QString::fromLatin1(name));
+        w.Add();
+        ASSERT_TRUE(w.Save());
+    }
+    EXPECT_EQ(home->rows("select id,nm from supprof order by id"), (QStringList{"8|days", "9|nights"}));
+    EXPECT_TRUE(newConf->isSet());
 }
 
 TEST_F(OmbriskProfiles, AFailedSaveRollsBackAndSaysSo)

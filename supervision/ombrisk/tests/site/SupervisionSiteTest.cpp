@@ -4,7 +4,7 @@
 // nobody can reach any more and a recording unit short of room are checked
 // on the operator's demand, from the console's tray menu; their failed
 // checks come in as notices, which the operator opens; without the service
-// the on-demand check says so.
+// the on-demand check says so. The console closes from its tray menu.
 #include "mrvdisplaytest/Site.h"
 #include "mrvdisplaytest/SiteChecks.h"
 #include "mrvdisplaytest/TestInstallation.h"
@@ -136,9 +136,9 @@ protected:
         ASSERT_TRUE(site->installService("tebbrin")) << site->error().toStdString();
         service = site->startService("tebbrin");
         ASSERT_TRUE(service) << site->error().toStdString();
-        QProcess* ombrisk = site->startDesktop("ombrisk");
-        ASSERT_TRUE(ombrisk) << site->error().toStdString();
-        pid = ombrisk->processId();
+        console = site->startDesktop("ombrisk");
+        ASSERT_TRUE(console) << site->error().toStdString();
+        pid = console->processId();
         main = x().waitForWindow(kMainTitle, pid);
         ASSERT_FALSE(main.isEmpty()) << joined(site->faults());
         EXPECT_EQ(joined(windowProblems(x(), main)), "");
@@ -169,6 +169,19 @@ protected:
         return window;
     }
 
+    // "Close", the tray menu's last item (Settings, On-demand check, Log,
+    // Close): the console ends the normal way, its tray icon with it.
+    void closeFromTray()
+    {
+        const QString icon = x().waitForTrayIcon(pid);
+        ASSERT_FALSE(icon.isEmpty()) << "no icon in the notification area";
+        QStringList problems;
+        ASSERT_FALSE(openTrayMenu(x(), icon, pid, &problems).isEmpty()) << "no tray menu";
+        EXPECT_EQ(joined(problems), "");
+        ASSERT_EQ(x().tool("xdotool", {"key", "--delay", "100", "Down", "Down", "Down", "Down", "Return"}).exitCode, 0);
+        EXPECT_TRUE(site->waitForEnd(console)) << site->output(console).right(2000).toStdString();
+    }
+
     // The list's picture once row `n` (0: the connection's, whose height is
     // every row's) is listed and selected, as the newest is; after the wait
     // the last picture.
@@ -179,6 +192,7 @@ protected:
 
     std::unique_ptr<Site> site;
     QProcess* service = nullptr;
+    QProcess* console = nullptr;
     qint64 pid = 0;
     QString main;
     QRect connection;
@@ -217,6 +231,7 @@ TEST_F(SupervisionSite, AnUnreachableCameraReachesTheConsoleAsANoticeOpenedFromI
     EXPECT_EQ(joined(windowProblems(x(), opened)), "");
     saveScreenshot(x().screenPicture(), QStringLiteral("site-ombrisk-notice-on-screen"));
     saveScreenshot(x().picture(opened), QStringLiteral("site-ombrisk-notice"));
+    ASSERT_NO_FATAL_FAILURE(closeFromTray());
     EXPECT_EQ(joined(site->finish()), "");
 }
 
