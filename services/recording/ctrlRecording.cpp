@@ -9,6 +9,7 @@
 #include "recording/CActiveRecording.h"
 #include "recording/CStennard.h"
 #include "recording/ConfigHeader.h"
+#include "recording/FrameClassifier.h"
 #include "recording/TimeHelpers.h"
 #include "mrv/platform/SiteFiles.h"
 
@@ -40,8 +41,11 @@ namespace bt = brennix;
 constexpr int kInsertTries = 10;
 constexpr int kSqliteConstraint = 19;
 // A recording that could not be set up is tried again this much later, not
-// at every image; sooner when the database was only busy.
+// at every image; sooner when the database was only busy. A unit that only
+// lacked room is looked at again at every image.
 constexpr int kStartRetryMs = 5000;
+// A task's write rate is measured over this much recording.
+constexpr std::int64_t kRateWindowMs = 5000;
 
 std::int32_t nextHandle()
 {
@@ -311,7 +315,11 @@ std::int16_t ctrlRecording::StartProcInt()
     recStopped_ = true;
     tmrStartRetry_.stop();
     startFailing_ = false;
+    refusedImages_ = 0;
+    waitingForRoom_ = false;
+    roomNeeded_ = kMinFreeBytes;
     flushPending_ = false;
+    streamRestarts();
     startStopCnt_ = 1;
     SetState(Starting);
     hasConfigFrame_ = false;
@@ -447,13 +455,20 @@ std::int16_t ctrlRecording::StartRecording()
     for (int n = 1; QFile::exists(recFile_ + QStringLiteral(".dsc")); ++n)
         recFile_ = plain + QLatin1Char('_') + QString::number(n);
     // A unit without room gets no recording (nor a row) until it has some.
+    // Its room is looked at again with every image (a statvfs), so the
+    // recording starts as soon as retention has made room, not after a
+    // fixed wait.
     double freeBytes = 0, totalBytes = 0;
-    if (GetPathSpace(filePath_, &freeBytes, &totalBytes) && freeBytes < kMinFreeBytes) {
+    const double needed = waitingForRoom_ ? roomNeeded_ : kMinFreeBytes;
+    if (GetPathSpace(filePath_, &freeBytes, &totalBytes) && freeBytes < needed) {
         if (unitFull_)
-            unitFull_();
+            unitFull_(false);
         streaming_ = false;
-        return startFailed(QStringLiteral("no space left on the recording unit of %1").arg(filePath_));
+        waitingForRoom_ = true;
+        return startFailed(QStringLiteral("no space left on the recording unit of %1").arg(filePath_), true);
     }
+    waitingForRoom_ = false;
+    roomNeeded_ = kMinFreeBytes;
     rec_->setFileName(recFile_.toStdString());
     streaming_ = false;
     if (rec_->Initialize(camName_, videoFormat_, -1, recAudio_ && cam_ ? cam_->GetAudioFormat() : std::int16_t(-1),
@@ -525,7 +540,13 @@ std::int16_t ctrlRecording::StartRecording()
             error.clear();
             streaming_ = true;
             recStopped_ = false;
-            startFailing_ = false;
+            if (std::exchange(startFailing_, false))
+                writeLog(0,
+                         QStringLiteral("in %1: StartRecording works again after %2 images that could not be recorded")
+                             .arg(camName_)
+                             .arg(refusedImages_),
+                         false, tag());
+            refusedImages_ = 0;
             return 0;
         }
         recId_ = -1;
@@ -543,15 +564,45 @@ std::int16_t ctrlRecording::StartRecording()
     return startFailed(error);
 }
 
-std::int16_t ctrlRecording::startFailed(const QString& why)
+std::int16_t ctrlRecording::startFailed(const QString& why, bool atNextImage)
 {
-    // One line while the failure lasts, however often it is tried again.
-    if (!startFailing_)
+    // One line while the failure lasts, however often it is tried again, and
+    // one when it ends (StartRecording).
+    if (!startFailing_) {
         writeLog(1049, QStringLiteral("in %1: StartRecording %2").arg(camName_, why), true, tagWith(3146));
+        refusedImages_ = 0;
+    }
     startFailing_ = true;
+    if (atNextImage) {
+        dbBusy_ = false;
+        return -1;
+    }
     // A busy database is tried again soon, on the timer; anything else waits.
     tmrStartRetry_.start(std::exchange(dbBusy_, false) ? bt::StatementRetry::kRetryMs : kStartRetryMs);
     return -1;
+}
+
+void ctrlRecording::streamRestarts()
+{
+    stampBaseSet_ = false;
+    receivingLogged_ = false;
+}
+
+void ctrlRecording::noteWritten(qsizetype bytes)
+{
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    if (rateSinceMs_ < 0) {
+        rateSinceMs_ = now;
+        rateBytes_ = 0;
+    }
+    rateBytes_ += bytes;
+    if (const std::int64_t span = now - rateSinceMs_; span >= kRateWindowMs) {
+        bytesPerSecond_ = static_cast<double>(rateBytes_) * 1000.0 / static_cast<double>(span);
+        rateSinceMs_ = now;
+        rateBytes_ = 0;
+    }
 }
 
 void ctrlRecording::tmrStartRetry_Timer()
@@ -612,6 +663,8 @@ void ctrlRecording::StopRecording()
     // stopped at once, or one that wrote no frame, would end before its row
     // begins. Readers take the row as the span from start to end.
     const double rowEnd = std::max(end, rowStart_);
+    // The rate is measured again over the next recording's own frames.
+    rateSinceMs_ = -1;
     // Written when the database takes it, also after this control is gone.
     executeLater(QStringLiteral("update recs set frames = ?, endtime = ?, duration = ?, whenexpired = ? where id = ?"),
                  {lastFrames_, utc ? -rowEnd : rowEnd, static_cast<double>(duration), whenExpired(), recId_},
@@ -627,17 +680,31 @@ void ctrlRecording::OnNewImage()
     if (paused_)
         return;
     imageSeen_ = true;
+    // Once per stream start, however many images wait for a configuration
+    // frame or for a start that is refused.
+    const auto receiving = [this] {
+        if (!std::exchange(receivingLogged_, true))
+            writeLog(1053, camName_, false, tag());
+    };
     if (!streaming_) {
-        writeLog(1053, camName_, false, tag());
+        receiving();
         if (hasWriter()) {
             if (!(videoFormat_ == 0 || videoFormat_ == 4 || hasConfigFrame_ ||
                   (brand_ == QLatin1String("BOSCH") && videoFormat_ == 2)))
                 GetConfigFrame();
+            // An image not written leaves no base for the stamps: the first
+            // one written takes it, from its own arrival.
             if (!hasConfigFrame_ && !(videoFormat_ == 0 || videoFormat_ == 4 ||
-                                      (brand_ == QLatin1String("BOSCH") && videoFormat_ == 2)))
+                                      (brand_ == QLatin1String("BOSCH") && videoFormat_ == 2))) {
+                stampBaseSet_ = false;
                 return;
-            if (!((flags_ & FLAG_EVENT_RECORD) && (flags_ & FLAG_PREBUFFER)) && StartRecording() != 0)
-                return; // no row, no frames: the next image tries again
+            }
+            if (!((flags_ & FLAG_EVENT_RECORD) && (flags_ & FLAG_PREBUFFER)) && StartRecording() != 0) {
+                // No row, no frames: the next image tries again.
+                stampBaseSet_ = false;
+                ++refusedImages_;
+                return;
+            }
         }
         streaming_ = true;
         SetState(Running);
@@ -649,8 +716,14 @@ void ctrlRecording::OnNewImage()
     } else if (connLost_) {
         streaming_ = true;
         SetState(Running);
-        writeLog(1053, camName_, false, tag());
+        receiving();
         connLost_ = false;
+    }
+    // An activation whose recording could not start for lack of room tries
+    // again as soon as the unit has some.
+    if (flushPending_ && waitingForRoom_ && StartRecording() == 0) {
+        flushPending_ = false;
+        endBuffering();
     }
     if (hasWriter())
         ProcessFrame();
@@ -663,6 +736,7 @@ void ctrlRecording::OnConnectionBroken()
     // A snapshot connection ends after each picture.
     if (snapMode_ && imageSeen_)
         return;
+    streamRestarts();
     SetState(Starting);
     writeLog(1051, camName_, true, tag());
     connLost_ = true;
@@ -753,7 +827,10 @@ void ctrlRecording::ProcessFrame()
     const QByteArray frame = cam_->GetCurrentImageWithTimestamp(&t);
     const bool utc = bt::modUTC::LoadUTCFlag();
     constexpr std::int64_t kMs = 10000; // FILETIME ticks per millisecond
-    if (t == 0) {
+    // The base is taken at the stream's first frame, and at the first one
+    // written after frames that were not (a start refused, a stream that
+    // began again): whatever came before, no frame is dated before it came.
+    if (t == 0 || !stampBaseSet_ || t < lastStamp_) {
         // The base is the time the frame came, not when this thread got to
         // it: a thread busy starting other cameras would otherwise put every
         // stamp of the stream ahead by its delay, until the drift check
@@ -761,11 +838,13 @@ void ctrlRecording::ProcessFrame()
         const auto late = std::chrono::steady_clock::now() - cam_->GetCurrentArrival();
         const std::int64_t lateMs = std::max<std::int64_t>(
             0, std::chrono::duration_cast<std::chrono::milliseconds>(late).count());
-        stampBase_ = bt::recordingNow(utc) - (lateMs + 500) * kMs;
+        stampBase_ = bt::recordingNow(utc) - (lateMs + 500 + static_cast<std::int64_t>(t)) * kMs;
+        stampBaseSet_ = true;
         stampCount_ = 0;
     } else {
         ++stampCount_;
     }
+    lastStamp_ = t;
     std::int64_t frameTime = stampBase_ + static_cast<std::int64_t>(t) * kMs;
     if (stampCount_ >= 1000) {
         stampCount_ = 0;
@@ -781,6 +860,11 @@ void ctrlRecording::ProcessFrame()
         return;
     if (recStopped_ && !rec_->Buffering())
         return; // no open file set to write into
+    if (cutPending_) {
+        cutBefore(frame);
+        if (recStopped_)
+            return; // the next recording could not start: the next images try
+    }
     std::int32_t result = -1;
     QString why = QStringLiteral("frame not written");
     int number = 0;
@@ -796,6 +880,7 @@ void ctrlRecording::ProcessFrame()
         number = 5; // a run-time error without a number of its own
     }
     if (result != -1) {
+        noteWritten(frame.size());
         setPreAlarmEnd();
         if (state_ == Failed) {
             writeLog(0, QStringLiteral("Process restored in ") + camName_, false, QStringLiteral("5340$") + tag());
@@ -816,17 +901,51 @@ void ctrlRecording::ProcessFrame()
 
 void ctrlRecording::endForLackOfSpace(const QString& why)
 {
-    if (unitFull_)
-        unitFull_();
     const QString file = recFile_;
     StopRecording();
+    // Asked once the recording is closed: it may be what retention deletes.
+    if (unitFull_)
+        unitFull_(true);
     writeLog(1049, QStringLiteral("in %1: %2; the recording %3 ends with %4 frames").arg(camName_, why, file).arg(lastFrames_),
              true, tagWith(1032));
-    // The next recording waits for room (a start refused for it is logged
-    // once, however often it is tried).
-    tmrStartRetry_.start(kStartRetryMs);
+    // The next recording starts at the first image that finds room for a
+    // few seconds of this camera on the unit (a start refused meanwhile is
+    // logged once, however often it is tried).
+    waitingForRoom_ = true;
+    roomNeeded_ = std::max(kMinFreeBytes, bytesPerSecond_ * kRoomSeconds);
     if (state_ != Failed)
         SetState(Failed);
+}
+
+bool ctrlRecording::CutAtNextKeyFrame()
+{
+    // Alarm, activation and pre-alarm recordings keep their own ends.
+    if (recStopped_ || !rec_ || mode_ == 3 || !(flags_ & FLAG_RECORD) ||
+        (flags_ & (FLAG_CONTROL_INPUT | FLAG_EVENT_RECORD | FLAG_PREBUFFER)))
+        return false;
+    cutPending_ = true;
+    return true;
+}
+
+void ctrlRecording::cutBefore(const QByteArray& frame)
+{
+    const std::int32_t type =
+        bt::classifyFrame({reinterpret_cast<const std::uint8_t*>(frame.constData()), static_cast<std::size_t>(frame.size())},
+                          videoFormat_);
+    if (type != bt::FT_KEY && type != bt::FT_CONFIG_KEY && type != bt::FT_JPEG && videoFormat_ != 0)
+        return;
+    cutPending_ = false;
+    const QString file = recFile_;
+    StopRecording();
+    writeLog(0,
+             QStringLiteral("in %1: the recording %2 ends with %3 frames for retention to make room on its unit; the "
+                            "next one starts with the next frame")
+                 .arg(camName_, file)
+                 .arg(lastFrames_),
+             false, QStringLiteral("-1"));
+    if (unitFull_)
+        unitFull_(true);
+    StartRecording();
 }
 
 void ctrlRecording::GetConfigFrame()
@@ -841,6 +960,7 @@ void ctrlRecording::GetConfigFrame()
 void ctrlRecording::StartCamera()
 {
     streaming_ = false;
+    streamRestarts();
     if (cam_)
         cam_->Play();
 }

@@ -57,11 +57,16 @@ public:
     const StreamSettings& streamSettings() const { return settings_; }
     bool snapMode() const { return snapMode_; }
     void setLogSink(LogSink sink) { log_ = std::move(sink); }
-    // Called when a write finds the recording unit full (and when a new
-    // recording finds no room on it): the service makes room at once.
-    void setUnitFullHandler(std::function<void()> handler) { unitFull_ = std::move(handler); }
+    // Called when a write finds the recording unit full, the recording
+    // having ended (`recordingEnded`), and when a new recording finds no room
+    // on it: the service makes room at once.
+    void setUnitFullHandler(std::function<void(bool recordingEnded)> handler) { unitFull_ = std::move(handler); }
     // Free bytes a unit must have for a new recording to start on it.
     static constexpr double kMinFreeBytes = 1024.0 * 1024;
+    // After a recording ended for lack of room, the next one waits for room
+    // for this long at the camera's rate, so that it does not end again at
+    // once.
+    static constexpr double kRoomSeconds = 2.0;
     // The FLAG_ bits of a recording mode (0 to 12), -1 for any other mode.
     static std::int32_t flagsForMode(std::int32_t mode);
 
@@ -101,6 +106,17 @@ public:
     const QString& recFile() const { return recFile_; }
     // Frames written into the recording closed last.
     std::int32_t lastFrames() const { return lastFrames_; }
+    // Bytes a second this task writes, as last measured over a few seconds
+    // of recording (0 until then); the room retention keeps on a unit.
+    double bytesPerSecond() const { return bytesPerSecond_; }
+    // A recording that runs as long as its task (continuous) ends before
+    // its next key frame and the task goes on in a
+    // new one with that frame: what it recorded so far becomes something
+    // retention may delete, on a unit that only recordings still being
+    // written fill. False when the task has no such recording open.
+    bool CutAtNextKeyFrame();
+    // The start of the open recording (a date; 0 when none is open).
+    double openRecordingStart() const { return recStopped_ ? 0 : rowStart_; }
 
     // Starts a program task (p_prog >= 0) or a task without a program
     // (modes 3 and 10) from the shared database: 0, or -1 on failure.
@@ -176,8 +192,13 @@ private:
     // the installation folder, a final "/".
     QString recordingFolder(const QString& text);
     std::int16_t StartRecording();
-    // A failed set-up: logged once while it keeps failing, tried again later.
-    std::int16_t startFailed(const QString& why);
+    // A failed set-up: logged once while it keeps failing, tried again later
+    // (at the next image when the unit only lacked room).
+    std::int16_t startFailed(const QString& why, bool atNextImage = false);
+    // The stream (re)starts: its stamps get a new base, "Receiving images"
+    // is logged again.
+    void streamRestarts();
+    void noteWritten(qsizetype bytes);
     // Ends pre-alarm buffering: the ring goes into the open recording.
     void endBuffering();
     void StopRecording();
@@ -186,6 +207,8 @@ private:
     // staying open without taking any more; a new one starts once the unit
     // has room again.
     void endForLackOfSpace(const QString& why);
+    // The cut CutAtNextKeyFrame asked for, before `frame` if it is a key one.
+    void cutBefore(const QByteArray& frame);
     void ProcessFrame();
     void GetConfigFrame();
     void StartCamera();
@@ -228,7 +251,7 @@ private:
     QString db_;
     FrameSource* cam_ = nullptr;
     LogSink log_;
-    std::function<void()> unitFull_;
+    std::function<void(bool)> unitFull_;
     std::unique_ptr<brennix::CActiveRecording> rec_;
     QTimer tmrPostAlarm_;
     QTimer tmrLowFR_;
@@ -280,6 +303,23 @@ private:
     QByteArray configFrame_;
     std::int64_t stampBase_ = 0;
     std::int32_t stampCount_ = 0;
+    // The base belongs to the stream as it runs now: taken from the first
+    // frame written after the stream (re)started, whatever came before it.
+    bool stampBaseSet_ = false;
+    std::uint32_t lastStamp_ = 0;
+    // "Receiving images" is logged once per stream start, not per image.
+    bool receivingLogged_ = false;
+    // Images that came while the start was refused (logged at its end).
+    std::int32_t refusedImages_ = 0;
+    // A recording ended or a start was refused for lack of room: the start
+    // is tried at each image, once the unit has `roomNeeded_` free.
+    bool waitingForRoom_ = false;
+    double roomNeeded_ = kMinFreeBytes;
+    bool cutPending_ = false;
+    // The rate measurement: bytes since `rateSince_`.
+    std::int64_t rateBytes_ = 0;
+    std::int64_t rateSinceMs_ = -1;
+    double bytesPerSecond_ = 0;
     std::int32_t lastFrames_ = 0;
     // The start time the open recording's row was inserted with (a date,
     // not negated).

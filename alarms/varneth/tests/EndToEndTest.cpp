@@ -7,14 +7,17 @@
 #include "AlarmMessages.h"
 #include "SpineTestSupport.h"
 
+#include "varneth/AlarmJournal.h"
 #include "varneth/frmLog.h"
 
 #include "AlarmServer.h"
+#include "mdl_Alarm.h"
 
 #include "mrv/platform/AppRegistry.h"
 #include "mrv/platform/Mailslot.h"
 #include "mrv/platform/Text.h"
 
+#include <QSqlDatabase>
 #include <QTableWidget>
 
 #include <csignal>
@@ -22,6 +25,20 @@
 using namespace varnethtest;
 
 namespace {
+
+// The console as a program of its own on the installation.
+bool startProgram(QProcess& console, const ConsoleHome& h)
+{
+    console.setProcessEnvironment(h.home.environment());
+    console.setProcessChannelMode(QProcess::MergedChannels);
+    console.start(QString(mrv::test::program("varneth")), {});
+    return console.waitForStarted();
+}
+
+std::filesystem::path mailslotOf(const ConsoleHome& h)
+{
+    return h.home.path(QStringLiteral("run/mailslots/alm")).toStdString();
+}
 
 double oleAt(const QByteArray& b, int at)
 {
@@ -85,12 +102,9 @@ TEST(EndToEnd, SigtermClosesTheConsoleTheNormalWay)
 {
     ConsoleHome h;
     QProcess console;
-    console.setProcessEnvironment(h.home.environment());
-    console.setProcessChannelMode(QProcess::MergedChannels);
-    console.start(QString(mrv::test::program("varneth")), {});
-    ASSERT_TRUE(console.waitForStarted());
+    ASSERT_TRUE(startProgram(console, h));
     const int pid = static_cast<int>(console.processId());
-    const auto socket = std::filesystem::path(h.home.path(QStringLiteral("run/mailslots/alm")).toStdString());
+    const auto socket = mailslotOf(h);
     auto registered = [&] {
         for (const auto& e : mrv::platform::AppRegistry::list())
             if (e.pid == pid && e.appId == 4)
@@ -111,6 +125,75 @@ TEST(EndToEnd, SigtermClosesTheConsoleTheNormalWay)
     ASSERT_EQ(stored.size(), 1);
     EXPECT_NE(stored[0], QString::fromLatin1(kListMode));
     EXPECT_TRUE(stored[0].endsWith(QStringLiteral("#1#1"))) << stored[0].toStdString();
+}
+
+// The console killed in a burst of alarms: those it had read from the
+// mailslot and not yet shown (or shown and nobody attended) come back at its
+// next start, marked, and a clean end leaves nothing to come back.
+TEST(EndToEnd, AlarmsAKilledConsoleHadReadComeBackAtItsNextStart)
+{
+    ConsoleHome h("0", nullptr); // pop-up mode: an alarm shown is opened, so attended, at once
+    auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("killed_service"));
+    db.setDatabaseName(h.home.dbPath());
+    ASSERT_TRUE(db.open());
+    mrv::corrimar::ServiceEnv env;
+    env.dbConnection = QStringLiteral("killed_service");
+    auto service = std::make_unique<mrv::corrimar::mdl_Alarm>(env);
+    ASSERT_EQ(service->StartAlarm(), 0);
+    const QString alm = h.home.path(QStringLiteral("log/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                                    QStringLiteral(".alm"));
+    const auto attended = [&] {
+        QFile f(alm);
+        std::vector<bool> out;
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        const QByteArray all = f.readAll();
+        for (qsizetype at = 0; at + 125 <= all.size(); at += 125)
+            out.push_back(all.mid(at + 109, 16) != QByteArray(16, '\0'));
+        return out;
+    };
+
+    QProcess console;
+    ASSERT_TRUE(startProgram(console, h));
+    const int pid = static_cast<int>(console.processId());
+    const auto socket = mailslotOf(h);
+    ASSERT_TRUE(spinUntil([&] { return std::filesystem::exists(socket); }, 120000)) << console.readAll().toStdString();
+    // Stopped while the burst comes, so that it reads all of it at once.
+    ::kill(pid, SIGSTOP);
+    constexpr int kBurst = 8; // within the queue a socket holds for a stopped reader
+    for (int i = 1; i <= kBurst; ++i) {
+        mrv::corrimar::AlarmTraceRecord r;
+        r.text = QStringLiteral("Door %1").arg(i);
+        r.alarmId = QStringLiteral("20261219101010000000");
+        ASSERT_EQ(service->AlarmTrace(r), 0);
+    }
+    ::kill(pid, SIGCONT);
+    // The first alarm is shown (and attended): the others wait for their tick.
+    ASSERT_TRUE(spinUntil([&] { const auto a = attended(); return !a.empty() && a.front(); }, 120000))
+        << console.readAll().toStdString();
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(console.waitForFinished(60000));
+    const auto before = attended();
+    ASSERT_EQ(before.size(), static_cast<std::size_t>(kBurst));
+    const auto lost = static_cast<int>(std::count(before.begin(), before.end(), false));
+    ASSERT_GT(lost, 0);
+
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
+    EXPECT_TRUE(spinUntil([&] { const auto a = attended(); return std::count(a.begin(), a.end(), true) == kBurst; },
+                          120000));
+    const QString mark = mdl_main::Text(mrv::varneth::FrmMain::kRecoveredText).arg(QString());
+    ASSERT_FALSE(mark.isEmpty());
+    int marked = 0;
+    for (const auto* tile : h.main()->tiles())
+        marked += tile->Description.startsWith(mark.trimmed());
+    EXPECT_EQ(marked, lost);
+
+    h.main()->close();
+    EXPECT_TRUE(mrv::varneth::AlarmJournal().Read().empty());
+    service.reset();
+    db.close();
+    db = {};
+    QSqlDatabase::removeDatabase(QStringLiteral("killed_service"));
 }
 
 } // namespace

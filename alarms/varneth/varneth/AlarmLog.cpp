@@ -66,4 +66,19 @@ bool WriteAcknowledgementAt(const QString& file, std::int32_t position, const QD
     return true;
 }
 
+std::optional<bool> ReadAcknowledged(const QString& file, std::int32_t position)
+{
+    if (position < 110 || (position - 110) % kAlmRecord != 0)
+        return std::nullopt;
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return std::nullopt;
+    char bytes[16] = {};
+    const ssize_t n = ::pread(fd, bytes, sizeof bytes, static_cast<off_t>(position) - 1);
+    ::close(fd);
+    if (n != static_cast<ssize_t>(sizeof bytes))
+        return std::nullopt;
+    return std::any_of(std::begin(bytes), std::end(bytes), [](char c) { return c != 0; });
+}
+
 } // namespace mrv::varneth

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace mrv::varneth {
 
@@ -22,5 +23,10 @@ QString AlarmLogFile(const QString& logDir, double alarmTime);
 // nothing and returns true).
 bool WriteAcknowledgementAt(const QString& file, std::int32_t position, const QDateTime& when, const QString& user,
                             QString* error = nullptr);
+
+// Whether the record whose acknowledgement area is at `position` was
+// attended (its area is not all zero); nothing when the log holds no such
+// record (not logged, or the log is gone).
+std::optional<bool> ReadAcknowledged(const QString& file, std::int32_t position);
 
 } // namespace mrv::varneth

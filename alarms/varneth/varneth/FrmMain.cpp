@@ -196,7 +196,15 @@ void FrmMain::DrainMailslot()
                                         .arg(message->pid));
             continue;
         }
-        fifo_.push_back(std::move(*message));
+        // Kept before it waits for its tile: the mailslot gives it once.
+        QString why;
+        if (!journal_.Append(message->bytes, &why)) {
+            if (!std::exchange(journalFailing_, true))
+                mdl_Log::WriteLog(1049, QStringLiteral("the alarms read cannot be kept for a restart: ") + why);
+        } else if (std::exchange(journalFailing_, false)) {
+            mdl_Log::WriteLog(0, QStringLiteral("the alarms read are kept for a restart again"));
+        }
+        fifo_.push_back({std::move(message->bytes), false});
         if (fifo_.size() > kMaxWaiting) {
             const AlarmEntry dropped = ParseAlarmMessage(fifo_.front().bytes).entry;
             mdl_Log::WriteLog(1049, QStringLiteral("an alarm waiting (id %1, %2) was dropped: %3 wait at most")
@@ -206,6 +214,25 @@ void FrmMain::DrainMailslot()
             fifo_.pop_front();
         }
     }
+}
+
+int FrmMain::RecoverAlarms()
+{
+    const QString logDir = QString::fromStdString(mrv::platform::InstallationFolder::logDir().string());
+    QString why;
+    std::vector<AlarmJournal::Message> unattended = journal_.TakeUnattended(logDir, &why);
+    if (!why.isEmpty())
+        mdl_Log::WriteLog(1049, QStringLiteral("the alarms read cannot be kept for a restart: ") + why);
+    // The newest ones when there are more than a queue holds.
+    if (unattended.size() > kMaxWaiting)
+        unattended.erase(unattended.begin(), unattended.end() - static_cast<std::ptrdiff_t>(kMaxWaiting));
+    for (auto it = unattended.rbegin(); it != unattended.rend(); ++it)
+        fifo_.push_front({std::move(*it), true});
+    if (!unattended.empty())
+        mdl_Log::WriteLog(0, QStringLiteral("%1 alarms that nobody attended before the console last ended without "
+                                            "closing are shown again")
+                                 .arg(unattended.size()));
+    return static_cast<int>(unattended.size());
 }
 
 void FrmMain::DropOldestAlarm()
@@ -227,7 +254,9 @@ void FrmMain::Timer1Tick()
     DrainMailslot();
     if (fifo_.empty())
         return;
-    const ParsedMessage parsed = ParseAlarmMessage(fifo_.front().bytes);
+    ParsedMessage parsed = ParseAlarmMessage(fifo_.front().bytes);
+    if (fifo_.front().recovered)
+        parsed.entry.description = mdl_main::Text(kRecoveredText).arg(parsed.entry.description);
     AlarmControl* first = tiles_.front();
     const bool firstFree = first->CVHwnd == 0 && first->isHidden();
     int index = 0;

@@ -6,6 +6,7 @@
 // (who attended an alarm, and when) goes into the alarm's record of its
 // day's alarm log.
 #include "varneth/AlarmControl.h"
+#include "varneth/AlarmJournal.h"
 #include "varneth/AlarmMessage.h"
 #include "varneth/Docking.h"
 #include "varneth/ViewerList.h"
@@ -98,8 +99,16 @@ public:
     void ReceptionFailed(const QString& cause);
     // Messages moved from the mailslot and not yet made into tiles.
     std::size_t waiting() const { return fifo_.size(); }
-    // Moves what the mailslot holds into the queue (the notifier's work).
+    // Moves what the mailslot holds into the queue (the notifier's work),
+    // each message kept in the user's alarm journal as it is read.
     void DrainMailslot();
+    // At start: the alarms a console of this user had read and nobody
+    // attended before it ended without closing (killed, the machine down)
+    // are queued again ahead of any new one, their tiles marked as such.
+    // Returns how many.
+    int RecoverAlarms();
+    // Text number of the mark of a recovered alarm's description.
+    static constexpr std::int32_t kRecoveredText = 5095;
 
     const std::vector<AlarmControl*>& tiles() const { return tiles_; }
     const std::vector<AlarmEntry>& entries() const { return entries_; }
@@ -247,7 +256,13 @@ private:
     QScrollBar* sb_ = nullptr;
     std::vector<AlarmControl*> tiles_;
     std::vector<AlarmEntry> entries_{1};
-    std::deque<mrv::platform::MailslotMessage> fifo_;
+    struct Waiting {
+        std::vector<std::uint8_t> bytes;
+        bool recovered = false; // read by a console that ended without closing
+    };
+    std::deque<Waiting> fifo_;
+    AlarmJournal journal_;
+    bool journalFailing_ = false;
     QPointer<QSocketNotifier> notifier_;
     QTimer timer1_, tmFlash_, tmrSound_, tmrDelAlarAut_;
     int autoDelay_ = 0;

@@ -258,6 +258,9 @@ void FrmMain::QueryUnload()
     // The alarm windows report their closing; with delete on close their
     // alarms are removed and acknowledged before the console ends.
     emit alarmWindowsClosing();
+    // A clean end: the alarms still listed were the operator's to see, and
+    // the next start does not show them again.
+    journal_.Clear();
     storeRectangle(false);
     if (m_FrmLog)
         m_FrmLog->close();

@@ -240,6 +240,7 @@ int Main(const QStringList& arguments, std::FILE* input)
     g().mainWindow = new FrmMain;
     QObject::connect(g().mainWindow, &QObject::destroyed, [] { g().mainWindow = nullptr; });
     g().mainWindow->Load();
+    g().mainWindow->RecoverAlarms();
     if (!g().mailslot)
         g().mainWindow->ReceptionFailed(mailslotError);
     mrv::windows::StartKit::ServeRaise(g().mainWindow);

@@ -193,14 +193,16 @@ void CorrimarService::FormLoad()
         c.setTextSource([](int n) { return mrv::lang::mdl_ml::GetText(n); });
         c.setRecTextInFile(recTextInFile_);
         c.setDispatcher(dispatcher_);
-        c.setUnitFullHandler([this] {
+        c.setUnitFullHandler([this](bool recordingEnded) {
             if (jobs_)
-                jobs_->CheckFreeSpaceSoon();
+                jobs_->CheckFreeSpaceSoon(recordingEnded);
         });
     });
     tasks_ = std::make_unique<DayTasks>(env_, *procs_);
     jobs_ = std::make_unique<TimedJobs>(env_, *tasks_, mrv::recording::RecPaths::instance());
     jobs_->setBackupLauncher([this] { db_.LaunchBackup(); });
+    jobs_->setUnitRate([this](const recording::RecPathEntry& unit) { return procs_->BytesPerSecondOn(unit.unit); });
+    jobs_->setRecordingCutter([this](const recording::RecPathEntry& unit) { return procs_->CutOldestOn(unit.unit); });
 
     ControlArrayTarget::Hooks hooks;
     hooks.procList = [this] {

@@ -4,6 +4,7 @@
 
 #include "mrv/platform/NamedEvent.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace mrv::corrimar {
@@ -274,9 +275,34 @@ void ProcessList::entered(ctrlRecording* control)
     try {
         recording::AddRecPath(folder);
         l.folder = folder;
+        bool share = false;
+        recording::RecPaths::UnitOf(folder, &l.unit, &share);
     } catch (const std::exception& e) {
         env_.logError(QStringLiteral("AddRecPath ") + folder + QStringLiteral(" : ") + QString::fromUtf8(e.what()));
     }
+}
+
+double ProcessList::BytesPerSecondOn(const QString& unit) const
+{
+    double rate = 0;
+    for (const auto& [control, live] : live_)
+        if (!live.unit.isEmpty() && live.unit == unit)
+            rate += control->bytesPerSecond();
+    return rate;
+}
+
+bool ProcessList::CutOldestOn(const QString& unit)
+{
+    std::vector<ctrlRecording*> open;
+    for (const auto& [control, live] : live_)
+        if (!live.unit.isEmpty() && live.unit == unit && control->openRecordingStart() > 0)
+            open.push_back(const_cast<ctrlRecording*>(control));
+    std::sort(open.begin(), open.end(),
+              [](const ctrlRecording* a, const ctrlRecording* b) { return a->openRecordingStart() < b->openRecordingStart(); });
+    for (ctrlRecording* c : open)
+        if (c->CutAtNextKeyFrame())
+            return true;
+    return false;
 }
 
 void ProcessList::left(ctrlRecording* control)

@@ -69,6 +69,13 @@ public:
     // The process at a 1-based position, or null.
     recording::ctrlRecording* procAt(int position) const;
     recording::ctrlRecording* findProc(std::int32_t hwnd) const;
+    // Bytes a second the live processes recording on `unit` write (their
+    // measured rates), for the room retention keeps there.
+    double BytesPerSecondOn(const QString& unit) const;
+    // Asks the live process with the oldest open recording on `unit` that
+    // can be cut to cut it (ctrlRecording::CutAtNextKeyFrame); false when
+    // none can.
+    bool CutOldestOn(const QString& unit);
     // The first live process of a program camera, or null.
     recording::ctrlRecording* findProc(std::int32_t prog, std::int32_t camera) const;
     bool IsControlInProcs(const QString& hwndText) const;
@@ -140,6 +147,7 @@ private:
     struct Live {
         QDateTime start;
         QString folder; // registered with the recording units, or empty
+        QString unit;   // the unit of that folder
     };
     std::map<const recording::ctrlRecording*, Live> live_;
     QString lastOutputState_;

@@ -11,7 +11,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <QTimer>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -25,6 +29,15 @@ using recording::RecPathEntry;
 namespace {
 constexpr double kHour = 1.0 / 24.0;
 constexpr double kMinute = 1.0 / 1440.0;
+// A run that left the unit with less than this more room than it had when
+// it began (what the recordings wrote meanwhile counted back) freed nothing.
+constexpr double kFreedNothingBytes = 64.0 * 1024;
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 } // namespace
 
 TimedJobs::TimedJobs(ServiceEnv env, DayTasks& tasks, recording::RecPaths& paths, QObject* parent)
@@ -74,6 +87,37 @@ void TimedJobs::TimerProc()
         guarded("LaunchExpiredRun", [this] { LaunchExpiredRun(); });
     if (now >= nextCheck_)
         guarded("CheckAlcombe", [this] { CheckAlcombe(); });
+    else
+        guarded("CheckAlcombe", [this] { checkUnits(false); });
+}
+
+void TimedJobs::CheckFreeSpaceSoon(bool recordingEnded)
+{
+    soonDue_ = true;
+    if (recordingEnded)
+        for (UnitWatch& w : watch_)
+            w.tryAgain = true;
+    // Every image of a camera that finds its unit full asks: one look a
+    // second is enough, the next tick takes the others.
+    const qint64 now = steadyMs();
+    if (!recordingEnded && lastSoonMs_ >= 0 && now - lastSoonMs_ < 1000)
+        return;
+    lastSoonMs_ = now;
+    QTimer::singleShot(0, this, [this] {
+        try {
+            checkUnits(false);
+        } catch (const std::exception& e) {
+            env_.logError(QStringLiteral("CheckAlcombe 0 : ") + QString::fromUtf8(e.what()));
+        }
+    });
+}
+
+double TimedJobs::WantedShare(double threshold, double bytesPerSecond, double totalBytes)
+{
+    if (threshold <= 0 || totalBytes <= 0 || bytesPerSecond <= 0)
+        return threshold;
+    const double margin = bytesPerSecond * kMarginSeconds / totalBytes;
+    return std::max(threshold, std::min(threshold + margin, kMaxMarginShare));
 }
 
 void TimedJobs::DailyRefresh()
@@ -170,17 +214,51 @@ void TimedJobs::ReportEarlyDeletion(const RecPathEntry& unit)
 void TimedJobs::CheckAlcombe()
 {
     nextCheck_ = nowDay() + kMinute;
+    checkUnits(true);
+}
+
+void TimedJobs::runEnded(RecPathEntry& e, UnitWatch& w)
+{
+    double freeBytes = 0, total = 0;
+    if (!recording::GetPathSpace(e.pathText, &freeBytes, &total))
+        return;
+    const double written = (unitRate_ ? unitRate_(e) : 0) * static_cast<double>(steadyMs() - w.runStartMs) / 1000.0;
+    if (freeBytes + written > w.freeAtRun + kFreedNothingBytes) {
+        if (w.stuck)
+            env_.log(0, QStringLiteral("CheckAlcombe: retention frees room on %1 again, after %2 runs that freed none")
+                             .arg(e.unit)
+                             .arg(w.runsFreeingNothing));
+        w.stuck = false;
+        w.runsFreeingNothing = 0;
+        return;
+    }
+    // Still below its share with only recordings being written to delete:
+    // the oldest of them is cut, and the run that follows its end deletes it.
+    if (freeBytes < WantedShare(w.percent / 100.0, unitRate_ ? unitRate_(e) : 0, total) * total && cut_ && cut_(e))
+        return;
+    ++w.runsFreeingNothing;
+    if (!std::exchange(w.stuck, true))
+        env_.logError(QStringLiteral("CheckAlcombe: retention freed no room on %1 (its recordings are locked, expired "
+                                     "or still being written); it runs there again at each minute's check")
+                          .arg(e.unit));
+}
+
+void TimedJobs::checkUnits(bool minute)
+{
+    const bool reread = minute || std::exchange(soonDue_, false);
     for (RecPathEntry& e : paths_.entries()) {
+        UnitWatch& w = watch_[e.unit];
         if (e.retentionRun != 0) {
             if (stillRunning(e.retentionRun))
                 continue; // one run per unit at a time
             e.retentionRun = 0;
+            runEnded(e, w);
         }
         if (e.useCount < 1)
             continue;
         QString why;
-        const std::optional<double> free = recording::GetFreeShare(e.pathText, &why);
-        if (!free) {
+        double freeBytes = 0, total = 0;
+        if (!recording::GetPathSpace(e.pathText, &freeBytes, &total, &why)) {
             if (!unreadable_.contains(e.unit))
                 env_.logError(QStringLiteral("CheckAlcombe: the free space of ") + e.unit +
                               QStringLiteral(" cannot be read, no recordings are deleted there: ") + why);
@@ -188,19 +266,34 @@ void TimedJobs::CheckAlcombe()
             continue;
         }
         unreadable_.remove(e.unit);
-        env_.debug(QStringLiteral("CheckAlcombe: ") + QString::number(*free) + QStringLiteral(" Free in ") + e.unit);
-        bool ok = false;
-        const double percent = GetUnitThreshold(e).trimmed().toDouble(&ok);
-        if (!ok)
-            throw std::runtime_error("the free-space threshold of " + e.unit.toStdString() + " is not a number");
-        const double threshold = percent / 100.0;
-        const QString thresholdText = QString::number(threshold);
-        if (threshold > *free) {
+        const double free = total > 0 ? freeBytes / total : 0.99;
+        if (minute)
+            env_.debug(QStringLiteral("CheckAlcombe: ") + QString::number(free) + QStringLiteral(" Free in ") + e.unit);
+        if (reread || w.percent < 0) {
+            bool ok = false;
+            const double percent = GetUnitThreshold(e).trimmed().toDouble(&ok);
+            if (!ok)
+                throw std::runtime_error("the free-space threshold of " + e.unit.toStdString() + " is not a number");
+            w.percent = percent;
+        }
+        const double wanted = WantedShare(w.percent / 100.0, unitRate_ ? unitRate_(e) : 0, total);
+        if (wanted > free) {
+            if (!minute && w.stuck && !w.tryAgain)
+                continue; // a run that freed nothing waits for the minute
+            w.tryAgain = false;
             env_.log(1093, e.unit, 0, {});
             ReportEarlyDeletion(e);
-            e.retentionRun = spawn({QStringLiteral("oldest"), e.unit + QStringLiteral("##") + thresholdText});
+            e.retentionRun = spawn({QStringLiteral("oldest"), e.unit + QStringLiteral("##") + QString::number(wanted)});
+            w.freeAtRun = freeBytes;
+            w.runStartMs = steadyMs();
             if (e.retentionRun == 0)
                 env_.logError(QStringLiteral("CheckAlcombe"));
+        } else if (w.stuck) {
+            env_.log(0, QStringLiteral("CheckAlcombe: %1 has room again, after %2 retention runs that freed none")
+                             .arg(e.unit)
+                             .arg(w.runsFreeingNothing));
+            w.stuck = false;
+            w.runsFreeingNothing = 0;
         }
     }
 }

@@ -15,10 +15,28 @@
 // A unit whose free space cannot be read gets no run: deleting recordings on
 // a figure nobody could read would be guessing. The failure is logged once
 // until the figure can be read again.
+//
+// A unit that the recordings fill faster than a minute's check can follow
+// would run full between two checks and stop its cameras. So the run is
+// asked for a margin above the threshold: the room the tasks recording on
+// the unit fill in kMarginSeconds at their measured rate (never more than
+// half of the unit, and none on a unit whose threshold is 0, where the
+// administrator wants nothing deleted). The threshold setting keeps its
+// meaning; only the share handed to the run is larger. Every tick looks at
+// the free bytes of the units in use (a statvfs each) and reaps ended runs,
+// so a unit that falls below its share gets its run within a second, and a
+// recording that finds its unit full gets it at once. A run that frees
+// nothing (every recording locked or still being written) is not started
+// again before the next minute's check, and the condition is logged once
+// when it begins and once when it ends. When recordings still being
+// written are what fills the unit, the oldest of them is cut (it ends and
+// its task goes on in a new one at once) and the next run deletes it, so the
+// unit does not run full under them.
 #include "DayTasks.h"
 #include "RecPaths.h"
 #include "ServiceEnv.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -56,10 +74,22 @@ public:
     void TaskTm();
     void LaunchExpiredRun();
     void CheckAlcombe();
-    // A recording found its unit full: the free-space check runs at the
-    // next tick instead of within the minute, so the retention run for the
-    // unit starts at once.
-    void CheckFreeSpaceSoon() { nextCheck_ = 0; }
+    // A recording found its unit full: the units are looked at now (at most
+    // once a second) instead of within the minute, so the retention run for
+    // the unit starts at once. A recording that ended for it may be what a
+    // run can delete: a unit whose last run freed nothing gets one again.
+    void CheckFreeSpaceSoon(bool recordingEnded = false);
+    // Bytes a second written to a unit by the tasks recording on it.
+    void setUnitRate(std::function<double(const recording::RecPathEntry&)> rate) { unitRate_ = std::move(rate); }
+    // A run that freed nothing on a unit below its share: the oldest
+    // recording still being written there is cut, so that the next run can
+    // delete it (true when one was asked to).
+    void setRecordingCutter(std::function<bool(const recording::RecPathEntry&)> cut) { cut_ = std::move(cut); }
+    static constexpr double kMarginSeconds = 10;
+    static constexpr double kMaxMarginShare = 0.5;
+    // The free share a run is asked to reach on a unit: the threshold (a
+    // fraction) and the margin of `bytesPerSecond` on `totalBytes`.
+    static double WantedShare(double threshold, double bytesPerSecond, double totalBytes);
     // The free-space threshold of a unit in per cent, as text ("10" when no
     // setting names the unit; empty when the settings cannot be read).
     QString GetUnitThreshold(const recording::RecPathEntry& unit) const;
@@ -74,7 +104,21 @@ public:
     pid_t expiredRun() const { return expiredRun_; }
 
 private:
+    // What the jobs keep of a unit between ticks.
+    struct UnitWatch {
+        double percent = -1; // the threshold last read (-1: not yet)
+        double freeAtRun = 0; // free bytes when its run started
+        qint64 runStartMs = 0;
+        bool stuck = false;   // its last run freed nothing
+        bool tryAgain = false; // a recording ended there since
+        int runsFreeingNothing = 0;
+    };
     double nowDay() const;
+    // The free-space check over the units in use: every unit (the minute's
+    // check, thresholds read again), or those not stuck (each tick).
+    void checkUnits(bool minute);
+    // A unit's ended run (reaped): whether it freed anything.
+    void runEnded(recording::RecPathEntry& e, UnitWatch& w);
     // Starts the retention tool; 0 when it could not be started.
     pid_t spawn(const QStringList& args) const;
     // True while the process runs; reaps it once it has ended.
@@ -91,6 +135,11 @@ private:
     double nextCheck_ = 0;
     pid_t expiredRun_ = 0;
     QSet<QString> unreadable_;
+    std::function<double(const recording::RecPathEntry&)> unitRate_;
+    std::function<bool(const recording::RecPathEntry&)> cut_;
+    QHash<QString, UnitWatch> watch_;
+    bool soonDue_ = false;
+    qint64 lastSoonMs_ = -1;
 };
 
 } // namespace mrv::corrimar

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -86,6 +87,9 @@ public:
         }
         return delivered;
     }
+
+    // The stream begins again: stamps from 0.
+    void restart() { next_ = 0; }
 
     bool playing = false;
     int plays = 0;
@@ -595,6 +599,95 @@ TEST_F(RecordingControl, ARecordingEndedWhileTheDatabaseIsLockedGetsItsRowOnceIt
     }
     ASSERT_TRUE(closed());
     EXPECT_EQ(recs()[0].frames, 10);
+}
+
+// Frames refused at a stream's start (no row can be written), and a stream
+// that began again while its start was refused: the first frame written
+// takes the stamps' base from its own arrival, so no recording is dated
+// before its frames came. While refused, "Receiving images" is logged once
+// per stream and the start's failure once when it begins and once when it
+// ends, with the images it cost.
+TEST_F(RecordingControl, ARecordingStartedAfterRefusedImagesIsDatedWhenItsFramesCame)
+{
+    ReplaySource cam(units_);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(&cam);
+    QStringList lines;
+    ctl.setLogSink([&](int number, const QString& text, bool, const QString&) {
+        lines << QString::number(number) + QLatin1Char(' ') + text;
+    });
+    ctl.setRecordingMode(0);
+    constexpr std::int64_t kMs = 10000;
+    std::vector<std::int64_t> came;
+    for (int stream = 0; stream < 2; ++stream) {
+        SCOPED_TRACE(stream);
+        ASSERT_EQ(ctl.StartProc(2, 7), 0);
+        cam.restart();
+        sql("pragma query_only = 1");
+        cam.feed(20); // the next is a key frame
+        sql("pragma query_only = 0");
+        ctl.tmrStartRetry_Timer();
+        came.push_back(mrv::brennix::recordingNow(false));
+        cam.feed(10);
+        ctl.StopProc();
+    }
+    const auto rows = recs();
+    ASSERT_EQ(rows.size(), 2u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        mrv::brennix::CRecording r;
+        QString base = rows[i].file;
+        base.chop(4);
+        ASSERT_EQ(r.LoadRecording(base.toStdString()), 0);
+        ASSERT_EQ(r.TotalFrames(), 10);
+        std::int32_t size = 0;
+        std::int64_t first = 0;
+        r.GetImageData(1, size, first);
+        // Stamps lag their frames' arrival by half a second by design.
+        EXPECT_GE(first, came[i] - 2000 * kMs) << "dated " << (came[i] - first) / kMs << " ms before it came";
+        EXPECT_LE(first, mrv::brennix::recordingNow(false));
+    }
+    EXPECT_EQ(lines.filter(QRegularExpression("^1053 ")).size(), 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression("^1049 in Gate: StartRecording ")).size(), 2)
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("StartRecording works again after 20 images that could not be recorded")).size(),
+              2)
+        << lines.join('\n').toStdString();
+}
+
+// A continuous recording cut for retention: it ends before the next key
+// frame and the next one begins with that frame, none lost; recordings
+// that end by their own rules are not cut.
+TEST_F(RecordingControl, ACutEndsTheRecordingBeforeAKeyFrameAndTheNextBeginsWithIt)
+{
+    ReplaySource cam(units_);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(&cam);
+    int ended = 0;
+    ctl.setUnitFullHandler([&](bool recordingEnded) { ended += recordingEnded; });
+    ctl.setRecordingMode(0);
+    ASSERT_EQ(ctl.StartProc(2, 7), 0);
+    EXPECT_FALSE(ctl.CutAtNextKeyFrame()) << "nothing open yet";
+    cam.feed(13); // a key frame every 10
+    ASSERT_TRUE(ctl.CutAtNextKeyFrame());
+    cam.feed(12);
+    ctl.StopProc();
+    const auto rows = recs();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(rows[0].frames, 20);
+    EXPECT_EQ(framesOnDisk(rows[0]), 20);
+    EXPECT_EQ(rows[1].frames, 5);
+    EXPECT_EQ(framesOnDisk(rows[1]), 5);
+
+    ctrlRecording alarm(conn_);
+    alarm.setFrameSource(&cam);
+    alarm.setRecordingMode(3);
+    alarm.setRecTime(60);
+    ASSERT_EQ(alarm.StartProc(-1, 7), 0);
+    cam.feed(3);
+    EXPECT_FALSE(alarm.CutAtNextKeyFrame());
+    alarm.StopProc();
 }
 
 TEST_F(RecordingControl, AnActivationWithoutItsRowKeepsThePreAlarmFramesForTheRetry)

@@ -17,7 +17,7 @@ SIGUSR1 cuts it. --login USER:PASSWORD asks the edge storage requests for
 that Basic login.
 
 --pattern ball shows a moving ball, --pattern still a white picture that
-never changes; --codec h264 or h265. --port fixes the port (a camera started again
+never changes; --codec h264 or h265; --bitrate KBITS sets the H.264 rate. --port fixes the port (a camera started again
 on the port it had). SIGUSR1 makes the camera go away (its connections cut,
 its port closed), SIGUSR2 brings it back on the same port. --direct serves the RTSP server itself on the port
 (no storage; for benchmarks, with --size WxH pictures). --shared makes every client read one pipeline
@@ -755,6 +755,7 @@ def main():
     ap.add_argument("--clip", type=float, default=0)
     ap.add_argument("--fanout", action="store_true")
     ap.add_argument("--size", default="320x240")
+    ap.add_argument("--bitrate", type=int, default=0, help="kbit/s of the H.264 encoder (0: its default)")
     ap.add_argument("--hold-at", type=float, default=None)
     ap.add_argument("--login", default=None)
     args = ap.parse_args()
@@ -770,7 +771,8 @@ def main():
     pattern = "pattern=ball" if args.pattern == "ball" else "pattern=white"
     width, height = args.size.split("x")
     source = f"videotestsrc is-live=true {pattern} ! video/x-raw,width={width},height={height},framerate=25/1"
-    encoder = ("x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 ! rtph264pay name=pay0 pt=96 "
+    rate = f" bitrate={args.bitrate}" if args.bitrate > 0 else ""
+    encoder = (f"x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25{rate} ! rtph264pay name=pay0 pt=96 "
                "config-interval=1") if args.codec == "h264" else (
         "x265enc tune=zerolatency speed-preset=ultrafast key-int-max=25 ! rtph265pay name=pay0 pt=96 "
         "config-interval=1")

@@ -82,8 +82,16 @@ public:
         return n;
     }
 
-    // Runs inside the namespace (MRV_TMPFS_DIR names the mounted tmpfs).
+    // Run inside the namespace (MRV_TMPFS_DIR names the mounted tmpfs).
     void fillPastLimit(const QString& mount);
+    void keepAMargin(const QString& mount);
+    void freeNothing(const QString& mount);
+    void fill(const QString& file, int kib)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(QByteArray(kib * 1024, 'x')), kib * 1024);
+    }
 
     QString calls_, tool_;
     RecPaths paths_;
@@ -225,6 +233,106 @@ void TimedJobsTest::fillPastLimit(const QString& mount)
     for (const auto& e : t.paths_.entries())
         EXPECT_EQ(e.retentionRun, 0) << "no run started";
     EXPECT_EQ(t.calls().size(), 2);
+}
+
+// Recordings that fill the unit faster than a minute's check follows: the
+// run is asked for the threshold and the room the unit's recordings fill in
+// the margin's seconds, and it comes at the tick that finds the unit short,
+// not at the next minute.
+TEST_F(TimedJobsTest, ARunKeepsAMarginForTheRecordingsOfTheUnit)
+{
+    if (const QString mount = mrv::test::tmpfsMount(); !mount.isEmpty())
+        return keepAMargin(mount);
+    mrv::test::rerunOnTmpfs(home_.filePath("unit"), "4m", 120000);
+}
+
+void TimedJobsTest::keepAMargin(const QString& mount)
+{
+    sql("insert into prms (nm, val) values ('F" + mount + "', '10')");
+    paths_.AddRecPath(mount + "/cam1");
+    constexpr double kRate = 100 * 1024; // bytes a second
+    jobs_->setUnitRate([&](const mrv::recording::RecPathEntry& e) { return e.unit == mount ? kRate : 0.0; });
+    now_ = at(1, 9, 0);
+    jobs_->start();
+    jobs_->TimerProc(); // the day's refresh; the unit has room
+    EXPECT_TRUE(calls().isEmpty());
+    // 70 % used: above the threshold, inside the margin (a quarter of 4 MiB).
+    fill(mount + "/fill", 2870);
+    now_ = at(1, 9, 0, 2);
+    jobs_->TimerProc();
+    waitCalls(1);
+    const QStringList c = calls();
+    ASSERT_EQ(c.size(), 1);
+    ASSERT_TRUE(c[0].startsWith("run:oldest " + mount + "##")) << c[0].toStdString();
+    const double wanted = c[0].section("##", 1).toDouble();
+    // The fraction is written with six digits.
+    EXPECT_NEAR(wanted, 0.1 + kRate * TimedJobs::kMarginSeconds / (4.0 * 1024 * 1024), 1e-5);
+    EXPECT_EQ(lines(1093, mount), 1);
+
+    // The margin never asks for more than half the unit; a threshold of 0
+    // (nothing deleted there) gets none.
+    EXPECT_DOUBLE_EQ(TimedJobs::WantedShare(0.1, 1e9, 1e9), TimedJobs::kMaxMarginShare);
+    EXPECT_DOUBLE_EQ(TimedJobs::WantedShare(0.6, 1e9, 1e9), 0.6);
+    EXPECT_DOUBLE_EQ(TimedJobs::WantedShare(0, 1e9, 1e9), 0);
+}
+
+// Every recording of a full unit locked: a run frees nothing. The units are
+// asked about at each refused start, yet the run is not started again
+// before the next minute's check, and the condition is logged once when it
+// begins and once when it ends.
+TEST_F(TimedJobsTest, ARunThatFreesNothingIsTriedOnlyEachMinuteAndLoggedOnce)
+{
+    if (const QString mount = mrv::test::tmpfsMount(); !mount.isEmpty())
+        return freeNothing(mount);
+    mrv::test::rerunOnTmpfs(home_.filePath("unit"), "4m", 120000);
+}
+
+void TimedJobsTest::freeNothing(const QString& mount)
+{
+    sql("insert into prms (nm, val) values ('F" + mount + "', '50')");
+    paths_.AddRecPath(mount + "/cam1");
+    now_ = at(1, 9, 0);
+    jobs_->start();
+    fill(mount + "/fill", 3000);
+    now_ = at(1, 9, 1, 1);
+    jobs_->TimerProc();
+    waitCalls(1);
+    ASSERT_EQ(calls().size(), 1);
+    release(); // it ends having deleted nothing
+    const auto stuckLines = [&] {
+        int n = 0;
+        for (const auto& l : log_)
+            n += l.text.startsWith("CheckAlcombe: retention freed no room on " + mount);
+        return n;
+    };
+    for (int second = 2; second < 10; ++second) {
+        jobs_->CheckFreeSpaceSoon(); // a start refused for lack of room
+        QCoreApplication::processEvents();
+        now_ = at(1, 9, 1, second);
+        jobs_->TimerProc();
+    }
+    EXPECT_EQ(calls().size(), 1);
+    EXPECT_EQ(lines(1093, mount), 1);
+    EXPECT_EQ(stuckLines(), 1);
+
+    // The minute's check tries again; still nothing, and nothing more logged.
+    now_ = at(1, 9, 2, 2);
+    jobs_->TimerProc();
+    waitCalls(2);
+    ASSERT_EQ(calls().size(), 2);
+    release();
+    now_ = at(1, 9, 2, 3);
+    jobs_->TimerProc();
+    EXPECT_EQ(stuckLines(), 1);
+
+    // Room again (the administrator deleted something): said once.
+    QFile::remove(mount + "/fill");
+    now_ = at(1, 9, 2, 4);
+    jobs_->TimerProc();
+    jobs_->TimerProc();
+    EXPECT_EQ(lines(0, QStringLiteral("CheckAlcombe: %1 has room again, after 2 retention runs that freed none").arg(mount)),
+              1);
+    EXPECT_EQ(calls().size(), 2);
 }
 
 } // namespace

@@ -1,0 +1,155 @@
+#include "varneth/AlarmJournal.h"
+
+#include "varneth/AlarmLog.h"
+#include "varneth/AlarmMessage.h"
+
+#include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/SiteFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace mrv::varneth {
+namespace {
+
+// Only the user's own console reads it back.
+constexpr mode_t kJournalMode = 0600;
+
+QString errnoText(const QString& file, int err)
+{
+    return file + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
+}
+
+bool writeAll(int fd, const QByteArray& data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<std::size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+QByteArray record(const AlarmJournal::Message& m)
+{
+    QByteArray r;
+    const auto n = static_cast<std::uint16_t>(m.size());
+    r.append(static_cast<char>(n & 0xFF));
+    r.append(static_cast<char>(n >> 8));
+    r.append(reinterpret_cast<const char*>(m.data()), static_cast<qsizetype>(m.size()));
+    return r;
+}
+
+bool openFolder(const QString& file, QString* error)
+{
+    std::string why;
+    if (platform::makeSiteFolders(QFile::encodeName(QFileInfo(file).path()).toStdString(), &why))
+        return true;
+    if (error)
+        *error = QString::fromStdString(why);
+    return false;
+}
+
+} // namespace
+
+QString AlarmJournal::DefaultFile()
+{
+    return QString::fromStdString((platform::InstallationFolder::runDir() / "alarms").string()) +
+           QStringLiteral("/varneth.") + QString::number(::geteuid());
+}
+
+bool AlarmJournal::Append(const Message& bytes, QString* error) const
+{
+    if (bytes.empty() || bytes.size() > 0xFFFF)
+        return true;
+    if (!openFolder(file_, error))
+        return false;
+    const int fd = platform::openSiteFile(QFile::encodeName(file_).toStdString(),
+                                          O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW, kJournalMode);
+    if (fd < 0) {
+        if (error)
+            *error = errnoText(file_, errno);
+        return false;
+    }
+    // One write: a record is cut short only by the machine going down.
+    const bool ok = writeAll(fd, record(bytes));
+    const int err = errno;
+    ::close(fd);
+    if (!ok && error)
+        *error = errnoText(file_, err);
+    return ok;
+}
+
+std::vector<AlarmJournal::Message> AlarmJournal::Read() const
+{
+    std::vector<Message> out;
+    QFile f(file_);
+    if (QFileInfo(file_).isSymLink() || !f.open(QIODevice::ReadOnly))
+        return out;
+    const QByteArray all = f.readAll();
+    qsizetype at = 0;
+    while (at + 2 <= all.size()) {
+        const auto n = static_cast<qsizetype>(static_cast<std::uint8_t>(all[at]) |
+                                              (static_cast<std::uint8_t>(all[at + 1]) << 8));
+        if (n == 0 || at + 2 + n > all.size())
+            break;
+        const auto* p = reinterpret_cast<const std::uint8_t*>(all.constData() + at + 2);
+        out.emplace_back(p, p + n);
+        at += 2 + n;
+    }
+    return out;
+}
+
+std::vector<AlarmJournal::Message> AlarmJournal::TakeUnattended(const QString& logDir, QString* error) const
+{
+    std::vector<Message> kept;
+    for (Message& m : Read()) {
+        const AlarmEntry e = ParseAlarmMessage(m).entry;
+        // An alarm the service did not log, or whose log is gone, has no
+        // record to tell whether it was attended.
+        const std::optional<bool> attended = ReadAcknowledged(AlarmLogFile(logDir, e.alarmTime), e.logPosition);
+        if (attended && !*attended)
+            kept.push_back(std::move(m));
+    }
+    if (kept.empty()) {
+        Clear();
+        return kept;
+    }
+    // Written beside the old file and put in its place: a crash now leaves
+    // one or the other whole.
+    const QString fresh = file_ + QStringLiteral(".new");
+    QFile::remove(fresh);
+    const int fd = platform::openSiteFile(QFile::encodeName(fresh).toStdString(),
+                                          O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kJournalMode);
+    QByteArray all;
+    for (const Message& m : kept)
+        all += record(m);
+    const bool ok = fd >= 0 && writeAll(fd, all) && ::fsync(fd) == 0;
+    const int err = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok || std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(file_).constData()) != 0) {
+        if (error)
+            *error = errnoText(fresh, ok ? errno : err);
+        QFile::remove(fresh);
+    }
+    return kept;
+}
+
+void AlarmJournal::Clear() const
+{
+    ::unlink(QFile::encodeName(file_).constData());
+}
+
+} // namespace mrv::varneth
