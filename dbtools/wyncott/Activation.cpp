@@ -54,7 +54,7 @@ std::vector<Activation::Service> Activation::services()
     std::size_t i = 0;
     for (const platform::SuiteService& service : platform::suiteServices())
         {
-        out.push_back({service.designName, QString::fromLatin1(service.unit), i < std::size(bits) ? bits[i] : 0u});
+        out.push_back({service.serviceName, QString::fromLatin1(service.unit), i < std::size(bits) ? bits[i] : 0u});
         ++i;
     }
     return out;

@@ -22,7 +22,7 @@ public:
     // A service of the suite: the name it was known by, the unit that runs
     // it now, its bit in the stop mask.
     struct Service {
-        const char* designName;
+        const char* serviceName;
         QString unit;
         unsigned bit;
     };

@@ -24,7 +24,7 @@ std::optional<std::string> suiteServiceUnit(std::string_view name)
 {
     const std::string text(name);
     for (const SuiteService& service : suiteServices()) {
-        if (::strcasecmp(text.c_str(), service.designName) == 0 || text == service.unit)
+        if (::strcasecmp(text.c_str(), service.serviceName) == 0 || text == service.unit)
             return std::string(service.unit);
     }
     return std::nullopt;

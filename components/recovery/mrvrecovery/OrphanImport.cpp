@@ -140,7 +140,7 @@ std::int16_t DeleteRecordingFiles(const QString& folder, const QString& name, QS
     const bt::RecordingLocker locker(lock, std::chrono::milliseconds(1000));
     if (!locker.owns()) {
         if (error)
-            *error = QStringLiteral("La grabación %1 está en uso; no se ha borrado").arg(dir.filePath(name));
+            *error = QStringLiteral("The recording %1 is in use; it was not deleted").arg(dir.filePath(name));
         return -1;
     }
     const QString prefix = name + QLatin1Char('.');

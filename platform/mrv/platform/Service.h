@@ -143,14 +143,14 @@ public:
 };
 
 // The suite's own services: the service names its programs and clients use
-// (the design's names) and the units they run as, in the order they are
-// stopped.
+// ("u_vssvcpro" ...: stored in settings and sent by peers) and the units they
+// run as, in the order they are stopped.
 struct SuiteService {
-    const char* designName; // e.g. "u_vssvcpro"
+    const char* serviceName; // e.g. "u_vssvcpro"
     const char* unit;       // e.g. "corrimar"
 };
 const std::vector<SuiteService>& suiteServices();
-// The unit of a suite service named by its design name (without regard to
+// The unit of a suite service named by its service name (without regard to
 // case, as service names are compared) or by its unit; nullopt for any other
 // name.
 std::optional<std::string> suiteServiceUnit(std::string_view name);

@@ -135,7 +135,7 @@ frmrecdesc::frmrecdesc(QWidget* parent) : QWidget(parent)
     m_RecVideoPlayer->setRecID(id_);
     connect(m_RecVideoPlayer, &frmMosaicPlayer::DockChanged, this, [this](bool) { layoutPlayer(); });
     m_RecVideoPlayer->show();
-    // The design's width, or what the keys need where the style's are wider.
+    // The window's own width, or what the keys need where the style's are wider.
     resize(std::max({kWidth, tlbToolBar->sizeHint().width(), m_RecVideoPlayer->MinWidth()}), kHeight);
     arrange();
 }

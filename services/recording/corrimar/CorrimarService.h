@@ -77,7 +77,7 @@ private:
     // line each.
     void CloseInterrupted();
     void CloseAll();
-    // The parts the hidden window of the design hosts: the recording
+    // What the service runs beside its service loop: the recording
     // controls with their process list, the day's tasks, the timed jobs,
     // the command channel and the I/O state link.
     void FormLoad();

@@ -208,7 +208,7 @@ void TimedJobs::ReportEarlyDeletion(const RecPathEntry& unit)
     q.addBindValue(static_cast<int>(prefix.size()));
     q.addBindValue(prefix);
     if (q.exec() && q.next())
-        env_.log(0, QStringLiteral("Grabación eliminada antes de caducar."), 1, {});
+        env_.log(0, QStringLiteral("A recording was deleted before its expiry."), 1, {});
 }
 
 void TimedJobs::CheckAlcombe()

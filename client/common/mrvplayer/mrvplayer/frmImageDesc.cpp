@@ -14,7 +14,7 @@ frmImageDesc::frmImageDesc(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmImageDesc"));
     setWindowTitle(QStringLiteral("115"));
-    // The design's places, in pixels.
+    // Fixed places, in pixels: the window is not resizable.
     txtComments = new QPlainTextEdit(this);
     txtComments->setObjectName(QStringLiteral("txtComments"));
     txtComments->setGeometry(7, 8, 180, 82);

@@ -207,7 +207,7 @@ void TimedJobsTest::fillPastLimit(const QString& mount)
     t.waitCalls(1);
     EXPECT_EQ(t.calls(), QStringList{"run:oldest " + mount + "##0.6"});
     EXPECT_EQ(t.lines(1093, mount), 1);
-    EXPECT_EQ(t.lines(0, QStringLiteral("Grabación eliminada antes de caducar.")), 1);
+    EXPECT_EQ(t.lines(0, QStringLiteral("A recording was deleted before its expiry.")), 1);
 
     // Fuller: both units are short now; the local one's run is still going.
     {
