@@ -245,10 +245,48 @@ function(mrv_add_test name)
     if(A_LOCK)
         list(APPEND props RESOURCE_LOCK ${A_LOCK})
     endif()
+    # A test's name is its suite's and case's names and, for a parameterised
+    # suite, the name its generator gives (every INSTANTIATE_TEST_SUITE_P has
+    # one): never the printed value, whose bytes (a struct's, a pointer's)
+    # change from build to build, so that a failure is named alike in every
+    # run.
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
+        NO_PRETTY_VALUES
+        NO_PRETTY_TYPES
         PROPERTIES ${props})
+endfunction()
+
+# mrv_add_bench_run(<name> COMMAND <command> [args ...] [STARVED_FFMPEG] [LOCK resource] [TIMEOUT s])
+# A run of a benchmark or bench script at its smallest size: the test
+# bench.<name> of the label bench (bench/common/bench_check.py). It fails
+# when the run ends with an error or one of its cases did not run. With
+# STARVED_FFMPEG every ffmpeg the run starts is kept off the CPU for most of
+# its time, and the test fails unless the benchmark then gives no ratio: its
+# rule that refuses a ratio beside a starved peer still refuses. LOCK as for
+# mrv_add_test (services on their default ports). Benchmarks run in the
+# tree they are built in; their figures count only from a Release tree
+# (docs/MEASUREMENTS.md).
+function(mrv_add_bench_run name)
+    if(NOT MRV_BUILD_TESTS OR NOT MRV_BUILD_BENCH)
+        return()
+    endif()
+    cmake_parse_arguments(A "STARVED_FFMPEG" "LOCK;TIMEOUT" "COMMAND" ${ARGN})
+    set(check)
+    if(A_STARVED_FFMPEG)
+        list(APPEND check --starved-ffmpeg)
+    endif()
+    add_test(NAME bench.${name}
+        COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/bench/common/bench_check.py ${check} -- ${A_COMMAND})
+    if(NOT A_TIMEOUT)
+        set(A_TIMEOUT 300)
+    endif()
+    set(props LABELS bench TIMEOUT ${A_TIMEOUT})
+    if(A_LOCK)
+        list(APPEND props RESOURCE_LOCK ${A_LOCK})
+    endif()
+    set_tests_properties(bench.${name} PROPERTIES ${props})
 endfunction()
 
 # mrv_add_site_test(<name> SOURCES ... PROGRAMS ... [LIBS ...] [INCLUDE_DIRS ...])

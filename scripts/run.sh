@@ -13,7 +13,8 @@ cd "$root"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMRV_BUILD_TESTS=OFF
+# Neither the tests nor the benchmarks: the suite alone.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMRV_BUILD_TESTS=OFF -DMRV_BUILD_BENCH=OFF
 cmake --build build --parallel "$(nproc)"
 bash scripts/install-capabilities.sh build/bin
 exec bash scripts/demo/demo.sh build/bin

@@ -41,8 +41,9 @@ phase() {
 
 build="${MRV_TEST_BUILD_DIR:-build-test}"
 phase install bash scripts/install-deps.sh
+# The benchmarks are built too: the label bench runs each at its smallest size.
 phase configure cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DMRV_SANITIZE=ON -DMRV_WERROR=ON -DMRV_BUILD_BENCH=OFF
+    -DMRV_SANITIZE=ON -DMRV_WERROR=ON -DMRV_BUILD_BENCH=ON
 phase build cmake --build "$build" --parallel "$(nproc)"
 source scripts/test-env.sh
 phase tests ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --no-tests=error "$@"

@@ -1,11 +1,12 @@
-// Run: build-bench/bin/timeline_bench [--repeats N]
-// The time line's month scale on 64 cameras with 744 recordings each (one
+// Run: build-bench/bin/timeline_bench [--repeats N] [--cameras N]
+// The time line's month scale on N cameras (64 by default) with 744 recordings each (one
 // an hour for the 31 days of December 2025, types in turn), drawn whole into
 // a 1920-pixel-wide picture as a paint of its window does: grid, rows, bars
 // and the hit list. Prints the query's and the paint's median times over N
 // tries (20 by default), per bar too. No other program draws this picture,
 // so there is no peer figure to set beside it.
 #include "BenchKit.h"
+#include "BenchLogin.h"
 
 #include "browser/TimeLineModel.h"
 
@@ -27,10 +28,12 @@
 
 int main(int argc, char** argv)
 {
-    int repeats = 20;
+    int repeats = 20, cameras = 64;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--repeats") == 0)
             repeats = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--cameras") == 0)
+            cameras = std::max(1, std::atoi(argv[i + 1]));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
@@ -41,11 +44,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot make the database: %s\n", qPrintable(error));
         return 1;
     }
-    constexpr int kCameras = 64, kPerCamera = 744;
+    if (!mrv::bench::logInWithLoginsOff(db))
+        return 1;
+    constexpr int kPerCamera = 744;
     constexpr double kFirst = 45992; // 2025-12-01
     db.Execute(mrv::brennix::Sql("begin"));
     int id = 1;
-    for (int cam = 1; cam <= kCameras; ++cam) {
+    for (int cam = 1; cam <= cameras; ++cam) {
         db.Execute(mrv::brennix::Sql("insert into ref (cod,nm,imageproc) values (?,?,'')")
                    << cam << QStringLiteral("Camera %1").arg(cam, 2, 10, QLatin1Char('0')));
         for (int h = 0; h < kPerCamera; ++h, ++id)
@@ -58,7 +63,7 @@ int main(int argc, char** argv)
     mrv::player::TimeLineModel model;
     model.setWindow(mrv::player::TimeLineModel::Month, kFirst);
     model.LoadCameraRows();
-    const QSize size(1920, kCameras * mrv::player::TimeLineModel::kRowHeight);
+    const QSize size(1920, cameras * mrv::player::TimeLineModel::kRowHeight);
     QImage graph(size, QImage::Format_RGB32);
     std::vector<double> queryMs, paintMs;
     qsizetype bars = 0;
@@ -76,8 +81,8 @@ int main(int argc, char** argv)
     const double paint = mrv::bench::median(paintMs);
     std::printf("timeline month cameras=%d recordings=%d bars=%lld query_ms=%.2f paint_ms=%.2f paint_us_per_bar=%.3f "
                 "peer=none (no other program draws this picture)\n",
-                kCameras, kCameras * kPerCamera, static_cast<long long>(bars), mrv::bench::median(queryMs), paint,
+                cameras, cameras * kPerCamera, static_cast<long long>(bars), mrv::bench::median(queryMs), paint,
                 bars ? paint * 1000.0 / static_cast<double>(bars) : 0.0);
     db.CloseDB();
-    return bars == kCameras * kPerCamera ? 0 : 1;
+    return bars == cameras * kPerCamera ? 0 : 1;
 }

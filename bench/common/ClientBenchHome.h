@@ -1,7 +1,8 @@
 #pragma once
 // A private installation for the benchmarks of the client's windows: the
 // RTSP peer on loopback, a temporary MORVANE_HOME with a new database, and
-// cameras on the peer with their default H.264 profile.
+// cameras on the peer with their default H.264 profile, its user logged in.
+#include "BenchLogin.h"
 #include "TestPeers.h"
 
 #include "mrvclient/CameraTables.h"
@@ -27,8 +28,8 @@ class ClientBenchHome {
     QTemporaryDir home_;
 
 public:
-    // Starts the peer (320x240 H.264 at 25 fps) and makes the database;
-    // false after a message on stderr.
+    // Starts the peer (320x240 H.264 at 25 fps), makes the database and logs
+    // the user in; false after a message on stderr.
     bool start()
     {
         port = peer_.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"), "--alias",
@@ -45,7 +46,7 @@ public:
             return false;
         }
         mrv::client::modVersion::SetAppVersion();
-        return true;
+        return logInWithLoginsOff(db);
     }
 
     // Camera `code` on the peer, named `name`.

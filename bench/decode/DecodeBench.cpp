@@ -1,5 +1,5 @@
-// decode_bench [CLIP.h264]: without a clip, makes a 1080p H.264 test clip
-// with ffmpeg. Prints name=value lines:
+// decode_bench [CLIP.h264 | --seconds S]: without a clip, makes a 1080p H.264
+// test clip of S seconds (8 by default) with ffmpeg. Prints name=value lines:
 //   our decode plus conversion to RGB32 per frame, live (every picture out of
 //   the call that brought its frame) and with the pictures allowed to come
 //   out late (frame threads: one and two frames late, and `picture_delay`,
@@ -117,10 +117,10 @@ std::vector<Bytes> packetise(const std::vector<Bytes>& units)
     return packets;
 }
 
-bool makeClip(const std::string& path, const std::string& x264Params)
+bool makeClip(const std::string& path, const std::string& x264Params, int seconds)
 {
-    const std::string cmd = "ffmpeg -nostdin -y -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=8 "
-                            "-pix_fmt yuv420p -c:v libx264 -preset fast -bf 0 -g 50 -x264-params aud=1"
+    const std::string cmd = "ffmpeg -nostdin -y -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=25:duration="
+        + std::to_string(seconds) + " -pix_fmt yuv420p -c:v libx264 -preset fast -bf 0 -g 50 -x264-params aud=1"
         + x264Params + " -f h264 '" + path + "'";
     return std::system(cmd.c_str()) == 0;
 }
@@ -159,14 +159,15 @@ int main(int argc, char** argv)
 {
     std::string clip, slicedClip;
     char dir[] = "/tmp/mrvbenchXXXXXX";
-    const bool made = argc < 2;
+    const bool made = argc < 2 || std::strcmp(argv[1], "--seconds") == 0;
+    const int seconds = argc > 2 && made ? std::max(1, std::atoi(argv[2])) : 8;
     constexpr int kSlices = 4;
     if (made) {
         if (!::mkdtemp(dir))
             return 1;
         clip = std::string(dir) + "/clip.h264";
         slicedClip = std::string(dir) + "/sliced.h264";
-        if (!makeClip(clip, "") || !makeClip(slicedClip, ":slices=" + std::to_string(kSlices))) {
+        if (!makeClip(clip, "", seconds) || !makeClip(slicedClip, ":slices=" + std::to_string(kSlices), seconds)) {
             std::fprintf(stderr, "decode_bench: ffmpeg could not make the clip\n");
             return 1;
         }

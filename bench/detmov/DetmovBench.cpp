@@ -1,11 +1,11 @@
-// detmov_bench: what the motion detection window spends on each live frame,
-// as its frame handler does it: the decode into the picture object, the
-// stretched copy over the picture area (drawImage, pixels dropped) and the
-// blend of seven zone boxes (the most the motion filter takes), on a
-// 640x480 MJPEG clip and a 1080p H.264 clip that ffmpeg makes, beside
-// `ffmpeg -i clip -f null -` on the same clip. Prints name=value lines: ms
-// per frame of each step and their sum, ffmpeg's CPU ms per frame, and the
-// ratio of our sum to ffmpeg's.
+// detmov_bench [--seconds S]: what the motion detection window spends on
+// each live frame, as its frame handler does it: the decode into the picture
+// object, the stretched copy over the picture area (drawImage, pixels
+// dropped) and the blend of seven zone boxes (the most the motion filter
+// takes), on a 640x480 MJPEG clip and a 1080p H.264 clip of S seconds (8 by
+// default) that ffmpeg makes, beside `ffmpeg -i clip -f null -` on the same
+// clip. Prints name=value lines: ms per frame of each step and their sum,
+// ffmpeg's CPU ms per frame, and the ratio of our sum to ffmpeg's.
 #include "BenchKit.h"
 
 #include "camerapages/frmDetmov.h"
@@ -21,9 +21,11 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -127,14 +129,19 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    int seconds = 8;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::max(1, std::atoi(argv[i + 1]));
     const std::string tmp = "/tmp/mrv_detmov_bench." + std::to_string(::getpid());
     const std::string src = "ffmpeg -nostdin -y -loglevel error -f lavfi -i testsrc2=size=";
+    const std::string duration = ":rate=25:duration=" + std::to_string(seconds);
     const Clip clips[] = {
         {"mjpeg_640x480", tmp + ".mjpeg", CMorvaneVideoDec::IVD_VF_JPG,
-         src + "640x480:rate=25:duration=8 -pix_fmt yuvj420p -c:v mjpeg -q:v 5 -f mjpeg '" + tmp + ".mjpeg'",
+         src + "640x480" + duration + " -pix_fmt yuvj420p -c:v mjpeg -q:v 5 -f mjpeg '" + tmp + ".mjpeg'",
          QByteArray("\xFF\xD8\xFF", 3)},
         {"h264_1080p", tmp + ".h264", CMorvaneVideoDec::IVD_VF_H264,
-         src + "1920x1080:rate=25:duration=8 -pix_fmt yuv420p -c:v libx264 -preset fast -bf 0 -g 50 "
+         src + "1920x1080" + duration + " -pix_fmt yuv420p -c:v libx264 -preset fast -bf 0 -g 50 "
                "-x264-params aud=1 -f h264 '" + tmp + ".h264'",
          QByteArray("\x00\x00\x00\x01\x09", 5)},
     };

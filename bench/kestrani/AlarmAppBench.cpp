@@ -1,6 +1,6 @@
-// Run: build-bench/bin/aapp_bench [--rounds N]
+// Run: build-bench/bin/aapp_bench [--rounds N] [--actions A]
 // The largest alarm application a device holds: 1024 sensors with 255
-// actions each, of every kind, each with a time table. For both file forms
+// actions each (A, for a smaller one), of every kind, each with a time table. For both file forms
 // (the device file alarm_app and the saved copy .pma) it is written to a
 // file and read back into an empty model, which must come back equal; beside
 // each, the same bytes written and read back through a plain std::ofstream
@@ -51,11 +51,11 @@ double timed(const std::function<void()>& f)
 
 std::string param(const char* key, const std::string& value) { return std::string(key) + "=" + value + '\0'; }
 
-void fill(AlarmAppModel& m)
+void fill(AlarmAppModel& m, int actions)
 {
     m.ResetModel();
     for (int s = 0; s < kSensorCount; ++s)
-        for (int a = 0; a < kMaxActions; ++a) {
+        for (int a = 0; a < actions; ++a) {
             const int kind = (s + a) % 11;
             const std::string n = std::to_string(s * 1000 + a);
             std::string params;
@@ -114,16 +114,18 @@ void print(const char* name, const Figures& f, const char* extra = "")
 
 int main(int argc, char** argv)
 {
-    int rounds = 5;
+    int rounds = 5, actions = kMaxActions;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--rounds") == 0)
             rounds = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--actions") == 0)
+            actions = std::clamp(std::atoi(argv[i + 1]), 1, kMaxActions);
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QTemporaryDir dir;
     AlarmAppModel& model = mdl_main::Model();
-    fill(model);
-    std::printf("sensors=%d actions_per_sensor=%d rounds=%d\n", kSensorCount, kMaxActions, rounds);
+    fill(model, actions);
+    std::printf("sensors=%d actions_per_sensor=%d rounds=%d\n", kSensorCount, actions, rounds);
 
     const DeviceLogin login{80, "admin", "secret"};
     bool equal = true;
@@ -205,5 +207,5 @@ int main(int argc, char** argv)
     print("event list page", list, rows);
     std::snprintf(rows, sizeof rows, " rows=%d", actionRows);
     print("sensor editor list", sens, rows);
-    return equal && listed == kSensorCount && actionRows == kMaxActions ? 0 : 1;
+    return equal && listed == kSensorCount && actionRows == actions ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-// motion_bench [--seconds S] [--fps F]
+// motion_bench [--seconds S] [--fps F] [--rounds N]
 //
 // For 640 x 480 and 1920 x 1080 MJPEG streams (frames made by ffmpeg, a
 // moving test picture), in one run:
@@ -11,6 +11,8 @@
 //     system, from /proc) divided by the frames served;
 //  3. a full filter chain (levels, equalizer, mask, zoom, text overlay,
 //     motion) per frame.
+// Our figures are the mean of N rounds over the 50 frames (10 at 640 x 480
+// and 4 at 1920 x 1080 unless N is given).
 // All figures are CPU seconds per frame; the ratio is ours (decode and
 // filter) to the daemon's.
 #include "mrv/fennimore/MRV_FIDigitalZoom.h"
@@ -280,9 +282,12 @@ int main(int argc, char** argv)
 {
     int seconds = 10;
     int fps = 15;
+    int roundsGiven = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--rounds") == 0)
+            roundsGiven = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--fps") == 0)
             fps = std::atoi(argv[i + 1]);
     }
@@ -297,7 +302,7 @@ int main(int argc, char** argv)
             return 1;
         }
         const Decoded dec = decodeAll(frames);
-        const int rounds = w > 1000 ? 4 : 10;
+        const int rounds = roundsGiven > 0 ? roundsGiven : w > 1000 ? 4 : 10;
 
         fen::MRV_Fennimore motionOnly;
         fen::MRV_FIMotDetection motion;

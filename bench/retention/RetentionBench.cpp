@@ -1,7 +1,8 @@
+// Run: build-bench/bin/retention_bench [--rows N] [benchmark options]
 // The retention tool's oldest-first cycle (select the unit's candidates,
-// order them by their start instant, cut the oldest) on 10^5 recs rows, and
-// the orphan search's match of 5 x 10^4 files (2.5 x 10^4 recording sets)
-// against 10^5 recs rows.
+// order them by their start instant, cut the oldest) on N recs rows (10^5
+// by default), and the orphan search's match of N / 2 files (N / 4
+// recording sets) against N recs rows.
 #include "Retention.h"
 #include "RetentionLog.h"
 
@@ -19,14 +20,16 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
 
 namespace bt = mrv::brennix;
 
-constexpr int kRows = 100000;
+int g_rows = 100000;
 
 struct Installation {
     QTemporaryDir home;
@@ -45,7 +48,7 @@ struct Installation {
         q.exec("insert into ref (cod, nm, pth) values (1, 'cam', '" + rec + "')");
         db.database().transaction();
         q.prepare("insert into recs (id, camid, inittime, cadtime, lock, file) values (?, 1, ?, 0, 0, ?)");
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < g_rows; ++i) {
             q.addBindValue(i);
             // Local and UTC starts mixed, as a long-lived installation has them.
             q.addBindValue(i % 2 ? -(40000.0 + i / 1000.0) : 40000.0 + i / 1000.0);
@@ -81,7 +84,7 @@ void BM_OldestFirstCycle(benchmark::State& state)
         q.exec();
         state.ResumeTiming();
     }
-    state.counters["rows"] = kRows;
+    state.counters["rows"] = g_rows;
 }
 BENCHMARK(BM_OldestFirstCycle)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -90,7 +93,7 @@ void BM_OrphanMatch(benchmark::State& state)
     Installation inst;
     const QString folder = inst.home.filePath("found");
     QDir().mkpath(folder);
-    for (int i = 0; i < 25000; ++i)
+    for (int i = 0; i < g_rows / 4; ++i)
         for (const char* ext : {".dsc", ".hhh"}) {
             QFile f(QStringLiteral("%1/r%2%3").arg(folder).arg(i * 4).arg(QLatin1String(ext)));
             f.open(QIODevice::WriteOnly);
@@ -99,7 +102,7 @@ void BM_OrphanMatch(benchmark::State& state)
     qsizetype found = 0;
     for (auto _ : state)
         found = search.RefreshRecordingsManual(folder).size();
-    state.counters["files"] = 50000;
+    state.counters["files"] = g_rows / 4 * 2;
     state.counters["orphans"] = static_cast<double>(found);
 }
 BENCHMARK(BM_OrphanMatch)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -109,6 +112,9 @@ BENCHMARK(BM_OrphanMatch)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--rows") == 0)
+            g_rows = std::max(4, std::atoi(argv[i + 1]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 
 using namespace mrv::client;
 
@@ -47,7 +48,10 @@ INSTANTIATE_TEST_SUITE_P(ActivationValue, ActivationValueDecode,
         // A device value on the camera scale reads differently: the scale
         // belongs to the record, never guessed from the number.
         DecodeCase{2005012, ActivationScale::Camera, 20, 50, 12},
-        DecodeCase{599912, ActivationScale::Camera, 5, 999, 12})); // unknown mode, decoded as packed
+        DecodeCase{599912, ActivationScale::Camera, 5, 999, 12}), // unknown mode, decoded as packed
+    [](const ::testing::TestParamInfo<DecodeCase>& info) {
+        return std::to_string(info.param.value) + (info.param.scale == ActivationScale::Camera ? "_camera" : "_device");
+    });
 
 TEST(ActivationValue, EncodeRoundTripsAndRefusesWhatDoesNotFit)
 {
