@@ -102,8 +102,11 @@ AlarmServer::AlarmServer(ServiceEnv env, mdl_Alarm& traces, Options options, QOb
       admission_({.connections = opt_.maxConnections,
                   .perSource = opt_.maxPerSender,
                   .reserved = opt_.maxConnections / 4,
-                  .authenticateWithin = std::chrono::milliseconds(opt_.messageTimeoutMs)})
+                  .authenticateWithin = std::chrono::milliseconds(opt_.messageTimeoutMs)}),
+      drops_(std::chrono::milliseconds(opt_.burstQuietMs))
 {
+    burstTimer_.setSingleShot(true);
+    connect(&burstTimer_, &QTimer::timeout, this, &AlarmServer::onBurstTimer);
     elements_.emplace_back(); // element 0 is the listening socket
     diskMonitorPoll_.setInterval(opt_.diskMonitorPollMs);
     connect(&diskMonitorPoll_, &QTimer::timeout, this, [this] {
@@ -222,6 +225,9 @@ void AlarmServer::Shutdown()
     diskMonitor_.reset();
     for (int i = static_cast<int>(elements_.size()) - 1; i >= 1; --i)
         CloseClient(i);
+    // The counts of bursts still running go out with the service.
+    burstTimer_.stop();
+    reportBursts(platform::LogBurst::Clock::now() + std::chrono::milliseconds(opt_.burstQuietMs));
     if (unserved_)
         unserved_->close();
     if (server_)
@@ -240,21 +246,18 @@ void AlarmServer::onNewConnection()
         const std::uint64_t admission = nextAdmission_++;
         const auto admitted = admission_.admit(admission, peer.toStdString());
         if (!admitted.admitted) {
-            // Every place is held by connections whose message is whole.
-            if (!capLogged_)
-                env_.logError(QStringLiteral("Socket 0 - %1 connections open; refusing %2 until one closes")
-                                  .arg(opt_.maxConnections)
-                                  .arg(peer));
-            capLogged_ = true;
+            // The places are held by whole messages, or the sender's address
+            // is the one that floods the port.
+            logDrop(kRefused, QStringLiteral("Socket 0 - %1 connections open; refused %2").arg(openConnections()).arg(peer));
             sock->abort();
             sock->deleteLater();
             continue;
         }
-        capLogged_ = false;
         for (const auto gone : admitted.evicted)
             for (int j = 1; j < static_cast<int>(elements_.size()); ++j)
                 if (elements_[static_cast<size_t>(j)]->sock && elements_[static_cast<size_t>(j)]->admission == gone) {
-                    refuse(j, QStringLiteral("no whole message yet; closed for a new connection"));
+                    logDrop(kEvicted, QStringLiteral("Socket %1 - no whole message yet; closed for a new connection").arg(j));
+                    CloseClient(j);
                     break;
                 }
         int i = 1;
@@ -268,8 +271,12 @@ void AlarmServer::onNewConnection()
             e.whole.setSingleShot(true);
             connect(&e.whole, &QTimer::timeout, this, [this, i] {
                 Element& el = *elements_[static_cast<size_t>(i)];
-                if (el.sock && !el.complete)
-                    refuse(i, QStringLiteral("message not whole after %1 s; closed").arg(opt_.messageTimeoutMs / 1000.0));
+                if (el.sock && !el.complete) {
+                    logDrop(kNotWhole, QStringLiteral("Socket %1 - message not whole after %2 s; closed")
+                                           .arg(i)
+                                           .arg(opt_.messageTimeoutMs / 1000.0));
+                    CloseClient(i);
+                }
             });
         }
         attach(i, sock);
@@ -319,8 +326,38 @@ void AlarmServer::onIdle(int i)
     Element& e = *elements_[static_cast<size_t>(i)];
     if (!e.sock || e.complete)
         return;
-    env_.logError(QStringLiteral("Socket %1 - no data for %2 s; closed").arg(i).arg(opt_.idleTimeoutMs / 1000.0));
+    logDrop(kSilent, QStringLiteral("Socket %1 - no data for %2 s; closed").arg(i).arg(opt_.idleTimeoutMs / 1000.0));
     CloseClient(i);
+}
+
+void AlarmServer::logDrop(Drop kind, const QString& line)
+{
+    if (drops_.note(kind))
+        env_.logError(line);
+    if (!burstTimer_.isActive())
+        onBurstTimer();
+}
+
+void AlarmServer::onBurstTimer()
+{
+    const auto now = platform::LogBurst::Clock::now();
+    reportBursts(now);
+    const auto next = drops_.nextEnd();
+    if (next != platform::LogBurst::Clock::time_point::max())
+        burstTimer_.start(static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1));
+}
+
+void AlarmServer::reportBursts(platform::LogBurst::Clock::time_point now)
+{
+    static const char* const kWhat[] = {"made room for newer ones", "refused", "closed with no whole message in time",
+                                        "closed for silence"};
+    for (const auto& burst : drops_.ended(now))
+        if (burst.count > 1)
+            env_.logError(QStringLiteral("Socket 0 - %1 connections %2 in %3 s")
+                              .arg(burst.count)
+                              .arg(QLatin1String(kWhat[burst.kind]))
+                              .arg(std::chrono::duration_cast<std::chrono::seconds>(burst.last - burst.began).count()));
 }
 
 void AlarmServer::refuse(int i, const QString& why)

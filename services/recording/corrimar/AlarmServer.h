@@ -20,6 +20,7 @@
 #include "mdl_Alarm.h"
 
 #include "mrv/platform/ConnectionAdmission.h"
+#include "mrv/platform/LogBurst.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -70,11 +71,16 @@ public:
         int messageTimeoutMs = 5000;
         // At most this many connections are open, maxPerSender of them from
         // one address. A new connection that finds no room takes the place
-        // of the oldest one whose message is not whole yet (of its own
-        // address when the address holds its share); a quarter of the
-        // connections are kept for messages that are whole.
+        // of one whose message is not whole yet, from the address that
+        // floods hardest (its own when the address holds its share); a
+        // quarter of the connections are kept for messages that are whole.
         int maxConnections = 64;
         int maxPerSender = 8;
+        // Connections dropped one after another (made room for a newer one,
+        // refused, or closed for silence) write a line when such a burst
+        // begins and one with its count once this long has passed without
+        // another.
+        int burstQuietMs = 10000;
         // The longest post-alarm time a record item may ask for; longer
         // ones are shortened to it.
         std::int32_t maxPostAlarmSecs = 3600;
@@ -158,6 +164,13 @@ private:
     void onIdle(int i);
     void attach(int i, QTcpSocket* sock);
     void refuse(int i, const QString& why);
+    // Kinds of drops logged once per burst.
+    enum Drop : int { kEvicted, kRefused, kNotWhole, kSilent };
+    // Logs `line` when it begins a burst of `kind`, else counts it.
+    void logDrop(Drop kind, const QString& line);
+    void onBurstTimer();
+    // Writes the count of every burst over by `now`.
+    void reportBursts(platform::LogBurst::Clock::time_point now);
     // A sender in localSenders passes only with `localMayName` (a message
     // naming no device or a device of the virtual I/O module).
     SenderCheck checkSender(int i, const QString& configured, bool localMayName);
@@ -177,9 +190,10 @@ private:
     std::unique_ptr<platform::NamedEvent> diskMonitor_;
     QTimer diskMonitorPoll_;
     qint64 diskMonitorDeadline_ = 0;
-    bool capLogged_ = false;
     platform::ConnectionAdmission admission_;
     std::uint64_t nextAdmission_ = 1;
+    platform::LogBurst drops_;
+    QTimer burstTimer_;
 };
 
 } // namespace mrv::corrimar
