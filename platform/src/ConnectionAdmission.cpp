@@ -1,8 +1,17 @@
 #include "mrv/platform/ConnectionAdmission.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mrv::platform {
+namespace {
+
+bool among(const std::vector<ConnectionAdmission::Id>& ids, ConnectionAdmission::Id id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+} // namespace
 
 ConnectionAdmission::ConnectionAdmission(const Limits& limits)
     : limits_(limits)
@@ -15,55 +24,157 @@ void ConnectionAdmission::setLimits(const Limits& limits)
     limits_ = limits;
 }
 
-std::map<ConnectionAdmission::Id, ConnectionAdmission::Entry>::const_iterator
-ConnectionAdmission::oldestUnauthenticated(const std::string* source, const std::vector<Id>& skip) const
+double ConnectionAdmission::lossesOf(const Source& s, Clock::time_point now) const
 {
-    auto oldest = entries_.end();
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        const Entry& e = it->second;
-        if (e.authenticated || (source && e.source != *source) ||
-            std::find(skip.begin(), skip.end(), it->first) != skip.end())
-            continue;
-        if (oldest == entries_.end() || e.order < oldest->second.order)
-            oldest = it;
+    if (s.losses <= 0)
+        return 0;
+    const double age = std::chrono::duration<double>(now - s.lossesAt).count();
+    return age <= 0 ? s.losses : s.losses * std::exp(-age / static_cast<double>(kLossMemory.count()));
+}
+
+void ConnectionAdmission::lose(const std::string& source, Clock::time_point now)
+{
+    Source& s = sources_[source];
+    s.losses = lossesOf(s, now) + 1;
+    s.lossesAt = now;
+}
+
+void ConnectionAdmission::forget(std::map<Id, Entry>::iterator it, Clock::time_point now)
+{
+    const auto s = sources_.find(it->second.source);
+    if (s != sources_.end()) {
+        (it->second.authenticated ? s->second.authenticated : s->second.waiting) -= 1;
+        if (s->second.waiting <= 0 && s->second.authenticated <= 0 && lossesOf(s->second, now) < 0.05)
+            sources_.erase(s);
     }
-    return oldest;
+    entries_.erase(it);
+}
+
+void ConnectionAdmission::pruneSources()
+{
+    if (sources_.size() <= kSourcesKept)
+        return;
+    // Addresses that hold nothing go, those that lost least first: a flood
+    // from ever new addresses costs no more memory than kSourcesKept of them.
+    std::vector<std::pair<double, std::string>> idle;
+    const auto now = Clock::now();
+    for (const auto& [name, s] : sources_)
+        if (s.waiting <= 0 && s.authenticated <= 0)
+            idle.emplace_back(lossesOf(s, now), name);
+    std::sort(idle.begin(), idle.end());
+    const std::size_t drop = std::min(idle.size(), sources_.size() - kSourcesKept / 2);
+    for (std::size_t i = 0; i < drop; ++i)
+        sources_.erase(idle[i].second);
+}
+
+std::map<ConnectionAdmission::Id, ConnectionAdmission::Entry>::const_iterator
+ConnectionAdmission::oldest(const std::string& source, bool authenticated, const std::vector<Id>& skip) const
+{
+    auto found = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+        if (it->second.authenticated == authenticated && it->second.source == source && !among(skip, it->first) &&
+            (found == entries_.end() || it->second.order < found->second.order))
+            found = it;
+    return found;
+}
+
+std::map<ConnectionAdmission::Id, ConnectionAdmission::Entry>::const_iterator
+ConnectionAdmission::victim(const std::string& source, Clock::time_point now, const std::vector<Id>& skip) const
+{
+    // Each address's waiting connections: how many, and the oldest.
+    std::map<std::string_view, std::pair<int, std::map<Id, Entry>::const_iterator>> waiting;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->second.authenticated || among(skip, it->first))
+            continue;
+        auto& [count, first] = waiting.try_emplace(it->second.source, 0, it).first->second;
+        ++count;
+        if (it->second.order < first->second.order)
+            first = it;
+    }
+    const auto pressureOf = [&](std::string_view name, int held) {
+        const auto s = sources_.find(name);
+        return held + (s == sources_.end() ? 0.0 : lossesOf(s->second, now));
+    };
+    // The newcomer counts with its address; it is the newest of all.
+    const auto own = waiting.find(source);
+    double most = pressureOf(source, 1 + (own != waiting.end() ? own->second.first : 0));
+    auto chosen = own != waiting.end() ? own->second.second : entries_.end();
+    std::uint64_t chosenOrder = own != waiting.end() ? chosen->second.order : order_ + 1;
+    for (const auto& [name, held] : waiting) {
+        if (name == source)
+            continue;
+        const double p = pressureOf(name, held.first);
+        const std::uint64_t order = held.second->second.order;
+        // Pressures closer than a faded trace of one loss are alike.
+        if (p > most + 1e-6 || (p > most - 1e-6 && order < chosenOrder)) {
+            most = std::max(most, p);
+            chosen = held.second;
+            chosenOrder = order;
+        }
+    }
+    return chosen;
 }
 
 ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::string& source, Clock::time_point now)
 {
     std::lock_guard lock(mutex_);
-    Admission out;
-    int total = 0;
-    int unauthenticated = 0;
-    int ofSource = 0;
-    for (const auto& [other, e] : entries_) {
-        ++total;
-        unauthenticated += e.authenticated ? 0 : 1;
-        ofSource += e.source == source ? 1 : 0;
-    }
+    pruneSources();
+    // The connections to close are chosen first and closed only once the
+    // newcomer is in: a refused newcomer costs nobody their place.
+    std::vector<Id> gone;
+    const auto refuse = [&] {
+        lose(source, now);
+        return Admission{};
+    };
+    // Counts as they will be once `gone` is closed.
+    int waitingAll = 0;
+    for (const auto& [name, s] : sources_)
+        waitingAll += s.waiting;
+    const auto ownSource = sources_.find(source);
+    int ownHeld = ownSource == sources_.end() ? 0 : ownSource->second.waiting + ownSource->second.authenticated;
+    const auto choose = [&](std::map<Id, Entry>::const_iterator it) {
+        gone.push_back(it->first);
+        waitingAll -= it->second.authenticated ? 0 : 1;
+        ownHeld -= it->second.source == source ? 1 : 0;
+    };
     // Room for one more of the address: its own oldest waiting one goes.
-    if (ofSource >= limits_.perSource) {
-        const auto own = oldestUnauthenticated(&source, out.evicted);
+    if (ownHeld >= limits_.perSource) {
+        const auto own = oldest(source, false, gone);
         if (own == entries_.end())
-            return {};
-        out.evicted.push_back(own->first);
-        --total;
-        --unauthenticated;
+            return refuse();
+        choose(own);
     }
     // Room among all, and among the unauthenticated ones.
     const int unauthenticatedRoom = std::max(1, limits_.connections - limits_.reserved);
-    while (total >= limits_.connections || unauthenticated >= unauthenticatedRoom) {
-        const auto oldest = oldestUnauthenticated(nullptr, out.evicted);
-        if (oldest == entries_.end())
-            return {};
-        out.evicted.push_back(oldest->first);
-        --total;
-        --unauthenticated;
+    while (static_cast<int>(entries_.size() - gone.size()) >= limits_.connections || waitingAll >= unauthenticatedRoom) {
+        if (const auto v = victim(source, now, gone); v != entries_.end()) {
+            choose(v);
+            continue;
+        }
+        // Nothing waiting to spare: an address holding clearly more than the
+        // newcomer's gives up its oldest authenticated connection.
+        if (!limits_.shareAuthenticated || waitingAll >= unauthenticatedRoom)
+            return refuse();
+        std::map<std::string_view, int> authenticatedOf;
+        for (const auto& [other, e] : entries_)
+            if (e.authenticated && e.source != source && !among(gone, other))
+                ++authenticatedOf[e.source];
+        const auto widest = std::max_element(authenticatedOf.begin(), authenticatedOf.end(),
+                                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        if (widest == authenticatedOf.end() || widest->second < ownHeld + 2)
+            return refuse();
+        choose(oldest(std::string(widest->first), true, gone));
     }
-    for (const Id gone : out.evicted)
-        entries_.erase(gone);
+    Admission out;
+    for (const Id g : gone) {
+        const auto it = entries_.find(g);
+        if (!it->second.authenticated)
+            lose(it->second.source, now);
+        forget(it, now);
+    }
+    out.evicted = std::move(gone);
     entries_[id] = Entry{source, now, ++order_, false};
+    ++sources_[source].waiting;
     out.admitted = true;
     return out;
 }
@@ -71,8 +182,12 @@ ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::stri
 void ConnectionAdmission::authenticated(Id id)
 {
     std::lock_guard lock(mutex_);
-    if (const auto it = entries_.find(id); it != entries_.end())
+    if (const auto it = entries_.find(id); it != entries_.end() && !it->second.authenticated) {
         it->second.authenticated = true;
+        Source& s = sources_[it->second.source];
+        --s.waiting;
+        ++s.authenticated;
+    }
 }
 
 bool ConnectionAdmission::isAuthenticated(Id id) const
@@ -85,14 +200,27 @@ bool ConnectionAdmission::isAuthenticated(Id id) const
 void ConnectionAdmission::closed(Id id)
 {
     std::lock_guard lock(mutex_);
-    entries_.erase(id);
+    const auto it = entries_.find(id);
+    if (it == entries_.end())
+        return;
+    const auto now = Clock::now();
+    // One that waited its whole time without authenticating counts against
+    // its address as one evicted would.
+    if (!it->second.authenticated && now - it->second.since >= limits_.authenticateWithin)
+        lose(it->second.source, now);
+    forget(it, now);
 }
 
 void ConnectionAdmission::retainOnly(const std::vector<Id>& live)
 {
     std::lock_guard lock(mutex_);
-    for (auto it = entries_.begin(); it != entries_.end();)
-        it = std::find(live.begin(), live.end(), it->first) == live.end() ? entries_.erase(it) : std::next(it);
+    const auto now = Clock::now();
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        const auto next = std::next(it);
+        if (!among(live, it->first))
+            forget(it, now);
+        it = next;
+    }
 }
 
 std::vector<ConnectionAdmission::Id> ConnectionAdmission::overdue(Clock::time_point now) const
@@ -114,6 +242,13 @@ int ConnectionAdmission::count() const
 {
     std::lock_guard lock(mutex_);
     return static_cast<int>(entries_.size());
+}
+
+double ConnectionAdmission::pressure(const std::string& source, Clock::time_point now) const
+{
+    std::lock_guard lock(mutex_);
+    const auto s = sources_.find(source);
+    return s == sources_.end() ? 0.0 : s->second.waiting + lossesOf(s->second, now);
 }
 
 ConnectionAdmission::Clock::time_point ConnectionAdmission::nextDeadline() const

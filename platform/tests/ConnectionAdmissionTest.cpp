@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 
 using mrv::platform::ConnectionAdmission;
@@ -10,7 +11,42 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(ConnectionAdmission, CrowdsOfUnauthenticatedConnectionsMakeRoomForNewOnesNeverForAuthenticatedOnes)
+TEST(ConnectionAdmission, AFloodOfSilentConnectionsChurnsAmongItsOwnAddresses)
+{
+    // Attackers from 1, 8 or 64 addresses open connections as fast as they
+    // are dropped and never send; a client from another address connects in
+    // the middle of it and takes a while to send its request.
+    for (const int addresses : {1, 8, 64}) {
+        SCOPED_TRACE(addresses);
+        ConnectionAdmission admission({.connections = 64, .perSource = 8, .reserved = 16, .authenticateWithin = 5s});
+        auto now = ConnectionAdmission::Clock::now();
+        std::deque<ConnectionAdmission::Id> open;
+        ConnectionAdmission::Id next = 1;
+        const auto flood = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                now += 1ms;
+                const auto id = next++;
+                const auto a = admission.admit(id, "10.0.0." + std::to_string(id % addresses), now);
+                for (const auto gone : a.evicted)
+                    std::erase(open, gone);
+                if (a.admitted)
+                    open.push_back(id);
+            }
+        };
+        flood(500);
+        const ConnectionAdmission::Id client = 1'000'000;
+        const auto a = admission.admit(client, "192.168.1.9", now);
+        ASSERT_TRUE(a.admitted);
+        flood(2000); // two seconds of it
+        EXPECT_FALSE(admission.isAuthenticated(client));
+        admission.authenticated(client);
+        EXPECT_TRUE(admission.isAuthenticated(client)) << "the client was closed before it could send";
+        EXPECT_LE(admission.count(), 64);
+        EXPECT_GT(admission.pressure("10.0.0.0", now), admission.pressure("192.168.1.9", now));
+    }
+}
+
+TEST(ConnectionAdmission, ConnectionsThatHoldSlotsMakeRoomInTheOrderTheyCame)
 {
     ConnectionAdmission admission({.connections = 6, .perSource = 3, .reserved = 2, .authenticateWithin = 5s});
     const auto t0 = ConnectionAdmission::Clock::now();
@@ -19,37 +55,69 @@ TEST(ConnectionAdmission, CrowdsOfUnauthenticatedConnectionsMakeRoomForNewOnesNe
     ASSERT_TRUE(admission.admit(2, "10.0.0.2", t0).admitted);
     admission.authenticated(1);
     admission.authenticated(2);
-    // Silent ones of several addresses fill the rest of the slots ...
     const struct {
         ConnectionAdmission::Id id;
         const char* source;
         std::vector<ConnectionAdmission::Id> evicted;
     } steps[] = {
-        {10, "10.0.0.3", {}},   {11, "10.0.0.4", {}},   {12, "10.0.0.5", {}}, {13, "10.0.0.6", {}},
-        // ... the unauthenticated share is full: the oldest waiting one goes.
-        {14, "10.0.0.7", {10}}, {15, "10.0.0.7", {11}}, {16, "10.0.0.7", {12}},
-        // The address holds its share: its own oldest goes, not another's.
-        {17, "10.0.0.7", {14}},
+        // Silent ones of several addresses fill the rest of the slots ...
+        {10, "10.0.0.3", {}},
+        {11, "10.0.0.4", {}},
+        {12, "10.0.0.5", {}},
+        {13, "10.0.0.6", {}},
+        // ... the unauthenticated share is full: the oldest waiting one goes
+        // while every address presses alike ...
+        {14, "10.0.0.7", {10}},
+        // ... an address that lost one comes back: its newcomer has no
+        // place taken for it (refused, below) ...
+        {15, "10.0.0.3", {}},
+        // ... and an address that holds two waiting ones loses its own.
+        {16, "10.0.0.8", {11}},
+        {17, "10.0.0.8", {16}},
     };
     int i = 0;
     for (const auto& s : steps) {
         const auto a = admission.admit(s.id, s.source, t0 + std::chrono::milliseconds(++i));
-        EXPECT_TRUE(a.admitted) << s.id;
+        EXPECT_EQ(a.admitted, s.id != 15) << s.id;
         EXPECT_EQ(a.evicted, s.evicted) << s.id;
     }
     EXPECT_EQ(admission.count(), 6);
     EXPECT_TRUE(admission.isAuthenticated(1));
     EXPECT_TRUE(admission.isAuthenticated(2));
+}
 
-    // Only authenticated connections left: a new one finds no room.
-    ConnectionAdmission full({.connections = 2, .perSource = 2, .reserved = 1, .authenticateWithin = 5s});
-    ASSERT_TRUE(full.admit(1, "a", t0).admitted);
-    full.authenticated(1);
-    ASSERT_TRUE(full.admit(2, "b", t0).admitted);
-    full.authenticated(2);
-    EXPECT_FALSE(full.admit(3, "c", t0).admitted);
-    full.closed(2);
-    EXPECT_TRUE(full.admit(3, "c", t0).admitted);
+TEST(ConnectionAdmission, AuthenticatedConnectionsGoOnlyFromAnAddressHoldingMoreThanItsShare)
+{
+    const auto t0 = ConnectionAdmission::Clock::now();
+    for (const bool share : {false, true}) {
+        SCOPED_TRACE(share);
+        ConnectionAdmission admission(
+            {.connections = 4, .perSource = 4, .reserved = 1, .authenticateWithin = 5s, .shareAuthenticated = share});
+        // One address made a request on every slot.
+        for (ConnectionAdmission::Id id = 1; id <= 4; ++id) {
+            ASSERT_TRUE(admission.admit(id, "a", t0 + std::chrono::milliseconds(id)).admitted);
+            admission.authenticated(id);
+        }
+        const auto b = admission.admit(10, "b", t0 + 10ms);
+        EXPECT_EQ(b.admitted, share);
+        if (!share)
+            continue;
+        EXPECT_EQ(b.evicted, (std::vector<ConnectionAdmission::Id>{1}));
+        admission.authenticated(10);
+        // "a" holds 3 and "b" 1: another of "b" takes one more of "a"'s ...
+        EXPECT_EQ(admission.admit(11, "b", t0 + 11ms).evicted, (std::vector<ConnectionAdmission::Id>{2}));
+        admission.authenticated(11);
+        // ... but then the two hold alike and neither gives way to the other;
+        EXPECT_FALSE(admission.admit(12, "b", t0 + 12ms).admitted);
+        // new addresses still get a slot until every address holds one.
+        EXPECT_EQ(admission.admit(13, "c", t0 + 13ms).evicted, (std::vector<ConnectionAdmission::Id>{3}));
+        admission.authenticated(13);
+        EXPECT_EQ(admission.admit(14, "d", t0 + 14ms).evicted, (std::vector<ConnectionAdmission::Id>{10}));
+        admission.authenticated(14);
+        EXPECT_FALSE(admission.admit(15, "e", t0 + 15ms).admitted);
+        EXPECT_FALSE(admission.admit(16, "a", t0 + 16ms).admitted);
+        EXPECT_EQ(admission.count(), 4);
+    }
 }
 
 TEST(ConnectionAdmission, UnauthenticatedConnectionsFallOverdueOldestFirst)

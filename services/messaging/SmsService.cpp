@@ -123,10 +123,14 @@ bool SmsService::start()
     requestMs_ = positive("SMSrequesttimeout", 30) * 1000;
     idleMs_ = positive("SMSidletimeout", 10) * 1000;
     maxPerSender_ = positive("SMSmaxpersender", 8);
+    // A quarter of the slots is kept for connections with a whole request,
+    // and an address that holds clearly more of those than a newcomer's
+    // gives way to it: two addresses cannot keep the service to themselves.
     admission_.setLimits({.connections = kMaxConnections,
                           .perSource = maxPerSender_,
-                          .reserved = kMaxConnections / 4, // kept for connections with a whole request
-                          .authenticateWithin = std::chrono::milliseconds(kLoginMs)});
+                          .reserved = kMaxConnections / 4,
+                          .authenticateWithin = std::chrono::milliseconds(kLoginMs),
+                          .shareAuthenticated = true});
     allowed_.clear();
     const QString senders = settings_.GetPrmDef(QStringLiteral("SMSallowedsenders"), QString());
     for (const QString& item : senders.split(QLatin1Char(','), Qt::SkipEmptyParts)) {

@@ -11,10 +11,11 @@
 // connection, however slowly its bytes come, and a connection silent for
 // SMSidletimeout seconds (10) is dropped. A connection that has not sent a
 // whole request (one the parser takes, though its client has not closed yet)
-// within kLoginMs is closed, a quarter of the slots is kept for connections
-// that have, and a new connection that finds no room takes the place of the
-// oldest one that has not (ConnectionAdmission): silent clients from a few
-// addresses cannot hold the slots.
+// within kLoginMs is closed. A quarter of the slots
+// is kept for connections with a whole request; a new connection that finds
+// no room takes the place of one that has none from the address that floods
+// hardest, or of a whole one from an address holding clearly more than the
+// newcomer's (ConnectionAdmission): a few addresses cannot hold the slots.
 #include "CtrlSMS.h"
 #include "SmsLog.h"
 #include "SmsSettings.h"

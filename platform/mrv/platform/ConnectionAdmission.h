@@ -9,9 +9,19 @@
 //    address;
 //  - `reserved` of them are kept for authenticated connections: the
 //    unauthenticated ones share the rest;
-//  - when a new connection finds no room, the oldest unauthenticated
-//    connection goes (the oldest of its own address when the address holds
-//    its share); an authenticated connection never goes for a new one;
+//  - when a new connection finds no room, an unauthenticated connection
+//    goes, taken from the address that presses hardest: the one holding the
+//    most waiting connections plus the connections it lost lately (closed
+//    before they authenticated, or refused). A flood of silent connections
+//    from many addresses thus keeps churning among its own addresses, and a
+//    client that connected once and takes a moment to send keeps its place.
+//    Among addresses that press alike the oldest waiting connection goes;
+//    when the hardest-pressing address is the newcomer's own and holds
+//    nothing waiting, the newcomer is refused;
+//  - an authenticated connection goes for a new one only with
+//    `shareAuthenticated`, and only from an address that then still holds
+//    more than the newcomer's (its oldest authenticated connection goes):
+//    one or a few addresses cannot keep every slot by making requests;
 //  - an unauthenticated connection older than `authenticateWithin` is
 //    overdue: the listener closes it.
 // The listener closes the connections admit() and overdue() name, and
@@ -19,9 +29,11 @@
 // to use from several threads.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mrv::platform {
@@ -36,6 +48,7 @@ public:
         int perSource = 8;
         int reserved = 16;
         std::chrono::milliseconds authenticateWithin{5000};
+        bool shareAuthenticated = false;
     };
     struct Admission {
         bool admitted = false;
@@ -65,7 +78,21 @@ public:
     // none can), for a listener that waits with a timer.
     Clock::time_point nextDeadline() const;
 
+    // How hard `source` presses now (waiting connections and recent losses).
+    double pressure(const std::string& source, Clock::time_point now = Clock::now()) const;
+
+    // Losses fade with this time constant.
+    static constexpr std::chrono::seconds kLossMemory{60};
+    // Addresses remembered without a connection, at most.
+    static constexpr std::size_t kSourcesKept = 4096;
+
 private:
+    struct Source {
+        int waiting = 0;       // unauthenticated connections held
+        int authenticated = 0; // authenticated connections held
+        double losses = 0;     // faded count of lost connections
+        Clock::time_point lossesAt{};
+    };
     struct Entry {
         std::string source;
         Clock::time_point since;
@@ -74,12 +101,21 @@ private:
     };
     // The oldest unauthenticated connection, of `source` only when given,
     // not among `skip`; end() when none.
-    std::map<Id, Entry>::const_iterator oldestUnauthenticated(const std::string* source,
-                                                              const std::vector<Id>& skip) const;
+    std::map<Id, Entry>::const_iterator oldest(const std::string& source, bool authenticated,
+                                               const std::vector<Id>& skip) const;
+    double lossesOf(const Source& s, Clock::time_point now) const;
+    void lose(const std::string& source, Clock::time_point now);
+    void forget(std::map<Id, Entry>::iterator it, Clock::time_point now);
+    // The unauthenticated connection, not among `skip`, to close for a
+    // newcomer of `source`, or end() when the newcomer itself should go.
+    std::map<Id, Entry>::const_iterator victim(const std::string& source, Clock::time_point now,
+                                               const std::vector<Id>& skip) const;
+    void pruneSources();
 
     Limits limits_;
     mutable std::mutex mutex_;
     std::map<Id, Entry> entries_;
+    std::map<std::string, Source, std::less<>> sources_;
     std::uint64_t order_ = 0;
 };
 

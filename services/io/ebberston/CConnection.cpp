@@ -472,7 +472,8 @@ int CConnectionArray::Add(std::unique_ptr<CConnection>& connection, int perSourc
     admission_.setLimits({.connections = kSlots,
                           .perSource = perSource,
                           .reserved = kSlots / 4,
-                          .authenticateWithin = std::chrono::milliseconds(10000)});
+                          .authenticateWithin = std::chrono::milliseconds(10000),
+                          .shareAuthenticated = true});
     const std::uint64_t id = nextAdmission_++;
     const auto admitted = admission_.admit(id, connection->peer());
     if (!admitted.admitted)

@@ -9,10 +9,12 @@
 // most the idle time, and a reply that stands still for the send time ends
 // the connection; one address holds at most maxPerSource connections, so
 // that silent or slow clients of one host cannot take every thread. When
-// every place is taken, the oldest connection whose request head is not in
-// yet makes room for a new one (the oldest of its own address when the
-// address holds its share); a quarter of the places are kept for
-// connections whose head is in (ConnectionAdmission).
+// every place is taken, a connection whose request head is not in yet makes
+// room for a new one, taken from the address that floods hardest (its own
+// oldest when the address holds its share), or else one whose head is in
+// from an address holding clearly more than the newcomer's; a quarter of
+// the places are kept for connections whose head is in
+// (ConnectionAdmission).
 #include "CRunProtocol.h"
 #include "ModuleContext.h"
 

@@ -603,4 +603,37 @@ TEST(SmsService, SlowAndSilentRequestsAreDropped)
     }
 }
 
+// Whole requests held open from two addresses, eight each, used to take
+// all sixteen slots: every other client was cut off until they closed. Now
+// an address holding clearly more than a newcomer's gives way to it, and
+// the requests of the connections it loses are dropped unread.
+TEST(SmsService, WholeRequestsHeldOpenByAFewAddressesLockNoClientOut)
+{
+    for (const int addresses : {1, 2, 8}) {
+        SCOPED_TRACE(addresses);
+        ListeningService s({{"SMSidletimeout", "3600"}, {"SMSrequesttimeout", "3600"}});
+        const int each = std::min(8, SmsService::kMaxConnections / addresses);
+        std::vector<std::unique_ptr<QTcpSocket>> holders;
+        for (int a = 0; a < addresses; ++a)
+            for (int i = 0; i < each; ++i) {
+                auto h = std::make_unique<QTcpSocket>();
+                ASSERT_TRUE(h->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + a)), 0));
+                h->connectToHost(QHostAddress::LocalHost, s.service->listenPort());
+                ASSERT_TRUE(spinUntil([&] { return h->state() == QAbstractSocket::ConnectedState; }));
+                h->write(callRequest(QStringLiteral("7000%1%2").arg(a).arg(i, 2, 10, QLatin1Char('0'))));
+                ASSERT_TRUE(h->flush());
+                holders.push_back(std::move(h));
+            }
+        ASSERT_TRUE(spinUntil([&] { return s.service->openConnections() == addresses * each; }));
+        auto client = connectedClient(s.service->listenPort());
+        client->write(callRequest(QStringLiteral("600000001")));
+        client->disconnectFromHost();
+        EXPECT_TRUE(spinUntil([&] { return s.service->messages().join(QLatin1Char('|')).contains(QStringLiteral("600000001")); }))
+            << "the client was cut off";
+        // The holders that gave way closed nothing themselves: nothing of theirs ran.
+        EXPECT_FALSE(s.service->messages().join(QLatin1Char('|')).contains(QStringLiteral("7000")));
+        holders.clear();
+    }
+}
+
 } // namespace

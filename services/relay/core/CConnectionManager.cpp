@@ -216,7 +216,8 @@ short CConnectionManager::NewClientConnection(in_addr peer, const ClientLimits& 
 {
     std::lock_guard<std::recursive_mutex> g(lock_);
     // Connections whose request head is not in yet make room for a new one,
-    // the oldest first; those whose head is in keep their slots.
+    // those of the addresses that flood first; one whose head is in goes
+    // only for a newcomer of an address holding clearly fewer.
     std::vector<platform::ConnectionAdmission::Id> live;
     for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i)
         if (const CCMConn* entry = clients_.Get(i); entry && entry->conn)
@@ -225,7 +226,8 @@ short CConnectionManager::NewClientConnection(in_addr peer, const ClientLimits& 
     admission_.setLimits({.connections = limits.clients,
                           .perSource = limits.perSource,
                           .reserved = limits.clients / 4,
-                          .authenticateWithin = std::chrono::milliseconds(CConnection::kHeadTimeoutMs)});
+                          .authenticateWithin = std::chrono::milliseconds(CConnection::kHeadTimeoutMs),
+                          .shareAuthenticated = true});
     const std::uint64_t id = nextAdmission_++;
     const auto admitted = admission_.admit(id, std::to_string(peer.s_addr));
     if (!admitted.admitted)
@@ -233,7 +235,7 @@ short CConnectionManager::NewClientConnection(in_addr peer, const ClientLimits& 
     for (const auto gone : admitted.evicted)
         for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i)
             if (CCMConn* entry = clients_.Get(i); entry && entry->conn && entry->conn->Admission() == gone) {
-                debugLine("Client %d closed for a new connection: no request head yet", i);
+                debugLine("Client %d closed for a new connection", i);
                 entry->conn->RequestStop();
                 break;
             }

@@ -47,13 +47,15 @@ QHostAddress plain(const QHostAddress& address)
 
 mrv::platform::ConnectionAdmission::Limits admissionLimits(const SupServer::Limits& limits)
 {
-    // Every client may come from one address (a console behind a gateway),
-    // so an address may hold every slot; a quarter stays for connections
-    // that made a request.
+    // A quarter stays for connections that made a request, and one address
+    // holds at most a quarter of the slots; an address holding clearly
+    // more than a newcomer's gives way to it even when its connections made
+    // requests, so that no few addresses keep the channel to themselves.
     return {.connections = SupServer::kMaxConnections,
-            .perSource = SupServer::kMaxConnections,
+            .perSource = SupServer::kMaxPerAddress,
             .reserved = SupServer::kMaxConnections / 4,
-            .authenticateWithin = std::chrono::milliseconds(limits.loginMs)};
+            .authenticateWithin = std::chrono::milliseconds(limits.loginMs),
+            .shareAuthenticated = true};
 }
 
 } // namespace
@@ -231,7 +233,8 @@ void SupServer::accept(QTcpSocket* socket)
     if (!peerAllowed(peer)) {
         refusal = QStringLiteral("peer not allowed (SUPALLOW)");
     } else {
-        // Connections that made no request yet make room, the oldest first.
+        // Connections that made no request yet make room, those of the
+        // addresses that press hardest first.
         const auto admitted = admission_.admit(serial, plain(peer).toString().toStdString());
         if (!admitted.admitted)
             refusal = QStringLiteral("%1 connections already").arg(kMaxConnections);
@@ -239,7 +242,7 @@ void SupServer::accept(QTcpSocket* socket)
             for (const auto& [index, e] : elements_)
                 if (e.serial == gone && isOpen(index)) {
                     error(QStringLiteral("SckExpand_ConnectionRequest: Socket ") + QString::number(index) +
-                          QStringLiteral(" closed for a new connection: no request yet"));
+                          QStringLiteral(" closed for a new connection"));
                     UnloadSocket(index, false);
                     break;
                 }
@@ -370,8 +373,10 @@ void SupServer::handleRequest(int index, const QByteArray& bytes)
     const QStringList fields = text.split(QLatin1Char('#'));
     const QString& request = fields.at(0);
     const QString socketText = QString::number(index);
-    static const QStringList kRequests{QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
-                                       QStringLiteral("7")};
+    // A keep-alive is answered but earns no slot: a connection that only
+    // ever asks whether the channel is there does nothing with it, and goes
+    // when the slots are wanted or its login time is over.
+    static const QStringList kRequests{QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("7")};
     if (kRequests.contains(request)) {
         Element& e = elements_.at(index);
         e.lastRequest.restart();

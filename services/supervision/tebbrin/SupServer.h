@@ -22,11 +22,13 @@
 //
 // The channel carries no credentials, so only peers of the allow-list
 // (setting SUPALLOW; loopback and this machine's own addresses when empty)
-// are served, at most kMaxConnections at a time, and a receive of more
-// than kMaxRequestBytes is dropped unread. A connection that has sent no
-// request within a few seconds goes when the slots are wanted (the oldest
-// such first, never one that made a request; ConnectionAdmission), one
-// without a subscription ends after a silence, and one that does not read
+// are served, at most kMaxConnections at a time and kMaxPerAddress of one
+// address, and a receive of more than kMaxRequestBytes is dropped unread.
+// A connection that has sent no request (a keep-alive is none) goes when
+// the slots are wanted or once its login time is over; one that made a
+// request goes only for a newcomer of an address that holds clearly fewer
+// (ConnectionAdmission). One without a subscription ends after a silence,
+// and one that does not read
 // its frames ends once they wait too long or too many bytes of them pile
 // up. LAUNCH_SUPPROCESS starts work on this machine: it is obeyed only from
 // a peer of the suite's own user on this machine (the owner of its socket)
@@ -62,6 +64,7 @@ public:
     static constexpr quint8 kAllMonitors = 255;
     static constexpr quint8 kNoType = 255;
     static constexpr int kMaxConnections = 64;
+    static constexpr int kMaxPerAddress = kMaxConnections / 4;
     static constexpr int kMaxRequestBytes = 4096;
 
     struct Limits {

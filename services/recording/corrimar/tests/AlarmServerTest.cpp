@@ -7,6 +7,8 @@
 #include "AlarmServer.h"
 #include "ctrlRecording.h"
 
+#include "LoopbackFlood.h"
+
 #include <mrv/platform/NamedEvent.h>
 
 #include <QTcpServer>
@@ -505,4 +507,46 @@ TEST_F(AlarmServerTest, APostAlarmTimeAboveTheSettingIsShortened)
     EXPECT_EQ(list.element(0)->RecTime(), o.maxPostAlarmSecs);
     EXPECT_TRUE(logged("2147483647 post-alarm seconds")) << logText().toStdString();
     list.StopAll();
+}
+
+// Under a steady flood of silent connections the oldest one without a whole
+// message used to make room for each newcomer, and a device that took a
+// moment to send was by then the oldest: it was closed before it sent. Now
+// the addresses that flood make room among themselves, and the drops of
+// the flood write one line when they begin and one with their count.
+TEST_F(AlarmServerTest, ADeviceThatTakesItsTimeIsServedThroughASteadyFloodOfSilentConnections)
+{
+    for (const int addresses : {1, 8, 64}) {
+        SCOPED_TRACE(addresses);
+        log_.clear();
+        auto o = loopback();
+        o.burstQuietMs = 300;
+        const quint16 port = start(o);
+        mrv::testpeers::SteadyFlood flood(addresses, port);
+        const auto pump = [&](std::size_t connections) {
+            const std::size_t until = flood.opened() + connections;
+            while (flood.opened() < until) {
+                flood.step(4);
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            }
+        };
+        pump(200);
+        Device d(port, QStringLiteral("127.0.0.200"));
+        ASSERT_TRUE(d.connected);
+        // Many times the port's places come and go before it sends.
+        pump(20 * static_cast<std::size_t>(o.maxConnections));
+        d.send("TEST\r\n");
+        EXPECT_TRUE(spinUntil([&] { return d.s.bytesAvailable() >= 6; }, 10000)) << "the device was closed";
+        EXPECT_EQ(d.s.readAll(), QByteArray("TEST\r\n"));
+        const auto lines = [&](const char* part) {
+            return std::count_if(log_.begin(), log_.end(), [&](const auto& l) { return l.text.contains(QLatin1String(part)); });
+        };
+        if (addresses > 1) {
+            EXPECT_LE(lines("closed for a new connection"), 1) << logText().toStdString();
+            EXPECT_LE(lines("refused 127.0.0."), 1) << logText().toStdString();
+            EXPECT_TRUE(spinUntil([&] { return logged("connections made room for newer ones in"); }))
+                << logText().toStdString();
+        }
+        server_.reset();
+    }
 }

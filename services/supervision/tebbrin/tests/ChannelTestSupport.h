@@ -57,11 +57,14 @@ class RawClient {
 public:
     // `handled`: the receives the server has handled, so that each send
     // waits for its own and no two sends merge into one receive.
-    explicit RawClient(quint16 port, const QList<QByteArray>* handled = nullptr)
+    // `from`: the loopback address it connects from.
+    explicit RawClient(quint16 port, const QList<QByteArray>* handled = nullptr,
+                       const QString& from = QStringLiteral("127.0.0.1"))
         : handled_(handled)
     {
         socket_ = std::make_unique<QTcpSocket>();
         QObject::connect(socket_.get(), &QTcpSocket::readyRead, [this] { received += socket_->readAll(); });
+        socket_->bind(QHostAddress(from), 0);
         socket_->connectToHost(QHostAddress::LocalHost, port);
         // A refused client may be closed again before this loop looks.
         spinUntil(

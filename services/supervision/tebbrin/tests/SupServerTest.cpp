@@ -329,9 +329,13 @@ TEST(SupServer, ServesOnlyAllowedPeersAndAtMostSixtyFourConnections)
 {
     Home home(false);
     ServerRig rig;
+    // Subscribed clients from four addresses fill the slots, a quarter each.
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < SupServer::kMaxConnections; ++i) {
-        clients.push_back(std::make_unique<RawClient>(rig.port(), &rig.handled));
+        const QString from = i < SupServer::kMaxPerAddress ? QStringLiteral("127.0.0.1")
+                                                           : QStringLiteral("127.0.0.%1").arg(2 + i / SupServer::kMaxPerAddress);
+        clients.push_back(std::make_unique<RawClient>(rig.port(), &rig.handled, from));
+        clients.back()->send(kAllMessages);
         ASSERT_TRUE(clients.back()->sync()) << "client " << i;
     }
     RawClient extra(rig.port(), &rig.handled);
@@ -445,6 +449,7 @@ TEST(SupServer, SilentConnectionsGiveWayToNewClientsAndEndInTime)
                            [](const auto& s) { return s->state() != QAbstractSocket::ConnectingState; });
     }));
     RawClient client(rig.port(), &rig.handled);
+    client.send(kAllMessages);
     ASSERT_TRUE(client.sync()) << rig.log.all();
     EXPECT_TRUE(spinUntil(
         [&] {
@@ -453,6 +458,33 @@ TEST(SupServer, SilentConnectionsGiveWayToNewClientsAndEndInTime)
         },
         60000));
     EXPECT_TRUE(client.sync()) << "a connection that made a request stays";
+}
+
+// Connections that each sent a keep-alive, or a login, from one or a few
+// addresses used to hold every slot for good: the console's keep-alive was
+// refused. Now a keep-alive earns no slot, an address holds a quarter of
+// them at most, and one that holds clearly more than a newcomer's address
+// gives way to it.
+TEST(SupServer, ConnectionsThatMadeARequestFromAFewAddressesLockNoClientOut)
+{
+    const struct {
+        const char* request;
+        int addresses;
+    } cases[] = {{"5", 1}, {"5", 8}, {"5", 64}, {kAllMessages.constData(), 1}, {kAllMessages.constData(), 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.request) + " from " + std::to_string(c.addresses));
+        Home home(false);
+        ServerRig rig;
+        std::vector<std::unique_ptr<RawClient>> held;
+        for (int i = 0; i < SupServer::kMaxConnections; ++i) {
+            held.push_back(std::make_unique<RawClient>(rig.port(), &rig.handled,
+                                                       QStringLiteral("127.0.0.%1").arg(2 + i % c.addresses)));
+            if (held.back()->connected())
+                held.back()->send(c.request);
+        }
+        RawClient console(rig.port(), &rig.handled, QStringLiteral("127.0.0.1"));
+        EXPECT_TRUE(console.sync()) << rig.log.all();
+    }
 }
 
 // A subscriber that never reads its frames used to make the service keep
