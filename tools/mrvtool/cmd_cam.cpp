@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 using namespace mrv::brennix;
@@ -457,18 +458,33 @@ int runModuleInput(Args& args)
         if (!message->empty())
             source.params = QString::fromStdString(*message);
     }
-    std::int32_t added = 0;
-    if (conn.Execute(mrv::client::frmInputs::ModuleInputInsert(QString::fromStdString(*name), source), &added) != 0)
+    // The remote channel gives no count of the rows a statement touched:
+    // the new input is the one of its name that was not there before.
+    const QString text = QString::fromStdString(*name);
+    const auto idsNamed = [&conn, &text]() -> std::optional<std::set<int>> {
+        C_Rcd rcd;
+        if (rcd.OpenRcd(Sql("select id from vzembin where id >= 0 and name = ?") << text, conn) != 0)
+            return std::nullopt;
+        std::set<int> ids;
+        for (; !rcd.RECEOF(); rcd.MoveNext())
+            ids.insert(rcd.Values(0).toInt());
+        rcd.CloseRcd();
+        return ids;
+    };
+    const auto before = idsNamed();
+    if (!before)
+        return fail("the module's inputs could not be read" + channelTrouble(conn));
+    if (conn.Execute(mrv::client::frmInputs::ModuleInputInsert(text, source)) != 0)
         return fail("the input could not be added" + channelTrouble(conn));
-    if (added == 0)
-        return fail("the virtual I/O module has all its 256 inputs");
-    C_Rcd rcd;
-    if (rcd.OpenRcd(Sql("select max(id) from vzembin where id >= 0 and name = ?") << QString::fromStdString(*name),
-                    conn) == 0 &&
-        !rcd.RECEOF())
-        print("id", rcd.Values(0).toInt());
-    rcd.CloseRcd();
-    return 0;
+    const auto after = idsNamed();
+    if (!after)
+        return fail("the input may have been added, but the module's inputs could not be read" + channelTrouble(conn));
+    for (const int id : *after)
+        if (!before->count(id)) {
+            print("id", id);
+            return 0;
+        }
+    return fail("the virtual I/O module has all its 256 inputs");
 }
 
 int runMac(Args& args)

@@ -144,6 +144,38 @@ TEST_F(RemoteRecords, CameraAndDeviceReadTheSameLocallyAndRemotely)
               devLocal);
 }
 
+// Over the channel no count of affected rows comes back: an input that went
+// in used to be reported as "all its 256 inputs" with exit 1, and a retry
+// added a twin.
+TEST_F(RemoteRecords, AModuleInputAddedThroughTheChannelIsReportedOnce)
+{
+    const auto add = [&](const QString& name) {
+        QProcess p;
+        p.start(QString(mrv::test::program("mrvtool")),
+                {"cam", "module-input", "--remote", QStringLiteral("127.0.0.1:%1").arg(port), "--channel-password", "-",
+                 "--name", name});
+        p.write(QByteArray(kPassword) + "\n");
+        p.closeWriteChannel();
+        p.waitForFinished(60000);
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
+    };
+    EXPECT_EQ(add(QStringLiteral("Door")), std::make_pair(0, QStringLiteral("id=0\n")));
+    EXPECT_EQ(add(QStringLiteral("Gate")), std::make_pair(0, QStringLiteral("id=1\n")));
+    EXPECT_EQ(add(QStringLiteral("Door")), std::make_pair(0, QStringLiteral("id=2\n")));
+    C_Rcd rows;
+    ASSERT_EQ(rows.OpenRcd(Sql("select count(*) from vzembin where id >= 0"), home.db), 0);
+    EXPECT_EQ(rows.Values(0).toInt(), 3);
+    rows.CloseRcd();
+    // A full module is told apart from a row that went in.
+    ASSERT_EQ(home.db.Execute(Sql("with recursive n(i) as (select 3 union all select i + 1 from n where i < 255) "
+                                  "insert into vzembin (id, name, camid, devid, intype, innum) "
+                                  "select i, 'x', -1, -1, 0, 0 from n")),
+              0);
+    const auto full = add(QStringLiteral("Hall"));
+    EXPECT_EQ(full.first, 1);
+    EXPECT_TRUE(full.second.contains(QStringLiteral("all its 256 inputs"))) << full.second.toStdString();
+}
+
 TEST_F(RemoteRecords, FilesAreReadWrittenAndCachedOnTheService)
 {
     const QString path = home.recordings() + QStringLiteral("/big.dat");
