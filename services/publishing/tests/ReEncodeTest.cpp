@@ -534,6 +534,45 @@ TEST_F(ReEncode, OneAddressLeavesImageProcessingSessionsToTheOthers)
         ::close(fd);
 }
 
+// Four addresses used to take all 256 sessions (64 each), and so would 64
+// addresses with four each: a client of another address got none. Now an
+// address holding clearly more gives up its least used session.
+TEST_F(ReEncode, AFewAddressesLeaveImageProcessingSessionsToANewcomer)
+{
+    using Sessions = mrv::lindqvar::SessionList<mrv::lindqvar::C_MPEG4Dec>;
+    for (const std::size_t addresses : {std::size_t{4}, std::size_t{64}}) {
+        SCOPED_TRACE(addresses);
+        TearDown(); // a fresh service for each
+        start();
+        // Its log still says the first one listens: wait for the port itself.
+        int probe = -1;
+        for (int i = 0; i < 600 && probe < 0; ++i) {
+            probe = mrv::testpeers::dialFrom("127.0.0.1", port);
+            if (probe < 0)
+                QThread::msleep(50);
+        }
+        ASSERT_GE(probe, 0);
+        ::close(probe);
+        const std::size_t each = Sessions::kTotal / addresses;
+        std::vector<int> greedy;
+        std::size_t taken = 0;
+        for (std::size_t a = 0; a < addresses; ++a)
+            for (std::size_t i = 0; i < each; ++i) {
+                if (i % Sessions::kPerConnection == 0)
+                    greedy.push_back(mrv::testpeers::dialFrom(("127.0.0." + std::to_string(2 + a)).c_str(), port));
+                taken += startImageProc(greedy.back()) > 0 ? 1 : 0;
+            }
+        EXPECT_EQ(taken, Sessions::kTotal);
+        const int other = mrv::testpeers::dialFrom("127.0.0.1", port);
+        EXPECT_GT(startImageProc(other), 0) << "another address gets a session";
+        // The addresses that gave way do not take it back.
+        EXPECT_EQ(startImageProc(greedy.front()), 0);
+        ::close(other);
+        for (const int fd : greedy)
+            ::close(fd);
+    }
+}
+
 TEST_F(ReEncode, StreamHeadersAnnouncingPicturesAboveThePixelLimitAreRefused)
 {
     // A few bytes of headers claiming a huge picture: before, they were taken
