@@ -404,9 +404,9 @@ void CConnection::Outgoing::Arm()
         add(boundary.data(), boundary.size());
 }
 
-int CConnection::Outgoing::Send(int fd, bool& moved)
+int CConnection::Outgoing::Send(int fd, std::size_t& moved)
 {
-    moved = false;
+    moved = 0;
     while (next < count) {
         msghdr message{};
         message.msg_iov = pieces + next;
@@ -417,7 +417,7 @@ int CConnection::Outgoing::Send(int fd, bool& moved)
                 continue;
             return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
         }
-        moved = moved || n > 0;
+        moved += n > 0 ? static_cast<std::size_t>(n) : 0;
         for (; n > 0 && next < count; ++next) {
             iovec& piece = pieces[next];
             if (static_cast<std::size_t>(n) < piece.iov_len) {
@@ -543,15 +543,20 @@ CConnection::SendState CConnection::Pump(std::chrono::steady_clock::time_point n
     std::string meta, audioHeader;
     for (;;) {
         if (out_.Pending()) {
-            bool moved = false;
+            std::size_t moved = 0;
             const int sent = out_.Send(streamFd_, moved);
             if (sent < 0)
                 return SendState::kEnded;
             if (sent == 0) {
-                // The limit runs from the last byte the client took.
-                if (!blocked_ || moved) {
+                // The limit runs from the last time the client took a fair
+                // piece of what it is owed: one that takes a byte now and
+                // then holds its frames, its thread's time and its slot
+                // for nothing.
+                takenWhileBlocked_ += moved;
+                if (!blocked_ || takenWhileBlocked_ >= kSteadyBytes) {
                     blocked_ = true;
                     blockedSince_ = now;
+                    takenWhileBlocked_ = 0;
                 }
                 return SendState::kBlocked;
             }

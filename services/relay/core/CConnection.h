@@ -32,6 +32,9 @@ public:
     // A request head must be complete within this time, so idle sockets
     // cannot hold the client slots.
     static constexpr int kHeadTimeoutMs = 10000;
+    // A blocked stream client must take this much (or the rest of its
+    // part) within the send limit to keep its stream.
+    static constexpr std::size_t kSteadyBytes = 16 * 1024;
 
     CConnection();
     ~CConnection() override;
@@ -96,7 +99,8 @@ private:
         void Arm();
         // 1 all sent, 0 the socket is full, -1 failed; `moved` tells
         // whether any byte went.
-        int Send(int fd, bool& moved);
+        // 1 all sent, 0 the socket is full, -1 failed; `moved` the bytes that went.
+        int Send(int fd, std::size_t& moved);
     };
 
     struct QueueSlot {
@@ -195,6 +199,7 @@ private:
     bool draining_ = false;     // taking the queue after a wake-up
     bool endAfterSend_ = false; // a snapshot's frame is out
     bool blocked_ = false;
+    std::size_t takenWhileBlocked_ = 0; // bytes the client took since blockedSince_
     std::chrono::steady_clock::time_point idleSince_;
     std::chrono::steady_clock::time_point blockedSince_;
     // Its sender (-1 none) and its id there; a wake-up already queued.
