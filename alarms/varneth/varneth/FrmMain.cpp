@@ -519,6 +519,13 @@ void FrmMain::flashTick()
 
 void FrmMain::closeEvent(QCloseEvent* e)
 {
+    // The window manager frames the list with a close box of its own: a
+    // close from the frame asks first, as the console (and alarm reception
+    // with it) otherwise ends only from its tray menu or a stop request.
+    if (e->spontaneous() && !closing_ && !mrv::login::MsgYesNo(this, mdl_main::Text(70), mdl_main::Text(1204))) {
+        e->ignore();
+        return;
+    }
     QueryUnload();
     e->accept();
 }

@@ -21,9 +21,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -185,6 +187,31 @@ TEST(AlarmSite, ADeviceAlarmOfTheServiceReachesTheOperatorsConsoleIsOpenedAcknow
     XDisplay& x = site.display();
     const QString main = c.window;
     EXPECT_EQ(joined(windowProblems(x, main)).toStdString(), "");
+
+    // The close box the window manager draws on the list's frame asks
+    // first; No keeps the console receiving.
+    ASSERT_TRUE(x.clickCloseBox(main));
+    QString question;
+    const QDeadlineTimer asked(kWindowWait);
+    while (question.isEmpty() && !asked.hasExpired()) {
+        for (const QString& w : x.windowsOf(c.pid))
+            if (w != main && !messageText(x, w).isEmpty())
+                question = w;
+        if (question.isEmpty())
+            QThread::msleep(200);
+    }
+    ASSERT_FALSE(question.isEmpty()) << "the frame's close asked nothing\n" << joined(site.faults()).toStdString();
+    EXPECT_EQ(messageText(x, question).toStdString(),
+              "Close the alarm console? Alarms are not received until it is started again.");
+    EXPECT_EQ(joined(windowProblems(x, question)).toStdString(), "");
+    saveScreenshot(x.screenPicture(), QStringLiteral("site-varneth-frame-close"));
+    ASSERT_TRUE(x.keys(question, {"Escape"}));
+    const QDeadlineTimer answered(kWindowWait);
+    while (x.windowsOf(c.pid).contains(question) && !answered.hasExpired())
+        QThread::msleep(200);
+    EXPECT_FALSE(x.windowsOf(c.pid).contains(question));
+    EXPECT_TRUE(x.windowsOf(c.pid).contains(main)) << "the console closed on No";
+    EXPECT_TRUE(std::filesystem::exists(c.socket)) << "reception ended on No";
 
     const QDateTime sent = QDateTime::currentDateTime().addSecs(-1);
     c.camera->alarm(5, 25, "Gate open");
