@@ -265,7 +265,7 @@ endfunction()
 # STARVED_FFMPEG every ffmpeg the run starts is kept off the CPU for most of
 # its time, and the test fails unless the benchmark then gives no ratio: its
 # rule that refuses a ratio beside a starved peer still refuses. LOCK as for
-# mrv_add_test (services on their default ports). Benchmarks run in the
+# mrv_add_test. Benchmarks run in the
 # tree they are built in; their figures count only from a Release tree
 # (docs/MEASUREMENTS.md).
 function(mrv_add_bench_run name)

@@ -43,6 +43,7 @@ import re
 import resource
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -103,6 +104,25 @@ def index_times(base):
             continue
         times += [struct.unpack_from("<q", index, k)[0] for k in range(0, len(index) - 15, 16)]
     return times
+
+
+def bench_settings(tool, db, rec):
+    """The service's settings for a bench: its device alarm ports on free ones
+    (ALMPORT, and any port for ALMPANPORT), so that the bench takes no
+    default port from a service that runs beside it; and 1 % of the
+    recording folder's unit (its mount point) kept free instead of 10 %, so
+    that on a fuller disk the retention does not delete the recordings the
+    bench measures."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+    tool("db", "exec", "--db", db, f"insert into prms (nm, val) values ('ALMPORT', '{port}')")
+    tool("db", "exec", "--db", db, "insert into prms (nm, val) values ('ALMPANPORT', '0')")
+    unit = os.path.realpath(rec)
+    while not os.path.ismount(unit):
+        unit = os.path.dirname(unit)
+    if "'" not in unit:
+        tool("db", "exec", "--db", db, f"insert or replace into prms (nm, val) values ('F{unit}', '1')")
 
 
 def add_camera(tool, db, port, rec, name):
@@ -167,6 +187,7 @@ def run_ours(bin_dir, n, seconds, cam, warmup_limit):
     db = tool("db", "init")["file"]
     rec = os.path.join(home, "recordings")
     os.makedirs(rec)
+    bench_settings(tool, db, rec)
     for i in range(n):
         add_camera(tool, db, port, rec, f"Camera {i + 1}")
     service = subprocess.Popen([os.path.join(bin_dir, "corrimar"), "-DEBUG"], env=env, stdout=subprocess.DEVNULL,

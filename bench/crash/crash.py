@@ -43,7 +43,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "capacity"))
-from capacity import Camera, Tool, add_camera  # noqa: E402
+from capacity import Camera, Tool, add_camera, bench_settings  # noqa: E402
 
 EPOCH_FILETIME = 116444736000000000
 
@@ -72,6 +72,7 @@ class Bench:
         self.db = self.tool("db", "init")["file"]
         self.rec = os.path.join(self.home, "recordings")
         os.makedirs(self.rec)
+        bench_settings(self.tool, self.db, self.rec)
         if lazy_ms is not None:
             # The writer's setting in the installation's machine hive.
             with open(os.path.join(self.home, "registry", "HKLM.ini"), "a") as f:

@@ -19,10 +19,13 @@
 #include <mrv/test/TestPaths.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStorageInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -38,6 +41,13 @@
 namespace {
 
 QString program(const char* name) { return QString(mrv::test::program(name)); }
+
+// A port free on loopback now.
+int freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
 
 // mrvtool's output, or an empty text after a message.
 QString tool(const QStringList& args)
@@ -148,6 +158,11 @@ int main(int argc, char** argv)
     if (db.isEmpty())
         return 1;
     tool({"user", "login", "--db", db, "off"});
+    // The service's device alarm ports on free ones, so that the bench takes
+    // no default port from a service that runs beside it.
+    tool({"db", "exec", "--db", db,
+          QStringLiteral("insert into prms (nm, val) values ('ALMPORT', '%1')").arg(freePort())});
+    tool({"db", "exec", "--db", db, "insert into prms (nm, val) values ('ALMPANPORT', '0')"});
     QProcess camera;
     camera.start(QStringLiteral("/usr/bin/python3"), {QString(mrv::test::source("scripts/demo/axis_camera.py"))});
     QString port;
@@ -163,6 +178,13 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString rec = home.filePath(QStringLiteral("recordings"));
+    // 1 % of the recordings' unit (its mount point) kept free instead of 10 %,
+    // so that on a fuller disk the retention leaves the bench's recording.
+    QDir().mkpath(rec);
+    const QString unit = QStorageInfo(rec).rootPath();
+    if (!unit.contains(QLatin1Char('\'')))
+        tool({"db", "exec", "--db", db,
+              QStringLiteral("insert or replace into prms (nm, val) values ('F%1', '1')").arg(unit)});
     const QString code = field(tool({"cam", "add", "--db", db, "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera",
                                      "--ip", "127.0.0.1", "--port", port, "--name", "Demo camera"}),
                                "code");

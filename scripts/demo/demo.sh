@@ -39,6 +39,17 @@ echo "database=$db"
 "$mrvtool" user login --db "$db" off >/dev/null
 recdir="$MORVANE_HOME/recordings"
 mkdir -p "$recdir"
+# The recording service keeps a share of each unit (the mount point of a
+# recording folder) free, 10 % unless set, by deleting the oldest
+# recordings there: on a fuller disk the demo's recordings would go as soon
+# as they are made. The demo keeps 1 % free there instead, and says so.
+unit="$(df --output=target "$recdir" | tail -n 1)"
+free_pct="$(df --output=avail,size "$recdir" | tail -n 1 | awk '{ printf "%d", 100 * $1 / $2 }')"
+if (( free_pct < 11 )) && [[ "$unit" != *"'"* ]]; then
+    echo "the disk of $recdir (unit $unit) has ${free_pct} % free, under the 10 % the recording service keeps free:" \
+        "the demo keeps 1 % free there instead (setting F$unit)"
+    "$mrvtool" db exec --db "$db" "insert or replace into prms (nm, val) values ('F$unit', '1')" >/dev/null
+fi
 
 echo "== the demo camera: an RTSP server on loopback"
 portfile="$MORVANE_HOME/tmp/camera.port"
