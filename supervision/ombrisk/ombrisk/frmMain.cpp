@@ -288,6 +288,10 @@ QTreeWidgetItem* frmMain::addRow(int type, int icon, const QString& second, cons
     row->setData(0, kIconRole, icon);
     row->setIcon(0, mrv::windows::IconTable::icon(QString::fromLatin1(icons[icon - 1])));
     Lvw->addTopLevelItem(row);
+    // A column grows to hold its longest text: the narrow list scrolls
+    // sideways rather than cut a monitor's name or a date.
+    for (int c = 0; c < Lvw->columnCount(); ++c)
+        Lvw->resizeColumnToContents(c);
     // A sorted list keeps its order as rows come (dates by date, not by
     // their day-first text).
     if (sorted_)

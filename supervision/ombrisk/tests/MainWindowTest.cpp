@@ -82,6 +82,13 @@ TEST(OmbriskMain, NoticeRows)
     EXPECT_EQ(main->Lvw->topLevelItem(n - 2)->data(0, frmMain::kIconRole).toInt(), 3);
     EXPECT_EQ(frmMain::rowTag(main->Lvw->topLevelItem(n - 1)), QStringLiteral("NOSHOW2"));
     EXPECT_EQ(main->Lvw->topLevelItem(n - 1)->text(0), mdl_main::ItemTypeName(0));
+    // Every column holds its texts whole: the list scrolls sideways rather
+    // than cut a monitor's name or a date.
+    const QFontMetrics metrics = main->Lvw->fontMetrics();
+    for (int i = 0; i < n; ++i)
+        for (int col = 0; col < 3; ++col)
+            EXPECT_GE(main->Lvw->columnWidth(col), metrics.horizontalAdvance(main->Lvw->topLevelItem(i)->text(col)))
+                << main->Lvw->topLevelItem(i)->text(col).toStdString();
 }
 
 TEST(OmbriskMain, SortingByDateKeepsTheDisplayFormAndTheOrder)
