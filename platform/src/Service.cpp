@@ -95,26 +95,12 @@ bool writeFileAtomically(const fs::path& file, const std::string& content, mode_
     return true;
 }
 
-struct PidRecord {
-    pid_t pid = 0;
-    unsigned long long start = 0;
-};
+// A pid file is believed only as readPidRecord and isRecordedProcess allow:
+// whoever else can write into run/ could otherwise have this process signal
+// any process they name.
+std::optional<PidRecord> readPidFile(std::string_view name) { return readPidRecord(pidFilePath(name)); }
 
-std::optional<PidRecord> readPidFile(std::string_view name)
-{
-    std::ifstream in(pidFilePath(name));
-    PidRecord r;
-    if (!(in >> r.pid) || r.pid <= 0)
-        return std::nullopt;
-    in >> r.start;
-    return r;
-}
-
-bool alive(const PidRecord& r)
-{
-    const auto start = processStartTime(r.pid);
-    return start && (r.start == 0 || *start == r.start);
-}
+bool alive(const PidRecord& r) { return isRecordedProcess(r); }
 
 // Runs a program (no shell) and returns its exit code; its output goes to
 // *output. -1 when it cannot be run.
@@ -237,6 +223,35 @@ std::string singleLine(std::string text)
         if (c == '\n' || c == '\r')
             c = ' ';
     return text;
+}
+
+// What none of the services needs, shut away: another user's home, the
+// machine's devices and clock, the kernel's log, new namespaces, memory both
+// written and run, system calls outside a service's, address families
+// beyond local, IP and netlink (adapters, neighbours). A service with a
+// serial port (in the group dialout) keeps the devices (and the clock's,
+// which the clock protection would close); the dialer, which starts the
+// system's PPP daemon to set up a link, keeps its system calls and address
+// families too.
+std::string unitConfinement(const ServiceDescription& desc, const fs::path& installation)
+{
+    const bool serial = std::find(desc.supplementaryGroups.begin(), desc.supplementaryGroups.end(), "dialout") !=
+                        desc.supplementaryGroups.end();
+    const bool dialer = desc.allowNewPrivileges;
+    std::string t;
+    const std::string root = installation.lexically_normal().string();
+    const bool underHome = root == "/root" || root.starts_with("/root/") || root == "/home" ||
+                           root.starts_with("/home/") || root.starts_with("/run/user/");
+    if (!underHome)
+        t += "ProtectHome=yes\n";
+    if (!serial && !dialer)
+        t += "PrivateDevices=yes\nProtectClock=yes\n";
+    t += "ProtectKernelLogs=yes\nProtectHostname=yes\nProtectProc=invisible\nRestrictNamespaces=yes\n"
+         "MemoryDenyWriteExecute=yes\nSystemCallArchitectures=native\n";
+    if (!dialer)
+        t += "SystemCallFilter=@system-service\nSystemCallErrorNumber=EPERM\n"
+             "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK\n";
+    return t;
 }
 
 std::string runningExecutable()
@@ -623,6 +638,7 @@ std::string ServiceHost::unitText(const ServiceDescription& desc)
     t += "PrivateTmp=yes\nProtectSystem=full\nProtectKernelTunables=yes\nProtectKernelModules=yes\n"
          "ProtectControlGroups=yes\nRestrictSUIDSGID=" + std::string(desc.allowNewPrivileges ? "no" : "yes") + "\n"
          "RestrictRealtime=yes\nLockPersonality=yes\nUMask=0007\n";
+    t += unitConfinement(desc, InstallationFolder::root());
     if (desc.restartOnFailure) {
         t += desc.restartWhen == ServiceDescription::RestartWhen::Always ? "Restart=always\n" : "Restart=on-failure\n";
         t += "RestartSec=" + std::to_string(desc.restartDelay.count()) + "ms\n";

@@ -1,6 +1,10 @@
 #include "mrv/platform/Service.h"
 
 #include "ChildProcess.h"
+#include "SuiteIds.h"
+
+#include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/ProcessIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -202,7 +206,19 @@ TEST(ServiceHost, UnitTextCarriesRestartActionsDependenciesAndArguments)
     // what a network daemon does not need.
     const std::vector<std::string> unprivileged = {
         "User=morvane", "Group=morvane", "PrivateTmp=yes", "ProtectSystem=full", "ProtectKernelTunables=yes",
-        "ProtectKernelModules=yes", "ProtectControlGroups=yes", "RestrictRealtime=yes", "LockPersonality=yes"};
+        "ProtectKernelModules=yes", "ProtectControlGroups=yes", "RestrictRealtime=yes", "LockPersonality=yes",
+        "ProtectHome=yes", "ProtectKernelLogs=yes", "ProtectHostname=yes", "ProtectProc=invisible",
+        "RestrictNamespaces=yes", "MemoryDenyWriteExecute=yes", "SystemCallArchitectures=native"};
+    // Devices and the clock's are closed but to a serial port's user and
+    // the dialer; system calls and address families to the dialer alone
+    // (the PPP daemon it starts sets up the link).
+    const std::vector<std::string> noDevices = {"PrivateDevices=yes", "ProtectClock=yes"};
+    const std::vector<std::string> serviceCalls = {"SystemCallFilter=@system-service",
+                                                   "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK"};
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
 
     struct Case {
         const ServiceDescription& desc;
@@ -217,14 +233,18 @@ TEST(ServiceHost, UnitTextCarriesRestartActionsDependenciesAndArguments)
           "CapabilityBoundingSet=", "NoNewPrivileges=yes"},
          {"AmbientCapabilities", "SupplementaryGroups"}},
         {relay,
-         {"Description=thornvale", "ExecStart=\"/opt/mrv dir/bin/thornvale\" -debug \"a\\\"b%%c$$d\"",
-          "RestartSec=0ms", "StartLimitIntervalSec=10000"},
+         with({"Description=thornvale", "ExecStart=\"/opt/mrv dir/bin/thornvale\" -debug \"a\\\"b%%c$$d\"",
+               "RestartSec=0ms", "StartLimitIntervalSec=10000"},
+              with(noDevices, serviceCalls)),
          {"Requires="}},
         {io,
-         {"Restart=no", "CapabilityBoundingSet=CAP_NET_BIND_SERVICE", "AmbientCapabilities=CAP_NET_BIND_SERVICE",
-          "SupplementaryGroups=dialout", "NoNewPrivileges=yes", "RestrictSUIDSGID=yes"},
-         {"StartLimit", "RestartSec"}},
-        {dialer, {"CapabilityBoundingSet=", "NoNewPrivileges=no", "RestrictSUIDSGID=no"}, {"AmbientCapabilities"}},
+         with({"Restart=no", "CapabilityBoundingSet=CAP_NET_BIND_SERVICE", "AmbientCapabilities=CAP_NET_BIND_SERVICE",
+               "SupplementaryGroups=dialout", "NoNewPrivileges=yes", "RestrictSUIDSGID=yes"},
+              serviceCalls),
+         {"StartLimit", "RestartSec", "PrivateDevices", "ProtectClock"}},
+        {dialer,
+         {"CapabilityBoundingSet=", "NoNewPrivileges=no", "RestrictSUIDSGID=no"},
+         {"AmbientCapabilities", "PrivateDevices", "ProtectClock", "SystemCallFilter", "RestrictAddressFamilies"}},
     };
     for (const auto& c : cases) {
         const std::string text = ServiceHost::unitText(c.desc);
@@ -236,6 +256,10 @@ TEST(ServiceHost, UnitTextCarriesRestartActionsDependenciesAndArguments)
         for (const auto& part : c.absent)
             EXPECT_EQ(text.find(part), std::string::npos) << part << " in\n" << text;
     }
+    // An installation in a home folder stays reachable.
+    ::setenv("MORVANE_HOME", "/home/site/morvane", 1);
+    EXPECT_EQ(ServiceHost::unitText(recording).find("ProtectHome"), std::string::npos);
+    ::setenv("MORVANE_HOME", home.dir().c_str(), 1);
 }
 
 TEST(ServiceHost, RefusesNamesThatAreNotPlainFileNames)
@@ -306,7 +330,7 @@ TEST(ServiceControl, AStateClosedToTheUserIsReportedAsRefused)
     ServiceHome home;
     fs::create_directories(home.dir() / "run");
     const fs::path pidFile = home.dir() / "run/mrvtestsvc.pid";
-    std::ofstream(pidFile) << ::getpid() << " 0\n";
+    std::ofstream(pidFile) << ::getpid() << " " << *mrv::platform::processStartTime(::getpid()) << "\n";
     fs::permissions(pidFile, fs::perms::owner_read | fs::perms::owner_write);
     bool denied = true;
     EXPECT_EQ(ServiceControl::query("mrvtestsvc", &denied), State::Running);
@@ -429,4 +453,58 @@ TEST(ServiceHost, StopSignalsOfOtherSendersAreIgnoredOnceRestricted)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: another user's signal counted; 3: the own user's did not";
+}
+
+// A pid file names the process to signal: one that another member of the
+// suite's group wrote, one naming a process of another user, one without a
+// start time, or a link, names nobody, so a stop signals nothing.
+using PidFilesOnSite = mrv::platform::test::SuiteUsersTest;
+
+TEST_F(PidFilesOnSite, AForgedPidFileMakesAStopSignalNobody)
+{
+    ServiceHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    ASSERT_TRUE(mrv::platform::InstallationFolder::ensureLayout(nullptr));
+    ASSERT_EQ(runHelper({"-INSTALL", "name=victim"}), 0);
+    ChildProcess victim([](ChildProcess&) {
+        for (;;)
+            ::pause();
+        return 0;
+    });
+    const auto start = mrv::platform::processStartTime(victim.pid());
+    ASSERT_TRUE(start);
+    const fs::path pidFile = home.dir() / "run/victim.pid";
+    const std::string record = std::to_string(victim.pid()) + " " + std::to_string(*start) + "\n";
+    constexpr uid_t kOperator = 64123; // a member of the suite's group, not root
+    struct Case {
+        const char* what;
+        uid_t writer;
+        std::string text;
+        bool link;
+    } cases[] = {
+        {"written by an operator", kOperator, record, false},
+        {"written by the suite's user for root's process", service, record, false},
+        {"without a start time", 0, std::to_string(victim.pid()) + " 0\n", false},
+        {"a link to root's own record", 0, record, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove(pidFile);
+        const fs::path target = home.dir() / "record";
+        ChildProcess writer([&](ChildProcess&) {
+            if (c.writer != 0 && !mrv::platform::test::becomeUser(c.writer, suite, {suite}))
+                return 2;
+            std::ofstream(c.link ? target : pidFile) << c.text;
+            std::error_code ec;
+            if (c.link)
+                fs::create_symlink(target, pidFile, ec);
+            return fs::is_symlink(pidFile, ec) || fs::is_regular_file(pidFile, ec) ? 0 : 3;
+        });
+        ASSERT_EQ(writer.wait(30s), 0) << c.what;
+        std::string error;
+        EXPECT_EQ(ServiceControl::pid("victim"), std::nullopt) << c.what;
+        EXPECT_EQ(ServiceControl::query("victim"), State::Stopped) << c.what;
+        EXPECT_TRUE(ServiceControl::stop("victim", 2s, &error)) << c.what << ": " << error;
+        EXPECT_TRUE(mrv::platform::processStartTime(victim.pid())) << c.what << ": the process was signalled";
+        fs::remove(target);
+    }
 }
