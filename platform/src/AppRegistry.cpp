@@ -102,7 +102,7 @@ bool AppRegistry::registerSelf(int appId, std::string* error)
 {
     std::error_code ec;
     // The suite's user and group only: an entry names a process to signal.
-    makeSiteFolders(folder());
+    makeSiteFolders(folder(), nullptr, kSharedFolderMode);
     removeStaleEntries(folder());
     const fs::path file = folder() / std::to_string(::getpid());
     const fs::path part = folder() / ("." + std::to_string(::getpid()) + ".part");

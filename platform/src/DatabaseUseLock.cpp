@@ -38,7 +38,7 @@ bool DatabaseUseLock::acquire(const fs::path& database, FileShareLock::Mode mode
     release();
     const fs::path file = lockFileFor(database);
     // The lock folder belongs to the suite's group, as for the named mutexes.
-    makeSiteFolders(file.parent_path());
+    makeSiteFolders(file.parent_path(), nullptr, kSharedFolderMode);
     // Never through a link: a planted link must not move the lock elsewhere.
     const int fd = openSiteFile(file, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {

@@ -126,7 +126,7 @@ bool IniFile::load()
     return true;
 }
 
-bool IniFile::save(std::string* error) const
+bool IniFile::save(std::string* error, mode_t newFileMode) const
 {
     const auto fail = [&](const std::string& text) {
         if (error)
@@ -150,13 +150,22 @@ bool IniFile::save(std::string* error) const
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(errnoText("cannot create a temporary file for", file_, errno));
-    // Keep the permissions of the file being replaced; a new one gets the
-    // site's, and either the suite's group: the services and every
-    // operator's programs read and write the same settings, whoever wrote
-    // them last.
+    // Keep the permissions of the file being replaced: what the services and
+    // every operator's programs share stays shared, and what only the
+    // administrator and the suite's user write stays theirs (root's edit
+    // leaves the file with its owner). A new one gets the mode asked for
+    // and the suite's group.
     struct stat st {};
-    const mode_t mode = ::stat(file_.c_str(), &st) == 0 ? (st.st_mode & 07777) : kSiteFileMode;
-    bool ok = setSiteMode(fd, mode) && writeAll(fd, data) && ::fsync(fd) == 0;
+    bool ok;
+    if (::stat(file_.c_str(), &st) == 0) {
+        if (::geteuid() == 0)
+            ok = ::fchown(fd, st.st_uid, st.st_gid) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0;
+        else
+            ok = setSiteMode(fd, st.st_mode & 07777);
+    } else {
+        ok = setSiteMode(fd, newFileMode);
+    }
+    ok = ok && writeAll(fd, data) && ::fsync(fd) == 0;
     int err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -165,6 +174,20 @@ bool IniFile::save(std::string* error) const
     if (ok && ::rename(tmpl.c_str(), file_.c_str()) != 0) {
         ok = false;
         err = errno;
+        // In a sticky folder only a file's owner may replace it: a shared
+        // file that another member of the group began, and that this user
+        // may write, is written over in place instead (the writers hold the
+        // file's lock).
+        if (err == EPERM || err == EACCES) {
+            ::unlink(tmpl.c_str());
+            const int in = ::open(file_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (in < 0)
+                return fail(errnoText("cannot write", file_, err));
+            ok = ::ftruncate(in, 0) == 0 && writeAll(in, data) && ::fsync(in) == 0;
+            err = errno;
+            ok = ::close(in) == 0 && ok;
+            return ok ? true : fail(errnoText("cannot write", file_, err));
+        }
     }
     if (!ok) {
         ::unlink(tmpl.c_str());
@@ -355,7 +378,8 @@ bool IniFile::writeProfileString(const fs::path& file, std::string_view section,
     return written && valid;
 }
 
-bool IniFile::modify(const fs::path& file, const std::function<bool(IniFile&)>& change, std::string* error)
+bool IniFile::modify(const fs::path& file, const std::function<bool(IniFile&)>& change, std::string* error,
+                     mode_t newFileMode)
 {
     const fs::path lockPath = fs::path(file) += ".lock";
     // Every writer takes the lock, so every one must be able to open it.
@@ -379,7 +403,7 @@ bool IniFile::modify(const fs::path& file, const std::function<bool(IniFile&)>& 
     if (!ok && error)
         *error = "cannot read " + file.string();
     if (ok && change(ini))
-        ok = ini.save(error);
+        ok = ini.save(error, newFileMode);
     ::close(fd); // releases the lock
     return ok;
 }

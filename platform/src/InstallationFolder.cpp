@@ -2,6 +2,7 @@
 #include "mrv/platform/SiteFiles.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -77,13 +78,50 @@ fs::path InstallationFolder::runDir() { return root() / "run"; }
 fs::path InstallationFolder::registryDir() { return root() / "registry"; }
 fs::path InstallationFolder::langDir() { return root() / "lang"; }
 
+namespace {
+
+bool ownedByUs(const fs::path& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && (::geteuid() == 0 || st.st_uid == ::geteuid());
+}
+
+// What the administrator alone writes: no write bit for the group or others.
+void keepAdminOnly(const fs::path& file)
+{
+    struct stat st{};
+    if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) &&
+        ownedByUs(file))
+        setSiteMode(file, kAdminFileMode);
+}
+
+} // namespace
+
 bool InstallationFolder::ensureLayout(std::string* error)
 {
-    for (const fs::path& dir : {root(), logDir(), tmpDir(), runDir(), runDir() / "locks", runDir() / "mailslots",
-                                registryDir(), langDir()}) {
-        if (!makeSiteFolders(dir, error))
+    // Every folder where processes keep files of their own is sticky, so no
+    // member of the suite's group can move another's socket, lock, pid
+    // file, log or database side file aside; the catalogues are the
+    // administrator's alone. Folders of an older set-up get these modes too.
+    const struct {
+        fs::path dir;
+        mode_t mode;
+    } layout[] = {{root(), kSharedFolderMode},          {logDir(), kSharedFolderMode},
+                  {tmpDir(), kSharedFolderMode},        {runDir(), kSharedFolderMode},
+                  {runDir() / "locks", kSharedFolderMode}, {runDir() / "mailslots", kSharedFolderMode},
+                  {runDir() / "channels", kSharedFolderMode}, {runDir() / "apps", kSharedFolderMode},
+                  {registryDir(), kSharedFolderMode},   {langDir(), kAdminFolderMode}};
+    for (const auto& entry : layout) {
+        if (!makeSiteFolders(entry.dir, error, entry.mode))
             return false;
+        if (ownedByUs(entry.dir))
+            setSiteMode(entry.dir, entry.mode);
     }
+    keepAdminOnly(registryDir() / "HKLM.ini");
+    std::error_code ec;
+    for (const auto& file : fs::directory_iterator(langDir(), ec))
+        if (file.path().extension() == ".txt")
+            keepAdminOnly(file.path());
     return true;
 }
 

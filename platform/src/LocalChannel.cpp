@@ -33,6 +33,9 @@ using detail::SocketAddress;
 
 // Connections accepted but not yet served; more wait in the listen backlog.
 constexpr std::size_t kMaxOpenConnections = 64;
+// What one user's processes may hold of them: a user who opens connections
+// and stays silent never keeps another user's command out.
+constexpr std::size_t kMaxOpenPerPeer = 16;
 // A client has this long to send its request once connected.
 constexpr milliseconds kRequestTimeout{5000};
 
@@ -138,18 +141,55 @@ struct LocalChannelServer::Impl {
                 ::close(fd); // the client sees a reset
                 continue;
             }
-            std::size_t open;
-            {
-                std::lock_guard lock(m);
-                open = reading.size() + ready.size();
-            }
-            if (open >= kMaxOpenConnections) {
+            if (!makeRoomFor(p.peer.uid)) {
                 ::close(fd);
                 continue;
             }
             p.deadline = steady_clock::now() + kRequestTimeout;
             reading.push_back(std::move(p));
         }
+    }
+
+    // Whether a new connection of `uid` may be taken, after closing, where
+    // needed, a silent one: the peer's own oldest when it holds its share
+    // already, else, when every place is taken, the oldest of the peer
+    // holding the most. A peer holding as many as the biggest is refused.
+    bool makeRoomFor(uid_t uid)
+    {
+        std::size_t open, mine = 0;
+        std::vector<std::pair<uid_t, std::size_t>> held; // per peer, of the silent ones
+        {
+            std::lock_guard lock(m);
+            open = reading.size() + ready.size();
+            for (const Pending& p : ready)
+                mine += p.peer.uid == uid;
+        }
+        for (const Pending& p : reading) {
+            mine += p.peer.uid == uid;
+            auto it = std::find_if(held.begin(), held.end(), [&](const auto& h) { return h.first == p.peer.uid; });
+            if (it == held.end())
+                held.emplace_back(p.peer.uid, 1);
+            else
+                ++it->second;
+        }
+        auto dropOldestOf = [&](uid_t peer) {
+            // `reading` is in the order of arrival.
+            const auto it = std::find_if(reading.begin(), reading.end(), [&](const Pending& p) { return p.peer.uid == peer; });
+            if (it == reading.end())
+                return false;
+            ::close(it->fd);
+            reading.erase(it);
+            return true;
+        };
+        if (mine >= kMaxOpenPerPeer)
+            return dropOldestOf(uid);
+        if (open < kMaxOpenConnections)
+            return true;
+        const auto biggest = std::max_element(held.begin(), held.end(),
+                                              [](const auto& a, const auto& b) { return a.second < b.second; });
+        if (biggest == held.end() || biggest->second <= mine + 1)
+            return false;
+        return dropOldestOf(biggest->first);
     }
 
     // Reads the request of a connection that polled readable; true when the
@@ -268,7 +308,7 @@ std::unique_ptr<LocalChannelServer> LocalChannelServer::create(const fs::path& s
     // socket while it is being set up; it is the suite group's, whoever makes
     // it first, since every operator's programs make their sockets there.
     std::string folderError;
-    if (!makeSiteFolders(socketPath.parent_path(), &folderError)) {
+    if (!makeSiteFolders(socketPath.parent_path(), &folderError, kSharedFolderMode)) {
         setError(error, "cannot create " + what + ": " + folderError);
         return nullptr;
     }
@@ -283,7 +323,11 @@ std::unique_ptr<LocalChannelServer> LocalChannelServer::create(const fs::path& s
         return nullptr;
     }
     // Holding the server lock, any socket file here was left by a dead server.
-    ::unlink(socketPath.c_str());
+    if (::unlink(socketPath.c_str()) != 0 && (errno == EPERM || errno == EACCES)) {
+        setError(error, "cannot create " + what + ": the socket left there by another user's server may be "
+                        "removed only by its owner, the suite's user or root");
+        return nullptr;
+    }
     s.listenFd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     SocketAddress addr(socketPath);
     if (s.listenFd < 0 || !addr.valid() || ::bind(s.listenFd, addr.get(), addr.size()) != 0) {
@@ -291,7 +335,7 @@ std::unique_ptr<LocalChannelServer> LocalChannelServer::create(const fs::path& s
                             (addr.valid() ? detail::errnoText(errno) : std::string("path too long")));
         return nullptr;
     }
-    if (::chmod(socketPath.c_str(), 0660) != 0 || ::listen(s.listenFd, 64) != 0) {
+    if (!setSiteMode(socketPath, kSiteFileMode) || ::listen(s.listenFd, 64) != 0) {
         setError(error, "cannot create " + what + ": " + detail::errnoText(errno));
         return nullptr;
     }

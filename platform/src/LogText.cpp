@@ -85,7 +85,7 @@ bool appendLogLine(const std::filesystem::path& file, std::string_view line, std
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    makeSiteFolders(file.parent_path());
+    makeSiteFolders(file.parent_path(), nullptr, kSharedFolderMode);
     const std::uintmax_t size = fs::file_size(file, ec);
     if (!ec && size + line.size() > maxSize) {
         for (int n = 1;; ++n) {
@@ -93,6 +93,11 @@ bool appendLogLine(const std::filesystem::path& file, std::string_view line, std
             aside += "." + std::to_string(n);
             if (!fs::exists(aside, ec)) {
                 fs::rename(file, aside, ec);
+                // A log another member of the group began may be moved only
+                // by its owner: its lines go aside as a copy instead, and
+                // the file starts again.
+                if (ec && fs::copy_file(file, aside, ec))
+                    fs::resize_file(file, 0, ec);
                 break;
             }
         }

@@ -222,11 +222,13 @@ std::unique_ptr<MailslotServer> MailslotServer::create(const fs::path& socketPat
     // that runs as an operator (the alarm console) gives them the suite's
     // group, so that the services, running as the suite's user, reach it.
     const bool suiteFolder = socketPath.parent_path().filename() == "mailslots";
-    makeSiteFolders(socketPath.parent_path());
+    makeSiteFolders(socketPath.parent_path(), nullptr, kSharedFolderMode);
     // The installation's set-up may have made the folder with the default
-    // mode: the reader tightens it each time it opens its channel.
+    // mode: the reader tightens it each time it opens its channel. Sticky:
+    // no other member of the group may move a reader's socket aside and
+    // bind its own under the name.
     if (suiteFolder)
-        setSiteMode(socketPath.parent_path(), kSiteFolderMode);
+        setSiteMode(socketPath.parent_path(), kSharedFolderMode);
     const fs::path lockPath = readerFile(socketPath);
     // Writers read the reader's maximum here.
     s.lockFd = openSiteFile(lockPath, O_RDWR | O_CLOEXEC);
@@ -246,7 +248,11 @@ std::unique_ptr<MailslotServer> MailslotServer::create(const fs::path& socketPat
     }
 
     // Holding the reader lock, any socket file here was left by a dead reader.
-    ::unlink(socketPath.c_str());
+    if (::unlink(socketPath.c_str()) != 0 && (errno == EPERM || errno == EACCES)) {
+        setError(error, "cannot create " + what + ": the socket left there by another user's reader may be "
+                        "removed only by its owner, the suite's user or root");
+        return nullptr;
+    }
     s.sock = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     SocketAddress addr(socketPath);
     const int passCred = 1;

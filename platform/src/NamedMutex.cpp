@@ -122,7 +122,7 @@ bool NamedMutex::lock(milliseconds timeout)
     e->depth = 0;
 
     if (e->fd < 0) {
-        makeSiteFolders(d->file.parent_path());
+        makeSiteFolders(d->file.parent_path(), nullptr, kSharedFolderMode);
         // Never through a link: a planted link must not redirect the lock
         // file onto another file. Only the suite's group may take the lock.
         e->fd = openSiteFile(d->file, O_RDWR | O_CLOEXEC | O_NOFOLLOW);

@@ -131,6 +131,14 @@ std::optional<std::uint32_t> parseNumber(std::string_view s, bool allowHex)
     return v;
 }
 
+// The machine hive names the services' database and their settings: only
+// the administrator and the suite's user write it, every program reads it.
+// The user hive is every operator's.
+mode_t newHiveMode(const fs::path& file)
+{
+    return file.filename() == "HKLM.ini" ? kAdminFileMode : kSiteFileMode;
+}
+
 } // namespace
 
 Registry::Registry(Hive hive)
@@ -219,7 +227,7 @@ bool Registry::write(std::string_view key, std::string_view name, std::string va
         lastError_ = "invalid registry key \"" + std::string(key) + "\"";
         return false;
     }
-    makeSiteFolders(file_.parent_path());
+    makeSiteFolders(file_.parent_path(), nullptr, kSharedFolderMode);
     const std::string entry = nameKey(name);
     return IniFile::modify(
         file_,
@@ -228,7 +236,7 @@ bool Registry::write(std::string_view key, std::string_view name, std::string va
                 return false;
             return ini.setValue(section, entry, valueText);
         },
-        &lastError_);
+        &lastError_, newHiveMode(file_));
 }
 
 bool Registry::writeString(std::string_view key, std::string_view name, std::string_view value)
@@ -266,7 +274,7 @@ bool Registry::deleteValue(std::string_view key, std::string_view name)
                 ini.removeKey(section, nameKey(name));
             return found;
         },
-        &lastError_);
+        &lastError_, newHiveMode(file_));
     return ok && found;
 }
 
@@ -288,7 +296,7 @@ bool Registry::deleteKey(std::string_view key)
             }
             return found;
         },
-        &lastError_);
+        &lastError_, newHiveMode(file_));
     return ok && found;
 }
 

@@ -64,16 +64,27 @@ bool setSiteMode(int fd, mode_t mode)
 
 bool setSiteMode(const fs::path& path, mode_t mode)
 {
-    struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0)
+    // O_PATH reaches sockets too, which cannot be opened for reading.
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    if (S_ISLNK(st.st_mode)) {
+    struct stat st{};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && S_ISLNK(st.st_mode)) {
+        ::close(fd);
         errno = ELOOP;
         return false;
     }
-    if (const auto group = suiteGroup())
-        [[maybe_unused]] int rc = ::lchown(path.c_str(), static_cast<uid_t>(-1), *group);
-    return ::chmod(path.c_str(), mode) == 0;
+    if (const auto group = suiteGroup(); ok && group)
+        [[maybe_unused]] int rc = ::fchownat(fd, "", static_cast<uid_t>(-1), *group, AT_EMPTY_PATH);
+    // fchmod() refuses an O_PATH descriptor; its /proc entry names the very
+    // inode it holds, whatever the path has become since.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    ok = ok && ::chmod(self.c_str(), mode) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
 }
 
 int openSiteFile(const fs::path& file, int flags, mode_t mode)
@@ -94,7 +105,16 @@ int openSiteFile(const fs::path& file, int flags, mode_t mode)
     return ::open(file.c_str(), flags & ~O_CREAT);
 }
 
-bool makeSiteFolders(const fs::path& folder, std::string* error)
+bool ensureSiteFile(const fs::path& file, mode_t mode)
+{
+    const int fd = openSiteFile(file, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool makeSiteFolders(const fs::path& folder, std::string* error, mode_t mode)
 {
     if (folder.empty())
         return true;
@@ -102,10 +122,10 @@ bool makeSiteFolders(const fs::path& folder, std::string* error)
     if (fs::is_directory(folder, ec))
         return true;
     const fs::path parent = folder.parent_path();
-    if (!parent.empty() && parent != folder && !makeSiteFolders(parent, error))
+    if (!parent.empty() && parent != folder && !makeSiteFolders(parent, error, mode))
         return false;
-    if (::mkdir(folder.c_str(), kSiteFolderMode) == 0) {
-        setSiteMode(folder, kSiteFolderMode);
+    if (::mkdir(folder.c_str(), mode & 0777) == 0) {
+        setSiteMode(folder, mode);
         return true;
     }
     if (errno == EEXIST && fs::is_directory(folder, ec))

@@ -9,7 +9,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -240,7 +242,7 @@ TEST(LocalChannel, TheChannelsFolderIsTheSuitesGroups)
     struct stat st {};
     ASSERT_EQ(::stat(server->path().parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_gid, *mrv::platform::suiteGroup());
-    EXPECT_EQ(st.st_mode & 07777, 0770u);
+    EXPECT_EQ(st.st_mode & 07777, 01770u);
 }
 
 TEST(LocalChannel, PeerRule)
@@ -257,4 +259,50 @@ TEST(LocalChannel, PeerRule)
     };
     for (const Case& c : cases)
         EXPECT_EQ(mrv::platform::localChannelPeerAllowed(c.peer, 1000, 1000), c.allowed) << c.peer.uid;
+}
+
+// Another member of the group who opens connections and stays silent, as
+// many as the server would hold, never keeps a user's command out: each
+// user has a share of the places, and a newcomer takes a place from the one
+// holding the most.
+TEST(LocalChannel, SilentConnectionsOfAnotherUserLeaveRoomForACommand)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    const auto start = home.dir() / "start";
+    std::string error;
+    ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
+    const gid_t siteGroup = *mrv::platform::suiteGroup();
+    ChildProcess attacker([&](ChildProcess& self) {
+        if (!waitForGo(start) || !becomeUser(64123, ::getegid(), {siteGroup}))
+            return 9;
+        const auto path = localChannelPath("crowded");
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        std::vector<int> silent;
+        for (int i = 0; i < 64; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+                return 8;
+            silent.push_back(fd);
+        }
+        // Connections are taken in order: once this one is answered or
+        // closed, the server has taken or dropped all the silent ones.
+        LocalChannelClient::request("crowded", "probe", 5, 20s);
+        self.ready();
+        for (;;)
+            ::pause();
+        return 0;
+    });
+    auto server = LocalChannelServer::create("crowded");
+    ASSERT_TRUE(server);
+    ::chmod((home.dir() / "run").c_str(), 0755);
+    Echo echo(*server);
+    go(start);
+    ASSERT_TRUE(attacker.waitReady(30s));
+    const auto r = LocalChannelClient::request("crowded", "procs", 5, 10s);
+    EXPECT_TRUE(r.replied && r.reply == bytes("re:procs")) << r.error;
 }

@@ -1,5 +1,6 @@
 #include "mrv/platform/Mailslot.h"
 
+#include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/Service.h"
 #include "mrv/platform/SiteFiles.h"
 
@@ -8,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+
+#include <cstring>
 
 #include <map>
 
@@ -188,7 +193,7 @@ TEST_F(MailslotOnSite, AnOperatorsReaderIsReachedByTheSuitesUserAndByNobodyOutsi
                    : 3;
     });
     ASSERT_TRUE(reader.waitReady(20s));
-    for (const auto& [path, mode] : {std::pair{mailslotPath("alm").parent_path(), 0770u}, {mailslotPath("alm"), 0660u}}) {
+    for (const auto& [path, mode] : {std::pair{mailslotPath("alm").parent_path(), 01770u}, {mailslotPath("alm"), 0660u}}) {
         struct stat st{};
         ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
         EXPECT_EQ(st.st_gid, suite) << path;
@@ -208,4 +213,49 @@ TEST_F(MailslotOnSite, AnOperatorsReaderIsReachedByTheSuitesUserAndByNobodyOutsi
     });
     EXPECT_EQ(writer.wait(20s), 0);
     EXPECT_EQ(reader.wait(30s), 0);
+}
+
+// Another operator cannot take the alarm console's mailslot: moving its
+// socket aside to bind one of their own under the name is refused, and the
+// service's alarm still reaches the console.
+TEST_F(MailslotOnSite, AnotherOperatorCannotTakeAReadersSocket)
+{
+    const uid_t console = 4242, intruder = 4243;
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(mrv::platform::InstallationFolder::ensureLayout(&error)) << error;
+    ChildProcess reader([&](ChildProcess& self) {
+        if (!becomeUser(console, console, {suite}))
+            return 9;
+        auto slot = MailslotServer::create("alm", 541);
+        if (!slot)
+            return 1;
+        self.ready();
+        const auto message = slot->readMessage(20s);
+        return message && std::string(message->bytes.begin(), message->bytes.end()) == "alarm" ? 0 : 2;
+    });
+    ASSERT_TRUE(reader.waitReady(20s));
+    ChildProcess thief([&](ChildProcess&) {
+        if (!becomeUser(intruder, intruder, {suite}))
+            return 9;
+        const auto path = mailslotPath("alm");
+        if (::rename(path.c_str(), (path.string() + ".moved").c_str()) != 0)
+            return 0;
+        const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::chmod(path.c_str(), 0660);
+        return 1;
+    });
+    EXPECT_EQ(thief.wait(20s), 0) << "the intruder moved the console's socket aside";
+    ChildProcess recording([&](ChildProcess&) {
+        if (!becomeUser(service, suite))
+            return 9;
+        return MailslotClient("alm").write("alarm") ? 0 : 1;
+    });
+    EXPECT_EQ(recording.wait(20s), 0);
+    EXPECT_EQ(reader.wait(30s), 0) << "the console did not get the alarm";
 }

@@ -62,15 +62,19 @@ TEST_F(RegistryTest, TheHiveAndItsLockTakeTheSitesModesWhateverTheUmask)
         ASSERT_TRUE(ensureSuiteUser(&error)) << error;
     }
     Registry machine;
+    Registry user(Hive::CurrentUser);
     const mode_t old = ::umask(022);
-    const bool written = machine.writeDword(kSuiteKey, "Port", 8000) && machine.writeDword(kSuiteKey, "Port", 8001);
+    const bool written = machine.writeDword(kSuiteKey, "Port", 8000) && machine.writeDword(kSuiteKey, "Port", 8001) &&
+                         user.writeDword(kSuiteKey, "Port", 8000);
     ::umask(old);
-    ASSERT_TRUE(written) << machine.lastError();
+    ASSERT_TRUE(written) << machine.lastError() << user.lastError();
     const fs::path lock = fs::path(machine.file()) += ".lock";
+    // The machine hive names the services' database: the operators read it
+    // and write only their own hive.
     const struct {
         fs::path path;
         mode_t mode;
-    } cases[] = {{machine.file().parent_path(), 0770}, {machine.file(), 0660}, {lock, 0660}};
+    } cases[] = {{machine.file().parent_path(), 01770}, {machine.file(), 0644}, {lock, 0660}, {user.file(), 0660}};
     for (const auto& c : cases) {
         struct stat st {};
         ASSERT_EQ(::stat(c.path.c_str(), &st), 0) << c.path;

@@ -1,14 +1,20 @@
 #include "mrv/platform/SiteFiles.h"
 
+#include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/Registry.h"
 #include "mrv/platform/Service.h"
 
 #include "ChildProcess.h"
+#include "SuiteIds.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 using mrv::platform::test::TempHome;
 namespace platform = mrv::platform;
@@ -77,4 +83,106 @@ TEST(SiteFiles, ALinkIsNeverGivenTheModes)
     std::filesystem::create_symlink(target, home.dir() / "link");
     EXPECT_FALSE(platform::setSiteMode(home.dir() / "link", platform::kSiteFileMode));
     EXPECT_EQ(siteEntry(target).st_mode & 07777, 0600u);
+}
+
+// A link swapped in while the mode is being given (as the database's side
+// files come and go under another process) is never followed either.
+TEST(SiteFiles, ALinkSwappedInMeanwhileIsNeverFollowed)
+{
+    TempHome home;
+    const auto target = home.dir() / "target";
+    const auto entry = home.dir() / "vureda.ddd-wal";
+    ::close(::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        const auto link = home.dir() / "link", file = home.dir() / "file";
+        while (!done) {
+            std::error_code ec;
+            std::filesystem::create_symlink(target, link, ec);
+            ::rename(link.c_str(), entry.c_str());
+            ::close(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+            ::rename(file.c_str(), entry.c_str());
+        }
+    });
+    for (int i = 0; i < 20000 && (siteEntry(target).st_mode & 07777) == 0600; ++i)
+        platform::setSiteMode(entry, platform::kSiteFileMode);
+    done = true;
+    swapper.join();
+    EXPECT_EQ(siteEntry(target).st_mode & 07777, 0600u) << "the mode went through a link";
+}
+
+// One member of the suite's group may not move aside or delete what another
+// keeps in the installation's folders (a socket, a lock, a pid file, a log,
+// a database side file), nor change the catalogues or the machine hive
+// (which names the services' database): with either, they could take the
+// other's messages, locks or signals, or change what every program shows.
+using SiteFolders = mrv::platform::test::SuiteUsersTest;
+
+TEST_F(SiteFolders, AMemberOfTheGroupCannotMoveAnothersFilesNorTheAdministrators)
+{
+    TempHome home;
+    // As the set-up made it: the suite group's.
+    ASSERT_EQ(::chown(home.dir().c_str(), static_cast<uid_t>(-1), suite), 0);
+    ::chmod(home.dir().c_str(), platform::kSiteFolderMode);
+    std::string error;
+    ASSERT_TRUE(platform::InstallationFolder::ensureLayout(&error)) << error;
+    platform::Registry hklm;
+    ASSERT_TRUE(hklm.writeString(platform::kSuiteKey, "FILE", (home.dir() / "vureda.ddd").string()))
+        << hklm.lastError();
+    const uid_t owner = 4242, attacker = 4243;
+    const std::filesystem::path kept[] = {
+        home.dir() / "vureda.ddd-wal", home.dir() / "log/varneth.log",  home.dir() / "tmp/export.part",
+        home.dir() / "run/corrimar.pid", home.dir() / "run/locks/x.lock", home.dir() / "run/mailslots/alm",
+        home.dir() / "run/channels/alm_pipe", home.dir() / "run/apps/4242",  home.dir() / "registry/HKCU.ini",
+    };
+    ChildProcess keeper([&](ChildProcess&) {
+        if (!platform::test::becomeUser(owner, owner, {suite}))
+            return 9;
+        for (const auto& file : kept)
+            if (!platform::makeSiteFolders(file.parent_path()) || platform::openSiteFile(file, O_WRONLY | O_CLOEXEC) < 0)
+                return 1;
+        return 0;
+    });
+    ASSERT_EQ(keeper.wait(), 0);
+    ChildProcess intruder([&](ChildProcess&) {
+        if (!platform::test::becomeUser(attacker, attacker, {suite}))
+            return 9;
+        int moved = 0;
+        for (const auto& file : kept) {
+            const auto aside = file.string() + ".mine";
+            moved += ::rename(file.c_str(), aside.c_str()) == 0 || ::unlink(file.c_str()) == 0;
+        }
+        const auto hive = home.dir() / "registry/HKLM.ini";
+        const auto forged = home.dir() / "registry/forged";
+        moved += ::open(hive.c_str(), O_WRONLY | O_CLOEXEC) >= 0;
+        moved += platform::openSiteFile(forged, O_WRONLY | O_CLOEXEC) >= 0 && ::rename(forged.c_str(), hive.c_str()) == 0;
+        const auto catalogue = home.dir() / "lang/def.txt";
+        moved += ::open(catalogue.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644) >= 0;
+        return moved;
+    });
+    EXPECT_EQ(intruder.wait(), 0) << "files the intruder moved, replaced or wrote";
+    for (const auto& file : kept)
+        EXPECT_EQ(siteEntry(file).st_uid, owner) << file;
+}
+
+// What every operator writes (the user hive) stays writable by each of them
+// in the sticky folder, where only its owner may replace the file.
+TEST_F(SiteFolders, ASharedSettingsFileAnotherMemberBeganIsStillWritten)
+{
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(platform::InstallationFolder::ensureLayout(&error)) << error;
+    for (const uid_t user : {4242u, 4243u}) {
+        ChildProcess writer([&](ChildProcess&) {
+            if (!platform::test::becomeUser(user, user, {suite}))
+                return 9;
+            platform::Registry hkcu(platform::Hive::CurrentUser);
+            return hkcu.writeDword(std::to_string(user), "DisableTaskMgr", 1) ? 0 : 1;
+        });
+        EXPECT_EQ(writer.wait(), 0) << user;
+    }
+    const platform::Registry hkcu(platform::Hive::CurrentUser);
+    EXPECT_EQ(hkcu.readDword("4242", "DisableTaskMgr"), 1u);
+    EXPECT_EQ(hkcu.readDword("4243", "DisableTaskMgr"), 1u);
 }

@@ -432,7 +432,8 @@ namespace {
 bool writeCatalogue(const QString& target, const QByteArray& bytes, QString* error)
 {
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || !mrv::platform::setSiteMode(out.handle()) ||
+    // Only the administrator writes the texts every program shows.
+    if (!out.open(QIODevice::WriteOnly) || !mrv::platform::setSiteMode(out.handle(), mrv::platform::kAdminFileMode) ||
         out.write(bytes) != bytes.size() || !out.commit()) {
         if (error)
             *error = QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
@@ -473,7 +474,8 @@ bool installCatalogue(const QString& resource, const QString& target, bool updat
         *replaced = true;
     }
     if (!QFileInfo(target).dir().exists() &&
-        !mrv::platform::makeSiteFolders(QFile::encodeName(QFileInfo(target).path()).constData())) {
+        !mrv::platform::makeSiteFolders(QFile::encodeName(QFileInfo(target).path()).constData(), nullptr,
+                                        mrv::platform::kAdminFolderMode)) {
         if (error)
             *error = QStringLiteral("cannot create the folder %1").arg(QFileInfo(target).path());
         return false;

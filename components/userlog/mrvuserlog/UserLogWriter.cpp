@@ -119,7 +119,8 @@ bool UserLogWriter::ensureIndex(int days)
 std::int16_t UserLogWriter::OpenUserLog(QString* error)
 {
     const QDate today = now().date();
-    if (!mrv::platform::makeSiteFolders(QFile::encodeName(LogFolder()).constData())) {
+    if (!mrv::platform::makeSiteFolders(QFile::encodeName(LogFolder()).constData(), nullptr,
+                                        mrv::platform::kSharedFolderMode)) {
         if (error)
             *error = QStringLiteral("cannot create the log folder %1").arg(LogFolder());
         return -1;

@@ -11,6 +11,8 @@
 // Matching without case covers accented letters too; bytes that are not UTF-8
 // are taken as Windows-1252 for that purpose. Lines starting with ';' or '#'
 // are comments. When a key or section appears twice the first one counts.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -28,8 +30,10 @@ public:
     // Reloads from disk; a missing file is an empty document. Returns false
     // only when an existing file cannot be read.
     bool load();
-    // Writes atomically; returns false with errno-based text in *error.
-    bool save(std::string* error = nullptr) const;
+    // Writes atomically; returns false with errno-based text in *error. The
+    // file replaced keeps its mode (and, written by root, its owner and
+    // group); a new one gets `newFileMode` and the suite's group.
+    bool save(std::string* error = nullptr, mode_t newFileMode = 0660) const;
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -62,7 +66,7 @@ public:
     // result true). Returns false with a message in *error when the file
     // cannot be read, locked or written.
     static bool modify(const std::filesystem::path& file, const std::function<bool(IniFile&)>& change,
-                       std::string* error = nullptr);
+                       std::string* error = nullptr, mode_t newFileMode = 0660);
 
 private:
     struct Line {

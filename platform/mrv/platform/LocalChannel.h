@@ -12,6 +12,12 @@
 // file is rw for owner and group only, and every connection's peer
 // credentials (SO_PEERCRED, SO_PEERGROUPS) are checked before its request is
 // read. A refused client sees its connection reset.
+//
+// A connection has 5 s to send its request; of the places for connections
+// whose request is not served yet, one user's processes hold a share only,
+// and a newcomer takes the place of the oldest silent connection of the user
+// holding the most, so silent connections of one member of the group never
+// keep another's command out.
 #include <sys/types.h>
 
 #include <chrono>

@@ -16,6 +16,15 @@ namespace mrv::platform {
 inline constexpr mode_t kSiteFileMode = 0660;
 inline constexpr mode_t kSiteFolderMode = 0770;
 inline constexpr mode_t kSecretFileMode = 0600;
+// Folders where each process keeps files of its own that others rely on
+// (sockets, locks, pid files, logs, temporaries, the database's side files):
+// sticky, so that a member of the group may add files but rename or delete
+// only its own; the folder's owner (the suite's user) and root still may.
+inline constexpr mode_t kSharedFolderMode = 01770;
+// What only the administrator (or the suite's user) writes and every
+// program reads: the catalogues, the registry's machine hive.
+inline constexpr mode_t kAdminFileMode = 0644;
+inline constexpr mode_t kAdminFolderMode = 0755;
 
 // The suite's user and group (both named kServiceUser) when the system has
 // them; -install makes them.
@@ -27,7 +36,9 @@ std::optional<gid_t> suiteGroup();
 // that group), that group. False when the mode could not be set.
 bool setSiteMode(int fd, mode_t mode = kSiteFileMode);
 // The same for an entry that is not open (a socket, a folder): the entry
-// itself, never what a link points to (a link is refused).
+// itself, never what a link points to (a link is refused). The entry is
+// opened once (without following a link) and changed through that
+// descriptor, so a link swapped in meanwhile is never followed.
 bool setSiteMode(const std::filesystem::path& path, mode_t mode);
 
 // open(2) of `file` with `flags` (O_CREAT added): a file this call creates
@@ -35,9 +46,15 @@ bool setSiteMode(const std::filesystem::path& path, mode_t mode);
 // (O_EXCL in `flags`: refused). -1 with errno on failure.
 int openSiteFile(const std::filesystem::path& file, int flags, mode_t mode = kSiteFileMode);
 
-// Makes `folder` and its missing parents; each folder made gets
-// kSiteFolderMode and the suite's group. False (with *error) when the folder
-// is not there afterwards.
-bool makeSiteFolders(const std::filesystem::path& folder, std::string* error = nullptr);
+// Makes `file` with `mode` and the group as above when it is missing, for
+// callers that open it by name afterwards (QFile): an existing file stays
+// as it is. False when it is not there afterwards.
+bool ensureSiteFile(const std::filesystem::path& file, mode_t mode = kSiteFileMode);
+
+// Makes `folder` and its missing parents; each folder made gets `mode`
+// (kSiteFolderMode or kSharedFolderMode) and the suite's group. False (with
+// *error) when the folder is not there afterwards.
+bool makeSiteFolders(const std::filesystem::path& folder, std::string* error = nullptr,
+                     mode_t mode = kSiteFolderMode);
 
 } // namespace mrv::platform
