@@ -396,12 +396,23 @@ void CConnection::upload(const std::filesystem::path& target, bool append)
     // user reads them, nobody else, from the first byte on.
     const int made = mrv::platform::openSiteFile(temp, O_WRONLY | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                                  mrv::platform::kSecretFileMode);
+    bool copied = made >= 0;
+    if (made >= 0 && append) {
+        // Through the temporary's own descriptor: a copy of the file would
+        // take the old file's mode along with its bytes.
+        const int old = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        char block[8192];
+        ssize_t n = 0;
+        while (old >= 0 && (n = ::read(old, block, sizeof block)) > 0)
+            copied = copied && ::write(made, block, static_cast<std::size_t>(n)) == n;
+        copied = copied && n >= 0 && (old >= 0 || errno == ENOENT);
+        if (old >= 0)
+            ::close(old);
+    }
     if (made >= 0)
         ::close(made);
-    if (made >= 0 && append && fs::exists(target, ec))
-        fs::copy_file(target, temp, fs::copy_options::overwrite_existing, ec);
     bool complete = false;
-    if (made >= 0) {
+    if (copied) {
         std::ofstream out(temp, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
         if (out) {
             std::int64_t left = request_.contentLength;

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 using ebbtest::Module;
 using mrv::ebberston::kPushHeader;
 using mrv::ebberston::kTextHeader;
@@ -71,6 +73,31 @@ TEST_F(Module, UploadsReplaceTheFileOnlyWhenComplete)
         ASSERT_EQ(::stat((home_ / file).c_str(), &st), 0) << file;
         EXPECT_EQ(st.st_mode & 07777, 0600u) << file;
     }
+}
+
+// An append copies the old file into the temporary before the body comes:
+// the copy holds the password, and stays the service's alone even when the
+// old file was readable by others.
+TEST_F(Module, AnAppendsTemporaryFileIsTheServicesAloneFromItsFirstByte)
+{
+    writeFile("alarm_app", "#SSTART1\n#PASS=secret;\n");
+    ::chmod((home_ / "alarm_app").c_str(), 0644);
+    const int fd = ebbtest::connectTo(service_->httpPort());
+    ASSERT_GE(fd, 0);
+    ebbtest::sendAll(fd, "POST /cgi-bin/config/appendaapp.cgi HTTP/1.0\r\n" + ebbtest::basic("root", "yoft") +
+                    "Content-Length: 100\r\n\r\n#ACTION=a;");
+    const auto temp = home_ / "alarm_app.upload";
+    std::error_code ec;
+    auto copied = [&] {
+        const auto size = std::filesystem::file_size(temp, ec);
+        return !ec && size >= 23;
+    };
+    for (int i = 0; i < 30000 && !copied(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    struct stat st{};
+    ASSERT_EQ(::stat(temp.c_str(), &st), 0) << "the upload did not start";
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ::close(fd);
 }
 
 TEST_F(Module, StatePushPacksEightStatesPerValue)
