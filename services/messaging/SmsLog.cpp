@@ -4,6 +4,7 @@
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/LogText.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QDir>
 
@@ -23,10 +24,13 @@ std::int16_t SmsLog::OpenLog()
     CloseLog();
     openDate_ = clock_().date();
     QDir dir(QString::fromStdString(mrv::platform::InstallationFolder::logDir().string()));
-    if (!dir.exists() && !dir.mkpath(QStringLiteral(".")))
+    if (!mrv::platform::makeSiteFolders(QFile::encodeName(dir.path()).constData(), nullptr,
+                                        mrv::platform::kSharedFolderMode))
         return -1;
     purgeOldFiles(dir);
     file_.setFileName(dir.filePath(prefix_ + openDate_.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")));
+    // The site's mode, as every other log (the lines name phone numbers).
+    mrv::platform::ensureSiteFile(QFile::encodeName(file_.fileName()).constData());
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
         return -1;
     return 0;
@@ -83,6 +87,7 @@ void SmsLog::WriteLog(std::int32_t number, const QString& text, std::uint8_t err
         file_.close();
         QFile::remove(name + QStringLiteral(".1"));
         QFile::rename(name, name + QStringLiteral(".1"));
+        mrv::platform::ensureSiteFile(QFile::encodeName(name).constData());
         if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
             return;
     }

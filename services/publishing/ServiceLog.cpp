@@ -4,6 +4,7 @@
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/LogText.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -31,7 +32,8 @@ std::int16_t ServiceLog::OpenLog()
     const QDate today = clock_().date();
     openDate_ = today;
     QDir dir(logDir());
-    if (!dir.exists() && !dir.mkpath(QStringLiteral(".")))
+    if (!mrv::platform::makeSiteFolders(QFile::encodeName(dir.path()).constData(), nullptr,
+                                        mrv::platform::kSharedFolderMode))
         return -1;
     static const QRegularExpression pattern(QStringLiteral("^pub(\\d{8})\\.log$"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -44,7 +46,10 @@ std::int16_t ServiceLog::OpenLog()
             dir.remove(name);
     }
     file_.setFileName(dir.filePath(QStringLiteral("pub%1.log").arg(today.toString(QStringLiteral("yyyyMMdd")))));
-    if (!file_.open(QIODevice::ReadWrite)) // created when missing, never truncated
+    // Created when missing, with the site's mode as every other log; never
+    // truncated.
+    mrv::platform::ensureSiteFile(QFile::encodeName(file_.fileName()).constData());
+    if (!file_.open(QIODevice::ReadWrite))
         return -1;
     file_.seek(file_.size());
     roomLeft_ = kRoom - file_.size();

@@ -15,6 +15,8 @@
 #include "channel/modCodec.h"
 #include "util/LittleEndian.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -278,11 +280,20 @@ TEST(SmsLog, RotatesAFileAtItsLimitInsteadOfOverwritingIt)
     ::setenv("MORVANE_HOME", dir.path().toLocal8Bit().constData(), 1);
     SmsLog log(QStringLiteral("sms"));
     log.setLimit(80);
+    const mode_t mask = ::umask(022);
     ASSERT_EQ(log.OpenLog(), 0);
     log.WriteLog(0, QStringLiteral("first\tline"), 0);
     log.LogError(1049, QStringLiteral("second\tdropped part"));
     log.LogError(1049, QStringLiteral("   "));
     log.WriteLog(0, QStringLiteral("third"), 0);
+    ::umask(mask);
+    // The lines name phone numbers: the site's mode, as every other log,
+    // whatever the umask, the file started anew too.
+    for (const QString& file : {log.currentFile(), log.currentFile() + QStringLiteral(".1")}) {
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0) << file.toStdString();
+        EXPECT_EQ(st.st_mode & 07777, 0660u) << file.toStdString();
+    }
     const QString current = readText(log.currentFile());
     const QString older = readText(log.currentFile() + QStringLiteral(".1"));
     EXPECT_TRUE(older.contains(QStringLiteral("\tfirst line \r\n"))) << older.toStdString();

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -169,6 +171,20 @@ TEST_F(Log, LinesCarryTimeTextAndArgumentsAndSecretsNeverReachTheFile)
                          "2026/03/09 08:05:07\t\x01open rtsp://admin:***@cam/x failed \r\n"));
     // A line without a text number asks the texts for none.
     EXPECT_EQ(asked, (std::vector<std::int32_t>{5, 1049}));
+}
+
+// The site's mode, as every other log, whatever the umask.
+TEST_F(Log, TheFileTakesTheSitesModeWhateverTheUmask)
+{
+    const mode_t old = ::umask(022);
+    ServiceLog log;
+    log.setClock([] { return QDateTime(QDate(2026, 3, 9), QTime(8, 5, 7)); });
+    const auto opened = log.OpenLog();
+    ::umask(old);
+    ASSERT_EQ(opened, 0);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(home.filePath(QStringLiteral("log/pub20260309.log"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
 }
 
 TEST_F(Log, NewDayOpensItsFileAndRemovesFilesOlderThanAWeek)
