@@ -134,14 +134,23 @@ QList<QWidget*> GeneralPage::sectionWidgets(const QString& section) const
     return {};
 }
 
+QString GeneralPage::AlarmProgramEntry()
+{
+    QString folder = hooks().autostartFolder;
+    if (folder.isEmpty())
+        folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(QStringLiteral("autostart"));
+    return QDir(folder).filePath(QStringLiteral("AlarmsReception.desktop"));
+}
+
+// The operator's own autostart entry tells the choice: the machine's
+// registry is the administrator's, which an operator's write does not reach.
 void GeneralPage::LoadAlarmProgram()
 {
-    const mrv::platform::Registry registry;
-    const auto value = registry.readString(kRunKey, kAlarmsValue);
-    if (!value || value->empty())
+    QFile file(AlarmProgramEntry());
+    if (!file.open(QIODevice::ReadOnly))
         return;
     chkAutoAlarms->setChecked(true);
-    const bool brisholm = QString::fromStdString(*value).contains(QLatin1String("brisholm"), Qt::CaseInsensitive);
+    const bool brisholm = file.readAll().contains("brisholm");
     (brisholm ? optBrisholm : optVarneth)->setChecked(true);
 }
 
@@ -150,10 +159,8 @@ void GeneralPage::StoreAlarmProgram()
     mrv::platform::Registry registry;
     const QString program = QDir(hooks().programFolder)
                                 .filePath(optBrisholm->isChecked() ? QStringLiteral("brisholm") : QStringLiteral("varneth"));
-    QString folder = hooks().autostartFolder;
-    if (folder.isEmpty())
-        folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(QStringLiteral("autostart"));
-    const QString entry = QDir(folder).filePath(QStringLiteral("AlarmsReception.desktop"));
+    const QString entry = AlarmProgramEntry();
+    const QString folder = QFileInfo(entry).path();
     // Failures are not reported: the stored choice stays as it was.
     if (chkAutoAlarms->isChecked()) {
         registry.writeString(kRunKey, kAlarmsValue, program.toStdString());

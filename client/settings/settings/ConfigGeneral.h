@@ -18,6 +18,7 @@ public:
     explicit GeneralPage(frmConfig& window);
 
     void LoadAlarmProgram();
+    QString AlarmProgramEntry();
     void LoadGeneral();
     // The check of OK that stores nothing; false after the message.
     bool check();

@@ -7,6 +7,7 @@
 #include "KeepAlive.h"
 
 #include "mrv/platform/NamedEvent.h"
+#include "mrv/platform/ProcessIdentity.h"
 #include "mrv/platform/Service.h"
 #include "mrv/platform/SiteFiles.h"
 
@@ -137,7 +138,8 @@ TEST(Bellasis, AServiceBackWithoutItsKeepAliveIsNeverCalledOperational)
     {
         QFile f(pidFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray::number(::getpid()) + '\n');
+        f.write(QByteArray::number(::getpid()) + ' ' +
+                QByteArray::number(*mrv::platform::processStartTime(::getpid())) + '\n');
     }
     auto items = reader.until(QStringLiteral("949"), std::chrono::seconds(120));
     ASSERT_TRUE(items) << bellasis.output().toStdString();
