@@ -110,6 +110,7 @@ bool InstallationFolder::ensureLayout(std::string* error)
                   {tmpDir(), kSharedFolderMode},        {runDir(), kSharedFolderMode},
                   {runDir() / "locks", kSharedFolderMode}, {runDir() / "mailslots", kSharedFolderMode},
                   {runDir() / "channels", kSharedFolderMode}, {runDir() / "apps", kSharedFolderMode},
+                  {runDir() / "alarms", kSharedFolderMode},
                   {registryDir(), kSharedFolderMode},   {langDir(), kAdminFolderMode}};
     for (const auto& entry : layout) {
         if (!makeSiteFolders(entry.dir, error, entry.mode))

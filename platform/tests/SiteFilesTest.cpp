@@ -134,6 +134,7 @@ TEST_F(SiteFolders, AMemberOfTheGroupCannotMoveAnothersFilesNorTheAdministrators
         home.dir() / "vureda.ddd-wal", home.dir() / "log/varneth.log",  home.dir() / "tmp/export.part",
         home.dir() / "run/corrimar.pid", home.dir() / "run/locks/x.lock", home.dir() / "run/mailslots/alm",
         home.dir() / "run/channels/alm_pipe", home.dir() / "run/apps/4242",  home.dir() / "registry/HKCU.ini",
+        home.dir() / "run/alarms/varneth.4242",
     };
     ChildProcess keeper([&](ChildProcess&) {
         if (!platform::test::becomeUser(owner, owner, {suite}))

@@ -54,7 +54,9 @@ QByteArray record(const AlarmJournal::Message& m)
 bool openFolder(const QString& file, QString* error)
 {
     std::string why;
-    if (platform::makeSiteFolders(QFile::encodeName(QFileInfo(file).path()).toStdString(), &why))
+    // Sticky: no other operator may delete or replace this user's journal.
+    if (platform::makeSiteFolders(QFile::encodeName(QFileInfo(file).path()).toStdString(), &why,
+                                  platform::kSharedFolderMode))
         return true;
     if (error)
         *error = QString::fromStdString(why);
