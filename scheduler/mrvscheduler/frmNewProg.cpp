@@ -158,7 +158,7 @@ void frmNewProg::Finish()
     const auto& st = main_mdl::State();
     auto& boxes = mrv::login::messageBoxes();
     if (st.RemoteMode && st.RemoteReadOnly) {
-        boxes.show(this, QMessageBox::Warning, windowTitle(), GetText(1027), QMessageBox::Ok);
+        boxes.show(this, QMessageBox::Warning, windowTitle(), GetText(main_mdl::kReadOnlyText), QMessageBox::Ok);
         close();
         return;
     }

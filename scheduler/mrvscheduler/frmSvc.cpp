@@ -149,7 +149,7 @@ void frmSvc::pollState()
     Image1->setEnabled(true);
     Image2->setEnabled(true);
     if (now.accessDenied) {
-        mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetText(1027), QMessageBox::Ok);
+        mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetText(main_mdl::kServiceDeniedText), QMessageBox::Ok);
         mrv::userlog::gbl_funcs::WriteUserLog(5066, GetText(actionText_) + QLatin1Char('\t') + GetText(2004));
     } else if (reached) {
         mrv::login::messageBoxes().show(this, QMessageBox::Information, windowTitle(),

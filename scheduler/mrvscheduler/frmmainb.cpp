@@ -159,7 +159,7 @@ void frmmainb::ButtonClick(const QString& k)
     const auto& st = main_mdl::State();
     if (key == QLatin1String("ADD")) {
         if (st.RemoteMode && st.RemoteReadOnly) {
-            mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetText(1027), QMessageBox::Ok);
+            mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetText(main_mdl::kReadOnlyText), QMessageBox::Ok);
             writeUserLog(5114, 246);
             return;
         }
@@ -169,7 +169,7 @@ void frmmainb::ButtonClick(const QString& k)
         writeUserLog(5068, 246);
     } else if (key == QLatin1String("DEL")) {
         if (st.RemoteMode && st.RemoteReadOnly) {
-            mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetText(1027), QMessageBox::Ok);
+            mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetText(main_mdl::kReadOnlyText), QMessageBox::Ok);
             return;
         }
         if (auto* list = qobject_cast<frmproglist*>(panel_.data()))

@@ -146,7 +146,7 @@ int Main(const QStringList& arguments, std::FILE* input)
                     .arg(st.RemoteSrvHost)
                     .arg(st.RemoteSrvPort)
                     .arg(reach == -2 ? QStringLiteral("refused the request") : QStringLiteral("cannot be reached")));
-            mrv::login::messageBoxes().show(nullptr, QMessageBox::Critical, GetText(904), text, QMessageBox::Ok);
+            mrv::login::messageBoxes().show(nullptr, QMessageBox::Critical, GetText(240), text, QMessageBox::Ok);
             return kit::Ended(kExitFailed, ShutDown);
         }
         mrv::client::modVersion::ProbeRemoteVersion(db);

@@ -50,6 +50,10 @@ inline constexpr int kRunning = -1;
 
 // The scheduler's program id among the suite's desktop programs (run/apps).
 inline constexpr int kAppId = 11;
+// The refusals' texts: a remote server opened read-only, and a service
+// start or stop the service control refused.
+inline constexpr int kReadOnlyText = 20117;
+inline constexpr int kServiceDeniedText = 20118;
 
 // Names the scheduler to the start kit; once.
 void Identify();

@@ -158,7 +158,7 @@ TEST(SchedulerRemote, AWrongChannelPasswordStopsTheStart)
     EXPECT_EQ(main_mdl::MainWindow(), nullptr);
     ASSERT_EQ(home.boxes.shown.size(), 1);
     EXPECT_EQ(home.boxes.shown[0], GetTextOrEnglish(1098) + QStringLiteral("\r\n") + GetTextOrEnglish(1099));
-    EXPECT_EQ(home.boxes.titles[0], GetTextOrEnglish(904));
+    EXPECT_EQ(home.boxes.titles[0], GetTextOrEnglish(240));
 }
 
 TEST(SchedulerRemote, AReadOnlyServerRefusesAddingAndDeleting)
@@ -170,7 +170,7 @@ TEST(SchedulerRemote, AReadOnlyServerRefusesAddingAndDeleting)
     main->ButtonClick("add");
     EXPECT_EQ(main->wizard(), nullptr);
     main->ButtonClick("del");
-    EXPECT_EQ(home.boxes.shown, (QStringList{GetTextOrEnglish(1027), GetTextOrEnglish(1027)}));
+    EXPECT_EQ(home.boxes.shown, (QStringList{GetTextOrEnglish(20117), GetTextOrEnglish(20117)}));
     main->close();
 }
 

@@ -212,7 +212,7 @@ TEST(SchedulerServiceWindows, TheDialogRefusesUsersOtherThanRoot)
 }
 
 // A state the service manager will not tell this user ends the stop at once
-// with warning 1027 and entry 5066; the display stays as it was.
+// with warning 20118 and entry 5066; the display stays as it was.
 TEST(SchedulerServiceWindows, ARefusedStateQueryIsReported)
 {
     SchedulerHome home("0");
@@ -234,7 +234,7 @@ TEST(SchedulerServiceWindows, ARefusedStateQueryIsReported)
         EXPECT_TRUE(follow(dialog, dialog.Image1));
         EXPECT_EQ(queries, 2) << "asked once after the stop, not again";
         EXPECT_EQ(dialog.display(), frmSvc::Display::Running);
-        EXPECT_EQ(home.boxes.messages, QStringList{GetText(1027)});
+        EXPECT_EQ(home.boxes.messages, QStringList{GetText(20118)});
         EXPECT_EQ(home.boxes.titles, QStringList{dialog.windowTitle()});
     }
     frmSvc::toolRunner() = savedRunner;
