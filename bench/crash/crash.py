@@ -4,7 +4,7 @@ by corrimar, which is killed with SIGKILL (as an out-of-memory kill, a crash
 or a power cut ends it) KILLS times at random moments and started again each
 time.
 
-    python3 bench/crash/crash.py BIN_DIR [--kills 20] [--lazy-ms MS] [--seed N] [--keep]
+    python3 bench/crash/crash.py BIN_DIR [--kills 20] [--young N] [--at S,S...] [--lazy-ms MS] [--seed N] [--keep]
 
 One fresh installation (its own MORVANE_HOME), one camera (the capacity
 bench's: services/recording/camera/tests/rtsp_camera.py --direct --fanout, a
@@ -15,9 +15,12 @@ given).
 
 First a clean run is stopped with SIGTERM: every frame it received reaches the
 disk, so the wall-clock time of the stop less the time of its last frame is
-how far the camera's stamps trail the clock (`lag`). Then each kill comes at
-a random moment 0.5 s to 0.5 s + 2 x LazyWriteTimeout after the run's
-recording has its row, and the next start follows at once. Per kill:
+how far the camera's stamps trail the clock (`lag`). Then come the kills, each
+a given time after the run's recording has its row, and the next start
+follows at once: first one at each of the --at moments (seconds, in order),
+then KILLS at random moments 0.5 s to 0.5 s + 2 x LazyWriteTimeout after it,
+the first N of them (--young) inside the recording's first LazyWriteTimeout
+(0.5 s to LazyWriteTimeout), where the recording is young. Per kill:
 
   loss_s   seconds of frames lost: the camera time of the kill (its wall-clock
            time less the lag) less the time of the last frame on disk (the
@@ -26,8 +29,9 @@ recording has its row, and the next start follows at once. Per kill:
   closed   whether every row was closed once the next start had begun to
            record (all but the new run's own)
 
-At the end: median and maximum loss and the rows left open after the last
-run stopped cleanly (must be 0).
+At the end: median and maximum loss, the maximum over the kills in a young
+recording (within its first LazyWriteTimeout) and over the others, and the
+rows left open after the last run stopped cleanly (must be 0).
 """
 import argparse
 import datetime
@@ -125,6 +129,10 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("bin_dir")
     ap.add_argument("--kills", type=int, default=20)
+    ap.add_argument("--young", type=int, default=0,
+                    help="of the random kills, this many in a recording's first LazyWriteTimeout")
+    ap.add_argument("--at", default="",
+                    help="kills at these seconds after a recording has its row (comma-separated), before the random ones")
     ap.add_argument("--lazy-ms", type=int, default=None)
     ap.add_argument("--seed", type=int, default=None)
     ap.add_argument("--keep", action="store_true", help="keep the installation (recordings, logs) for a look")
@@ -152,11 +160,17 @@ def main():
               f"{lag:.3f} s (clean stop, {info['frames']} frames)")
         print(f"{'kill':>4} {'after_s':>7} {'frames':>6} {'loss_s':>7} {'closed':>6}", flush=True)
         losses = []
+        young_losses, old_losses = [], []
         unclosed_kills = 0
         bench.start()
         current = bench.wait_for_row(first)
-        for k in range(1, args.kills + 1):
-            delay = rnd.uniform(0.5, 0.5 + 2 * lazy_s)
+        delays = [float(a) for a in args.at.split(",") if a.strip()]
+        for k in range(args.kills):
+            if k < args.young:
+                delays.append(rnd.uniform(0.5, lazy_s))
+            else:
+                delays.append(rnd.uniform(0.5, 0.5 + 2 * lazy_s))
+        for k, delay in enumerate(delays, start=1):
             time.sleep(delay)
             killed_at = time.time()
             bench.stop(signal.SIGKILL)
@@ -168,6 +182,7 @@ def main():
                 on_disk = day_number_to_seconds(float(start))
             loss = (killed_at - lag) - on_disk
             losses.append(loss)
+            (young_losses if delay <= lazy_s else old_losses).append(loss)
             # The next start closes the killed run's row before it records.
             bench.start()
             current = bench.wait_for_row(current)
@@ -177,8 +192,11 @@ def main():
                   flush=True)
         bench.stop(signal.SIGTERM)
         left_open = bench.open_rows()
+        def most(values):
+            return f"{max(values):.2f} s over {len(values)}" if values else "none"
         print(f"loss median {statistics.median(losses):.2f} s, max {max(losses):.2f} s "
-              f"(LazyWriteTimeout {lazy_s:.1f} s); kills followed by an open row {unclosed_kills}; "
+              f"(LazyWriteTimeout {lazy_s:.1f} s); max in a young recording {most(young_losses)}, "
+              f"in an older one {most(old_losses)}; kills followed by an open row {unclosed_kills}; "
               f"rows left open {left_open}")
         finished = True
     finally:

@@ -1,4 +1,4 @@
-// recording_bench [--dir DIR] [--seconds S] [--frame-bytes B] [--fps F] [--repeats N]
+// recording_bench [--dir DIR] [--seconds S] [--frame-bytes B] [--fps F] [--repeats N] [--young-seconds Y]
 //
 // 1. Writer throughput: 1, 4, 16 and 64 recordings fed frame by frame from
 //    one thread (as the recording service feeds them), S seconds of video at
@@ -11,6 +11,12 @@
 //    time to load it, the mean time of lookups by random times (first round
 //    and again), and of a lookup that is the first in its section of a
 //    recording just loaded (cold: nothing of that section's index read yet).
+// 3. Young recordings: 64 recordings started at once and fed in real time at
+//    F frames per second for Y seconds (10), once with the writer's young
+//    interval (a young recording's frames go to the disk every 500 ms until
+//    its first LazyWriteTimeout has passed) and once with the lazy interval
+//    only: the process's write calls and CPU seconds of each, their ratio,
+//    and the longest time one round of 64 frames took to hand over.
 #include "recording/CActiveRecording.h"
 #include "recording/CRecording.h"
 #include "recording/TimeHelpers.h"
@@ -29,7 +35,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -46,20 +55,29 @@ void clearDir(const fs::path& dir)
     fs::create_directories(dir);
 }
 
-// Writer: `count` recordings, `frames` frames of `frameBytes` each.
-double runWriters(const fs::path& dir, int count, int frames, int frameBytes, int fps, double& framesPerSecond)
+// `count` JPEG recordings in a fresh `dir`, set up as the service does.
+std::vector<std::unique_ptr<CActiveRecording>> makeWriters(const fs::path& dir, const char* prefix, int count, int fps,
+                                                          int youngMs)
 {
     clearDir(dir);
     std::vector<std::unique_ptr<CActiveRecording>> writers;
     for (int i = 0; i < count; ++i) {
         auto w = std::make_unique<CActiveRecording>();
-        w->setFileName((dir / ("rec" + std::to_string(i))).string());
+        w->setFileName((dir / (prefix + std::to_string(i))).string());
+        w->setYoungWriteMs(youngMs);
         if (w->Initialize(QString("Camera %1").arg(i), VF_JPEG, fps) != 0) {
             std::fprintf(stderr, "cannot initialise recording %d\n", i);
             std::exit(1);
         }
         writers.push_back(std::move(w));
     }
+    return writers;
+}
+
+// Writer: `count` recordings, `frames` frames of `frameBytes` each.
+double runWriters(const fs::path& dir, int count, int frames, int frameBytes, int fps, double& framesPerSecond)
+{
+    const auto writers = makeWriters(dir, "rec", count, fps, CActiveRecording::kYoungWriteMs);
     QByteArray frame(frameBytes, '\x5a');
     frame[0] = '\xff';
     frame[1] = '\xd8';
@@ -175,12 +193,77 @@ void readerLookup(const fs::path& dir, int fps)
     }
 }
 
+struct YoungRun {
+    long long writeCalls = 0;
+    double cpuSeconds = 0, worstRoundMs = 0;
+};
+
+long long writeCalls()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("syscw:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+double cpuSeconds()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+YoungRun runYoung(const fs::path& dir, int count, int secondsOfVideo, int frameBytes, int fps, int youngMs)
+{
+    const auto writers = makeWriters(dir, "young", count, fps, youngMs);
+    QByteArray frame(frameBytes, '\x5a');
+    frame[0] = '\xff';
+    frame[1] = '\xd8';
+    YoungRun run;
+    const long long calls = writeCalls();
+    const double cpu = cpuSeconds();
+    const std::int64_t t0 = modTimeFuncs::UTCNowFileTime();
+    const auto start = Clock::now();
+    for (int f = 0; f < secondsOfVideo * fps; ++f) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<std::int64_t>(f) * 1000000 / fps));
+        const auto round = Clock::now();
+        for (auto& w : writers) {
+            // A copy per recording, as each camera's frame is its own.
+            QByteArray own = frame;
+            own.detach();
+            w->AddVideo(own, t0 + static_cast<std::int64_t>(f) * 10000000 / fps);
+        }
+        run.worstRoundMs = std::max(run.worstRoundMs, seconds(Clock::now() - round) * 1e3);
+    }
+    for (auto& w : writers)
+        w->finish();
+    run.writeCalls = writeCalls() - calls;
+    run.cpuSeconds = cpuSeconds() - cpu;
+    return run;
+}
+
+void youngRecordings(const fs::path& dir, int secondsOfVideo, int frameBytes, int fps)
+{
+    const YoungRun young = runYoung(dir, 64, secondsOfVideo, frameBytes, fps, CActiveRecording::kYoungWriteMs);
+    const YoungRun plain = runYoung(dir, 64, secondsOfVideo, frameBytes, fps, 0);
+    std::printf("young recordings=64 seconds=%d write_calls_young=%lld write_calls_plain=%lld calls_ratio=%.2f "
+                "cpu_s_young=%.2f cpu_s_plain=%.2f cpu_ratio=%.2f worst_round_ms_young=%.1f worst_round_ms_plain=%.1f\n",
+                secondsOfVideo, young.writeCalls, plain.writeCalls,
+                plain.writeCalls > 0 ? static_cast<double>(young.writeCalls) / plain.writeCalls : 0.0, young.cpuSeconds,
+                plain.cpuSeconds, plain.cpuSeconds > 0 ? young.cpuSeconds / plain.cpuSeconds : 0.0, young.worstRoundMs,
+                plain.worstRoundMs);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string dirArg;
-    int secondsOfVideo = 20, frameBytes = 40000, fps = 25, repeats = 5;
+    int secondsOfVideo = 20, frameBytes = 40000, fps = 25, repeats = 5, youngSeconds = 10;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--dir")
@@ -193,6 +276,8 @@ int main(int argc, char** argv)
             fps = std::atoi(argv[i + 1]);
         else if (a == "--repeats")
             repeats = std::max(1, std::atoi(argv[i + 1]));
+        else if (a == "--young-seconds")
+            youngSeconds = std::max(1, std::atoi(argv[i + 1]));
     }
     QTemporaryDir tmp;
     const fs::path root = dirArg.empty() ? fs::path(tmp.path().toStdString()) : fs::path(dirArg);
@@ -224,5 +309,7 @@ int main(int argc, char** argv)
     clearDir(root / "d");
     readerLookup(root / "r", fps);
     clearDir(root / "r");
+    youngRecordings(root / "y", youngSeconds, frameBytes, fps);
+    clearDir(root / "y");
     return 0;
 }

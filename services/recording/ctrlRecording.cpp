@@ -487,6 +487,7 @@ std::int16_t ctrlRecording::StartRecording()
             expiry = bt::modTimeZones::LocalToUTC(expiry);
     }
     const std::int32_t whenexpired = whenExpired();
+    QString error;
     if (recType_ == 255) {
         switch (mode_) {
         case 2: case 3: case 7: case 8: case 9: recType_ = 2; break;
@@ -494,7 +495,9 @@ std::int16_t ctrlRecording::StartRecording()
         default: recType_ = 1; break;
         }
     }
-    writeCompanionFiles(expiry, whenexpired);
+    // Companions the unit refuses (read-only, no room) mean it takes no
+    // recording either: no row is written for one.
+    const bool companions = writeCompanionFiles(expiry, whenexpired, &error);
     double init = rec_->StartTime();
     rowStart_ = init;
     if (utc)
@@ -505,10 +508,9 @@ std::int16_t ctrlRecording::StartRecording()
     // The row id is the largest id plus one; another program may take the
     // same id first, so a failed insert takes a fresh one, a bounded number
     // of times.
-    QString error;
     int code = 0;
     dbBusy_ = false;
-    for (int attempt = 0; attempt < kInsertTries; ++attempt) {
+    for (int attempt = 0; companions && attempt < kInsertTries; ++attempt) {
         if (recId_ == -1 || attempt > 0) {
             QSqlQuery q(QSqlDatabase::database(db_, false));
             if (!q.exec(QStringLiteral("select max(id) from recs"))) {
@@ -632,9 +634,8 @@ void ctrlRecording::StopRecording()
         writeLog(0, QStringLiteral("Recording already stopped"), false, QStringLiteral("-1"));
         return;
     }
-    // A writer that fails while it closes its files still leaves the frames
-    // it wrote: the row gets them and the end time all the same.
-    const std::int32_t framesBefore = rec_->TotalFrames();
+    // The row gets the frames the files hold (the writer counts none whose
+    // write failed) and an end time, also when closing the files failed.
     QString closeError;
     try {
         rec_->finish();
@@ -645,7 +646,7 @@ void ctrlRecording::StopRecording()
     // Taken before the camera stops: its resync starts the writer afresh.
     const double start = rec_->StartTime();
     double end = rec_->EndTime();
-    lastFrames_ = std::max(framesBefore, rec_->TotalFrames());
+    lastFrames_ = rec_->TotalFrames();
     if (!closeError.isEmpty()) {
         writeLog(1049, QStringLiteral("in %1: StopRecording 1032 : %2").arg(camName_, closeError), true, tagWith(1032));
         if (end <= start)
@@ -888,8 +889,10 @@ void ctrlRecording::ProcessFrame()
         }
         return;
     }
-    if (noSpace && !recStopped_) {
-        endForLackOfSpace(QStringLiteral("ProcessFrame %1: %2").arg(number).arg(why));
+    // A write that failed leaves a gap the recording cannot go on behind.
+    const bool writeFailed = number >= bt::kErrClose && number <= bt::kErrWrite;
+    if ((noSpace || writeFailed) && !recStopped_) {
+        endForFailedWrite(QStringLiteral("ProcessFrame %1: %2").arg(number).arg(why), noSpace);
         return;
     }
     if (state_ == Failed)
@@ -899,20 +902,24 @@ void ctrlRecording::ProcessFrame()
     SetState(Failed);
 }
 
-void ctrlRecording::endForLackOfSpace(const QString& why)
+void ctrlRecording::endForFailedWrite(const QString& why, bool noSpace)
 {
     const QString file = recFile_;
     StopRecording();
     // Asked once the recording is closed: it may be what retention deletes.
-    if (unitFull_)
+    if (noSpace && unitFull_)
         unitFull_(true);
     writeLog(1049, QStringLiteral("in %1: %2; the recording %3 ends with %4 frames").arg(camName_, why, file).arg(lastFrames_),
              true, tagWith(1032));
-    // The next recording starts at the first image that finds room for a
-    // few seconds of this camera on the unit (a start refused meanwhile is
-    // logged once, however often it is tried).
-    waitingForRoom_ = true;
-    roomNeeded_ = std::max(kMinFreeBytes, bytesPerSecond_ * kRoomSeconds);
+    // After a full unit the next recording starts at the first image that
+    // finds room for a few seconds of this camera on the unit (a start
+    // refused meanwhile is logged once, however often it is tried); after
+    // any other failure the next image tries, and a unit that still takes
+    // no file refuses it until the retry.
+    if (noSpace) {
+        waitingForRoom_ = true;
+        roomNeeded_ = std::max(kMinFreeBytes, bytesPerSecond_ * kRoomSeconds);
+    }
     if (state_ != Failed)
         SetState(Failed);
 }

@@ -202,11 +202,12 @@ private:
     // Ends pre-alarm buffering: the ring goes into the open recording.
     void endBuffering();
     void StopRecording();
-    // A write the unit had no room for: room is asked for, and the
-    // recording ends with the frames it has, its reason logged, instead of
-    // staying open without taking any more; a new one starts once the unit
-    // has room again.
-    void endForLackOfSpace(const QString& why);
+    // A write that failed (no room on the unit, a unit turned read-only,
+    // any write error): the recording ends with the frames its files hold,
+    // its reason logged, instead of staying open without taking any more;
+    // for a full unit room is asked for. A new one starts once the unit has
+    // room again, or takes files again.
+    void endForFailedWrite(const QString& why, bool noSpace);
     // The cut CutAtNextKeyFrame asked for, before `frame` if it is a key one.
     void cutBefore(const QByteArray& frame);
     void ProcessFrame();
@@ -240,7 +241,9 @@ private:
     void sendTextEvent(const QString& text);
     TextEventReceiver& textEventChannel();
     bool copyPrivileges(QString* error);
-    void writeCompanionFiles(double expiry, std::int32_t whenexpired);
+    // False (and why in `error`) when the unit does not take them: the
+    // recording does not start.
+    bool writeCompanionFiles(double expiry, std::int32_t whenexpired, QString* error);
     void startPreAlarm();
     void setPreAlarmEnd();
     void dropPendingClip();

@@ -13,6 +13,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cerrno>
+#include <cstring>
+
 namespace mrv::recording {
 
 namespace {
@@ -43,23 +46,26 @@ brennix::C_DBCam* ctrlRecording::cameraRecord()
     return x.dbCam.get();
 }
 
-void ctrlRecording::writeCompanionFiles(double expiry, std::int32_t whenexpired)
+bool ctrlRecording::writeCompanionFiles(double expiry, std::int32_t whenexpired, QString* error)
 {
     // The row's descriptive columns beside the recording, so that it can be
     // described and imported again without the database; the expiry as the
     // row holds it (negative for UTC).
     const double cadtime = brennix::modUTC::LoadUTCFlag() ? -expiry : expiry;
     if (!WriteRECFile(recFile_ + QStringLiteral(".rec"), cadtime, nmx_, static_cast<std::int16_t>(recType_),
-                      wm_ ? 1 : 0, rs_, 0, static_cast<std::int16_t>(whenexpired)))
-        writeLog(1049, QStringLiteral("in %1: StartRecording cannot write %2.rec").arg(camName_, recFile_), true,
-                 tagWith(75));
+                      wm_ ? 1 : 0, rs_, 0, static_cast<std::int16_t>(whenexpired))) {
+        *error = QStringLiteral("cannot write %1.rec (%2)").arg(recFile_, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
     // The camera definition beside the recording, so that it can be shown
     // without the database.
     if (brennix::C_DBCam* cam = cameraRecord()) {
-        if (cam->SaveToFile(recFile_ + QStringLiteral(".rcm")) != 0)
-            writeLog(1049, QStringLiteral("in %1: StartRecording cannot write %2.rcm").arg(camName_, recFile_), true,
-                     tagWith(75));
+        if (cam->SaveToFile(recFile_ + QStringLiteral(".rcm")) != 0) {
+            *error = QStringLiteral("cannot write %1.rcm").arg(recFile_);
+            return false;
+        }
     }
+    return true;
 }
 
 bool ctrlRecording::copyPrivileges(QString* error)

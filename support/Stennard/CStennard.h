@@ -129,6 +129,11 @@ public:
     // frame, which a crash must not take with it). Non-zero unless a
     // background write has failed; direct mode has nothing pending.
     std::int32_t MRVWriteSoon();
+    // Lazy mode: for the file's first LazyWriteTimeout, what is pending goes
+    // to the disk at least every IntervalMs (a young recording, whose first
+    // seconds a crash must not take with it); later the lazy interval holds
+    // again. 0 ends it. Non-zero unless a background write has failed.
+    std::int32_t MRVWriteEarly(std::uint32_t IntervalMs);
     // The new position (low 32 bits), or -1. In lazy mode the pointer serves
     // reads only; buffered writes always go on behind the bytes written.
     std::int32_t MRVSetFilePointer(std::int32_t DistanceToMove, std::int32_t MoveMethod);

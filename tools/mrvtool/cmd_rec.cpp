@@ -434,15 +434,19 @@ int runInfo(Args& args)
     if (!load(r, args[0])) {
         if (!r.NoFrameWritten())
             return fail("cannot open the recording " + args[0] + " (missing, damaged or locked)");
-        // A sound descriptor whose writer ended before any frame reached
-        // the disk: what it says, and that it holds nothing.
-        print("name", r.Name().trimmed().toStdString());
-        print("utc", r.UTC() ? 1 : 0);
-        print("start", r.StartTime());
-        print("start_utc", r.StartTimeUTC());
+        // A set whose writer ended or failed before any frame reached the
+        // disk: what its descriptor says, when it has one, and that it
+        // holds nothing.
+        if (r.HeaderRead()) {
+            print("name", r.Name().trimmed().toStdString());
+            print("utc", r.UTC() ? 1 : 0);
+            print("start", r.StartTime());
+            print("start_utc", r.StartTimeUTC());
+        }
         print("frames", 0);
         print("sections", 0);
-        print("format", r.VideoFormat());
+        if (r.HeaderRead())
+            print("format", r.VideoFormat());
         print("note", "no frame of the recording reached the disk");
         return 0;
     }

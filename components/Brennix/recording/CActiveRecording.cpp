@@ -10,7 +10,10 @@
 #include "mrv/platform/LogText.h"
 #include "wyq11.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -142,6 +145,10 @@ void CActiveRecording::forgetRecording()
     entry_ = IndexEntry{};
     audioItem_ = AdsItem{};
     sectionChangeDue_ = false;
+    writeFailure_ = nullptr;
+    failureRaised_ = false;
+    firstPosition_ = 1;
+    closedEnd_ = 0;
     insertedSections_.clear();
     tracks_.clear();
     metaData_ = 0;
@@ -220,6 +227,10 @@ std::int32_t CActiveRecording::AddVideo(const QByteArray& Bytes, std::int64_t Fr
             return 0;
         synchronised_ = true;
     }
+    if (writeFailure_) {
+        failureRaised_ = true;
+        std::rethrow_exception(writeFailure_);
+    }
     if (!started()) {
         if (StartSection(true, FrameDate) == -1)
             return 0;
@@ -232,24 +243,31 @@ std::int32_t CActiveRecording::AddVideo(const QByteArray& Bytes, std::int64_t Fr
         sectionChangeDue_ = StartSection(false, FrameDate) == -1;
     }
     entry_.sizeWord = header_.videoFormat == VF_JPEG ? length : (t - 200) * 16777216 + length;
-    index_.FilePut(&entry_, kIndexEntryBytes, OT_RAW);
+    // A frame counts once its writes were taken: one that fails is not in
+    // the item, whatever part of it reached the files.
+    sectionWrite([&] {
+        index_.FilePut(&entry_, kIndexEntryBytes, OT_RAW);
+        data_.FilePutBytes(Bytes);
+        if (watermark_ != 0) {
+            const auto code =
+                static_cast<std::uint32_t>(GetCRC(Bytes.constData(), static_cast<std::int32_t>(Bytes.size()), crcTable_));
+            const std::uint8_t be[4] = {static_cast<std::uint8_t>(code >> 24), static_cast<std::uint8_t>(code >> 16),
+                                        static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
+            data_.FilePut(be, 4, OT_RAW);
+        }
+    });
     entry_.position += length;
     item_.dataLength += length;
     item_.frameCount += 1;
     item_.end = entry_.time;
-    data_.FilePutBytes(Bytes);
-    if (watermark_ != 0) {
-        const auto code = static_cast<std::uint32_t>(GetCRC(Bytes.constData(), static_cast<std::int32_t>(Bytes.size()), crcTable_));
-        const std::uint8_t be[4] = {static_cast<std::uint8_t>(code >> 24), static_cast<std::uint8_t>(code >> 16),
-                                    static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
-        data_.FilePut(be, 4, OT_RAW);
-    }
     // The recording's first frame goes to the disk at once: a crash within
     // the first lazy interval leaves a recording of at least that frame,
     // not one without any.
     if (header_.sectionCount == 1 && item_.frameCount == 1) {
-        index_.FileWriteSoon();
-        data_.FileWriteSoon();
+        sectionWrite([&] {
+            index_.FileWriteSoon();
+            data_.FileWriteSoon();
+        });
     }
     return 0;
 }
@@ -320,6 +338,110 @@ void CActiveRecording::closeSectionFilesChecked()
         std::rethrow_exception(failure);
 }
 
+template <typename F>
+void CActiveRecording::sectionWrite(F&& write)
+{
+    try {
+        write();
+    } catch (...) {
+        writeFailure_ = std::current_exception();
+        failureRaised_ = true;
+        throw;
+    }
+}
+
+std::exception_ptr CActiveRecording::settleSection()
+{
+    // Closing writes out what the lazy writers hold; a lazy write that
+    // failed loses frames that were counted when they were handed over.
+    std::exception_ptr failure = writeFailure_;
+    // The index first: on a unit short of room its few bytes keep the
+    // frames whose data still fits.
+    for (CStennard* f : {&index_, &data_, &audio_}) {
+        try {
+            f->FileClose();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    measureSection();
+    if (failure && !writeFailure_) {
+        writeFailure_ = failure;
+        failureRaised_ = false;
+    }
+    return failure;
+}
+
+void CActiveRecording::measureSection()
+{
+    const std::string& indexPath = index_.FileName();
+    const std::string& dataPath = data_.FileName();
+    if (indexPath.empty() || dataPath.empty())
+        return; // the section's files were never opened
+    struct stat indexStat {}, dataStat {};
+    const int indexFd = ::open(indexPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (indexFd < 0)
+        return;
+    const bool sized = ::fstat(indexFd, &indexStat) == 0 && ::stat(dataPath.c_str(), &dataStat) == 0;
+    const std::int64_t indexBytes = indexStat.st_size, dataBytes = dataStat.st_size;
+    const std::int32_t entries =
+        sized ? static_cast<std::int32_t>(std::min<std::int64_t>(item_.frameCount, indexBytes / kIndexEntryBytes)) : 0;
+    if (!sized || (entries == item_.frameCount && indexBytes == std::int64_t{entries} * kIndexEntryBytes &&
+                   dataBytes == std::int64_t{entry_.position} - 1)) {
+        ::close(indexFd); // every write of the section reached its file
+    } else {
+        IndexEntry last;
+        const std::int32_t frames = framesOnDisk(
+            entries, dataBytes, firstPosition_,
+            [&](std::int32_t from, std::int32_t count, char* out) {
+                const auto want = static_cast<ssize_t>(count) * kIndexEntryBytes;
+                return ::pread(indexFd, out, static_cast<std::size_t>(want), static_cast<off_t>(from) * kIndexEntryBytes) == want;
+            },
+            last);
+        ::close(indexFd);
+        if (frames >= 0) {
+            item_.frameCount = frames;
+            entry_.position = frames > 0 ? last.position + last.size() : firstPosition_;
+            item_.dataLength = entry_.position - firstPosition_;
+            item_.end = frames > 0 ? last.time : 0;
+            // What lies behind the last whole frame goes, so that the files
+            // hold what the item says (a unit that takes no write keeps it;
+            // readers then count by the item).
+            if (indexBytes > std::int64_t{frames} * kIndexEntryBytes)
+                (void)::truncate(indexPath.c_str(), static_cast<off_t>(frames) * kIndexEntryBytes);
+            if (dataBytes > std::int64_t{entry_.position} - 1)
+                (void)::truncate(dataPath.c_str(), static_cast<off_t>(entry_.position) - 1);
+        }
+    }
+    const std::string& audioPath = audio_.FileName();
+    const double perSample = audioBytesPerSample(audioHeader_.audioFormat);
+    struct stat audioStat {};
+    if (hasAudio_ && !audioPath.empty() && perSample > 0 && ::stat(audioPath.c_str(), &audioStat) == 0) {
+        const auto onDisk = roundHalfEven(static_cast<double>(audioStat.st_size) / perSample);
+        if (onDisk < audioItem_.sampleCount)
+            audioItem_.sampleCount = static_cast<std::int32_t>(onDisk);
+    }
+}
+
+void CActiveRecording::dropEmptySection()
+{
+    // Its files go, and the descriptors end with the item before it, which
+    // was written with its counts when the empty section began.
+    for (const std::string& path : {index_.FileName(), data_.FileName(), audio_.FileName()})
+        if (!path.empty())
+            (void)::unlink(path.c_str());
+    header_.sectionCount -= 1;
+    (void)::truncate((fileName_ + ".dsc").c_str(), dscItemPos(header_.sectionCount) - 1);
+    if (hasAudio_) {
+        const std::string adsPath = fileName_ + ".ads";
+        audioHeader_.itemCount = static_cast<std::int16_t>(audioHeader_.itemCount - 1);
+        writeRecord(ads_, adsPath, 1, audioHeader_, OT_ADSHEADER, kAdsHeaderBytes);
+        (void)::truncate(adsPath.c_str(), adsItemPos(audioHeader_.itemCount + 1) - 1);
+    }
+    item_.section = -1; // nothing of it is written
+}
+
 void CActiveRecording::resetFiles()
 {
     for (CStennard* f : {&dsc_, &ads_, &data_, &index_, &audio_, &textIndex_, &textDsc_, &textData_}) {
@@ -348,6 +470,14 @@ std::int32_t CActiveRecording::StartSection(bool First, std::int64_t FrameDate)
     const std::string dscPath = fileName_ + ".dsc";
     const std::string adsPath = fileName_ + ".ads";
     try {
+        // The section that ends is closed with the frames its files hold;
+        // after a failed write there the recording takes no new one.
+        if (!First) {
+            if (const std::exception_ptr failure = settleSection()) {
+                failureRaised_ = true;
+                std::rethrow_exception(failure);
+            }
+        }
         const std::int64_t nowTime = now();
         if (First) {
             header_.start = entry_.time != 0 ? entry_.time : (FrameDate != 0 ? FrameDate : nowTime);
@@ -390,6 +520,8 @@ std::int32_t CActiveRecording::StartSection(bool First, std::int64_t FrameDate)
             writeRecord(ads_, adsPath, 1, audioHeader_, OT_ADSHEADER, kAdsHeaderBytes);
         }
         if (header_.sectionCount != 1) {
+            if (item_.frameCount > 0)
+                closedEnd_ = item_.end;
             writeRecord(dsc_, dscPath, dscItemPos(header_.sectionCount - 2), item_, OT_DSCITEM, kDscItemBytes);
             for (std::size_t i = 0; i < tracks_.size(); ++i) {
                 auto& t = *tracks_[i];
@@ -466,8 +598,18 @@ std::int32_t CActiveRecording::StartSection(bool First, std::int64_t FrameDate)
             data_.FilePut(config_.constData(), len, OT_RAW);
             entry_.position = 1 + 4 + len;
         }
+        firstPosition_ = entry_.position;
         if (hasAudio_)
             audio_.FileOpen(sectionPath(fileName_, SectionFile::Audio, section), kOpenLazyWrite);
+        // A young recording's first seconds are the ones an alarm is about:
+        // until its first lazy interval has passed, what it has goes to the
+        // disk every kYoungWriteMs, so that a crash then loses no more.
+        if (header_.sectionCount == 1 && youngWriteMs_ > 0) {
+            index_.FileWriteEarly(static_cast<std::uint32_t>(youngWriteMs_));
+            data_.FileWriteEarly(static_cast<std::uint32_t>(youngWriteMs_));
+            if (hasAudio_)
+                audio_.FileWriteEarly(static_cast<std::uint32_t>(youngWriteMs_));
+        }
         return 0;
     } catch (...) {
         closeSectionFiles();
@@ -487,6 +629,10 @@ std::int32_t CActiveRecording::AddAudio(const QByteArray& Bytes)
         AddAudioToBuffer(Bytes);
         return 0;
     }
+    if (writeFailure_) {
+        failureRaised_ = true;
+        std::rethrow_exception(writeFailure_);
+    }
     if (ads_.FileName().empty() && !started()) {
         if (StartSection(true, 0) == -1)
             return -1;
@@ -494,8 +640,8 @@ std::int32_t CActiveRecording::AddAudio(const QByteArray& Bytes)
     const double d = audioBytesPerSample(audioHeader_.audioFormat);
     if (d == 0)
         return 0;
+    sectionWrite([&] { audio_.FilePut(Bytes.constData(), static_cast<std::int32_t>(Bytes.size()), OT_RAW); });
     audioItem_.sampleCount += static_cast<std::int32_t>(roundHalfEven(Bytes.size() / d));
-    audio_.FilePut(Bytes.constData(), static_cast<std::int32_t>(Bytes.size()), OT_RAW);
     return 0;
 }
 
@@ -518,6 +664,10 @@ std::int16_t CActiveRecording::finish()
 {
     if (!lock_)
         return -1;
+    // The open section's files are closed first and its item made to say
+    // what they hold: a frame whose write failed, now or in a lazy writer
+    // after it was counted, is not in the descriptor. Closing needs no lock.
+    const std::exception_ptr failure = started() ? settleSection() : nullptr;
     RecordingLocker locker(*lock_, milliseconds(kLockWaitMs));
     if (!locker.owns() || !started()) {
         releaseCrcTable();
@@ -525,10 +675,20 @@ std::int16_t CActiveRecording::finish()
         return -1;
     }
     const std::string dscPath = fileName_ + ".dsc";
+    // Every frame the files hold, whatever of the descriptor can be written.
+    const std::int32_t total = header_.totalFrames + item_.frameCount;
+    // A last section whose frames all failed ends the recording where the
+    // section before it did.
+    header_.end = item_.frameCount > 0 ? item_.end : closedEnd_;
+    std::exception_ptr writing;
     try {
+        // A later section none of whose frames reached the disk (its first
+        // ones failed) is no part of the recording: the set ends with the
+        // section before it. Tracks keep their items, so then it stays.
+        if (item_.frameCount == 0 && header_.sectionCount > 1 && tracks_.empty() && !textOpen_)
+            dropEmptySection();
         const auto onDisk = readRecord<DscHeader>(dsc_, dscPath, 1, OT_DSCHEADER, kDscHeaderBytes);
         header_.totalFrames = onDisk.totalFrames + item_.frameCount;
-        header_.end = item_.end;
         writeRecord(dsc_, dscPath, 1, header_, OT_DSCHEADER, kDscHeaderBytes);
         for (std::size_t i = 0; i < tracks_.size(); ++i) {
             auto& t = *tracks_[i];
@@ -557,18 +717,13 @@ std::int16_t CActiveRecording::finish()
                 textItem_.entryCount = 0;
             }
         }
-        writeRecord(dsc_, dscPath, dscItemPos(header_.sectionCount - 1), item_, OT_DSCITEM, kDscItemBytes);
-        item_.frameCount = 0;
-        if (hasAudio_) {
+        if (item_.section >= 0)
+            writeRecord(dsc_, dscPath, dscItemPos(header_.sectionCount - 1), item_, OT_DSCITEM, kDscItemBytes);
+        if (hasAudio_ && item_.section >= 0)
             writeRecord(ads_, fileName_ + ".ads", adsItemPos(audioHeader_.itemCount), audioItem_, OT_ADSITEM,
                         kAdsItemBytes);
-            audioItem_.sampleCount = 0;
-        }
-        // Closing writes out what the lazy writers still hold; a failure
-        // there is a lost frame and is reported.
-        data_.FileClose();
-        index_.FileClose();
-        audio_.FileClose();
+        // Closing writes out what the tracks' lazy writers still hold; a
+        // failure there is a lost entry and is reported.
         for (auto& t : tracks_) {
             t->index.FileClose();
             t->data.FileClose();
@@ -576,13 +731,20 @@ std::int16_t CActiveRecording::finish()
         textIndex_.FileClose();
         textData_.FileClose();
     } catch (...) {
-        releaseCrcTable();
-        resetFiles();
-        throw;
+        writing = std::current_exception();
     }
+    header_.totalFrames = total;
+    item_.frameCount = 0;
+    audioItem_.sampleCount = 0;
     releaseCrcTable();
     resetFiles();
     textOpen_ = false;
+    if (writing)
+        std::rethrow_exception(writing);
+    // A failed write that AddVideo or AddAudio raised is known to the
+    // caller; one met only while closing is reported here.
+    if (failure && !failureRaised_)
+        std::rethrow_exception(failure);
     return 0;
 }
 

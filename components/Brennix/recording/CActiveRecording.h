@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <set>
@@ -25,6 +26,9 @@ class CActiveRecording {
 public:
     static constexpr std::int32_t kDefaultSectionSizeLimit = 104857600;
     static constexpr int kLockWaitMs = 5000;
+    // How often a young recording's frames go to the disk (until its first
+    // lazy interval has passed).
+    static constexpr int kYoungWriteMs = 500;
 
     CActiveRecording();
     ~CActiveRecording();
@@ -47,6 +51,9 @@ public:
     // Frame data per section before a new one starts at a key frame.
     void setSectionSizeLimit(std::int32_t bytes) { sectionSizeLimit_ = bytes; }
     std::int32_t sectionSizeLimit() const { return sectionSizeLimit_; }
+    // The young recording's write interval of the next recordings (0: only
+    // the lazy interval; the benchmark compares both).
+    void setYoungWriteMs(int ms) { youngWriteMs_ = ms; }
 
     std::int16_t PreInitialize(std::int16_t Format);
     // AudioFormat is the camera control's stream audio format (-1 none);
@@ -110,6 +117,19 @@ private:
     void measureFrame(std::int64_t frameDate);
     void closeSectionFiles();
     void closeSectionFilesChecked();
+    // Closes the open section's files and makes its item (and the position
+    // of the next frame) say what they hold; returns the first write failure
+    // of the section (the one AddVideo or AddAudio raised, else one met
+    // while closing) or none.
+    std::exception_ptr settleSection();
+    // The open section's frames and sound as its closed files hold them.
+    void measureSection();
+    // Takes the open section, which holds no frame, out of the set.
+    void dropEmptySection();
+    // Runs a write of the open section; a failure is kept, so that nothing
+    // more is written behind the gap it left, and raised.
+    template <typename F>
+    void sectionWrite(F&& write);
     void makeRing(std::int32_t frames);
     void resetFiles();
     // Drops the lock, files, tracks, totals and integrity table of the
@@ -132,6 +152,7 @@ private:
     bool hasAudio_ = false;
     QString camName_;
     std::int32_t sectionSizeLimit_ = kDefaultSectionSizeLimit;
+    int youngWriteMs_ = kYoungWriteMs;
     bool utc_ = false;
     bool synchronised_ = false;
     bool measuring_ = false;
@@ -146,6 +167,16 @@ private:
     std::int32_t lastFrameType_ = 0;
     // A section change that could not take the lock: retried at the next key frame.
     bool sectionChangeDue_ = false;
+    // The first write of the open section that failed: the section takes
+    // no more frames or sound (its files would get them behind a gap).
+    std::exception_ptr writeFailure_;
+    // The failure was raised to the caller already (finish does not again).
+    bool failureRaised_ = false;
+    // Position of the open section's first frame record (behind its
+    // configuration frame).
+    std::int32_t firstPosition_ = 1;
+    // Time of the last frame of the sections closed so far.
+    std::int64_t closedEnd_ = 0;
     // Section numbers taken by inserted sections, never given to new ones.
     std::set<int> insertedSections_;
 

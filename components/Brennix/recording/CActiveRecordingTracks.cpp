@@ -73,11 +73,12 @@ std::int32_t CActiveRecording::AddMetaData(std::int16_t Id, const QByteArray& By
     }
     const std::int32_t size = static_cast<std::int32_t>(Bytes.size());
     t.entry.sizeWord = size;
+    // Counted once both writes were taken.
     t.index.FilePut(&t.entry, kIndexEntryBytes);
+    t.data.FilePut(Bytes.constData(), size);
     t.entry.position += size;
     t.item.byteCount += size;
     t.item.entryCount += 1;
-    t.data.FilePut(Bytes.constData(), size);
     return 0;
 }
 
@@ -119,10 +120,10 @@ std::int32_t CActiveRecording::AddText(const QByteArray& Bytes, std::int64_t Tex
     const std::int32_t size = static_cast<std::int32_t>(Bytes.size());
     textEntry_.sizeWord = size;
     textIndex_.FilePut(&textEntry_, kIndexEntryBytes);
+    textData_.FilePut(Bytes.constData(), size);
     textEntry_.position += size;
     textItem_.byteCount += size;
     textItem_.entryCount += 1;
-    textData_.FilePut(Bytes.constData(), size);
     return 0;
 }
 

@@ -156,6 +156,9 @@ std::int32_t CRecording::LoadRecording(const std::string& pfilename)
     indexFormat_ = 0;
     loaded_ = true;
     noFrameWritten_ = false;
+    headerRead_ = false;
+    descriptorEmpty_ = false;
+    growing_ = false;
     legacy_ = false;
     archived_ = false;
     if (endsWith(pfilename, ".arch")) {
@@ -192,16 +195,34 @@ std::int32_t CRecording::LoadRecording(const std::string& pfilename)
         fs.setRemotePort(remotePort_);
         fs.setRemotePassword(remotePassword_);
         bool ok;
-        if (fs.ExistFile(base + ".dsc"))
+        if (fs.ExistFile(base + ".dsc")) {
             ok = loadDescriptor();
-        else if (fs.ExistFile(base + ".hhh") && fs.ExistFile(base + ".dat"))
+            // A descriptor that is empty, or whose header is whole but was
+            // cut before its first item, over a first index without entries:
+            // its writer failed or ended before it had written a frame. (A
+            // cut header is damage.)
+            if (!ok && !noFrameWritten_ && sections_.empty() && (descriptorEmpty_ || headerRead_) && firstIndexEmpty())
+                noFrameWritten_ = true;
+        } else if (fs.ExistFile(base + ".hhh") && fs.ExistFile(base + ".dat")) {
             ok = loadOlderLayout();
-        else
+            if (!ok && firstIndexEmpty())
+                noFrameWritten_ = true;
+        } else {
             ok = false;
+            // The companions a recording's start writes before its first
+            // frame, or the first section's files: a set without frames.
+            for (const char* ext : {".rec", ".rcm", ".hhh", ".dat", ".ads", ".aud", ".syn"})
+                if (fs.ExistFile(base + ext))
+                    noFrameWritten_ = true;
+        }
         if (!ok)
             return failLoad();
         hasAudio_ = fs.ExistFile(base + ".ads");
         hasResync_ = hasAudio_ && fs.ExistFile(base + ".syn");
+        if (indexFormat_ == 0) {
+            growing_ = sections_.back().item.frameCount == 0;
+            checkClosedSections();
+        }
         if (sections_.back().item.frameCount == 0 && !rebuildLastSection())
             return failLoad();
         if (!loadTracks())
@@ -221,9 +242,11 @@ bool CRecording::loadDescriptor()
         return false;
     const auto all = readAll(*f);
     f->FileClose();
+    descriptorEmpty_ = all && all->isEmpty();
     if (!all || all->size() < kDscHeaderBytes)
         return false;
     header_ = parseDscHeader(all->constData());
+    headerRead_ = true;
     if (static_cast<double>(header_.start) > 2e17) {
         legacy_ = true;
         header_.start = convertLegacy(header_.start);
@@ -340,34 +363,25 @@ bool CRecording::rebuildLastSection()
         Section& L = sections_.back();
         if (!L.indexReadable || !L.data || !L.data->isOpen())
             return false; // the files of the open section cannot be read
-        std::int32_t n = L.index->FileLOF();
+        // Counted here, from its files, whatever the opener made of it.
+        header_.totalFrames = countTaken(header_.totalFrames, L.item.frameCount);
+        L.item.frameCount = 0;
+        const std::int32_t n = L.index->FileLOF();
         const std::int32_t d = L.data->FileLOF();
         if (n < 0 || d < 0)
             return false;
-        n -= n % kIndexEntryBytes; // a partly written last entry is not a frame yet
-        L.item.frameCount = n / kIndexEntryBytes;
-        QByteArray e(kIndexEntryBytes, '\0');
-        if (n > 0) {
+        // A partly written last entry is not a frame yet.
+        IndexEntry last;
+        const std::int32_t frames = framesInFiles(*L.index, n / kIndexEntryBytes, d, last);
+        if (frames < 0)
+            return false;
+        if (frames > 0) {
+            QByteArray e(kIndexEntryBytes, '\0');
             if (L.index->FileGetAt(1, e) != kIndexEntryBytes)
                 return false;
             L.item.start = convertLegacy(le<std::int64_t>(e.constData()));
-        }
-        // Entries from the end that were never written (time 0), or whose
-        // frame bytes have not reached the data file yet, are not frames.
-        std::int64_t lastTime = 0;
-        while (n > 0) {
-            if (L.index->FileGetAt(n - 15, e) != kIndexEntryBytes)
-                return false;
-            const IndexEntry entry = parseEntry(e.constData());
-            lastTime = entry.time;
-            if (lastTime != 0 && static_cast<std::int64_t>(entry.position) + entry.size() - 1 <= d)
-                break;
-            lastTime = 0;
-            n -= kIndexEntryBytes;
-            L.item.frameCount -= 1;
-        }
-        if (lastTime != 0) {
-            L.item.end = convertLegacy(lastTime);
+            L.item.frameCount = frames;
+            L.item.end = convertLegacy(last.time);
             L.item.dataLength = d;
             header_.totalFrames = countAdded(header_.totalFrames, L.item.frameCount);
             header_.end = L.item.end;
@@ -380,6 +394,73 @@ bool CRecording::rebuildLastSection()
         dropLastSection();
     }
     return false;
+}
+
+std::int32_t CRecording::framesInFiles(C_File& index, std::int32_t upTo, std::int64_t dataLength, IndexEntry& last) const
+{
+    QByteArray buf;
+    return framesOnDisk(
+        upTo, dataLength, 1,
+        [&](std::int32_t from, std::int32_t count, char* out) {
+            buf.resize(static_cast<qsizetype>(count) * kIndexEntryBytes);
+            if (index.FileGetAt(from * kIndexEntryBytes + 1, buf) != buf.size())
+                return false;
+            std::memcpy(out, buf.constData(), static_cast<std::size_t>(buf.size()));
+            return true;
+        },
+        last);
+}
+
+void CRecording::checkClosedSections()
+{
+    // A closed section's item says how many frames it has; its files may
+    // hold fewer (a write that failed after the frame was counted, a unit
+    // that lost its last writes): the smaller is trusted. A section whose
+    // files cannot be opened at all keeps its count, so that the frames
+    // after it keep their numbers.
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        DscItem& item = sections_[i].item;
+        const std::int32_t claimed = item.frameCount;
+        if (claimed <= 0)
+            continue;
+        auto index = newReader(caching_);
+        auto data = newReader(caching_);
+        if (index->FileOpen(sectionPath(fileName_, SectionFile::Index, item.section), AMREAD + AMBINARY) < 0 ||
+            data->FileOpen(sectionPath(fileName_, SectionFile::Data, item.section), AMREAD + AMBINARY) < 0)
+            continue;
+        const std::int32_t n = index->FileLOF();
+        const std::int32_t d = data->FileLOF();
+        if (n < 0 || d < 0)
+            continue;
+        IndexEntry last;
+        const std::int32_t frames = framesInFiles(*index, std::min(claimed, n / kIndexEntryBytes), d, last);
+        if (frames < 0 || frames == claimed)
+            continue;
+        header_.totalFrames = countTaken(header_.totalFrames, claimed - frames);
+        item.frameCount = frames;
+        item.dataLength = 0;
+        if (frames > 0) {
+            QByteArray e(kIndexEntryBytes, '\0');
+            if (index->FileGetAt(1, e) == kIndexEntryBytes) {
+                const IndexEntry first = parseEntry(e.constData());
+                item.dataLength = static_cast<std::int32_t>(std::max<std::int64_t>(
+                    0, static_cast<std::int64_t>(last.position) + last.size() - first.position));
+            }
+            item.end = convertLegacy(last.time);
+            if (i + 1 == sections_.size())
+                header_.end = item.end;
+        }
+    }
+}
+
+bool CRecording::firstIndexEmpty() const
+{
+    // Section 0's index, as the writer names it before any item tells.
+    auto f = newReader(false);
+    if (f->FileOpen(sectionPath(fileName_, SectionFile::Index, 0), AMREAD + AMBINARY) < 0)
+        return true;
+    const std::int32_t n = f->FileLOF();
+    return n >= 0 && n < kIndexEntryBytes;
 }
 
 bool CRecording::loadAudio()

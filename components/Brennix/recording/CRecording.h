@@ -52,10 +52,16 @@ public:
 
     std::int32_t LoadRecording(const std::string& pfilename);
     void CloseRecording();
-    // After a failed LoadRecording: true when the descriptor is sound but no
-    // frame of the set reached the disk (its writer ended before it wrote its
-    // first frames out), false when the files are missing or damaged.
+    // After a failed LoadRecording: true when files of the set are there but
+    // no frame of it reached the disk (its writer ended, or failed to write,
+    // before its first frames were out: no descriptor, an empty one or a
+    // header without items over an empty first index, or a first section
+    // item never written);
+    // false when the set is missing, locked or damaged.
     bool NoFrameWritten() const { return noFrameWritten_; }
+    // True when the descriptor's header was read (the name and times of a
+    // set without frames are then known).
+    bool HeaderRead() const { return headerRead_; }
 
     // Properties of the loaded recording.
     bool Archived() const { return archived_; }
@@ -195,6 +201,15 @@ private:
     bool loadDescriptor();
     bool loadOlderLayout();
     bool rebuildLastSection();
+    void checkClosedSections();
+    // Of the first `upTo` entries of a section's index, the number up to the
+    // last frame whose record lies wholly in a data file of `dataLength`
+    // bytes (`last` gets its entry); entries never written (time 0) and those
+    // whose bytes did not reach the data file are no frames. -1 when the
+    // index cannot be read.
+    std::int32_t framesInFiles(C_File& index, std::int32_t upTo, std::int64_t dataLength, IndexEntry& last) const;
+    // True when the first section's index of the set holds no entry.
+    bool firstIndexEmpty() const;
     bool loadAudio();
     bool loadTracks();
     bool repairTrack(std::vector<TrackDscItem>& items, std::int32_t& total, std::int64_t& headerEnd, bool text, int track);
@@ -245,6 +260,11 @@ private:
 
     bool loaded_ = false;
     bool noFrameWritten_ = false;
+    bool headerRead_ = false;
+    bool descriptorEmpty_ = false;
+    // The last section is still being written (the writer had not finished
+    // when the set was loaded): it may grow when it is opened again.
+    bool growing_ = false;
     std::string fileName_;
     // Reused for reading index entries, so that its pages are touched once:
     // whole entries of `chunkSection_` from `chunkFirst_` on, as read when it

@@ -39,15 +39,32 @@ void CRecording::openSection(int slot, bool indexOnly)
         const std::int32_t L = s.indexReadable ? s.index->FileLOF() : -1;
         if (L < 0)
             s.indexReadable = false;
-        // A section that a writer is still filling grows; an unreadable one
-        // keeps its count so that the frames after it keep their numbers.
-        if (indexFormat_ == 0 && s.indexReadable && L / kIndexEntryBytes != s.item.frameCount)
-            s.item.frameCount = L / kIndexEntryBytes;
-        if (indexOnly)
-            return;
+        // No section holds more frames than its index has entries; an
+        // unreadable one keeps its count so that the frames after it keep
+        // their numbers.
+        const std::int32_t entries = s.indexReadable ? L / kIndexEntryBytes : 0;
+        if (indexFormat_ == 0 && s.indexReadable && entries < s.item.frameCount)
+            s.item.frameCount = entries;
+        const bool mayGrow = indexFormat_ == 0 && growing_ && slot + 1 == static_cast<int>(sections_.size());
+        if (indexOnly && !mayGrow)
+            return; // a section that may grow is measured against its data file
         if (!s.data)
             s.data = newReader(caching_);
-        s.data->FileOpen(sectionPath(fileName_, SectionFile::Data, number), AMREAD + AMBINARY);
+        const bool dataOpen = s.data->FileOpen(sectionPath(fileName_, SectionFile::Data, number), AMREAD + AMBINARY) >= 0;
+        // The section a writer is still filling grows, by the frames whose
+        // bytes have reached its data file.
+        if (mayGrow && dataOpen && entries > s.item.frameCount) {
+            IndexEntry last;
+            const std::int32_t d = s.data->FileLOF();
+            const std::int32_t frames = d < 0 ? -1 : framesInFiles(*s.index, entries, d, last);
+            // As a reader loading the set now would see it: to its new last frame.
+            if (frames > s.item.frameCount) {
+                header_.totalFrames = countAdded(header_.totalFrames, frames - s.item.frameCount);
+                s.item.frameCount = frames;
+                s.item.end = convertLegacy(last.time);
+                header_.end = s.item.end;
+            }
+        }
     }
     if (hasAudio_ && !s.audio) {
         s.audio = newReader(caching_);

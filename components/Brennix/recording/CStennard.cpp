@@ -441,6 +441,14 @@ void CStennard::FileWriteSoon()
         raise(kErrWrite);
 }
 
+void CStennard::FileWriteEarly(std::uint32_t intervalMs)
+{
+    if (!api_ || handle_ == -1 || !lazy_)
+        return;
+    if (api_->MRVWriteEarly(intervalMs) == 0)
+        raiseWithCause(kErrWrite, api_->LastError());
+}
+
 void CStennard::Reset()
 {
     FileClose();

@@ -95,6 +95,9 @@ public:
     // With lazy writing: what was put goes to the disk now, not only after
     // the lazy interval (the writer thread does it; nothing waits).
     void FileWriteSoon();
+    // With lazy writing: for the file's first lazy interval, what was put
+    // goes to the disk at least every `intervalMs` (a young recording).
+    void FileWriteEarly(std::uint32_t intervalMs);
     std::int32_t FileLength();
     void Reset();
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace mrv::brennix {
@@ -146,5 +147,15 @@ std::string recordingMutexName(const std::string& base);
 
 // Rounds to the nearest integer, halves to even.
 std::int64_t roundHalfEven(double value);
+
+// Of the first `upTo` entries of a section's frame index, the number up to
+// the last frame whose record lies wholly in a data file of `dataLength`
+// bytes, at `firstPosition` or behind (`last` gets its entry): entries never
+// written (time 0) and those whose bytes did not reach the data file are no
+// frames. `read` fills `out` with `count` entries from 0-based entry `from`
+// and says whether it could. -1 when the index cannot be read.
+std::int32_t framesOnDisk(std::int32_t upTo, std::int64_t dataLength, std::int32_t firstPosition,
+                          const std::function<bool(std::int32_t from, std::int32_t count, char* out)>& read,
+                          IndexEntry& last);
 
 } // namespace mrv::brennix

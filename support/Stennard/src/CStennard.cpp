@@ -104,6 +104,15 @@ struct LazyFile {
     virtual void serve() = 0;
     std::chrono::milliseconds timeout{5000};
     std::chrono::steady_clock::time_point due; // written out by then at the latest
+    // While young (attached less than a timeout ago), written out at least
+    // every `early` (0: only the timeout).
+    std::chrono::milliseconds early{0};
+    std::chrono::steady_clock::time_point youngUntil;
+    std::chrono::steady_clock::time_point nextDue(std::chrono::steady_clock::time_point now) const
+    {
+        const bool young = early.count() > 0 && now < youngUntil;
+        return now + (young ? std::min(early, timeout) : timeout);
+    }
     bool queued = false;  // in the ready queue
     bool serving = false; // a pool thread is in serve()
     bool again = false;   // asked for while being served: queued once that ends
@@ -137,7 +146,10 @@ public:
     {
         std::lock_guard lk(m);
         f->queued = f->serving = f->again = f->urgent = f->closing = false;
-        f->due = std::chrono::steady_clock::now() + f->timeout;
+        const auto now = std::chrono::steady_clock::now();
+        f->early = std::chrono::milliseconds(0);
+        f->youngUntil = now + f->timeout;
+        f->due = now + f->timeout;
         files.push_back(f);
         wakeOne(); // someone has to time it, and an idle thread may need an earlier wake-up
     }
@@ -152,6 +164,20 @@ public:
         f->queued = false;
         files.erase(std::remove(files.begin(), files.end(), f), files.end());
         released.wait(lk, [f] { return !f->serving; });
+    }
+
+    // Writes the file out at least every `interval` while it is young.
+    void writeEarly(LazyFile* f, std::chrono::milliseconds interval)
+    {
+        std::lock_guard lk(m);
+        if (f->closing)
+            return;
+        f->early = interval;
+        f->due = std::min(f->due, f->nextDue(std::chrono::steady_clock::now()));
+        if (idle > 0)
+            work.notify_all(); // a thread asleep until a later time looks again
+        else
+            wakeOne();
     }
 
     // Asks for the file to be written out: at the back of the queue, or at
@@ -237,7 +263,7 @@ private:
             f->serve();
             lk.lock();
             f->serving = false;
-            f->due = std::chrono::steady_clock::now() + f->timeout;
+            f->due = f->nextDue(std::chrono::steady_clock::now());
             if (f->again && !f->closing) {
                 f->queued = true;
                 if (f->urgent)
@@ -585,6 +611,18 @@ struct CStennard::Impl : LazyFile {
         return count;
     }
 
+    std::int32_t writeEarly(std::uint32_t intervalMs)
+    {
+        std::lock_guard lk(lock);
+        if (failedWith != 0) {
+            lastError = failedWith;
+            return 0;
+        }
+        if (lazyOpen)
+            WriterPool::instance().writeEarly(this, std::chrono::milliseconds(intervalMs));
+        return 1;
+    }
+
     std::int32_t writeSoon()
     {
         std::lock_guard lk(lock);
@@ -726,6 +764,15 @@ std::int32_t CStennard::MRVWriteSoon()
         return 0;
     }
     return d->writeSoon();
+}
+
+std::int32_t CStennard::MRVWriteEarly(std::uint32_t IntervalMs)
+{
+    if (d->fd < 0) {
+        d->lastError = ERROR_INVALID_HANDLE;
+        return 0;
+    }
+    return d->writeEarly(IntervalMs);
 }
 
 std::int32_t CStennard::MRVSetFilePointer(std::int32_t DistanceToMove, std::int32_t MoveMethod)

@@ -30,6 +30,21 @@ std::vector<Frame> writeJpeg(CActiveRecording& w, int n, int first = 0)
     return frames;
 }
 
+// 12 JPEG frames of 200 bytes in sections of 4 (numbers 0, 1, 2), the set
+// finished or its writer stopped without finishing.
+std::vector<Frame> writeTwelveInThreeSections(const RecordingDir& dir, bool finish)
+{
+    CActiveRecording w;
+    w.setFileName(dir.base);
+    w.setSectionSizeLimit(800);
+    EXPECT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
+    auto frames = writeJpeg(w, 12);
+    if (finish) {
+        EXPECT_EQ(w.finish(), 0);
+    }
+    return frames;
+}
+
 void expectFrames(CRecording& r, const std::vector<Frame>& frames, int firstNumber = 1)
 {
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -81,10 +96,11 @@ TEST(RecordingReader, SeesARecordingWhileItIsWritten)
     expectFrames(r, frames);
 }
 
-// A crash within the first lazy interval must not leave a recording without
-// frames: the first frame reaches the disk at once, long before the lazy
-// writers' interval (ten minutes here) has passed.
-TEST(RecordingReader, TheFirstFrameIsOnTheDiskBeforeTheFirstLazyInterval)
+// A crash within the first lazy interval must not take a young recording's
+// first seconds with it: its first frame reaches the disk at once, and the
+// rest follow within the young interval, long before the lazy writers'
+// interval (ten minutes here) has passed.
+TEST(RecordingReader, AYoungRecordingsFramesAreOnTheDiskBeforeTheFirstLazyInterval)
 {
     RecordingDir dir;
     mrv::platform::Registry(mrv::platform::Hive::LocalMachine)
@@ -92,13 +108,21 @@ TEST(RecordingReader, TheFirstFrameIsOnTheDiskBeforeTheFirstLazyInterval)
     CActiveRecording w;
     w.setFileName(dir.base);
     ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
-    const auto frames = writeJpeg(w, 3);
     CRecording r;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!(r.LoadRecording(dir.base) == 0 && r.TotalFrames() >= 1) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_GE(r.TotalFrames(), 1);
-    expectFrames(r, {frames.front()});
+    const auto onDisk = [&](int n) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!(r.LoadRecording(dir.base) == 0 && r.TotalFrames() >= n) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return r.TotalFrames();
+    };
+    auto frames = writeJpeg(w, 1);
+    ASSERT_EQ(onDisk(1), 1);
+    expectFrames(r, frames);
+    // The frames after the first, which it wrote out at once, follow.
+    const auto more = writeJpeg(w, 2, 1);
+    frames.insert(frames.end(), more.begin(), more.end());
+    ASSERT_EQ(onDisk(3), 3);
+    expectFrames(r, frames);
     r.CloseRecording();
     ASSERT_EQ(w.finish(), 0);
     ASSERT_EQ(r.LoadRecording(dir.base), 0);
@@ -113,6 +137,7 @@ TEST(RecordingReader, DamagedAndUnfinishedSets)
         int load;           // LoadRecording's result
         int totalFrames;    // when loaded
         std::vector<int> unreadable; // frame numbers that must fail
+        std::vector<int> lost = {};  // frames written that the set no longer holds
     };
     // Every set: 12 JPEG frames of 200 bytes in sections of 4 (numbers 0, 1, 2),
     // the writer stopped without finishing.
@@ -139,22 +164,20 @@ TEST(RecordingReader, DamagedAndUnfinishedSets)
         {"descriptor empty", [](const RecordingDir& d) { writeFile(d.file("dsc"), {}); }, -1, 0, {}},
         {"middle index missing: later frames keep their numbers",
          [](const RecordingDir& d) { fs::remove(d.file("h00001")); }, 0, 12, {5, 6, 7, 8}},
-        {"data cut short: the frames past the end fail",
-         [](const RecordingDir& d) { writeFile(d.file("dat"), readFile(d.file("dat")).left(500)); }, 0, 12, {3, 4}},
+        {"data cut short: the section holds the frames whose bytes are there",
+         [](const RecordingDir& d) { writeFile(d.file("dat"), readFile(d.file("dat")).left(500)); }, 0, 10, {}, {3, 4}},
+        {"index cut short: the section holds the frames it has entries for",
+         [](const RecordingDir& d) { writeFile(d.file("h00001"), readFile(d.file("h00001")).left(16 + 9)); }, 0, 9, {},
+         {6, 7, 8}},
         {"open section's files gone", [](const RecordingDir& d) { fs::remove(d.file("h00002")); }, -1, 0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RecordingDir dir;
-        std::vector<Frame> frames;
-        {
-            CActiveRecording w;
-            w.setFileName(dir.base);
-            w.setSectionSizeLimit(800);
-            ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
-            frames = writeJpeg(w, 12);
-        } // released without finish
+        std::vector<Frame> frames = writeTwelveInThreeSections(dir, false);
         c.damage(dir);
+        for (auto it = c.lost.rbegin(); it != c.lost.rend(); ++it)
+            frames.erase(frames.begin() + (*it - 1));
         CRecording r;
         ASSERT_EQ(r.LoadRecording(dir.base), c.load);
         if (c.load != 0)
@@ -170,6 +193,57 @@ TEST(RecordingReader, DamagedAndUnfinishedSets)
                 EXPECT_EQ(img, frames[static_cast<std::size_t>(n - 1)].bytes) << n;
             }
         }
+    }
+}
+
+// A finished set whose files hold fewer frames than its descriptor claims
+// (a write that failed after the frame was counted, a unit that lost its
+// last writes) is read as its files hold it; entries behind a section's
+// claimed frames are none of its frames.
+TEST(RecordingReader, FinishedSetsTrustTheSmallerOfTheirItemsAndTheirFiles)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const RecordingDir&)> damage;
+        std::vector<int> lost; // frames written that the set no longer holds
+    };
+    // 12 JPEG frames of 200 bytes in sections of 4 (numbers 0, 1, 2), finished.
+    const std::vector<Case> cases = {
+        {"intact", [](const RecordingDir&) {}, {}},
+        {"last frame's bytes missing",
+         [](const RecordingDir& d) { writeFile(d.file("d00002"), readFile(d.file("d00002")).chopped(100)); }, {12}},
+        {"fewer index entries than the item claims",
+         [](const RecordingDir& d) { writeFile(d.file("h00002"), readFile(d.file("h00002")).left(32)); }, {11, 12}},
+        {"a middle section's data cut",
+         [](const RecordingDir& d) { writeFile(d.file("d00001"), readFile(d.file("d00001")).left(450)); }, {7, 8}},
+        {"entries behind the claimed frames",
+         [](const RecordingDir& d) {
+             const QByteArray index = readFile(d.file("h00002"));
+             writeFile(d.file("h00002"), index + index.left(32));
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingDir dir;
+        std::vector<Frame> frames = writeTwelveInThreeSections(dir, true);
+        c.damage(dir);
+        for (auto it = c.lost.rbegin(); it != c.lost.rend(); ++it)
+            frames.erase(frames.begin() + (*it - 1));
+        CRecording r;
+        r.setKeepOpen(false); // sections are opened again as frames are read
+        ASSERT_EQ(r.LoadRecording(dir.base), 0);
+        ASSERT_EQ(r.TotalFrames(), static_cast<int>(frames.size()));
+        EXPECT_EQ(r.EndTime(), frames.back().time);
+        expectFrames(r, frames);
+        expectFrames(r, {frames.front()}); // the last section closed, opened again
+        QByteArray img;
+        std::int32_t size = 0;
+        std::int64_t date = 0;
+        EXPECT_EQ(r.GetImage(r.TotalFrames() + 1, img, size, date), -1);
+        r.CloseRecording();
+        EXPECT_EQ(value(mrvtool({"rec", "info", QString::fromStdString(dir.base)}).out, "frames"),
+                  std::to_string(frames.size()));
     }
 }
 
@@ -387,14 +461,15 @@ TEST(RecordingReader, FrameByTimeAfterTheSectionGrew)
     // again (a writer was still filling it): its searches then follow the
     // longer index, as a reader that never saw the shorter one does.
     RecordingDir dir;
-    CActiveRecording w;
-    w.setFileName(dir.base);
     constexpr int kPerSection = 20000, kMore = 12000;
-    w.setSectionSizeLimit(kPerSection * 20 + 1);
-    ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
-    for (int i = 0; i < 3 * kPerSection; ++i)
-        w.AddVideo(jpegFrame(20, i), kT0 + i * kFrameStep);
-    ASSERT_EQ(w.finish(), 0);
+    {
+        CActiveRecording w;
+        w.setFileName(dir.base);
+        w.setSectionSizeLimit(kPerSection * 20 + 1);
+        ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
+        for (int i = 0; i < 3 * kPerSection; ++i)
+            w.AddVideo(jpegFrame(20, i), kT0 + i * kFrameStep);
+    } // its writer stopped without finishing: the last section may still grow
     std::vector<std::int64_t> asked; // inside the last section
     for (int i = 2 * kPerSection + 1; i < 3 * kPerSection - 1; i += 97)
         asked.push_back(kT0 + i * kFrameStep + kFrameStep / 3);
@@ -420,6 +495,8 @@ TEST(RecordingReader, FrameByTimeAfterTheSectionGrew)
     for (int i = 0; i < kMore; ++i) {
         IndexEntry e = at<IndexEntry>(entries, i * kIndexEntryBytes);
         e.time = kT0 + (2 * kPerSection - kMore + i) * kFrameStep - kFrameStep / 2;
+        if (i == kMore - 1)
+            e.time = kT0 + 3 * kPerSection * kFrameStep; // the section now ends after every time asked
         grown.append(reinterpret_cast<const char*>(&e), sizeof e);
     }
     writeFile(indexPath, grown);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace mrv::brennix::test;
 using mrv::brennix::CRecording;
 
@@ -109,27 +111,90 @@ TEST(RecordingTool, UtcRegistryFlagChoosesTheTimeBase)
     }
 }
 
-// A recording whose writer ended before any frame reached the disk (its
-// first section's entry never written) is opened all the same, and says
-// that it holds none.
-TEST(RecordingTool, InfoOpensARecordingWithoutFramesAndSaysSo)
+// Every shape a set without frames has (its writer ended or failed before a
+// frame reached the disk) is opened all the same and says that it holds
+// none; a base that names no set is missing.
+TEST(RecordingTool, InfoOpensEverySetWithoutFramesAndSaysSo)
 {
-    TestHome home;
+    using mrv::brennix::kDscHeaderBytes;
+    using mrv::brennix::kDscItemBytes;
+    const auto gone = [](const std::string& b, std::initializer_list<const char*> exts) {
+        for (const char* e : exts)
+            QFile::remove(QString::fromStdString(b + e));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& base)> shape; // on a set of two frames
+        bool named; // the header, and with it the camera's name, is there
+    };
+    const std::vector<Case> cases = {
+        {"only the companions a start writes first",
+         [&](const std::string& b) {
+             gone(b, {".dsc", ".hhh", ".dat"});
+             writeFile(b + ".rec", QByteArray(64, '\0'));
+             writeFile(b + ".rcm", "camera");
+         },
+         false},
+        {"an empty descriptor",
+         [&](const std::string& b) {
+             gone(b, {".hhh", ".dat"});
+             writeFile(b + ".dsc", {});
+         },
+         false},
+        {"an empty descriptor over empty section files",
+         [](const std::string& b) {
+             writeFile(b + ".dsc", {});
+             writeFile(b + ".hhh", {});
+             writeFile(b + ".dat", {});
+         },
+         false},
+        {"a header without its first item",
+         [](const std::string& b) {
+             writeFile(b + ".dsc", readFile(b + ".dsc").left(kDscHeaderBytes));
+             writeFile(b + ".hhh", {});
+         },
+         true},
+        {"the first item never written",
+         [](const std::string& b) {
+             QByteArray dsc = readFile(b + ".dsc");
+             dsc.replace(kDscHeaderBytes, kDscItemBytes, QByteArray(kDscItemBytes, '\0'));
+             writeFile(b + ".dsc", dsc);
+             writeFile(b + ".hhh", {});
+             writeFile(b + ".dat", {});
+         },
+         true},
+        {"an open item over an index without entries",
+         [](const std::string& b) {
+             QByteArray dsc = readFile(b + ".dsc");
+             dsc.replace(kDscHeaderBytes + 10, 16, QByteArray(16, '\0')); // end, frames, data length
+             writeFile(b + ".dsc", dsc);
+             writeFile(b + ".hhh", QByteArray(10, '\0'));
+         },
+         true},
+        {"an older set whose index is empty",
+         [&](const std::string& b) {
+             gone(b, {".dsc"});
+             writeFile(b + ".hhh", {});
+         },
+         false},
+    };
     const QByteArray image = QByteArray("\xFF\xD8\xFF\xE0\x00\x04JF\xFF\xDA\x00\x02", 12) + QByteArray(10, 'a') +
                              QByteArray("\xFF\xD9", 2);
-    writeFile(home.path("i.mjpeg").toStdString(), image + image);
-    const QString base = home.path("cam");
-    ASSERT_EQ(mrvtool({"rec", "write", base, "--from", home.path("i.mjpeg")}).code, 0);
-    QByteArray dsc = readFile((base + ".dsc").toStdString());
-    ASSERT_GE(dsc.size(), mrv::brennix::kDscHeaderBytes + mrv::brennix::kDscItemBytes);
-    dsc.replace(mrv::brennix::kDscHeaderBytes, mrv::brennix::kDscItemBytes, QByteArray(mrv::brennix::kDscItemBytes, '\0'));
-    writeFile((base + ".dsc").toStdString(), dsc);
-    writeFile((base + ".hhh").toStdString(), {});
-    writeFile((base + ".dat").toStdString(), {});
-    const auto info = mrvtool({"rec", "info", base});
-    EXPECT_EQ(info.code, 0) << info.err.toStdString();
-    EXPECT_EQ(value(info.out, "frames"), "0");
-    EXPECT_EQ(value(info.out, "note"), "no frame of the recording reached the disk");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHome home;
+        writeFile(home.path("i.mjpeg").toStdString(), image + image);
+        const QString base = home.path("cam");
+        ASSERT_EQ(mrvtool({"rec", "write", base, "--from", home.path("i.mjpeg")}).code, 0);
+        c.shape(base.toStdString());
+        const auto info = mrvtool({"rec", "info", base});
+        EXPECT_EQ(info.code, 0) << info.err.toStdString();
+        EXPECT_EQ(value(info.out, "frames"), "0");
+        EXPECT_EQ(value(info.out, "sections"), "0");
+        EXPECT_EQ(value(info.out, "note"), "no frame of the recording reached the disk");
+        EXPECT_EQ(value(info.out, "name"), c.named ? "cam" : "") << info.out.toStdString();
+    }
+    TestHome home;
     EXPECT_EQ(mrvtool({"rec", "info", home.path("gone")}).code, 1);
 }
 

@@ -50,13 +50,6 @@ std::vector<Row> rows(Home& home, int skip)
     return out;
 }
 
-int framesOnDisk(const QString& file)
-{
-    bt::CRecording r;
-    const std::string base = QFile::encodeName(file.left(file.lastIndexOf(QLatin1Char('.')))).toStdString();
-    return r.LoadRecording(base) == 0 ? r.TotalFrames() : 0;
-}
-
 TEST(FullUnit, ARecordingThatCannotWriteEndsAndRecordingResumesOnceThereIsRoom)
 {
     const QString unit = mrv::test::tmpfsMount();
@@ -109,6 +102,9 @@ TEST(FullUnit, ARecordingThatCannotWriteEndsAndRecordingResumesOnceThereIsRoom)
         std::chrono::seconds(30)))
         << log().toStdString();
     ASSERT_FALSE(ended.empty());
+    // Its row has the frames its files hold, and each of them reads.
+    EXPECT_GT(ended.front().frames.toInt(), 0);
+    EXPECT_EQ(ended.front().frames.toInt(), readableFrames(ended.front().file)) << log().toStdString();
     // No recording starts on the full unit; the oldest stays while the
     // threshold lets nothing go.
     ASSERT_TRUE(waitFor([&] { return log().contains(QStringLiteral("StartRecording no space left on the recording unit")); },
@@ -123,7 +119,7 @@ TEST(FullUnit, ARecordingThatCannotWriteEndsAndRecordingResumesOnceThereIsRoom)
     EXPECT_TRUE(waitFor(
         [&] {
             const std::vector<Row> now = rows(home, 1000);
-            return now.size() > ended.size() && framesOnDisk(now.back().file) > 0;
+            return now.size() > ended.size() && readableFrames(now.back().file) > 0;
         },
         std::chrono::seconds(90)))
         << log().toStdString();

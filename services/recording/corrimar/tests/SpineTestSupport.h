@@ -4,6 +4,7 @@
 // and the service itself started as a real process in the foreground.
 #include "database/SharedDatabase.h"
 #include "database/SqlConnection.h"
+#include "recording/CRecording.h"
 
 #include "mrv/platform/Registry.h"
 #include "mrvlang/mdl_ml.h"
@@ -145,6 +146,23 @@ inline QString runTool(const QStringList& args, int* code)
     p.waitForFinished(60000);
     *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAll());
+}
+
+// Frames of the recording whose row names `file` (its ".dsc"): 0 when it
+// cannot be opened, -1 when one of its frames cannot be read.
+inline int readableFrames(const QString& file)
+{
+    mrv::brennix::CRecording r;
+    if (r.LoadRecording(QFile::encodeName(file.left(file.lastIndexOf(QLatin1Char('.')))).toStdString()) != 0)
+        return 0;
+    for (std::int32_t n = 1; n <= r.TotalFrames(); ++n) {
+        QByteArray img;
+        std::int32_t size = 0;
+        std::int64_t date = 0;
+        if (r.GetImage(n, img, size, date) != 0)
+            return -1;
+    }
+    return r.TotalFrames();
 }
 
 // An AXIS camera at 127.0.0.1:`rtsp` (its H.264 stream at 25 fps) that a
