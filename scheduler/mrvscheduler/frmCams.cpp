@@ -72,6 +72,7 @@ frmCams::frmCams(QWidget* parent) : ProgPage(parent)
             text += QLatin1Char(' ') + GetText(537) + QStringLiteral(": ") + row->text(5);
             log(5095, 5057, text);
         }
+        fitColumns();
     });
     connect(cmdDel, &QToolButton::clicked, this, [this] {
         QTreeWidgetItem* item = LvwCams->currentItem();
@@ -88,6 +89,15 @@ frmCams::frmCams(QWidget* parent) : ProgPage(parent)
         for (; !r.RECEOF(); r.MoveNext())
             cboCams->addItem(r.Values(1).toString(), r.Values(0).toInt());
     mrv::lang::mdl_ml::TranslateForm(this);
+    fitColumns();
+}
+
+void frmCams::fitColumns()
+{
+    // Each column as wide as its caption and its texts ("Connection
+    // profile" and "Motion detection" were cut at the default width).
+    for (int c = 0; c < LvwCams->columnCount(); ++c)
+        LvwCams->resizeColumnToContents(c);
 }
 
 void frmCams::setDbProg(C_Prog* prog)
@@ -103,6 +113,7 @@ void frmCams::list()
         return;
     for (const C_ProgCam& c : prog_->Cams)
         appendRow(c, false);
+    fitColumns();
 }
 
 void frmCams::appendRow(const C_ProgCam& c, bool anyType)

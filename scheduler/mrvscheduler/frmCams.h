@@ -41,6 +41,7 @@ public:
 private:
     void list();
     void appendRow(const C_ProgCam& cam, bool anyType);
+    void fitColumns();
     void log(std::int32_t newId, std::int32_t storedId, const QString& text);
 
     C_Prog* prog_ = nullptr;

@@ -8,6 +8,8 @@
 #include "mrvscheduler/frmCams.h"
 #include "mrvscheduler/mdl_funcs.h"
 
+#include <QHeaderView>
+
 #include "liveviewer/frmVideoTest.h"
 #include "mrvclient/frmCamIcons.h"
 #include "mrvuserlog/UserLogFile.h"
@@ -211,6 +213,12 @@ TEST(CamerasPage, RowsFollowTheProgramsCameras)
         frmCams page;
         page.setDbProg(&prog);
         ASSERT_EQ(page.LvwCams->topLevelItemCount(), 5);
+        // Every caption whole.
+        const QTreeWidgetItem* header = page.LvwCams->headerItem();
+        for (int c = 0; c < page.LvwCams->columnCount(); ++c)
+            EXPECT_GE(page.LvwCams->header()->sectionSize(c),
+                      page.LvwCams->header()->fontMetrics().horizontalAdvance(header->text(c)))
+                << header->text(c).toStdString();
         const auto* second = page.LvwCams->topLevelItem(1);
         EXPECT_EQ(second->text(1), QStringLiteral("Default")) << "the default profile's stored mark";
         EXPECT_EQ(second->text(2), type == 1 ? QStringLiteral("Motion") : QString());
