@@ -194,23 +194,27 @@ TEST(ProgEncodings, FolderCredentials)
         const char* user;
         const char* password;
         const char* stored;
+        const char* userBack;
+        const char* passwordBack;
     } cases[] = {
-        {"/srv/rec", "", "x", "/srv/rec"},
-        {"/srv/rec", "  ", "x", "/srv/rec"},
-        {"/srv/rec", "u", "", "/srv/rec\tu@"},
-        {"/srv/rec", "u", "p", "/srv/rec\tu@p"},
+        {"/srv/rec", "", "x", "/srv/rec", "", ""},
+        {"/srv/rec", "  ", "x", "/srv/rec", "", ""},
+        {"/srv/rec", "u", "", "/srv/rec\tu@", "u", ""},
+        {"/srv/rec", "u", "p", "/srv/rec\tu@p", "u", "p"},
+        // The recording service reads the pair up to a second "@", so the
+        // camera window refuses an "@" in either field: one stored anyway
+        // reads back cut there.
+        {"/srv/rec", "u", "p@q", "/srv/rec\tu@p@q", "u", "p"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
         const QString stored = JoinFolder(c.folder, c.user, c.password);
         EXPECT_EQ(stored, QString::fromLatin1(c.stored));
         QString f, u, p;
         SplitFolder(stored, &f, &u, &p);
         EXPECT_EQ(f, QString::fromLatin1(c.folder));
-        // A pair stored is read back whole.
-        if (QString::fromLatin1(c.stored).contains('\t')) {
-            EXPECT_EQ(u, QString::fromLatin1(c.user));
-            EXPECT_EQ(p, QString::fromLatin1(c.password));
-        }
+        EXPECT_EQ(u, QString::fromLatin1(c.userBack));
+        EXPECT_EQ(p, QString::fromLatin1(c.passwordBack));
     }
     QString f, u, p;
     SplitFolder(QStringLiteral("/a\tuser"), &f, &u, &p);
