@@ -127,6 +127,10 @@ TEST(AlarmLog, DaysInOrderWholeRecordsAndTheSavedText)
     for (const QString& line : expected)
         golden += QByteArray::fromStdString(mrv::platform::utf8ToCp1252(line.toStdString())) + "\r\n";
     EXPECT_EQ(saved.readAll(), golden);
+    EXPECT_EQ(saved.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup |
+                                     QFileDevice::WriteGroup | QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup)
+        << "the list is saved with the suite's mode 0660";
     EXPECT_TRUE(l.h.home.boxes.messages.isEmpty());
 }
 

@@ -78,8 +78,10 @@ std::function<QString(QWidget*, const QString&, const QString&)>& frmLog::saveDi
         [](QWidget* parent, const QString& title, const QString& name) {
             QFileDialog d(parent, title, name);
             d.setAcceptMode(QFileDialog::AcceptSave);
-            d.setDefaultSuffix(QStringLiteral("alm"));
-            d.setNameFilters({QStringLiteral("*.alm"), QStringLiteral("*")});
+            // The list is saved as text: the suffix of the binary day logs
+            // would pass it off as one.
+            d.setDefaultSuffix(QStringLiteral("txt"));
+            d.setNameFilters({QStringLiteral("*.txt"), QStringLiteral("*")});
             return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
         };
     return dialog;
@@ -262,7 +264,11 @@ bool frmLog::SaveList(const QString& file, QString* error) const
     // Written aside and renamed over the file: it holds exactly these lines,
     // and a failed save leaves an older file as it was.
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    // The site's mode for files of the suite, whatever the operator's umask.
+    const bool opened = out.open(QIODevice::WriteOnly) &&
+                        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                           QFileDevice::WriteGroup);
+    if (!opened || out.write(bytes) != bytes.size() || !out.commit()) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(file, out.errorString());
         return false;
