@@ -25,6 +25,8 @@ the first N of them (--young) inside the recording's first LazyWriteTimeout
   loss_s   seconds of frames lost: the camera time of the kill (its wall-clock
            time less the lag) less the time of the last frame on disk (the
            recording's start when none reached it)
+  age_s    how old the recording was at the kill: the camera time of the kill
+           less the recording's start (young while under LazyWriteTimeout)
   frames   frames the killed recording's files hold
   closed   whether every row was closed once the next start had begun to
            record (all but the new run's own)
@@ -158,7 +160,7 @@ def main():
         lag = stopped - filetime_to_seconds(int(info["end_utc"]))
         print(f"LazyWriteTimeout {lazy_s * 1000:.0f} ms, {args.kills} kills; camera stamps trail the clock by "
               f"{lag:.3f} s (clean stop, {info['frames']} frames)")
-        print(f"{'kill':>4} {'after_s':>7} {'frames':>6} {'loss_s':>7} {'closed':>6}", flush=True)
+        print(f"{'kill':>4} {'after_s':>7} {'age_s':>6} {'frames':>6} {'loss_s':>7} {'closed':>6}", flush=True)
         losses = []
         young_losses, old_losses = [], []
         unclosed_kills = 0
@@ -175,20 +177,22 @@ def main():
             killed_at = time.time()
             bench.stop(signal.SIGKILL)
             info = bench.info(current)
+            start = day_number_to_seconds(float(bench.rows(f"select inittime from recs where id = {current}")[0][0]))
             if info:
                 on_disk = filetime_to_seconds(int(info["end_utc"]))
+                start = filetime_to_seconds(int(info["start_utc"]))
             else:
-                start = bench.rows(f"select inittime from recs where id = {current}")[0][0]
-                on_disk = day_number_to_seconds(float(start))
+                on_disk = start
             loss = (killed_at - lag) - on_disk
+            age = (killed_at - lag) - start
             losses.append(loss)
-            (young_losses if delay <= lazy_s else old_losses).append(loss)
+            (young_losses if age <= lazy_s else old_losses).append(loss)
             # The next start closes the killed run's row before it records.
             bench.start()
             current = bench.wait_for_row(current)
             closed = bench.open_rows(but=current) == 0
             unclosed_kills += not closed
-            print(f"{k:>4} {delay:>7.2f} {info.get('frames', '0'):>6} {loss:>7.2f} {'yes' if closed else 'NO':>6}",
+            print(f"{k:>4} {delay:>7.2f} {age:>6.2f} {info.get('frames', '0'):>6} {loss:>7.2f} {'yes' if closed else 'NO':>6}",
                   flush=True)
         bench.stop(signal.SIGTERM)
         left_open = bench.open_rows()
