@@ -134,13 +134,13 @@ TEST(ClientQueue, AClientThatReadsSlowlyButSteadilyKeepsItsStream)
     std::filesystem::remove_all(home);
 }
 
-TEST(ClientQueue, AClientThatTakesAByteNowAndThenLosesItsStream)
+TEST(ClientQueue, AClientThatTakesATrickleLosesItsStream)
 {
     // Each byte taken used to restart the send limit: clients reading a
     // trickle held their frames, threads and slots for good.
     char home[] = "/tmp/relay-queue-XXXXXX";
     ASSERT_NE(::mkdtemp(home), nullptr);
-    std::ofstream(std::string(home) + "/thornvale.ini") << "[limits]\nsend=1\n";
+    std::ofstream(std::string(home) + "/thornvale.ini") << "[limits]\nsend=5\n";
     const char* before = std::getenv("MORVANE_HOME");
     const std::string saved = before ? before : "";
     ::setenv("MORVANE_HOME", home, 1);
@@ -157,15 +157,15 @@ TEST(ClientQueue, AClientThatTakesAByteNowAndThenLosesItsStream)
     const std::string frame(600 * 1024, 'f');
     client.SetCurrentImage(frame.data(), static_cast<int>(frame.size()), 1, 0, nullptr, 0, true);
     ASSERT_TRUE(relaytest::waitReadableFor(pair[1]));
-    // 1 KiB every 100 ms: room comes back more often than the limit, but
-    // the part would take a minute to go.
+    // 256 bytes every 100 ms: the socket has room again every few seconds,
+    // more often than the limit, but the part would take minutes to go.
     bool closed = false;
     for (int i = 0; i < 600 && !closed; ++i) {
-        char piece[1024];
+        char piece[256];
         closed = ::recv(pair[1], piece, sizeof piece, MSG_DONTWAIT) == 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    EXPECT_TRUE(closed) << "the relay kept a client that took a byte now and then";
+    EXPECT_TRUE(closed) << "the relay kept a client that took a trickle";
     client.Stop();
     ::close(pair[1]);
     std::filesystem::remove_all(home);
