@@ -164,7 +164,7 @@ TEST_F(Marrowin, ARecordingLockedElsewhereIsNotDeleted)
     done.set_value();
     other.join();
     ASSERT_EQ(boxes_.shown.size(), 2); // the question, then the refusal
-    EXPECT_TRUE(boxes_.shown[1].contains("en uso")) << boxes_.shown[1].toStdString();
+    EXPECT_TRUE(boxes_.shown[1].contains("in use")) << boxes_.shown[1].toStdString();
     for (const char* kept : {"a.dsc", "a.hhh", "a.rec"})
         EXPECT_TRUE(QFileInfo::exists(folder_ + kept)) << kept;
     EXPECT_EQ(names(w.lvw), QStringList({"a"}));
