@@ -411,6 +411,23 @@ TEST(frmAlarms, ListsTheCamerasWhoseRecordingsTheUserMaySee)
     EXPECT_EQ(listed(eva), QStringList{"Yard"});
 }
 
+// The user ticks the cameras himself: every row has an unticked box he can
+// click, under a label that says so.
+TEST(frmAlarms, TheUserCanTickEachCamera)
+{
+    WindowHome home;
+    mrv::player::frmAlarms w;
+    ASSERT_EQ(w.lvwCameras->topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QTreeWidgetItem* item = w.lvwCameras->topLevelItem(i);
+        EXPECT_TRUE(item->flags() & Qt::ItemIsUserCheckable) << i;
+        EXPECT_FALSE(item->data(0, Qt::CheckStateRole).isNull()) << i;
+        EXPECT_EQ(item->checkState(0), Qt::Unchecked) << i;
+    }
+    EXPECT_EQ(w.Label1->text(), mrv::lang::mdl_ml::GetTextOrEnglish(183));
+    EXPECT_FALSE(w.Label1->text().isEmpty());
+}
+
 TEST(frmAlarms, ImportsTheTickedCamerasOffTheWindowsThreadAndCloses)
 {
     if (!haveTools())

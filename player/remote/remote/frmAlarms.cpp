@@ -86,7 +86,7 @@ frmAlarms::frmAlarms(QWidget* parent) : QWidget(parent, Qt::Window)
     });
 
     loadCameras();
-    mrv::client::gbl_LVChkBoxes::SetCheckBoxes(lvwCameras, 1);
+    mrv::client::gbl_LVChkBoxes::SetCheckBoxes(lvwCameras, -1); // -1: boxes on
     lvwCameras->setColumnWidth(ColName, 193);
     lvwCameras->setColumnWidth(ColIp, 80);
     lvwCameras->setColumnWidth(ColStatus, 70);

@@ -211,10 +211,15 @@ void frmmain::ButtonClick(const QString& key)
         }
     } else if (key == QLatin1String("alarms")) {
         if (mdl_main::HasPriv(13)) {
-            m_Alarms = new frmAlarms(this);
-            connect(m_Alarms, &frmAlarms::CloseQuery, this, [this] { m_Alarms = nullptr; });
-            connect(m_Alarms, &frmAlarms::NewRecordings, this, [this] { RefreshRecordings(); });
+            // One window: a second click brings the open one forward.
+            if (!m_Alarms) {
+                m_Alarms = new frmAlarms(this);
+                connect(m_Alarms, &frmAlarms::CloseQuery, this, [this] { m_Alarms = nullptr; });
+                connect(m_Alarms, &frmAlarms::NewRecordings, this, [this] { RefreshRecordings(); });
+            }
             m_Alarms->show();
+            m_Alarms->raise();
+            m_Alarms->activateWindow();
         } else {
             mrv::login::messageBoxes().show(this, QMessageBox::Warning, title, GetText(1038), QMessageBox::Ok);
             mrv::userlog::gbl_funcs::WriteUserLog(1038, QString());

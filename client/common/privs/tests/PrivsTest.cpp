@@ -133,5 +133,25 @@ TEST_F(Privs, AProgramsMasksGoBackIntoItsCollection)
     EXPECT_EQ(privileges.Item(QStringLiteral("kanna"))->priv, 0x4000 | 0x40 | 0x10000);
 }
 
+// Every privilege of every kind of object is captioned, and no two alike:
+// a tick without words cannot be given knowingly.
+TEST_F(Privs, EveryNodeOfEveryKindHasItsOwnCaption)
+{
+    mrv::brennix::modUserGranularity::setGranularityValue(1);
+    frmprivs page(db);
+    page.setCod(5);
+    for (std::int16_t mode = 0; mode <= 6; ++mode) {
+        SCOPED_TRACE(mode);
+        page.setMode(mode);
+        QStringList captions;
+        for (int i = 0; i < page.tvwpriv->topLevelItemCount(); ++i)
+            captions << page.tvwpriv->topLevelItem(i)->text(0);
+        EXPECT_FALSE(captions.isEmpty());
+        EXPECT_FALSE(captions.contains(QString())) << captions.join('|').toStdString();
+        EXPECT_EQ(captions.removeDuplicates(), 0) << captions.join('|').toStdString();
+    }
+    mrv::brennix::modUserGranularity::setGranularityValue(0);
+}
+
 } // namespace
 } // namespace mrv::privs
