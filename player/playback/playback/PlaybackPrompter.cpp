@@ -8,6 +8,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
+
 namespace mrv::player {
 namespace {
 
@@ -20,11 +22,16 @@ PlaybackPrompter*& current()
 } // namespace
 
 QString PlaybackPrompter::SaveFileName(QWidget* owner, const QString& title, const QString& filter,
-                                       const QString& name)
+                                       const QString& name, int* chosen)
 {
     // The overwrite question is the window's own.
-    const QString filters = mrv::client::MRVCommonDialog::NameFilters(filter).join(QStringLiteral(";;"));
-    return QFileDialog::getSaveFileName(owner, title, name, filters, nullptr, QFileDialog::DontConfirmOverwrite);
+    const QStringList names = mrv::client::MRVCommonDialog::NameFilters(filter);
+    QString selected;
+    const QString path = QFileDialog::getSaveFileName(owner, title, name, names.join(QStringLiteral(";;")), &selected,
+                                                      QFileDialog::DontConfirmOverwrite);
+    if (chosen)
+        *chosen = std::max<int>(0, static_cast<int>(names.indexOf(selected)));
+    return path;
 }
 
 bool PlaybackPrompter::HavePrinter()

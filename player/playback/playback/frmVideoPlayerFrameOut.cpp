@@ -92,9 +92,18 @@ void frmVideoPlayer::SaveFrame()
                          (jpegRecording ? QStringLiteral(".jpg") : QString());
     QString path;
     for (;;) {
-        path = prompter().SaveFileName(this, windowTitle(), filter, name);
+        int chosen = 0;
+        path = prompter().SaveFileName(this, windowTitle(), filter, name, &chosen);
         if (path.isEmpty())
             return;
+        // A name typed without an extension takes the chosen type's, which
+        // also decides the file's format.
+        if (QFileInfo(path).suffix().isEmpty()) {
+            const QStringList parts = filter.split(QLatin1Char('|'));
+            const int at = 2 * chosen + 1;
+            const QString pattern = at < parts.size() ? parts.at(at) : parts.value(1);
+            path += pattern.mid(pattern.indexOf(QLatin1Char('.')));
+        }
         if (!QFileInfo::exists(path))
             break;
         const auto answer = mrv::login::messageBoxes().show(

@@ -32,10 +32,11 @@ public:
     ScriptedPrompter(const ScriptedPrompter&) = delete;
     ScriptedPrompter& operator=(const ScriptedPrompter&) = delete;
 
-    QString SaveFileName(QWidget*, const QString&, const QString& filter, const QString& name) override
+    QString SaveFileName(QWidget*, const QString&, const QString& filter, const QString& name, int* chosen) override
     {
         proposed << name;
         filters << filter;
+        *chosen = chosenFilter;
         return paths.isEmpty() ? QString() : paths.takeFirst();
     }
     bool HavePrinter() override { return havePrinter; }
@@ -57,6 +58,7 @@ public:
 
     QStringList paths; // the save dialog's answers in turn; none left: cancel
     QStringList proposed, filters;
+    int chosenFilter = 0; // the filter left selected in the save dialog
     bool havePrinter = true;
     QString pdf; // empty: the printer dialog is cancelled
     int printerDialogs = 0;
@@ -143,15 +145,20 @@ TEST_F(FrameOut, SnapshotRightsNamesAndFormats)
         std::optional<std::int32_t> priv;
         frmVideoPlayer* window;
         const char* file;
+        int chosen;           // the filter left selected
+        const char* saved;    // the file written
         const char* proposed; // empty: no dialog
         const char* starts;   // empty: no file
         int logged;
     } cases[] = {
-        {"root, bitmap in any case", "root", std::nullopt, ramp, "a.BMP", "Frame17", "BM", 5023},
-        {"no extension is JPEG", "alice", 0x80000 | 0x40, ramp, "frame", "Frame17", "\xFF\xD8", 5023},
-        {"without the right", "alice", 0x40, ramp, "b.bmp", "", "", 1113},
-        {"not in the list", "alice", std::nullopt, ramp, "c.bmp", "", "", 0},
-        {"a JPEG recording's frame whatever the name", "root", std::nullopt, jpeg, "d.bmp", "Frame5.jpg",
+        {"root, bitmap in any case", "root", std::nullopt, ramp, "a.BMP", 1, "a.BMP", "Frame17", "BM", 5023},
+        {"no extension takes the chosen bitmap's", "alice", 0x80000 | 0x40, ramp, "Frame17", 0, "Frame17.bmp",
+         "Frame17", "BM", 5023},
+        {"no extension takes the chosen JPEG's", "alice", 0x80000 | 0x40, ramp, "frame", 1, "frame.jpg", "Frame17",
+         "\xFF\xD8", 5023},
+        {"without the right", "alice", 0x40, ramp, "b.bmp", 0, "b.bmp", "", "", 1113},
+        {"not in the list", "alice", std::nullopt, ramp, "c.bmp", 0, "c.bmp", "", "", 0},
+        {"a JPEG recording's frame whatever the name", "root", std::nullopt, jpeg, "d.bmp", 0, "d.bmp", "Frame5.jpg",
          "\xFF\xD8", 5023},
     };
     for (const auto& c : cases) {
@@ -159,12 +166,12 @@ TEST_F(FrameOut, SnapshotRightsNamesAndFormats)
         mrv::login::g_UserName = QString::fromLatin1(c.user);
         priv = c.priv;
         ScriptedPrompter prompter;
-        const QString path = home->path(QString::fromLatin1(c.file));
-        prompter.paths << path;
+        prompter.paths << home->path(QString::fromLatin1(c.file));
+        prompter.chosenFilter = c.chosen;
         boxes->shown.clear();
         c.window->key(QStringLiteral("save"))->trigger();
         EXPECT_EQ(prompter.proposed.join(','), QString::fromLatin1(c.proposed));
-        const QByteArray bytes = readAll(path);
+        const QByteArray bytes = readAll(home->path(QString::fromLatin1(c.saved)));
         EXPECT_TRUE(bytes.startsWith(c.starts)) << bytes.left(8).toHex().toStdString();
         if (*c.starts == 0) {
             EXPECT_TRUE(bytes.isEmpty());
@@ -191,7 +198,7 @@ TEST_F(FrameOut, SnapshotRightsNamesAndFormats)
     }
     mrv::login::g_UserName = QStringLiteral("root");
     const QString log = userLog();
-    EXPECT_EQ(log.count(QRegularExpression(QStringLiteral("(?m)^entry=5023\\t"))), 3) << log.toStdString();
+    EXPECT_EQ(log.count(QRegularExpression(QStringLiteral("(?m)^entry=5023\\t"))), 4) << log.toStdString();
     EXPECT_EQ(log.count(QRegularExpression(QStringLiteral("(?m)^entry=1113\\t"))), 1) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("ramp\t17\t"))) << log.toStdString();
     EXPECT_TRUE(log.contains(home->path(QStringLiteral("a.BMP")))) << log.toStdString();
