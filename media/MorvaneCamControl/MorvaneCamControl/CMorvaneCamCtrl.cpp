@@ -220,13 +220,20 @@ void CMorvaneCamCtrl::Stop()
     stopTalkback();
     trace("Audio Stopped\n");
     if (connThread_.joinable()) {
-        if (parser_) {
+        pel::MRV_Pellworth* parser = nullptr;
+        audio::AudioParser* aparser = nullptr;
+        {
+            std::lock_guard g(connectedLock_);
+            parser = parser_;
+            aparser = aparser_;
+        }
+        if (parser) {
             trace("Stopping Parser\n");
-            parser_->Stop();
+            parser->Stop();
             trace("Stopped Parser\n");
         }
-        if (aparser_)
-            aparser_->Stop();
+        if (aparser)
+            aparser->Stop();
         events_.wait(connectReady_, 60000);
         trace("connectevt\n");
         while (!connThreadDone_ && std::chrono::steady_clock::now() < halfSecond_)

@@ -393,7 +393,10 @@ private:
     std::thread connThread_;
     std::atomic<bool> connThreadDone_{true};
     // The connection thread got through its connects (it may be starting
-    // the clients); set under connectedLock_ unless Stop has begun.
+    // the clients); set under connectedLock_ unless Stop has begun. The
+    // connection thread also hands over parser_ and aparser_ under it: the
+    // host's thread (Stop, GetAudioFormat) reads them while that thread
+    // may still be making them.
     std::mutex connectedLock_;
     bool connected_ = false;
     std::chrono::steady_clock::time_point halfSecond_{};

@@ -218,9 +218,14 @@ long CMorvaneCamCtrl::GetCurrentAudioWithTimestamp(QVariant* buffer, long* times
 
 short CMorvaneCamCtrl::GetAudioFormat()
 {
-    if (!aparser_)
+    audio::AudioParser* aparser = nullptr;
+    {
+        std::lock_guard g(connectedLock_);
+        aparser = aparser_;
+    }
+    if (!aparser)
         return AF_UNKNOWN;
-    const int format = aparser_->Format();
+    const int format = aparser->Format();
     if (format != audio::kPCM)
         return static_cast<short>(format);
     // Raw PCM: described by the audio-only source.

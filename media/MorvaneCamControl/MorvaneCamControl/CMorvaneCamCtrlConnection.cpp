@@ -111,10 +111,15 @@ int CMorvaneCamCtrl::runConnection()
     const std::string password = password_.toStdString();
     // Unset texts go to the client as null arguments. The video parser binds
     // itself to the client as soon as the stream is known.
+    pel::MRV_Pellworth* parser = nullptr;
     const int bound = pel::ConnectPellworth(client_, plan.url.c_str(), audioText.empty() ? nullptr : audioUrl,
                                             user.empty() ? nullptr : user.c_str(),
                                             password.empty() ? nullptr : password.c_str(), flags, timeout_,
-                                            buffering_ ? 1 : 0, &parser_);
+                                            buffering_ ? 1 : 0, &parser);
+    {
+        std::lock_guard g(connectedLock_);
+        parser_ = parser;
+    }
     if (bound == pel::kStreamNotConnected) {
         if (events_.isSet(stopEv_)) {
             trace("Stop called\n");
@@ -169,7 +174,11 @@ int CMorvaneCamCtrl::runConnection()
         }
     }
     if (audio_ && client_->IsAudioEnabled()) {
-        aparser_ = audio::CreateAudioParser(client_);
+        audio::AudioParser* aparser = audio::CreateAudioParser(client_);
+        {
+            std::lock_guard g(connectedLock_);
+            aparser_ = aparser;
+        }
         int format = aparser_->Format();
         if (brand_ == CB_SONY || brand_ == CB_CISCO)
             format |= audio::kLittleEndianG726;
@@ -178,7 +187,11 @@ int CMorvaneCamCtrl::runConnection()
             arenderer_ = new audio::AudioRenderer;
         achain_->SetMetaDataCallback(&CMorvaneCamCtrl::audioMetaDataSink, this);
     } else if (audio_ && audioClient_) {
-        aparser_ = audio::CreateAudioParser(audioClient_);
+        audio::AudioParser* aparser = audio::CreateAudioParser(audioClient_);
+        {
+            std::lock_guard g(connectedLock_);
+            aparser_ = aparser;
+        }
         adecoder_ = audio::CreateAudioDecoder(aparser_->Format());
         if (audioPlayback_)
             arenderer_ = new audio::AudioRenderer;

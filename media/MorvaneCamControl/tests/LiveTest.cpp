@@ -184,6 +184,42 @@ TEST(CamCtrlLive, FailedConnectionsBackOff)
     EXPECT_EQ(failed.count(), 2) << "an empty address only stops";
 }
 
+// Stop while the connection thread is still connecting (the camera took
+// the request and says nothing): the host's thread must not read the
+// parsers that thread is making. The camera is another process, as for
+// mrvtool camctl, where the thread checker saw it: a server in this
+// process would order the two threads through its accept().
+TEST(CamCtrlLive, StopWhileTheCameraConnects)
+{
+    app();
+    QTemporaryDir dir;
+    const QString asked = dir.filePath("asked");
+    mrv::testpeers::PeerProcess camera;
+    const int port = camera.start({"/usr/bin/python3", "-c", R"(
+import socket, sys
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(1)
+print("PORT=%d" % s.getsockname()[1], flush=True)
+c, _ = s.accept()
+head = b""
+while b"\r\n\r\n" not in head:
+    head += c.recv(512)
+open(sys.argv[1], "w").write(head.decode())
+while c.recv(512):
+    pass
+)",
+                                   asked.toStdString()});
+    ASSERT_GT(port, 0);
+    CMorvaneCamCtrl ctl;
+    ctl.setStreamClient(6, 5);
+    ctl.setMediaURL(QString("http://127.0.0.1:%1/mjpg/video.mjpg").arg(port));
+    ctl.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(asked); }, 30000));
+    ctl.Stop();
+    EXPECT_FALSE(ctl.streamStarted());
+}
+
 TEST(CamCtrlTool, CamctlWritesThePicture)
 {
     app();
