@@ -224,7 +224,7 @@ function(mrv_add_test name)
     # Tests find the tree's files through mrv/test/TestPaths.h, at run time:
     # an absolute path in a definition would tie every unit of the program
     # to this clone's folder in the compiler cache.
-    target_link_libraries(${name} PRIVATE ${A_LIBS} mrvtestpaths GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${A_LIBS} mrvtestpaths mrvprogramoutput GTest::gtest GTest::gmock GTest::gtest_main)
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 120)
     endif()

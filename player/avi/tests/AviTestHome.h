@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <mrv/test/QtProgramOutput.h>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -29,7 +30,7 @@ inline ProgramRun runProgram(const QString& program, const QStringList& args)
     p.start(program, args);
     if (!p.waitForFinished(300000))
         p.kill();
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    return {p.exitCode(), p.readAllStandardOutput(), mrv::test::keepStandardError(p)};
 }
 
 inline bool haveReaders()

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <mrv/test/QtProgramOutput.h>
 #include <QStringList>
 #include <QThread>
 
@@ -111,7 +112,7 @@ inline ToolRun mrvtool(const QStringList& args, const QByteArray& input = {})
     if (p.waitForFinished(30000))
         r.code = p.exitCode();
     r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
+    r.err = mrv::test::keepStandardError(p);
     return r;
 }
 

@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <functional>
 #include <ostream>
+#include <mrv/test/QtProgramOutput.h>
 #include <mrv/test/TestPaths.h>
 
 // Texts in test messages as text.
@@ -190,7 +191,8 @@ public:
         p.write(input);
         p.closeWriteChannel();
         p.waitForFinished(120000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        return {p.exitCode(), out, QString::fromUtf8(mrv::test::keepStandardError(p))};
     }
     // The event ids of this month's user log, in file order.
     QList<int> userLogIds() const

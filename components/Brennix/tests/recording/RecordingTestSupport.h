@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
+#include <mrv/test/QtProgramOutput.h>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -52,7 +53,7 @@ inline RunResult run(const QString& program, const QStringList& args)
     p.start(program, args);
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+            mrv::test::keepStandardError(p)};
 }
 
 inline RunResult mrvtool(const QStringList& args) { return run(QString(mrv::test::program("mrvtool")), args); }

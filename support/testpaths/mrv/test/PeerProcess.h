@@ -9,6 +9,8 @@
 // on the starting thread's locks are invisible to it, so the thread-checked
 // tests would report races that are not there and miss those that are.
 // posix_spawn's child never enters the runtime.
+#include "mrv/test/ProgramOutput.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -133,9 +135,20 @@ struct ProgramRun {
     std::string out, err;
 };
 
+// How a child that waitpid reported ended.
+inline std::string endingOf(int status)
+{
+    if (WIFEXITED(status))
+        return "exit " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return "killed by signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
 // Runs argv (argv[0] looked up in PATH) with stdin empty and waits up to
 // `waitMs` for it to end; started as PeerProcess starts its peers, for the
-// same reason.
+// same reason. A test that fails shows the standard error of the runs it
+// made (mrv/test/ProgramOutput.h).
 inline ProgramRun runProgram(const std::vector<std::string>& argv, int waitMs = 60000)
 {
     ProgramRun run;
@@ -196,8 +209,12 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv, int waitMs = 
     if (timedOut)
         ::kill(pid, SIGKILL);
     int status = 0;
-    if (::waitpid(pid, &status, 0) == pid && !timedOut && WIFEXITED(status))
+    const bool waited = ::waitpid(pid, &status, 0) == pid;
+    if (waited && !timedOut && WIFEXITED(status))
         run.exit = WEXITSTATUS(status);
+    keepProgramOutput(commandName(argv),
+                      timedOut ? "did not end within " + std::to_string(waitMs) + " ms" : waited ? endingOf(status) : "lost",
+                      run.err);
     return run;
 }
 
