@@ -234,8 +234,10 @@ void TimedJobs::runEnded(RecPathEntry& e, UnitWatch& w)
     }
     // Still below its share with only recordings being written to delete:
     // the oldest of them is cut, and the run that follows its end deletes it.
-    if (freeBytes < WantedShare(w.percent / 100.0, unitRate_ ? unitRate_(e) : 0, total) * total && cut_ && cut_(e))
+    if (freeBytes < WantedShare(w.percent / 100.0, unitRate_ ? unitRate_(e) : 0, total) * total && cut_ && cut_(e)) {
+        w.cutAsked = true; // the next run follows the cut recording's end
         return;
+    }
     ++w.runsFreeingNothing;
     if (!std::exchange(w.stuck, true))
         env_.logError(QStringLiteral("CheckAlcombe: retention freed no room on %1 (its recordings are locked, expired "
@@ -278,9 +280,10 @@ void TimedJobs::checkUnits(bool minute)
         }
         const double wanted = WantedShare(w.percent / 100.0, unitRate_ ? unitRate_(e) : 0, total);
         if (wanted > free) {
-            if (!minute && w.stuck && !w.tryAgain)
-                continue; // a run that freed nothing waits for the minute
+            if (!minute && (w.stuck || w.cutAsked) && !w.tryAgain)
+                continue; // a run that freed nothing waits for the minute, or for the cut
             w.tryAgain = false;
+            w.cutAsked = false;
             env_.log(1093, e.unit, 0, {});
             ReportEarlyDeletion(e);
             e.retentionRun = spawn({QStringLiteral("oldest"), e.unit + QStringLiteral("##") + QString::number(wanted)});

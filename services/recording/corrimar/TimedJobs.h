@@ -111,6 +111,7 @@ private:
         qint64 runStartMs = 0;
         bool stuck = false;   // its last run freed nothing
         bool tryAgain = false; // a recording ended there since
+        bool cutAsked = false; // a recording there was asked to end for the next run
         int runsFreeingNothing = 0;
     };
     double nowDay() const;

@@ -17,7 +17,7 @@ SIGUSR1 cuts it. --login USER:PASSWORD asks the edge storage requests for
 that Basic login.
 
 --pattern ball shows a moving ball, --pattern still a white picture that
-never changes; --codec h264 or h265; --bitrate KBITS sets the H.264 rate. --port fixes the port (a camera started again
+never changes, --pattern snow noise (the encoder's whole --bitrate); --codec h264 or h265; --bitrate KBITS sets the H.264 rate. --port fixes the port (a camera started again
 on the port it had). SIGUSR1 makes the camera go away (its connections cut,
 its port closed), SIGUSR2 brings it back on the same port. --direct serves the RTSP server itself on the port
 (no storage; for benchmarks, with --size WxH pictures). --shared makes every client read one pipeline
@@ -746,7 +746,7 @@ class FanOut:
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--port", type=int, default=0)
-    ap.add_argument("--pattern", choices=["ball", "still"], default="ball")
+    ap.add_argument("--pattern", choices=["ball", "still", "snow"], default="ball")
     ap.add_argument("--codec", choices=["h264", "h265"], default="h264")
     ap.add_argument("--storage", default="")
     ap.add_argument("--direct", action="store_true")
@@ -768,7 +768,7 @@ def main():
     server.set_address("127.0.0.1")
     server.set_service(str(args.port) if args.direct else "0")
     # A white picture never changes: a still picture, yet a live stream.
-    pattern = "pattern=ball" if args.pattern == "ball" else "pattern=white"
+    pattern = {"ball": "pattern=ball", "still": "pattern=white", "snow": "pattern=snow"}[args.pattern]
     width, height = args.size.split("x")
     source = f"videotestsrc is-live=true {pattern} ! video/x-raw,width={width},height={height},framerate=25/1"
     rate = f" bitrate={args.bitrate}" if args.bitrate > 0 else ""

@@ -86,6 +86,7 @@ public:
     void fillPastLimit(const QString& mount);
     void keepAMargin(const QString& mount);
     void freeNothing(const QString& mount);
+    void cutTheOldest(const QString& mount);
     void fill(const QString& file, int kib)
     {
         QFile f(file);
@@ -333,6 +334,46 @@ void TimedJobsTest::freeNothing(const QString& mount)
     EXPECT_EQ(lines(0, QStringLiteral("CheckAlcombe: %1 has room again, after 2 retention runs that freed none").arg(mount)),
               1);
     EXPECT_EQ(calls().size(), 2);
+}
+
+// Only recordings still being written fill the unit: a run that frees
+// nothing has the oldest of them cut, and the next run comes with the cut
+// recording's end, not at each tick.
+TEST_F(TimedJobsTest, ARunThatFreesNothingUnderRecordingsStillWrittenHasTheOldestCut)
+{
+    if (const QString mount = mrv::test::tmpfsMount(); !mount.isEmpty())
+        return cutTheOldest(mount);
+    mrv::test::rerunOnTmpfs(home_.filePath("unit"), "4m", 120000);
+}
+
+void TimedJobsTest::cutTheOldest(const QString& mount)
+{
+    sql("insert into prms (nm, val) values ('F" + mount + "', '50')");
+    paths_.AddRecPath(mount + "/cam1");
+    QStringList cuts;
+    jobs_->setRecordingCutter([&](const mrv::recording::RecPathEntry& e) {
+        cuts << e.unit;
+        return true;
+    });
+    now_ = at(1, 9, 0);
+    jobs_->start();
+    fill(mount + "/fill", 3000);
+    now_ = at(1, 9, 1, 1);
+    jobs_->TimerProc();
+    waitCalls(1);
+    release();
+    for (int second = 2; second < 6; ++second) {
+        now_ = at(1, 9, 1, second);
+        jobs_->TimerProc();
+    }
+    EXPECT_EQ(cuts, QStringList{mount});
+    EXPECT_EQ(calls().size(), 1);
+    jobs_->CheckFreeSpaceSoon(true); // the cut recording ended
+    QCoreApplication::processEvents();
+    waitCalls(2);
+    EXPECT_EQ(calls().size(), 2);
+    for (const auto& l : log_)
+        EXPECT_FALSE(l.text.startsWith("CheckAlcombe: retention freed no room")) << l.text.toStdString();
 }
 
 } // namespace
