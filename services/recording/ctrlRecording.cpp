@@ -542,6 +542,7 @@ std::int16_t ctrlRecording::StartRecording()
             error.clear();
             streaming_ = true;
             recStopped_ = false;
+            openBytes_ = 0;
             if (std::exchange(startFailing_, false))
                 writeLog(0,
                          QStringLiteral("in %1: StartRecording works again after %2 images that could not be recorded")
@@ -600,6 +601,7 @@ void ctrlRecording::noteWritten(qsizetype bytes)
         rateBytes_ = 0;
     }
     rateBytes_ += bytes;
+    openBytes_ += bytes;
     if (const std::int64_t span = now - rateSinceMs_; span >= kRateWindowMs) {
         bytesPerSecond_ = static_cast<double>(rateBytes_) * 1000.0 / static_cast<double>(span);
         rateSinceMs_ = now;

@@ -115,8 +115,10 @@ public:
     // retention may delete, on a unit that only recordings still being
     // written fill. False when the task has no such recording open.
     bool CutAtNextKeyFrame();
-    // The start of the open recording (a date; 0 when none is open).
+    // The start of the open recording (a date; 0 when none is open) and the
+    // frame bytes written into it.
     double openRecordingStart() const { return recStopped_ ? 0 : rowStart_; }
+    std::int64_t openRecordingBytes() const { return recStopped_ ? 0 : openBytes_; }
 
     // Starts a program task (p_prog >= 0) or a task without a program
     // (modes 3 and 10) from the shared database: 0, or -1 on failure.
@@ -322,6 +324,7 @@ private:
     // The rate measurement: bytes since `rateSince_`.
     std::int64_t rateBytes_ = 0;
     std::int64_t rateSinceMs_ = -1;
+    std::int64_t openBytes_ = 0;
     double bytesPerSecond_ = 0;
     std::int32_t lastFrames_ = 0;
     // The start time the open recording's row was inserted with (a date,

@@ -202,7 +202,8 @@ void CorrimarService::FormLoad()
     jobs_ = std::make_unique<TimedJobs>(env_, *tasks_, mrv::recording::RecPaths::instance());
     jobs_->setBackupLauncher([this] { db_.LaunchBackup(); });
     jobs_->setUnitRate([this](const recording::RecPathEntry& unit) { return procs_->BytesPerSecondOn(unit.unit); });
-    jobs_->setRecordingCutter([this](const recording::RecPathEntry& unit) { return procs_->CutOldestOn(unit.unit); });
+    jobs_->setRecordingCutter(
+        [this](const recording::RecPathEntry& unit, double minBytes) { return procs_->CutOldestOn(unit.unit, minBytes); });
 
     ControlArrayTarget::Hooks hooks;
     hooks.procList = [this] {

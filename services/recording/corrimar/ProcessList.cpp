@@ -291,11 +291,12 @@ double ProcessList::BytesPerSecondOn(const QString& unit) const
     return rate;
 }
 
-bool ProcessList::CutOldestOn(const QString& unit)
+bool ProcessList::CutOldestOn(const QString& unit, double minBytes)
 {
     std::vector<ctrlRecording*> open;
     for (const auto& [control, live] : live_)
-        if (!live.unit.isEmpty() && live.unit == unit && control->openRecordingStart() > 0)
+        if (!live.unit.isEmpty() && live.unit == unit && control->openRecordingStart() > 0 &&
+            static_cast<double>(control->openRecordingBytes()) >= minBytes)
             open.push_back(const_cast<ctrlRecording*>(control));
     std::sort(open.begin(), open.end(),
               [](const ctrlRecording* a, const ctrlRecording* b) { return a->openRecordingStart() < b->openRecordingStart(); });

@@ -73,9 +73,9 @@ public:
     // measured rates), for the room retention keeps there.
     double BytesPerSecondOn(const QString& unit) const;
     // Asks the live process with the oldest open recording on `unit` that
-    // can be cut to cut it (ctrlRecording::CutAtNextKeyFrame); false when
-    // none can.
-    bool CutOldestOn(const QString& unit);
+    // holds `minBytes` or more and can be cut to cut it
+    // (ctrlRecording::CutAtNextKeyFrame); false when none can.
+    bool CutOldestOn(const QString& unit, double minBytes);
     // The first live process of a program camera, or null.
     recording::ctrlRecording* findProc(std::int32_t prog, std::int32_t camera) const;
     bool IsControlInProcs(const QString& hwndText) const;

@@ -223,7 +223,9 @@ void TimedJobs::runEnded(RecPathEntry& e, UnitWatch& w)
     if (!recording::GetPathSpace(e.pathText, &freeBytes, &total))
         return;
     const double written = (unitRate_ ? unitRate_(e) : 0) * static_cast<double>(steadyMs() - w.runStartMs) / 1000.0;
+    const bool afterCut = std::exchange(w.runAfterCut, false);
     if (freeBytes + written > w.freeAtRun + kFreedNothingBytes) {
+        w.cutInVain = false;
         if (w.stuck)
             env_.log(0, QStringLiteral("CheckAlcombe: retention frees room on %1 again, after %2 runs that freed none")
                              .arg(e.unit)
@@ -232,17 +234,30 @@ void TimedJobs::runEnded(RecPathEntry& e, UnitWatch& w)
         w.runsFreeingNothing = 0;
         return;
     }
-    // Still below its share with only recordings being written to delete:
-    // the oldest of them is cut, and the run that follows its end deletes it.
-    if (freeBytes < WantedShare(w.percent / 100.0, unitRate_ ? unitRate_(e) : 0, total) * total && cut_ && cut_(e)) {
-        w.cutAsked = true; // the next run follows the cut recording's end
+    // A cut recording that this run could not delete either (outside the
+    // folders retention may delete in, locked): no more cuts until a run
+    // frees something, or every recording would be cut in pieces.
+    w.cutInVain = w.cutInVain || afterCut;
+    if (askCut(e, w, freeBytes, total))
         return;
-    }
     ++w.runsFreeingNothing;
     if (!std::exchange(w.stuck, true))
         env_.logError(QStringLiteral("CheckAlcombe: retention freed no room on %1 (its recordings are locked, expired "
                                      "or still being written); it runs there again at each minute's check")
                           .arg(e.unit));
+}
+
+bool TimedJobs::askCut(const RecPathEntry& e, UnitWatch& w, double freeBytes, double total)
+{
+    if (!cut_ || w.cutInVain || w.cutAsked || total <= 0)
+        return false;
+    const double short_ = WantedShare(w.percent / 100.0, unitRate_ ? unitRate_(e) : 0, total) * total - freeBytes;
+    // Only a recording that holds a good part of the unit is worth its cut:
+    // a unit that other files fill is not helped by recordings in pieces.
+    if (short_ <= 0 || !cut_(e, std::max(short_, kMinCutShare * total)))
+        return false;
+    w.cutAsked = true; // the next run follows the cut recording's end
+    return true;
 }
 
 void TimedJobs::checkUnits(bool minute)
@@ -280,10 +295,16 @@ void TimedJobs::checkUnits(bool minute)
         }
         const double wanted = WantedShare(w.percent / 100.0, unitRate_ ? unitRate_(e) : 0, total);
         if (wanted > free) {
-            if (!minute && (w.stuck || w.cutAsked) && !w.tryAgain)
-                continue; // a run that freed nothing waits for the minute, or for the cut
+            if (!minute && (w.stuck || w.cutAsked) && !w.tryAgain) {
+                // A run that freed nothing waits for the minute, or for the
+                // cut; the recordings still being written may have grown
+                // worth a cut meanwhile.
+                if (w.stuck)
+                    askCut(e, w, freeBytes, total);
+                continue;
+            }
+            w.runAfterCut = std::exchange(w.cutAsked, false) && w.tryAgain;
             w.tryAgain = false;
-            w.cutAsked = false;
             env_.log(1093, e.unit, 0, {});
             ReportEarlyDeletion(e);
             e.retentionRun = spawn({QStringLiteral("oldest"), e.unit + QStringLiteral("##") + QString::number(wanted)});

@@ -84,7 +84,13 @@ public:
     // A run that freed nothing on a unit below its share: the oldest
     // recording still being written there is cut, so that the next run can
     // delete it (true when one was asked to).
-    void setRecordingCutter(std::function<bool(const recording::RecPathEntry&)> cut) { cut_ = std::move(cut); }
+    // The cut recording must hold at least `minBytes`: the unit's shortfall,
+    // and never less than kMinCutShare of the unit.
+    void setRecordingCutter(std::function<bool(const recording::RecPathEntry&, double minBytes)> cut)
+    {
+        cut_ = std::move(cut);
+    }
+    static constexpr double kMinCutShare = 0.1;
     static constexpr double kMarginSeconds = 10;
     static constexpr double kMaxMarginShare = 0.5;
     // The free share a run is asked to reach on a unit: the threshold (a
@@ -112,6 +118,8 @@ private:
         bool stuck = false;   // its last run freed nothing
         bool tryAgain = false; // a recording ended there since
         bool cutAsked = false; // a recording there was asked to end for the next run
+        bool runAfterCut = false; // the run going follows a cut
+        bool cutInVain = false;   // the run after a cut freed nothing either
         int runsFreeingNothing = 0;
     };
     double nowDay() const;
@@ -120,6 +128,9 @@ private:
     void checkUnits(bool minute);
     // A unit's ended run (reaped): whether it freed anything.
     void runEnded(recording::RecPathEntry& e, UnitWatch& w);
+    // Asks for the cut of a recording still being written on a unit short
+    // of room, when one is worth it; true when asked.
+    bool askCut(const recording::RecPathEntry& e, UnitWatch& w, double freeBytes, double total);
     // Starts the retention tool; 0 when it could not be started.
     pid_t spawn(const QStringList& args) const;
     // True while the process runs; reaps it once it has ended.
@@ -137,7 +148,7 @@ private:
     pid_t expiredRun_ = 0;
     QSet<QString> unreadable_;
     std::function<double(const recording::RecPathEntry&)> unitRate_;
-    std::function<bool(const recording::RecPathEntry&)> cut_;
+    std::function<bool(const recording::RecPathEntry&, double)> cut_;
     QHash<QString, UnitWatch> watch_;
     bool soonDue_ = false;
     qint64 lastSoonMs_ = -1;

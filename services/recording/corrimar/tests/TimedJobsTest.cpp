@@ -351,7 +351,9 @@ void TimedJobsTest::cutTheOldest(const QString& mount)
     sql("insert into prms (nm, val) values ('F" + mount + "', '50')");
     paths_.AddRecPath(mount + "/cam1");
     QStringList cuts;
-    jobs_->setRecordingCutter([&](const mrv::recording::RecPathEntry& e) {
+    jobs_->setRecordingCutter([&](const mrv::recording::RecPathEntry& e, double minBytes) {
+        // A tenth of the unit at least, whatever it lacks.
+        EXPECT_GE(minBytes, TimedJobs::kMinCutShare * 4 * 1024 * 1024);
         cuts << e.unit;
         return true;
     });
@@ -374,6 +376,16 @@ void TimedJobsTest::cutTheOldest(const QString& mount)
     EXPECT_EQ(calls().size(), 2);
     for (const auto& l : log_)
         EXPECT_FALSE(l.text.startsWith("CheckAlcombe: retention freed no room")) << l.text.toStdString();
+
+    // That run could not delete the cut recording either: no more cuts, or
+    // every recording would go in pieces.
+    release();
+    for (int second = 7; second < 12; ++second) {
+        now_ = at(1, 9, 1, second);
+        jobs_->TimerProc();
+    }
+    EXPECT_EQ(cuts.size(), 1);
+    EXPECT_EQ(calls().size(), 2);
 }
 
 } // namespace
