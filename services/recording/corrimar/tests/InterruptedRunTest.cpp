@@ -5,6 +5,7 @@
 // expires them like any other. Rows whose files are gone or damaged stay
 // open, and a recording that another live process has open is left alone.
 #include "SpineTestSupport.h"
+#include "RecPaths.h"
 #include "TestPeers.h"
 
 #include "KeepAlive.h"
@@ -85,6 +86,10 @@ TEST_P(KilledService, RowsAreClosedFromTheirFilesAndExpireLikeAnyOther)
     const QString recdir = home.path(QStringLiteral("recordings"));
     QDir().mkpath(recdir);
     ASSERT_GE(addRecordedCamera(home, rtsp, recdir), 0);
+    // Retention stays out: the machine's disk may be short of the default
+    // threshold, and the rows followed here must not go.
+    home.exec(QStringLiteral("insert into prms (nm, val) values (?, '0')"),
+              {QStringLiteral("F") + mrv::recording::RecPaths::MountPointOf(recdir)});
     mrv::platform::NamedEvent::unlink(mrv::supka::KeepAlive::kEventName);
 
     std::vector<int> killed;
