@@ -289,20 +289,31 @@ function(mrv_add_bench_run name)
     set_tests_properties(bench.${name} PROPERTIES ${props})
 endfunction()
 
-# mrv_add_site_test(<name> SOURCES ... PROGRAMS ... [LIBS ...] [INCLUDE_DIRS ...])
-# A scenario on the site (labels "site" and "display"): the programs and
+# mrv_add_site_test(<name> SOURCES ... PROGRAMS ... [PORTS ...] [LIBS ...] [INCLUDE_DIRS ...])
+# A scenario on the site (label "site"): the programs and
 # services it starts, as the operator and as the suite's user, are built
-# before it, with mrvtool, through which the administrator sets the site up.
+# before it, with mrvtool, through which the administrator sets the site up,
+# and the recording service (and the service it requires) every site
+# installs. The services listen on their default ports, as on a site set up
+# by the README: PORTS names those its services take, and the scenarios that
+# take any run one at a time, and not beside the benchmarks that run the
+# recording service (one lock for them all: a discovered test takes one lock
+# name only, and the scenarios of a program share most ports).
 function(mrv_add_site_test name)
     if(NOT MRV_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(A "" "" "SOURCES;PROGRAMS;LIBS;INCLUDE_DIRS" ${ARGN})
-    mrv_add_test(${name} SOURCES ${A_SOURCES} LIBS mrvdisplaytest ${A_LIBS} LABELS site display TIMEOUT 900)
+    cmake_parse_arguments(A "" "" "SOURCES;PROGRAMS;PORTS;LIBS;INCLUDE_DIRS" ${ARGN})
+    if(A_PORTS)
+        set(lock LOCK recording_service_ports)
+    else()
+        set(lock)
+    endif()
+    mrv_add_test(${name} SOURCES ${A_SOURCES} LIBS mrvdisplaytest ${A_LIBS} LABELS site TIMEOUT 900 ${lock})
     if(A_INCLUDE_DIRS)
         target_include_directories(${name} PRIVATE ${A_INCLUDE_DIRS})
     endif()
-    add_dependencies(${name} ${A_PROGRAMS} mrvtool)
+    add_dependencies(${name} ${A_PROGRAMS} mrvtool corrimar brastel)
 endfunction()
 
 # mrv_add_fuzz(<prefix> SOURCES ... ENTRIES <entry>[:<corpus folder>] ... [LIBS ...] [INCLUDE_DIRS ...])

@@ -142,7 +142,8 @@ int run(const std::vector<std::string>& argv, std::string* output = nullptr)
 // The suite's system user (ensureSuiteUser), and the installation's data
 // folders given to it: the folder itself, log/, tmp/, run/, registry/ and the
 // database files. Programs and libraries stay root's, so the services cannot
-// change what they run.
+// change what they run; so do the pid-file backend's start descriptions
+// (run/services), which name what root's service control starts.
 bool prepareServiceUser(std::string* error)
 {
     if (!ensureSuiteUser(error))
@@ -155,13 +156,19 @@ bool prepareServiceUser(std::string* error)
     InstallationFolder::ensureLayout(nullptr);
     const fs::path root = InstallationFolder::root();
     bool ok = ::lchown(root.c_str(), user->pw_uid, user->pw_gid) == 0;
+    const fs::path descriptions = descriptionPath("x").parent_path();
     std::error_code ec;
     for (const fs::path& dir : {InstallationFolder::logDir(), InstallationFolder::tmpDir(), InstallationFolder::runDir(),
                                 InstallationFolder::registryDir()}) {
         ok = ::lchown(dir.c_str(), user->pw_uid, user->pw_gid) == 0 && ok;
         for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec))
+             it.increment(ec)) {
+            if (it->path() == descriptions) {
+                it.disable_recursion_pending();
+                continue;
+            }
             ok = ::lchown(it->path().c_str(), user->pw_uid, user->pw_gid) == 0 && ok;
+        }
     }
     for (const auto& entry : fs::directory_iterator(root, ec))
         if (entry.is_regular_file(ec) && entry.path().extension() == ".ddd")
@@ -664,21 +671,25 @@ bool ServiceHost::install(const ServiceDescription& desc, std::string* error)
         }
 
     const ServiceControl::Backend backend = ServiceControl::backend();
-    if (backend == ServiceControl::Backend::Systemd || unitDirOverridden()) {
-        if (!writeFileAtomically(unitDir() / (desc.name + ".service"), unitText(desc), 0644, error))
-            return false;
-        if (backend == ServiceControl::Backend::Systemd && !unitDirOverridden()) {
-            if (!prepareServiceUser(error) || !systemctl({"daemon-reload"}, error)
-                || !systemctl({"enable", desc.name + ".service"}, error))
-                return false;
-        }
-    }
+    const bool systemd = backend == ServiceControl::Backend::Systemd && !unitDirOverridden();
+    if ((backend == ServiceControl::Backend::Systemd || unitDirOverridden()) &&
+        !writeFileAtomically(unitDir() / (desc.name + ".service"), unitText(desc), 0644, error))
+        return false;
+    // Whichever way the unit is started, it runs as the suite's user, which
+    // must own what the installing program made as root before this point
+    // (the day's log a service opens first, the database made by the
+    // administrator). Only root can give them; an ordinary user's pid-file
+    // installation runs its services as that user.
+    if ((systemd || ::geteuid() == 0) && !prepareServiceUser(error))
+        return false;
+    if (systemd)
+        return systemctl({"daemon-reload"}, error) && systemctl({"enable", desc.name + ".service"}, error);
+    // The start description names what root's control starts: written after
+    // the data folders were given, it stays root's.
     if (backend == ServiceControl::Backend::PidFiles)
         return writeFileAtomically(descriptionPath(desc.name), descriptionText(start), 0644, error);
     return true;
 }
-
-bool ServiceHost::prepareServiceUser(std::string* error) { return mrv::platform::prepareServiceUser(error); }
 
 bool ServiceHost::uninstall(std::string_view name, std::string* error)
 {

@@ -10,9 +10,12 @@
 
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <mrv/test/TestPaths.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -279,6 +282,37 @@ TEST(ServiceHost, RefusesNamesThatAreNotPlainFileNames)
         EXPECT_EQ(fs::exists(home.dir() / "units" / (std::string(c.name) + ".service")), c.ok) << c.name;
     }
     EXPECT_FALSE(fs::exists(home.dir() / "evil.service"));
+}
+
+// Without systemd too, the installed service runs as the suite's user: what
+// root made in the installation before and during the install (the
+// database, the log the installing program opened) becomes that user's, while
+// the start description, which root's control obeys, stays root's.
+TEST(ServiceHost, AnInstallByRootGivesTheSuitesUserWhatTheInstallationHolds)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files to the suite's user";
+    ServiceHome home;
+    std::string error;
+    ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
+    const passwd* suite = ::getpwnam(mrv::platform::kServiceUser);
+    ASSERT_NE(suite, nullptr);
+    fs::create_directories(home.dir() / "log");
+    for (const char* made : {"vureda.ddd", "log/20260101.log"})
+        std::ofstream(home.dir() / made) << "x";
+    ServiceDescription d;
+    d.name = "mrvtestsvc";
+    d.executable = "/bin/true";
+    ASSERT_TRUE(ServiceHost::install(d, &error)) << error;
+    const auto owner = [&](const char* file) {
+        struct stat st {};
+        return ::lstat((home.dir() / file).c_str(), &st) == 0 ? std::optional<uid_t>(st.st_uid) : std::nullopt;
+    };
+    for (const char* given : {".", "vureda.ddd", "log", "log/20260101.log", "run", "tmp", "registry"})
+        EXPECT_EQ(owner(given), suite->pw_uid) << given;
+    EXPECT_EQ(owner("run/services/mrvtestsvc.ini"), 0u);
+    EXPECT_EQ(owner("run/services"), 0u);
+    EXPECT_EQ(owner("units/mrvtestsvc.service"), 0u);
 }
 
 TEST(ServiceControl, StartsAndStopsAServiceProcessThroughPidFiles)

@@ -13,9 +13,12 @@
 #include "database/SharedDatabase.h"
 #include "database/SqlConnection.h"
 #include "network/C_MacCam.h"
+#include "recording/RecordingRoots.h"
 
 #include <QString>
 
+#include <cctype>
+#include <functional>
 #include <cstring>
 #include <iostream>
 #include <set>
@@ -30,6 +33,7 @@ namespace {
 // channel's) only as "-", a line of standard input.
 constexpr std::string_view kAddUsage =
     "cam add (--db PATH | --remote HOST:PORT --channel-password -) --brand B --model M --ip IP [--port P] "
+    "[--rtsp-port P] [--stream CODE] [--rate N] [--folder DIR] [--mac XX:XX:XX:XX:XX:XX] "
     "[--user U --password -] [--name N] [--dummy]";
 constexpr std::string_view kDevAddUsage =
     "cam dev-add (--db ... | --remote ... --channel-password -) --name N --ip IP "
@@ -240,22 +244,42 @@ bool parseCode(const std::string& s, std::int16_t& code)
 }
 
 // A port given on the command line: a whole number from 0 to 65535.
+bool parseNumber(const std::string& s, int low, int high, std::int32_t& value)
+{
+    try {
+        std::size_t used = 0;
+        const int v = std::stoi(s, &used);
+        if (used != s.size() || v < low || v > high)
+            return false;
+        value = v;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool parseMac(const std::string& s, std::array<std::uint8_t, 8>& id)
+{
+    if (s.size() != 17)
+        return false;
+    for (std::size_t i = 0; i < 6; ++i) {
+        if (i > 0 && s[i * 3 - 1] != ':' && s[i * 3 - 1] != '-')
+            return false;
+        const std::string byte = s.substr(i * 3, 2);
+        if (!std::isxdigit(static_cast<unsigned char>(byte[0])) || !std::isxdigit(static_cast<unsigned char>(byte[1])))
+            return false;
+        id[i] = static_cast<std::uint8_t>(std::stoi(byte, nullptr, 16));
+    }
+    return true;
+}
+
 bool parsePort(const std::optional<std::string>& s, std::int32_t fallback, std::int32_t& port)
 {
     if (!s) {
         port = fallback;
         return true;
     }
-    try {
-        std::size_t used = 0;
-        const int v = std::stoi(*s, &used);
-        if (used != s->size() || v < 0 || v > 65535)
-            return false;
-        port = v;
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return parseNumber(*s, 0, 65535, port);
 }
 
 // Loads one record by code and prints it: the shape of `cam show` and
@@ -296,6 +320,11 @@ int runAdd(Args& args)
     const auto user = takeOption(args, "user");
     const auto password = takeOption(args, "password");
     const auto name = takeOption(args, "name");
+    const auto rtspPort = takeOption(args, "rtsp-port");
+    const auto stream = takeOption(args, "stream");
+    const auto rate = takeOption(args, "rate");
+    const auto folder = takeOption(args, "folder");
+    const auto mac = takeOption(args, "mac");
     const bool dummy = takeFlag(args, "dummy");
     if (!brand || !model || !ip || !args.empty())
         return usage("cam");
@@ -308,6 +337,42 @@ int runAdd(Args& args)
     cam.ip = QString::fromStdString(*ip);
     if (!parsePort(port, 80, cam.Port))
         return fail("--port wants a port from 0 to 65535, not " + *port);
+    if (!parsePort(rtspPort, 0, cam.RTSPPort))
+        return fail("--rtsp-port wants a port from 0 to 65535, not " + *rtspPort);
+    // Stream profile 0: the stream type code (kind in the low four bits,
+    // encoder - 1 in the high four, as the connection page lists them) and
+    // the pictures a second.
+    std::int32_t value = 0;
+    const auto profile0 = [&cam](const std::function<void(C_CxProfile&)>& set) {
+        for (const auto& p : cam.CxProfilesCll())
+            if (p->ProfileId == 0)
+                set(*p);
+    };
+    if (stream) {
+        if (!parseNumber(*stream, 0, 255, value))
+            return fail("--stream wants a stream type code from 0 to 255, not " + *stream);
+        cam.stream = static_cast<std::uint8_t>(value);
+        profile0([&](C_CxProfile& p) { p.StreamType = static_cast<std::uint8_t>(value); });
+    }
+    if (rate) {
+        if (!parseNumber(*rate, 1, 255, value))
+            return fail("--rate wants pictures a second from 1 to 255, not " + *rate);
+        cam.fs = static_cast<std::uint8_t>(value);
+        profile0([&](C_CxProfile& p) { p.FrameRate = static_cast<std::uint8_t>(value); });
+    }
+    if (folder) {
+        if (folder->empty() || folder->front() != '/')
+            return fail("--folder wants an absolute folder, not \"" + *folder + "\"");
+        cam.Path = QString::fromStdString(*folder);
+    }
+    if (mac) {
+        // The camera's identity, by which its device alarms find it: the
+        // six bytes of its MAC, then two zero bytes.
+        std::array<std::uint8_t, 8> id{};
+        if (!parseMac(*mac, id))
+            return fail("--mac wants six bytes as XX:XX:XX:XX:XX:XX, not " + *mac);
+        cam.setIdBytes(id);
+    }
     cam.num = 1;
     cam.usr = QString::fromStdString(user.value_or(""));
     cam.Pwd = QString::fromStdString(password.value_or(""));
@@ -315,6 +380,12 @@ int runAdd(Args& args)
     if (cam.AddCamToDb(dummy) != 0)
         return fail("the camera could not be added" +
                     (cam.lastError().isEmpty() ? channelTrouble(conn) : ": " + text(cam.lastError())));
+    // The retention tool deletes expired recordings only in the folders
+    // config.ini names: the camera's joins them (on this machine only).
+    std::string why;
+    if (folder && !conn.Remote() && !RecordingRoots::AddConfigured(*folder, &why))
+        return fail("the camera is stored (code " + std::to_string(cam.DbCamId) +
+                    "), but its folder could not be added to [Recording] of config.ini: " + why);
     print("code", cam.DbCamId);
     return 0;
 }

@@ -1,10 +1,13 @@
-// mrvtool user passwd|login|check: the users' login passwords and the
-// installation's login switch.
+// mrvtool user passwd|login|check|rights: the users' login passwords, their
+// rights and the installation's login switch.
 #include "Command.h"
 
 #include "database/C_DBConnection.h"
 #include "database/SqlConnection.h"
 #include "security/LoginPassword.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <iostream>
 #include <optional>
@@ -103,6 +106,39 @@ int runCheck(Args& args)
     return 0;
 }
 
+// "[--db PATH] NAME RIGHTS": the rights word of a user who has a password
+// (its sc row), decimal or 0x hexadecimal.
+int runRights(Args& args)
+{
+    C_DBConnection conn;
+    std::string error;
+    const bool opened = openDb(conn, args, &error);
+    if (args.size() != 2)
+        return usage("user");
+    bool ok = false;
+    const QString text = QString::fromStdString(args[1]);
+    const qint64 rights = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toLongLong(&ok, 16)
+                                                                                      : text.toLongLong(&ok, 10);
+    if (!ok || rights < 0 || rights > 0xFFFFFFFFLL)
+        return fail("the rights are a number from 0 to 0xFFFFFFFF, not " + args[1]);
+    if (!opened)
+        return fail(error);
+    if (args[0] == LoginPassword::kRootUser)
+        return fail("root has every right");
+    QSqlQuery q(conn.ADODBConnection()->database());
+    q.prepare(QStringLiteral("update sc set rtm = ? where cod = ?"));
+    // The column holds the word as the signed 32-bit number it was read as.
+    q.addBindValue(static_cast<qint32>(static_cast<quint32>(rights)));
+    q.addBindValue(QString::fromStdString(args[0]));
+    if (!q.exec())
+        return fail("cannot store the rights: " + q.lastError().text().toStdString());
+    if (q.numRowsAffected() != 1)
+        return fail("no user " + args[0] + ": give it a password first (mrvtool user passwd " + args[0] + " -)");
+    print("user", args[0]);
+    print("rights", static_cast<long long>(rights));
+    return 0;
+}
+
 int runUser(Args& args)
 {
     if (args.empty())
@@ -115,14 +151,17 @@ int runUser(Args& args)
         return runLogin(args);
     if (sub == "check")
         return runCheck(args);
+    if (sub == "rights")
+        return runRights(args);
     return usage("user");
 }
 
 Registrar userCmd({"user",
                    "user passwd [--db PATH] NAME - | user login [--db PATH] (on|off) | "
-                   "user check [--db PATH] NAME -",
+                   "user check [--db PATH] NAME - | user rights [--db PATH] NAME RIGHTS",
                    "set a login password (root: RPWD, others: their sc row), turn logins on or off, check a login "
-                   "(\"-\": the password is a line of standard input, never an argument)",
+                   "(\"-\": the password is a line of standard input, never an argument), set a user's rights word "
+                   "(sc.rtm, decimal or 0x hexadecimal)",
                    runUser});
 
 } // namespace

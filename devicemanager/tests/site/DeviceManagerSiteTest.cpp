@@ -8,12 +8,8 @@
 #include "mrvdisplaytest/TestInstallation.h"
 #include "mrvdisplaytest/WindowPicture.h"
 
-#include "LoopbackPort.h"
-
 #include <gtest/gtest.h>
 #include <mrv/test/TestPaths.h>
-
-#include "mrv/platform/Registry.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -29,20 +25,6 @@ namespace {
 const QString kBin = QString(mrv::test::built("bin"));
 
 std::string joined(const QStringList& l) { return l.join(QLatin1Char('\n')).toStdString(); }
-
-// A number of the suite's settings written into the installation's hive as
-// the administrator edits it, the file keeping its owner and mode.
-bool writeSetting(const Site& site, const char* name, std::uint32_t value)
-{
-    const QByteArray file = QFile::encodeName(site.home() + QStringLiteral("/registry/HKLM.ini"));
-    struct stat before {};
-    if (::stat(file.constData(), &before) != 0)
-        return false;
-    mrv::platform::Registry hive(std::filesystem::path(file.toStdString()));
-    return hive.writeDword(mrv::platform::kSuiteKey, name, value) &&
-           ::chown(file.constData(), before.st_uid, before.st_gid) == 0 &&
-           ::chmod(file.constData(), before.st_mode & 07777) == 0;
-}
 
 // Where the windows show what was stored: the sensor editor's first action
 // row, the output editor's fields (description down to the port), the time
@@ -99,15 +81,11 @@ TEST(DeviceManagerSite, ASensorWithAnOutputActionAndATimeTableIsSentToTheVirtual
     ASSERT_TRUE(site.error().isEmpty()) << site.error().toStdString();
     XDisplay& x = site.display();
 
-    // The module's own port (another site may run beside this one), in the
-    // installation's settings and in its device row.
-    const int port = mrv::brennix::test::freeLoopbackPort();
-    ASSERT_TRUE(writeSetting(site, "ZEMBPort", static_cast<std::uint32_t>(port)));
+    // The module's device row, as the installation made it (the service's
+    // default port).
     const ToolRun codes = site.mrvtool({"db", "query", "select cod from netzemb where mdl = 'Morvane Virtual ZEMB'"});
     const QString code = QString::fromUtf8(codes.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(1);
     ASSERT_FALSE(code.isEmpty()) << codes.err.toStdString();
-    const QString portRow = QStringLiteral("update netzemb set port = %1 where cod = %2").arg(port).arg(code);
-    ASSERT_EQ(site.mrvtool({"db", "exec", portRow}).exitCode, 0);
     // Two of the module's inputs, as the administrator makes them.
     for (const char* name : {"Door contact", "Gate button"}) {
         const ToolRun added = site.mrvtool({"cam", "module-input", "--name", name});

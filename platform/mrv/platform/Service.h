@@ -94,21 +94,18 @@ public:
     static bool writePidFile(std::string_view name, std::string* error = nullptr);
     static void removePidFile(std::string_view name);
     // Writes or removes the systemd unit (/etc/systemd/system/<name>.service,
-    // or $MORVANE_UNIT_DIR) and reloads systemd when it runs. Installing
-    // into systemd also makes the suite's user when it is missing and gives
-    // it the installation's data folders (the folder itself, log/, tmp/,
-    // run/, registry/ and the database files); programs stay root's. Without systemd
+    // or $MORVANE_UNIT_DIR) and reloads systemd when it runs. Without systemd
     // the unit is written only into $MORVANE_UNIT_DIR, and the start
-    // description of the pid-file backend is written instead.
+    // description of the pid-file backend is written too. Every install by
+    // root (and every install into systemd) also makes the suite's user when
+    // it is missing and gives it the installation's data folders as they are
+    // then (the folder itself, log/ with the logs the installing program
+    // opened, tmp/, run/, registry/ and the database files); programs and
+    // the start descriptions stay root's.
     static bool install(const ServiceDescription& desc, std::string* error = nullptr);
     static bool uninstall(std::string_view name, std::string* error = nullptr);
     // The unit text install() writes (tests).
     static std::string unitText(const ServiceDescription& desc);
-    // What installing into systemd does besides the unit: makes the suite's
-    // user when it is missing and gives it the installation's data folders.
-    // For an installation whose units go to $MORVANE_UNIT_DIR and whose
-    // services are started from them by other means (the test site).
-    static bool prepareServiceUser(std::string* error = nullptr);
 };
 
 // Starts, stops, restarts and queries services: through systemctl where

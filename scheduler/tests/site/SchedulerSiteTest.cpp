@@ -8,7 +8,6 @@
 #include "mrvdisplaytest/TestInstallation.h"
 #include "mrvdisplaytest/WindowPicture.h"
 
-#include "LoopbackPort.h"
 
 
 #include <gtest/gtest.h>
@@ -72,17 +71,10 @@ TEST(SchedulerSite, AWeeklyProgramRecordsInItsWindowAndPausesFromTheProcessList)
     ASSERT_GT(rtsp, 0) << "the camera did not start";
     const QString recordings = site.folder() + QStringLiteral("/recordings");
     ASSERT_TRUE(site.makeServiceFolder(recordings));
-    const ToolRun added = site.mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera", "--ip",
-                                        "127.0.0.1", "--port", QString::number(rtsp), "--name", "Gate"});
-    const QString cam = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
-    ASSERT_FALSE(cam.isEmpty()) << added.err.toStdString();
-    for (const QString& sql :
-         {QStringLiteral("update ref set rtspport = %1, pth = '%2' where cod = %3").arg(rtsp).arg(recordings).arg(cam),
-          QStringLiteral("update cxprofiles set stream = 5, fs = 25 where camid = %1 and id = 0").arg(cam),
-          // Its own alarm port: another site may run beside this one.
-          QStringLiteral("insert into prms (nm, val) values ('ALMPORT', '%1'), ('ALMPANPORT', '0')")
-              .arg(mrv::brennix::test::freeLoopbackPort())})
-        ASSERT_EQ(site.mrvtool({"db", "exec", sql}).exitCode, 0) << sql.toStdString();
+    // The camera's H.264 stream and its recording folder; the service on
+    // its default ports.
+    const QString cam = site.addCamera(QStringLiteral("Gate"), rtsp, {}, {}, {"--folder", recordings, "--rate", "25"});
+    ASSERT_FALSE(cam.isEmpty()) << site.error().toStdString();
 
     ASSERT_TRUE(site.installService(QStringLiteral("corrimar"))) << site.error().toStdString();
     ASSERT_TRUE(site.startService(QStringLiteral("corrimar"))) << site.error().toStdString();

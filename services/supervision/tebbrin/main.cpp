@@ -37,6 +37,7 @@ mrv::platform::ServiceDescription description()
     d.restartDelay = std::chrono::milliseconds(10000);
     d.restartResetPeriod = std::chrono::seconds(60);
     d.restartCount = 3;
+    d.capabilities = {"CAP_NET_BIND_SERVICE"}; // the consoles' default channel port 564
     return d;
 }
 

@@ -103,6 +103,7 @@ TEST_P(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
     ASSERT_TRUE(admin({"user", "passwd", "root", "-"}, QByteArray(TestInstallation::kRootPassword) + '\n'));
     ASSERT_TRUE(admin({"user", "passwd", kUser, "-"}, kUserPassword + '\n'));
     ASSERT_TRUE(admin({"user", "login", "on"}));
+    ASSERT_TRUE(admin({"user", "rights", kUser, QString::number(kRights)}));
     // The map "Plant": Dock's icon at 200,100 of its picture, Gate's at
     // 400,200 (in twips), which anna may edit.
     QImage ground(600, 400, QImage::Format_RGB32);
@@ -111,8 +112,7 @@ TEST_P(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
     ASSERT_TRUE(ground.save(picture, "PNG"));
     QFile::setPermissions(picture, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     for (const QString& sql :
-         {QStringLiteral("update sc set rtm=%1 where cod='anna'").arg(kRights),
-          QStringLiteral("insert into maps (id,filename,nm) values (0,'ground.png','Plant')"),
+         {QStringLiteral("insert into maps (id,filename,nm) values (0,'ground.png','Plant')"),
           QStringLiteral("insert into objmap (mapid,objid,objtype,x,y) values (0,%1,0,3000,1500),(0,%2,0,6000,3000)")
               .arg(dock, gate),
           QStringLiteral("insert into objpriv (idObj,ObjType,usr,priv) values (0,5,'anna',%1)").arg((1 << 22) | 2),

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -180,11 +182,16 @@ bool readUnit(const QString& text, ServiceUnit* unit)
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             return false;
-        if (section != QLatin1String("[Service]"))
-            continue;
         const QString key = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1).trimmed();
         QStringList words;
+        if (section == QLatin1String("[Unit]") && key == QLatin1String("Requires")) {
+            for (QString w : value.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                unit->required << w.remove(QRegularExpression(QStringLiteral("\\.service$")));
+            continue;
+        }
+        if (section != QLatin1String("[Service]"))
+            continue;
         if (!unitWords(value, &words))
             return false;
         if (key == QLatin1String("ExecStart"))
@@ -199,6 +206,8 @@ bool readUnit(const QString& text, ServiceUnit* unit)
             unit->environment += words;
         else if (key == QLatin1String("CapabilityBoundingSet"))
             unit->capabilities = words;
+        else if (key == QLatin1String("AmbientCapabilities"))
+            unit->ambientCapabilities = words;
         else if (key == QLatin1String("NoNewPrivileges"))
             unit->noNewPrivileges = value == QLatin1String("yes") || value == QLatin1String("true");
         else if (key == QLatin1String("UMask")) {
@@ -213,7 +222,7 @@ bool readUnit(const QString& text, ServiceUnit* unit)
 
 bool Site::possible() { return ::geteuid() == 0; }
 
-Site::Site(const QString& binDir, QSize screen)
+Site::Site(const QString& binDir, QSize screen, int schema)
     : dir_(QStringLiteral("/tmp/mrv-site-XXXXXX"))
 {
     // The display first: it makes the application object QProcess wants.
@@ -234,7 +243,7 @@ Site::Site(const QString& binDir, QSize screen)
         error_ = QStringLiteral("no site folder in /tmp");
         return;
     }
-    prepare(binDir);
+    prepare(binDir, schema);
 }
 
 Site::~Site()
@@ -255,7 +264,7 @@ QString Site::program(const QString& name) const
     return programsDir(dir_.path()) + QStringLiteral("/bin/") + name;
 }
 
-bool Site::prepare(const QString& binDir)
+bool Site::prepare(const QString& binDir, int schema)
 {
     // The build's programs and libraries, linked (copied where a link cannot
     // be made) into a folder every user may enter.
@@ -288,24 +297,35 @@ bool Site::prepare(const QString& binDir)
         }
 
     // The administrator's steps (README, "Set up a site"): the installation
-    // folder and its database, logins off.
-    for (const QStringList& step : {QStringList{"init"}, QStringList{"db", "init"}, QStringList{"user", "login", "off"}}) {
-        const ToolRun r = mrvtool(step);
-        if (r.exitCode != 0) {
-            error_ = QStringLiteral("mrvtool %1: %2").arg(step.join(QLatin1Char(' ')), QString::fromLocal8Bit(r.err));
+    // folder and its database, logins off; the units of the recording
+    // service the site runs (and of the one it requires), whose -install
+    // makes the suite's user and gives it the data folders; then the
+    // operator.
+    const auto step = [&](const QStringList& arguments) {
+        const ToolRun r = mrvtool(arguments);
+        if (r.exitCode != 0)
+            error_ = QStringLiteral("mrvtool %1: %2").arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(r.err));
+        return r.exitCode == 0;
+    };
+    if (!step({"init"}) || !step({"db", "init"}))
+        return false;
+    if (schema >= 0) {
+        // The database as an older build's "db init" left it.
+        const QString live = home() + QStringLiteral("/vureda.ddd");
+        const QString older = home() + QStringLiteral("/older.ddd");
+        if (!step({"db", "init", "--schema", QString::number(schema), older}))
+            return false;
+        if (::rename(QFile::encodeName(older).constData(), QFile::encodeName(live).constData()) != 0) {
+            error_ = QStringLiteral("cannot put the database of schema %1 in place").arg(schema);
             return false;
         }
     }
-    // The suite's user as installing a service makes it, owning the data
-    // folders; then the operator.
-    ::setenv("MORVANE_HOME", QFile::encodeName(home()).constData(), 1);
-    std::string failure;
-    const bool made = mrv::platform::ServiceHost::prepareServiceUser(&failure);
-    ::unsetenv("MORVANE_HOME");
-    if (!made) {
-        error_ = QString::fromStdString(failure);
+    if (!step({"user", "login", "off"}))
         return false;
-    }
+    QDir().mkpath(unitDir(dir_.path()));
+    for (const QString& service : {QStringLiteral("brastel"), QStringLiteral("corrimar")})
+        if (!installService(service))
+            return false;
     if (!makeOperator())
         return false;
 
@@ -316,7 +336,7 @@ bool Site::prepare(const QString& binDir)
     const QString operatorHome = dir_.filePath(QStringLiteral("operator"));
     const QString serviceTmp = dir_.filePath(QStringLiteral("service-tmp"));
     for (const QString& d : {reports, dir_.filePath(QStringLiteral("output")), operatorHome,
-                             operatorHome + QStringLiteral("/run"), serviceTmp, unitDir(dir_.path())})
+                             operatorHome + QStringLiteral("/run"), serviceTmp})
         QDir().mkpath(d);
     const group* suite = ::getgrnam(mrv::platform::kServiceUser);
     if (!suite || ::chown(QFile::encodeName(reports).constData(), 0, suite->gr_gid) != 0 ||
@@ -356,7 +376,6 @@ ToolRun Site::mrvtool(const QStringList& arguments, const QByteArray& input) con
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MORVANE_HOME"), home());
-    env.insert(QStringLiteral("MORVANE_SERVICE_BACKEND"), QStringLiteral("pidfiles"));
     env.insert(QStringLiteral("LD_LIBRARY_PATH"), programsDir(dir_.path()) + QStringLiteral("/lib"));
     p.setProcessEnvironment(env);
     return runToEnd(p, program(QStringLiteral("mrvtool")), arguments, input);
@@ -368,10 +387,14 @@ std::vector<std::string> Site::cameraPeer()
             "/axis-media/media.amp=/still"};
 }
 
-QString Site::addCamera(const QString& name, int rtspPort, const QString& user, const QString& password)
+QString Site::addCamera(const QString& name, int rtspPort, const QString& user, const QString& password,
+                        const QStringList& more)
 {
-    QStringList add{"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera", "--ip",
-                    "127.0.0.1", "--port", QString::number(rtspPort), "--name", name};
+    // The peer's H.264 stream (type 5) over RTSP on the peer's port.
+    QStringList add = QStringList{"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera", "--ip",
+                                  "127.0.0.1", "--port", QString::number(rtspPort), "--rtsp-port",
+                                  QString::number(rtspPort), "--stream", "5", "--name", name} +
+                      more;
     // The password on standard input, as the tool takes it.
     if (!user.isEmpty())
         add << QStringLiteral("--user") << user << QStringLiteral("--password") << QStringLiteral("-");
@@ -380,14 +403,6 @@ QString Site::addCamera(const QString& name, int rtspPort, const QString& user, 
     if (added.exitCode != 0 || code.isEmpty()) {
         error_ = QStringLiteral("mrvtool cam add %1: %2").arg(name, QString::fromLocal8Bit(added.err));
         return {};
-    }
-    for (const QString& sql : {QStringLiteral("update ref set rtspport=%1 where cod=%2").arg(rtspPort).arg(code),
-                               QStringLiteral("update cxprofiles set stream=5 where camid=%1").arg(code)}) {
-        const ToolRun r = mrvtool({"db", "exec", sql});
-        if (r.exitCode != 0) {
-            error_ = sql + QStringLiteral(": ") + QString::fromLocal8Bit(r.err);
-            return {};
-        }
     }
     return code;
 }
@@ -407,29 +422,22 @@ QString Site::addCamera(const QString& name)
 
 bool Site::makeServiceFolder(const QString& path)
 {
-    return QDir().mkpath(path) && chownPath(path, mrv::platform::kServiceUser, 0770);
+    return runAsRoot(QStringLiteral("install"), {QStringLiteral("-d"), QStringLiteral("-o"), QStringLiteral("morvane"),
+                                                 QStringLiteral("-g"), QStringLiteral("morvane"), QStringLiteral("-m"),
+                                                 QStringLiteral("0770"), path})
+               .exitCode == 0;
 }
 
 bool Site::installService(const QString& service, ServiceUnit* unit)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MORVANE_HOME"), home());
+    // Without systemd the unit goes to a folder of the administrator's.
     env.insert(QStringLiteral("MORVANE_UNIT_DIR"), unitDir(dir_.path()));
-    env.insert(QStringLiteral("MORVANE_SERVICE_BACKEND"), QStringLiteral("pidfiles"));
     env.insert(QStringLiteral("LD_LIBRARY_PATH"), programsDir(dir_.path()) + QStringLiteral("/lib"));
     const ToolRun r = runAsRoot(program(service), {QStringLiteral("-install")}, env);
     if (r.exitCode != 0) {
         error_ = QStringLiteral("%1 -install: %2%3").arg(service, QString::fromLocal8Bit(r.out), QString::fromLocal8Bit(r.err));
-        return false;
-    }
-    // What installing into systemd does besides the unit, again: the data
-    // folders made since are the suite user's too.
-    ::setenv("MORVANE_HOME", QFile::encodeName(home()).constData(), 1);
-    std::string failure;
-    const bool given = mrv::platform::ServiceHost::prepareServiceUser(&failure);
-    ::unsetenv("MORVANE_HOME");
-    if (!given) {
-        error_ = QString::fromStdString(failure);
         return false;
     }
     ServiceUnit read;
@@ -500,14 +508,28 @@ QProcess* Site::startService(const QString& service)
         error_ = QStringLiteral("%1 has no unit: install it first").arg(service);
         return nullptr;
     }
+    // The units it requires first, unless they run already.
+    for (const QString& required : unit.required) {
+        const bool running = std::any_of(started_.begin(), started_.end(), [&](const auto& s) {
+            return s->name == required && !s->ended && s->process->state() != QProcess::NotRunning;
+        });
+        if (!running && !startService(required))
+            return nullptr;
+    }
     const QString groups = groupList(unit.user, unit.supplementaryGroups);
-    QStringList caps;
-    for (const QString& c : unit.capabilities)
-        caps << QLatin1Char('+') + c.toLower().remove(QLatin1String("cap_"));
+    const auto capabilityList = [](const QStringList& names) {
+        QStringList caps{QStringLiteral("-all")};
+        for (const QString& c : names)
+            caps << QLatin1Char('+') + c.toLower().remove(QLatin1String("cap_"));
+        return caps.join(QLatin1Char(','));
+    };
+    // As the README starts a unit where systemd does not run.
     QStringList options{QStringLiteral("--reuid=") + unit.user, QStringLiteral("--regid=") + unit.group,
                         groups.isEmpty() ? QStringLiteral("--clear-groups") : QStringLiteral("--groups=") + groups,
-                        QStringLiteral("--inh-caps=-all"),
-                        QStringLiteral("--bounding-set=") + (QStringList{QStringLiteral("-all")} + caps).join(QLatin1Char(','))};
+                        QStringLiteral("--inh-caps=") + capabilityList(unit.ambientCapabilities),
+                        QStringLiteral("--bounding-set=") + capabilityList(unit.capabilities)};
+    if (!unit.ambientCapabilities.isEmpty())
+        options << QStringLiteral("--ambient-caps=") + capabilityList(unit.ambientCapabilities);
     if (unit.noNewPrivileges)
         options << QStringLiteral("--no-new-privs");
     // What systemd gives a service: its user's names, a plain path, the
@@ -520,7 +542,6 @@ QProcess* Site::startService(const QString& service)
     env.insert(QStringLiteral("HOME"), home());
     env.insert(QStringLiteral("SHELL"), QStringLiteral("/usr/sbin/nologin"));
     env.insert(QStringLiteral("TMPDIR"), dir_.filePath(QStringLiteral("service-tmp")));
-    env.insert(QStringLiteral("MORVANE_SERVICE_BACKEND"), QStringLiteral("pidfiles"));
     env.insert(QStringLiteral("LD_LIBRARY_PATH"), programsDir(dir_.path()) + QStringLiteral("/lib"));
     for (const QString& v : unit.environment)
         env.insert(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
@@ -541,7 +562,6 @@ QProcess* Site::startDesktop(const QString& name, const QStringList& arguments)
     env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/bash"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), operatorHome + QStringLiteral("/run"));
     env.insert(QStringLiteral("MORVANE_HOME"), home());
-    env.insert(QStringLiteral("MORVANE_SERVICE_BACKEND"), QStringLiteral("pidfiles"));
     env.insert(QStringLiteral("LD_LIBRARY_PATH"), programsDir(dir_.path()) + QStringLiteral("/lib"));
     const QStringList options{QStringLiteral("--reuid=") + QString::fromLatin1(kOperator),
                               QStringLiteral("--regid=") + QString::fromLatin1(kOperator), QStringLiteral("--init-groups")};

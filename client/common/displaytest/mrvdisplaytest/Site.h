@@ -2,12 +2,14 @@
 // An installed site, set up as the README's administrator sets one up, to
 // run whole scenarios on as an operator works:
 // - the installation folder made with "mrvtool init" and "mrvtool db init",
-//   each service's unit written by its own "-install" (into the site's unit
-//   folder: $MORVANE_UNIT_DIR, so systemd is not touched) and the suite's
-//   user made and given the data folders as installing into systemd does;
-// - each service run with what its unit says (ExecStart, User, Group,
-//   SupplementaryGroups, UMask, Environment, NoNewPrivileges, the capability
-//   bounding set) under setpriv, as the unit's user, without systemd;
+//   each service's unit written by its own "-install" into the site's unit
+//   folder ($MORVANE_UNIT_DIR, the README's way without systemd), which
+//   makes the suite's user and gives it the data folders; every site
+//   installs the recording service and the one it requires;
+// - each service started as the README starts a unit without systemd: its
+//   ExecStart under setpriv as the unit's User and Group, with its
+//   SupplementaryGroups, UMask, Environment, NoNewPrivileges, capability
+//   bounding set and ambient capabilities;
 // - the operator an ordinary user (kOperator) in the one group the README
 //   names, the desktop programs started as that user on a private display
 //   with a window manager and a panel with a system tray.
@@ -37,8 +39,10 @@ class PeerProcess;
 
 namespace mrv::displaytest {
 
-// What a unit's [Service] section says about how its command runs.
+// What a unit says about how its command runs: its [Service] section, and
+// the units its [Unit] section requires.
 struct ServiceUnit {
+    QStringList required; // Requires=, the units' names without ".service"
     QStringList command; // ExecStart: the program, then its arguments
     QString user;
     QString group;
@@ -46,6 +50,7 @@ struct ServiceUnit {
     int umask = 0022;
     QStringList environment; // NAME=value
     QStringList capabilities; // CapabilityBoundingSet (empty: none)
+    QStringList ambientCapabilities; // AmbientCapabilities: kept as the user's
     bool noNewPrivileges = false;
 };
 
@@ -62,8 +67,10 @@ public:
     static constexpr const char* kOperatorGroup = "morvane";
 
     // `binDir`: the build's bin folder. The screen is 1280 x 800 unless
-    // asked otherwise (any size from 1024 x 768 up).
-    explicit Site(const QString& binDir, QSize screen = QSize(1280, 800));
+    // asked otherwise (any size from 1024 x 768 up). With `schema` from 0 up
+    // the installation is one an older build set up: its database has that
+    // schema version (the site's steps then run on it as on any other).
+    explicit Site(const QString& binDir, QSize screen = QSize(1280, 800), int schema = -1);
     ~Site();
     Site(const Site&) = delete;
     Site& operator=(const Site&) = delete;
@@ -84,9 +91,11 @@ public:
     ToolRun mrvtool(const QStringList& arguments, const QByteArray& input = {}) const;
     // A camera the administrator adds (mrvtool cam add): an AXIS model whose
     // H.264 stream comes from the RTSP peer on loopback `rtspPort`, asked
-    // with the camera's login `user` and `password` when given; its code
+    // with the camera's login `user` and `password` when given, with
+    // `more` options of cam add (its recording folder ...); its code
     // (ref.cod), empty with error() when a step failed.
-    QString addCamera(const QString& name, int rtspPort, const QString& user = {}, const QString& password = {});
+    QString addCamera(const QString& name, int rtspPort, const QString& user = {}, const QString& password = {},
+                      const QStringList& more = {});
     // That RTSP peer's command (mrv::test::PeerProcess starts it and gives
     // its port): colour bars where the AXIS driver asks for its stream.
     static std::vector<std::string> cameraPeer();
@@ -100,7 +109,8 @@ public:
     // Writes the unit of `service` with its "-install" and reads it; false
     // with error() when a step fails.
     bool installService(const QString& service, ServiceUnit* unit = nullptr);
-    // Starts the installed `service` as its unit runs it; null with error().
+    // Starts the installed `service` as its unit runs it, after the units it
+    // requires that do not run yet; null with error().
     QProcess* startService(const QString& service);
     // Starts a desktop program as the operator on the display; null with
     // error().
@@ -132,7 +142,7 @@ public:
 
 private:
     struct Started;
-    bool prepare(const QString& binDir);
+    bool prepare(const QString& binDir, int schema);
     bool makeOperator();
     QProcess* startAs(const QString& name, const QStringList& setprivOptions, const QStringList& command,
                       const QProcessEnvironment& environment, int umask, bool desktop);

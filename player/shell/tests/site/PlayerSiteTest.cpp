@@ -7,7 +7,6 @@
 // in the search pane and heard through the operator's sound server. Only
 // keys and clicks; every window and pop-up passes the site's checks.
 #include "AlarmCamera.h"
-#include "LoopbackPort.h"
 
 #include "mrvdisplaytest/SiteChecks.h"
 #include "mrvdisplaytest/TestInstallation.h"
@@ -783,13 +782,11 @@ TEST_P(PlayerSiteOnScreens, RecordingsFetchedFromACamerasOwnStorageAreListedAtTh
     ASSERT_GT(port, 0) << "the camera did not start";
     // The administrator adds the camera with its login and its recordings'
     // folder.
-    const QString door = site_->addCamera(QStringLiteral("Door"), port, QStringLiteral("viewer"), QStringLiteral("Kept-0n-card"));
-    ASSERT_FALSE(door.isEmpty()) << site_->error().toStdString();
     const QString folder = site_->folder() + QStringLiteral("/door");
     ASSERT_TRUE(site_->makeServiceFolder(folder));
-    ASSERT_EQ(site_->mrvtool({"db", "exec", QStringLiteral("update ref set pth = '%1' where cod = %2").arg(folder, door)})
-                  .exitCode,
-              0);
+    const QString door = site_->addCamera(QStringLiteral("Door"), port, QStringLiteral("viewer"),
+                                          QStringLiteral("Kept-0n-card"), {"--folder", folder});
+    ASSERT_FALSE(door.isEmpty()) << site_->error().toStdString();
 
     // The wizard from its toolbar key.
     const ToolbarKeys keys = toolbarKeys(x().picture(main_));
@@ -1187,12 +1184,16 @@ TEST_P(PlayerSiteOnScreens, ASmartSearchZoneLaidOverABlockFindsItsAppearancesAnd
     EXPECT_NEAR(at, runs[0].second, 1) << "the previous-hit key does not go back to the first run's end";
 }
 
+// The publishing service's port when no setting names another.
+constexpr int kPublishingPort = 900;
+
 // The publishing service of the site, installed and started as the
 // administrator sets one up for remote players, serving the recording
-// folder on the loopback port `port` with the channel password `password`.
+// folder on its default port with the channel password `password`.
 // Empty, or what failed.
-QString publish(Site& site, const QString& folder, int port, const QString& password)
+QString publish(Site& site, const QString& folder, const QString& password)
 {
+    const int port = kPublishingPort;
     const QString home = site.home();
     QFile config(home + QStringLiteral("/config.ini"));
     if (!config.open(QIODevice::Append))
@@ -1200,9 +1201,8 @@ QString publish(Site& site, const QString& folder, int port, const QString& pass
     config.write(QStringLiteral("\n[Publishing]\nFolder1=%1\n").arg(folder).toUtf8());
     config.close();
     const ToolRun pub = site.mrvtool({"pubpwd", "--db", home + QStringLiteral("/vureda.ddd"), "-"}, password.toUtf8() + '\n');
-    const ToolRun at = site.mrvtool({"db", "exec", QStringLiteral("insert into prms (nm, val) values ('PUBPORT', '%1')").arg(port)});
-    if (pub.exitCode != 0 || at.exitCode != 0)
-        return QString::fromLocal8Bit(pub.err + at.err);
+    if (pub.exitCode != 0)
+        return QString::fromLocal8Bit(pub.err);
     if (!site.installService(QStringLiteral("lindqvar")) || !site.startService(QStringLiteral("lindqvar")))
         return site.error();
     const bool listening = waitFor(
@@ -1223,9 +1223,9 @@ QString publish(Site& site, const QString& folder, int port, const QString& pass
 // and on the smallest screen.
 TEST_P(PlayerSiteOnScreens, ARemoteServerAddedInItsWindowListsAndPlaysTheSitesRecordings)
 {
-    const int port = mrv::brennix::test::freeLoopbackPort();
+    const int port = kPublishingPort;
     const QString password = QStringLiteral("Gate-7x");
-    const QString published = publish(*site_, camera_->recordings(), port, password);
+    const QString published = publish(*site_, camera_->recordings(), password);
     ASSERT_TRUE(published.isEmpty()) << published.toStdString();
 
     // The recording's first frame as the player here shows it.

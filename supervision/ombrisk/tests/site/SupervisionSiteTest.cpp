@@ -116,16 +116,11 @@ protected:
         site = std::make_unique<Site>(kBin);
         ASSERT_TRUE(site->error().isEmpty()) << site->error().toStdString();
         const int gone = mrv::brennix::test::freeLoopbackPort();
-        const ToolRun added = site->mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera",
-                                             "--ip", "127.0.0.1", "--port", QString::number(gone), "--name", "Gate"});
-        const QString cam = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
-        ASSERT_FALSE(cam.isEmpty()) << added.err.toStdString();
-        const int port = mrv::brennix::test::freeLoopbackPort();
+        const QString cam = site->addCamera(QStringLiteral("Gate"), gone);
+        ASSERT_FALSE(cam.isEmpty()) << site->error().toStdString();
+        // The service's own settings; its channel on its default port.
         for (const QString& sql :
-             {QStringLiteral("update ref set rtspport = %1 where cod = %2").arg(gone).arg(cam),
-              QStringLiteral("update cxprofiles set stream = 5 where camid = %1 and id = 0").arg(cam),
-              QStringLiteral("insert into prms (nm,val) values ('SUPPORT','%1'),('SUPCONF','1#0#1#30#0'),('TEBBRIN','0')")
-                  .arg(port)})
+             {QStringLiteral("insert into prms (nm,val) values ('SUPCONF','1#0#1#30#0'),('TEBBRIN','0')")})
             ASSERT_EQ(site->mrvtool({"db", "exec", sql}).exitCode, 0) << sql.toStdString();
     }
 

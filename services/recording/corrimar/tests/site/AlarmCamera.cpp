@@ -1,16 +1,17 @@
 #include "AlarmCamera.h"
 
 #include "AlarmMessages.h"
-#include "LoopbackPort.h"
 
 #include <mrv/test/TestPaths.h>
 
 #include <QTcpSocket>
 
-#include <cstring>
 
 namespace corrimartest {
 namespace {
+
+// The service's device alarm port when no setting names another.
+constexpr int kDefaultAlarmPort = 9034;
 
 // What the alarm port answers to `bytes` (empty when nobody listens).
 QByteArray sendAndRead(int port, const QByteArray& bytes)
@@ -46,31 +47,15 @@ AlarmCamera::AlarmCamera(mrv::displaytest::Site& site) : site_(site), mac_(QByte
         error_ = QStringLiteral("no folder for the recordings");
         return;
     }
-    const auto added = site.mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera", "--ip",
-                                     "127.0.0.1", "--port", QString::number(rtsp), "--name", "Gate"});
-    camera_ = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
+    // The service finds the camera by its MAC, which sends its alarms from
+    // the loopback address; the service's alarm port is its default one.
+    camera_ = site.addCamera(QStringLiteral("Gate"), rtsp, {}, {},
+                             {"--folder", recordings_, "--rate", "25", "--mac", QString::fromLatin1(mac_.toHex(':'))});
     if (camera_.isEmpty()) {
-        error_ = QStringLiteral("mrvtool cam add: ") + QString::fromLocal8Bit(added.err);
+        error_ = site.error();
         return;
     }
-    // The service finds the camera by its MAC, stored as the eight bytes
-    // of a double (the MAC and two zero bytes).
-    const QByteArray image = mac_ + QByteArray(2, '\0');
-    double refid = 0;
-    std::memcpy(&refid, image.constData(), sizeof refid);
-    alarmPort_ = mrv::brennix::test::freeLoopbackPort();
-    for (const QString& sql :
-         {QStringLiteral("update ref set rtspport = %1, pth = '%2', refid = %3, num = 1 where cod = %4")
-              .arg(rtsp)
-              .arg(recordings_)
-              .arg(QString::number(refid, 'g', 17))
-              .arg(camera_),
-          QStringLiteral("update cxprofiles set stream = 5, fs = 25 where camid = %1 and id = 0").arg(camera_),
-          QStringLiteral("insert into prms (nm, val) values ('ALMPORT', '%1'), ('ALMPANPORT', '0')").arg(alarmPort_)})
-        if (site.mrvtool({"db", "exec", sql}).exitCode != 0) {
-            error_ = QStringLiteral("mrvtool db exec ") + sql;
-            return;
-        }
+    alarmPort_ = kDefaultAlarmPort;
 
     if (!site.installService(QStringLiteral("corrimar")) || !site.startService(QStringLiteral("corrimar"))) {
         error_ = site.error();
