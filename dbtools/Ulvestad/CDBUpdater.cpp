@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,11 +31,38 @@ namespace {
 
 using brennix::SqlConnection;
 
+// Who may open a database file: its owner, group and mode. The working file
+// that replaces a database takes those of the file it replaces (or copies),
+// so an installation's database stays the suite user's and open to its
+// group whoever runs the upgrade.
+struct FileAccess {
+    mode_t mode = 0660;
+    uid_t owner = static_cast<uid_t>(-1); // -1: the creator's
+    gid_t group = static_cast<gid_t>(-1);
+};
+
+std::optional<FileAccess> accessOf(const QString& file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return std::nullopt;
+    return FileAccess{static_cast<mode_t>(st.st_mode & 0777), st.st_uid, st.st_gid};
+}
+
+// The access of `first` when it exists, else of `second`, else 0660 and
+// the creator's.
+FileAccess accessOf(const QString& first, const QString& second)
+{
+    if (auto a = accessOf(first))
+        return *a;
+    return accessOf(second).value_or(FileAccess{});
+}
+
 // The working file: a fresh name beside the destination (so the final
 // rename stays on one file system), removed unless it was put in place.
 class WorkFile {
 public:
-    bool create(const QString& besides, mode_t mode, QString* error)
+    bool create(const QString& besides, const FileAccess& access, QString* error)
     {
         const QFileInfo target(besides);
         QByteArray pattern =
@@ -45,9 +73,21 @@ public:
                          .arg(besides, QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
-        ::fchmod(fd, mode);
-        ::close(fd);
         path_ = QFile::decodeName(pattern);
+        // The owner before the mode, which a change of owner may cut. A user
+        // other than root cannot give the file away, but keeps its group
+        // where the user belongs to it.
+        if (access.owner != static_cast<uid_t>(-1) && ::fchown(fd, access.owner, access.group) != 0 &&
+            ::fchown(fd, static_cast<uid_t>(-1), access.group) != 0) {
+            // Then the creator's group, as any file this user makes.
+        }
+        const bool moded = ::fchmod(fd, access.mode) == 0;
+        ::close(fd);
+        if (!moded) {
+            *error = QStringLiteral("cannot give the working file %1 the mode of %2: %3")
+                         .arg(path_, besides, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
         return true;
     }
     ~WorkFile()
@@ -71,12 +111,6 @@ public:
 private:
     QString path_;
 };
-
-mode_t fileMode(const QString& file, mode_t fallback)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? (st.st_mode & 0777) : fallback;
-}
 
 // A consistent copy of `source` (which others may be writing) into the
 // empty file `target`. `lockHeld`: the caller holds the source's use lock.
@@ -143,7 +177,7 @@ std::int32_t CDBUpdater::Update(std::int16_t TargetVersion)
 
     QString error;
     WorkFile work;
-    if (!work.create(dest_, fileMode(dest_, fileMode(src_, 0660)), &error) ||
+    if (!work.create(dest_, accessOf(dest_, src_), &error) ||
         !copyDatabase(src_, work.path(), &error, sourceLockHeld_))
         return fail(error);
 
@@ -175,7 +209,7 @@ std::int16_t CDBUpdater::RunStep(std::int32_t n)
     platform::NamedMutexLocker hold(mutex);
     QString error;
     WorkFile work;
-    if (dest_.isEmpty() || !work.create(dest_, fileMode(dest_, 0660), &error) ||
+    if (dest_.isEmpty() || !work.create(dest_, accessOf(dest_, dest_), &error) ||
         !copyDatabase(dest_, work.path(), &error))
         return static_cast<std::int16_t>(fail(error.isEmpty() ? QStringLiteral("no database to upgrade") : error));
     bool ok = false;
@@ -203,7 +237,7 @@ bool CDBUpdater::CompactDatabase(const QString& source, const QString& target, Q
 {
     QString message;
     WorkFile work;
-    const bool ok = work.create(target, fileMode(target, fileMode(source, 0660)), &message) &&
+    const bool ok = work.create(target, accessOf(target, source), &message) &&
                     copyDatabase(source, work.path(), &message) && work.moveTo(target, &message);
     if (!ok && error)
         *error = message;

@@ -2,7 +2,9 @@
 
 #include "CDBUpdater.h"
 
+#include "database/C_DBConnection.h"
 #include "database/SqlConnection.h"
+#include "mrvlang/mdl_ml.h"
 #include "mrv/platform/DatabaseUseLock.h"
 
 #include <QFile>
@@ -12,31 +14,32 @@
 
 namespace mrv::cradley {
 
-QString message(Text text, int code)
+QString message(Text text)
 {
-    const bool english = code >= 1 && code <= 4;
+    using lang::mdl_ml::GetTextOrEnglish;
     switch (text) {
+    case Text::Title:
+        return GetTextOrEnglish(29301);
     case Text::Question:
-        return english ? QStringLiteral("A previous version database has been detected.\r\n"
-                                        "Do you wish to update it to the new version?")
-                       : QStringLiteral("Se ha detectado que la base de datos instalada pertenece a una versión "
-                                        "anterior de Caldrix.\r\n¿Desea actualizarla a la nueva versión?");
+        return GetTextOrEnglish(29302) + QStringLiteral("\r\n") + GetTextOrEnglish(29303);
     case Text::Success:
-        return english ? QStringLiteral("Database successfully updated!")
-                       : QStringLiteral("Base de datos actualizada correctamente!");
+        return GetTextOrEnglish(29304);
     case Text::Failure:
         break;
     }
-    return english ? QStringLiteral("Unable to update database. Please run Wyncott manually once Setup is completed.")
-                   : QStringLiteral("Imposible actualizar la base de datos. Por favor, ejecute Wyncott manualmente "
-                                    "una vez finalizada la instalación.");
+    return GetTextOrEnglish(29305);
 }
 
-int languageCode(const QString& argument)
+bool loadTexts(const QString& live, QString* reason)
 {
-    bool ok = false;
-    const int code = argument.trimmed().toInt(&ok);
-    return ok && code >= 1 && code <= 4 ? code : 0;
+    // A pending language choice is left to the suite's programs.
+    brennix::C_DBConnection connection;
+    QString why;
+    const bool loaded = connection.ADODBConnection()->openReadOnly(live, &why) &&
+                        lang::mdl_ml::LoadLanguage(connection, &why, QString()) == 0;
+    if (!loaded && reason)
+        *reason = why;
+    return loaded;
 }
 
 QString oldDatabaseName(const QString& live, const QDateTime& when)
@@ -69,7 +72,7 @@ void setRenameForTests(std::function<bool(const QString&, const QString&)> renam
     renamer() = rename ? std::move(rename) : systemRename;
 }
 
-int CheckDatabase(const QString& live, int code, const Dialogs& dialogs)
+int CheckDatabase(const QString& live, const Dialogs& dialogs)
 {
     ulvestad::CDBUpdater updater;
     updater.setSrcFileName(live);
@@ -79,10 +82,10 @@ int CheckDatabase(const QString& live, int code, const Dialogs& dialogs)
         return UpToDate;
     // A missing or foreign file cannot be upgraded: no question to ask.
     if (updater.Version() < 0) {
-        dialogs.warn(message(Text::Failure, code));
+        dialogs.warn(message(Text::Failure));
         return Failed;
     }
-    if (!dialogs.ask(message(Text::Question, code)))
+    if (!dialogs.ask(message(Text::Question)))
         return Refused;
 
     // No program may have the live file open from the copy to the swap: a
@@ -92,7 +95,7 @@ int CheckDatabase(const QString& live, int code, const Dialogs& dialogs)
     if (!inUse.acquire(QFile::encodeName(live).toStdString(), platform::FileShareLock::Mode::Exclusive,
                        std::chrono::milliseconds(0), &noLock) &&
         !noLock) {
-        dialogs.warn(message(Text::Failure, code));
+        dialogs.warn(message(Text::Failure));
         return Failed;
     }
     const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -103,7 +106,7 @@ int CheckDatabase(const QString& live, int code, const Dialogs& dialogs)
     updater.setSourceLockHeld(inUse.held());
     if (updater.Update(ulvestad::kLastSchemaVersion) != 0) {
         QFile::remove(upgraded);
-        dialogs.warn(message(Text::Failure, code));
+        dialogs.warn(message(Text::Failure));
         return Failed;
     }
     const QString old = oldDatabaseName(live, QDateTime::currentDateTime());
@@ -112,10 +115,10 @@ int CheckDatabase(const QString& live, int code, const Dialogs& dialogs)
         if (firstDone)
             renameFile(old, live);
         QFile::remove(upgraded);
-        dialogs.warn(message(Text::Failure, code));
+        dialogs.warn(message(Text::Failure));
         return Failed;
     }
-    dialogs.inform(message(Text::Success, code));
+    dialogs.inform(message(Text::Success));
     return Upgraded;
 }
 

@@ -6,9 +6,11 @@
 // open), the live file is renamed to "<name>Setup<yyyymmddhhnnss>.ddd" and
 // the copy takes its name. If that second rename fails the first is undone.
 //
-// The messages (English for the language codes 1 to 4, Spanish otherwise)
-// go through a small interface, so that the steps are tested without a
-// person at the screen.
+// The messages are texts of the installation's language (the catalogue of
+// the live database's active language, English where it has none), so the
+// person reads the language the suite was set up in whatever the set-up
+// program's own; they go through a small interface, so that the steps are
+// tested without a person at the screen.
 #include <QDateTime>
 #include <QString>
 
@@ -16,12 +18,15 @@
 
 namespace mrv::cradley {
 
-enum class Text { Question, Success, Failure };
+enum class Text { Title, Question, Success, Failure };
 
-// The message text in the language of `code` (1 to 4: English, else Spanish).
-QString message(Text text, int languageCode);
-// "1".."4" give that code; anything else, or no argument, 0.
-int languageCode(const QString& argument);
+// The message text of the loaded language texts (the question's two lines
+// joined by CR LF).
+QString message(Text text);
+// Loads the texts of the active language of the database `live`, which it
+// leaves closed; false with *reason when it cannot (the messages are then
+// the built-in English ones).
+bool loadTexts(const QString& live, QString* reason = nullptr);
 // The name the old database keeps: "C:/suite/vureda.ddd" at 2024-01-31
 // 23:59:59 gives "C:/suite/vuredaSetup20240131235959.ddd".
 QString oldDatabaseName(const QString& live, const QDateTime& when);
@@ -35,7 +40,7 @@ struct Dialogs {
 enum Outcome { UpToDate = 0, Upgraded = 0, Failed = 1, Refused = 2 };
 
 // Checks and upgrades `live`. At most two messages are shown.
-int CheckDatabase(const QString& live, int languageCode, const Dialogs& dialogs);
+int CheckDatabase(const QString& live, const Dialogs& dialogs);
 
 // Tests only: the renames go through `rename` (empty: the system's again).
 void setRenameForTests(std::function<bool(const QString&, const QString&)> rename);

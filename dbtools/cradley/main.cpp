@@ -1,8 +1,9 @@
 // cradley: the database check run by the set-up (see DatabaseCheck.h). One
-// optional argument, the set-up's language code.
+// optional argument, the set-up's language code, which it does not need.
 #include "DatabaseCheck.h"
 
 #include "mdl_Reg.h"
+#include "mrvlang/mdl_ml.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -10,10 +11,11 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QStringList args = QApplication::arguments();
-    const int code = mrv::cradley::languageCode(args.size() > 1 ? args.at(1) : QString());
-    const QString title = QStringLiteral("Caldrix Setup");
+    // The set-up program's language code (the only argument) is not
+    // needed: the texts are those of the installation's language.
     const QString live = mrv::ulvestad::mdl_Reg::LiveDatabasePath();
+    mrv::cradley::loadTexts(live);
+    const QString title = mrv::cradley::message(mrv::cradley::Text::Title);
     const mrv::cradley::Dialogs dialogs{
         [&](const QString& text) {
             return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No) ==
@@ -22,5 +24,7 @@ int main(int argc, char** argv)
         [&](const QString& text) { QMessageBox::information(nullptr, title, text); },
         [&](const QString& text) { QMessageBox::warning(nullptr, title, text); },
     };
-    return mrv::cradley::CheckDatabase(live, code, dialogs);
+    const int result = mrv::cradley::CheckDatabase(live, dialogs);
+    mrv::lang::mdl_ml::FreeLanguage();
+    return result;
 }

@@ -8,9 +8,11 @@
 
 #include "database/SqlConnection.h"
 #include "mrv/platform/NamedMutex.h"
+#include "mrv/platform/Service.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -21,7 +23,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -278,6 +285,65 @@ TEST_F(Ulvestad, ASecondUpgradeWaitsForTheFirst)
     ASSERT_EQ(second.wait_for(std::chrono::seconds(120)), std::future_status::ready);
     EXPECT_EQ(second.get(), 0);
     EXPECT_EQ(CDBUpdater::VersionOf(path("up.ddd")), 8);
+}
+
+// An installation's database belongs to the suite's user and is open to its
+// group; an upgrade or a copy put in its place by root keeps that, or
+// neither the services nor the operators could open it afterwards. A new
+// destination takes the source's access.
+TEST_F(Ulvestad, AReplacedDatabaseKeepsItsOwnerGroupAndMode)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files to the suite's user";
+    std::string made;
+    ASSERT_TRUE(mrv::platform::ensureSuiteUser(&made)) << made;
+    const passwd* suite = ::getpwnam(mrv::platform::kServiceUser);
+    ASSERT_NE(suite, nullptr);
+    const auto give = [&](const QString& file) {
+        const QByteArray f = QFile::encodeName(file);
+        return ::chown(f.constData(), suite->pw_uid, suite->pw_gid) == 0 && ::chmod(f.constData(), 0640) == 0;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool(const QString& live)> run; // true when it succeeded
+        const char* result;                           // the file it writes, beside the live one
+    };
+    const Case cases[] = {
+        {"an upgrade in place", [](const QString& live) {
+             CDBUpdater u;
+             u.setSrcFileName(live);
+             u.setDestFileName(live);
+             return u.Update() == 0;
+         }, "live.ddd"},
+        {"an upgrade into a new file", [](const QString& live) {
+             CDBUpdater u;
+             u.setSrcFileName(live);
+             u.setDestFileName(QFileInfo(live).dir().filePath("upgraded.ddd"));
+             return u.Update() == 0;
+         }, "upgraded.ddd"},
+        {"one step in place", [](const QString& live) {
+             CDBUpdater u;
+             u.setDestFileName(live);
+             return u.RunStep(1) == 0;
+         }, "live.ddd"},
+        {"a copy put over the live file", [&](const QString& live) {
+             const QString copy = make(8, "copy.ddd"); // root's, with the creator's mode
+             return CDBUpdater::CompactDatabase(copy, live);
+         }, "live.ddd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& f : QDir(home_.path()).entryList(QDir::Files))
+            QFile::remove(path(f));
+        const QString live = make(0, "live.ddd");
+        ASSERT_TRUE(give(live));
+        ASSERT_TRUE(c.run(live));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path(c.result)).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, suite->pw_uid);
+        EXPECT_EQ(st.st_gid, suite->pw_gid);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
 }
 
 // A step that fails leaves the file it works on as it was, and an upgrade

@@ -6,6 +6,7 @@
 #include "database/SqlConnection.h"
 #include "mrv/platform/DatabaseUseLock.h"
 #include "mrv/platform/NamedMutex.h"
+#include "mrvlang/mdl_ml.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +45,7 @@ protected:
         QSqlQuery q(c.database());
         ASSERT_TRUE(q.exec("insert into prms (nm, val) values ('mine', 'O''Neil')"));
     }
-    int check(bool answer, int code = 0)
+    int check(bool answer)
     {
         shown_.clear();
         const Dialogs d{[&](const QString& t) {
@@ -53,7 +54,7 @@ protected:
                         },
                         [&](const QString& t) { shown_ << "inform:" + t; },
                         [&](const QString& t) { shown_ << "warn:" + t; }};
-        return CheckDatabase(live_, code, d);
+        return CheckDatabase(live_, d);
     }
     QStringList files() const { return QDir(home_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
@@ -65,7 +66,7 @@ protected:
 TEST_F(Cradley, UpgradesAnOlderLiveDatabaseAndKeepsTheOldOneUnderADatedName)
 {
     makeLive(7);
-    EXPECT_EQ(check(true, 2), 0);
+    EXPECT_EQ(check(true), 0);
     ASSERT_EQ(shown_.size(), 2);
     EXPECT_TRUE(shown_[0].startsWith("ask:A previous version database has been detected.\r\n"));
     EXPECT_EQ(shown_[1], "inform:Database successfully updated!");
@@ -91,8 +92,7 @@ TEST_F(Cradley, LeavesEveryFileAsItWasUnlessItUpgrades)
         int exitCode;
         QStringList shown;
     };
-    const QString failure = "warn:Imposible actualizar la base de datos. Por favor, ejecute Wyncott manualmente una "
-                            "vez finalizada la instalación.";
+    const QString failure = "warn:Unable to update database. Please run Wyncott manually once Setup is completed.";
     const Case cases[] = {
         {"already current: nothing shown", mrv::ulvestad::kLastSchemaVersion, true, false, 0, {}},
         {"the answer is no", 3, false, false, 2, {"ask"}},
@@ -134,7 +134,7 @@ TEST_F(Cradley, NoProgramOpensTheLiveFileWhileItIsUpgraded)
     int result = -1;
     std::thread check([&] {
         const Dialogs d{[](const QString&) { return true; }, [](const QString&) {}, [](const QString&) {}};
-        result = CheckDatabase(live_, 1, d);
+        result = CheckDatabase(live_, d);
     });
     const auto shut = [&] {
         mrv::platform::DatabaseUseLock user;
@@ -179,15 +179,44 @@ TEST_F(Cradley, AFailedSwapPutsTheLiveFileBack)
     EXPECT_EQ(q.value(0).toString(), "O'Neil");
 }
 
-TEST(CradleyText, LanguageCodesOneToFourAreEnglish)
+// The person reads the installation's language, whatever the set-up's: the
+// texts of the live database's active language, the built-in English where
+// it has none or no texts could be loaded.
+TEST_F(Cradley, ItsTextsAreThoseOfTheInstallationsLanguage)
 {
     using mrv::cradley::Text;
-    for (const char* arg : {"1", "2", "4"})
-        EXPECT_EQ(mrv::cradley::message(Text::Success, mrv::cradley::languageCode(arg)),
-                  "Database successfully updated!") << arg;
-    for (const char* arg : {"", "0", "5", "7", "-1", "en"})
-        EXPECT_EQ(mrv::cradley::message(Text::Success, mrv::cradley::languageCode(arg)),
-                  "Base de datos actualizada correctamente!") << arg;
+    makeLive(mrv::ulvestad::kLastSchemaVersion);
+    mrv::lang::mdl_ml::FreeLanguage();
+    EXPECT_FALSE(mrv::cradley::loadTexts(home_.filePath("missing.ddd")));
+    EXPECT_EQ(mrv::cradley::message(Text::Success), "Database successfully updated!");
+    EXPECT_EQ(mrv::cradley::message(Text::Question),
+              "A previous version database has been detected.\r\nDo you wish to update it to the new version?");
+    EXPECT_EQ(mrv::cradley::message(Text::Title), "Caldrix Setup");
+
+    // A site's own language, active in its database.
+    ASSERT_TRUE(QDir(home_.path()).mkpath("lang"));
+    QFile own(home_.filePath("lang/spanish.txt"));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("29304\tBase de datos actualizada correctamente!\n");
+    own.close();
+    {
+        mrv::brennix::SqlConnection c;
+        ASSERT_TRUE(c.open(live_));
+        QSqlQuery q(c.database());
+        ASSERT_TRUE(q.exec("update lng set actv = 0"));
+        ASSERT_TRUE(q.exec("insert into lng (value, file, actv) values (270, 'lang/spanish.txt', 1)"));
+    }
+    QString why;
+    ASSERT_TRUE(mrv::cradley::loadTexts(live_, &why)) << why.toStdString();
+    EXPECT_EQ(mrv::cradley::message(Text::Success), "Base de datos actualizada correctamente!");
+    EXPECT_EQ(mrv::cradley::message(Text::Failure),
+              "Unable to update database. Please run Wyncott manually once Setup is completed.")
+        << "a text the site's file lacks";
+    mrv::lang::mdl_ml::FreeLanguage();
+}
+
+TEST(CradleyText, TheOldDatabaseIsNamedByTheUpgradesTime)
+{
     EXPECT_EQ(mrv::cradley::oldDatabaseName("/srv/suite/vureda.ddd", QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59))),
               "/srv/suite/vuredaSetup20240131235959.ddd");
 }
