@@ -167,7 +167,7 @@ void FrmActvs::bindCam(mrv::brennix::C_DBCam& record)
         return next++;
     };
     for (int n = 1; n <= portCam_; ++n)
-        outputs_.push_back({GetTextOrEnglish(137) + QLatin1Char(' ') + QString::number(n), positional()});
+        outputs_.push_back({GetTextOrEnglish(21950) + QLatin1Char(' ') + QString::number(n), positional()});
     if (axis) {
         for (int n = 1; n <= 16; ++n)
             outputs_.push_back({QStringLiteral("ZEMB ") + GetTextOrEnglish(103) + QLatin1Char(' ') + two(n),

@@ -64,6 +64,7 @@ TEST(ActvsEditor, CameraOutputListsKeepTheirFixedNumbers)
     page.page.setDBCam(axis.get());
     ASSERT_EQ(page.page.CmbActvs->count(), p + 16 + 2);
     EXPECT_EQ(page.page.storedOutput(0), 0);
+    EXPECT_EQ(page.page.CmbActvs->itemText(0), QStringLiteral("Camera output 1")); // the camera's own, not an input
     EXPECT_EQ(page.page.storedOutput(p), p) << "the first ZEMB output follows the camera's";
     EXPECT_EQ(page.page.CmbActvs->itemText(p + 16), mrv::lang::mdl_ml::GetTextOrEnglish(138));
     EXPECT_EQ(page.page.storedOutput(p + 16), 17) << "the text-138 output is 17 whatever the output count";
