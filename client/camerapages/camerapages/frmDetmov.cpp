@@ -381,7 +381,7 @@ void frmDetmov::logCamera(std::int32_t id, const QStringList& head)
     WritePageLog(id, parts);
 }
 
-static QStringList windowLogHead() { return {GetText(156) + u' ' + GetText(525)}; }
+static QStringList windowLogHead() { return {GetText(181) + u' ' + GetText(525)}; }
 
 // ---------------------------------------------------------------------------
 // Binding and the profile list.

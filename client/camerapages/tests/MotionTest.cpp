@@ -145,7 +145,7 @@ TEST(MotionProfiles, ListEditAndOkKeepTheOtherTypes)
                                            "3/0/Yard/2"}));
     EXPECT_FLOAT_EQ(cam->um, 2.0f);
     ASSERT_GE(home.log.size(), 2);
-    const QString head = GetText(156) + ' ' + GetText(525) + '\t' + GetText(144) + "\tGate";
+    const QString head = QStringLiteral("Settings") + ' ' + GetText(525) + '\t' + GetText(144) + "\tGate";
     EXPECT_EQ(home.log[home.log.size() - 2], "5098 " + head);
     EXPECT_EQ(home.log.last(), "5081 " + head);
 }

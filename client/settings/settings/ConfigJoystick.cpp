@@ -244,7 +244,7 @@ void JoystickPage::AddJoystickRow()
     item->setText(0, buttonText(button));
     item->setText(1, cboActions->currentText());
     item->setData(0, kTagRole, QStringLiteral("%1#%2").arg(button).arg(action));
-    log(5095, GetText(156) + QLatin1Char(' ') + GetText(435) + QLatin1Char('\t') + buttonText(button) + QLatin1Char(' ') +
+    log(5095, GetText(181) + QLatin1Char(' ') + GetText(435) + QLatin1Char('\t') + buttonText(button) + QLatin1Char(' ') +
                   cboActions->currentText());
 }
 
@@ -258,7 +258,7 @@ void JoystickPage::SaveJoystickRow()
     const int action = cboActions->currentData().toInt();
     item->setText(1, cboActions->currentText());
     item->setData(0, kTagRole, QStringLiteral("%1#%2").arg(capturedButton(txtButton)).arg(action));
-    log(5092, GetText(156) + QLatin1Char(' ') + GetText(435) + QLatin1Char('\t') + item->text(0) + QLatin1Char(' ') +
+    log(5092, GetText(181) + QLatin1Char(' ') + GetText(435) + QLatin1Char('\t') + item->text(0) + QLatin1Char(' ') +
                   cboActions->currentText());
 }
 
@@ -267,7 +267,7 @@ void JoystickPage::DeleteJoystickRow()
     QTreeWidgetItem* item = lvwJoystick->currentItem();
     if (!item)
         return;
-    log(5060, GetText(156) + QLatin1Char(' ') + GetText(435) + QLatin1Char('\t') + item->text(0));
+    log(5060, GetText(181) + QLatin1Char(' ') + GetText(435) + QLatin1Char('\t') + item->text(0));
     delete item;
 }
 

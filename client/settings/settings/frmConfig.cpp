@@ -71,9 +71,9 @@ frmConfig::frmConfig(mrv::brennix::C_DBConnection& db, QWidget* owner, ConfigHoo
         hooks_.startTool = PubService::elevatedStarter(owner);
     QPointer<QWidget> ownerRef(owner);
     pub_ = std::make_unique<PubService>(hooks_.programFolder, hooks_.startTool, [ownerRef] {
-        mrv::login::messageBoxes().show(ownerRef, QMessageBox::Warning, GetText(156), GetText(2029), QMessageBox::Ok);
+        mrv::login::messageBoxes().show(ownerRef, QMessageBox::Warning, GetText(181), GetText(2029), QMessageBox::Ok);
     });
-    setWindowTitle(GetText(156));
+    setWindowTitle(GetText(181));
     buildFrame();
     load();
     // One fixed size, room for the largest tab: the window manager then
@@ -310,7 +310,7 @@ bool frmConfig::ok()
         if (root && loaded(QStringLiteral("units")))
             maintenance_->UnitStatements(steps);
     } catch (const std::exception& e) {
-        warn(GetText(6400).arg(GetText(156), QString::fromUtf8(e.what())));
+        warn(GetText(6400).arg(GetText(181), QString::fromUtf8(e.what())));
         return false;
     }
     const bool portChanged = std::any_of(steps.cbegin(), steps.cend(), [](const ConfigStep& s) {
@@ -322,7 +322,7 @@ bool frmConfig::ok()
 
     mrv::brennix::WriteTransaction tx(db_);
     if (!tx.begin()) {
-        warn(GetText(6400).arg(GetText(156), tx.error()));
+        warn(GetText(6400).arg(GetText(181), tx.error()));
         return false;
     }
     for (const ConfigStep& step : steps) {
@@ -334,7 +334,7 @@ bool frmConfig::ok()
         }
     }
     if (!tx.commit()) {
-        warn(GetText(6400).arg(GetText(156), tx.error()));
+        warn(GetText(6400).arg(GetText(181), tx.error()));
         return false;
     }
 
