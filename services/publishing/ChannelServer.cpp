@@ -14,6 +14,19 @@
 #include <cstring>
 
 namespace mrv::lindqvar {
+namespace {
+
+mrv::platform::GuessThrottle::Limits guessLimits(const ChannelServer::Limits& limits)
+{
+    return {.freeFailures = limits.freeFailures,
+            .firstDelay = std::chrono::milliseconds(limits.firstDelayMs),
+            .maxDelay = std::chrono::milliseconds(limits.maxDelayMs),
+            .forgetAfter = std::chrono::milliseconds(limits.forgetAfterMs),
+            .globalBurst = limits.globalGuesses,
+            .globalPerSecond = limits.globalGuessesPerSecond};
+}
+
+} // namespace
 
 ChannelServer::ChannelServer(ServiceContext& context, QObject* parent)
     : ChannelServer(context, Limits{}, parent)
@@ -28,7 +41,10 @@ ChannelServer::ChannelServer(ServiceContext& context, const Limits& limits, QObj
     , admission_({.connections = limits.maxConnections,
                   .perSource = limits.maxPerSource,
                   .reserved = limits.maxConnections / 4, // kept for connections whose password passed
-                  .authenticateWithin = std::chrono::milliseconds(limits.loginMs)})
+                  .authenticateWithin = std::chrono::milliseconds(limits.loginMs),
+                  .shareAuthenticated = true})
+    , passwords_(guessLimits(limits))
+    , logins_(guessLimits(limits))
 {
     connect(server_, &QTcpServer::newConnection, this, &ChannelServer::onNewConnection);
     loginTimer_.setInterval(std::clamp(limits_.loginMs / 4, 50, 1000));
@@ -40,7 +56,6 @@ ChannelServer::ChannelServer(ServiceContext& context, const Limits& limits, QObj
     });
     idleTimer_.setInterval(limits_.checkIntervalMs);
     connect(&idleTimer_, &QTimer::timeout, this, &ChannelServer::onIdleCheck);
-    clock_.start();
 }
 
 ChannelServer::~ChannelServer() { closeAll(); }
@@ -118,6 +133,8 @@ void ChannelServer::endConnection(std::uint64_t id)
     QTcpSocket* socket = it->second.socket;
     connections_.erase(it);
     admission_.closed(id);
+    if (workers_)
+        workers_->cancel(id);
     context_.files().closeOwnedBy(id);
     context_.sessions().endConnection(id);
     socket->disconnect(this);
@@ -133,6 +150,7 @@ void ChannelServer::readHeader(Connection& c)
     c.received = 0;
     c.payload.clear();
     c.accepted = false;
+    c.checked = false;
 }
 
 void ChannelServer::process(std::uint64_t id)
@@ -238,45 +256,54 @@ void ChannelServer::settle(std::uint64_t id)
     if (it == connections_.end())
         return;
     Connection& c = it->second;
-    Source& source = sources_[c.source];
-    if (source.lastFailure.isValid() && source.lastFailure.elapsed() >= limits_.forgetAfterMs)
-        source = Source{};
-    const qint64 now = clock_.elapsed();
-    if (now < source.waitUntilMs) {
-        // Looked at again once the source's delay has passed; a failure of
-        // another request of the source meanwhile makes it wait longer.
+    const std::string source = c.source.toStdString();
+    const auto now = std::chrono::steady_clock::now();
+    // Looked at again once the delay has passed; a failure of another
+    // request of the source meanwhile makes it wait longer.
+    const auto hold = [&](std::chrono::steady_clock::time_point until) {
         c.held = true;
-        settleAfter(id, source.waitUntilMs - now);
-        return;
+        settleAfter(id, std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+    };
+    if (!c.checked) {
+        const auto at = passwords_.checkAt(source, now);
+        if (!at) {
+            refuse(c, "too many wrong passwords of many addresses; not checked");
+            c.held = false;
+            return;
+        }
+        if (*at > now)
+            return hold(*at);
     }
     c.held = false;
-    if (context_.checkChannelPassword(c.password)) {
-        sources_.erase(c.source);
-        admission_.authenticated(c.id);
-        // A login command waits for the delay its source's refused logins
-        // earned, as a wrong channel password does.
-        const CommandEntry* entry = findCommand(c.command);
-        if (entry && entry->checksLogins) {
-            Source& logins = logins_[c.source];
-            if (logins.lastFailure.isValid() && logins.lastFailure.elapsed() >= limits_.forgetAfterMs)
-                logins = Source{};
-            if (now < logins.waitUntilMs) {
-                c.held = true;
-                settleAfter(id, logins.waitUntilMs - now);
-                return;
-            }
-        }
-        c.accepted = true;
-        c.payload.reserve(c.length);
+    if (!c.checked && !context_.checkChannelPassword(c.password)) {
+        passwords_.failed(source, now);
+        refuse(c, "wrong password");
         return;
     }
-    failed(source);
-    refuse(c, "wrong password");
+    if (!c.checked) {
+        c.checked = true;
+        passwords_.passed(source, now);
+        admission_.authenticated(c.id);
+    }
+    // A login command waits for the delay its source's refused logins
+    // earned, as a wrong channel password does.
+    const CommandEntry* entry = findCommand(c.command);
+    if (entry && entry->checksLogins) {
+        const auto at = logins_.checkAt(source, now);
+        if (!at) {
+            refuse(c, "too many refused logins of many addresses; not checked");
+            return;
+        }
+        if (*at > now)
+            return hold(*at);
+    }
+    c.accepted = true;
+    c.payload.reserve(c.length);
 }
 
 void ChannelServer::settleAfter(std::uint64_t id, qint64 delayMs)
 {
-    QTimer::singleShot(static_cast<int>(delayMs), this, [this, id] {
+    QTimer::singleShot(static_cast<int>(std::clamp<qint64>(delayMs, 1, 3600000)), this, [this, id] {
         settle(id);
         const auto again = connections_.find(id);
         if (again != connections_.end() && !again->second.held) {
@@ -287,17 +314,6 @@ void ChannelServer::settleAfter(std::uint64_t id, qint64 delayMs)
             process(id);
         }
     });
-}
-
-void ChannelServer::failed(Source& source)
-{
-    ++source.failures;
-    source.lastFailure.start();
-    if (source.failures > limits_.freeFailures) {
-        const int doublings = std::min(source.failures - limits_.freeFailures - 1, 30);
-        const qint64 delay = std::min<qint64>(static_cast<qint64>(limits_.firstDelayMs) << doublings, limits_.maxDelayMs);
-        source.waitUntilMs = clock_.elapsed() + delay;
-    }
 }
 
 void ChannelServer::refuse(Connection& c, const char* why)
@@ -348,9 +364,8 @@ void ChannelServer::dispatchSql(Connection& c, const CommandEntry& entry, Reques
     if (!workers_)
         workers_ = std::make_unique<SqlWorkers>(context_.databaseFile(), limits_.sql);
     const SqlHandler handler = entry.sql;
-    const std::int32_t code = request.code;
-    auto job = [this, handler, request](mrv::brennix::SqlConnection* connection) {
-        SqlSession session{connection, connection ? QString() : QStringLiteral("refused: the database cannot be opened")};
+    auto job = [this, handler, request](mrv::brennix::SqlConnection* connection, const QString& refusal) {
+        SqlSession session{connection, refusal};
         Reply reply;
         try {
             handler(session, request, reply);
@@ -369,16 +384,9 @@ void ChannelServer::dispatchSql(Connection& c, const CommandEntry& entry, Reques
                 QTimer::singleShot(0, this, [this, id] { process(id); });
         });
     };
-    QString refusal;
+    // A job that is not taken is answered at once, with the reason.
     c.running = true;
-    if (workers_->submit(c.source, std::move(job), &refusal))
-        return;
-    // Not taken: answered at once, with the reason.
-    c.running = false;
-    SqlSession session{nullptr, refusal};
-    Reply reply;
-    handler(session, request, reply);
-    answer(c, &entry, code, reply);
+    workers_->submit(c.source, c.id, std::move(job));
 }
 
 void ChannelServer::answer(Connection& c, const CommandEntry* entry, std::int32_t code, const Reply& reply)
@@ -396,9 +404,9 @@ void ChannelServer::answer(Connection& c, const CommandEntry* entry, std::int32_
             break;
         }
         if (reply.loginRefused)
-            failed(logins_[c.source]);
+            logins_.failed(c.source.toStdString());
         else if (entry->checksLogins)
-            logins_.erase(c.source);
+            logins_.passed(c.source.toStdString());
     }
     // Every request that ran, or found no command, is answered; a command
     // without data gets a reply of length 0.
@@ -417,7 +425,8 @@ void ChannelServer::onIdleCheck()
     std::vector<std::uint64_t> idle;
     for (auto& [id, c] : connections_) {
         const int limit = c.fileMark >= 0 ? limits_.markedIdleMs : limits_.idleMs;
-        const bool silent = c.lastActivity.elapsed() >= limit;
+        // A statement that waits for a worker or runs keeps its connection.
+        const bool silent = !c.running && c.lastActivity.elapsed() >= limit;
         const bool slow = !c.held && c.requestStart.isValid() && c.requestStart.elapsed() >= limits_.requestMs;
         const bool stalled = c.sendStall.isValid() && c.sendStall.elapsed() >= limits_.sendMs;
         if (silent || slow || stalled)
@@ -425,14 +434,8 @@ void ChannelServer::onIdleCheck()
     }
     for (std::uint64_t id : idle)
         endConnection(id);
-    for (auto* sources : {&sources_, &logins_}) {
-        for (auto it = sources->begin(); it != sources->end();) {
-            if (!it->second.lastFailure.isValid() || it->second.lastFailure.elapsed() >= limits_.forgetAfterMs)
-                it = sources->erase(it);
-            else
-                ++it;
-        }
-    }
+    passwords_.forgetQuiet();
+    logins_.forgetQuiet();
     if (connections_.empty())
         idleTimer_.stop();
 }

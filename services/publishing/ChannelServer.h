@@ -19,9 +19,11 @@
 // for a delay that doubles with every further failure (up to a bound below
 // the clients' receive time-out); one request at a time is checked per
 // source, however many connections it opens. A right password, or a long
-// quiet time, forgets the failures. Refused logins of a login command (the
-// directory login) slow that command of their source down the same way,
-// until a login of the source is accepted.
+// quiet time, forgets the failures. The guesses of the addresses that have
+// not passed share a budget as well, so that many addresses guessing once
+// each are slowed down too (GuessThrottle). Refused logins of a login
+// command (the directory login) slow that command of their source down the
+// same way, until a login of the source is accepted.
 //
 // Requests are handled one at a time on the service's thread, except the
 // statements of commands 0, 1 and the batch, which run on the workers of
@@ -36,11 +38,16 @@
 // cannot lock others out; a connection that has not sent a request with the
 // right password within a few seconds ends, a share of the slots is kept
 // for those that have, and when the slots are full the oldest of those
-// that have not makes room for a new one (ConnectionAdmission).
+// that have not makes room for a new one; when those that have hold every
+// slot (the channel password is every client's), the oldest of the address
+// holding the most makes room for an address holding fewer
+// (ConnectionAdmission). A connection whose statement waits for a worker
+// or runs is not silent.
 #include "Commands.h"
 #include "SqlWorkers.h"
 
 #include "mrv/platform/ConnectionAdmission.h"
+#include "mrv/platform/GuessThrottle.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -76,6 +83,8 @@ public:
         int firstDelayMs = 250;        // the wait after the next one, doubled after each
         int maxDelayMs = 8000;         // the longest wait
         int forgetAfterMs = 600000;    // quiet time after which failures are forgotten
+        int globalGuesses = 20;        // wrong-password budget of all addresses that have not passed: a burst
+        double globalGuessesPerSecond = 2; // and then a second
         SqlWorkers::Limits sql;        // the workers of the clients' statements
     };
     static constexpr std::int32_t kMaxPayload = 204800;
@@ -108,6 +117,7 @@ private:
         std::int64_t received = 0;
         std::int64_t discard = 0; // payload bytes of a refused request still to drop
         bool accepted = false;  // the password passed: the payload is read
+        bool checked = false;   // the password of this request passed
         bool refused = false;   // the refusal was sent: any further byte ends it
         bool closing = false;   // over-long: ends once `discard` is dropped
         bool held = false;      // a header waits for its source's delay
@@ -118,13 +128,6 @@ private:
         QString source;         // the peer's address
         std::int32_t fileMark = -1;
     };
-    // Wrong passwords of one address.
-    struct Source {
-        int failures = 0;
-        QElapsedTimer lastFailure;
-        qint64 waitUntilMs = 0; // on the server's clock
-    };
-
     void onNewConnection();
     void onIdleCheck();
     void endConnection(std::uint64_t id);
@@ -135,8 +138,6 @@ private:
     // Reads what the socket holds, a bounded chunk at a time.
     void process(std::uint64_t id);
     void refuse(Connection& c, const char* why);
-    // One more failure of the source, and the delay it earns.
-    void failed(Source& source);
     // settle() again once `delayMs` has passed, then goes on reading.
     void settleAfter(std::uint64_t id, qint64 delayMs);
     void dispatch(Connection& c);
@@ -152,9 +153,8 @@ private:
     QTimer loginTimer_; // ends the connections that did not log in in time
     mrv::platform::ConnectionAdmission admission_;
     std::map<std::uint64_t, Connection> connections_;
-    std::map<QString, Source> sources_;
-    std::map<QString, Source> logins_; // refused logins of login commands
-    QElapsedTimer clock_;
+    mrv::platform::GuessThrottle passwords_; // wrong channel passwords
+    mrv::platform::GuessThrottle logins_;    // refused logins of login commands
     std::uint64_t nextId_ = 1;
     // Last, so that it ends before the rest: its jobs answer on this object.
     std::unique_ptr<SqlWorkers> workers_;

@@ -1,15 +1,18 @@
 #include "SqlWorkers.h"
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 
 namespace mrv::lindqvar {
 
 SqlWorkers::SqlWorkers(QString databaseFile, const Limits& limits)
     : file_(std::move(databaseFile))
     , limits_(limits)
+    , workers_(static_cast<std::size_t>(std::max(1, limits.workers)))
 {
-    for (int i = 0; i < std::max(1, limits_.workers); ++i)
-        threads_.emplace_back([this] { run(); });
+    for (std::size_t i = 0; i < workers_.size(); ++i)
+        threads_.emplace_back([this, i] { run(i); });
 }
 
 SqlWorkers::~SqlWorkers()
@@ -18,55 +21,124 @@ SqlWorkers::~SqlWorkers()
         std::lock_guard lock(mutex_);
         stopping_ = true;
         queue_.clear();
-        for (mrv::brennix::SqlConnection* connection : open_)
-            connection->stop();
+        for (const Worker& w : workers_)
+            if (w.connection)
+                w.connection->stop();
     }
     wake_.notify_all();
     for (std::thread& t : threads_)
         t.join();
 }
 
-bool SqlWorkers::submit(const QString& source, Job job, QString* refusal)
+double SqlWorkers::usage(Source& source, Clock::time_point now) const
 {
+    if (source.usageMs > 0) {
+        const double halves = std::chrono::duration<double>(now - source.usageAt) /
+                              std::chrono::duration<double>(std::max(limits_.usageHalfLife, std::chrono::milliseconds(1)));
+        source.usageMs *= std::exp2(-halves);
+    }
+    source.usageAt = now;
+    return source.usageMs;
+}
+
+bool SqlWorkers::submit(const QString& source, std::uint64_t connection, Job job)
+{
+    QString refusal;
+    Job lost; // the job whose place this one takes
     {
         std::lock_guard lock(mutex_);
-        int& held = perSource_[source];
-        if (stopping_ || held >= limits_.perSource || static_cast<int>(queue_.size()) >= limits_.queued) {
-            if (held == 0)
-                perSource_.erase(source);
-            if (refusal)
-                *refusal = stopping_ ? QStringLiteral("refused: the service is stopping")
-                           : held >= limits_.perSource
-                               ? QStringLiteral("refused: %1 statements of this address wait or run").arg(held)
-                               : QStringLiteral("refused: %1 statements wait already").arg(queue_.size());
-            return false;
+        const auto now = Clock::now();
+        for (auto it = sources_.begin(); it != sources_.end();)
+            it = it->second.held == 0 && usage(it->second, now) < 1 ? sources_.erase(it) : std::next(it);
+        Source& mine = sources_[source];
+        const int mineWaiting = mine.held - mine.running;
+        if (stopping_) {
+            refusal = QStringLiteral("refused: the service is stopping");
+        } else if (mine.held >= limits_.perSource) {
+            refusal = QStringLiteral("refused: %1 statements of this address wait or run").arg(mine.held);
+        } else if (static_cast<int>(queue_.size()) >= limits_.queued) {
+            // The newest waiting job of the address that holds the most
+            // waiting ones gives way, when that is more than this one's.
+            const QString* crowded = nullptr;
+            int most = mineWaiting + 1;
+            for (const auto& [name, s] : sources_)
+                if (s.held - s.running > most) {
+                    most = s.held - s.running;
+                    crowded = &name;
+                }
+            if (!crowded) {
+                refusal = QStringLiteral("refused: %1 statements wait already").arg(queue_.size());
+            } else {
+                const auto it = std::find_if(queue_.rbegin(), queue_.rend(),
+                                             [&](const Entry& e) { return e.source == *crowded; });
+                lost = std::move(it->job);
+                --sources_[it->source].held;
+                queue_.erase(std::next(it).base());
+            }
         }
-        ++held;
-        queue_.push_back({source, std::move(job)});
+        if (refusal.isEmpty()) {
+            ++mine.held;
+            queue_.push_back({source, connection, std::move(job)});
+        } else if (mine.held == 0 && mine.usageMs < 1) {
+            sources_.erase(source);
+        }
     }
+    if (!refusal.isEmpty()) {
+        job(nullptr, refusal);
+        return false;
+    }
+    if (lost)
+        lost(nullptr, QStringLiteral("refused: the queue is full and other addresses' statements go first"));
     wake_.notify_one();
     return true;
 }
 
-std::deque<SqlWorkers::Entry>::iterator SqlWorkers::next()
+void SqlWorkers::cancel(std::uint64_t connection)
+{
+    std::lock_guard lock(mutex_);
+    for (auto it = queue_.begin(); it != queue_.end();) {
+        if (it->connection == connection) {
+            --sources_[it->source].held;
+            it = queue_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const Worker& w : workers_)
+        if (w.running == connection && w.connection)
+            w.connection->interrupt();
+}
+
+std::deque<SqlWorkers::Entry>::iterator SqlWorkers::next(Clock::time_point now)
 {
     const int most = std::max(1, limits_.workers - 1);
     auto best = queue_.end();
-    int fewest = most;
+    std::tuple<int, double> bestRank{most, 0.0};
+    // A source's rank is the same for each of its jobs: its oldest is taken.
+    std::map<QString, bool> seen;
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-        const auto r = running_.find(it->source);
-        const int n = r == running_.end() ? 0 : r->second;
-        if (n < fewest) {
-            fewest = n;
+        if (!seen.emplace(it->source, true).second)
+            continue;
+        Source& s = sources_[it->source];
+        const std::tuple<int, double> rank{s.running, usage(s, now)};
+        if (std::get<0>(rank) < most && (best == queue_.end() || rank < bestRank)) {
             best = it;
-            if (n == 0)
-                break;
+            bestRank = rank;
         }
     }
     return best;
 }
 
-void SqlWorkers::run()
+void SqlWorkers::release(const QString& source)
+{
+    const auto it = sources_.find(source);
+    if (it == sources_.end())
+        return;
+    --it->second.held;
+    --it->second.running;
+}
+
+void SqlWorkers::run(std::size_t index)
 {
     mrv::brennix::SqlConnection connection;
     bool tried = false;
@@ -75,13 +147,14 @@ void SqlWorkers::run()
         Entry entry;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || next() != queue_.end(); });
+            auto it = queue_.end();
+            wake_.wait(lock, [&] { return stopping_ || (it = next(Clock::now())) != queue_.end(); });
             if (stopping_)
                 break;
-            const auto it = next();
             entry = std::move(*it);
             queue_.erase(it);
-            ++running_[entry.source];
+            ++sources_[entry.source].running;
+            workers_[index].running = entry.connection;
         }
         if (!tried) {
             // Opened by the thread that uses it, as the driver wants.
@@ -89,23 +162,34 @@ void SqlWorkers::run()
             ready = connection.open(file_) && connection.restrictToRemoteStatements(limits_.bounds);
             std::lock_guard lock(mutex_);
             if (ready)
-                open_.push_back(&connection);
+                workers_[index].connection = &connection;
             if (stopping_)
                 connection.stop();
         }
-        entry.job(ready ? &connection : nullptr);
+        const auto start = Clock::now();
+        entry.job(ready ? &connection : nullptr,
+                  ready ? QString() : QStringLiteral("refused: the database cannot be opened"));
         {
             std::lock_guard lock(mutex_);
-            if (--perSource_[entry.source] <= 0)
-                perSource_.erase(entry.source);
-            if (--running_[entry.source] <= 0)
-                running_.erase(entry.source);
+            workers_[index].running = 0;
+            if (ready)
+                connection.interrupt(false);
+        }
+        // Nothing a client's job began holds the file for the next one.
+        if (ready)
+            connection.endOpenTransaction();
+        {
+            std::lock_guard lock(mutex_);
+            const auto now = Clock::now();
+            Source& s = sources_[entry.source];
+            s.usageMs = usage(s, now) + std::chrono::duration<double, std::milli>(now - start).count();
+            release(entry.source);
         }
         // A job of its source may run now.
         wake_.notify_all();
     }
     std::lock_guard lock(mutex_);
-    open_.erase(std::remove(open_.begin(), open_.end(), &connection), open_.end());
+    workers_[index].connection = nullptr;
 }
 
 } // namespace mrv::lindqvar

@@ -4,17 +4,26 @@
 // client never holds up the requests of another. A few worker threads each
 // keep a connection of their own to the shared database, restricted to what
 // remote statements may do and bounded in time and memory
-// (SqlConnection::restrictToRemoteStatements). One source address runs on
-// all workers but one at most, and a waiting job of the address running the
-// fewest goes first, so that another client's statement starts as soon as a
-// worker is free; an address has a share of the queue, and a job beyond it
-// (or beyond the queue) is not taken: its request is answered at once as
-// refused.
+// (SqlConnection::restrictToRemoteStatements); whatever transaction a job
+// leaves open on it is rolled back before the next job runs.
+//
+// Addresses share the workers: one address runs on all workers but one at
+// most, and the next job is that of the address running the fewest, then of
+// the one that took the least worker time lately (forgotten by halves), then
+// the oldest. So a client that has waited for nothing yet goes before the
+// addresses that keep the workers busy, however many of them there are. The
+// queue is bounded as a whole and for each address; when it is full, a job
+// of an address holding fewer waiting jobs than another takes the place of
+// that other's newest. A job that is not taken, or loses its place, is
+// answered at once as refused. A connection has one job at a time; when it
+// ends, its waiting job is dropped and its running one stopped.
 #include "database/SqlConnection.h"
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -30,11 +39,13 @@ public:
         int workers = 4;
         int queued = 256;   // jobs waiting for a worker, all sources together
         int perSource = 64; // jobs of one address, running or waiting
+        std::chrono::milliseconds usageHalfLife{30000}; // how fast an address's worker time is forgotten
         mrv::brennix::SqlConnection::RemoteBounds bounds;
     };
-    // The job runs on a worker with its connection, or with none when the
-    // database could not be opened there.
-    using Job = std::function<void(mrv::brennix::SqlConnection*)>;
+    // The job runs on a worker with its connection; with none and the reason
+    // when it was not taken, lost its place or the database could not be
+    // opened there.
+    using Job = std::function<void(mrv::brennix::SqlConnection*, const QString& refusal)>;
 
     SqlWorkers(QString databaseFile, const Limits& limits);
     // Stops the statements that run, drops the jobs that wait and ends the
@@ -43,27 +54,43 @@ public:
     SqlWorkers(const SqlWorkers&) = delete;
     SqlWorkers& operator=(const SqlWorkers&) = delete;
 
-    // Queues the job of a source; false, with the reason, when the source
-    // holds its share or the queue is full.
-    bool submit(const QString& source, Job job, QString* refusal);
+    // Queues the job of connection `connection` of a source. When it is not
+    // taken the job has been run, refused, before this returns (false).
+    bool submit(const QString& source, std::uint64_t connection, Job job);
+    // The connection is gone: its waiting job is dropped unanswered, its
+    // running statement stopped.
+    void cancel(std::uint64_t connection);
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Entry {
         QString source;
+        std::uint64_t connection = 0;
         Job job;
     };
-    void run();
+    struct Source {
+        int held = 0;    // running or waiting
+        int running = 0;
+        double usageMs = 0; // worker time, halved every half-life
+        Clock::time_point usageAt;
+    };
+    struct Worker {
+        mrv::brennix::SqlConnection* connection = nullptr; // null until open
+        std::uint64_t running = 0;                         // the connection whose job runs
+    };
+    void run(std::size_t index);
     // The waiting job to run next, queue_.end() when none may run now.
-    std::deque<Entry>::iterator next();
+    std::deque<Entry>::iterator next(Clock::time_point now);
+    double usage(Source& source, Clock::time_point now) const;
+    void release(const QString& source);
 
     const QString file_;
     const Limits limits_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Entry> queue_;
-    std::map<QString, int> perSource_; // running or waiting
-    std::map<QString, int> running_;
-    std::vector<mrv::brennix::SqlConnection*> open_; // the workers' connections, for stopping
+    std::map<QString, Source> sources_;
+    std::vector<Worker> workers_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

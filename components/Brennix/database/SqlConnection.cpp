@@ -252,6 +252,9 @@ struct SqlConnection::Guard {
     RemoteBounds bounds;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     std::atomic<bool> stopping{false};
+    std::atomic<bool> interrupted{false};
+    // Set while the connection's owner runs its own transaction statements.
+    bool ownTransaction = false;
     std::string reason;
 };
 
@@ -269,9 +272,17 @@ int remoteAuthorizer(void* data, int action, const char* a3, const char* a4, con
     case SQLITE_SELECT:
     case SQLITE_READ:
     case SQLITE_RECURSIVE:
+        return SQLITE_OK;
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
-        return SQLITE_OK;
+        // The connection runs the statements of many clients one after
+        // another: a transaction a statement opened would hold the write
+        // lock of the file for every program, and take the next client's
+        // writes into it. Only the owner's own transactions (one statement
+        // batch, begun and ended within its job) are run.
+        if (guard->ownTransaction)
+            return SQLITE_OK;
+        return refuse("not allowed: transactions (a statement batch writes its statements in one)");
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
@@ -312,6 +323,8 @@ int remoteProgress(void* data)
     auto* guard = static_cast<SqlConnection::Guard*>(data);
     if (guard->stopping.load(std::memory_order_relaxed))
         guard->reason = "stopped: the service is stopping";
+    else if (guard->interrupted.load(std::memory_order_relaxed))
+        guard->reason = "stopped: its client went";
     else if (std::chrono::steady_clock::now() > guard->deadline)
         guard->reason = "stopped: the statement ran longer than " + std::to_string(guard->bounds.statementMs) + " ms";
     else if (sqlite3_memory_used() > guard->bounds.memoryBytes)
@@ -608,10 +621,39 @@ QString SqlConnection::refusal(const QSqlError& error) const
     return {};
 }
 
+bool SqlConnection::transaction(const char* statement)
+{
+    sqlite3* h = isOpen() ? sqliteHandle(database()) : nullptr;
+    if (!h)
+        return false;
+    if (guard_)
+        guard_->ownTransaction = true;
+    const bool ok = sqlite3_exec(h, statement, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (guard_)
+        guard_->ownTransaction = false;
+    return ok;
+}
+
+bool SqlConnection::endOpenTransaction()
+{
+    sqlite3* h = isOpen() ? sqliteHandle(database()) : nullptr;
+    if (!h || sqlite3_get_autocommit(h) != 0)
+        return false;
+    beginStatement(); // the rollback is not cut short by the last job's time
+    transaction("ROLLBACK");
+    return true;
+}
+
 void SqlConnection::stop()
 {
     if (guard_)
         guard_->stopping = true;
+}
+
+void SqlConnection::interrupt(bool on)
+{
+    if (guard_)
+        guard_->interrupted = on;
 }
 
 void SqlConnection::limitEngineMemory(std::int64_t bytes) { sqlite3_hard_heap_limit64(bytes); }

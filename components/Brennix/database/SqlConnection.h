@@ -72,12 +72,23 @@ public:
     bool restrictToRemoteStatements(const RemoteBounds& bounds);
     // Starts the time of the next statement of a restricted connection.
     void beginStatement();
+    // Runs one transaction statement of the connection's owner ("BEGIN
+    // IMMEDIATE", "COMMIT", "ROLLBACK"), which a restricted connection
+    // refuses to the statements it runs for others. False when it failed.
+    bool transaction(const char* statement);
+    // Rolls back a transaction left open on the connection; true when there
+    // was one. The owner of a restricted connection calls it after each
+    // job, so that nothing a job began outlives it.
+    bool endOpenTransaction();
     // Why the last statement of a restricted connection was refused or
     // stopped (given the error it failed with), empty when it simply failed
     // or ran.
     QString refusal(const QSqlError& error = {}) const;
     // Stops what runs on the connection at its next step; from any thread.
     void stop();
+    // Stops what runs on the connection at its next step, and every
+    // statement after it until called with false; from any thread.
+    void interrupt(bool on = true);
     // The memory the engine may take in this process, whatever connection
     // asks for it.
     static void limitEngineMemory(std::int64_t bytes);

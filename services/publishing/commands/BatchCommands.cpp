@@ -42,12 +42,10 @@ void handleStatementBatch(SqlSession& session, const Request& request, Reply& re
     // The bounds hold for the batch as a whole: its client waits for one reply.
     connection.beginStatement();
     QSqlDatabase db = connection.database();
-    // SQLite takes the write lock at the start, so that no other writer of
-    // the file can slip in between the statements.
-    const bool sqlite = db.driverName() == QLatin1String("QSQLITE");
-    QSqlQuery control(db);
-    if (!control.exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))) {
-        reply.data = failure(-1);
+    // The write lock is taken at the start, so that no other writer of the
+    // file can slip in between the statements.
+    if (!connection.transaction("BEGIN IMMEDIATE")) {
+        reply.data = failure(-1, connection.refusal());
         return;
     }
     for (qsizetype i = 0; i < statements.size(); ++i) {
@@ -56,13 +54,13 @@ void handleStatementBatch(SqlSession& session, const Request& request, Reply& re
             const QString reason = connection.refusal(query.lastError());
             query.finish();
             connection.beginStatement(); // the rollback gets a time of its own
-            control.exec(QStringLiteral("ROLLBACK"));
+            connection.transaction("ROLLBACK");
             reply.data = failure(static_cast<std::int32_t>(i), reason);
             return;
         }
     }
-    if (!control.exec(QStringLiteral("COMMIT"))) {
-        control.exec(QStringLiteral("ROLLBACK"));
+    if (!connection.transaction("COMMIT")) {
+        connection.transaction("ROLLBACK");
         reply.data = failure(-1);
         return;
     }

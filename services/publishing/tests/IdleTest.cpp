@@ -34,7 +34,13 @@ protected:
     ServiceContext context; // made after the folder: it reads its config.ini
 };
 class Idle : public InProcess {};
-class SourceDelay : public InProcess {};
+// Requests with a wrong and with the right password, and their answers.
+class SourceDelay : public InProcess {
+protected:
+    const QByteArray refused = int32Bytes(ChannelServer::kRefusedCode) + QByteArray(6, '\0');
+    const QByteArray answered = int32Bytes(1) + int32Bytes(4) + int32Bytes(0);
+    const QByteArray wrong = request(1, "select 1", "guess"), right = request(1, "select 1");
+};
 
 TEST_F(Idle, SilentConnectionsEndAndMarkedOnesLastLonger)
 {
@@ -116,31 +122,45 @@ TEST_F(SourceDelay, WrongPasswordsSlowDownTheirSourceOnly)
     ChannelServer server(context, slowAfterTwo());
     ASSERT_TRUE(server.listen(0));
     const quint16 port = server.port();
-    const QByteArray refused = int32Bytes(ChannelServer::kRefusedCode) + QByteArray(6, '\0');
-    const QByteArray answered = int32Bytes(1) + int32Bytes(4) + int32Bytes(0);
-    const QByteArray wrong = request(1, "select 1", "guess"), right = request(1, "select 1");
-    auto run = [&](const char* from, const QByteArray& bytes, qsizetype size) {
-        return served(from, port, bytes, size);
-    };
 
     // Two wrong passwords cost nothing; the third makes the source wait.
-    EXPECT_EQ(run("127.0.0.1", wrong, 10), refused);
-    EXPECT_EQ(run("127.0.0.1", wrong, 10), refused);
+    EXPECT_EQ(served("127.0.0.1", port, wrong, 10), refused);
+    EXPECT_EQ(served("127.0.0.1", port, wrong, 10), refused);
     QElapsedTimer sinceFailure; // starts before the failure the delay follows
     sinceFailure.start();
-    EXPECT_EQ(run("127.0.0.1", wrong, 10), refused);
+    EXPECT_EQ(served("127.0.0.1", port, wrong, 10), refused);
 
     // Even the right password waits out the delay, while another source is
     // answered at once.
     auto held = std::async(std::launch::async, [&] { return exchange("127.0.0.1", port, right, 12); });
-    EXPECT_EQ(run("127.0.0.2", right, 12), answered);
+    EXPECT_EQ(served("127.0.0.2", port, right, 12), answered);
     EXPECT_NE(held.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     ASSERT_TRUE(spinUntil([&] { return held.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
     EXPECT_EQ(held.get(), answered);
     EXPECT_GE(sinceFailure.elapsed(), 10000);
     // The right password forgot the failures.
-    EXPECT_EQ(run("127.0.0.1", wrong, 10), refused);
-    EXPECT_EQ(run("127.0.0.1", right, 12), answered);
+    EXPECT_EQ(served("127.0.0.1", port, wrong, 10), refused);
+    EXPECT_EQ(served("127.0.0.1", port, right, 12), answered);
+}
+
+// Wrong passwords from ever new addresses (127.x.y.z, one guess each) used
+// to pass the delay of each address unslowed. All addresses that have not
+// passed share a budget: once it is spent, a new address's request is not
+// looked at, be its password right, while a client that passed before goes
+// on at once.
+TEST_F(SourceDelay, GuessesOfManyAddressesShareABudget)
+{
+    ChannelServer::Limits limits;
+    limits.globalGuesses = 3; // the first client's, then two guesses
+    limits.globalGuessesPerSecond = 0.01; // far beyond the longest wait
+    ChannelServer server(context, limits);
+    ASSERT_TRUE(server.listen(0));
+    const quint16 port = server.port();
+    EXPECT_EQ(served("127.0.0.1", port, right, 12), answered);
+    EXPECT_EQ(served("127.1.0.1", port, wrong, 10), refused);
+    EXPECT_EQ(served("127.1.0.2", port, wrong, 10), refused);
+    EXPECT_EQ(served("127.1.0.3", port, right, 10), refused);
+    EXPECT_EQ(served("127.0.0.1", port, right, 12), answered);
 }
 
 class Bounds : public InProcess {};

@@ -456,26 +456,35 @@ TEST(LindqvarInstall, InstallWritesTheUnitAndStartsNothing)
 namespace {
 
 
+// A line of standard input.
+QByteArray line(const char* text) { return QByteArray(text) + '\n'; }
+
 TEST_F(Lindqvar, ToolShowsTheSameRowsRemotelyAndSetsTheChannelPassword)
 {
     const QString remoteAddress = QStringLiteral("127.0.0.1:%1").arg(port);
-    const ToolRun exec = mrvtool({"db", "exec", "--remote", remoteAddress, "--password", kPassword,
-                              "insert into prms (nm,val) values ('TOOL','a''b')"});
+    const ToolRun exec = mrvtool({"db", "exec", "--remote", remoteAddress, "--password", "-",
+                                   "insert into prms (nm,val) values ('TOOL','a''b')"},
+                                  line(kPassword));
     EXPECT_EQ(exec.code, 0) << exec.err.toStdString();
     const QString sql = QStringLiteral("select nm, val from prms order by nm");
     const ToolRun local = mrvtool({"db", "query", "--db", home.database(), sql});
-    const ToolRun remoteRun = mrvtool({"db", "query", "--remote", remoteAddress, "--password", kPassword, sql});
+    const ToolRun remoteRun = mrvtool({"db", "query", "--remote", remoteAddress, "--password", "-", sql}, line(kPassword));
     EXPECT_EQ(remoteRun.code, 0) << remoteRun.err.toStdString();
     EXPECT_EQ(remoteRun.out, local.out);
     EXPECT_TRUE(local.out.contains("TOOL\ta'b"));
+    // The channel password never on the command line, where every user of
+    // the machine reads it.
+    const ToolRun onLine = mrvtool({"db", "query", "--remote", remoteAddress, "--password", kPassword, sql});
+    EXPECT_EQ(onLine.code, 1);
+    EXPECT_TRUE(onLine.err.contains("give --password as '-'")) << onLine.err.toStdString();
 
     const ToolRun set = mrvtool({"pubpwd", "--db", home.database(), "NewPass"});
     EXPECT_EQ(set.code, 0) << set.err.toStdString();
     EXPECT_FALSE(set.out.contains("NewPass"));
-    const ToolRun refused = mrvtool({"db", "query", "--remote", remoteAddress, "--password", kPassword, sql});
+    const ToolRun refused = mrvtool({"db", "query", "--remote", remoteAddress, "--password", "-", sql}, line(kPassword));
     EXPECT_EQ(refused.code, 1);
     EXPECT_TRUE(refused.err.contains("refused"));
-    EXPECT_EQ(mrvtool({"db", "query", "--remote", remoteAddress, "--password", "NewPass", sql}).code, 0);
+    EXPECT_EQ(mrvtool({"db", "query", "--remote", remoteAddress, "--password", "-", sql}, "NewPass\n").code, 0);
 
     // A password that cannot be stored leaves the one in force.
     ASSERT_EQ(mrvtool({"db", "exec", "--db", home.database(),
@@ -484,7 +493,7 @@ TEST_F(Lindqvar, ToolShowsTheSameRowsRemotelyAndSetsTheChannelPassword)
                   .code,
               0);
     EXPECT_NE(mrvtool({"pubpwd", "--db", home.database(), "Other"}).code, 0);
-    EXPECT_EQ(mrvtool({"db", "query", "--remote", remoteAddress, "--password", "NewPass", sql}).code, 0);
+    EXPECT_EQ(mrvtool({"db", "query", "--remote", remoteAddress, "--password", "-", sql}, "NewPass\n").code, 0);
 }
 
 TEST_F(Lindqvar, ToolWritesAndReadsFilesOfARecordingFolderAndIsRefusedOutside)

@@ -63,10 +63,13 @@ protected:
         object.setRemotePort(port);
         object.setRemotePassword(QString::fromLatin1(kPassword));
     }
+    // mrvtool; a "-" password option takes the channel password.
     QString tool(const QStringList& args) const
     {
         QProcess p;
         p.start(QString(mrv::test::program("mrvtool")), args);
+        p.write(QByteArray(kPassword) + '\n');
+        p.closeWriteChannel();
         p.waitForFinished(60000);
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput());
@@ -133,7 +136,7 @@ TEST_F(RemoteRecords, CameraAndDeviceReadTheSameLocallyAndRemotely)
 
     // The whole records as the diagnostic tool prints them, either way.
     const QString db = home.database();
-    const QStringList viaChannel{"--remote", QStringLiteral("127.0.0.1:%1").arg(port), "--password", kPassword};
+    const QStringList viaChannel{"--remote", QStringLiteral("127.0.0.1:%1").arg(port), "--password", "-"};
     const QString camLocal = tool(QStringList{"cam", "show", "--db", db, "0"});
     EXPECT_TRUE(camLocal.contains(QStringLiteral("\nactivation.0.Nm=siren\n")));
     EXPECT_EQ(tool(QStringList{"cam", "show"} + viaChannel + QStringList{"0"}), camLocal);

@@ -12,6 +12,9 @@
 
 #include <QFile>
 
+#include <sys/resource.h>
+#include <QSqlQuery>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -142,6 +145,43 @@ TEST_F(Lindqvar, StatementsReachTheRowsOfTheTablesOnlyAndSayWhyNot)
         << conn.lastError().toStdString();
 }
 
+// A client's "begin immediate" used to leave the worker's connection in a
+// write transaction after its reply and after the client had gone: every
+// other writer of the file got "database is locked", and the next client's
+// inserts went into that transaction. Transaction statements are refused,
+// alone and inside a batch, and the file stays free for everyone.
+TEST_F(Lindqvar, NoTransactionOfAClientOutlivesItsRequest)
+{
+    {
+        RawChannel attacker(port);
+        for (const char* sql : {"begin immediate", "begin exclusive", "savepoint s", "commit", "rollback", "end"}) {
+            const Answer a = execute(attacker, sql);
+            EXPECT_EQ(a.status, -1) << sql;
+            EXPECT_TRUE(a.reason.contains(QLatin1String("transactions"))) << sql << ": " << a.reason.toStdString();
+        }
+    }
+    C_DBConnection conn;
+    remote(conn);
+    EXPECT_EQ(conn.Execute("insert into prms (nm, val) values ('Other', '1')"), 0);
+    conn.beginBatch();
+    conn.Execute("insert into prms (nm, val) values ('Batch', '1')");
+    conn.Execute("commit");
+    conn.Execute("insert into prms (nm, val) values ('Batch', '2')");
+    EXPECT_NE(conn.commitBatch(), 0);
+    EXPECT_TRUE(conn.lastError().contains(QLatin1String("transactions"))) << conn.lastError().toStdString();
+
+    // Another program writes at once, and sees the other client's row and
+    // none of the refused batch.
+    QSqlQuery noWait(home.db.ADODBConnection()->database());
+    ASSERT_TRUE(noWait.exec(QStringLiteral("pragma busy_timeout=0")));
+    EXPECT_EQ(home.db.Execute("insert into prms (nm, val) values ('Local', '1')"), 0) << home.db.lastError().toStdString();
+    C_Rcd rows;
+    ASSERT_EQ(rows.OpenRcd("select count(*) from prms where nm in ('Other', 'Local')", home.db), 0);
+    EXPECT_EQ(rows.Values(0).toInt(), 2);
+    ASSERT_EQ(rows.OpenRcd("select count(*) from prms where nm = 'Batch'", home.db), 0);
+    EXPECT_EQ(rows.Values(0).toInt(), 0);
+}
+
 // A statement that would run for minutes neither holds up another client
 // nor runs past its bound: the other client is answered first, and the
 // long one is stopped with its reason.
@@ -255,6 +295,44 @@ TEST_F(Lindqvar, AFloodOfSilentConnectionsLocksNoClientOut)
     EXPECT_TRUE(flood->allClosedWithin(120000));
     ::close(ninth);
     ::close(keeper);
+}
+
+// Connections that logged in with the channel password, which every client
+// has, from eight addresses (256 each, the share of one address) used to
+// hold every slot for good, so that a ninth address was turned away. Now a
+// new address's connection takes the place of the oldest of the address
+// holding the most.
+TEST_F(Lindqvar, ConnectionsThatLoggedInLeaveRoomForAnotherAddress)
+{
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    const QByteArray ask = request(10, "MAJOR");
+    auto asked = [&](int fd) {
+        timeval wait{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        if (::send(fd, ask.constData(), ask.size(), MSG_NOSIGNAL) != ask.size())
+            return QString();
+        const QByteArray header = receive(fd, 8);
+        return header.size() == 8 ? decodedText(receive(fd, qFromLittleEndian<qint32>(header.constData() + 4)))
+                                  : QString();
+    };
+    std::vector<int> flood;
+    int served = 0;
+    for (int a = 1; a <= 8; ++a)
+        for (int i = 0; i < 256; ++i)
+            if (const int fd = mrv::testpeers::dialFrom(("127.0.0." + std::to_string(a)).c_str(), port); fd >= 0) {
+                flood.push_back(fd);
+                served += asked(fd) == "7" ? 1 : 0;
+            }
+    ASSERT_GE(served, 1900) << "the flood logged in";
+    const int ninth = mrv::testpeers::dialFrom("127.0.0.9", port);
+    ASSERT_GE(ninth, 0);
+    EXPECT_EQ(asked(ninth), "7") << "a client of a ninth address is served";
+    ::close(ninth);
+    for (const int fd : flood)
+        ::close(fd);
 }
 
 } // namespace

@@ -415,8 +415,9 @@ void SupServer::requestInfo(int index, const QString& text)
     ++e.logged;
 }
 
-bool SupServer::mayStartWork(int index, const QString& password) const
+bool SupServer::mayStartWork(int index, const QString& password, QString& why)
 {
+    why = QStringLiteral("neither the suite's user nor its password");
     if (!isOpen(index))
         return false;
     const qintptr fd = elements_.at(index).socket->socketDescriptor();
@@ -427,6 +428,13 @@ bool SupServer::mayStartWork(int index, const QString& password) const
     }
     if (launchPassword_.isEmpty() || password.isEmpty())
         return false;
+    const std::string source = plain(elements_.at(index).socket->peerAddress()).toString().toStdString();
+    const auto now = mrv::platform::GuessThrottle::Clock::now();
+    const auto at = guesses_.checkAt(source, now);
+    if (!at || *at > now) {
+        why = QStringLiteral("too many wrong passwords; not checked");
+        return false;
+    }
     // Without regard to case, as the channel password is compared
     // elsewhere, and in constant time.
     const QByteArray a = ansi(launchPassword_.toUpper());
@@ -435,7 +443,12 @@ bool SupServer::mayStartWork(int index, const QString& password) const
     for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
         diff |= static_cast<unsigned>(static_cast<unsigned char>(i < a.size() ? a[i] : 0) ^
                                       static_cast<unsigned char>(i < b.size() ? b[i] : 0));
-    return diff == 0;
+    if (diff != 0) {
+        guesses_.failed(source, now);
+        return false;
+    }
+    guesses_.passed(source, now);
+    return true;
 }
 
 void SupServer::loginConf(int index, const QStringList& fields, const QString& text)
@@ -475,9 +488,10 @@ void SupServer::launch(int index, const QStringList& fields)
               QStringLiteral(" - LAUNCH_SUPPROCESS names no monitor"));
         return;
     }
-    if (!mayStartWork(index, fields.value(2))) {
+    QString why;
+    if (!mayStartWork(index, fields.value(2), why)) {
         requestInfo(index, QStringLiteral("SckExpand_DataArrival: Socket ") + remoteAddress(index) +
-                               QStringLiteral(" - LAUNCH_SUPPROCESS refused: neither the suite's user nor its password"));
+                               QStringLiteral(" - LAUNCH_SUPPROCESS refused: ") + why);
         return;
     }
     const QString& field = fields.at(1);

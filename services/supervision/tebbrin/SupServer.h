@@ -32,11 +32,15 @@
 // its frames ends once they wait too long or too many bytes of them pile
 // up. LAUNCH_SUPPROCESS starts work on this machine: it is obeyed only from
 // a peer of the suite's own user on this machine (the owner of its socket)
-// or with the channel password (setting PUB) as its third field; notices
-// and states stay readable to every allowed peer. The requests of one
+// or with the channel password (setting PUB) as its third field; wrong
+// passwords slow down the next guesses of their address, and of all
+// addresses together (GuessThrottle): a guess that comes too soon is
+// refused without being looked at. Notices and states stay readable to
+// every allowed peer. The requests of one
 // connection write a bounded number of log lines. Everything runs on the
 // owner's thread; log lines go to the service log through the log hook.
 #include "mrv/platform/ConnectionAdmission.h"
+#include "mrv/platform/GuessThrottle.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -115,6 +119,8 @@ public:
     // The channel password a LAUNCH_SUPPROCESS of another user must carry
     // (the setting PUB); empty: none does.
     void setLaunchPassword(const QString& password) { launchPassword_ = password; }
+    // How wrong launch passwords slow down further guesses.
+    void setGuessLimits(const mrv::platform::GuessThrottle::Limits& limits) { guesses_ = mrv::platform::GuessThrottle(limits); }
     void setLog(LogFn log) { log_ = std::move(log); }
     void setLauncher(LaunchFn launch) { launch_ = std::move(launch); }
     void setStateReader(StateReader reader) { states_ = std::move(reader); }
@@ -197,8 +203,8 @@ private:
     void loginConf(int index, const QStringList& fields, const QString& text);
     void launch(int index, const QStringList& fields);
     // Whether the peer of `index` may start work: the suite's own user, or
-    // the channel password in `password`.
-    bool mayStartWork(int index, const QString& password) const;
+    // the channel password in `password`; `why` says why not.
+    bool mayStartWork(int index, const QString& password, QString& why);
     // A log line of a request of connection `index`, within its budget.
     void requestInfo(int index, const QString& text);
     // Ends a connection whose frames pile up unread.
@@ -229,6 +235,7 @@ private:
     mrv::platform::ConnectionAdmission admission_;
     QTimer check_;
     QString launchPassword_;
+    mrv::platform::GuessThrottle guesses_; // wrong launch passwords
 };
 
 } // namespace mrv::tebbrin

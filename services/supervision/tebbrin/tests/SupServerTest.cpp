@@ -29,9 +29,13 @@ const QByteArray kAllMessages = "3#0#1#0#1#1#1#1#1#1#1#1#1#1";
 const QByteArray kAllStates = "3#1#0#0#1#1#1#1#1#1#1#1#1#1";
 
 // A child process of the user nobody that sends `request` to the channel on
-// loopback and keeps its connection open until it is killed.
-pid_t runAsNobody(quint16 port, const char* request)
+// loopback, from the address `from`, and keeps its connection open until it
+// is killed.
+pid_t runAsNobody(quint16 port, const char* request, const char* from = "127.0.0.1")
 {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
@@ -43,7 +47,8 @@ pid_t runAsNobody(quint16 port, const char* request)
     if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
         ::_exit(2);
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
         ::send(fd, request, length, 0) != static_cast<ssize_t>(length))
         ::_exit(3);
     char byte;
@@ -562,6 +567,46 @@ TEST(SupServer, OnlyTheSuitesUserOrTheChannelPasswordStartsAMonitor)
     own.send("6#5");
     EXPECT_EQ(launched, QList<int>{5});
     EXPECT_TRUE(own.sync());
+}
+
+// Wrong launch passwords were taken as fast as one connection could send
+// them (1,733 a second), and from ever new addresses unslowed. A guess that
+// comes before its address's delay, or beyond the budget of all addresses,
+// is refused unlooked at, right or wrong; an address that passed goes on.
+TEST(SupServer, WrongLaunchPasswordsSlowDownTheNextGuesses)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a peer of another user needs root to be made";
+    using namespace std::chrono_literals;
+    Home home(false);
+    ServerRig rig;
+    rig.server.setLaunchPassword(QStringLiteral("Secret1"));
+    rig.server.setGuessLimits(
+        {.freeFailures = 2, .firstDelay = 600s, .maxDelay = 600s, .globalBurst = 4, .globalPerSecond = 0.001});
+    QList<int> launched;
+    rig.server.setLauncher([&](int m) { launched << m; });
+    const struct {
+        const char* from;
+        const char* request;
+        QList<int> launched;
+    } cases[] = {
+        {"127.0.0.1", "6#2#wrong", {}},   {"127.0.0.1", "6#2#wrong", {}},  {"127.0.0.1", "6#2#wrong", {}},
+        {"127.0.0.1", "6#3#Secret1", {}}, // the address waits
+        {"127.0.0.2", "6#3#Secret1", {3}}, // the budget's last guess
+        {"127.1.2.3", "6#2#wrong", {}},   {"127.1.2.4", "6#3#Secret1", {}}, // the budget is spent
+        {"127.0.0.2", "6#4#Secret1", {4}}, // passed before
+    };
+    for (const auto& c : cases) {
+        launched = {}; // not clear(): an emptied list beside an empty one trips the sanitizer in Qt's compare
+        const qsizetype before = rig.handled.size();
+        const pid_t child = runAsNobody(rig.port(), c.request, c.from);
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(spinUntil([&] { return rig.handled.size() > before; }, 30000)) << c.from << " " << c.request;
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        EXPECT_EQ(launched, c.launched) << c.from << " " << c.request;
+    }
+    EXPECT_TRUE(rig.log.has(QStringLiteral("LAUNCH_SUPPROCESS refused: too many wrong passwords"))) << rig.log.all();
 }
 
 } // namespace
