@@ -40,11 +40,11 @@ constexpr std::string_view kDevAddUsage =
     "[--port P] [--user U --password -] [--model M] [--output NAME=VALUE]... [--input NAME=NUMBER]...";
 constexpr std::string_view kModuleInputUsage =
     "cam module-input (--db PATH | --remote HOST:PORT --channel-password -) --name N [--message TEXT]";
-const std::string kUsage = "cam show (--db PATH | --remote HOST:PORT --password P) CODE | " + std::string(kAddUsage) +
+const std::string kUsage = "cam show (--db PATH | --remote HOST:PORT --password -) CODE | " + std::string(kAddUsage) +
                            " | cam rcm CODE OUTFILE (--db PATH | --remote ...) | cam rcm-load FILE | "
                            "cam dev-show (--db ...) CODE | " +
                            std::string(kDevAddUsage) + " | " + std::string(kModuleInputUsage) +
-                           " | cam mac IP [--remote HOST:PORT --password P]";
+                           " | cam mac IP [--remote HOST:PORT --password -]";
 
 std::string text(const QString& s) { return s.toStdString(); }
 
@@ -609,9 +609,10 @@ int runCam(Args& args)
     return usage("cam");
 }
 
+// Passwords only from standard input: every user of the machine reads a
+// process's command line, and the verbs that store one keep it.
 Registrar camCmd({"cam", kUsage,
-                  "camera and I/O device records, camera definition files, MAC lookup", runCam});
-// The verbs that store a password take it only from standard input.
+                  "camera and I/O device records, camera definition files, MAC lookup", runCam, {}, true});
 Registrar camAddCmd({"cam add", std::string(kAddUsage), "adds a camera record", runAdd, {}, true});
 Registrar camDevAddCmd({"cam dev-add", std::string(kDevAddUsage), "adds an I/O device record", runDevAdd, {}, true});
 

@@ -26,8 +26,9 @@ QString databasePath(Args& args, bool* missing)
     return db ? QString::fromStdString(*db) : SqlConnection::defaultFile();
 }
 
-// "--remote HOST:PORT --password P" in place of "--db PATH": the commands
-// then go through the publishing service of that machine.
+// "--remote HOST:PORT --password -" in place of "--db PATH": the commands
+// then go through the publishing service of that machine, with the channel
+// password read from a line of standard input.
 struct Target {
     QString path;
     std::optional<std::string> remote;
@@ -242,11 +243,13 @@ int runDb(Args& args)
     return usage("db");
 }
 
+// The channel password only from standard input: every user of the machine
+// reads a process's command line.
 Registrar dbCmd({"db",
                  "db init [PATH] | db init --schema N PATH | db info [--db PATH] | db (query|exec) [--db PATH | --remote "
-                 "HOST:PORT --password P] SQL | db update SRC DEST [--target N] | db schema FILE",
+                 "HOST:PORT --password -] SQL | db update SRC DEST [--target N] | db schema FILE",
                  "create, describe, query, change or upgrade the shared database (default: the installation's)", runDb,
-                 [] { print("database", SqlConnection::defaultFile().toStdString()); }});
+                 [] { print("database", SqlConnection::defaultFile().toStdString()); }, true});
 
 } // namespace
 } // namespace mrv::tool

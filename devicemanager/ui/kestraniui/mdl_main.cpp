@@ -128,6 +128,10 @@ int Main(const QStringList& arguments, std::FILE* input)
         report(error);
         return kit::Ended(kExitFailed, ExitApp);
     }
+    // The passwords handed on standard input, in the places their
+    // references held.
+    g().state.RemotePassword = mrv::login::LoginHandOff::HandedPassword(g().state.RemotePassword);
+    g().state.LoginPassword = mrv::login::LoginHandOff::HandedPassword(g().state.LoginPassword);
     if (!kit::OpenDatabase(g().db, mrv::brennix::SqlConnection::defaultFile(), report))
         return kit::Ended(kExitFailed, ExitApp);
     kit::LoadSkin();

@@ -272,7 +272,7 @@ void frmmain::startRemotePlayer()
         const QString key = f.at(0).toUpper();
         const int secret = key == QLatin1String("LOGIN") ? 2 : key == QLatin1String("REMOTE") ? 4 : -1;
         if (secret > 0 && f.size() > secret) {
-            passwords << f.at(secret);
+            passwords << mrv::login::LoginHandOff::HandedPassword(f.at(secret));
             f[secret] = QStringLiteral("-");
         }
         items << f.join(QLatin1Char('#'));

@@ -255,15 +255,15 @@ class ServerAddress : public ::testing::TestWithParam<AddressCase> {};
 TEST_P(ServerAddress, IsCheckedByEveryOptionThatNamesAServer)
 {
     const std::string commands[] = {
-        "cam show --password p 1 --remote ",
-        "cam mac 10.0.0.5 --password p --remote ",
-        "db query --password p select --remote ",
+        "cam show --password - 1 --remote ",
+        "cam mac 10.0.0.5 --password - --remote ",
+        "db query --password - select --remote ",
         "file exists --password p /tmp --remote ",
         "camurl --brand AXIS --ip 10.0.0.5 --proxy-password p BaseURL --remote-proxy ",
     };
     const std::string address = GetParam().address;
     for (const std::string& command : commands) {
-        const Result r = run(command + address);
+        const Result r = run(command + address, "echo p |");
         EXPECT_NE(r.exitCode, 0) << command << address;
         EXPECT_TRUE(r.out.find("wants HOST:PORT") != std::string::npos || r.out.find("usage:") != std::string::npos)
             << command << address << ": " << r.out;

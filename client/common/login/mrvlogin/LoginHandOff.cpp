@@ -24,24 +24,47 @@ int passwordField(const QString& itemName)
     return -1;
 }
 
-bool readLine(std::FILE* input, QString& line)
+// The passwords read so far. The items keep a reference in their place, so
+// that a password holding "$" or "#" neither cuts its item nor makes new
+// items or fields when a program joins its items and cuts them again.
+QStringList& handed()
+{
+    static QStringList passwords;
+    return passwords;
+}
+
+constexpr QChar kReference(0xFDD0); // a noncharacter: no text carries it
+
+enum class Line { Read, Missing, TooLong };
+
+Line readLine(std::FILE* input, QString& line)
 {
     std::string text;
+    bool any = false;
+    bool tooLong = false;
     for (;;) {
         const int c = std::fgetc(input);
         if (c == EOF) {
-            if (text.empty())
-                return false;
+            if (!any)
+                return Line::Missing;
             break;
         }
+        any = true;
         if (c == '\n')
             break;
-        text.push_back(static_cast<char>(c));
+        // The rest of a line beyond the bound is read and dropped, so that
+        // the next password is the next line.
+        if (text.size() < kMaxPasswordBytes + 1)
+            text.push_back(static_cast<char>(c));
+        else
+            tooLong = true;
     }
     if (!text.empty() && text.back() == '\r')
         text.pop_back();
+    if (tooLong || text.size() > kMaxPasswordBytes)
+        return Line::TooLong;
     line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    return true;
+    return Line::Read;
 }
 
 } // namespace
@@ -66,7 +89,7 @@ bool Start(QProcess& process, const QString& program, const QStringList& argumen
     return true;
 }
 
-bool ReadPasswords(QStringList& items, std::FILE* input)
+bool ReadPasswords(QStringList& items, std::FILE* input, QString* problem)
 {
     bool complete = true;
     for (QString& item : items) {
@@ -75,14 +98,35 @@ bool ReadPasswords(QStringList& items, std::FILE* input)
         if (field < 0 || field >= fields.size() || fields[field] != QLatin1String("-"))
             continue;
         QString line;
-        if (!readLine(input, line)) {
+        switch (readLine(input, line)) {
+        case Line::Read:
+            break;
+        case Line::Missing:
             complete = false;
-            line.clear();
+            if (problem && problem->isEmpty())
+                *problem = QStringLiteral("a \"-\" password field has no line on standard input");
+            break;
+        case Line::TooLong:
+            complete = false;
+            if (problem && problem->isEmpty())
+                *problem = QStringLiteral("a password on standard input is longer than %1 bytes: not taken")
+                               .arg(kMaxPasswordBytes);
+            break;
         }
-        fields[field] = line;
+        handed().append(line);
+        fields[field] = kReference + QString::number(handed().size() - 1);
         item = fields.join(QLatin1Char('#'));
     }
     return complete;
+}
+
+QString HandedPassword(const QString& field)
+{
+    if (!field.startsWith(kReference))
+        return field;
+    bool ok = false;
+    const qsizetype n = field.mid(1).toLongLong(&ok);
+    return ok && n >= 0 && n < handed().size() ? handed().at(n) : QString();
 }
 
 } // namespace mrv::login::LoginHandOff

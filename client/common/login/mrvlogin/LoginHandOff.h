@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdio>
 
 class QProcess;
@@ -27,10 +28,20 @@ QString LoginItem(const QString& user);
 bool Start(QProcess& process, const QString& program, const QStringList& arguments, const QStringList& passwords,
            const QString& workingFolder = QString());
 
-// The receiving side: replaces every "-" password field of the LOGIN
-// (field 2) and REMOTE (field 4) items of `items` by one line read from
-// `input`, in item order. Item names compare without case. False when a line
-// is missing (the field is then left empty).
-bool ReadPasswords(QStringList& items, std::FILE* input = stdin);
+// The longest password taken from standard input, in bytes.
+inline constexpr std::size_t kMaxPasswordBytes = 1024;
+
+// The receiving side: reads one line of `input` for every "-" password field
+// of the LOGIN (field 2) and REMOTE (field 4) items of `items`, in item
+// order, and puts a reference to it in the field's place, which
+// HandedPassword turns back into the password: a password may hold any
+// character, "$" and "#" included, without changing the items. Item names
+// compare without case. False, with the first *problem, when a line is
+// missing or longer than kMaxPasswordBytes (that password is then empty).
+bool ReadPasswords(QStringList& items, std::FILE* input = stdin, QString* problem = nullptr);
+
+// The password a field filled by ReadPasswords stands for; any other field
+// as it is.
+QString HandedPassword(const QString& field);
 
 } // namespace mrv::login::LoginHandOff

@@ -434,6 +434,12 @@ TEST(LoginHandOff, ReceiverReadsOneLinePerDashFieldInItemOrder)
         QStringList items = c.items;
         EXPECT_EQ(LoginHandOff::ReadPasswords(items, in), c.complete);
         std::fclose(in);
+        for (QString& item : items) {
+            QStringList fields = item.split('#');
+            for (QString& f : fields)
+                f = LoginHandOff::HandedPassword(f);
+            item = fields.join('#');
+        }
         EXPECT_EQ(items, c.expected);
     }
 }

@@ -209,19 +209,37 @@ void CloseOnStopSignals(std::function<void()> close)
 QStringList CommandItems(const QStringList& arguments, std::FILE* input, const Report& report)
 {
     QStringList items;
-    bool dropped = false;
+    bool droppedLogin = false;
+    bool blankedRemote = false;
     for (const QString& item : arguments.mid(1).join(QLatin1Char('$')).split(QLatin1Char('$'))) {
-        const QStringList f = item.split(QLatin1Char('#'));
-        if (f.at(0).trimmed().toUpper() == QLatin1String("LOGIN") && f.value(2) != QLatin1String("-")) {
-            dropped = true;
+        QStringList f = item.split(QLatin1Char('#'));
+        const QString name = f.at(0).trimmed().toUpper();
+        if (name == QLatin1String("LOGIN") && f.value(2) != QLatin1String("-")) {
+            droppedLogin = true;
+            continue;
+        }
+        // The server's address stays (a start without it would open the
+        // local database instead); its password does not.
+        if (name == QLatin1String("REMOTE") && f.size() > 4 && !f[4].isEmpty() && f[4] != QLatin1String("-")) {
+            blankedRemote = true;
+            f[4].clear();
+            items << f.join(QLatin1Char('#'));
             continue;
         }
         items << item;
     }
-    mrv::login::LoginHandOff::ReadPasswords(items, input);
-    if (dropped && report)
+    QString problem;
+    mrv::login::LoginHandOff::ReadPasswords(items, input, &problem);
+    if (!report)
+        return items;
+    if (droppedLogin)
         report(QStringLiteral("a LOGIN password on the command line is not taken: give \"-\" and the password on "
                               "standard input"));
+    if (blankedRemote)
+        report(QStringLiteral("a REMOTE password on the command line is not taken: give \"-\" and the password on "
+                              "standard input"));
+    if (!problem.isEmpty())
+        report(problem);
     return items;
 }
 
@@ -231,8 +249,12 @@ QList<Item> Items(const QString& commandLine)
     for (const QString& item : commandLine.split(QLatin1Char('$'))) {
         if (item.isEmpty())
             continue;
-        const QStringList fields = item.split(QLatin1Char('#'));
-        items.append({fields.at(0).toUpper(), fields});
+        QStringList fields = item.split(QLatin1Char('#'));
+        const QString name = fields.at(0).toUpper();
+        const int secret = name == QLatin1String("LOGIN") ? 2 : name == QLatin1String("REMOTE") ? 4 : -1;
+        if (secret > 0 && secret < fields.size())
+            fields[secret] = mrv::login::LoginHandOff::HandedPassword(fields[secret]);
+        items.append({name, fields});
     }
     return items;
 }

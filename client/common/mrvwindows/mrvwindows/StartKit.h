@@ -75,10 +75,12 @@ using Report = std::function<void(const QString& text)>;
 
 // The start's command-line items: the arguments after the program joined by
 // "$" and cut at every "$", each "-" password of a LOGIN or REMOTE item
-// replaced by a line of `input`. A password written out on the command line
-// is readable by every user of the machine: a LOGIN item that carries one
-// (anything but "-") is dropped, so the login window asks, and `report` says
-// so.
+// taken from a line of `input` (LoginHandOff::ReadPasswords: the item holds
+// a reference to it, which Items turns back, so that a password with "$" or
+// "#" stays whole). A password written out on the command line is readable
+// by every user of the machine: a LOGIN item that carries one (anything but
+// "-") is dropped, so the login window asks; a REMOTE item's is left empty;
+// `report` says so, as it says a password line that is missing or too long.
 QStringList CommandItems(const QStringList& arguments, std::FILE* input, const Report& report);
 
 // One item of a command line: its name (the first field, in upper case)
@@ -89,7 +91,9 @@ struct Item {
     QStringList fields;
     QString field(int i) const { return fields.value(i); }
 };
-// The items of a command line ("$"-separated), empty ones left out.
+// The items of a command line ("$"-separated), empty ones left out; the
+// password fields of LOGIN and REMOTE items that CommandItems filled hold
+// their passwords again.
 QList<Item> Items(const QString& commandLine);
 
 // Opens the installation's database file `path` (a trailing NUL dropped) on

@@ -97,25 +97,34 @@ TEST(StartKit, AStopSignalAnswersTheOpenBoxBeforeItClosesItsWindow)
 }
 
 // The command line's passwords come from standard input only: a LOGIN item
-// with a password written out is dropped (every user can read it), each "-"
-// takes the next line, in item order.
+// with a password written out is dropped (every user can read it), a REMOTE
+// item's is left empty, each "-" takes the next line, in item order. A line
+// with "$" or "#" used to cut itself into new items and fields when the
+// program joined its items and read them again: it stays one password.
 TEST(StartKit, CommandItemsTakePasswordsFromStandardInputOnly)
 {
+    const QByteArray tooLong = QByteArray(2000, 'x') + "\nnext\n";
     const struct {
         QStringList arguments;
         const char* input;
         QStringList items;
-        bool refused;
+        int reports;
     } cases[] = {
-        {{"p", "DEVID#3"}, "", {"DEVID#3"}, false},
-        {{"p", "LOGIN#ana#-"}, "pass word\n", {"LOGIN#ana#pass word"}, false},
-        {{"p", "LOGIN#ana#secret$-NP"}, "", {"-NP"}, true},
-        {{"p", "login#ana"}, "", {}, true},
+        {{"p", "DEVID#3"}, "", {"DEVID#3"}, 0},
+        {{"p", "LOGIN#ana#-"}, "pass word\n", {"LOGIN#ana#pass word"}, 0},
+        {{"p", "LOGIN#ana#secret$-NP"}, "", {"-NP"}, 1},
+        {{"p", "login#ana"}, "", {}, 1},
         {{"p", "REMOTE#x#h#900#-", "LOGIN#ana#-"},
          "first\nsecond\n",
          {"REMOTE#x#h#900#first", "LOGIN#ana#second"},
-         false},
-        {{"p"}, "", {""}, false},
+         0},
+        {{"p", "LOGIN#root#-"},
+         "x$REMOTE#1#127.0.0.1#25999#injected\n",
+         {"LOGIN#root#x$REMOTE#1#127.0.0.1#25999#injected"},
+         0},
+        {{"p", "REMOTE#x#h#900#secret#1", "LOGIN#ana#-"}, "pw\n", {"REMOTE#x#h#900##1", "LOGIN#ana#pw"}, 1},
+        {{"p", "REMOTE#x#h#900#-", "LOGIN#ana#-"}, tooLong.constData(), {"REMOTE#x#h#900#", "LOGIN#ana#next"}, 1},
+        {{"p"}, "", {}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -124,9 +133,14 @@ TEST(StartKit, CommandItemsTakePasswordsFromStandardInputOnly)
         std::fputs(c.input, input);
         std::rewind(input);
         QStringList reports;
-        EXPECT_EQ(StartKit::CommandItems(c.arguments, input, [&](const QString& t) { reports << t; }), c.items);
+        const QStringList items = StartKit::CommandItems(c.arguments, input, [&](const QString& t) { reports << t; });
         std::fclose(input);
-        EXPECT_EQ(reports.size(), c.refused ? 1 : 0);
+        // As the programs read them: joined by "$", then cut into items.
+        QStringList read;
+        for (const StartKit::Item& item : StartKit::Items(items.join(QLatin1Char('$'))))
+            read << item.fields.join(QLatin1Char('#'));
+        EXPECT_EQ(read.join(QLatin1Char('\n')), c.items.join(QLatin1Char('\n')));
+        EXPECT_EQ(reports.size(), c.reports) << reports.join(' ').toStdString();
         EXPECT_FALSE(reports.join(' ').contains("secret"));
     }
 }
