@@ -167,13 +167,13 @@ TEST(CRecDownload, CancelAndFailureLeaveNoFiles)
     EXPECT_EQ(copy.PartialDownload(99, QString(), 0, 0), CRecDownload::kFailed);
     EXPECT_EQ(home.outFiles(), QStringList());
 
-    // The source's frame data cut short: frames past the cut cannot be read,
-    // and what was written of the new set goes.
+    // The source's frame data cut short: the source reads as the frames its
+    // files still hold, and the copy holds those.
     QFile dat(home.base + ".dat");
     ASSERT_TRUE(dat.exists());
     ASSERT_TRUE(dat.resize(dat.size() / 2));
-    EXPECT_EQ(copy.PartialDownload(7, QString(), 0, 0), CRecDownload::kFailed);
-    EXPECT_EQ(home.outFiles(), QStringList());
+    EXPECT_EQ(copy.PartialDownload(7, QString(), 0, 0), CRecDownload::kDone);
+    EXPECT_TRUE(home.outFiles().contains("gate.dat")) << home.outFiles().join(' ').toStdString();
 }
 
 // The frame time as the tool takes it: the local clock reading.

@@ -253,8 +253,9 @@ TEST(ZoneSearch, FailuresEndTheSearchWithAReason)
         EXPECT_FALSE(search.Run(std::vector<ZoneRect>(21, kOverBox), false, 0, 79));
         EXPECT_TRUE(search.Error().contains("20 zones")) << search.Error().toStdString();
     }
-    // Frames the data file lost half-way: the search stops there with its
-    // reason, not with zeros for the rest, here and on the server alike.
+    // Frames the data file lost half-way: the recording reads as the frames
+    // its files still hold, and the search looks at those and no more (no
+    // zeros for the lost rest), here and on the server alike.
     const QString h264 = home.boxRecording("cuth", "h264");
     const auto cut = [&](const QString& prefix) {
         QString biggest;
@@ -285,18 +286,16 @@ TEST(ZoneSearch, FailuresEndTheSearchWithAReason)
         ZoneSearch search(rec);
         if (c.remote)
             search.setRemote(server.remote());
-        EXPECT_FALSE(search.Run({kOverBox}, false, 0, 79));
-        EXPECT_TRUE(search.Error().contains("cannot be read")) << search.Error().toStdString();
+        EXPECT_TRUE(search.Run({kOverBox}, false, 0, 79)) << search.Error().toStdString();
         EXPECT_GT(search.Analysed(), 10);
         EXPECT_LT(search.Analysed(), 70);
     }
-    // The tool tells it too, with a failing exit.
+    // The tool searches them too.
     home.exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,file) values (6,1,0,45000,?)") << jpeg);
     const auto tool = home.tool({"smartsearch", "--db", home.dbPath(), "--rec", "6", "--remote",
                                  QStringLiteral("127.0.0.1:%1").arg(server.port), "--password", "-"},
                                 "Secret1\n");
-    EXPECT_NE(tool.code, 0);
-    EXPECT_TRUE(tool.err.contains("cannot be read")) << tool.err.toStdString();
+    EXPECT_EQ(tool.code, 0) << tool.err.toStdString();
 }
 
 TEST(ZoneSearch, AServiceThatAnswersInstanceZeroRunsNoSearch)

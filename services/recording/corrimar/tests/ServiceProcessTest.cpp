@@ -191,11 +191,13 @@ TEST(CorrimarProcess, RecordsTheProgramCameraAndClosesTheRecordingOnSigterm)
         const QString file = q.value(0).toString();
         EXPECT_TRUE(file.startsWith(recdir)) << file.toStdString();
         EXPECT_GT(q.value(1).toInt(), 0) << file.toStdString();
-        // Both ends of the recording are set, the end after the start.
+        // Both ends of the recording are set, the end not before the start
+        // (frames run half a second behind the row's start, so a recording
+        // stopped within that time ends where it began).
         const double init = std::abs(q.value(2).toDouble());
         const double end = std::abs(q.value(3).toDouble());
         EXPECT_GT(init, 0);
-        EXPECT_GT(end, init) << log.toStdString();
+        EXPECT_GE(end, init) << log.toStdString();
         EXPECT_EQ(q.value(4).toInt(), cam);
         // The metadata file beside the recording's files.
         const QString base = file.left(file.lastIndexOf(QLatin1Char('.')));
