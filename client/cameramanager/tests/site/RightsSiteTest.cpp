@@ -235,7 +235,7 @@ TEST_P(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
     // The settings offer only the users tab, with her own password.
     const QPoint settingsKey = keys.keys[5].center();
     ASSERT_TRUE(x.click(main, settingsKey.x(), settingsKey.y()));
-    const QString settings = x.waitForWindow(QStringLiteral("^%1$").arg(text(156)), pid);
+    const QString settings = x.waitForWindow(QStringLiteral("^%1$").arg(text(181)), pid);
     ASSERT_FALSE(settings.isEmpty()) << "the settings key opened no dialog";
     EXPECT_EQ(windowProblems(x, settings).join('\n').toStdString(), "");
     EXPECT_EQ(waitFor([&] { return tabTexts(x, settings); }, [](const QStringList& t) { return !t.isEmpty(); }),

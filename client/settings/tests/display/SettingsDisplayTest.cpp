@@ -19,7 +19,7 @@ namespace {
 
 const QString kBin = QString(mrv::test::built("bin"));
 const QString kMainTitle = QStringLiteral("^Caldrix v");
-const QString kDialogTitle = QStringLiteral("^Supervision settings$");
+const QString kDialogTitle = QStringLiteral("^Settings$");
 // Cameras, arrange, close all, recordings, scheduler, settings, maps, about.
 constexpr qsizetype kKeys = 8;
 constexpr int kSettingsKey = 5;

@@ -28,7 +28,7 @@ using namespace mrv::displaytest;
 
 namespace {
 
-const QString kDialog = QStringLiteral("^Supervision settings$");
+const QString kDialog = QStringLiteral("^Settings$");
 const QString kRootPassword = QString::fromLatin1(TestInstallation::kRootPassword);
 
 constexpr QRgb kWhite = 0xFFFFFF;
