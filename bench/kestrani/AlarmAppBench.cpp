@@ -3,8 +3,8 @@
 // actions each (A, for a smaller one), of every kind, each with a time table. For both file forms
 // (the device file alarm_app and the saved copy .pma) it is written to a
 // file and read back into an empty model, which must come back equal; beside
-// each, the same bytes written and read back through a plain std::ofstream
-// and std::ifstream (what the disk and the library cost anyway). Then the
+// each, the same bytes written with one sized write(2) and read back with one
+// read(2) of the file's size (what the disk and the kernel cost anyway). Then the
 // input event list page is built over the whole model (1024 rows) and the
 // sensor editor filled for one sensor (255 rows), beside a plain QTreeWidget
 // filled with the same texts. Each figure is the median of the rounds, in
@@ -23,13 +23,16 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mrv::kestrani;
 
@@ -94,10 +97,46 @@ bool sameActions(const AlarmAppModel& a, const AlarmAppModel& b)
     return true;
 }
 
-std::string slurp(const std::string& path)
+// The plain side: the file's bytes in one read of its size, and written in one
+// write of theirs (each repeated only for a short transfer).
+std::string readSized(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0)
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        have += static_cast<std::size_t>(n);
+    }
+    bytes.resize(have);
+    ::close(fd);
+    return bytes;
+}
+
+void writeSized(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
 }
 
 struct Figures {
@@ -141,9 +180,9 @@ int main(int argc, char** argv)
                 if (rc != 0)
                     std::fprintf(stderr, "write failed: %s\n", error.c_str());
             }));
-            const std::string body = slurp(path);
+            const std::string body = readSized(path);
             bytes = body.size();
-            write.plain.push_back(timed([&] { std::ofstream(plainPath, std::ios::binary).write(body.data(), static_cast<std::streamsize>(body.size())); }));
+            write.plain.push_back(timed([&] { writeSized(plainPath, body); }));
             AlarmAppModel back;
             read.ours.push_back(timed([&] {
                 back.ResetModel();
@@ -151,7 +190,7 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, "read failed: %s\n", error.c_str());
             }));
             std::string again;
-            read.plain.push_back(timed([&] { again = slurp(plainPath); }));
+            read.plain.push_back(timed([&] { again = readSized(plainPath); }));
             if (r == 0)
                 equal = equal && sameActions(model, back) && again == body;
         }
