@@ -2,8 +2,9 @@
 // ffmpeg (FRAMES pictures each, 100 by default), runs a private lindqvar and
 // re-encodes every frame with command 32 at scale 2, while a second
 // connection sends command 10 in a loop. Prints name=value lines per size:
-// our frames per second, ffmpeg's (`-vf scale=iw/2:ih/2 -c:v libx264 -f null
-// -` on the same clip), each side's CPU per frame (the service's, ffmpeg's),
+// our frames per second, ffmpeg's (the same clip halved and encoded with the
+// service's own x264 settings and thread count, to nothing), each side's CPU
+// per frame (the service's, ffmpeg's),
 // their ratio, and the p50/p99 reply time of command 10 meanwhile. No ratio
 // is printed when ffmpeg did fewer frames than the clip has or had the CPU
 // for less than half of its wall time.
@@ -42,6 +43,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr const char* kPassword = "BenchPwd1";
+// The bit rate the service encodes command 32's pictures at for quality 55
+// and scale 2 (its base rate of 256 kbit at 750 bits a kbit, halved).
+constexpr int kRateBits = 256 * 750 / 2;
 
 double secondsSince(Clock::time_point t0)
 {
@@ -188,9 +192,18 @@ Result measure(const QString& dir, int port, qint64 service, const QString& size
     prober.join();
     r.ours = static_cast<double>(at.size() - 1) / ours;
 
-    const mrv::bench::ProgramRun ff =
-        mrv::bench::runProgram({"ffmpeg", "-nostdin", "-hide_banner", "-f", "h264", "-i", clip.toStdString(), "-vf",
-                                "scale=iw/2:ih/2", "-c:v", "libx264", "-f", "null", "-"});
+    // ffmpeg at the service's settings: the decoder on one thread, the same
+    // bilinear halving, and x264 as the service sets it up for command 32 at
+    // quality 55 and scale 2 (baseline, veryfast, zerolatency, a key picture
+    // every 5, its bit rate, and its slice threads for the encoded height).
+    const int height = size.section('x', 1).toInt() / 2;
+    const int threads = (height + 15) / 16 >= 32 && std::thread::hardware_concurrency() >= 4 ? 2 : 1;
+    const std::string rate = std::to_string(kRateBits);
+    const mrv::bench::ProgramRun ff = mrv::bench::runProgram(
+        {"ffmpeg", "-nostdin", "-hide_banner", "-threads", "1", "-f", "h264", "-i", clip.toStdString(),
+         "-filter_threads", "1", "-vf", "scale=iw/2:ih/2:flags=bilinear", "-c:v", "libx264", "-profile:v", "baseline",
+         "-preset", "veryfast", "-tune", "zerolatency", "-g", "5", "-keyint_min", "5", "-forced-idr", "1", "-b:v", rate,
+         "-maxrate", rate, "-bufsize", rate, "-threads", std::to_string(threads), "-f", "null", "-"});
     const long encoded = mrv::bench::ffmpegFrames(ff.err);
     r.ffmpeg = ff.wallMs > 0 ? static_cast<double>(encoded) / (ff.wallMs / 1000.0) : 0.0;
     r.ffmpegCpuMs = encoded > 0 ? ff.cpuMs / static_cast<double>(encoded) : 0.0;
