@@ -21,7 +21,6 @@
 #include <functional>
 #include <cstring>
 #include <iostream>
-#include <set>
 #include <sstream>
 
 using namespace mrv::brennix;
@@ -529,33 +528,22 @@ int runModuleInput(Args& args)
         if (!message->empty())
             source.params = QString::fromStdString(*message);
     }
-    // The remote channel gives no count of the rows a statement touched:
-    // the new input is the one of its name that was not there before.
-    const QString text = QString::fromStdString(*name);
-    const auto idsNamed = [&conn, &text]() -> std::optional<std::set<int>> {
-        C_Rcd rcd;
-        if (rcd.OpenRcd(Sql("select id from vzembin where id >= 0 and name = ?") << text, conn) != 0)
-            return std::nullopt;
-        std::set<int> ids;
-        for (; !rcd.RECEOF(); rcd.MoveNext())
-            ids.insert(rcd.Values(0).toInt());
-        rcd.CloseRcd();
-        return ids;
-    };
-    const auto before = idsNamed();
-    if (!before)
+    using Result = mrv::client::frmInputs::ModuleInputAdded::Result;
+    const auto added = mrv::client::frmInputs::AddModuleInput(conn, QString::fromStdString(*name), source);
+    switch (added.result) {
+    case Result::Added:
+        print("id", added.id);
+        return 0;
+    case Result::Full:
+        return fail("the virtual I/O module has all its 256 inputs");
+    case Result::NotRead:
         return fail("the module's inputs could not be read" + channelTrouble(conn));
-    if (conn.Execute(mrv::client::frmInputs::ModuleInputInsert(text, source)) != 0)
+    case Result::NotAdded:
         return fail("the input could not be added" + channelTrouble(conn));
-    const auto after = idsNamed();
-    if (!after)
-        return fail("the input may have been added, but the module's inputs could not be read" + channelTrouble(conn));
-    for (const int id : *after)
-        if (!before->count(id)) {
-            print("id", id);
-            return 0;
-        }
-    return fail("the virtual I/O module has all its 256 inputs");
+    case Result::NotReadAfter:
+        break;
+    }
+    return fail("the input may have been added, but the module's inputs could not be read" + channelTrouble(conn));
 }
 
 int runMac(Args& args)

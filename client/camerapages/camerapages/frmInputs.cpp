@@ -34,6 +34,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <set>
+
 namespace mrv::client {
 
 namespace {
@@ -188,13 +191,18 @@ void frmInputs::log(std::int32_t id, const QString& name)
     WritePageLog(id, {GetText(5101), name, QStringLiteral("Net-ZEMB"), DBDev() ? DBDev()->Nm : QString()});
 }
 
-bool frmInputs::exec(const Sql& sql, std::int32_t* rows)
+bool frmInputs::exec(const Sql& sql)
 {
-    if (conn_ && conn_->Execute(sql, rows) == 0)
+    if (conn_ && conn_->Execute(sql) == 0)
         return true;
+    storeFailed();
+    return false;
+}
+
+void frmInputs::storeFailed()
+{
     mrv::login::messageBoxes().show(this, QMessageBox::Warning, GetText(901), GetText(kStoreFailedText),
                                     QMessageBox::Ok);
-    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -514,6 +522,34 @@ Sql frmInputs::ModuleInputInsert(const QString& name, const RowFields& f)
            << name << f.camid << f.devid << f.intype << f.innum << f.params;
 }
 
+frmInputs::ModuleInputAdded frmInputs::AddModuleInput(mrv::brennix::C_DBConnection& conn, const QString& name,
+                                                      const RowFields& source)
+{
+    using Result = ModuleInputAdded::Result;
+    const auto idsNamed = [&conn, &name]() -> std::optional<std::set<int>> {
+        mrv::brennix::C_Rcd rcd;
+        if (rcd.OpenRcd(Sql("select id from vzembin where id >= 0 and name = ?") << name, conn) != 0)
+            return std::nullopt;
+        std::set<int> ids;
+        for (; !rcd.RECEOF(); rcd.MoveNext())
+            ids.insert(rcd.Values(0).toInt());
+        rcd.CloseRcd();
+        return ids;
+    };
+    const auto before = idsNamed();
+    if (!before)
+        return {Result::NotRead};
+    if (conn.Execute(ModuleInputInsert(name, source)) != 0)
+        return {Result::NotAdded};
+    const auto after = idsNamed();
+    if (!after)
+        return {Result::NotReadAfter};
+    for (const int id : *after)
+        if (!before->count(id))
+            return {Result::Added, id};
+    return {Result::Full};
+}
+
 bool frmInputs::deviceInput(int* innum, QString* text) const
 {
     const QString key = currentKey(cboDevEvents);
@@ -571,9 +607,17 @@ void frmInputs::imgAdd_Click()
         RowFields f;
         if (!fieldsFromControls(&f))
             return;
-        std::int32_t added = 0;
-        if (!exec(ModuleInputInsert(name, f), &added) || added == 0)
+        using Result = ModuleInputAdded::Result;
+        const Result result = conn_ ? AddModuleInput(*conn_, name, f).result : Result::NotRead;
+        if (result == Result::Full)
             return;
+        if (result != Result::Added) {
+            storeFailed();
+            // What ran may have gone in: the list shows what is there.
+            if (result == Result::NotReadAfter)
+                LoadInputs();
+            return;
+        }
         log(5057, name);
         LoadInputs();
         return;

@@ -80,6 +80,22 @@ public:
     // number from 0 to 255 (no row once all are taken), so that two programs
     // adding at once never share a number.
     static mrv::brennix::Sql ModuleInputInsert(const QString& name, const RowFields& source);
+    // Adds a module input through ModuleInputInsert and tells what became of
+    // it. A remote connection gives no count of the rows a statement
+    // touched, so the new input is the one of its name that was not there
+    // before the insert, read from the table locally and remotely alike.
+    struct ModuleInputAdded {
+        enum class Result {
+            Added,       // id is the new row's
+            Full,        // all 256 numbers are taken: nothing went in
+            NotRead,     // the inputs could not be read: nothing was tried
+            NotAdded,    // the statement failed
+            NotReadAfter // it ran, but the inputs could not be read again
+        } result;
+        int id = -1;
+    };
+    static ModuleInputAdded AddModuleInput(mrv::brennix::C_DBConnection& conn, const QString& name,
+                                           const RowFields& source);
 
     QString GetInputTypeText(int kind, int intype) const;
     QString GetEventText(int kind, int intype, int innum, const QString& make, const QString& model) const;
@@ -101,7 +117,8 @@ private:
     void addListRow(const QString& key, const QString& tag, const QString& icon, const QStringList& columns);
     bool userSees(std::int32_t privilege) const;
     void log(std::int32_t id, const QString& name);
-    bool exec(const mrv::brennix::Sql& sql, std::int32_t* rows = nullptr);
+    bool exec(const mrv::brennix::Sql& sql);
+    void storeFailed();
     void OnStateChange();
     void OnError();
     QString currentKey(QComboBox* combo) const;

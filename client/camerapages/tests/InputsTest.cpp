@@ -15,7 +15,12 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTreeWidget>
+
+#include <mrv/test/TestPaths.h>
 
 using namespace mrv::cameraprops::test;
 using mrv::client::frmInputs;
@@ -139,6 +144,63 @@ TEST(VirtualInputs, ModuleRowsAreWrittenAtOnce)
     page.imgDel_Click();
     EXPECT_TRUE(home.rows("select id from vzembin where name = 'Spare'").isEmpty());
     EXPECT_EQ(home.log.value(0).section('\t', 1, 1), "Spare");
+}
+
+// Through the publishing service's channel no count of the rows a statement
+// touched comes back: an input that went in was taken for a full module, so
+// the page neither logged nor listed it and a second click added a twin.
+TEST(VirtualInputs, AnInputAddedThroughTheChannelIsLoggedAndListed)
+{
+    PropsHome home;
+    home.exec("insert into prms (nm,val) values ('PUB','Secret1')");
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    QProcess service;
+    service.setProcessChannelMode(QProcess::ForwardedChannels);
+    service.start(QString(mrv::test::program("lindqvar")), {QStringLiteral("-DEBUG$PORT#%1").arg(port)});
+    ASSERT_TRUE(service.waitForStarted(30000));
+    ASSERT_TRUE(mrv::desktoptest::spinUntil(
+        [&] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            return socket.waitForConnected(200);
+        },
+        60000));
+    mrv::brennix::C_DBConnection remote;
+    remote.setRemote(true);
+    remote.setRemoteHost(QStringLiteral("127.0.0.1"));
+    remote.setRemotePort(port);
+    remote.setRemotePassword(QStringLiteral("Secret1"));
+    auto module = std::make_unique<mrv::brennix::C_DBIODevice>();
+    module->setDBConn(&remote);
+    ASSERT_EQ(module->LoadDevice(0), 0) << remote.lastError().toStdString();
+    {
+        frmInputs page;
+        page.setDBDev(module.get());
+        ASSERT_TRUE(page.moduleMode());
+        mrv::desktoptest::ScriptedBoxes boxes;
+        kind(page, 2);
+        page.txt_nm->setText("Door");
+        home.log.clear();
+        page.imgAdd_Click();
+        EXPECT_EQ(home.rows("select id,name from vzembin where id >= 0"), QStringList({"0|Door"}));
+        EXPECT_EQ(home.log, QStringList({"5057 " + GetText(5101) + "\tDoor\tNet-ZEMB\tMorvane Virtual ZEMB"}));
+        EXPECT_EQ(listRows(page).size(), 1);
+
+        // A full module: nothing went in, nothing is logged.
+        home.exec("insert into vzembin (id,name,camid,devid,intype,innum) with recursive c(n) as (select 1 union all "
+                  "select n + 1 from c where n < 255) select n,'x',-1,-1,0,0 from c");
+        page.txt_nm->setText("One too many");
+        home.log.clear();
+        page.imgAdd_Click();
+        EXPECT_EQ(home.rows("select count(*) from vzembin where id >= 0"), QStringList({"256"}));
+        EXPECT_TRUE(home.log.isEmpty());
+        EXPECT_TRUE(boxes.messages.isEmpty());
+    }
+    service.terminate();
+    EXPECT_TRUE(service.waitForFinished(15000));
 }
 
 TEST(VirtualInputs, DeviceModeKeepsTheInputsUntilRefreshData)
