@@ -79,7 +79,7 @@ std::optional<std::string> takeOption(Args& args, std::string_view name, bool* m
     return std::nullopt;
 }
 
-void passwordsFromInput(Args& args, std::istream& in, bool onlyFromInput)
+void passwordsFromInput(Args& args, std::istream& in)
 {
     auto isPassword = [](std::string_view name) { return name == "--password" || (name.starts_with("--") && name.ends_with("-password")); };
     auto readLine = [&](std::string_view option) {
@@ -98,12 +98,12 @@ void passwordsFromInput(Args& args, std::istream& in, bool onlyFromInput)
             const std::string option = it->substr(0, eq);
             if (isPassword(option) && it->substr(eq + 1) == "-")
                 *it = option + "=" + readLine(option);
-            else if (isPassword(option) && onlyFromInput)
+            else if (isPassword(option))
                 refuse(option);
         } else if (isPassword(*it) && it + 1 != args.end() && *(it + 1) == "-") {
             *(it + 1) = readLine(*it);
             ++it;
-        } else if (isPassword(*it) && onlyFromInput && it + 1 != args.end()) {
+        } else if (isPassword(*it) && it + 1 != args.end()) {
             refuse(*it);
         }
     }

@@ -28,9 +28,6 @@ struct Command {
     std::string summary; // one line
     std::function<int(Args&)> run;       // gets the arguments after the name
     std::function<void()> about = {};    // optional lines for `mrvtool about`
-    // Password options take only "-" (a line of standard input): a newer
-    // command never lets a password show in the process list.
-    bool passwordsOnlyFromInput = false;
 };
 
 void registerCommand(Command command);
@@ -52,11 +49,11 @@ int usage(std::string_view command);
 // A missing value after the flag is reported through *missingValue.
 std::optional<std::string> takeOption(Args& args, std::string_view name, bool* missingValue = nullptr);
 // Password options (--password, --channel-password, --proxy-password ...)
-// given as "-" take the next line of `in` instead, in command-line order, so
-// that no password needs to show in the process list. Throws
-// std::runtime_error when `in` has no line left, or, with onlyFromInput, for
-// a password written on the command line.
-void passwordsFromInput(Args& args, std::istream& in, bool onlyFromInput = false);
+// take only "-": the next line of `in`, in command-line order, so that no
+// password shows in the process list (/proc/PID/cmdline is every user's to
+// read). Throws std::runtime_error when `in` has no line left, or for a
+// password written on the command line.
+void passwordsFromInput(Args& args, std::istream& in);
 
 // Opens the shared database file `path` into `conn` and checks that it has the
 // current schema; sets the process's database generation as the programs

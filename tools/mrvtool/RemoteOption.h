@@ -1,5 +1,5 @@
 #pragma once
-// The --remote HOST:PORT --password P options of the commands that can work
+// The --remote HOST:PORT --password - options of the commands that can work
 // through a publishing service.
 #include "Command.h"
 
@@ -18,7 +18,7 @@ bool takeRemote(Args& args, Channel& target, std::string* error)
     const auto remote = takeOption(args, "remote", &missing);
     const auto password = takeOption(args, "password", &missing);
     if (missing || remote.has_value() != password.has_value()) {
-        *error = "--remote HOST:PORT and --password P go together";
+        *error = "--remote HOST:PORT and --password - go together";
         return false;
     }
     if (!remote)

@@ -222,8 +222,7 @@ int runAapp(Args& args)
 Registrar reg({"aapp",
                "aapp (show FILE | write --format device|copy IN OUT [--port P --user U --password -] |\n"
                "      fetch --db PATH --dev CODE [--out FILE.pma] | upload --db PATH --dev CODE --from FILE.pma)",
-               "alarm application of an I/O device: show, convert, read from and send to the device", runAapp, {},
-               true});
+               "alarm application of an I/O device: show, convert, read from and send to the device", runAapp});
 
 } // namespace
 } // namespace mrv::tool

@@ -597,12 +597,10 @@ int runCam(Args& args)
     return usage("cam");
 }
 
-// Passwords only from standard input: every user of the machine reads a
-// process's command line, and the verbs that store one keep it.
 Registrar camCmd({"cam", kUsage,
-                  "camera and I/O device records, camera definition files, MAC lookup", runCam, {}, true});
-Registrar camAddCmd({"cam add", std::string(kAddUsage), "adds a camera record", runAdd, {}, true});
-Registrar camDevAddCmd({"cam dev-add", std::string(kDevAddUsage), "adds an I/O device record", runDevAdd, {}, true});
+                  "camera and I/O device records, camera definition files, MAC lookup", runCam});
+Registrar camAddCmd({"cam add", std::string(kAddUsage), "adds a camera record", runAdd});
+Registrar camDevAddCmd({"cam dev-add", std::string(kDevAddUsage), "adds an I/O device record", runDevAdd});
 
 } // namespace
 } // namespace mrv::tool

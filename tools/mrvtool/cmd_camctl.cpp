@@ -37,7 +37,7 @@
 namespace mrv::tool {
 namespace {
 
-constexpr const char* kUsage = "camctl (--url CONNECTION_STRING [--brand B] [--user U --password W] | --db PATH --cam CODE) "
+constexpr const char* kUsage = "camctl (--url CONNECTION_STRING [--brand B] [--user U --password -] | --db PATH --cam CODE) "
                                "[--client CODE] [--transport N] [--seconds S] [--snapshot PNG] [--ptz DIR [--ptz-url URL]] [--relay HOST:PORT]";
 
 // What the control gets from a camera of the database.

@@ -25,7 +25,7 @@ using namespace mrv::falloway;
 namespace mrv::tool {
 namespace {
 
-constexpr const char* kUsage = "camquery --brand B --ip IP [--port P] [--user U --password W] [--relay HOST:PORT] "
+constexpr const char* kUsage = "camquery --brand B --ip IP [--port P] [--user U --password -] [--relay HOST:PORT] "
                                "[--method GET|POST|PUT|DELETE] [--body FILE] [--timeout MS] [--text] PATH";
 
 // Brand names as the query object numbers them; a number is taken as is.

@@ -600,13 +600,13 @@ int runIoUrl(Args& args)
 }
 
 Registrar camUrlCmd({ "camurl",
-    "camurl --brand B [--model M] --ip IP [--port P] [--rtsp-port P] [--user U --password W] "
-    "[--channel N] [--remote-proxy HOST:PORT --proxy-password P] [--set NAME=VALUE]... MEMBER [ARG...] "
+    "camurl --brand B [--model M] --ip IP [--port P] [--rtsp-port P] [--user U --password -] "
+    "[--channel N] [--remote-proxy HOST:PORT --proxy-password -] [--set NAME=VALUE]... MEMBER [ARG...] "
     "[--then MEMBER [ARG...]]...",
     "the request string a camera driver builds for one member", runCamUrl });
 Registrar ioUrlCmd({ "iourl",
-    "iourl --brand B [--model M] --ip IP [--port P] [--user U --password W] "
-    "[--remote-proxy HOST:PORT --proxy-password P] MEMBER [ARG...]",
+    "iourl --brand B [--model M] --ip IP [--port P] [--user U --password -] "
+    "[--remote-proxy HOST:PORT --proxy-password -] MEMBER [ARG...]",
     "the request URL an I/O device driver builds for one member", runIoUrl });
 
 } // namespace

@@ -243,13 +243,11 @@ int runDb(Args& args)
     return usage("db");
 }
 
-// The channel password only from standard input: every user of the machine
-// reads a process's command line.
 Registrar dbCmd({"db",
                  "db init [PATH] | db init --schema N PATH | db info [--db PATH] | db (query|exec) [--db PATH | --remote "
                  "HOST:PORT --password -] SQL | db update SRC DEST [--target N] | db schema FILE",
                  "create, describe, query, change or upgrade the shared database (default: the installation's)", runDb,
-                 [] { print("database", SqlConnection::defaultFile().toStdString()); }, true});
+                 [] { print("database", SqlConnection::defaultFile().toStdString()); }});
 
 } // namespace
 } // namespace mrv::tool

@@ -95,7 +95,7 @@ int runDetect(Args& args)
 }
 
 Registrar detectCmd({"detect",
-                     "detect [--device] --ip IP [--port P] [--user U --password W] [--dispatcher HOST:PORT] [--timeout MS]",
+                     "detect [--device] --ip IP [--port P] [--user U --password -] [--dispatcher HOST:PORT] [--timeout MS]",
                      "find the make, model and MAC address of a camera or I/O device", runDetect});
 
 } // namespace

@@ -19,7 +19,7 @@ namespace mrv::tool {
 namespace {
 
 constexpr std::string_view kUsage =
-    "file get [--remote HOST:PORT --password P] PATH OUTFILE | file put [--remote ...] PATH INFILE | "
+    "file get [--remote HOST:PORT --password -] PATH OUTFILE | file put [--remote ...] PATH INFILE | "
     "file exists [--remote ...] PATH | file rm [--remote ...] PATH | "
     "file ls --remote ... FOLDER [--attr 16|32|48] [EXT...] | file drives --remote ...";
 

@@ -7,7 +7,7 @@
 //       the same through the decoder library; prints decoded=N width=W
 //       height=H and writes the last picture as PNG
 // Stream options as mrvtool stream: --client CODE (default 6, 12 for file
-// URLs), --transport N (default by the URL's scheme), --user U, --password P,
+// URLs), --transport N (default by the URL's scheme), --user U, --password -,
 // --frames N (stop after N frames), --seconds S (default 10); and
 // --buffering (paced delivery).
 #include "Command.h"
@@ -253,11 +253,11 @@ int runDecode(Args& args)
 }
 
 Registrar framesCommand({"frames",
-                         "frames [--client CODE] [--transport N] [--user U --password W] [--frames N] [--seconds S] "
+                         "frames [--client CODE] [--transport N] [--user U --password -] [--frames N] [--seconds S] "
                          "[--buffering] [--out FILE] CONNECTION_STRING",
                          "whole frames of a camera stream through its parser", runFrames});
 Registrar decodeCommand({"decode",
-                         "decode [--client CODE] [--transport N] [--user U --password W] [--frames N] [--seconds S] "
+                         "decode [--client CODE] [--transport N] [--user U --password -] [--frames N] [--seconds S] "
                          "[--buffering] [--snapshot PNG] CONNECTION_STRING",
                          "decoded pictures of a camera stream", runDecode});
 

@@ -1,7 +1,7 @@
 // mrvtool login / trace: the directory login (CLDAP) from the command line,
 // on this machine or through a publishing service.
 //
-//   login [--db PATH | --remote HOST:PORT --password P] [--change] USER
+//   login [--db PATH | --remote HOST:PORT --password -] [--change] USER
 //     reads the password from standard input (with --change the current and
 //     the new password, one line each) and prints one line
 //     "result=N role=R mask=M start=S end=E".
@@ -88,9 +88,9 @@ int runTrace(Args& args)
     return 0;
 }
 
-Registrar loginCmd({"login", "login [--db PATH | --remote HOST:PORT --password P] [--change] USER",
+Registrar loginCmd({"login", "login [--db PATH | --remote HOST:PORT --password -] [--change] USER",
                     "directory login of a user (password on standard input); --change sets a new one", runLogin});
-Registrar traceCmd({"trace", "trace [--offline] [--origin TEXT] [--remote HOST:PORT --password P] USER FIELD2 FIELD3",
+Registrar traceCmd({"trace", "trace [--offline] [--origin TEXT] [--remote HOST:PORT --password -] USER FIELD2 FIELD3",
                     "record a trace message of a directory user", runTrace});
 
 } // namespace

@@ -1,4 +1,4 @@
-// mrvtool motion [--client CODE] [--transport N] [--user U] [--password P]
+// mrvtool motion [--client CODE] [--transport N] [--user U] [--password -]
 //                [--timeout MS] [--seconds S] CONNECTION_STRING
 // Receives a camera stream, decodes it and runs the motion detection filter
 // with its default properties over the whole picture; prints one level=N
@@ -232,7 +232,7 @@ int runMotion(Args& args)
 }
 
 Registrar reg({"motion",
-               "motion [--client CODE] [--transport N] [--user U] [--password P] [--timeout MS] [--seconds S] "
+               "motion [--client CODE] [--transport N] [--user U] [--password -] [--timeout MS] [--seconds S] "
                "CONNECTION_STRING",
                "motion levels of a camera stream, one line a second", runMotion});
 

@@ -71,7 +71,7 @@ int runPresets(Args& args)
 }
 
 Registrar presetsCmd({"presets", kUsage, "list the PTZ presets a camera keeps, as the live viewer reads them",
-                      runPresets, {}, true});
+                      runPresets});
 
 } // namespace
 } // namespace mrv::tool

@@ -89,7 +89,7 @@ int runPub(Args& args)
     return 0;
 }
 
-Registrar pubCmd({"pub", "pub call --remote HOST:PORT --password P CODE [--text T | --hex H] [--raw]",
+Registrar pubCmd({"pub", "pub call --remote HOST:PORT --password - CODE [--text T | --hex H] [--raw]",
                   "send one command to a publishing service and show its reply", runPub});
 
 } // namespace

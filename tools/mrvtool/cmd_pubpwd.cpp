@@ -1,8 +1,9 @@
-// mrvtool pubpwd --db PATH PASSWORD: sets the remote command channel's
+// mrvtool pubpwd --db PATH -: sets the remote command channel's
 // password of the publishing service that uses that database (setting PUB).
 // The value is kept as the service and the services that pass it on expect
-// it, so the database file is made readable by the suite only. "-" reads the
-// password from the first line of standard input, out of the process list.
+// it, so the database file is made readable by the suite only. The password
+// is the first line of standard input, never an argument that every user
+// reads in the process list.
 #include "Command.h"
 
 #include "database/C_DBConnection.h"
@@ -24,8 +25,10 @@ int runPubpwd(Args& args)
     const auto db = takeOption(args, "db", &missing);
     if (missing || !db || args.size() != 1)
         return usage("pubpwd");
-    std::string password = args[0];
-    if (password == "-" && !std::getline(std::cin, password))
+    if (args[0] != "-")
+        return fail("give '-' and the password as a line of standard input, not on the command line");
+    std::string password;
+    if (!std::getline(std::cin, password))
         return fail("no password on standard input");
     if (QString::fromStdString(password).size() > 16)
         return fail("the channel password has at most 16 characters");
@@ -53,7 +56,7 @@ int runPubpwd(Args& args)
     return 0;
 }
 
-Registrar pubpwdCmd({"pubpwd", "pubpwd --db PATH (PASSWORD | -)",
+Registrar pubpwdCmd({"pubpwd", "pubpwd --db PATH -",
                      "set the remote command channel's password of the server that uses the database",
                      runPubpwd});
 

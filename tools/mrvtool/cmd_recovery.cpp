@@ -50,9 +50,9 @@ int runRecovery(Args& args)
 }
 
 Registrar recoveryCmd({"recovery",
-                       "recovery scan [--db PATH] [--folder DIR] | recovery import [--db PATH] FILE [--password P]",
+                       "recovery scan [--db PATH] [--folder DIR] | recovery import [--db PATH] FILE [--password -]",
                        "recordings on disk that no recs row lists (all recording folders, or one folder), and the "
-                       "import of one of them (P: its protection password)",
+                       "import of one of them (--password -: its protection password on standard input)",
                        runRecovery});
 
 } // namespace

@@ -304,8 +304,7 @@ int runRecs(Args& args)
     return usage("recs");
 }
 
-Registrar reg({"recs", kUsage, "the recording player's recordings list and its commands by id", runRecs, {},
-               true});
+Registrar reg({"recs", kUsage, "the recording player's recordings list and its commands by id", runRecs});
 
 } // namespace
 } // namespace mrv::tool

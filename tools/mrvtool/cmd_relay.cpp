@@ -1,4 +1,4 @@
-// mrvtool relay query --url URL [--user U] [--password P|-] [--make N]
+// mrvtool relay query --url URL [--user U] [--password -] [--make N]
 // [--proxy HOST:PORT] [--audio 0|1]: the request target a relay is sent for
 // a camera's live stream, as its web endpoints build it ("-" reads the
 // password from a line of standard input).
@@ -46,7 +46,7 @@ int runRelay(Args& args)
     return 0;
 }
 
-Registrar relayCmd({"relay", "relay query --url URL [--user U] [--password P|-] [--make N] [--proxy HOST:PORT] [--audio 0|1]",
+Registrar relayCmd({"relay", "relay query --url URL [--user U] [--password -] [--make N] [--proxy HOST:PORT] [--audio 0|1]",
                     "the stream relay request target for a camera", runRelay});
 
 } // namespace

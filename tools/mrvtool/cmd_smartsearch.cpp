@@ -106,7 +106,7 @@ int runSmartSearch(Args& args)
 
 Registrar reg({"smartsearch",
                "smartsearch (--file BASE | --db PATH --rec ID) [--zone L,T,R,B]... [--fast] "
-               "[--remote HOST:PORT --password P|-]",
+               "[--remote HOST:PORT --password -]",
                "the zone search of a recording: the motion level of each frame inside the zones (in thousandths "
                "of the picture; none: the whole picture), here or on a publishing service",
                runSmartSearch});

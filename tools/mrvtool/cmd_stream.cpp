@@ -143,7 +143,7 @@ int runStream(Args& args)
 }
 
 Registrar reg({"stream",
-               "stream [--client CODE] [--transport N] [--user U --password W] [--frames N] [--seconds S] "
+               "stream [--client CODE] [--transport N] [--user U --password -] [--frames N] [--seconds S] "
                "[--out FILE] CONNECTION_STRING",
                "connect a stream client and count what arrives", runStream});
 

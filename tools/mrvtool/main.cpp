@@ -15,8 +15,8 @@ void printHelp(std::ostream& out)
     out << "usage: mrvtool COMMAND [ARGS...]\n\ncommands:\n";
     for (const auto& c : commands())
         out << "  " << c.usage << "\n      " << c.summary << '\n';
-    out << "\nEvery password option (--password, --channel-password, --proxy-password) takes - to read the\n"
-           "password from a line of standard input instead of the command line.\n";
+    out << "\nEvery password option (--password, --channel-password, --proxy-password) takes only -: the\n"
+           "password is read from a line of standard input, never from the command line.\n";
 }
 } // namespace
 
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     for (const auto& c : commands()) {
         if (c.name == target) {
             try {
-                passwordsFromInput(args, std::cin, c.passwordsOnlyFromInput);
+                passwordsFromInput(args, std::cin);
                 return c.run(args);
             } catch (const std::exception& e) {
                 return fail(e.what());

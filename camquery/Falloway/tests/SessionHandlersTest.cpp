@@ -274,8 +274,8 @@ TEST_F(SessionPeer, MrvtoolGetsTheHoneywellModel)
 {
     const auto tool = mrv::test::runProgram({mrv::test::program("mrvtool"), "camquery", "--brand", "honeywell", "--ip",
                                              "127.0.0.1", "--port", std::to_string(peer.port()), "--user", "ad min",
-                                             "--password", "p&ss", "--text", "/equip2/getmodel"},
-                                            30000);
+                                             "--password", "-", "--text", "/equip2/getmodel"},
+                                            30000, "p&ss\n");
     EXPECT_EQ(tool.exit, 0) << tool.err;
     EXPECT_EQ(tool.out, "code=0 info=0\nHCD554IP\n");
 }

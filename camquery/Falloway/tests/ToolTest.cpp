@@ -10,12 +10,13 @@ namespace {
 
 using ToolRun = mrv::test::ProgramRun;
 
+// The camera's password, given as "-", is the line of standard input.
 ToolRun mrvtool(const QStringList& args)
 {
     std::vector<std::string> argv{mrv::test::program("mrvtool"), "camquery"};
     for (const QString& a : args)
         argv.push_back(a.toStdString());
-    return mrv::test::runProgram(argv, 20000);
+    return mrv::test::runProgram(argv, 20000, "s3cret\n");
 }
 
 TEST(MrvtoolCamquery, RunsOneRequest)
@@ -27,7 +28,7 @@ TEST(MrvtoolCamquery, RunsOneRequest)
     peer.route("/ISAPI/System/deviceInfo", 200, "<DeviceInfo><model>DS-7</model></DeviceInfo>");
     peer.route("/PTZCtrl/channels/1/continuous", 200, "<ResponseStatus><statusString>OK</statusString></ResponseStatus>");
     const QString port = QString::number(peer.port());
-    const QStringList camera = {"--ip", "127.0.0.1", "--port", port, "--user", "admin", "--password", "s3cret"};
+    const QStringList camera = {"--ip", "127.0.0.1", "--port", port, "--user", "admin", "--password", "-"};
 
     ToolRun r = mrvtool(QStringList{"--brand", "hikvision"} + camera + QStringList{"/ISAPI/getmodel"});
     EXPECT_EQ(r.exit, 0) << r.err;

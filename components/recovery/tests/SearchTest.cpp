@@ -139,9 +139,12 @@ TEST_F(Search, ACopiedRecordingIsFoundAndImportedThroughMrvtool)
     touch(r + "/broken.dsc");
     touch(r + "/broken.hhh");
 
-    const auto tool = [&](const QStringList& args) {
+    // The protection password, when "--password -" asks for it.
+    const auto tool = [&](const QStringList& args, const QByteArray& input = {}) {
         QProcess p;
         p.start(mrv::test::program("mrvtool"), QStringList{"recovery"} + args + QStringList{"--db", home_.filePath("vureda.ddd")});
+        p.write(input);
+        p.closeWriteChannel();
         EXPECT_TRUE(p.waitForFinished(60000));
         return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
     };
@@ -151,7 +154,7 @@ TEST_F(Search, ACopiedRecordingIsFoundAndImportedThroughMrvtool)
     EXPECT_TRUE(out.contains("orphan=" + r + "/broken ext=.dsc")) << out.toStdString();
     EXPECT_FALSE(out.contains("orphan=" + r + "/orig ")) << out.toStdString();
 
-    std::tie(code, out) = tool({"import", r + "/copy.dsc", "--password", "guard"});
+    std::tie(code, out) = tool({"import", r + "/copy.dsc", "--password", "-"}, "guard\n");
     EXPECT_EQ(code, 0) << out.toStdString();
     EXPECT_TRUE(out.contains("result=0 id=2")) << out.toStdString();
     QSqlQuery q(conn_.ADODBConnection()->database());

@@ -9,11 +9,17 @@ namespace {
 using Result = quillon_test::ShellResult;
 using quillon_test::runShell;
 
-Result run(const std::string& args) { return runShell(std::string(mrv::test::program("mrvtool")) + " " + args + " 2>/dev/null"); }
+// `input`: the lines of standard input (the passwords given as "-").
+Result run(const std::string& args, const std::string& input = "")
+{
+    const std::string feed = input.empty() ? "" : "printf '%s\\n' " + input + " | ";
+    return runShell(feed + std::string(mrv::test::program("mrvtool")) + " " + args + " 2>/dev/null");
+}
 
 struct PrintCase {
     const char* args;
     const char* out;
+    const char* input = "";
 };
 
 // Each command line is a test of its own: a sanitized mrvtool takes seconds
@@ -39,7 +45,7 @@ std::string printCaseName(const ::testing::TestParamInfo<PrintCase>& info)
 // options.
 TEST_P(CamUrlPrints, TheMembersResultOnOneLine)
 {
-    const Result r = run(GetParam().args);
+    const Result r = run(GetParam().args, GetParam().input);
     EXPECT_EQ(r.exitCode, 0) << GetParam().args;
     EXPECT_EQ(r.out, GetParam().out) << GetParam().args;
 }
@@ -49,11 +55,11 @@ const PrintCase kFirstCases[] = {
      "rhttp://10.0.0.5:80/axis-media/media.amp?videocodec=h264&fps=25&compression=50&videokeyframeinterval=50\n"},
     {"camurl --brand AXIS --ip 10.0.0.5 --rtsp-port 8554 H264ConnectionString 0 false 255 10",
      "rtpm://10.0.0.5:8554/axis-media/media.amp?videocodec=h264&fps=10&compression=50&videokeyframeinterval=20\n"},
-    {"camurl --brand AXIS --ip 10.0.0.5 --port 8080 --user root --password 'p@ss' --channel 2 PTZMoveDir 4",
-     "http://root:p%40ss@10.0.0.5:8080/axis-cgi/com/ptz.cgi?speed=100&camera=2&move=home\n"},
-    {"camurl --brand AXIS --ip 10.0.0.5 --remote-proxy 192.168.1.9:901 --proxy-password s SnapShotString",
+    {"camurl --brand AXIS --ip 10.0.0.5 --port 8080 --user root --password - --channel 2 PTZMoveDir 4",
+     "http://root:p%40ss@10.0.0.5:8080/axis-cgi/com/ptz.cgi?speed=100&camera=2&move=home\n", "'p@ss'"},
+    {"camurl --brand AXIS --ip 10.0.0.5 --remote-proxy 192.168.1.9:901 --proxy-password - SnapShotString",
      "http://192.168.1.9:901/query.cgi?pwd=s&URL=http://10.0.0.5:80/axis-cgi/jpg/image.cgi?camera=1"
-     "&compression=50\n"},
+     "&compression=50\n", "s"},
     {"camurl --brand AXIS --ip 10.0.0.5 PTZMoveTo 10", "http://10.0.0.5:80/axis-cgi/com/ptz.cgi?speed=100&camera=1&pan=10\n"},
     {"camurl --brand AXIS --ip 10.0.0.5 StartBuffer alarm1 '' 10",
      "http://10.0.0.5:80/axis-cgi/buffer/command.cgi?do=start&buffername=alarm1&prealarm=10"

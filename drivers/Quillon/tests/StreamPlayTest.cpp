@@ -142,6 +142,7 @@ struct PlayCase {
     const char* member;
     const char* options = "";
     const char* streamOptions = "";
+    const char* password = nullptr; // the camera's, given to camurl on standard input
 };
 
 // The string mrvtool camurl prints for a case, the camera's HTTP and RTSP
@@ -149,8 +150,9 @@ struct PlayCase {
 std::string connectionOf(int port, const PlayCase& c)
 {
     const std::string p = std::to_string(port);
-    const auto url = quillon_test::runShell(tool(std::string("camurl --brand ") + c.brand + " " + c.options
-        + " --ip 127.0.0.1 --port " + p + " --rtsp-port " + p + " " + c.member));
+    const std::string feed = c.password ? "printf '%s\\n' '" + std::string(c.password) + "' | " : "";
+    const auto url = quillon_test::runShell(feed + tool(std::string("camurl --brand ") + c.brand + " " + c.options
+        + (c.password ? " --password -" : "") + " --ip 127.0.0.1 --port " + p + " --rtsp-port " + p + " " + c.member));
     EXPECT_EQ(url.exitCode, 0) << c.brand;
     return url.out.substr(0, url.out.find('\n'));
 }
@@ -256,11 +258,12 @@ TEST(BrandStreams, AStringWithALoginPlays)
         "--auth", "basic", "--user", "user", "--password", "p@ss:w/rd", "--log", log, "--alias",
         "/h264/ch01/main/av_stream=/h264"});
     ASSERT_GT(port, 0) << "the RTSP peer did not start";
-    const char* login = "--user user --password 'p@ss:w/rd'";
+    const char* user = "--user user";
+    const char* password = "p@ss:w/rd";
     const std::vector<PlayCase> cases = {
-        {"HIKVISION", "H264ConnectionString", login},                 // RTP over UDP
-        {"HIKVISION", "H264ConnectionString", login, "--transport 3"}, // interleaved in the RTSP connection
-        {"HIKVISION", "H264ConnectionString", login, "--transport 4"}, // tunnelled in HTTP
+        {"HIKVISION", "H264ConnectionString", user, "", password},              // RTP over UDP
+        {"HIKVISION", "H264ConnectionString", user, "--transport 3", password}, // interleaved in the RTSP connection
+        {"HIKVISION", "H264ConnectionString", user, "--transport 4", password}, // tunnelled in HTTP
     };
     for (const PlayCase& c : cases) {
         const std::string connection = connectionOf(port, c);
@@ -285,9 +288,9 @@ TEST(BrandStreams, AMulticastStringPlays)
         "/axis-media/media.amp=/h264"});
     ASSERT_GT(port, 0) << "the RTSP peer did not start";
     const std::string connection =
-        connectionOf(port, {"AXIS", "H264ConnectionString 0 false 255 10", "--user user --password 'p@ss:w/rd'"});
+        connectionOf(port, {"AXIS", "H264ConnectionString 0 false 255 10", "--user user", "", "p@ss:w/rd"});
     ASSERT_EQ(connection.rfind("rtpm://", 0), 0u) << connection;
-    playEach(port, log, {{"AXIS", "H264ConnectionString 0 false 255 10", "--user user --password 'p@ss:w/rd'"}});
+    playEach(port, log, {{"AXIS", "H264ConnectionString 0 false 255 10", "--user user", "", "p@ss:w/rd"}});
     std::filesystem::remove(log);
 }
 
@@ -440,9 +443,9 @@ TEST(BrandStreams, RelayHandsTheCameraItsWholeRequest)
     };
     std::size_t count = 0;
     for (const Case& c : cases) {
-        const auto url = quillon_test::runShell(tool(std::string("camurl ") + c.args + " --ip 127.0.0.1 --port "
-            + std::to_string(cameraPort) + " --remote-proxy 127.0.0.1:" + std::to_string(relayPort)
-            + " --proxy-password s3"));
+        const auto url = quillon_test::runShell("printf 's3\\n' | " + tool(std::string("camurl ") + c.args
+            + " --ip 127.0.0.1 --port " + std::to_string(cameraPort) + " --remote-proxy 127.0.0.1:"
+            + std::to_string(relayPort) + " --proxy-password -"));
         ASSERT_EQ(url.exitCode, 0) << c.args;
         std::string address = url.out.substr(0, url.out.find('\n'));
         ASSERT_NE(address.find("://127.0.0.1:" + std::to_string(relayPort) + "/query.cgi?pwd=s3&URL="), std::string::npos)

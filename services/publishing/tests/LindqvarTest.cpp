@@ -478,7 +478,10 @@ TEST_F(Lindqvar, ToolShowsTheSameRowsRemotelyAndSetsTheChannelPassword)
     EXPECT_EQ(onLine.code, 1);
     EXPECT_TRUE(onLine.err.contains("give --password as '-'")) << onLine.err.toStdString();
 
-    const ToolRun set = mrvtool({"pubpwd", "--db", home.database(), "NewPass"});
+    const ToolRun setOnLine = mrvtool({"pubpwd", "--db", home.database(), "NewPass"});
+    EXPECT_EQ(setOnLine.code, 1);
+    EXPECT_TRUE(setOnLine.err.contains("not on the command line")) << setOnLine.err.toStdString();
+    const ToolRun set = mrvtool({"pubpwd", "--db", home.database(), "-"}, "NewPass\n");
     EXPECT_EQ(set.code, 0) << set.err.toStdString();
     EXPECT_FALSE(set.out.contains("NewPass"));
     const ToolRun refused = mrvtool({"db", "query", "--remote", remoteAddress, "--password", "-", sql}, line(kPassword));
@@ -492,14 +495,16 @@ TEST_F(Lindqvar, ToolShowsTheSameRowsRemotelyAndSetsTheChannelPassword)
                        "begin select raise(abort, 'refused'); end"})
                   .code,
               0);
-    EXPECT_NE(mrvtool({"pubpwd", "--db", home.database(), "Other"}).code, 0);
+    EXPECT_NE(mrvtool({"pubpwd", "--db", home.database(), "-"}, "Other\n").code, 0);
     EXPECT_EQ(mrvtool({"db", "query", "--remote", remoteAddress, "--password", "-", sql}, "NewPass\n").code, 0);
 }
 
 TEST_F(Lindqvar, ToolWritesAndReadsFilesOfARecordingFolderAndIsRefusedOutside)
 {
-    const QStringList channel{"--remote", QStringLiteral("127.0.0.1:%1").arg(port), "--password", kPassword};
-    auto file = [&](const QStringList& args) { return mrvtool(QStringList{"file"} + args.mid(0, 1) + channel + args.mid(1)); };
+    const QStringList channel{"--remote", QStringLiteral("127.0.0.1:%1").arg(port), "--password", "-"};
+    auto file = [&](const QStringList& args) {
+        return mrvtool(QStringList{"file"} + args.mid(0, 1) + channel + args.mid(1), line(kPassword));
+    };
     // Larger than one piece of the tool and one read of the channel.
     QByteArray data;
     for (int i = 0; i < 200000; ++i)
@@ -774,11 +779,13 @@ TEST_F(Lindqvar, TraceThroughTheChannelWritesTheOfflineLogWithTheClientsOwnAddre
 {
     const QString remote = QStringLiteral("127.0.0.1:%1").arg(port);
     // "offline" as the user, or the offline flag, writes the log here.
-    const ToolRun byUser = mrvtool({"trace", "--remote", remote, "--password", kPassword, "--origin", "9.9.9.9",
-                                    "offline", "opened", "cam 3"});
+    const ToolRun byUser = mrvtool({"trace", "--remote", remote, "--password", "-", "--origin", "9.9.9.9",
+                                    "offline", "opened", "cam 3"},
+                                   line(kPassword));
     EXPECT_EQ(byUser.out, "result=0\n") << byUser.err.toStdString();
-    const ToolRun byFlag = mrvtool({"trace", "--offline", "--remote", remote, "--password", kPassword, "ana",
-                                    "closed", "cam\t4"});
+    const ToolRun byFlag = mrvtool({"trace", "--offline", "--remote", remote, "--password", "-", "ana",
+                                    "closed", "cam\t4"},
+                                   line(kPassword));
     EXPECT_EQ(byFlag.out, "result=0\n") << byFlag.err.toStdString();
     QFile log(home.path(QStringLiteral("log/offline%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -892,14 +899,16 @@ TEST_F(LindqvarTokyoConfigured, ClockIsTheConfiguredZonesNotTheMachines)
 TEST_F(Lindqvar, ToolCallsOneCommandScrambledOrAsItIs)
 {
     const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
-    const ToolRun plain = mrvtool({"pub", "call", "--remote", address, "--password", kPassword, "10", "--text", "version"});
+    const ToolRun plain =
+        mrvtool({"pub", "call", "--remote", address, "--password", "-", "10", "--text", "version"}, line(kPassword));
     EXPECT_EQ(plain.code, 0) << plain.err.toStdString();
     EXPECT_EQ(plain.out, "code=10\nlength=8\nhex=" + QByteArray("7.0.63").toHex() + "\ntext=7.0.63\n");
 
     // Raw: the request goes as given and the reply is shown as it came.
     const QByteArray request = modCodec::Encode("VERSION").toHex();
-    const ToolRun raw = mrvtool({"pub", "call", "--remote", address, "--password", kPassword, "10", "--hex",
-                                 QString::fromLatin1(request), "--raw"});
+    const ToolRun raw = mrvtool({"pub", "call", "--remote", address, "--password", "-", "10", "--hex",
+                                 QString::fromLatin1(request), "--raw"},
+                                line(kPassword));
     EXPECT_EQ(raw.code, 0) << raw.err.toStdString();
     const QByteArray scrambledReply = modCodec::Encode("7.0.63");
     EXPECT_TRUE(raw.out.contains("hex=" + scrambledReply.toHex() + "\n")) << raw.out.toStdString();
@@ -907,7 +916,8 @@ TEST_F(Lindqvar, ToolCallsOneCommandScrambledOrAsItIs)
     for (char ch : text.chopped(1))
         EXPECT_GE(static_cast<unsigned char>(ch), 32) << raw.out.toStdString();
 
-    EXPECT_EQ(mrvtool({"pub", "call", "--remote", address, "--password", "Wrong", "10", "--text", "VERSION"}).code, 1);
+    EXPECT_EQ(mrvtool({"pub", "call", "--remote", address, "--password", "-", "10", "--text", "VERSION"}, "Wrong\n").code,
+              1);
 }
 
 // A service whose event queue empties 10 s after its first name, so that a

@@ -73,8 +73,9 @@ TEST(LogRedaction, RelayTraceHidesTheWrappedLogin)
     ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ::getsockname(closed, reinterpret_cast<sockaddr*>(&addr), &len);
     ::close(closed);
-    const std::string trace = shell("MORVANE_DIAGLOG=stderr " + std::string(mrv::test::program("mrvtool"))
-                                    + " camquery --brand axis --ip 10.0.0.5 --user admin --password Xq7secret"
+    const std::string trace = shell("printf 'Xq7secret\\n' | MORVANE_DIAGLOG=stderr "
+                                    + std::string(mrv::test::program("mrvtool"))
+                                    + " camquery --brand axis --ip 10.0.0.5 --user admin --password -"
                                       " --timeout 3000 --relay 127.0.0.1:"
                                     + std::to_string(ntohs(addr.sin_port)) + " /axis-cgi/jpg/image.cgi 2>&1");
     EXPECT_NE(trace.find("/camquery.cgi?***"), std::string::npos) << trace;
@@ -88,8 +89,9 @@ TEST(LogRedaction, TunnelledRtspDumpsHideTheLogin)
     ASSERT_GT(port, 0);
     const fs::path log = fs::temp_directory_path() / ("mrvtool-diaglog-" + std::to_string(::getpid()) + ".log");
     fs::remove(log);
-    shell("MORVANE_DIAGLOG=" + log.string() + " MORVANE_DIAGLOG_MEM=1 " + std::string(mrv::test::program("mrvtool"))
-          + " stream --client 6 --transport 4 --user user --password pass --frames 5 --seconds 30 rhttp://127.0.0.1:"
+    shell("printf 'pass\\n' | MORVANE_DIAGLOG=" + log.string() + " MORVANE_DIAGLOG_MEM=1 "
+          + std::string(mrv::test::program("mrvtool"))
+          + " stream --client 6 --transport 4 --user user --password - --frames 5 --seconds 30 rhttp://127.0.0.1:"
           + std::to_string(port) + "/h264 >/dev/null 2>&1");
     std::ifstream in(log, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});

@@ -235,6 +235,40 @@ TEST(Mrvtool, ModuleInputsTakeTheLowestFreeNumbers)
         << rows.out;
 }
 
+// No command takes a password written on its command line, which every user
+// of the machine reads in /proc/PID/cmdline: it is refused before anything
+// is opened or contacted. One test per command line, as below.
+struct LiteralCase {
+    const char* name;
+    const char* args;
+};
+class PasswordOnTheCommandLine : public ::testing::TestWithParam<LiteralCase> {};
+
+TEST_P(PasswordOnTheCommandLine, IsRefused)
+{
+    const Result r = run(GetParam().args, "printf 'Xq7secret\\n' |");
+    EXPECT_NE(r.exitCode, 0) << GetParam().args;
+    EXPECT_NE(r.out.find("not on the command line"), std::string::npos) << GetParam().args << ": " << r.out;
+    EXPECT_EQ(r.out.find("Xq7secret"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mrvtool, PasswordOnTheCommandLine,
+    ::testing::Values(LiteralCase{"File", "file exists --remote 127.0.0.1:9 --password Xq7secret /tmp"},
+        LiteralCase{"PubCall", "pub call --remote 127.0.0.1:9 --password Xq7secret 10 --text VERSION"},
+        LiteralCase{"Login", "login --remote 127.0.0.1:9 --password Xq7secret ana"},
+        LiteralCase{"Trace", "trace --remote 127.0.0.1:9 --password=Xq7secret ana opened cam"},
+        LiteralCase{"SmartSearch", "smartsearch --file /nonexistent/rec --remote 127.0.0.1:9 --password Xq7secret"},
+        LiteralCase{"RecoveryImport", "recovery import /nonexistent/rec.dsc --password Xq7secret"},
+        LiteralCase{"Import", "import /nonexistent/rec.dsc --password Xq7secret"},
+        LiteralCase{"Relay", "relay query --url rtsp://10.0.0.5/x --user u --password Xq7secret"},
+        LiteralCase{"CamQuery", "camquery --brand axis --ip 10.0.0.5 --user u --password Xq7secret /x"},
+        LiteralCase{"CamUrlProxy", "camurl --brand AXIS --ip 10.0.0.5 --remote-proxy 127.0.0.1:9 "
+                                   "--proxy-password Xq7secret BaseURL"},
+        LiteralCase{"Detect", "detect --ip 10.0.0.5 --user u --password Xq7secret"},
+        LiteralCase{"Stream", "stream --user u --password Xq7secret rtsp://127.0.0.1:9/x"},
+        LiteralCase{"Pubpwd", "pubpwd --db /nonexistent/vureda.ddd Xq7secret"}),
+    [](const ::testing::TestParamInfo<LiteralCase>& info) { return std::string(info.param.name); });
+
 TEST(Mrvtool, UnknownCommandFailsWithOneLine)
 {
     Result r = run("no-such-command");
@@ -258,8 +292,8 @@ TEST_P(ServerAddress, IsCheckedByEveryOptionThatNamesAServer)
         "cam show --password - 1 --remote ",
         "cam mac 10.0.0.5 --password - --remote ",
         "db query --password - select --remote ",
-        "file exists --password p /tmp --remote ",
-        "camurl --brand AXIS --ip 10.0.0.5 --proxy-password p BaseURL --remote-proxy ",
+        "file exists --password - /tmp --remote ",
+        "camurl --brand AXIS --ip 10.0.0.5 --proxy-password - BaseURL --remote-proxy ",
     };
     const std::string address = GetParam().address;
     for (const std::string& command : commands) {

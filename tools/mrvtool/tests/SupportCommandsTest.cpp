@@ -122,7 +122,9 @@ TEST_F(SupportCommands, Base64EncodeDecode)
 
 TEST_F(SupportCommands, Key)
 {
-    EXPECT_EQ(run("key a").out, "key=A0000000\n");
-    EXPECT_EQ(run("key Secret!9").out, "key=6EDBF90A\n");
-    EXPECT_EQ(run("key ''").out, "key=00000004\n");
+    EXPECT_EQ(run("key -", "a\n").out, "key=A0000000\n");
+    EXPECT_EQ(run("key -", "Secret!9\n").out, "key=6EDBF90A\n");
+    EXPECT_EQ(run("key -", "\n").out, "key=00000004\n");
+    // Never from the command line, where every user reads it.
+    EXPECT_EQ(run("key Secret!9").exitCode, 2);
 }

@@ -448,7 +448,9 @@ TEST(DetectTool, PrintsEachRequestAndTheResultAndNeverThePassword)
     env.insert(QStringLiteral("MORVANE_DIAGLOG"), QStringLiteral("stderr"));
     tool.setProcessEnvironment(env);
     tool.start(QString(mrv::test::program("mrvtool")), {"detect", "--ip", "127.0.0.1", "--port", QString::number(peer.port()),
-                                              "--user", "admin", "--password", "s3cr3t-pw", "--timeout", "3000"});
+                                              "--user", "admin", "--password", "-", "--timeout", "3000"});
+    tool.write("s3cr3t-pw\n");
+    tool.closeWriteChannel();
     ASSERT_TRUE(tool.waitForFinished(120000));
     const QByteArray out = tool.readAllStandardOutput();
     const QByteArray err = tool.readAllStandardError();
@@ -461,7 +463,9 @@ TEST(DetectTool, PrintsEachRequestAndTheResultAndNeverThePassword)
 
     peer.auth("basic", "admin", "other");
     tool.start(QString(mrv::test::program("mrvtool")), {"detect", "--ip", "127.0.0.1", "--port", QString::number(peer.port()),
-                                              "--user", "admin", "--password", "s3cr3t-pw"});
+                                              "--user", "admin", "--password", "-"});
+    tool.write("s3cr3t-pw\n");
+    tool.closeWriteChannel();
     ASSERT_TRUE(tool.waitForFinished(120000));
     EXPECT_EQ(tool.exitCode(), 1);
     EXPECT_TRUE(tool.readAllStandardOutput().endsWith("error=2\n"));

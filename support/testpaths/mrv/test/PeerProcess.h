@@ -145,14 +145,17 @@ inline std::string endingOf(int status)
     return "status " + std::to_string(status);
 }
 
-// Runs argv (argv[0] looked up in PATH) with stdin empty and waits up to
-// `waitMs` for it to end; started as PeerProcess starts its peers, for the
-// same reason. A test that fails shows the standard error of the runs it
-// made (mrv/test/ProgramOutput.h).
-inline ProgramRun runProgram(const std::vector<std::string>& argv, int waitMs = 60000)
+// Runs argv (argv[0] looked up in PATH) with `input` as its standard input
+// (a few lines, such as the passwords given as "-"; empty by default) and
+// waits up to `waitMs` for it to end; started as PeerProcess starts its
+// peers, for the same reason. A test that fails shows the standard error of
+// the runs it made (mrv/test/ProgramOutput.h).
+inline ProgramRun runProgram(const std::vector<std::string>& argv, int waitMs = 60000, const std::string& input = {})
 {
     ProgramRun run;
-    int out[2], err[2];
+    int out[2], err[2], in[2] = {-1, -1};
+    if (!input.empty() && ::pipe2(in, O_CLOEXEC) != 0)
+        return run;
     if (::pipe2(out, O_CLOEXEC) != 0)
         return run;
     if (::pipe2(err, O_CLOEXEC) != 0) {
@@ -162,7 +165,10 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv, int waitMs = 
     }
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    if (input.empty())
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_adddup2(&fa, err[1], 2);
     std::vector<char*> args;
@@ -174,6 +180,13 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv, int waitMs = 
     posix_spawn_file_actions_destroy(&fa);
     ::close(out[1]);
     ::close(err[1]);
+    if (!input.empty()) {
+        // A few lines fit the pipe: written whole before the output is read.
+        ::close(in[0]);
+        if (rc == 0 && ::write(in[1], input.data(), input.size()) < 0)
+            run.err = "the input could not be written";
+        ::close(in[1]);
+    }
     if (rc != 0) {
         ::close(out[0]);
         ::close(err[0]);
