@@ -119,6 +119,9 @@ bool InstallationFolder::ensureLayout(std::string* error)
             setSiteMode(entry.dir, entry.mode);
     }
     keepAdminOnly(registryDir() / "HKLM.ini");
+    // The folders the services delete in and serve, the shares' mount points
+    // and logins, the serial ports.
+    keepAdminOnly(root() / "config.ini");
     std::error_code ec;
     for (const auto& file : fs::directory_iterator(langDir(), ec))
         if (file.path().extension() == ".txt")

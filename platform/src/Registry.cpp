@@ -5,6 +5,10 @@
 #include "mrv/platform/SiteFiles.h"
 #include "mrv/platform/Text.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 
 namespace fs = std::filesystem;
@@ -131,22 +135,57 @@ std::optional<std::uint32_t> parseNumber(std::string_view s, bool allowHex)
     return v;
 }
 
-// The machine hive names the services' database and their settings: only
-// the administrator and the suite's user write it, every program reads it.
-// The user hive is every operator's.
-mode_t newHiveMode(const fs::path& file)
-{
-    return file.filename() == "HKLM.ini" ? kAdminFileMode : kSiteFileMode;
-}
-
 } // namespace
 
-Registry::Registry(Hive hive)
-    : file_(InstallationFolder::registryDir() / (hive == Hive::LocalMachine ? "HKLM.ini" : "HKCU.ini"))
+Registry::Registry(Hive hive) : file_(InstallationFolder::registryDir() / "HKLM.ini")
 {
+    if (hive == Hive::CurrentUser)
+        *this = userHive(::geteuid());
 }
 
 Registry::Registry(fs::path hiveFile) : file_(std::move(hiveFile)) {}
+
+Registry Registry::userHive(uid_t uid)
+{
+    Registry hive(InstallationFolder::registryDir() / ("HKCU." + std::to_string(uid) + ".ini"));
+    hive.user_ = uid;
+    return hive;
+}
+
+// In the sticky registry folder any member of the group may make a file of
+// any name, but only its owner (or root) may replace it: a user hive counts
+// only when its user or root made it and nobody else may write it.
+bool Registry::trusted() const
+{
+    if (!user_)
+        return true;
+    struct stat st {};
+    if (::lstat(file_.c_str(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode) && (st.st_uid == *user_ || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool Registry::load(IniFile& ini) const
+{
+    return trusted() && ini.load();
+}
+
+bool Registry::writable()
+{
+    lastError_.clear();
+    if (trusted())
+        return true;
+    lastError_ = file_.string() + " is not the hive of its user alone; the administrator may remove it";
+    return false;
+}
+
+// The machine hive names the services' database and their settings: only
+// the administrator and the suite's user write it, every program reads it.
+// A user hive is its user's alone to write.
+mode_t Registry::newFileMode() const
+{
+    return user_ || file_.filename() == "HKLM.ini" ? kAdminFileMode : kSiteFileMode;
+}
 
 std::optional<std::string> Registry::raw(std::string_view key, std::string_view name) const
 {
@@ -154,7 +193,7 @@ std::optional<std::string> Registry::raw(std::string_view key, std::string_view 
     if (section.empty())
         return std::nullopt;
     IniFile ini(file_);
-    ini.load();
+    load(ini);
     return ini.value(section, nameKey(name));
 }
 
@@ -221,7 +260,8 @@ std::uint32_t Registry::readDword(std::string_view key, std::string_view name, s
 
 bool Registry::write(std::string_view key, std::string_view name, std::string valueText)
 {
-    lastError_.clear();
+    if (!writable())
+        return false;
     const std::string section = normalizeKey(key);
     if (section.empty()) {
         lastError_ = "invalid registry key \"" + std::string(key) + "\"";
@@ -236,7 +276,7 @@ bool Registry::write(std::string_view key, std::string_view name, std::string va
                 return false;
             return ini.setValue(section, entry, valueText);
         },
-        &lastError_, newHiveMode(file_));
+        &lastError_, newFileMode());
 }
 
 bool Registry::writeString(std::string_view key, std::string_view name, std::string_view value)
@@ -261,7 +301,8 @@ bool Registry::writeBinary(std::string_view key, std::string_view name, const st
 
 bool Registry::deleteValue(std::string_view key, std::string_view name)
 {
-    lastError_.clear();
+    if (!writable())
+        return false;
     const std::string section = normalizeKey(key);
     if (section.empty())
         return false;
@@ -274,13 +315,14 @@ bool Registry::deleteValue(std::string_view key, std::string_view name)
                 ini.removeKey(section, nameKey(name));
             return found;
         },
-        &lastError_, newHiveMode(file_));
+        &lastError_, newFileMode());
     return ok && found;
 }
 
 bool Registry::deleteKey(std::string_view key)
 {
-    lastError_.clear();
+    if (!writable())
+        return false;
     const auto parts = components(key);
     if (parts.empty())
         return false;
@@ -296,7 +338,7 @@ bool Registry::deleteKey(std::string_view key)
             }
             return found;
         },
-        &lastError_, newHiveMode(file_));
+        &lastError_, newFileMode());
     return ok && found;
 }
 
@@ -306,7 +348,7 @@ bool Registry::keyExists(std::string_view key) const
     if (parts.empty())
         return false;
     IniFile ini(file_);
-    ini.load();
+    load(ini);
     for (const std::string& section : ini.sections())
         if (depthBelow(section, parts) >= 0)
             return true;
@@ -320,7 +362,7 @@ std::vector<std::string> Registry::valueNames(std::string_view key) const
     if (section.empty())
         return out;
     IniFile ini(file_);
-    ini.load();
+    load(ini);
     for (const std::string& entry : ini.keys(section))
         out.push_back(entry == "@" ? std::string() : unescape(entry));
     return out;
@@ -331,7 +373,7 @@ std::vector<std::string> Registry::subKeys(std::string_view key) const
     std::vector<std::string> out;
     const auto parts = components(key);
     IniFile ini(file_);
-    ini.load();
+    load(ini);
     for (const std::string& section : ini.sections()) {
         if (depthBelow(section, parts) <= 0)
             continue;

@@ -45,7 +45,7 @@ TEST_F(RegistryTest, HivesLiveInTheInstallationFolder)
     Registry machine;
     Registry user(Hive::CurrentUser);
     EXPECT_EQ(machine.file(), home_ / "registry" / "HKLM.ini");
-    EXPECT_EQ(user.file(), home_ / "registry" / "HKCU.ini");
+    EXPECT_EQ(user.file(), home_ / "registry" / ("HKCU." + std::to_string(::geteuid()) + ".ini"));
     ASSERT_TRUE(machine.writeDword(kSuiteKey, "Port", 8000)) << machine.lastError();
     EXPECT_FALSE(user.readDword(kSuiteKey, "Port").has_value());
     EXPECT_EQ(IniFile::getProfileString(machine.file(), "software\\morvane\\caldrixpro", "Port", ""), "dword:8000");
@@ -69,12 +69,12 @@ TEST_F(RegistryTest, TheHiveAndItsLockTakeTheSitesModesWhateverTheUmask)
     ::umask(old);
     ASSERT_TRUE(written) << machine.lastError() << user.lastError();
     const fs::path lock = fs::path(machine.file()) += ".lock";
-    // The machine hive names the services' database: the operators read it
-    // and write only their own hive.
+    // The machine hive names the services' database: the operators read it.
+    // A user's hive (the kiosk flag) is that user's alone to write.
     const struct {
         fs::path path;
         mode_t mode;
-    } cases[] = {{machine.file().parent_path(), 01770}, {machine.file(), 0644}, {lock, 0660}, {user.file(), 0660}};
+    } cases[] = {{machine.file().parent_path(), 01770}, {machine.file(), 0644}, {lock, 0660}, {user.file(), 0644}};
     for (const auto& c : cases) {
         struct stat st {};
         ASSERT_EQ(::stat(c.path.c_str(), &st), 0) << c.path;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using mrv::platform::test::TempHome;
@@ -133,7 +134,7 @@ TEST_F(SiteFolders, AMemberOfTheGroupCannotMoveAnothersFilesNorTheAdministrators
     const std::filesystem::path kept[] = {
         home.dir() / "vureda.ddd-wal", home.dir() / "log/varneth.log",  home.dir() / "tmp/export.part",
         home.dir() / "run/corrimar.pid", home.dir() / "run/locks/x.lock", home.dir() / "run/mailslots/alm",
-        home.dir() / "run/channels/alm_pipe", home.dir() / "run/apps/4242",  home.dir() / "registry/HKCU.ini",
+        home.dir() / "run/channels/alm_pipe", home.dir() / "run/apps/4242",  home.dir() / "registry/HKCU.4242.ini",
         home.dir() / "run/alarms/varneth.4242",
     };
     ChildProcess keeper([&](ChildProcess&) {
@@ -166,24 +167,67 @@ TEST_F(SiteFolders, AMemberOfTheGroupCannotMoveAnothersFilesNorTheAdministrators
         EXPECT_EQ(siteEntry(file).st_uid, owner) << file;
 }
 
-// What every operator writes (the user hive) stays writable by each of them
-// in the sticky folder, where only its owner may replace the file.
+// A settings file every member writes stays writable by each of them in the
+// sticky folder, where only its owner may replace the file.
 TEST_F(SiteFolders, ASharedSettingsFileAnotherMemberBeganIsStillWritten)
 {
     TempHome home;
     ::chmod(home.dir().c_str(), 0755);
     std::string error;
     ASSERT_TRUE(platform::InstallationFolder::ensureLayout(&error)) << error;
+    const auto shared = home.dir() / "registry/shared.ini";
     for (const uid_t user : {4242u, 4243u}) {
         ChildProcess writer([&](ChildProcess&) {
             if (!platform::test::becomeUser(user, user, {suite}))
                 return 9;
-            platform::Registry hkcu(platform::Hive::CurrentUser);
-            return hkcu.writeDword(std::to_string(user), "DisableTaskMgr", 1) ? 0 : 1;
+            platform::Registry hive(shared);
+            return hive.writeDword(std::to_string(user), "Port", 1) ? 0 : 1;
         });
         EXPECT_EQ(writer.wait(), 0) << user;
     }
-    const platform::Registry hkcu(platform::Hive::CurrentUser);
-    EXPECT_EQ(hkcu.readDword("4242", "DisableTaskMgr"), 1u);
-    EXPECT_EQ(hkcu.readDword("4243", "DisableTaskMgr"), 1u);
+    const platform::Registry hive(shared);
+    EXPECT_EQ(hive.readDword("4242", "Port"), 1u);
+    EXPECT_EQ(hive.readDword("4243", "Port"), 1u);
+}
+
+// Each user's hive (where the kiosk flag is kept) is that user's own: another
+// member of the group neither writes it nor makes one that counts for
+// someone who has none yet.
+TEST_F(SiteFolders, AUserHiveIsItsUsersAlone)
+{
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(platform::InstallationFolder::ensureLayout(&error)) << error;
+    const std::string key = "Software\\Policies\\System";
+    const auto as = [&](uid_t user, const std::function<int()>& run) {
+        ChildProcess child([&](ChildProcess&) { return platform::test::becomeUser(user, user, {suite}) ? run() : 9; });
+        return child.wait();
+    };
+    EXPECT_EQ(as(4242, [&] { return platform::Registry(platform::Hive::CurrentUser).writeDword(key, "DisableTaskMgr", 1) ? 0 : 1; }), 0);
+    const int intruder = as(4243, [&] {
+        // A hive, as the programs write one, for a user who has none yet.
+        const auto forged = platform::Registry::userHive(4244).file();
+        if (!platform::Registry(forged).writeDword(key, "DisableTaskMgr", 1) || ::chmod(forged.c_str(), 0644) != 0)
+            return 8;
+        return platform::Registry::userHive(4242).writeDword(key, "DisableTaskMgr", 0) ? 1 : 0;
+    });
+    EXPECT_EQ(intruder, 0) << "the intruder wrote another's hive";
+    EXPECT_EQ(platform::Registry::userHive(4242).readDword(key, "DisableTaskMgr"), 1u);
+    EXPECT_FALSE(platform::Registry::userHive(4244).readDword(key, "DisableTaskMgr").has_value());
+    EXPECT_EQ(as(4244, [&] { return platform::Registry(platform::Hive::CurrentUser).writeDword(key, "DisableTaskMgr", 0) ? 1 : 0; }), 0)
+        << "the forged hive is not taken for the user's own";
+}
+
+// config.ini (the folders the services delete in and serve, the shares'
+// logins) of an older set-up, group-writable, is left the administrator's.
+TEST_F(SiteFolders, AnOlderConfigIniIsLeftTheAdministrators)
+{
+    TempHome home;
+    const auto config = home.dir() / "config.ini";
+    ::close(::open(config.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(::chmod(config.c_str(), 0660), 0);
+    std::string error;
+    ASSERT_TRUE(platform::InstallationFolder::ensureLayout(&error)) << error;
+    EXPECT_EQ(siteEntry(config).st_mode & 07777, platform::kAdminFileMode);
 }

@@ -1,9 +1,10 @@
 // kilbride -lock [UID] | -unlock [UID] | -reboot | -shutdown
 //
 // -lock / -unlock set the kiosk flag "DisableTaskMgr" (1 / 0) of the user
-// (this tool's user when no id is given) in the installation's registry
-// (registry/HKCU.ini, key of the user's id followed by the policy key
-// below); the operator client reads it at its start. -reboot and
+// (this tool's user when no id is given) in that user's own hive of the
+// installation's registry (registry/HKCU.<uid>.ini, key of the user's id
+// followed by the policy key below), which only that user and root write;
+// the operator client reads it at its start. -reboot and
 // -shutdown ask systemd to restart or switch off the machine. Failures are
 // not reported; the exit code is 0.
 #include "mrv/platform/Registry.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,9 +52,9 @@ int main(int argc, char** argv)
     std::transform(command.begin(), command.end(), command.begin(), [](unsigned char c) { return std::toupper(c); });
     if (command == "-LOCK" || command == "-UNLOCK") {
         std::string uid = words.size() > 1 ? words[1] : std::to_string(::getuid());
-        if (!digitsOnly(uid))
+        if (!digitsOnly(uid) || uid.size() > 10 || std::strtoul(uid.c_str(), nullptr, 10) > UINT_MAX - 1)
             return 0; // only a user id names a key
-        mrv::platform::Registry hive(mrv::platform::Hive::CurrentUser);
+        auto hive = mrv::platform::Registry::userHive(static_cast<uid_t>(std::strtoul(uid.c_str(), nullptr, 10)));
         hive.writeDword(uid + "\\" + kPolicyKey, "DisableTaskMgr", command == "-LOCK" ? 1 : 0);
     } else if (command == "-REBOOT" || command == "-SHUTDOWN") {
         const char* verb = command == "-REBOOT" ? "reboot" : "poweroff";

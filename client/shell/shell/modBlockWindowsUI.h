@@ -4,7 +4,7 @@
 // Meta keys); in both modes it hands Esc to the viewer, view or salvo window
 // in front, Ctrl+T to the camera viewer on top, and turns Ctrl+F10 into the
 // kiosk dialog. Whether kiosk mode is on is the lock-down tool's flag
-// "DisableTaskMgr" of the user (registry/HKCU.ini, key
+// "DisableTaskMgr" in the user's own hive (registry/HKCU.<uid>.ini, key
 // "<uid>\Software\Microsoft\Windows\CurrentVersion\Policies\System").
 // Hiding the desktop's panel and automatic logon belong to the display
 // manager and are left alone.
@@ -28,7 +28,7 @@ void ClearKioskLogon();
 bool IsTaskMgrDisabled();
 // The user's id as text ("1000").
 QString GetCurrentUserSid();
-// The user's policy key in HKCU.ini.
+// The user's policy key in the user's hive.
 QString PolicyKeyOf(const QString& sid);
 // DWORD as decimal text; a missing value reads "0".
 QString RegReadDword(const QString& key, const QString& name);

@@ -6,6 +6,7 @@
 
 #include "mrv/platform/IniFile.h"
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QString>
 #include <QVariant>
@@ -120,7 +121,9 @@ bool RecordingRoots::AddConfigured(const std::string& folder, std::string* error
             }
             return config.setValue(kSection, "Folder" + std::to_string(last + 1), folder);
         },
-        error);
+        // The folders the services delete in and serve, the shares and their
+        // logins: the administrator's to write.
+        error, platform::kAdminFileMode);
 }
 
 int RecordingRoots::openFolderOf(const std::string& base) const

@@ -1,6 +1,6 @@
 #pragma once
 // The registry stand-in: one INI file per hive in <installation>/registry/
-// (HKLM.ini, HKCU.ini). A key is a section named by its Windows key path
+// (HKLM.ini; HKCU.<uid>.ini, each user's own). A key is a section named by its Windows key path
 // (matched without regard to case, e.g. "SOFTWARE\MORVANE\CaldrixPro"); a value
 // is stored with a type prefix so that types survive a round trip:
 //   name=sz:<text>        string (UTF-8)
@@ -15,6 +15,8 @@
 // names are escaped the same way ('=' too); the default value of a key (the
 // empty name) is written "@". A value with no type prefix (edited by hand)
 // reads as a string; readDword also takes a string of decimal digits.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -24,13 +26,20 @@
 
 namespace mrv::platform {
 
+class IniFile;
+
 enum class Hive { LocalMachine, CurrentUser };
 
 class Registry {
 public:
+    // The machine hive, or the user hive of the process's (effective) user.
     explicit Registry(Hive hive = Hive::LocalMachine);
     // A hive file at an explicit path (tests).
     explicit Registry(std::filesystem::path hiveFile);
+    // The user hive of `uid`. Only that user and root write it (0644 when
+    // made): a hive file that another member of the suite's group made, or
+    // that more than its owner may write, is read as empty and not written.
+    static Registry userHive(uid_t uid);
 
     std::optional<std::string> readString(std::string_view key, std::string_view name) const;
     std::optional<std::uint32_t> readDword(std::string_view key, std::string_view name) const;
@@ -59,8 +68,14 @@ public:
 private:
     std::optional<std::string> raw(std::string_view key, std::string_view name) const;
     bool write(std::string_view key, std::string_view name, std::string valueText);
+    // The hive's text (empty for a user hive that is not its user's own).
+    bool load(IniFile& ini) const;
+    bool trusted() const;
+    bool writable(); // trusted(), or false with lastError_ set
+    mode_t newFileMode() const;
 
     std::filesystem::path file_;
+    std::optional<uid_t> user_; // a user hive's user
     std::string lastError_;
 };
 

@@ -22,7 +22,8 @@ inline constexpr mode_t kSecretFileMode = 0600;
 // only its own; the folder's owner (the suite's user) and root still may.
 inline constexpr mode_t kSharedFolderMode = 01770;
 // What only the administrator (or the suite's user) writes and every
-// program reads: the catalogues, the registry's machine hive.
+// program reads: the catalogues, the registry's machine hive, config.ini;
+// and what only its user (or root) writes: that user's hive.
 inline constexpr mode_t kAdminFileMode = 0644;
 inline constexpr mode_t kAdminFolderMode = 0755;
 

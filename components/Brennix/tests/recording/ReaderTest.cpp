@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 using namespace mrv::brennix;
 using namespace mrv::brennix::test;
 namespace fs = std::filesystem;
@@ -820,4 +822,22 @@ TEST(RecordingReader, DeleteRecordingOnlyUnderARecordingRoot)
     EXPECT_TRUE(RecordingRoots({(top / "rec").string()}).contains((top / "rec/cam/x").string()));
     EXPECT_FALSE(RecordingRoots({(top / "rec").string() + "/"}).contains((top / "rec2/x").string()));
     EXPECT_TRUE(RecordingRoots({(top / "missing").string()}).empty());
+}
+
+// config.ini names the folders the services delete in and serve and the
+// shares' logins: a recording folder added to it leaves it the
+// administrator's to write, whatever the umask.
+TEST(RecordingRoots, AFolderAddedLeavesConfigIniTheAdministrators)
+{
+    TestHome home;
+    const fs::path top = home.root().toStdString();
+    fs::create_directories(top / "rec");
+    const mode_t old = ::umask(0);
+    std::string error;
+    const bool added = RecordingRoots::AddConfigured((top / "rec").string(), &error);
+    ::umask(old);
+    ASSERT_TRUE(added) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat((top / "config.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
