@@ -6,8 +6,8 @@
 // - Top level: the navigator's fill of 150 cells over the whole recording
 //   (the decoder set up, each cell's frame read and decoded into its
 //   thumbnail), beside `ffmpeg -skip_frame nokey -i clip.mp4 -f null -`,
-//   which decodes every key frame of the clip; both in wall and CPU time,
-//   and per picture made.
+//   which decodes every key frame of the clip; both in wall and CPU time.
+//   The ratios are per picture made (ours 150, ffmpeg one a key frame).
 // - Export: the export as recorded of the whole recording (AVI at 50 frames
 //   a second, repeats as empty chunks) in MB of file per second, beside
 //   `ffmpeg -i clip.mp4 -c copy clip.avi`, with both sides' CPU time. Both
@@ -195,15 +195,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "navigator_bench: %ld of %ld cells showed no picture\n", blank, pictures);
         return 1;
     }
-    const long keyFrames = (frames + 49) / 50;
-    const double a = median(fill), b = median(keys), ca = median(fillCpu), cb = median(keysCpu);
-    std::printf("top level 1280x720 h264 seconds=%d frames=%d cells=%ld repeats=%d ours_ms=%.1f "
-                "ffmpeg_skip_nokey_ms=%.1f ours_cpu_ms=%.1f ffmpeg_cpu_ms=%.1f ours_ms_per_picture=%.2f "
-                "ffmpeg_ms_per_key_frame=%.2f ratio_ours_to_ffmpeg=%s cpu_ratio=%s per_picture_ratio=%s\n",
-                seconds, frames, pictures, repeats, a, b, ca, cb, a / static_cast<double>(pictures),
-                b / static_cast<double>(keyFrames), ratioText(a, b, keysStarved).c_str(),
-                ratioText(ca, cb, keysStarved).c_str(),
-                ratioText(a / static_cast<double>(pictures), b / static_cast<double>(keyFrames), keysStarved).c_str());
+    // Ours makes 150 pictures, ffmpeg decodes every key frame (one in 50
+    // frames): the ratios set the time of one picture against the time of
+    // one, wall and CPU.
+    const double keyFrames = static_cast<double>((frames + 49) / 50), shown = static_cast<double>(pictures);
+    const double a = median(fill) / shown, b = median(keys) / keyFrames;
+    const double ca = median(fillCpu) / shown, cb = median(keysCpu) / keyFrames;
+    std::printf("top level 1280x720 h264 seconds=%d frames=%d cells=%ld key_frames=%.0f repeats=%d ours_ms=%.1f "
+                "ffmpeg_skip_nokey_ms=%.1f ours_cpu_ms=%.1f ffmpeg_cpu_ms=%.1f ours_ms_per_picture=%.3f "
+                "ffmpeg_ms_per_picture=%.3f ours_cpu_ms_per_picture=%.3f ffmpeg_cpu_ms_per_picture=%.3f "
+                "ratio_ours_to_ffmpeg=%s cpu_ratio=%s\n",
+                seconds, frames, pictures, keyFrames, repeats, median(fill), median(keys), median(fillCpu),
+                median(keysCpu), a, b, ca, cb, ratioText(a, b, keysStarved).c_str(),
+                ratioText(ca, cb, keysStarved).c_str());
     const double ourMBs = (static_cast<double>(aviBytes) / 1e6) / (median(ours) / 1000.0);
     const double theirMBs = (static_cast<double>(copyBytes) / 1e6) / (median(theirs) / 1000.0);
     std::printf("export as recorded out=%s in_memory=%d frames=%d avi_mb=%.1f ours_ms=%.1f ours_cpu_ms=%.1f ours_mb_per_s=%.1f "
