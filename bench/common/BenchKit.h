@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,8 +89,9 @@ struct ProgramRun {
     std::string err; // what it wrote to stderr
 };
 
-// Runs `argv` (found on PATH) to its end, stdout to nothing.
-inline ProgramRun runProgram(const std::vector<std::string>& argv)
+// Runs `argv` (found on PATH) to its end, stdout to nothing; with
+// `stopAfterMs`, one still running then is killed (its exit code -1).
+inline ProgramRun runProgram(const std::vector<std::string>& argv, int stopAfterMs = 0)
 {
     ProgramRun run;
     const std::string log = "/tmp/mrv_bench_run." + std::to_string(::getpid());
@@ -109,7 +111,17 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv)
     if (spawned == 0) {
         int status = 0;
         rusage usage{};
-        ::wait4(pid, &status, 0, &usage);
+        const auto stopAt = t0 + std::chrono::milliseconds(stopAfterMs);
+        bool ended = false;
+        while (stopAfterMs > 0 && !ended && std::chrono::steady_clock::now() < stopAt) {
+            ended = ::wait4(pid, &status, WNOHANG, &usage) == pid;
+            if (!ended)
+                ::usleep(2000);
+        }
+        if (!ended && stopAfterMs > 0)
+            ::kill(pid, SIGKILL);
+        if (!ended)
+            ::wait4(pid, &status, 0, &usage);
         run.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         run.cpuMs = cpuMs(usage);
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -211,6 +223,21 @@ inline DecodeRun runFfmpegDecoders(const std::string& url, int count, int second
         std::remove(log.c_str());
     }
     return run;
+}
+
+// Why live decoders are no yardstick, or empty: one of them failed, or they
+// decoded fewer pictures than `count` streams at 25 a second give in
+// `seconds` (two short each, for the ends).
+inline std::string decodersShort(const DecodeRun& run, int count, int seconds)
+{
+    if (!run.ran)
+        return "not every decoder started";
+    if (run.failed > 0)
+        return std::to_string(run.failed) + " of the decoders failed";
+    const long asked = static_cast<long>(count) * (25L * seconds - 2);
+    if (run.frames < asked)
+        return "the decoders did " + std::to_string(run.frames) + " of the " + std::to_string(asked) + " frames asked";
+    return {};
 }
 
 } // namespace mrv::bench
