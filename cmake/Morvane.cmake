@@ -258,13 +258,14 @@ function(mrv_add_test name)
         PROPERTIES ${props})
 endfunction()
 
-# mrv_add_bench_run(<name> COMMAND <command> [args ...] [STARVED_FFMPEG] [LOCK resource] [TIMEOUT s])
+# mrv_add_bench_run(<name> COMMAND <command> [args ...] [STARVED peer] [LOCK resource] [TIMEOUT s])
 # A run of a benchmark or bench script at its smallest size: the test
 # bench.<name> of the label bench (bench/common/bench_check.py). It fails
 # when the run ends with an error or one of its cases did not run. With
-# STARVED_FFMPEG every ffmpeg the run starts is kept off the CPU for most of
-# its time, and the test fails unless the benchmark then gives no ratio: its
-# rule that refuses a ratio beside a starved peer still refuses. LOCK as for
+# STARVED the peer (ffmpeg, sqlite3, camera or gstreamer) is made no
+# yardstick on purpose (kept off the CPU, busy, or late: bench_check.py), and
+# the test fails unless the benchmark then gives no ratio: its rule that
+# refuses a ratio beside a starved peer still refuses. LOCK as for
 # mrv_add_test. Benchmarks run in the
 # tree they are built in; their figures count only from a Release tree
 # (docs/MEASUREMENTS.md).
@@ -272,10 +273,10 @@ function(mrv_add_bench_run name)
     if(NOT MRV_BUILD_TESTS OR NOT MRV_BUILD_BENCH)
         return()
     endif()
-    cmake_parse_arguments(A "STARVED_FFMPEG" "LOCK;TIMEOUT" "COMMAND" ${ARGN})
+    cmake_parse_arguments(A "" "STARVED;LOCK;TIMEOUT" "COMMAND" ${ARGN})
     set(check)
-    if(A_STARVED_FFMPEG)
-        list(APPEND check --starved-ffmpeg)
+    if(A_STARVED)
+        list(APPEND check --starved ${A_STARVED})
     endif()
     add_test(NAME bench.${name}
         COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/bench/common/bench_check.py ${check} -- ${A_COMMAND})

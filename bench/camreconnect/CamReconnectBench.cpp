@@ -1,13 +1,17 @@
 // Run: build/bin/camreconnect_bench [ROUNDS]
-// Reconnection of the camera control: the RTSP peer is killed and started
+// Reconnection of the camera control: the camera (the fan-out camera, one
+// encode for every client, 320x240 H.264 at 25 fps) is killed and started
 // again on its port ROUNDS times (100 by default) under a running control
-// with Reconnect set. Each round prints the time from the peer's return
-// (listening again) to the control's next picture, and the time from the
-// kill to the control's broken-connection event; the end prints median and
-// maximum of both.
-#include "MorvaneCamControl/CMorvaneCamCtrl.h"
+// with Reconnect set. Each round prints the time from the camera's return
+// (listening again) to the control's next picture, the time from the kill to
+// the control's broken-connection event, and the camera's CPU from its return
+// to the kill with the pictures it wrote the control meanwhile; the end
+// prints median and maximum of the times, and the rounds whose camera wrote
+// fewer pictures than the round waits for (a camera that could not keep up:
+// those rounds' times are the camera's).
+#include "CameraPeer.h"
 
-#include "../../media/testpeers/TestPeers.h"
+#include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -30,10 +34,9 @@ double msSince(Clock::time_point t)
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-int startPeer(mrv::testpeers::PeerProcess& peer, int port)
+int startPeer(mrv::bench::FanOutCamera& peer, int port)
 {
-    return peer.start({"/usr/bin/python3", std::string(MRV_SOURCE_DIR) + "/media/testpeers/rtsp_peer.py", "--port",
-                       std::to_string(port)});
+    return peer.start("320x240", 2, {"--port", std::to_string(port)});
 }
 
 // Runs the event loop until `done` or `timeoutMs`; false on time-out.
@@ -70,12 +73,11 @@ int main(int argc, char** argv)
     int qargc = 1;
     QApplication app(qargc, argv);
 
-    auto peer = std::make_unique<mrv::testpeers::PeerProcess>();
+    auto peer = std::make_unique<mrv::bench::FanOutCamera>();
     const int port = startPeer(*peer, 0);
-    if (port <= 0) {
-        std::fprintf(stderr, "the RTSP peer did not start\n");
+    if (port <= 0)
         return 1;
-    }
+    auto camera0 = peer->mark();
     mrv::camctrl::CMorvaneCamCtrl ctl;
     ctl.resize(320, 240);
     ctl.show();
@@ -91,9 +93,10 @@ int main(int argc, char** argv)
     }
 
     std::vector<double> back, detected;
-    int failures = 0;
+    int failures = 0, shortRounds = 0;
     for (int round = 1; round <= rounds; ++round) {
         const long brokenBefore = broken;
+        const auto given = peer->since(camera0);
         const auto killed = Clock::now();
         peer.reset();
         if (!waitFor([&] { return broken > brokenBefore; }, 60000)) {
@@ -102,11 +105,12 @@ int main(int argc, char** argv)
         } else {
             detected.push_back(msSince(killed));
         }
-        peer = std::make_unique<mrv::testpeers::PeerProcess>();
+        peer = std::make_unique<mrv::bench::FanOutCamera>();
         if (startPeer(*peer, port) != port) {
-            std::fprintf(stderr, "round=%d the peer did not come back on port %d\n", round, port);
+            std::fprintf(stderr, "round=%d the camera did not come back on port %d\n", round, port);
             return 1;
         }
+        camera0 = peer->mark();
         const auto returned = Clock::now();
         const long before = images;
         if (!waitFor([&] { return images > before; }, 120000)) {
@@ -115,8 +119,11 @@ int main(int argc, char** argv)
             continue;
         }
         back.push_back(msSince(returned));
-        std::printf("round=%d picture_back_ms=%.0f broken_after_ms=%.0f\n", round, back.back(),
-                    detected.empty() ? 0.0 : detected.back());
+        // What the camera before this one gave in its round (the first:
+        // from the start).
+        std::printf("round=%d picture_back_ms=%.0f broken_after_ms=%.0f previous_%s\n", round, back.back(),
+                    detected.empty() ? 0.0 : detected.back(), mrv::bench::givenText(given).c_str());
+        shortRounds += given.least < 10 ? 1 : 0;
         std::fflush(stdout);
         // Some pictures before the next kill, as a camera that runs a while.
         waitFor([&] { return images >= before + 10; }, 10000);
@@ -124,6 +131,6 @@ int main(int argc, char** argv)
     ctl.Stop();
     summary("picture_back", back);
     summary("broken_detected", detected);
-    std::printf("failures=%d\n", failures);
+    std::printf("failures=%d camera_short_rounds=%d\n", failures, shortRounds);
     return 0;
 }

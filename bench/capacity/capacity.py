@@ -161,7 +161,7 @@ class Camera:
         """(CPU seconds, pictures sent to each client) so far; the CPU
         time is infinite once the camera has gone."""
         with open(self.frames_file) as f:
-            frames = int(f.read().split("=", 1)[1])
+            frames = int(f.readline().split("=", 1)[1])
         try:
             return cpu_seconds(self.proc.pid) if self.proc.poll() is None else float("inf"), frames
         except OSError:
@@ -345,8 +345,7 @@ def main():
               f"{ours['peer_frames']:>8} {ff['us_per_frame']:>10.1f} {ff['rss_mb_per_cam']:>9.2f} "
               f"{ff['frames']:>9} {ff['lost']:>7} {ff['peer_cpu_s']:>10.1f} {ff['peer_frames']:>8} {ratio:>6} "
               f"{per_core:>9}", flush=True)
-        for w in why:
-            print(f"      no ratio: {w}", flush=True)
+        print(f"      ratio: {'none (' + '; '.join(why) + ')' if why else ratio}", flush=True)
 
 
 if __name__ == "__main__":

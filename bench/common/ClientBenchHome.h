@@ -1,9 +1,10 @@
 #pragma once
 // A private installation for the benchmarks of the client's windows: the
-// RTSP peer on loopback, a temporary MORVANE_HOME with a new database, and
-// cameras on the peer with their default H.264 profile, its user logged in.
+// fan-out camera on loopback (one encode for every client), a temporary
+// MORVANE_HOME with a new database, and cameras on it with their default
+// H.264 profile, its user logged in.
 #include "BenchLogin.h"
-#include "TestPeers.h"
+#include "CameraPeer.h"
 
 #include "mrvclient/CameraTables.h"
 
@@ -23,21 +24,19 @@
 namespace mrv::bench {
 
 class ClientBenchHome {
-    // Declared first: the database closes before the folder goes.
-    mrv::testpeers::PeerProcess peer_;
     QTemporaryDir home_;
 
 public:
-    // Starts the peer (320x240 H.264 at 25 fps), makes the database and logs
-    // the user in; false after a message on stderr.
+    // Declared before the database, which closes before the folder goes.
+    FanOutCamera camera;
+
+    // Starts the camera (320x240 H.264 at 25 fps), makes the database and
+    // logs the user in; false after a message on stderr.
     bool start()
     {
-        port = peer_.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"), "--alias",
-                            "/axis-media/media.amp=/h264"});
-        if (port <= 0) {
-            std::fprintf(stderr, "the RTSP peer did not start\n");
+        port = camera.start("320x240");
+        if (port <= 0)
             return false;
-        }
         ::setenv("MORVANE_HOME", home_.path().toLocal8Bit().constData(), 1);
         const QString dbPath = home_.filePath("vureda.ddd");
         QString error;
@@ -60,7 +59,7 @@ public:
                    << code);
     }
 
-    // The peer's stream, as ffmpeg reads it.
+    // The camera's stream, as ffmpeg reads it.
     std::string url() const { return "rtsp://127.0.0.1:" + std::to_string(port) + "/h264"; }
 
     int port = 0;

@@ -5,7 +5,11 @@
 // handlers are the difference. The viewers are measured with their zoom
 // windows closed, then open (each picture also refreshes the zoom window's
 // enlarged region). They take turns N times (default 3), each try SECONDS
-// long (default 10); each figure is the median of its tries.
+// long (default 10); each figure is the median of its tries. The streams come
+// from the fan-out camera (one encode for every client), whose CPU and the
+// pictures it wrote a client are printed beside each try's; no ratio is given
+// when in a try the camera used more CPU than the process it fed or wrote a
+// client fewer pictures than the try asks.
 // Then camctl_bench (the camera control on one 1080p stream, beside ffmpeg)
 // runs from the same folder and its summary is printed, so that the one run
 // shows both figures and their ratio.
@@ -35,21 +39,28 @@ using namespace mrv::bench;
 struct Try {
     long images = 0;
     double ms = 0;
+    double processMs = 0; // the whole process's CPU meanwhile
+    FanOutCamera::Given camera;
     double perImage() const { return images ? ms / static_cast<double>(images) : 0.0; }
 };
 
 // Interface-thread time over `seconds` after a warm-up, and the pictures
-// shown meanwhile, as counted by `images`.
+// shown meanwhile, as counted by `images`; the process's CPU and what the
+// camera gave meanwhile.
 template <typename Count>
-Try measure(int seconds, Count images)
+Try measure(const FanOutCamera& camera, int seconds, Count images)
 {
     runEvents(3000);
     const long first = images();
+    const auto camera0 = camera.mark();
+    const double process0 = processCpuMs();
     const double before = threadCpuMs();
     runEvents(seconds * 1000);
     Try t;
     t.ms = threadCpuMs() - before;
+    t.processMs = processCpuMs() - process0;
     t.images = images() - first;
+    t.camera = camera.since(camera0);
     return t;
 }
 
@@ -70,7 +81,7 @@ int main(int argc, char** argv)
     int qargc = 1;
     QApplication app(qargc, argv);
 
-    // One camera in a private installation, on the peer.
+    // One camera in a private installation, on the fan-out camera.
     ClientBenchHome home;
     if (!home.start())
         return 1;
@@ -80,6 +91,7 @@ int main(int argc, char** argv)
 
     std::printf("viewers=%d stream=320x240 h264 25fps seconds=%d repeats=%d\n", count, seconds, repeats);
     std::vector<double> viewerTries, zoomTries, controlTries;
+    std::string why; // the first try's reason to give no ratio
     for (int round = 1; round <= repeats; ++round) {
         Try viewers, zoomed, controls;
         {
@@ -102,10 +114,10 @@ int main(int argc, char** argv)
                     n += x->imagesShown();
                 return n;
             };
-            viewers = measure(seconds, shown);
+            viewers = measure(home.camera, seconds, shown);
             for (auto& x : v)
                 x->runCommand(QStringLiteral("zoom"));
-            zoomed = measure(seconds, shown);
+            zoomed = measure(home.camera, seconds, shown);
         }
         {
             std::vector<std::unique_ptr<mrv::camctrl::CMorvaneCamCtrl>> c;
@@ -119,16 +131,17 @@ int main(int argc, char** argv)
                 c.back()->setMediaURL(url);
                 c.back()->Play();
             }
-            controls = measure(seconds, [&] { return images; });
+            controls = measure(home.camera, seconds, [&] { return images; });
             for (auto& x : c)
                 x->Stop();
         }
-        std::printf("try %d viewers  images=%ld ui_ms=%.0f ui_ms_per_image=%.3f\n", round, viewers.images, viewers.ms,
-                    viewers.perImage());
-        std::printf("try %d zoomed   images=%ld ui_ms=%.0f ui_ms_per_image=%.3f\n", round, zoomed.images, zoomed.ms,
-                    zoomed.perImage());
-        std::printf("try %d controls images=%ld ui_ms=%.0f ui_ms_per_image=%.3f\n", round, controls.images, controls.ms,
-                    controls.perImage());
+        for (const auto& [name, t] : {std::pair{"viewers ", &viewers}, {"zoomed  ", &zoomed}, {"controls", &controls}}) {
+            std::printf("try %d %s images=%ld ui_ms=%.0f ui_ms_per_image=%.3f cpu_ms=%.0f %s\n", round, name, t->images,
+                        t->ms, t->perImage(), t->processMs, givenText(t->camera).c_str());
+            const std::string w = cameraShort(t->camera, t->processMs, 25L * seconds - 2);
+            if (why.empty())
+                why = w;
+        }
         std::fflush(stdout);
         viewerTries.push_back(viewers.perImage());
         zoomTries.push_back(zoomed.perImage());
@@ -138,7 +151,7 @@ int main(int argc, char** argv)
     std::printf("viewer  ui_ms_per_image=%.3f (median, zoom window closed)\n", ours);
     std::printf("viewer  ui_ms_per_image=%.3f (median, zoom window open)\n", median(zoomTries));
     std::printf("control ui_ms_per_image=%.3f (median)\n", bare);
-    std::printf("ratio_viewer_to_control=%.2f\n", bare > 0 ? ours / bare : 0.0);
+    std::printf("ratio_viewer_to_control=%s\n", ratioText(ours, bare, why).c_str());
     std::fflush(stdout);
 
     // The camera control's own benchmark, from the same folder.

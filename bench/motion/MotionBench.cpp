@@ -14,7 +14,9 @@
 // Our figures are the mean of N rounds over the 50 frames (10 at 640 x 480
 // and 4 at 1920 x 1080 unless N is given).
 // All figures are CPU seconds per frame; the ratio is ours (decode and
-// filter) to the daemon's.
+// filter) to the daemon's. The daemon's own CPU and the frames it took of
+// those the window asks are printed beside it; no ratio is given when the
+// daemon did not run or took fewer than nine in ten of the frames asked.
 #include "mrv/fennimore/MRV_FIDigitalZoom.h"
 #include "mrv/fennimore/MRV_FIEqualizer.h"
 #include "mrv/fennimore/MRV_FILevels.h"
@@ -242,12 +244,31 @@ private:
     std::thread thread_;
 };
 
-// The motion daemon on the stream: CPU seconds per frame served, or a
-// negative value when it cannot be run.
-double daemonCost(const fs::path& dir, const std::vector<std::string>& frames, int w, int h, int fps, int seconds)
+// The motion daemon's run on the stream: its CPU seconds and the frames the
+// server got out to it in the window, of those the window asks for.
+struct DaemonRun {
+    bool ran = false; // the daemon is installed and was still running at the end
+    double cpu = 0;
+    long served = 0, asked = 0;
+    double perFrame() const { return served > 0 ? cpu / static_cast<double>(served) : 0.0; }
+    // Why its figure is no yardstick, or empty: it did not run, or it took
+    // fewer frames than asked (it did not keep up, or the server was held off).
+    std::string shortOf() const
+    {
+        if (!ran)
+            return "the daemon did not run";
+        if (served < asked * 9 / 10)
+            return "the daemon took " + std::to_string(served) + " of the " + std::to_string(asked) + " frames asked";
+        return {};
+    }
+};
+
+DaemonRun daemonRun(const fs::path& dir, const std::vector<std::string>& frames, int w, int h, int fps, int seconds)
 {
+    DaemonRun run;
+    run.asked = static_cast<long>(fps) * seconds;
     if (std::system("command -v motion >/dev/null 2>&1") != 0)
-        return -1;
+        return run;
     MjpegServer server(frames, fps);
     const fs::path conf = dir / ("motion-" + std::to_string(w) + ".conf");
     std::ofstream(conf) << "daemon off\nsetup_mode off\nlog_level 1\n"
@@ -268,12 +289,13 @@ double daemonCost(const fs::path& dir, const std::vector<std::string>& frames, i
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const double cpu1 = childCpu(pid);
     const long sent1 = server.sent();
+    run.ran = waitpid(pid, nullptr, WNOHANG) == 0;
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (sent1 <= sent0)
-        return -1;
-    return (cpu1 - cpu0) / static_cast<double>(sent1 - sent0);
+    run.cpu = cpu1 - cpu0;
+    run.served = sent1 - sent0;
+    return run;
 }
 
 } // namespace
@@ -293,8 +315,8 @@ int main(int argc, char** argv)
     }
     const fs::path dir = fs::temp_directory_path() / ("motion-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    std::printf("%-10s %16s %16s %16s %8s %16s\n", "size", "ours_filter", "ours_decode+flt", "motion_daemon", "ratio",
-                "full_chain");
+    std::printf("%-10s %16s %16s %16s %12s %14s %8s %16s\n", "size", "ours_filter", "ours_decode+flt", "motion_daemon",
+                "daemon_cpu_s", "daemon_frames", "ratio", "full_chain");
     for (auto [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}}) {
         const auto frames = makeFrames(dir, w, h, 50);
         if (frames.empty()) {
@@ -341,19 +363,21 @@ int main(int argc, char** argv)
         chain.Initialize(&dec.header);
         const double chainCostPerFrame = chainCost(chain, dec, {&chainMotion}, rounds);
 
-        const double daemon = daemonCost(dir, frames, w, h, fps, seconds);
+        const DaemonRun daemon = daemonRun(dir, frames, w, h, fps, seconds);
+        const std::string why = daemon.shortOf();
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", w, h);
-        char daemonText[32], ratioText[32];
-        if (daemon <= 0) {
-            std::snprintf(daemonText, sizeof daemonText, "%s", "n/a");
-            std::snprintf(ratioText, sizeof ratioText, "%s", "n/a");
-        } else {
-            std::snprintf(daemonText, sizeof daemonText, "%.6f", daemon);
-            std::snprintf(ratioText, sizeof ratioText, "%.2f", decodeCost / daemon);
-        }
-        std::printf("%-10s %16.6f %16.6f %16s %8s %16.6f\n", size, filterCost, decodeCost, daemonText, ratioText,
-                    chainCostPerFrame);
+        char daemonText[32], ratioText[32], served[32];
+        std::snprintf(daemonText, sizeof daemonText, "%.6f", daemon.perFrame());
+        std::snprintf(served, sizeof served, "%ld/%ld", daemon.served, daemon.asked);
+        if (why.empty() && daemon.perFrame() > 0)
+            std::snprintf(ratioText, sizeof ratioText, "%.2f", decodeCost / daemon.perFrame());
+        else
+            std::snprintf(ratioText, sizeof ratioText, "%s", "-");
+        std::printf("%-10s %16.6f %16.6f %16s %12.3f %14s %8s %16.6f\n", size, filterCost, decodeCost, daemonText,
+                    daemon.cpu, served, ratioText, chainCostPerFrame);
+        if (!why.empty())
+            std::printf("           no ratio: %s\n", why.c_str());
         std::fflush(stdout);
     }
     fs::remove_all(dir);

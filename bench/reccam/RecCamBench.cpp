@@ -3,14 +3,19 @@
 // once (an RTSP camera on loopback, 1280x720 H.264 at 25 fps):
 // recording controls with the camera control in passthrough (no decoding),
 // beside N ffmpeg processes copying the stream into files (-c copy), in one
-// run. Both sides count from the start of their connections to the end;
-// start_ms and stop_ms are the parts of ours spent setting the tasks up and
-// stopping them. The camera encodes its picture once, at start, into a clip
-// whose packets one thread loops to every client (no pipeline per client).
-// The camera's own CPU and the pictures it sent each client in each run are
-// printed beside each side's (peer_cpu_ms, peer_frm), and the ratio is not
-// printed when the camera used more CPU than the side it fed or sent fewer
-// frames than the run asks for: the camera was measured then.
+// run. Each client takes SECONDS of pictures counted from its first one:
+// ffmpeg by `-t`, each task stopped once it got as many pictures as ffmpeg
+// keeps (25 a second and the one at the end). Each side's CPU is its whole
+// run, the connections' set-up and stop included; start_ms and stop_ms are
+// the parts of ours spent setting the tasks up and stopping them. The camera
+// encodes its picture once, at start, into a clip whose packets one thread
+// loops to every client (no pipeline per client). The camera's own CPU and
+// the fewest and most pictures it wrote to one client of the side are printed
+// beside each side's (peer_cpu_ms, peer_frm), and the ratio is not printed
+// when the camera used more CPU than the side it fed or wrote a client fewer
+// pictures than the run asks for: the camera was measured then.
+#include "CameraPeer.h"
+
 #include "CameraFrameSource.h"
 #include "ctrlRecording.h"
 
@@ -23,11 +28,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -59,58 +64,30 @@ void pump(int ms)
 struct Figures {
     double cpuMs = 0;
     long frames = 0;
-    // The camera's CPU and the pictures it sent a client in the run.
-    double peerCpuMs = 0;
-    long peerFrames = 0;
+    // What the camera gave the side's clients in the run.
+    mrv::bench::FanOutCamera::Given peer;
     // Ours only: CPU of setting the tasks up and of stopping them.
     double startMs = 0, stopMs = 0;
 };
 
-// The camera's process: CPU time so far and the pictures it has sent each
-// client (its frames file).
-struct Peer {
-    qint64 pid = 0;
-    QString framesFile;
-    double cpuMs() const
-    {
-        QFile stat(QString("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return 0;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 13)
-            return 0;
-        return 1000.0 * static_cast<double>(fields[11].toLongLong() + fields[12].toLongLong())
-             / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    }
-    long frames() const
-    {
-        QFile file(framesFile);
-        if (!file.open(QIODevice::ReadOnly))
-            return 0;
-        return file.readAll().trimmed().mid(7).toLong();
-    }
-};
+// Pictures a client takes: SECONDS of them at 25 a second, and the one at the
+// end that ffmpeg's -t keeps.
+long asked(int seconds) { return 25L * seconds + 1; }
 
 // Why a run's figures measure the camera rather than the side, or nothing.
 QString starved(const Figures& f, int seconds)
 {
-    if (f.peerCpuMs > f.cpuMs)
-        return QString("the camera used %1 ms of CPU, more than the %2 ms of the side it fed")
-            .arg(f.peerCpuMs, 0, 'f', 0)
-            .arg(f.cpuMs, 0, 'f', 0);
-    if (f.peerFrames < 25 * seconds)
-        return QString("the camera sent %1 frames a client, of %2 asked").arg(f.peerFrames).arg(25 * seconds);
-    return {};
+    return QString::fromStdString(mrv::bench::cameraShort(f.peer, f.cpuMs, 25L * seconds));
 }
 
-// N recording controls on camera 7 for `seconds`.
-Figures runOurs(const QString& conn, int n, int seconds, const Peer& peer)
+// N recording controls on camera 7, each stopped once it got the pictures
+// asked (or after a minute and the run's length, whatever it got).
+Figures runOurs(const QString& conn, int n, int seconds, const mrv::bench::FanOutCamera& camera)
 {
-    const double peerCpu0 = peer.cpuMs();
-    const long peerFrames0 = peer.frames();
+    const auto peer0 = camera.mark();
     std::vector<std::unique_ptr<mrv::recording::FrameSource>> sources;
     std::vector<std::unique_ptr<ctrlRecording>> tasks;
+    std::vector<long> images(static_cast<std::size_t>(n), 0);
     rusage before{}, after{};
     ::getrusage(RUSAGE_SELF, &before);
     for (int i = 0; i < n; ++i) {
@@ -118,32 +95,48 @@ Figures runOurs(const QString& conn, int n, int seconds, const Peer& peer)
         tasks.push_back(std::make_unique<ctrlRecording>(conn));
         tasks.back()->setLogSink([](int, const QString&, bool, const QString&) {});
         tasks.back()->setFrameSource(sources.back().get());
+        // Each picture the task is handed is counted on its way in.
+        auto& source = *sources.back();
+        source.NewImage = [taken = source.NewImage, &count = images[static_cast<std::size_t>(i)]] {
+            ++count;
+            taken();
+        };
         tasks.back()->setRecordingMode(10);
         tasks.back()->StartProc(-1, 7);
     }
     rusage started{}, stopping{};
     ::getrusage(RUSAGE_SELF, &started);
-    pump(seconds * 1000);
     Figures f;
-    ::getrusage(RUSAGE_SELF, &stopping);
-    for (auto& t : tasks) {
-        t->StopProc();
-        f.frames += t->lastFrames();
+    double stopCpu = 0;
+    std::vector<bool> stopped(static_cast<std::size_t>(n), false);
+    const QDeadlineTimer deadline((60 + seconds) * 1000);
+    for (int left = n; left > 0;) {
+        pump(5);
+        for (int i = 0; i < n; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            if (stopped[at] || (images[at] < asked(seconds) && !deadline.hasExpired()))
+                continue;
+            ::getrusage(RUSAGE_SELF, &stopping);
+            tasks[at]->StopProc();
+            f.frames += tasks[at]->lastFrames();
+            ::getrusage(RUSAGE_SELF, &after);
+            stopCpu += cpuMs(after) - cpuMs(stopping);
+            stopped[at] = true;
+            --left;
+        }
     }
     ::getrusage(RUSAGE_SELF, &after);
     f.cpuMs = cpuMs(after) - cpuMs(before);
     f.startMs = cpuMs(started) - cpuMs(before);
-    f.stopMs = cpuMs(after) - cpuMs(stopping);
-    f.peerCpuMs = peer.cpuMs() - peerCpu0;
-    f.peerFrames = peer.frames() - peerFrames0;
+    f.stopMs = stopCpu;
+    f.peer = camera.since(peer0);
     return f;
 }
 
 // N ffmpeg processes copying the stream into files for `seconds`.
-Figures runFfmpeg(const std::string& url, const QString& dir, int n, int seconds, const Peer& peer)
+Figures runFfmpeg(const std::string& url, const QString& dir, int n, int seconds, const mrv::bench::FanOutCamera& camera)
 {
-    const double peerCpu0 = peer.cpuMs();
-    const long peerFrames0 = peer.frames();
+    const auto peer0 = camera.mark();
     std::vector<pid_t> pids;
     std::vector<std::string> logs;
     const std::string t = std::to_string(seconds);
@@ -170,8 +163,7 @@ Figures runFfmpeg(const std::string& url, const QString& dir, int n, int seconds
         ::wait4(pid, &status, 0, &usage);
         f.cpuMs += cpuMs(usage);
     }
-    f.peerCpuMs = peer.cpuMs() - peerCpu0;
-    f.peerFrames = peer.frames() - peerFrames0;
+    f.peer = camera.since(peer0);
     for (const std::string& log : logs) {
         QFile file(QString::fromStdString(log));
         if (!file.open(QIODevice::ReadOnly))
@@ -204,27 +196,10 @@ int main(int argc, char** argv)
     QDir(home.path()).mkpath("tmp");
     QApplication app(argc, argv);
 
-    QProcess camera;
-    const QString framesFile = home.filePath("camera-frames");
-    camera.start("/usr/bin/python3", {MRV_SOURCE_DIR "/services/recording/camera/tests/rtsp_camera.py", "--direct",
-                                      "--fanout", "--size", "1280x720", "--frames", framesFile, "--clip", "10"});
-    int port = 0;
-    QDeadlineTimer deadline(60000);
-    // A loaded machine may take a while to start Python and GStreamer: wait
-    // for the line until the deadline, not only for one quiet half second.
-    while (port == 0 && !deadline.hasExpired() && camera.state() != QProcess::NotRunning) {
-        if (!camera.canReadLine() && !camera.waitForReadyRead(500))
-            continue;
-        const QByteArray line = camera.readLine().trimmed();
-        if (line.startsWith("PORT="))
-            port = line.mid(5).toInt();
-    }
-    if (port == 0) {
-        std::fprintf(stderr, "the RTSP camera did not start (GStreamer and x264 needed)\n");
+    mrv::bench::FanOutCamera camera;
+    const int port = camera.start("1280x720");
+    if (port <= 0)
         return 1;
-    }
-
-    const Peer peer{camera.processId(), framesFile};
 
     mrv::brennix::modUTC::SetForTests(false);
     mrv::brennix::CGlobal::setGlobalVersion(70);
@@ -247,14 +222,17 @@ int main(int argc, char** argv)
     const std::string url = "rtsp://127.0.0.1:" + std::to_string(port) + "/axis-media/media.amp";
     std::printf("stream=%s 1280x720 H.264 25 fps, %d s per run; ours: RTSP in HTTP, ffmpeg: RTSP over TCP\n",
                 url.c_str(), seconds);
+    std::printf("each client takes %ld pictures from its first; peer_frm: the fewest-most pictures the camera wrote "
+                "to one client of the side\n",
+                asked(seconds));
     std::printf("%6s %14s %10s %14s %12s %9s %14s %10s %14s %12s %9s %8s %10s %10s\n", "tasks", "ours_cpu_ms",
                 "frames", "ours_us/frame", "peer_cpu_ms", "peer_frm", "ffmpeg_cpu_ms", "frames", "ffmpeg_us/frm",
                 "peer_cpu_ms", "peer_frm", "ratio", "start_ms", "stop_ms");
     for (int n : counts) {
         QDir(rec).removeRecursively();
         QDir().mkpath(rec);
-        const Figures ours = runOurs(db.database().connectionName(), n, seconds, peer);
-        const Figures ff = runFfmpeg(url, home.path(), n, seconds, peer);
+        const Figures ours = runOurs(db.database().connectionName(), n, seconds, camera);
+        const Figures ff = runFfmpeg(url, home.path(), n, seconds, camera);
         const double a = ours.frames ? ours.cpuMs * 1000.0 / ours.frames : 0;
         const double b = ff.frames ? ff.cpuMs * 1000.0 / ff.frames : 0;
         QStringList why;
@@ -262,14 +240,14 @@ int main(int argc, char** argv)
             if (!w.isEmpty())
                 why << w;
         const std::string ratio = b > 0 && why.isEmpty() ? QString::number(a / b, 'f', 2).toStdString() : "-";
-        std::printf("%6d %14.1f %10ld %14.1f %12.0f %9ld %14.1f %10ld %14.1f %12.0f %9ld %8s %10.1f %10.1f\n", n,
-                    ours.cpuMs, ours.frames, a, ours.peerCpuMs, ours.peerFrames, ff.cpuMs, ff.frames, b, ff.peerCpuMs,
-                    ff.peerFrames, ratio.c_str(), ours.startMs, ours.stopMs);
-        for (const QString& w : why)
-            std::printf("       no ratio: %s\n", w.toUtf8().constData());
+        const auto sent = [](const Figures& f) { return QString("%1-%2").arg(f.peer.least).arg(f.peer.most).toStdString(); };
+        std::printf("%6d %14.1f %10ld %14.1f %12.0f %9s %14.1f %10ld %14.1f %12.0f %9s %8s %10.1f %10.1f\n", n,
+                    ours.cpuMs, ours.frames, a, ours.peer.cpuMs, sent(ours).c_str(), ff.cpuMs, ff.frames, b,
+                    ff.peer.cpuMs, sent(ff).c_str(), ratio.c_str(), ours.startMs, ours.stopMs);
+        std::printf("       ratio: %s\n",
+                    why.isEmpty() ? ratio.c_str() : ("none (" + why.join("; ") + ")").toUtf8().constData());
         std::fflush(stdout);
     }
-    camera.kill();
-    camera.waitForFinished(5000);
+    camera.stop();
     return 0;
 }

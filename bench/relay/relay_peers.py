@@ -46,7 +46,11 @@ def camera_launch(size, pattern, kbps):
 
 
 def relay_launch(source):
-    return (f"( rtspsrc location={source} latency=0 protocols=tcp ! rtph264depay "
+    # MRV_TEST_RELAY_HOLD_MS holds each frame that long: a relay that cannot
+    # keep up, for the check that the benchmark then gives no ratio.
+    hold = int(os.environ.get("MRV_TEST_RELAY_HOLD_MS", "0") or 0)
+    held = f"! identity sleep-time={hold * 1000} " if hold > 0 else ""
+    return (f"( rtspsrc location={source} latency=0 protocols=tcp ! rtph264depay {held}"
             "! rtph264pay name=pay0 pt=96 config-interval=1 )")
 
 

@@ -1,10 +1,14 @@
 // Run: build/bin/views_bench [SECONDS] [--repeats N] [--cells N]
 // A view window of sixteen cells (default; a square layout) playing sixteen
-// cameras on the RTSP peer (320x240 H.264 at 25 fps each): pictures per cell
-// per second and the process's CPU time, beside as many ffmpeg processes
-// decoding the same streams to nothing at the same time, in one run. The two
-// take turns N times (default 3), each try SECONDS long (default 10); each
-// figure is the median of its tries. The ratio compares CPU per picture.
+// cameras on the fan-out camera (320x240 H.264 at 25 fps, one encode for
+// every client): pictures per cell per second and the process's CPU time,
+// beside as many ffmpeg processes decoding the same streams to nothing at the
+// same time, in one run. The two take turns N times (default 3), each try
+// SECONDS long (default 10); each figure is the median of its tries, and the
+// camera's CPU and the pictures it wrote a client are printed beside each
+// side's. The ratio compares CPU per picture; none is given when in a try the
+// camera used more CPU than the side it fed or wrote a client fewer pictures
+// than the try asks, or the decoders failed or did fewer frames than asked.
 #include "BenchKit.h"
 #include "ClientBenchHome.h"
 
@@ -29,6 +33,7 @@ using namespace mrv::bench;
 struct Try {
     long pictures = 0;
     double cpu = 0;
+    FanOutCamera::Given camera;
     double perCellPerSecond(int cells, int seconds) const
     {
         return cells && seconds ? static_cast<double>(pictures) / cells / seconds : 0.0;
@@ -76,6 +81,11 @@ int main(int argc, char** argv)
 
     std::printf("cells=%d stream=320x240 h264 25fps seconds=%d repeats=%d\n", cells, seconds, repeats);
     std::vector<double> viewRates, viewCpu, ffRates, ffCpu;
+    std::string why;
+    const auto firstWhy = [&why](const std::string& w) {
+        if (why.empty())
+            why = w;
+    };
     const std::string url = home.url();
     for (int round = 1; round <= repeats; ++round) {
         Try view;
@@ -100,21 +110,26 @@ int main(int argc, char** argv)
             };
             runEvents(3000);
             const long first = pictures();
+            const auto camera0 = home.camera.mark();
             const double before = processCpuMs();
             runEvents(seconds * 1000);
             view.cpu = processCpuMs() - before;
             view.pictures = pictures() - first;
+            view.camera = home.camera.since(camera0);
             v->close();
             delete v;
         }
+        const auto camera0 = home.camera.mark();
         const DecodeRun decoders = runFfmpegDecoders(url, cells, seconds);
-        if (!decoders.ran || decoders.failed)
-            std::fprintf(stderr, "not every ffmpeg decoder ran to its end\n");
-        const Try ff{decoders.frames, decoders.cpuMs};
-        std::printf("try %d view   pictures_per_cell_per_s=%.2f cpu_ms=%.0f cpu_ms_per_picture=%.3f\n", round,
-                    view.perCellPerSecond(cells, seconds), view.cpu, view.cpuPerPicture());
-        std::printf("try %d ffmpeg pictures_per_cell_per_s=%.2f cpu_ms=%.0f cpu_ms_per_picture=%.3f\n", round,
-                    ff.perCellPerSecond(cells, seconds), ff.cpu, ff.cpuPerPicture());
+        Try ff{decoders.frames, decoders.cpuMs, home.camera.since(camera0)};
+        firstWhy(cameraShort(view.camera, view.cpu, 25L * seconds - 2));
+        firstWhy(cameraShort(ff.camera, ff.cpu, 25L * seconds - 2));
+        firstWhy(decodersShort(decoders, cells, seconds));
+        std::printf("try %d view   pictures_per_cell_per_s=%.2f cpu_ms=%.0f cpu_ms_per_picture=%.3f %s\n", round,
+                    view.perCellPerSecond(cells, seconds), view.cpu, view.cpuPerPicture(),
+                    givenText(view.camera).c_str());
+        std::printf("try %d ffmpeg pictures_per_cell_per_s=%.2f cpu_ms=%.0f cpu_ms_per_picture=%.3f %s\n", round,
+                    ff.perCellPerSecond(cells, seconds), ff.cpu, ff.cpuPerPicture(), givenText(ff.camera).c_str());
         std::fflush(stdout);
         viewRates.push_back(view.perCellPerSecond(cells, seconds));
         viewCpu.push_back(view.cpuPerPicture());
@@ -124,6 +139,6 @@ int main(int argc, char** argv)
     const double ours = median(viewCpu), theirs = median(ffCpu);
     std::printf("view   pictures_per_cell_per_s=%.2f cpu_ms_per_picture=%.3f (median)\n", median(viewRates), ours);
     std::printf("ffmpeg pictures_per_cell_per_s=%.2f cpu_ms_per_picture=%.3f (median)\n", median(ffRates), theirs);
-    std::printf("ratio_view_to_ffmpeg=%.2f\n", theirs > 0 ? ours / theirs : 0.0);
+    std::printf("ratio_view_to_ffmpeg=%s\n", ratioText(ours, theirs, why).c_str());
     return 0;
 }

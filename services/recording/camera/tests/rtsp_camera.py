@@ -30,7 +30,9 @@ client from its start, so that a pipeline per client costs no encoder: the strea
 the clip. --fanout (with --direct and an H.264 --clip) serves no GStreamer server at all: the clip is
 payloaded once, and one thread loops its packets to every client playing (RTSP over TCP or tunnelled in
 HTTP; each client starts at a key picture, time stamps and sequence numbers run on across the loops),
-its --frames file written at each picture with the pictures sent each client. Prints "PORT=<n>" once
+its --frames file written at each picture with the pictures put out ("frames=N") and, on a second line
+"clients=N1,N2,...", the pictures written to each client that has started, in the order they started
+(a client gone keeps its last count, marked with an "x": "251x"). Prints "PORT=<n>" once
 listening and runs until killed.
 """
 import argparse
@@ -470,6 +472,8 @@ class FanOutClient:
         self.channel = None   # interleaved channel once set up
         self.playing = False
         self.started = False  # a key picture has gone to it
+        self.pictures = 0     # pictures written to it
+        self.gone = False
         self.session = None
         self.tunnel = None    # the GET connection a tunnel's POST feeds
         self.cookie = None
@@ -487,6 +491,9 @@ class FanOut:
     far below that of the clients it feeds."""
 
     PERIOD = 0.04  # 25 pictures a second
+    # CPU spent on each picture put out: a camera that costs more than the
+    # clients it feeds, for the checks that a benchmark then gives no ratio.
+    BUSY = float(os.environ.get("MRV_TEST_CAMERA_BUSY_MS", "0") or 0) / 1000
     BACKLOG = 32 << 20  # a client that stops reading is cut past this
 
     def __init__(self, pictures, caps, port, frames_file):
@@ -510,6 +517,7 @@ class FanOut:
         self.tunnels = {}
         self.sessions = 0
         self.sent = 0     # pictures put out, each to every client playing then
+        self.played = []  # every client that has been sent a picture, in the order they started
         self.seq = 0
         self.stopped = False
         if frames_file:
@@ -534,16 +542,24 @@ class FanOut:
     def count(self):
         with open(self.frames_file + ".part", "w") as f:
             f.write(f"frames={self.sent}\n")
+            f.write("clients=" + ",".join(f"{c.pictures}{'x' if c.gone else ''}" for c in self.played) + "\n")
         os.replace(self.frames_file + ".part", self.frames_file)
 
     def send_picture(self):
+        if self.BUSY > 0:
+            until = time.thread_time() + self.BUSY
+            while time.thread_time() < until:
+                pass
         key, packets = self.pictures[self.sent % len(self.pictures)]
         stamp = (self.sent * 3600) & 0xFFFFFFFF  # 90 kHz
         framed = {}
         for c in list(self.clients):
             if not c.playing or (not c.started and not key):
                 continue
-            c.started = True
+            if not c.started:
+                c.started = True
+                self.played.append(c)
+            c.pictures += 1
             data = framed.get(c.channel)
             if data is None:
                 data = bytearray()
@@ -573,6 +589,9 @@ class FanOut:
         if c not in self.clients:
             return
         self.clients.discard(c)
+        c.gone = True
+        if self.frames_file and c.started:
+            self.count()
         if c.cookie is not None and self.tunnels.get(c.cookie) is c:
             del self.tunnels[c.cookie]
         if c.events:

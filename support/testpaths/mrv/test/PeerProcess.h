@@ -49,6 +49,9 @@ public:
         return launch(argv, marker, true, waitMs);
     }
 
+    // The running peer's process id, or -1.
+    pid_t pid() const { return pid_; }
+
     void stop()
     {
         closeFd(in_);
