@@ -442,17 +442,27 @@ std::int16_t frmcammng::FillCamList(QTreeWidgetItem* entry, bool checkOnly)
                 << UserName();
         else if (code < 0)
             q = Sql("select cod,nm,ip,port,mdl,brnd,fs,qu,comp,stream,flags from ref where cod>=0 order by nm asc");
-        else if (modern)
+        else if (modern && root)
             q = Sql("select vrcam.ccam,ref.nm,ref.ip,ref.port,ref.mdl,ref.brnd,cxprofiles.Nm,0,0,0,vrcam.tm,ref.flags "
                     "from vrcam,ref,cxprofiles where (vrcam.ccam>=0 and vrcam.cvr=? and ref.cod=vrcam.ccam and "
                     "cxprofiles.id=vrcam.profileid and cxprofiles.camid=ref.cod) order by ref.nm asc")
                 << code;
+        else if (modern)
+            // A view lists only the cameras the user may see under "General":
+            // a camera kept from the user is not offered through a view either.
+            q = Sql("select vrcam.ccam,ref.nm,ref.ip,ref.port,ref.mdl,ref.brnd,cxprofiles.Nm,0,0,0,vrcam.tm,ref.flags,"
+                    "objpriv.priv from ((vrcam inner join ref on ref.cod=vrcam.ccam) inner join cxprofiles on "
+                    "(cxprofiles.id=vrcam.profileid and cxprofiles.camid=ref.cod)) left join objpriv on "
+                    "(ref.cod=objpriv.idObj and objpriv.objType=1 and objpriv.usr=?) where vrcam.ccam>=0 and "
+                    "vrcam.cvr=? order by ref.nm asc")
+                << UserName() << code;
         else
             q = Sql("select vrcam.ccam,ref.nm,ref.ip,ref.port,ref.mdl,ref.brnd,vrcam.fs,vrcam.qu,vrcam.comp,"
                     "vrcam.stream,vrcam.tm,ref.flags from vrcam,ref where vrcam.ccam>=0 and vrcam.cvr=? and "
                     "ref.cod=vrcam.ccam order by ref.nm asc")
                 << code;
-        const bool privColumn = code < 0 && modern && !root;
+        const bool privColumn = modern && !root;
+        const int privIndex = code < 0 ? 11 : 12;
         C_Rcd rcd;
         open(rcd, q, *db_);
         mrv::hawkridge::CHawkridge model;
@@ -463,7 +473,7 @@ std::int16_t frmcammng::FillCamList(QTreeWidgetItem* entry, bool checkOnly)
             const int icon = model.IconNumber();
             const int image = cameraImage(icon);
             const QString codeText = rcd.Values(0).toString();
-            if (!root && code < 0 && !listPrivAllows(m_CamPrivs, codeText, privColumn ? rcd.Values(11) : QVariant(), rights))
+            if (!root && !listPrivAllows(m_CamPrivs, codeText, privColumn ? rcd.Values(privIndex) : QVariant(), rights))
                 continue;
             // The cells first: a value that does not convert ends the load
             // before the row exists.
@@ -512,10 +522,15 @@ std::int16_t frmcammng::FillCamList(QTreeWidgetItem* entry, bool checkOnly)
 
         if (!cammng::g_NoDeviceTable) {
             Sql d;
-            if (code >= 0)
+            if (code >= 0 && (!modern || root))
                 d = Sql("select netzemb.cod,nm,ip,port,mdl,brnd from vrcam,netzemb where vrcam.ccam<0 and vrcam.cvr=? "
                         "and vrcam.ccam=(-1)*netzemb.cod-1")
                     << code;
+            else if (code >= 0)
+                d = Sql("select netzemb.cod,nm,ip,port,mdl,brnd,objpriv.priv from (vrcam inner join netzemb on "
+                        "vrcam.ccam=(-1)*netzemb.cod-1) left join objpriv on (netzemb.cod=objpriv.idObj and "
+                        "objpriv.objType=2 and objpriv.usr=?) where vrcam.ccam<0 and vrcam.cvr=?")
+                    << UserName() << code;
             else if (!modern || root)
                 d = Sql("select cod,nm,ip,port,mdl,brnd from netzemb where cod>=0 order by nm asc");
             else
@@ -539,11 +554,10 @@ std::int16_t frmcammng::FillCamList(QTreeWidgetItem* entry, bool checkOnly)
                 }
             } else {
                 mrv::gavrel::CGavrel props;
-                const bool devPriv = code < 0 && modern && !root;
+                const bool devPriv = modern && !root;
                 for (; !dev.RECEOF(); dev.MoveNext()) {
                     const QString codeText = dev.Values(0).toString();
-                    if (!root && code < 0 &&
-                        !listPrivAllows(m_DevPrivs, codeText, devPriv ? dev.Values(6) : QVariant(), rights))
+                    if (!root && !listPrivAllows(m_DevPrivs, codeText, devPriv ? dev.Values(6) : QVariant(), rights))
                         continue;
                     props.setBrand(dev.Values(5).toString().toUpper().toStdString());
                     props.setModel(dev.Values(4).toString().toStdString());

@@ -27,6 +27,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <tuple>
+
 using mrv::brennix::Sql;
 using mrv::client::frmcammng;
 namespace cammng = mrv::client::cammng;
@@ -355,16 +357,20 @@ TEST(CameraManager, DockedAtItsDesignedSize)
 
 TEST(CameraManager, RightsAreReadAtEachFill)
 {
+    // "General" and a view holding every camera and the device list the same
+    // objects: a view does not offer what the user may not see.
+    constexpr int kCamera = 1, kDevice = 2;
     struct Case {
         std::int32_t rtm;
-        QList<std::pair<int, std::int32_t>> objpriv; // camera, word
+        QList<std::tuple<int, int, std::int32_t>> objpriv; // type, object, word
         QStringList listed;
     };
     const Case cases[] = {
-        {kListed, {}, {"Alpha", "Bravo"}},
+        {kListed, {}, {"Alpha", "Bravo", "Door"}},
         {0, {}, {}},
-        {kListed, {{2, 0}}, {"Alpha"}},
-        {0, {{1, kListed}}, {"Alpha"}},
+        {kListed, {{kCamera, 2, 0}, {kDevice, 1, 0}}, {"Alpha"}},
+        {0, {{kCamera, 1, kListed}}, {"Alpha"}},
+        {0, {{kDevice, 1, kListed}}, {"Door"}},
     };
     for (const Case& c : cases) {
         Manager m(70, "ann", true);
@@ -372,15 +378,28 @@ TEST(CameraManager, RightsAreReadAtEachFill)
         m.camera(1, "Alpha", 80, "AXIS", "AXIS M1065-L Network Camera");
         m.camera(2, "Bravo", 80, "AXIS", "AXIS M1065-L Network Camera");
         m.exec("delete from netzemb");
-        for (auto [cam, word] : c.objpriv)
-            m.exec(Sql("insert into objpriv (idObj,ObjType,priv,usr) values (?,1,?,'ann')") << cam << word);
+        m.exec("insert into netzemb (cod,nm,ip,port,brnd,mdl) values (1,'Door','10.0.0.9',502,'MOXA','E1214')");
+        m.view(1, "Yard");
+        m.exec("insert into vrcam (cvr,ccam,tm,profileid) values (1,1,1,0),(1,2,2,0),(1,-2,3,0)");
+        auto grantView = [&] {
+            m.exec(Sql("insert into objpriv (idObj,ObjType,priv,usr) values (1,3,?,'ann')") << kListed);
+        };
+        grantView();
+        for (auto [type, object, word] : c.objpriv)
+            m.exec(Sql("insert into objpriv (idObj,ObjType,priv,usr) values (?,?,?,'ann')") << object << type << word);
         frmcammng& w = m.load();
+        EXPECT_EQ(m.list(1), c.listed) << c.rtm;
+        ASSERT_EQ(m.select("Yard"), -1);
         EXPECT_EQ(m.list(1), c.listed) << c.rtm;
 
         // A right taken away shows at the next fill, not at the next start.
         m.exec("delete from objpriv");
-        m.exec("insert into objpriv (idObj,ObjType,priv,usr) values (1,1,0,'ann'),(2,1,0,'ann')");
+        m.exec("insert into objpriv (idObj,ObjType,priv,usr) values (1,1,0,'ann'),(2,1,0,'ann'),(1,2,0,'ann')");
+        grantView();
+        ASSERT_EQ(m.select("General"), -1);
         w.FillCamGroups(false);
+        EXPECT_EQ(m.list(1), QStringList()) << c.rtm;
+        ASSERT_EQ(m.select("Yard"), -1);
         EXPECT_EQ(m.list(1), QStringList()) << c.rtm;
     }
 }

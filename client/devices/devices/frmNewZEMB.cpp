@@ -180,6 +180,10 @@ void frmNewZEMB::SetDetecting(bool on)
         unsetCursor();
     Cmd_detect->setText(GetTextOrEnglish(on ? 306 : 307));
     Cmd_detect->setProperty("detecting", on ? QStringLiteral(" ") : QString());
+    // What the module is asked with stays what the boxes show until it
+    // answers.
+    for (QLineEdit* box : {txt_ip, txt_port, txt_usr, txt_pwd})
+        box->setReadOnly(on);
 }
 
 void frmNewZEMB::Detect()
@@ -218,10 +222,12 @@ void frmNewZEMB::DetectionCompleted()
     m_Dev.Model = m_DevDet->Model();
     std::memcpy(&m_Dev.Id, mac->data(), sizeof m_Dev.Id);
     m_Dev.Nm = GetTextOrEnglish(367) + QLatin1Char(' ') + m_Dev.Model;
-    m_Dev.ip = txt_ip->text().trimmed();
-    m_Dev.Port = portNumber();
-    m_Dev.usr = txt_usr->text();
-    m_Dev.Pwd = txt_pwd->text();
+    // The record takes the connection the module answered on, checked when
+    // the detection started, not whatever the boxes hold now.
+    m_Dev.ip = m_DevDet->ip;
+    m_Dev.Port = m_DevDet->Port;
+    m_Dev.usr = m_DevDet->Login;
+    m_Dev.Pwd = m_DevDet->password;
     auto& props = m_Dev.DevProps();
     props.setBrand(m_Dev.Brand.toStdString());
     props.setModel(m_Dev.Model.toStdString());

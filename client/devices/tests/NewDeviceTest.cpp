@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 using devtest::DevicesHome;
 using devtest::InlineModule;
@@ -87,6 +88,35 @@ TEST(NewDevice, DetectsAModuleAndStoresIt)
               QStringList{QStringLiteral("MOXA|ioLogik E1210|127.0.0.1|admin|pa@ss")});
     EXPECT_TRUE(home.log.contains(QStringLiteral("5108 Net-ZEMB\t") + name));
     EXPECT_TRUE(home.log.contains(QStringLiteral("5069 ") + mrv::lang::mdl_ml::GetTextOrEnglish(647)));
+}
+
+TEST(NewDevice, TheConnectionTypedWhileDetectingIsNotStored)
+{
+    // The address was checked when Detect was pressed: what is typed while
+    // the module is asked neither changes the boxes nor reaches the record.
+    DevicesHome home;
+    InlineModule module("admin", "pa@ss");
+    Wizard wizard(home);
+    frmNewZEMB* w = wizard.w;
+    w->txt_ip->setText(QStringLiteral("127.0.0.1"));
+    w->txt_port->setText(QString::number(module.port()));
+    w->txt_usr->setText(QStringLiteral("admin"));
+    w->txt_pwd->setText(QStringLiteral("pa@ss"));
+    w->Detect();
+    ASSERT_TRUE(w->detecting());
+    for (QLineEdit* box : {w->txt_ip, w->txt_port, w->txt_usr, w->txt_pwd}) {
+        box->setFocus();
+        box->end(false);
+        QTest::keyClicks(box, QStringLiteral("/x;y"));
+    }
+    EXPECT_EQ(w->txt_ip->text(), QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(devtest::spin([&] { return w->Cmd_next->isEnabled(); })) << wizard.boxes.shown.join(' ').toStdString();
+    auto& record = w->record();
+    EXPECT_EQ(QStringList({record.ip, QString::number(record.Port), record.usr, record.Pwd}),
+              QStringList({"127.0.0.1", QString::number(module.port()), "admin", "pa@ss"}));
+    // Once the module has answered the boxes take typing again.
+    QTest::keyClicks(w->txt_usr, QStringLiteral("2"));
+    EXPECT_EQ(w->txt_usr->text(), QStringLiteral("admin2"));
 }
 
 TEST(NewDevice, ARefusedLoginAndAFailedStoreKeepTheWizard)

@@ -42,6 +42,8 @@
 #include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegion>
 #include <QTimer>
@@ -62,6 +64,8 @@ constexpr int kTextHeight = 19;
 constexpr int kToolbarExWidth = mrv::windows::ToolbarStrip::kToolbarExWidth;
 constexpr int kToolbarSlideMs = 200;
 constexpr const char* kTranscodedModel = "MORVANE Transcoded Camera";
+// The window's own size, before (or without) a picture to fit.
+constexpr QSize kBodySize(352, 288);
 
 // The keys of the main toolbar, their tooltips (a text number, or the text
 // itself) and whether they are check buttons.
@@ -242,7 +246,7 @@ frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidge
     setUpRecording();
     m_WaitImage = true;
     m_ImageLogged = false;
-    resize(352, 288);
+    resize(kBodySize);
 }
 
 frmCamViewerb::~frmCamViewerb()
@@ -598,8 +602,31 @@ void frmCamViewerb::Form_Resize()
         m_MotionPadB->move(w - m_MotionPadB->width(), h - m_MotionPadB->height());
 }
 
+void frmCamViewerb::paintEvent(QPaintEvent* event)
+{
+    // The window paints its whole body itself (it is opaque to the window
+    // system): black where no control covers it, and, for a camera the user
+    // may not watch, the reason in place of the picture.
+    QPainter painter(this);
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
+    if (!shown_ || liveAllowed_)
+        return;
+    painter.setPen(Qt::white);
+    painter.drawText(CIMG->geometry().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                     GetTextOrEnglish(texts_.noLiveRight));
+}
+
 void frmCamViewerb::CropWnd()
 {
+    // Without the live right there is no picture to fit: the window keeps a
+    // size that holds its message, not the camera's resolution.
+    if (shown_ && !liveAllowed_) {
+        if (WindowState() == 2)
+            setWindowState(0);
+        resizeClient(kBodySize);
+        Form_Resize();
+        return;
+    }
     QString text = m_ImageSize;
     if (text.isEmpty() && m_Cam)
         text = m_Cam->GetResWnd(Resolution, tvStandard());

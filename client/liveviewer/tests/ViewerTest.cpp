@@ -22,6 +22,7 @@
 #include "database/C_Rcd.h"
 
 #include <QAction>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -232,6 +233,42 @@ TEST(LiveViewer, CropWndFitsTheWindowToThePicture)
         // The picture fills the window below the strip and above the line.
         EXPECT_EQ(v->camControl()->geometry(), QRect(0, 10, v->width(), c.expected.height() - 10 - (c.entry ? 19 : 0)));
     }
+}
+
+TEST(LiveViewer, WithoutTheLiveRightTheBodySaysWhyAtTheWindowsOwnSize)
+{
+    // No picture to fit: the window keeps its own size instead of the
+    // camera's resolution, and paints its whole body, the reason in it,
+    // rather than leaving what lies behind showing through.
+    ViewerHome home;
+    home.addCamera(1, "AXIS", 1, 0);
+    home.grant("nolive", 1, 1 << 22);
+    mrv::brennix::C_DBCam record;
+    record.setDBConn(&home.db);
+    ASSERT_EQ(record.LoadCamera(1), 0);
+    const QStringList picture = mrv::client::ViewerStream::DriverFor(record)->GetResWnd(0, 0).split('x');
+    ASSERT_EQ(picture.size(), 2);
+    frmCamViewerb* v = home.viewer("nolive");
+    const QSize own = v->size();
+    ASSERT_NE(own, QSize(picture[0].toInt(), picture[1].toInt() + 10));
+    ASSERT_EQ(v->ShowCamera(1, 0, 0, 0), 0);
+    ASSERT_FALSE(v->liveAllowed());
+    v->CropWnd();
+    EXPECT_EQ(v->size(), own);
+
+    constexpr QRgb kBehind = 0xffff00ff;
+    QImage body(v->size(), QImage::Format_ARGB32);
+    body.fill(kBehind);
+    v->render(&body);
+    int behind = 0, lettering = 0;
+    for (int y = 0; y < body.height(); ++y)
+        for (int x = 0; x < body.width(); ++x) {
+            const QRgb p = body.pixel(x, y);
+            behind += p == kBehind;
+            lettering += v->camControl()->geometry().contains(x, y) && qGray(p) > 200;
+        }
+    EXPECT_EQ(behind, 0);
+    EXPECT_GT(lettering, 0);
 }
 
 TEST(LiveViewer, EscAndTKeys)

@@ -122,13 +122,13 @@ Sql RecordingQuery::sql() const
     QList<QVariant> values;
     QString where;
     if (version < 40) {
-        text += QStringLiteral("r.rs as nm from recs r, ref c");
+        text += QStringLiteral("r.rs as nm,r.camid from recs r, ref c");
         where = QStringLiteral(" where r.camid=c.cod");
     } else if (version < 70) {
-        text += QStringLiteral("%1 from recs r, ref c, archlocations a").arg(kArchName);
+        text += QStringLiteral("%1,r.camid from recs r, ref c, archlocations a").arg(kArchName);
         where = QStringLiteral(" where r.whenexpired=a.id and r.camid=c.cod");
     } else {
-        text += QLatin1String(kArchName);
+        text += QLatin1String(kArchName) + QStringLiteral(",r.camid");
         if (priv)
             text += QStringLiteral(",o.priv");
         text += QStringLiteral(" from recs r inner join ref c on r.camid=c.cod"

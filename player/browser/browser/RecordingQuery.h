@@ -50,7 +50,7 @@ class RecordingQuery {
 public:
     // Result columns, in this order.
     enum Column {
-        Id, RecType, CamName, InitTime, EndTime, Duration, Frames, Wm, CadTime, File, Nmx, Lock, Rs, ArchName,
+        Id, RecType, CamName, InitTime, EndTime, Duration, Frames, Wm, CadTime, File, Nmx, Lock, Rs, ArchName, CamId,
         Priv // present only when carriesPriv()
     };
     // The event's text and date of an event search follow the columns above.

@@ -53,6 +53,22 @@ std::int32_t listMask(std::optional<std::int32_t> rowPriv)
     return mask;
 }
 
+bool CameraListed(std::int32_t camId)
+{
+    // Databases before version 70 keep no rights per camera: every camera
+    // is listed, as every recording is (listMask).
+    return IsRoot() || mrv::brennix::CGlobal::version() < 70 ||
+           (objectMask(camId, mrv::brennix::modObjTypes::otCamera) & (1 << kListedB)) != 0;
+}
+
+bool CameraListing::operator()(std::int32_t camId)
+{
+    auto it = listed_.constFind(camId);
+    if (it == listed_.constEnd())
+        it = listed_.insert(camId, CameraListed(camId));
+    return *it;
+}
+
 bool MayOpenDirectly(std::int32_t recId)
 {
     if (!HasPriv(kOpen))
@@ -65,13 +81,23 @@ bool MayOpenDirectly(std::int32_t recId)
     const int type = rcd.Values(0).toInt();
     const std::int32_t camId = rcd.Values(1).toInt();
     rcd.CloseRcd();
-    if (type >= 0 && type <= 3 &&
-        !(objectMask(recId, mrv::brennix::modObjTypes::otRecording) & (1 << (kTypeBase + type))))
+    // The same word the list takes for the row: its own privilege row, else
+    // the user's mask.
+    std::optional<std::int32_t> rowPriv;
+    if (mrv::brennix::CGlobal::version() >= 70 &&
+        rcd.OpenRcd(Sql("select priv from objpriv where idObj=? and ObjType=? and usr=?")
+                        << recId << static_cast<int>(mrv::brennix::modObjTypes::otRecording)
+                        << mrv::login::g_UserName,
+                    session::Db()) == 0 &&
+        !rcd.RECEOF() && !rcd.Values(0).isNull())
+        rowPriv = rcd.Values(0).toInt();
+    rcd.CloseRcd();
+    const std::int32_t mask = listMask(rowPriv);
+    if (!(mask & (1 << kListedA)) || !(mask & (1 << kListedB)))
         return false;
-    if (session::State().RollbackMode &&
-        !(objectMask(camId, mrv::brennix::modObjTypes::otCamera) & (1 << kListedB)))
+    if (type >= 0 && type <= 3 && !HasPriv(kTypeBase + type))
         return false;
-    return true;
+    return CameraListed(camId);
 }
 
 bool SamePassword(const QString& typed, const QString& stored)

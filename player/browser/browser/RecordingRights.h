@@ -3,6 +3,7 @@
 // camera: the per-object privilege row when there is one, else the user's
 // own mask. The player's start uses it for a recording named on the command
 // line; the recordings list and its commands for the rows they act on.
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -32,9 +33,24 @@ std::int32_t objectMask(std::int32_t objectId, int objectType);
 std::int32_t listMask(std::optional<std::int32_t> rowPriv);
 // Whether `mask` holds bit `bit`; root passes every test.
 bool Allows(std::int32_t mask, int bit);
-// Opening a recording without the list also needs what the list would ask
-// to show it: the type's bit 7..10 and, for an instant replay, the camera's
-// live right.
+// Whether the user may see camera `camId` at all (its listed bit): the
+// search pane offers only these cameras, the time line has rows only for
+// them, and the recordings list and a direct opening show none of the
+// recordings of any other camera.
+bool CameraListed(std::int32_t camId);
+// CameraListed asked once per camera, for a window that goes through many
+// recordings of the same cameras.
+class CameraListing {
+public:
+    bool operator()(std::int32_t camId);
+
+private:
+    QHash<std::int32_t, bool> listed_;
+};
+// Opening a recording without the list (OPEN or ROLLBACK at the start)
+// needs the open right and what the list would ask to show it: the
+// recording's listed bits, the user's bit 7..10 of its type and its camera
+// listed.
 bool MayOpenDirectly(std::int32_t recId);
 // A typed access password against a recording's stored one, compared in a
 // time that does not depend on where they differ.

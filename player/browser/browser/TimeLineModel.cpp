@@ -184,11 +184,9 @@ bool TimeLineModel::LoadCameraRows()
         rcd.CloseRcd();
         return false;
     }
-    const bool everyCamera = rights::IsRoot();
     for (; !rcd.RECEOF(); rcd.MoveNext()) {
         const std::int32_t code = rcd.Values(0).toInt();
-        if (!everyCamera &&
-            !(rights::objectMask(code, mrv::brennix::modObjTypes::otCamera) & (1 << rights::kListedB)))
+        if (!rights::CameraListed(code))
             continue;
         cameras_.append({code, rcd.Values(1).toString(),
                          ModelIcon16(rcd.Values(2).toString(), rcd.Values(3).toString())});
@@ -223,6 +221,7 @@ bool TimeLineModel::QueryRecordings(std::optional<double> now)
         rcd.CloseRcd();
         return false;
     }
+    rights::CameraListing cameraListed;
     for (; !rcd.RECEOF(); rcd.MoveNext()) {
         const QVariant type = rcd.Values(2);
         if (type.isNull() || type.toInt() < 0 || type.toInt() > 3)
@@ -235,6 +234,8 @@ bool TimeLineModel::QueryRecordings(std::optional<double> now)
                 rowPriv = rcd.Values(5).toInt();
             const std::int32_t mask = rights::listMask(rowPriv);
             if (!(mask & (1 << rights::kListedA)) || !(mask & (1 << rights::kListedB)))
+                continue;
+            if (!cameraListed(rcd.Values(0).toInt()))
                 continue;
         }
         Recording r;

@@ -184,7 +184,6 @@ void frmSearch::FillCameraList()
     QSet<int> listed;
     for (int i = 0; i < root->childCount(); ++i)
         listed.insert(root->child(i)->data(0, kCodeRole).toInt());
-    const bool everyCamera = rights::IsRoot();
     C_Rcd rcd;
     if (rcd.OpenRcd(Sql("select cod,nm,brnd,mdl from ref where cod<>-1 order by nm asc, cod asc"), session::Db(),
                     3) == 0) {
@@ -193,8 +192,7 @@ void frmSearch::FillCameraList()
             // A second fill adds only what the first did not list.
             if (listed.contains(code))
                 continue;
-            if (!everyCamera &&
-                !(rights::objectMask(code, mrv::brennix::modObjTypes::otCamera) & (1 << rights::kListedB)))
+            if (!rights::CameraListed(code))
                 continue;
             auto* node = new QTreeWidgetItem(root, {rcd.Values(1).toString()});
             node->setData(0, kCodeRole, code);

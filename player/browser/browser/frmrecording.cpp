@@ -191,6 +191,7 @@ void frmrecording::fill(const RecordingQuery& query)
     const std::optional<double> openAt = query.filter().around ? query.filter().around : query.filter().from;
     eventSearch_ = query.eventSearch();
     const int eventColumn = query.eventTextColumn();
+    rights::CameraListing cameraListed;
     C_Rcd rcd;
     if (rcd.OpenRcd(query.sql(), session::Db(), 3) == 0) {
         int n = 0;
@@ -205,6 +206,10 @@ void frmrecording::fill(const RecordingQuery& query)
                     cached = recCol_.insert(id, rights::listMask(rowPriv));
                 }
                 if (!(*cached & (1 << rights::kListedA)) || !(*cached & (1 << rights::kListedB)))
+                    continue;
+                // The search pane and the time line leave out a camera the
+                // user may not see: so do its recordings here.
+                if (!cameraListed(rcd.Values(RecordingQuery::CamId).toInt()))
                     continue;
             }
             ++n;

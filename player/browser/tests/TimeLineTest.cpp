@@ -4,6 +4,8 @@
 #include "BrowserFixture.h"
 
 #include "browser/TimeLineModel.h"
+#include "browser/RecordingRights.h"
+#include "browser/frmSearch.h"
 #include "browser/frmTimeLine.h"
 #include "browser/frmrecording.h"
 
@@ -132,6 +134,82 @@ TEST(TimeLine, AUserSeesHerCamerasAndRecordingsOnly)
         ids << r.id;
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (QList<std::int32_t>{1, 5}));
+}
+
+// The list (its default fill and a search over every camera), the time
+// line, the search pane's cameras and an opening without the list (OPEN and
+// ROLLBACK at the start) agree on what a user may see.
+TEST(TimeLine, ListSearchTimeLineAndOpeningAgreeOnWhatAUserSees)
+{
+    struct Case {
+        const char* name;
+        int version;
+        std::int32_t rights;
+        const char* objpriv; // her rows: object, type, word
+        QList<std::int32_t> cameras, recordings;
+    };
+    const Case cases[] = {
+        {"her mask lists every camera", 70, kSeesAll, "", {1, 2}, {1, 2, 3, 4}},
+        {"camera 2 kept from her", 70, kSeesAll, "(2,1,0)", {1}, {1, 3}},
+        {"only camera 1 given, her recordings by their rows", 70, kSeesAll & ~(1 << 22),
+         "(1,1,4194304),(1,6,%1),(2,6,%1),(3,6,%1),(4,6,%1)", {1}, {1, 3}},
+        {"a recording of hers kept from her", 70, kSeesAll, "(3,6,0)", {1, 2}, {1, 2, 4}},
+        {"no rows below version 70", 60, kSeesAll, "(2,1,0)", {1, 2}, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserHome home(c.version);
+        home.exec("insert into recs (id,camid,rectype,inittime,endtime,whenexpired) values "
+                  "(1,1,0,46000.1,46000.2,-1),(2,2,1,46000.3,46000.4,-1),(3,1,2,46000.5,46000.6,-1),"
+                  "(4,2,3,46000.7,46000.8,-1)");
+        if (*c.objpriv)
+            home.exec(QStringLiteral("insert into objpriv (idObj,ObjType,priv) values %1")
+                          .arg(QString::fromLatin1(c.objpriv).arg(kSeesAll)));
+        home.exec("update objpriv set usr='eva'");
+        home.asOperator(c.rights);
+
+        QWidget main;
+        auto* list = new frmrecording(&main);
+        auto* pane = new frmSearch(&main);
+        pane->setParentForm(&main);
+        pane->LoadInfo();
+        QList<std::int32_t> offered;
+        for (int i = 0; i < pane->tvwCameras->topLevelItem(0)->childCount(); ++i)
+            offered << pane->tvwCameras->topLevelItem(0)->child(i)->data(0, Qt::UserRole).toInt();
+        std::sort(offered.begin(), offered.end());
+        EXPECT_EQ(offered, c.cameras) << "search pane";
+
+        auto sorted = [](QList<std::int32_t> ids) {
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        list->RefreshRecordings();
+        EXPECT_EQ(sorted(list->ids()), c.recordings) << "list";
+        pane->FindRecs();
+        EXPECT_EQ(sorted(list->ids()), c.recordings) << "search over every camera";
+
+        TimeLineModel model;
+        model.setWindow(TimeLineModel::Day, kDay);
+        ASSERT_TRUE(model.LoadCameraRows());
+        ASSERT_TRUE(model.QueryRecordings(kNow));
+        QList<std::int32_t> rows, bars;
+        for (const auto& camera : model.cameras())
+            rows << camera.cod;
+        for (const RecRect& r : draw(model).bars)
+            bars << r.id;
+        EXPECT_EQ(sorted(rows), c.cameras) << "time line rows";
+        EXPECT_EQ(sorted(bars), c.recordings) << "time line bars";
+
+        for (const bool rollback : {false, true}) {
+            session::State().RollbackMode = rollback;
+            QList<std::int32_t> opened;
+            for (std::int32_t id = 1; id <= 4; ++id)
+                if (rights::MayOpenDirectly(id))
+                    opened << id;
+            EXPECT_EQ(opened, c.recordings) << (rollback ? "ROLLBACK" : "OPEN");
+        }
+        session::State().RollbackMode = false;
+    }
 }
 
 TEST(TimeLine, PickReadsThePixelsColour)

@@ -12,6 +12,7 @@
 #include "mrvlogin/UserState.h"
 #include "mrvlogin/frmPassword.h"
 #include "mrvplayer/PlayerSession.h"
+#include "mrvuserlog/UserLogWriter.h"
 
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
@@ -461,28 +462,69 @@ TEST(frmAlarms, ImportsTheTickedCamerasOffTheWindowsThreadAndCloses)
     QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 60000);
 }
 
-TEST(frmAlarms, AWrongAccessPasswordSkipsTheCamera)
+// A wrong access password skips the camera and costs what a refused login
+// costs: a user-log entry each, and after the third a wait during which the
+// next answer is not even asked for.
+TEST(frmAlarms, AWrongAccessPasswordSkipsTheCameraAndCostsAWait)
 {
     WindowHome home;
     home.exec("update ref set rs='pw' where cod=4");
     mrv::login::SetCurrentUser(QStringLiteral("eva"), QString(), (1 << 6) | (1 << 22));
+    mrv::login::g_UsersOn = true;
+    mrv::userlog::gbl_funcs::UserLog().setEnabled(true);
+    QString message;
+    ASSERT_EQ(mrv::userlog::gbl_funcs::OpenUserLog(&message), 0) << message.toStdString();
+    auto clock = std::chrono::steady_clock::now();
+    mrv::player::frmAlarms::accessWaits().setClock([&] { return clock; });
+    struct Reset {
+        ~Reset()
+        {
+            mrv::player::frmAlarms::accessWaits() = {};
+            mrv::userlog::gbl_funcs::CloseUserLog();
+            mrv::login::g_UsersOn = false;
+        }
+    } reset;
+
     mrv::player::frmAlarms w;
-    QSignalSpy finished(&w, &mrv::player::frmAlarms::ImportFinished);
     w.lvwCameras->topLevelItem(0)->setCheckState(0, Qt::Checked);
-    QString asked;
-    QTimer::singleShot(0, [&] {
-        auto* prompt = qobject_cast<mrv::login::frmPassword*>(QApplication::activeModalWidget());
-        ASSERT_NE(prompt, nullptr);
-        asked = prompt->lblMsg->text();
-        prompt->TxtPwd->setText("PW");
-        prompt->cmdOK->click();
-    });
-    w.cmdDownload->click();
-    ASSERT_TRUE(finished.wait(120000));
-    EXPECT_EQ(asked, "Yard");
-    EXPECT_EQ(home.boxes.messages, QStringList{mrv::lang::mdl_ml::GetText(1027)});
+    QStringList asked;
+    // Answers each prompt as it opens; an import whose camera is refused
+    // unasked opens none.
+    const auto import = [&](const QString& typed) {
+        QSignalSpy finished(&w, &mrv::player::frmAlarms::ImportFinished);
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* prompt = qobject_cast<mrv::login::frmPassword*>(QApplication::activeModalWidget())) {
+                asked << prompt->lblMsg->text();
+                prompt->TxtPwd->setText(typed);
+                prompt->cmdOK->click();
+            }
+        });
+        answer.start(10);
+        w.cmdDownload->click();
+        EXPECT_TRUE(finished.count() > 0 || finished.wait(120000));
+    };
+    const QString refused = mrv::lang::mdl_ml::GetTextOrEnglish(1027);
+    const QString waitOne = refused + ' ' + mrv::lang::mdl_ml::GetTextOrEnglish(5340).replace("%1", "1");
+    ASSERT_FALSE(refused.isEmpty());
+    for (int i = 0; i < 3; ++i)
+        import("PW");
+    EXPECT_EQ(asked, QStringList(3, "Yard"));
+    EXPECT_EQ(home.boxes.messages, (QStringList{refused, refused, waitOne}));
+    // Within the wait: refused unasked, and not logged again.
+    import("pw");
+    EXPECT_EQ(asked.size(), 3);
+    EXPECT_EQ(home.boxes.messages.last(), waitOne);
     EXPECT_EQ(w.lvwCameras->topLevelItem(0)->text(2), mrv::lang::mdl_ml::GetTextOrEnglish(29171).arg(0));
     EXPECT_EQ(home.rows("select count(*) from recs"), QStringList{"0"});
+    // Once it is over the right password is taken and ends the waits.
+    clock += std::chrono::seconds(1);
+    import("pw");
+    EXPECT_EQ(asked.size(), 4);
+    EXPECT_EQ(home.boxes.messages.size(), 4);
+    EXPECT_EQ(mrv::player::frmAlarms::accessWaits().waitFor(QStringLiteral("eva\t4")).count(), 0);
+    mrv::userlog::gbl_funcs::CloseUserLog();
+    EXPECT_EQ(home.userLogIds().count(5066), 3);
 }
 
 } // namespace

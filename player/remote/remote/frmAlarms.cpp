@@ -5,6 +5,7 @@
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
+#include "mrvlogin/UserState.h"
 #include "mrvlogin/frmPassword.h"
 #include "mrvplayer/PlayerSession.h"
 #include "mrvuserlog/UserLogWriter.h"
@@ -113,6 +114,12 @@ void frmAlarms::loadCameras()
     }
 }
 
+mrv::login::PasswordWaits& frmAlarms::accessWaits()
+{
+    static mrv::login::PasswordWaits waits;
+    return waits;
+}
+
 void frmAlarms::setStatus(int row, const QString& text)
 {
     if (QTreeWidgetItem* item = lvwCameras->topLevelItem(row))
@@ -135,15 +142,36 @@ void frmAlarms::startImport()
             continue;
         const AlarmCamera& camera = cameras_[static_cast<size_t>(i)];
         if (!camera.accessPassword.isEmpty() && !rights::IsRoot()) {
-            mrv::login::frmPassword prompt(this);
-            prompt.setMsg(lvwCameras->topLevelItem(i)->text(ColName));
-            prompt.exec();
-            if (prompt.Cancelled() || !rights::SamePassword(prompt.Password(), camera.accessPassword)) {
-                mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(),
-                                                mrv::lang::mdl_ml::GetText(1027), QMessageBox::Ok);
+            const QString name = lvwCameras->topLevelItem(i)->text(ColName);
+            const QString key = mrv::login::g_UserName.toLower() + QLatin1Char('\t') + QString::number(camera.code);
+            const auto refuse = [&] {
+                QString text = GetTextOrEnglish(1027);
+                if (const auto wait = accessWaits().waitFor(key); wait.count() > 0)
+                    text += QLatin1Char(' ') +
+                            GetTextOrEnglish(5340).replace(QLatin1String("%1"), QString::number(wait.count()));
+                mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok);
                 cameraDone(i, ClipImporter::Outcome{});
+            };
+            // An answer before the wait is over is not taken: guessing goes
+            // no faster than at the login.
+            if (accessWaits().waitFor(key).count() > 0) {
+                refuse();
                 continue;
             }
+            mrv::login::frmPassword prompt(this);
+            prompt.setMsg(name);
+            prompt.exec();
+            if (prompt.Cancelled()) {
+                refuse();
+                continue;
+            }
+            if (!rights::SamePassword(prompt.Password(), camera.accessPassword)) {
+                accessWaits().refused(key);
+                mrv::userlog::gbl_funcs::WriteUserLog(5066, GetTextOrEnglish(144) + QLatin1Char('\t') + name);
+                refuse();
+                continue;
+            }
+            accessWaits().accepted(key);
         }
         jobs.emplace_back(i, camera);
     }

@@ -7,6 +7,8 @@
 // refuses to close while one runs.
 #include "downloads/ClipImporter.h"
 
+#include "mrvlogin/PasswordWaits.h"
+
 #include <QWidget>
 
 #include <atomic>
@@ -35,6 +37,10 @@ public:
     void setRemotePort(int port) { remotePort_ = port; }
 
     bool Importing() const { return worker_.joinable(); }
+    // The waits that wrong access passwords cost, by user and camera, for
+    // the program's run: a refused access password counts as a refused
+    // login does.
+    static mrv::login::PasswordWaits& accessWaits();
     const std::vector<AlarmCamera>& cameras() const { return cameras_; }
 
     QLabel* Label1 = nullptr;

@@ -175,8 +175,9 @@ TEST(TessaroStart, RollbackOpensTheRecordingInProgressBegunTenSecondsAgo)
 TEST(TessaroStart, OpeningDirectlyAlsoNeedsTheRecordingsTypeRight)
 {
     PlayerHome home("1");
-    // Bits 6 and 29 (player, direct opening) and 7 (type 0) only.
-    home.addUser(QStringLiteral("bea"), QStringLiteral("Bea-Password-1"), 0x20000040 | 0x80);
+    // Bits 6 and 29 (player, direct opening), 22 (listed, with bit 6) and
+    // 7 (type 0) only.
+    home.addUser(QStringLiteral("bea"), QStringLiteral("Bea-Password-1"), 0x20000040 | 0x400000 | 0x80);
     home.exec("insert into recs (id,camid,rectype,inittime) values (5,1,0,45000)");
     home.exec("insert into recs (id,camid,rectype,inittime) values (6,1,2,45000)");
     std::int32_t opened = -1;

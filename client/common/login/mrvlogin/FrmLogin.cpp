@@ -28,11 +28,6 @@ using mrv::userlog::gbl_funcs::WriteUserLog;
 
 namespace {
 
-// Wrong passwords for a user that cost no wait, and the waits after them.
-constexpr int kFreeTries = 3;
-constexpr std::chrono::seconds kFirstWait{1};
-constexpr std::chrono::seconds kLongestWait{30};
-
 QString userKey(const QString& user) { return user.toLower(); }
 
 } // namespace
@@ -153,19 +148,7 @@ void FrmLogin::cmdOK_Click()
         hide();
 }
 
-std::chrono::steady_clock::time_point FrmLogin::now() const
-{
-    return waitClock_ ? waitClock_() : std::chrono::steady_clock::now();
-}
-
-std::chrono::seconds FrmLogin::waitFor(const QString& user) const
-{
-    const auto it = tries_.constFind(userKey(user));
-    if (it == tries_.constEnd() || it->notBefore <= now())
-        return std::chrono::seconds::zero();
-    // Whole seconds, rounded up: "0 s" never shows while a wait runs.
-    return std::chrono::ceil<std::chrono::seconds>(it->notBefore - now());
-}
+std::chrono::seconds FrmLogin::waitFor(const QString& user) const { return waits_.waitFor(userKey(user)); }
 
 void FrmLogin::showRefusal()
 {
@@ -193,7 +176,7 @@ bool FrmLogin::Accept()
     const auto result = mrv::brennix::LoginPassword::CheckLogin(
         connection_, user, password, clock_ ? clock_() : QDateTime::currentDateTime());
     if (result.accepted) {
-        tries_.remove(userKey(user));
+        waits_.accepted(userKey(user));
         SetCurrentUser(user, password, result.rights);
         authok_ = true;
         pwdCad_ = false;
@@ -203,7 +186,7 @@ bool FrmLogin::Accept()
     authok_ = false;
     // Only the name ever goes into the log, never what was typed as password.
     if (result.expired) {
-        tries_.remove(userKey(user)); // the right password, only too old
+        waits_.accepted(userKey(user)); // the right password, only too old
         pwdCad_ = true;
         g_UserPrivs = result.rights;
         lblMsg->setText(GetText(105) + QLatin1Char(' ') + GetText(5276));
@@ -212,12 +195,8 @@ bool FrmLogin::Accept()
         return false;
     }
     pwdCad_ = false;
-    Tries& tries = tries_[userKey(user)];
-    if (++tries.wrong >= kFreeTries) {
-        const int doublings = std::min(tries.wrong - kFreeTries, 5); // 2^5 s is past the longest wait
-        tries.notBefore = now() + std::min<std::chrono::seconds>(kFirstWait * (1 << doublings), kLongestWait);
+    if (waits_.refused(userKey(user)))
         countdown_->start();
-    }
     showRefusal();
     WriteUserLog(5007, user);
     return false;

@@ -8,6 +8,8 @@
 // to wait, 1 s after the third and doubling up to 30 s, shown in the window
 // and counted down; a try before then is refused unchecked. The user's right
 // password ends the waits.
+#include "mrvlogin/PasswordWaits.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <QHash>
@@ -42,8 +44,8 @@ public:
     // The clock of the password age rule (tests).
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
     // The clock of the waits between tries (tests): a steady time.
-    using WaitClock = std::function<std::chrono::steady_clock::time_point()>;
-    void setWaitClock(WaitClock clock) { waitClock_ = std::move(clock); }
+    using WaitClock = PasswordWaits::Clock;
+    void setWaitClock(WaitClock clock) { waits_.setClock(std::move(clock)); }
     // The wait before the next try for `user` (zero: none).
     std::chrono::seconds waitFor(const QString& user) const;
 
@@ -61,18 +63,12 @@ protected:
 
 private:
     void cmdOK_Click();
-    std::chrono::steady_clock::time_point now() const;
     // The refusal text with the wait of the typed user, if any.
     void showRefusal();
 
     mrv::brennix::C_DBConnection& connection_;
     std::function<QDateTime()> clock_;
-    WaitClock waitClock_;
-    struct Tries {
-        int wrong = 0;
-        std::chrono::steady_clock::time_point notBefore;
-    };
-    QHash<QString, Tries> tries_; // by user name in lower case
+    PasswordWaits waits_; // by user name in lower case
     QTimer* countdown_ = nullptr;
     bool authok_ = false;
     bool pwdCad_ = false;
