@@ -4,6 +4,7 @@
 // the installation's rec/ folder, and child processes ended with SIGTERM when
 // the test ends.
 #include "SchedulerFixture.h"
+#include "ServicePorts.h"
 
 #include <mrv/test/TestPaths.h>
 
@@ -53,6 +54,8 @@ inline int addDemoCamera(SchedulerHome& home, Child& camera)
     if (!code.hasMatch())
         return -1;
     const int cam = code.captured(1).toInt();
+    // The recording service these tests start answers on ports of its own.
+    EXPECT_TRUE(mrv::brennix::test::keepAlarmPortsOffDefaults(home.dbPath()));
     home.exec(mrv::brennix::Sql("update ref set rtspport=?, pth=? where cod=?") << port.toInt() << home.path("rec")
                                                                                   << cam);
     home.exec(mrv::brennix::Sql("update cxprofiles set stream=5, fs=25 where camid=? and id=0") << cam);

@@ -19,6 +19,7 @@
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
 #include "AlmPipeListener.h"
+#include "ServicePorts.h"
 #include "MediaClips.h"
 #include "TestPeer.h"
 
@@ -338,6 +339,7 @@ TEST_F(NewCam, AnEditedCameraIsUpdatedAndTheRunningRecordingServiceReloadsItsMot
     const auto program = home.tool({"prog", "add", "--db", home.dbPath(), "--cam", QString::number(cam), "--folder",
                                     home.path("rec"), "--always", "--mode", "motion"});
     ASSERT_EQ(program.code, 0) << program.err.toStdString();
+    ASSERT_TRUE(mrv::brennix::test::keepAlarmPortsOffDefaults(home.dbPath()));
     QProcess service;
     service.setProcessEnvironment(home.environment());
     service.setProcessChannelMode(QProcess::MergedChannels);

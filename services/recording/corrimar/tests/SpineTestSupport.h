@@ -9,6 +9,7 @@
 #include "mrv/platform/Registry.h"
 #include "mrvlang/mdl_ml.h"
 #include "LoopbackPort.h"
+#include "ServicePorts.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -194,6 +195,10 @@ class ServiceProcess {
 public:
     explicit ServiceProcess(const QStringList& arguments = {QStringLiteral("-DEBUG")})
     {
+        const auto db = mrv::platform::Registry().readString(mrv::platform::kSuiteKey, "FILE");
+        if (db && QFile::exists(QString::fromStdString(*db))) {
+            EXPECT_TRUE(mrv::brennix::test::keepAlarmPortsOffDefaults(QString::fromStdString(*db)));
+        }
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(QString(mrv::test::program("corrimar")), arguments);
         EXPECT_TRUE(process_.waitForStarted(10000));

@@ -4,7 +4,13 @@
 
 #include <mrv/test/TestPaths.h>
 
+#include <QDate>
+#include <QFile>
 #include <QTcpSocket>
+
+#include <optional>
+
+#include <pwd.h>
 
 
 namespace corrimartest {
@@ -26,6 +32,33 @@ QByteArray sendAndRead(int port, const QByteArray& bytes)
     while (reply.size() < bytes.size() && s.waitForReadyRead(2000))
         reply += s.readAll();
     return reply;
+}
+
+// The user owning the socket that listens on the TCP `port`, if any.
+std::optional<uid_t> listenerUid(int port)
+{
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        f.readLine(); // the header
+        while (!f.atEnd()) {
+            // sl local_address rem_address st tx:rx tr:when retrnsmt uid ...
+            const QStringList fields = QString::fromLatin1(f.readLine()).simplified().split(QLatin1Char(' '));
+            if (fields.size() < 8 || fields[3] != QLatin1String("0A"))
+                continue;
+            bool ok = false;
+            if (fields[1].section(QLatin1Char(':'), -1).toInt(&ok, 16) == port && ok)
+                return static_cast<uid_t>(fields[7].toUInt());
+        }
+    }
+    return std::nullopt;
+}
+
+uid_t serviceUid()
+{
+    const passwd* pw = ::getpwnam("morvane");
+    return pw ? pw->pw_uid : static_cast<uid_t>(-1);
 }
 
 } // namespace
@@ -61,10 +94,29 @@ AlarmCamera::AlarmCamera(mrv::displaytest::Site& site) : site_(site), mac_(QByte
         error_ = site.error();
         return;
     }
-    if (waitFor([&] { return sendAndRead(alarmPort_, "TEST\r\n"); },
-                [](const QByteArray& r) { return r == "TEST\r\n"; }) != "TEST\r\n")
-        error_ = QStringLiteral("the service does not answer on its alarm port: ") +
-                 site.faults().join(QLatin1Char('\n'));
+    // The probe is answered by whoever listens on the port: another program
+    // there (a test's own service, say) would take the alarms in the
+    // service's place, so the listener must be the suite's user.
+    const auto answered = [&] {
+        return sendAndRead(alarmPort_, "TEST\r\n") == "TEST\r\n" && listenerUid(alarmPort_) == serviceUid();
+    };
+    if (!waitFor(answered, [](bool ok) { return ok; })) {
+        const auto uid = listenerUid(alarmPort_);
+        error_ = uid && *uid != serviceUid()
+                     ? QStringLiteral("the alarm port %1 is held by another program (user %2): %3")
+                           .arg(alarmPort_)
+                           .arg(*uid)
+                           .arg(serviceLog())
+                     : QStringLiteral("the service does not answer on its alarm port: ") +
+                           site.faults().join(QLatin1Char('\n'));
+    }
+}
+
+QString AlarmCamera::serviceLog() const
+{
+    QFile f(site_.home() + QStringLiteral("/log/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+            QStringLiteral(".log"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 void AlarmCamera::alarm(int seconds, int rate, const QByteArray& text)

@@ -35,6 +35,8 @@ public:
     // The number of the camera's closed recordings with pictures once it is
     // `count`; the last count read after the wait.
     int waitForClosedRecordings(int count);
+    // The service's log of the day, for the messages of a failed wait.
+    QString serviceLog() const;
 
 private:
     mrv::displaytest::Site& site_;

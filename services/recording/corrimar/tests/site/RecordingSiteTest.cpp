@@ -28,7 +28,8 @@ TEST(RecordingSite, ADeviceAlarmToTheServiceRunningAsTheSuitesUserMakesTheAlarms
 
     // Five seconds after the alarm, the recording it asked for.
     camera.alarm(5, 25, "Gate open");
-    EXPECT_EQ(camera.waitForClosedRecordings(1), 1) << site.faults().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(camera.waitForClosedRecordings(1), 1)
+        << site.faults().join(QLatin1Char('\n')).toStdString() << camera.serviceLog().toStdString();
     EXPECT_EQ(site.faults(), QStringList());
 
     // Its files are the suite's, not readable by anybody else.
