@@ -372,6 +372,8 @@ void ChannelServer::dispatchSql(Connection& c, const CommandEntry& entry, Reques
         } catch (...) {
             reply = Reply{};
         }
+        if (connection && connection->madeWay())
+            return false; // run again in its turn, unanswered until then
         mrv::qtpost::invokeAcrossThreads(this, [this, id = request.connection, code = request.code, reply] {
             const auto it = connections_.find(id);
             if (it == connections_.end())
@@ -383,6 +385,7 @@ void ChannelServer::dispatchSql(Connection& c, const CommandEntry& entry, Reques
             if (done.socket->bytesAvailable() > 0)
                 QTimer::singleShot(0, this, [this, id] { process(id); });
         });
+        return true;
     };
     // A job that is not taken is answered at once, with the reason.
     c.running = true;

@@ -42,7 +42,9 @@
 // slot (the channel password is every client's), the oldest of the address
 // holding the most makes room for an address holding fewer
 // (ConnectionAdmission). A connection whose statement waits for a worker
-// or runs is not silent.
+// or runs is not silent; a long statement makes way for the statements of
+// addresses that used the workers less, and runs again in its turn
+// (SqlWorkers).
 #include "Commands.h"
 #include "SqlWorkers.h"
 

@@ -13,6 +13,8 @@ SqlWorkers::SqlWorkers(QString databaseFile, const Limits& limits)
 {
     for (std::size_t i = 0; i < workers_.size(); ++i)
         threads_.emplace_back([this, i] { run(i); });
+    if (limits_.slice.count() > 0)
+        watcher_ = std::thread([this] { watch(); });
 }
 
 SqlWorkers::~SqlWorkers()
@@ -26,8 +28,11 @@ SqlWorkers::~SqlWorkers()
                 w.connection->stop();
     }
     wake_.notify_all();
+    watchWake_.notify_all();
     for (std::thread& t : threads_)
         t.join();
+    if (watcher_.joinable())
+        watcher_.join();
 }
 
 double SqlWorkers::usage(Source& source, Clock::time_point now) const
@@ -90,6 +95,7 @@ bool SqlWorkers::submit(const QString& source, std::uint64_t connection, Job job
     if (lost)
         lost(nullptr, QStringLiteral("refused: the queue is full and other addresses' statements go first"));
     wake_.notify_one();
+    watchWake_.notify_one();
     return true;
 }
 
@@ -104,9 +110,12 @@ void SqlWorkers::cancel(std::uint64_t connection)
             ++it;
         }
     }
-    for (const Worker& w : workers_)
-        if (w.running == connection && w.connection)
-            w.connection->interrupt();
+    for (Worker& w : workers_)
+        if (w.running == connection) {
+            w.cancelled = true;
+            if (w.connection)
+                w.connection->interrupt();
+        }
 }
 
 std::deque<SqlWorkers::Entry>::iterator SqlWorkers::next(Clock::time_point now)
@@ -154,8 +163,12 @@ void SqlWorkers::run(std::size_t index)
             entry = std::move(*it);
             queue_.erase(it);
             ++sources_[entry.source].running;
-            workers_[index].running = entry.connection;
+            Worker& w = workers_[index];
+            w.running = entry.connection;
+            w.source = entry.source;
+            w.since = Clock::now();
         }
+        watchWake_.notify_one();
         if (!tried) {
             // Opened by the thread that uses it, as the driver wants.
             tried = true;
@@ -167,29 +180,98 @@ void SqlWorkers::run(std::size_t index)
                 connection.stop();
         }
         const auto start = Clock::now();
-        entry.job(ready ? &connection : nullptr,
-                  ready ? QString() : QStringLiteral("refused: the database cannot be opened"));
-        {
+        const bool done = entry.job(ready ? &connection : nullptr,
+                                    ready ? QString() : QStringLiteral("refused: the database cannot be opened"));
+        if (ready) {
             std::lock_guard lock(mutex_);
-            workers_[index].running = 0;
-            if (ready)
-                connection.interrupt(false);
+            connection.interrupt(false);
+            connection.makeWay(false);
         }
         // Nothing a client's job began holds the file for the next one.
         if (ready)
             connection.endOpenTransaction();
         {
             std::lock_guard lock(mutex_);
+            Worker& w = workers_[index];
+            // A job that made way runs again in its turn, unless its
+            // connection went meanwhile.
+            const bool again = !done && !w.cancelled && !stopping_;
+            if (w.cancelled && ready)
+                connection.interrupt(false);
+            w.running = 0;
+            w.makingWay = false;
+            w.cancelled = false;
             const auto now = Clock::now();
             Source& s = sources_[entry.source];
             s.usageMs = usage(s, now) + std::chrono::duration<double, std::milli>(now - start).count();
-            release(entry.source);
+            if (again) {
+                --s.running;
+                queue_.push_front(std::move(entry));
+            } else {
+                release(entry.source);
+            }
         }
         // A job of its source may run now.
         wake_.notify_all();
+        watchWake_.notify_one();
     }
     std::lock_guard lock(mutex_);
     workers_[index].connection = nullptr;
+}
+
+SqlWorkers::Clock::time_point SqlWorkers::makeWay(Clock::time_point now)
+{
+    constexpr auto never = Clock::time_point::max();
+    const auto waiting = next(now);
+    if (waiting == queue_.end())
+        return never;
+    // A worker that is free, or about to be, takes it.
+    for (const Worker& w : workers_)
+        if (w.running == 0 || w.makingWay)
+            return never;
+    const QString waiter = waiting->source;
+    const int waiterRuns = sources_[waiter].running;
+    const double margin = usage(sources_[waiter], now) + std::chrono::duration<double, std::milli>(limits_.slice).count();
+    Worker* chosen = nullptr;
+    std::tuple<int, double> worst{0, 0.0};
+    auto again = never;
+    for (Worker& w : workers_) {
+        if (!w.connection || w.source == waiter)
+            continue;
+        Source& s = sources_[w.source];
+        if (s.running <= waiterRuns)
+            continue;
+        const auto ran = now - w.since;
+        const double used = usage(s, now) + std::chrono::duration<double, std::milli>(ran).count();
+        if (ran < limits_.slice || used <= margin) {
+            // Looked at again when it may have to make way.
+            const auto by = now + std::chrono::milliseconds(1 + static_cast<long long>(std::max(0.0, margin - used)));
+            again = std::min(again, std::max(w.since + limits_.slice, by));
+            continue;
+        }
+        const std::tuple<int, double> rank{s.running, used};
+        if (!chosen || rank > worst) {
+            chosen = &w;
+            worst = rank;
+        }
+    }
+    if (!chosen)
+        return again;
+    chosen->makingWay = true;
+    chosen->connection->makeWay();
+    return never;
+}
+
+void SqlWorkers::watch()
+{
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        const auto at = makeWay(Clock::now());
+        if (at == Clock::time_point::max())
+            watchWake_.wait(lock);
+        else
+            watchWake_.wait_until(lock, at);
+    }
 }
 
 } // namespace mrv::lindqvar

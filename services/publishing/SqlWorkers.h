@@ -17,6 +17,14 @@
 // that other's newest. A job that is not taken, or loses its place, is
 // answered at once as refused. A connection has one job at a time; when it
 // ends, its waiting job is dropped and its running one stopped.
+//
+// A worker is not held for long against a client that waits: when every
+// worker is busy and a job waits whose address runs fewer statements and
+// has used the workers clearly less lately, the statement that has run for
+// at least a short slice, of the address holding the most workers and then
+// having used them most, is stopped and its job queued again, to run anew
+// in its turn (a stopped statement changes nothing). So long statements of
+// any number of addresses keep no client waiting for more than the slice.
 #include "database/SqlConnection.h"
 
 #include <QString>
@@ -40,12 +48,15 @@ public:
         int queued = 256;   // jobs waiting for a worker, all sources together
         int perSource = 64; // jobs of one address, running or waiting
         std::chrono::milliseconds usageHalfLife{30000}; // how fast an address's worker time is forgotten
+        std::chrono::milliseconds slice{200}; // a statement runs this long before it makes way (0: never)
         mrv::brennix::SqlConnection::RemoteBounds bounds;
     };
     // The job runs on a worker with its connection; with none and the reason
     // when it was not taken, lost its place or the database could not be
-    // opened there.
-    using Job = std::function<void(mrv::brennix::SqlConnection*, const QString& refusal)>;
+    // opened there. It returns false, having answered nothing, when its
+    // statement was stopped to make way (SqlConnection::madeWay): it is
+    // queued again.
+    using Job = std::function<bool(mrv::brennix::SqlConnection*, const QString& refusal)>;
 
     SqlWorkers(QString databaseFile, const Limits& limits);
     // Stops the statements that run, drops the jobs that wait and ends the
@@ -77,8 +88,17 @@ private:
     struct Worker {
         mrv::brennix::SqlConnection* connection = nullptr; // null until open
         std::uint64_t running = 0;                         // the connection whose job runs
+        QString source;                                    // and its address
+        Clock::time_point since;                           // when the job began
+        bool makingWay = false;                            // its statement was asked to make way
+        bool cancelled = false;                            // its connection went meanwhile
     };
     void run(std::size_t index);
+    // Looks for a statement to stop for a job that waits (the watcher's
+    // thread); when to look again, Clock::time_point::max() for when
+    // something changes.
+    Clock::time_point makeWay(Clock::time_point now);
+    void watch();
     // The waiting job to run next, queue_.end() when none may run now.
     std::deque<Entry>::iterator next(Clock::time_point now);
     double usage(Source& source, Clock::time_point now) const;
@@ -88,11 +108,13 @@ private:
     const Limits limits_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable watchWake_;
     std::deque<Entry> queue_;
     std::map<QString, Source> sources_;
     std::vector<Worker> workers_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
+    std::thread watcher_;
 };
 
 } // namespace mrv::lindqvar

@@ -247,12 +247,15 @@ bool isEngineTable(const char* table)
 
 // The bounds of the statement that runs on a restricted connection, and why
 // it was stopped or refused. The callbacks run on the connection's thread;
-// only `stopping` is set from another.
+// the flags that stop it are set from others.
 struct SqlConnection::Guard {
     RemoteBounds bounds;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     std::atomic<bool> stopping{false};
     std::atomic<bool> interrupted{false};
+    std::atomic<bool> makeWay{false};
+    // The statement was stopped by makeWay (read on the connection's thread).
+    bool madeWay = false;
     // Set while the connection's owner runs its own transaction statements.
     bool ownTransaction = false;
     std::string reason;
@@ -325,7 +328,10 @@ int remoteProgress(void* data)
         guard->reason = "stopped: the service is stopping";
     else if (guard->interrupted.load(std::memory_order_relaxed))
         guard->reason = "stopped: its client went";
-    else if (std::chrono::steady_clock::now() > guard->deadline)
+    else if (guard->makeWay.load(std::memory_order_relaxed)) {
+        guard->reason = "stopped: other clients' statements go first";
+        guard->madeWay = true;
+    } else if (std::chrono::steady_clock::now() > guard->deadline)
         guard->reason = "stopped: the statement ran longer than " + std::to_string(guard->bounds.statementMs) + " ms";
     else if (sqlite3_memory_used() > guard->bounds.memoryBytes)
         guard->reason =
@@ -655,6 +661,17 @@ void SqlConnection::interrupt(bool on)
     if (guard_)
         guard_->interrupted = on;
 }
+
+void SqlConnection::makeWay(bool on)
+{
+    if (!guard_)
+        return;
+    guard_->makeWay = on;
+    if (!on)
+        guard_->madeWay = false;
+}
+
+bool SqlConnection::madeWay() const { return guard_ && guard_->madeWay; }
 
 void SqlConnection::limitEngineMemory(std::int64_t bytes) { sqlite3_hard_heap_limit64(bytes); }
 

@@ -89,6 +89,13 @@ public:
     // Stops what runs on the connection at its next step, and every
     // statement after it until called with false; from any thread.
     void interrupt(bool on = true);
+    // Stops what runs on the connection at its next step so that the
+    // statements of others go first, until called with false (from any
+    // thread); madeWay() then tells, on the connection's thread, that a
+    // statement was stopped so (false again once called with false). Such a
+    // statement changed nothing and may be run again.
+    void makeWay(bool on = true);
+    bool madeWay() const;
     // The memory the engine may take in this process, whatever connection
     // asks for it.
     static void limitEngineMemory(std::int64_t bytes);

@@ -12,6 +12,7 @@
 
 #include <QFile>
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <QSqlQuery>
 
@@ -209,6 +210,59 @@ TEST_F(Lindqvar, ALongStatementNeitherStallsOtherClientsNorRunsUnbounded)
     EXPECT_EQ(a.status, -1);
     EXPECT_TRUE(a.reason.contains(QLatin1String("ran longer than"))) << a.reason.toStdString();
     ::close(slow);
+}
+
+// 64 connections of statements that run for seconds, from one, eight or 64
+// addresses, used to hold every worker until their time bound: a client of
+// another address waited for it, and the attackers' statements were
+// answered (stopped at their bound) before its select. Now a long statement
+// makes way for the client that waits, and runs again afterwards: the
+// client's select is answered while every attacker still waits for its
+// answer.
+TEST_F(Lindqvar, LongStatementsOfManyAddressesKeepNoClientWaiting)
+{
+    const QByteArray endless = request(
+        0, "with recursive c(x) as (select 1 union all select x+1 from c where x<5000000000) select count(*) from c");
+    for (const int addresses : {1, 8, 64}) {
+        SCOPED_TRACE(addresses);
+        std::vector<int> attackers;
+        for (int a = 1; a <= addresses; ++a)
+            for (int i = 0; i < 64 / addresses; ++i) {
+                const int fd = mrv::testpeers::dialFrom(("127.0.0." + std::to_string(a)).c_str(), port);
+                ASSERT_GE(fd, 0);
+                ASSERT_EQ(::send(fd, endless.constData(), endless.size(), MSG_NOSIGNAL), endless.size());
+                attackers.push_back(fd);
+            }
+        // The service has taken every request before the client comes.
+        for (const int fd : attackers)
+            ASSERT_TRUE(readByService(port, fd));
+
+        const int client = mrv::testpeers::dialFrom("127.0.0.100", port);
+        ASSERT_GE(client, 0);
+        timeval wait{120, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        const QByteArray select = request(0, "select count(*) from prms");
+        ASSERT_EQ(::send(client, select.constData(), select.size(), MSG_NOSIGNAL), select.size());
+        const QByteArray header = receive(client, 8);
+        ASSERT_EQ(header.size(), 8) << "no answer to the client's select";
+        // Not one attacker was answered before it.
+        int answered = 0;
+        for (const int fd : attackers) {
+            pollfd p{fd, POLLIN, 0};
+            answered += ::poll(&p, 1, 0) > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(answered, 0) << "attackers' statements answered before the client's select";
+        bool ok = false;
+        const Answer a = answerOf(
+            mrv::brennix::modCodec::Decode(receive(client, qFromLittleEndian<qint32>(header.constData() + 4)), &ok));
+        EXPECT_EQ(a.status, 1 + (1 << 16)) << a.reason.toStdString(); // one field, one value
+        ::close(client);
+        for (const int fd : attackers)
+            ::close(fd);
+        // The service is free again once they have gone.
+        RawChannel after(port);
+        EXPECT_EQ(query(after, "select count(*) from prms").status, 1 + (1 << 16));
+    }
 }
 
 // Command 7 reads at most the service's cap at once, however many bytes are

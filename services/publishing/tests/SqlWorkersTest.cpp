@@ -31,11 +31,12 @@ public:
             if (!connection) {
                 refused_.push_back({name, refusal});
                 cv_.notify_all();
-                return;
+                return true;
             }
             started_.push_back(name);
             cv_.notify_all();
             cv_.wait(lock, [&] { return all_ || let_.count(name) > 0; });
+            return true;
         };
     }
     // A job that runs `work` on the worker's connection and keeps the reason
@@ -53,6 +54,7 @@ public:
             std::lock_guard lock(m_);
             finished_.push_back({name, connection ? connection->refusal() : QString()});
             cv_.notify_all();
+            return true;
         };
     }
     void let(const std::string& name)
