@@ -161,15 +161,40 @@ ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::stri
                 ++authenticatedOf[e.source];
         const auto widest = std::max_element(authenticatedOf.begin(), authenticatedOf.end(),
                                              [](const auto& a, const auto& b) { return a.second < b.second; });
-        if (widest == authenticatedOf.end() || widest->second < ownHeld + 2)
+        if (widest != authenticatedOf.end() && widest->second >= ownHeld + 2) {
+            choose(oldest(std::string(widest->first), true, gone));
+            continue;
+        }
+        // Every address holds one at most: an address that holds none and
+        // has not lost one lately is owed one all the same. The address that
+        // lost most lately gives up its connection, then the one that came
+        // last, so that the clients that were there before a flood of many
+        // addresses keep their places; one that lost its place this way must
+        // stay away a while before it takes another's.
+        const auto own = sources_.find(source);
+        if (ownHeld > 0 || (own != sources_.end() && lossesOf(own->second, now) >= kOwedBelowLosses))
             return refuse();
-        choose(oldest(std::string(widest->first), true, gone));
+        auto given = entries_.cend();
+        double givenLosses = 0;
+        for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
+            if (!it->second.authenticated || it->second.source == source || among(gone, it->first))
+                continue;
+            const auto s = sources_.find(it->second.source);
+            const double l = s == sources_.end() ? 0.0 : lossesOf(s->second, now);
+            if (given == entries_.cend() || l > givenLosses + 1e-6 ||
+                (l > givenLosses - 1e-6 && it->second.order > given->second.order)) {
+                given = it;
+                givenLosses = l;
+            }
+        }
+        if (given == entries_.cend())
+            return refuse();
+        choose(given);
     }
     Admission out;
     for (const Id g : gone) {
         const auto it = entries_.find(g);
-        if (!it->second.authenticated)
-            lose(it->second.source, now);
+        lose(it->second.source, now);
         forget(it, now);
     }
     out.evicted = std::move(gone);

@@ -109,15 +109,49 @@ TEST(ConnectionAdmission, AuthenticatedConnectionsGoOnlyFromAnAddressHoldingMore
         admission.authenticated(11);
         // ... but then the two hold alike and neither gives way to the other;
         EXPECT_FALSE(admission.admit(12, "b", t0 + 12ms).admitted);
-        // new addresses still get a slot until every address holds one.
+        // new addresses take one from an address holding two ...
         EXPECT_EQ(admission.admit(13, "c", t0 + 13ms).evicted, (std::vector<ConnectionAdmission::Id>{3}));
         admission.authenticated(13);
         EXPECT_EQ(admission.admit(14, "d", t0 + 14ms).evicted, (std::vector<ConnectionAdmission::Id>{10}));
         admission.authenticated(14);
-        EXPECT_FALSE(admission.admit(15, "e", t0 + 15ms).admitted);
+        // ... and, once every address holds one, from the address that lost
+        // most lately ("a", three), which is then owed none for a while.
+        EXPECT_EQ(admission.admit(15, "e", t0 + 15ms).evicted, (std::vector<ConnectionAdmission::Id>{4}));
+        admission.authenticated(15);
         EXPECT_FALSE(admission.admit(16, "a", t0 + 16ms).admitted);
         EXPECT_EQ(admission.count(), 4);
     }
+}
+
+// Logins from 64 addresses, one each, used to hold every slot for good: a
+// client of another address was refused. Now it takes the place of the one
+// that came last; the clients that were there before the flood keep theirs,
+// and the address that gave way is refused when it comes straight back.
+TEST(ConnectionAdmission, ManyAddressesHoldingOneEachKeepNoNewAddressOut)
+{
+    ConnectionAdmission admission(
+        {.connections = 64, .perSource = 16, .reserved = 16, .authenticateWithin = 5s, .shareAuthenticated = true});
+    auto now = ConnectionAdmission::Clock::now();
+    const auto login = [&](ConnectionAdmission::Id id, const std::string& source) {
+        now += 1ms;
+        const auto a = admission.admit(id, source, now);
+        if (a.admitted)
+            admission.authenticated(id);
+        return a;
+    };
+    ASSERT_TRUE(login(1, "192.168.1.1").admitted); // a client before the flood
+    for (ConnectionAdmission::Id id = 2; id <= 64; ++id)
+        ASSERT_TRUE(login(id, "10.0.0." + std::to_string(id)).admitted);
+    // The flood's 64th address takes the place of its 63rd, which comes back.
+    EXPECT_EQ(login(65, "10.0.0.65").evicted, (std::vector<ConnectionAdmission::Id>{64}));
+    EXPECT_FALSE(login(66, "10.0.0.64").admitted);
+    const auto client = login(100, "192.168.1.2");
+    ASSERT_TRUE(client.admitted);
+    EXPECT_EQ(client.evicted, (std::vector<ConnectionAdmission::Id>{65}));
+    EXPECT_TRUE(admission.isAuthenticated(1));
+    // Its address's second connection is no newcomer's due.
+    EXPECT_FALSE(login(101, "192.168.1.2").admitted);
+    EXPECT_EQ(admission.count(), 64);
 }
 
 TEST(ConnectionAdmission, UnauthenticatedConnectionsFallOverdueOldestFirst)

@@ -15,7 +15,8 @@
 // is kept for connections with a whole request; a new connection that finds
 // no room takes the place of one that has none from the address that floods
 // hardest, or of a whole one from an address holding clearly more than the
-// newcomer's (ConnectionAdmission): a few addresses cannot hold the slots.
+// newcomer's, or, when each address holds one and the newcomer's none, of
+// the newest (ConnectionAdmission): no number of addresses holds the slots.
 #include "CtrlSMS.h"
 #include "SmsLog.h"
 #include "SmsSettings.h"

@@ -21,7 +21,13 @@
 //  - an authenticated connection goes for a new one only with
 //    `shareAuthenticated`, and only from an address that then still holds
 //    more than the newcomer's (its oldest authenticated connection goes):
-//    one or a few addresses cannot keep every slot by making requests;
+//    one or a few addresses cannot keep every slot by making requests; and
+//    when every address holds one at most, a newcomer of an address that
+//    holds none and has lost none lately still gets one: the connection of
+//    the address that lost most lately goes, among alike the newest, so
+//    that many addresses holding one each cannot keep another out, and the
+//    clients that came before them keep their places. Every connection
+//    that goes for a newcomer counts as a loss of its address;
 //  - an unauthenticated connection older than `authenticateWithin` is
 //    overdue: the listener closes it.
 // The listener closes the connections admit() and overdue() name, and
@@ -83,6 +89,8 @@ public:
 
     // Losses fade with this time constant.
     static constexpr std::chrono::seconds kLossMemory{60};
+    // An address that lost this much lately (faded) is owed no place.
+    static constexpr double kOwedBelowLosses = 0.5;
     // Addresses remembered without a connection, at most.
     static constexpr std::size_t kSourcesKept = 4096;
 

@@ -614,13 +614,15 @@ TEST(SmsService, SlowAndSilentRequestsAreDropped)
     }
 }
 
-// Whole requests held open from two addresses, eight each, used to take
-// all sixteen slots: every other client was cut off until they closed. Now
-// an address holding clearly more than a newcomer's gives way to it, and
-// the requests of the connections it loses are dropped unread.
-TEST(SmsService, WholeRequestsHeldOpenByAFewAddressesLockNoClientOut)
+// Whole requests held open from two addresses, eight each, or from sixteen,
+// one each, used to take all sixteen slots: every other client was cut off
+// until they closed. Now an address holding clearly more than a newcomer's
+// gives way to it, and when each holds one the newest gives way to an
+// address holding none; the requests of the connections that gave way are
+// dropped unread.
+TEST(SmsService, WholeRequestsHeldOpenByManyAddressesLockNoClientOut)
 {
-    for (const int addresses : {1, 2, 8}) {
+    for (const int addresses : {1, 2, 8, 16}) {
         SCOPED_TRACE(addresses);
         ListeningService s({{"SMSidletimeout", "3600"}, {"SMSrequesttimeout", "3600"}});
         const int each = std::min(8, SmsService::kMaxConnections / addresses);

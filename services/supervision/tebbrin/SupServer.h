@@ -26,8 +26,10 @@
 // address, and a receive of more than kMaxRequestBytes is dropped unread.
 // A connection that has sent no request (a keep-alive is none) goes when
 // the slots are wanted or once its login time is over; one that made a
-// request goes only for a newcomer of an address that holds clearly fewer
-// (ConnectionAdmission). One without a subscription ends after a silence,
+// request goes only for a newcomer of an address that holds clearly fewer,
+// or, when each address holds one, the newest goes for an address holding
+// none (ConnectionAdmission), so that logins from many addresses keep no
+// client out and the clients that were there before keep their places. One without a subscription ends after a silence,
 // and one that does not read
 // its frames ends once they wait too long or too many bytes of them pile
 // up. LAUNCH_SUPPROCESS starts work on this machine: it is obeyed only from

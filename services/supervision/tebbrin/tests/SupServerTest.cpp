@@ -465,21 +465,31 @@ TEST(SupServer, SilentConnectionsGiveWayToNewClientsAndEndInTime)
     EXPECT_TRUE(client.sync()) << "a connection that made a request stays";
 }
 
-// Connections that each sent a keep-alive, or a login, from one or a few
-// addresses used to hold every slot for good: the console's keep-alive was
-// refused. Now a keep-alive earns no slot, an address holds a quarter of
-// them at most, and one that holds clearly more than a newcomer's address
-// gives way to it.
-TEST(SupServer, ConnectionsThatMadeARequestFromAFewAddressesLockNoClientOut)
+// Connections that each sent a keep-alive, or a login, from one, eight or
+// 64 addresses used to hold every slot for good: the console's keep-alive
+// was refused. Now a keep-alive earns no slot, an address holds a quarter
+// of them at most, one that holds clearly more than a newcomer's address
+// gives way to it, and when each holds one, the one that came last gives
+// way to an address holding none; a client that was there before the flood
+// keeps its place.
+TEST(SupServer, ConnectionsThatMadeARequestFromManyAddressesLockNoClientOut)
 {
     const struct {
         const char* request;
         int addresses;
-    } cases[] = {{"5", 1}, {"5", 8}, {"5", 64}, {kAllMessages.constData(), 1}, {kAllMessages.constData(), 8}};
+    } cases[] = {{"5", 1},
+                 {"5", 8},
+                 {"5", 64},
+                 {kAllMessages.constData(), 1},
+                 {kAllMessages.constData(), 8},
+                 {kAllMessages.constData(), 64}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.request) + " from " + std::to_string(c.addresses));
         Home home(false);
         ServerRig rig;
+        RawClient early(rig.port(), &rig.handled, QStringLiteral("127.0.0.200"));
+        early.send(kAllMessages);
+        ASSERT_TRUE(early.sync());
         std::vector<std::unique_ptr<RawClient>> held;
         for (int i = 0; i < SupServer::kMaxConnections; ++i) {
             held.push_back(std::make_unique<RawClient>(rig.port(), &rig.handled,
@@ -489,6 +499,7 @@ TEST(SupServer, ConnectionsThatMadeARequestFromAFewAddressesLockNoClientOut)
         }
         RawClient console(rig.port(), &rig.handled, QStringLiteral("127.0.0.1"));
         EXPECT_TRUE(console.sync()) << rig.log.all();
+        EXPECT_TRUE(early.sync()) << "the client that came before the flood keeps its place";
     }
 }
 
