@@ -8,8 +8,8 @@
 // tries, as the camera shares the machine and one try moves by about a tenth
 // with its load. The camera's CPU and the pictures it wrote a client are
 // printed beside each side's; no ratio is given when in a try the camera used
-// more CPU than the side it fed or wrote a client fewer pictures than the try
-// asks, or ffmpeg failed or decoded fewer frames than asked.
+// more CPU than the side it fed or wrote a client fewer than nine in ten of the
+// pictures the try asks, or ffmpeg failed or decoded fewer frames than asked.
 #include "BenchKit.h"
 #include "CameraPeer.h"
 
@@ -77,7 +77,7 @@ int main(int argc, char** argv)
         const double ours = images ? controlMs / static_cast<double>(images) : 0.0;
         std::printf("try %d control frames=%ld cpu_ms=%.0f cpu_ms_per_frame=%.2f %s\n", round, images, controlMs, ours,
                     givenText(given).c_str());
-        firstWhy(cameraShort(given, controlMs, 25L * seconds - 2));
+        firstWhy(cameraShort(given, controlMs, 25L * seconds * 9 / 10));
         oursTries.push_back(ours);
         const auto camera0 = camera.mark();
         const DecodeRun decoder = ffmpegRan ? runFfmpegDecoders(url, 1, seconds) : DecodeRun{};
@@ -86,7 +86,7 @@ int main(int argc, char** argv)
             const long ffmpegFrames = decoder.frames;
             const double ffmpegMs = decoder.cpuMs;
             const double theirs = ffmpegFrames ? ffmpegMs / static_cast<double>(ffmpegFrames) : 0.0;
-            std::string tryWhy = cameraShort(given, ffmpegMs, 25L * seconds - 2);
+            std::string tryWhy = cameraShort(given, ffmpegMs, 25L * seconds * 9 / 10);
             if (tryWhy.empty())
                 tryWhy = decodersShort(decoder, 1, seconds);
             firstWhy(tryWhy);

@@ -58,7 +58,8 @@ public:
 
     Mark mark() const { return Mark{processCpuMs(pid()), counts()}; }
 
-    // Since `from`: the clients that played at `from` and those that started
+    // Since `from`: the clients that played at `from` (but those that went
+    // within its first second: the side before's) and those that started
     // after it.
     Given since(const Mark& from) const
     {
@@ -71,6 +72,10 @@ public:
             if (before && from.counts[i] < 0)
                 continue; // gone before the window
             const long got = std::labs(now[i]) - (before ? from.counts[i] : 0);
+            // A client of the side before that had not gone yet at `from`
+            // and went within the window's first second.
+            if (before && now[i] < 0 && got < 25)
+                continue;
             g.least = any ? std::min(g.least, got) : got;
             g.most = any ? std::max(g.most, got) : got;
             any = true;

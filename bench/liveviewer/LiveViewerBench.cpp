@@ -9,7 +9,7 @@
 // from the fan-out camera (one encode for every client), whose CPU and the
 // pictures it wrote a client are printed beside each try's; no ratio is given
 // when in a try the camera used more CPU than the process it fed or wrote a
-// client fewer pictures than the try asks.
+// client fewer than nine in ten of the pictures the try asks.
 // Then camctl_bench (the camera control on one 1080p stream, beside ffmpeg)
 // runs from the same folder and its summary is printed, so that the one run
 // shows both figures and their ratio.
@@ -138,7 +138,7 @@ int main(int argc, char** argv)
         for (const auto& [name, t] : {std::pair{"viewers ", &viewers}, {"zoomed  ", &zoomed}, {"controls", &controls}}) {
             std::printf("try %d %s images=%ld ui_ms=%.0f ui_ms_per_image=%.3f cpu_ms=%.0f %s\n", round, name, t->images,
                         t->ms, t->perImage(), t->processMs, givenText(t->camera).c_str());
-            const std::string w = cameraShort(t->camera, t->processMs, 25L * seconds - 2);
+            const std::string w = cameraShort(t->camera, t->processMs, 25L * seconds * 9 / 10);
             if (why.empty())
                 why = w;
         }

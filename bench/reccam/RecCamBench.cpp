@@ -25,7 +25,6 @@
 #include "recording/TimeHelpers.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QSqlQuery>
@@ -51,14 +50,6 @@ using mrv::recording::ctrlRecording;
 double cpuMs(const rusage& r)
 {
     return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
-}
-
-// Runs the event loop for `ms` (sleeping while there is nothing to do).
-void pump(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 struct Figures {
@@ -88,43 +79,52 @@ Figures runOurs(const QString& conn, int n, int seconds, const mrv::bench::FanOu
     std::vector<std::unique_ptr<mrv::recording::FrameSource>> sources;
     std::vector<std::unique_ptr<ctrlRecording>> tasks;
     std::vector<long> images(static_cast<std::size_t>(n), 0);
-    rusage before{}, after{};
+    std::vector<bool> stopped(static_cast<std::size_t>(n), false);
+    Figures f;
+    double stopCpu = 0;
+    int left = n;
+    // One event loop for the run, left once every task has stopped: a task
+    // is stopped from the event loop as soon as it got its pictures, so the
+    // run polls nothing.
+    QEventLoop loop;
+    rusage before{}, after{}, started{}, stopping{};
+    const auto stop = [&](std::size_t at) {
+        if (stopped[at])
+            return;
+        ::getrusage(RUSAGE_SELF, &stopping);
+        tasks[at]->StopProc();
+        f.frames += tasks[at]->lastFrames();
+        ::getrusage(RUSAGE_SELF, &after);
+        stopCpu += cpuMs(after) - cpuMs(stopping);
+        stopped[at] = true;
+        if (--left == 0)
+            loop.quit();
+    };
     ::getrusage(RUSAGE_SELF, &before);
     for (int i = 0; i < n; ++i) {
+        const auto at = static_cast<std::size_t>(i);
         sources.push_back(mrv::recording::makeCameraFrameSource(7));
         tasks.push_back(std::make_unique<ctrlRecording>(conn));
         tasks.back()->setLogSink([](int, const QString&, bool, const QString&) {});
         tasks.back()->setFrameSource(sources.back().get());
         // Each picture the task is handed is counted on its way in.
         auto& source = *sources.back();
-        source.NewImage = [taken = source.NewImage, &count = images[static_cast<std::size_t>(i)]] {
-            ++count;
+        source.NewImage = [taken = source.NewImage, &images, &loop, &stop, at, seconds] {
             taken();
+            if (++images[at] == asked(seconds))
+                QTimer::singleShot(0, &loop, [&stop, at] { stop(at); });
         };
         tasks.back()->setRecordingMode(10);
         tasks.back()->StartProc(-1, 7);
     }
-    rusage started{}, stopping{};
     ::getrusage(RUSAGE_SELF, &started);
-    Figures f;
-    double stopCpu = 0;
-    std::vector<bool> stopped(static_cast<std::size_t>(n), false);
-    const QDeadlineTimer deadline((60 + seconds) * 1000);
-    for (int left = n; left > 0;) {
-        pump(5);
-        for (int i = 0; i < n; ++i) {
-            const auto at = static_cast<std::size_t>(i);
-            if (stopped[at] || (images[at] < asked(seconds) && !deadline.hasExpired()))
-                continue;
-            ::getrusage(RUSAGE_SELF, &stopping);
-            tasks[at]->StopProc();
-            f.frames += tasks[at]->lastFrames();
-            ::getrusage(RUSAGE_SELF, &after);
-            stopCpu += cpuMs(after) - cpuMs(stopping);
-            stopped[at] = true;
-            --left;
-        }
-    }
+    // Whatever they got, after a minute and the run's length.
+    QTimer::singleShot((60 + seconds) * 1000, &loop, [&] {
+        for (std::size_t at = 0; at < stopped.size(); ++at)
+            stop(at);
+    });
+    if (left > 0)
+        loop.exec();
     ::getrusage(RUSAGE_SELF, &after);
     f.cpuMs = cpuMs(after) - cpuMs(before);
     f.startMs = cpuMs(started) - cpuMs(before);

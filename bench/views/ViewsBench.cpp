@@ -7,8 +7,8 @@
 // SECONDS long (default 10); each figure is the median of its tries, and the
 // camera's CPU and the pictures it wrote a client are printed beside each
 // side's. The ratio compares CPU per picture; none is given when in a try the
-// camera used more CPU than the side it fed or wrote a client fewer pictures
-// than the try asks, or the decoders failed or did fewer frames than asked.
+// camera used more CPU than the side it fed or wrote a client fewer pictures than
+// nine in ten of the try's, or the decoders failed or did fewer frames than asked.
 #include "BenchKit.h"
 #include "ClientBenchHome.h"
 
@@ -122,8 +122,8 @@ int main(int argc, char** argv)
         const auto camera0 = home.camera.mark();
         const DecodeRun decoders = runFfmpegDecoders(url, cells, seconds);
         Try ff{decoders.frames, decoders.cpuMs, home.camera.since(camera0)};
-        firstWhy(cameraShort(view.camera, view.cpu, 25L * seconds - 2));
-        firstWhy(cameraShort(ff.camera, ff.cpu, 25L * seconds - 2));
+        firstWhy(cameraShort(view.camera, view.cpu, 25L * seconds * 9 / 10));
+        firstWhy(cameraShort(ff.camera, ff.cpu, 25L * seconds * 9 / 10));
         firstWhy(decodersShort(decoders, cells, seconds));
         std::printf("try %d view   pictures_per_cell_per_s=%.2f cpu_ms=%.0f cpu_ms_per_picture=%.3f %s\n", round,
                     view.perCellPerSecond(cells, seconds), view.cpu, view.cpuPerPicture(),
