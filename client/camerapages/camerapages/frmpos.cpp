@@ -3,6 +3,7 @@
 #include "camerapages/PageCommon.h"
 #include "camerapages/PtzReplies.h"
 
+#include "liveviewer/PtzCommands.h"
 #include "liveviewer/ViewerStream.h"
 #include "liveviewer/frmPtzJoy.h"
 #include "mrvclient/CameraTables.h"
@@ -155,6 +156,7 @@ frmpos::frmpos(QWidget* parent) : PropertyPage(parent)
 
     m_CamQuery = std::make_unique<mrv::falloway::CCamQuery>();
     m_CamQuery2 = std::make_unique<mrv::falloway::CCamQuery>();
+    m_Steps = new OrderedQuery(*m_CamQuery, this);
 
     mrv::lang::mdl_ml::TranslateForm(this);
 
@@ -541,7 +543,10 @@ bool frmpos::request(mrv::falloway::CCamQuery& query, const QString& url, QStrin
 void frmpos::send(mrv::falloway::CCamQuery& query, const QString& url)
 {
     lastSent_ = url;
-    query.Execute(url);
+    if (&query == m_CamQuery.get())
+        m_Steps->send(url);
+    else
+        query.Execute(url);
 }
 
 void frmpos::waitMs(int ms)
@@ -565,7 +570,7 @@ void frmpos::LstPos_Click(QTreeWidgetItem* row)
     try {
         txt_nm->setText(row->text(0));
         Chk_Vr->setChecked(flagged(row));
-        m_CamQuery->Cancel();
+        m_Steps->cancel();
         const QString tag = row->data(0, TagRole).toString();
         const auto entry = positions_.find(tag);
         mrv::quillon::C_Cam& driver = cam();
@@ -920,10 +925,15 @@ void frmpos::imgPTZ_Click()
                              : (arrow == -1 || arrow == -2) ? QStringLiteral("move stop,zoom,motor")
                                                             : QString();
         // A code the make has no request for (the release of an arrow that
-        // steps) sends nothing, so the step it follows goes on its way.
+        // steps) sends nothing, so the step it follows goes on its way; a
+        // zoom key's stop waits for the answer to its start.
         const QString url = cam().PTZMoveDir(arrow).toString();
-        if (!url.isEmpty())
+        if (!url.isEmpty() && arrow == -2) {
+            lastSent_ = url;
+            m_Steps->sendAfterAnswers(url);
+        } else if (!url.isEmpty()) {
             send(*m_CamQuery, url);
+        }
         logCamera(5058, {GetText(5079), word});
     });
     connect(pad, &frmPtzJoy::PadMove, this, [this](std::int16_t pan, std::int16_t tilt) {

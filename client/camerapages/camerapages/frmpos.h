@@ -33,6 +33,7 @@ class CCamQuery;
 namespace mrv::client {
 
 class PopupMenu;
+class OrderedQuery;
 
 class frmpos : public PropertyPage {
     Q_OBJECT
@@ -108,6 +109,8 @@ private:
     std::unique_ptr<mrv::quillon::C_Cam> ownCam_;
     std::unique_ptr<mrv::falloway::CCamQuery> m_CamQuery;
     std::unique_ptr<mrv::falloway::CCamQuery> m_CamQuery2;
+    // The pad's and the list's requests on m_CamQuery, in their order.
+    OrderedQuery* m_Steps = nullptr;
     QPointer<frmPtzJoy> m_MotionPad;
     PopupMenu* m_PUM = nullptr;
     mrv::brennix::Collection<mrv::brennix::C_Positions> positions_;

@@ -431,31 +431,43 @@ TEST(PtzPositions, PropertiesWindowTakesThePage)
     EXPECT_TRUE(static_cast<bool>(mrv::client::frmGen::motionEditor()));
 }
 
+TEST(PtzPositions, AQuickClickOnThePadReachesTheCameraAsItsMove)
+{
+    // The pad holds its arrows and zoom keys while pressed; the camera's
+    // arrows are steps, its zoom a continuous move that needs its stop.
+    const QString ptz = "/axis-cgi/com/ptz.cgi?speed=100&camera=1&";
+    const struct {
+        const char* key;
+        QStringList requests;
+    } cases[] = {
+        {"up", {ptz + "move=up"}},
+        {"tele", {ptz + "continuouszoommove=100", ptz + "continuouszoommove=0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        PtzHome home;
+        auto cam = home.cam("AXIS", "AXIS Q6135-LE PTZ Network Camera");
+        frmpos page;
+        page.setDBCam(cam.get());
+        page.imgPTZ_Click();
+        mrv::client::frmPtzJoy* pad = page.motionPad();
+        ASSERT_NE(pad, nullptr);
+        ASSERT_TRUE(pad->holdMode());
+        pad->option2()->click();
+        home.paths();
+        QTest::mouseClick(QLatin1String(c.key) == QLatin1String("up") ? pad->dir(1) : pad->teleButton(), Qt::LeftButton);
+        QStringList seen;
+        EXPECT_TRUE(mrv::desktoptest::spinUntil([&] { return seen << home.paths(), seen.contains(c.requests.last()); },
+                                                30000))
+            << seen.join(' ').toStdString();
+        EXPECT_EQ(seen.filter("/axis-cgi/com/ptz.cgi?"), c.requests);
+        pad->close();
+    }
+}
+
 // The pad: each event one request and its entry; closed from its own
 // window, the next click opens a new one. The page's positions reach the
 // database as the camera window stores the record.
-TEST(PtzPositions, AQuickClickOnAnArrowOfThePadReachesTheCameraAsTheStep)
-{
-    // The pad holds its arrows while pressed; the camera's arrows are steps.
-    PtzHome home;
-    auto cam = home.cam("AXIS", "AXIS Q6135-LE PTZ Network Camera");
-    frmpos page;
-    page.setDBCam(cam.get());
-    page.imgPTZ_Click();
-    mrv::client::frmPtzJoy* pad = page.motionPad();
-    ASSERT_NE(pad, nullptr);
-    ASSERT_TRUE(pad->holdMode());
-    pad->option2()->click();
-    home.paths();
-    QTest::mouseClick(pad->dir(1), Qt::LeftButton);
-    const QString step = "/axis-cgi/com/ptz.cgi?speed=100&camera=1&move=up";
-    QStringList seen;
-    EXPECT_TRUE(mrv::desktoptest::spinUntil([&] { return seen << home.paths(), seen.contains(step); }, 30000))
-        << seen.join(' ').toStdString();
-    EXPECT_EQ(seen.filter("/axis-cgi/com/ptz.cgi?"), QStringList{step});
-    pad->close();
-}
-
 TEST(PtzPositions, PadAndStoredRows)
 {
     PtzHome home;

@@ -116,11 +116,58 @@ void JoyMoveFlow::failed()
     last_.clear();
 }
 
+// OrderedQuery --------------------------------------------------------------
+
+OrderedQuery::OrderedQuery(mrv::falloway::CCamQuery& query, QObject* parent) : QObject(parent), query_(query)
+{
+    connect(&query_, &mrv::falloway::CCamQuery::OnStateChange, this, [this](short) { answered(); });
+    connect(&query_, &mrv::falloway::CCamQuery::OnError, this, [this](int, int) { answered(); });
+}
+
+void OrderedQuery::send(const QString& url)
+{
+    if (!queue_.isEmpty())
+        queue_ << url;
+    else
+        execute(url);
+}
+
+void OrderedQuery::sendAfterAnswers(const QString& url)
+{
+    if (queue_.isEmpty() && answered_ == sent_)
+        execute(url);
+    else
+        queue_ << url;
+}
+
+void OrderedQuery::cancel()
+{
+    queue_.clear();
+    query_.Cancel();
+}
+
+void OrderedQuery::execute(const QString& url)
+{
+    // Counted first: a request that cannot start is answered inside Execute.
+    ++sent_;
+    query_.Execute(url);
+}
+
+void OrderedQuery::answered()
+{
+    // Other owners of the query may send on it too; their answers never
+    // count for more than what this side sent.
+    if (answered_ < sent_)
+        ++answered_;
+    if (answered_ == sent_ && !queue_.isEmpty())
+        execute(queue_.takeFirst());
+}
+
 // ViewerPtz -----------------------------------------------------------------
 
 ViewerPtz::ViewerPtz(mrv::quillon::C_Cam* cam, mrv::falloway::CCamQuery& stepQuery,
                      mrv::falloway::CCamQuery& joyQuery, Hooks hooks, QObject* parent)
-    : QObject(parent), cam_(cam), stepQuery_(stepQuery), flow_(joyQuery, this), hooks_(std::move(hooks))
+    : QObject(parent), cam_(cam), steps_(stepQuery, this), flow_(joyQuery, this), hooks_(std::move(hooks))
 {
 }
 
@@ -210,9 +257,12 @@ void ViewerPtz::ButtonUp(mrv::controls::MRVJoystickControl& joystick, std::int32
 void ViewerPtz::ArrowsClick(std::int16_t code)
 {
     // A step the driver cannot build (or the camera refuses) is still logged.
+    // A zoom key's stop waits for the answer to its start.
     const QString url = cam_ ? cam_->PTZMoveDir(code).toString() : QString();
-    if (!url.isEmpty())
-        stepQuery_.Execute(url);
+    if (!url.isEmpty() && code == -2)
+        steps_.sendAfterAnswers(url);
+    else if (!url.isEmpty())
+        steps_.send(url);
     log(kUlPtzMove, text(5079) + QLatin1Char('\t') + DirectionWord(code) + tail());
 }
 
@@ -236,7 +286,7 @@ void ViewerPtz::ZoomClickRel(std::int16_t x, std::int16_t barWidth)
 {
     const QString url = cam_ ? cam_->PTZZoomRel(x, barWidth) : QString();
     if (!url.isEmpty())
-        stepQuery_.Execute(url);
+        steps_.send(url);
     log(kUlZoomBar, QStringLiteral("Zoom\tx:%1 w:%2").arg(x).arg(barWidth) + tail());
 }
 
@@ -245,7 +295,7 @@ bool ViewerPtz::GotoPosition(mrv::brennix::C_DBCam& record, std::int16_t index, 
     if (!cam_ || index < 1 || index > record.positionsCll().Count())
         return false;
     const mrv::brennix::C_Positions& position = *record.positionsCll().Item(index);
-    stepQuery_.Cancel();
+    steps_.cancel();
     QString url;
     if (!record.PresetMode) {
         url = cam_->PTZMoveTo(position.X, position.y, position.z).toString();
@@ -260,7 +310,7 @@ bool ViewerPtz::GotoPosition(mrv::brennix::C_DBCam& record, std::int16_t index, 
         url = cam_->PTZGotoPreset(QString::number(position.nPos));
     }
     if (!url.isEmpty())
-        stepQuery_.Execute(url);
+        steps_.send(url);
     log(kUlPtzMove, QStringLiteral("Preset\t") + position.Nm + tail());
     return true;
 }

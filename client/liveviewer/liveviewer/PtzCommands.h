@@ -6,6 +6,7 @@
 // writes its user-log entry.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -93,6 +94,35 @@ private:
     QString last_;
 };
 
+// Sends requests on a query control, which gives up the request in flight
+// for each new one, and lets a request wait for the answers to those sent
+// before it: a continuous zoom's stop sent at once would take its start's
+// place, and a quick click on a zoom key would reach the camera as the stop
+// alone. Requests sent while one waits queue behind it, each going once the
+// one before has been answered. The query answers every request it started,
+// in the order they were sent, which is what the counting relies on.
+class OrderedQuery : public QObject {
+    Q_OBJECT
+public:
+    explicit OrderedQuery(mrv::falloway::CCamQuery& query, QObject* parent = nullptr);
+    // Sent now (the request in flight gives way), or queued while others wait.
+    void send(const QString& url);
+    // Sent once every request sent before it has been answered.
+    void sendAfterAnswers(const QString& url);
+    // The request in flight is cancelled and the queued ones dropped.
+    void cancel();
+    bool waiting() const { return !queue_.isEmpty(); }
+
+private:
+    void execute(const QString& url);
+    void answered();
+
+    mrv::falloway::CCamQuery& query_;
+    quint64 sent_ = 0;
+    quint64 answered_ = 0;
+    QStringList queue_;
+};
+
 // The viewer's PTZ input handlers: the requests of each input through the
 // camera's driver and the user-log entries. The viewer connects the
 // joystick's and the pads' events to these.
@@ -157,7 +187,7 @@ private:
     void log(std::int32_t event, const QString& text) const;
 
     mrv::quillon::C_Cam* cam_ = nullptr;
-    mrv::falloway::CCamQuery& stepQuery_;
+    OrderedQuery steps_;
     JoyMoveFlow flow_;
     Hooks hooks_;
     // The joystick's axes as last reported, for the hat's return.

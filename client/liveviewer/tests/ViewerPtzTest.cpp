@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -77,6 +78,13 @@ protected:
         for (const auto& r : peer.takeLog())
             out << r.toObject().value("path").toString();
         return out;
+    }
+    // The pad window of the setting's default, opened by the control key.
+    mrv::client::frmPtzJoy* openPad()
+    {
+        home.exec("delete from prms where nm='CPTZ'");
+        return viewer->runCommand("control") ? qobject_cast<mrv::client::frmPtzJoy*>(viewer->m_MotionPad.data())
+                                             : nullptr;
     }
     bool logged(const QString& path)
     {
@@ -139,9 +147,7 @@ TEST_F(PtzViewerWindow, ControlKeyOpensThePadOfTheSettingAndClosesIt)
 // step, and the release asks for nothing that would take its place.
 TEST_F(PtzViewerWindow, AQuickClickOnAnArrowReachesTheCameraAsTheStep)
 {
-    home.exec("delete from prms where nm='CPTZ'");
-    ASSERT_TRUE(viewer->runCommand("control"));
-    auto* pad = qobject_cast<mrv::client::frmPtzJoy*>(viewer->m_MotionPad.data());
+    mrv::client::frmPtzJoy* pad = openPad();
     ASSERT_NE(pad, nullptr);
     ASSERT_TRUE(pad->holdMode());
     pad->option2()->click();
@@ -155,6 +161,30 @@ TEST_F(PtzViewerWindow, AQuickClickOnAnArrowReachesTheCameraAsTheStep)
     ASSERT_GE(log.size(), 2);
     EXPECT_TRUE(log.at(log.size() - 2).contains("\tup\t")) << log.at(log.size() - 2).toStdString();
     EXPECT_TRUE(log.last().contains("\tmove stop,zoom,motor\t")) << log.last().toStdString();
+    ASSERT_TRUE(viewer->runCommand("control"));
+}
+
+// The zoom keys hold a continuous zoom while pressed: a click as short as a
+// hand's reaches the camera as the zoom's start and then its stop, the stop
+// never in the start's place.
+TEST_F(PtzViewerWindow, AQuickClickOnAZoomKeyReachesTheCameraAsStartThenStop)
+{
+    mrv::client::frmPtzJoy* pad = openPad();
+    ASSERT_NE(pad, nullptr);
+    ASSERT_TRUE(pad->holdMode());
+    const QString stop = kViewerPtzCgi + "speed=100&camera=1&continuouszoommove=0";
+    const struct {
+        QPushButton* key;
+        const char* start;
+    } keys[] = {{pad->teleButton(), "continuouszoommove=100"}, {pad->wideButton(), "continuouszoommove=-100"}};
+    for (const auto& k : keys) {
+        requests();
+        QTest::mouseClick(k.key, Qt::LeftButton);
+        QStringList seen;
+        EXPECT_TRUE(spinUntil([&] { return seen << requests().filter(kViewerPtzCgi), seen.contains(stop); }))
+            << seen.join(' ').toStdString();
+        EXPECT_EQ(seen, (QStringList{kViewerPtzCgi + "speed=100&camera=1&" + k.start, stop})) << k.start;
+    }
     ASSERT_TRUE(viewer->runCommand("control"));
 }
 
