@@ -8,8 +8,9 @@
 // In the words after the name "/" and "-" are dropped and case does not
 // count. A service already running counts as started, one not running as
 // stopped; a stop waits up to 7 s for the end; a restart starts only after
-// the stop succeeded. Failures are one line on stderr and exit code 1; a
-// refused command line exits with 2.
+// the stop succeeded. Failures are one line in English on stderr and exit
+// code 1 (the programs that run it show their own text from the catalogue);
+// a refused command line exits with 2.
 #include "mrv/platform/Service.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ bool start(const std::string& name, const std::string& unit)
     std::string error;
     if (running(unit) || ServiceControl::start(unit, &error))
         return true;
-    std::fprintf(stderr, "No se pudo iniciar el servicio %s (%s)\n", name.c_str(), error.c_str());
+    std::fprintf(stderr, "ashwell: the service %s could not be started (%s)\n", name.c_str(), error.c_str());
     return false;
 }
 
@@ -49,7 +50,7 @@ bool stop(const std::string& name, const std::string& unit)
     std::string error;
     if (!running(unit) || ServiceControl::stop(unit, std::chrono::milliseconds(7000), &error))
         return true;
-    std::fprintf(stderr, "No se pudo detener el servicio %s (%s)\n", name.c_str(), error.c_str());
+    std::fprintf(stderr, "ashwell: the service %s could not be stopped (%s)\n", name.c_str(), error.c_str());
     return false;
 }
 
@@ -100,7 +101,8 @@ int main(int argc, char** argv)
     if (ok && (autoStart || demandStart)) {
         std::string error;
         if (!ServiceControl::setAutoStart(*unit, autoStart, &error)) {
-            std::fprintf(stderr, "No se pudo cambiar el inicio del servicio %s (%s)\n", name.c_str(), error.c_str());
+            std::fprintf(stderr, "ashwell: the start type of the service %s could not be changed (%s)\n", name.c_str(),
+                         error.c_str());
             ok = false;
         }
     }

@@ -223,6 +223,13 @@ bool GeneralPage::check()
     return true;
 }
 
+bool GeneralPage::publishingChanged() const
+{
+    if (!loaded(QStringLiteral("main")))
+        return false;
+    return ChkPub->isChecked() != pubStored_ || (ChkPub->isChecked() && !TxtPubUsr->text().trimmed().isEmpty());
+}
+
 void GeneralPage::statements(ConfigSteps& steps) const
 {
     if (!loaded(QStringLiteral("main")))

@@ -23,6 +23,9 @@ public:
     // The check of OK that stores nothing; false after the message.
     bool check();
     void statements(ConfigSteps& steps) const;
+    // Publishing switched on or off, or given a new password, since the
+    // page loaded: only then does the publishing service need to be told.
+    bool publishingChanged() const;
     void StoreAlarmProgram();
     QList<QWidget*> sectionWidgets(const QString& section) const;
 

@@ -316,6 +316,7 @@ bool frmConfig::ok()
     const bool portChanged = std::any_of(steps.cbegin(), steps.cend(), [](const ConfigStep& s) {
         return !s.sql.values().isEmpty() && s.sql.values().first().toString() == QLatin1String("PUBPORT");
     });
+    const bool publishingChanged = root && general_->publishingChanged();
     const bool languageChanged = std::any_of(steps.cbegin(), steps.cend(), [](const ConfigStep& s) {
         return s.sql.text().startsWith(QLatin1String("update lng"));
     });
@@ -350,14 +351,12 @@ bool frmConfig::ok()
         general_->StoreAlarmProgram();
     if (languageChanged)
         mrv::login::messageBoxes().show(this, QMessageBox::Information, windowTitle(), GetText(1045), QMessageBox::Ok);
-    if (loaded(QStringLiteral("main"))) {
-        if (hooks_.setDispatcher)
-            hooks_.setDispatcher(general_->txtDispatcher->text());
-        if (general_->ChkPub->isChecked())
-            pub_->SetPubServiceMode(true, false);
-        else
-            pub_->SetPubServiceMode(false, true);
-    }
+    if (loaded(QStringLiteral("main")) && hooks_.setDispatcher)
+        hooks_.setDispatcher(general_->txtDispatcher->text());
+    // The service is told only of a change: an OK that leaves publishing as
+    // it was asks for no rights and reports nothing about the service.
+    if (publishingChanged)
+        pub_->SetPubServiceMode(general_->ChkPub->isChecked(), !general_->ChkPub->isChecked());
     if (loaded(QStringLiteral("joystick")))
         joystick_->ApplyJoystick();
     if (portChanged)

@@ -195,8 +195,8 @@ TEST(General, LoadsTheStoredSettingsAndStoresThemBack)
     EXPECT_EQ(home.prm("recopenmode"), "2");
     EXPECT_EQ(home.prm("DISPATCHER"), "relay2");
     EXPECT_EQ(home.dispatcher, " relay2 ");
-    EXPECT_EQ(home.toolRuns, (QList<QStringList>{{"u_vssvcpubpro", "/setautostart", "/start"},
-                                                 {"u_vssvcpubpro", "/restart"}}));
+    // Publishing stays on as it was: only the new port's restart.
+    EXPECT_EQ(home.toolRuns, (QList<QStringList>{{"u_vssvcpubpro", "/restart"}}));
     EXPECT_TRUE(home.logged.contains("5093 " + GetText(5094)));
     // The user log holds no password, only its length.
     for (const QString& line : home.logged)
@@ -214,7 +214,41 @@ TEST(General, AStoredPasswordOfEightHashesKeepsPublishingOn)
     EXPECT_TRUE(dialog->general().TxtPubUsr->text().isEmpty());
     ASSERT_TRUE(dialog->ok());
     EXPECT_EQ(home.prm("PUB"), "########");
-    EXPECT_EQ(home.toolRuns, (QList<QStringList>{{"u_vssvcpubpro", "/setautostart", "/start"}}));
+    EXPECT_TRUE(home.toolRuns.isEmpty());
+}
+
+// The publishing service is told of a change of the publishing section
+// only: an OK that leaves it as it was runs no service tool, so it asks for
+// no rights and reports no failure of a service that is not even installed.
+TEST(General, ThePublishingServiceIsToldOnlyOfAChange)
+{
+    struct Case {
+        const char* name;
+        bool stored;   // publishing on at load
+        bool on;       // ... and at OK
+        const char* password;
+        QList<QStringList> runs;
+    };
+    const QList<Case> cases{
+        {"off, untouched", false, false, "", {}},
+        {"on, untouched", true, true, "", {}},
+        {"switched on", false, true, "Secret2", {{"u_vssvcpubpro", "/setautostart", "/start"}}},
+        {"switched off", true, false, "", {{"u_vssvcpubpro", "/setdemandstart", "/stop"}}},
+        {"new password", true, true, "Secret2", {{"u_vssvcpubpro", "/setautostart", "/start"}}},
+    };
+    for (const Case& c : cases) {
+        Home home;
+        home.toolFails = true;
+        if (c.stored)
+            home.setPrm("PUB", "Secret1");
+        auto dialog = home.open();
+        dialog->general().ChkPub->setChecked(c.on);
+        dialog->general().TxtPubUsr->setText(c.password);
+        dialog->general().TxtPubUsr2->setText(c.password);
+        ASSERT_TRUE(dialog->ok()) << c.name;
+        EXPECT_EQ(home.toolRuns, c.runs) << c.name;
+        EXPECT_EQ(home.boxes.messages.contains(GetText(2029)), !c.runs.isEmpty()) << c.name;
+    }
 }
 
 TEST(General, PublishingOffDeletesThePasswordAndStopsTheService)

@@ -273,12 +273,14 @@ TEST(Publishing, TheServiceToolGetsItsWordsAndAFailureShowsText2029)
                        .toUtf8());
         tool.close();
         tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
-        home.setPrm("PUB", "Secret1");
         QWidget owner;
         auto hooks = home.hooks();
         hooks.startTool = mrv::client::settings::PubService::elevatedStarter(&owner);
         QPointer<frmConfig> dialog = new frmConfig(home.db, &owner, hooks);
         dialog->show();
+        dialog->general().ChkPub->setChecked(true);
+        dialog->general().TxtPubUsr->setText("Secret1");
+        dialog->general().TxtPubUsr2->setText("Secret1");
         dialog->maintenance().txtPubPort->setText("9000");
         ASSERT_TRUE(dialog->ok());
         ASSERT_TRUE(mrv::testpeers::spinUntil([&] {
@@ -298,6 +300,31 @@ TEST(Publishing, TheServiceToolGetsItsWordsAndAFailureShowsText2029)
         }
         ::unsetenv("MORVANE_SERVICE_BACKEND");
     }
+}
+
+// What the tool says of a failure is English, whatever the reason.
+TEST(Publishing, AshwellNamesItsFailureInEnglish)
+{
+    Home home;
+    ::setenv("MORVANE_SERVICE_BACKEND", "pidfiles", 1);
+    const struct {
+        QStringList args;
+        QString line;
+    } cases[] = {
+        {{"u_vssvcpubpro", "/start"}, "ashwell: the service u_vssvcpubpro could not be started ("},
+        {{"u_vssvcpubpro", "/setdemandstart", "/stop"},
+         "ashwell: the start type of the service u_vssvcpubpro could not be changed ("},
+    };
+    for (const auto& c : cases) {
+        QProcess p;
+        p.setProcessEnvironment(home.environment());
+        p.start(QString(mrv::test::program("ashwell")), c.args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(err.startsWith(c.line)) << err.toStdString();
+    }
+    ::unsetenv("MORVANE_SERVICE_BACKEND");
 }
 
 TEST(Publishing, AshwellRestartsAndSetsTheStartType)
