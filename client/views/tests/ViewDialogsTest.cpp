@@ -6,6 +6,7 @@
 #include "views/frmEditGeom.h"
 #include "views/frmNewGrp.h"
 
+#include "mrvlang/mdl_ml.h"
 #include "mrvprivs/frmprivs.h"
 
 #include <QComboBox>
@@ -20,6 +21,7 @@
 using mrv::brennix::Sql;
 using mrv::client::frmEditGeom;
 using mrv::client::frmNewGrp;
+using mrv::lang::mdl_ml::GetTextOrEnglish;
 
 namespace {
 
@@ -61,8 +63,8 @@ TEST_F(ViewDialogs, SavingStoresTheNameIntervalAndLayoutAndKeepsThePassword)
          "select cod,nm,rgn,tm,rs from vr where cod<>7", {"8|O'Brien; --|3|2M|NULL"}, {5108, 5069}},
         {"an edited view with an unknown unit keeps its password", false, 7, "Lobby", 5, 0, 1, 0, 5,
          "select cod,nm,rgn,tm,rs from vr where cod=7", {"7|Lobby|1|5S|secret"}, {5092, 5109, 5081}},
-        {"a new salvo in minutes", true, -1, "", 2, 1, -1, 0, 5, "select cod,nm,tm,rs from grpvr where cod<>3",
-         {"4|NULL|2M|NULL"}, {5108, 5069}},
+        {"a new salvo in minutes", true, -1, "Dawn", 2, 1, -1, 0, 5, "select cod,nm,tm,rs from grpvr where cod<>3",
+         {"4|Dawn|2M|NULL"}, {5108, 5069}},
         {"an edited salvo without interval shows the starting one", true, 3, "Night", 1, 2, -1, 0, 5,
          "select cod,nm,tm,rs from grpvr where cod=3", {"3|Night|1H|pw"}, {5092, 5109, 5081}},
     };
@@ -124,6 +126,30 @@ TEST_F(ViewDialogs, AFailedSaveIsShownAndTheDialogStaysOpen)
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(refreshed);
     EXPECT_EQ(home.rows("select cod,nm,rgn,tm from vr"), QStringList{"0|No layout|0|5S"});
+}
+
+// A salvo is known by its name alone: one without a name is refused, and
+// its user-log line names the kind in the operator's language.
+TEST_F(ViewDialogs, ASalvoWithoutANameIsRefusedAndItsLogLineSaysSalvo)
+{
+    frmNewGrp dialog(db);
+    QStringList lines;
+    dialog.writeUserLog = [&](std::int32_t id, const QString& text) { lines << QString::number(id) + " " + text; };
+    dialog.setSalvo(true);
+    dialog.show();
+    for (const char* blank : {"", "   "}) {
+        dialog.txt_nm->setText(blank);
+        dialog.Cmd_end->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(home.rows("select cod from grpvr").isEmpty());
+    }
+    ASSERT_EQ(home.boxes.messages.size(), 2);
+    EXPECT_TRUE(home.boxes.messages[0].contains(GetTextOrEnglish(20474))) << home.boxes.messages[0].toStdString();
+    dialog.txt_nm->setText("Dawn");
+    dialog.Cmd_end->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(home.rows("select nm from grpvr"), QStringList{"Dawn"});
+    EXPECT_TRUE(lines.contains("5108 " + GetTextOrEnglish(20004) + "\tDawn")) << lines.join('|').toStdString();
 }
 
 TEST_F(ViewDialogs, RootSetsWhoSeesANewView)

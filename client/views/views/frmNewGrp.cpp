@@ -44,6 +44,8 @@ constexpr int kTextLayoutInUse = 20465;
 constexpr int kTextNoLayout = 20466;
 constexpr int kTextSaveFailed = 20467;
 constexpr int kTextPrivileges = 20464;
+constexpr int kTextSalvoName = 20474;
+constexpr int kTextSalvo = 20004;
 
 // The picture of a layout in the list: its cells as the view shows them,
 // numbered in the order the view fills them.
@@ -268,7 +270,7 @@ std::int16_t frmNewGrp::LoadData(std::int16_t cod)
 
 QString frmNewGrp::itemName() const
 {
-    return (m_Salvo ? QStringLiteral("Salvo") : GetTextOrEnglish(640)) + QLatin1Char('\t') + txt_nm->text();
+    return GetTextOrEnglish(m_Salvo ? kTextSalvo : 640) + QLatin1Char('\t') + txt_nm->text();
 }
 
 QString frmNewGrp::intervalCaption() const
@@ -294,6 +296,12 @@ std::int16_t frmNewGrp::SaveData()
     const std::int32_t layout = selectedLayout();
     if (!m_Salvo && layout < 0) {
         lastError_ = GetTextOrEnglish(kTextNoLayout);
+        return -1;
+    }
+    // A salvo is known by its name alone: its icon's caption and its
+    // window's title.
+    if (m_Salvo && name.trimmed().isEmpty()) {
+        lastError_ = GetTextOrEnglish(kTextSalvoName);
         return -1;
     }
     const QString table = m_Salvo ? QStringLiteral("grpvr") : QStringLiteral("vr");
