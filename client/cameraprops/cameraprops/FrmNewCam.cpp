@@ -9,7 +9,7 @@
 #include "mrvlogin/MessageBoxes.h"
 
 #include "almpipe/AlmPipe.h"
-#include "app/C_App.h"
+#include "mrv/platform/InstallationFolder.h"
 #include "camera/WriteTransaction.h"
 #include "database/C_DBConnection.h"
 #include "detection/CCamDetect.h"
@@ -554,7 +554,9 @@ void FrmNewCam::AddEveryChannel()
     // either every channel is stored or none is, and the operator learns
     // which.
     const int channels = driver_->num();
-    const QString folder = mrv::brennix::C_App().Path() + QStringLiteral("/Records");
+    // The installation's recording folder, as the splash and the recording
+    // page have it (not the programs' folder).
+    const QString folder = QString::fromStdString((mrv::platform::InstallationFolder::root() / "Records").string());
     mrv::brennix::WriteTransaction tx(db_);
     bool ok = tx.begin();
     for (int i = 1; ok && i <= channels; ++i) {

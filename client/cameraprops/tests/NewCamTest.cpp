@@ -239,7 +239,8 @@ TEST_F(NewCam, EveryChannelIsStoredInOneTransactionOrNotAtAll)
                            "3|AXIS 241Q Video Server Camera 3", "4|AXIS 241Q Video Server Camera 4"}));
     const auto first = home.tool({"cam", "show", "--db", home.dbPath(), home.rows("select min(cod) from ref where cod>=0").value(0)});
     EXPECT_TRUE(first.out.contains("\ncomp=50\n")) << first.out.toStdString();
-    EXPECT_TRUE(first.out.contains("/Records\n")) << first.out.toStdString();
+    // The installation's recording folder, as a camera added alone gets it.
+    EXPECT_TRUE(first.out.contains("\nPath=" + home.path("Records") + "\n")) << first.out.toStdString();
     EXPECT_EQ(savedCalls, 1);
     EXPECT_FALSE(wizard.isVisible());
 }

@@ -8,9 +8,9 @@
 #include "database/C_Rcd.h"
 
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QLabel>
 #include <QPointer>
@@ -79,8 +79,9 @@ void frmSplash::Timer1_Timer()
         giveUp();
     } else {
         rcd.CloseRcd();
-        QDir().mkpath(
-            QString::fromStdString((mrv::platform::InstallationFolder::root() / "Records").string()));
+        // The recording folder is the site's: every operator of the group
+        // and the services write there.
+        mrv::platform::makeSiteFolders(mrv::platform::InstallationFolder::root() / "Records");
         bool go = true;
         auto& st = gbl_main::State();
         if (st.loginFlag) {

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <mrv/test/TestPaths.h>
 
+#include <sys/stat.h>
+
 using namespace mrv::client;
 using namespace mrv::client::shell;
 using namespace mrv::windows;
@@ -66,7 +68,16 @@ TEST(ClientStart, StartCases)
             EXPECT_TRUE(home.messages.isEmpty()) << home.messages.join(';').toStdString();
         }
         if (c.mainResult == -1) {
+            const mode_t umaskWas = ::umask(022);
             EXPECT_EQ(runSplash(), c.mainWindow);
+            ::umask(umaskWas);
+            if (c.mainWindow) {
+                // The recording folder is the site's, whatever the
+                // operator's umask: the group's other operators write there.
+                struct stat made {};
+                ASSERT_EQ(::stat(QFile::encodeName(home.path("Records")).constData(), &made), 0);
+                EXPECT_EQ(made.st_mode & 07777, 0770u);
+            }
             EXPECT_EQ(gbl_main::MainWindow() != nullptr, c.mainWindow);
             EXPECT_EQ(mrv::login::g_UserName, "root");
             if (frmMain* main = gbl_main::MainWindow()) {

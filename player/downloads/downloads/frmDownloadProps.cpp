@@ -15,11 +15,13 @@
 
 #include "mrv/platform/FileTime.h"
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -214,8 +216,10 @@ frmDownloadProps::frmDownloadProps(QWidget* parent) : QDialog(parent)
     scopeRule();
     ids_.clear();
     mrv::lang::mdl_ml::TranslateForm(this);
+    // The default folder is the site's: another operator of the group
+    // downloads into it too.
     const QString folder = recordsFolder();
-    QDir().mkpath(folder);
+    mrv::platform::makeSiteFolders(QFile::encodeName(folder).toStdString());
     Txt_Dir->setText(folder);
     cancel_ = true;
 }

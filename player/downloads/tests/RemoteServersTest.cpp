@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using mrv::desktoptest::TestHome;
@@ -253,10 +255,17 @@ double ole(int d, int h, int m)
 TEST(frmDownloadProps, WholePartAndDestination)
 {
     SessionHome home;
+    // The default folder is the site's, whatever the operator's umask: the
+    // group's other operators download into it too.
+    const mode_t umaskWas = ::umask(022);
     frmDownloadProps dialog;
+    ::umask(umaskWas);
     EXPECT_TRUE(dialog.Cancel());
     const QString records = QDir(home.path("Records")).absolutePath();
     EXPECT_TRUE(QDir(records).exists());
+    struct stat made {};
+    ASSERT_EQ(::stat(QFile::encodeName(records).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0770u);
     EXPECT_EQ(QDir(dialog.Txt_Dir->text()).absolutePath(), records);
     EXPECT_FALSE(dialog.Frame3->isEnabled());
     dialog.cmdOK->click();
