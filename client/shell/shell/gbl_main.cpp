@@ -661,6 +661,9 @@ void EndProgram()
     mrv::client::modWinSockets::EndWinsock();
     mrv::windows::frmSkinAux::Unload();
     ClosePopupCamViewers();
+    // The raise channel's socket goes now: the window it follows may be
+    // deleted only after the event loop has stopped, or never.
+    mrv::windows::StartKit::StopServingRaise();
     mrv::windows::StartKit::UnregisterApp();
     ReleaseSingleInstance();
 }

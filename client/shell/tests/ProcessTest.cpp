@@ -4,7 +4,11 @@
 
 #include "mrvwindows/StartKit.h"
 
+#include "mrv/platform/LocalChannel.h"
+
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -65,4 +69,8 @@ TEST(ClientProcess, OneInstancePerUserAndSigtermSavesTheDesktop)
     ASSERT_EQ(desk.size(), 2) << desk.join(';').toStdString();
     EXPECT_EQ(desk[0], "0|5|6|352|288|2|1");
     EXPECT_TRUE(desk[1].startsWith("10|")) << desk[1].toStdString();
+    // Its channel went with it: nothing of the client is left in run/.
+    EXPECT_FALSE(QFileInfo::exists(
+        QString::fromStdString(mrv::platform::localChannelPath(mrv::windows::StartKit::instanceName("caldrix")).string())));
+    EXPECT_TRUE(QDir(home.path("run/apps")).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
 }
