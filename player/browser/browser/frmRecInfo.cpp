@@ -193,11 +193,9 @@ bool frmRecInfo::setRecDSC(std::unique_ptr<mrv::brennix::CRecording> rec)
     if (!rec)
         return false;
     rec_ = std::move(rec);
-    lblInitTime->setText(fileTimeText(rec_->StartTime()));
-    lblEndTime->setText(fileTimeText(rec_->EndTime()));
-    lblDuration->setText(DurationText(rec_->StartTime(), rec_->EndTime()));
     const bool archive = mrv::brennix::CGlobal::version() >= 40;
-    QString sql = QStringLiteral("select r.\"file\",r.frames,r.\"lock\",c.nm,c.brnd,c.mdl,r.rectype,r.cadtime,r.wm,");
+    QString sql = QStringLiteral("select r.inittime,r.endtime,r.duration,r.\"file\",r.frames,r.\"lock\",c.nm,c.brnd,c.mdl,"
+                                 "r.rectype,r.cadtime,r.wm,");
     sql += archive ? QStringLiteral("case when a.id<0 then null else a.nm end from recs r inner join ref c on "
                                     "r.camid=c.cod inner join archlocations a on a.id=r.whenexpired")
                    : QStringLiteral("r.rs from recs r inner join ref c on r.camid=c.cod");
@@ -207,34 +205,44 @@ bool frmRecInfo::setRecDSC(std::unique_ptr<mrv::brennix::CRecording> rec)
         rcd.CloseRcd();
         return false;
     }
-    txtFileName->setText(rcd.Values(0).toString().remove(QStringLiteral(".dsc")).remove(QStringLiteral(".dat")) +
+    // The times of the row, as the list shows them (the row starts when its
+    // writer was set up, the files at their first frame); the files' own
+    // where the row has none.
+    const auto rowOr = [&](int column, const QString& fromFiles) {
+        const QString stored = column == 2 ? frmrecording::StoredDurationText(rcd.Values(column))
+                                           : frmrecording::StoredDateText(rcd.Values(column));
+        return stored.isEmpty() ? fromFiles : stored;
+    };
+    lblInitTime->setText(rowOr(0, fileTimeText(rec_->StartTime())));
+    lblEndTime->setText(rowOr(1, fileTimeText(rec_->EndTime())));
+    lblDuration->setText(rowOr(2, DurationText(rec_->StartTime(), rec_->EndTime())));
+    txtFileName->setText(rcd.Values(3).toString().remove(QStringLiteral(".dsc")).remove(QStringLiteral(".dat")) +
                          QStringLiteral(".*"));
     bool numeric = false;
-    const qlonglong frames = rcd.Values(1).toLongLong(&numeric);
+    const qlonglong frames = rcd.Values(4).toLongLong(&numeric);
     lblFrames->setText(numeric ? QString::number(frames) : QString());
     // An empty lock reads as unlocked, as in the list.
-    lblLock->setText(GetTextOrEnglish(rcd.Values(2).toInt(&numeric) == 1 && numeric ? 226 : 227));
-    lblCamera->setText(rcd.Values(3).toString());
-    if (const QPixmap icon = ModelIcon16(rcd.Values(4).toString(), rcd.Values(5).toString()); !icon.isNull())
+    lblLock->setText(GetTextOrEnglish(rcd.Values(5).toInt(&numeric) == 1 && numeric ? 226 : 227));
+    lblCamera->setText(rcd.Values(6).toString());
+    if (const QPixmap icon = ModelIcon16(rcd.Values(7).toString(), rcd.Values(8).toString()); !icon.isNull())
         imgCamera->setPixmap(icon);
-    const QVariant typeValue = rcd.Values(6);
+    const QVariant typeValue = rcd.Values(9);
     lblRecType->setText(typeValue.isNull() ? QString()
                                            : session::RecTypeName(static_cast<std::int16_t>(typeValue.toInt())));
     if (const int type = typeValue.isNull() ? -1 : typeValue.toInt(); type >= 0 && type <= 3)
         imgRecType->setPixmap(TimeLineModel::typeIcon(type));
     else
         imgRecType->clear();
-    const QVariant cad = rcd.Values(7);
+    const QVariant cad = rcd.Values(10);
     if (!cad.isNull() && cad.toDouble() != 0) {
-        const double v = cad.toDouble();
-        lblCadTime->setText(frmrecording::DateText(v < 0 ? mrv::brennix::modTimeZones::UTCToLocal(-v) : v));
-        const QString location = archive ? rcd.Values(9).toString() : QString();
+        lblCadTime->setText(frmrecording::StoredDateText(cad));
+        const QString location = archive ? rcd.Values(12).toString() : QString();
         lblWhenExpired->setText(location.isEmpty() ? GetTextOrEnglish(28105) : location);
     } else {
         lblCadTime->clear();
         lblWhenExpired->clear();
     }
-    const bool protectedRec = rcd.Values(8).toString() == QLatin1String("1");
+    const bool protectedRec = rcd.Values(11).toString() == QLatin1String("1");
     lblWM->setText(GetTextOrEnglish(protectedRec ? 226 : 227));
     Cmd_CheckWm->setEnabled(protectedRec);
     lblStream->setText(FormatName(rec_->VideoFormat()));

@@ -234,15 +234,14 @@ void frmrecording::fill(const RecordingQuery& query)
                 item->setIcon(ColType, TimeLineModel::typeIcon(type));
             item->setData(0, kTypeRole, type);
             if (const auto start = localDate(rcd.Values(RecordingQuery::InitTime))) {
-                item->setText(ColInit, frmrecording::DateText(*start));
+                item->setText(ColInit, StoredDateText(rcd.Values(RecordingQuery::InitTime)));
                 item->setData(ColInit, kSortRole, *start);
             }
             if (const auto end = localDate(rcd.Values(RecordingQuery::EndTime))) {
-                item->setText(ColEnd, frmrecording::DateText(*end));
+                item->setText(ColEnd, StoredDateText(rcd.Values(RecordingQuery::EndTime)));
                 item->setData(ColEnd, kSortRole, *end);
             }
-            if (const QVariant d = rcd.Values(RecordingQuery::Duration); !d.isNull())
-                item->setText(ColDuration, durationText(static_cast<std::int64_t>(d.toDouble())));
+            item->setText(ColDuration, StoredDurationText(rcd.Values(RecordingQuery::Duration)));
             item->setTextAlignment(ColDuration, Qt::AlignRight | Qt::AlignVCenter);
             if (const QVariant f = rcd.Values(RecordingQuery::Frames); !f.isNull()) {
                 item->setText(ColFrames, QString::number(f.toLongLong()));
@@ -309,6 +308,17 @@ QString frmrecording::DateText(double day)
         return locale.toString(t.date(), QLocale::ShortFormat);
     return locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            locale.toString(t.time(), QStringLiteral("HH:mm:ss"));
+}
+
+QString frmrecording::StoredDateText(const QVariant& stored)
+{
+    const auto day = localDate(stored);
+    return day ? DateText(*day) : QString();
+}
+
+QString frmrecording::StoredDurationText(const QVariant& packed)
+{
+    return packed.isNull() || !packed.isValid() ? QString() : durationText(static_cast<std::int64_t>(packed.toDouble()));
 }
 
 std::int32_t frmrecording::itemId(const QTreeWidgetItem* item) { return item->data(0, kIdRole).toInt(); }

@@ -121,6 +121,12 @@ public:
     // A local day number in the regional general date form: the date, then
     // the time unless it is midnight.
     static QString DateText(double day);
+    // A stored row time (a day number, negative when held as UTC) and a
+    // stored duration (hours * 65536 + minutes * 256 + seconds) as the list
+    // shows them; empty for a null value. The information window shows a
+    // row with these too, so both say the same.
+    static QString StoredDateText(const QVariant& stored);
+    static QString StoredDurationText(const QVariant& packed);
 
     // Ids in list order.
     QList<std::int32_t> ids() const;

@@ -3,6 +3,7 @@
 #include "BrowserFixture.h"
 
 #include "browser/frmRecInfo.h"
+#include "browser/frmrecording.h"
 #include "browser/mdl_wm.h"
 
 #include "mrvlang/mdl_ml.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace mrv::player::test {
 namespace {
@@ -72,6 +74,30 @@ TEST(RecordingInfo, ShowsTheRowAndTheFiles)
             EXPECT_FALSE(gone.LoadError().isEmpty());
         }
     }
+}
+
+// One recording, one set of times: the window shows the row's start, end
+// and duration as the list does, not the files' (whose first frame comes
+// before the row's start, as the recorder writes them).
+TEST(RecordingInfo, TimesAreTheListsTimes)
+{
+    BrowserHome home;
+    const QString base = writeRecording(home.path(QStringLiteral("rec")), mdl_wm::KeyOf("Wm-Secret-1"), 3, 15000000);
+    // 46000.5 is 12:00:00; the end 39.6 s later, the duration floored to 39 s.
+    home.exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,endtime,duration,frames,\"file\",wm,"
+                                "\"lock\",whenexpired) values (1,2,1,46000.5,?,39,3,?,0,0,-1)")
+              << 46000.5 + 39.6 / 86400 << base + ".dsc");
+    frmrecording list;
+    list.RefreshRecordings();
+    ASSERT_EQ(list.lvw->topLevelItemCount(), 1);
+    const QTreeWidgetItem* row = list.lvw->topLevelItem(0);
+    frmRecInfo info;
+    ASSERT_TRUE(info.LoadRecording(1)) << info.LoadError().toStdString();
+    EXPECT_EQ(info.lblInitTime->text(), row->text(frmrecording::ColInit));
+    EXPECT_EQ(info.lblEndTime->text(), row->text(frmrecording::ColEnd));
+    EXPECT_EQ(info.lblDuration->text(), row->text(frmrecording::ColDuration));
+    EXPECT_EQ(info.lblDuration->text(), QStringLiteral("00:00:39"));
+    EXPECT_TRUE(info.lblInitTime->text().endsWith(QStringLiteral("12:00:00"))) << info.lblInitTime->text().toStdString();
 }
 
 TEST(RecordingInfo, FormatAndDurationNames)
