@@ -313,7 +313,6 @@ AviRecodeResult AviRecoder::ExportAviRecoded(const AviRecodeRequest& q)
         };
         progress("video", res.tIni);
 
-        const std::int32_t f0 = vf != 0 ? reader.GetPrevIFrameNum(q.iniFrame) : q.iniFrame;
         // Frame N for the decoder: the frames from its key frame (or from
         // the one decoded last) are fed first.
         auto readForDecoding = [&](std::int32_t n, QByteArray& bytes) {
@@ -357,7 +356,9 @@ AviRecodeResult AviRecoder::ExportAviRecoded(const AviRecodeRequest& q)
         QByteArray first;
         std::int32_t firstSize = 0;
         std::int64_t t = 0;
-        reader.GetImageUTC(f0, first, firstSize, t);
+        // From the start mark itself, also when it is no key frame: the frames
+        // from its key frame go to the decoder only (readForDecoding).
+        reader.GetImageUTC(q.iniFrame, first, firstSize, t);
         bool haveFirst = firstSize > 0;
         std::int64_t j = 0;
         std::int32_t prev = 0;
@@ -426,7 +427,8 @@ AviRecodeResult AviRecoder::ExportAviRecoded(const AviRecodeRequest& q)
             sound.SetCodec(word);
             sound.ResetState();
             std::int64_t pos = 0;
-            reader.GetImageDataUTC(f0, firstSize, t);
+            // The sound from the first picture's time, as the video's.
+            reader.GetImageDataUTC(q.iniFrame, firstSize, t);
             reader.SetAudioPosition(t);
             while (t < res.tFin) {
                 QByteArray bytes;

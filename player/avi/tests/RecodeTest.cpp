@@ -123,6 +123,23 @@ TEST_F(Recode, OneMomentWritesItsFrameWithProgressZeroAndCancelKeepsAnExistingFi
         ASSERT_EQ(run.code, 0) << run.err.toStdString();
         EXPECT_EQ(run.out, "rate=10\nframes=1\n");
     }
+    {
+        // A moment on a frame between key frames (every 10th) of an H.264
+        // recording: that frame, decoded from its key frame on.
+        const QString clip = home->clip("k.h264", "h264", 10, 1);
+        const QString h264 = home->record("k", clip, "h264", 10);
+        const QString out = home->path("tool-five.avi");
+        const auto run = home->tool({"avi", "recode", "--file", h264, "--from", "5", "--to", "5", "--codec", "ffv1",
+                                     "--out", out});
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, "rate=10\nframes=1\n");
+        const QString raw = home->path("five.rgb");
+        home->ffmpeg({"-i", clip, "-vf", "select=eq(n\\,4)", "-frames:v", "1", "-pix_fmt", "rgb24", "-f", "rawvideo",
+                      raw});
+        QFile f(raw);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(firstPicture(out), f.readAll());
+    }
     // A cancel on the way, a file about to pass what its 32-bit sizes can
     // hold, and a file system that refuses the last bytes (the index, the
     // last thing written) leave no part file and the older file of the name.
