@@ -3,7 +3,8 @@
 // with mrvtool, her rights word without the right to make views or salvos,
 // one camera and one view kept from her by their own privilege rows. She
 // logs in through the login box; the camera manager lists neither the camera
-// nor the view (the view she may see opens, the camera she may see opens),
+// nor the view, not even through a view or a salvo that holds them (the view
+// she may see opens, the camera she may see opens),
 // "New view" is refused with the catalogue's words and written to the user
 // log, the map shows the camera's icon only for the camera she may see and
 // its add-objects list offers
@@ -38,7 +39,7 @@ constexpr int kRights = (1 << 22) | (1 << 28);
 // of its groups list ("General", then the views by name), the first item of
 // its list.
 const QPoint kNewKey(24, 100), kOpenKey(89, 100);
-const QPoint kGeneral(43, 167), kFirstView(43, 185);
+const QPoint kGeneral(43, 167), kFirstView(43, 185), kSecondView(43, 203), kFirstSalvo(43, 221);
 const QPoint kFirstCamera(293, 165);
 // "New view" among the new-item menu's items that can be chosen, the
 // properties among a camera's.
@@ -89,8 +90,9 @@ TEST_P(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
         saveScreenshot(picture, QStringLiteral("rights-site-%1-").arg(GetParam().size.width()) + name);
     };
 
-    // Two cameras, "Dock" kept from anna; the views "Back" (kept from her)
-    // and "Front" (Gate in it).
+    // Two cameras, "Dock" kept from anna; the views "Back" (kept from her),
+    // "Front" (Gate and Dock in it) and "Side" (Gate alone), and the salvo
+    // "Round" of Back and Front.
     const QString dock = site.addCamera(QStringLiteral("Dock"));
     ASSERT_FALSE(dock.isEmpty()) << site.error().toStdString();
     const QString gate = site.addCamera(QStringLiteral("Gate"));
@@ -116,8 +118,11 @@ TEST_P(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
           QStringLiteral("insert into objmap (mapid,objid,objtype,x,y) values (0,%1,0,3000,1500),(0,%2,0,6000,3000)")
               .arg(dock, gate),
           QStringLiteral("insert into objpriv (idObj,ObjType,usr,priv) values (0,5,'anna',%1)").arg((1 << 22) | 2),
-          QStringLiteral("insert into vr (cod,nm,rgn) values (1,'Back',0),(2,'Front',0)"),
-          QStringLiteral("insert into vrcam (cvr,ccam,tm,profileid) values (2,%1,0,0),(1,%1,0,0)").arg(gate),
+          QStringLiteral("insert into vr (cod,nm,rgn) values (1,'Back',0),(2,'Front',0),(3,'Side',0)"),
+          QStringLiteral("insert into vrcam (cvr,ccam,tm,profileid) values (2,%1,0,0),(1,%1,0,0),(3,%1,0,0)").arg(gate),
+          QStringLiteral("insert into vrcam (cvr,ccam,tm,profileid) values (2,%1,1,0)").arg(dock),
+          QStringLiteral("insert into grpvr (cod,nm) values (1,'Round')"),
+          QStringLiteral("insert into objgrpvr (codgrp,codvr) values (1,1),(1,2)"),
           QStringLiteral("insert into objpriv (idObj,ObjType,usr,priv) values (%1,1,'anna',0),(1,3,'anna',0)").arg(dock)})
         ASSERT_TRUE(admin({"db", "exec", sql}));
 
@@ -182,6 +187,30 @@ TEST_P(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
     for (const QString& w : x.windowsOf(pid))
         EXPECT_NE(x.title(w), QStringLiteral("Gate")) << "refused properties opened their window";
     EXPECT_EQ(menuProblems.join('\n').toStdString(), "");
+
+    // A view that holds Dock lists Gate alone, as Side does: beside the
+    // first item of Front's camera list, entered from the salvo Round
+    // (where Back is not listed, so Front comes first), nothing is shown.
+    // Dock, by name before Gate, would come first with Gate beside it.
+    const QRect beside(kFirstCamera.x() + 45, kFirstCamera.y() - 20, 250, 50);
+    const auto blankBeside = [&](const QImage& picture) {
+        const QImage area = picture.copy(beside);
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x)
+                if (area.pixel(x, y) != area.pixel(0, 0))
+                    return false;
+        return true;
+    };
+    // General lists the devices beside Gate: the test sees a second item.
+    EXPECT_FALSE(blankBeside(x.picture(main))) << "no second item under General";
+    ASSERT_TRUE(x.click(main, kSecondView.x(), kSecondView.y()));
+    EXPECT_TRUE(waitFor([&] { return blankBeside(x.picture(main)); }, [](bool b) { return b; })) << "Side";
+    ASSERT_TRUE(x.click(main, kFirstSalvo.x(), kFirstSalvo.y()));
+    keep(x.picture(main), QStringLiteral("salvo"));
+    ASSERT_TRUE(x.doubleClick(main, kFirstCamera.x(), kFirstCamera.y()));
+    const bool alone = waitFor([&] { return blankBeside(x.picture(main)); }, [](bool b) { return b; });
+    keep(x.picture(main), QStringLiteral("front-from-salvo"));
+    EXPECT_TRUE(alone) << "Front, entered from the salvo, lists more than Gate";
 
     // The views by name: Back is not listed, so Front comes first.
     ASSERT_TRUE(x.click(main, kFirstView.x(), kFirstView.y()));
