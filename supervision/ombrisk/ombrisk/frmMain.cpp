@@ -33,6 +33,7 @@
 #include <QSystemTrayIcon>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWindow>
 
 namespace mrv::ombrisk {
 namespace {
@@ -453,8 +454,57 @@ void frmMain::OpenAdvise(QTreeWidgetItem* row)
     if (tag.startsWith(QLatin1String("NOSHOW")))
         advise->setNoShow(static_cast<std::uint8_t>(tag.mid(6, 1).toInt()));
     advise->Load();
+    if (consoleWindowShown())
+        advise->setWindowFlag(Qt::WindowStaysOnTopHint, false);
     advise->show();
     m_FrmAdvises.append(advise);
+}
+
+void frmMain::watchConsoleWindow(QWidget* window)
+{
+    window->installEventFilter(this);
+    placeNotices();
+}
+
+bool frmMain::consoleWindowShown() const
+{
+    for (const QPointer<QWidget>& w : {m_FrmCfg, m_FrmCall, m_FrmOnLine, m_FrmProf, m_FrmLog})
+        if (w && w->isVisible())
+            return true;
+    return false;
+}
+
+void frmMain::placeNotices()
+{
+    const bool onTop = !consoleWindowShown();
+    bool lowered = false;
+    for (const QPointer<frmAdvise>& notice : std::as_const(m_FrmAdvises)) {
+        if (!notice)
+            continue;
+        // Through the native window: the widget's own flags would hide and
+        // map the notice again.
+        if (QWindow* native = notice->windowHandle()) {
+            Qt::WindowFlags flags = native->flags();
+            flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+            if (flags != native->flags()) {
+                native->setFlags(flags);
+                lowered = !onTop;
+            }
+        }
+    }
+    // A notice that leaves the top layer may land on top of the ordinary
+    // one: the console's windows go back above it.
+    if (lowered)
+        for (const QPointer<QWidget>& w : {m_FrmCfg, m_FrmCall, m_FrmOnLine, m_FrmProf, m_FrmLog})
+            if (w && w->isVisible())
+                w->raise();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        QMetaObject::invokeMethod(this, &frmMain::placeNotices, Qt::QueuedConnection);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmMain::DeleteOnClose(const QString& key)
@@ -497,6 +547,7 @@ void frmMain::openWindow(QPointer<QWidget>& slot, const std::function<QWidget*(f
     if (!slot)
         return;
     slot->show();
+    watchConsoleWindow(slot);
     if (logOpen)
         mdl_main::WriteUserLog(5068, logText);
 }
@@ -514,6 +565,7 @@ void frmMain::MenuCommand(const QString& key)
         mdl_main::ProfileWindowOpen() = true;
         connect(m_FrmProf, &QObject::destroyed, this, [] { mdl_main::ProfileWindowOpen() = false; });
         m_FrmProf->show();
+        watchConsoleWindow(m_FrmProf);
     } else if (key == QLatin1String("ConfigSMS")) {
         const QString text = GetText(156) + QLatin1Char(' ') + GetText(614);
         const bool wasOpen = m_FrmCall;

@@ -117,6 +117,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The console's own windows showing or hiding (placeNotices).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QTreeWidgetItem* addRow(int type, int icon, const QString& second, const QDateTime& when, const QString& tag);
@@ -128,6 +130,13 @@ private:
     void showMenu(const QString& name);
     void openWindow(QPointer<QWidget>& slot, const std::function<QWidget*(frmMain*)>& make, bool logOpen,
                     const QString& logText);
+    // Notices stay on top of other programs, but not of the windows the
+    // operator opens from the console (settings, profiles, commands,
+    // on-demand check, log): while one of those shows, they stand in the
+    // ordinary layer.
+    void watchConsoleWindow(QWidget* window);
+    bool consoleWindowShown() const;
+    void placeNotices();
 
     QSoundEffect* sound_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/NamedEvent.h"
+#include "mrv/platform/Service.h"
 #include "mrv/platform/SiteFiles.h"
 #include "mrv/platform/Text.h"
 
@@ -34,6 +35,19 @@ using mrv::lang::mdl_ml::GetText;
 constexpr int kRecordSize = 50;
 // The service is not running; the request stays in the file.
 constexpr std::int32_t kNoServiceText = 6201;
+
+// Whether the supervision service of this machine runs, as its service
+// control tells. The event alone does not say it: a service that was killed
+// leaves its event behind, and setting that one would only queue the request
+// for the service's next start. Where the state cannot be read, the event
+// decides.
+bool serviceMayRun()
+{
+    using mrv::platform::ServiceControl;
+    const std::string unit = mrv::platform::suiteServiceUnit("u_vssvcsuppro").value_or("tebbrin");
+    const ServiceControl::State state = ServiceControl::query(unit);
+    return state != ServiceControl::State::Stopped && state != ServiceControl::State::NotInstalled;
+}
 
 } // namespace
 
@@ -130,7 +144,7 @@ void frmOnLine::Send()
         return;
     }
     file.close();
-    auto event = mrv::platform::NamedEvent::open(mdl_main::kLaunchEvent);
+    auto event = serviceMayRun() ? mrv::platform::NamedEvent::open(mdl_main::kLaunchEvent) : nullptr;
     if (!event) {
         // Without the service nothing runs the monitors: say so rather than
         // leave the operator waiting for results.

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 
 using namespace mrv::ombrisk;
 using test::ConsoleHome;
@@ -259,6 +260,48 @@ TEST(OmbriskMain, ANoticeWindowPerRowAndItsRowOnClose)
         ASSERT_EQ(stored.size(), 1);
         EXPECT_TRUE(stored[0].startsWith(QString(supclnt).left(2) + "40,50,")) << stored[0].toStdString();
     }
+}
+
+// A notice stays on top of other programs, but not over the console's own
+// windows the operator opens while it shows: it leaves the top layer while
+// one shows and comes back when the last closes; a notice opened meanwhile
+// opens in the ordinary layer.
+TEST(OmbriskMain, NoticesStayOnTopButNotOverTheConsolesWindows)
+{
+    ConsoleHome home;
+    frmMain* main = startConsole(home);
+    ASSERT_NE(main, nullptr);
+    for (const char* d : {"first", "second"})
+        main->NewMessage(0, 4, 2, QString::fromLatin1(d), QStringLiteral("20230315120000"),
+                         QStringLiteral("/rec/$cam1.rec"));
+    const auto onTop = [](const frmAdvise* notice) {
+        return notice->windowHandle() && notice->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+    };
+    main->OpenAdvise(main->Lvw->topLevelItem(0));
+    ASSERT_EQ(main->m_FrmAdvises.size(), 1);
+    frmAdvise* first = main->m_FrmAdvises.at(0);
+    EXPECT_TRUE(onTop(first));
+    const std::pair<const char*, QPointer<QWidget> frmMain::*> windows[] = {
+        {"ConfigGeneral", &frmMain::m_FrmCfg},
+        {"OnDemand", &frmMain::m_FrmOnLine},
+        {"ViewLog", &frmMain::m_FrmLog},
+        {"ConfigProfiles", &frmMain::m_FrmProf},
+    };
+    for (const auto& [command, member] : windows) {
+        SCOPED_TRACE(command);
+        main->MenuCommand(QString::fromLatin1(command));
+        const QPointer<QWidget> opened = main->*member;
+        ASSERT_TRUE(opened && opened->isVisible());
+        EXPECT_TRUE(mrv::testpeers::spinUntil([&] { return !onTop(first); }));
+        if (main->m_FrmAdvises.size() == 1) {
+            main->OpenAdvise(main->Lvw->topLevelItem(1));
+            ASSERT_EQ(main->m_FrmAdvises.size(), 2);
+            EXPECT_FALSE(onTop(main->m_FrmAdvises.at(1)));
+        }
+        opened->close();
+        EXPECT_TRUE(mrv::testpeers::spinUntil([&] { return onTop(first) && onTop(main->m_FrmAdvises.at(1)); }));
+    }
+    main->close();
 }
 
 TEST(OmbriskMain, DeleteAndClearAsk)

@@ -8,13 +8,16 @@
 
 #include "mrvlang/mdl_ml.h"
 
+#include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/Service.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -38,15 +41,26 @@ class OmbriskRequests : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        qputenv("MORVANE_SERVICE_BACKEND", "pidfiles");
         home = std::make_unique<ConsoleHome>();
         ASSERT_EQ(test::start({}), mdl_main::kRunning);
     }
     void TearDown() override
     {
+        mrv::platform::ServiceHost::removePidFile(kService);
         home.reset();
+        qunsetenv("MORVANE_SERVICE_BACKEND");
         for (const char* name : {mdl_main::kLaunchEvent, mdl_main::kNewConfEvent})
             NamedEvent::unlink(name);
     }
+    // The supervision service runs: this process stands in for it, in the
+    // service's pid file.
+    static void serviceRuns()
+    {
+        std::string error;
+        ASSERT_TRUE(mrv::platform::ServiceHost::writePidFile(kService, &error)) << error;
+    }
+    static constexpr const char* kService = "tebbrin";
     frmOnLine* onDemand()
     {
         mdl_main::MainWindow()->MenuCommand(QStringLiteral("OnDemand"));
@@ -57,6 +71,7 @@ protected:
 
 TEST_F(OmbriskRequests, OnDemandRecords)
 {
+    ASSERT_NO_FATAL_FAILURE(serviceRuns());
     auto service = NamedEvent::create(mdl_main::kLaunchEvent, NamedEvent::Reset::Manual);
     ASSERT_TRUE(service);
     const struct {
@@ -95,6 +110,7 @@ TEST_F(OmbriskRequests, TheOnDemandRecordIsTheSuitesGroups)
         GTEST_SKIP() << "giving the suite's group takes root or a member";
     std::string error;
     ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
+    ASSERT_NO_FATAL_FAILURE(serviceRuns());
     auto service = NamedEvent::create(mdl_main::kLaunchEvent, NamedEvent::Reset::Manual);
     ASSERT_TRUE(service);
     const QString path = frmOnLine::RequestFile();
@@ -143,6 +159,7 @@ TEST_F(OmbriskRequests, OnDemandWithoutAChoiceAPendingRequestOrAService)
 
     // The previous request not yet taken: it is replaced, the event stays
     // set and the window open.
+    ASSERT_NO_FATAL_FAILURE(serviceRuns());
     auto service = NamedEvent::create(mdl_main::kLaunchEvent, NamedEvent::Reset::Manual, true);
     ASSERT_TRUE(service);
     w->chkSVC->setChecked(true);
@@ -150,6 +167,40 @@ TEST_F(OmbriskRequests, OnDemandWithoutAChoiceAPendingRequestOrAService)
     EXPECT_EQ(readFile(frmOnLine::RequestFile()).left(4), QByteArray("0#5\0", 4));
     EXPECT_TRUE(service->isSet());
     EXPECT_TRUE(w->isVisible());
+}
+
+// A service killed outright leaves its event behind, and its pid file when
+// it ran from pid files: the window asks the service control, says that no
+// service runs and leaves the event as it was.
+TEST_F(OmbriskRequests, OnDemandAfterTheServiceWasKilled)
+{
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForFinished(30000));
+    const QString pidFile =
+        QString::fromStdString(mrv::platform::InstallationFolder::runDir().string()) + QStringLiteral("/tebbrin.pid");
+    for (const bool leftPidFile : {false, true}) {
+        SCOPED_TRACE(leftPidFile ? "its pid file left" : "no pid file");
+        QFile::remove(pidFile);
+        if (leftPidFile) {
+            QDir().mkpath(QFileInfo(pidFile).path());
+            QFile f(pidFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray::number(gone.processId()) + " 0\n");
+        }
+        auto leftover = NamedEvent::create(mdl_main::kLaunchEvent, NamedEvent::Reset::Manual);
+        ASSERT_TRUE(leftover);
+        home->boxes.messages.clear();
+        frmOnLine* w = onDemand();
+        ASSERT_NE(w, nullptr);
+        w->chkCamIP->setChecked(true);
+        w->Send();
+        EXPECT_EQ(home->boxes.messages, QStringList{mrv::lang::mdl_ml::GetText(6201)});
+        EXPECT_EQ(w->lblState->text(), mrv::lang::mdl_ml::GetText(6201));
+        EXPECT_FALSE(leftover->isSet());
+        EXPECT_TRUE(w->isVisible());
+        delete w;
+    }
 }
 
 TEST_F(OmbriskRequests, SettingsOnAnEmptyDatabase)

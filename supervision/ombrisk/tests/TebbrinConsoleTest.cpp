@@ -1,6 +1,6 @@
 // The console against a running supervision service, the tebbrin program
-// itself: a monitor's report shows as a notice row, and the service's end
-// as the lost connection.
+// itself: a monitor's report shows as a notice row, and the service's end,
+// a stop or a kill, as the lost connection.
 #include "ConsoleFixture.h"
 
 #include "Gbl_NET.h"
@@ -25,7 +25,9 @@ using test::column;
 
 namespace {
 
-TEST(OmbriskWithTebbrin, ShowsTheServicesNoticesAsRows)
+class OmbriskWithTebbrin : public ::testing::TestWithParam<int> {};
+
+TEST_P(OmbriskWithTebbrin, ShowsTheServicesNoticesAsRows)
 {
     if (QHostAddress(mrv::supervision::Gbl_NET::GetLocalIP()).isNull())
         GTEST_SKIP() << "this machine's name does not resolve";
@@ -39,6 +41,11 @@ TEST(OmbriskWithTebbrin, ShowsTheServicesNoticesAsRows)
     home.exec(mrv::brennix::Sql("insert into prms (nm,val) values ('SUPPORT',?),('SUPCONF','1#0#1#30#0'),"
                                 "('TEBBRIN','0')")
               << QString::number(port));
+    // The console asks the service control whether the service runs.
+    struct PidFiles {
+        PidFiles() { qputenv("MORVANE_SERVICE_BACKEND", "pidfiles"); }
+        ~PidFiles() { qunsetenv("MORVANE_SERVICE_BACKEND"); }
+    } pidFiles;
     QProcess tebbrin;
     QProcessEnvironment env = home.environment();
     env.insert(QStringLiteral("MORVANE_SERVICE_BACKEND"), QStringLiteral("pidfiles"));
@@ -80,15 +87,18 @@ TEST(OmbriskWithTebbrin, ShowsTheServicesNoticesAsRows)
         grab.save(QString::fromLocal8Bit(folder) + QStringLiteral("/ombrisk-tebbrin.png"));
     EXPECT_TRUE(mrv::desktoptest::grabContent(grab).drawn) << "the notice rows";
 
-    // The service stops: the console shows the lost connection.
-    ::kill(static_cast<pid_t>(tebbrin.processId()), SIGTERM);
+    // The service stops, or is killed with its event and pid file left
+    // behind: the console shows the lost connection.
+    ::kill(static_cast<pid_t>(tebbrin.processId()), GetParam());
     ASSERT_TRUE(tebbrin.waitForFinished(60000));
-    EXPECT_EQ(tebbrin.exitCode(), 0);
+    if (GetParam() == SIGTERM) {
+        EXPECT_EQ(tebbrin.exitCode(), 0);
+    }
     ASSERT_TRUE(mrv::testpeers::spinUntil([&] { return main->Lvw->topLevelItemCount() == 3; }, 60000));
     EXPECT_EQ(frmMain::rowTag(main->Lvw->topLevelItem(2)), QStringLiteral("NOSHOW1"));
 
-    // The on-demand check after the service ran and stopped: the window says
-    // there is no service instead of setting the event the service left.
+    // The on-demand check after the service ran and ended: the window says
+    // there is no service instead of setting an event nobody waits on.
     main->MenuCommand(QStringLiteral("OnDemand"));
     auto* onDemand = qobject_cast<frmOnLine*>(main->m_FrmOnLine.data());
     ASSERT_NE(onDemand, nullptr);
@@ -97,9 +107,18 @@ TEST(OmbriskWithTebbrin, ShowsTheServicesNoticesAsRows)
     onDemand->Send();
     EXPECT_EQ(onDemand->lblState->text(), mrv::lang::mdl_ml::GetText(6201));
     EXPECT_EQ(home.boxes.messages, QStringList{mrv::lang::mdl_ml::GetText(6201)});
-    EXPECT_EQ(mrv::platform::NamedEvent::open(mdl_main::kLaunchEvent), nullptr);
+    // A stopped service takes its event with it; a killed one leaves it,
+    // not set.
+    const auto left = mrv::platform::NamedEvent::open(mdl_main::kLaunchEvent);
+    EXPECT_EQ(left != nullptr, GetParam() == SIGKILL);
+    EXPECT_FALSE(left && left->isSet());
     mrv::platform::NamedEvent::unlink("Global\\NewConf");
     mrv::platform::NamedEvent::unlink("Global\\launchproc");
 }
+
+INSTANTIATE_TEST_SUITE_P(StoppedOrKilled, OmbriskWithTebbrin, ::testing::Values(SIGTERM, SIGKILL),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "Stopped" : "Killed");
+                         });
 
 } // namespace

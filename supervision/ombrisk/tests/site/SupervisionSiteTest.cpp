@@ -226,6 +226,35 @@ TEST_F(SupervisionSite, AnUnreachableCameraReachesTheConsoleAsANoticeOpenedFromI
     EXPECT_EQ(joined(windowProblems(x(), opened)), "");
     saveScreenshot(x().screenPicture(), QStringLiteral("site-ombrisk-notice-on-screen"));
     saveScreenshot(x().picture(opened), QStringLiteral("site-ombrisk-notice"));
+    EXPECT_TRUE(x().waitForStates(opened, {QStringLiteral("ABOVE")}, {})) << "the notice is not kept on top";
+
+    // The settings, opened from the tray while the notice shows, come above
+    // it: the notice leaves the top layer while they show, and comes back
+    // to it when they close.
+    const QString icon = x().waitForTrayIcon(pid);
+    ASSERT_FALSE(icon.isEmpty());
+    QStringList problems;
+    ASSERT_FALSE(openTrayMenu(x(), icon, pid, &problems).isEmpty());
+    EXPECT_EQ(joined(problems), "");
+    ASSERT_EQ(x().tool("xdotool", {"key", "--delay", "150", "Down", "Right", "Return"}).exitCode, 0);
+    const QString settings = x().waitForWindow(QStringLiteral("^Supervision settings$"), pid);
+    ASSERT_FALSE(settings.isEmpty()) << "the settings did not open";
+    EXPECT_EQ(joined(windowProblems(x(), settings)), "");
+    EXPECT_TRUE(x().waitForStates(opened, {}, {QStringLiteral("ABOVE")})) << "the notice stays on top";
+    const auto stackedAbove = [&](const QString& upper, const QString& lower) {
+        const QString list = QString::fromLatin1(x().tool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}).out);
+        QList<qulonglong> order;
+        for (const QString& id : list.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            order << id.trimmed().toULongLong(nullptr, 0);
+        return order.indexOf(upper.toULongLong()) > order.indexOf(lower.toULongLong()) &&
+               order.contains(lower.toULongLong());
+    };
+    EXPECT_TRUE(waitFor([&] { return stackedAbove(settings, opened); }, [](bool above) { return above; }))
+        << "the settings are under the notice";
+    saveScreenshot(x().screenPicture(), QStringLiteral("site-ombrisk-settings-over-notice"));
+    ASSERT_TRUE(x().keys(settings, {"Escape"}));
+    ASSERT_TRUE(x().waitForNoWindow(QStringLiteral("^Supervision settings$"), pid));
+    EXPECT_TRUE(x().waitForStates(opened, {QStringLiteral("ABOVE")}, {})) << "the notice is not on top again";
     ASSERT_NO_FATAL_FAILURE(closeFromTray());
     EXPECT_EQ(joined(site->finish()), "");
 }
