@@ -113,6 +113,50 @@ TEST_F(Opening, EachKindOfAlarmOpensItsOwnWindow)
     EXPECT_EQ(h.main()->m_FrmCamviewers.size(), 4);
 }
 
+// Alarm windows opened on their own: beside the list window where there is
+// room, smaller (keeping their proportions) where there is only some,
+// never exactly over one another, and always inside the work area.
+TEST(FreeViewerPlace, BesideTheListCascadedInsideTheWorkArea)
+{
+    using mrv::varneth::FrmMain;
+    constexpr int step = FrmMain::kCascadeStep;
+    const QSize viewer(646, 398);
+    const struct {
+        const char* what;
+        QRect work, list;
+        QList<QPoint> taken;
+        QRect expected;
+    } cases[] = {
+        {"the list at the left: right of it", {0, 0, 1280, 776}, {0, 0, 296, 260}, {}, {296, 0, 646, 398}},
+        {"the second one a step further", {0, 0, 1280, 776}, {0, 0, 296, 260}, {{296, 0}},
+         {296 + step, step, 646, 398}},
+        {"a closed first one's place is taken again", {0, 0, 1280, 776}, {0, 0, 296, 260}, {{296 + step, step}},
+         {296, 0, 646, 398}},
+        {"centred on 1280 x 800: the wider side, smaller", {0, 0, 1280, 776}, {492, 258, 296, 260}, {},
+         {788, 0, 492, 303}},
+        {"centred on 1024 x 768: below, smaller", {0, 0, 1024, 744}, {364, 242, 296, 260}, {},
+         {0, 502, 392, 242}},
+        {"no room worth it: over the list, whole", {0, 0, 1024, 744}, {100, 100, 824, 544}, {}, {0, 0, 646, 398}},
+        {"no list shown", {0, 24, 1024, 744}, {}, {}, {0, 24, 646, 398}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect got = FrmMain::FreeViewerPlace(c.work, c.list, viewer, c.taken);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_TRUE(c.work.contains(got));
+        for (const QPoint& p : c.taken)
+            EXPECT_NE(got.topLeft(), p);
+    }
+    // However many open, each inside the work area and none on another.
+    QList<QPoint> taken;
+    for (int i = 0; i < FrmMain::kMaxWindows; ++i) {
+        const QRect got = FrmMain::FreeViewerPlace({0, 0, 1024, 744}, {0, 0, 296, 260}, viewer, taken);
+        EXPECT_TRUE(QRect(0, 0, 1024, 744).contains(got)) << i;
+        EXPECT_FALSE(taken.contains(got.topLeft())) << i;
+        taken << got.topLeft();
+    }
+}
+
 TEST(OpeningRemote, TheDeviceViewerGoesThroughTheConsolesRelay)
 {
     ConsoleHome h;

@@ -14,7 +14,9 @@
 
 #include "mrv/platform/Mailslot.h"
 
+#include <QList>
 #include <QPixmap>
+#include <QRect>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -55,6 +57,15 @@ public:
     static constexpr int kMaxAlarms = 256;
     static constexpr std::size_t kMaxWaiting = 256;
     static constexpr int kMaxWindows = 16;
+
+    // Where an alarm window of outer size `size` opens on its own: inside
+    // the work area, beside the list window `list` where there is room
+    // (scaled down to no less than half its size, keeping its proportions,
+    // where there is not), a title bar's height down and right of the
+    // windows already open at the places in `taken`, so that none opens
+    // exactly over another. The window's outer rectangle.
+    static QRect FreeViewerPlace(const QRect& workArea, const QRect& list, QSize size, const QList<QPoint>& taken);
+    static constexpr int kCascadeStep = 28;
 
     // A title and a sizable border only, kept on top and out of the
     // taskbar: the console is closed, and its reception switched, from its
@@ -227,6 +238,8 @@ private:
     // The window of an alarm (camera, device or text, by its entry), set up
     // for this console; `group` for a cell of the group window.
     mrv::windows::ShellWindow* NewViewer(int k, bool group);
+    // Moves an alarm window opened on its own to its place (FreeViewerPlace).
+    void PlaceFreeViewer(mrv::windows::ShellWindow* w) const;
     // What the intake does after a tile was made or refreshed.
     void AfterIntake(int index, bool found);
     // Makes room for one more alarm, or one more window of its own, by

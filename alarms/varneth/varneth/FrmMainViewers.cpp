@@ -13,9 +13,14 @@
 #include "liveviewer/frmCamViewerb.h"
 #include "mrvlogin/MessageBoxes.h"
 
+#include <QApplication>
 #include <QLocale>
+#include <QScreen>
+#include <QWindow>
 
+#include <algorithm>
 #include <exception>
+#include <numeric>
 
 namespace mrv::varneth {
 namespace {
@@ -60,6 +65,97 @@ QString FrmMain::AlarmLogText(const AlarmControl* tile) const
     what.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     return mdl_main::Text(128) + QLatin1Char('\t') + what + QLatin1Char(' ') +
            GeneralDate(ToOleDate(tile->DateTime));
+}
+
+QRect FrmMain::FreeViewerPlace(const QRect& workArea, const QRect& list, QSize size, const QList<QPoint>& taken)
+{
+    if (workArea.isEmpty() || size.isEmpty())
+        return QRect(workArea.topLeft(), size);
+    const auto fit = [&size](const QRect& room) {
+        return room.isEmpty() ? 0.0
+                              : std::min({1.0, double(room.width()) / size.width(), double(room.height()) / size.height()});
+    };
+    // The strips of the work area beside the list window, the widest room
+    // first where two are as good.
+    QRect region = workArea;
+    double scale = fit(workArea);
+    const QRect shown = list.intersected(workArea);
+    if (!shown.isEmpty()) {
+        const QRect strips[] = {
+            QRect(QPoint(shown.right() + 1, workArea.top()), workArea.bottomRight()),
+            QRect(workArea.topLeft(), QPoint(shown.left() - 1, workArea.bottom())),
+            QRect(QPoint(workArea.left(), shown.bottom() + 1), workArea.bottomRight()),
+            QRect(workArea.topLeft(), QPoint(workArea.right(), shown.top() - 1)),
+        };
+        double best = 0;
+        QRect beside;
+        for (const QRect& strip : strips)
+            if (const double s = fit(strip); s > best + 1e-9) {
+                best = s;
+                beside = strip;
+            }
+        // Smaller than half, the window would not be worth seeing: it goes
+        // over the list rather.
+        if (best >= 0.5) {
+            region = beside;
+            scale = best;
+        }
+    }
+    const QSize scaled(std::max(1, int(size.width() * scale + 1e-6)), std::max(1, int(size.height() * scale + 1e-6)));
+    // The k-th place steps right and down at once, each way starting over
+    // where its room ends: the places differ for as many windows as the
+    // least common multiple of the two counts of steps.
+    const int across = std::max(0, region.width() - scaled.width()) / kCascadeStep + 1;
+    const int down = std::max(0, region.height() - scaled.height()) / kCascadeStep + 1;
+    const int places = std::min(std::lcm(across, down), 4 * kMaxWindows);
+    const auto place = [&](int k) {
+        return region.topLeft() + QPoint(k % across, k % down) * kCascadeStep;
+    };
+    int k = 0;
+    while (k < places && taken.contains(place(k)))
+        ++k;
+    if (k == places)
+        k = static_cast<int>(taken.size() % places);
+    return QRect(place(k), scaled);
+}
+
+void FrmMain::PlaceFreeViewer(ShellWindow* w) const
+{
+    QScreen* display = screen() ? screen() : QApplication::primaryScreen();
+    if (!w || !display)
+        return;
+    // The frame the window manager puts round the list window stands for
+    // the viewer's as well: the viewer has none yet.
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    // Places are frames' corners; the windows' own corners are what the
+    // window system reports surely.
+    const QPoint corner(frame.left(), frame.top());
+    QList<QPoint> taken;
+    for (int i = 0; i < m_FrmCamviewers.size(); ++i)
+        if (const ShellWindow* open = m_FrmCamviewers.at(i); open && open != w && open->isVisible())
+            taken << open->geometry().topLeft() - corner;
+    const QSize client = w->size();
+    const QSize outer = client.grownBy(frame);
+    const QRect list = isVisible() && !parentWidget() ? frameGeometry() : QRect();
+    const QRect place = FreeViewerPlace(display->availableGeometry(), list, outer, taken);
+    if (place.size() != outer) {
+        const double scale = double(place.width()) / outer.width();
+        QSize smaller = (client.toSizeF() * scale).toSize();
+        // A camera's picture keeps its proportions; the strip above it and
+        // the line below keep their height.
+        if (auto* cam = qobject_cast<mrv::client::frmCamViewerb*>(w)) {
+            const int chrome = client.height() - cam->PictureArea().height();
+            smaller.setHeight(int((client.height() - chrome) * scale) + chrome);
+        }
+        w->resize(smaller);
+    }
+    // The window was just shown: its frame may not be there yet, so the
+    // window itself is placed inside where its frame goes.
+    if (QWindow* native = w->windowHandle())
+        native->setPosition(place.topLeft() + corner);
+    else
+        w->move(place.topLeft());
 }
 
 ShellWindow* FrmMain::NewViewer(int k, bool group)
@@ -149,11 +245,13 @@ void FrmMain::OpenAlarm(int k)
                 dev->show();
                 keepOnTop(dev);
                 dev->show();
+                PlaceFreeViewer(dev);
                 tile->RefreshPaint(dev->windowTitle());
             } else if (auto* text = qobject_cast<frmText*>(w)) {
                 keepOnTop(text);
                 text->show();
                 text->Stretch();
+                PlaceFreeViewer(text);
                 text->Talk();
             } else if (auto* cam = qobject_cast<mrv::client::frmCamViewerb*>(w)) {
                 keepOnTop(cam);
@@ -162,6 +260,7 @@ void FrmMain::OpenAlarm(int k)
                 cam->ShowSens(tile->Description, tile->PopUpEx);
                 cam->CropWnd();
                 cam->show();
+                PlaceFreeViewer(cam);
                 tile->RefreshPaint(cam->windowTitle());
             }
             m_FrmCamviewers.add(w);

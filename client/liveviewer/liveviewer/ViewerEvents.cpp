@@ -195,6 +195,11 @@ void frmCamViewerb::OnInfo(short infoType, const QVariant& info)
             break;
         }
     }
+    // A cell keeps its size; the picture its proportions inside it.
+    if (AlarmCamViewer) {
+        Form_Resize();
+        return;
+    }
     // Only a window still at the size of the configured resolution is fitted:
     // a size the operator chose stays.
     const QStringList configured = m_Cam->GetResWnd(Resolution, tvStandard()).split(QLatin1Char('x'), Qt::KeepEmptyParts, Qt::CaseInsensitive);

@@ -582,6 +582,17 @@ void frmCamViewerb::Form_Resize()
         CIMG->setGeometry(0, videoTop, w, std::max(0, videoHeight));
         AudioControl->raise();
     }
+    // In a cell the picture keeps its proportions; the body around it is
+    // black.
+    if (AlarmCamViewer && !FullScreen()) {
+        if (const QSize picture = PictureSize(); picture.isValid() && !CIMG->size().isEmpty()) {
+            const QRect area = CIMG->geometry();
+            const QSize fitted = picture.scaled(area.size(), Qt::KeepAspectRatio);
+            CIMG->setGeometry(QRect(area.topLeft() + QPoint((area.width() - fitted.width()) / 2,
+                                                            (area.height() - fitted.height()) / 2),
+                                    fitted));
+        }
+    }
     picJoy_->move(0, h - picJoy_->height() - 2);
     PicMsg->adjustSize();
     PicMsg->move(2, (bottomLine ? LblSen->y() : h) - PicMsg->height());
@@ -616,6 +627,26 @@ void frmCamViewerb::paintEvent(QPaintEvent* event)
                      GetTextOrEnglish(texts_.noLiveRight));
 }
 
+QSize frmCamViewerb::PictureSize() const
+{
+    QString text = m_ImageSize;
+    if (text.isEmpty() && m_Cam)
+        text = m_Cam->GetResWnd(Resolution, tvStandard());
+    const int x = text.indexOf(QLatin1Char('x'), 0, Qt::CaseInsensitive);
+    if (x < 0)
+        return {};
+    bool okW = false, okH = false;
+    int w = text.left(x).trimmed().toInt(&okW);
+    int h = text.mid(x + 1).trimmed().toInt(&okH);
+    if (!okW || !okH || w <= 0 || h <= 0)
+        return {};
+    if (m_DBCam.Flags & 1)
+        std::swap(w, h);
+    return QSize(w, h);
+}
+
+QSize frmCamViewerb::PictureArea() const { return CIMG->size(); }
+
 void frmCamViewerb::CropWnd()
 {
     // Without the live right there is no picture to fit: the window keeps a
@@ -627,21 +658,11 @@ void frmCamViewerb::CropWnd()
         Form_Resize();
         return;
     }
-    QString text = m_ImageSize;
-    if (text.isEmpty() && m_Cam)
-        text = m_Cam->GetResWnd(Resolution, tvStandard());
-    if (text.isEmpty())
+    const QSize picture = PictureSize();
+    if (!picture.isValid())
         return;
-    const int x = text.indexOf(QLatin1Char('x'), 0, Qt::CaseInsensitive);
-    if (x < 0)
-        return;
-    bool okW = false, okH = false;
-    int w = text.left(x).trimmed().toInt(&okW);
-    int h = text.mid(x + 1).trimmed().toInt(&okH);
-    if (!okW || !okH || w <= 0 || h <= 0)
-        return;
-    if (m_DBCam.Flags & 1)
-        std::swap(w, h);
+    const int w = picture.width();
+    int h = picture.height();
     if (WindowState() == 2)
         setWindowState(0);
     if (!LblSen->isHidden() || !txtText->isHidden())

@@ -131,6 +131,11 @@ public:
     // Fits the window to the picture (its received size, else the size of
     // the resolution in use).
     void CropWnd();
+    // That size, the sides swapped for an inverted camera; invalid while
+    // neither is known.
+    QSize PictureSize() const;
+    // The size the picture is shown at in the window.
+    QSize PictureArea() const;
     // Set by the shared pop-up viewer while it switches cameras: the layout
     // keeps its geometry.
     bool NoResize = false;
@@ -307,6 +312,8 @@ public:
     // (AlarmCamViewer) shows a close-alarm picture that asks to remove its
     // alarm, hands its tile index back on a double click on the picture and
     // reports no closing; any other viewer reports its closing with state 4.
+    // A cell has the group's proportions, not the picture's: the picture
+    // keeps its own in the middle of the cell.
     bool AlarmCamViewer = false;
     std::int16_t AlarmIndex = 0;
     std::function<void(std::int32_t hwnd)> closeAlarmViewer;

@@ -271,6 +271,34 @@ TEST(LiveViewer, WithoutTheLiveRightTheBodySaysWhyAtTheWindowsOwnSize)
     EXPECT_GT(lettering, 0);
 }
 
+// In a cell of the alarm console's group window the picture keeps its
+// proportions, in the middle of the cell; a free viewer's fills its window.
+TEST(LiveViewer, InAnAlarmCellThePictureKeepsItsProportions)
+{
+    ViewerHome home;
+    home.addCamera(1, "AXIS");
+    for (const bool cell : {true, false}) {
+        SCOPED_TRACE(cell ? "in a cell" : "free");
+        frmCamViewerb* v = home.viewer();
+        v->AlarmCamViewer = cell;
+        ASSERT_EQ(v->ShowCamera(1, 0, 0, 0), 0);
+        v->show();
+        v->setGeometry(0, 0, 294, 290);
+        emit v->camControl()->OnInfo(0, QStringLiteral("h264 640x360"));
+        const QRect area(0, 10, 294, 280);
+        const QRect picture = v->camControl()->geometry();
+        if (!cell) {
+            EXPECT_EQ(picture, QRect(0, 10, v->width(), v->height() - 10));
+            continue;
+        }
+        EXPECT_EQ(v->size(), QSize(294, 290)) << "the cell's size stays";
+        EXPECT_EQ(picture.width(), 294);
+        EXPECT_NEAR(picture.height(), 294 * 360 / 640, 1);
+        EXPECT_NEAR(picture.center().y(), area.center().y(), 1);
+        EXPECT_TRUE(area.contains(picture));
+    }
+}
+
 TEST(LiveViewer, EscAndTKeys)
 {
     ViewerHome home;

@@ -83,6 +83,22 @@ QString startConsole(XDisplay& x, const TestInstallation& home, const QString& s
     return startLoggedIn(x, home, QStringLiteral("varneth"), kMainTitle, varneth);
 }
 
+// Posts `messages` to the console's alarm mailslot, that of `home`'s
+// installation (MORVANE_HOME names it until the test ends), once the
+// console has made it.
+void postAlarms(const TestInstallation& home, const QList<QByteArray>& messages)
+{
+    ::setenv("MORVANE_HOME", home.home().toLocal8Bit().constData(), 1);
+    const auto socket = mrv::platform::mailslotPath("alm");
+    const QDeadlineTimer ready(kWindowWait);
+    while (!std::filesystem::exists(socket) && !ready.hasExpired())
+        QThread::msleep(50);
+    mrv::platform::MailslotClient client("alm");
+    std::string error;
+    for (const QByteArray& message : messages)
+        ASSERT_TRUE(client.write(message.constData(), static_cast<std::size_t>(message.size()), &error)) << error;
+}
+
 TEST(VarnethDisplay, AnAlarmShowsAsATileOpensOnADoubleClickAndGoesWithItsCloseImage)
 {
     XDisplay x;
@@ -93,16 +109,8 @@ TEST(VarnethDisplay, AnAlarmShowsAsATileOpensOnADoubleClickAndGoesWithItsCloseIm
     QProcess* varneth = nullptr;
     const QString main = startConsole(x, home, QStringLiteral("0#0#10#0#1#40,40,300,400#1#1"), &varneth);
     ASSERT_FALSE(main.isEmpty()) << "no main window";
-    // The mailslot is the installation's.
-    ::setenv("MORVANE_HOME", home.home().toLocal8Bit().constData(), 1);
     const auto socket = mrv::platform::mailslotPath("alm");
-    const QDeadlineTimer ready(kWindowWait);
-    while (!std::filesystem::exists(socket) && !ready.hasExpired())
-        QThread::msleep(50);
-    mrv::platform::MailslotClient client("alm");
-    std::string error;
-    const QByteArray message = alarmMessage(7, "Gate open");
-    ASSERT_TRUE(client.write(message.constData(), static_cast<std::size_t>(message.size()), &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(postAlarms(home, {alarmMessage(7, "Gate open")}));
 
     // A new alarm: red.
     const QImage fresh = pictureWithTile(x, main, QColor(255, 128, 128));
@@ -134,6 +142,58 @@ TEST(VarnethDisplay, AnAlarmShowsAsATileOpensOnADoubleClickAndGoesWithItsCloseIm
     EXPECT_EQ(endProgram(varneth), 0);
     EXPECT_TRUE(x.waitForNoWindow(kMainTitle));
     EXPECT_FALSE(std::filesystem::exists(socket));
+    ::unsetenv("MORVANE_HOME");
+}
+
+// Two alarms opened one after the other: their windows open inside the work
+// area, beside the list window (its tiles stay in view) and not one exactly
+// over the other.
+TEST(VarnethDisplay, TwoOpenedAlarmsOpenBesideTheListAndNotOverEachOther)
+{
+    XDisplay x(1024, 768);
+    ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
+    TestInstallation home(kBin, false);
+    ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
+    QProcess* varneth = nullptr;
+    const QString main = startConsole(x, home, QStringLiteral("0#0#10#0#1#40,40,300,400#1#1"), &varneth);
+    ASSERT_FALSE(main.isEmpty()) << "no main window";
+    const qint64 pid = varneth->processId();
+    // Text alarms (no camera): a window of their own each.
+    ASSERT_NO_FATAL_FAILURE(postAlarms(home, {alarmMessage(-1, "Smoke in the hall"), alarmMessage(-2, "Window broken")}));
+    const QStringList before = x.windowsOf(pid);
+    QStringList opened;
+    for (const int tile : {0, 1}) {
+        SCOPED_TRACE(tile);
+        const QDeadlineTimer listed(kWindowWait);
+        // The second alarm's tile shows under the first.
+        while (inkGroups(x.picture(main), kDescription.translated(0, tile * kTileH)).isEmpty() && !listed.hasExpired())
+            QThread::msleep(100);
+        ASSERT_TRUE(x.doubleClick(main, 120, 45 + tile * kTileH));
+        const QStringList now = waitFor([&] { return x.windowsOf(pid); },
+                                        [&](const QStringList& w) { return w.size() > before.size() + opened.size(); });
+        for (const QString& w : now)
+            if (!before.contains(w) && !opened.contains(w))
+                opened << w;
+        ASSERT_EQ(opened.size(), tile + 1) << "the alarm's window did not open";
+    }
+    const QRect work = x.workArea();
+    const QRect list = x.outerRect(main);
+    const auto str = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    QList<QRect> places;
+    for (const QString& w : opened) {
+        // Placed once the window manager has framed it where it was asked.
+        const QRect r = waitFor([&] { return x.outerRect(w); },
+                                [&](const QRect& o) { return !o.isNull() && work.contains(o); });
+        EXPECT_TRUE(work.contains(r)) << str(r) << " outside " << str(work);
+        EXPECT_FALSE(r.intersects(list)) << str(r) << " over the list at " << str(list);
+        places << r;
+    }
+    ASSERT_EQ(places.size(), 2);
+    EXPECT_NE(places[0].topLeft(), places[1].topLeft()) << "the second window opened over the first";
+    EXPECT_TRUE(saveScreenshot(x.screenPicture(), QStringLiteral("varneth-two-alarms")));
+    EXPECT_EQ(endProgram(varneth), 0);
     ::unsetenv("MORVANE_HOME");
 }
 
