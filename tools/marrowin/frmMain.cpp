@@ -6,6 +6,8 @@
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvlogin/UserState.h"
 #include "mrvlogin/frmPassword.h"
+#include "mrvlang/TranslateForm.h"
+#include "mrvlang/mdl_ml.h"
 #include "mrvplayer/frmprogress.h"
 #include "mrvrecovery/OrphanImport.h"
 #include "mrvrecovery/OrphanSearch.h"
@@ -63,6 +65,33 @@ public:
 
 bool isRoot() { return mrv::login::g_UserName == QLatin1String("root"); }
 
+// The window's texts, of the installation's language (the built-in English
+// before the language is loaded: the box that says the database cannot be
+// opened).
+enum Text : std::int32_t {
+    kTitleText = 29710,
+    kSearchText = 29711,
+    kImportText = 29712,
+    kDeleteText = 29713,
+    kManualText = 29714,
+    kAutomaticText = 29715,
+    kListText = 29716,
+    kNameText = 29717,
+    kFolderText = 29718,
+    kDateText = 29719,
+    kCancelText = 29720,
+    kSearchingText = 29721,
+    kOnlyRootDeletes = 29722,
+    kOnlyRootImports = 29723,
+    kAskDelete = 29724,
+    kAskImport = 29725,
+    kDeletingText = 29726,
+    kPasswordText = 29727,
+    kNoDatabase = 29728,
+    kNoPath = 29729,
+};
+QString text(Text number) { return mrv::lang::mdl_ml::GetTextOrEnglish(number); }
+
 // The skin of the suite, a style sheet in the installation folder.
 void LoadSkin()
 {
@@ -73,8 +102,7 @@ void LoadSkin()
 
 } // namespace
 
-const QString frmMain::kCaption = QStringLiteral("Gestor de Grabaciones Perdidas");
-const QString frmMain::kBoxTitle = QStringLiteral("Gestor Grabaciones Perdidas");
+QString frmMain::Caption() { return text(kTitleText); }
 
 FrmMsg::FrmMsg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
 {
@@ -91,7 +119,7 @@ FrmMsg::FrmMsg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindow
     small.setPointSizeF(9);
     lblText->setFont(small);
     lblText->setStyleSheet(QStringLiteral("color: blue"));
-    cmdCancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    cmdCancel = new QPushButton(text(kCancelText), this);
     cmdCancel->setCursor(Qt::ArrowCursor);
     layout->addWidget(lblTitle);
     layout->addWidget(lblText);
@@ -132,35 +160,37 @@ void FrmMsg::reject()
 
 frmMain::frmMain(bt::C_DBConnection& connection, QWidget* parent) : QMainWindow(parent), conn_(connection)
 {
-    setWindowTitle(kCaption);
+    setWindowTitle(Caption());
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     resize(13305 / kTwipsPerPixel, 7995 / kTwipsPerPixel);
-    tlbTessaro = addToolBar(QStringLiteral("tlbTessaro"));
+    // The one toolbar cannot be hidden: no menu offers it.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    tlbTessaro = addToolBar(Caption());
     tlbTessaro->setObjectName(QStringLiteral("tlbTessaro"));
     tlbTessaro->setMovable(false);
     tlbTessaro->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    refresh = tlbTessaro->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Buscar"));
+    refresh = tlbTessaro->addAction(style()->standardIcon(QStyle::SP_BrowserReload), text(kSearchText));
     refresh->setObjectName(QStringLiteral("refresh"));
-    add = tlbTessaro->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Importar"));
+    add = tlbTessaro->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), text(kImportText));
     add->setObjectName(QStringLiteral("add"));
-    remove = tlbTessaro->addAction(style()->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Eliminar"));
+    remove = tlbTessaro->addAction(style()->standardIcon(QStyle::SP_TrashIcon), text(kDeleteText));
     remove->setObjectName(QStringLiteral("delete"));
 
     mnu_popupnew = new QMenu(this);
-    mnu_manualsearch = mnu_popupnew->addAction(QStringLiteral("Manual"));
-    mnu_autosearch = mnu_popupnew->addAction(QStringLiteral("Automático"));
+    mnu_manualsearch = mnu_popupnew->addAction(text(kManualText));
+    mnu_autosearch = mnu_popupnew->addAction(text(kAutomaticText));
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    lbltitle = new QLabel(QStringLiteral("Listado de Grabaciones Perdidas"), central);
+    lbltitle = new QLabel(text(kListText), central);
     lbltitle->setAlignment(Qt::AlignCenter);
     lbltitle->setAutoFillBackground(true);
     lbltitle->setStyleSheet(QStringLiteral("background-color: #C0C0FF; color: black"));
     lvw = new QTreeWidget(central);
     lvw->setObjectName(QStringLiteral("lvw"));
-    lvw->setHeaderLabels({QStringLiteral("Nombre"), QStringLiteral("Path"), QStringLiteral("Fecha")});
+    lvw->setHeaderLabels({text(kNameText), text(kFolderText), text(kDateText)});
     lvw->setRootIsDecorated(false);
     lvw->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvw->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -250,7 +280,7 @@ int frmMain::search(const QString& title,
 
 int frmMain::RefreshRecordings()
 {
-    return search(QStringLiteral("Buscando Grabaciones Perdidas: "), [this](const auto& step) {
+    return search(text(kSearchingText) + QLatin1Char(' '), [this](const auto& step) {
         rv::OrphanSearch s(conn_.ADODBConnection()->database());
         const QList<rv::OrphanRecording> found = s.RefreshRecordings(step);
         for (const rv::OrphanRecording& r : found)
@@ -265,7 +295,7 @@ int frmMain::RefreshRecordingsManual(const QString& folder)
         lvw->clear();
         return -1;
     }
-    return search(QStringLiteral("Buscando Grabaciones Perdidas: "), [this, folder](const auto& step) {
+    return search(text(kSearchingText) + QLatin1Char(' '), [this, folder](const auto& step) {
         rv::OrphanSearch s(conn_.ADODBConnection()->database());
         if (!s.LoadKnownNames())
             return -1;
@@ -275,30 +305,26 @@ int frmMain::RefreshRecordingsManual(const QString& folder)
     });
 }
 
-bool frmMain::rootOnly(const QString& what)
+bool frmMain::rootOnly(std::int32_t refusal)
 {
     if (isRoot())
         return true;
-    mrv::login::MsgError(this, kBoxTitle,
-                         QStringLiteral("Solo el usuario root puede %1 grabaciones. Inicie la sesión como root.")
-                             .arg(what));
+    mrv::login::MsgError(this, Caption(), mrv::lang::mdl_ml::GetTextOrEnglish(refusal));
     return false;
 }
 
 void frmMain::DeleteRecordings()
 {
-    if (!lvw->currentItem() || !rootOnly(QStringLiteral("borrar")))
+    if (!lvw->currentItem() || !rootOnly(kOnlyRootDeletes))
         return;
-    if (!mrv::login::MsgYesNo(this, kBoxTitle,
-                              QStringLiteral("¿Está seguro de que desea borrar la(s) grabación(es) "
-                                             "seleccionada(s)?")))
+    if (!mrv::login::MsgYesNo(this, Caption(), text(kAskDelete)))
         return;
     const QList<QTreeWidgetItem*> selected = lvw->selectedItems();
     if (selected.isEmpty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     mrv::player::frmprogress progress(this);
-    progress.setMsg(QStringLiteral("Eliminando..."));
+    progress.setMsg(text(kDeletingText));
     progress.SetVal(0);
     progress.show();
     QApplication::processEvents();
@@ -312,7 +338,7 @@ void frmMain::DeleteRecordings()
         if (rv::DeleteRecordingFiles(item->text(1), item->text(0), &error) == 0)
             done << item;
         else
-            mrv::login::messageBoxes().show(this, QMessageBox::Critical, kCaption, error, QMessageBox::Ok);
+            mrv::login::messageBoxes().show(this, QMessageBox::Critical, Caption(), error, QMessageBox::Ok);
         ++k;
         progress.SetVal(static_cast<int>(std::nearbyint(k * 100.0 / selected.size())));
         QApplication::processEvents();
@@ -323,18 +349,16 @@ void frmMain::DeleteRecordings()
 
 void frmMain::ImportSelected()
 {
-    if (!lvw->currentItem() || !rootOnly(QStringLiteral("importar")))
+    if (!lvw->currentItem() || !rootOnly(kOnlyRootImports))
         return;
-    if (!mrv::login::MsgYesNo(this, kBoxTitle,
-                              QStringLiteral("¿Está seguro de que desea importar a la BD la(s) grabación(es) "
-                                             "seleccionada(s)?")))
+    if (!mrv::login::MsgYesNo(this, Caption(), text(kAskImport)))
         return;
     QString password;
     if (askPassword_) {
         password = askPassword_();
     } else {
         mrv::login::frmPassword prompt(this);
-        prompt.setMsg(QStringLiteral("Contraseña de protección de\rlas nuevas grabaciones"));
+        prompt.setMsg(text(kPasswordText));
         prompt.exec();
         password = prompt.Password();
     }
@@ -350,7 +374,7 @@ void frmMain::ImportSelected()
         if (r.result == 0)
             done << item;
         else
-            mrv::login::messageBoxes().show(this, QMessageBox::Critical, kCaption, r.error, QMessageBox::Ok);
+            mrv::login::messageBoxes().show(this, QMessageBox::Critical, Caption(), r.error, QMessageBox::Ok);
     }
     qDeleteAll(done);
     QApplication::restoreOverrideCursor();
@@ -364,16 +388,16 @@ int RunMarrowin(int argc, char** argv)
     QString error;
     const QString file = bt::SqlConnection::defaultFile();
     if (file.isEmpty() || !conn.ADODBConnection()->open(file, &error)) {
-        mrv::login::MsgError(nullptr, frmMain::kBoxTitle,
-                             QStringLiteral("No se puede abrir la base de datos %1: %2\nCompruebe el valor FILE de "
-                                            "la clave del programa en el registro de la instalación.")
-                                 .arg(file.isEmpty() ? QStringLiteral("(sin ruta)") : file, error));
+        mrv::login::MsgError(nullptr, frmMain::Caption(),
+                             text(kNoDatabase).arg(file.isEmpty() ? text(kNoPath) : file, error));
         return 1;
     }
+    if (mrv::lang::mdl_ml::LoadLanguageShowingError(conn, frmMain::Caption()) != 0)
+        return 1;
     bt::CGlobal::setGlobalVersion(70);
     QString message;
     if (mrv::login::LoadUserState(conn, &message) != mrv::login::UserStateResult::Ok) {
-        mrv::login::MsgError(nullptr, frmMain::kBoxTitle, message);
+        mrv::login::MsgError(nullptr, frmMain::Caption(), message);
         return 1;
     }
     if (mrv::login::g_UsersOn) {

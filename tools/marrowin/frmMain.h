@@ -71,16 +71,16 @@ public:
     QAction* mnu_manualsearch = nullptr;
     QAction* mnu_autosearch = nullptr;
 
-    // The texts of the window.
-    static const QString kCaption;
-    static const QString kBoxTitle;
+    // The window's caption, also the title of its boxes.
+    static QString Caption();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool rootOnly(const QString& what);
+    // Whether the user is root; otherwise says `refusal` (a text number).
+    bool rootOnly(std::int32_t refusal);
     void addRow(const QString& folder, const QString& name, const QString& ext, const QDateTime& time);
     int search(const QString& title, const std::function<int(const std::function<bool(const QString&)>&)>& walk);
 

@@ -5,6 +5,7 @@
 
 #include "frmMain.h"
 
+#include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvlogin/UserState.h"
 
@@ -20,6 +21,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -97,7 +101,6 @@ TEST_F(Marrowin, TheSearchListsDescriptorSetsAndOlderSetsOnly)
     for (const char* f : {"a.dsc", "a.hhh", "b.hhh", "b.dat", "c.x.dsc", "c.x.hhh"})
         touch(f);
     frmMain w(conn_);
-    EXPECT_EQ(w.windowTitle(), "Gestor de Grabaciones Perdidas");
     EXPECT_EQ(w.RefreshRecordingsManual(folder_), 0);
     w.lvw->sortItems(0, Qt::AscendingOrder);
     ASSERT_EQ(names(w.lvw), QStringList({"a", "b"}));
@@ -247,6 +250,45 @@ TEST_F(Marrowin, ImportedRowsLeaveTheListAndAFailedOneStays)
     EXPECT_FALSE(q.next());
     EXPECT_TRUE(QFileInfo::exists(folder_ + "y.dsc"));
     bt::CGlobal::setGlobalVersion(0);
+}
+
+// Every text the window shows comes from the installation's language: a
+// language whose texts are their numbers shows numbers everywhere.
+TEST_F(Marrowin, ItsTextsAreThoseOfTheInstallationsLanguage)
+{
+    ASSERT_TRUE(QDir(home_.path()).mkpath("lang"));
+    QFile numbers(home_.filePath("lang/numbers.txt"));
+    ASSERT_TRUE(numbers.open(QIODevice::WriteOnly));
+    for (int n = 29710; n <= 29729; ++n)
+        numbers.write(QByteArray::number(n) + "\t#" + QByteArray::number(n) + "\n");
+    numbers.close();
+    QSqlQuery q(conn_.ADODBConnection()->database());
+    ASSERT_TRUE(q.exec("update lng set actv = 0"));
+    ASSERT_TRUE(q.exec("insert into lng (value, file, actv) values (999, 'lang/numbers.txt', 1)"));
+    QString why;
+    ASSERT_EQ(mrv::lang::mdl_ml::LoadLanguage(conn_, &why), 0) << why.toStdString();
+    struct Unload {
+        ~Unload() { mrv::lang::mdl_ml::FreeLanguage(); }
+    } unload;
+
+    frmMain w(conn_);
+    QStringList shown{w.windowTitle(), w.lbltitle->text()};
+    for (QAction* a : w.tlbTessaro->actions())
+        shown << a->text();
+    for (QAction* a : w.mnu_popupnew->actions())
+        shown << a->text();
+    for (int c = 0; c < w.lvw->columnCount(); ++c)
+        shown << w.lvw->headerItem()->text(c);
+    mrv::login::g_UserName = "operator";
+    touch("a.dsc");
+    touch("a.hhh");
+    ASSERT_EQ(w.RefreshRecordingsManual(folder_), 0);
+    select(w.lvw, "a");
+    w.remove->trigger();
+    w.add->trigger();
+    shown << boxes_.shown << boxes_.titles;
+    EXPECT_EQ(shown, QStringList({"#29710", "#29716", "#29711", "#29712", "#29713", "#29714", "#29715", "#29717",
+                                  "#29718", "#29719", "#29722", "#29723", "#29710", "#29710"}));
 }
 
 TEST_F(Marrowin, CancelarStopsTheSearchAndGivesTheWindowBack)
