@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <QStyleOptionComboBox>
+#include <QAbstractItemView>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -437,6 +439,45 @@ TEST_F(EventPage, VirtualModuleOffersItsInputRows)
     choose("E1", "D1", "P3");
     page->imgBajar_Click();
     EXPECT_EQ(row(3).last(), "S771");
+}
+
+// Each selector shows its choices whole: in its list, whose rows are drawn
+// wider than the selector measures its texts, and once chosen.
+TEST_F(EventPage, TheSelectorsShowTheirChoicesWhole)
+{
+    QSqlQuery q(mdl_main::Db().ADODBConnection()->database());
+    for (const char* sql : {"insert into vzembin (id,name,camid,devid,intype,innum) values (0,'Door contact',-1,-1,1,0)",
+                            "insert into vzembin (id,name,camid,devid,intype,innum) values (1,'Gate button',-1,-1,1,0)"})
+        ASSERT_TRUE(q.exec(QLatin1String(sql))) << sql;
+    mdl_main::Device().Brand = QStringLiteral("MORVANE");
+    mdl_main::Device().Model = QStringLiteral("Morvane Virtual ZEMB");
+    page = std::make_unique<frmEventos>(mdl_main::Model());
+    page->resize(578, 300);
+    page->show();
+    for (QComboBox* c : {page->cmbEdge(), page->cmbDevice(), page->cmbPort()}) {
+        SCOPED_TRACE(c->objectName().toStdString());
+        ASSERT_GT(c->count(), 0);
+        c->showPopup();
+        QAbstractItemView* list = c->view();
+        ASSERT_TRUE(mrv::testpeers::spinUntil([&] { return list->isVisible(); }));
+        for (int i = 0; i < c->count(); ++i) {
+            const QModelIndex item = list->model()->index(i, 0);
+            EXPECT_GE(list->visualRect(item).width(), list->sizeHintForIndex(item).width())
+                << c->itemText(i).toStdString() << " is cut in the list";
+        }
+        c->hidePopup();
+        for (int i = 0; i < c->count(); ++i) {
+            c->setCurrentIndex(i);
+            QStyleOptionComboBox option;
+            option.initFrom(c);
+            option.currentText = c->currentText();
+            option.currentIcon = c->itemIcon(i);
+            option.iconSize = c->iconSize();
+            const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c);
+            EXPECT_GE(field.width(), c->fontMetrics().horizontalAdvance(c->currentText()) + c->iconSize().width())
+                << c->currentText().toStdString() << " is cut once chosen";
+        }
+    }
 }
 
 } // namespace

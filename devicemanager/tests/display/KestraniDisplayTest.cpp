@@ -17,6 +17,30 @@
 
 using namespace mrv::displaytest;
 
+namespace {
+
+// What the window manager lets the person do with a window.
+QString allowedActions(const XDisplay& x, const QString& window)
+{
+    return QString::fromUtf8(x.tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window,
+                                                              QStringLiteral("_NET_WM_ALLOWED_ACTIONS")})
+                                 .out);
+}
+
+// A window of a fixed size offers no maximising and no resizing. (openbox
+// still draws its minimise and maximise buttons on such a frame; the
+// maximise one does nothing.)
+void expectFixed(const XDisplay& x, const QString& window)
+{
+    const QString allowed = waitFor([&] { return allowedActions(x, window); },
+                                    [](const QString& a) { return a.contains(QLatin1String("_NET_WM_ACTION_CLOSE")); });
+    EXPECT_TRUE(allowed.contains(QLatin1String("_NET_WM_ACTION_CLOSE"))) << allowed.toStdString();
+    EXPECT_FALSE(allowed.contains(QLatin1String("_NET_WM_ACTION_MAXIMIZE"))) << allowed.toStdString();
+    EXPECT_FALSE(allowed.contains(QLatin1String("_NET_WM_ACTION_RESIZE"))) << allowed.toStdString();
+}
+
+} // namespace
+
 TEST(KestraniDisplay, StartsOnTheAssistantWhenTheDeviceIsSilent)
 {
     XDisplay x;
@@ -32,6 +56,8 @@ TEST(KestraniDisplay, StartsOnTheAssistantWhenTheDeviceIsSilent)
     ASSERT_TRUE(x.waitForNoWindow(QStringLiteral("^Morvane Virtual ZEMB$"), p->processId()));
     const QString main = x.waitForWindow(QStringLiteral("^Net-ZEMB Manager$"), p->processId());
     ASSERT_FALSE(main.isEmpty());
+    expectFixed(x, main);
+    saveScreenshot(x.screenPicture(), QStringLiteral("kestrani-screen"));
     const QImage shown = x.picture(main);
     ASSERT_FALSE(shown.isNull());
     // The four keys' pictures (new, open, device, save) across the top.
@@ -93,6 +119,8 @@ TEST(KestraniDisplay, TheEventListOpensTheSensorEditor)
     ASSERT_TRUE(x.doubleClick(main, 112 + 60, 58 + 32 + 18 + 9));
     const QString sens = x.waitForWindow(QStringLiteral("^Sensor 16$"), p->processId());
     ASSERT_FALSE(sens.isEmpty());
+    expectFixed(x, sens);
+    saveScreenshot(x.screenPicture(), QStringLiteral("kestrani-sensor-screen"));
     const QImage shown = x.picture(sens);
     ASSERT_FALSE(shown.isNull());
     saveScreenshot(shown, QStringLiteral("kestrani-sensor"));

@@ -18,7 +18,9 @@
 #include "mrvwindows/StartKit.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QToolButton>
@@ -188,6 +190,8 @@ frmEventos::frmEventos(AlarmAppModel& model, QWidget* parent) : Page(parent), mo
     port_->setObjectName(QStringLiteral("cmbPort"));
     for (QComboBox* c : {edge_, device_, port_}) {
         c->setMinimumWidth(110);
+        // A choice shows whole: the selector as wide as its longest.
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         bar->addWidget(c);
     }
     // The device and input selectors take a choice from their lists only.
@@ -276,6 +280,14 @@ void frmEventos::FillSelectors()
     edge_->setCurrentIndex(-1);
     device_->setCurrentIndex(-1);
     port_->setCurrentIndex(-1);
+    // The lists' rows are drawn as menu rows, wider than the selector's own
+    // measure of its texts: the list takes the width its rows ask for, or
+    // it cuts a long name in its middle.
+    for (QComboBox* c : {edge_, device_, port_}) {
+        QAbstractItemView* list = c->view();
+        list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                              list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
+    }
 }
 
 void frmEventos::FillEventList()
