@@ -2,7 +2,8 @@
 // only, beside the recording service running as the suite's user: a weekly
 // program made in the wizard records in its period and not outside it, opened
 // again from the list it is changed and saved, and the process list pauses and
-// resumes its recording from the row's menu.
+// resumes its recording from the row's menu; on the default and the smallest
+// screen.
 #include "mrvdisplaytest/Site.h"
 #include "mrvdisplaytest/SiteChecks.h"
 #include "mrvdisplaytest/TestInstallation.h"
@@ -48,13 +49,22 @@ QStringList processes(const Site& site)
 
 QString hhmm(const QTime& t) { return t.toString(QStringLiteral("HHmm")); }
 
-// A window's picture, kept as a screenshot when they are asked for.
-void keep(const XDisplay& x, const QString& window, const QString& name)
-{
-    saveScreenshot(x.picture(window), QStringLiteral("scheduler-site-") + name);
-}
+struct Screen {
+    const char* name;
+    QSize size;
+};
 
-TEST(SchedulerSite, AWeeklyProgramRecordsInItsWindowAndPausesFromTheProcessList)
+class SchedulerSite : public ::testing::TestWithParam<Screen> {
+protected:
+    // A window's picture, kept as a screenshot when they are asked for.
+    void keep(const XDisplay& x, const QString& window, const QString& name) const
+    {
+        saveScreenshot(x.picture(window),
+                       QStringLiteral("scheduler-site-%1-").arg(QLatin1String(GetParam().name)) + name);
+    }
+};
+
+TEST_P(SchedulerSite, AWeeklyProgramRecordsInItsWindowAndPausesFromTheProcessList)
 {
     if (!Site::possible())
         GTEST_SKIP() << "the site makes system users: it needs root";
@@ -62,7 +72,7 @@ TEST(SchedulerSite, AWeeklyProgramRecordsInItsWindowAndPausesFromTheProcessList)
     const QDateTime begun = QDateTime::currentDateTime();
     if (begun.time() > QTime(23, 40))
         GTEST_SKIP() << "the scenario's weekly period would run past midnight";
-    Site site(kBin);
+    Site site(kBin, GetParam().size);
     ASSERT_TRUE(site.error().isEmpty()) << site.error().toStdString();
     XDisplay& x = site.display();
 
@@ -178,7 +188,8 @@ TEST(SchedulerSite, AWeeklyProgramRecordsInItsWindowAndPausesFromTheProcessList)
         ASSERT_FALSE(menu.isEmpty());
         EXPECT_EQ(popupProblems(x, menu, at), QStringList());
         keep(x, main, QStringLiteral("processes"));
-        saveScreenshot(x.picture(menu), QStringLiteral("scheduler-site-process-menu"));
+        saveScreenshot(x.picture(menu),
+                       QStringLiteral("scheduler-site-%1-process-menu").arg(QLatin1String(GetParam().name)));
         ASSERT_TRUE(x.tool(QStringLiteral("xdotool"), {"key", "--delay", "80", "Down", "Return"}).exitCode == 0);
         const QString wanted = QStringLiteral("cam=%1 state=%2").arg(cam, QLatin1String(state));
         EXPECT_EQ(waitFor([&] { return processes(site); },
@@ -198,5 +209,11 @@ TEST(SchedulerSite, AWeeklyProgramRecordsInItsWindowAndPausesFromTheProcessList)
     const QStringList faults = site.finish();
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, SchedulerSite,
+                         ::testing::Values(Screen{"1280", QSize(1280, 800)}, Screen{"1024", QSize(1024, 768)}),
+                         [](const ::testing::TestParamInfo<Screen>& info) {
+                             return std::string("At") + info.param.name;
+                         });
 
 } // namespace
