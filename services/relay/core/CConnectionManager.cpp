@@ -290,9 +290,14 @@ void CConnectionManager::AttachCameraClient(short clientSlot)
             if (!source || source->source->Blank())
                 continue;
             const CamRequestRecord& own = source->source->Request();
+            // Only an audio flag of 1 opens the camera's audio: a source
+            // opened with another digit carries none and must not take a
+            // client that asks for audio.
+            const bool carriesAudio = own.sourceAudio == 1;
+            const bool wantsAudio = request.sourceAudio == 1;
             if (!own.snapshot && equalNoCase(own.url, request.url) && equalNoCase(own.proxy, request.proxy)
                 && equalNoCase(own.user, request.user) && own.password == request.password
-                && own.sourceAudio >= request.sourceAudio)
+                && (carriesAudio || !wantsAudio))
                 shared = source;
         }
     }
@@ -323,7 +328,16 @@ void CConnectionManager::AttachCameraClient(short clientSlot)
     source->source->SetFrameCallback(&CConnectionManager::OnCamFrame, this);
     source->source->SetAudioCallback(&CConnectionManager::OnCamAudio, this);
     source->source->SetDisconnectCallback(&CConnectionManager::OnCamDisconnected, this);
-    source->source->Start();
+    if (source->source->Start() != 0) {
+        // A source without its thread would never deliver, end or leave the
+        // table: its client is closed at once instead of waiting in silence.
+        debugLine("CamConn %d could not start", slot);
+        source->clients.RemoveClient(entry->camSlot);
+        entry->cam = nullptr;
+        entry->camSlot = -1;
+        cams_.DeleteItem(slot);
+        entry->conn->RequestStop();
+    }
 }
 
 void CConnectionManager::RemoveClientConnection(short clientSlot)

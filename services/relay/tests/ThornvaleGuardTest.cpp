@@ -62,6 +62,36 @@ std::string replyTo(int port, const std::string& request)
     return reply;
 }
 
+// The RTSP peer and a relay in front of it.
+struct RtspRelay {
+    mrv::testpeers::PeerProcess camera;
+    int cameraPort = -1;
+    Thornvale relay;
+    int port = relaytest::freePort();
+
+    bool start()
+    {
+        cameraPort = mrv::testpeers::startRtspPeer(camera);
+        return cameraPort > 0 && relay.start(port);
+    }
+    std::string base() const { return "rtsp://127.0.0.1:" + std::to_string(cameraPort); }
+    // A stream of `url` with the audio digit `audio`, read until `frames`
+    // frame parts have come; its open socket, or -1 (closed) when they did
+    // not come within 60 s.
+    int stream(const std::string& url, char audio, std::size_t frames, std::string& reply) const
+    {
+        const int fd = relaytest::connectTo(port);
+        mrv::testpeers::sendAll(fd, streamRequest(url, 0, "", audio));
+        if (relaytest::readUntil(
+                fd, reply,
+                [frames](const std::string& r) { return relaytest::countParts(r, "Content-Type: image/jpeg") >= frames; },
+                60000))
+            return fd;
+        ::close(fd);
+        return -1;
+    }
+};
+
 } // namespace
 
 TEST(ThornvaleGuard, OnlyNetworkStreamsToAllowedTargets)
@@ -227,13 +257,9 @@ TEST(ThornvaleGuard, OnlyWebSocketRequestsAndSmallTlsRecordsReachTheLocalServer)
 
 TEST(ThornvaleGuard, AudioWithoutAPartHeaderIsDropped)
 {
-    mrv::testpeers::PeerProcess camera;
-    const int cameraPort = mrv::testpeers::startRtspPeer(camera);
-    ASSERT_GT(cameraPort, 0);
-    Thornvale relay;
-    const int port = relaytest::freePort();
-    ASSERT_TRUE(relay.start(port));
-    const std::string base = "rtsp://127.0.0.1:" + std::to_string(cameraPort);
+    RtspRelay site;
+    ASSERT_TRUE(site.start());
+    const std::string base = site.base();
     struct Case {
         const char* what;
         std::string url;
@@ -247,19 +273,49 @@ TEST(ThornvaleGuard, AudioWithoutAPartHeaderIsDropped)
         {"audio of a format without a code", base + "/avl16", '1', "x-mrv-channels: video=h264\r\n", false},
     };
     for (const auto& c : cases) {
-        const int fd = relaytest::connectTo(port);
-        mrv::testpeers::sendAll(fd, streamRequest(c.url, 0, "", c.audio));
         std::string reply;
-        EXPECT_TRUE(relaytest::readUntil(
-            fd, reply, [](const std::string& r) { return relaytest::countParts(r, "Content-Type: image/jpeg") >= 50; },
-            60000))
-            << c.what << ": the video goes on";
+        const int fd = site.stream(c.url, c.audio, 50, reply);
+        EXPECT_GE(fd, 0) << c.what << ": the video goes on";
         ::close(fd);
         const auto headEnd = reply.find("\r\n\r\n");
         EXPECT_NE(reply.substr(0, headEnd + 2).find(c.channels), std::string::npos) << c.what << ": "
                                                                                       << reply.substr(0, 300);
         const std::size_t audioParts = relaytest::countParts(reply, "Content-Type: audio/");
         EXPECT_EQ(audioParts > 0, c.audioParts) << c.what << ": " << audioParts << " audio parts";
+    }
+}
+
+// Only the audio digit 1 opens a camera's audio: a source opened with
+// another digit has none to give, so a client that asks for audio gets a
+// source of its own, while one that asks for none joins any source.
+TEST(ThornvaleGuard, AClientAskingForAudioJoinsOnlyASourceThatCarriesIt)
+{
+    RtspRelay site;
+    ASSERT_TRUE(site.start());
+    const std::string url = site.base() + "/av";
+    struct Case {
+        char first, second;
+        const char* sources; // while both stream
+        bool secondHearsAudio;
+    };
+    const Case cases[] = {
+        {'7', '1', "Total CamConnections: 2", true},
+        {'1', '0', "Total CamConnections: 1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("audio digits ") + c.first + " then " + c.second);
+        std::string firstReply, reply;
+        const int first = site.stream(url, c.first, 1, firstReply);
+        ASSERT_GE(first, 0);
+        const int second = site.stream(url, c.second, 25, reply);
+        EXPECT_GE(second, 0);
+        const std::string status = site.relay.status();
+        ::close(first);
+        ::close(second);
+        EXPECT_NE(status.find(c.sources), std::string::npos) << status;
+        EXPECT_EQ(relaytest::countParts(reply, "Content-Type: audio/") > 0, c.secondHearsAudio) << reply.substr(0, 300);
+        EXPECT_TRUE(
+            relaytest::waitFor([&] { return site.relay.status().find("Total CamConnections: 0") != std::string::npos; }));
     }
 }
 
