@@ -216,8 +216,10 @@ bool frmmosaico::readRow(QString* file, QString* brand, QString* model, QVariant
 
 void frmmosaico::loadFailed()
 {
-    mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetTextOrEnglish(1028),
-                                    QMessageBox::Ok);
+    // Over the window the recording was opened from while this one never
+    // showed.
+    mrv::login::messageBoxes().show(isVisible() ? this : QApplication::activeWindow(), QMessageBox::Warning,
+                                    windowTitle(), GetTextOrEnglish(1028), QMessageBox::Ok);
     closeFromCode();
 }
 

@@ -314,8 +314,10 @@ bool frmVideoPlayer::LoadRecording(std::int32_t recId)
 {
     recId_ = recId;
     auto failed = [this] {
-        mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetTextOrEnglish(1028),
-                                        QMessageBox::Ok);
+        // A window that never showed stands at the screen's corner: the box
+        // goes over the window the recording was opened from.
+        mrv::login::messageBoxes().show(isVisible() ? this : QApplication::activeWindow(), QMessageBox::Warning,
+                                        windowTitle(), GetTextOrEnglish(1028), QMessageBox::Ok);
         closingFromCode_ = true;
         close();
         return false;

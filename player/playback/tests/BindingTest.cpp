@@ -4,7 +4,11 @@
 // designed size.
 #include "PlaybackFixture.h"
 
+#include "mrvlogin/MessageBoxes.h"
+
 #include <QAction>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 
 #include <QFile>
@@ -99,6 +103,34 @@ TEST(Binding, TheFirstFrameShowsOnScreenAndAMissingCodecConfigurationShowsNone)
 // for a portrait one; a band wider than twice its height twice as high),
 // kept inside 90 % of the desktop; the fit key gives the same size without
 // that limit. The slider counts the recording's seconds, halves to even.
+// A recording that does not open is told in a box over a window on the
+// screen (the one it was opened from, or none), never over the player that
+// never showed, which stands at the screen's corner.
+TEST(Binding, AFailedOpenIsToldOverAWindowOnTheScreen)
+{
+    PlaybackHome home;
+    home.exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,file,nmx) values (9,1,0,45000,?,'Gone')")
+              << home.path("rec/gone"));
+    struct Owners : mrv::login::MessageBoxes {
+        QList<QPointer<QWidget>> parents;
+        QList<bool> shown;
+        QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon, const QString&, const QString&,
+                                         QMessageBox::StandardButtons) override
+        {
+            parents << parent;
+            shown << (!parent || parent->isVisible());
+            return QMessageBox::Ok;
+        }
+    } owners;
+    mrv::login::setMessageBoxes(&owners);
+    auto* w = new frmVideoPlayer;
+    QPointer<frmVideoPlayer> alive(w);
+    EXPECT_FALSE(w->LoadRecording(9));
+    mrv::login::setMessageBoxes(nullptr);
+    delete alive.data();
+    EXPECT_EQ(owners.shown, QList<bool>{true});
+}
+
 TEST(Binding, TheWindowTakesThePicturesSizeAndTheSliderItsSeconds)
 {
     if (!PlaybackHome::haveFfmpeg())

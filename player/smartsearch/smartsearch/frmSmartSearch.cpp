@@ -442,8 +442,10 @@ bool frmSmartSearch::LoadRecording(std::int32_t recId)
     if (rcd.state() != 0)
         rcd.CloseRcd();
     if (!opened) {
-        mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetTextOrEnglish(1028),
-                                        QMessageBox::Ok);
+        // Over the window the recording was opened from while this one
+        // never showed.
+        mrv::login::messageBoxes().show(isVisible() ? this : QApplication::activeWindow(), QMessageBox::Warning,
+                                        windowTitle(), GetTextOrEnglish(1028), QMessageBox::Ok);
         close();
         return false;
     }
