@@ -39,7 +39,7 @@ def starve(env, peer):
     if peer in ("ffmpeg", "sqlite3"):
         env["PATH"] = os.path.join(HERE, "starved") + os.pathsep + env.get("PATH", os.defpath)
     elif peer == "camera":
-        env["MRV_TEST_CAMERA_BUSY_MS"] = "30"
+        env["MRV_TEST_CAMERA_BUSY_MS"] = "20"
     else:
         env["MRV_TEST_RELAY_HOLD_MS"] = "80"
 

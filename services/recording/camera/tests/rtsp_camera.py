@@ -527,17 +527,18 @@ class FanOut:
         start = time.monotonic()
         while not self.stopped:
             wait = start + self.sent * self.PERIOD - time.monotonic()
-            if wait > 0:
-                for key, mask in self.sel.select(wait):
-                    if key.data is None:
-                        self.accept()
-                        continue
-                    if mask & selectors.EVENT_READ:
-                        self.receive(key.data)
-                    if mask & selectors.EVENT_WRITE and key.data in self.clients:
-                        self.flush(key.data)
-                continue
-            self.send_picture()
+            # Requests are served between pictures also while the camera
+            # catches up, so that a late camera still lets clients in.
+            for key, mask in self.sel.select(max(wait, 0)):
+                if key.data is None:
+                    self.accept()
+                    continue
+                if mask & selectors.EVENT_READ:
+                    self.receive(key.data)
+                if mask & selectors.EVENT_WRITE and key.data in self.clients:
+                    self.flush(key.data)
+            if wait <= 0:
+                self.send_picture()
 
     def count(self):
         with open(self.frames_file + ".part", "w") as f:
