@@ -4,7 +4,9 @@
 // nobody can reach any more and a recording unit short of room are checked
 // on the operator's demand, from the console's tray menu; their failed
 // checks come in as notices, which the operator opens; without the service
-// the on-demand check says so. The console closes from its tray menu.
+// the on-demand check says so. The console closes from its tray menu. On the
+// new site's empty profile table the operator makes a profile, and a monitor
+// runs on it.
 #include "mrvdisplaytest/Site.h"
 #include "mrvdisplaytest/SiteChecks.h"
 #include "mrvdisplaytest/TestInstallation.h"
@@ -256,6 +258,72 @@ TEST_F(SupervisionSite, AnUnreachableCameraReachesTheConsoleAsANoticeOpenedFromI
     ASSERT_TRUE(x().waitForNoWindow(QStringLiteral("^Supervision settings$"), pid));
     EXPECT_TRUE(x().waitForStates(opened, {QStringLiteral("ABOVE")}, {})) << "the notice is not on top again";
     ASSERT_NO_FATAL_FAILURE(closeFromTray());
+    EXPECT_EQ(joined(site->finish()), "");
+}
+
+// On the database "db init" makes, which holds no supervision profile, the
+// operator makes one from the tray menu (every minute: its schedule boxes
+// left as they are), gives it to the cameras' reachability in the settings,
+// and the service runs that monitor on it; the log viewer opens on the day.
+TEST_F(SupervisionSite, AProfileMadeOnANewSiteRunsAMonitorOnItsSchedule)
+{
+    ASSERT_EQ(site->mrvtool({"db", "query", "select count(*) from supprof"}).out.split('\n').value(1).trimmed(), "0");
+    ASSERT_NO_FATAL_FAILURE(startServiceAndConsole());
+    const QString icon = x().waitForTrayIcon(pid);
+    ASSERT_FALSE(icon.isEmpty());
+    QStringList problems;
+    // Settings, its second item: the profiles.
+    ASSERT_FALSE(openTrayMenu(x(), icon, pid, &problems).isEmpty());
+    ASSERT_EQ(x().tool("xdotool", {"key", "--delay", "150", "Down", "Right", "Down", "Return"}).exitCode, 0);
+    const QString profiles = x().waitForWindow(QStringLiteral("^Supervision profiles$"), pid);
+    ASSERT_FALSE(profiles.isEmpty()) << "the profiles did not open";
+    EXPECT_EQ(joined(windowProblems(x(), profiles)), "");
+    ASSERT_TRUE(x().keys(profiles, {"Tab"}));
+    ASSERT_TRUE(x().type(profiles, QStringLiteral("Every minute")));
+    ASSERT_TRUE(x().keys(profiles, {"Tab", "Tab", "Tab", "Tab", "Tab", "space"}));
+    saveScreenshot(x().picture(profiles), QStringLiteral("site-ombrisk-profile-added"));
+    ASSERT_TRUE(x().keys(profiles, {"Tab", "Tab", "Tab", "space"}));
+    ASSERT_TRUE(x().waitForNoWindow(QStringLiteral("^Supervision profiles$"), pid));
+    EXPECT_EQ(waitFor([&] { return QString::fromUtf8(site->mrvtool({"db", "query", "select nm, prof from supprof"}).out); },
+                      [](const QString& rows) { return rows.contains(QLatin1String("Every minute")); }),
+              QStringLiteral("nm\tprof\nEvery minute\t*#*#*#*\n"));
+
+    // The settings' monitors tab.
+    ASSERT_FALSE(openTrayMenu(x(), icon, pid, &problems).isEmpty());
+    ASSERT_EQ(x().tool("xdotool", {"key", "--delay", "150", "Down", "Right", "Return"}).exitCode, 0);
+    const QString settings = x().waitForWindow(QStringLiteral("^Supervision settings$"), pid);
+    ASSERT_FALSE(settings.isEmpty());
+    EXPECT_EQ(joined(windowProblems(x(), settings)), "");
+    ASSERT_TRUE(x().click(settings, 284, 23));
+    // The cameras' connection: its profile chooser offers the new profile.
+    ASSERT_TRUE(x().click(settings, 300, 237));
+    QThread::msleep(500);
+    ASSERT_EQ(x().tool("xdotool", {"key", "--delay", "150", "Return"}).exitCode, 0);
+    saveScreenshot(x().picture(settings), QStringLiteral("site-ombrisk-monitors"));
+    ASSERT_TRUE(x().click(settings, 342, 436)); // OK
+    ASSERT_TRUE(x().waitForNoWindow(QStringLiteral("^Supervision settings$"), pid));
+    EXPECT_EQ(QString::fromUtf8(site->mrvtool({"db", "query", "select val from prms where nm='SUPCAMIP'"}).out),
+              QStringLiteral("val\n1#8\n"));
+
+    // The service runs the monitor on it within the minute: its result in
+    // the day's records and in the console.
+    const QString ran = waitForItem(*site, [](const QString& item) {
+        const QStringList f = item.split(QLatin1Char('#'));
+        return f.size() >= 5 && f[0] == QLatin1String("2") && f[1] == QLatin1String("3") &&
+               f[4].contains(QLatin1String("Gate@ERROR"));
+    });
+    ASSERT_FALSE(ran.isEmpty()) << joined(dayItems(*site)) << joined(site->faults());
+    saveScreenshot(pictureWithRow(3), QStringLiteral("site-ombrisk-scheduled-run"));
+
+    // The log viewer, from the tray menu.
+    ASSERT_FALSE(openTrayMenu(x(), icon, pid, &problems).isEmpty());
+    ASSERT_EQ(x().tool("xdotool", {"key", "--delay", "150", "Down", "Down", "Down", "Return"}).exitCode, 0);
+    const QString log = x().waitForWindow(QStringLiteral("^Supervision log$"), pid);
+    ASSERT_FALSE(log.isEmpty()) << "the log did not open";
+    EXPECT_EQ(joined(windowProblems(x(), log)), "");
+    EXPECT_TRUE(painted(x(), log)) << "the log shows nothing";
+    saveScreenshot(x().picture(log), QStringLiteral("site-ombrisk-log"));
+    EXPECT_EQ(joined(problems), "");
     EXPECT_EQ(joined(site->finish()), "");
 }
 
