@@ -9,7 +9,9 @@
 // log, the map shows the camera's icon only for the camera she may see and
 // its add-objects list offers
 // only the view she may see, and the settings dialog offers
-// her only the users tab, where she may change her own password. Every window passes the site's checks.
+// her only the users tab, where she may change her own password. A camera
+// she may list but not watch opens in a viewer that says so in its body.
+// Every window passes the site's checks.
 #include "MapSiteSteps.h"
 #include "mrvdisplaytest/Site.h"
 #include "mrvdisplaytest/SiteChecks.h"
@@ -40,7 +42,7 @@ constexpr int kRights = (1 << 22) | (1 << 28);
 // its list.
 const QPoint kNewKey(24, 100), kOpenKey(89, 100);
 const QPoint kGeneral(43, 167), kFirstView(43, 185), kSecondView(43, 203), kFirstSalvo(43, 221);
-const QPoint kFirstCamera(293, 165);
+const QPoint kFirstCamera(293, 165), kSecondCamera(389, 165);
 // "New view" among the new-item menu's items that can be chosen, the
 // properties among a camera's.
 constexpr int kNewView = 3, kProperties = 5;
@@ -97,6 +99,9 @@ TEST_P(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
     ASSERT_FALSE(dock.isEmpty()) << site.error().toStdString();
     const QString gate = site.addCamera(QStringLiteral("Gate"));
     ASSERT_FALSE(gate.isEmpty()) << site.error().toStdString();
+    // "Pier" she may list but not watch.
+    const QString pier = site.addCamera(QStringLiteral("Pier"));
+    ASSERT_FALSE(pier.isEmpty()) << site.error().toStdString();
     const auto admin = [&](const QStringList& arguments, const QByteArray& input = {}) {
         const ToolRun r = site.mrvtool(arguments, input);
         EXPECT_EQ(r.exitCode, 0) << arguments.join(' ').toStdString() << ": " << r.err.toStdString();
@@ -123,7 +128,8 @@ TEST_P(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
           QStringLiteral("insert into vrcam (cvr,ccam,tm,profileid) values (2,%1,1,0)").arg(dock),
           QStringLiteral("insert into grpvr (cod,nm) values (1,'Round')"),
           QStringLiteral("insert into objgrpvr (codgrp,codvr) values (1,1),(1,2)"),
-          QStringLiteral("insert into objpriv (idObj,ObjType,usr,priv) values (%1,1,'anna',0),(1,3,'anna',0)").arg(dock)})
+          QStringLiteral("insert into objpriv (idObj,ObjType,usr,priv) values (%1,1,'anna',0),(1,3,'anna',0)").arg(dock),
+          QStringLiteral("insert into objpriv (idObj,ObjType,usr,priv) values (%1,1,'anna',%2)").arg(pier).arg(1 << 22)})
         ASSERT_TRUE(admin({"db", "exec", sql}));
 
     QProcess* caldrix = site.startDesktop(QStringLiteral("caldrix"));
@@ -270,6 +276,26 @@ TEST_P(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
     EXPECT_EQ(waitFor([&] { return tabTexts(x, settings); }, [](const QStringList& t) { return !t.isEmpty(); }),
               QStringList{text(163)});
     keep(x.picture(settings), QStringLiteral("settings"));
+    ASSERT_TRUE(x.keys(settings, {QStringLiteral("Escape")}));
+    ASSERT_TRUE(x.waitForNoWindow(QStringLiteral("^%1$").arg(text(181)), pid));
+
+    // Pier's viewer says in its own body why it shows no picture, at a size
+    // that holds the words rather than the camera's picture size, and hides
+    // what lies behind it (the viewer's body is black).
+    ASSERT_TRUE(x.click(main, kGeneral.x(), kGeneral.y()));
+    ASSERT_TRUE(x.doubleClick(main, kSecondCamera.x(), kSecondCamera.y()));
+    const QRect noLive = dockedRect(x, main, text(1029));
+    ASSERT_TRUE(noLive.isValid()) << "Pier's viewer did not open";
+    keep(x.screenPicture(), QStringLiteral("no-live"));
+    EXPECT_LE(noLive.width(), 400) << "the viewer takes the camera's picture size";
+    EXPECT_LE(noLive.height(), 360) << "the viewer takes the camera's picture size";
+    const QImage shown = x.picture(main).copy(noLive);
+    int dark = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            dark += qGray(shown.pixel(x, y)) < 40;
+    EXPECT_GT(dark, shown.width() * shown.height() / 2) << "the body shows what lies behind it";
+    EXPECT_EQ(windowProblems(x, main).join('\n').toStdString(), "");
 
     EXPECT_EQ(site.finish().join('\n').toStdString(), "");
 }
