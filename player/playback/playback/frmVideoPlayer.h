@@ -83,8 +83,6 @@ public:
     QTimer* tmrJog = nullptr;
     // The pop-up menus of the window; holds "PLAYSPEED".
     mrv::client::PopupMenu* m_PUM = nullptr;
-    // The fast key whose speed menu is open ("fback" or "fford").
-    QString speedMenuKey_;
     // A key of any of the three toolbars by its name ("play", "syncmaster",
     // "player" ...); null for an unknown name.
     QAction* key(const QString& name) const;

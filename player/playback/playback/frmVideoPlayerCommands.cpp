@@ -291,7 +291,6 @@ void frmVideoPlayer::PlayerButtonsMouseDown(Qt::MouseButton button, QPoint at)
     QAction* over = tlbPlayerButtons->actionAt(at);
     if (!over || (over->objectName() != QLatin1String("fback") && over->objectName() != QLatin1String("fford")))
         return;
-    speedMenuKey_ = over->objectName();
     m_PUM->LoadMenu(QStringLiteral("PLAYSPEED"));
     m_PUM->Show(PopupMenu::kAtPointer, PopupMenu::kAtPointer);
 }
@@ -301,15 +300,8 @@ void frmVideoPlayer::DoMenuCommand(int item)
     if (item == 0 || !m_PUM)
         return;
     const QString chosen = m_PUM->ItemKey(item);
-    if (chosen.section(QLatin1Char('#'), 0, 0) != QLatin1String("PlaySpeed"))
-        return;
-    SetSpeedFromMenu(chosen);
-    // A speed chosen on a fast key plays at it: a stopped window starts the
-    // fast play of that key, a running one goes on at the new speed.
-    QAction* menuKey = speedMenuKey_.isEmpty() ? nullptr : key(speedMenuKey_);
-    if (menuKey && menuKey->isEnabled() && !key(QStringLiteral("fback"))->isChecked() &&
-        !key(QStringLiteral("fford"))->isChecked())
-        menuKey->trigger();
+    if (chosen.section(QLatin1Char('#'), 0, 0) == QLatin1String("PlaySpeed"))
+        SetSpeedFromMenu(chosen);
 }
 
 void frmVideoPlayer::SetSpeedFromMenu(const QString& menuKey)

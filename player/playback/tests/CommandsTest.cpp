@@ -95,13 +95,11 @@ TEST_F(Commands, FastKeysAndTheSpeedMenu)
          false, false, 2, "X2"},
         {"closing the menu without a choice", [&] { EXPECT_EQ(rightPress(*w, "fford"), speeds); }, false, false,
          false, 2, "X2"},
-        {"X1/8 from the menu on fback starts the fast play backwards",
-         [&] { EXPECT_EQ(rightPress(*w, "fback", "X1/8"), speeds); }, true, false, true, -0.125, "X1/8"},
-        {"X1/4 from the menu on fford goes on backwards",
-         [&] { EXPECT_EQ(rightPress(*w, "fford", "X1/4"), speeds); }, true, false, true, -0.25, "X1/4"},
-        {"fback again stops where it is", [&] { back->trigger(); }, false, false, false, 0, "X1/4"},
-        {"X8 from the menu on fback starts the fast play backwards",
-         [&] { EXPECT_EQ(rightPress(*w, "fback", "X8"), speeds); }, true, false, true, -8, "X8"},
+        {"X1/8 while stopped changes the label only",
+         [&] { EXPECT_EQ(rightPress(*w, "fback", "X1/8"), speeds); }, false, false, false, 2, "X1/8"},
+        {"fback at one eighth", [&] { back->trigger(); }, true, false, true, -0.125, "X1/8"},
+        {"X4 from the menu on fford goes on backwards",
+         [&] { EXPECT_EQ(rightPress(*w, "fford", "X4"), speeds); }, true, false, true, -4, "X4"},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
