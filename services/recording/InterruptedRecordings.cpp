@@ -44,14 +44,15 @@ bool heldOpen(const std::vector<std::string>& files)
     return false;
 }
 
-// One statement, tried again while another program keeps the database busy.
-bt::StatementRetry::Outcome runPatiently(const QString& connection, const QString& sql, const QVariantList& values)
+// One statement, tried again while another program keeps the database busy
+// when `patient`, else tried once.
+bt::StatementRetry::Outcome run(QSqlQuery& query, const QString& sql, const QVariantList& values, bool patient)
 {
     QElapsedTimer since;
     since.start();
     for (;;) {
-        const auto out = bt::StatementRetry::runOnce(connection, sql, values);
-        if (out.ok || !out.busy || since.elapsed() > bt::StatementRetry::kGiveUpMs)
+        const auto out = bt::StatementRetry::runOnce(query, sql, values);
+        if (out.ok || !out.busy || !patient || since.elapsed() > bt::StatementRetry::kGiveUpMs)
             return out;
         QThread::msleep(bt::StatementRetry::kRetryMs);
     }
@@ -83,8 +84,9 @@ QString InterruptedRecording::text() const
     return QStringLiteral("Recording %1 (row %2) is open in another running process; left alone").arg(base).arg(id);
 }
 
-std::vector<InterruptedRecording> CloseInterruptedRecordings(const QString& connection)
+std::vector<InterruptedRecording> CloseInterruptedRecordings(const QString& connection, InterruptedRetry* retry)
 {
+    const bool patient = retry == nullptr;
     struct Row {
         std::int32_t id;
         QString file;
@@ -95,12 +97,20 @@ std::vector<InterruptedRecording> CloseInterruptedRecordings(const QString& conn
     {
         QSqlQuery q(QSqlDatabase::database(connection, false));
         q.setForwardOnly(true);
-        const auto out = bt::StatementRetry::runOnce(
-            q, QStringLiteral("select id, file, inittime, whenexpired from recs "
-                              "where endtime is null or endtime = 0 order by id"));
+        const auto out = run(q,
+                             QStringLiteral("select id, file, inittime, whenexpired from recs "
+                                            "where endtime is null or endtime = 0 order by id"),
+                             {}, patient);
         if (!out.ok)
-            return {};
+            return {}; // rows not read: the next try reads them
+        const bool again = retry && retry->rowsRead;
+        if (retry)
+            retry->rowsRead = true;
         while (q.next()) {
+            // Once read, only the rows still waiting: the others that are
+            // open now belong to the caller's own recordings.
+            if (again && retry->waiting.count(q.value(0).toInt()) == 0)
+                continue;
             bool ok = false;
             const int w = q.value(3).toInt(&ok);
             // A row without an expiry action is one that nothing archives.
@@ -145,12 +155,20 @@ std::vector<InterruptedRecording> CloseInterruptedRecordings(const QString& conn
         // Otherwise the writer ended before its first frame reached the disk:
         // a recording of no frames, as a clean stop of it would leave.
         const double rowEnd = std::max(end, rowStart);
-        const auto out =
-            runPatiently(connection,
-                         QStringLiteral("update recs set frames = ?, endtime = ?, duration = ?, whenexpired = ? "
-                                        "where id = ? and (endtime is null or endtime = 0)"),
-                         {r.frames, utc ? -rowEnd : rowEnd, static_cast<double>(PackedDuration(start, end)),
-                          row.whenexpired, row.id});
+        QSqlQuery update(QSqlDatabase::database(connection, false));
+        const auto out = run(update,
+                             QStringLiteral("update recs set frames = ?, endtime = ?, duration = ?, whenexpired = ? "
+                                            "where id = ? and (endtime is null or endtime = 0)"),
+                             {r.frames, utc ? -rowEnd : rowEnd, static_cast<double>(PackedDuration(start, end)),
+                              row.whenexpired, row.id},
+                             patient);
+        if (retry) {
+            if (!out.ok && out.busy) {
+                retry->waiting.insert(row.id); // taken again by the next call
+                continue;
+            }
+            retry->waiting.erase(row.id);
+        }
         if (!out.ok) {
             r.frames = 0;
             r.why = QStringLiteral("the database did not take the update: ") + out.error;

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 namespace mrv::recording {
@@ -36,9 +37,27 @@ struct InterruptedRecording {
     QString text() const;
 };
 
+// What a caller that must not wait (a service on its event loop) keeps
+// between tries: whether the open rows were read, and which of them the
+// database was too busy to take the update of.
+struct InterruptedRetry {
+    bool rowsRead = false;
+    std::set<std::int32_t> waiting;
+    bool pending() const { return !rowsRead || !waiting.empty(); }
+};
+
 // Closes every recs row left open (end time NULL or 0) on the open
 // QSqlDatabase `connection`, except those whose recording another running
 // process holds open. Gives one entry per open row, in id order.
-std::vector<InterruptedRecording> CloseInterruptedRecordings(const QString& connection);
+//
+// Without `retry` every statement waits, sleeping, while another program
+// keeps the database busy (at most StatementRetry::kGiveUpMs each), for a
+// tool that has nothing else to do. With `retry` each is tried once; rows the
+// database did not take are not in the result but in retry->waiting, and the
+// next call with the same `retry` takes those rows only (never the rows that
+// the caller's own recordings opened meanwhile), until retry->pending() is
+// false.
+std::vector<InterruptedRecording> CloseInterruptedRecordings(const QString& connection,
+                                                             InterruptedRetry* retry = nullptr);
 
 } // namespace mrv::recording

@@ -627,7 +627,13 @@ void ctrlRecording::endBuffering()
     if (!rec_ || recStopped_)
         return;
     rec_->setBuffering(false);
-    rec_->FlushBuffer();
+    // The kept frames are written as live ones are: a failed write ends the
+    // recording with what reached its files.
+    try {
+        rec_->FlushBuffer();
+    } catch (const std::exception&) {
+        writeFailed(QStringLiteral("FlushBuffer"), writeErrorOf(std::current_exception()));
+    }
 }
 
 void ctrlRecording::StopRecording()
@@ -869,18 +875,11 @@ void ctrlRecording::ProcessFrame()
             return; // the next recording could not start: the next images try
     }
     std::int32_t result = -1;
-    QString why = QStringLiteral("frame not written");
-    int number = 0;
-    bool noSpace = false;
+    WriteError error{QStringLiteral("frame not written"), 0, false};
     try {
         result = rec_->AddVideo(frame, frameTime);
-    } catch (const mrv::platform::ComError& e) {
-        why = QString::fromStdString(e.description());
-        number = static_cast<int>(e.number());
-        noSpace = bt::IsNoSpace(e);
-    } catch (const std::exception& e) {
-        why = QString::fromUtf8(e.what());
-        number = 5; // a run-time error without a number of its own
+    } catch (const std::exception&) {
+        error = writeErrorOf(std::current_exception());
     }
     if (result != -1) {
         noteWritten(frame.size());
@@ -891,16 +890,32 @@ void ctrlRecording::ProcessFrame()
         }
         return;
     }
+    writeFailed(QStringLiteral("ProcessFrame"), error);
+}
+
+ctrlRecording::WriteError ctrlRecording::writeErrorOf(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const mrv::platform::ComError& e) {
+        return {QString::fromStdString(e.description()), static_cast<int>(e.number()), bt::IsNoSpace(e)};
+    } catch (const std::exception& e) {
+        return {QString::fromUtf8(e.what()), 5, false}; // a run-time error without a number of its own
+    }
+}
+
+void ctrlRecording::writeFailed(const QString& where, const WriteError& error)
+{
     // A write that failed leaves a gap the recording cannot go on behind.
-    const bool writeFailed = number >= bt::kErrClose && number <= bt::kErrWrite;
-    if ((noSpace || writeFailed) && !recStopped_) {
-        endForFailedWrite(QStringLiteral("ProcessFrame %1: %2").arg(number).arg(why), noSpace);
+    const bool failedWrite = error.number >= bt::kErrClose && error.number <= bt::kErrWrite;
+    if ((error.noSpace || failedWrite) && !recStopped_) {
+        endForFailedWrite(QStringLiteral("%1 %2: %3").arg(where).arg(error.number).arg(error.why), error.noSpace);
         return;
     }
     if (state_ == Failed)
         return;
-    writeLog(1049, QStringLiteral("in %1: ProcessFrame %2: %3").arg(camName_).arg(number).arg(why), true,
-             tagWith(number));
+    writeLog(1049, QStringLiteral("in %1: %2 %3: %4").arg(camName_, where).arg(error.number).arg(error.why), true,
+             tagWith(error.number));
     SetState(Failed);
 }
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -210,6 +211,16 @@ private:
     // for a full unit room is asked for. A new one starts once the unit has
     // room again, or takes files again.
     void endForFailedWrite(const QString& why, bool noSpace);
+    // What a writer's error says, and what follows it: a failed write ends
+    // the recording, anything else fails the process until a frame is
+    // written again. `where` names the step in the log.
+    struct WriteError {
+        QString why;
+        int number = 0;
+        bool noSpace = false;
+    };
+    static WriteError writeErrorOf(const std::exception_ptr& failure);
+    void writeFailed(const QString& where, const WriteError& error);
     // The cut CutAtNextKeyFrame asked for, before `frame` if it is a key one.
     void cutBefore(const QByteArray& frame);
     void ProcessFrame();

@@ -77,6 +77,8 @@ public:
     std::int32_t AddVideoToBufferWithTimeStamp(const QByteArray& Bytes, std::int64_t FrameDate);
     std::int32_t AddVideoToBufferInt(const QByteArray& Bytes, std::int64_t FrameDate);
     std::int32_t AddAudioToBuffer(const QByteArray& Bytes);
+    // Writes the kept frames into the recording. A write that fails raises
+    // its error as AddVideo does, and the frames not yet written are dropped.
     void FlushBuffer();
     // Frames the ring holds now.
     int bufferedFrames() const;

@@ -139,15 +139,22 @@ void CActiveRecording::FlushBuffer()
     }
     debug("Total " + std::to_string(total));
     debug("End");
-    if (AddSyncRecord(ring_[static_cast<std::size_t>(readIdx_)].time) != 0)
-        return;
     const int n = static_cast<int>(ring_.size());
-    while (readIdx_ != writeIdx_) {
-        const Slot& s = ring_[static_cast<std::size_t>(readIdx_)];
-        AddVideo(s.video, s.time);
-        if (hasAudio_ && !s.audio.isEmpty())
-            AddAudio(s.audio);
-        readIdx_ = (readIdx_ + 1) % n;
+    try {
+        if (AddSyncRecord(ring_[static_cast<std::size_t>(readIdx_)].time) != 0)
+            return;
+        while (readIdx_ != writeIdx_) {
+            const Slot& s = ring_[static_cast<std::size_t>(readIdx_)];
+            AddVideo(s.video, s.time);
+            if (hasAudio_ && !s.audio.isEmpty())
+                AddAudio(s.audio);
+            readIdx_ = (readIdx_ + 1) % n;
+        }
+    } catch (...) {
+        // Nothing can follow a failed write in this recording: the frames
+        // still kept go with it, never into the next one.
+        readIdx_ = writeIdx_;
+        throw;
     }
 }
 

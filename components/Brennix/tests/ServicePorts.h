@@ -21,6 +21,12 @@ inline bool keepAlarmPortsOffDefaults(const QString& database)
         return false;
     QSqlQuery q(c.database());
     const auto setOnce = [&q](const QString& name, const QString& value) {
+        // Looked up first: a setting already there needs no write, so a test
+        // may hold the database locked while its service starts.
+        q.prepare(QStringLiteral("select 1 from prms where nm = ?"));
+        q.addBindValue(name);
+        if (q.exec() && q.next())
+            return true;
         q.prepare(QStringLiteral(
             "insert into prms (nm, val) select ?, ? where not exists (select 1 from prms where nm = ?)"));
         q.addBindValue(name);

@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <utility>
 
 namespace mrv::corrimar {
 namespace {
@@ -128,6 +129,8 @@ std::optional<int> CorrimarService::Main(const QStringList& arguments)
     keepAlive_.StartKeepAlive(-1);
     // 10b. Recordings an earlier run left open (killed, crashed, power cut)
     // are closed from their files before anything records.
+    interruptedRetry_.setInterval(1000);
+    connect(&interruptedRetry_, &QTimer::timeout, this, &CorrimarService::CloseInterrupted);
     CloseInterrupted();
     // 11. The day's alarm log: without it no alarm could be traced.
     traces_ = std::make_unique<mdl_Alarm>(env_);
@@ -231,11 +234,23 @@ void CorrimarService::CloseInterrupted()
     if (!db_.isOpen())
         return;
     using Outcome = mrv::recording::InterruptedRecording::Outcome;
-    for (const auto& r : mrv::recording::CloseInterruptedRecordings(db_.connectionName())) {
+    for (const auto& r : mrv::recording::CloseInterruptedRecordings(db_.connectionName(), &interrupted_)) {
         if (r.outcome == Outcome::Held)
             env_.debug(r.text());
         else
             log_.WriteLog(0, r.text(), r.outcome == Outcome::Kept ? 1 : 0, QStringLiteral("-1"));
+    }
+    // A busy database must not leave a killed run's rows open for the whole
+    // run: they are tried again while the service records on.
+    if (interrupted_.pending()) {
+        if (!std::exchange(interruptedWaitLogged_, true))
+            log_.WriteLog(0,
+                          QStringLiteral("The database is busy: the recordings an earlier run left open are closed "
+                                         "once it is free"),
+                          1, QStringLiteral("-1"));
+        interruptedRetry_.start();
+    } else {
+        interruptedRetry_.stop();
     }
 }
 

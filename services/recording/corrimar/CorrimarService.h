@@ -21,8 +21,11 @@
 #include "ServiceEnv.h"
 #include "ServiceLog.h"
 
+#include "InterruptedRecordings.h"
+
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -74,7 +77,8 @@ private:
     std::int16_t ConfigureService();
     std::int16_t InitVars();
     // Closes the rows of recordings that an earlier run left open, one log
-    // line each.
+    // line each. While another program keeps the database busy it tries
+    // again every second, on the event loop, until every such row is settled.
     void CloseInterrupted();
     void CloseAll();
     // What the service runs beside its service loop: the recording
@@ -100,6 +104,10 @@ private:
     std::function<std::unique_ptr<recording::FrameSource>(std::int32_t camera)> factory_;
     CommandLine line_;
     QString dispatcher_;
+    // The closing of interrupted rows while the database is busy.
+    mrv::recording::InterruptedRetry interrupted_;
+    QTimer interruptedRetry_;
+    bool interruptedWaitLogged_ = false;
     bool utc_ = false;
     bool recTextInFile_ = false;
     bool pidFile_ = false;

@@ -3,6 +3,7 @@
 #include "ctrlRecording.h"
 
 #include "DatabaseLock.h"
+#include "TmpfsUnit.h"
 
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
@@ -181,6 +182,16 @@ protected:
         ctl.setLogSink([this](int, const QString&, bool error, const QString&) { errors_ += error; });
         return errors_;
     }
+    // The texts of the error lines a control writes from now on.
+    const std::vector<QString>& errorTexts(ctrlRecording& ctl)
+    {
+        errorTexts_.clear();
+        ctl.setLogSink([this](int, const QString& text, bool error, const QString&) {
+            if (error)
+                errorTexts_.push_back(text);
+        });
+        return errorTexts_;
+    }
     // Frames of the file set the row names, read back by the reader.
     static int framesOnDisk(const RecRow& row)
     {
@@ -196,6 +207,7 @@ protected:
     QString conn_;
     std::vector<QByteArray> units_;
     int errors_ = 0;
+    std::vector<QString> errorTexts_;
 };
 
 TEST_F(RecordingControl, ContinuousTaskWritesOneRecordingAndItsRow)
@@ -352,11 +364,7 @@ TEST_F(RecordingControl, AFileSetThatFailsAtItsCloseStillGetsItsFramesAndEndInIt
     ReplaySource cam(units_);
     ctrlRecording ctl(conn_);
     ctl.setFrameSource(&cam);
-    std::vector<QString> errors;
-    ctl.setLogSink([&](int, const QString& text, bool error, const QString&) {
-        if (error)
-            errors.push_back(text);
-    });
+    const std::vector<QString>& errors = errorTexts(ctl);
     ctl.setRecordingMode(0);
     ASSERT_EQ(ctl.StartProc(2, 7), 0);
     cam.feed(12);
@@ -433,6 +441,68 @@ TEST_F(RecordingControl, MotionTriggerFlushesThePreAlarmBufferIntoTheRecording)
             EXPECT_LE(row.frames, 10);
         }
     }
+}
+
+// The pre-alarm frames meet a unit that has no room for them: the write that
+// fails while the ring goes into the recording ends it as a failed live write
+// does, with the frames its files hold.
+TEST_F(RecordingControl, AFailedWriteWhileThePreAlarmFramesAreWrittenEndsTheRecordingWithWhatIsOnTheDisk)
+{
+    const QString mount = mrv::test::tmpfsMount();
+    if (mount.isEmpty())
+        return mrv::test::rerunOnTmpfs(home_.filePath("unit"), "24m");
+    sql("update ref set pth = '" + mount + "'");
+    sql("update progcam set pth = '" + mount + "'");
+    // Ten frames of the clip, then frames of 1 MB: a second of them is more
+    // than the writer keeps in memory, so the failure comes while they go in.
+    std::vector<QByteArray> units(units_.begin(), units_.begin() + 10);
+    const QByteArray filler = QByteArray("\x00\x00\x00\x01\x0c", 5) + QByteArray(1000000, '\xff') + '\x80';
+    for (std::size_t i = 10; i < 60; ++i)
+        units.push_back(units_[i % units_.size()] + filler);
+    ReplaySource cam(units);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(&cam);
+    const std::vector<QString>& errors = errorTexts(ctl);
+    ctl.setRecordingMode(1);
+    ASSERT_EQ(ctl.StartProc(2, 7), 0); // pre-alarm 1 s, post-alarm 2 s
+    cam.feed(10);
+    ASSERT_TRUE(ctl.alarmActive());
+    ctl.tmrPostAlarm_Timer();
+    ctl.tmrPostAlarm_Timer();
+    ASSERT_FALSE(ctl.alarmActive()); // buffering
+    {
+        QFile fill(mount + "/filler");
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(64 * 1024, 'f');
+        while (fill.write(block) == block.size() && fill.flush()) {
+        }
+        fill.close();
+        fill.resize(fill.size() - 1536 * 1024); // room for one of them
+    }
+    cam.feed(30);
+    const float level = 55;
+    QByteArray motion(4, '\0');
+    std::memcpy(motion.data(), &level, 4);
+    ctl.OnMetaData(7, motion);
+    cam.feed(5);
+    ctl.StopProc();
+    const auto rows = recs();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].closed);
+    EXPECT_GT(rows[0].frames, 10);
+    EXPECT_LT(rows[0].frames, 20) << "the ring held about a second";
+    EXPECT_EQ(framesOnDisk(rows[0]), rows[0].frames);
+    mrv::brennix::CRecording r;
+    QString base = rows[0].file;
+    base.chop(4);
+    ASSERT_EQ(r.LoadRecording(base.toStdString()), 0);
+    QByteArray img;
+    std::int32_t size = 0;
+    std::int64_t date = 0;
+    EXPECT_EQ(r.GetImage(rows[0].frames, img, size, date), 0) << "its last frame reads";
+    ASSERT_FALSE(errors.empty());
+    EXPECT_TRUE(errors[0].contains("FlushBuffer")) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QString("ends with %1 frames").arg(rows[0].frames))) << errors[0].toStdString();
 }
 
 TEST_F(RecordingControl, AlarmTaskStopsAtTheEndOfItsTime)

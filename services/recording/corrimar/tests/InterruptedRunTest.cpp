@@ -4,6 +4,9 @@
 // runs, closes them from the recordings' own files; the retention tool then
 // expires them like any other. Rows whose files are gone or damaged stay
 // open, and a recording that another live process has open is left alone.
+// A database that another program keeps busy across the restart delays the
+// closing, for as long as it lasts, but does not leave the rows open.
+#include "DatabaseLock.h"
 #include "SpineTestSupport.h"
 #include "RecPaths.h"
 #include "TestPeers.h"
@@ -11,6 +14,7 @@
 #include "KeepAlive.h"
 
 #include "database/DateValue.h"
+#include "database/StatementRetry.h"
 #include "mrv/platform/NamedEvent.h"
 #include "recording/CActiveRecording.h"
 #include "recording/CRecording.h"
@@ -67,6 +71,7 @@ struct KillCase {
     const char* name;
     int kills;   // runs killed one after the other
     bool byTool; // closed by mrvtool instead of a new start of the service
+    int lockedSeconds = 0; // another program holds the database this long across the restart
 };
 
 // The case's name, not its bytes, in the test's listing.
@@ -119,6 +124,10 @@ TEST_P(KilledService, RowsAreClosedFromTheirFilesAndExpireLikeAnyOther)
         EXPECT_EQ(code, 0) << out.toStdString();
         EXPECT_EQ(static_cast<int>(out.count(QStringLiteral("closed="))), c.kills) << out.toStdString();
     } else {
+        QProcess holder;
+        if (c.lockedSeconds > 0) {
+            ASSERT_TRUE(holdDatabaseLocked(holder, home.database(), c.lockedSeconds));
+        }
         restarted = std::make_unique<ServiceProcess>();
         // The log line follows the row's update, on a loaded machine seconds
         // later: both are waited for.
@@ -128,8 +137,9 @@ TEST_P(KilledService, RowsAreClosedFromTheirFilesAndExpireLikeAnyOther)
                 return std::none_of(killed.begin(), killed.end(), [&](int id) { return isOpen(rows.at(id)); }) &&
                        linesWith(readFile(home.todayLog()), QStringLiteral("closed after an interrupted run")) >= c.kills;
             },
-            std::chrono::seconds(30)))
+            std::chrono::seconds(30 + c.lockedSeconds)))
             << readFile(home.todayLog()).toStdString();
+        holder.waitForFinished(30000);
         EXPECT_EQ(linesWith(readFile(home.todayLog()), QStringLiteral("closed after an interrupted run")), c.kills);
     }
 
@@ -169,7 +179,10 @@ TEST_P(KilledService, RowsAreClosedFromTheirFilesAndExpireLikeAnyOther)
 INSTANTIATE_TEST_SUITE_P(Runs, KilledService,
                          ::testing::Values(KillCase{"KilledOnceClosedAtTheNextStart", 1, false},
                                            KillCase{"KilledTwiceInARow", 2, false},
-                                           KillCase{"KilledOnceClosedByTheTool", 1, true}),
+                                           KillCase{"KilledOnceClosedByTheTool", 1, true},
+                                           // Longer than a statement waits for a busy database.
+                                           KillCase{"ClosedOnceALockedDatabaseIsFree", 1, false,
+                                                    bt::StatementRetry::kGiveUpMs / 1000 + 5}),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 TEST(InterruptedRun, UnreadableRowsStayOpenAndRecordingsOfLiveProcessesAreLeftAlone)
