@@ -140,11 +140,12 @@ class Camera:
     """The camera peer: a clip encoded once, its packets written by one
     thread to every client, counting the pictures it sends."""
 
-    def __init__(self, size):
+    def __init__(self, size, extra=()):
         self.work = tempfile.mkdtemp(prefix="capacity-cam-")
         self.frames_file = os.path.join(self.work, "frames")
         self.proc = subprocess.Popen(["/usr/bin/python3", CAMERA, "--direct", "--fanout", "--clip", str(CLIP_SECONDS),
-                                      "--size", size, "--frames", self.frames_file], stdout=subprocess.PIPE, text=True)
+                                      "--size", size, "--frames", self.frames_file, *extra], stdout=subprocess.PIPE,
+                                     text=True)
         line = self.proc.stdout.readline().strip()
         if not line.startswith("PORT="):
             self.proc.kill()
