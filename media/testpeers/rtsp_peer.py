@@ -31,6 +31,11 @@ gi.require_version("GstRtsp", "1.0")
 from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
 
 VIDEO = "videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=25/1"
+# A client may set up the video of a mount alone (as the relay does for an
+# audio digit other than 1): the audio payloader is then left unlinked, and
+# without this its source stops with "not-linked" and puts the whole media
+# in error, which now and then ends the video before its first picture.
+UNUSED_OK = "tee allow-not-linked=true"
 MOUNTS = {
     "/h264": f"( {VIDEO} ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
              "! rtph264pay name=pay0 pt=96 config-interval=1 )",
@@ -62,10 +67,11 @@ MOUNTS = {
               "! rtph264pay name=pay0 pt=96 config-interval=1 )",
     "/av": f"( {VIDEO} ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
            "! rtph264pay name=pay0 pt=96 config-interval=1 "
-           "audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 )",
+           f"audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 ! mulawenc ! {UNUSED_OK} ! rtppcmupay name=pay1 )",
     "/avl16": f"( {VIDEO} ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
               "! rtph264pay name=pay0 pt=96 config-interval=1 "
-              "audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 ! audioconvert ! rtpL16pay name=pay1 pt=97 )",
+              f"audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 ! audioconvert ! {UNUSED_OK} "
+              "! rtpL16pay name=pay1 pt=97 )",
 }
 
 

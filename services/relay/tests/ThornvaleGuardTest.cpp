@@ -285,6 +285,35 @@ TEST(ThornvaleGuard, AudioWithoutAPartHeaderIsDropped)
     }
 }
 
+// A source opened with an audio digit other than 1 sets up the camera's
+// video alone. The test camera must bear that: its audio branch, left
+// unlinked, used to stop with "not-linked" and put the whole media in
+// error, which now and then ended the video before its first picture, so
+// that the relay's client got no byte for its minute.
+TEST(ThornvaleGuard, ACameraWhoseVideoAloneIsSetUpKeepsStreaming)
+{
+    const std::string log = tempPath("relay-peer-gst");
+    ::setenv("GST_DEBUG", "2", 1);
+    ::setenv("GST_DEBUG_FILE", log.c_str(), 1);
+    ::setenv("GST_DEBUG_NO_COLOR", "1", 1);
+    RtspRelay site;
+    const bool started = site.start();
+    ::unsetenv("GST_DEBUG");
+    ::unsetenv("GST_DEBUG_FILE");
+    ::unsetenv("GST_DEBUG_NO_COLOR");
+    ASSERT_TRUE(started);
+    for (const char* path : {"/av", "/avl16"}) {
+        std::string reply;
+        const int fd = site.stream(site.base() + path, '7', 25, reply);
+        EXPECT_GE(fd, 0) << path;
+        ::close(fd);
+    }
+    site.camera.stop();
+    const std::string seen = relaytest::readFile(log);
+    EXPECT_EQ(seen.find("not-linked"), std::string::npos) << seen.substr(0, 2000);
+    ::unlink(log.c_str());
+}
+
 // Only the audio digit 1 opens a camera's audio: a source opened with
 // another digit has none to give, so a client that asks for audio gets a
 // source of its own, while one that asks for none joins any source.
