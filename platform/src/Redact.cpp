@@ -1,5 +1,7 @@
 #include "mrv/platform/Redact.h"
 
+#include "mrv/platform/Base64.h"
+
 #include <array>
 #include <cstdint>
 
@@ -238,21 +240,6 @@ std::string redactPlain(std::string_view text)
     return redactParameters(redactUserInfo(redactAuthorization(text)));
 }
 
-int base64Value(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
 // Shortest base64 text looked into: "a:b@c" in a URL needs more.
 constexpr std::size_t kMinWrapped = 12;
 
@@ -331,21 +318,10 @@ std::string redactWrapped(std::string_view in)
 
 std::string decodeBase64Groups(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t g = 0; g + 4 <= text.size(); g += 4) {
-        std::uint32_t v = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const int value = base64Value(text[g + k]);
-            if (value < 0)
-                return out;
-            v = (v << 6) | static_cast<std::uint32_t>(value);
-        }
-        out += static_cast<char>(v >> 16);
-        out += static_cast<char>(v >> 8);
-        out += static_cast<char>(v);
-    }
-    return out;
+    std::size_t valid = 0;
+    while (valid < text.size() && base64Value(text[valid]) >= 0)
+        ++valid;
+    return base64Decode(text.substr(0, valid / 4 * 4)).value_or(std::string());
 }
 
 std::string redact(std::string_view text)

@@ -1,28 +1,25 @@
 #include "CommandLine.h"
 
+#include "app/ServiceItems.h"
+
 namespace mrv::lindqvar {
 
 std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QString* error)
 {
+    const brennix::ServiceItems items = brennix::ReadServiceItems(arguments);
     CommandLine line;
-    for (const QString& argument : arguments) {
-        for (const QString& item : argument.split(QLatin1Char('$'), Qt::SkipEmptyParts)) {
-            const QStringList fields = item.split(QLatin1Char('#'));
-            const QString word = fields.front().trimmed().toUpper();
-            if (word == QLatin1String("-DEBUG") || word == QLatin1String("-INSTALL") ||
-                word == QLatin1String("-UNINSTALL")) {
-                line.switchWord = word;
-            } else if (word == QLatin1String("PORT")) {
-                bool ok = false;
-                const int port = fields.size() > 1 ? fields[1].trimmed().toInt(&ok) : 0;
-                if (!ok || port < 1 || port > 65535) {
-                    if (error)
-                        *error = QStringLiteral("PORT wants a port number from 1 to 65535, as in PORT#901");
-                    return std::nullopt;
-                }
-                line.port = port;
-            }
+    line.switchWord = items.switchWord;
+    for (const brennix::ServiceItem& item : items.others) {
+        if (item.word != QLatin1String("PORT"))
+            continue;
+        bool ok = false;
+        const int port = item.number(&ok);
+        if (!ok || port < 1 || port > 65535) {
+            if (error)
+                *error = QStringLiteral("PORT wants a port number from 1 to 65535, as in PORT#901");
+            return std::nullopt;
         }
+        line.port = port;
     }
     return line;
 }

@@ -1,11 +1,9 @@
-#include "mrv/net/Base64.h"
+#include "mrv/platform/Base64.h"
 
 #include <array>
 
-namespace mrv::net {
+namespace mrv::platform {
 namespace {
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 constexpr std::array<signed char, 256> makeReverse()
 {
@@ -13,39 +11,44 @@ constexpr std::array<signed char, 256> makeReverse()
     for (auto& v : r)
         v = -1;
     for (int i = 0; i < 64; ++i)
-        r[static_cast<unsigned char>(kAlphabet[i])] = static_cast<signed char>(i);
+        r[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<signed char>(i);
     return r;
 }
 constexpr auto kReverse = makeReverse();
 
 } // namespace
 
-std::string MRV_Base64Encode(const void* data, std::size_t length)
+int base64Value(char c)
+{
+    return kReverse[static_cast<unsigned char>(c)];
+}
+
+std::string base64Encode(const void* data, std::size_t length)
 {
     const auto* p = static_cast<const unsigned char*>(data);
     std::string out;
-    out.reserve(MRV_Base64EncodedLength(length));
+    out.reserve(base64EncodedLength(length));
     std::size_t i = 0;
     for (; i + 3 <= length; i += 3) {
         const unsigned v = (p[i] << 16) | (p[i + 1] << 8) | p[i + 2];
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
+        out += kBase64Alphabet[(v >> 18) & 63];
+        out += kBase64Alphabet[(v >> 12) & 63];
+        out += kBase64Alphabet[(v >> 6) & 63];
+        out += kBase64Alphabet[v & 63];
     }
     if (const std::size_t rest = length - i; rest > 0) {
         unsigned v = p[i] << 16;
         if (rest == 2)
             v |= p[i + 1] << 8;
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        out += kBase64Alphabet[(v >> 18) & 63];
+        out += kBase64Alphabet[(v >> 12) & 63];
+        out += rest == 2 ? kBase64Alphabet[(v >> 6) & 63] : '=';
         out += '=';
     }
     return out;
 }
 
-std::optional<std::string> MRV_Base64Decode(std::string_view text)
+std::optional<std::string> base64Decode(std::string_view text)
 {
     std::string out;
     out.reserve(text.size() / 4 * 3 + 3);
@@ -59,7 +62,7 @@ std::optional<std::string> MRV_Base64Decode(std::string_view text)
             padding = true;
             continue;
         }
-        const int v = kReverse[static_cast<unsigned char>(c)];
+        const int v = base64Value(c);
         if (v < 0 || padding)
             return std::nullopt;
         acc = (acc << 6) | static_cast<unsigned>(v);
@@ -72,4 +75,4 @@ std::optional<std::string> MRV_Base64Decode(std::string_view text)
     return out;
 }
 
-} // namespace mrv::net
+} // namespace mrv::platform
