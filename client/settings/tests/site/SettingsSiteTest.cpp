@@ -310,10 +310,10 @@ TEST_P(SettingsSite, ASettingChangedOnEachTabIsKeptAfterTheProgramStartsAgain)
         EXPECT_NE(changed.last(), before[changed.size() - 1]) << s.name << ": the change does not show";
     }
 
-    // OK stores and closes the dialog. The service tool then fails: an
-    // ordinary operator may not switch the suite's service, and the site
-    // has no prompt for the administrator's rights. The failure's message
-    // (titled as the dialog) follows the dialog.
+    // OK stores and closes the dialog. The publishing section was left as
+    // it was, so no service tool runs and nothing follows the dialog: no
+    // rights are asked for and no failure of a service the site does not
+    // have is shown (checked once the close question has come, below).
     // Under the archive list's bottom edge.
     const QList<QRect> buttons =
         inkGroups(picture, QRect(picture.width() / 2, picture.height() - 40, picture.width() / 2, 35));
@@ -321,15 +321,7 @@ TEST_P(SettingsSite, ASettingChangedOnEachTabIsKeptAfterTheProgramStartsAgain)
     ASSERT_TRUE(click(dialog, buttons[0].center()));
     ASSERT_TRUE(waitFor([&] { return x.picture(dialog).isNull(); }, [](bool gone) { return gone; }))
         << "OK did not close the dialog" << site.faults().join('\n').toStdString();
-    const QString box = x.waitForWindow(kDialog, caldrix->processId());
-    ASSERT_FALSE(box.isEmpty()) << "the service tool's failure is not reported";
-    EXPECT_EQ(windowProblems(x, box).join('\n').toStdString(), "");
     saveScreenshot(x.screenPicture(), shot + QStringLiteral("ok"));
-    saveScreenshot(x.picture(box), shot + QStringLiteral("ok-box"));
-    const QList<QRect> okButton = buttonsOf(box);
-    ASSERT_EQ(okButton.size(), 1) << "the message has not one button";
-    ASSERT_TRUE(click(box, okButton[0].center()));
-    ASSERT_TRUE(x.waitForNoWindow(kDialog, caldrix->processId()));
     const auto query = [&](const QString& sql) {
         return QString::fromUtf8(site.mrvtool({"db", "query", sql}).out).section(QLatin1Char('\n'), 1, 1).trimmed();
     };
@@ -354,6 +346,8 @@ TEST_P(SettingsSite, ASettingChangedOnEachTabIsKeptAfterTheProgramStartsAgain)
     if (ask.isEmpty())
         saveScreenshot(x.screenPicture(), shot + QStringLiteral("not-closing"));
     ASSERT_FALSE(ask.isEmpty()) << "closing the main window asks nothing";
+    for (const QString& w : x.windowsOf(caldrix->processId()))
+        EXPECT_NE(x.title(w), QStringLiteral("Settings")) << "a message followed an OK that changed no publishing";
     EXPECT_EQ(windowProblems(x, ask).join('\n').toStdString(), "");
     saveScreenshot(x.picture(ask), shot + QStringLiteral("close"));
     const QList<QRect> yesNo = buttonsOf(ask);
