@@ -216,9 +216,8 @@ TEST_F(Lindqvar, ALongStatementNeitherStallsOtherClientsNorRunsUnbounded)
 // addresses, used to hold every worker until their time bound: a client of
 // another address waited for it, and the attackers' statements were
 // answered (stopped at their bound) before its select. Now a long statement
-// makes way for the client that waits, and runs again afterwards: the
-// client's select is answered while every attacker still waits for its
-// answer.
+// makes way for the client that waits, and runs again afterwards: no
+// attacker is answered while the client's select waits.
 TEST_F(Lindqvar, LongStatementsOfManyAddressesKeepNoClientWaiting)
 {
     const QByteArray endless = request(
@@ -241,17 +240,28 @@ TEST_F(Lindqvar, LongStatementsOfManyAddressesKeepNoClientWaiting)
         ASSERT_GE(client, 0);
         timeval wait{120, 0};
         ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        // On a loaded machine the setting up may outlast a statement's time
+        // bound, and the attackers stopped at it are answered before the
+        // client comes: only those answered while the client waits count.
+        const auto answeredNow = [&] {
+            std::vector<bool> answered;
+            for (const int fd : attackers) {
+                pollfd p{fd, POLLIN, 0};
+                answered.push_back(::poll(&p, 1, 0) > 0);
+            }
+            return answered;
+        };
+        const std::vector<bool> before = answeredNow();
         const QByteArray select = request(0, "select count(*) from prms");
         ASSERT_EQ(::send(client, select.constData(), select.size(), MSG_NOSIGNAL), select.size());
         const QByteArray header = receive(client, 8);
         ASSERT_EQ(header.size(), 8) << "no answer to the client's select";
-        // Not one attacker was answered before it.
+        // Not one attacker was answered while it waited.
+        const std::vector<bool> nowAnswered = answeredNow();
         int answered = 0;
-        for (const int fd : attackers) {
-            pollfd p{fd, POLLIN, 0};
-            answered += ::poll(&p, 1, 0) > 0 ? 1 : 0;
-        }
-        EXPECT_EQ(answered, 0) << "attackers' statements answered before the client's select";
+        for (size_t i = 0; i < nowAnswered.size(); ++i)
+            answered += nowAnswered[i] && !before[i] ? 1 : 0;
+        EXPECT_EQ(answered, 0) << "attackers' statements answered while the client's select waited";
         bool ok = false;
         const Answer a = answerOf(
             mrv::brennix::modCodec::Decode(receive(client, qFromLittleEndian<qint32>(header.constData() + 4)), &ok));
