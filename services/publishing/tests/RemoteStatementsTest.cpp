@@ -259,9 +259,19 @@ TEST_F(Lindqvar, LongStatementsOfManyAddressesKeepNoClientWaiting)
         // Not one attacker was answered while it waited.
         const std::vector<bool> nowAnswered = answeredNow();
         int answered = 0;
+        std::string reasons;
         for (size_t i = 0; i < nowAnswered.size(); ++i)
-            answered += nowAnswered[i] && !before[i] ? 1 : 0;
-        EXPECT_EQ(answered, 0) << "attackers' statements answered while the client's select waited";
+            if (nowAnswered[i] && !before[i]) {
+                ++answered;
+                const QByteArray h = receive(attackers[i], 8);
+                bool decoded = false;
+                const Answer r = h.size() == 8 ? answerOf(mrv::brennix::modCodec::Decode(
+                                                     receive(attackers[i], qFromLittleEndian<qint32>(h.constData() + 4)),
+                                                     &decoded))
+                                               : Answer{-99, QStringLiteral("<closed>")};
+                reasons += "\n  " + std::to_string(r.status) + " " + r.reason.toStdString();
+            }
+        EXPECT_EQ(answered, 0) << "attackers' statements answered while the client's select waited:" << reasons;
         bool ok = false;
         const Answer a = answerOf(
             mrv::brennix::modCodec::Decode(receive(client, qFromLittleEndian<qint32>(header.constData() + 4)), &ok));
