@@ -1,0 +1,676 @@
+#!/usr/bin/python3
+"""What the attacks on the services' network ports cost a legitimate client
+and the service's memory: each attack repeated from 1, 8 and 64 loopback
+addresses (127.0.0.2 on), against the real services built in BIN_DIR, each
+on free ports over an installation folder of its own.
+
+    python3 bench/attacks/attacks.py BIN_DIR [--addresses 1,8,64] [--probes 5] [--scale 1.0]
+                                     [--attacks NAME,NAME...] [--settle S]
+
+The attacks (the service, then what the attackers hold):
+
+  alarm-silent    recording service (corrimar), its device alarm port: a
+                  steady flood of silent connections, each reopened as the
+                  service closes one (512 open); the client is a device that
+                  connects, takes 0.2 s, then sends TEST and waits for its echo
+  sql-long        publishing service (lindqvar), its SQL channel: 64
+                  connections each running a statement that lasts for
+                  seconds; the client's select count(*) from prms
+  sql-silent      the same channel: 2048 connections that send nothing; the
+                  client asks the version (command 10)
+  sql-login       the same channel: 2048 connections that each asked the
+                  version with the channel password and stay
+  sessions        the same service's image processing sessions (command 34):
+                  256 sessions (16 a connection), the client asks for one
+  sup-keepalive   supervision service (tebbrin), its channel: 128
+                  connections that each sent a keep-alive; the client is a
+                  console sending a keep-alive
+  sup-login       the same channel: 128 connections that each subscribed to
+                  every message
+  sms-held        SMS service (mellory) with a modem on a pseudo-terminal:
+                  16 connections (at least one an address) that each sent a
+                  whole call request and hold the connection; the client's
+                  call request, served once the modem is asked to dial it
+  relay-slow      relay (thornvale) before an MJPEG camera: 1088 stream
+                  clients reading one byte every 10 s; the client is a
+                  /getstatus.cgi request and a stream client's first picture
+
+--scale multiplies the attackers' connection counts (at least one an
+address). A client's time runs from its connect to its whole answer (a
+device's 0.2 s pause left out); it is served when that is within 1 s. The
+service's memory: idle is VmRSS after start and one served client; peak is
+VmHWM over the attack (reset when it begins, /proc/PID/clear_refs), or the
+highest VmRSS sampled where that reset is refused. Each row:
+
+  attack addrs conns served/probes median_ms worst_ms idle_mb peak_mb ratio verdict
+
+verdict says "holds" when every probe was served within 1 s and the peak is
+at most twice the idle memory, and which of the two missed otherwise. The
+script ends with 0 whatever the verdicts (a service that does not start or
+answer its first client ends it with 1). With a sanitizer tree, the services
+get quarantine_size_mb=1 added to ASAN_OPTIONS unless it names a quarantine.
+"""
+import argparse
+import base64
+import os
+import random
+import resource
+import select
+import shutil
+import signal
+import socket
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "components/Brennix/tests"))
+from trace_peer import decode as unscramble, encode as scramble  # noqa: E402  the channels' byte scrambling
+MODEM = os.path.join(ROOT, "services/messaging/tests/modem_peer.py")
+MJPEG_CAMERA = os.path.join(ROOT, "drivers/Quillon/tests/http_request_peer.py")
+SERVED_S = 1.0
+CLIENT = "127.0.0.200"
+PASSWORD = b"Secret1"
+
+
+def free_port():
+    """A free port below the ephemeral range: the attackers' thousands of
+    connections take their source ports from that range, and a port of it
+    handed to the next service may still be held by one of them."""
+    low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])
+    for _ in range(1000):
+        port = random.randrange(max(1024, low - 12000), low)
+        with socket.socket() as s:
+            try:
+                s.bind(("0.0.0.0", port))
+                return port
+            except OSError:
+                pass
+    raise RuntimeError("no free port below the ephemeral range")
+
+
+def attacker(a):
+    """The loopback address of attacker address number a (0 on)."""
+    return f"127.0.0.{2 + a}"
+
+
+def dial(port, source=CLIENT, rcvbuf=0, timeout=10.0):
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    if rcvbuf:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf)
+    s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    s.bind((source, 0))
+    s.settimeout(timeout)
+    try:
+        s.connect(("127.0.0.1", port))
+    except OSError:
+        s.close()
+        return None
+    return s
+
+
+def receive(s, n):
+    data = b""
+    while len(data) < n:
+        chunk = s.recv(n - len(data))
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+def closed_by_peer(s):
+    """Whether a connection that is sent nothing was closed by the service."""
+    p = select.poll()
+    p.register(s, select.POLLIN)
+    try:
+        return bool(p.poll(0)) and s.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) == b""
+    except BlockingIOError:
+        return False
+    except OSError:
+        return True
+
+
+def timed(port, talk):
+    """The seconds from a client's connect to the end of `talk(socket)`, or
+    None when it could not connect or `talk` says it was not served."""
+    t0 = time.monotonic()
+    s = dial(port)
+    if s is None:
+        return None
+    with s:
+        try:
+            served = talk(s)
+        except OSError:
+            served = False
+    return time.monotonic() - t0 if served else None
+
+
+def exchange(s, request, until=None):
+    """Sends `request` and reads the answer up to the end of `until`, or up
+    to the service's close when None; the bytes, or None when the service
+    closed first."""
+    s.sendall(request)
+    got = b""
+    while until is None or until not in got:
+        chunk = s.recv(65536)
+        if not chunk:
+            return got if until is None else None
+        got += chunk
+    return got
+
+
+def status_kb(pid, field):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+class Memory:
+    """The service's peak resident memory over an attack."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        try:
+            with open(f"/proc/{pid}/clear_refs", "w") as f:
+                f.write("5")
+            self.hwm = True
+        except OSError:
+            self.hwm = False
+        self.highest = status_kb(pid, "VmRSS")
+        self.running = True
+        self.thread = threading.Thread(target=self.sample, daemon=True)
+        self.thread.start()
+
+    def sample(self):
+        while self.running:
+            self.highest = max(self.highest, status_kb(self.pid, "VmRSS"))
+            time.sleep(0.05)
+
+    def peak_kb(self):
+        self.running = False
+        self.thread.join()
+        highest = max(self.highest, status_kb(self.pid, "VmRSS"))
+        return max(highest, status_kb(self.pid, "VmHWM")) if self.hwm else highest
+
+
+# --- the SQL channel's frames --------------------------------------------
+
+def sql_request(code, argument, password=PASSWORD):
+    payload = scramble(argument)
+    return password.ljust(16, b"\0")[:16] + struct.pack("<ii", code, len(payload)) + payload
+
+
+def sql_reply(s):
+    """The status and body of a reply, or None."""
+    head = receive(s, 8)
+    if len(head) < 8:
+        return None
+    code, n = struct.unpack("<ii", head)
+    body = receive(s, n)
+    return (code, body) if len(body) == n else None
+
+
+ENDLESS = b"with recursive c(x) as (select 1 union all select x+1 from c where x<5000000000) select count(*) from c"
+
+
+# --- the services ----------------------------------------------------------
+
+class Service:
+    name = ""
+
+    def __init__(self, bin_dir, env):
+        self.bin_dir = bin_dir
+        self.home = tempfile.mkdtemp(prefix=f"attacks-{self.name}-")
+        self.env = dict(env, MORVANE_HOME=self.home)
+        self.proc = None
+        self.peers = []
+
+    def tool(self, *args):
+        out = subprocess.run([os.path.join(self.bin_dir, "mrvtool"), *args], env=self.env, check=True,
+                             capture_output=True, text=True).stdout
+        return dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+
+    def installation(self, prms):
+        self.tool("init")
+        db = self.tool("db", "init")["file"]
+        rows = ", ".join(f"('{name}', '{value}')" for name, value in prms.items())
+        self.tool("db", "exec", "--db", db, f"insert or replace into prms (nm, val) values {rows}")
+        return db
+
+    def spawn(self, *argv):
+        self.proc = subprocess.Popen([os.path.join(self.bin_dir, argv[0]), *argv[1:]], env=self.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+
+    def wait_listening(self, port, limit=60):
+        deadline = time.time() + limit
+        while time.time() < deadline:
+            if self.proc.poll() is not None:
+                raise RuntimeError(f"{self.name} ended with {self.proc.returncode} (home {self.home})")
+            try:
+                with socket.create_connection(("127.0.0.1", port), timeout=1):
+                    return
+            except OSError:
+                time.sleep(0.1)
+        raise RuntimeError(f"{self.name} does not listen on {port} within {limit} s (home {self.home})")
+
+    def stop(self, keep=False):
+        """Stops the service and its peers; the installation folder is kept
+        for a look when `keep`."""
+        if self.proc and self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        for p in self.peers:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        if not keep:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+
+def read_port_line(proc, limit=60):
+    deadline = time.time() + limit
+    while time.time() < deadline:
+        line = proc.stdout.readline()
+        if not line:
+            break
+        if line.startswith("PORT="):
+            return int(line.strip().split("=", 1)[1])
+    raise RuntimeError("a peer printed no port")
+
+
+class Recording(Service):
+    name = "corrimar"
+
+    def start(self):
+        self.port = free_port()
+        self.installation({"ALMPORT": self.port, "ALMPANPORT": 0})
+        self.spawn("corrimar", "-DEBUG")
+        self.wait_listening(self.port)
+
+    def probe(self):
+        pause = 0.2  # a device that takes its time before it sends
+
+        def talk(s):
+            time.sleep(pause)
+            return exchange(s, b"TEST\r\n", b"TEST\r\n") is not None
+        t = timed(self.port, talk)
+        return None if t is None else t - pause
+
+
+class Publishing(Service):
+    name = "lindqvar"
+
+    def start(self):
+        self.port = free_port()
+        self.installation({"PUB": PASSWORD.decode()})
+        self.spawn("lindqvar", f"-DEBUG$PORT#{self.port}")
+        self.wait_listening(self.port)
+
+    def ask(self, s, code, argument):
+        try:
+            s.sendall(sql_request(code, argument))
+            return sql_reply(s)
+        except OSError:
+            return None
+
+    def probe_version(self):
+        def talk(s):
+            r = self.ask(s, 10, b"MAJOR")
+            return r and unscramble(r[1]) == b"7"
+        return timed(self.port, talk)
+
+    def probe_select(self):
+        def talk(s):
+            r = self.ask(s, 0, b"select count(*) from prms")
+            rows = unscramble(r[1]) if r and len(r[1]) >= 2 else b""
+            return len(rows) >= 4 and struct.unpack("<i", rows[:4])[0] == 1 + (1 << 16)  # one field, one value
+        return timed(self.port, talk)
+
+    def session(self, s):
+        """The instance of a new image processing session on `s` (0: none)."""
+        try:
+            s.sendall(sql_request(34, struct.pack("<h", 7) + b"\0" * 4))
+            reply = receive(s, 12)
+        except OSError:
+            return -1
+        return struct.unpack("<i", reply[8:12])[0] if len(reply) == 12 else -1
+
+    def probe_session(self):
+        return timed(self.port, lambda s: self.session(s) > 0)
+
+
+class Supervision(Service):
+    name = "tebbrin"
+    KEEP_ALIVE = bytes.fromhex("05020000004f4b")
+
+    def start(self):
+        self.port = free_port()
+        self.installation({"SUPPORT": self.port})
+        self.env["MORVANE_SERVICE_BACKEND"] = "pidfiles"
+        self.spawn("tebbrin", "-DEBUG")
+        self.wait_listening(self.port)
+
+    def probe(self):
+        return timed(self.port, lambda s: exchange(s, b"5", self.KEEP_ALIVE) is not None)
+
+
+def call_record(number):
+    n = number.encode()
+    return struct.pack("<iii", 2, len(n) + 8, len(n)) + n + struct.pack("<i", 0)
+
+
+class Sms(Service):
+    name = "mellory"
+
+    def start(self):
+        self.port = free_port()
+        self.modem_log = os.path.join(self.home, "modem.log")
+        modem = subprocess.Popen(["/usr/bin/python3", MODEM, "--behaviour", "ok", "--log", self.modem_log],
+                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.peers.append(modem)
+        tty = modem.stdout.readline().strip()
+        self.installation({"SMSlistenport": self.port, "SMSidletimeout": 3600, "SMSrequesttimeout": 3600})
+        with open(os.path.join(self.home, "config.ini"), "a") as f:
+            f.write(f"\n[Serial]\nCOM1={tty}\n")
+        self.spawn("mellory", "-debug")
+        self.wait_listening(self.port)
+        self.calls = 0
+
+    def dialled(self, number):
+        try:
+            with open(self.modem_log) as f:
+                return f"atd{number};" in f.read()
+        except OSError:
+            return False
+
+    def probe(self, limit=10.0):
+        self.calls += 1
+        number = f"6{self.calls:08d}"
+        t0 = time.monotonic()
+        s = dial(self.port)
+        if s is None:
+            return None
+        with s:
+            try:
+                s.sendall(scramble(call_record(number)))
+            except OSError:
+                return None
+        while time.monotonic() - t0 < limit:
+            if self.dialled(number):
+                return time.monotonic() - t0
+            time.sleep(0.01)
+        return None
+
+
+def stream_request(url):
+    payload = (url + "\n\n\n0\n").encode() + b"\0" + b"0"
+    return b"GET /dispatcher.cgi?" + base64.b64encode(payload) + b" HTTP/1.0\r\n\r\n"
+
+
+class Relay(Service):
+    name = "thornvale"
+
+    def start(self):
+        camera = subprocess.Popen(["/usr/bin/python3", MJPEG_CAMERA, "--mjpeg", "--log", os.path.join(self.home, "camera.log")],
+                                  stdout=subprocess.PIPE, text=True)
+        self.peers.append(camera)
+        self.stream = stream_request(f"http://127.0.0.1:{read_port_line(camera)}/video.mjpg")
+        self.port = free_port()
+        with open(os.path.join(self.home, "thornvale.ini"), "w") as f:
+            f.write(f"[general]\nport={self.port}\nport2=0\n")
+        self.spawn("thornvale", "-debug")
+        self.wait_listening(self.port)
+
+    def probe(self):
+        """The status report, then a stream's first picture: the longer of the two."""
+        status = timed(self.port, lambda s: (exchange(s, b"GET /getstatus.cgi HTTP/1.0\r\n\r\n") or b"").startswith(b"HTTP/1."))
+        stream = timed(self.port, lambda s: exchange(s, self.stream, b"image/jpeg") is not None)
+        return None if status is None or stream is None else max(status, stream)
+
+
+# --- the attacks ------------------------------------------------------------
+
+class Held:
+    """Connections the attackers opened and hold; a reader thread takes a
+    byte of each every `read_every` seconds when given."""
+
+    def __init__(self, read_every=None):
+        self.socks = []
+        self.read_every = read_every
+        self.running = True
+        self.thread = None
+
+    def add(self, s):
+        if s is not None:
+            self.socks.append(s)
+
+    def start_reading(self):
+        if self.read_every:
+            self.thread = threading.Thread(target=self.read, daemon=True)
+            self.thread.start()
+
+    def read(self):
+        while self.running:
+            for s in list(self.socks):
+                if not self.running:
+                    break
+                try:
+                    s.setblocking(False)
+                    s.recv(1)
+                except OSError:
+                    pass
+            end = time.monotonic() + self.read_every
+            while self.running and time.monotonic() < end:
+                time.sleep(0.1)
+
+    def open_count(self):
+        return sum(1 for s in self.socks if not closed_by_peer(s))
+
+    def close(self):
+        self.running = False
+        if self.thread:
+            self.thread.join()
+        for s in self.socks:
+            s.close()
+
+
+class SteadyFlood(Held):
+    """Silent connections opened one address after another and reopened as
+    the service closes them, at most `most` open."""
+
+    def __init__(self, port, addresses, most):
+        super().__init__()
+        self.port, self.addresses, self.most = port, addresses, most
+        self.opened = 0
+        self.thread = threading.Thread(target=self.flood, daemon=True)
+
+    def start_reading(self):
+        self.thread.start()
+
+    def flood(self):
+        while self.running:
+            kept = []
+            for s in self.socks:
+                if closed_by_peer(s):
+                    s.close()
+                else:
+                    kept.append(s)
+            self.socks = kept
+            for _ in range(16):
+                s = dial(self.port, attacker(self.opened % self.addresses), timeout=2)
+                self.opened += 1
+                if s is not None:
+                    self.socks.append(s)
+                while len(self.socks) > self.most:
+                    self.socks.pop(0).close()
+            time.sleep(0.005)
+
+
+def hold(svc, total, addresses, send=None, held=None, rcvbuf=0):
+    """`total` connections of the attackers over the addresses (at least one
+    each), each sent `send(socket, address, index)` when given, and held."""
+    held = held or Held()
+    for a in range(addresses):
+        for i in range(max(1, total // addresses)):
+            s = dial(svc.port, attacker(a), rcvbuf=rcvbuf, timeout=5)
+            if s is None:
+                continue
+            if send:
+                try:
+                    send(s, a, i)
+                except OSError:
+                    pass
+            held.add(s)
+    return held
+
+
+def attack_alarm_silent(svc, addresses, scale):
+    flood = SteadyFlood(svc.port, addresses, max(1, int(512 * scale)))
+    flood.start_reading()
+    return flood
+
+
+def attack_sql_long(svc, addresses, scale):
+    return hold(svc, int(64 * scale), addresses, lambda s, a, i: s.sendall(sql_request(0, ENDLESS)))
+
+
+def attack_sql_silent(svc, addresses, scale):
+    return hold(svc, int(2048 * scale), addresses)
+
+
+def attack_sql_login(svc, addresses, scale):
+    return hold(svc, int(2048 * scale), addresses, lambda s, a, i: svc.ask(s, 10, b"MAJOR"))
+
+
+def attack_sessions(svc, addresses, scale):
+    # One address alone tries for every session; sixteen a connection.
+    total = max(1, int(256 * scale))
+    each = total if addresses == 1 else max(1, total // addresses)
+
+    def sessions(s, a, i):
+        for _ in range(min(16, each - 16 * i)):
+            svc.session(s)
+    return hold(svc, addresses * -(-each // 16), addresses, sessions)
+
+
+def attack_sup(request):
+    def attack(svc, addresses, scale):
+        return hold(svc, int(128 * scale), addresses, lambda s, a, i: s.sendall(request))
+    return attack
+
+
+def attack_sms_held(svc, addresses, scale):
+    return hold(svc, int(16 * scale), addresses, lambda s, a, i: s.sendall(scramble(call_record(f"7{a:03d}{i:05d}"))))
+
+
+def attack_relay_slow(svc, addresses, scale):
+    def stream(s, a, i):
+        s.sendall(svc.stream)
+        s.recv(1)
+    held = hold(svc, int(1088 * scale), addresses, stream, Held(read_every=10.0), rcvbuf=4096)
+    held.start_reading()
+    return held
+
+
+ATTACKS = {
+    # name: (service class, attack, the probe's method name)
+    "alarm-silent": (Recording, attack_alarm_silent, "probe"),
+    "sql-long": (Publishing, attack_sql_long, "probe_select"),
+    "sql-silent": (Publishing, attack_sql_silent, "probe_version"),
+    "sql-login": (Publishing, attack_sql_login, "probe_version"),
+    "sessions": (Publishing, attack_sessions, "probe_session"),
+    "sup-keepalive": (Supervision, attack_sup(b"5"), "probe"),
+    "sup-login": (Supervision, attack_sup(b"3#0#1#0#1#1#1#1#1#1#1#1#1#1"), "probe"),
+    "sms-held": (Sms, attack_sms_held, "probe"),
+    "relay-slow": (Relay, attack_relay_slow, "probe"),
+}
+
+
+def run_one(name, bin_dir, env, addresses, probes, scale, settle):
+    kind, attack, probe_name = ATTACKS[name]
+    svc = kind(bin_dir, env)
+    failed = True
+    try:
+        svc.start()
+        probe = getattr(svc, probe_name)
+        if probe() is None:
+            raise RuntimeError(f"{svc.name} did not serve its first client before the attack (home {svc.home})")
+        time.sleep(0.2)
+        idle = status_kb(svc.proc.pid, "VmRSS")
+        memory = Memory(svc.proc.pid)
+        held = attack(svc, addresses, scale)
+        time.sleep(settle)
+        conns = held.open_count() if not isinstance(held, SteadyFlood) else len(held.socks)
+        times = []
+        for _ in range(probes):
+            times.append(probe())
+            time.sleep(0.3)
+        peak = memory.peak_kb()
+        held.close()
+        if svc.proc.poll() is not None:
+            raise RuntimeError(f"{svc.name} ended with {svc.proc.returncode} during the attack (home {svc.home})")
+        failed = False
+    finally:
+        svc.stop(keep=failed)
+    served = [t for t in times if t is not None and t <= SERVED_S]
+    answered = [t for t in times if t is not None]
+    median = f"{statistics.median(answered) * 1000:.0f}" if answered else "-"
+    worst = "none" if len(answered) < len(times) else f"{max(answered) * 1000:.0f}"
+    ratio = peak / idle if idle else 0.0
+    misses = []
+    if len(served) < len(times):
+        misses.append("CLIENT WAITS")
+    if ratio > 2.0:
+        misses.append("MEMORY")
+    print(f"{name:<14} {addresses:>5} {conns:>6} {len(served):>4}/{len(times):<4} {median:>9} {worst:>8} "
+          f"{idle / 1024:>7.1f} {peak / 1024:>7.1f} {ratio:>5.2f}  {', '.join(misses) or 'holds'}", flush=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("bin_dir")
+    ap.add_argument("--addresses", default="1,8,64")
+    ap.add_argument("--probes", type=int, default=5)
+    ap.add_argument("--scale", type=float, default=1.0)
+    ap.add_argument("--attacks", default=",".join(ATTACKS))
+    ap.add_argument("--settle", type=float, default=1.0, help="seconds between the attack's setting up and the first client")
+    args = ap.parse_args()
+    names = [n for n in args.attacks.split(",") if n]
+    for n in names:
+        if n not in ATTACKS:
+            sys.exit(f"unknown attack {n} (known: {', '.join(ATTACKS)})")
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 16384), hard))
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    asan = env.get("ASAN_OPTIONS", "")
+    if "quarantine_size_mb" not in asan:
+        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "quarantine_size_mb=1"
+    print(f"ASAN_OPTIONS={env['ASAN_OPTIONS']}; scale {args.scale}, {args.probes} clients a row, "
+          f"served within {SERVED_S * 1000:.0f} ms", flush=True)
+    print(f"{'attack':<14} {'addrs':>5} {'conns':>6} {'served':>9} {'median_ms':>9} {'worst_ms':>8} "
+          f"{'idle_mb':>7} {'peak_mb':>7} {'ratio':>5}  verdict", flush=True)
+    try:
+        for n in names:
+            for addresses in (int(a) for a in args.addresses.split(",")):
+                run_one(n, args.bin_dir, env, addresses, args.probes, args.scale, args.settle)
+    except RuntimeError as e:
+        sys.exit(f"attacks.py: {e}")
+
+
+if __name__ == "__main__":
+    main()
