@@ -41,30 +41,6 @@ constexpr int kToolbarExWidth = 27;
 constexpr int kToolbarSlideMs = 200;
 const QString kDeviceKind = QStringLiteral("Net-ZEMB");
 
-// The keys of the main toolbar, in order: only "stretch" is shown; the
-// others are the camera viewer's and stay hidden here.
-struct Key {
-    const char* key;
-    std::int32_t text;
-    const char* literal;
-    bool checkable;
-};
-constexpr Key kKeys[] = {
-    {"rec", 282, nullptr, false},         {"pause", 283, nullptr, false},
-    {"stop", 284, nullptr, false},        {"prepos", 285, nullptr, false},
-    {"activations", 286, nullptr, false}, {"control", 287, nullptr, false},
-    {"resolution", 288, nullptr, false},  {"stretch", 289, nullptr, false},
-    {"fullscreen", 434, nullptr, false},  {"audio", 290, nullptr, false},
-    {"controlb", 436, nullptr, true},     {"joystick", 435, nullptr, true},
-    {"zoom", 0, "Zoom", true},            {"snapshot", 0, "Snapshot", false},
-    {"irlighton", 0, "IR Light ON", false}, {"irlightoff", 0, "IR Light OFF", false},
-    {"ircutfilteron", 0, "IR Cut Filter ON", false}, {"ircutfilteroff", 0, "IR Cut Filter OFF", false},
-    {"backlighton", 0, "Backlight Compensation ON", false},
-    {"backlightoff", 0, "Backlight Compensation OFF", false},
-    {"imageproc", 0, "Image Processing", false}, {"rollback", 0, "Rollback", false},
-    {"eventtext", 0, "Event Text", false},
-};
-
 } // namespace
 
 frmDevViewer::frmDevViewer(QWidget* parent, const DevViewerTexts& texts)
@@ -172,12 +148,12 @@ void frmDevViewer::BuildToolbars()
     };
     add(tlbex, QStringLiteral("tools"), text(505), true)->setVisible(false);
     add(tlbex, QStringLiteral("fix"), text(506), true)->setChecked(true);
-    for (const Key& k : kKeys) {
-        const QString key = QString::fromLatin1(k.key);
-        QString tip = k.literal ? QString::fromLatin1(k.literal) : text(k.text);
-        if (key == QLatin1String("resolution") && mrv::brennix::CGlobal::version() >= 40)
-            tip = text(546);
-        QAction* a = add(Tlb, key, tip, k.checkable);
+    // Of the main toolbar only "stretch" is shown; the other keys are the
+    // camera viewer's and stay hidden here.
+    for (const mrv::windows::ViewerKey& k :
+         mrv::windows::ViewerKeys(mrv::windows::ViewerToolbar::Device, mrv::brennix::CGlobal::version())) {
+        const QString& key = k.key;
+        QAction* a = add(Tlb, key, k.tip, k.checkable);
         a->setVisible(key == QLatin1String("stretch"));
         if (key == QLatin1String("stop"))
             a->setEnabled(false);

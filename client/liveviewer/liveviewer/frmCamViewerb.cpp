@@ -67,34 +67,6 @@ constexpr const char* kTranscodedModel = "MORVANE Transcoded Camera";
 // The window's own size, before (or without) a picture to fit.
 constexpr QSize kBodySize(352, 288);
 
-// The keys of the main toolbar, their tooltips (a text number, or the text
-// itself) and whether they are check buttons.
-struct Key {
-    const char* key;
-    std::int32_t text;
-    const char* literal;
-    bool checkable;
-};
-constexpr Key kKeys[] = {
-    {"rec", 282, nullptr, false},         {"pause", 283, nullptr, false},
-    {"stop", 284, nullptr, false},        {"prepos", 285, nullptr, false},
-    {"activations", 286, nullptr, false}, {"control", 287, nullptr, false},
-    {"resolution", 288, nullptr, false},  {"stretch", 289, nullptr, false},
-    {"fullscreen", 434, nullptr, false},  {"audio", 290, nullptr, false},
-    {"controlb", 436, nullptr, true},     {"joystick", 435, nullptr, true},
-    {"zoom", 0, "Zoom", true},            {"snapshot", 0, "Snapshot", false},
-    {"irlighton", 0, "IR Light ON", false},
-    {"irlightoff", 0, "IR Light OFF", false},
-    {"ircutfilteron", 0, "Day Mode", false},
-    {"ircutfilteroff", 0, "Night Mode", false},
-    {"backlighton", 0, "Backlight Compensation ON", false},
-    {"backlightoff", 0, "Backlight Compensation OFF", false},
-    {"imageproc", 0, "Image Processing", false},
-    {"rollback", 0, "Rollback", false},   {"eventtext", 0, "Event Text", false},
-    {"dewarp", 0, "DeWarp", true},
-};
-
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -273,12 +245,10 @@ void frmCamViewerb::BuildToolbars()
         const QString key = a->objectName();
         connect(a, &QAction::triggered, this, [this, key] { ButtonClick(key); });
     }
-    for (const Key& k : kKeys) {
-        const QString key = QString::fromLatin1(k.key);
-        QString tip = k.literal ? QString::fromLatin1(k.literal) : GetTextOrEnglish(k.text);
-        if (key == QLatin1String("resolution") && mrv::brennix::CGlobal::version() >= 40)
-            tip = GetTextOrEnglish(546);
-        QAction* a = add(Tlb, key, tip, k.checkable);
+    for (const mrv::windows::ViewerKey& k :
+         mrv::windows::ViewerKeys(mrv::windows::ViewerToolbar::Camera, mrv::brennix::CGlobal::version())) {
+        const QString key = k.key;
+        QAction* a = add(Tlb, key, k.tip, k.checkable);
         connect(a, &QAction::triggered, this, [this, key] { ButtonClick(key); });
         // Event texts need the events table of schema 4 and later.
         if (key == QLatin1String("eventtext") && mrv::brennix::CGlobal::version() < 40)

@@ -3,7 +3,11 @@
 // windows): a thin button across the window that shows or hides the toolbar
 // box under it, the box holding the main toolbar and, at its right, the
 // small one ("tools", "fix"). The windows lay the parts out themselves.
+#include <QString>
+
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class QPushButton;
 class QToolBar;
@@ -30,5 +34,24 @@ struct ToolbarStrip {
 // `size` pixels square, at the owner's top right once laid out): a press
 // runs `pressed`.
 QToolButton* CloseAlarmPicture(QWidget* owner, int size, std::function<void()> pressed);
+
+// The main toolbar (`Tlb`) of the camera viewer and of the I/O device viewer:
+// the same keys in the same order, so that a key's picture and place agree in
+// both. They part on purpose in two rows: the camera viewer names the cut
+// filter keys by the picture they give ("Day Mode", "Night Mode") where the
+// device viewer, which only carries them hidden, names the filter itself;
+// and only the camera viewer has "dewarp" (a fisheye picture).
+enum class ViewerToolbar { Camera, Device };
+
+struct ViewerKey {
+    QString key;
+    QString tip;
+    bool checkable = false;
+};
+
+// The keys of `which` viewer in order with their tooltips (numbered texts in
+// the user's language, the rest in English); `version` is the installation's,
+// from 40 on the "resolution" key picks connection profiles.
+std::vector<ViewerKey> ViewerKeys(ViewerToolbar which, int version);
 
 } // namespace mrv::windows
