@@ -5,7 +5,7 @@ addresses (127.0.0.2 on), against the real services built in BIN_DIR, each
 on free ports over an installation folder of its own.
 
     python3 bench/attacks/attacks.py BIN_DIR [--addresses 1,8,64] [--probes 5] [--scale 1.0]
-                                     [--attacks NAME,NAME...] [--settle S]
+                                     [--attacks NAME,NAME...] [--settle S] [--hold S]
 
 The attacks (the service, then what the attackers hold):
 
@@ -35,14 +35,21 @@ The attacks (the service, then what the attackers hold):
                   clients reading one byte every 10 s; the client is a
                   /getstatus.cgi request and a stream client's first picture
 
---scale multiplies the attackers' connection counts (at least one an
+The attack is set up, then goes on for --settle and --hold seconds more,
+the clients coming one by one over the --hold seconds (longer than the
+services' time bounds on a statement, a silent connection or a blocked
+stream client, so that what they end comes back as the attackers keep it
+up). --scale multiplies the attackers' connection counts (at least one an
 address). A client's time runs from its connect to its whole answer (a
 device's 0.2 s pause left out); it is served when that is within 1 s. The
 service's memory: idle is VmRSS after start and one served client; peak is
 VmHWM over the attack (reset when it begins, /proc/PID/clear_refs), or the
 highest VmRSS sampled where that reset is refused. Each row:
 
-  attack addrs conns served/probes median_ms worst_ms idle_mb peak_mb ratio verdict
+  attack addrs conns opened served/probes median_ms worst_ms idle_mb peak_mb ratio verdict
+
+conns: the attackers' connections open when the first client came; opened:
+all they opened over the run (those the service closed opened again).
 
 verdict says "holds" when every probe was served within 1 s and the peak is
 at most twice the idle memory, and which of the two missed otherwise. The
@@ -446,60 +453,87 @@ class Relay(Service):
 # --- the attacks ------------------------------------------------------------
 
 class Held:
-    """Connections the attackers opened and hold; a reader thread takes a
-    byte of each every `read_every` seconds when given."""
+    """The attackers' connections, `each` from every address, each sent
+    `send(socket, address, index)` once connected. A keeper thread opens
+    again every one the service closed (and sends it the same), hands a
+    connection with an answer waiting to `answered(socket, address, index)`
+    when given, and takes one byte of each every `read_every` seconds when
+    given (a reader as slow as that); otherwise what comes stays unread."""
 
-    def __init__(self, read_every=None):
-        self.socks = []
-        self.read_every = read_every
+    def __init__(self, port, addresses, each, send=None, answered=None, read_every=None, rcvbuf=0):
+        self.port, self.send, self.answered, self.read_every, self.rcvbuf = port, send, answered, read_every, rcvbuf
+        self.conns = {}  # (address, index) -> socket or None
+        self.opened = 0
+        for a in range(addresses):
+            for i in range(each):
+                self.conns[(a, i)] = self.open(a, i)
         self.running = True
-        self.thread = None
+        self.thread = threading.Thread(target=self.keep, daemon=True)
+        self.thread.start()
 
-    def add(self, s):
-        if s is not None:
-            self.socks.append(s)
+    def open(self, a, i):
+        s = dial(self.port, attacker(a), rcvbuf=self.rcvbuf, timeout=5)
+        self.opened += 1
+        if s is not None and self.send:
+            try:
+                self.send(s, a, i)
+            except OSError:
+                pass
+        return s
 
-    def start_reading(self):
-        if self.read_every:
-            self.thread = threading.Thread(target=self.read, daemon=True)
-            self.thread.start()
-
-    def read(self):
+    def keep(self):
+        next_read = time.monotonic() + (self.read_every or 0)
         while self.running:
-            for s in list(self.socks):
+            reading = self.read_every and time.monotonic() >= next_read
+            for key, s in list(self.conns.items()):
                 if not self.running:
-                    break
-                try:
-                    s.setblocking(False)
-                    s.recv(1)
-                except OSError:
-                    pass
-            end = time.monotonic() + self.read_every
-            while self.running and time.monotonic() < end:
-                time.sleep(0.1)
+                    return
+                if s is None or closed_by_peer(s):
+                    if s is not None:
+                        s.close()
+                    self.conns[key] = self.open(*key)
+                elif reading:
+                    try:
+                        s.recv(1, socket.MSG_DONTWAIT)
+                    except OSError:
+                        pass
+                elif self.answered and has_data(s):
+                    try:
+                        self.answered(s, *key)
+                    except OSError:
+                        pass
+            if reading:
+                next_read = time.monotonic() + self.read_every
+            time.sleep(0.2)
 
     def open_count(self):
-        return sum(1 for s in self.socks if not closed_by_peer(s))
+        return sum(1 for s in list(self.conns.values()) if s is not None and not closed_by_peer(s))
 
     def close(self):
         self.running = False
-        if self.thread:
-            self.thread.join()
-        for s in self.socks:
-            s.close()
+        self.thread.join()
+        for s in self.conns.values():
+            if s is not None:
+                s.close()
 
 
-class SteadyFlood(Held):
-    """Silent connections opened one address after another and reopened as
-    the service closes them, at most `most` open."""
+def has_data(s):
+    p = select.poll()
+    p.register(s, select.POLLIN)
+    return bool(p.poll(0))
+
+
+class SteadyFlood:
+    """Silent connections opened one address after another, 16 every few
+    milliseconds, the oldest closed beyond `most` open, as the tests' steady
+    flood keeps the pressure on a listener."""
 
     def __init__(self, port, addresses, most):
-        super().__init__()
         self.port, self.addresses, self.most = port, addresses, most
+        self.socks = []
         self.opened = 0
+        self.running = True
         self.thread = threading.Thread(target=self.flood, daemon=True)
-
-    def start_reading(self):
         self.thread.start()
 
     def flood(self):
@@ -520,71 +554,70 @@ class SteadyFlood(Held):
                     self.socks.pop(0).close()
             time.sleep(0.005)
 
+    def open_count(self):
+        return len(self.socks)
 
-def hold(svc, total, addresses, send=None, held=None, rcvbuf=0):
-    """`total` connections of the attackers over the addresses (at least one
-    each), each sent `send(socket, address, index)` when given, and held."""
-    held = held or Held()
-    for a in range(addresses):
-        for i in range(max(1, total // addresses)):
-            s = dial(svc.port, attacker(a), rcvbuf=rcvbuf, timeout=5)
-            if s is None:
-                continue
-            if send:
-                try:
-                    send(s, a, i)
-                except OSError:
-                    pass
-            held.add(s)
-    return held
+    def close(self):
+        self.running = False
+        self.thread.join()
+        for s in self.socks:
+            s.close()
+
+
+def each(total, addresses):
+    return max(1, total // addresses)
 
 
 def attack_alarm_silent(svc, addresses, scale):
-    flood = SteadyFlood(svc.port, addresses, max(1, int(512 * scale)))
-    flood.start_reading()
-    return flood
+    return SteadyFlood(svc.port, addresses, max(1, int(512 * scale)))
 
 
 def attack_sql_long(svc, addresses, scale):
-    return hold(svc, int(64 * scale), addresses, lambda s, a, i: s.sendall(sql_request(0, ENDLESS)))
+    def again(s, a, i):
+        # The statement was stopped at its bound: the next one.
+        sql_reply(s)
+        s.sendall(sql_request(0, ENDLESS))
+    return Held(svc.port, addresses, each(int(64 * scale), addresses),
+                lambda s, a, i: s.sendall(sql_request(0, ENDLESS)), again)
 
 
 def attack_sql_silent(svc, addresses, scale):
-    return hold(svc, int(2048 * scale), addresses)
+    return Held(svc.port, addresses, each(int(2048 * scale), addresses))
 
 
 def attack_sql_login(svc, addresses, scale):
-    return hold(svc, int(2048 * scale), addresses, lambda s, a, i: svc.ask(s, 10, b"MAJOR"))
+    return Held(svc.port, addresses, each(int(2048 * scale), addresses), lambda s, a, i: svc.ask(s, 10, b"MAJOR"))
 
 
 def attack_sessions(svc, addresses, scale):
     # One address alone tries for every session; sixteen a connection.
     total = max(1, int(256 * scale))
-    each = total if addresses == 1 else max(1, total // addresses)
+    per_address = total if addresses == 1 else each(total, addresses)
 
     def sessions(s, a, i):
-        for _ in range(min(16, each - 16 * i)):
+        for _ in range(min(16, per_address - 16 * i)):
             svc.session(s)
-    return hold(svc, addresses * -(-each // 16), addresses, sessions)
+    return Held(svc.port, addresses, -(-per_address // 16), sessions)
 
 
 def attack_sup(request):
     def attack(svc, addresses, scale):
-        return hold(svc, int(128 * scale), addresses, lambda s, a, i: s.sendall(request))
+        def drain(s, a, i):
+            s.recv(65536, socket.MSG_DONTWAIT)
+        return Held(svc.port, addresses, each(int(128 * scale), addresses), lambda s, a, i: s.sendall(request), drain)
     return attack
 
 
 def attack_sms_held(svc, addresses, scale):
-    return hold(svc, int(16 * scale), addresses, lambda s, a, i: s.sendall(scramble(call_record(f"7{a:03d}{i:05d}"))))
+    return Held(svc.port, addresses, each(int(16 * scale), addresses),
+                lambda s, a, i: s.sendall(scramble(call_record(f"7{a:03d}{i:05d}"))))
 
 
 def attack_relay_slow(svc, addresses, scale):
     def stream(s, a, i):
         s.sendall(svc.stream)
         s.recv(1)
-    held = hold(svc, int(1088 * scale), addresses, stream, Held(read_every=10.0), rcvbuf=4096)
-    held.start_reading()
-    return held
+    return Held(svc.port, addresses, each(int(1088 * scale), addresses), stream, read_every=10.0, rcvbuf=4096)
 
 
 ATTACKS = {
@@ -601,7 +634,7 @@ ATTACKS = {
 }
 
 
-def run_one(name, bin_dir, env, addresses, probes, scale, settle):
+def run_one(name, bin_dir, env, addresses, probes, scale, settle, hold):
     kind, attack, probe_name = ATTACKS[name]
     svc = kind(bin_dir, env)
     failed = True
@@ -615,11 +648,12 @@ def run_one(name, bin_dir, env, addresses, probes, scale, settle):
         memory = Memory(svc.proc.pid)
         held = attack(svc, addresses, scale)
         time.sleep(settle)
-        conns = held.open_count() if not isinstance(held, SteadyFlood) else len(held.socks)
+        conns = held.open_count()
         times = []
-        for _ in range(probes):
+        for k in range(probes):
+            due = time.monotonic() + hold / probes
             times.append(probe())
-            time.sleep(0.3)
+            time.sleep(max(0.0, due - time.monotonic()) if k + 1 < probes else 0.0)
         peak = memory.peak_kb()
         held.close()
         if svc.proc.poll() is not None:
@@ -637,7 +671,7 @@ def run_one(name, bin_dir, env, addresses, probes, scale, settle):
         misses.append("CLIENT WAITS")
     if ratio > 2.0:
         misses.append("MEMORY")
-    print(f"{name:<14} {addresses:>5} {conns:>6} {len(served):>4}/{len(times):<4} {median:>9} {worst:>8} "
+    print(f"{name:<14} {addresses:>5} {conns:>6} {held.opened:>7} {len(served):>4}/{len(times):<4} {median:>9} {worst:>8} "
           f"{idle / 1024:>7.1f} {peak / 1024:>7.1f} {ratio:>5.2f}  {', '.join(misses) or 'holds'}", flush=True)
 
 
@@ -649,6 +683,8 @@ def main():
     ap.add_argument("--scale", type=float, default=1.0)
     ap.add_argument("--attacks", default=",".join(ATTACKS))
     ap.add_argument("--settle", type=float, default=1.0, help="seconds between the attack's setting up and the first client")
+    ap.add_argument("--hold", type=float, default=20.0,
+                    help="seconds the attack goes on while the clients come, one every S / --probes")
     args = ap.parse_args()
     names = [n for n in args.attacks.split(",") if n]
     for n in names:
@@ -660,14 +696,14 @@ def main():
     asan = env.get("ASAN_OPTIONS", "")
     if "quarantine_size_mb" not in asan:
         env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "quarantine_size_mb=1"
-    print(f"ASAN_OPTIONS={env['ASAN_OPTIONS']}; scale {args.scale}, {args.probes} clients a row, "
+    print(f"ASAN_OPTIONS={env['ASAN_OPTIONS']}; scale {args.scale}, {args.probes} clients a row over {args.hold:g} s, "
           f"served within {SERVED_S * 1000:.0f} ms", flush=True)
-    print(f"{'attack':<14} {'addrs':>5} {'conns':>6} {'served':>9} {'median_ms':>9} {'worst_ms':>8} "
+    print(f"{'attack':<14} {'addrs':>5} {'conns':>6} {'opened':>7} {'served':>9} {'median_ms':>9} {'worst_ms':>8} "
           f"{'idle_mb':>7} {'peak_mb':>7} {'ratio':>5}  verdict", flush=True)
     try:
         for n in names:
             for addresses in (int(a) for a in args.addresses.split(",")):
-                run_one(n, args.bin_dir, env, addresses, args.probes, args.scale, args.settle)
+                run_one(n, args.bin_dir, env, addresses, args.probes, args.scale, args.settle, args.hold)
     except RuntimeError as e:
         sys.exit(f"attacks.py: {e}")
 
