@@ -4,6 +4,7 @@
 #include "database/C_Rcd.h"
 #include "database/PrmSettings.h"
 #include "database/Variant.h"
+#include "recording/RecordingRoots.h"
 
 #include "mrv/platform/IniFile.h"
 #include "mrv/platform/InstallationFolder.h"
@@ -125,14 +126,21 @@ PathGuard ServiceContext::pathGuard() const
     namespace fs = std::filesystem;
     const fs::path home = platform::InstallationFolder::root();
     auto text = [](const fs::path& path) { return QString::fromStdString(path.string()); };
-    // Remote file commands reach the data folders only: the recording
-    // folders of config.ini and the installation's subfolders that hold data
-    // clients fetch or leave (temporary files, logs, maps, overlay and
-    // synthetic pictures, fetched camera clips, records). The service's logs
-    // are read, never written. Everything a service runs, loads or obeys,
-    // and the settings and secrets, stay out of reach, even where a
-    // recording folder holds them.
+    // Remote file commands reach the data folders only: the folders of
+    // [Publishing], the installation's recording folders and its subfolders
+    // that hold data clients fetch or leave (temporary files, logs, maps,
+    // overlay and synthetic pictures, fetched camera clips, records). The
+    // service's logs are read, never written. Everything a service runs,
+    // loads or obeys, and the settings and secrets, stay out of reach, even
+    // where a recording folder holds them.
     QStringList roots = folders_;
+    // The recording folders ([Recording]) are where the installation's
+    // cameras record and fetch into, so a remote player opens what the list
+    // shows. They are read here, not at start: the administrator's tools
+    // add a camera's folder while the services run.
+    const auto recording = mrv::brennix::RecordingRoots::Configured();
+    for (const fs::path& folder : recording.folders())
+        roots.append(text(folder));
     for (const char* data : {"tmp", "log", "Maps", "overlays", "synthetic", "CamAlarms", "Records"})
         roots.append(text(home / data));
     QStringList forbidden;

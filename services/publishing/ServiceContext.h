@@ -50,10 +50,11 @@ public:
     bool checkChannelPassword(const std::array<std::uint8_t, 16>& field);
 
     // The folders whose files remote clients may open, create and delete:
-    // the folders config.ini names (read when the context is made, never
-    // from anything a client can write) and the data subfolders of the
-    // installation folder; programs, libraries, settings, what services run
-    // or obey and the database file are never reached.
+    // the folders config.ini names (those of [Publishing] read when the
+    // context is made, the recording folders of [Recording] at each call;
+    // never from anything a client can write) and the data subfolders of
+    // the installation folder; programs, libraries, settings, what services
+    // run or obey and the database file are never reached.
     PathGuard pathGuard() const;
     // The address the channel listens on (config.ini), "" for every one.
     const QString& bindAddress() const { return bindAddress_; }

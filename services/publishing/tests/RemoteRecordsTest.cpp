@@ -74,6 +74,16 @@ protected:
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput());
     }
+    // A recording of `frames` small JPEG frames at `base`, written by mrvtool.
+    void writeRecording(const QString& base, int frames) const
+    {
+        QByteArray images;
+        for (int i = 0; i < frames; ++i)
+            images += QByteArray("\xFF\xD8\xFF\xE0\x00\x04JF\xFF\xDA\x00\x02", 12) + QByteArray(10 + i, 'a' + i) +
+                      QByteArray("\xFF\xD9", 2);
+        writeFile(home.path("i.mjpeg"), images);
+        tool({"rec", "write", base, "--from", home.path("i.mjpeg")});
+    }
 
     Home home;
     int port = 0;
@@ -340,13 +350,8 @@ TEST_F(RemoteRecords, ConcurrentRemoteWritersGetTheirOwnCodes)
 // frame, as it reads locally.
 TEST_F(RemoteRecords, RecordingReadsAsItDoesLocally)
 {
-    QByteArray images;
-    for (int i = 0; i < 3; ++i)
-        images += QByteArray("\xFF\xD8\xFF\xE0\x00\x04JF\xFF\xDA\x00\x02", 12) + QByteArray(10 + i, 'a' + i) +
-                  QByteArray("\xFF\xD9", 2);
-    writeFile(home.path("i.mjpeg"), images);
     const QString base = home.recordings() + QStringLiteral("/cam");
-    tool({"rec", "write", base, "--from", home.path("i.mjpeg")});
+    writeRecording(base, 3);
 
     CRecording local;
     ASSERT_EQ(local.LoadRecording(base.toStdString()), 0);
@@ -365,6 +370,36 @@ TEST_F(RemoteRecords, RecordingReadsAsItDoesLocally)
         EXPECT_EQ(local.GetImage(i, a, sa, da), remote.GetImage(i, b, sb, db));
         EXPECT_EQ(a.left(sa), b.left(sb)) << i;
         EXPECT_EQ(da, db);
+    }
+}
+
+// A camera added as the administrator adds one, with a folder of its own
+// that [Publishing] does not name, while the service runs: what is stored in
+// that folder (a camera's recordings, the recordings fetched from its own
+// storage) opens through the service as the remote player opens it. A folder
+// no setting names stays out of reach.
+TEST_F(RemoteRecords, RecordingsInACamerasOwnFolderOpenRemotely)
+{
+    QTemporaryDir door;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(door.isValid() && elsewhere.isValid());
+    const QString fetched = door.path() + QStringLiteral("/1210261228120000");
+    const QString stray = elsewhere.path() + QStringLiteral("/cam");
+    for (const QString& base : {fetched, stray})
+        writeRecording(base, 2);
+    tool({"cam", "add", "--db", home.database(), "--brand", "AXIS", "--model", "M3007", "--ip", "127.0.0.1", "--port",
+          "80", "--name", "Door", "--user", "root", "--password", "-", "--folder", door.path()});
+
+    for (const auto& [base, opens] : {std::pair{fetched, true}, std::pair{stray, false}}) {
+        CRecording remote;
+        remote.setRemote(true);
+        remote.setRemoteHost("127.0.0.1");
+        remote.setRemotePort(port);
+        remote.setRemotePassword(kPassword);
+        EXPECT_EQ(remote.LoadRecording(base.toStdString()), opens ? 0 : -1) << base.toStdString();
+        if (opens) {
+            EXPECT_EQ(remote.TotalFrames(), 2);
+        }
     }
 }
 
