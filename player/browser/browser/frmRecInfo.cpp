@@ -69,6 +69,17 @@ QString frmRecInfo::DurationText(std::int64_t start, std::int64_t end)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+frmRecInfo::Times frmRecInfo::RowTimes(const QVariant& start, const QVariant& end, const QVariant& duration,
+                                       const mrv::brennix::CRecording& rec)
+{
+    const auto rowOr = [](const QString& stored, const QString& fromFiles) {
+        return stored.isEmpty() ? fromFiles : stored;
+    };
+    return {rowOr(frmrecording::StoredDateText(start), fileTimeText(rec.StartTime())),
+            rowOr(frmrecording::StoredDateText(end), fileTimeText(rec.EndTime())),
+            rowOr(frmrecording::StoredDurationText(duration), DurationText(rec.StartTime(), rec.EndTime()))};
+}
+
 frmRecInfo::frmRecInfo(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
@@ -205,17 +216,10 @@ bool frmRecInfo::setRecDSC(std::unique_ptr<mrv::brennix::CRecording> rec)
         rcd.CloseRcd();
         return false;
     }
-    // The times of the row, as the list shows them (the row starts when its
-    // writer was set up, the files at their first frame); the files' own
-    // where the row has none.
-    const auto rowOr = [&](int column, const QString& fromFiles) {
-        const QString stored = column == 2 ? frmrecording::StoredDurationText(rcd.Values(column))
-                                           : frmrecording::StoredDateText(rcd.Values(column));
-        return stored.isEmpty() ? fromFiles : stored;
-    };
-    lblInitTime->setText(rowOr(0, fileTimeText(rec_->StartTime())));
-    lblEndTime->setText(rowOr(1, fileTimeText(rec_->EndTime())));
-    lblDuration->setText(rowOr(2, DurationText(rec_->StartTime(), rec_->EndTime())));
+    const Times times = RowTimes(rcd.Values(0), rcd.Values(1), rcd.Values(2), *rec_);
+    lblInitTime->setText(times.start);
+    lblEndTime->setText(times.end);
+    lblDuration->setText(times.duration);
     txtFileName->setText(rcd.Values(3).toString().remove(QStringLiteral(".dsc")).remove(QStringLiteral(".dat")) +
                          QStringLiteral(".*"));
     bool numeric = false;

@@ -4,6 +4,7 @@
 // expiry, lock state, what happens at expiry, and the set's file name. The
 // recording stays open while the window is, for the protection check.
 #include <QDialog>
+#include <QVariant>
 
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,17 @@ public:
     // end is not after the start; half seconds to the even second; the
     // hours may pass 99).
     static QString DurationText(std::int64_t start, std::int64_t end);
+    // A recording's start, end and duration as the list shows its row
+    // (recs.inittime, endtime and duration: the row starts when its writer
+    // was set up, the files at their first frame, and its writer rounds the
+    // duration its own way), each the files' own where the row has none.
+    // Every window that shows a recording's times shows these, so all say
+    // what the list says.
+    struct Times {
+        QString start, end, duration;
+    };
+    static Times RowTimes(const QVariant& start, const QVariant& end, const QVariant& duration,
+                          const mrv::brennix::CRecording& rec);
 
 private:
     std::int32_t recId_ = -1;

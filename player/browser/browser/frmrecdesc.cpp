@@ -4,15 +4,14 @@
 #include "browser/TimeLineModel.h"
 #include "browser/frmMosaicPlayer.h"
 #include "browser/frmRecInfo.h"
-#include "browser/frmrecording.h"
 
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvplayer/PlayerSession.h"
 #include "mrvwindows/IconTable.h"
 
+#include "database/C_Rcd.h"
 #include "recording/CRecording.h"
-#include "recording/TimeHelpers.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -29,17 +28,14 @@
 
 namespace mrv::player {
 
+using mrv::brennix::C_Rcd;
+using mrv::brennix::Sql;
 using mrv::lang::mdl_ml::GetTextOrEnglish;
 
 namespace {
 
 constexpr int kToolBarHeight = 48;
 constexpr int kInfoHeight = 200;
-
-QString localDateText(std::int64_t fileTime)
-{
-    return frmrecording::DateText(mrv::brennix::modTimeFuncs::FileTimeToDate(fileTime).date);
-}
 
 } // namespace
 
@@ -186,9 +182,16 @@ void frmrecdesc::setRecDSC(mrv::brennix::CRecording& rec)
     m_RecVideoPlayer->setRecDSC(rec);
     // The player's binding reads the picture's shape.
     m_RecVideoPlayer->setInvertAspectRatio(invert_);
-    lblInitTime->setText(localDateText(rec.StartTime()));
-    lblEndTime->setText(localDateText(rec.EndTime()));
-    lblDuration->setText(frmRecInfo::DurationText(rec.StartTime(), rec.EndTime()));
+    // The row's times, as the list and the information window show them.
+    C_Rcd rcd;
+    const bool row = rcd.OpenRcd(Sql("select inittime,endtime,duration from recs where id=?") << id_, session::Db()) == 0 &&
+                     !rcd.RECEOF();
+    const frmRecInfo::Times times = row ? frmRecInfo::RowTimes(rcd.Values(0), rcd.Values(1), rcd.Values(2), rec)
+                                        : frmRecInfo::RowTimes({}, {}, {}, rec);
+    rcd.CloseRcd();
+    lblInitTime->setText(times.start);
+    lblEndTime->setText(times.end);
+    lblDuration->setText(times.duration);
     for (const char* k : {"ini", "end", "export"})
         button(QString::fromLatin1(k))->setEnabled(true);
     if (m_RecVideoPlayer->MinWidth() > width())

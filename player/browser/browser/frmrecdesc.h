@@ -68,7 +68,8 @@ public:
     // The embedded player shows frame `frame` (slider and clock follow).
     void GotoFrame(std::int32_t frame);
     // Binds the host's open recording: the player shows it, the times and
-    // the duration are filled and the export keys enabled.
+    // the duration are filled (the row's of setId, as the list shows them;
+    // the files' where the row has none) and the export keys enabled.
     void setRecDSC(mrv::brennix::CRecording& rec);
     mrv::brennix::CRecording* RecDSC() const { return rec_; }
     // Kept for setCameraModel, which needs both.

@@ -10,6 +10,7 @@
 #include "browser/frmMosaicPlayer.h"
 #include "browser/frmRecInfo.h"
 #include "browser/frmrecdesc.h"
+#include "browser/frmrecording.h"
 
 #include "playback/frmVideoPlayer.h"
 
@@ -25,6 +26,9 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QToolBar>
+#include <QTreeWidget>
+
+#include <cmath>
 
 namespace mrv::player::test {
 namespace {
@@ -140,6 +144,43 @@ TEST(DescriptionPanel, FramesAndDurationTexts)
                  {0, 7 * s / 2, "00:00:04"},         {0, (3723 * s) + s / 2 + 1, "01:02:04"}};
     for (const auto& c : cases)
         EXPECT_EQ(frmRecInfo::DurationText(c.start, c.end), QLatin1String(c.text)) << c.start << ".." << c.end;
+}
+
+// One recording, one duration: the panel shows the row's start, end and
+// duration as the list does, however the files' span rounds (the recorder
+// stores the whole seconds it counted).
+TEST(DescriptionPanel, TimesAreTheListsTimes)
+{
+    const struct {
+        double seconds; // between the files' first and last frame
+        int stored;     // the row's duration
+        const char* shown;
+    } cases[] = {{39.4, 39, "00:00:39"}, {39.6, 39, "00:00:39"}, {59.5, 59, "00:00:59"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        BrowserHome home;
+        const QString base =
+            writeRecording(home.path(QStringLiteral("rec")), 0, 2, static_cast<std::int64_t>(std::llround(c.seconds * 1e7)));
+        // 46000.5 is 12:00:00.
+        home.exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,endtime,duration,frames,\"file\",wm,"
+                                    "\"lock\",whenexpired) values (1,2,1,46000.5,?,?,2,?,0,0,-1)")
+                  << 46000.5 + c.seconds / 86400 << c.stored << base + ".dsc");
+        frmrecording list;
+        list.RefreshRecordings();
+        ASSERT_EQ(list.lvw->topLevelItemCount(), 1);
+        const QTreeWidgetItem* row = list.lvw->topLevelItem(0);
+        mrv::brennix::CRecording rec;
+        ASSERT_EQ(rec.LoadRecording((base + ".dsc").toStdString()), 0);
+        QWidget host;
+        auto* desc = new frmrecdesc(&host);
+        desc->setId(1);
+        desc->setRecDSC(rec);
+        EXPECT_EQ(desc->lblInitTime->text(), row->text(frmrecording::ColInit));
+        EXPECT_EQ(desc->lblEndTime->text(), row->text(frmrecording::ColEnd));
+        EXPECT_EQ(desc->lblDuration->text(), row->text(frmrecording::ColDuration));
+        EXPECT_EQ(desc->lblDuration->text(), QLatin1String(c.shown));
+        delete desc; // before the recording it shows
+    }
 }
 
 TEST(DescriptionPanel, DockedPlayerFollowsTheFramesAndLaysOutByAspect)
