@@ -1,9 +1,8 @@
 #include "SmsLog.h"
 
-#include "channel/RemoteChannel.h"
+#include "app/ServiceLogLine.h"
 
 #include "mrv/platform/InstallationFolder.h"
-#include "mrv/platform/LogText.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <QDir>
@@ -71,13 +70,8 @@ QString SmsLog::lineText(std::int32_t number, const QString& text)
 
 void SmsLog::WriteLog(std::int32_t number, const QString& text, std::uint8_t error)
 {
-    const QString safe = QString::fromStdString(mrv::platform::logText(lineText(number, text).toStdString()));
     const QDateTime now = clock_();
-    QByteArray line = now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss\t")).toLatin1();
-    if (error)
-        line.append('\x01');
-    line.append(mrv::brennix::toAnsi(safe));
-    line.append("\r\n");
+    const QByteArray line = mrv::brennix::ServiceLogLine(now, lineText(number, text), error != 0);
     if (now.date() != openDate_ || !file_.isOpen())
         OpenLog();
     if (!file_.isOpen())

@@ -1,9 +1,8 @@
 #include "ServiceLog.h"
 
-#include "channel/RemoteChannel.h"
+#include "app/ServiceLogLine.h"
 
 #include "mrv/platform/InstallationFolder.h"
-#include "mrv/platform/LogText.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <QDir>
@@ -64,31 +63,14 @@ void ServiceLog::CloseLog()
 
 QString ServiceLog::lineText(std::int32_t message, const QString& arguments) const
 {
-    const QStringList parts = arguments.split(QLatin1Char('\t'));
     // Message 0 is a line of its arguments alone: no text to look up.
-    QString text = message != 0 ? texts_(message) : QString();
-    if (text.trimmed().isEmpty()) {
-        text.clear();
-        for (const QString& part : parts)
-            text += part + QLatin1Char(' ');
-        return text;
-    }
-    // Replace from the highest marker down, so %1 does not eat %10.
-    for (qsizetype i = parts.size(); i >= 1; --i)
-        text.replace(QStringLiteral("%") + QString::number(i), parts[i - 1]);
-    return text;
+    return mrv::brennix::ServiceMessageText(message != 0 ? texts_(message) : QString(), arguments);
 }
 
 void ServiceLog::WriteLog(std::int32_t message, const QString& text, std::uint8_t error)
 {
-    const QString safe = QString::fromStdString(mrv::platform::logText(lineText(message, text).toStdString()));
-    QByteArray line;
-    if (error)
-        line.append('\x01');
-    line.append(mrv::brennix::toAnsi(safe));
     const QDateTime now = clock_();
-    line.prepend(now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss\t")).toLatin1());
-    line.append("\r\n");
+    const QByteArray line = mrv::brennix::ServiceLogLine(now, lineText(message, text), error != 0);
     if (now.date() != openDate_ || !file_.isOpen())
         OpenLog();
     if (!file_.isOpen())

@@ -1,8 +1,9 @@
 #include "ServiceLog.h"
 
+#include "app/ServiceLogLine.h"
+
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/Mailslot.h"
-#include "mrv/platform/LogText.h"
 #include "mrv/platform/Text.h"
 
 #include <QDir>
@@ -12,11 +13,6 @@ namespace mrv::corrimar {
 namespace {
 
 QByteArray ansi(const QString& text) { return QByteArray::fromStdString(mrv::platform::utf8ToCp1252(text.toStdString())); }
-
-QString redacted(const QString& text)
-{
-    return QString::fromStdString(mrv::platform::logText(text.toStdString()));
-}
 
 } // namespace
 
@@ -93,20 +89,9 @@ bool ServiceLog::rotate()
 
 QString ServiceLog::composeText(std::int32_t msgId, const QString& args) const
 {
-    QString text = msgId != 0 ? texts_(msgId).left(511) : QString();
-    if (args.isEmpty())
-        return text;
-    const QStringList parts = args.split(QLatin1Char('\t'));
-    if (text.trimmed().isEmpty()) {
-        text.clear();
-        for (const QString& part : parts)
-            text += part + QLatin1Char(' ');
-        return text;
-    }
-    // From the highest marker down, so %1 does not take the front of %10.
-    for (qsizetype i = parts.size(); i >= 1; --i)
-        text.replace(QStringLiteral("%") + QString::number(i), parts[i - 1]);
-    return text;
+    const QString text = msgId != 0 ? texts_(msgId).left(511) : QString();
+    // No arguments: the message as it stands, its markers too.
+    return args.isEmpty() ? text : mrv::brennix::ServiceMessageText(text, args);
 }
 
 QByteArray ServiceLog::mailslotRecord(std::int32_t msgId, const QString& text, std::uint8_t flag,
@@ -127,12 +112,9 @@ QByteArray ServiceLog::mailslotRecord(std::int32_t msgId, const QString& text, s
 
 void ServiceLog::WriteLog(std::int32_t msgId, const QString& args, std::uint8_t flag, const QString& tag)
 {
-    const QString text = redacted(composeText(msgId, args));
+    const QString composed = composeText(msgId, args);
     const QDateTime now = clock_();
-    QByteArray line = now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")).toLatin1() + '\t';
-    if (flag != 0)
-        line += '\x01';
-    line += ansi(text) + "\r\n";
+    const QByteArray line = mrv::brennix::ServiceLogLine(now, composed, flag != 0);
     if (now.date() != logDate_ || !file_.isOpen())
         OpenLog();
     if (!file_.isOpen())
@@ -146,7 +128,7 @@ void ServiceLog::WriteLog(std::int32_t msgId, const QString& args, std::uint8_t 
     if (tag == QLatin1String("-1"))
         return;
     mrv::platform::MailslotClient slot(mailslot_.toStdString());
-    const QByteArray record = mailslotRecord(msgId, text, flag, tag);
+    const QByteArray record = mailslotRecord(msgId, mrv::brennix::ServiceLogText(composed), flag, tag);
     slot.write(record.constData(), static_cast<std::size_t>(record.size())); // no reader: nothing is sent
 }
 
