@@ -1,13 +1,13 @@
 #include "mrv/platform/LocalChannel.h"
 
 #include "ObjectName.h"
+#include "ServerSocket.h"
 #include "UnixSocketAddress.h"
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -96,7 +96,7 @@ bool localChannelPeerAllowed(const PeerCredentials& peer, uid_t serverUid, gid_t
 
 // ---------------------------------------------------------------------------
 
-struct LocalChannelServer::Impl {
+struct LocalChannelServer::Impl : detail::ServerSocket {
     struct Pending {
         int fd = -1;
         PeerCredentials peer;
@@ -104,13 +104,7 @@ struct LocalChannelServer::Impl {
         std::vector<std::uint8_t> request;
     };
 
-    fs::path path;
     std::size_t maxRequest = kDefaultMaxRequest;
-    int listenFd = -1;
-    int lockFd = -1;
-    int readyFd = -1; // eventfd: readable while requests wait
-    int stopFd = -1;
-    ino_t socketInode = 0;
     uid_t uid = 0;
     gid_t gid = 0;
     std::thread acceptor;
@@ -126,7 +120,7 @@ struct LocalChannelServer::Impl {
     void accept()
     {
         for (;;) {
-            const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            const int fd = ::accept4(sock, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EINTR)
                     continue;
@@ -224,7 +218,7 @@ struct LocalChannelServer::Impl {
         for (;;) {
             fds.clear();
             fds.push_back({stopFd, POLLIN, 0});
-            fds.push_back({listenFd, POLLIN, 0});
+            fds.push_back({sock, POLLIN, 0});
             auto next = steady_clock::time_point::max();
             for (const Pending& p : reading) {
                 fds.push_back({p.fd, POLLIN, 0});
@@ -275,16 +269,7 @@ LocalChannelServer::~LocalChannelServer()
         ::close(p.fd);
     for (Impl::Pending& p : d->ready)
         ::close(p.fd);
-    if (d->listenFd >= 0) {
-        // Remove the socket unless a newer server has replaced it already.
-        struct stat st{};
-        if (::lstat(d->path.c_str(), &st) == 0 && st.st_ino == d->socketInode)
-            ::unlink(d->path.c_str());
-        ::close(d->listenFd);
-    }
-    for (int fd : {d->readyFd, d->stopFd, d->lockFd})
-        if (fd >= 0)
-            ::close(fd);
+    d->close();
 }
 
 std::unique_ptr<LocalChannelServer> LocalChannelServer::create(std::string_view name, std::string* error,
@@ -322,29 +307,9 @@ std::unique_ptr<LocalChannelServer> LocalChannelServer::create(const fs::path& s
         setError(error, "cannot create " + what + ": another process serves it");
         return nullptr;
     }
-    // Holding the server lock, any socket file here was left by a dead server.
-    if (::unlink(socketPath.c_str()) != 0 && (errno == EPERM || errno == EACCES)) {
-        setError(error, "cannot create " + what + ": the socket left there by another user's server may be "
-                        "removed only by its owner, the suite's user or root");
+    if (!s.bind(SOCK_SEQPACKET | SOCK_NONBLOCK, what, "server", error))
         return nullptr;
-    }
-    s.listenFd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    SocketAddress addr(socketPath);
-    if (s.listenFd < 0 || !addr.valid() || ::bind(s.listenFd, addr.get(), addr.size()) != 0) {
-        setError(error, "cannot create " + what + ": " +
-                            (addr.valid() ? detail::errnoText(errno) : std::string("path too long")));
-        return nullptr;
-    }
-    if (!setSiteMode(socketPath, kSiteFileMode) || ::listen(s.listenFd, 64) != 0) {
-        setError(error, "cannot create " + what + ": " + detail::errnoText(errno));
-        return nullptr;
-    }
-    struct stat st{};
-    if (::lstat(socketPath.c_str(), &st) == 0)
-        s.socketInode = st.st_ino;
-    s.readyFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    s.stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (s.readyFd < 0 || s.stopFd < 0) {
+    if (::listen(s.sock, 64) != 0) {
         setError(error, "cannot create " + what + ": " + detail::errnoText(errno));
         return nullptr;
     }

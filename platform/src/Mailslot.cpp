@@ -3,12 +3,12 @@
 #include "mrv/platform/SiteFiles.h"
 
 #include "ObjectName.h"
+#include "ServerSocket.h"
 #include "UnixSocketAddress.h"
 #include "mrv/platform/InstallationFolder.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -85,14 +85,8 @@ fs::path mailslotPath(std::string_view name)
 
 // ---------------------------------------------------------------------------
 
-struct MailslotServer::Impl {
-    fs::path path;
+struct MailslotServer::Impl : detail::ServerSocket {
     std::size_t maxMessageSize = 0;
-    int sock = -1;
-    int lockFd = -1;
-    int readyFd = -1; // eventfd: readable while messages wait (fd())
-    int stopFd = -1;
-    ino_t socketInode = 0;
     std::thread receiver;
 
     std::mutex drainMutex; // one reader of the socket at a time
@@ -190,16 +184,7 @@ MailslotServer::~MailslotServer()
         [[maybe_unused]] auto n = ::write(d->stopFd, &one, sizeof one);
         d->receiver.join();
     }
-    if (d->sock >= 0) {
-        // Remove the socket unless a newer reader has replaced it already.
-        struct stat st{};
-        if (::lstat(d->path.c_str(), &st) == 0 && st.st_ino == d->socketInode)
-            ::unlink(d->path.c_str());
-        ::close(d->sock);
-    }
-    for (int fd : {d->readyFd, d->stopFd, d->lockFd})
-        if (fd >= 0)
-            ::close(fd);
+    d->close();
 }
 
 std::unique_ptr<MailslotServer> MailslotServer::create(std::string_view name, std::size_t maxMessageSize,
@@ -247,34 +232,13 @@ std::unique_ptr<MailslotServer> MailslotServer::create(const fs::path& socketPat
         return nullptr;
     }
 
-    // Holding the reader lock, any socket file here was left by a dead reader.
-    if (::unlink(socketPath.c_str()) != 0 && (errno == EPERM || errno == EACCES)) {
-        setError(error, "cannot create " + what + ": the socket left there by another user's reader may be "
-                        "removed only by its owner, the suite's user or root");
+    // The reader learns each writer's user from its datagrams' credentials.
+    const auto passCredentials = [](int fd) {
+        const int on = 1;
+        return ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) == 0;
+    };
+    if (!s.bind(SOCK_DGRAM, what, "reader", error, passCredentials))
         return nullptr;
-    }
-    s.sock = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    SocketAddress addr(socketPath);
-    const int passCred = 1;
-    if (s.sock < 0 || !addr.valid() || ::setsockopt(s.sock, SOL_SOCKET, SO_PASSCRED, &passCred, sizeof passCred) != 0 ||
-        ::bind(s.sock, addr.get(), addr.size()) != 0) {
-        setError(error, "cannot create " + what + ": " +
-                            (addr.valid() ? detail::errnoText(errno) : std::string("path too long")));
-        return nullptr;
-    }
-    if (!setSiteMode(socketPath, kSiteFileMode)) {
-        setError(error, "cannot create " + what + ": " + detail::errnoText(errno));
-        return nullptr;
-    }
-    struct stat st{};
-    if (::lstat(socketPath.c_str(), &st) == 0)
-        s.socketInode = st.st_ino;
-    s.readyFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    s.stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (s.readyFd < 0 || s.stopFd < 0) {
-        setError(error, "cannot create " + what + ": " + detail::errnoText(errno));
-        return nullptr;
-    }
     s.receiver = std::thread([&s] { s.run(); });
     return server;
 }
