@@ -31,7 +31,8 @@ The attacks (the service, then what the attackers hold):
                   16 connections (at least one an address) that each sent a
                   whole call request and hold the connection; the client's
                   call request, served once the modem is asked to dial it
-  relay-slow      relay (thornvale) before an MJPEG camera: 1088 stream
+  relay-slow      relay (thornvale) before an 8 Mbit/s H.264 camera
+                  (bench/relay/relay_peers.py camera, snow): 1088 stream
                   clients reading one byte every 10 s; the client is a
                   /getstatus.cgi request and a stream client's first picture
 
@@ -79,7 +80,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "components/Brennix/tests"))
 from trace_peer import decode as unscramble, encode as scramble  # noqa: E402  the channels' byte scrambling
 MODEM = os.path.join(ROOT, "services/messaging/tests/modem_peer.py")
-MJPEG_CAMERA = os.path.join(ROOT, "drivers/Quillon/tests/http_request_peer.py")
+CAMERA = os.path.join(ROOT, "bench/relay/relay_peers.py")
 SERVED_S = 1.0
 CLIENT = "127.0.0.200"
 PASSWORD = b"Secret1"
@@ -132,15 +133,20 @@ def receive(s, n):
 
 
 def closed_by_peer(s):
-    """Whether a connection that is sent nothing was closed by the service."""
-    p = select.poll()
-    p.register(s, select.POLLIN)
+    """Whether a connection that is sent nothing was closed by the service
+    (or by the attackers' keeper meanwhile)."""
     try:
-        return bool(p.poll(0)) and s.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) == b""
+        return has_data(s) and s.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) == b""
     except BlockingIOError:
         return False
-    except OSError:
+    except (OSError, ValueError):
         return True
+
+
+def has_data(s):
+    p = select.poll()
+    p.register(s, select.POLLIN)
+    return bool(p.poll(0))
 
 
 def timed(port, talk):
@@ -433,10 +439,12 @@ class Relay(Service):
     name = "thornvale"
 
     def start(self):
-        camera = subprocess.Popen(["/usr/bin/python3", MJPEG_CAMERA, "--mjpeg", "--log", os.path.join(self.home, "camera.log")],
-                                  stdout=subprocess.PIPE, text=True)
+        # Random pictures at 8 Mbit/s, as the relay's tests have them, so that
+        # a client that reads little soon has its way full.
+        camera = subprocess.Popen(["/usr/bin/python3", CAMERA, "camera", "--size", "320x240", "--pattern", "snow",
+                                   "--kbps", "8192"], stdout=subprocess.PIPE, text=True)
         self.peers.append(camera)
-        self.stream = stream_request(f"http://127.0.0.1:{read_port_line(camera)}/video.mjpg")
+        self.stream = stream_request(f"rtsp://127.0.0.1:{read_port_line(camera)}/cam")
         self.port = free_port()
         with open(os.path.join(self.home, "thornvale.ini"), "w") as f:
             f.write(f"[general]\nport={self.port}\nport2=0\n")
@@ -446,7 +454,7 @@ class Relay(Service):
     def probe(self):
         """The status report, then a stream's first picture: the longer of the two."""
         status = timed(self.port, lambda s: (exchange(s, b"GET /getstatus.cgi HTTP/1.0\r\n\r\n") or b"").startswith(b"HTTP/1."))
-        stream = timed(self.port, lambda s: exchange(s, self.stream, b"image/jpeg") is not None)
+        stream = timed(self.port, lambda s: exchange(s, self.stream, b"x-mrv-timestamp: ") is not None)
         return None if status is None or stream is None else max(status, stream)
 
 
@@ -515,12 +523,6 @@ class Held:
         for s in self.conns.values():
             if s is not None:
                 s.close()
-
-
-def has_data(s):
-    p = select.poll()
-    p.register(s, select.POLLIN)
-    return bool(p.poll(0))
 
 
 class SteadyFlood:
@@ -614,10 +616,8 @@ def attack_sms_held(svc, addresses, scale):
 
 
 def attack_relay_slow(svc, addresses, scale):
-    def stream(s, a, i):
-        s.sendall(svc.stream)
-        s.recv(1)
-    return Held(svc.port, addresses, each(int(1088 * scale), addresses), stream, read_every=10.0, rcvbuf=4096)
+    return Held(svc.port, addresses, each(int(1088 * scale), addresses), lambda s, a, i: s.sendall(svc.stream),
+                read_every=10.0, rcvbuf=4096)
 
 
 ATTACKS = {
