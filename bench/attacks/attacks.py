@@ -263,7 +263,7 @@ class Service:
 
     def spawn(self, *argv):
         self.proc = subprocess.Popen([os.path.join(self.bin_dir, argv[0]), *argv[1:]], env=self.env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def wait_listening(self, port, limit=60):
         deadline = time.time() + limit
@@ -690,6 +690,8 @@ def main():
     for n in names:
         if n not in ATTACKS:
             sys.exit(f"unknown attack {n} (known: {', '.join(ATTACKS)})")
+    # A run stopped from outside (a test's time limit) still stops its services.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("attacks.py: stopped"))
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 16384), hard))
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
