@@ -35,7 +35,7 @@ struct ManagerTexts {
     {
         mrv::brennix::C_DBConnection db;
         QString error;
-        EXPECT_TRUE(db.ADODBConnection()->open(home.dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(home.openConnection(db));
         EXPECT_EQ(mrv::lang::LoadCatalogue(db, mrv::lang::Catalogue::DeviceManager, &error), 0)
             << error.toStdString();
         db.CloseDB();

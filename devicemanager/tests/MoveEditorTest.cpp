@@ -68,8 +68,7 @@ protected:
         peer.route("/PSIA/PTZ/channels/1/presets", 200,
                    "<PTZPresetList><PTZPreset><id>1</id><presetName>Home</presetName></PTZPreset>"
                    "<PTZPreset><id>4</id><presetName>Gate</presetName></PTZPreset></PTZPresetList>");
-        QString error;
-        EXPECT_TRUE(mdl_main::Db().ADODBConnection()->open(home.dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(home.openConnection(mdl_main::Db()));
     }
     static constexpr int kDome = 1, kHik = 2, kFixed = 3, kStored = 4;
 

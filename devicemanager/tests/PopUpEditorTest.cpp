@@ -55,8 +55,7 @@ protected:
         home.exec(Sql("insert into ref (cod,refid,nm,brnd,mdl,num) values (5,NULL,'Beta','AXIS','AXIS 211',1)"));
         home.exec(Sql("insert into netzemb (cod,refid,nm,brnd,mdl) values (2,?,'Door','MOXA','Morvane Net-ZEMB 4730K')")
                   << kDoor);
-        QString error;
-        EXPECT_TRUE(mdl_main::Db().ADODBConnection()->open(home.dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(home.openConnection(mdl_main::Db()));
         device(2, kDoor);
     }
     static void device(int code, double mac)

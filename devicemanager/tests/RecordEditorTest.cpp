@@ -40,8 +40,7 @@ protected:
         // A refid that is no number ends the list at that camera.
         camera(4, QStringLiteral("x"), "Broken", 1);
         camera(5, 1.0, "After", 1);
-        QString error;
-        EXPECT_TRUE(mdl_main::Db().ADODBConnection()->open(home.dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(home.openConnection(mdl_main::Db()));
     }
     template <typename T>
     static T* control(const FrmSave& e, const char* name)

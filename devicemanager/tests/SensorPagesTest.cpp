@@ -56,7 +56,7 @@ struct Program {
     Program()
     {
         QString error;
-        EXPECT_TRUE(mdl_main::Db().ADODBConnection()->open(home.dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(home.openConnection(mdl_main::Db()));
         EXPECT_EQ(mrv::lang::LoadCatalogue(mdl_main::Db(), mrv::lang::Catalogue::DeviceManager, &error), 0);
         mdl_main::Device().Brand = QStringLiteral("MOXA");
         mdl_main::Device().Model = QStringLiteral("Morvane Net-ZEMB 4730K");

@@ -252,7 +252,7 @@ TEST(CamerasPage, AddingAndDeletingAreLoggedAndRowsShowTheModel)
         home.exec("update ref set brnd='AXIS', mdl='AXIS M1065-L Network Camera' where cod=1");
         ASSERT_EQ(mrv::lang::mdl_ml::LoadLanguage(main_mdl::Db()), 0);
         ASSERT_FALSE(GetText(859).isEmpty());
-        ASSERT_EQ(mrv::userlog::gbl_funcs::OpenUserLog(), 0);
+        ASSERT_TRUE(home.openUserLog());
         C_Prog prog(main_mdl::Db());
         prog.DbCod = c.code;
         prog.nm = QStringLiteral("North's gate");
@@ -305,7 +305,7 @@ TEST(AddCam, TheStreamTestPlaysTheSelectedCamera)
     ASSERT_GE(cam, 0);
     home.exec(mrv::brennix::Sql("insert into cxprofiles (camid,id,nm,stream,fs) values (?,1,'Multicast',6,25)") << cam);
     ASSERT_EQ(mrv::lang::mdl_ml::LoadLanguage(main_mdl::Db()), 0);
-    ASSERT_EQ(mrv::userlog::gbl_funcs::OpenUserLog(), 0);
+    ASSERT_TRUE(home.openUserLog());
     QList<C_ProgCam> cams;
     frmAddCam dialog(cams);
     dialog.setDBprogTpe(0);

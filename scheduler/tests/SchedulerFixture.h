@@ -41,9 +41,8 @@ public:
     // The shared connection opened on the installation's database, local.
     mrv::brennix::C_DBConnection& openDb()
     {
-        QString error;
         auto& db = main_mdl::Db();
-        EXPECT_TRUE(db.ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(openConnection(db));
         return db;
     }
 };

@@ -218,7 +218,7 @@ TEST(SchedulerServiceWindows, ARefusedStateQueryIsReported)
     SchedulerHome home("0");
     home.openDb();
     mrv::login::SetCurrentUser(QStringLiteral("root"), QString(), 0);
-    ASSERT_EQ(mrv::userlog::gbl_funcs::OpenUserLog(), 0);
+    ASSERT_TRUE(home.openUserLog());
     const auto savedRunner = frmSvc::toolRunner();
     const auto savedQuery = frmSvc::stateQuery();
     int queries = 0;

@@ -57,7 +57,7 @@ public:
             prompts << message;
             return typed.isEmpty() ? QString() : typed.takeFirst();
         };
-        hooks.commands.writeUserLog = [this](std::int32_t id, const QString& text) { log << QStringLiteral("%1 %2").arg(id).arg(text); };
+        hooks.commands.writeUserLog = userLogWriter();
         hooks.openView = [this](std::int16_t code) { opened << QStringLiteral("view %1").arg(code); };
         hooks.openSalvo = [this](std::int16_t code) { opened << QStringLiteral("salvo %1").arg(code); };
         if (version < 70) {
@@ -69,8 +69,7 @@ public:
     }
     ~Manager()
     {
-        for (const QString& line : log)
-            EXPECT_TRUE(mrv::desktoptest::userLogEntryShows(line));
+        expectUserLogShows();
         delete window;
         db.CloseDB();
         frmcammng::Hooks() = saved;
@@ -97,10 +96,9 @@ public:
 
     frmcammng& load()
     {
-        QString error;
         if (rows("select cod from rgnm where cod=1").isEmpty())
             exec("insert into rgnm (cod,nm) values (1,'2x2')");
-        EXPECT_TRUE(db.ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(openConnection(db));
         mrv::lang::mdl_ml::LoadLanguage(db);
         window = new frmcammng;
         window->resize(700, 400);
@@ -155,7 +153,7 @@ public:
     mrv::brennix::C_DBConnection db;
     frmcammng* window = nullptr;
     mrv::client::CamManagerHooks saved;
-    QStringList typed, prompts, log, opened;
+    QStringList typed, prompts, opened;
 };
 
 } // namespace

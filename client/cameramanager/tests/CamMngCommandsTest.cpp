@@ -49,8 +49,7 @@ protected:
         CGlobal::setGlobalVersion(70);
         ForgetUnlocked();
         home = std::make_unique<TestHome>();
-        QString error;
-        ASSERT_TRUE(db.ADODBConnection()->open(home->dbPath(), &error)) << error.toStdString();
+        ASSERT_TRUE(home->openConnection(db));
         hooks.writeUserLog = [this](std::int32_t event, const QString& text) { log << Entry{event, text}; };
         hooks.askPassword = [this](const QString& name) {
             asked << name;

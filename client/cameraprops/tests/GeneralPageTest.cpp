@@ -132,8 +132,7 @@ TEST(GeneralPage, EditsAreLoggedOnceAndBrowsingCountsAsAnEdit)
                             QStringLiteral("5077 ") + GetTextOrEnglish(116) + "\t" + camera + "\tGate",
                         }));
     EXPECT_EQ(page.Txt_Wv->text(), QStringLiteral("/snd/b.wav"));
-    for (const QString& line : home.log)
-        EXPECT_TRUE(mrv::desktoptest::userLogEntryShows(line));
+    home.expectUserLogShows();
     frmGen::soundBrowser() = savedBrowser;
 }
 

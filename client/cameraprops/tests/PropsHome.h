@@ -24,14 +24,12 @@ public:
         mrv::brennix::CGlobal::setGlobalVersion(version);
         mrv::login::g_UserName = user;
         mrv::login::g_UsersOn = usersOn;
-        saved = std::exchange(mrv::client::PageEditLogger::writer(),
-                              [this](std::int32_t id, const QString& text) { log << QStringLiteral("%1 %2").arg(id).arg(text); });
+        saved = std::exchange(mrv::client::PageEditLogger::writer(), userLogWriter());
         // Before 7.0 the stream settings were columns of the camera row.
         if (version < 70)
             for (const char* column : {"fs", "qu", "comp", "stream"})
                 exec(Sql(QStringLiteral("alter table ref add column %1 integer").arg(QLatin1String(column))));
-        QString error;
-        EXPECT_TRUE(db.ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(openConnection(db));
         mrv::lang::mdl_ml::LoadLanguage(db);
     }
     ~PropsHome()
@@ -61,7 +59,6 @@ public:
     }
 
     mrv::brennix::C_DBConnection db;
-    QStringList log; // the pages' user-log entries: "id text"
     mrv::client::PageEditLogger::Writer saved;
 };
 

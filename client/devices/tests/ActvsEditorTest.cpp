@@ -27,7 +27,7 @@ namespace {
 struct Page {
     explicit Page(DevicesHome& home)
     {
-        saved = std::exchange(PageEditLogger::writer(), home.logWriter());
+        saved = std::exchange(PageEditLogger::writer(), home.userLogWriter());
         mrv::login::setMessageBoxes(&boxes);
     }
     ~Page()

@@ -32,7 +32,7 @@ TEST(AlarmsPage, StartsTheManagerOnceAndAsksItToQuitOnUnload)
     QTemporaryDir dir;
     const QString logFile = dir.filePath(QStringLiteral("manager.log"));
     ::setenv("STAND_IN_LOG", logFile.toLocal8Bit().constData(), 1);
-    auto saved = std::exchange(PageEditLogger::writer(), home.logWriter());
+    auto saved = std::exchange(PageEditLogger::writer(), home.userLogWriter());
     mrv::login::g_UsersOn = true;
     mrv::login::g_UserName = QStringLiteral("op");
     mrv::login::g_UserPassword = QStringLiteral("s3cret word");

@@ -33,7 +33,7 @@ namespace {
 std::unique_ptr<frmDevViewer> open(DevicesHome& home, int cod, std::int16_t* result)
 {
     auto w = std::make_unique<frmDevViewer>();
-    w->writeUserLog = home.logWriter();
+    w->writeUserLog = home.userLogWriter();
     w->setDBConn(&home.db);
     *result = w->ShowDevice(static_cast<std::int16_t>(cod));
     return w;

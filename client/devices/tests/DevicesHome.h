@@ -25,8 +25,7 @@ public:
         mrv::desktoptest::ensureApp();
         mrv::brennix::CGlobal::setGlobalVersion(version);
         mrv::devprops::InstallDevicePropertiesFactory();
-        QString error;
-        EXPECT_TRUE(db.ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(openConnection(db));
         mrv::lang::mdl_ml::LoadLanguage(db);
     }
     ~DevicesHome()
@@ -55,11 +54,6 @@ public:
     }
 
     mrv::brennix::C_DBConnection db;
-    QStringList log; // user-log entries: "id text"
-    std::function<void(std::int32_t, const QString&)> logWriter()
-    {
-        return [this](std::int32_t id, const QString& text) { log << QStringLiteral("%1 %2").arg(id).arg(text); };
-    }
 };
 
 inline bool spin(const std::function<bool()>& done, int ms = 60000) { return mrv::testpeers::spinUntil(done, ms); }

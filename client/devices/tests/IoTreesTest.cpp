@@ -64,7 +64,7 @@ struct Viewer {
     explicit Viewer(DevicesHome& home, int cod)
     {
         w = new frmDevViewer;
-        w->writeUserLog = home.logWriter();
+        w->writeUserLog = home.userLogWriter();
         w->setDBConn(&home.db);
         result = w->ShowDevice(static_cast<std::int16_t>(cod));
     }

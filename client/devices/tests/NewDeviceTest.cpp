@@ -34,7 +34,7 @@ struct Wizard {
     {
         mrv::login::setMessageBoxes(&boxes);
         w = new frmNewZEMB(home.db);
-        w->writeUserLog = home.logWriter();
+        w->writeUserLog = home.userLogWriter();
         w->saved = [this] { ++saves; };
         w->show();
     }

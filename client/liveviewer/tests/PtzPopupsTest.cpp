@@ -315,8 +315,7 @@ TEST(PtzPopups, OwnSettingsAreReadAgainAndDefaultProfilesRenamed)
     mrv::desktoptest::TestHome home;
     Generation g(70);
     mrv::brennix::C_DBConnection db;
-    QString error;
-    ASSERT_TRUE(db.ADODBConnection()->open(home.dbPath(), &error)) << error.toStdString();
+    ASSERT_TRUE(home.openConnection(db));
     C_DBCam cam;
     cam.setDBConn(&db);
     cam.Nm = QStringLiteral("Gate");

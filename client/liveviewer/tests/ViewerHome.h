@@ -35,14 +35,12 @@ public:
     ViewerHome()
     {
         mrv::client::modVersion::SetAppVersion();
-        QString error;
-        db.ADODBConnection()->open(dbPath(), &error);
+        EXPECT_TRUE(openConnection(db));
         mrv::login::g_UserName = QStringLiteral("root");
     }
     ~ViewerHome()
     {
-        for (const QString& line : log)
-            EXPECT_TRUE(mrv::desktoptest::userLogEntryShows(line));
+        expectUserLogShows();
         for (const QPointer<frmCamViewerb>& v : viewers)
             delete v.data();
         db.CloseDB();
@@ -102,7 +100,7 @@ public:
         v->setUserName(user);
         if (recTextInFile)
             v->recTextInFile = recTextInFile;
-        v->writeUserLog = [this](std::int32_t id, const QString& text) { log << QStringLiteral("%1 %2").arg(id).arg(text); };
+        v->writeUserLog = userLogWriter();
         return v;
     }
 
@@ -111,7 +109,6 @@ public:
     std::optional<bool> recTextInFile = false;
     mrv::brennix::C_DBConnection db;
     std::vector<QPointer<frmCamViewerb>> viewers;
-    QStringList log;
 };
 
 // The address the camera's own driver gives for a stream type.

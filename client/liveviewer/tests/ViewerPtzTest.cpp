@@ -49,8 +49,7 @@ protected:
         ASSERT_GT(peer.port(), 0);
         peer.route("*", 200, "");
         mrv::client::modVersion::SetAppVersion();
-        QString error;
-        ASSERT_TRUE(db.ADODBConnection()->open(home.dbPath(), &error)) << error.toStdString();
+        ASSERT_TRUE(home.openConnection(db));
         mrv::login::g_UserName = QStringLiteral("root");
         home.exec(mrv::brennix::Sql("insert into ref (cod,nm,brnd,mdl,ip,port,num,flags,imageproc,rtspport) "
                                     "values (7,'Dome','AXIS','AXIS Q6135-LE PTZ Network Camera','127.0.0.1',?,0,0,'',?)")
@@ -60,14 +59,13 @@ protected:
         home.exec("insert into refpos (ccam,nm,x,y,z,vr) values (7,'Gate',10,20,3000,0)");
         viewer = new frmCamViewerb;
         viewer->setDBConn(&db);
-        viewer->writeUserLog = [this](std::int32_t id, const QString& text) { log << QStringLiteral("%1 %2").arg(id).arg(text); };
+        viewer->writeUserLog = home.userLogWriter();
         ASSERT_EQ(viewer->ShowCamera(7, 255, 255, 0), 0);
         viewer->show();
     }
     void TearDown() override
     {
-        for (const QString& line : log)
-            EXPECT_TRUE(mrv::desktoptest::userLogEntryShows(line));
+        home.expectUserLogShows();
         delete viewer.data();
         db.CloseDB();
         mrv::login::g_UserName.clear();
@@ -96,7 +94,7 @@ protected:
     mrv::falloway::test::Peer peer;
     mrv::brennix::C_DBConnection db;
     QPointer<frmCamViewerb> viewer;
-    QStringList log;
+    QStringList& log = home.log; // the viewer's user-log entries
 };
 
 } // namespace

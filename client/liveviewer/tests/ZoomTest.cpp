@@ -204,8 +204,7 @@ TEST(ZoomWindow, TheViewersZoomKey)
               << server.port() << server.port());
     home.exec("insert into cxprofiles (camid,id,nm,stream,qu,fs,comp,flags) values (1,0,'##DEFAULT##',0,0,25,50,15)");
     mrv::brennix::C_DBConnection db;
-    QString error;
-    ASSERT_TRUE(db.ADODBConnection()->open(home.dbPath(), &error)) << error.toStdString();
+    ASSERT_TRUE(home.openConnection(db));
     mrv::login::g_UserName = QStringLiteral("root");
 
     auto* viewer = new mrv::client::frmCamViewerb;

@@ -32,7 +32,7 @@ protected:
         mrv::brennix::CGlobal::setGlobalVersion(70);
         setUser(QStringLiteral("root"), 0, false);
         QString error;
-        ASSERT_TRUE(db.ADODBConnection()->open(home.dbPath(), &error)) << error.toStdString();
+        ASSERT_TRUE(home.openConnection(db));
         ASSERT_TRUE(maps::InstallDefaultPicture(&error)) << error.toStdString();
         frmMaps::Hooks() = {};
         frmMaps::Hooks().connection = [this] { return &db; };
@@ -72,9 +72,7 @@ protected:
     frmMaps* window()
     {
         auto* w = new frmMaps;
-        w->writeUserLog = [this](std::int32_t id, const QString& text) {
-            log << QString::number(id) + QLatin1Char(' ') + text;
-        };
+        w->writeUserLog = home.userLogWriter();
         w->resize(640, 480);
         windows_ << w;
         return w;
@@ -100,7 +98,7 @@ protected:
 
     mrv::desktoptest::TestHome home;
     mrv::brennix::C_DBConnection db;
-    QStringList log;
+    QStringList& log = home.log; // the windows' user-log entries
 
 private:
     QList<QPointer<frmMaps>> windows_;

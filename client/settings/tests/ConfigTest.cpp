@@ -159,7 +159,7 @@ TEST(Settings, CancelAndEscapeStoreNothingAndClosingIsLogged)
             dialog->Cmd_cancel->click();
         EXPECT_TRUE(dialog.isNull() || !dialog->isVisible()) << escape;
         EXPECT_EQ(home.prm("CPTZ"), "0");
-        EXPECT_TRUE(home.logged.contains("5069 " + GetText(5094)));
+        EXPECT_TRUE(home.log.contains("5069 " + GetText(5094)));
         EXPECT_TRUE(home.toolRuns.isEmpty());
     }
 }
@@ -197,9 +197,9 @@ TEST(General, LoadsTheStoredSettingsAndStoresThemBack)
     EXPECT_EQ(home.dispatcher, " relay2 ");
     // Publishing stays on as it was: only the new port's restart.
     EXPECT_EQ(home.toolRuns, (QList<QStringList>{{"u_vssvcpubpro", "/restart"}}));
-    EXPECT_TRUE(home.logged.contains("5093 " + GetText(5094)));
+    EXPECT_TRUE(home.log.contains("5093 " + GetText(5094)));
     // The user log holds no password, only its length.
-    for (const QString& line : home.logged)
+    for (const QString& line : home.log)
         EXPECT_FALSE(line.contains("Secret1"));
 }
 
@@ -322,7 +322,7 @@ TEST(General, AFailingStepStoresNothingAndNamesTheStep)
     EXPECT_EQ(home.prm("CPTZ"), "0");
     EXPECT_TRUE(home.rows("select cod from sc").isEmpty());
     EXPECT_TRUE(home.toolRuns.isEmpty());
-    EXPECT_FALSE(home.logged.contains("5093 " + GetText(5094)));
+    EXPECT_FALSE(home.log.contains("5093 " + GetText(5094)));
     dialog->close();
 }
 
@@ -474,7 +474,7 @@ TEST(Users, ANewPasswordIsCheckedByThePolicyAndStoredAsAHash)
     EXPECT_TRUE(mrv::brennix::PasswordHash::verify("Str0ng!pass", row[0].section('|', 0, 0)));
     EXPECT_EQ(row[0].section('|', 1), "4194304");
     EXPECT_EQ(home.rows("select count(*) from prms where nm='USR:oper'"), QStringList{"1"});
-    for (const QString& line : home.logged)
+    for (const QString& line : home.log)
         EXPECT_FALSE(line.contains("Str0ng!pass"));
 }
 

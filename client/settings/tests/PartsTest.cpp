@@ -174,7 +174,7 @@ TEST(ArchLoc, AddChangeAndDeleteAtOnceWithTheDeletedLocationsRecordingsFallingBa
     }
     EXPECT_EQ(home.rows("select count(*) from archlocations where id=-1"), QStringList{"1"});
     EXPECT_EQ(dialog->archiving().lvwArchLocations->topLevelItemCount(), 0);
-    for (const QString& line : home.logged)
+    for (const QString& line : home.log)
         EXPECT_FALSE(line.contains("S3cret"));
     dialog->close();
 }
@@ -185,12 +185,12 @@ TEST(ArchLoc, ARefusedWriteChangesNeitherListNorLog)
     home.exec("create trigger refuse_arch before insert on archlocations begin select raise(abort, 'full'); end");
     auto dialog = home.open();
     const int before = dialog->archiving().lvwArchLocations->topLevelItemCount();
-    home.logged.clear();
+    home.log.clear();
     dialog->archiving().Txt_Name->setText("Vault");
     dialog->archiving().Txt_Dir->setText("/srv/vault");
     EXPECT_FALSE(dialog->archiving().AddArchLocation());
     EXPECT_EQ(dialog->archiving().lvwArchLocations->topLevelItemCount(), before);
-    EXPECT_TRUE(home.logged.isEmpty());
+    EXPECT_TRUE(home.log.isEmpty());
     EXPECT_EQ(home.boxes.messages.size(), 1);
     dialog->archiving().Txt_Name->clear();
     EXPECT_FALSE(dialog->archiving().AddArchLocation());

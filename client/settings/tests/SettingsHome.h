@@ -30,7 +30,6 @@ using mrv::lang::mdl_ml::GetText;
 
 struct Home : mrv::desktoptest::TestHome {
     mrv::brennix::C_DBConnection db;
-    QStringList logged;          // "<id> <text>"
     QList<QStringList> toolRuns; // the service tool's parameters
     bool toolFails = false;
     QStringList controllers;
@@ -42,7 +41,7 @@ struct Home : mrv::desktoptest::TestHome {
     explicit Home(const char* usrs = "0") : TestHome(usrs)
     {
         QString error;
-        EXPECT_TRUE(db.ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(openConnection(db));
         asUser(QStringLiteral("root"));
         mrv::brennix::CGlobal::setGlobalVersion(70);
         // Messages are compared by their texts.
@@ -60,7 +59,7 @@ struct Home : mrv::desktoptest::TestHome {
     mrv::client::settings::ConfigHooks hooks()
     {
         mrv::client::settings::ConfigHooks h;
-        h.writeUserLog = [this](std::int32_t id, const QString& text) { logged << QString::number(id) + QLatin1Char(' ') + text; };
+        h.writeUserLog = userLogWriter();
         h.startTool = [this](const QString&, const QStringList& parameters, std::function<void(int)> finished) {
             toolRuns << parameters;
             if (finished)

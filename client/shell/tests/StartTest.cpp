@@ -145,7 +145,7 @@ TEST(ClientStart, SplashAndAboutBoxShowTheirPicturesAndBuild)
 {
     ShellHome home("0");
     mrv::brennix::C_DBConnection db;
-    ASSERT_TRUE(db.ADODBConnection()->open(home.dbPath()));
+    ASSERT_TRUE(home.openConnection(db));
     ASSERT_EQ(mrv::lang::mdl_ml::LoadLanguage(db), 0);
     frmSplash splash;
     splash.show();

@@ -53,8 +53,7 @@ public:
     ViewHome()
     {
         mrv::client::modVersion::SetAppVersion();
-        QString error;
-        db.ADODBConnection()->open(dbPath(), &error);
+        EXPECT_TRUE(openConnection(db));
         mrv::login::g_UserName = QStringLiteral("root");
         ViewTimer::setManualTicks(true);
         frmVr::Hooks() = {};
@@ -115,7 +114,7 @@ public:
     {
         auto* v = new frmVr;
         windows.push_back(v);
-        v->writeUserLog = [this](std::int32_t id, const QString& text) { log << QStringLiteral("%1 %2").arg(id).arg(text); };
+        v->writeUserLog = userLogWriter();
         v->Cod = static_cast<std::int16_t>(cod);
         v->resize(640, 480);
         if (start)
@@ -126,7 +125,7 @@ public:
     {
         auto* s = new frmGrpMain;
         windows.push_back(s);
-        s->writeUserLog = [this](std::int32_t id, const QString& text) { log << QStringLiteral("%1 %2").arg(id).arg(text); };
+        s->writeUserLog = userLogWriter();
         s->CodGrp = static_cast<std::int16_t>(cod);
         s->resize(640, 480);
         s->Start();
@@ -135,7 +134,6 @@ public:
 
     mrv::brennix::C_DBConnection db;
     std::vector<QPointer<QWidget>> windows;
-    QStringList log;
 };
 
 // The camera (index in the view) each cell plays.

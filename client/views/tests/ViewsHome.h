@@ -16,8 +16,7 @@ protected:
     {
         mrv::brennix::CGlobal::setGlobalVersion(70);
         mrv::login::g_UserName = QStringLiteral("root");
-        QString error;
-        ASSERT_TRUE(db.ADODBConnection()->open(home.dbPath(), &error)) << error.toStdString();
+        ASSERT_TRUE(home.openConnection(db));
     }
     void TearDown() override
     {

@@ -36,8 +36,7 @@ public:
         for (int cam = 1; cam <= 2; ++cam)
             exec(mrv::brennix::Sql("insert into ref (cod,nm,imageproc) values (?,?,'')")
                  << cam << QStringLiteral("Camera %1").arg(cam));
-        QString error;
-        EXPECT_TRUE(session::Db().ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(openConnection(session::Db()));
         mrv::brennix::CGlobal::setGlobalVersion(static_cast<std::int16_t>(version));
         mrv::brennix::modUserGranularity::setGranularityValue(0);
         asRoot();

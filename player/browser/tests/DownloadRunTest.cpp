@@ -40,9 +40,7 @@ public:
     DownloadHome()
     {
         QDir().mkpath(out());
-        mrv::userlog::gbl_funcs::UserLog().setEnabled(true);
-        QString message;
-        EXPECT_EQ(mrv::userlog::gbl_funcs::OpenUserLog(&message), 0) << message.toStdString();
+        EXPECT_TRUE(openUserLog());
     }
     ~DownloadHome() { mrv::userlog::gbl_funcs::CloseUserLog(); }
 

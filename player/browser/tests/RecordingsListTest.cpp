@@ -367,9 +367,7 @@ TEST(RecordingsList, AccessPasswordIsAskedAndRepeatedFailuresLogged)
     // itself by the absence of a new log entry only.
     home.exec("insert into prms (nm,val) values ('recopenmode','3')");
     home.asOperator(kSeesAll);
-    mrv::userlog::gbl_funcs::UserLog().setEnabled(true);
-    QString message;
-    ASSERT_EQ(mrv::userlog::gbl_funcs::OpenUserLog(&message), 0) << message.toStdString();
+    ASSERT_TRUE(home.openUserLog());
     frmrecording list;
     list.RefreshRecordings();
     ASSERT_EQ(list.ids(), QList<std::int32_t>{1});

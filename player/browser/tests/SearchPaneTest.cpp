@@ -236,9 +236,7 @@ TEST(SearchPane, SearchIsLogged)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BrowserHome home;
-        mrv::userlog::gbl_funcs::UserLog().setEnabled(true);
-        QString message;
-        ASSERT_EQ(mrv::userlog::gbl_funcs::OpenUserLog(&message), 0) << message.toStdString();
+        ASSERT_TRUE(home.openUserLog());
         Host h;
         h.pane->chkRecType[1]->setChecked(false);
         h.pane->chkRecType[3]->setChecked(false);
@@ -266,9 +264,7 @@ TEST(SearchPane, LongCameraTextIsLoggedEmpty)
     for (int i = 0; i + 1 < h.root()->childCount(); ++i)
         h.tick(h.camera(i), true);
     h.pane->BuildFilter();
-    mrv::userlog::gbl_funcs::UserLog().setEnabled(true);
-    QString message;
-    ASSERT_EQ(mrv::userlog::gbl_funcs::OpenUserLog(&message), 0) << message.toStdString();
+    ASSERT_TRUE(home.openUserLog());
     h.pane->FindRecs();
     mrv::userlog::gbl_funcs::CloseUserLog();
     const QString dump = home.tool({"userlog", "dump"}).out;

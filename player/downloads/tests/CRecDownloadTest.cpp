@@ -69,8 +69,7 @@ public:
 struct Connected {
     explicit Connected(const TestHome& home)
     {
-        QString error;
-        EXPECT_TRUE(db.ADODBConnection()->open(home.dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(home.openConnection(db));
         mrv::brennix::CGlobal::setGlobalVersion(70);
     }
     ~Connected() { db.CloseDB(); }

@@ -378,8 +378,7 @@ public:
     WindowHome()
     {
         exec("insert into ref (cod,nm,ip,port,brnd,mdl,num) values (5,'Gate','127.0.0.1',1,'AXIS','M3007','0')");
-        QString error;
-        EXPECT_TRUE(mrv::player::session::Db().ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(openConnection(mrv::player::session::Db()));
         mrv::brennix::CGlobal::setGlobalVersion(70);
         mrv::login::SetCurrentUser(QStringLiteral("root"), QString(), 0);
     }
@@ -471,9 +470,7 @@ TEST(frmAlarms, AWrongAccessPasswordSkipsTheCameraAndCostsAWait)
     home.exec("update ref set rs='pw' where cod=4");
     mrv::login::SetCurrentUser(QStringLiteral("eva"), QString(), (1 << 6) | (1 << 22));
     mrv::login::g_UsersOn = true;
-    mrv::userlog::gbl_funcs::UserLog().setEnabled(true);
-    QString message;
-    ASSERT_EQ(mrv::userlog::gbl_funcs::OpenUserLog(&message), 0) << message.toStdString();
+    ASSERT_TRUE(home.openUserLog());
     auto clock = std::chrono::steady_clock::now();
     mrv::player::frmAlarms::accessWaits().setClock([&] { return clock; });
     struct Reset {

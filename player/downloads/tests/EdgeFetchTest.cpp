@@ -321,8 +321,7 @@ TEST(EdgeFetch, CancelKeepsWhatWasWrittenAndRaisesNothing)
         ASSERT_NE(camera.port, 0);
         home.camPort(camera.port);
         mrv::brennix::C_DBConnection db;
-        QString error;
-        ASSERT_TRUE(db.ADODBConnection()->open(home.dbPath(), &error));
+        ASSERT_TRUE(home.openConnection(db));
         mrv::brennix::CGlobal::setGlobalVersion(70);
         ctrlRecDownload control;
         control.setDBConn(&db);
@@ -444,7 +443,7 @@ public:
         exec("insert into ref (cod,nm,ip,port,brnd,mdl,num) values (5,'Bosch','127.0.0.1',1,'BOSCH','X','0')");
         exec("update ref set brnd='AXIS' where cod=-1");
         QString error;
-        EXPECT_TRUE(mrv::player::session::Db().ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(openConnection(mrv::player::session::Db()));
         mrv::brennix::CGlobal::setGlobalVersion(70);
         // The texts the windows show and the tests compare with.
         EXPECT_EQ(mrv::lang::mdl_ml::LoadLanguage(mrv::player::session::Db(), &error), 0) << error.toStdString();

@@ -64,7 +64,7 @@ public:
     SessionHome()
     {
         QString error;
-        EXPECT_TRUE(mrv::player::session::Db().ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(openConnection(mrv::player::session::Db()));
         mrv::brennix::CGlobal::setGlobalVersion(70);
         // The texts the windows show and the tests compare with.
         EXPECT_EQ(mrv::lang::mdl_ml::LoadLanguage(mrv::player::session::Db(), &error), 0) << error.toStdString();

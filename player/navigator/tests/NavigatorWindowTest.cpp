@@ -80,11 +80,10 @@ protected:
         if (!mrv::avi::test::haveReaders())
             GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
         home = std::make_unique<AviHome>();
-        QString error;
         session::Db().CloseDB();
-        ASSERT_TRUE(session::Db().ADODBConnection()->open(home->dbPath(), &error)) << error.toStdString();
+        ASSERT_TRUE(home->openConnection(session::Db()));
         mrv::brennix::CGlobal::setGlobalVersion(70);
-        mrv::userlog::gbl_funcs::OpenUserLog(nullptr);
+        EXPECT_TRUE(home->openUserLog());
         home->exec("insert into ref (cod,nm,brnd,mdl,imageproc) values (1,'Gate','AXIS','M1011','')");
         mrv::login::g_UserName = QStringLiteral("root");
         session::hooks().hasMainWindow = [] { return true; };

@@ -21,12 +21,12 @@ void touch(const QString& path, const QByteArray& data = "x")
 }
 
 struct Imports {
-    explicit Imports(const PlayerHome& home)
+    explicit Imports(PlayerHome& home)
+        : log(home.log)
     {
-        QString error;
-        db.ADODBConnection()->open(home.dbPath(), &error);
+        EXPECT_TRUE(home.openConnection(db));
         mrv::brennix::CGlobal().setVersion(70);
-        importer.writeUserLog = [this](std::int32_t id, const QString& text) { log << QStringLiteral("%1 %2").arg(id).arg(text); };
+        importer.writeUserLog = home.userLogWriter();
     }
     ImportResult run(QString file, std::int32_t camera = -1, const QString& password = {}, const QString& copy = {})
     {
@@ -34,7 +34,7 @@ struct Imports {
     }
     mrv::brennix::C_DBConnection db;
     RecordingImporter importer{db};
-    QStringList log;
+    QStringList& log; // the home's user-log entries
 };
 
 TEST(TessaroImport, TheChosenFileNamesItsSetsArchiveFirst)

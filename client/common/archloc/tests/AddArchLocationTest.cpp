@@ -23,8 +23,7 @@ struct Home : mrv::desktoptest::TestHome {
     mrv::desktoptest::ScriptedBoxes boxes;
     Home()
     {
-        QString error;
-        EXPECT_TRUE(db.ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(openConnection(db));
         exec("delete from archlocations");
     }
 };

@@ -2,13 +2,14 @@
 // What the tests of the desktop programs share: the one application object
 // (offscreen unless the environment says otherwise), a private installation
 // made as "mrvtool db init" makes one, message boxes that answer as told and
-// keep what they showed, runs of the installation's mrvtool, the user log's
-// entries, recordings of a test pattern, and whether a grabbed window shows
-// content. Waits go through spinUntil (QtTestLoop.h).
+// keep what they showed, the program's connection, runs of the installation's
+// mrvtool, the user log's entries, recordings of a test pattern, and whether a
+// grabbed window shows content. Waits go through spinUntil (QtTestLoop.h).
 #include "QtTestLoop.h"
 
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
+#include "mrvuserlog/UserLogWriter.h"
 
 #include "database/C_DBConnection.h"
 #include "database/SharedDatabase.h"
@@ -94,6 +95,29 @@ public:
     QMessageBox::StandardButton answer = QMessageBox::Yes;
 };
 
+// Whether the user-log viewer shows a written entry whole: its event number
+// has a text, and that text has a place (%1, %2 ...) for each tab-separated
+// part of the entry, no more and no fewer. `line` is "<id> <text>", as the
+// tests keep the entries they catch.
+inline ::testing::AssertionResult userLogEntryShows(const QString& line)
+{
+    const qsizetype space = line.indexOf(QLatin1Char(' '));
+    bool ok = false;
+    const std::int32_t id = line.left(space).toInt(&ok);
+    if (!ok)
+        return ::testing::AssertionFailure() << "no event number in " << line.toStdString();
+    const QString message = mrv::lang::mdl_ml::GetTextOrEnglish(id);
+    const QString entry = space < 0 ? QString() : line.mid(space + 1);
+    const qsizetype parts = entry.isEmpty() ? 0 : entry.count(QLatin1Char('\t')) + 1;
+    qsizetype places = 0;
+    while (message.contains(QLatin1Char('%') + QString::number(places + 1)))
+        ++places;
+    if (message.isEmpty() || places != parts)
+        return ::testing::AssertionFailure() << "event " << id << " \"" << message.toStdString() << "\" for "
+                                             << parts << " parts: " << entry.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 struct ToolRun {
     int code = -1;
     QString out;
@@ -133,6 +157,42 @@ public:
 
     QString dbPath() const { return dir.filePath("vureda.ddd"); }
     QString path(const QString& name) const { return dir.filePath(name); }
+
+    // The program's own connection (its global one, or the one a test hands
+    // the windows) opened on the home's database, as the program's start
+    // opens it.
+    ::testing::AssertionResult openConnection(mrv::brennix::C_DBConnection& db) const
+    {
+        QString error;
+        if (db.ADODBConnection()->open(dbPath(), &error))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "cannot open " << dbPath().toStdString() << ": " << error.toStdString();
+    }
+
+    // The program's user log opened as its start opens it, with logins on:
+    // the entries go to this home's log/ folder, and userLogIds() reads them
+    // once the test has closed it (CloseUserLog).
+    ::testing::AssertionResult openUserLog() const
+    {
+        mrv::userlog::gbl_funcs::UserLog().setEnabled(true);
+        QString error;
+        if (mrv::userlog::gbl_funcs::OpenUserLog(&error) == 0)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "cannot open the user log: " << error.toStdString();
+    }
+
+    // The user-log writer to hand the program's windows: each entry kept in
+    // `log` as "<id> <text>".
+    std::function<void(std::int32_t, const QString&)> userLogWriter()
+    {
+        return [this](std::int32_t id, const QString& text) { log << QStringLiteral("%1 %2").arg(id).arg(text); };
+    }
+    // Every kept entry shows whole in the user-log viewer.
+    void expectUserLogShows() const
+    {
+        for (const QString& line : log)
+            EXPECT_TRUE(userLogEntryShows(line));
+    }
 
     // Rows of a query on a connection of its own, fields joined by "|".
     QStringList rows(const QString& sql) const
@@ -249,12 +309,13 @@ public:
         changeTexts(texts);
         mrv::brennix::C_DBConnection db;
         QString error;
-        EXPECT_TRUE(db.ADODBConnection()->open(dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(openConnection(db));
         EXPECT_EQ(mrv::lang::mdl_ml::LoadLanguage(db, &error), 0) << error.toStdString();
     }
 
     QTemporaryDir dir;
     ScriptedBoxes boxes;
+    QStringList log; // the user-log entries of userLogWriter()
 };
 
 // What a grabbed picture shows in `part` (the whole picture by default):
@@ -306,29 +367,6 @@ inline GrabContent grabContent(const QImage& image, const QRect& part = {})
         }
     c.colours = static_cast<int>(colours.size());
     return c;
-}
-
-// Whether the user-log viewer shows a written entry whole: its event number
-// has a text, and that text has a place (%1, %2 ...) for each tab-separated
-// part of the entry, no more and no fewer. `line` is "<id> <text>", as the
-// tests keep the entries they catch.
-inline ::testing::AssertionResult userLogEntryShows(const QString& line)
-{
-    const qsizetype space = line.indexOf(QLatin1Char(' '));
-    bool ok = false;
-    const std::int32_t id = line.left(space).toInt(&ok);
-    if (!ok)
-        return ::testing::AssertionFailure() << "no event number in " << line.toStdString();
-    const QString message = mrv::lang::mdl_ml::GetTextOrEnglish(id);
-    const QString entry = space < 0 ? QString() : line.mid(space + 1);
-    const qsizetype parts = entry.isEmpty() ? 0 : entry.count(QLatin1Char('\t')) + 1;
-    qsizetype places = 0;
-    while (message.contains(QLatin1Char('%') + QString::number(places + 1)))
-        ++places;
-    if (message.isEmpty() || places != parts)
-        return ::testing::AssertionFailure() << "event " << id << " \"" << message.toStdString() << "\" for "
-                                             << parts << " parts: " << entry.toStdString();
-    return ::testing::AssertionSuccess();
 }
 
 } // namespace mrv::desktoptest

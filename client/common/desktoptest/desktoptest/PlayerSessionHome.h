@@ -28,13 +28,12 @@ public:
     explicit PlayerSessionHome(Args&&... args) : Home(std::forward<Args>(args)...)
     {
         namespace session = mrv::player::session;
-        QString error;
         session::Db().CloseDB();
-        EXPECT_TRUE(session::Db().ADODBConnection()->open(this->dbPath(), &error)) << error.toStdString();
+        EXPECT_TRUE(this->openConnection(session::Db()));
         // The database generation a local player works with.
         mrv::brennix::CGlobal::setGlobalVersion(70);
         // The windows' user-log entries go to this home's log.
-        mrv::userlog::gbl_funcs::OpenUserLog(nullptr);
+        EXPECT_TRUE(this->openUserLog());
     }
     ~PlayerSessionHome()
     {

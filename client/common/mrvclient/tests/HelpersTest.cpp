@@ -89,7 +89,7 @@ TEST(ClientSettings, RowsAreBoundBlanksStoreNullAndNumbersUseAPoint)
 {
     mrv::desktoptest::TestHome home;
     mrv::brennix::C_DBConnection db;
-    ASSERT_TRUE(db.ADODBConnection()->open(home.dbPath()));
+    ASSERT_TRUE(home.openConnection(db));
     using namespace mrv::brennix;
     EXPECT_EQ(GetPrmDef(db, "it's", "def"), "def");
     EXPECT_EQ(SetPrm(db, " it's ", " x' or '1'='1 "), -1);

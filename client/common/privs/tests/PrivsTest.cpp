@@ -22,8 +22,7 @@ protected:
         home.addUser(QStringLiteral("anna"), QStringLiteral("Anna-Password-1"), 0x400000 | 0x1 | 0x40);
         home.addUser(QStringLiteral("o'brien"), QStringLiteral("Obrien-Password-1"), 0x2 | 0x40 | 0x1000);
         home.addUser(QStringLiteral("guest"), QStringLiteral("Guest-Password-1"), 0);
-        QString error;
-        db.ADODBConnection()->open(home.dbPath(), &error);
+        EXPECT_TRUE(home.openConnection(db));
     }
     ~Privs() override { mrv::brennix::CGlobal::setGlobalVersion(70); }
     QStringList listed(const frmprivs& page) const
