@@ -8,7 +8,9 @@
 // from the same key frame out of the same stream in a container, in wall
 // time and in CPU time (ffmpeg decodes on several threads; its figures
 // include its start). Each figure is the median over N rounds (3 by
-// default); the ratio is ours over ffmpeg's.
+// default); the ratio is ours over ffmpeg's, none beside an ffmpeg that
+// failed, decoded fewer than the five frames or was off the CPU most of a
+// try.
 #include "BenchKit.h"
 
 #include "browser/frmImageList.h"
@@ -76,6 +78,7 @@ int runClip(const Clip& c, const QTemporaryDir& dir, std::int32_t id, int repeat
 
     std::vector<double> ours, theirs, oursCpu, theirsCpu;
     long decoded = 0, blank = 0;
+    std::string why; // the first try's reason ffmpeg was no yardstick
     for (int round = 0; round < repeats; ++round) {
         for (int active : kActives) {
             // A new strip each time: its decoder starts afresh, so every
@@ -111,14 +114,17 @@ int runClip(const Clip& c, const QTemporaryDir& dir, std::int32_t id, int repeat
             delete list;
             // The first cell's frame is active - 2, numbered from 1.
             const double at = (active - 3) / 25.0;
-            const ProgramRun ff = runProgram({"ffmpeg", "-nostdin", "-v", "error", "-ss", std::to_string(at), "-i",
-                                              boxed, "-frames:v", "5", "-f", "null", "-"});
+            // At the default log level, for the frames of its last report.
+            const ProgramRun ff = runProgram({"ffmpeg", "-nostdin", "-ss", std::to_string(at), "-i", boxed,
+                                              "-frames:v", "5", "-f", "null", "-"});
             if (ff.exitCode != 0) {
                 std::fprintf(stderr, "imagelist_bench: ffmpeg -ss failed on %s: %s\n", boxed.c_str(), ff.err.c_str());
                 return 1;
             }
             theirs.push_back(ff.wallMs);
             theirsCpu.push_back(ff.cpuMs);
+            if (why.empty())
+                why = starvedPeer(ff, ffmpegFrames(ff.err), mrv::player::frmImageList::kCells);
         }
     }
     if (blank > 0) {
@@ -127,9 +133,9 @@ int runClip(const Clip& c, const QTemporaryDir& dir, std::int32_t id, int repeat
     }
     const double a = median(ours), b = median(theirs), ca = median(oursCpu), cb = median(theirsCpu);
     std::printf("strip fill 1920x1080 %s jumps=%zu repeats=%d frames_decoded_per_fill=%.1f ours_ms=%.1f "
-                "ffmpeg_ss_ms=%.1f ratio_ours_to_ffmpeg=%.3f ours_cpu_ms=%.1f ffmpeg_ss_cpu_ms=%.1f cpu_ratio=%.3f\n",
+                "ffmpeg_ss_ms=%.1f ratio_ours_to_ffmpeg=%s ours_cpu_ms=%.1f ffmpeg_ss_cpu_ms=%.1f cpu_ratio=%s\n",
                 c.name, std::size(kActives), repeats, static_cast<double>(decoded) / static_cast<double>(ours.size()),
-                a, b, b > 0 ? a / b : 0.0, ca, cb, cb > 0 ? ca / cb : 0.0);
+                a, b, ratioText(a, b, why).c_str(), ca, cb, ratioText(ca, cb, why).c_str());
     return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -118,6 +119,14 @@ void BM_PlainHandlerKeepAlive(benchmark::State& state)
 }
 BENCHMARK(BM_PlainHandlerKeepAlive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// CPU time of the children waited for so far, in ms.
+double childrenCpuMs()
+{
+    rusage r{};
+    ::getrusage(RUSAGE_CHILDREN, &r);
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+}
+
 void BM_CurlCommand(benchmark::State& state)
 {
     // One curl run fetching the URL kRequests times over its kept connection.
@@ -125,6 +134,7 @@ void BM_CurlCommand(benchmark::State& state)
     std::string config;
     for (int i = 0; i < kRequests; ++i)
         config += "url = \"" + server().url() + "\"\noutput = \"/dev/null\"\n";
+    const double cpu0 = childrenCpuMs();
     for (auto _ : state) {
         FILE* pipe = ::popen(command.c_str(), "w");
         if (!pipe) {
@@ -138,6 +148,8 @@ void BM_CurlCommand(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * kRequests);
+    // curl's own CPU (the CPU column is this process's, waiting for it).
+    state.counters["curl_cpu_ms"] = (childrenCpuMs() - cpu0) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CurlCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 

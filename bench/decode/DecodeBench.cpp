@@ -4,9 +4,11 @@
 //   the call that brought its frame) and with the pictures allowed to come
 //   out late (frame threads: one and two frames late, and `picture_delay`,
 //   as late as ffmpeg's default threads make its own pictures, which the
-//   "delayed" figure and ratio compare at equal latency), ffmpeg's decode of the same clip
-//   (`ffmpeg -i clip -f null -`, default threads and one thread), their
-//   ratios, and the RTP H.264 parser's cost per frame. With the clip it makes
+//   "delayed" figure and ratio compare at equal latency), ffmpeg's decode
+//   of the same clip (`ffmpeg -i clip -f null -`, default threads and one
+//   thread; wall and CPU), their ratios (none beside an ffmpeg that failed,
+//   decoded fewer frames than the clip has or was off the CPU most of its
+//   run), and the RTP H.264 parser's cost per frame. With the clip it makes
 //   itself it also times a clip of four slices per frame (as many cameras
 //   send), where the live decoder works on the slices on several threads,
 //   beside ffmpeg on that clip, and the live decoder kept on one thread (as
@@ -132,20 +134,65 @@ std::vector<Bytes> readUnits(const std::string& path)
     return accessUnits(data);
 }
 
+double cpuMs(const rusage& r)
+{
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+}
+
 double cpuMs()
 {
     rusage r{};
     ::getrusage(RUSAGE_SELF, &r);
-    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+    return cpuMs(r);
 }
 
-double ffmpegMs(const std::string& clip, const std::string& threads)
+struct FfmpegRun {
+    double wallMs = -1; // -1: it failed
+    double cpuMs = 0;
+    long frames = 0; // by its last progress report
+};
+
+// ffmpeg decoding `clip` to nothing: its wall time (start included), its CPU
+// (the children's, waited for) and the frames it reports.
+FfmpegRun ffmpegRun(const std::string& clip, const std::string& threads)
 {
+    FfmpegRun run;
+    const std::string progress = "/tmp/decode_bench." + std::to_string(::getpid()) + ".progress";
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_CHILDREN, &before);
     const auto t0 = Clock::now();
-    const std::string cmd = "ffmpeg -nostdin -loglevel error " + threads + " -i '" + clip + "' -f null - >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0)
-        return -1;
-    return msSince(t0);
+    const std::string cmd = "ffmpeg -nostdin -loglevel error -progress '" + progress + "' " + threads + " -i '" + clip
+                            + "' -f null - >/dev/null 2>&1";
+    const int rc = std::system(cmd.c_str());
+    const double wall = msSince(t0);
+    ::getrusage(RUSAGE_CHILDREN, &after);
+    std::ifstream in(progress);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("frame=", 0) == 0)
+            run.frames = std::atol(line.c_str() + 6);
+    std::remove(progress.c_str());
+    if (rc != 0)
+        return run;
+    run.wallMs = wall;
+    run.cpuMs = cpuMs(after) - cpuMs(before);
+    return run;
+}
+
+// ours / ffmpeg's, or none with the reason when the ffmpeg run is no
+// yardstick: it failed, decoded fewer frames than the clip has, or was on a
+// CPU for less than half of its wall time.
+std::string ratio(double ours, const FfmpegRun& ff, std::size_t frames)
+{
+    char text[160];
+    if (ff.wallMs <= 0)
+        std::snprintf(text, sizeof text, "none (ffmpeg failed)");
+    else if (ff.frames < static_cast<long>(frames))
+        std::snprintf(text, sizeof text, "none (ffmpeg decoded %ld of %zu frames)", ff.frames, frames);
+    else if (ff.cpuMs < 0.5 * ff.wallMs)
+        std::snprintf(text, sizeof text, "none (ffmpeg ran %.0f ms of CPU in %.0f ms)", ff.cpuMs, ff.wallMs);
+    else
+        std::snprintf(text, sizeof text, "%.2f", ours / ff.wallMs);
+    return text;
 }
 
 void frameSink(void* user, void*, int, int)
@@ -213,8 +260,8 @@ int main(int argc, char** argv)
         pg::DeleteDecoder(d);
         return ms;
     };
-    const double ffDefault = ffmpegMs(clip, "");
-    const double ffSingle = ffmpegMs(clip, "-threads 1");
+    const FfmpegRun ffDefault = ffmpegRun(clip, "");
+    const FfmpegRun ffSingle = ffmpegRun(clip, "-threads 1");
 
     int decoded = 0, decodedLate = 0;
     const double oursMs = ours(units, 0, decoded);
@@ -240,13 +287,14 @@ int main(int argc, char** argv)
     const double oursLateMs = tried.back().second;
 
     // The live decoder where a frame's slices can be decoded side by side.
-    double slicedMs = 0, ffSliced = 0, slicedCpu = 0, oneMs = 0, oneCpu = 0;
+    double slicedMs = 0, slicedCpu = 0, oneMs = 0, oneCpu = 0;
+    FfmpegRun ffSliced;
     std::size_t slicedFrames = 0;
     int slicedDecoded = 0, oneDecoded = 0;
     if (!slicedClip.empty()) {
         const auto sliced = readUnits(slicedClip);
         slicedFrames = sliced.size();
-        ffSliced = ffmpegMs(slicedClip, "");
+        ffSliced = ffmpegRun(slicedClip, "");
         slicedMs = ours(sliced, 0, slicedDecoded, false, &slicedCpu);
         oneMs = ours(sliced, 0, oneDecoded, true, &oneCpu);
     }
@@ -274,17 +322,21 @@ int main(int argc, char** argv)
         std::printf("ours_delay%d_decode_rgb32_ms_per_frame=%.3f\n", d, ms / frames);
     std::printf("ours_delayed_decode_rgb32_ms_per_frame=%.3f\npicture_delay=%d\ndecoded_delayed=%d\n",
                 oursLateMs / frames, ffmpegDelay, decodedLate);
-    std::printf("ffmpeg_null_ms_per_frame=%.3f\n", ffDefault / frames);
-    std::printf("ffmpeg_null_threads1_ms_per_frame=%.3f\n", ffSingle / frames);
-    std::printf("ratio_ours_to_ffmpeg=%.2f\n", ffDefault > 0 ? oursMs / ffDefault : 0.0);
-    std::printf("ratio_ours_delayed_to_ffmpeg=%.2f\n", ffDefault > 0 ? oursLateMs / ffDefault : 0.0);
-    std::printf("ratio_ours_to_ffmpeg_threads1=%.2f\n", ffSingle > 0 ? oursMs / ffSingle : 0.0);
+    std::printf("ffmpeg_frames=%ld\n", ffDefault.frames);
+    std::printf("ffmpeg_null_ms_per_frame=%.3f\n", ffDefault.wallMs / frames);
+    std::printf("ffmpeg_null_cpu_ms_per_frame=%.3f\n", ffDefault.cpuMs / frames);
+    std::printf("ffmpeg_null_threads1_ms_per_frame=%.3f\n", ffSingle.wallMs / frames);
+    std::printf("ffmpeg_null_threads1_cpu_ms_per_frame=%.3f\n", ffSingle.cpuMs / frames);
+    std::printf("ratio_ours_to_ffmpeg=%s\n", ratio(oursMs, ffDefault, units.size()).c_str());
+    std::printf("ratio_ours_delayed_to_ffmpeg=%s\n", ratio(oursLateMs, ffDefault, units.size()).c_str());
+    std::printf("ratio_ours_to_ffmpeg_threads1=%s\n", ratio(oursMs, ffSingle, units.size()).c_str());
     if (slicedFrames > 0) {
         const double n = static_cast<double>(slicedFrames);
         std::printf("sliced_clip_slices=%d\nsliced_decoded=%d\n", kSlices, slicedDecoded);
         std::printf("ours_sliced_decode_rgb32_ms_per_frame=%.3f\n", slicedMs / n);
-        std::printf("ffmpeg_sliced_null_ms_per_frame=%.3f\n", ffSliced / n);
-        std::printf("ratio_ours_sliced_to_ffmpeg=%.2f\n", ffSliced > 0 ? slicedMs / ffSliced : 0.0);
+        std::printf("ffmpeg_sliced_null_ms_per_frame=%.3f\n", ffSliced.wallMs / n);
+        std::printf("ffmpeg_sliced_null_cpu_ms_per_frame=%.3f\n", ffSliced.cpuMs / n);
+        std::printf("ratio_ours_sliced_to_ffmpeg=%s\n", ratio(slicedMs, ffSliced, slicedFrames).c_str());
         std::printf("ours_sliced_cpu_ms_per_frame=%.3f\n", slicedCpu / n);
         std::printf("ours_one_thread_decoded=%d\n", oneDecoded);
         std::printf("ours_one_thread_decode_rgb32_ms_per_frame=%.3f\n", oneMs / n);

@@ -5,7 +5,8 @@
 // takes), on a 640x480 MJPEG clip and a 1080p H.264 clip of S seconds (8 by
 // default) that ffmpeg makes, beside `ffmpeg -i clip -f null -` on the same
 // clip. Prints name=value lines: ms per frame of each step and their sum,
-// ffmpeg's CPU ms per frame, and the ratio of our sum to ffmpeg's.
+// ffmpeg's CPU ms per frame, and the ratio of our CPU per frame to ffmpeg's
+// (none beside an ffmpeg that fell short of our frames or was starved).
 #include "BenchKit.h"
 
 #include "camerapages/frmDetmov.h"
@@ -116,7 +117,10 @@ void run(const Clip& clip)
         std::printf("%s_ffmpeg_frames=%ld\n", clip.name, ffFrames);
         std::printf("%s_ffmpeg_cpu_ms=%.3f\n", clip.name, ffCpu);
         std::printf("%s_ffmpeg_wall_ms=%.3f\n", clip.name, ff.wallMs / ffFrames);
-        std::printf("%s_ratio=%.2f\n", clip.name, ourCpu / shown / ffCpu);
+        // Against an ffmpeg that decoded fewer frames than we showed, or
+        // was off the CPU most of its run, no ratio.
+        std::printf("%s_ratio=%s\n", clip.name,
+                    mrv::bench::ratioText(ourCpu / shown, ffCpu, mrv::bench::starvedPeer(ff, ffFrames, shown)).c_str());
     } else {
         std::printf("%s_ffmpeg_error=exit %d\n", clip.name, ff.exitCode);
     }

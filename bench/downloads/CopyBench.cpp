@@ -7,7 +7,8 @@
 // (whole, and with -ss/-to for the range). ffmpeg's figure includes its
 // start; a second one leaves out the median time of a copy of one frame.
 // Each figure is the median over N rounds (5 by default); the ratio
-// is ours over ffmpeg's.
+// is ours over ffmpeg's, none beside an ffmpeg that failed, copied under
+// nine in ten of our frames or was off the CPU most of a try.
 #include "BenchKit.h"
 
 #include "downloads/CRecDownload.h"
@@ -100,8 +101,10 @@ int main(int argc, char** argv)
     const double startMs = median(starts);
     int rc = 0;
     for (const Run& r : runs) {
-        std::vector<double> ours, theirs, theirsNet;
+        std::vector<double> ours, theirs, theirsNet, theirsCpu;
         std::int32_t frames = 0;
+        long theirFrames = 0;
+        std::string why; // the first try's reason the peer was no yardstick
         for (int round = 0; round < repeats; ++round) {
             const QString out = dir.filePath(QStringLiteral("out%1").arg(round));
             QDir().mkpath(out);
@@ -119,7 +122,8 @@ int main(int argc, char** argv)
             ours.push_back(frames / (ms / 1000.0));
             QDir(out).removeRecursively();
 
-            std::vector<std::string> ff{"ffmpeg", "-nostdin", "-v", "error", "-y"};
+            // At the default log level, for the frames of its last report.
+            std::vector<std::string> ff{"ffmpeg", "-nostdin", "-y"};
             ff.insert(ff.end(), r.ffmpegRange.begin(), r.ffmpegRange.end());
             ff.insert(ff.end(), {"-i", mp4, "-c", "copy", copied});
             const ProgramRun run = runProgram(ff);
@@ -127,15 +131,22 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "copy_bench: ffmpeg -c copy failed: %s\n", run.err.c_str());
                 return 1;
             }
-            // The frames ffmpeg copied: those of the same span.
+            // The frames ffmpeg copied: those of the same span (its cut
+            // starts at the key frame before, so nine in ten of ours at
+            // least, or it is no yardstick).
             theirs.push_back(frames / (run.wallMs / 1000.0));
             theirsNet.push_back(frames / (std::max(run.wallMs - startMs, 1.0) / 1000.0));
+            theirsCpu.push_back(run.cpuMs);
+            theirFrames = ffmpegFrames(run.err);
+            if (why.empty())
+                why = starvedPeer(run, theirFrames, frames * 9L / 10);
         }
         const double a = median(ours), b = median(theirs), bNet = median(theirsNet);
-        std::printf("recording copy 1920x1080 h264 %s frames=%d repeats=%d ours_fps=%.0f ffmpeg_copy_fps=%.0f "
-                    "ratio_ours_to_ffmpeg=%.3f ffmpeg_start_ms=%.1f ffmpeg_copy_fps_after_start=%.0f "
-                    "ratio_ours_to_ffmpeg_after_start=%.3f\n",
-                    r.name, frames, repeats, a, b, b > 0 ? a / b : 0.0, startMs, bNet, bNet > 0 ? a / bNet : 0.0);
+        std::printf("recording copy 1920x1080 h264 %s frames=%d repeats=%d ours_fps=%.0f ffmpeg_frames=%ld "
+                    "ffmpeg_copy_fps=%.0f ffmpeg_cpu_ms=%.1f ratio_ours_to_ffmpeg=%s ffmpeg_start_ms=%.1f "
+                    "ffmpeg_copy_fps_after_start=%.0f ratio_ours_to_ffmpeg_after_start=%s\n",
+                    r.name, frames, repeats, a, theirFrames, b, median(theirsCpu), ratioText(a, b, why).c_str(),
+                    startMs, bNet, ratioText(a, bNet, why).c_str());
     }
     db.CloseDB();
     return rc;

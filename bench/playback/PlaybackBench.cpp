@@ -15,7 +15,8 @@
 // modes and ffmpeg take turns N times (3 by default); each figure is the
 // median of its tries. The ratio compares shown frames per second with the
 // frames ffmpeg decodes per second (for "jump", the frames decoded per
-// second). The window's thread is watched by a 5 ms timer: the longest gap
+// second); none beside an ffmpeg that failed, decoded fewer frames than its
+// clip has or was off the CPU most of a try. The window's thread is watched by a 5 ms timer: the longest gap
 // between two of its firings is the longest the window's thread was kept
 // from its events (ui_stall_ms, median of the tries' longest).
 #include "BenchKit.h"
@@ -171,7 +172,9 @@ Try play(const std::string& base, const Mode& mode, int seconds)
 }
 
 // ffmpeg decoding `clip` to nothing: frames per second and CPU ms a frame.
-bool ffmpegDecode(const std::string& clip, double& rate, double& cpuPerFrame)
+// ffmpeg decoding `clip` of `asked` frames; `why` gets the first reason a
+// run was no yardstick (see starvedPeer).
+bool ffmpegDecode(const std::string& clip, long asked, double& rate, double& cpuPerFrame, std::string& why)
 {
     const ProgramRun ff = runProgram({"ffmpeg", "-nostdin", "-hide_banner", "-i", clip, "-f", "null", "-"});
     const long frames = ffmpegFrames(ff.err);
@@ -179,6 +182,8 @@ bool ffmpegDecode(const std::string& clip, double& rate, double& cpuPerFrame)
         return false;
     rate = frames * 1000.0 / ff.wallMs;
     cpuPerFrame = ff.cpuMs / frames;
+    if (why.empty())
+        why = starvedPeer(ff, frames, asked);
     return true;
 }
 
@@ -245,6 +250,7 @@ int main(int argc, char** argv)
     std::vector<std::vector<double>> shownRates(std::size(kModes)), decodedRates(std::size(kModes)),
         cpuPerShown(std::size(kModes)), stalls(std::size(kModes));
     std::vector<double> ffRates, ffCpu, ffJpegRates, ffJpegCpu;
+    std::string why, jpegWhy;
     for (int round = 1; round <= repeats; ++round) {
         for (std::size_t m = 0; m < std::size(kModes); ++m) {
             const Try t = play(kModes[m].jpeg ? jpegBase : base, kModes[m], seconds);
@@ -258,7 +264,8 @@ int main(int argc, char** argv)
             cpuPerShown[m].push_back(t.cpuPerShown());
         }
         double rate = 0, cpu = 0, jpegRate = 0, jpegCpu = 0;
-        if (!ffmpegDecode(clip, rate, cpu) || !ffmpegDecode(jpegClip, jpegRate, jpegCpu)) {
+        if (!ffmpegDecode(clip, frames, rate, cpu, why)
+            || !ffmpegDecode(jpegClip, jpegFrames, jpegRate, jpegCpu, jpegWhy)) {
             std::fprintf(stderr, "playback_bench: ffmpeg could not decode the clips\n");
             return 1;
         }
@@ -281,9 +288,9 @@ int main(int argc, char** argv)
         // A jump is measured by the frames it decodes, the others by what they show.
         const double ours = kModes[m].speed == 0 ? median(decodedRates[m]) : shown;
         std::printf("play %-7s shown_fps=%.1f decoded_fps=%.1f cpu_ms_per_shown=%.2f ui_stall_ms=%.1f "
-                    "ratio_to_ffmpeg=%.3f (median)\n",
+                    "ratio_to_ffmpeg=%s (median)\n",
                     kModes[m].name, shown, median(decodedRates[m]), median(cpuPerShown[m]), median(stalls[m]),
-                    peer > 0 ? ours / peer : 0.0);
+                    ratioText(ours, peer, kModes[m].jpeg ? jpegWhy : why).c_str());
     }
     return 0;
 }

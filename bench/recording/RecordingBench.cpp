@@ -5,8 +5,9 @@
 //    F frames per second each; beside it, as many dd processes writing the
 //    same number of bytes per recording in blocks of the lazy writer's size
 //    (started before the clock starts, as the recordings are set up before).
-//    Prints MB/s and frames/s of the writer, MB/s of dd and their ratio, each
-//    the median of N tries (5), the writer's and dd's in turn.
+//    Prints MB/s and frames/s of the writer, MB/s and CPU of dd and their
+//    ratio, each the median of N tries (5), the writer's and dd's in turn;
+//    no ratio beside a dd that failed, wrote short or was starved.
 // 2. Reader: a 24-hour recording at F frames per second (small frames): the
 //    time to load it, the mean time of lookups by random times (first round
 //    and again), and of a lookup that is the first in its section of a
@@ -93,10 +94,19 @@ double runWriters(const fs::path& dir, int count, int frames, int frameBytes, in
     return static_cast<double>(frames) * frameBytes * count / s / 1e6;
 }
 
+struct DdRun {
+    double mbps = 0;
+    double cpuMs = 0;  // all the processes together
+    double wallMs = 0;
+    std::string why;   // why it is no yardstick; empty when it is one
+};
+
 // dd: `count` processes at once, each writing `bytes` in blocks of `block`.
 // The processes are started first and wait on their standard input, so that
 // starting 64 processes one after the other is not counted as writing time.
-double runDd(const fs::path& dir, int count, std::int64_t bytes, std::int64_t block)
+// No yardstick when a dd failed or wrote fewer bytes, or when together they
+// were on a CPU for less than half of the wall time.
+DdRun runDd(const fs::path& dir, int count, std::int64_t bytes, std::int64_t block)
 {
     clearDir(dir);
     std::vector<std::unique_ptr<QProcess>> procs;
@@ -113,6 +123,8 @@ double runDd(const fs::path& dir, int count, std::int64_t bytes, std::int64_t bl
         }
         procs.push_back(std::move(p));
     }
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_CHILDREN, &before);
     const auto start = Clock::now();
     for (auto& p : procs) {
         p->write("go\n");
@@ -121,7 +133,26 @@ double runDd(const fs::path& dir, int count, std::int64_t bytes, std::int64_t bl
     for (auto& p : procs)
         p->waitForFinished(-1);
     const double s = seconds(Clock::now() - start);
-    return static_cast<double>(bytes) * count / s / 1e6;
+    ::getrusage(RUSAGE_CHILDREN, &after);
+    const auto ms = [](const rusage& r) {
+        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+    };
+    DdRun run;
+    run.mbps = static_cast<double>(bytes) * count / s / 1e6;
+    run.cpuMs = ms(after) - ms(before);
+    run.wallMs = s * 1000;
+    int failed = 0, shortFiles = 0;
+    for (int i = 0; i < count; ++i) {
+        failed += procs[static_cast<std::size_t>(i)]->exitCode() != 0;
+        std::error_code ec;
+        shortFiles += static_cast<std::int64_t>(fs::file_size(dir / ("dd" + std::to_string(i)), ec)) < bytes;
+    }
+    if (failed > 0 || shortFiles > 0)
+        run.why = std::to_string(failed) + " dd failed, " + std::to_string(shortFiles) + " wrote fewer bytes";
+    else if (run.cpuMs < 0.5 * run.wallMs)
+        run.why = "dd ran " + std::to_string(static_cast<long>(run.cpuMs)) + " ms of CPU in "
+                  + std::to_string(static_cast<long>(run.wallMs)) + " ms";
+    return run;
 }
 
 void readerLookup(const fs::path& dir, int fps)
@@ -294,15 +325,25 @@ int main(int argc, char** argv)
         return v[v.size() / 2];
     };
     for (const int count : {1, 4, 16, 64}) {
-        std::vector<double> writer, writerFps, dd;
+        std::vector<double> writer, writerFps, dd, ddCpu;
+        std::string why; // the first try's reason dd was no yardstick
         for (int r = 0; r < repeats; ++r) {
             double fpsOut = 0;
             writer.push_back(runWriters(root / "w", count, frames, frameBytes, fps, fpsOut));
             writerFps.push_back(fpsOut);
-            dd.push_back(runDd(root / "d", count, static_cast<std::int64_t>(frames) * frameBytes, block));
+            const DdRun d = runDd(root / "d", count, static_cast<std::int64_t>(frames) * frameBytes, block);
+            dd.push_back(d.mbps);
+            ddCpu.push_back(d.cpuMs);
+            if (why.empty())
+                why = d.why;
         }
-        std::printf("recordings=%d writer_MBps=%.1f writer_fps=%.0f dd_MBps=%.1f ratio=%.2f\n", count, median(writer),
-                    median(writerFps), median(dd), median(writer) / median(dd));
+        char ratio[160];
+        if (why.empty())
+            std::snprintf(ratio, sizeof ratio, "%.2f", median(writer) / median(dd));
+        else
+            std::snprintf(ratio, sizeof ratio, "none (%s)", why.c_str());
+        std::printf("recordings=%d writer_MBps=%.1f writer_fps=%.0f dd_MBps=%.1f dd_cpu_ms=%.1f ratio=%s\n", count,
+                    median(writer), median(writerFps), median(dd), median(ddCpu), ratio);
         std::fflush(stdout);
     }
     clearDir(root / "w");

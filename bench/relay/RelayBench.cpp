@@ -9,13 +9,14 @@
 // camera directly, p50 and p99 (frames matched by a hash of their last
 // slice NAL unit: the camera encodes once for all its clients, so a frame's
 // slice is the same bytes at the reference client and behind either relay).
-// Then thornvale with its whole client table on the camera: threads,
-// memory per client, CPU, the connection past the cap refused and the others
-// still served. The HTTP clients come from as many loopback addresses
-// (127.0.0.x) as thornvale's per-address cap needs; the caps in force are
-// printed. Both GStreamer servers share one media among their clients, and
-// the camera's CPU is printed beside the relays'; a ratio against a GStreamer
-// relay that delivered fewer frames than the camera sent is not printed.
+// Then the same with thornvale's whole client table on both relays, and
+// thornvale's threads, memory per client, the connection past the cap
+// refused and the others still served. The HTTP clients come from as many
+// loopback addresses (127.0.0.x) as thornvale's per-address cap needs; the
+// caps in force are printed. Both GStreamer servers share one media among
+// their clients, and the camera's CPU is printed beside the relays'; a ratio
+// against a GStreamer relay that delivered fewer frames than the camera sent
+// is not printed.
 #include "RelayCommon.h"
 #include "CCamConnection.h"
 
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -172,7 +174,7 @@ int connectFrom(int port, int group)
 // boundary the relay sends right after it.
 class HttpClients {
 public:
-    HttpClients(int port, const std::string& request, int count, int perAddress, bool keep) : keep_(keep)
+    HttpClients(int port, const std::string& request, int count, int perAddress)
     {
         for (int i = 0; i < count; ++i) {
             Conn c;
@@ -245,7 +247,7 @@ private:
                     const std::size_t headEnd = c.buffer.find("\r\n\r\n", head);
                     if (headEnd < next && c.buffer.compare(head, 24, "Content-Type: image/jpeg") == 0) {
                         const auto* data = reinterpret_cast<const unsigned char*>(c.buffer.data() + headEnd + 4);
-                        c.received->add(lastSliceHash(data, next - headEnd - 4), at, keep_);
+                        c.received->add(lastSliceHash(data, next - headEnd - 4), at, true);
                     }
                     pos = next;
                 }
@@ -255,7 +257,6 @@ private:
         }
     }
 
-    const bool keep_;
     std::vector<Conn> conns_;
     std::atomic<bool> stop_{false};
     std::atomic<int> closed_{0};
@@ -456,134 +457,145 @@ int main(int argc, char** argv)
     // Clients join and the stream settles before the measured window.
     const double settle = 3.0;
 
-    for (const int count : counts) {
-        std::printf("clients=%d\n", count);
-        Result ours, theirs;
-        // The camera's own CPU and the frames it sent (to the reference
-        // client) in each relay's window.
-        double oursCameraCpuMs = 0, theirsCameraCpuMs = 0;
-        long oursSent = 0, theirsSent = 0;
-        {
-            const int before = lines(cameraLog);
-            HttpClients clients(port, request, count, perAddress, true);
-            sleepSeconds(settle);
-            for (std::size_t i = 0; i < clients.size(); ++i) {
-                std::lock_guard g(clients.client(i).m);
-                clients.client(i).frames.clear();
+    // One side's figures and the camera's own CPU and the frames it sent
+    // (to the reference client) in that side's window.
+    struct Side {
+        Result r;
+        double cameraCpuMs = 0;
+        long sent = 0;
+    };
+    // The window on clients that joined and settled; their frames from
+    // before it are left out.
+    const auto window = [&](pid_t relayPid, const std::vector<Received*>& all, int before,
+                            const std::function<void(bool)>& keep) {
+        sleepSeconds(settle);
+        for (Received* c : all) {
+            std::lock_guard g(c->m);
+            c->frames.clear();
+        }
+        keep(true);
+        const ProcStat s0 = procStat(relayPid);
+        const ProcStat c0 = procStat(cameraPid);
+        const long f0 = referenceFrames();
+        sleepSeconds(seconds);
+        const ProcStat s1 = procStat(relayPid);
+        keep(false);
+        Side side;
+        side.cameraCpuMs = procStat(cameraPid).cpuMs - c0.cpuMs;
+        side.sent = referenceFrames() - f0;
+        side.r = measure(all, direct, s1.cpuMs - s0.cpuMs, seconds, lines(cameraLog) - before);
+        return side;
+    };
+    // Thornvale's side; with the whole client table also its threads,
+    // memory and the client past the cap.
+    const auto oursSide = [&](int count, bool table) {
+        const ProcStat idle = procStat(thornvale.pid());
+        const int before = lines(cameraLog);
+        HttpClients clients(port, request, count, perAddress);
+        std::vector<Received*> all;
+        for (std::size_t i = 0; i < clients.size(); ++i)
+            all.push_back(&clients.client(i));
+        std::string extra;
+        int refused = -1;
+        if (table) {
+            relaytest::waitFor(
+                [&] {
+                    for (Received* c : all)
+                        if (c->count == 0)
+                            return false;
+                    return true;
+                },
+                120000);
+            // From an address of its own, so that only the cap on all
+            // clients can refuse it.
+            refused = connectFrom(port, (limits.clients + perAddress - 1) / std::max(1, perAddress));
+            if (refused >= 0) {
+                mrv::testpeers::sendAll(refused, request);
+                relaytest::readUntil(refused, extra, [](const std::string&) { return false; }, 10000);
+                ::close(refused);
             }
-            const ProcStat s0 = procStat(thornvale.pid());
-            const ProcStat c0 = procStat(cameraPid);
-            const long f0 = referenceFrames();
-            sleepSeconds(seconds);
+        }
+        std::vector<long> counts0(all.size());
+        const Side side = window(thornvale.pid(), all, before, [&](bool on) {
+            if (on)
+                for (std::size_t i = 0; i < all.size(); ++i)
+                    counts0[i] = all[i]->count;
+        });
+        if (table) {
             const ProcStat s1 = procStat(thornvale.pid());
-            oursCameraCpuMs = procStat(cameraPid).cpuMs - c0.cpuMs;
-            oursSent = referenceFrames() - f0;
-            std::vector<Received*> all;
-            for (std::size_t i = 0; i < clients.size(); ++i)
-                all.push_back(&clients.client(i));
-            ours = measure(all, direct, s1.cpuMs - s0.cpuMs, seconds, lines(cameraLog) - before);
-        }
-        {
-            const int before = lines(cameraLog);
-            std::vector<std::unique_ptr<Received>> received;
-            std::vector<std::unique_ptr<RtspClient>> clients;
-            std::atomic<bool> keep{false};
-            for (int i = 0; i < count; ++i) {
-                received.push_back(std::make_unique<Received>());
-                Received* sink = received.back().get();
-                clients.push_back(std::make_unique<RtspClient>(
-                    "rtsp://127.0.0.1:" + std::to_string(gstPort) + "/relay",
-                    [sink, &keep](const unsigned char* data, int size) {
-                        sink->add(lastSliceHash(data, static_cast<std::size_t>(size)), nowNs(), keep.load());
-                    }));
+            int starved = 0;
+            double lowest = 1e9;
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                const long got = all[i]->count - counts0[i];
+                starved += got == 0;
+                lowest = std::min(lowest, static_cast<double>(got) / seconds);
             }
-            sleepSeconds(settle);
-            keep = true;
-            const ProcStat s0 = procStat(gstPid);
-            const ProcStat c0 = procStat(cameraPid);
-            const long f0 = referenceFrames();
-            sleepSeconds(seconds);
-            const ProcStat s1 = procStat(gstPid);
-            keep = false;
-            theirsCameraCpuMs = procStat(cameraPid).cpuMs - c0.cpuMs;
-            theirsSent = referenceFrames() - f0;
-            std::vector<Received*> all;
-            for (auto& r : received)
-                all.push_back(r.get());
-            theirs = measure(all, direct, s1.cpuMs - s0.cpuMs, seconds, lines(cameraLog) - before);
-            clients.clear();
+            const double perClient = static_cast<double>(std::max<std::size_t>(1, all.size()));
+            std::printf("  connected=%zu threads=%ld rss_kib_per_client=%.1f lowest_fps=%.1f\n", clients.size(),
+                        s1.threads, static_cast<double>(s1.rssKiB - idle.rssKiB) / perClient, lowest);
+            const char* past = refused < 0     ? "not connected"
+                               : extra.empty() ? "refused (closed without a reply)"
+                                               : "SERVED";
+            std::printf("  client %d: %s; clients closed by the relay: %d, clients without frames in the window: %d\n",
+                        limits.clients + 1, past, clients.closed(), starved);
         }
-        print("thornvale", ours);
-        print("gstreamer", theirs);
+        return side;
+    };
+    const auto theirsSide = [&](int count) {
+        const int before = lines(cameraLog);
+        std::vector<std::unique_ptr<Received>> received;
+        std::vector<std::unique_ptr<RtspClient>> clients;
+        std::atomic<bool> keep{false};
+        for (int i = 0; i < count; ++i) {
+            received.push_back(std::make_unique<Received>());
+            Received* sink = received.back().get();
+            clients.push_back(std::make_unique<RtspClient>(
+                "rtsp://127.0.0.1:" + std::to_string(gstPort) + "/relay",
+                [sink, &keep](const unsigned char* data, int size) {
+                    sink->add(lastSliceHash(data, static_cast<std::size_t>(size)), nowNs(), keep.load());
+                }));
+        }
+        std::vector<Received*> all;
+        for (auto& r : received)
+            all.push_back(r.get());
+        const Side side = window(gstPid, all, before, [&](bool on) { keep = on; });
+        clients.clear();
+        return side;
+    };
+    // Both sides at `count` clients, thornvale's first.
+    const auto phase = [&](int count, bool table) {
+        const Side ours = oursSide(count, table);
+        const Side theirs = theirsSide(count);
+        print("thornvale", ours.r);
+        print("gstreamer", theirs.r);
         std::printf("  camera: cpu_ms %.0f and %.0f, frames sent %ld and %ld (in thornvale's and gstreamer's window)\n",
-                    oursCameraCpuMs, theirsCameraCpuMs, oursSent, theirsSent);
-        const double asked = static_cast<double>(theirsSent) / seconds;
-        if (ours.clients < count || theirs.clients < count || theirs.fpsPerClient < 0.9 * asked) {
+                    ours.cameraCpuMs, theirs.cameraCpuMs, ours.sent, theirs.sent);
+        const double asked = static_cast<double>(theirs.sent) / seconds;
+        if (ours.r.clients < count || theirs.r.clients < count || theirs.r.fpsPerClient < 0.9 * asked) {
             std::printf("  no ratio: gstreamer delivered %.1f of the camera's %.1f fps per client, clients %d and %d "
                         "of %d\n",
-                        theirs.fpsPerClient, asked, ours.clients, theirs.clients, count);
+                        theirs.r.fpsPerClient, asked, ours.r.clients, theirs.r.clients, count);
         } else {
             std::printf("  ratio thornvale/gstreamer: cpu_per_stream_s=%.2f cpu_per_frame=%.2f fps_per_client=%.2f "
                         "p50=%.2f p99=%.2f\n",
-                        ratio(ours.cpuMsPerStreamSecond, theirs.cpuMsPerStreamSecond),
-                        ratio(ours.cpuMsPerFrame, theirs.cpuMsPerFrame), ratio(ours.fpsPerClient, theirs.fpsPerClient),
-                        ratio(ours.p50, theirs.p50), ratio(ours.p99, theirs.p99));
+                        ratio(ours.r.cpuMsPerStreamSecond, theirs.r.cpuMsPerStreamSecond),
+                        ratio(ours.r.cpuMsPerFrame, theirs.r.cpuMsPerFrame),
+                        ratio(ours.r.fpsPerClient, theirs.r.fpsPerClient), ratio(ours.r.p50, theirs.r.p50),
+                        ratio(ours.r.p99, theirs.r.p99));
         }
         std::fflush(stdout);
         // The camera source ends once its clients have gone.
         relaytest::waitFor([&] { return thornvale.status().find("Total CamConnections: 0") != std::string::npos; },
                            30000);
-    }
+    };
 
-    // The client table full.
-    std::printf("thornvale with %d clients of one camera\n", limits.clients);
-    const ProcStat idle = procStat(thornvale.pid());
-    {
-        const int before = lines(cameraLog);
-        HttpClients clients(port, request, limits.clients, perAddress, false);
-        relaytest::waitFor(
-            [&] {
-                for (std::size_t i = 0; i < clients.size(); ++i)
-                    if (clients.client(i).count == 0)
-                        return false;
-                return true;
-            },
-            120000);
-        // From an address of its own, so that only the cap on all clients
-        // can refuse it.
-        const int refused = connectFrom(port, (limits.clients + perAddress - 1) / std::max(1, perAddress));
-        std::string extra;
-        if (refused >= 0) {
-            mrv::testpeers::sendAll(refused, request);
-            relaytest::readUntil(refused, extra, [](const std::string&) { return false; }, 10000);
-            ::close(refused);
-        }
-        std::vector<long> counts0(clients.size());
-        for (std::size_t i = 0; i < clients.size(); ++i)
-            counts0[i] = clients.client(i).count;
-        const ProcStat s0 = procStat(thornvale.pid());
-        sleepSeconds(seconds);
-        const ProcStat s1 = procStat(thornvale.pid());
-        long frames = 0;
-        int starved = 0;
-        double lowest = 1e9;
-        for (std::size_t i = 0; i < clients.size(); ++i) {
-            const long got = clients.client(i).count - counts0[i];
-            frames += got;
-            starved += got == 0;
-            lowest = std::min(lowest, static_cast<double>(got) / seconds);
-        }
-        const double n = static_cast<double>(clients.size());
-        std::printf("  connected=%zu camera_connections=%d threads=%ld rss_kib_per_client=%.1f cpu_ms_per_stream_s=%.3f "
-                    "cpu_ms_per_frame=%.4f fps_per_client=%.1f lowest_fps=%.1f\n",
-                    clients.size(), lines(cameraLog) - before, s1.threads,
-                    static_cast<double>(s1.rssKiB - idle.rssKiB) / n, (s1.cpuMs - s0.cpuMs) / (seconds * n),
-                    frames ? (s1.cpuMs - s0.cpuMs) / static_cast<double>(frames) : 0.0,
-                    static_cast<double>(frames) / n / seconds, lowest);
-        std::printf("  client %d: %s; clients closed by the relay: %d, clients without frames in the window: %d\n",
-                    limits.clients + 1, refused < 0 ? "not connected" : extra.empty() ? "refused (closed without a reply)" : "SERVED",
-                    clients.closed(), starved);
+    for (const int count : counts) {
+        std::printf("clients=%d\n", count);
+        phase(count, false);
     }
+    // The client table full, and as many clients of the GStreamer relay.
+    std::printf("clients=%d (thornvale's whole client table)\n", limits.clients);
+    phase(limits.clients, true);
     thornvale.stop();
     ::unlink(cameraLog.c_str());
     ::unlink(pidFile.c_str());

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <sys/resource.h>
@@ -127,7 +128,8 @@ void BM_RtspClientCpuPerSample(benchmark::State& state)
 BENCHMARK(BM_RtspClientCpuPerSample)->Args({1, 2})->Args({4, 2})->Args({1, 3})->Args({4, 3})->Iterations(1)->UseRealTime();
 
 // ffmpeg copying the same streams to nothing, for comparison: its CPU time
-// per received packet (ffmpeg reports packets through -stats_period).
+// per stream-second, the frames it copied (by its progress reports) and the
+// ffmpeg processes that failed.
 void BM_FfmpegCpuPerSample(benchmark::State& state)
 {
     const int port = peerPort();
@@ -140,23 +142,40 @@ void BM_FfmpegCpuPerSample(benchmark::State& state)
     const std::string url = "rtsp://127.0.0.1:" + std::to_string(port) + "/h264";
     for (auto _ : state) {
         std::vector<pid_t> pids;
+        std::vector<std::string> progress;
         for (int i = 0; i < n; ++i) {
+            progress.push_back("/tmp/streams_bench." + std::to_string(getpid()) + "." + std::to_string(i));
             const pid_t pid = fork();
             if (pid == 0) {
-                execlp("ffmpeg", "ffmpeg", "-v", "error", "-rtsp_transport", transport, "-i", url.c_str(), "-t", "3",
-                       "-c", "copy", "-f", "null", "-", static_cast<char*>(nullptr));
+                execlp("ffmpeg", "ffmpeg", "-v", "error", "-progress", progress.back().c_str(), "-rtsp_transport",
+                       transport, "-i", url.c_str(), "-t", "3", "-c", "copy", "-f", "null", "-",
+                       static_cast<char*>(nullptr));
                 _exit(127);
             }
             pids.push_back(pid);
         }
         double cpu = 0;
+        int failed = 0;
         for (pid_t pid : pids) {
             int status = 0;
             rusage u{};
             wait4(pid, &status, 0, &u);
+            failed += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
             cpu += static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
                 + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
         }
+        long frames = 0;
+        for (const std::string& file : progress) {
+            long last = 0;
+            std::ifstream in(file);
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("frame=", 0) == 0)
+                    last = std::atol(line.c_str() + 6);
+            frames += last;
+            std::remove(file.c_str());
+        }
+        state.counters["frames"] = static_cast<double>(frames);
+        state.counters["failed"] = failed;
         // The peer sends about 25 frames of a few packets each per second;
         // ffmpeg counts frames, so the comparison is per stream-second.
         state.counters["ms_cpu_per_stream_second"] = cpu * 1e3 / (3.0 * n);

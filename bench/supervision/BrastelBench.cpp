@@ -6,8 +6,9 @@
 // as a process of its own. Before each try the database is put back as it
 // was and the drive's identity file removed (so the drive is changed again).
 // The drive is an ext4 image mounted through a loop device (root only).
-// Figures: medians of REPEATS (5) tries after a warm-up run of each, and
-// their ratio.
+// Figures: medians of REPEATS (5) tries after a warm-up run of each, the
+// shell's CPU, and their ratio, none beside a shell that failed a try or
+// did not delete the drive's rows (only those).
 #include "BenchKit.h"
 
 #include "database/SharedDatabase.h"
@@ -70,12 +71,6 @@ double timeToFinish(const std::string& brastel)
     int status = 0;
     ::waitpid(pid, &status, 0);
     return ms;
-}
-
-double timeOf(const std::vector<std::string>& argv)
-{
-    const mrv::bench::ProgramRun run = mrv::bench::runProgram(argv);
-    return run.exitCode == 0 ? run.wallMs : -1;
 }
 
 } // namespace
@@ -148,15 +143,18 @@ int main(int argc, char** argv)
                                 .toStdString();
     const std::vector<std::string> sqlite = {"sqlite3", db.toStdString(), sql};
 
-    std::vector<double> service, shell;
+    std::vector<double> service, shell, shellCpu;
+    int shellFailed = 0;
     for (int r = -1; r < repeats; ++r) {
         reset();
         const double s = timeToFinish(brastel);
         reset();
-        const double p = timeOf(sqlite);
+        const mrv::bench::ProgramRun p = mrv::bench::runProgram(sqlite);
         if (r >= 0) {
             service.push_back(s);
-            shell.push_back(p);
+            shell.push_back(p.wallMs);
+            shellCpu.push_back(p.cpuMs);
+            shellFailed += p.exitCode != 0;
         }
     }
     int left = -1;
@@ -173,7 +171,14 @@ int main(int argc, char** argv)
     std::printf("rows=%d (on the drive) + %d (elsewhere) repeats=%d first sweep %.1f ms, rows after the shell %d\n",
                 rows, rows, repeats, first, left);
     std::printf("brastel start to finish event: %.1f ms\n", sw);
-    std::printf("sqlite3 delete of the drive's rows: %.1f ms\n", pw);
-    std::printf("ratio brastel/sqlite3: %.2f\n", pw > 0 ? sw / pw : 0.0);
+    std::printf("sqlite3 delete of the drive's rows: %.1f ms, cpu %.1f ms\n", pw, mrv::bench::median(shellCpu));
+    // No ratio beside a shell that failed a try or left other rows than
+    // those elsewhere (the last try's database is the one counted).
+    std::string why;
+    if (shellFailed > 0)
+        why = "the shell failed " + std::to_string(shellFailed) + " of " + std::to_string(repeats) + " tries";
+    else if (left != rows)
+        why = "the shell left " + std::to_string(left) + " rows, not " + std::to_string(rows);
+    std::printf("ratio brastel/sqlite3: %s\n", mrv::bench::ratioText(sw, pw, why).c_str());
     return 0;
 }

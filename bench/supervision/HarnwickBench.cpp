@@ -5,7 +5,8 @@
 // recs rows (100000), beside `find TREE -name '*.dsc'` on the same tree.
 // Both run as processes, in turn, after one run each to warm the page
 // cache; the figures are medians of REPEATS (5) tries: wall time, CPU time
-// and entries per second of wall time, then the ratio.
+// and entries per second of wall time, then the ratio, none beside a find
+// that failed or was off the CPU most of a try.
 #include "BenchKit.h"
 
 #include "database/SharedDatabase.h"
@@ -27,40 +28,6 @@
 #include <string>
 #include <sys/wait.h>
 #include <vector>
-
-namespace {
-
-struct Run {
-    double wallMs = 0;
-    double cpuMs = 0;
-};
-
-// Runs argv to its end with its output to /dev/null.
-Run runProcess(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    Run run;
-    if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) == 0) {
-        int status = 0;
-        rusage usage{};
-        ::wait4(pid, &status, 0, &usage);
-        run.cpuMs = mrv::bench::cpuMs(usage);
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    run.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    return run;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -116,20 +83,23 @@ int main(int argc, char** argv)
     const std::vector<std::string> probe = {harnwick};
     const std::vector<std::string> find = {"find", tree.toStdString(), "-name", "*.dsc"};
 
-    runProcess(probe);
-    runProcess(find);
+    mrv::bench::runProgram(probe);
+    mrv::bench::runProgram(find);
     std::vector<double> probeWall, probeCpu, findWall, findCpu;
+    std::string why; // the first try's reason find was no yardstick
     for (int r = 0; r < repeats; ++r) {
         // The log and the record files grow with each run's reports: start
         // each run from none.
         QDir(home.filePath(QStringLiteral("log"))).removeRecursively();
         QDir(home.path()).mkpath(QStringLiteral("log"));
-        const Run p = runProcess(probe);
+        const mrv::bench::ProgramRun p = mrv::bench::runProgram(probe);
         probeWall.push_back(p.wallMs);
         probeCpu.push_back(p.cpuMs);
-        const Run f = runProcess(find);
+        const mrv::bench::ProgramRun f = mrv::bench::runProgram(find);
         findWall.push_back(f.wallMs);
         findCpu.push_back(f.cpuMs);
+        if (why.empty())
+            why = mrv::bench::starvedPeer(f, 0, 0);
     }
     const double pw = mrv::bench::median(probeWall), fw = mrv::bench::median(findWall);
     std::printf("entries=%d folders=%d sets=%d rows=%d orphans=%d repeats=%d\n", made, folders, set, rows,
@@ -138,6 +108,6 @@ int main(int argc, char** argv)
                 made / (pw / 1000));
     std::printf("find -name '*.dsc': wall %.1f ms, cpu %.1f ms, %.0f entries/s\n", fw, mrv::bench::median(findCpu),
                 made / (fw / 1000));
-    std::printf("ratio harnwick/find (wall): %.2f\n", pw / fw);
+    std::printf("ratio harnwick/find (wall): %s\n", mrv::bench::ratioText(pw, fw, why).c_str());
     return 0;
 }

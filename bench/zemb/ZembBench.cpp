@@ -2,10 +2,16 @@
 // 1. Latency from a state push part leaving a loopback module to OnNewState
 //    of the I/O state control, beside `curl -N` reading the same stream (the
 //    time until curl has written the part's end marker to its pipe).
+//    curl's own CPU is printed; no ratio beside a curl that fell short of
+//    the parts.
 // 2. CPU of the camera event listener watching 256 camera inputs by polling
 //    a local `python3 -m http.server` (one request 250 ms after each
-//    answer), beside a python client with 256 threads making the same polls.
-//    Both figures are CPU time per poll of the polling process only.
+//    answer) for SECONDS, beside a python client with 256 threads making as
+//    many polls as the listener made, by the same rule (each thread its
+//    share, one request 250 ms after each answer). Both figures are CPU time
+//    per poll of the polling process only; the server's CPU in each side's
+//    window is printed beside them. No ratio beside a python client that did
+//    not make all its polls within three windows.
 #include "ZennorService.h"
 
 #include "database/SharedDatabase.h"
@@ -14,6 +20,7 @@
 #include "mrv/netzemb/StateRecordScanner.h"
 
 #include "../../media/testpeers/TestPeers.h"
+#include "../common/BenchKit.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -36,6 +43,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using mrv::bench::cpuMs;
+using mrv::bench::processCpuMs;
 namespace fs = std::filesystem;
 
 constexpr int kParts = 400;
@@ -127,7 +136,7 @@ Latency controlLatency()
     return summarize(sent, got, received.load());
 }
 
-Latency curlLatency(bool& ok)
+Latency curlLatency(bool& ok, double& curlCpuMs)
 {
     std::atomic<int> received{0};
     std::vector<Clock::time_point> sent(kParts), got(kParts);
@@ -162,17 +171,14 @@ Latency curlLatency(bool& ok)
             }
         }
         ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
+        rusage r{};
+        ::wait4(pid, nullptr, 0, &r);
+        curlCpuMs = cpuMs(r);
         ::close(out[0]);
     } else {
         received = kParts; // lets the server finish
     }
     return summarize(sent, got, ok ? received.load() : 0);
-}
-
-double cpuMs(const rusage& r)
-{
-    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
 }
 
 pid_t spawn(const std::vector<std::string>& args, const std::string& outFile, const std::string& errFile)
@@ -213,13 +219,17 @@ int servingPort(const std::string& outFile)
     return at == std::string::npos ? 0 : std::atoi(line.c_str() + at + 6);
 }
 
+// TOTAL polls over N threads, each its share, given up after LIMIT seconds;
+// prints the polls made and the seconds they took.
 const char* kPythonPoller = R"(
 import http.client, sys, threading, time
-port, n, seconds = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
+port, n, total, limit = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
 count = [0] * n
-end = time.monotonic() + seconds
+start = time.monotonic()
+end = start + limit
 def poll(k):
-    while time.monotonic() < end:
+    share = total // n + (1 if k < total % n else 0)
+    while count[k] < share and time.monotonic() < end:
         try:
             c = http.client.HTTPConnection('127.0.0.1', port, timeout=10)
             c.request('GET', '/axis-cgi/io/input.cgi?check=%d' % (k % 256))
@@ -228,11 +238,12 @@ def poll(k):
             count[k] += 1
         except OSError:
             pass
-        time.sleep(0.25)
+        if count[k] < share:
+            time.sleep(0.25)
 threads = [threading.Thread(target=poll, args=(k,)) for k in range(n)]
 for t in threads: t.start()
 for t in threads: t.join()
-print(sum(count), file=sys.stderr)
+print(sum(count), time.monotonic() - start, file=sys.stderr)
 )";
 
 } // namespace
@@ -245,12 +256,18 @@ int main(int argc, char** argv)
     // 1. Latency.
     const Latency ours = controlLatency();
     bool curlOk = false;
-    const Latency theirs = curlLatency(curlOk);
+    double curlCpu = 0;
+    const Latency theirs = curlLatency(curlOk, curlCpu);
     std::printf("state push parts=%d\n", kParts);
     std::printf("control parts=%d median_us=%.0f p99_us=%.0f\n", ours.parts, ours.median, ours.p99);
-    if (curlOk && theirs.parts > 0) {
-        std::printf("curl    parts=%d median_us=%.0f p99_us=%.0f\n", theirs.parts, theirs.median, theirs.p99);
-        std::printf("ratio_control_to_curl=%.2f\n", theirs.median > 0 ? ours.median / theirs.median : 0.0);
+    if (curlOk) {
+        std::printf("curl    parts=%d median_us=%.0f p99_us=%.0f cpu_ms=%.0f\n", theirs.parts, theirs.median,
+                    theirs.p99, curlCpu);
+        if (ours.parts < kParts || theirs.parts < kParts)
+            std::printf("ratio_control_to_curl=none (parts read: control %d, curl %d of %d)\n", ours.parts,
+                        theirs.parts, kParts);
+        else
+            std::printf("ratio_control_to_curl=%.2f\n", theirs.median > 0 ? ours.median / theirs.median : 0.0);
     } else {
         std::printf("curl    not available\n");
     }
@@ -273,7 +290,7 @@ int main(int argc, char** argv)
         fs::remove_all(home);
         return 0;
     }
-    double listenerMs = 0;
+    double listenerMs = 0, listenerServerMs = 0;
     long listenerPolls = 0;
     {
         const QString file = QString::fromStdString((home / "bench.ddd").string());
@@ -298,25 +315,30 @@ int main(int argc, char** argv)
         rusage before{}, after{};
         ::getrusage(RUSAGE_SELF, &before);
         const long first = countRequests(serverLog);
+        const double server0 = processCpuMs(server);
         runLoop(seconds * 1000);
         ::getrusage(RUSAGE_SELF, &after);
+        listenerServerMs = processCpuMs(server) - server0;
         listenerPolls = countRequests(serverLog) - first;
         listenerMs = cpuMs(after) - cpuMs(before);
     }
 
-    // The python client, alone against the same server.
+    // The python client, alone against the same server, making the
+    // listener's polls; given three windows for them.
     const std::string pollerLog = (home / "poller.log").string();
     const pid_t poller = spawn({"python3", "-c", kPythonPoller, std::to_string(port), std::to_string(kMonitors),
-                                std::to_string(seconds)},
+                                std::to_string(listenerPolls), std::to_string(3 * seconds)},
                                "/dev/null", pollerLog);
-    double pythonMs = 0;
+    double pythonMs = 0, pythonSeconds = 0, pythonServerMs = 0;
     long pythonPolls = 0;
     if (poller) {
+        const double server0 = processCpuMs(server);
         int status = 0;
         rusage r{};
         ::wait4(poller, &status, 0, &r);
+        pythonServerMs = processCpuMs(server) - server0;
         pythonMs = cpuMs(r);
-        std::ifstream(pollerLog) >> pythonPolls;
+        std::ifstream(pollerLog) >> pythonPolls >> pythonSeconds;
     }
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
@@ -324,9 +346,15 @@ int main(int argc, char** argv)
     const double oursPerPoll = listenerPolls ? listenerMs * 1000.0 / static_cast<double>(listenerPolls) : 0.0;
     const double theirsPerPoll = pythonPolls ? pythonMs * 1000.0 / static_cast<double>(pythonPolls) : 0.0;
     std::printf("polling monitors=%d seconds=%d\n", kMonitors, seconds);
-    std::printf("listener polls=%ld cpu_ms=%.0f cpu_us_per_poll=%.1f\n", listenerPolls, listenerMs, oursPerPoll);
-    std::printf("python   polls=%ld cpu_ms=%.0f cpu_us_per_poll=%.1f\n", pythonPolls, pythonMs, theirsPerPoll);
-    std::printf("ratio_listener_to_python=%.2f\n", theirsPerPoll > 0 ? oursPerPoll / theirsPerPoll : 0.0);
+    std::printf("listener polls=%ld seconds=%d cpu_ms=%.0f cpu_us_per_poll=%.1f server_cpu_ms=%.0f\n", listenerPolls,
+                seconds, listenerMs, oursPerPoll, listenerServerMs);
+    std::printf("python   polls=%ld seconds=%.1f cpu_ms=%.0f cpu_us_per_poll=%.1f server_cpu_ms=%.0f\n", pythonPolls,
+                pythonSeconds, pythonMs, theirsPerPoll, pythonServerMs);
+    if (listenerPolls == 0 || pythonPolls < listenerPolls)
+        std::printf("ratio_listener_to_python=none (python made %ld of the listener's %ld polls)\n", pythonPolls,
+                    listenerPolls);
+    else
+        std::printf("ratio_listener_to_python=%.2f\n", theirsPerPoll > 0 ? oursPerPoll / theirsPerPoll : 0.0);
     std::error_code ec;
     fs::remove_all(home, ec);
     return 0;

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/resource.h>
+
 using namespace mrv::brennix;
 
 namespace {
@@ -79,6 +81,14 @@ void BM_RcdReadByName(benchmark::State& state)
 }
 BENCHMARK(BM_RcdReadByName)->Unit(benchmark::kMillisecond);
 
+// CPU time of the children waited for so far, in ms.
+double childrenCpuMs()
+{
+    rusage r{};
+    ::getrusage(RUSAGE_CHILDREN, &r);
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+}
+
 void BM_Sqlite3Shell(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -86,6 +96,7 @@ void BM_Sqlite3Shell(benchmark::State& state)
         "sqlite3 -batch -noheader '" + f.file.toStdString() + "' '" + std::string(kQuery) + "'";
     std::int64_t rows = 0;
     char buffer[1 << 16];
+    const double cpu0 = childrenCpuMs();
     for (auto _ : state) {
         FILE* p = popen(command.c_str(), "r");
         if (!p) {
@@ -104,6 +115,8 @@ void BM_Sqlite3Shell(benchmark::State& state)
         rows += lines;
     }
     state.counters["rows_per_second"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+    // The shell's own CPU (the CPU column is this process's, reading it).
+    state.counters["sqlite3_cpu_ms"] = (childrenCpuMs() - cpu0) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Sqlite3Shell)->Unit(benchmark::kMillisecond)->UseRealTime();
 
