@@ -12,39 +12,38 @@ namespace mrv::windows {
 
 namespace {
 
-// A tooltip is a text number, or the text itself where `text` is 0.
+// The tooltips are text numbers; 0: the viewer has no such key.
 struct KeyRow {
     const char* key;
-    std::int32_t text;
-    const char* camera;
-    const char* device;
+    std::int32_t camera;
+    std::int32_t device;
     bool checkable;
 };
 constexpr KeyRow kViewerKeys[] = {
-    {"rec", 282, nullptr, nullptr, false},
-    {"pause", 283, nullptr, nullptr, false},
-    {"stop", 284, nullptr, nullptr, false},
-    {"prepos", 285, nullptr, nullptr, false},
-    {"activations", 286, nullptr, nullptr, false},
-    {"control", 287, nullptr, nullptr, false},
-    {"resolution", 288, nullptr, nullptr, false},
-    {"stretch", 289, nullptr, nullptr, false},
-    {"fullscreen", 434, nullptr, nullptr, false},
-    {"audio", 290, nullptr, nullptr, false},
-    {"controlb", 436, nullptr, nullptr, true},
-    {"joystick", 435, nullptr, nullptr, true},
-    {"zoom", 0, "Zoom", "Zoom", true},
-    {"snapshot", 0, "Snapshot", "Snapshot", false},
-    {"irlighton", 0, "IR Light ON", "IR Light ON", false},
-    {"irlightoff", 0, "IR Light OFF", "IR Light OFF", false},
-    {"ircutfilteron", 0, "Day Mode", "IR Cut Filter ON", false},
-    {"ircutfilteroff", 0, "Night Mode", "IR Cut Filter OFF", false},
-    {"backlighton", 0, "Backlight Compensation ON", "Backlight Compensation ON", false},
-    {"backlightoff", 0, "Backlight Compensation OFF", "Backlight Compensation OFF", false},
-    {"imageproc", 0, "Image Processing", "Image Processing", false},
-    {"rollback", 0, "Rollback", "Rollback", false},
-    {"eventtext", 0, "Event Text", "Event Text", false},
-    {"dewarp", 0, "DeWarp", nullptr, true},
+    {"rec", 282, 282, false},
+    {"pause", 283, 283, false},
+    {"stop", 284, 284, false},
+    {"prepos", 285, 285, false},
+    {"activations", 286, 286, false},
+    {"control", 287, 287, false},
+    {"resolution", 288, 288, false},
+    {"stretch", 289, 289, false},
+    {"fullscreen", 434, 434, false},
+    {"audio", 290, 290, false},
+    {"controlb", 436, 436, true},
+    {"joystick", 435, 435, true},
+    {"zoom", 20506, 20506, true},
+    {"snapshot", 20520, 20520, false},
+    {"irlighton", 20521, 20521, false},
+    {"irlightoff", 20522, 20522, false},
+    {"ircutfilteron", 20523, 20525, false},
+    {"ircutfilteroff", 20524, 20526, false},
+    {"backlighton", 20527, 20527, false},
+    {"backlightoff", 20528, 20528, false},
+    {"imageproc", 20529, 20529, false},
+    {"rollback", 20116, 20116, false},
+    {"eventtext", 20530, 20530, false},
+    {"dewarp", 20531, 0, true},
 };
 
 } // namespace
@@ -54,11 +53,11 @@ std::vector<ViewerKey> ViewerKeys(ViewerToolbar which, int version)
     using mrv::lang::mdl_ml::GetTextOrEnglish;
     std::vector<ViewerKey> keys;
     for (const KeyRow& row : kViewerKeys) {
-        const char* literal = which == ViewerToolbar::Camera ? row.camera : row.device;
-        if (row.text == 0 && literal == nullptr)
+        const std::int32_t text = which == ViewerToolbar::Camera ? row.camera : row.device;
+        if (text == 0)
             continue;
         const QString key = QString::fromLatin1(row.key);
-        QString tip = literal ? QString::fromLatin1(literal) : GetTextOrEnglish(row.text);
+        QString tip = GetTextOrEnglish(text);
         if (key == QLatin1String("resolution") && version >= 40)
             tip = GetTextOrEnglish(546);
         keys.push_back({key, tip, row.checkable});

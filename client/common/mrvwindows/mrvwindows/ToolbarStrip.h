@@ -49,9 +49,9 @@ struct ViewerKey {
     bool checkable = false;
 };
 
-// The keys of `which` viewer in order with their tooltips (numbered texts in
-// the user's language, the rest in English); `version` is the installation's,
-// from 40 on the "resolution" key picks connection profiles.
+// The keys of `which` viewer in order with their tooltips in the user's
+// language; `version` is the installation's, from 40 on the "resolution" key
+// picks connection profiles.
 std::vector<ViewerKey> ViewerKeys(ViewerToolbar which, int version);
 
 } // namespace mrv::windows

@@ -2,6 +2,8 @@
 // viewer, parting only where each viewer names a key its own way.
 #include "mrvwindows/ToolbarStrip.h"
 
+#include "desktoptest/DesktopTest.h"
+
 #include "mrvlang/mdl_ml.h"
 
 #include <gtest/gtest.h>
@@ -59,4 +61,18 @@ TEST(ViewerKeys, ResolutionKeyNamesConnectionProfilesFromVersion40)
         EXPECT_EQ(tipsByKey(ViewerKeys(which, 39)).at(QStringLiteral("resolution")), GetTextOrEnglish(288));
         EXPECT_EQ(tipsByKey(ViewerKeys(which, 40)).at(QStringLiteral("resolution")), GetTextOrEnglish(546));
     }
+}
+
+TEST(ViewerKeys, TooltipsComeFromTheLoadedTexts)
+{
+    mrv::desktoptest::TestHome home;
+    home.loadChangedTexts({{20506, QStringLiteral("Zum")}, {20523, QStringLiteral("Modo diurno")},
+                           {20525, QStringLiteral("Filtro IR")}, {20531, QStringLiteral("Corregir")}});
+    const auto camera = tipsByKey(ViewerKeys(ViewerToolbar::Camera, 70));
+    const auto device = tipsByKey(ViewerKeys(ViewerToolbar::Device, 70));
+    EXPECT_EQ(camera.at(QStringLiteral("zoom")), QStringLiteral("Zum"));
+    EXPECT_EQ(camera.at(QStringLiteral("ircutfilteron")), QStringLiteral("Modo diurno"));
+    EXPECT_EQ(camera.at(QStringLiteral("dewarp")), QStringLiteral("Corregir"));
+    EXPECT_EQ(device.at(QStringLiteral("zoom")), QStringLiteral("Zum"));
+    EXPECT_EQ(device.at(QStringLiteral("ircutfilteron")), QStringLiteral("Filtro IR"));
 }
