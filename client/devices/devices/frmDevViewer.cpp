@@ -37,6 +37,8 @@ using mrv::lang::mdl_ml::GetTextOrEnglish;
 constexpr int kTreesTop = 35;
 constexpr int kLabelTop = 17;
 constexpr int kTextHeight = 19;
+// The device or the service that serves it does not answer.
+constexpr std::int32_t kNoStateText = 21977;
 constexpr int kToolbarExWidth = 27;
 constexpr int kToolbarSlideMs = 200;
 const QString kDeviceKind = QStringLiteral("Net-ZEMB");
@@ -85,6 +87,15 @@ frmDevViewer::frmDevViewer(QWidget* parent, const DevViewerTexts& texts)
     bold.setBold(true);
     LblSen->setFont(bold);
     LblSen->hide();
+
+    // Under the trees while no state comes: why they are empty or greyed.
+    lblNoState = new QLabel(this);
+    lblNoState->setObjectName(QStringLiteral("lblNoState"));
+    lblNoState->setAlignment(Qt::AlignCenter);
+    lblNoState->setWordWrap(true);
+    lblNoState->setMargin(8);
+    lblNoState->setAutoFillBackground(true);
+    lblNoState->hide();
 
     imgCloseAlarm = mrv::windows::CloseAlarmPicture(this, 16, [this] {
         if (AlarmCamViewer && closeAlarmViewer)
@@ -237,13 +248,18 @@ void frmDevViewer::Form_Resize()
     picToolbar->setGeometry(0, Cmd->height(), cmdWidth, picToolbar->height());
     Tlb->setGeometry(0, 0, std::max(0, cmdWidth - tlbex->width() - 2), picToolbar->height());
     tlbex->setGeometry(std::max(0, cmdWidth - tlbex->width()), 0, tlbex->width(), picToolbar->height());
-    const int bottom = h - (LblSen->isHidden() ? 0 : LblSen->height());
+    const int textBottom = h - (LblSen->isHidden() ? 0 : LblSen->height());
+    // The reason for a missing state stands under the trees, which keep
+    // the nodes of the last state read.
+    const int noState = lblNoState->isHidden() ? 0 : std::min(lblNoState->heightForWidth(w), textBottom - kTreesTop);
+    const int bottom = textBottom - std::max(0, noState);
     const int half = w / 2;
     tvwInputs->setGeometry(0, kTreesTop, half, std::max(0, bottom - kTreesTop));
     tvwOutputs->setGeometry(half, kTreesTop, std::max(0, w - half), std::max(0, bottom - kTreesTop));
     Label1->setGeometry(1, kLabelTop, half - 1, kTreesTop - kLabelTop);
     Label2->setGeometry(half + 1, kLabelTop, std::max(0, w - half - 1), kTreesTop - kLabelTop);
     LblSen->setGeometry(0, h - LblSen->height(), w, LblSen->height());
+    lblNoState->setGeometry(0, bottom, w, std::max(0, noState));
     imgCloseAlarm->move(w - imgCloseAlarm->width(), 0);
     imgCloseAlarm->setVisible(AlarmCamViewer);
     picToolbar->raise();
@@ -297,16 +313,30 @@ void frmDevViewer::OnNewState(const QString& state)
     for (QTreeWidget* tree : {tvwInputs, tvwOutputs})
         if (!tree->isEnabled())
             tree->setEnabled(true);
+    if (!lblNoState->isHidden()) {
+        lblNoState->hide();
+        Form_Resize();
+    }
     if (!connected_) {
         connected_ = true;
         log(5075, QString());
     }
 }
 
+void frmDevViewer::ShowNoState()
+{
+    // The control keeps trying by itself: the text stays until a state
+    // comes.
+    lblNoState->setText(text(kNoStateText));
+    lblNoState->show();
+    Form_Resize();
+}
+
 void frmDevViewer::OnConnectionBroken()
 {
     tvwInputs->setEnabled(false);
     tvwOutputs->setEnabled(false);
+    ShowNoState();
     if (connected_) {
         connected_ = false;
         log(5076, QString());
@@ -317,6 +347,7 @@ void frmDevViewer::OnConnectionFailed()
 {
     tvwInputs->setEnabled(false);
     tvwOutputs->setEnabled(false);
+    ShowNoState();
 }
 
 // ---------------------------------------------------------------------------

@@ -144,6 +144,8 @@ public:
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* LblSen = nullptr;
+    // Why the trees show nothing, while no state comes.
+    QLabel* lblNoState = nullptr;
     QToolButton* imgCloseAlarm = nullptr;
 
 protected:
@@ -164,6 +166,7 @@ private:
     void log(std::int32_t id, const QString& action);
     void send(const QString& url);
     QString text(std::int32_t number) const;
+    void ShowNoState();
 
     // Tree building (one module at a time).
     void updateTree(bool inputs, const QString& line);

@@ -9,6 +9,7 @@
 
 #include "camerapages/frmActivations.h"
 #include "mrvclient/PopupMenu.h"
+#include "mrvlang/mdl_ml.h"
 
 #include "EbberstonService.h"
 #include "mrv/vzemb/SharedBlock.h"
@@ -21,7 +22,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QMdiArea>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTreeWidget>
 
 using devtest::DevicesHome;
@@ -116,6 +119,46 @@ TEST(DevViewer, AViewerThatNeverConnectedLogsNothing)
     w->OnConnectionBroken();
     w->close();
     EXPECT_TRUE(home.log.isEmpty()) << home.log.join(QLatin1Char('\n')).toStdString();
+}
+
+// A virtual module whose service does not run: the viewer says under its
+// trees why they are empty, and the text goes once a state comes.
+TEST(DevViewer, AModuleWhoseServiceDoesNotAnswerSaysSo)
+{
+    DevicesHome home;
+    quint16 closed = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closed = probe.serverPort();
+    }
+    home.device(3, QStringLiteral("Module"), QStringLiteral("Morvane Virtual ZEMB"), closed, QStringLiteral("root"),
+                QStringLiteral("yoft"), QStringLiteral("MORVANE"));
+    std::int16_t result = -1;
+    auto w = open(home, 3, &result);
+    ASSERT_EQ(result, 0);
+    ASSERT_TRUE(devtest::spin([&] { return !w->lblNoState->isHidden(); }));
+    EXPECT_EQ(w->lblNoState->text(), mrv::lang::mdl_ml::GetTextOrEnglish(21977));
+    // Under the trees, whole, inside the window.
+    const QRect text = w->lblNoState->geometry();
+    EXPECT_GE(text.top(), w->tvwInputs->geometry().bottom());
+    EXPECT_GE(text.height(), w->lblNoState->heightForWidth(text.width()));
+    EXPECT_TRUE(w->rect().contains(text));
+    EXPECT_GT(w->tvwInputs->height(), 0);
+    w->close();
+
+    InlineModule module("op", "pw");
+    home.device(2, QStringLiteral("Door"), QStringLiteral("ioLogik E1210"), module.port(), QStringLiteral("op"),
+                QStringLiteral("pw"));
+    auto door = open(home, 2, &result);
+    ASSERT_EQ(result, 0);
+    door->OnConnectionFailed();
+    ASSERT_FALSE(door->lblNoState->isHidden());
+    ASSERT_TRUE(devtest::spin([&] { return module.openStreams() == 1; }));
+    module.push("4,0", "0,16");
+    ASSERT_TRUE(devtest::spin([&] { return door->connected(); }));
+    EXPECT_TRUE(door->lblNoState->isHidden());
+    door->close();
 }
 
 // The suite's virtual module: the real module service on loopback, with its
