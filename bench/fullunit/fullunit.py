@@ -20,11 +20,16 @@ retention takes them (one it deletes while they are read is counted apart). At t
                frame (of those still on the unit, and of each one when it
                ended)
   rows!=files  rows whose frame count differs from what their files hold
+               (read again while retention's cut of its first sections has
+               changed the files but not yet the row)
   before2000   recordings with a stamp (row or files) before 2000-01-01
   gap_s        per camera, the longest time without recording: from one
-               recording's last frame (its row's end time when retention took
-               its files before they were read) to the next one's first, or
-               between two frames of one recording
+               recording's last frame (the latest its index showed, or its
+               row's end time when that is later: a trigger of the bench keeps
+               it also when retention deletes the row before a look sees it
+               ended; rows hold whole seconds, so a gap taken from a row's end
+               may be up to 1 s longer than it was) to the next one's first,
+               or between two frames of one recording
   full_ends    recordings ended by a write the unit had no room for
 """
 import argparse
@@ -86,6 +91,7 @@ class Seen:
         self.row_times = []
         self.info = None
         self.times = []
+        self.last = 0  # its latest frame time read from its index, in any read
         self.dumped = None
         self.deleted = False
         self.gone_early = False
@@ -126,6 +132,16 @@ def main():
             cams.append(cam)
             codes[int(add_camera(tool, db, cam.port, rec, f"Camera {i + 1}"))] = i + 1
 
+        # Every end a row is given, kept in a table of the bench's own: a
+        # cut recording's row and files are often gone (retention deletes
+        # them within a second of the cut) before a look sees the row ended,
+        # and its last seconds reach its index only when it closes, so the
+        # last index read would put its end seconds early.
+        with sqlite3.connect(db) as c:
+            c.executescript("create table bench_ends (id integer, file text, endtime real);"
+                            "create trigger bench_end after update of endtime on recs when new.endtime is not null "
+                            "begin insert into bench_ends values (new.id, new.file, new.endtime); end;")
+        c.close()
         service = subprocess.Popen([os.path.join(args.bin_dir, "corrimar"), "-DEBUG"], env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         seen = {}  # (id, file) -> Seen
@@ -139,6 +155,11 @@ def main():
                 times = index_times(s.file)
             except (OSError, struct.error):
                 return
+            # Retention may have cut its first sections meanwhile: the
+            # longest list is kept for the gaps inside it, the latest frame
+            # for its end.
+            if times:
+                s.last = max(s.last, times[-1])
             if len(times) >= len(s.times):
                 s.times = times
 
@@ -175,12 +196,44 @@ def main():
                     s.gone_early = True
                     continue
                 s.info = dict(x.split("=", 1) for x in r.stdout.splitlines() if "=" in x) if r.returncode == 0 else {}
+                # Retention cutting its first sections rewrites the files
+                # first and the row after them: a difference is looked at
+                # again before it counts.
+                for _ in range(5):
+                    if int(s.info.get("frames", 0) or 0) == s.row_frames:
+                        break
+                    time.sleep(0.2)
+                    try:
+                        row = conn.execute("select frames from recs where id = ? and file = ?",
+                                           (row_id, file)).fetchone()
+                    except sqlite3.OperationalError:
+                        continue  # busy: once more
+                    r = subprocess.run([tool.path, "rec", "info", s.file], env=env, capture_output=True, text=True)
+                    d = subprocess.run([tool.path, "rec", "dump", s.file], env=env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.PIPE, text=True)
+                    if row is None or not all(os.path.exists(f) for f in files):
+                        s.info = {}  # retention took it meanwhile
+                        s.gone_early = True
+                        break
+                    if r.returncode != 0:
+                        s.info = {}
+                        break
+                    s.row_frames = row[0]
+                    s.info = dict(x.split("=", 1) for x in r.stdout.splitlines() if "=" in x)
                 s.dumped = d.returncode == 0 or int(s.info.get("frames", 0) or 0) == 0
                 if not s.dumped:
                     s.dump_error = d.stderr.strip()
             for key, s in seen.items():
                 if key not in present:
                     s.deleted = True
+            try:
+                ends = conn.execute("select id, file, endtime from bench_ends").fetchall()
+            except sqlite3.OperationalError:
+                return
+            for row_id, file, endtime in ends:
+                s = seen.get((row_id, file))
+                if s is not None and s.end_s is None:
+                    s.end_s = day_seconds(float(endtime))
 
         polls = 0
         while time.time() < end:
@@ -220,7 +273,7 @@ def main():
             mine = sorted((s for s in seen.values() if s.cam == code and s.times), key=lambda s: s.times[0])
             worst, where = 0.0, ""
             for a, b in zip(mine, mine[1:]):
-                last = max(seconds(a.times[-1]), a.end_s or 0)
+                last = max(seconds(a.last), a.end_s or 0)
                 g = seconds(b.times[0]) - last
                 if g > worst:
                     worst, where = g, f"between rows {a.id} and {b.id}"
