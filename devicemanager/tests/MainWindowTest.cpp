@@ -77,11 +77,14 @@ protected:
         mdl_main::setFileChooser({});
         mdl_main::ResetForTests();
     }
-    int start(const QString& items)
+    // The start with `items`, `input` on its standard input.
+    int start(const QString& items, const QByteArray& input = {})
     {
-        std::FILE* none = std::tmpfile();
-        const int rc = mdl_main::Main({QStringLiteral("kestrani"), items}, none);
-        std::fclose(none);
+        std::FILE* in = std::tmpfile();
+        std::fwrite(input.constData(), 1, static_cast<std::size_t>(input.size()), in);
+        std::rewind(in);
+        const int rc = mdl_main::Main({QStringLiteral("kestrani"), items}, in);
+        std::fclose(in);
         return rc;
     }
     QList<bool> chosen;
@@ -156,6 +159,53 @@ TEST_F(Kestrani, WithoutTheUsersRowTheStartIsRefusedAndNothingIsSent)
     EXPECT_TRUE(home.boxes.messages.first().contains("mrvtool user")) << home.boxes.messages.first().toStdString();
     EXPECT_FALSE(QFileInfo::exists(dev.log)) << "no request reached the device";
     EXPECT_TRUE(home.rows("select val from prms where nm='USRS'").isEmpty()) << "nothing was inserted";
+}
+
+// With logins on, a user gets in only with the right to change the device
+// named: from the user's role, unless the device's own row for the user
+// says otherwise. The others are told so, and the device is not asked.
+TEST_F(Kestrani, OnlyAUserWithTheRightToChangeTheDeviceGetsIn)
+{
+    constexpr std::int32_t kSee = 1 << 22;
+    const struct {
+        const char* user;
+        std::int32_t role;
+        std::int32_t onDevice; // -1: no row of the device's own
+        bool in;
+    } cases[] = {
+        {"ana", ~mdl_main::kChangeDeviceRight, -1, false},
+        {"eva", kSee | mdl_main::kChangeDeviceRight, -1, true},
+        {"ida", kSee | mdl_main::kChangeDeviceRight, kSee, false},
+        {"ole", kSee, kSee | mdl_main::kChangeDeviceRight, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        TestHome home("1");
+        Device dev(home, kApp);
+        const QString user = QString::fromLatin1(c.user);
+        home.addUser(user, user + QStringLiteral("-Password-1"), c.role);
+        if (c.onDevice != -1)
+            home.exec(mrv::brennix::Sql("insert into objpriv (idObj,ObjType,usr,priv) values (?,2,?,?)")
+                      << dev.code << user << c.onDevice);
+        const int rc = start(QStringLiteral("DEVID#%1$LOGIN#%2#-").arg(dev.code).arg(user),
+                             (user + QStringLiteral("-Password-1\n")).toUtf8());
+        if (c.in) {
+            EXPECT_EQ(rc, mdl_main::kRunning);
+            ASSERT_TRUE(mdl_main::MainWindow());
+            EXPECT_TRUE(mdl_main::MainWindow()->isVisible());
+            EXPECT_FALSE(home.boxes.shown.contains(Text(841)));
+        } else {
+            EXPECT_EQ(rc, mdl_main::kExitDone);
+            EXPECT_EQ(mdl_main::MainWindow(), nullptr);
+            ASSERT_EQ(home.boxes.shown.size(), 1) << home.boxes.shown.join(" | ").toStdString();
+            EXPECT_EQ(home.boxes.shown[0], QStringLiteral("You have no right to change this device."));
+            EXPECT_EQ(home.boxes.titles[0], QStringLiteral("Net-ZEMB Manager"));
+            EXPECT_FALSE(QFileInfo::exists(dev.log)) << "no request reached the device";
+        }
+        mdl_main::ResetForTests();
+        mrv::windows::StartKit::ResetForTests();
+        mrv::windows::StartKit::setProgramFolder(QString::fromLatin1(mrv::test::program("")));
+    }
 }
 
 TEST_F(Kestrani, UnreadableDeviceLeavesTheWizardOnTheAssistant)

@@ -154,6 +154,16 @@ void Load(UserPrivCollection& privileges, C_DBConnection& connection, std::int32
 
 void Clear(UserPrivCollection& privileges) { privileges.Clear(); }
 
+bool Holds(const UserPrivCollection& privileges, const QString& user, std::int32_t bits)
+{
+    if (user == QLatin1String(modPrivileges::kRootUser))
+        return true;
+    if (user.isEmpty())
+        return false;
+    const auto item = privileges.find(QStringLiteral("k") + user);
+    return item && (item->priv & bits) == bits;
+}
+
 std::int32_t Write(C_DBConnection& connection, std::int32_t objectCode, std::uint8_t objectType,
                    const UserPrivCollection& privileges, bool privChanged)
 {

@@ -70,6 +70,9 @@ std::int32_t roleBits(std::uint8_t objectType);
 void Load(UserPrivCollection& privileges, C_DBConnection& connection, std::int32_t objectCode,
           std::uint8_t objectType);
 void Clear(UserPrivCollection& privileges);
+// Whether `user` holds every one of `bits` on the object: root always, an
+// empty name or a user without an item never.
+bool Holds(const UserPrivCollection& privileges, const QString& user, std::int32_t bits);
 // Rewrites the objpriv rows of one object from the collection when the
 // database keeps per-object rows and privChanged is set; 0, or -1 when a
 // statement failed (the remaining rows are then not written).

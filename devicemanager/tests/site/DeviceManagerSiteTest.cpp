@@ -2,7 +2,9 @@
 // and clicks only, beside the virtual I/O module running as the suite's user
 // from its unit: the module's alarm application is loaded, a sensor with an
 // output action and a time table is added, sent to the module and read back
-// equal.
+// equal. With logins on, a user without the right to change the module is
+// refused at the manager's login, one with it gets in, on the default and
+// the smallest screen.
 #include "mrvdisplaytest/Site.h"
 #include "mrvdisplaytest/SiteChecks.h"
 #include "mrvdisplaytest/TestInstallation.h"
@@ -222,5 +224,91 @@ TEST(DeviceManagerSite, ASensorWithAnOutputActionAndATimeTableIsSentToTheVirtual
     const QStringList faults = site.finish();
     EXPECT_TRUE(faults.isEmpty()) << joined(faults);
 }
+
+// On the default screen and on the smallest the suite supports.
+struct Screen {
+    const char* name;
+    QSize size;
+};
+class DeviceManagerRights : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(DeviceManagerRights, AUserWithoutTheRightToChangeTheModuleIsRefusedAndOneWithItGetsIn)
+{
+    if (!Site::possible())
+        GTEST_SKIP() << "the site makes system users: it needs root";
+    Site site(kBin, GetParam().size);
+    ASSERT_TRUE(site.error().isEmpty()) << site.error().toStdString();
+    XDisplay& x = site.display();
+    const auto shot = [&](const QImage& picture, const QString& name) {
+        saveScreenshot(picture, QStringLiteral("kestrani-site-%1-").arg(QLatin1String(GetParam().name)) + name);
+    };
+    const ToolRun codes = site.mrvtool({"db", "query", "select cod from netzemb where mdl = 'Morvane Virtual ZEMB'"});
+    const QString code = QString::fromUtf8(codes.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(1);
+    ASSERT_FALSE(code.isEmpty()) << codes.err.toStdString();
+    ASSERT_TRUE(site.installService(QStringLiteral("ebberston"))) << site.error().toStdString();
+    ASSERT_TRUE(site.startService(QStringLiteral("ebberston"))) << site.error().toStdString();
+
+    // Both may see the suite's devices; only eva may change them.
+    const auto admin = [&](const QStringList& arguments, const QByteArray& input = {}) {
+        const ToolRun r = site.mrvtool(arguments, input);
+        EXPECT_EQ(r.exitCode, 0) << arguments.join(' ').toStdString() << ": " << r.err.toStdString();
+        return r.exitCode == 0;
+    };
+    const QByteArray password = "Rights-passw0rd!!";
+    ASSERT_TRUE(admin({"user", "passwd", "root", "-"}, QByteArray(TestInstallation::kRootPassword) + '\n'));
+    for (const char* user : {"anna", "eva"})
+        ASSERT_TRUE(admin({"user", "passwd", user, "-"}, password + '\n'));
+    ASSERT_TRUE(admin({"user", "login", "on"}));
+    ASSERT_TRUE(admin({"user", "rights", "anna", QString::number(1 << 22)}));
+    ASSERT_TRUE(admin({"user", "rights", "eva", QString::number((1 << 22) | 2)}));
+
+    // The manager started for the module, its login answered by `user`.
+    const auto startAs = [&](const char* user) -> QProcess* {
+        QProcess* kestrani = site.startDesktop(QStringLiteral("kestrani"), {QStringLiteral("DEVID#") + code});
+        if (!kestrani)
+            return nullptr;
+        const QString login = x.waitForWindow(QStringLiteral("^Login$"), kestrani->processId());
+        EXPECT_FALSE(login.isEmpty()) << "logins are on, and no login box asks";
+        if (login.isEmpty())
+            return nullptr;
+        EXPECT_EQ(windowProblems(x, login), QStringList());
+        return logIn(x, login, QString::fromLatin1(user), QString::fromLatin1(password)) ? kestrani : nullptr;
+    };
+
+    // anna is told, in the manager's words, and the manager ends.
+    QProcess* refused = startAs("anna");
+    ASSERT_TRUE(refused) << site.error().toStdString();
+    const qint64 annasPid = refused->processId();
+    const QString box = x.waitForWindow(QStringLiteral("^Net-ZEMB Manager$"), annasPid);
+    ASSERT_FALSE(box.isEmpty()) << joined(site.faults());
+    EXPECT_EQ(windowProblems(x, box), QStringList());
+    EXPECT_EQ(messageText(x, box), QStringLiteral("You have no right to change this device."));
+    shot(x.picture(box), QStringLiteral("refused"));
+    shot(x.screenPicture(), QStringLiteral("refused-screen"));
+    ASSERT_TRUE(x.keys(box, {QStringLiteral("Return")}));
+    EXPECT_TRUE(site.waitForEnd(refused)) << "the refused manager did not end by itself";
+
+    // eva gets in: the module is read and the manager's window shows.
+    QProcess* admitted = startAs("eva");
+    ASSERT_TRUE(admitted) << site.error().toStdString();
+    const qint64 evasPid = admitted->processId();
+    const QString loaded = x.waitForWindow(QStringLiteral("^Morvane Virtual ZEMB$"), evasPid);
+    ASSERT_FALSE(loaded.isEmpty()) << joined(site.faults());
+    ASSERT_TRUE(x.activate(loaded));
+    ASSERT_TRUE(x.keys(loaded, {QStringLiteral("Return")}));
+    const QString main = x.waitForWindow(QStringLiteral("^Net-ZEMB Manager$"), evasPid);
+    ASSERT_FALSE(main.isEmpty());
+    EXPECT_EQ(windowProblems(x, main), QStringList());
+    shot(x.picture(main), QStringLiteral("admitted"));
+
+    const QStringList faults = site.finish();
+    EXPECT_TRUE(faults.isEmpty()) << joined(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DeviceManagerRights,
+                         ::testing::Values(Screen{"1280", QSize(1280, 800)}, Screen{"1024", QSize(1024, 768)}),
+                         [](const ::testing::TestParamInfo<Screen>& info) {
+                             return std::string("At") + info.param.name;
+                         });
 
 } // namespace

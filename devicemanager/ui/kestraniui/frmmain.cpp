@@ -122,12 +122,19 @@ bool frmmain::Load()
     SetFlatToolbar(toolbar_);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    show();
     const std::int32_t id = mdl_main::State().DeviceId;
     if (id < -32768 || id > 32767)
         return false;
+    // The device, with its users' rights, before the window shows: a user
+    // who may not change it sees nothing of it.
     mdl_main::Device().setDBConn(&mdl_main::Db());
     mdl_main::Device().LoadDevice(static_cast<std::int16_t>(id));
+    if (!mdl_main::MayChangeDevice()) {
+        box(nullptr, QMessageBox::Warning, Caption(), Text(841));
+        refused_ = true;
+        return false;
+    }
+    show();
     m_CamQuery->setHTTPProxy(QString());
     m_CamQuery->setDispatcher(mdl_main::State().RemoteMode ? mdl_main::State().DispatcherAddress : QString());
     Toolbar1_ButtonClick(3);

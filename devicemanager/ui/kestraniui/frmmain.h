@@ -35,8 +35,10 @@ public:
 
     // The rest of the start once the database is open: the page, language,
     // page list, device record and query control, then the load from the
-    // device. False when the program must end.
+    // device. False when the program must end: Refused() when the user may
+    // not change the device and was told so.
     bool Load();
+    bool Refused() const { return refused_; }
 
     // False (and nothing changed) while the transfer page is at work.
     bool ShowPage(int page);
@@ -91,6 +93,7 @@ private:
     QPushButton* back_;
     QPushButton* next_;
     QPointer<FrmMsg> msg_;
+    bool refused_ = false;
 };
 
 } // namespace mrv::kestrani

@@ -89,6 +89,12 @@ AlarmAppModel& Model() { return *g().model; }
 frmmain* MainWindow() { return g().window; }
 QString LanguageCode() { return g().languageCode; }
 
+bool MayChangeDevice()
+{
+    return mrv::brennix::UserPrivileges::Holds(g().device->UserPrivCll(), mrv::login::g_UserName,
+                                               kChangeDeviceRight);
+}
+
 void setFileChooser(FileChooser chooser) { g().chooser = std::move(chooser); }
 
 QString ChooseFile(bool forOpen, const QString& initialName)
@@ -155,8 +161,9 @@ int Main(const QStringList& arguments, std::FILE* input)
     QObject::connect(g().window, &QObject::destroyed, [] { g().window = nullptr; });
     g().window->setAttribute(Qt::WA_DeleteOnClose);
     if (!g().window->Load()) {
+        const bool refused = g().window->Refused();
         delete g().window;
-        return kit::Ended(kExitFailed, ExitApp);
+        return kit::Ended(refused ? kExitDone : kExitFailed, ExitApp);
     }
     mrv::windows::StartKit::RegisterApp();
     return kRunning;

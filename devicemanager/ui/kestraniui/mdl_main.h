@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 
@@ -25,6 +26,15 @@ namespace mdl_main {
 inline constexpr int kAppId = 12;
 inline constexpr int kRunning = -1;
 inline constexpr int kExitFailed = 1;
+// A start the program ended as it should: the user was refused.
+inline constexpr int kExitDone = 0;
+// The right on a device that lets a user other than root change it (value 2
+// of the user's privileges on it, the right the operator client asks before
+// it opens the device's properties, whose alarms page starts this program).
+// A user without it on the device named is refused at start.
+inline constexpr std::int32_t kChangeDeviceRight = 2;
+// Whether the signed-in user may work on the loaded device.
+bool MayChangeDevice();
 
 StartUpState& State();
 mrv::brennix::C_DBConnection& Db();
