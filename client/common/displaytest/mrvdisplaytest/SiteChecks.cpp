@@ -108,6 +108,11 @@ QStringList tabTexts(const XDisplay& x, const QString& window)
     return stringProperty(x, window, QStringLiteral("_MRV_TABS")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }
 
+QStringList calendarCaptions(const XDisplay& x, const QString& window)
+{
+    return stringProperty(x, window, QStringLiteral("_MRV_CALENDARS")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
 QStringList windowProblems(const XDisplay& x, const QString& window)
 {
     QStringList problems;

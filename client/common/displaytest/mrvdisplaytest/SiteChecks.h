@@ -29,9 +29,12 @@ DockedWindows dockedWindows(const XDisplay& x, const QString& window);
 // What a window of the test build says, as it names it (see mrvwindows'
 // ControlStates): a message box's message, once it names it (empty after
 // a short wait: no message box of the test build); the texts of the tabs a
-// window offers, in their order (empty: none).
+// window offers, in their order (empty: none); the month and the year that
+// each calendar the window shows names in its navigation bar, "<month>
+// <year>" (empty: none shown).
 QString messageText(const XDisplay& x, const QString& window);
 QStringList tabTexts(const XDisplay& x, const QString& window);
+QStringList calendarCaptions(const XDisplay& x, const QString& window);
 
 // A window as it shows: inside the screen's work area with its frame (so
 // its title bar can be reached, and nothing lies under the panel), and so

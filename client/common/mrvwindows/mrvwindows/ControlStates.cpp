@@ -6,9 +6,10 @@
 // (the docking area's inside) and one "L T W H <title>" per docked window
 // shown, in the window's own coordinates, each part ended by ";". A message
 // box names its message in _MRV_MESSAGE, and a window with tabs the tabs it
-// offers in _MRV_TABS (each text ended by ";"), so that a scenario reads
-// what the window says without reading letters off its picture. Nothing of
-// it is built otherwise.
+// offers in _MRV_TABS (each text ended by ";"), a window showing calendars
+// the month and year each one shows in _MRV_CALENDARS ("<month> <year>;"),
+// so that a scenario reads what the window says without reading letters off
+// its picture. Nothing of it is built otherwise.
 #ifdef MRV_PUBLISH_CONTROL_STATES
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -93,7 +95,10 @@ private:
             messageAtom_ = intern("_MRV_MESSAGE");
         if (tabsAtom_ == XCB_NONE)
             tabsAtom_ = intern("_MRV_TABS");
-        if (atom_ == XCB_NONE || dockedAtom_ == XCB_NONE || messageAtom_ == XCB_NONE || tabsAtom_ == XCB_NONE)
+        if (calendarsAtom_ == XCB_NONE)
+            calendarsAtom_ = intern("_MRV_CALENDARS");
+        if (atom_ == XCB_NONE || dockedAtom_ == XCB_NONE || messageAtom_ == XCB_NONE || tabsAtom_ == XCB_NONE ||
+            calendarsAtom_ == XCB_NONE)
             return;
         const auto put = [c](const QWidget* top, xcb_atom_t atom, const QByteArray& value) {
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(top->winId()), atom,
@@ -116,6 +121,9 @@ private:
                 put(top, messageAtom_, box->text().toUtf8());
             if (const QByteArray tabs = tabTexts(top); !tabs.isEmpty())
                 put(top, tabsAtom_, tabs);
+            // Also once its calendars are hidden again (then empty).
+            if (!top->findChildren<QCalendarWidget*>().isEmpty())
+                put(top, calendarsAtom_, calendarTexts(top));
         }
         xcb_flush(c);
     }
@@ -153,11 +161,29 @@ private:
         return out;
     }
 
+    // What the navigation bar of each calendar shown says: its month and
+    // year buttons' texts.
+    static QByteArray calendarTexts(const QWidget* top)
+    {
+        QByteArray out;
+        for (const QCalendarWidget* calendar : top->findChildren<QCalendarWidget*>()) {
+            if (!calendar->isVisibleTo(top))
+                continue;
+            const auto caption = [calendar](const char* name) {
+                const auto* b = calendar->findChild<QAbstractButton*>(QLatin1String(name));
+                return b ? b->text().remove(QLatin1Char(';')).toUtf8() : QByteArray();
+            };
+            out += caption("qt_calendar_monthbutton") + ' ' + caption("qt_calendar_yearbutton") + ';';
+        }
+        return out;
+    }
+
     QList<QPointer<QWidget>> pending_;
     xcb_atom_t atom_ = XCB_NONE;
     xcb_atom_t dockedAtom_ = XCB_NONE;
     xcb_atom_t messageAtom_ = XCB_NONE;
     xcb_atom_t tabsAtom_ = XCB_NONE;
+    xcb_atom_t calendarsAtom_ = XCB_NONE;
 };
 
 // From the application's construction on, so that the first windows count

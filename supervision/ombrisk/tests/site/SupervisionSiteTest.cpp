@@ -6,7 +6,7 @@
 // checks come in as notices, which the operator opens; without the service
 // the on-demand check says so. The console closes from its tray menu. On the
 // new site's empty profile table the operator makes a profile, and a monitor
-// runs on it.
+// runs on it; the log viewer's search shows its calendar.
 #include "mrvdisplaytest/Site.h"
 #include "mrvdisplaytest/SiteChecks.h"
 #include "mrvdisplaytest/TestInstallation.h"
@@ -18,9 +18,11 @@
 #include <gtest/gtest.h>
 #include <mrv/test/TestPaths.h>
 
+#include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QSet>
 #include <QThread>
 
@@ -264,7 +266,8 @@ TEST_F(SupervisionSite, AnUnreachableCameraReachesTheConsoleAsANoticeOpenedFromI
 // On the database "db init" makes, which holds no supervision profile, the
 // operator makes one from the tray menu (every minute: its schedule boxes
 // left as they are), gives it to the cameras' reachability in the settings,
-// and the service runs that monitor on it; the log viewer opens on the day.
+// and the service runs that monitor on it; the log viewer opens on the day,
+// and its search's calendar names the month and the year.
 TEST_F(SupervisionSite, AProfileMadeOnANewSiteRunsAMonitorOnItsSchedule)
 {
     ASSERT_EQ(site->mrvtool({"db", "query", "select count(*) from supprof"}).out.split('\n').value(1).trimmed(), "0");
@@ -323,6 +326,24 @@ TEST_F(SupervisionSite, AProfileMadeOnANewSiteRunsAMonitorOnItsSchedule)
     EXPECT_EQ(joined(windowProblems(x(), log)), "");
     EXPECT_TRUE(painted(x(), log)) << "the log shows nothing";
     saveScreenshot(x().picture(log), QStringLiteral("site-ombrisk-log"));
+
+    // Its search, the interval ticked, and the calendar of the start date:
+    // the calendar names today's month and year (the year is no text
+    // number to translate).
+    const QDate before = QDate::currentDate();
+    ASSERT_TRUE(x().click(log, 24, 28)); // Find
+    ASSERT_TRUE(x().click(log, 30, 385)); // Interval
+    ASSERT_TRUE(x().click(log, 161, 432)); // the start date's drop-down
+    const QStringList captions = waitFor([&] { return calendarCaptions(x(), log); },
+                                         [](const QStringList& shown) { return !shown.isEmpty(); });
+    const QDate after = QDate::currentDate();
+    saveScreenshot(x().picture(log), QStringLiteral("site-ombrisk-log-calendar"));
+    const auto caption = [](const QDate& d) {
+        return QLocale().standaloneMonthName(d.month()) + QLatin1Char(' ') + QString::number(d.year());
+    };
+    ASSERT_EQ(captions.size(), 1) << joined(captions);
+    EXPECT_TRUE(captions[0] == caption(before) || captions[0] == caption(after))
+        << captions[0].toStdString() << ", not " << caption(before).toStdString();
     EXPECT_EQ(joined(problems), "");
     EXPECT_EQ(joined(site->finish()), "");
 }
