@@ -900,6 +900,23 @@ bool frmpos::deleteSelected(bool log)
 // ---------------------------------------------------------------------------
 // Pad and the Bosch menu.
 
+void frmpos::placePad(QWidget& pad) const
+{
+    // The pad opens beside the properties window where the work area has
+    // room for it, else beside the positions list (over the picture's
+    // edge), so that it never hides the positions the operator recalls
+    // while steering. Its frame is taken to be as wide as the window's.
+    const QWidget* host = window();
+    const QRect available = mrv::windows::WorkAreaOf(host);
+    const QSize outer = pad.size() + (host->frameGeometry().size() - host->size());
+    const QRect list(LstPos->mapToGlobal(QPoint(0, 0)), LstPos->size());
+    QRect at = mrv::windows::PlaceClearOf(outer, host->frameGeometry(), available);
+    if (at.isNull())
+        at = mrv::windows::PlaceClearOf(outer, list, available);
+    pad.move(at.isNull() ? Pic->mapToGlobal(QPoint(Pic->width(), 0)) : at.topLeft());
+    mrv::windows::FitIntoWorkArea(&pad);
+}
+
 void frmpos::imgPTZ_Click()
 {
     if (m_MotionPad) {
@@ -915,8 +932,7 @@ void frmpos::imgPTZ_Click()
     pad->setWindowFlag(Qt::Tool);
     pad->setAttribute(Qt::WA_DeleteOnClose);
     pad->PTZMode(modICCTools::GetPTZMode(cam().Brand(), static_cast<std::uint8_t>(apiVersion())));
-    pad->move(Pic->mapToGlobal(QPoint(Pic->width(), 0)));
-    mrv::windows::FitIntoWorkArea(pad);
+    placePad(*pad);
     m_MotionPad = pad;
     static const char* kWords[] = {"upleft", "up",   "upright",   "left", "home", "right",
                                    "downleft", "down", "downright", "wide", "tele"};

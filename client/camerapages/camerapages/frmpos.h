@@ -105,6 +105,7 @@ private:
     bool request(mrv::falloway::CCamQuery& query, const QString& url, QString* reply = nullptr);
     void waitMs(int ms);
     bool flagged(QTreeWidgetItem* row) const;
+    void placePad(QWidget& pad) const;
 
     std::unique_ptr<mrv::quillon::C_Cam> ownCam_;
     std::unique_ptr<mrv::falloway::CCamQuery> m_CamQuery;

@@ -16,12 +16,15 @@
 #include "mrvlang/mdl_ml.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -461,6 +464,46 @@ TEST(PtzPositions, AQuickClickOnThePadReachesTheCameraAsItsMove)
                                                 30000))
             << seen.join(' ').toStdString();
         EXPECT_EQ(seen.filter("/axis-cgi/com/ptz.cgi?"), c.requests);
+        pad->close();
+    }
+}
+
+// The pad opens beside the properties window where the screen has room,
+// else beside the page's positions list; never over the list, always on the
+// screen.
+TEST(PtzPositions, ThePadOpensClearOfThePositionsList)
+{
+    mrv::desktoptest::ensureApp();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* name;
+        QRect window;
+        bool besideWindow;
+    } cases[] = {
+        {"room on the right", QRect(screen.topLeft(), QSize(screen.width() - 220, 420)), true},
+        {"room on the left", QRect(screen.topLeft() + QPoint(200, 0), QSize(screen.width() - 200, 420)), true},
+        {"no room beside it", QRect(screen.topLeft() + QPoint(20, 0), QSize(screen.width() - 40, screen.height() - 10)),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtzHome home;
+        auto cam = home.cam("AXIS", "AXIS Q6135-LE PTZ Network Camera");
+        QWidget window;
+        auto* page = new frmpos(&window);
+        (new QHBoxLayout(&window))->addWidget(page);
+        window.setGeometry(c.window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        page->setDBCam(cam.get());
+        page->imgPTZ_Click();
+        QWidget* pad = page->motionPad();
+        ASSERT_NE(pad, nullptr);
+        const QRect list(page->LstPos->mapToGlobal(QPoint(0, 0)), page->LstPos->size());
+        const QRect at = pad->frameGeometry();
+        EXPECT_FALSE(at.intersects(list)) << at.x() << "," << at.y() << " list " << list.x() << "," << list.y();
+        EXPECT_TRUE(screen.contains(at));
+        EXPECT_EQ(!at.intersects(window.frameGeometry()), c.besideWindow);
         pad->close();
     }
 }

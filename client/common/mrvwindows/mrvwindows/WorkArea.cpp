@@ -45,6 +45,20 @@ QRect WorkAreaOf(const QWidget* frame)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+QRect PlaceClearOf(QSize size, const QRect& clear, const QRect& available)
+{
+    const QPoint tries[] = {{clear.right() + 1, clear.top()},
+                            {clear.left() - size.width(), clear.top()},
+                            {clear.left(), clear.bottom() + 1},
+                            {clear.left(), clear.top() - size.height()}};
+    for (const QPoint& at : tries) {
+        const QRect r = FitRect(QRect(at, size), available);
+        if (!r.intersects(clear) && available.contains(r))
+            return r;
+    }
+    return {};
+}
+
 void FitIntoWorkArea(QWidget* frame)
 {
     if (!frame || frame->isFullScreen() || frame->isMaximized() || frame->isMinimized())

@@ -23,4 +23,10 @@ QRect WorkAreaOf(const QWidget* frame);
 // lies inside its work area; a frame already inside stays as it is.
 void FitIntoWorkArea(QWidget* frame);
 
+// Where a window of outer size `size` opens beside `clear` without covering
+// it, inside `available`: to its right, else to its left, below, above (the
+// first of those that fits), level with its top or left edge. A null
+// rectangle where none fits.
+QRect PlaceClearOf(QSize size, const QRect& clear, const QRect& available);
+
 } // namespace mrv::windows
