@@ -12,18 +12,37 @@
 #include "Quillon/C_Cam.h"
 #include "camera/C_DBCam.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 namespace mrv::client {
 
 namespace {
 constexpr std::int32_t kNetworkTimeoutMs = 10000;
+
+// The size of the camera's pictures as decoded (the control shows them
+// drawn to its own size): the bitmap read-out's header carries it.
+QSize decodedSize(mrv::camctrl::CMorvaneCamCtrl& control)
+{
+    QVariant bitmap;
+    long size = 0;
+    if (control.GetCurrentImage(1, &bitmap, &size) != mrv::camctrl::S_OK_ || size < 12)
+        return {};
+    const QByteArray bytes = bitmap.toByteArray();
+    if (bytes.size() < 12)
+        return {};
+    std::int32_t wh[2];
+    std::memcpy(wh, bytes.constData() + 4, sizeof wh);
+    return wh[0] > 0 && wh[1] != 0 ? QSize(wh[0], std::abs(wh[1])) : QSize();
 }
+} // namespace
 
 frmImageProc::frmImageProc(QWidget* parent) : PropertyPage(parent)
 {
@@ -36,10 +55,13 @@ frmImageProc::frmImageProc(QWidget* parent) : PropertyPage(parent)
     Label1 = new QLabel(QStringLiteral("2039"), this);
     Pic = new QWidget(this);
     Pic->setMinimumSize(240, 180);
+    // Around a picture of other proportions than the box the box is black.
+    Pic->setAutoFillBackground(true);
+    QPalette black = Pic->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    Pic->setPalette(black);
+    Pic->installEventFilter(this);
     CamImg = new mrv::camctrl::CMorvaneCamCtrl(Pic);
-    auto* picLayout = new QVBoxLayout(Pic);
-    picLayout->setContentsMargins(0, 0, 0, 0);
-    picLayout->addWidget(CamImg);
     Frame1 = new QFrame(this);
     Frame1->setMinimumSize(200, 180);
     auto* row = new QHBoxLayout;
@@ -66,7 +88,12 @@ frmImageProc::frmImageProc(QWidget* parent) : PropertyPage(parent)
     }
 
     connect(CamImg, &mrv::camctrl::CMorvaneCamCtrl::OnNewImage, this, &frmImageProc::newImage);
-    auto idle = [this] { gbl_funcs::SetCamBackground(*CamImg, 0); };
+    auto idle = [this] {
+        gbl_funcs::SetCamBackground(*CamImg, 0);
+        // The next connection may bring pictures of another size.
+        pictureSize_ = QSize();
+        fitPicture();
+    };
     connect(CamImg, &mrv::camctrl::CMorvaneCamCtrl::OnConnectionBroken, this, idle);
     connect(CamImg, &mrv::camctrl::CMorvaneCamCtrl::OnConnectionFailed, this, idle);
     if (m_frmImageProcCV) {
@@ -97,6 +124,26 @@ void frmImageProc::placeDialog()
         m_frmImageProcCV->setGeometry(Frame1->geometry().adjusted(-3, -1, 1, 1));
 }
 
+bool frmImageProc::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Pic && event->type() == QEvent::Resize)
+        fitPicture();
+    return PropertyPage::eventFilter(watched, event);
+}
+
+void frmImageProc::fitPicture()
+{
+    // The camera's picture keeps its proportions, as large as the box lets
+    // it and in its middle; the idle picture fills the box.
+    const QRect box = Pic->rect();
+    if (!pictureSize_.isValid()) {
+        CamImg->setGeometry(box);
+        return;
+    }
+    const QSize fitted = pictureSize_.scaled(box.size(), Qt::KeepAspectRatio);
+    CamImg->setGeometry(QRect(QPoint((box.width() - fitted.width()) / 2, (box.height() - fitted.height()) / 2), fitted));
+}
+
 void frmImageProc::resizeEvent(QResizeEvent* event)
 {
     PropertyPage::resizeEvent(event);
@@ -106,6 +153,8 @@ void frmImageProc::resizeEvent(QResizeEvent* event)
 void frmImageProc::bindCam(mrv::brennix::C_DBCam& record)
 {
     firstPicture_ = false;
+    pictureSize_ = QSize();
+    fitPicture();
     quillon::C_Cam* cam = Cam();
     if (!cam) {
         // A host without a driver object: the page makes its own from the
@@ -148,6 +197,12 @@ void frmImageProc::showEvent(QShowEvent* event)
 
 void frmImageProc::newImage()
 {
+    // The first picture of each connection the control shows gives the size
+    // to fit.
+    if (!pictureSize_.isValid()) {
+        pictureSize_ = decodedSize(*CamImg);
+        fitPicture();
+    }
     if (firstPicture_)
         return;
     firstPicture_ = true;

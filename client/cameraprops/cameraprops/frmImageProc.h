@@ -8,6 +8,8 @@
 // chosen opens no connection to the camera.
 #include "cameraprops/PropertyPage.h"
 
+#include <QSize>
+
 #include <memory>
 
 class QFrame;
@@ -40,12 +42,14 @@ public:
 protected:
     void bindCam(mrv::brennix::C_DBCam& record) override;
     std::int16_t collectCam(mrv::brennix::C_DBCam& record) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void newImage();
     void placeDialog();
+    void fitPicture();
     void startStream();
 
     mrv::camctrl::CMorvaneCamCtrl* CamImg = nullptr;
@@ -53,6 +57,7 @@ private:
     // The driver made here when the host gave none.
     std::unique_ptr<mrv::quillon::C_Cam> ownCam_;
     bool firstPicture_ = false;
+    QSize pictureSize_; // of the connection's pictures, invalid before its first
     QString mediaType_; // the stream waiting for the page to show
     QString mediaUrl_;
 };

@@ -119,3 +119,21 @@ TEST(ImageProcPage, AStreamWithoutPreviewLeavesTheDialogAndAClosedDialogRefuses)
     frmImageProc unbound;
     EXPECT_EQ(unbound.RefreshData(), 0);
 }
+
+// A 640x480 picture in a box of other proportions keeps its own, as wide as
+// the box and in its middle.
+TEST(ImageProcPage, ThePictureKeepsItsProportionsInItsBox)
+{
+    PropsHome home;
+    camtest::MjpegServer camera(camtest::jpeg(QColor(200, 40, 40), 640, 480));
+    auto cam = mjpegCamera(home, camera.port());
+    frmImageProc page;
+    page.Pic->setFixedSize(258, 318);
+    page.show();
+    page.setDBCam(cam.get());
+    CMorvaneCamCtrl* ctl = page.camControl();
+    EXPECT_EQ(ctl->geometry(), page.Pic->rect());
+    QSignalSpy images(ctl, &CMorvaneCamCtrl::OnNewImage);
+    ASSERT_TRUE(mrv::desktoptest::spinUntil([&] { return images.count() >= 3; }, 30000));
+    EXPECT_EQ(ctl->geometry(), QRect(0, 62, 258, 193));
+}
