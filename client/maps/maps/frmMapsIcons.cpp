@@ -43,6 +43,9 @@ namespace {
 constexpr int kIconSize = 32;
 constexpr int kLabelWidthTw = 1050;
 constexpr int kLabelGapPx = 5;
+// Between the objects not placed yet, laid side by side: a label's width
+// and a little more.
+constexpr int kSpreadPx = 80;
 constexpr char kTagProperty[] = "mapTag";
 constexpr char kXProperty[] = "mapXTw";
 constexpr char kYProperty[] = "mapYTw";
@@ -196,6 +199,11 @@ bool frmMaps::PlaceObjects()
     font.setPointSizeF(8.25);
     const QFontMetrics metrics(font);
     const int labelW = toPx(kLabelWidthTw);
+    // Objects not placed yet start from the middle of the picture side by
+    // side, rows of them to its right and below, so that none hides
+    // another.
+    const int columns = std::max(1, (picMap->width() / 2 - labelW / 2) / kSpreadPx);
+    int waiting = 0;
     for (const m::MapObject& o : lastObjects.shown) {
         auto* icon = new QLabel(picMap);
         auto* label = new QLabel(picMap);
@@ -219,8 +227,9 @@ bool frmMaps::PlaceObjects()
         setLabelBackground(index, palette().color(QPalette::Window));
         int x = o.x, y = o.y;
         if (!o.placed()) {
-            x = picMap->width() * m::kTwipsPerPixel / 2;
-            y = picMap->height() * m::kTwipsPerPixel / 2;
+            x = (picMap->width() / 2 + waiting % columns * kSpreadPx) * m::kTwipsPerPixel;
+            y = (picMap->height() / 2 + waiting / columns * kSpreadPx) * m::kTwipsPerPixel;
+            ++waiting;
             unplaced = true;
             if (o.letter == QLatin1Char('C') || o.letter == QLatin1Char('I'))
                 setLabelBackground(index, Qt::red);

@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace mrv::mapstest {
 namespace {
 
@@ -38,8 +40,13 @@ TEST_F(MapIcons, UnplacedObjectsLandInTheMiddleAndTheirPositionsAreStored)
     ASSERT_EQ(w->iconCount(), 2);
     EXPECT_TRUE(w->PositionsChanged);
     const int cam = iconOf(*w, "C1"), view = iconOf(*w, "G2");
-    EXPECT_EQ(w->iconPosTw(cam), QPoint(6000, 4500));
-    EXPECT_EQ(w->iconPosTw(view), QPoint(6000, 4500));
+    // The first in the middle, the next beside it: neither icon nor its
+    // label covers the other's.
+    const QPoint first = w->iconPosTw(std::min(cam, view)), second = w->iconPosTw(std::max(cam, view));
+    EXPECT_EQ(first, QPoint(6000, 4500));
+    EXPECT_EQ(second, QPoint(7200, 4500));
+    const auto outline = [&](int i) { return w->imgItems[i]->geometry().united(w->lblName[i]->geometry()); };
+    EXPECT_FALSE(outline(cam).intersects(outline(view)));
     // Only the camera's label says it still needs a place.
     EXPECT_EQ(w->lblName[cam]->palette().color(QPalette::Window), QColor(Qt::red));
     EXPECT_NE(w->lblName[view]->palette().color(QPalette::Window), QColor(Qt::red));
@@ -47,7 +54,9 @@ TEST_F(MapIcons, UnplacedObjectsLandInTheMiddleAndTheirPositionsAreStored)
     EXPECT_EQ(w->lblName[cam]->geometry().center().x(), w->imgItems[cam]->geometry().center().x());
     EXPECT_EQ(w->lblName[cam]->y(), w->imgItems[cam]->geometry().bottom() + 1 + 5);
     w->Unload();
-    EXPECT_EQ(rows("select objid,x,y from objmap order by objid"), (QStringList{"1|6000|4500", "2|6000|4500"}));
+    const auto stored = [](QPoint p) { return QString::number(p.x()) + "|" + QString::number(p.y()); };
+    EXPECT_EQ(rows("select objid,x,y from objmap order by objid"),
+              (QStringList{"1|" + stored(cam < view ? first : second), "2|" + stored(cam < view ? second : first)}));
 }
 
 TEST_F(MapIcons, ADragInEditModeMovesTheIconAndStoresTwips)
