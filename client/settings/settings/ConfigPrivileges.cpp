@@ -1,6 +1,8 @@
 // The privilege tree: its rows in order and its rules for carrying ticks.
 #include "settings/ConfigPrivileges.h"
 
+#include <QHeaderView>
+
 #include "mrvlang/mdl_ml.h"
 
 #include "records/UserPrivileges.h"
@@ -80,6 +82,10 @@ PrivilegeTree::PrivilegeTree(QWidget* parent) : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("tvwPriv"));
     setHeaderHidden(true);
+    // The column is as wide as its longest caption, the tree scrolls
+    // sideways where the page is narrower: no right is named by half.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { privilegeChanged(item); });
 }
 

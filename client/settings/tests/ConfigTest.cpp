@@ -8,13 +8,16 @@
 #include "records/UserPrivileges.h"
 #include "security/PasswordHash.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
@@ -650,6 +653,26 @@ TEST(PrivTree, TicksCarryDownAndUpByTheirOwnRules)
         for (int b : c.untickedBits)
             EXPECT_EQ(nodeOf(b)->checkState(0), Qt::Unchecked) << c.name << " " << b;
     }
+    dialog->close();
+    mrv::brennix::modUserGranularity::setGranularityValue(0);
+}
+
+// Every right's caption whole: the column as wide as the longest, the tree
+// scrolling sideways to its end.
+TEST(PrivTree, ShowsEveryCaptionWhole)
+{
+    Home home;
+    mrv::brennix::modUserGranularity::setGranularityValue(1);
+    auto dialog = home.open();
+    dialog->show();
+    dialog->ShowTab("users");
+    PrivilegeTree* tree = dialog->users().tvwPriv;
+    tree->expandAll();
+    QApplication::processEvents();
+    ASSERT_TRUE(tree->isVisible());
+    const int widest = static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0);
+    EXPECT_GE(tree->header()->sectionSize(0), widest);
+    EXPECT_GE(tree->horizontalScrollBar()->maximum() + tree->viewport()->width(), widest);
     dialog->close();
     mrv::brennix::modUserGranularity::setGranularityValue(0);
 }
