@@ -300,6 +300,9 @@ private:
     void layoutControls();
     // The time box right of the frame-view keys, and its two labels.
     void layoutTimeBox();
+    // A still picture drawn for another size is drawn again for the one the
+    // picture area has now (once, after the moves of this turn).
+    void redrawForNewSize();
     bool FetchFrame(std::int32_t n, QByteArray& data, std::int32_t& size, std::int64_t& date,
                     std::uint8_t& type);
     // The frame display on the window's thread, decoding there.
@@ -368,6 +371,7 @@ private:
 
     std::unique_ptr<PlayDecoding> play_;
     bool playing_ = false;
+    bool redrawQueued_ = false;
     std::unique_ptr<mrv::brennix::CRecording> ownedRec_;
     mrv::brennix::CRecording* rec_ = nullptr;
     bool embedded_ = false;

@@ -224,10 +224,29 @@ void frmVideoPlayer::layoutControls()
     tlbPlayerButtons->setGeometry(0, sldPos->y() + sldPos->height(), W, tlbPlayerButtons->height());
     layoutTimeBox();
     pictureRect_ = QRect(QPoint(0, pictureTop), QPoint(W, picEvent->y()));
+    const QSize drawnFor = CImg->size();
     CImg->setGeometry(pictureRect_.left(), pictureRect_.top(), pictureRect_.width() + 1, pictureRect_.height() + 1);
+    if (CImg->size() != drawnFor)
+        redrawForNewSize();
     picEvent->raise();
     update();
     PaintEvents();
+}
+
+void frmVideoPlayer::redrawForNewSize()
+{
+    // The control draws a picture at its size of that moment and stretches
+    // it when it grows after: the window's first picture, decoded before the
+    // window took the picture's size, would stay blocky until the next
+    // frame. While it plays the next frame comes anyway.
+    if (redrawQueued_ || playing_ || !rec_ || !frameHasData_)
+        return;
+    redrawQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        redrawQueued_ = false;
+        if (!playing_ && rec_ && frameHasData_ && !HandingOver)
+            ShowFrame(false);
+    });
 }
 
 void frmVideoPlayer::layoutTimeBox()

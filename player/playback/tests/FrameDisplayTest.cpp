@@ -8,9 +8,12 @@
 
 #include "recording/RecordTypes.h"
 
+#include "MorvaneCamControl/CMorvaneCamCtrl.h"
+
 #include <QFile>
 #include <QLabel>
 #include <QMetaObject>
+#include <QPointer>
 
 namespace mrv::player::test {
 namespace {
@@ -117,6 +120,37 @@ TEST(FrameDisplay, AMissingFrameRebuildsFromItsKeyFrame)
     ASSERT_TRUE(moveTo(w, missing + 2));
     EXPECT_EQ(w->HiddenDecodes(), 0);
     EXPECT_EQ(rampFrameOf(w->CurrentPicture()), missing + 2);
+}
+
+// Each opening's first picture is drawn for the size the window shows it at,
+// not stretched from the smaller one it had before the window took the
+// picture's size: the same picture the Fit key draws.
+TEST(FrameDisplay, TheFirstPictureOfEachOpeningIsTheOneTheFitKeyShows)
+{
+    if (!PlaybackHome::haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    PlaybackHome home;
+    home.makeRecording(1, QStringLiteral("ramp"), home.greyRampClip(), {"--format", "h264", "--fps", "10"});
+    home.makeRecording(2, QStringLiteral("jramp"), home.greyRampJpegClip(), {"--format", "jpeg", "--fps", "10"});
+    for (const int id : {1, 2}) {
+        for (int opening = 1; opening <= 5; ++opening) {
+            SCOPED_TRACE(QStringLiteral("recording %1, opening %2").arg(id).arg(opening).toStdString());
+            QPointer<frmVideoPlayer> w = home.open(id);
+            ASSERT_FALSE(w.isNull());
+            const auto drawnForItsSize = [&] {
+                return !w->PictureOnItsWay() && w->CImg->shownImage().size() == w->CImg->size();
+            };
+            ASSERT_TRUE(mrv::desktoptest::spinUntil(drawnForItsSize, 30000))
+                << w->CImg->shownImage().width() << "x" << w->CImg->shownImage().height() << " in "
+                << w->CImg->width() << "x" << w->CImg->height();
+            const QImage first = w->CImg->shownImage();
+            w->FrameViewKeyClick(QStringLiteral("stretch"));
+            ASSERT_TRUE(mrv::desktoptest::spinUntil(drawnForItsSize, 30000));
+            EXPECT_EQ(w->CImg->shownImage(), first);
+            w->close();
+            delete w.data();
+        }
+    }
 }
 
 } // namespace
