@@ -296,7 +296,7 @@ int CConnection::HandleStatus()
     return -2;
 }
 
-int CConnection::WriteSlot(QueueSlot& slot, const char* frame, int size, int type, int timeValue, const char* text,
+int CConnection::WriteSlot(QueueSlot& slot, FrameBuffer frame, int type, int timeValue, const char* text,
                            int textLength)
 {
     std::string meta(text ? text : "", text ? static_cast<std::size_t>(textLength) : 0);
@@ -305,16 +305,10 @@ int CConnection::WriteSlot(QueueSlot& slot, const char* frame, int size, int typ
             meta += "\r\n";
         meta += "livedate=" + localDateText(timeOffset_);
     }
-    if (writer_ == kIoWriter) {
-        const std::string json = IoStateJson(std::string_view(frame, size));
-        slot.frame.assign(json.begin(), json.end());
-        slot.frameLength = static_cast<int>(json.size());
-    } else {
-        if (slot.frame.size() < static_cast<std::size_t>(size))
-            slot.frame.resize(size);
-        std::memcpy(slot.frame.data(), frame, size);
-        slot.frameLength = size;
-    }
+    if (writer_ == kIoWriter)
+        slot.frame = std::make_shared<const std::string>(IoStateJson(frame ? std::string_view(*frame) : std::string_view()));
+    else
+        slot.frame = std::move(frame); // the slot's old picture is let go here
     slot.meta.assign(meta.begin(), meta.end());
     slot.sent = false;
     slot.type = type;
@@ -325,7 +319,13 @@ int CConnection::WriteSlot(QueueSlot& slot, const char* frame, int size, int typ
 int CConnection::SetCurrentImage(const char* frame, int size, int type, int timeValue, const char* text,
                                  int textLength, bool signal)
 {
-    if (size == 0 && textLength >= 1) {
+    return SetCurrentImage(size > 0 ? MakeFrame(frame, size) : nullptr, type, timeValue, text, textLength, signal);
+}
+
+int CConnection::SetCurrentImage(FrameBuffer frame, int type, int timeValue, const char* text, int textLength,
+                                 bool signal)
+{
+    if ((!frame || frame->empty()) && textLength >= 1) {
         {
             std::lock_guard<std::mutex> g(lock_);
             if (!pendingText_.empty())
@@ -360,7 +360,7 @@ int CConnection::SetCurrentImage(const char* frame, int size, int type, int time
     }
     lastWasRead_ = false;
     QueueSlot& slot = slots_[writeIndex_];
-    if (WriteSlot(slot, frame, size, type, timeValue, text, textLength) != 0)
+    if (WriteSlot(slot, std::move(frame), type, timeValue, text, textLength) != 0)
         return 0;
     if (!paced_ && !(sourceAudio_ && clientAudio_) && type >= 0 && type <= 2)
         readIndex_ = writeIndex_;
@@ -399,7 +399,8 @@ void CConnection::Outgoing::Arm()
     add(head.data(), head.size());
     add(audio.data(), audio.size());
     add(middle.data(), middle.size());
-    add(frame.data(), frameLength);
+    if (frame)
+        add(frame->data(), frame->size());
     if (boundaryAfterFrame)
         add(boundary.data(), boundary.size());
 }
@@ -507,7 +508,7 @@ void CConnection::QueueText(std::string text)
     }
     StartPart();
     out_.audio.clear();
-    out_.frameLength = 0;
+    out_.frame.reset();
     out_.head += kTextPartHeader;
     out_.head += text;
     out_.head += kBoundary;
@@ -585,11 +586,11 @@ CConnection::SendState CConnection::Pump(std::chrono::steady_clock::time_point n
             idleSince_ = now;
             continue;
         }
-        // The slot's buffers change places with the sent part's, so the
-        // frame is not copied again and both keep their room.
+        // The part takes the slot's reference to the picture (and lets go
+        // of the one it sent); the audio buffers change places, so both
+        // keep their room.
         QueueSlot& slot = slots_[readIndex_];
-        out_.frame.swap(slot.frame);
-        out_.frameLength = static_cast<std::size_t>(slot.frameLength);
+        out_.frame = std::move(slot.frame);
         const int timeValue = slot.timeValue;
         out_.audio.swap(slot.audio);
         slot.audio.clear();

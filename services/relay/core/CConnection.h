@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -61,9 +62,20 @@ public:
         callbackUser_ = user;
     }
 
-    // Stores a frame (or, with size 0, a text) in the queue.
+    // A picture as a source hands it to all its clients: one copy, never
+    // changed, which every queue slot and part being sent holds a reference to.
+    using FrameBuffer = std::shared_ptr<const std::string>;
+    static FrameBuffer MakeFrame(const char* frame, int size)
+    {
+        return std::make_shared<const std::string>(frame, static_cast<std::size_t>(size > 0 ? size : 0));
+    }
+
+    // Stores a frame (or, with size 0, a text) in the queue; this form
+    // copies the frame for this client alone.
     int SetCurrentImage(const char* frame, int size, int type, int timeValue, const char* text, int textLength,
                         bool signal);
+    // Stores a frame shared with the source's other clients.
+    int SetCurrentImage(FrameBuffer frame, int type, int timeValue, const char* text, int textLength, bool signal);
     void AddAudio(const char* data, int length, int format);
 
     int QueueState() const { return state_.load(); }
@@ -89,8 +101,9 @@ private:
         std::string head;         // part headers and texts before the audio
         std::vector<char> audio;  // taken from its slot
         std::string middle;       // after the audio, before the frame
-        std::vector<char> frame;  // taken from its slot
-        std::size_t frameLength = 0;
+        // Taken from its slot; held until the next part, so the pieces
+        // pointing into it stay valid however long the client takes.
+        FrameBuffer frame;
         bool boundaryAfterFrame = false;
         iovec pieces[5] = {};
         int count = 0;
@@ -104,8 +117,7 @@ private:
     };
 
     struct QueueSlot {
-        std::vector<char> frame;
-        int frameLength = 0;
+        FrameBuffer frame;
         int type = 0;
         std::vector<char> audio;
         std::vector<char> meta;
@@ -126,8 +138,7 @@ private:
     void QueueText(std::string text);
     void QueueFramePart(const std::string& meta, const std::string& audioHeader, int timeValue);
     void StartPart();
-    int WriteSlot(QueueSlot& slot, const char* frame, int size, int type, int timeValue, const char* text,
-                  int textLength);
+    int WriteSlot(QueueSlot& slot, FrameBuffer frame, int type, int timeValue, const char* text, int textLength);
     void Notify(int code);
     // The live records this connection made go with it.
     void ReleaseRecords();

@@ -443,17 +443,22 @@ void CConnectionManager::OnCamFrame(void* user, short slot, const char* frame, i
     CCMCamConn* source = self->cams_.Get(slot);
     if (!source)
         return;
-    std::string joined;
+    // One copy of the picture for all the source's clients, made when the
+    // first of them takes it; a joining client's configuration and picture
+    // likewise.
+    CConnection::FrameBuffer picture, joined;
     for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i) {
         CCMConn* entry = source->clients.List().Get(i);
         if (!entry)
             continue;
         CConnection& client = *entry->conn;
         const bool started = client.QueueState() != 0;
+        if (!picture)
+            picture = CConnection::MakeFrame(frame, size);
         if (started || type != 2) {
             if (!started && type == 1)
                 self->SendStreamDescription(*source, client);
-            client.SetCurrentImage(frame, size, type, timeValue, nullptr, 0, true);
+            client.SetCurrentImage(picture, type, timeValue, nullptr, 0, true);
             continue;
         }
         // A client that joins at a key frame without its configuration gets
@@ -461,11 +466,11 @@ void CConnectionManager::OnCamFrame(void* user, short slot, const char* frame, i
         self->SendStreamDescription(*source, client);
         const std::string prefix = source->source->Prefix();
         if (prefix.empty()) {
-            client.SetCurrentImage(frame, size, 2, timeValue, nullptr, 0, true);
+            client.SetCurrentImage(picture, 2, timeValue, nullptr, 0, true);
         } else {
-            if (joined.empty())
-                joined = prefix + std::string(frame, static_cast<std::size_t>(size));
-            client.SetCurrentImage(joined.data(), static_cast<int>(joined.size()), 1, timeValue, nullptr, 0, true);
+            if (!joined)
+                joined = std::make_shared<const std::string>(prefix + *picture);
+            client.SetCurrentImage(joined, 1, timeValue, nullptr, 0, true);
         }
     }
 }

@@ -106,6 +106,9 @@ void CConnectionManager::OnRecFrame(void* user, short slot, const char* frame, i
     // The source's own list lock, not the manager's: a bulk client whose
     // queue is full holds up only this source.
     std::lock_guard<std::recursive_mutex> g(source->clients.List().Mutex());
+    // One copy of the picture (and of a joining client's configuration and
+    // picture) for all the source's clients.
+    CConnection::FrameBuffer picture, joined;
     for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i) {
         CCMConn* entry = source->clients.List().Get(i);
         if (!entry)
@@ -115,16 +118,19 @@ void CConnectionManager::OnRecFrame(void* user, short slot, const char* frame, i
             client.SetCurrentImage(nullptr, 0, -2, 0, text, textLength, true);
             continue;
         }
+        if (!picture)
+            picture = size > 0 ? CConnection::MakeFrame(frame, size) : nullptr;
         if (client.QueueState() != 0 || type != 2) {
-            client.SetCurrentImage(frame, size, type, timeValue, text, textLength, true);
+            client.SetCurrentImage(picture, type, timeValue, text, textLength, true);
             continue;
         }
         const std::string config = source->source->ConfigFrame();
         if (config.empty()) {
-            client.SetCurrentImage(frame, size, 2, timeValue, text, textLength, true);
+            client.SetCurrentImage(picture, 2, timeValue, text, textLength, true);
         } else {
-            const std::string joined = config + std::string(frame, static_cast<std::size_t>(size));
-            client.SetCurrentImage(joined.data(), static_cast<int>(joined.size()), 1, timeValue, text, textLength, true);
+            if (!joined)
+                joined = std::make_shared<const std::string>(config + (picture ? *picture : std::string()));
+            client.SetCurrentImage(joined, 1, timeValue, text, textLength, true);
         }
     }
 }

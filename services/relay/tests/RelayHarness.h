@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -141,11 +142,16 @@ public:
     // Runs thornvale with `args`; returns the pid.
     pid_t spawn(const std::vector<std::string>& args, int outFd = -1, const std::vector<std::string>& extraEnv = {})
     {
+        // `extraEnv` entries take the place of the test's own of that name.
         std::vector<std::string> env = {"MORVANE_HOME=" + home_.string()};
-        for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("MORVANE_HOME=", 0) != 0)
-                env.emplace_back(*e);
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        const auto named = [&env](const std::string& entry) {
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            return std::any_of(env.begin(), env.end(), [&name](const std::string& e) { return e.rfind(name, 0) == 0; });
+        };
+        for (char** e = environ; *e; ++e)
+            if (!named(*e))
+                env.emplace_back(*e);
         std::vector<char*> envp;
         for (auto& e : env)
             envp.push_back(e.data());
@@ -167,11 +173,11 @@ public:
     }
 
     // Starts the service on `port` (and `port2`) and waits until it accepts.
-    bool start(int port, int port2 = 0, const std::string& more = "")
+    bool start(int port, int port2 = 0, const std::string& more = "", const std::vector<std::string>& extraEnv = {})
     {
         port_ = port;
         writeSettings("[general]\nport=" + std::to_string(port) + "\nport2=" + std::to_string(port2) + "\n" + more);
-        pid_ = spawn({"-debug"});
+        pid_ = spawn({"-debug"}, -1, extraEnv);
         return waitFor([port] {
             const int fd = connectTo(port);
             if (fd < 0)

@@ -1,5 +1,6 @@
 // The relay service end to end: real cameras (an HTTP MJPEG peer and the
 // GStreamer RTSP peer), the relay process and socket clients.
+#include "CConnection.h"
 #include "RelayHarness.h"
 
 #include "mrv/net/Base64.h"
@@ -510,4 +511,68 @@ TEST(ThornvaleStream, ManyClientsOnAFewThreadsAndNeverReadingOnesHoldUpNoOne)
     }
     for (const Reader& r : readers)
         ::close(r.fd);
+}
+
+namespace {
+
+long residentKb(pid_t pid)
+{
+    std::istringstream status(relaytest::readFile("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+} // namespace
+
+TEST(ThornvaleStream, ClientsThatReadNothingShareTheSourcesPictures)
+{
+    // Each stream client used to keep its own copies of the pictures in its
+    // queue: at 8 Mbit/s some 2 MB a client that reads nothing, so a few
+    // hundred such clients took gigabytes.
+    mrv::testpeers::PeerProcess camera;
+    const int cameraPort = snowCamera(camera);
+    ASSERT_GT(cameraPort, 0);
+    Thornvale relay;
+    const int port = relaytest::freePort();
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ASSERT_TRUE(relay.start(port, 0, "[limits]\nsend=600\n",
+                            {"ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":quarantine_size_mb=1"}));
+    const std::string request = streamRequest("rtsp://127.0.0.1:" + std::to_string(cameraPort) + "/cam");
+    const int reader = relaytest::connectTo(port);
+    ASSERT_GE(reader, 0);
+    mrv::testpeers::sendAll(reader, request);
+    std::string seen;
+    std::size_t from = 0;
+    // Adds `count` clients that read nothing, then reads on until their
+    // ways and queues are full (more than a socket's buffers hold, then
+    // more frames than a queue does).
+    std::vector<int> stalled;
+    const auto stall = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            stalled.push_back(connectSmall(port));
+            ASSERT_GE(stalled.back(), 0);
+            mrv::testpeers::sendAll(stalled.back(), request);
+        }
+        for (const int fd : stalled)
+            ASSERT_TRUE(relaytest::waitReadableFor(fd, 60000)) << "a client that never reads gets its stream";
+        const std::size_t start = seen.size();
+        while (seen.size() - start < 5000000)
+            ASSERT_GT(readFrames(reader, seen, from, 25), 0.0);
+        ASSERT_GT(readFrames(reader, seen, from, 2 * mrv::relay::CConnection::kQueueSlots), 0.0);
+    };
+    ASSERT_NO_FATAL_FAILURE(stall(1));
+    const long oneStalled = residentKb(relay.pid());
+    constexpr int kMore = 40;
+    ASSERT_NO_FATAL_FAILURE(stall(kMore));
+    const long grown = residentKb(relay.pid()) - oneStalled;
+    // Each such client grew the sanitizer build by some 3.7 MB when it kept
+    // its own pictures, by about 0.6 MB (its own state and thread) when its
+    // queue refers to the source's.
+    EXPECT_LT(grown, kMore * 1536) << grown << " kB more for " << kMore << " more clients that read nothing";
+    for (const int fd : stalled)
+        ::close(fd);
+    ::close(reader);
 }
