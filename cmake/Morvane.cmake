@@ -262,7 +262,7 @@ endfunction()
 # A run of a benchmark or bench script at its smallest size: the test
 # bench.<name> of the label bench (bench/common/bench_check.py). It fails
 # when the run ends with an error or one of its cases did not run. With
-# STARVED the peer (ffmpeg, sqlite3, camera or gstreamer) is made no
+# STARVED the peer (ffmpeg, sqlite3, camera, gstreamer or python) is made no
 # yardstick on purpose (kept off the CPU, busy, or late: bench_check.py), and
 # the test fails unless the benchmark then gives no ratio: its rule that
 # refuses a ratio beside a starved peer still refuses. LOCK as for

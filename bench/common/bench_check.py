@@ -17,11 +17,15 @@ With --starved the peer PEER is made no yardstick on purpose:
                    out, more than a side it feeds at the smallest size uses;
   gstreamer        the GStreamer relay of relay_bench holds each frame
                    MRV_TEST_RELAY_HOLD_MS, so that it delivers fewer frames
-                   than the camera sends.
+                   than the camera sends;
+  python           the Python poller of zemb_bench waits
+                   MRV_TEST_POLLER_HOLD_MS before its first poll, longer than
+                   it is given for them, so that it falls short.
 A benchmark that sets its figures beside that peer must then give no ratio:
 the run fails unless it printed at least one ratio line (a line naming a
 ratio followed by "=" or ":", not a table's header) and each of them says
-"none (...)" or "no ratio".
+"none (...)" or "no ratio". For python only the ratio lines naming python
+count (zemb_bench's other ratio is set beside curl).
 """
 import os
 import re
@@ -29,7 +33,7 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PEERS = ("ffmpeg", "sqlite3", "camera", "gstreamer")
+PEERS = ("ffmpeg", "sqlite3", "camera", "gstreamer", "python")
 # "ratio=", "x_ratio_y=", "ratio (ours / theirs):", "ratio thornvale/gstreamer:", "ratio run/ffmpeg fps=",
 # "no ratio:"; not a header's "ratio" between other column names.
 RATIO = re.compile(r"ratio\w*(\s*\([^)]*\)|(\s+[\w/]+){1,3})?\s*[=:]", re.IGNORECASE)
@@ -40,6 +44,8 @@ def starve(env, peer):
         env["PATH"] = os.path.join(HERE, "starved") + os.pathsep + env.get("PATH", os.defpath)
     elif peer == "camera":
         env["MRV_TEST_CAMERA_BUSY_MS"] = "20"
+    elif peer == "python":
+        env["MRV_TEST_POLLER_HOLD_MS"] = "4000"
     else:
         env["MRV_TEST_RELAY_HOLD_MS"] = "80"
 
@@ -70,6 +76,8 @@ def main():
         failures.append("a benchmark of it did not run (ERROR OCCURRED)")
     if starved:
         ratios = [line for line in run.stdout.splitlines() if RATIO.search(line)]
+        if starved == "python":
+            ratios = [line for line in ratios if "python" in line]
         given = [line for line in ratios if not re.search(r"none \(|no ratio", line)]
         if not ratios:
             failures.append("it printed no ratio line")

@@ -220,15 +220,19 @@ int servingPort(const std::string& outFile)
 }
 
 // TOTAL polls over N threads, each its share, given up after LIMIT seconds;
-// prints the polls made and the seconds they took.
+// prints the polls made and the seconds they took. MRV_TEST_POLLER_HOLD_MS
+// holds each thread that long before its first poll: a poller that falls
+// short, for the check that no ratio is then given.
 const char* kPythonPoller = R"(
-import http.client, sys, threading, time
+import http.client, os, sys, threading, time
 port, n, total, limit = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
+hold = float(os.environ.get('MRV_TEST_POLLER_HOLD_MS') or 0) / 1000
 count = [0] * n
 start = time.monotonic()
 end = start + limit
 def poll(k):
     share = total // n + (1 if k < total % n else 0)
+    time.sleep(hold)
     while count[k] < share and time.monotonic() < end:
         try:
             c = http.client.HTTPConnection('127.0.0.1', port, timeout=10)
