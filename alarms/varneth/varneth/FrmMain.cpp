@@ -84,6 +84,9 @@ FrmMain::FrmMain(QWidget* parent)
 {
     setWindowTitle(mdl_main::Text(70));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The window asks for no close button, but a window manager may draw
+    // one anyway: closeEvent asks before that close ends the console.
+    setProperty("mrvHandlesClose", true);
     const QColor workspace = palette().color(QPalette::Dark);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, workspace);

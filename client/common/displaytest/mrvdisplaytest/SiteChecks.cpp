@@ -1,8 +1,14 @@
 #include "mrvdisplaytest/SiteChecks.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QRect>
+#include <QSet>
 #include <QThread>
+
+#include <mrv/test/TestPaths.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -75,6 +81,137 @@ QString stringProperty(const XDisplay& x, const QString& window, const QString& 
     return out.mid(start, out.size() - 1 - start);
 }
 
+// What the installation's catalogues hold (every shipped catalogue is in
+// the installation's one language): the letters they write beyond ASCII,
+// and the numbers they give a text.
+struct Catalogue {
+    QSet<QChar> letters;
+    QSet<qint64> numbers;
+};
+
+const Catalogue& catalogue()
+{
+    static const Catalogue c = [] {
+        Catalogue out;
+        const QDir lang(QString::fromUtf8(mrv::test::built("lang")));
+        for (const QString& name : lang.entryList({QStringLiteral("*.txt")}, QDir::Files)) {
+            QFile f(lang.filePath(name));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+                bool number = false;
+                const qint64 n = line.section(QLatin1Char('\t'), 0, 0).trimmed().toLongLong(&number);
+                if (!number || !line.contains(QLatin1Char('\t')))
+                    continue;
+                out.numbers.insert(n);
+                for (const QChar ch : line.section(QLatin1Char('\t'), 1))
+                    if (ch.unicode() > 127)
+                        out.letters.insert(ch);
+            }
+        }
+        return out;
+    }();
+    return c;
+}
+
+// A text that no catalogue of the installation's language could have
+// given: it writes a letter (or the opening "¿" and "¡") beyond ASCII that
+// none of its texts writes, as an untranslated literal of another
+// language does.
+bool foreignLetters(const QString& text)
+{
+    for (const QChar ch : text)
+        if (ch.unicode() > 127 && (ch.isLetter() || ch == QChar(0xbf) || ch == QChar(0xa1)) &&
+            !catalogue().letters.contains(ch))
+            return true;
+    return false;
+}
+
+// A caption that is a text's number (as a window shows it that was never
+// translated): at least three digits, a number the catalogue has a text
+// for; on a label also "123:".
+bool textNumber(const QString& kind, const QString& text)
+{
+    QString t = text.trimmed();
+    if (kind == QLatin1String("label")) {
+        if (!t.endsWith(QLatin1Char(':')))
+            return false;
+        t.chop(1);
+    }
+    bool ok = false;
+    const qint64 n = t.toLongLong(&ok);
+    return ok && t.size() >= 3 && t.front().isDigit() && catalogue().numbers.contains(n);
+}
+
+// The shown texts of the window's captions as the test build's windows name
+// them: (kind, whole, with a picture, text, the control's class and name).
+struct ShownText {
+    QString kind;
+    bool whole = true;
+    bool icon = false;
+    QString text;
+    QString control;
+};
+
+QList<ShownText> shownTexts(const XDisplay& x, const QString& window)
+{
+    QList<ShownText> out;
+    for (const QString& part : stringProperty(x, window, QStringLiteral("_MRV_TEXTS")).split(QLatin1Char(';'))) {
+        const QStringList f = part.split(QLatin1Char(' '));
+        if (f.size() < 5)
+            continue;
+        out.append({f[0], f[1] == QLatin1String("1"), f[2] == QLatin1String("1"),
+                    QString::fromUtf8(QByteArray::fromPercentEncoding(f[3].toLatin1())),
+                    QString::fromUtf8(QByteArray::fromPercentEncoding(f[4].toLatin1()))});
+    }
+    return out;
+}
+
+QStringList textProblems(const XDisplay& x, const QString& window, const QString& title)
+{
+    QStringList problems;
+    static const QHash<QString, QString> names{{QStringLiteral("label"), QStringLiteral("label")},
+                                               {QStringLiteral("button"), QStringLiteral("button")},
+                                               {QStringLiteral("check"), QStringLiteral("check box")},
+                                               {QStringLiteral("option"), QStringLiteral("option button")},
+                                               {QStringLiteral("group"), QStringLiteral("group box")},
+                                               {QStringLiteral("tab"), QStringLiteral("tab")},
+                                               {QStringLiteral("header"), QStringLiteral("column header")}};
+    for (const ShownText& t : shownTexts(x, window)) {
+        const QString kind = names.value(t.kind, t.kind);
+        if (t.text.trimmed().isEmpty()) {
+            // A caption that a picture does not stand in for.
+            if (!t.icon && t.kind != QLatin1String("label") && t.kind != QLatin1String("group") &&
+                t.kind != QLatin1String("header"))
+                problems << QStringLiteral("a %1 of window \"%2\" has no text (%3)").arg(kind, title, t.control);
+            continue;
+        }
+        if (!t.whole)
+            problems << QStringLiteral("%1 text \"%2\" of window \"%3\" is cut (%4)").arg(kind, t.text, title, t.control);
+        if (foreignLetters(t.text))
+            problems << QStringLiteral("%1 text \"%2\" of window \"%3\" is not in the installation's language")
+                            .arg(kind, t.text, title);
+        if (textNumber(t.kind, t.text))
+            problems << QStringLiteral("%1 text \"%2\" of window \"%3\" is a text number").arg(kind, t.text, title);
+    }
+    return problems;
+}
+
+// A close the window's frame offers (openbox offers one on every window
+// with a title bar, whatever the window asks) that the program does not
+// handle, as the test build's windows name it: closing such a window ends
+// what the program meant to end elsewhere.
+QStringList closeProblems(const XDisplay& x, const QString& window, const QString& title)
+{
+    const QString handles = stringProperty(x, window, QStringLiteral("_MRV_CLOSE"));
+    if (handles != QLatin1String("0"))
+        return {};
+    const ToolRun r = x.tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
+    if (!r.out.contains("_NET_WM_ACTION_CLOSE"))
+        return {};
+    return {QStringLiteral("window \"%1\" offers a close from its frame that the program does not handle").arg(title)};
+}
+
 } // namespace
 
 DockedWindows dockedWindows(const XDisplay& x, const QString& window)
@@ -133,6 +270,8 @@ QStringList windowProblems(const XDisplay& x, const QString& window)
         problems << QStringLiteral("window %1 has an empty title").arg(window);
     else if (bareNumber(title))
         problems << QStringLiteral("window %1 has a text number for its title: \"%2\"").arg(window, title);
+    else if (foreignLetters(title))
+        problems << QStringLiteral("window %1's title \"%2\" is not in the installation's language").arg(window, title);
     // The window names its controls' states right after it shows (a window
     // of the test build; others name none), and may wait a moment for what
     // it shows before it takes input.
@@ -149,6 +288,8 @@ QStringList windowProblems(const XDisplay& x, const QString& window)
     }
     if (c.first == 0 && c.second > 0)
         problems << QStringLiteral("every control of window \"%1\" stays disabled (%2)").arg(title).arg(c.second);
+    problems += textProblems(x, window, title);
+    problems += closeProblems(x, window, title);
     return problems;
 }
 

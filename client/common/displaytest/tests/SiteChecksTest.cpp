@@ -1,7 +1,9 @@
 // The checks every site scenario makes, each against a window that has the
 // fault it looks for and one that has none: a window past the work area or
 // under the panel, a title that is a text number, a window whose controls
-// are all disabled, a pop-up menu away from the pointer.
+// are all disabled, a caption cut by its control, a button without text, a
+// caption in another language or a text's number, a close from the frame
+// the program does not handle, a pop-up menu away from the pointer.
 #include "mrvdisplaytest/SiteChecks.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,20 @@ TEST(SiteChecks, WindowsShowTheirFaults)
         // Its lower part under the panel (moved there once shown: the window
         // manager keeps a new window out of the panel's strip).
         {{}, "^Probe$", {"window \"Probe\" at "}, area.bottom() - 100},
+        {{"--cut", "label"}, "^Probe$", {"label text \"A caption far too long for its control\" of window \"Probe\" is cut"}},
+        {{"--cut", "button"}, "^Probe$", {"button text \"A caption far too long for its control\" of window \"Probe\" is cut"}},
+        {{"--cut", "check"}, "^Probe$", {"check box text \"A caption far too long for its control\" of window \"Probe\" is cut"}},
+        {{"--cut", "group"}, "^Probe$", {"group box text \"A caption far too long for its control\" of window \"Probe\" is cut"}},
+        {{"--cut", "tab"}, "^Probe$", {"tab text \"A caption far too long for its control\" of window \"Probe\" is cut"}},
+        {{"--cut", "header"}, "^Probe$", {"column header text \"A caption far too long for its control\" of window \"Probe\" is cut"}},
+        // Shortened by the program itself: whole as it is meant.
+        {{"--elided"}, "^Probe$", {}},
+        {{"--empty-button"}, "^Probe$", {"a button of window \"Probe\" has no text"}},
+        {{"--caption-text", "C\u00e1mara"}, "^Probe$", {"check box text \"C\u00e1mara\" of window \"Probe\" is not in the installation's language"}},
+        {{"--caption-text", "1077"}, "^Probe$", {"check box text \"1077\" of window \"Probe\" is a text number"}},
+        {{"--caption-text", "Camera 12"}, "^Probe$", {}},
+        {{"--no-close"}, "^Probe$", {"window \"Probe\" offers a close from its frame that the program does not handle"}},
+        {{"--no-close", "--handles-close"}, "^Probe$", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());

@@ -9,7 +9,20 @@
 // offers in _MRV_TABS (each text ended by ";"), a window showing calendars
 // the month and year each one shows in _MRV_CALENDARS ("<month> <year>;"),
 // so that a scenario reads what the window says without reading letters off
-// its picture. Nothing of it is built otherwise.
+// its picture. Each shown text of a window's captions (labels, buttons,
+// check and option buttons, group boxes, tabs, column headers) goes in
+// _MRV_TEXTS as
+// "<kind> <whole> <icon> <text> <control>;" (the text and the control's
+// class and object name, "QLabel#name", percent-encoded), <whole> 0 where
+// the control is too narrow (or, wrapped, too low) for it and <icon> 1
+// where something else stands for a caption: a picture beside or instead
+// of it, or a button too low for a line of text (a handle such as a strip
+// that shows a toolbar); and
+// _MRV_CLOSE says whether a close from the window's frame is the
+// program's: "1" where the window asks for a close button, is a dialog (a
+// close is its Cancel, as Escape is) or says with the property
+// "mrvHandlesClose" that it handles one, "0" otherwise. Nothing of it is
+// built otherwise.
 #ifdef MRV_PUBLISH_CONTROL_STATES
 
 #include <QAbstractButton>
@@ -20,16 +33,27 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -48,6 +72,170 @@ bool isControl(const QWidget* w)
            qobject_cast<const QTabBar*>(w);
 }
 
+// QHeaderView's size of a section for its contents (its text, the sort
+// mark, a picture), which the header keeps to itself.
+struct HeaderSizes : QHeaderView {
+    using QHeaderView::sectionSizeFromContents;
+};
+
+// The text as a button or a label with a buddy shows it: "&&" as "&", a
+// single "&" (the mnemonic's mark) not at all.
+QString shownMnemonicText(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == QLatin1Char('&'))
+            text.remove(i, 1);
+    return text;
+}
+
+// A text the program shortened itself ("…") shows as it means it to.
+bool elidedOnPurpose(const QString& text)
+{
+    return text.contains(QChar(0x2026));
+}
+
+class ShownTexts {
+public:
+    explicit ShownTexts(const QWidget* top) : top_(top)
+    {
+        for (const QWidget* w : top->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(top) || inCalendar(w))
+                continue;
+            if (const auto* l = qobject_cast<const QLabel*>(w))
+                label(l);
+            else if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+                button(b);
+            else if (const auto* g = qobject_cast<const QGroupBox*>(w))
+                group(g);
+            else if (const auto* t = qobject_cast<const QTabBar*>(w))
+                tabs(t);
+            else if (const auto* h = qobject_cast<const QHeaderView*>(w))
+                header(h);
+        }
+    }
+
+    QByteArray value() const { return out_; }
+
+private:
+    void add(const QWidget* w, const char* kind, bool whole, bool icon, const QString& text)
+    {
+        const QString control = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') + w->objectName();
+        out_ += QByteArray(kind) + (whole || elidedOnPurpose(text) ? " 1 " : " 0 ") + (icon ? "1 " : "0 ") +
+                text.toUtf8().toPercentEncoding() + ' ' + control.toUtf8().toPercentEncoding() + ';';
+    }
+
+    // A calendar's own buttons and headers show its month, year and days.
+    bool inCalendar(const QWidget* w) const
+    {
+        for (const QWidget* p = w->parentWidget(); p && p != top_; p = p->parentWidget())
+            if (qobject_cast<const QCalendarWidget*>(p))
+                return true;
+        return false;
+    }
+
+    void label(const QLabel* l)
+    {
+        if (l->text().isEmpty() || !l->pixmap().isNull())
+            return;
+        const int slack = l->fontMetrics().height() / 2;
+        const bool whole = l->wordWrap() ? l->heightForWidth(l->width()) <= l->height() + slack
+                                         : l->sizeHint().width() <= l->width() + 1;
+        add(l, "label", whole, false, l->buddy() ? shownMnemonicText(l->text()) : l->text());
+    }
+
+    void button(const QAbstractButton* b)
+    {
+        const QString text = shownMnemonicText(b->text());
+        const QFontMetrics fm = b->fontMetrics();
+        const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+        const bool handle = b->height() < fm.height();
+        const int need = fm.size(Qt::TextShowMnemonic, text).width();
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        opt.icon = b->icon();
+        opt.iconSize = b->iconSize();
+        if (const auto* t = qobject_cast<const QToolButton*>(b)) {
+            const Qt::ToolButtonStyle style = t->toolButtonStyle();
+            // A tool button's picture or arrow alone is its caption.
+            if ((style == Qt::ToolButtonIconOnly && (icon > 0 || t->arrowType() != Qt::NoArrow)) ||
+                t->arrowType() != Qt::NoArrow)
+                return;
+            const int room = b->width() - 4 - (style == Qt::ToolButtonTextBesideIcon ? icon : 0);
+            add(b, "button", need <= room, icon > 0 || handle, text);
+        } else if (qobject_cast<const QCheckBox*>(b) || qobject_cast<const QRadioButton*>(b)) {
+            const QRect room = b->style()->subElementRect(
+                qobject_cast<const QCheckBox*>(b) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &opt, b);
+            add(b, qobject_cast<const QCheckBox*>(b) ? "check" : "option", need + icon <= room.width() + 1, icon > 0, text);
+        } else if (const auto* p = qobject_cast<const QPushButton*>(b)) {
+            if (p->isDefault() || p->autoDefault())
+                opt.features |= QStyleOptionButton::AutoDefaultButton;
+            int room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b).width() - icon;
+            if (p->menu())
+                room -= b->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, b);
+            add(b, "button", need <= room + 1, icon > 0 || handle, text);
+        }
+    }
+
+    void group(const QGroupBox* g)
+    {
+        if (g->title().isEmpty())
+            return;
+        QStyleOptionGroupBox opt;
+        opt.initFrom(g);
+        opt.text = g->title();
+        opt.lineWidth = 1;
+        opt.textAlignment = g->alignment();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        if (g->isCheckable())
+            opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+        if (g->isFlat())
+            opt.features |= QStyleOptionFrame::Flat;
+        const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+        add(g, "group", label.left() >= 0 && label.right() < g->width(), false, shownMnemonicText(g->title()));
+    }
+
+    void tabs(const QTabBar* bar)
+    {
+        const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!bar->isTabVisible(i))
+                continue;
+            const QString text = shownMnemonicText(bar->tabText(i));
+            int need = bar->fontMetrics().size(Qt::TextShowMnemonic, text).width() + space;
+            const bool icon = !bar->tabIcon(i).isNull();
+            if (icon)
+                need += bar->iconSize().width() + 4;
+            for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
+                if (const QWidget* button = bar->tabButton(i, side); button && !button->isHidden())
+                    need += button->width();
+            const QRect r = bar->tabRect(i);
+            const bool vertical = bar->shape() == QTabBar::RoundedWest || bar->shape() == QTabBar::RoundedEast ||
+                                  bar->shape() == QTabBar::TriangularWest || bar->shape() == QTabBar::TriangularEast;
+            add(bar, "tab", need <= (vertical ? r.height() : r.width()) + 1, icon, text);
+        }
+    }
+
+    void header(const QHeaderView* h)
+    {
+        if (h->orientation() != Qt::Horizontal || !h->model())
+            return;
+        constexpr auto contents = &HeaderSizes::sectionSizeFromContents;
+        for (int i = 0; i < h->count(); ++i) {
+            if (h->isSectionHidden(i) || h->sectionSize(i) <= 0)
+                continue;
+            const QString text = h->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            const bool icon = !h->model()->headerData(i, Qt::Horizontal, Qt::DecorationRole).isNull();
+            add(h, "header", (h->*contents)(i).width() <= h->sectionSize(i) + 1, icon, text);
+        }
+    }
+
+    const QWidget* top_;
+    QByteArray out_;
+};
+
 class ControlStates : public QObject {
 public:
     using QObject::QObject;
@@ -57,7 +245,11 @@ public:
         const QEvent::Type t = event->type();
         const bool moved = (t == QEvent::Move || t == QEvent::Resize || t == QEvent::WindowTitleChange) &&
                            (qobject_cast<QMdiSubWindow*>(watched) || qobject_cast<QMdiArea*>(watched));
-        if (t != QEvent::Show && t != QEvent::Hide && t != QEvent::EnabledChange && !moved)
+        // A caption changed asks its window's layout again; a resized window
+        // may cut or uncut its texts.
+        const bool texts = t == QEvent::LayoutRequest ||
+                           (t == QEvent::Resize && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow());
+        if (t != QEvent::Show && t != QEvent::Hide && t != QEvent::EnabledChange && !moved && !texts)
             return false;
         if (auto* w = qobject_cast<QWidget*>(watched))
             if (QWidget* top = w->window(); top && !pending_.contains(top)) {
@@ -97,8 +289,12 @@ private:
             tabsAtom_ = intern("_MRV_TABS");
         if (calendarsAtom_ == XCB_NONE)
             calendarsAtom_ = intern("_MRV_CALENDARS");
+        if (textsAtom_ == XCB_NONE)
+            textsAtom_ = intern("_MRV_TEXTS");
+        if (closeAtom_ == XCB_NONE)
+            closeAtom_ = intern("_MRV_CLOSE");
         if (atom_ == XCB_NONE || dockedAtom_ == XCB_NONE || messageAtom_ == XCB_NONE || tabsAtom_ == XCB_NONE ||
-            calendarsAtom_ == XCB_NONE)
+            calendarsAtom_ == XCB_NONE || textsAtom_ == XCB_NONE || closeAtom_ == XCB_NONE)
             return;
         const auto put = [c](const QWidget* top, xcb_atom_t atom, const QByteArray& value) {
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(top->winId()), atom,
@@ -124,6 +320,10 @@ private:
             // Also once its calendars are hidden again (then empty).
             if (!top->findChildren<QCalendarWidget*>().isEmpty())
                 put(top, calendarsAtom_, calendarTexts(top));
+            put(top, textsAtom_, ShownTexts(top).value());
+            const bool handlesClose = (top->windowFlags() & Qt::WindowCloseButtonHint) || qobject_cast<const QDialog*>(top) ||
+                                      top->property("mrvHandlesClose").toBool();
+            put(top, closeAtom_, handlesClose ? "1" : "0");
         }
         xcb_flush(c);
     }
@@ -184,6 +384,8 @@ private:
     xcb_atom_t messageAtom_ = XCB_NONE;
     xcb_atom_t tabsAtom_ = XCB_NONE;
     xcb_atom_t calendarsAtom_ = XCB_NONE;
+    xcb_atom_t textsAtom_ = XCB_NONE;
+    xcb_atom_t closeAtom_ = XCB_NONE;
 };
 
 // From the application's construction on, so that the first windows count
