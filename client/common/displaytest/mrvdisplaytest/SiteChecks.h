@@ -42,8 +42,14 @@ QStringList calendarCaptions(const XDisplay& x, const QString& window);
 // that is neither empty nor a bare text number; not every one of its
 // controls disabled (a scenario asks when the window waits for nothing;
 // the test build's windows name their controls' states, see mrvwindows'
-// ControlStates). Waits for the window manager to place the window first,
-// and a while for a control to become enabled.
+// ControlStates); each caption it shows (labels, buttons, check and option
+// buttons, group boxes, tabs, column headers) whole in its control (a text
+// the program shortened with "…" is as it means it), a button, check box,
+// option button or tab not without text unless a picture stands for it,
+// no caption with a letter the installation's catalogues never write (an
+// untranslated literal) nor a text's number for a caption; and a close its
+// frame offers one the program handles. Waits for the window manager to
+// place the window first, and a while for a control to become enabled.
 QStringList windowProblems(const XDisplay& x, const QString& window);
 
 // The pop-up menu process `pid` shows once it shows (a window of a menu's
