@@ -58,6 +58,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,12 +72,6 @@ bool isControl(const QWidget* w)
            qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
            qobject_cast<const QTabBar*>(w);
 }
-
-// QHeaderView's size of a section for its contents (its text, the sort
-// mark, a picture), which the header keeps to itself.
-struct HeaderSizes : QHeaderView {
-    using QHeaderView::sectionSizeFromContents;
-};
 
 // The text as a button or a label with a buddy shows it: "&&" as "&", a
 // single "&" (the mnemonic's mark) not at all.
@@ -216,19 +211,32 @@ private:
         }
     }
 
+    // A section's caption has the section less its margins, its picture
+    // and, on the section that shows it, the sort mark.
     void header(const QHeaderView* h)
     {
         if (h->orientation() != Qt::Horizontal || !h->model())
             return;
-        constexpr auto contents = &HeaderSizes::sectionSizeFromContents;
+        const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        const int iconSize = h->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, h);
         for (int i = 0; i < h->count(); ++i) {
             if (h->isSectionHidden(i) || h->sectionSize(i) <= 0)
                 continue;
-            const QString text = h->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+            const QAbstractItemModel* model = h->model();
+            const QString text = model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
             if (text.isEmpty())
                 continue;
-            const bool icon = !h->model()->headerData(i, Qt::Horizontal, Qt::DecorationRole).isNull();
-            add(h, "header", (h->*contents)(i).width() <= h->sectionSize(i) + 1, icon, text);
+            const QVariant font = model->headerData(i, Qt::Horizontal, Qt::FontRole);
+            const QFontMetrics fm(font.canConvert<QFont>() ? font.value<QFont>() : h->font());
+            int need = 2 * margin;
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                need = std::max(need, fm.horizontalAdvance(line) + 2 * margin);
+            const bool icon = !model->headerData(i, Qt::Horizontal, Qt::DecorationRole).isNull();
+            if (icon)
+                need += iconSize + margin;
+            if (h->isSortIndicatorShown() && h->sortIndicatorSection() == i)
+                need += h->height() / 2 + 2 * margin;
+            add(h, "header", need <= h->sectionSize(i) + 1, icon, text);
         }
     }
 
