@@ -12,6 +12,12 @@
 
 #include <QSocketNotifier>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
 using namespace mrv::tebbrin;
 using namespace mrv::tebbrin::test;
 
@@ -90,9 +96,23 @@ TEST(ProcStates, AClientGetsTheRealServicesListAndNothingWithoutTheService)
     EXPECT_EQ(client->beforeSync(), QByteArray());
 
     mrv::corrimar::test::ServiceProcess corrimar;
-    ASSERT_TRUE(spinUntil([] { return QFile::exists(QString::fromStdString(
-                                   mrv::platform::localChannelPath(mrv::almpipe::kChannelName).string())); },
-                          120000));
+    // The channel's socket file shows at its bind, a moment before the
+    // service listens on it: wait until a connection is taken.
+    const std::string channel = mrv::platform::localChannelPath(mrv::almpipe::kChannelName).string();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            if (channel.size() >= sizeof addr.sun_path)
+                return false;
+            std::memcpy(addr.sun_path, channel.c_str(), channel.size() + 1);
+            const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+            const bool taken = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            return taken;
+        },
+        120000));
     client->received.clear();
     client->send("7");
     ASSERT_TRUE(client->waitBytes(5)) << rig.log.all();
