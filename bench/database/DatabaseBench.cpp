@@ -11,7 +11,9 @@
 //    half its time.
 // 2. Backup: a current database of M megabytes (200) saved by dunmore and,
 //    in the same run, by `sqlite3 DB "VACUUM INTO 'FILE'"`, each while a
-//    writer commits one row every 10 ms to the same file; prints each one's
+//    writer commits one row every 10 ms to the same file and copies its log
+//    into the file every 100 pages (so checkpoints, with their syncs, fall in
+//    each copy's window); prints each one's
 //    time, its own CPU and the worst commit latency the writer saw
 //    meanwhile (a copier is stopped after 180 s), and the ratios ours / the
 //    shell's of the worst commits, the times and the CPU, withheld when the
@@ -193,6 +195,7 @@ Copy backupWithWriter(const char* what, const QString& db, const QString& progra
         if (!c.open(db))
             return;
         QSqlQuery q(c.database());
+        q.exec("PRAGMA wal_autocheckpoint=100");
         q.prepare("insert into events (camid, eventdate, txt) values (1, ?, 'bench')");
         while (!stop) {
             const auto t0 = Clock::now();

@@ -72,40 +72,42 @@ sqlite3* handleOf(const QSqlDatabase& db)
 }
 
 // Writes the copy of `database` into the empty file `target` and checks it.
-// The pages are copied in one pass, within one read of the live file: the
-// copy is the file as it stood at one commit, and the file's write-ahead log
-// lets the writers go on meanwhile. The copy is then compacted on its own and
-// keeps no log, so that it is one file that opens wherever it is put.
+// The copy is written in one pass, compacted as it goes, within one read of
+// the live file: it is the file as it stood at one commit, and the file's
+// write-ahead log lets the writers go on meanwhile. It keeps no log, so that
+// it is one file that opens wherever it is put. Writing it once (not a page
+// copy that is then compacted on its own) keeps the disk free for the
+// writers' own syncs while the copy is made.
 bool copyInto(const QString& database, const QString& target, QString* error)
 {
-    brennix::SqlConnection from, copy;
-    if (!from.openReadOnly(database, error) || !copy.open(target, error))
-        return false;
-    sqlite3* source = handleOf(from.database());
-    sqlite3* dest = handleOf(copy.database());
-    // A copy written through a log would have to match the live file's page
-    // size; written directly it takes the live file's.
-    if (dest)
-        sqlite3_exec(dest, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    sqlite3_backup* backup = source && dest ? sqlite3_backup_init(dest, "main", source, "main") : nullptr;
-    if (!backup) {
-        *error = dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QStringLiteral("no database handle");
+    {
+        brennix::SqlConnection from;
+        if (!from.openReadOnly(database, error))
+            return false;
+        if (sqlite3* source = handleOf(from.database()))
+            sqlite3_busy_timeout(source, 10000);
+        QSqlQuery vacuum(from.database());
+        vacuum.prepare(QStringLiteral("VACUUM INTO ?"));
+        vacuum.addBindValue(target);
+        if (!vacuum.exec()) {
+            *error = vacuum.lastError().text();
+            return false;
+        }
+    }
+    // The copy is written without syncs of its own: it reaches the disk
+    // before it takes its name.
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        *error = systemError();
+        if (fd >= 0)
+            ::close(fd);
         return false;
     }
-    sqlite3_busy_timeout(source, 10000);
-    const int rc = sqlite3_backup_step(backup, -1);
-    sqlite3_backup_finish(backup);
-    from.close();
-    if (rc != SQLITE_DONE) {
-        *error = QString::fromUtf8(sqlite3_errstr(rc));
+    ::close(fd);
+    brennix::SqlConnection copy;
+    if (!copy.openReadOnly(target, error))
         return false;
-    }
     QSqlQuery check(copy.database());
-    // The pages came with the live file's header, which names the log.
-    if (!check.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !check.exec(QStringLiteral("VACUUM"))) {
-        *error = check.lastError().text();
-        return false;
-    }
     if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next() ||
         check.value(0).toString() != QLatin1String("ok")) {
         *error = QStringLiteral("the copy does not pass the database check: ") +

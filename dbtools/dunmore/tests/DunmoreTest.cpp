@@ -85,6 +85,12 @@ TEST_F(Dunmore, KeepsAtMostTheCopiesAskedForAndTheCopyHoldsTheRows)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0660u);
+    // The copy keeps no write-ahead log: it opens alone, wherever it is put.
+    {
+        QFile header(copy);
+        ASSERT_TRUE(header.open(QIODevice::ReadOnly));
+        EXPECT_EQ(header.read(20).mid(18, 2), QByteArray("\x01\x01", 2));
+    }
     SqlConnection c;
     ASSERT_TRUE(c.open(copy));
     QSqlQuery q(c.database());
