@@ -44,9 +44,6 @@ constexpr int kSqliteConstraint = 19;
 // at every image; sooner when the database was only busy. A unit that only
 // lacked room is looked at again at every image.
 constexpr int kStartRetryMs = 5000;
-// A task's write rate is measured over this much recording.
-constexpr std::int64_t kRateWindowMs = 5000;
-
 std::int32_t nextHandle()
 {
     // Unique per process and apart between processes that start in the same
@@ -71,7 +68,8 @@ std::int32_t ctrlRecording::flagsForMode(std::int32_t mode)
 }
 
 ctrlRecording::ctrlRecording(QString connectionName, QObject* parent)
-    : QObject(parent), db_(std::move(connectionName)), hwnd_(nextHandle())
+    : QObject(parent), db_(std::move(connectionName)), hwnd_(nextHandle()),
+      stamps_([] { return bt::recordingNow(bt::modUTC::LoadUTCFlag()); })
 {
     tmrPostAlarm_.setInterval(1000);
     connect(&tmrPostAlarm_, &QTimer::timeout, this, &ctrlRecording::tmrPostAlarm_Timer);
@@ -176,8 +174,7 @@ std::int16_t ctrlRecording::StartProc(std::int32_t p_prog, std::int32_t p_Cam, b
                                       std::int32_t p_cadtime)
 {
     recType_ = 255;
-    inputState_ = 0;
-    inputSeen_ = false;
+    input_.reset();
     preAlarmSecs_ = 10;
     postAlarmSecs_ = 20;
     camera_ = -1;
@@ -293,7 +290,7 @@ std::int16_t ctrlRecording::StartProc(std::int32_t p_prog, std::int32_t p_Cam, b
                          .arg(camName_, settings_.mute ? QStringLiteral("True") : QStringLiteral("False")),
                      false, QStringLiteral("-1"));
     }
-    inputState_ = 0;
+    input_.reset();
     return 0;
 }
 
@@ -309,8 +306,7 @@ std::int16_t ctrlRecording::StartProcInt()
                 executeLater(QStringLiteral("update recs set fr = ? where id = ?"),
                              {frameRateText(*rec_), recId_});
         };
-    inputState_ = 0;
-    inputSeen_ = false;
+    input_.reset();
     stopPending_ = false;
     recStopped_ = true;
     tmrStartRetry_.stop();
@@ -366,7 +362,7 @@ std::int16_t ctrlRecording::StartProcInt()
         SetState(Running);
     }
     startPreAlarm();
-    inputState_ = 0;
+    input_.reset();
     return 0;
 }
 
@@ -393,7 +389,7 @@ void ctrlRecording::Pause()
 
 void ctrlRecording::StopProc()
 {
-    ctrlInput_ = -1;
+    input_.clear();
     tmrLowFR_.stop();
     paused_ = true;
     if (flags_ & FLAG_MOTION) {
@@ -587,7 +583,7 @@ std::int16_t ctrlRecording::startFailed(const QString& why, bool atNextImage)
 
 void ctrlRecording::streamRestarts()
 {
-    stampBaseSet_ = false;
+    stamps_.restart();
     receivingLogged_ = false;
 }
 
@@ -596,17 +592,8 @@ void ctrlRecording::noteWritten(qsizetype bytes)
     const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::steady_clock::now().time_since_epoch())
                                  .count();
-    if (rateSinceMs_ < 0) {
-        rateSinceMs_ = now;
-        rateBytes_ = 0;
-    }
-    rateBytes_ += bytes;
+    rate_.note(bytes, now);
     openBytes_ += bytes;
-    if (const std::int64_t span = now - rateSinceMs_; span >= kRateWindowMs) {
-        bytesPerSecond_ = static_cast<double>(rateBytes_) * 1000.0 / static_cast<double>(span);
-        rateSinceMs_ = now;
-        rateBytes_ = 0;
-    }
 }
 
 void ctrlRecording::tmrStartRetry_Timer()
@@ -632,7 +619,7 @@ void ctrlRecording::endBuffering()
     try {
         rec_->FlushBuffer();
     } catch (const std::exception&) {
-        writeFailed(QStringLiteral("FlushBuffer"), writeErrorOf(std::current_exception()));
+        writeFailed(QStringLiteral("FlushBuffer"), WriteError::of(std::current_exception()));
     }
 }
 
@@ -673,7 +660,7 @@ void ctrlRecording::StopRecording()
     // begins. Readers take the row as the span from start to end.
     const double rowEnd = std::max(end, rowStart_);
     // The rate is measured again over the next recording's own frames.
-    rateSinceMs_ = -1;
+    rate_.restart();
     // Written when the database takes it, also after this control is gone.
     executeLater(QStringLiteral("update recs set frames = ?, endtime = ?, duration = ?, whenexpired = ? where id = ?"),
                  {lastFrames_, utc ? -rowEnd : rowEnd, static_cast<double>(duration), whenExpired(), recId_},
@@ -705,12 +692,12 @@ void ctrlRecording::OnNewImage()
             // one written takes it, from its own arrival.
             if (!hasConfigFrame_ && !(videoFormat_ == 0 || videoFormat_ == 4 ||
                                       (brand_ == QLatin1String("BOSCH") && videoFormat_ == 2))) {
-                stampBaseSet_ = false;
+                stamps_.restart();
                 return;
             }
             if (!((flags_ & FLAG_EVENT_RECORD) && (flags_ & FLAG_PREBUFFER)) && StartRecording() != 0) {
                 // No row, no frames: the next image tries again.
-                stampBaseSet_ = false;
+                stamps_.restart();
                 ++refusedImages_;
                 return;
             }
@@ -834,37 +821,16 @@ void ctrlRecording::ProcessFrame()
         return;
     std::uint32_t t = 0;
     const QByteArray frame = cam_->GetCurrentImageWithTimestamp(&t);
-    const bool utc = bt::modUTC::LoadUTCFlag();
-    constexpr std::int64_t kMs = 10000; // FILETIME ticks per millisecond
-    // The base is taken at the stream's first frame, and at the first one
-    // written after frames that were not (a start refused, a stream that
-    // began again): whatever came before, no frame is dated before it came.
-    if (t == 0 || !stampBaseSet_ || t < lastStamp_) {
-        // The base is the time the frame came, not when this thread got to
-        // it: a thread busy starting other cameras would otherwise put every
-        // stamp of the stream ahead by its delay, until the drift check
-        // below moves them back.
-        const auto late = std::chrono::steady_clock::now() - cam_->GetCurrentArrival();
-        const std::int64_t lateMs = std::max<std::int64_t>(
-            0, std::chrono::duration_cast<std::chrono::milliseconds>(late).count());
-        stampBase_ = bt::recordingNow(utc) - (lateMs + 500 + static_cast<std::int64_t>(t)) * kMs;
-        stampBaseSet_ = true;
-        stampCount_ = 0;
-    } else {
-        ++stampCount_;
-    }
-    lastStamp_ = t;
-    std::int64_t frameTime = stampBase_ + static_cast<std::int64_t>(t) * kMs;
-    if (stampCount_ >= 1000) {
-        stampCount_ = 0;
-        const std::int64_t ref = bt::recordingNow(utc) - 500 * kMs;
-        const std::int64_t d = frameTime - ref;
-        if (d > 500 * kMs || d < -500 * kMs) {
-            stampBase_ -= d;
-            frameTime = ref;
-            writeLog(0, QStringLiteral("TimeStamp synchronized in ") + camName_, false, QStringLiteral("-1"));
-        }
-    }
+    // The base is the time the frame came, not when this thread got to it:
+    // a thread busy starting other cameras would otherwise put every stamp
+    // of the stream ahead by its delay, until the drift check moves them
+    // back.
+    const auto late = std::chrono::steady_clock::now() - cam_->GetCurrentArrival();
+    bool synchronized = false;
+    const std::int64_t frameTime =
+        stamps_.timeOf(t, std::chrono::duration_cast<std::chrono::milliseconds>(late).count(), &synchronized);
+    if (synchronized)
+        writeLog(0, QStringLiteral("TimeStamp synchronized in ") + camName_, false, QStringLiteral("-1"));
     if (frame.isEmpty())
         return;
     if (recStopped_ && !rec_->Buffering())
@@ -879,7 +845,7 @@ void ctrlRecording::ProcessFrame()
     try {
         result = rec_->AddVideo(frame, frameTime);
     } catch (const std::exception&) {
-        error = writeErrorOf(std::current_exception());
+        error = WriteError::of(std::current_exception());
     }
     if (result != -1) {
         noteWritten(frame.size());
@@ -893,22 +859,9 @@ void ctrlRecording::ProcessFrame()
     writeFailed(QStringLiteral("ProcessFrame"), error);
 }
 
-ctrlRecording::WriteError ctrlRecording::writeErrorOf(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const mrv::platform::ComError& e) {
-        return {QString::fromStdString(e.description()), static_cast<int>(e.number()), bt::IsNoSpace(e)};
-    } catch (const std::exception& e) {
-        return {QString::fromUtf8(e.what()), 5, false}; // a run-time error without a number of its own
-    }
-}
-
 void ctrlRecording::writeFailed(const QString& where, const WriteError& error)
 {
-    // A write that failed leaves a gap the recording cannot go on behind.
-    const bool failedWrite = error.number >= bt::kErrClose && error.number <= bt::kErrWrite;
-    if ((error.noSpace || failedWrite) && !recStopped_) {
+    if (error.endsRecording() && !recStopped_) {
         endForFailedWrite(QStringLiteral("%1 %2: %3").arg(where).arg(error.number).arg(error.why), error.noSpace);
         return;
     }
@@ -935,7 +888,7 @@ void ctrlRecording::endForFailedWrite(const QString& why, bool noSpace)
     // no file refuses it until the retry.
     if (noSpace) {
         waitingForRoom_ = true;
-        roomNeeded_ = std::max(kMinFreeBytes, bytesPerSecond_ * kRoomSeconds);
+        roomNeeded_ = std::max(kMinFreeBytes, rate_.bytesPerSecond() * kRoomSeconds);
     }
     if (state_ != Failed)
         SetState(Failed);
@@ -1006,16 +959,13 @@ void ctrlRecording::StopCamera()
 
 void ctrlRecording::SetControlInput(std::int32_t ControlInput, bool InvertPolarity)
 {
-    ctrlInput_ = ControlInput;
-    byteIndex_ = ControlInput / 8;
-    bitIndex_ = ControlInput % 8;
-    invertPolarity_ = InvertPolarity;
+    input_.set(ControlInput, InvertPolarity);
     QSqlQuery q(QSqlDatabase::database(db_, false));
     q.prepare(QStringLiteral("select refactvs.nm from refactvs, netzemb where netzemb.nm = 'Morvane Virtual ZEMB' "
                              "and refactvs.ccam = -netzemb.cod - 1 and refactvs.actv = ?"));
     q.addBindValue(ControlInput);
     if (q.exec())
-        inputName_ = q.next() ? q.value(0).toString() : QStringLiteral("Control");
+        input_.setName(q.next() ? q.value(0).toString() : QStringLiteral("Control"));
 }
 
 void ctrlRecording::insertEvent(const QString& text)
@@ -1033,28 +983,21 @@ void ctrlRecording::insertEvent(const QString& text)
 
 void ctrlRecording::SetZEMBState(const QString& pState)
 {
-    if (!(flags_ & FLAG_CONTROL_INPUT) || ctrlInput_ == -1 || inputState_ == -1 || pState.isEmpty())
+    if (!(flags_ & FLAG_CONTROL_INPUT) || !input_.isSet() || pState.isEmpty())
         return;
-    const QStringList parts = pState.split(QLatin1Char(','));
-    bool ok = false;
-    const qint64 number = parts.value(byteIndex_).trimmed().toLongLong(&ok);
-    if (byteIndex_ < 0 || byteIndex_ >= parts.size() || !ok) {
-        writeLog(1049, QStringLiteral("in %1: SetZEMBState 9 : input state without input %2").arg(camName_).arg(ctrlInput_),
+    controlInputChanged(input_.take(pState));
+}
+
+void ctrlRecording::controlInputChanged(ControlInput::Change change)
+{
+    switch (change) {
+    case ControlInput::Change::None:
+        return;
+    case ControlInput::Change::NoSuchInput:
+        writeLog(1049, QStringLiteral("in %1: SetZEMBState 9 : input state without input %2").arg(camName_).arg(input_.input()),
                  true, tagWith(9));
         return;
-    }
-    const std::int32_t s = ((static_cast<std::uint32_t>(number) >> bitIndex_) & 1U) ? 1 : 0;
-    // An inverted input is judged by the level of its first state: off at
-    // the start means active.
-    std::int32_t previous = inputState_;
-    if (!inputSeen_) {
-        previous = invertPolarity_ ? 1 : 0;
-        inputSeen_ = true;
-    }
-    const bool active = s != previous && ((s == 1) != invertPolarity_);
-    const bool inactive = s != previous && !active;
-    inputState_ = s;
-    if (inactive) {
+    case ControlInput::Change::Off:
         if (flags_ & FLAG_POST_INPUT) {
             restartCountdown(postAlarmSecs_);
         } else {
@@ -1065,8 +1008,9 @@ void ctrlRecording::SetZEMBState(const QString& pState)
                 StopCamera();
         }
         if (insertMarkers_)
-            insertEvent(inputName_ + QStringLiteral(" OFF"));
-    } else if (active) {
+            insertEvent(input_.name() + QStringLiteral(" OFF"));
+        return;
+    case ControlInput::Change::On:
         if (flags_ & FLAG_PREBUFFER) {
             // Without its recording the activation keeps buffering: the
             // frames wait in the ring for the set-up tried again.
@@ -1082,7 +1026,8 @@ void ctrlRecording::SetZEMBState(const QString& pState)
         if (!streaming_)
             StartCamera();
         if (insertMarkers_)
-            insertEvent(inputName_ + QStringLiteral(" ON"));
+            insertEvent(input_.name() + QStringLiteral(" ON"));
+        return;
     }
 }
 

@@ -3,14 +3,17 @@
 // task that records or watches one camera. Everything runs on the owner's
 // event loop: the frame source's events and the timers arrive one after the
 // other, so nothing here is locked.
+#include "ControlInput.h"
 #include "FrameSource.h"
+#include "FrameStamps.h"
+#include "WriteError.h"
+#include "WriteRate.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 
@@ -109,7 +112,7 @@ public:
     std::int32_t lastFrames() const { return lastFrames_; }
     // Bytes a second this task writes, as last measured over a few seconds
     // of recording (0 until then); the room retention keeps on a unit.
-    double bytesPerSecond() const { return bytesPerSecond_; }
+    double bytesPerSecond() const { return rate_.bytesPerSecond(); }
     // A recording that runs as long as its task (continuous) ends before
     // its next key frame and the task goes on in a
     // new one with that frame: what it recorded so far becomes something
@@ -202,6 +205,8 @@ private:
     // is logged again.
     void streamRestarts();
     void noteWritten(qsizetype bytes);
+    // What a state line of the control input's device changes.
+    void controlInputChanged(ControlInput::Change change);
     // Ends pre-alarm buffering: the ring goes into the open recording.
     void endBuffering();
     void StopRecording();
@@ -211,15 +216,8 @@ private:
     // for a full unit room is asked for. A new one starts once the unit has
     // room again, or takes files again.
     void endForFailedWrite(const QString& why, bool noSpace);
-    // What a writer's error says, and what follows it: a failed write ends
-    // the recording, anything else fails the process until a frame is
-    // written again. `where` names the step in the log.
-    struct WriteError {
-        QString why;
-        int number = 0;
-        bool noSpace = false;
-    };
-    static WriteError writeErrorOf(const std::exception_ptr& failure);
+    // A writer's error: the recording ends, or the process fails until a
+    // frame is written again. `where` names the step in the log.
     void writeFailed(const QString& where, const WriteError& error);
     // The cut CutAtNextKeyFrame asked for, before `frame` if it is a key one.
     void cutBefore(const QByteArray& frame);
@@ -317,12 +315,9 @@ private:
     bool alarmActive_ = false, recStopped_ = true, stopPending_ = false;
     bool hasConfigFrame_ = false;
     QByteArray configFrame_;
-    std::int64_t stampBase_ = 0;
-    std::int32_t stampCount_ = 0;
     // The base belongs to the stream as it runs now: taken from the first
     // frame written after the stream (re)started, whatever came before it.
-    bool stampBaseSet_ = false;
-    std::uint32_t lastStamp_ = 0;
+    FrameStamps stamps_;
     // "Receiving images" is logged once per stream start, not per image.
     bool receivingLogged_ = false;
     // Images that came while the start was refused (logged at its end).
@@ -332,20 +327,14 @@ private:
     bool waitingForRoom_ = false;
     double roomNeeded_ = kMinFreeBytes;
     bool cutPending_ = false;
-    // The rate measurement: bytes since `rateSince_`.
-    std::int64_t rateBytes_ = 0;
-    std::int64_t rateSinceMs_ = -1;
+    WriteRate rate_;
     std::int64_t openBytes_ = 0;
-    double bytesPerSecond_ = 0;
     std::int32_t lastFrames_ = 0;
     // The start time the open recording's row was inserted with (a date,
     // not negated).
     double rowStart_ = 0;
 
-    std::int32_t ctrlInput_ = -1, byteIndex_ = 0, bitIndex_ = 0;
-    bool invertPolarity_ = false, inputSeen_ = false;
-    std::int32_t inputState_ = 0;
-    QString inputName_ = QStringLiteral("Control");
+    ControlInput input_;
     std::unique_ptr<RecordingExtras> ext_;
 };
 

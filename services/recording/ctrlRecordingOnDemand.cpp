@@ -69,7 +69,7 @@ std::int16_t ctrlRecording::StartProc2(std::int32_t p_Cam, std::uint8_t p_Res, s
     // the service connect anywhere.
     (void)p_IKAudURL;
     recType_ = p_RecType;
-    inputState_ = 0;
+    input_.reset();
     virtInput_.clear();
     camera_ = -1;
     prog_ = -1;
@@ -164,7 +164,7 @@ std::int16_t ctrlRecording::StartProc2(std::int32_t p_Cam, std::uint8_t p_Res, s
         dropReservedRow();
         return -1;
     }
-    inputState_ = 0;
+    input_.reset();
     return 0;
 }
 
