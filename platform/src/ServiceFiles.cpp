@@ -1,0 +1,173 @@
+#include "ServiceFiles.h"
+
+#include "ObjectName.h"
+#include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/LogText.h"
+#include "mrv/platform/TrustedFile.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace mrv::platform::servicefiles {
+
+void setError(std::string* error, std::string text)
+{
+    if (error)
+        *error = std::move(text);
+}
+
+bool validName(std::string_view name, std::string* error)
+{
+    bool ok = !name.empty() && name.size() <= 200 && name[0] != '-' && name[0] != '.';
+    for (char c : name)
+        ok = ok && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                    c == '-' || c == '.' || c == '@');
+    if (!ok)
+        setError(error, "invalid service name \"" + std::string(name) +
+                            "\": use letters, digits, '_', '-', '.' and '@' only");
+    return ok;
+}
+
+fs::path pidFilePath(std::string_view name) { return InstallationFolder::runDir() / (std::string(name) + ".pid"); }
+fs::path descriptionPath(std::string_view name)
+{
+    return InstallationFolder::runDir() / "services" / (std::string(name) + ".ini");
+}
+bool writeFileAtomically(const fs::path& file, const std::string& content, mode_t mode, std::string* error)
+{
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    const fs::path tmp = file.string() + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) {
+        setError(error, "cannot write " + file.string() + ": " + detail::errnoText(errno));
+        return false;
+    }
+    const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
+                         ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!written || ::rename(tmp.c_str(), file.c_str()) != 0) {
+        setError(error, "cannot write " + file.string() + ": " + detail::errnoText(written ? errno : err));
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::optional<PidRecord> readPidFile(std::string_view name) { return readPidRecord(pidFilePath(name)); }
+
+bool alive(const PidRecord& r) { return isRecordedProcess(r); }
+
+int run(const std::vector<std::string>& argv, std::string* output)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while (rc == 0 && ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)))
+        if (n > 0)
+            text.append(buf, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (output)
+        *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool systemctl(const std::vector<std::string>& args, std::string* error, std::string* output)
+{
+    std::vector<std::string> argv = {"systemctl"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out;
+    const int rc = run(argv, &out);
+    if (output)
+        *output = out;
+    if (rc != 0) {
+        std::string cmd;
+        for (const auto& a : argv)
+            cmd += (cmd.empty() ? "" : " ") + a;
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+            out.pop_back();
+        setError(error, cmd + " failed" + (out.empty() ? std::string() : ": " + out));
+        return false;
+    }
+    return true;
+}
+
+std::string descriptionText(const StartDescription& s)
+{
+    std::string text = "executable=" + s.executable + "\n";
+    for (const auto& a : s.args)
+        text += "arg=" + a + "\n";
+    for (const auto& dep : s.dependsOn)
+        text += "depends=" + dep + "\n";
+    text += std::string("autostart=") + (s.autoStart ? "1" : "0") + "\n";
+    return text;
+}
+
+std::optional<StartDescription> readDescription(std::string_view name, std::string* refusal)
+{
+    const fs::path file = descriptionPath(name);
+    std::ifstream in(file);
+    if (!in)
+        return std::nullopt;
+    if (std::string why; !isTrustedFile(file, &why)) {
+        const std::string text = "service " + std::string(name) + ": refused its description " + file.string() +
+                                 ": " + why;
+        std::fprintf(stderr, "%s\n", logText(text).c_str());
+        if (refusal)
+            *refusal = text;
+        return std::nullopt;
+    }
+    StartDescription s;
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "executable")
+            s.executable = value;
+        else if (key == "arg")
+            s.args.push_back(value);
+        else if (key == "depends")
+            s.dependsOn.push_back(value);
+        else if (key == "autostart")
+            s.autoStart = value == "1";
+    }
+    if (s.executable.empty())
+        return std::nullopt;
+    return s;
+}
+
+} // namespace mrv::platform::servicefiles
