@@ -2,7 +2,9 @@
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
 #include "MorvaneCamControl/CamCtrlShared.h"
-#include "mrv/audio/MrvAudio.h"
+#include "mrv/audio/AudioDecoder.h"
+#include "mrv/audio/AudioParser.h"
+#include "mrv/audio/AudioRenderer.h"
 #include "mrv/sonnickode/MRV_Sonnick.h"
 #include "Falloway/CCamQuery.h"
 #include "mrv/varnock/MRV_Varnock.h"

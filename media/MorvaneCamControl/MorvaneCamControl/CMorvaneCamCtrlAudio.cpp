@@ -3,7 +3,12 @@
 
 #include "MorvaneCamControl/CamCtrlShared.h"
 #include "mrv/varnock/MRV_Varnock.h"
-#include "mrv/audio/MrvAudio.h"
+#include "mrv/audio/AudioCapture.h"
+#include "mrv/audio/AudioDecoder.h"
+#include "mrv/audio/AudioFormat.h"
+#include "mrv/audio/AudioParser.h"
+#include "mrv/audio/AudioRenderer.h"
+#include "mrv/audio/AudioTransmitter.h"
 #include "mrv/drevanta/Drevanta.h"
 #include "mrv/log/mrvlog.h"
 #include "mrv/platform/Redact.h"

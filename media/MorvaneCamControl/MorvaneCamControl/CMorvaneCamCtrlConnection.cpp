@@ -2,7 +2,10 @@
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
 #include "MorvaneCamControl/CamCtrlShared.h"
-#include "mrv/audio/MrvAudio.h"
+#include "mrv/audio/AudioDecoder.h"
+#include "mrv/audio/AudioFormat.h"
+#include "mrv/audio/AudioParser.h"
+#include "mrv/audio/AudioRenderer.h"
 #include "mrv/varnock/MRV_Varnock.h"
 #include "mrv/drevanta/Drevanta.h"
 #include "mrv/pellworth/MRV_Pellworth.h"

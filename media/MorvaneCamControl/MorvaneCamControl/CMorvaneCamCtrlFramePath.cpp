@@ -3,7 +3,6 @@
 
 #include "MorvaneCamControl/CamCtrlShared.h"
 #include "mrv/varnock/MRV_Varnock.h"
-#include "mrv/audio/MrvAudio.h"
 #include "mrv/fennimore/MRV_FIDeinterlace.h"
 #include "mrv/drevanta/Drevanta.h"
 #include "mrv/log/mrvlog.h"

@@ -2,7 +2,10 @@
 // cameras send (checked against a tone ffmpeg encoded), the audio filter
 // chain with its level detection, and the microphone capture against a
 // private sound server.
-#include "mrv/audio/MrvAudio.h"
+#include "mrv/audio/AudioCapture.h"
+#include "mrv/audio/AudioDecoder.h"
+#include "mrv/audio/AudioFormat.h"
+#include "mrv/audio/AudioRenderer.h"
 #include "mrv/varnock/MRV_Varnock.h"
 
 #include "../../testpeers/PulsePeer.h"

@@ -1,6 +1,7 @@
 #include "avi/CSampleDecoder.h"
 
-#include "mrv/audio/MrvAudio.h"
+#include "mrv/audio/AudioDecoder.h"
+#include "mrv/audio/AudioFormat.h"
 #include "recording/FrameClassifier.h"
 
 #include <cstring>

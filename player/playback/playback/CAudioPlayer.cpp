@@ -1,6 +1,6 @@
 #include "CAudioPlayer.h"
 
-#include "mrv/audio/MrvAudio.h"
+#include "mrv/audio/AudioRenderer.h"
 #include "recording/CRecording.h"
 #include "recording/FrameClassifier.h"
 #include "recording/TimeHelpers.h"

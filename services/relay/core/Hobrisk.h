@@ -1,7 +1,7 @@
 #pragma once
 // The audio parser the camera sources use: the camera control's audio parser
 // under the names the relay knows it by.
-#include "mrv/audio/MrvAudio.h"
+#include "mrv/audio/AudioParser.h"
 
 namespace mrv::hobrisk {
 

@@ -6,7 +6,7 @@
 // laid out as the video chain's: int32 filter id, int32 payload length,
 // payload. One thread at a time, except that props may be set by the
 // host under its own lock.
-#include "mrv/audio/MrvAudio.h"
+#include "mrv/audio/AudioFormat.h"
 
 #include <array>
 #include <cstdint>
