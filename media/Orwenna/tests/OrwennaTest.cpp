@@ -1,5 +1,6 @@
 #include "mrv/orwenna/Halve.h"
 #include "mrv/orwenna/Orwenna.h"
+#include "mrv/orwenna/OrwennaSoftware.h"
 
 #include <gtest/gtest.h>
 
