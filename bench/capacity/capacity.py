@@ -2,14 +2,16 @@
 """Recording capacity: N cameras recorded by one recording service beside N
 ffmpeg processes copying the same streams.
 
-    python3 bench/capacity/capacity.py BIN_DIR [--counts 16,64,256] [--seconds S] [--size WxH]
+    python3 bench/capacity/capacity.py BIN_DIR [--counts 16,64,256] [--seconds S] [--size WxH] [--bitrate KBITS]
 
 For each N: a fresh installation (its own MORVANE_HOME), one RTSP camera on
 loopback (services/recording/camera/tests/rtsp_camera.py --direct --fanout:
 1280x720 H.264 at 25 fps, a clip encoded once at start and looped, its
 packets written by one thread to every client), N AXIS cameras on it, each
 with a continuous recording program, and corrimar recording them all in
-passthrough. Once every camera records, the service's
+passthrough. --bitrate KBITS makes the clip noise encoded at that rate
+(2500: about 12 KB a picture, a real camera's bytes) instead of the test
+picture's ball (about 1.5 KB a picture). Once every camera records, the service's
 CPU time is taken over S seconds (the window); then the service stops and the
 recordings are read back with mrvtool:
 
@@ -312,10 +314,14 @@ def main():
     ap.add_argument("--seconds", type=int, default=30)
     ap.add_argument("--size", default="1280x720")
     ap.add_argument("--no-ffmpeg", action="store_true")
+    ap.add_argument("--bitrate", type=int, default=0,
+                    help="kbit/s of the camera's clip, of noise (0: the ball at the encoder's own rate)")
     args = ap.parse_args()
+    extra = ("--pattern", "snow", "--bitrate", str(args.bitrate)) if args.bitrate > 0 else ()
     hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
-    print(f"stream {args.size} H.264 25 fps, a {CLIP_SECONDS} s clip looped by one camera to every client; "
+    clip = f"noise at {args.bitrate} kbit/s" if args.bitrate > 0 else "the ball"
+    print(f"stream {args.size} H.264 25 fps ({clip}), a {CLIP_SECONDS} s clip looped by one camera to every client; "
           f"window {args.seconds} s; "
           f"{os.cpu_count()} CPUs, {len(os.sched_getaffinity(0))} usable")
     print(f"{'cams':>5} {'recording':>9} {'ours_us/frm':>11} {'ours_MB/cam':>11} {'ours_frames':>11} {'ours_lost':>9} "
@@ -324,7 +330,7 @@ def main():
           flush=True)
     for n in [int(c) for c in args.counts.split(",") if c.strip()]:
         # Each side gets a camera of its own, started afresh.
-        cam = Camera(args.size)
+        cam = Camera(args.size, extra)
         try:
             ours = run_ours(args.bin_dir, n, args.seconds, cam, warmup_limit=60 + n)
         finally:
@@ -332,7 +338,7 @@ def main():
         ff = {"us_per_frame": 0.0, "rss_mb_per_cam": 0.0, "frames": 0, "lost": 0, "cpu_s": 0.0, "peer_cpu_s": 0.0,
               "peer_frames": 0}
         if not args.no_ffmpeg:
-            cam = Camera(args.size)
+            cam = Camera(args.size, extra)
             try:
                 ff = run_ffmpeg(n, args.seconds, cam)
             finally:

@@ -5,9 +5,10 @@
 //    F frames per second each; beside it, as many dd processes writing the
 //    same number of bytes per recording in blocks of the lazy writer's size
 //    (started before the clock starts, as the recordings are set up before).
-//    Prints MB/s and frames/s of the writer, MB/s and CPU of dd and their
-//    ratio, each the median of N tries (5), the writer's and dd's in turn;
-//    no ratio beside a dd that failed, wrote short or was starved.
+//    Prints MB/s, frames/s and CPU of the writer, MB/s and CPU of dd, the
+//    ratio of the speeds and that of the bytes moved per CPU second, each the
+//    median of N tries (5), the writer's and dd's in turn; no ratio beside a
+//    dd that failed, wrote short or was starved.
 // 2. Reader: a 24-hour recording at F frames per second (small frames): the
 //    time to load it, the mean time of lookups by random times (first round
 //    and again), and of a lookup that is the first in its section of a
@@ -75,14 +76,23 @@ std::vector<std::unique_ptr<CActiveRecording>> makeWriters(const fs::path& dir, 
     return writers;
 }
 
-// Writer: `count` recordings, `frames` frames of `frameBytes` each.
-double runWriters(const fs::path& dir, int count, int frames, int frameBytes, int fps, double& framesPerSecond)
+double cpuMsOf(const rusage& r)
+{
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+}
+
+// Writer: `count` recordings, `frames` frames of `frameBytes` each; `cpuMs`
+// is what the process spent on it (every thread).
+double runWriters(const fs::path& dir, int count, int frames, int frameBytes, int fps, double& framesPerSecond,
+                  double& cpuMs)
 {
     const auto writers = makeWriters(dir, "rec", count, fps, CActiveRecording::kYoungWriteMs);
     QByteArray frame(frameBytes, '\x5a');
     frame[0] = '\xff';
     frame[1] = '\xd8';
     const std::int64_t t0 = modTimeFuncs::UTCNowFileTime();
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
     const auto start = Clock::now();
     for (int f = 0; f < frames; ++f)
         for (auto& w : writers)
@@ -90,6 +100,8 @@ double runWriters(const fs::path& dir, int count, int frames, int frameBytes, in
     for (auto& w : writers)
         w->finish();
     const double s = seconds(Clock::now() - start);
+    ::getrusage(RUSAGE_SELF, &after);
+    cpuMs = cpuMsOf(after) - cpuMsOf(before);
     framesPerSecond = static_cast<double>(frames) * count / s;
     return static_cast<double>(frames) * frameBytes * count / s / 1e6;
 }
@@ -134,12 +146,9 @@ DdRun runDd(const fs::path& dir, int count, std::int64_t bytes, std::int64_t blo
         p->waitForFinished(-1);
     const double s = seconds(Clock::now() - start);
     ::getrusage(RUSAGE_CHILDREN, &after);
-    const auto ms = [](const rusage& r) {
-        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
-    };
     DdRun run;
     run.mbps = static_cast<double>(bytes) * count / s / 1e6;
-    run.cpuMs = ms(after) - ms(before);
+    run.cpuMs = cpuMsOf(after) - cpuMsOf(before);
     run.wallMs = s * 1000;
     int failed = 0, shortFiles = 0;
     for (int i = 0; i < count; ++i) {
@@ -325,25 +334,35 @@ int main(int argc, char** argv)
         return v[v.size() / 2];
     };
     for (const int count : {1, 4, 16, 64}) {
-        std::vector<double> writer, writerFps, dd, ddCpu;
+        std::vector<double> writer, writerFps, writerCpu, dd, ddCpu;
         std::string why; // the first try's reason dd was no yardstick
         for (int r = 0; r < repeats; ++r) {
-            double fpsOut = 0;
-            writer.push_back(runWriters(root / "w", count, frames, frameBytes, fps, fpsOut));
+            double fpsOut = 0, cpuOut = 0;
+            writer.push_back(runWriters(root / "w", count, frames, frameBytes, fps, fpsOut, cpuOut));
             writerFps.push_back(fpsOut);
+            writerCpu.push_back(cpuOut);
             const DdRun d = runDd(root / "d", count, static_cast<std::int64_t>(frames) * frameBytes, block);
             dd.push_back(d.mbps);
             ddCpu.push_back(d.cpuMs);
             if (why.empty())
                 why = d.why;
         }
-        char ratio[160];
-        if (why.empty())
+        // The writer feeds every recording from one thread while the dd
+        // processes write at once on as many cores as they find: beside the
+        // speeds, the bytes each side moved per CPU second (dd's / ours of
+        // the CPU, the bytes being the same).
+        char ratio[160], cpuRatio[160];
+        if (why.empty()) {
             std::snprintf(ratio, sizeof ratio, "%.2f", median(writer) / median(dd));
-        else
+            std::snprintf(cpuRatio, sizeof cpuRatio, "%.2f", median(ddCpu) / std::max(median(writerCpu), 0.1));
+        } else {
             std::snprintf(ratio, sizeof ratio, "none (%s)", why.c_str());
-        std::printf("recordings=%d writer_MBps=%.1f writer_fps=%.0f dd_MBps=%.1f dd_cpu_ms=%.1f ratio=%s\n", count,
-                    median(writer), median(writerFps), median(dd), median(ddCpu), ratio);
+            std::snprintf(cpuRatio, sizeof cpuRatio, "none");
+        }
+        std::printf("recordings=%d writer_MBps=%.1f writer_fps=%.0f writer_cpu_ms=%.1f dd_MBps=%.1f dd_cpu_ms=%.1f "
+                    "ratio=%s bytes_per_cpu_ratio=%s\n",
+                    count, median(writer), median(writerFps), median(writerCpu), median(dd), median(ddCpu), ratio,
+                    cpuRatio);
         std::fflush(stdout);
     }
     clearDir(root / "w");

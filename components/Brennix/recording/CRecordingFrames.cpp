@@ -548,6 +548,45 @@ std::int32_t CRecording::frameIndexByDate(std::int64_t& date, bool update, bool 
             return result;
         }
         if (!legacy_ && !remote_ && indexFormat_ == 0 && s.index && s.indexReadable) {
+            // Frames come at a steady rate, so the time asked says nearly
+            // where its entry stands: one read of the entries around that
+            // guess mostly holds it, where the search below reads an entry
+            // per level of a section never searched before. The guess is
+            // taken only where its entries rise strictly, hold no empty one
+            // and bracket the time, so that it finds the frame the search
+            // finds.
+            auto nearGuess = [&]() -> std::optional<std::int32_t> {
+                const std::int64_t n = s.item.frameCount;
+                const std::int64_t span = s.item.end - s.item.start;
+                constexpr auto kNear = static_cast<std::int64_t>(kLeafEntries);
+                if (n < 2 * kNear || span <= 0 || t <= s.item.start || t > s.item.end)
+                    return std::nullopt;
+                const auto guess = static_cast<std::int64_t>(static_cast<double>(t - s.item.start) /
+                                                             static_cast<double>(span) * static_cast<double>(n - 1));
+                const std::int64_t first = std::clamp<std::int64_t>(guess - kNear / 2, 0, n - kNear);
+                const std::int64_t last = first + kNear - 1;
+                std::int64_t previous = 0;
+                std::optional<std::int64_t> at;
+                std::int64_t atTime = 0;
+                for (std::int64_t i = first; i <= last; ++i) {
+                    const auto e = searchEntry(s, static_cast<std::size_t>(i), static_cast<std::size_t>(first),
+                                               static_cast<std::size_t>(last), 0);
+                    if (!e || e->empty || (i > first && e->time <= previous) || (i == first && e->time >= t))
+                        return std::nullopt;
+                    previous = e->time;
+                    if (!at && e->time >= t) {
+                        at = i;
+                        atTime = e->time;
+                    }
+                }
+                if (!at)
+                    return std::nullopt;
+                if (atTime != t && update && moreThanAfter(toMember(atTime, utc), date, 5000 * kMsTicks))
+                    date = toMember(atTime, utc);
+                return before + static_cast<std::int32_t>(*at) + 1;
+            };
+            if (const auto near = nearGuess())
+                return *near;
             // The section's index searched in the recording's own time base
             // (the time asked for is converted once, not each entry). An entry
             // that cannot be read sends the search the long way below.

@@ -391,6 +391,59 @@ TEST(RecordingReader, FrameByTime)
     }
 }
 
+TEST(RecordingReader, FrameByTimeInLongSteadySections)
+{
+    // Long sections at a steady rate with a 10 s gap in the first: the frame
+    // found is the first at or after the time asked, by a reader that has
+    // read nothing of the index yet and by one that has read it all; a time
+    // in the gap moves to the frame after it.
+    RecordingDir dir;
+    CActiveRecording w;
+    w.setFileName(dir.base);
+    constexpr int kPerSection = 5000;
+    w.setSectionSizeLimit(kPerSection * 20 + 1);
+    ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
+    constexpr std::int64_t kGap = 250 * kFrameStep;
+    auto timeOf = [&](int frame) { return kT0 + (frame - 1) * kFrameStep + (frame > 2500 ? kGap : 0); };
+    for (int frame = 1; frame <= 2 * kPerSection; ++frame)
+        w.AddVideo(jpegFrame(20, frame), timeOf(frame));
+    ASSERT_EQ(w.finish(), 0);
+    struct Case {
+        std::int64_t t;
+        int frame;
+        std::int64_t movedTo; // the time given back when asked to, 0: the time asked
+    };
+    const Case cases[] = {
+        {timeOf(2) - 1, 2, 0},
+        {timeOf(777), 777, 0},
+        {timeOf(777) + 1, 778, 0},
+        {timeOf(1234) + kFrameStep / 2, 1235, 0},
+        {timeOf(2500) + 1, 2501, timeOf(2501)},
+        {timeOf(2500) + kGap / 2, 2501, timeOf(2501)},
+        {timeOf(2501) - 1, 2501, 0},
+        {timeOf(kPerSection + 2) - 1, kPerSection + 2, 0},
+        {timeOf(kPerSection + 4321), kPerSection + 4321, 0},
+        {timeOf(2 * kPerSection - 1) + 1, 2 * kPerSection, 0},
+    };
+    CRecording whole;
+    ASSERT_EQ(whole.LoadRecording(dir.base), 0);
+    ASSERT_EQ(whole.sectionCount(), 2);
+    QByteArray img;
+    std::int32_t size = 0;
+    std::int64_t date = 0;
+    ASSERT_EQ(whole.GetImage(1, img, size, date), 0);
+    ASSERT_EQ(whole.GetImage(kPerSection + 1, img, size, date), 0);
+    for (const auto& c : cases) {
+        CRecording fresh;
+        ASSERT_EQ(fresh.LoadRecording(dir.base), 0);
+        for (CRecording* r : {&fresh, &whole}) {
+            std::int64_t t = c.t;
+            EXPECT_EQ(r->GetFrameIndexByDate(t, true), c.frame) << c.t - kT0;
+            EXPECT_EQ(t, c.movedTo ? c.movedTo : c.t) << c.t - kT0;
+        }
+    }
+}
+
 // A search by time in a reader that has not read a section's index yet
 // reads only parts of it; it must find what a search over the whole index
 // finds, also where times repeat or go back.
