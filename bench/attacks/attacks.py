@@ -31,6 +31,13 @@ The attacks (the service, then what the attackers hold):
                   16 connections (at least one an address) that each sent a
                   whole call request and hold the connection; the client's
                   call request, served once the modem is asked to dial it
+  sms-partial     the same service: 256 connections that each sent the
+                  first bytes of a call request and never the rest; the
+                  same client
+  sms-flood       the same service: 16 connections that each send a whole
+                  request of 256 SMS records (160 characters each) and
+                  close their side, again as soon as the service closes
+                  them; the same client
   relay-slow      relay (thornvale) before an 8 Mbit/s H.264 camera
                   (bench/relay/relay_peers.py camera, snow): 1088 stream
                   clients reading one byte every 10 s; the client is a
@@ -387,6 +394,11 @@ def call_record(number):
     return struct.pack("<iii", 2, len(n) + 8, len(n)) + n + struct.pack("<i", 0)
 
 
+def sms_record(number, text):
+    n, t = number.encode(), text.encode()
+    return struct.pack("<iii", 1, len(n) + len(t) + 8, len(n)) + n + struct.pack("<i", len(t)) + t
+
+
 class Sms(Service):
     name = "mellory"
 
@@ -615,6 +627,23 @@ def attack_sms_held(svc, addresses, scale):
                 lambda s, a, i: s.sendall(scramble(call_record(f"7{a:03d}{i:05d}"))))
 
 
+def attack_sms_partial(svc, addresses, scale):
+    return Held(svc.port, addresses, each(int(256 * scale), addresses),
+                lambda s, a, i: s.sendall(scramble(call_record(f"7{a:03d}{i:05d}"))[:9]))
+
+
+def attack_sms_flood(svc, addresses, scale):
+    # One request an address, scrambled once: the scrambler is slow here.
+    requests = {}
+
+    def send(s, a, i):
+        if a not in requests:
+            requests[a] = scramble(b"".join(sms_record(f"7{a:03d}{k:05d}", "x" * 160) for k in range(256)))
+        s.sendall(requests[a])
+        s.shutdown(socket.SHUT_WR)
+    return Held(svc.port, addresses, each(int(16 * scale), addresses), send)
+
+
 def attack_relay_slow(svc, addresses, scale):
     return Held(svc.port, addresses, each(int(1088 * scale), addresses), lambda s, a, i: s.sendall(svc.stream),
                 read_every=10.0, rcvbuf=4096)
@@ -630,6 +659,8 @@ ATTACKS = {
     "sup-keepalive": (Supervision, attack_sup(b"5"), "probe"),
     "sup-login": (Supervision, attack_sup(b"3#0#1#0#1#1#1#1#1#1#1#1#1#1"), "probe"),
     "sms-held": (Sms, attack_sms_held, "probe"),
+    "sms-partial": (Sms, attack_sms_partial, "probe"),
+    "sms-flood": (Sms, attack_sms_flood, "probe"),
     "relay-slow": (Relay, attack_relay_slow, "probe"),
 }
 

@@ -6,6 +6,7 @@
 #include "channel/modCodec.h"
 #include "util/LittleEndian.h"
 
+#include <QSet>
 #include <QTcpSocket>
 
 #include <sys/ioctl.h>
@@ -48,10 +49,19 @@ QString walkRecords(const QByteArray& plain, Take&& take)
 }
 
 // Whether the received bytes make a request the parser takes whole. A cut
-// request unscrambles with a wrong seed, so its start shows no record.
+// request unscrambles with a wrong seed, so its start shows no record: the
+// first record's head is looked at first (a byte of the stream depends only
+// on the seed and its place), and a client that trickles its bytes costs a
+// dozen bytes of unscrambling for each piece, not the whole request.
 bool isWholeRequest(const QByteArray& received)
 {
     if (received.size() < 3)
+        return false;
+    const QByteArray head = mrv::brennix::modCodec::Decode(received.left(std::min<qsizetype>(12, received.size() - 2)) + received.right(2));
+    qsizetype at = 0;
+    std::int32_t kind = 0, length = 0, n = 0;
+    if (!le::take(head, at, kind) || !le::take(head, at, length) || !le::take(head, at, n) || kind < 0 || kind > 255
+        || length < 0 || n <= 0 || received.size() - 2 - at < n)
         return false;
     bool ok = false;
     const QByteArray plain = mrv::brennix::modCodec::Decode(received, &ok);
@@ -90,6 +100,8 @@ SmsService::SmsService(SmsLog& log, SmsSettings& settings, QObject* parent)
     , control_(log, settings)
 {
     tmrRetransmit_.setInterval(1000);
+    burstTimer_.setSingleShot(true);
+    connect(&burstTimer_, &QTimer::timeout, this, &SmsService::onBurstTimer);
     connect(&tmrRetransmit_, &QTimer::timeout, this, &SmsService::onRetryTick);
     connect(&control_, &CtrlSMS::OperationEnd, this, &SmsService::onOperationEnd);
     connect(&listener_, &QTcpServer::newConnection, this, &SmsService::onNewConnection);
@@ -227,17 +239,14 @@ void SmsService::onNewConnection()
             // No client of the suite sends this much: drop it unread.
             if (it.value().data.size() > kMaxRequestBytes)
                 dropConnection(socket, QStringLiteral("over %1 bytes").arg(kMaxRequestBytes));
+            else if (isWholeRequest(it.value().data))
+                takeRequest(socket, it.value().data);
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             auto it = connections_.find(socket);
             if (it == connections_.end())
                 return;
-            QByteArray data = it.value().data + socket->readAll();
-            admission_.closed(it.value().id);
-            connections_.erase(it);
-            socket->deleteLater();
-            if (!data.isEmpty())
-                handleRequest(data);
+            takeRequest(socket, it.value().data + socket->readAll());
         });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
             if (error == QAbstractSocket::RemoteHostClosedError)
@@ -287,6 +296,21 @@ bool SmsService::sentWholeRequest(QTcpSocket* socket)
     return true;
 }
 
+void SmsService::takeRequest(QTcpSocket* socket, QByteArray data)
+{
+    const auto it = connections_.find(socket);
+    if (it == connections_.end())
+        return;
+    admission_.closed(it.value().id);
+    connections_.erase(it);
+    const QString from = QString::fromStdString(sourceOf(socket->peerAddress()));
+    socket->disconnect(this);
+    socket->close();
+    socket->deleteLater();
+    if (!data.isEmpty())
+        handleRequest(data, from);
+}
+
 void SmsService::dropConnection(QTcpSocket* socket, const QString& why, bool quietIfNothingSent)
 {
     const auto it = connections_.find(socket);
@@ -304,7 +328,7 @@ void SmsService::dropConnection(QTcpSocket* socket, const QString& why, bool qui
     socket->deleteLater();
 }
 
-void SmsService::handleRequest(const QByteArray& received)
+void SmsService::handleRequest(const QByteArray& received, const QString& from)
 {
     QString text;
     int result = -1;
@@ -313,7 +337,7 @@ void SmsService::handleRequest(const QByteArray& received)
         const QByteArray plain = mrv::brennix::modCodec::Decode(received, &ok);
         if (ok) {
             text = QString::fromLatin1(plain);
-            result = GetSocketData(plain);
+            result = GetSocketData(plain, from);
         }
     }
     if (result != 0)
@@ -326,23 +350,149 @@ void SmsService::handleRequest(const QByteArray& received)
 void SmsService::startHeadIfIdle()
 {
     if (!colPending_.isEmpty() && !control_.OnUse()) {
-        m_CurrentCmd_ = 1;
-        StartOperation(1);
+        m_CurrentCmd_ = nextIndex();
+        StartOperation(m_CurrentCmd_);
     }
 }
 
-int SmsService::GetSocketData(const QByteArray& plain)
+int SmsService::nextIndex() const
 {
-    const QString reason = walkRecords(plain, [this](std::int32_t kind, const QByteArray& phone, const QByteArray& text) {
+    int best = 1;
+    quint64 bestAt = 0;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < colPending_.size(); ++i) {
+        const QString& from = colPending_.at(i)->from;
+        if (seen.contains(from))
+            continue;
+        seen.insert(from);
+        const quint64 at = shares_.value(from).servedAt;
+        if (at == 0)
+            return static_cast<int>(i) + 1;
+        if (i == 0 || at < bestAt) {
+            best = static_cast<int>(i) + 1;
+            bestAt = at;
+        }
+    }
+    return best;
+}
+
+bool SmsService::roomFor(const c_SMS& item)
+{
+    const qsizetype chars = item.PhoneNum.size() + item.SMSMsg.size();
+    if (chars > kMaxQueuedChars)
+        return false;
+    while (queuedItems_ >= kMaxQueued || queuedChars_ + chars > kMaxQueuedChars) {
+        // The address holding most; it gives way when it holds at least two
+        // more than the newcomer's, so equal shares do not churn.
+        QString heaviest;
+        int most = 0;
+        for (auto it = shares_.cbegin(); it != shares_.cend(); ++it)
+            if (it.value().items > most) {
+                most = it.value().items;
+                heaviest = it.key();
+            }
+        if (most < shares_.value(item.from).items + 2)
+            return false;
+        // Its newest item that is not being served.
+        const int current = control_.OnUse() ? m_CurrentCmd_ : -1;
+        std::shared_ptr<c_SMS> gone;
+        for (qsizetype i = colRetry_.size() - 1; i >= 0 && !gone; --i)
+            if (colRetry_.at(i)->from == heaviest) {
+                gone = colRetry_.at(i);
+                colRetry_.removeAt(i);
+            }
+        for (qsizetype i = colPending_.size() - 1; i >= 0 && !gone; --i)
+            if (colPending_.at(i)->from == heaviest && i + 1 != current) {
+                gone = colPending_.at(i);
+                colPending_.removeAt(i);
+                if (m_CurrentCmd_ > i + 1)
+                    --m_CurrentCmd_;
+            }
+        if (!gone)
+            return false;
+        unqueued(*gone);
+        logRefusal(1, QStringLiteral("SckSMS_DataArrival: the queue is full: %1 %2 of %3 gave way to a request from %4")
+                          .arg(gone->CmdType == 1 ? QStringLiteral("SMS") : QStringLiteral("call"), gone->PhoneNum,
+                               gone->from, item.from));
+    }
+    return true;
+}
+
+void SmsService::queued(const c_SMS& item)
+{
+    ++shares_[item.from].items;
+    ++queuedItems_;
+    queuedChars_ += item.PhoneNum.size() + item.SMSMsg.size();
+}
+
+void SmsService::unqueued(const c_SMS& item)
+{
+    const auto it = shares_.find(item.from);
+    if (it != shares_.end() && --it.value().items <= 0)
+        shares_.erase(it);
+    --queuedItems_;
+    queuedChars_ -= item.PhoneNum.size() + item.SMSMsg.size();
+}
+
+void SmsService::logRefusal(int kind, const QString& line)
+{
+    if (refusals_.note(kind))
+        log_.LogError(1049, line);
+    if (!burstTimer_.isActive())
+        onBurstTimer();
+}
+
+void SmsService::onBurstTimer()
+{
+    const auto now = mrv::platform::LogBurst::Clock::now();
+    for (const auto& burst : refusals_.ended(now))
+        if (burst.count > 1)
+            log_.LogError(1049, QStringLiteral("SckSMS_DataArrival: the queue was full: %1 %2 in %3 s")
+                                    .arg(burst.count)
+                                    .arg(burst.kind == 0 ? QStringLiteral("requests had records refused")
+                                                         : QStringLiteral("queued items gave way to other senders"))
+                                    .arg(std::chrono::duration_cast<std::chrono::seconds>(burst.last - burst.began).count()));
+    const auto next = refusals_.nextEnd();
+    if (next != mrv::platform::LogBurst::Clock::time_point::max())
+        burstTimer_.start(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1));
+}
+
+int SmsService::GetSocketData(const QByteArray& plain, const QString& from)
+{
+    int records = 0, refused = 0;
+    const QString reason = walkRecords(plain, [&](std::int32_t kind, const QByteArray& phone, const QByteArray& text) {
+        ++records;
+        // Once a record found no room, the rest of the request is refused
+        // unlooked at: nothing leaves the queue meanwhile (a shorter record
+        // might still fit the characters left; a flood is not worth that).
+        if (refused > 0) {
+            ++refused;
+            return;
+        }
         auto item = std::make_shared<c_SMS>();
         item->CmdType = static_cast<std::uint8_t>(kind);
         item->PhoneNum = mrv::brennix::fromAnsi(phone);
         if (kind == 1)
             item->SMSMsg = mrv::brennix::fromAnsi(text);
+        item->from = from;
+        if (!roomFor(*item)) {
+            ++refused;
+            return;
+        }
         colPending_.append(item);
+        queued(*item);
         lstMessages_.append((kind == 1 ? QStringLiteral("SMS") : QStringLiteral("LLAMADA")) + QStringLiteral("  ")
                             + item->PhoneNum + QStringLiteral("  ") + item->SMSMsg);
+        // The list shows the latest records, as many as the queue holds.
+        if (lstMessages_.size() > kMaxQueued)
+            lstMessages_.removeFirst();
     });
+    if (refused > 0)
+        logRefusal(0, QStringLiteral("SckSMS_DataArrival: the queue is full (%1 items): %2 of %3 records of a request from %4 refused")
+                          .arg(queuedItems_)
+                          .arg(refused)
+                          .arg(records)
+                          .arg(from));
     if (reason.isEmpty())
         return 0;
     log_.LogError(1049, QStringLiteral("GetSocketData: ") + reason);
@@ -363,6 +513,7 @@ void SmsService::StartOperation(int index)
     // handler removes the item: set everything first, touch nothing after.
     ++item->attempts;
     m_CurrentCmd_ = index;
+    shares_[item->from].servedAt = ++served_;
     control_.setPhone(item->PhoneNum);
     control_.setSMS(item->SMSMsg);
     if (item->CmdType == 1)
@@ -380,6 +531,8 @@ void SmsService::onOperationEnd(std::int16_t result, std::uint8_t n_op, bool pin
             colRetry_.append(item);
             if (!tmrRetransmit_.isActive())
                 tmrRetransmit_.start();
+        } else {
+            unqueued(*item);
         }
         colPending_.removeAt(m_CurrentCmd_ - 1);
     }
@@ -391,8 +544,8 @@ void SmsService::onOperationEnd(std::int16_t result, std::uint8_t n_op, bool pin
     if (!colPending_.isEmpty()) {
         if (control_.OnUse())
             return;
-        m_CurrentCmd_ = 1;
-        StartOperation(1);
+        m_CurrentCmd_ = nextIndex();
+        StartOperation(m_CurrentCmd_);
         return;
     }
     m_CurrentCmd_ = -1;

@@ -12,6 +12,7 @@ struct c_SMS {
     QString SMSMsg;
     std::int32_t tmout = 0;   // seconds left before the item is queued again
     std::int16_t attempts = 0; // times the item has been started
+    QString from;              // the sender's address: its share of the queue
 };
 
 } // namespace mrv::messaging

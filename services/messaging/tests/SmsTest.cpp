@@ -433,52 +433,6 @@ TEST(Mellory, StartsTheRecordsQueuedBeforeABadOne)
     EXPECT_TRUE(log.contains(QStringLiteral("ERROR SckSMS_DataArrival: Mensaje recibido: "))) << log.toStdString();
 }
 
-TEST(Mellory, ServesAtMostSixteenConnectionsAtOnce)
-{
-    // Every client here is 127.0.0.1 and each holds its connection open.
-    MelloryRun run(QStringLiteral("ok"),
-                   {{"SMSmaxpersender", "16"}, {"SMSidletimeout", "3600"}, {"SMSrequesttimeout", "3600"}});
-    ASSERT_TRUE(run.ready()) << run.inst.smsLog().toStdString();
-    const auto number = [](int i) { return QStringLiteral("6000000%1").arg(i, 2, 10, QLatin1Char('0')); };
-    const auto dialled = [&](int i) { return run.modemLines().contains(QStringLiteral("atd") + number(i) + QLatin1Char(';')); };
-    // Sixteen clients send their request and keep the connection open: each
-    // is read until it closes, so nothing is dialled yet.
-    std::vector<std::unique_ptr<QTcpSocket>> clients;
-    for (int i = 1; i <= 16; ++i) {
-        clients.push_back(connectedClient(run.port));
-        clients.back()->write(callRequest(number(i)));
-        // Sent before the next connection: one that has sent nothing yet
-        // gives its place to a newcomer.
-        ASSERT_TRUE(clients.back()->flush());
-    }
-    // The seventeenth is taken and cut off at once.
-    QTcpSocket refused;
-    bool connected = false;
-    QObject::connect(&refused, &QTcpSocket::connected, [&] { connected = true; });
-    refused.connectToHost(QHostAddress::LocalHost, run.port);
-    ASSERT_TRUE(spinUntil([&] { return connected && refused.state() == QAbstractSocket::UnconnectedState; }));
-    for (const auto& c : clients)
-        EXPECT_EQ(c->state(), QAbstractSocket::ConnectedState);
-    EXPECT_FALSE(dialled(1)) << "a request is handled once its client has closed";
-
-    // A closed connection frees its place for the next client.
-    clients.front()->disconnectFromHost();
-    ASSERT_TRUE(spinUntil([&] { return dialled(1); })) << run.modemLines().join(QLatin1Char('|')).toStdString();
-    auto later = connectedClient(run.port);
-    later->write(callRequest(number(18)));
-    later->disconnectFromHost();
-    ASSERT_TRUE(spinUntil([&] { return dialled(18); })) << run.modemLines().join(QLatin1Char('|')).toStdString();
-
-    for (std::size_t i = 1; i < clients.size(); ++i)
-        clients[i]->disconnectFromHost();
-    ASSERT_TRUE(spinUntil([&] {
-        for (int i = 2; i <= 16; ++i)
-            if (!dialled(i))
-                return false;
-        return true;
-    })) << run.modemLines().join(QLatin1Char('|')).toStdString();
-}
-
 TEST(Mellory, AFloodOfSilentConnectionsLocksNoClientOut)
 {
     MelloryRun run(QStringLiteral("ok"), {{"SMSidletimeout", "3600"}, {"SMSrequesttimeout", "3600"}});
@@ -491,10 +445,6 @@ TEST(Mellory, AFloodOfSilentConnectionsLocksNoClientOut)
         EXPECT_TRUE(spinUntil([&] { return client->state() == QAbstractSocket::ConnectedState; })) << address;
         return client;
     };
-    // A client whose request is whole keeps its connection through the flood.
-    auto holder = from("127.0.0.10");
-    holder->write(callRequest(QStringLiteral("600000010")));
-    ASSERT_TRUE(holder->waitForBytesWritten(30000));
     // Eight addresses, each with its share of connections that send nothing.
     mrv::testpeers::LoopbackFlood flood(8, 8, run.port);
     ASSERT_EQ(flood.size(), 64u);
@@ -505,10 +455,6 @@ TEST(Mellory, AFloodOfSilentConnectionsLocksNoClientOut)
         << run.modemLines().join(QLatin1Char('|')).toStdString();
     // The silent ones do not stay, though their clients hold them open.
     EXPECT_TRUE(flood.allClosedWithin(60000));
-    EXPECT_EQ(holder->state(), QAbstractSocket::ConnectedState);
-    holder->disconnectFromHost();
-    EXPECT_TRUE(spinUntil([&] { return dialled(QStringLiteral("600000010")); }, 60000))
-        << run.modemLines().join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace
@@ -614,39 +560,118 @@ TEST(SmsService, SlowAndSilentRequestsAreDropped)
     }
 }
 
-// Whole requests held open from two addresses, eight each, or from sixteen,
-// one each, used to take all sixteen slots: every other client was cut off
-// until they closed. Now an address holding clearly more than a newcomer's
-// gives way to it, and when each holds one the newest gives way to an
-// address holding none; the requests of the connections that gave way are
-// dropped unread.
-TEST(SmsService, WholeRequestsHeldOpenByManyAddressesLockNoClientOut)
+// A flood of requests from one address fills the queue to its bound, in
+// items or in characters, and no further, round after round; a record of
+// another address still gets a place. Before, the queue took every record.
+TEST(SmsService, AFloodOfRequestsFillsTheQueueToItsBoundAndNoFurther)
 {
-    for (const int addresses : {1, 2, 8, 16}) {
-        SCOPED_TRACE(addresses);
-        ListeningService s({{"SMSidletimeout", "3600"}, {"SMSrequesttimeout", "3600"}});
-        const int each = std::min(8, SmsService::kMaxConnections / addresses);
-        std::vector<std::unique_ptr<QTcpSocket>> holders;
-        for (int a = 0; a < addresses; ++a)
-            for (int i = 0; i < each; ++i) {
-                auto h = std::make_unique<QTcpSocket>();
-                ASSERT_TRUE(h->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + a)), 0));
-                h->connectToHost(QHostAddress::LocalHost, s.service->listenPort());
-                ASSERT_TRUE(spinUntil([&] { return h->state() == QAbstractSocket::ConnectedState; }));
-                h->write(callRequest(QStringLiteral("7000%1%2").arg(a).arg(i, 2, 10, QLatin1Char('0'))));
-                ASSERT_TRUE(h->flush());
-                holders.push_back(std::move(h));
-            }
-        ASSERT_TRUE(spinUntil([&] { return s.service->openConnections() == addresses * each; }));
-        auto client = connectedClient(s.service->listenPort());
-        client->write(callRequest(QStringLiteral("600000001")));
-        client->disconnectFromHost();
-        EXPECT_TRUE(spinUntil([&] { return s.service->messages().join(QLatin1Char('|')).contains(QStringLiteral("600000001")); }))
-            << "the client was cut off";
-        // The holders that gave way closed nothing themselves: nothing of theirs ran.
-        EXPECT_FALSE(s.service->messages().join(QLatin1Char('|')).contains(QStringLiteral("7000")));
-        holders.clear();
+    struct Case {
+        const char* what;
+        int textLength;
+        qsizetype most; // the items the queue then holds
+    } cases[] = {
+        {"short texts", 20, SmsService::kMaxQueued},
+        {"long texts", 60000, SmsService::kMaxQueuedChars / (60000 + 9)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrmsInstallation inst;
+        SmsLog log(QStringLiteral("sms"));
+        ASSERT_EQ(log.OpenLog(), 0);
+        SmsSettings settings;
+        ASSERT_EQ(settings.OpenDB(), 0);
+        SmsService service(log, settings); // not started: nothing is served
+        for (int round = 0; round < 3; ++round) {
+            QByteArray flood;
+            for (qsizetype i = 0; i < c.most + 8; ++i)
+                flood += SmsRecord(1, QStringLiteral("7%1").arg(i, 8, 10, QLatin1Char('0')), QString(c.textLength, QLatin1Char('x')));
+            EXPECT_EQ(service.GetSocketData(flood, QStringLiteral("127.0.0.2")), 0);
+            EXPECT_EQ(service.pending().size(), c.most) << round;
+            EXPECT_LE(service.messages().size(), SmsService::kMaxQueued);
+        }
+        EXPECT_EQ(service.GetSocketData(SmsRecord(2, QStringLiteral("600000001"), QString()), QStringLiteral("127.0.0.1")), 0);
+        EXPECT_EQ(service.pending().back()->PhoneNum, QStringLiteral("600000001"));
+        qsizetype chars = 0;
+        for (const auto& item : service.pending())
+            chars += item->PhoneNum.size() + item->SMSMsg.size();
+        EXPECT_LE(service.pending().size(), SmsService::kMaxQueued);
+        EXPECT_LE(chars, SmsService::kMaxQueuedChars);
+        const QString logged = readText(log.currentFile());
+        EXPECT_TRUE(logged.contains(QStringLiteral("the queue is full"))) << logged.left(2000).toStdString();
     }
+}
+
+// A request of many records from one address, queued before a client's of
+// another: the client's record is the next one served, not the last.
+TEST(SmsService, AClientIsServedBeforeTheRestOfAnotherAddresssFlood)
+{
+    SmsInstallation inst(QStringLiteral("ok"), {{"SMSlistenport", "0"}});
+    SmsLog log(QStringLiteral("sms"));
+    ASSERT_EQ(log.OpenLog(), 0);
+    SmsSettings settings;
+    ASSERT_EQ(settings.OpenDB(), 0);
+    SmsService service(log, settings);
+    ASSERT_TRUE(service.start());
+    const auto dials = [&] {
+        return readText(inst.modemLog).split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QStringLiteral("atd"));
+    };
+    const auto send = [&](const char* from, const QByteArray& plain) {
+        const int fd = mrv::testpeers::dialFrom(from, service.listenPort());
+        ASSERT_GE(fd, 0);
+        mrv::testpeers::sendAll(fd, mrv::brennix::modCodec::Encode(plain).toStdString());
+        ::shutdown(fd, SHUT_WR);
+        EXPECT_TRUE(spinUntil([&] { return mrv::testpeers::closedWithin(fd, 0); }));
+        ::close(fd);
+    };
+    QByteArray flood;
+    for (int i = 0; i < 200; ++i)
+        flood += SmsRecord(2, QStringLiteral("7%1").arg(i, 8, 10, QLatin1Char('0')), QString());
+    send("127.0.0.2", flood);
+    ASSERT_TRUE(spinUntil([&] { return service.messages().size() == 200; }));
+    send("127.0.0.1", SmsRecord(2, QStringLiteral("600000001"), QString()));
+    const qsizetype before = dials().size();
+    ASSERT_TRUE(spinUntil([&] { return dials().contains(QStringLiteral("atd600000001;")); }, 120000));
+    // The one being served when it came, and the one whose command was on its way to the modem.
+    EXPECT_LE(dials().indexOf(QStringLiteral("atd600000001;")) - before, 2) << dials().join(QLatin1Char('|')).toStdString();
+}
+
+// Connections from 1, 8 or 64 addresses that each sent a whole request and
+// keep it open, or sent the first bytes of one and never the rest: a client
+// that sends its request and keeps its connection too has it taken, and the
+// service closes its connection. Before, every request was read until its
+// client closed: a whole one held its slot, and a client that waited for
+// the service's close waited for ever.
+TEST(SmsService, ARequestIsTakenOnceWholeWhatOtherConnectionsHold)
+{
+    for (const bool whole : {true, false})
+        for (const int addresses : {1, 8, 64}) {
+            SCOPED_TRACE(testing::Message() << (whole ? "whole" : "partial") << " requests from " << addresses);
+            ListeningService s({{"SMSidletimeout", "3600"}, {"SMSrequesttimeout", "3600"}});
+            const int port = s.service->listenPort();
+            std::vector<int> holders;
+            for (int a = 0; a < addresses; ++a)
+                for (int i = 0; i < std::max(1, 2 * SmsService::kMaxConnections / addresses); ++i) {
+                    const QByteArray request = callRequest(QStringLiteral("7%1%2").arg(a, 3, 10, QLatin1Char('0')).arg(i, 3, 10, QLatin1Char('0')));
+                    holders.push_back(mrv::testpeers::dialFrom(qPrintable(QStringLiteral("127.0.0.%1").arg(2 + a)), port));
+                    ASSERT_GE(holders.back(), 0);
+                    mrv::testpeers::sendAll(holders.back(), (whole ? request : request.left(9)).toStdString());
+                    // The listener takes them as they come, as it would from the network.
+                    QCoreApplication::processEvents();
+                }
+            const int client = mrv::testpeers::dialFrom("127.0.0.1", port);
+            ASSERT_GE(client, 0);
+            mrv::testpeers::sendAll(client, callRequest(QStringLiteral("600000001")).toStdString());
+            EXPECT_TRUE(spinUntil([&] { return s.service->messages().join(QLatin1Char('|')).contains(QStringLiteral("600000001")); }))
+                << "the client's request was not taken";
+            EXPECT_TRUE(spinUntil([&] { return mrv::testpeers::closedWithin(client, 0); })) << "the client's connection stays";
+            // Whole requests leave no connection behind.
+            if (whole) {
+                EXPECT_TRUE(spinUntil([&] { return s.service->openConnections() == 0; })) << s.service->openConnections();
+            }
+            for (const int fd : holders)
+                ::close(fd);
+            ::close(client);
+        }
 }
 
 } // namespace
