@@ -10,7 +10,7 @@
 #include "mrvuserlog/UserLogWriter.h"
 #include "mrvwindows/IconTable.h"
 #include "mrvwindows/ToolbarStrip.h"
-#include "mrvwindows/frmSkinAux.h"
+#include "mrvwindows/modAnimWindow.h"
 
 #include "Falloway/CCamQuery.h"
 #include "Quillon/C_IODevice.h"

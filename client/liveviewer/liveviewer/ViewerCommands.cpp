@@ -15,7 +15,7 @@
 #include "mrvlogin/LoginHandOff.h"
 #include "mrvlogin/UserState.h"
 #include "mrvwindows/StartKit.h"
-#include "mrvwindows/frmSkinAux.h"
+#include "mrvwindows/frmToolbar.h"
 
 #include "CHawkridge.h"
 #include "Falloway/CCamQuery.h"

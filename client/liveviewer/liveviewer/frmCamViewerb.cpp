@@ -10,7 +10,7 @@
 #include "mrvuserlog/UserLogWriter.h"
 #include "mrvwindows/IconTable.h"
 #include "mrvwindows/ToolbarStrip.h"
-#include "mrvwindows/frmSkinAux.h"
+#include "mrvwindows/modAnimWindow.h"
 
 #include "mrvclient/CameraTables.h"
 #include "mrvclient/gbl_funcs.h"

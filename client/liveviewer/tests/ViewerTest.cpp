@@ -12,7 +12,7 @@
 #include "mrvclient/modDragDrop.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/UserState.h"
-#include "mrvwindows/frmSkinAux.h"
+#include "mrvwindows/modAnimWindow.h"
 
 #include "Falloway/CCamQuery.h"
 #include "MorvaneCamControl/CDataObj.h"

@@ -11,7 +11,7 @@
 #include "mrvprivs/frmprivs.h"
 #include "mrvuserlog/UserLogWriter.h"
 #include "mrvwindows/IconTable.h"
-#include "mrvwindows/frmSkinAux.h"
+#include "mrvwindows/modAnimWindow.h"
 
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"

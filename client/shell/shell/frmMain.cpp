@@ -2,7 +2,7 @@
 
 #include "shell/frmModoFunc.h"
 #include "mrvwindows/StartKit.h"
-#include "mrvwindows/frmSkinAux.h"
+#include "mrvwindows/FrmAbout.h"
 #include "shell/gbl_main.h"
 #include "settings/frmConfig.h"
 #include "settings/Handheld.h"

@@ -1,7 +1,7 @@
 #include "shell/frmSplash.h"
 
 #include "shell/frmMain.h"
-#include "mrvwindows/frmSkinAux.h"
+#include "mrvwindows/FrmAbout.h"
 #include "shell/gbl_main.h"
 
 

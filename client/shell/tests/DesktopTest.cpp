@@ -6,7 +6,7 @@
 
 #include "maps/MapData.h"
 #include "mrvlang/mdl_ml.h"
-#include "mrvwindows/frmSkinAux.h"
+#include "mrvwindows/FrmAbout.h"
 #include "usrlog/frmExportLog.h"
 #include "usrlog/frmUsrLog.h"
 

@@ -3,7 +3,7 @@
 #include "ShellFixture.h"
 
 #include "shell/frmMain.h"
-#include "mrvwindows/frmSkinAux.h"
+#include "mrvwindows/FrmAbout.h"
 
 #include <QLabel>
 #include <QSignalSpy>
