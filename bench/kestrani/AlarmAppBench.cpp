@@ -10,7 +10,7 @@
 // filled with the same texts. Each figure is the median of the rounds, in
 // milliseconds, with the ratio ours / plain.
 #include "kestraniui/FrmSens.h"
-#include "kestraniui/Pages.h"
+#include "kestraniui/frmEventos.h"
 #include "kestraniui/mdl_main.h"
 
 #include "kestrani/AlarmAppFiles.h"

@@ -1,7 +1,10 @@
 // The device manager's window offscreen: its start against a device, the
 // wizard, the toolbar commands and the transfer page.
 #include "kestraniui/FrmMsg.h"
-#include "kestraniui/Pages.h"
+#include "kestraniui/FrmAssist0.h"
+#include "kestraniui/FrmConnect.h"
+#include "kestraniui/FrmGen.h"
+#include "kestraniui/frmEventos.h"
 #include "kestraniui/frmmain.h"
 #include "kestraniui/mdl_main.h"
 

@@ -2,7 +2,7 @@
 // editors of the test's own behind the factory.
 #include "kestraniui/ActionEditor.h"
 #include "kestraniui/FrmSens.h"
-#include "kestraniui/Pages.h"
+#include "kestraniui/frmEventos.h"
 #include "kestraniui/mdl_main.h"
 
 #include "kestrani/DeviceNumbering.h"

@@ -1,7 +1,10 @@
 #include "kestraniui/frmmain.h"
 
 #include "kestraniui/FrmMsg.h"
-#include "kestraniui/Pages.h"
+#include "kestraniui/FrmAssist0.h"
+#include "kestraniui/FrmConnect.h"
+#include "kestraniui/FrmGen.h"
+#include "kestraniui/frmEventos.h"
 #include "kestraniui/mdl_main.h"
 
 #include "kestrani/AlarmAppFiles.h"

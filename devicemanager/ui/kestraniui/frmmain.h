@@ -4,7 +4,7 @@
 // Back and Next, and the page shown beside them. It owns the camera query
 // control through which every request to the device goes.
 #include "kestraniui/FrmMsg.h"
-#include "kestraniui/Pages.h"
+#include "kestraniui/Page.h"
 
 #include <QPointer>
 #include <QWidget>
