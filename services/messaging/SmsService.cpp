@@ -321,8 +321,8 @@ void SmsService::dropConnection(QTcpSocket* socket, const QString& why, bool qui
     connections_.erase(it);
     // A flood of connections that never send makes no flood of lines.
     if (!(quietIfNothingSent && sentNothing))
-        log_.LogError(1049, QStringLiteral("SckSMS_DataArrival: request from %1 %2; dropped unread")
-                                .arg(socket->peerAddress().toString(), why));
+        logInBurst(kDropped, QStringLiteral("SckSMS_DataArrival: request from %1 %2; dropped unread")
+                                 .arg(socket->peerAddress().toString(), why));
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
@@ -411,7 +411,7 @@ bool SmsService::roomFor(const c_SMS& item)
         if (!gone)
             return false;
         unqueued(*gone);
-        logRefusal(1, QStringLiteral("SckSMS_DataArrival: the queue is full: %1 %2 of %3 gave way to a request from %4")
+        logInBurst(kGaveWay, QStringLiteral("SckSMS_DataArrival: the queue is full: %1 %2 of %3 gave way to a request from %4")
                           .arg(gone->CmdType == 1 ? QStringLiteral("SMS") : QStringLiteral("call"), gone->PhoneNum,
                                gone->from, item.from));
     }
@@ -434,9 +434,9 @@ void SmsService::unqueued(const c_SMS& item)
     queuedChars_ -= item.PhoneNum.size() + item.SMSMsg.size();
 }
 
-void SmsService::logRefusal(int kind, const QString& line)
+void SmsService::logInBurst(int kind, const QString& line)
 {
-    if (refusals_.note(kind))
+    if (bursts_.note(kind))
         log_.LogError(1049, line);
     if (!burstTimer_.isActive())
         onBurstTimer();
@@ -445,14 +445,16 @@ void SmsService::logRefusal(int kind, const QString& line)
 void SmsService::onBurstTimer()
 {
     const auto now = mrv::platform::LogBurst::Clock::now();
-    for (const auto& burst : refusals_.ended(now))
+    static const char* const kWhat[] = {"requests had records refused, the queue being full",
+                                        "queued items gave way to other senders, the queue being full",
+                                        "requests were dropped unread"};
+    for (const auto& burst : bursts_.ended(now))
         if (burst.count > 1)
-            log_.LogError(1049, QStringLiteral("SckSMS_DataArrival: the queue was full: %1 %2 in %3 s")
+            log_.LogError(1049, QStringLiteral("SckSMS_DataArrival: %1 %2 in %3 s")
                                     .arg(burst.count)
-                                    .arg(burst.kind == 0 ? QStringLiteral("requests had records refused")
-                                                         : QStringLiteral("queued items gave way to other senders"))
+                                    .arg(QLatin1String(kWhat[burst.kind]))
                                     .arg(std::chrono::duration_cast<std::chrono::seconds>(burst.last - burst.began).count()));
-    const auto next = refusals_.nextEnd();
+    const auto next = bursts_.nextEnd();
     if (next != mrv::platform::LogBurst::Clock::time_point::max())
         burstTimer_.start(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1));
 }
@@ -488,7 +490,7 @@ int SmsService::GetSocketData(const QByteArray& plain, const QString& from)
             lstMessages_.removeFirst();
     });
     if (refused > 0)
-        logRefusal(0, QStringLiteral("SckSMS_DataArrival: the queue is full (%1 items): %2 of %3 records of a request from %4 refused")
+        logInBurst(kRefused, QStringLiteral("SckSMS_DataArrival: the queue is full (%1 items): %2 of %3 records of a request from %4 refused")
                           .arg(queuedItems_)
                           .arg(refused)
                           .arg(records)

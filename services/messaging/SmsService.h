@@ -12,9 +12,9 @@
 // it is). A request must be whole within SMSrequesttimeout seconds (30) of
 // its connection, however slowly its bytes come, and a connection silent for
 // SMSidletimeout seconds (10) is dropped. A connection that has not sent a
-// whole request within kLoginMs is closed. A quarter of the slots
-// is kept for connections with a whole request; a new connection that finds
-// no room takes the place of one that has none from the address that floods
+// whole request within kLoginMs is closed. A quarter of the slots is kept
+// for connections with a whole request; a new connection that finds no room
+// takes the place of one that has none from the address that floods
 // hardest, or of a whole one from an address holding clearly more than the
 // newcomer's, or, when each address holds one and the newcomer's none, of
 // the newest (ConnectionAdmission): no number of addresses holds the slots.
@@ -24,10 +24,13 @@
 // When it is full, a record from an address holding at least two items fewer
 // than the address holding most takes the place of that address's newest
 // waiting item; any other is refused (the client learns nothing, as of any
-// outcome; the log says so, one line for a burst of refusals). The next item
-// served is the first of the address served least lately (an address with
-// nothing queued counts as never served), so an address's records keep
-// their order and a flood from others delays a client by one item at most.
+// outcome; the log says so). The next item served is the first of the
+// address served least lately (an address with nothing queued counts as
+// never served), so an address's records keep their order and a flood from
+// others delays a client by one item at most.
+//
+// Dropped connections, refused records and items that gave way are logged
+// in bursts: one line when a burst begins, one with its count when it ends.
 #include "CtrlSMS.h"
 #include "SmsLog.h"
 #include "SmsSettings.h"
@@ -110,7 +113,11 @@ private:
     void queued(const c_SMS& item);
     // The item leaves the queue for good.
     void unqueued(const c_SMS& item);
-    void logRefusal(int kind, const QString& line);
+    // Like events (kinds below) write one line when a burst of them begins
+    // and one with the count when it has ended: a flood makes no flood of
+    // lines.
+    enum BurstKind { kRefused, kGaveWay, kDropped };
+    void logInBurst(int kind, const QString& line);
     void onBurstTimer();
 
     SmsLog& log_;
@@ -144,7 +151,7 @@ private:
     qsizetype queuedChars_ = 0;
     int queuedItems_ = 0;
     quint64 served_ = 0;
-    mrv::platform::LogBurst refusals_;
+    mrv::platform::LogBurst bursts_;
     QTimer burstTimer_;
 };
 

@@ -560,6 +560,26 @@ TEST(SmsService, SlowAndSilentRequestsAreDropped)
     }
 }
 
+// Connections dropped one after another (each sent half a request and no
+// more) write one line when the drops begin, not one each: before, an
+// attacker's every connection left a line on the disk.
+TEST(SmsService, ABurstOfDroppedRequestsWritesOneLine)
+{
+    ListeningService s({{"SMSrequesttimeout", "1"}, {"SMSidletimeout", "3600"}});
+    std::vector<int> fds;
+    for (int i = 0; i < 8; ++i) {
+        fds.push_back(mrv::testpeers::dialFrom("127.0.0.1", s.service->listenPort()));
+        ASSERT_GE(fds.back(), 0);
+        mrv::testpeers::sendAll(fds.back(), callRequest(QStringLiteral("600000001")).left(5).toStdString());
+    }
+    for (const int fd : fds) {
+        EXPECT_TRUE(spinUntil([&] { return mrv::testpeers::closedWithin(fd, 0); }, 60000));
+        ::close(fd);
+    }
+    const QString logged = readText(s.log.currentFile());
+    EXPECT_EQ(logged.count(QStringLiteral("dropped unread")), 1) << logged.toStdString();
+}
+
 // A flood of requests from one address fills the queue to its bound, in
 // items or in characters, and no further, round after round; a record of
 // another address still gets a place. Before, the queue took every record.
