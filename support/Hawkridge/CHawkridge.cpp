@@ -2,26 +2,9 @@
 
 #include "ModelDatabase.h"
 
-#include <string_view>
+#include "mrv/makes/CameraMakes.h"
 
 namespace mrv::hawkridge {
-namespace {
-
-struct BrandDefaults {
-    std::string_view brand;
-    bool hasMulticast;
-    std::int32_t mjpeg, mpeg4, h264, mxpeg, general;
-};
-
-// What a brand's models can do unless their record says otherwise. The brand
-// key is compared exactly.
-constexpr BrandDefaults kBrandDefaults[] = {
-    {"AXIS", true, 7, 0, 7, 0, 7},    {"SONY", true, 1, 0, 0, 0, 2},     {"PANASONIC", false, 2, 0, 0, 0, 2},
-    {"BOSCH", true, 3, 8, 0, 0, 2},   {"MOBOTIX", false, 1, 0, 0, 0, 0}, {"MORVANE", false, 7, 7, 7, 0, 0},
-    {"LILIN", false, 3, 0, 0, 0, 2},  {"VIVOTEK", true, 12, 8, 0, 0, 0}, {"ACTI", true, 4, 0, 0, 0, 0},
-};
-
-} // namespace
 
 CHawkridge::CHawkridge() { EnsureModelDatabase(); }
 
@@ -48,16 +31,15 @@ void CHawkridge::LoadProperties()
     r_.hasH264 = false;
     r_.hasMxPEG = false;
     r_.hasMulticast = false;
-    for (const auto& d : kBrandDefaults) {
-        if (d.brand == r_.brand) {
-            r_.hasMulticast = d.hasMulticast;
-            r_.mjpegCaps = d.mjpeg;
-            r_.mpeg4Caps = d.mpeg4;
-            r_.h264Caps = d.h264;
-            r_.mxpegCaps = d.mxpeg;
-            r_.genCapabilities = d.general;
-            break;
-        }
+    // What the make's models can do unless their record says otherwise.
+    if (const auto make = makes::Find(r_.brand); make && make->models.known) {
+        const makes::ModelDefaults& d = make->models;
+        r_.hasMulticast = d.multicast;
+        r_.mjpegCaps = d.mjpeg;
+        r_.mpeg4Caps = d.mpeg4;
+        r_.h264Caps = d.h264;
+        r_.mxpegCaps = d.mxpeg;
+        r_.genCapabilities = d.general;
     }
     r_.iconNumber = 2;
 

@@ -1,6 +1,7 @@
 #include "camerapages/PtzReplies.h"
 
 #include "mrvclient/gbl_funcs.h"
+#include "mrv/makes/CameraMakes.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -103,19 +104,22 @@ std::optional<Position> fromMarkers(const QString& reply, const Markers& m, bool
 
 std::optional<Position> ReadPosition(const QString& brand, int apiVersion, int num, const QString& reply)
 {
-    if (brand == QLatin1String("AXIS") || brand == QLatin1String("PELCO") || brand == QLatin1String("TRUVISION") ||
-        brand == QLatin1String("HIKVISION"))
-        return fromMarkers(reply, {"pan", "tilt", "zoom", "="}, false);
-    if (brand == QLatin1String("DLINK") || brand == QLatin1String("VIVOTEK"))
+    using mrv::makes::PositionReply;
+    const auto make = mrv::makes::Find(brand.toStdString());
+    const PositionReply dialect = make ? make->positionReply : PositionReply::CurrentValue;
+    switch (dialect) {
+    case PositionReply::PanTiltZoom: return fromMarkers(reply, {"pan", "tilt", "zoom", "="}, false);
+    case PositionReply::Camctrl:
         return fromMarkers(reply, {"camctrl,axisx", "camctrl,axisy", "camctrl,osdzoom", "="}, true);
-    if (brand == QLatin1String("SAMSUNG"))
-        return fromMarkers(reply, {"pan", "tilt", "zoom", ":"}, false);
-    if (brand == QLatin1String("PANASONIC") && apiVersion == 4)
-        return fromMarkers(reply, {"PAN", "TILT", "ZOOM", "="}, false);
-    if (brand == QLatin1String("CANON"))
-        return fromMarkers(reply, {"c,1,pan:", "c,1,tilt:", "c,1,zoom:", "="}, false);
-    if (brand == QLatin1String("TRUEN") || brand == QLatin1String("SONY")) {
-        const bool sony = brand == QLatin1String("SONY");
+    case PositionReply::PanTiltZoomColon: return fromMarkers(reply, {"pan", "tilt", "zoom", ":"}, false);
+    case PositionReply::Panasonic:
+        if (apiVersion == 4)
+            return fromMarkers(reply, {"PAN", "TILT", "ZOOM", "="}, false);
+        break;
+    case PositionReply::Canon: return fromMarkers(reply, {"c,1,pan:", "c,1,tilt:", "c,1,zoom:", "="}, false);
+    case PositionReply::Truen:
+    case PositionReply::Sony: {
+        const bool sony = dialect == PositionReply::Sony;
         const QString marker = !sony                ? QStringLiteral("PTZ_CODE_GET_POSITION")
                                : apiVersion == 5    ? QStringLiteral("AbsolutePTZFImage%1").arg(num)
                                                     : QStringLiteral("AbsolutePTZF");
@@ -140,6 +144,8 @@ std::optional<Position> ReadPosition(const QString& brand, int apiVersion, int n
             }
         }
         return p;
+    }
+    case PositionReply::CurrentValue: break;
     }
     return fromMarkers(reply, {"pan_current_value", "tilt_current_value", "zoom_current_value", "="}, false);
 }

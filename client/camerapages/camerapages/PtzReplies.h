@@ -22,7 +22,8 @@ struct Position {
     bool operator==(const Position&) const = default;
 };
 
-// The position of a make's reply (brand key compared exactly; the model's
+// The position of a make's reply, read in the dialect its row of the camera
+// makes names (brand key compared exactly; the model's
 // HTTP API version; the camera's channel on its device). Nothing when the
 // reply lacks one of the three values, or a value is a number that does
 // not fit 32 bits; a value that is there but no number reads as 0.

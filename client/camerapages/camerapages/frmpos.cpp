@@ -24,6 +24,7 @@
 #include "Falloway/CamQueryTypes.h"
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 #include "Quillon/C_Cam.h"
+#include "mrv/makes/CameraMakes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -576,10 +577,11 @@ void frmpos::LstPos_Click(QTreeWidgetItem* row)
         mrv::quillon::C_Cam& driver = cam();
         QString url;
         if (optStoreCam->isChecked()) {
-            const QString make = brand();
-            if (oneOf(make, {"DLINK", "VIVOTEK", "AXIS"}))
+            const auto make = mrv::makes::Find(brand().toStdString());
+            const mrv::makes::PresetCall call = make ? make->presetCall : mrv::makes::PresetCall::Number;
+            if (call == mrv::makes::PresetCall::Name)
                 url = driver.PTZGotoPreset(row->text(0) + (flagged(row) ? QStringLiteral("ZZZ") : QString()));
-            else if (make == QLatin1String("ONVIF"))
+            else if (call == mrv::makes::PresetCall::OnvifToken)
                 url = driver.PTZGotoPreset(tag.mid(1));
             else if (entry)
                 url = driver.PTZGotoPreset(QString::number(entry->nPos));

@@ -7,6 +7,7 @@
 #include "Falloway/CCamQuery.h"
 #include "MRVJoystickControl/MRVJoystickControl.h"
 #include "Quillon/C_Cam.h"
+#include "mrv/makes/CameraMakes.h"
 
 namespace mrv::client {
 
@@ -297,14 +298,15 @@ bool ViewerPtz::GotoPosition(mrv::brennix::C_DBCam& record, std::int16_t index, 
     const mrv::brennix::C_Positions& position = *record.positionsCll().Item(index);
     steps_.cancel();
     QString url;
+    using mrv::makes::PresetCall;
+    const auto make = mrv::makes::Find(brandKey.toStdString());
+    const PresetCall call = make ? make->presetCall : PresetCall::Number;
     if (!record.PresetMode) {
         url = cam_->PTZMoveTo(position.X, position.y, position.z).toString();
-    } else if (brandKey == QLatin1String("AXIS") || brandKey == QLatin1String("VIVOTEK") ||
-               brandKey == QLatin1String("DLINK")) {
-        // These makes take the preset's name; "ZZZ" marks a preset the
-        // system stored on the camera.
+    } else if (call == PresetCall::Name) {
+        // "ZZZ" marks a preset the system stored on the camera.
         url = cam_->PTZGotoPreset(position.vr ? position.Nm + QStringLiteral("ZZZ") : position.Nm);
-    } else if (brandKey == QLatin1String("ONVIF")) {
+    } else if (call == PresetCall::OnvifToken) {
         url = cam_->PTZGotoPreset(position.nKey.mid(1));
     } else {
         url = cam_->PTZGotoPreset(QString::number(position.nPos));

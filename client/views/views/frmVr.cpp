@@ -12,6 +12,7 @@
 #include "Falloway/CCamQuery.h"
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 #include "Quillon/C_Cam.h"
+#include "mrv/makes/CameraMakes.h"
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
 #include "database/PrmSettings.h"
@@ -418,12 +419,13 @@ void frmVr::SendViewPreset(int c, int p)
     m_CamQuery->setBrand(modICQTools::GetCamQueryBrand(brand));
     m_CamQuery->setDispatcher(ViewerStream::RemoteMode() || cam.Dispatch ? dispatcher_ : QString());
     QString url;
+    const auto make = mrv::makes::Find(brand.toStdString());
+    const mrv::makes::PresetCall call = make ? make->tourPresetCall : mrv::makes::PresetCall::Number;
     if (preset.Nm.isEmpty())
         url = driver->PTZMoveTo(preset.X, preset.y, preset.z).toString();
-    else if (brand == QLatin1String("AXIS") || brand == QLatin1String("DLINK") || brand == QLatin1String("VIVOTEK") ||
-             brand == QLatin1String("CANON"))
+    else if (call == mrv::makes::PresetCall::Name)
         url = driver->PTZGotoPreset(preset.Nm + QStringLiteral("ZZZ"));
-    else if (brand == QLatin1String("ONVIF"))
+    else if (call == mrv::makes::PresetCall::OnvifToken)
         url = driver->PTZGotoPreset(preset.nKey.mid(1));
     else
         url = driver->PTZGotoPreset(QString::number(preset.nPos));

@@ -12,10 +12,13 @@ namespace mrv::quillon {
 class C_CamInterface;
 class C_IODeviceInterface;
 
-// A new camera driver for a brand key (compared exactly, case significant).
-// Any key the table does not know, the empty text included, gives the Axis
-// driver. Never returns null.
+// A new camera driver for a brand key (compared exactly, case significant):
+// the driver of the entry its row of the camera makes (mrv/makes) names.
+// Any key no make holds, the empty text included, gives the Axis driver.
+// Never returns null.
 std::unique_ptr<C_CamInterface> CreateCamDriver(const QString& key);
+// The factory's entries, one per driver class, in its order.
+QStringList CamDriverEntries();
 
 // A new I/O driver for "MOXA" or "MORVANE" (exactly); null for any other key.
 std::unique_ptr<C_IODeviceInterface> CreateIODriver(const QString& key);

@@ -1,5 +1,6 @@
 #include "Quillon/modFuncs.h"
 
+#include "mrv/makes/CameraMakes.h"
 #include "mrv/ptz/SerialFrames.h"
 
 #include "Quillon/C_3S.h"
@@ -103,10 +104,22 @@ const std::array<Row, 34>& table()
 
 std::unique_ptr<C_CamInterface> CreateCamDriver(const QString& key)
 {
-    for (const Row& row : table())
-        if (key == QLatin1String(row.key))
-            return row.create(key);
+    // The make's row names the entry of the driver it speaks with.
+    if (const auto make = makes::Find(key.toStdString())) {
+        const QLatin1String entry(make->driver.data(), static_cast<qsizetype>(make->driver.size()));
+        for (const Row& row : table())
+            if (entry == QLatin1String(row.key))
+                return row.create(key);
+    }
     return std::make_unique<C_Axis>();
+}
+
+QStringList CamDriverEntries()
+{
+    QStringList entries;
+    for (const Row& row : table())
+        entries << QString::fromLatin1(row.key);
+    return entries;
 }
 
 std::unique_ptr<C_IODeviceInterface> CreateIODriver(const QString& key)

@@ -5,6 +5,7 @@
 #include "Quillon/C_IODeviceInterface.h"
 #include "Quillon/Convert.h"
 #include "Quillon/modFuncs.h"
+#include "mrv/makes/CameraMakes.h"
 
 #include <typeinfo>
 
@@ -24,6 +25,34 @@ TEST(CreateCamDriver, KnownKeysAnswerTheirOwnKeyAndEverythingElseIsAxis)
         ASSERT_TRUE(d) << other;
         EXPECT_EQ(d->Brand(), "AXIS") << other;
     }
+}
+
+// The factory keeps its own table (a row makes a class): every entry is a
+// make of the makes table, and every make names an entry the factory has.
+TEST(CreateCamDriver, FactoryEntriesAndTheMakesTableAgree)
+{
+    const QStringList entries = CamDriverEntries();
+    for (const QString& entry : entries) {
+        const auto make = mrv::makes::Find(entry.toStdString());
+        EXPECT_TRUE(make) << "driver entry without a row in the makes table: " << entry.toStdString();
+        if (make) {
+            EXPECT_EQ(CreateCamDriver(entry)->Brand(), entry);
+        }
+    }
+    for (const mrv::makes::Make& make : mrv::makes::All())
+        EXPECT_TRUE(entries.contains(QString::fromLatin1(make.driver.data(), make.driver.size())))
+            << std::string(make.key) << " names a driver the factory lacks: " << std::string(make.driver);
+}
+
+// A make added to the makes table alone is made with the driver its row names.
+TEST(CreateCamDriver, AMakeOfTheMakesTableAloneGetsTheDriverItNames)
+{
+    mrv::makes::Make test = *mrv::makes::Find("PELCO");
+    test.key = "TESTMAKE";
+    test.driver = "PELCO";
+    const mrv::makes::Registration added(test);
+    auto d = CreateCamDriver("TESTMAKE");
+    EXPECT_EQ(typeid(*d), typeid(*CreateCamDriver("PELCO")));
 }
 
 TEST(CreateCamDriver, ADriverKeepsSettingsAndAnswersEmptyForWhatItsMakeLacks)

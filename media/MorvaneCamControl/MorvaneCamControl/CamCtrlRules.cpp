@@ -1,5 +1,6 @@
 #include "MorvaneCamControl/CamCtrlRules.h"
 
+#include "mrv/makes/CameraMakes.h"
 #include "mrv/ptz/SerialFrames.h"
 #include "mrv/url/Url.h"
 
@@ -512,22 +513,8 @@ bool DewarpWheel(DewarpProps& p, int zDelta, int pictureW, int pictureH)
 
 std::int32_t CamCtrlBrandOf(const std::string& makeText)
 {
-    static const struct {
-        const char* text;
-        std::int32_t code;
-    } kMakes[] = {
-        {"AXIS", CB_AXIS},         {"PANASONIC", CB_PANASONIC}, {"SONY", CB_SONY},           {"MORVANE", CB_SONY},
-        {"BOSCH", CB_BOSCH},       {"CANON", CB_CANON},         {"MOBOTIX", CB_MOBOTIX},     {"PELCO", CB_PELCO},
-        {"VIVOTEK", CB_VIVOTEK},   {"ACTI", CB_ACTI},           {"CISCO", CB_CISCO},         {"HONEYWELL", CB_HONEYWELL},
-        {"DLINK", CB_DLINK},       {"ARECONT", CB_ARECONT},     {"PLANET", CB_PLANET},       {"SAMSUNG", CB_SAMSUNG},
-        {"TRUEN", CB_TRUEN},       {"3S", CB_3S},               {"SIQURA", CB_SIQURA},       {"LILIN", CB_LILIN},
-        {"HIKVISION", CB_HIKVISION}, {"TRUVISION", CB_HIKVISION}, {"GRANDSTREAM", CB_GRANDSTREAM},
-        {"XTS", CB_XTS},           {"FLIR", CB_FLIR},           {"ONVIF", CB_ONVIF},         {"APEXIS", CB_APEXIS},
-    };
-    for (const auto& m : kMakes)
-        if (makeText == m.text)
-            return m.code;
-    return CB_AXIS;
+    const auto make = makes::Find(makeText);
+    return make ? make->camCtrl : CB_AXIS;
 }
 
 } // namespace mrv::camctrl

@@ -19,7 +19,8 @@ enum RenderModesEnum : std::int32_t { RM_GDI = 0, RM_DDRAW = 1, RM_DIRECTDRAW = 
 enum AudioFormatsEnum : std::int32_t { AF_G711 = 0, AF_G721 = 1, AF_G723 = 2, AF_UNKNOWN = 3 };
 
 // The control's make number for a camera's make text (the driver key kept
-// with the camera, upper case, compared exactly); CB_AXIS for any other.
+// with the camera, upper case, compared exactly), from the make's row of the
+// camera makes (mrv/makes); CB_AXIS for any other.
 std::int32_t CamCtrlBrandOf(const std::string& makeText);
 
 // What the connection thread makes of the control's addresses.

@@ -8,33 +8,16 @@ using Judge = MakeRule::Judge;
 
 namespace {
 
-const MakeRule kRules[] = {
-    {"AXIS", Judge::Token, false, "OK"},
-    {"ACTI", Judge::Token, false, "OK"},
-    {"TRUEN", Judge::Token, false, "OK"},
-    {"QIHAN", Judge::Token, false, "OK"},
-    {"PANASONIC", Judge::Token, false, "0"},
-    {"VIVOTEK", Judge::BothTokens, false, "SYSTEM_DATE", "SYSTEM_TIME"},
-    {"SAMSUNG", Judge::SamsungToken, false},
-    {"3S", Judge::CrLf, false},
-    {"BOSCH", Judge::AnyAnswer, false},
-    {"DLINK", Judge::AnyAnswer, false},
-    {"XTS", Judge::AnyAnswer, false},
-    {"INDIGOVISION", Judge::AnyAnswer, false},
-    {"SONY", Judge::AnyAnswer, true},
-    {"LILIN", Judge::AnyAnswer, true},
-};
-
 bool wordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
 } // namespace
 
-const MakeRule* RuleOf(const QString& make)
+std::optional<MakeRule> RuleOf(const QString& make)
 {
-    for (const MakeRule& r : kRules)
-        if (make == QLatin1String(r.make))
-            return &r;
-    return nullptr;
+    const auto row = mrv::makes::Find(make.toStdString());
+    if (!row || row->clock.judge == Judge::None)
+        return std::nullopt;
+    return row->clock;
 }
 
 bool HasWord(const QString& upperAnswer, const QString& token)
@@ -53,9 +36,7 @@ bool HasWord(const QString& upperAnswer, const QString& token)
 std::optional<QString> JudgeClockAnswer(const QString& answer, const MakeRule& rule, int httpApiVersion)
 {
     if (answer.isEmpty()) {
-        // BOSCH: the set went over the encoder's own protocol, whose result
-        // is the request's.
-        if (rule.emptyAccepted || QLatin1String(rule.make) == QLatin1String("BOSCH"))
+        if (rule.emptyAccepted)
             return std::nullopt;
         return QStringLiteral("No data received.");
     }
@@ -75,7 +56,8 @@ std::optional<QString> JudgeClockAnswer(const QString& answer, const MakeRule& r
                                                                        : QStringLiteral("SUCCESS"));
         break;
     case Judge::CrLf: ok = answer == QLatin1String("\r\n"); break;
-    case Judge::AnyAnswer: break;
+    case Judge::AnyAnswer:
+    case Judge::None: break;
     }
     if (ok)
         return std::nullopt;

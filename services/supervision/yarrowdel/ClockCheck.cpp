@@ -58,7 +58,7 @@ void ClockCheck::Run()
                 query_ = std::make_unique<mrv::falloway::CCamQuery>();
             query_->setMaxAnswerBytes(kMaxClockAnswer);
             mrv::monitor::AimQuery(*query_, camera, dispatcher_);
-            const MakeRule* rule = RuleOf(camera.driver->Brand().toUpper());
+            const std::optional<MakeRule> rule = RuleOf(camera.driver->Brand().toUpper());
             if (!rule)
                 continue;
             const QString command = camera.driver->SetDateAndTime();

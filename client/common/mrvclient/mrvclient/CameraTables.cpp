@@ -10,37 +10,14 @@
 
 #include "Falloway/modICQTools.h"
 #include "Quillon/C_Cam.h"
+#include "mrv/makes/CameraMakes.h"
 
-
-#include <array>
-#include <utility>
+#include <optional>
 
 namespace mrv::client {
 namespace {
 
-// The camera control's brand numbers (the query control's are Falloway's).
-struct BrandRow {
-    const char* key;
-    std::int32_t camCtrl;
-};
-
-constexpr std::array<BrandRow, 29> kBrands{{
-    {"AXIS", 0},        {"PANASONIC", 1},  {"SONY", 2},        {"MORVANE", 2},   {"BOSCH", 3},
-    {"CANON", 4},       {"MOBOTIX", 5},    {"PELCO", 7},       {"VIVOTEK", 8},   {"ACTI", 9},
-    {"EQUITEL", 0},     {"CISCO", 10},     {"HONEYWELL", 11}, {"DLINK", 12},   {"ARECONT", 13},
-    {"PLANET", 14},    {"SAMSUNG", 15},  {"TRUEN", 16},      {"3S", 17},       {"SIQURA", 18},
-    {"LILIN", 19},      {"HIKVISION", 20}, {"TRUVISION", 20}, {"GRANDSTREAM", 21}, {"XTS", 22},
-    {"FLIR", 23},       {"ONVIF", 24},    {"APEXIS", 25},     {"ZTE", 0},
-}};
-
-const BrandRow* brandRow(const QString& brand)
-{
-    for (const BrandRow& row : kBrands)
-        if (brand == QLatin1String(row.key))
-            return &row;
-    return nullptr;
-}
-
+std::optional<mrv::makes::Make> makeOf(const QString& brand) { return mrv::makes::Find(brand.toStdString()); }
 
 } // namespace
 
@@ -48,45 +25,14 @@ namespace modICCTools {
 
 std::int32_t GetCamCtrlBrand(const QString& brand)
 {
-    const BrandRow* row = brandRow(brand);
-    return row ? row->camCtrl : 0;
+    const auto make = makeOf(brand);
+    return make ? make->camCtrl : 0;
 }
 
 std::int32_t GetPTZMode(const QString& brand, std::uint8_t generation)
 {
-    auto is = [&](std::initializer_list<const char*> keys) {
-        for (const char* k : keys)
-            if (brand == QLatin1String(k))
-                return true;
-        return false;
-    };
-    if (is({"AXIS", "SONY", "INDIGOVISION"}))
-        return 127;
-    if (is({"PANASONIC"}))
-        return generation == 3 || generation == 4 ? 90 : 74;
-    if (is({"VIVOTEK"}))
-        return 74;
-    if (is({"DLINK"}))
-        return generation == 7 ? 82 : 74;
-    if (is({"BOSCH", "SAMSUNG", "EQUITEL", "HIKVISION", "TRUVISION", "XTS", "ONVIF", "DAHUA"}))
-        return 59;
-    if (is({"SIQURA"}))
-        return generation == 2 ? 44 : 59;
-    if (is({"CANON"}))
-        return generation == 2 ? 86 : 123;
-    if (is({"PELCO", "HONEYWELL", "TRUEN", "3S"}))
-        return 123;
-    if (is({"MOBOTIX"}))
-        return 94;
-    if (is({"LILIN"}))
-        return generation == 2 ? 10 : 58;
-    if (is({"ACTI", "APEXIS"}))
-        return 58;
-    if (is({"FOSCAM"}))
-        return 50;
-    if (is({"ZTE"}))
-        return 26;
-    return 0;
+    const auto make = makeOf(brand);
+    return make ? make->ptzMode.of(generation) : 0;
 }
 
 std::int32_t GetFrameCodec(std::int32_t streamType, const QString& brand)

@@ -17,8 +17,7 @@ int fuzzClockAnswer(const std::uint8_t* data, std::size_t size)
                                         "3S", "BOSCH", "DLINK", "XTS", "INDIGOVISION", "SONY", "LILIN"};
     if (size < 2)
         return 0;
-    const mrv::yarrowdel::MakeRule* rule =
-        mrv::yarrowdel::RuleOf(QString::fromLatin1(makes[data[0] % std::size(makes)]));
+    const auto rule = mrv::yarrowdel::RuleOf(QString::fromLatin1(makes[data[0] % std::size(makes)]));
     if (!rule)
         __builtin_trap();
     const QString answer = QString::fromUtf8(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2));
