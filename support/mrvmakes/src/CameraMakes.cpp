@@ -11,6 +11,7 @@ namespace {
 using Judge = ClockAnswer::Judge;
 using PC = PresetCall;
 using PR = PositionReply;
+using IO = IoAnswer;
 
 constexpr PtzMode ptz(std::int32_t mask) { return {mask, 0, 0, 0, 0}; }
 constexpr PtzMode ptz(std::int32_t mask, std::uint8_t generation, std::int32_t generationMask)
@@ -29,53 +30,53 @@ constexpr ClockAnswer clock(Judge judge, bool emptyAccepted = false, const char*
 }
 
 // key, driver, camera control, query control, PTZ pad, preset call (viewer,
-// tours), position reply, clock answer, model defaults.
+// tours), position reply, clock answer, model defaults, I/O answers.
 const Make kMakes[] = {
     {"AXIS", "AXIS", 0, 1, ptz(127), PC::Name, PC::Name, PR::PanTiltZoom, clock(Judge::Token, false, "OK"),
-     models(true, 7, 0, 7, 0, 7)},
+     models(true, 7, 0, 7, 0, 7), IO::Axis},
     {"SONY", "SONY", 2, 2, ptz(127), PC::Number, PC::Number, PR::Sony, clock(Judge::AnyAnswer, true),
-     models(true, 1, 0, 0, 0, 2)},
+     models(true, 1, 0, 0, 0, 2), IO::Sony},
     {"PANASONIC", "PANASONIC", 1, 3, {74, 3, 90, 4, 90}, PC::Number, PC::Number, PR::Panasonic,
-     clock(Judge::Token, false, "0"), models(false, 2, 0, 0, 0, 2)},
+     clock(Judge::Token, false, "0"), models(false, 2, 0, 0, 0, 2), IO::Panasonic},
     // A clock set goes over the encoder's own protocol, whose result is the
     // request's: an empty answer is its success.
     {"BOSCH", "BOSCH", 3, 4, ptz(59), PC::Number, PC::Number, PR::CurrentValue, clock(Judge::AnyAnswer, true),
-     models(true, 3, 8, 0, 0, 2)},
-    {"MORVANE", "MORVANE", 2, 2, ptz(0), PC::Number, PC::Number, PR::CurrentValue, {}, models(false, 7, 7, 7, 0, 0)},
-    {"CANON", "CANON", 4, 5, ptz(123, 2, 86), PC::Number, PC::Name, PR::Canon, {}, {}},
-    {"MOBOTIX", "MOBOTIX", 5, 6, ptz(94), PC::Number, PC::Number, PR::CurrentValue, {}, models(false, 1, 0, 0, 0, 0)},
+     models(true, 3, 8, 0, 0, 2), IO::Bosch},
+    {"MORVANE", "MORVANE", 2, 2, ptz(0), PC::Number, PC::Number, PR::CurrentValue, {}, models(false, 7, 7, 7, 0, 0), IO::None},
+    {"CANON", "CANON", 4, 5, ptz(123, 2, 86), PC::Number, PC::Name, PR::Canon, {}, {}, IO::Canon},
+    {"MOBOTIX", "MOBOTIX", 5, 6, ptz(94), PC::Number, PC::Number, PR::CurrentValue, {}, models(false, 1, 0, 0, 0, 0), IO::Mobotix},
     {"LILIN", "LILIN", 19, 0, ptz(58, 2, 10), PC::Number, PC::Number, PR::CurrentValue, clock(Judge::AnyAnswer, true),
-     models(false, 3, 0, 0, 0, 2)},
+     models(false, 3, 0, 0, 0, 2), IO::Lilin},
     {"VIVOTEK", "VIVOTEK", 8, 0, ptz(74), PC::Name, PC::Name, PR::Camctrl,
-     clock(Judge::BothTokens, false, "SYSTEM_DATE", "SYSTEM_TIME"), models(true, 12, 8, 0, 0, 0)},
+     clock(Judge::BothTokens, false, "SYSTEM_DATE", "SYSTEM_TIME"), models(true, 12, 8, 0, 0, 0), IO::Vivotek},
     {"ACTI", "ACTI", 9, 0, ptz(58), PC::Number, PC::Number, PR::CurrentValue, clock(Judge::Token, false, "OK"),
-     models(true, 4, 0, 0, 0, 0)},
-    {"PELCO", "PELCO", 7, 7, ptz(123), PC::Number, PC::Number, PR::PanTiltZoom, {}, {}},
-    {"EQUITEL", "EQUITEL", 0, 8, ptz(59), PC::Number, PC::Number, PR::CurrentValue, {}, {}},
-    {"CISCO", "CISCO", 10, 9, ptz(0), PC::Number, PC::Number, PR::CurrentValue, {}, {}},
-    {"HONEYWELL", "HONEYWELL", 11, 10, ptz(123), PC::Number, PC::Number, PR::CurrentValue, {}, {}},
-    {"DLINK", "DLINK", 12, 11, ptz(74, 7, 82), PC::Name, PC::Name, PR::Camctrl, clock(Judge::AnyAnswer), {}},
+     models(true, 4, 0, 0, 0, 0), IO::Acti},
+    {"PELCO", "PELCO", 7, 7, ptz(123), PC::Number, PC::Number, PR::PanTiltZoom, {}, {}, IO::PlainNumber},
+    {"EQUITEL", "EQUITEL", 0, 8, ptz(59), PC::Number, PC::Number, PR::CurrentValue, {}, {}, IO::None},
+    {"CISCO", "CISCO", 10, 9, ptz(0), PC::Number, PC::Number, PR::CurrentValue, {}, {}, IO::Cisco},
+    {"HONEYWELL", "HONEYWELL", 11, 10, ptz(123), PC::Number, PC::Number, PR::CurrentValue, {}, {}, IO::PlainNumber},
+    {"DLINK", "DLINK", 12, 11, ptz(74, 7, 82), PC::Name, PC::Name, PR::Camctrl, clock(Judge::AnyAnswer), {}, IO::DLink},
     {"SAMSUNG", "SAMSUNG", 15, 14, ptz(59), PC::Number, PC::Number, PR::PanTiltZoomColon, clock(Judge::SamsungToken),
-     {}},
-    {"ARECONT", "ARECONT", 13, 12, ptz(0), PC::Number, PC::Number, PR::CurrentValue, {}, {}},
-    {"PLANET", "PLANET", 14, 13, ptz(0), PC::Number, PC::Number, PR::CurrentValue, {}, {}},
-    {"TRUEN", "TRUEN", 16, 0, ptz(123), PC::Number, PC::Number, PR::Truen, clock(Judge::Token, false, "OK"), {}},
-    {"3S", "3S", 17, 0, ptz(123), PC::Number, PC::Number, PR::CurrentValue, clock(Judge::CrLf), {}},
-    {"SIQURA", "SIQURA", 18, 0, ptz(59, 2, 44), PC::Number, PC::Number, PR::CurrentValue, {}, {}},
-    {"HIKVISION", "HIKVISION", 20, 15, ptz(59), PC::Number, PC::Number, PR::PanTiltZoom, {}, {}},
-    {"FOSCAM", "FOSCAM", 0, 0, ptz(50), PC::Number, PC::Number, PR::CurrentValue, {}, {}},
-    {"GRANDSTREAM", "GRANDSTREAM", 21, 0, ptz(0), PC::Number, PC::Number, PR::CurrentValue, {}, {}},
-    {"XTS", "XTS", 22, 0, ptz(59), PC::Number, PC::Number, PR::CurrentValue, clock(Judge::AnyAnswer), {}},
-    {"TRUVISION", "TRUVISION", 20, 15, ptz(59), PC::Number, PC::Number, PR::PanTiltZoom, {}, {}},
-    {"NEOCOM", "NEOCOM", 0, 0, ptz(0), PC::Number, PC::Number, PR::CurrentValue, {}, {}},
-    {"FLIR", "FLIR", 23, 0, ptz(0), PC::Number, PC::Number, PR::CurrentValue, {}, {}},
+     {}, IO::Samsung},
+    {"ARECONT", "ARECONT", 13, 12, ptz(0), PC::Number, PC::Number, PR::CurrentValue, {}, {}, IO::Arecont},
+    {"PLANET", "PLANET", 14, 13, ptz(0), PC::Number, PC::Number, PR::CurrentValue, {}, {}, IO::Planet},
+    {"TRUEN", "TRUEN", 16, 0, ptz(123), PC::Number, PC::Number, PR::Truen, clock(Judge::Token, false, "OK"), {}, IO::Truen},
+    {"3S", "3S", 17, 0, ptz(123), PC::Number, PC::Number, PR::CurrentValue, clock(Judge::CrLf), {}, IO::ThreeS},
+    {"SIQURA", "SIQURA", 18, 0, ptz(59, 2, 44), PC::Number, PC::Number, PR::CurrentValue, {}, {}, IO::Siqura},
+    {"HIKVISION", "HIKVISION", 20, 15, ptz(59), PC::Number, PC::Number, PR::PanTiltZoom, {}, {}, IO::Hikvision},
+    {"FOSCAM", "FOSCAM", 0, 0, ptz(50), PC::Number, PC::Number, PR::CurrentValue, {}, {}, IO::Foscam},
+    {"GRANDSTREAM", "GRANDSTREAM", 21, 0, ptz(0), PC::Number, PC::Number, PR::CurrentValue, {}, {}, IO::None},
+    {"XTS", "XTS", 22, 0, ptz(59), PC::Number, PC::Number, PR::CurrentValue, clock(Judge::AnyAnswer), {}, IO::Xts},
+    {"TRUVISION", "TRUVISION", 20, 15, ptz(59), PC::Number, PC::Number, PR::PanTiltZoom, {}, {}, IO::Hikvision},
+    {"NEOCOM", "NEOCOM", 0, 0, ptz(0), PC::Number, PC::Number, PR::CurrentValue, {}, {}, IO::None},
+    {"FLIR", "FLIR", 23, 0, ptz(0), PC::Number, PC::Number, PR::CurrentValue, {}, {}, IO::None},
     {"INDIGOVISION", "INDIGOVISION", 0, 0, ptz(127), PC::Number, PC::Number, PR::CurrentValue,
-     clock(Judge::AnyAnswer), {}},
-    {"ONVIF", "ONVIF", 24, 16, ptz(59), PC::OnvifToken, PC::OnvifToken, PR::CurrentValue, {}, {}},
-    {"APEXIS", "APEXIS", 25, 0, ptz(58), PC::Number, PC::Number, PR::CurrentValue, {}, {}},
-    {"DAHUA", "DAHUA", 0, 0, ptz(59), PC::Number, PC::Number, PR::CurrentValue, {}, {}},
-    {"QIHAN", "QIHAN", 0, 0, ptz(0), PC::Number, PC::Number, PR::CurrentValue, clock(Judge::Token, false, "OK"), {}},
-    {"ZTE", "ZTE", 0, 17, ptz(26), PC::Number, PC::Number, PR::CurrentValue, {}, {}},
+     clock(Judge::AnyAnswer), {}, IO::IndigoVision},
+    {"ONVIF", "ONVIF", 24, 16, ptz(59), PC::OnvifToken, PC::OnvifToken, PR::CurrentValue, {}, {}, IO::None},
+    {"APEXIS", "APEXIS", 25, 0, ptz(58), PC::Number, PC::Number, PR::CurrentValue, {}, {}, IO::None},
+    {"DAHUA", "DAHUA", 0, 0, ptz(59), PC::Number, PC::Number, PR::CurrentValue, {}, {}, IO::Dahua},
+    {"QIHAN", "QIHAN", 0, 0, ptz(0), PC::Number, PC::Number, PR::CurrentValue, clock(Judge::Token, false, "OK"), {}, IO::None},
+    {"ZTE", "ZTE", 0, 17, ptz(26), PC::Number, PC::Number, PR::CurrentValue, {}, {}, IO::None},
 };
 
 std::mutex& addedLock()

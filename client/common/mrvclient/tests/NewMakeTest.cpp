@@ -10,6 +10,8 @@
 #include "Quillon/C_CamInterface.h"
 #include "Quillon/modFuncs.h"
 #include "mrv/makes/CameraMakes.h"
+#include "mrv/zennor/AnswerRules.h"
+#include "mrv/zennor/MonitorPlan.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,7 @@ TEST(NewMake, ARowOfTheMakesTableAloneReachesEveryFloor)
     row.positionReply = makes::PositionReply::PanTiltZoomColon;
     row.clock = {makes::ClockAnswer::Judge::Token, false, "DONE"};
     row.models = {true, true, 5, 0, 3, 0, 1};
+    row.io = makes::IoAnswer::Hikvision;
 
     EXPECT_EQ(camctrl::CamCtrlBrandOf("TESTMAKE"), camctrl::CB_AXIS);
     EXPECT_FALSE(yarrowdel::RuleOf("TESTMAKE"));
@@ -49,6 +52,15 @@ TEST(NewMake, ARowOfTheMakesTableAloneReachesEveryFloor)
     ASSERT_TRUE(rule);
     EXPECT_FALSE(yarrowdel::JudgeClockAnswer("DONE\r\n", *rule, 2));
     EXPECT_TRUE(yarrowdel::JudgeClockAnswer("OK\r\n", *rule, 2));
+    // services: the camera event listener watches its motion on the event
+    // stream and reads its events as the family's.
+    const zennor::MonitorPlan plan = zennor::PlanFor("TESTMAKE", zennor::kMotion, 1, 2, {}, 1);
+    EXPECT_EQ(plan.way, zennor::MonitorPlan::Way::Stream);
+    EXPECT_EQ(plan.startMarker, "boundary");
+    zennor::SourceInfo source;
+    source.make = "TESTMAKE";
+    source.kind = zennor::kMotion;
+    EXPECT_EQ(zennor::ParseStreamText(source, "<eventType>VMD</eventType><eventState>active</eventState>"), 1);
     // support: a model the database does not hold takes the row's defaults.
     hawkridge::CHawkridge model;
     model.setBrand("TESTMAKE");

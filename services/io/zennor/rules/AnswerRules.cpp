@@ -1,5 +1,7 @@
 #include "mrv/zennor/AnswerRules.h"
 
+#include "mrv/makes/CameraMakes.h"
+
 #include <pugixml.hpp>
 
 #include <QStringList>
@@ -7,6 +9,15 @@
 namespace mrv::zennor {
 
 namespace {
+
+using makes::IoAnswer;
+
+// The make's family of answers, from its row of the camera makes.
+IoAnswer familyOf(const QString& make)
+{
+    const auto row = makes::Find(make.toStdString());
+    return row ? row->io : IoAnswer::None;
+}
 
 using Opt = std::optional<int>;
 
@@ -151,14 +162,14 @@ std::optional<int> ParseAnswer(const SourceInfo& s, const QString& answer)
 {
     if (s.ioDevice)
         return number(answer);
-    const QString& make = s.make;
+    const IoAnswer family = familyOf(s.make);
     const int n = s.n, api = s.api;
     const bool input = s.kind == kInput, motion = s.kind == kMotion, output = s.kind == kOutput;
-    auto is = [&](const char* m) { return make == QLatin1String(m); };
+    auto is = [&](IoAnswer f) { return family == f; };
 
-    if (is("AXIS"))
+    if (is(IoAnswer::Axis))
         return number(v(answer, {}));
-    if (is("SONY")) {
+    if (is(IoAnswer::Sony)) {
         QString a = answer;
         a.replace(QLatin1Char('&'), QLatin1String("\r\n"));
         if (input) {
@@ -172,7 +183,7 @@ std::optional<int> ParseAnswer(const SourceInfo& s, const QString& answer)
         }
         return 0;
     }
-    if (is("PANASONIC")) {
+    if (is(IoAnswer::Panasonic)) {
         if (input && api == 2) {
             const Opt value = number(GetValueAfter(answer, QLatin1Char(':'), {}));
             return value ? Opt((*value + 1) % 2) : std::nullopt;
@@ -181,22 +192,22 @@ std::optional<int> ParseAnswer(const SourceInfo& s, const QString& answer)
             return GetValueAfter(answer, QLatin1Char(':'), {}).contains(QLatin1String("HIGH"), Qt::CaseInsensitive) ? 1 : 0;
         return 0;
     }
-    if (is("CISCO")) {
+    if (is(IoAnswer::Cisco)) {
         if (api == 1)
             return ciscoApi1(answer, n);
         if (api == 2)
             return number(dropCr(v(answer, QStringLiteral("Input_") + num(n))));
         return 0;
     }
-    if (is("HONEYWELL") || is("PELCO") || is("BOSCH") || is("HIKVISION") || is("TRUVISION"))
+    if (is(IoAnswer::PlainNumber) || is(IoAnswer::Bosch) || is(IoAnswer::Hikvision))
         return number(answer);
-    if (is("LILIN")) {
+    if (is(IoAnswer::Lilin)) {
         if (api != 2)
             return 0;
         const Opt value = number(v(answer, QStringLiteral("input") + num(n)));
         return value ? Opt(*value == 1 ? 0 : 1) : std::nullopt;
     }
-    if (is("CANON")) {
+    if (is(IoAnswer::Canon)) {
         if (api != 3)
             return 0;
         const char* prefix = input ? "i." : motion ? "r." : output ? "o." : nullptr;
@@ -204,23 +215,23 @@ std::optional<int> ParseAnswer(const SourceInfo& s, const QString& answer)
             return 0;
         return number(v(answer, QLatin1String(prefix) + num(n) + QLatin1Char(':')));
     }
-    if (is("MOBOTIX"))
+    if (is(IoAnswer::Mobotix))
         return number(v(answer, QStringLiteral("Input") + num(n) + QStringLiteral("_check")));
-    if (is("VIVOTEK")) {
+    if (is(IoAnswer::Vivotek)) {
         if (input)
             return api == 1 || api == 4 ? vivotekDi(answer, n) : number(v(answer, {}));
         if (output && api != 1 && api != 4)
             return number(v(answer, {}));
         return 0;
     }
-    if (is("ACTI")) {
+    if (is(IoAnswer::Acti)) {
         if (input)
             return bit(actiStatus(answer), n - 1);
         if (output)
             return bit(actiStatus(answer), n + 3);
         return 0;
     }
-    if (is("DLINK")) {
+    if (is(IoAnswer::DLink)) {
         if (input) {
             if (api == 6 || api == 9)
                 return isWord(v(answer, QStringLiteral("in") + num(n)), "on");
@@ -234,9 +245,9 @@ std::optional<int> ParseAnswer(const SourceInfo& s, const QString& answer)
             return number(v(answer, {}));
         return 0;
     }
-    if (is("PLANET"))
+    if (is(IoAnswer::Planet))
         return number(dropCr(v(answer, QStringLiteral("Input_") + num(n))));
-    if (is("SAMSUNG")) {
+    if (is(IoAnswer::Samsung)) {
         if (!input)
             return 0;
         if (api == 2)
@@ -247,14 +258,14 @@ std::optional<int> ParseAnswer(const SourceInfo& s, const QString& answer)
             return samsungIo(answer, n - 1);
         return 0;
     }
-    if (is("TRUEN")) {
+    if (is(IoAnswer::Truen)) {
         if (input)
             return number(v(answer, QStringLiteral("GIS_SENSOR") + num(n)));
         if (motion)
             return number(v(answer, QStringLiteral("GIS_MOTION") + num(n + 1)));
         return 0;
     }
-    if (is("3S")) {
+    if (is(IoAnswer::ThreeS)) {
         if (!input && !output)
             return 0;
         QString value = v(answer, (input ? QStringLiteral("in") : QStringLiteral("out")) + num(n));
@@ -262,13 +273,13 @@ std::optional<int> ParseAnswer(const SourceInfo& s, const QString& answer)
         value.remove(QChar(0));
         return number(value);
     }
-    if (is("ARECONT")) {
+    if (is(IoAnswer::Arecont)) {
         if (!motion)
             return 0;
         const QString value = v(answer, QStringLiteral("mdresult"));
         return !value.isEmpty() && value[0] == u' ' ? 1 : 0;
     }
-    if (is("FOSCAM")) {
+    if (is(IoAnswer::Foscam)) {
         if (!input && !motion)
             return 0;
         QString value = v(answer, QStringLiteral("var alarm_status"));
@@ -278,21 +289,21 @@ std::optional<int> ParseAnswer(const SourceInfo& s, const QString& answer)
             return std::nullopt;
         return *status == (input ? 2 : 1) ? 1 : 0;
     }
-    if (is("XTS")) {
+    if (is(IoAnswer::Xts)) {
         if (input)
             return xts(answer, QStringLiteral("in") + num(n));
         if (output)
             return xts(answer, QStringLiteral("out") + num(n));
         return 0;
     }
-    if (is("INDIGOVISION")) {
+    if (is(IoAnswer::IndigoVision)) {
         if (input)
             return number(v(answer, QStringLiteral("Input") + num(n)));
         if (output)
             return number(v(answer, QStringLiteral("Output") + num(n)));
         return 0;
     }
-    if (is("DAHUA")) {
+    if (is(IoAnswer::Dahua)) {
         if (input || output)
             return bit(number(v(answer, QStringLiteral("result"))), n - 1);
         if (motion)
@@ -304,8 +315,8 @@ std::optional<int> ParseAnswer(const SourceInfo& s, const QString& answer)
 
 std::optional<int> ParseStreamText(const SourceInfo& s, const QString& text)
 {
-    const QString& make = s.make;
-    auto is = [&](const char* m) { return make == QLatin1String(m); };
+    const IoAnswer family = familyOf(s.make);
+    auto is = [&](IoAnswer f) { return family == f; };
     auto between = [](const QString& piece) -> QString {
         const qsizetype eq = piece.indexOf(QLatin1Char('='));
         if (eq < 0)
@@ -314,7 +325,7 @@ std::optional<int> ParseStreamText(const SourceInfo& s, const QString& text)
         return next < 0 ? piece.mid(eq + 1) : piece.mid(eq + 1, next - eq - 1);
     };
 
-    if (is("AXIS")) {
+    if (is(IoAnswer::Axis)) {
         const QStringList pieces = text.split(QLatin1Char(';'));
         if (pieces.size() < 3)
             return std::nullopt;
@@ -323,7 +334,7 @@ std::optional<int> ParseStreamText(const SourceInfo& s, const QString& text)
             return std::nullopt;
         return *level > *threshold ? 1 : 0;
     }
-    if (is("SAMSUNG")) {
+    if (is(IoAnswer::Samsung)) {
         const QString marker = QStringLiteral("motion:");
         const qsizetype at = text.indexOf(marker);
         if (at < 0)
@@ -332,7 +343,7 @@ std::optional<int> ParseStreamText(const SourceInfo& s, const QString& text)
         const qsizetype next = text.indexOf(marker, from);
         return (next < 0 ? text.mid(from) : text.mid(from, next - from)) == QLatin1String("H") ? 1 : 0;
     }
-    if (is("PANASONIC")) {
+    if (is(IoAnswer::Panasonic)) {
         if (!text.contains(QLatin1String("MOTIONDETECT"), Qt::CaseInsensitive))
             return std::nullopt;
         const QString marker = QStringLiteral("motiondetect ");
@@ -347,13 +358,13 @@ std::optional<int> ParseStreamText(const SourceInfo& s, const QString& text)
             part.truncate(crlf);
         return part.toUpper() == QLatin1String("TRUE") ? 1 : 0;
     }
-    if (is("LILIN")) {
+    if (is(IoAnswer::Lilin)) {
         if (!text.contains(QLatin1String("MOTIONDETECT"), Qt::CaseInsensitive))
             return std::nullopt;
         const QString value = v(text.toUpper(), QStringLiteral("MOTIONDETECT"));
         return value.isEmpty() ? std::nullopt : number(value.left(1));
     }
-    if (is("3S")) {
+    if (is(IoAnswer::ThreeS)) {
         const QString key = QStringLiteral("MOTION.M") + num(s.n) + QStringLiteral(".STATUS");
         if (!text.contains(key, Qt::CaseInsensitive))
             return std::nullopt;
@@ -361,13 +372,13 @@ std::optional<int> ParseStreamText(const SourceInfo& s, const QString& text)
         value.remove(QLatin1Char('"'));
         return number(value);
     }
-    if (is("SIQURA")) {
+    if (is(IoAnswer::Siqura)) {
         if (!text.contains(QLatin1String("STATE="), Qt::CaseInsensitive))
             return std::nullopt;
         const char* wanted = s.kind == kInput ? "STATE=\"CLOSE\"" : "STATE=\"ON\"";
         return text.contains(QLatin1String(wanted), Qt::CaseInsensitive) ? 1 : 0;
     }
-    if (is("HIKVISION") || is("TRUVISION")) {
+    if (is(IoAnswer::Hikvision)) {
         const auto type = GetXmlTagValue(text, QStringLiteral("eventType"));
         if (!type)
             return std::nullopt;
@@ -378,7 +389,7 @@ std::optional<int> ParseStreamText(const SourceInfo& s, const QString& text)
             return std::nullopt;
         return state->toUpper() == QLatin1String("ACTIVE") ? 1 : 0;
     }
-    if (is("INDIGOVISION"))
+    if (is(IoAnswer::IndigoVision))
         return text.contains(QLatin1String("TRIGGERED=1"), Qt::CaseInsensitive) ? 1 : 0;
     return 0;
 }

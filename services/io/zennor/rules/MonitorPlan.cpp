@@ -1,16 +1,20 @@
 #include "mrv/zennor/MonitorPlan.h"
 
+#include "mrv/makes/CameraMakes.h"
+
+#include <algorithm>
+
 namespace mrv::zennor {
 
 MonitorPlan PlanFor(const QString& make, int kind, int n, int api, const QString& model, int channels)
 {
     using Way = MonitorPlan::Way;
     using Url = MonitorPlan::Url;
-    auto is = [&](std::initializer_list<const char*> makes) {
-        for (const char* m : makes)
-            if (make == QLatin1String(m))
-                return true;
-        return false;
+    using IO = makes::IoAnswer;
+    const auto row = makes::Find(make.toStdString());
+    const makes::IoAnswer family = row ? row->io : makes::IoAnswer::None;
+    auto is = [&](std::initializer_list<makes::IoAnswer> families) {
+        return std::find(families.begin(), families.end(), family) != families.end();
     };
     auto stream = [](Url url, QString arg, const char* start, const char* end) {
         return MonitorPlan{Way::Stream, url, std::move(arg), QString::fromLatin1(start), QString::fromLatin1(end)};
@@ -23,7 +27,7 @@ MonitorPlan PlanFor(const QString& make, int kind, int n, int api, const QString
     const QString byte = QString::number(n & 0xff);
 
     if (kind == 0) {
-        if (is({"SIQURA"})) {
+        if (is({IO::Siqura})) {
             MonitorPlan p = stream(Url::InputString, number, "", "--");
             p.startMarker = siquraStart;
             return p;
@@ -31,28 +35,28 @@ MonitorPlan PlanFor(const QString& make, int kind, int n, int api, const QString
         return poll(Url::InputString, byte);
     }
     if (kind == 1) {
-        if (is({"AXIS"}))
+        if (is({IO::Axis}))
             return stream(Url::MotionLevel, number, "group", "--");
-        if (is({"SAMSUNG"}))
+        if (is({IO::Samsung}))
             return stream(Url::MotionLevel, number, "SamsungTechwin", "--");
-        if (is({"PANASONIC", "LILIN"}))
+        if (is({IO::Panasonic, IO::Lilin}))
             return stream(Url::MotionLevel, number, "myboundary", "--");
-        if (is({"3S"}))
+        if (is({IO::ThreeS}))
             return stream(Url::MotionLevel, number, "\r\n\n", "--eventbd\r\n\r\n");
-        if (is({"SIQURA"})) {
+        if (is({IO::Siqura})) {
             MonitorPlan p = stream(Url::MotionLevel, number, "", "--");
             p.startMarker = siquraStart;
             return p;
         }
-        if (is({"HIKVISION", "TRUVISION"}))
+        if (is({IO::Hikvision}))
             return stream(Url::MotionLevel, number, "boundary", "--");
-        if (is({"INDIGOVISION"}))
+        if (is({IO::IndigoVision}))
             return stream(Url::MotionLevel, QString::number(n - 1), "eventboundary", "----");
-        if (is({"BOSCH"}))
+        if (is({IO::Bosch}))
             return poll(Url::MotionLevel, channels == 0 ? QString() : QString::number(channels));
-        if (is({"TRUEN", "DLINK", "SONY", "ARECONT", "FOSCAM", "DAHUA"}))
+        if (is({IO::Truen, IO::DLink, IO::Sony, IO::Arecont, IO::Foscam, IO::Dahua}))
             return poll(Url::MotionLevel, QString::number(n + 1));
-        if (is({"CANON"}))
+        if (is({IO::Canon}))
             return poll(Url::MotionLevel, number);
         return {};
     }

@@ -34,6 +34,19 @@ enum class PositionReply : std::uint8_t {
     Sony,             // AbsolutePTZF=hex,hex,hex
 };
 
+// How the camera event listener asks the camera for its inputs, motion and
+// outputs and reads its answers and event streams (one kind per family of
+// makes that answer alike).
+enum class IoAnswer : std::uint8_t {
+    None, // nothing to read: every state reads 0
+    Axis, Sony, Panasonic, Cisco,
+    PlainNumber, // the answer is the bare state
+    Bosch,       // a bare state, the motion polled by channel
+    Hikvision,   // a bare state, the motion from the XML event stream
+    Lilin, Canon, Mobotix, Vivotek, Acti, DLink, Planet, Samsung, Truen, ThreeS, Arecont, Foscam, Xts,
+    IndigoVision, Dahua, Siqura,
+};
+
 // How the clock check judges the camera's answer to a set of its clock.
 struct ClockAnswer {
     enum class Judge : std::uint8_t {
@@ -83,6 +96,7 @@ struct Make {
     PositionReply positionReply = PositionReply::CurrentValue;
     ClockAnswer clock;
     ModelDefaults models;
+    IoAnswer io = IoAnswer::None;
 };
 
 // The row of `key`; nothing for a key no row holds.
