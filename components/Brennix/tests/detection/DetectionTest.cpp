@@ -9,6 +9,8 @@
 #include "detection/CCamDetect.h"
 #include "detection/CDevDetect.h"
 
+#include "Quillon/modFuncs.h"
+
 #include "mrv/platform/Registry.h"
 
 #include <QCoreApplication>
@@ -292,6 +294,24 @@ TEST(CameraDetection, EveryMakeWithARowIsInTheTableAbove)
         tested << QString::fromLatin1(c.brand);
     for (const CAMBRAND b : probedBrands()) {
         EXPECT_TRUE(tested.contains(brandKey(b))) << brandKey(b).toStdString();
+    }
+}
+
+// The detection keeps its own table (a make's probes are code): every make
+// the driver factory makes is tried, with a probe, but the suite's own
+// virtual camera, which no network answers for.
+TEST(CameraDetection, EveryMakeOfTheDriverFactoryIsTried)
+{
+    using namespace mrv::brennix::detection;
+    QStringList tried;
+    for (const CAMBRAND b : brandOrder()) {
+        tried << brandKey(b);
+        EXPECT_TRUE(probeFor(b)) << brandKey(b).toStdString();
+    }
+    for (const QString& make : mrv::quillon::CamDriverEntries()) {
+        if (make != QLatin1String("MORVANE")) {
+            EXPECT_TRUE(tried.contains(make)) << "the detection lacks a row for " << make.toStdString();
+        }
     }
 }
 
