@@ -238,11 +238,15 @@ void ConnectionAdmission::closed(Id id)
 
 void ConnectionAdmission::retainOnly(const std::vector<Id>& live)
 {
+    // Sorted, so that a listener of a thousand connections that calls this
+    // at each accept does not pay a thousand times a thousand.
+    std::vector<Id> sorted(live);
+    std::sort(sorted.begin(), sorted.end());
     std::lock_guard lock(mutex_);
     const auto now = Clock::now();
     for (auto it = entries_.begin(); it != entries_.end();) {
         const auto next = std::next(it);
-        if (!among(live, it->first))
+        if (!std::binary_search(sorted.begin(), sorted.end(), it->first))
             forget(it, now);
         it = next;
     }

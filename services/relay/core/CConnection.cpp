@@ -141,10 +141,14 @@ int CConnection::Run()
         Notify(1);
         return 0;
     }
-    // The stream goes on on a sender thread; this one ends.
+    // The stream goes on on a sender thread; this one ends and lets itself
+    // go: a thread nobody has joined yet keeps its stack's top pages (some
+    // 24 KiB), and a stream may last for days.
     BeginStream();
     if (!StreamSenders::Instance().Attach(*this))
         FinishStream();
+    else
+        platform::CGenericWorker::Stop();
     return 0;
 }
 

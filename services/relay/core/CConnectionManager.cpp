@@ -16,6 +16,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -102,7 +103,7 @@ CConnectionManager::~CConnectionManager()
     queueCv_.notify_all();
     CGenericWorker::Stop();
     // Clients first: their destructors still reach the manager's tables.
-    for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i)
+    for (short i = 0; i < ClientTable::kSlots; ++i)
         clients_.DeleteItem(i);
     g_manager = nullptr;
     debugLine("Destroyed ConnectionManager");
@@ -219,13 +220,14 @@ short CConnectionManager::NewClientConnection(in_addr peer, const ClientLimits& 
     // those of the addresses that flood first; one whose head is in goes
     // only for a newcomer of an address holding clearly fewer.
     std::vector<platform::ConnectionAdmission::Id> live;
-    for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i)
+    for (short i = 0; i < ClientTable::kSlots; ++i)
         if (const CCMConn* entry = clients_.Get(i); entry && entry->conn)
             live.push_back(entry->conn->Admission());
     admission_.retainOnly(live);
-    admission_.setLimits({.connections = limits.clients,
+    const int most = std::min<int>(limits.clients, kClientConnections);
+    admission_.setLimits({.connections = most,
                           .perSource = limits.perSource,
-                          .reserved = limits.clients / 4,
+                          .reserved = most / 4,
                           .authenticateWithin = std::chrono::milliseconds(CConnection::kHeadTimeoutMs),
                           .shareAuthenticated = true});
     const std::uint64_t id = nextAdmission_++;
@@ -233,7 +235,7 @@ short CConnectionManager::NewClientConnection(in_addr peer, const ClientLimits& 
     if (!admitted.admitted)
         return -1;
     for (const auto gone : admitted.evicted)
-        for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i)
+        for (short i = 0; i < ClientTable::kSlots; ++i)
             if (CCMConn* entry = clients_.Get(i); entry && entry->conn && entry->conn->Admission() == gone) {
                 debugLine("Client %d closed for a new connection", i);
                 entry->conn->RequestStop();
@@ -245,6 +247,7 @@ short CConnectionManager::NewClientConnection(in_addr peer, const ClientLimits& 
     auto* entry = new CCMConn(connection);
     const short slot = clients_.Add(entry);
     if (slot == -1) {
+        admission_.closed(id);
         delete entry;
         return -1;
     }
@@ -375,7 +378,7 @@ void CConnectionManager::RemoveClientConnection(short clientSlot)
 
 void CConnectionManager::StopSourceClients(SourceClients& clients)
 {
-    for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i)
+    for (short i = 0; i < ClientTable::kSlots; ++i)
         if (CCMConn* entry = clients.List().Get(i))
             entry->conn->RequestStop();
 }
@@ -388,7 +391,7 @@ void CConnectionManager::DeleteCamSource(short slot)
         return;
     // Clients still listed (the source's wait ran out) are detached first,
     // so that their own removal later does not reach the freed source.
-    for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i)
+    for (short i = 0; i < ClientTable::kSlots; ++i)
         if (CCMConn* entry = source->clients.List().Take(i)) {
             debugLine("NonNULL Connection!!!!!!!!!!!!!!!!!!!!! %d %d", slot, i);
             entry->cam = nullptr;
@@ -408,7 +411,7 @@ void CConnectionManager::WaitCamClientsGone(short slot)
 void CConnectionManager::Cleanup()
 {
     debugLine("Cleanup");
-    for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i)
+    for (short i = 0; i < ClientTable::kSlots; ++i)
         if (CCMConn* entry = clients_.Get(i))
             entry->conn->RequestStop();
     {
@@ -447,7 +450,7 @@ void CConnectionManager::OnCamFrame(void* user, short slot, const char* frame, i
     // first of them takes it; a joining client's configuration and picture
     // likewise.
     CConnection::FrameBuffer picture, joined;
-    for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i) {
+    for (short i = 0; i < ClientTable::kSlots; ++i) {
         CCMConn* entry = source->clients.List().Get(i);
         if (!entry)
             continue;
@@ -482,7 +485,7 @@ void CConnectionManager::OnCamAudio(void* user, short slot, const char* data, in
     CCMCamConn* source = self->cams_.Get(slot);
     if (!source)
         return;
-    for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i)
+    for (short i = 0; i < ClientTable::kSlots; ++i)
         if (CCMConn* entry = source->clients.List().Get(i); entry && entry->conn->ClientAudio())
             entry->conn->AddAudio(data, size, format);
 }

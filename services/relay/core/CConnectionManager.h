@@ -53,6 +53,14 @@ struct CCMConn {
     short recSlot = -1;
 };
 
+// The most client connections the relay serves at once (the `clients`
+// limit is held to it). Their table has room for as many more on their way
+// out: one closed to make room for a newcomer keeps its slot until its
+// stream has ended, and the newcomer must not be refused for that.
+constexpr short kClientConnections = 1024;
+using ClientTable = CGenericArray<CCMConn, true, 2 * kClientConnections>;
+using ClientList = CGenericArray<CCMConn, false, 2 * kClientConnections>;
+
 // A source's list of its clients (not owned) and their count.
 class SourceClients {
 public:
@@ -62,10 +70,10 @@ public:
     // Checks the count up to 40 times a second apart.
     void WaitClientsGone(const char* kind, short sourceSlot);
     short Count() const { return count_.load(); }
-    CGenericArray<CCMConn, false>& List() { return clients_; }
+    ClientList& List() { return clients_; }
 
 private:
-    CGenericArray<CCMConn, false> clients_;
+    ClientList clients_;
     std::atomic<short> count_{0};
 };
 
@@ -200,7 +208,7 @@ private:
     // relay (the `limits` of the settings file, read at each connection).
     platform::ConnectionAdmission admission_{{}};
     std::uint64_t nextAdmission_ = 1;
-    CGenericArray<CCMConn> clients_;
+    ClientTable clients_;
     CGenericArray<CCMCamConn> cams_;
     CGenericArray<CCMRecConn> recs_;
     CGenericArray<CProxyConnection> proxies_;

@@ -1,7 +1,8 @@
 #pragma once
-// The relay's fixed table of 1024 object slots with its own lock. Slots are
-// signed 16-bit numbers, -1 for none. An owning table deletes what it
-// stores; a source's client list (Owns false) only refers to its clients.
+// The relay's fixed tables of object slots (1024 unless the table says
+// otherwise) with their own lock. Slots are signed 16-bit numbers, -1 for
+// none. An owning table deletes what it stores; a source's client list
+// (Owns false) only refers to its clients.
 #include "RelayCommon.h"
 
 #include <array>
@@ -10,10 +11,10 @@
 
 namespace mrv::relay {
 
-template <class T, bool Owns = true>
+template <class T, bool Owns = true, short Slots = 1024>
 class CGenericArray {
 public:
-    static constexpr short kSlots = 1024;
+    static constexpr short kSlots = Slots;
 
     CGenericArray() { for (auto& s : slots_) s.store(nullptr); }
     CGenericArray(const CGenericArray&) = delete;

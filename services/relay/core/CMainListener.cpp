@@ -42,6 +42,31 @@ int openListener(std::uint16_t port, std::uint16_t& bound, std::string* error)
     return fd;
 }
 
+// Connections refused for one reason, logged as one line a second at most
+// (the count since the last line goes with the next): a flood must not
+// cost a log line a connection.
+class RefusalLog {
+public:
+    explicit RefusalLog(const char* reason) : reason_(reason) {}
+    void note()
+    {
+        ++count_;
+        const auto now = std::chrono::steady_clock::now();
+        if (logged_ && now - last_ < std::chrono::seconds(1))
+            return;
+        debugLine("%s: %d connection(s) refused", reason_, count_);
+        count_ = 0;
+        last_ = now;
+        logged_ = true;
+    }
+
+private:
+    const char* reason_;
+    int count_ = 0;
+    bool logged_ = false;
+    std::chrono::steady_clock::time_point last_{};
+};
+
 } // namespace
 
 CMainListener::CMainListener()
@@ -75,6 +100,7 @@ int CMainListener::Run()
 {
     stop_ = false;
     int backOffMs = 0;
+    RefusalLog notAllowed("Address not allowed"), refusals("No free client slot");
     while (!stop_) {
         pollfd fds[3] = {{wake_[0], POLLIN, 0}, {listen_, POLLIN, 0}, {listen2_, POLLIN, 0}};
         const int rc = ::poll(fds, listen2_ >= 0 ? 3 : 2, 5000);
@@ -93,18 +119,19 @@ int CMainListener::Run()
         }
         backOffMs = 0;
         in_addr peer{};
-        if (!peerAddress(fd, peer) || !allowedClients().contains(peer)) {
-            debugLine("Client refused: address not allowed");
+        const ListenerSettings settings = listenerSettings();
+        if (!peerAddress(fd, peer) || !settings.clients.contains(peer)) {
+            notAllowed.note();
             ::close(fd);
             continue;
         }
         auto* manager = CConnectionManager::Instance();
         // One address holds at most its share of the slots, so that a flood
         // of slow or silent connections cannot lock the others out.
-        const short slot = manager ? manager->NewClientConnection(peer, clientLimits()) : -1;
+        const short slot = manager ? manager->NewClientConnection(peer, settings.limits) : -1;
         CConnection* connection = slot == -1 ? nullptr : manager->ClientConnection(slot);
         if (!connection) {
-            debugLine("No free client slot: connection refused");
+            refusals.note();
             ::close(fd);
             continue;
         }

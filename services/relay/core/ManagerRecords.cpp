@@ -80,7 +80,7 @@ void CConnectionManager::DeleteRecSource(short slot)
     CCMRecConn* source = recs_.Get(slot);
     if (!source)
         return;
-    for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i)
+    for (short i = 0; i < ClientTable::kSlots; ++i)
         if (CCMConn* entry = source->clients.List().Take(i)) {
             debugLine("NonNULL Connection!!!!!!!!!!!!!!!!!!!!! %d %d", slot, i);
             entry->rec = nullptr;
@@ -109,7 +109,7 @@ void CConnectionManager::OnRecFrame(void* user, short slot, const char* frame, i
     // One copy of the picture (and of a joining client's configuration and
     // picture) for all the source's clients.
     CConnection::FrameBuffer picture, joined;
-    for (short i = 0; i < CGenericArray<CCMConn>::kSlots; ++i) {
+    for (short i = 0; i < ClientTable::kSlots; ++i) {
         CCMConn* entry = source->clients.List().Get(i);
         if (!entry)
             continue;

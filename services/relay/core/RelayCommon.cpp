@@ -159,17 +159,33 @@ long long settingInt(std::string_view section, std::string_view key, long long f
     return platform::IniFile::getProfileInt(settingsFile(), section, key, fallback);
 }
 
-ClientLimits clientLimits()
+namespace {
+
+platform::IniFile loadedSettings()
+{
+    platform::IniFile settings(settingsFile());
+    settings.load();
+    return settings;
+}
+
+ClientLimits clientLimitsOf(const platform::IniFile& settings)
 {
     ClientLimits l;
     const auto positive = [](long long v, int fallback) {
         return v > 0 && v <= 1000000 ? static_cast<int>(v) : fallback;
     };
-    l.perSource = positive(settingInt("limits", "persource", l.perSource), l.perSource);
-    l.clients = positive(settingInt("limits", "clients", l.clients), l.clients);
-    l.sendMs = positive(settingInt("limits", "send", l.sendMs / 1000), l.sendMs / 1000) * 1000;
-    l.idleMs = positive(settingInt("limits", "idle", l.idleMs / 1000), l.idleMs / 1000) * 1000;
+    l.perSource = positive(settings.intValue("limits", "persource", l.perSource), l.perSource);
+    l.clients = positive(settings.intValue("limits", "clients", l.clients), l.clients);
+    l.sendMs = positive(settings.intValue("limits", "send", l.sendMs / 1000), l.sendMs / 1000) * 1000;
+    l.idleMs = positive(settings.intValue("limits", "idle", l.idleMs / 1000), l.idleMs / 1000) * 1000;
     return l;
+}
+
+} // namespace
+
+ClientLimits clientLimits()
+{
+    return clientLimitsOf(loadedSettings());
 }
 
 std::string serverAddress()
@@ -296,9 +312,9 @@ std::optional<std::string> AddressList::pinHostPort(const std::string& hostPort)
 namespace {
 constexpr std::string_view kDefaultNets = "127.0.0.0/8,10.0.0.0/8,172.16.0.0/12,192.168.0.0/16";
 
-AddressList listSetting(std::string_view key, std::string* error = nullptr)
+AddressList listSetting(const platform::IniFile& settings, std::string_view key, std::string* error = nullptr)
 {
-    const std::string text = settingText("security", key, "");
+    const std::string text = settings.value("security", key, "");
     if (text.empty())
         return AddressList::parse(kDefaultNets);
     std::string why;
@@ -314,7 +330,13 @@ AddressList listSetting(std::string_view key, std::string* error = nullptr)
 
 AddressList allowedClients()
 {
-    return listSetting("clients");
+    return listSetting(loadedSettings(), "clients");
+}
+
+ListenerSettings listenerSettings()
+{
+    const platform::IniFile settings = loadedSettings();
+    return {listSetting(settings, "clients"), clientLimitsOf(settings)};
 }
 
 std::vector<std::string> allowListErrors()
@@ -322,7 +344,7 @@ std::vector<std::string> allowListErrors()
     std::vector<std::string> errors;
     for (const char* key : {"clients", "targets"}) {
         std::string error;
-        listSetting(key, &error);
+        listSetting(loadedSettings(), key, &error);
         if (!error.empty())
             errors.push_back(error);
     }
@@ -331,7 +353,7 @@ std::vector<std::string> allowListErrors()
 
 AddressList allowedTargets()
 {
-    return listSetting("targets");
+    return listSetting(loadedSettings(), "targets");
 }
 
 std::string hostOfUrl(std::string_view url)

@@ -65,8 +65,8 @@ std::filesystem::path settingsFile();
 std::string settingText(std::string_view section, std::string_view key, std::string_view fallback);
 long long settingInt(std::string_view section, std::string_view key, long long fallback);
 // Section `limits` of the settings file, read at each use: `persource`
-// (64) client connections one address may hold at once, `clients` (1024)
-// all of them together, `send` (30 s) the longest a send to a client may
+// (64) client connections one address may hold at once, `clients` (1024,
+// also the most the relay takes) all of them together, `send` (30 s) the longest a send to a client may
 // wait for the client to read, `idle` (60 s) the longest a proxied exchange
 // may pass with no byte either way.
 struct ClientLimits {
@@ -114,6 +114,13 @@ private:
 // loopback and the private ranges. A list with a bad entry lets nothing in.
 AddressList allowedClients();
 AddressList allowedTargets();
+// What the listener asks of the settings file for each connection, read
+// from it at once: a flood of connections costs one read of the file each.
+struct ListenerSettings {
+    AddressList clients;
+    ClientLimits limits;
+};
+ListenerSettings listenerSettings();
 // Both lists' errors, one line each ("security clients=: ..."); empty when
 // both are sound. The relay does not start with an error.
 std::vector<std::string> allowListErrors();

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string_view>
 #include <mrv/test/TestPaths.h>
 
 
@@ -575,4 +578,113 @@ TEST(ThornvaleStream, ClientsThatReadNothingShareTheSourcesPictures)
     for (const int fd : stalled)
         ::close(fd);
     ::close(reader);
+}
+
+namespace {
+
+// The MJPEG peer and a relay in front of it, with stream clients from
+// several loopback addresses (127.0.0.2 on) that never read.
+struct SharesOfMjpegClients {
+    char log[32] = "/tmp/relay-shares-log-XXXXXX";
+    mrv::testpeers::PeerProcess camera;
+    Thornvale relay;
+    int port = relaytest::freePort();
+    std::string request;
+    std::vector<int> clients;
+
+    SharesOfMjpegClients() { ::close(::mkstemp(log)); }
+    ~SharesOfMjpegClients()
+    {
+        for (const int fd : clients)
+            ::close(fd);
+        ::unlink(log);
+    }
+    bool start()
+    {
+        const int cameraPort = camera.start({"/usr/bin/python3",
+                                             mrv::test::source("drivers/Quillon/tests/http_request_peer.py"), "--mjpeg",
+                                             "--log", log});
+        request = streamRequest("http://127.0.0.1:" + std::to_string(cameraPort) + "/video.mjpg");
+        return cameraPort > 0 && relay.start(port, 0, "[limits]\nsend=600\n");
+    }
+    // `share` stream clients from each of `addresses` addresses; true once
+    // every one of them has its stream.
+    bool fill(int addresses, int share)
+    {
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, addresses * share + 256));
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        for (int a = 0; a < addresses; ++a)
+            for (int i = 0; i < share; ++i) {
+                clients.push_back(mrv::testpeers::dialFrom(("127.0.0." + std::to_string(2 + a)).c_str(), port, 4096));
+                if (clients.back() < 0)
+                    return false;
+                mrv::testpeers::sendAll(clients.back(), request);
+            }
+        return std::all_of(clients.begin(), clients.end(), [](int fd) { return relaytest::waitReadableFor(fd, 60000); });
+    }
+    // What a client of 127.0.0.`host` is sent for `text`, read until `done`
+    // holds or the relay closes.
+    std::string ask(int host, const std::string& text, const std::function<bool(const std::string&)>& done) const
+    {
+        const int fd = mrv::testpeers::dialFrom(("127.0.0." + std::to_string(host)).c_str(), port);
+        if (fd < 0)
+            return {};
+        mrv::testpeers::sendAll(fd, text);
+        std::string reply;
+        relaytest::readUntil(fd, reply, done, 60000);
+        ::close(fd);
+        return reply;
+    }
+};
+
+// Writable anonymous mappings of a relay thread's stack size in `pid`.
+int threadStackMappings(pid_t pid)
+{
+    std::istringstream maps(relaytest::readFile("/proc/" + std::to_string(pid) + "/maps"));
+    std::string line;
+    int count = 0;
+    while (std::getline(maps, line)) {
+        unsigned long from = 0, to = 0;
+        char perms[8] = {};
+        char path[2] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %7s %*s %*s %*s %1s", &from, &to, perms, path) >= 3 && path[0] == 0
+            && std::string_view(perms) == "rw-p" && to - from == mrv::relay::relayThreadStack())
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(ThornvaleStream, StreamClientsOfManyAddressesHoldingEverySlotLeaveRoomForANewcomer)
+{
+    // A newcomer of another address takes the place of a stream client of
+    // an address holding its whole share; the client closed for it used to
+    // keep its table slot until its stream had ended, and the newcomer was
+    // refused for want of one.
+    SharesOfMjpegClients shares;
+    ASSERT_TRUE(shares.start());
+    ASSERT_TRUE(shares.fill(16, 64)) << "every client of the shares streams"; // the default limits: 1024 slots
+    const std::string status = shares.ask(100, "GET /getstatus.cgi HTTP/1.0\r\n\r\n", [](const std::string&) { return false; });
+    EXPECT_EQ(status.rfind("HTTP/1.0 200 OK", 0), 0u) << "127.0.0.100 is served: " << status.substr(0, 200);
+    const std::string stream = shares.ask(101, shares.request, [](const std::string& r) {
+        return relaytest::countParts(r, "Content-Type: image/jpeg") >= 1;
+    });
+    EXPECT_GE(relaytest::countParts(stream, "Content-Type: image/jpeg"), 1u) << "127.0.0.101 gets its stream";
+}
+
+TEST(ThornvaleStream, AStreamLeavesNoThreadOfItsConnectionBehind)
+{
+    // A connection's thread reads the request and hands the stream to a
+    // sender thread. It used to stay unjoined until the stream ended, its
+    // stack mapped and its top pages resident: some 24 KiB a stream client.
+    SharesOfMjpegClients shares;
+    ASSERT_TRUE(shares.start());
+    // Half of them are more stacks than the C library keeps of ended
+    // threads for reuse (40 MiB: 160 of 256 KiB).
+    ASSERT_TRUE(shares.fill(8, 64)) << "every client streams";
+    EXPECT_LT(threadStackMappings(shares.relay.pid()), 8 * 64 / 2)
+        << "thread stacks still mapped with " << shares.clients.size() << " streams";
 }
