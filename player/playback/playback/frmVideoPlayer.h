@@ -8,6 +8,7 @@
 // hook into the members below.
 #include "playback/CPlayTime.h"
 #include "playback/PlaybackDecoder.h"
+#include "playback/PlaybackTexts.h"
 
 #include <QImage>
 #include <QList>
@@ -200,11 +201,8 @@ public:
     // else the rows of table events of its camera and span), their red
     // marks on picMarkers, the text of the moment under the picture, and
     // the operator's entry of a new text at the play time.
-    struct TextEvent {
-        std::int64_t utc = 0; // FILETIME
-        QString text;
-    };
-    const QList<TextEvent>& TextEvents() const { return texts_; }
+    using TextEvent = PlaybackTexts::Event;
+    const QList<TextEvent>& TextEvents() const { return texts_.events(); }
     void LoadTextEvents();
     // Redraws the marks (they are laid out when picMarkers paints).
     void PaintEvents();
@@ -412,7 +410,7 @@ private:
     bool closingFromCode_ = false;
     bool sliderByCode_ = false;
     int pressedButton_ = 0;
-    QList<TextEvent> texts_;
+    PlaybackTexts texts_;
     std::int64_t textEntryTime_ = 0;
     bool dewarpSet_ = false;
     float dewarpFactor_ = 0.93F;

@@ -30,7 +30,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 
 namespace mrv::player {
@@ -40,12 +39,7 @@ using mrv::brennix::CGlobal;
 using mrv::brennix::Sql;
 namespace tz = mrv::brennix::modTimeZones;
 
-constexpr std::int64_t kTicksPerSecond = 10000000;
-// Times read from the database are day numbers: two of them that differ by
-// less than this (10^-10 day) are the same moment.
-constexpr std::int64_t kSameTicks = 86;
-// A text is shown from its own time until two seconds after it.
-constexpr std::int64_t kShownTicks = 2 * kTicksPerSecond;
+constexpr std::int64_t kTicksPerSecond = PlaybackTexts::kTicksPerSecond;
 // The database loader counts its texts in 16 bits.
 constexpr qsizetype kMostDbTexts = 32767;
 
@@ -144,7 +138,7 @@ void frmVideoPlayer::LoadTextEventsFromDb()
     mrv::avi::RecordingEvents events;
     events.LoadEventsFromDatabase(session::Db(), recId_, rec_->UTC(), kMostDbTexts);
     for (const auto& e : events.Events())
-        texts_.append(TextEvent{e.EventTime, e.EventText});
+        texts_.append({e.EventTime, e.EventText});
     showTextKeys();
 }
 
@@ -155,7 +149,7 @@ void frmVideoPlayer::LoadTextEventsFromTrack()
     mrv::avi::RecordingEvents events;
     events.LoadEventsFromTextTrack(*rec_);
     for (const auto& e : events.Events())
-        texts_.append(TextEvent{e.EventTime, e.EventText});
+        texts_.append({e.EventTime, e.EventText});
     showTextKeys();
 }
 
@@ -168,42 +162,24 @@ void frmVideoPlayer::PaintEvents()
 
 QList<int> frmVideoPlayer::TextMarkPositions() const
 {
-    QList<int> xs;
     if (!rec_)
-        return xs;
+        return {};
     const std::int64_t origin = frame1ShownTime_ != 0 ? frame1ShownTime_ : rec_->StartTimeUTC();
-    const int range = std::max(1, sldPos->maximum() - sldPos->minimum());
-    const double scale = static_cast<double>(picMarkers->width() - 5) / range;
-    auto second = [](std::int64_t t) {
-        return t >= 0 ? t / kTicksPerSecond : -((-t + kTicksPerSecond - 1) / kTicksPerSecond);
-    };
-    for (const TextEvent& e : texts_)
-        xs << static_cast<int>(std::floor(static_cast<double>(second(e.utc) - second(origin)) * scale));
-    return xs;
+    return texts_.markPositions(origin, sldPos->maximum() - sldPos->minimum(), picMarkers->width());
 }
 
 QString frmVideoPlayer::GetTextAt(std::int64_t utc) const
 {
-    QString text;
-    for (const TextEvent& e : texts_) {
-        if (e.utc <= utc + kSameTicks && utc <= e.utc + kShownTicks + kSameTicks)
-            text = e.text.trimmed(); // a later text of the moment wins
-        else if (utc < e.utc)
-            break;
-    }
-    return text;
+    return texts_.textAt(utc);
 }
 
 void frmVideoPlayer::GoToNextText(std::int64_t utc)
 {
     if (!rec_)
         return;
-    for (const TextEvent& e : texts_)
-        if (e.utc - kSameTicks > utc) {
-            GoToDateUTC(e.utc);
-            return;
-        }
-    if (currentFrame_ < rec_->TotalFrames())
+    if (const auto next = texts_.nextAfter(utc))
+        GoToDateUTC(*next);
+    else if (currentFrame_ < rec_->TotalFrames())
         SetFrame(rec_->TotalFrames(), true, false, false);
 }
 
@@ -211,13 +187,9 @@ void frmVideoPlayer::GoToPreviousText(std::int64_t utc)
 {
     if (!rec_)
         return;
-    // A text shown now (less than two seconds old) is passed over.
-    for (auto it = texts_.crbegin(); it != texts_.crend(); ++it)
-        if (it->utc - kSameTicks < utc && it->utc + kShownTicks + kSameTicks <= utc) {
-            GoToDateUTC(it->utc);
-            return;
-        }
-    if (currentFrame_ >= 2)
+    if (const auto previous = texts_.previousBefore(utc))
+        GoToDateUTC(*previous);
+    else if (currentFrame_ >= 2)
         SetFrame(1, true, false, false);
 }
 
