@@ -1,3 +1,10 @@
+// One camera task's life in one file: its start from the task's row, the
+// recording it opens and closes, and the frame intake that feeds it share
+// the task's state and run one after another on the owner's event loop, so
+// they are read together. What stands on its own is apart: the frame times
+// (FrameStamps), the write rate (WriteRate), the writer's errors
+// (WriteError), the control input (ControlInput), and the detection, text,
+// companion files, pre-alarm and on-demand parts (ctrlRecording*.cpp).
 #include "ctrlRecording.h"
 
 #include "database/StatementRetry.h"

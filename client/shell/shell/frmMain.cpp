@@ -1,3 +1,8 @@
+// The client's main window in one file: its toolbar and the commands behind
+// each key, the desktop it restores and tiles, and the joystick keys it
+// takes all act on the same window collections and child windows of the
+// program (gbl_main), so they are read together. The mode window
+// (frmModoFunc), the splash (frmSplash) and the start (gbl_main) are apart.
 #include "shell/frmMain.h"
 
 #include "shell/frmModoFunc.h"

@@ -1,3 +1,9 @@
+// The recordings list in one file: filling and sorting the list, and the
+// commands on its selected rows (open, lock, expiry, delete, download, the
+// time line and the properties) all work on the list's rows and the rights
+// of the user on them. What stands on its own is apart: the query
+// (RecordingQuery), the rights (RecordingRights), the time line's model
+// (TimeLineModel) and each dialog a command opens.
 #include "browser/frmrecording.h"
 
 #include "browser/RecordingRights.h"
