@@ -28,7 +28,7 @@ constexpr int kBitRole = Qt::UserRole + 1;
 
 struct Node {
     std::int32_t bit;
-    std::int32_t text; // 0: the literal "Snapshots"
+    std::int32_t text;
     bool granular;     // only while fine privileges are in force
 };
 
@@ -38,7 +38,7 @@ QList<Node> nodesOf(int mode)
     case 0:
         return {{0x400000, 2102, false}, {0x10000000, 5336, true}, {0x1, 353, false},   {0x2, 1149, false},
                 {0x4, 776, false},       {0x8, 779, false},        {0x10, 780, false},  {0x20, 112, false},
-                {0x100000, 925, false},  {0x200000, 0, false},     {0x40, 772, false},  {0x800, 1150, false},
+                {0x100000, 925, false},  {0x200000, 20115, false},     {0x40, 772, false},  {0x800, 1150, false},
                 {0x1000, 770, false},    {0x80000, 771, false}};
     case 1:
     case 2:
@@ -104,8 +104,7 @@ void frmprivs::BuildPrivilegeTree()
     for (const Node& n : nodesOf(mode_)) {
         if (n.granular && !granular())
             continue;
-        auto* item = new QTreeWidgetItem(tvwpriv, {n.text ? mrv::lang::mdl_ml::GetTextOrEnglish(n.text)
-                                                          : QStringLiteral("Snapshots")});
+        auto* item = new QTreeWidgetItem(tvwpriv, {mrv::lang::mdl_ml::GetTextOrEnglish(n.text)});
         item->setData(0, kBitRole, n.bit);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(0, Qt::Unchecked);

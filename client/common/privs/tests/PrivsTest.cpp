@@ -4,7 +4,9 @@
 
 #include "mrvprivs/frmprivs.h"
 
+#include "camera/C_DBCam.h"
 #include "database/CGlobal.h"
+#include "mrvlang/mdl_ml.h"
 
 #include <QTreeWidget>
 
@@ -150,6 +152,19 @@ TEST_F(Privs, EveryNodeOfEveryKindHasItsOwnCaption)
         EXPECT_EQ(captions.removeDuplicates(), 0) << captions.join('|').toStdString();
     }
     mrv::brennix::modUserGranularity::setGranularityValue(0);
+}
+
+// A camera's snapshots privilege speaks the operator's language, as a
+// translator changed the texts.
+TEST_F(Privs, TheSnapshotsPrivilegeIsCaptionedInTheOperatorsLanguage)
+{
+    home.loadChangedTexts({{20115, QString::fromUtf8("Instantáneas")}});
+    frmprivs page(db);
+    mrv::brennix::C_DBCam camera;
+    page.setDBCam(&camera);
+    ASSERT_NE(page.node(0x200000), nullptr);
+    EXPECT_EQ(page.node(0x200000)->text(0), QString::fromUtf8("Instantáneas"));
+    mrv::lang::mdl_ml::FreeLanguage();
 }
 
 } // namespace
