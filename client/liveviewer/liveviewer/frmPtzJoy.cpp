@@ -23,8 +23,9 @@ QString text(std::int32_t number) { return mrv::lang::mdl_ml::GetTextOrEnglish(n
 // The zoom area's label and its buttons' tooltips.
 constexpr std::int32_t kTextZoom = 20506, kTextWide = 20111, kTextTele = 20112;
 
-// Arrow captions by arrow code 0..8; the middle one is "home".
-const char16_t* const kArrowGlyphs[] = {u"\u2196", u"\u2191", u"\u2197", u"\u2190", u"\u2316",
+// Arrow captions by arrow code 0..8; the middle one is "home", a house:
+// signs the fonts every installation has can draw.
+const char16_t* const kArrowGlyphs[] = {u"\u2196", u"\u2191", u"\u2197", u"\u2190", u"\u2302",
                                         u"\u2192", u"\u2199", u"\u2193", u"\u2198"};
 } // namespace
 

@@ -5,6 +5,8 @@
 
 #include "desktoptest/DesktopTest.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -14,6 +16,8 @@
 #include <QTest>
 
 #include <QtEndian>
+
+#include <algorithm>
 
 using namespace mrv::client;
 
@@ -127,6 +131,27 @@ TEST(PtzPads, TheZoomAreaSaysItsWordsInTheOperatorsLanguage)
     EXPECT_TRUE(labels.contains(texts[20506])) << labels.join(" / ").toStdString();
     EXPECT_EQ(pad.wideButton()->toolTip(), texts[20111]);
     EXPECT_EQ(pad.teleButton()->toolTip(), texts[20112]);
+}
+
+// Each arrow and zoom key shows its sign in a font the installation has,
+// not a missing-glyph box.
+TEST(PtzPads, EveryKeysSignIsInAnInstalledFont)
+{
+    mrv::desktoptest::ensureApp();
+    frmPtzJoy pad;
+    QList<QPushButton*> keys{pad.wideButton(), pad.teleButton()};
+    for (int i = 0; i < 9; ++i)
+        keys << pad.dir(i);
+    const QStringList families = QFontDatabase::families();
+    for (const QPushButton* key : keys) {
+        const char32_t sign = key->text().toUcs4().value(0);
+        const bool drawn = std::any_of(families.cbegin(), families.cend(), [&](const QString& family) {
+            QFont f(family);
+            f.setStyleStrategy(QFont::NoFontMerging);
+            return QFontMetrics(f).inFontUcs4(sign);
+        });
+        EXPECT_TRUE(drawn) << "U+" << std::hex << static_cast<unsigned>(sign);
+    }
 }
 
 TEST(PtzPads, ArrowAndZoomButtonsByMode)
