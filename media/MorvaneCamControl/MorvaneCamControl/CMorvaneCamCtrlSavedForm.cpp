@@ -2,6 +2,7 @@
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
 #include "MorvaneCamControl/CamCtrlShared.h"
+#include "MorvaneCamControl/SavedForm.h"
 
 #include <QDataStream>
 
@@ -11,52 +12,15 @@ using namespace detail;
 
 // ---------------------------------------------------------------- saved form
 
-namespace {
-// The saved form's values in their order, with the width each is written in:
-// 't' text, 'l' 32-bit, 's' 16-bit.
-constexpr struct {
-    const char* name;
-    char kind;
-} kSaved[] = {{"_cx", 'l'},           {"_cy", 'l'},        {"MediaUserName", 't'}, {"MediaPassword", 't'},
-              {"MediaURL", 't'},      {"NetworkTimeout", 'l'}, {"PTZControlURL", 't'}, {"AutoStart", 's'},
-              {"Reconnect", 's'},     {"Brand", 'l'},      {"Audio", 's'},         {"AudioReceiveURL", 't'},
-              {"FlipVertical", 's'},  {"Volume", 'l'},     {"Mute", 's'},          {"Overlay", 's'},
-              {"RenderMode", 'l'},    {"AudioPlayback", 's'}};
-} // namespace
-
 void CMorvaneCamCtrl::Save(QDataStream& out) const
 {
-    const QVariantMap bag = SaveToBag();
-    for (const auto& v : kSaved) {
-        const QVariant value = bag.value(QString::fromLatin1(v.name));
-        if (v.kind == 't')
-            out << value.toString();
-        else if (v.kind == 'l')
-            out << static_cast<qint32>(value.toInt());
-        else
-            out << static_cast<qint16>(value.toInt());
-    }
+    SavedForm::write(out, SaveToBag());
 }
 
 bool CMorvaneCamCtrl::Load(QDataStream& in)
 {
     QVariantMap bag;
-    for (const auto& v : kSaved) {
-        if (v.kind == 't') {
-            QString text;
-            in >> text;
-            bag.insert(QString::fromLatin1(v.name), text);
-        } else if (v.kind == 'l') {
-            qint32 n = 0;
-            in >> n;
-            bag.insert(QString::fromLatin1(v.name), n);
-        } else {
-            qint16 n = 0;
-            in >> n;
-            bag.insert(QString::fromLatin1(v.name), n);
-        }
-    }
-    if (in.status() != QDataStream::Ok)
+    if (!SavedForm::read(in, bag))
         return false;
     LoadFromBag(bag);
     return true;
