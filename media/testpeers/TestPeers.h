@@ -210,10 +210,13 @@ inline bool sendAll(int fd, const std::string& data)
 // another loopback address (127.0.0.2) stands for another host, as the
 // per-address bounds of the services see it. `receiveBuffer` > 0 keeps the
 // client's receive buffer that small, so that a client that never reads
-// soon holds up the sender. -1 when the bind or the connect fails.
-inline int dialFrom(const char* from, int port, int receiveBuffer = 0)
+// soon holds up the sender. `wait` false leaves the opening to the kernel:
+// the socket is non-blocking and comes back while its handshake may still
+// be under way (a listener that takes nothing meanwhile). -1 when the bind
+// or the connect fails.
+inline int dialFrom(const char* from, int port, int receiveBuffer = 0, bool wait = true)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK), 0);
     if (fd < 0)
         return -1;
     if (receiveBuffer > 0)
@@ -226,7 +229,7 @@ inline int dialFrom(const char* from, int port, int receiveBuffer = 0)
     to.sin_port = htons(static_cast<std::uint16_t>(port));
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
-        || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        || (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && (wait || errno != EINPROGRESS))) {
         ::close(fd);
         return -1;
     }

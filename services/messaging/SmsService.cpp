@@ -169,6 +169,10 @@ bool SmsService::StartListener()
     const quint16 port = settings_.GetPrmDef(QStringLiteral("SMSlistenport"), QStringLiteral("558")).trimmed().toUShort(&ok);
     if (!ok)
         return false;
+    // Connections that come faster than the event loop takes them wait in
+    // the kernel; beyond its queue a client's opening would be dropped and
+    // sent again only a second later.
+    listener_.setListenBacklogSize(kListenBacklog);
     return listener_.listen(QHostAddress::Any, port);
 }
 

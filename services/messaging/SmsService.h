@@ -60,6 +60,7 @@ public:
     static constexpr int kMaxConnections = 16;
     static constexpr int kMaxRequestBytes = 65536;
     static constexpr int kLoginMs = 5000;
+    static constexpr int kListenBacklog = 1024;
     static constexpr int kMaxQueued = 256;
     static constexpr qsizetype kMaxQueuedChars = 256 * 1024;
 

@@ -15,6 +15,7 @@
 #include "channel/modCodec.h"
 #include "util/LittleEndian.h"
 
+#include <netinet/tcp.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -578,6 +579,33 @@ TEST(SmsService, ABurstOfDroppedRequestsWritesOneLine)
     }
     const QString logged = readText(s.log.currentFile());
     EXPECT_EQ(logged.count(QStringLiteral("dropped unread")), 1) << logged.toStdString();
+}
+
+// A burst of connections that comes while the service is busy waits for it
+// in the kernel: a client that comes after them is taken on its first try.
+// Before, the listener's queue held 50: the client's opening was dropped and
+// sent again a second later.
+TEST(SmsService, AClientAfterABurstOfConnectionsIsTakenOnItsFirstTry)
+{
+    ListeningService s({{"SMSidletimeout", "3600"}, {"SMSrequesttimeout", "3600"}});
+    const int port = s.service->listenPort();
+    // The event loop does not run meanwhile: nothing is taken.
+    std::vector<int> burst;
+    for (int i = 0; i < 200; ++i)
+        burst.push_back(mrv::testpeers::dialFrom("127.0.0.2", port, 0, false));
+    const int client = mrv::testpeers::dialFrom("127.0.0.1", port, 0, false);
+    ASSERT_GE(client, 0);
+    const auto state = [&] {
+        tcp_info info{};
+        socklen_t n = sizeof info;
+        ::getsockopt(client, IPPROTO_TCP, TCP_INFO, &info, &n);
+        return info;
+    };
+    ASSERT_TRUE(spinUntil([&] { return state().tcpi_state == TCP_ESTABLISHED; }, 60000));
+    EXPECT_EQ(state().tcpi_total_retrans, 0u) << "the client's opening was sent again";
+    for (const int fd : burst)
+        ::close(fd);
+    ::close(client);
 }
 
 // A flood of requests from one address fills the queue to its bound, in
