@@ -24,6 +24,7 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 namespace mrv::client {
@@ -108,6 +109,8 @@ frmNewZEMB::frmNewZEMB(mrv::brennix::C_DBConnection& connection, QWidget* parent
         return b;
     };
     Command1 = key(331, "Command1", 8);
+    // Its caption is longer than the other keys'; the room up to "Back" is free.
+    Command1->resize(std::max(Command1->width(), Command1->sizeHint().width()), Command1->height());
     CmdBack = key(303, "CmdBack", width() - 4 * 108);
     Cmd_next = key(304, "Cmd_next", width() - 3 * 108);
     Cmd_end = key(305, "Cmd_end", width() - 2 * 108);

@@ -45,18 +45,6 @@ QRect settledRect(const XDisplay& x, const QString& window)
     return last;
 }
 
-// A menu's window: of a menu's type, or (as Qt makes its menus) one the
-// window manager does not frame that is no tooltip.
-bool isPopupMenu(const XDisplay& x, const QString& window)
-{
-    const QStringList types = x.windowTypes(window);
-    if (types.contains(QLatin1String("POPUP_MENU")) || types.contains(QLatin1String("DROPDOWN_MENU")))
-        return true;
-    if (types.contains(QLatin1String("TOOLTIP")) || types.contains(QLatin1String("NOTIFICATION")))
-        return false;
-    return x.tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).out.contains("Override Redirect State: yes");
-}
-
 // The window's controls that take input and all of them, as the test
 // build's windows name them; (-1, -1) when the window names none.
 std::pair<int, int> controls(const XDisplay& x, const QString& window)
@@ -67,18 +55,6 @@ std::pair<int, int> controls(const XDisplay& x, const QString& window)
         return {-1, -1};
     const QStringList n = out.section(QLatin1Char('"'), 1, 1).split(QLatin1Char(' '));
     return {n.value(0).toInt(), n.value(1).toInt()};
-}
-
-// A string property of the window as xprop prints it; empty when unset.
-QString stringProperty(const XDisplay& x, const QString& window, const QString& property)
-{
-    const ToolRun r = x.tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, property});
-    const QString out = QString::fromUtf8(r.out).trimmed();
-    const qsizetype first = out.indexOf(QLatin1String("(STRING) = \""));
-    if (r.exitCode != 0 || first < 0 || !out.endsWith(QLatin1Char('"')))
-        return {};
-    const qsizetype start = out.indexOf(QLatin1Char('"'), first) + 1;
-    return out.mid(start, out.size() - 1 - start);
 }
 
 // What the installation's catalogues hold (every shipped catalogue is in
@@ -213,6 +189,27 @@ QStringList closeProblems(const XDisplay& x, const QString& window, const QStrin
 }
 
 } // namespace
+
+QString stringProperty(const XDisplay& x, const QString& window, const QString& property)
+{
+    const ToolRun r = x.tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, property});
+    const QString out = QString::fromUtf8(r.out).trimmed();
+    const qsizetype first = out.indexOf(QLatin1String("(STRING) = \""));
+    if (r.exitCode != 0 || first < 0 || !out.endsWith(QLatin1Char('"')))
+        return {};
+    const qsizetype start = out.indexOf(QLatin1Char('"'), first) + 1;
+    return out.mid(start, out.size() - 1 - start);
+}
+
+bool isPopupMenu(const XDisplay& x, const QString& window)
+{
+    const QStringList types = x.windowTypes(window);
+    if (types.contains(QLatin1String("POPUP_MENU")) || types.contains(QLatin1String("DROPDOWN_MENU")))
+        return true;
+    if (types.contains(QLatin1String("TOOLTIP")) || types.contains(QLatin1String("NOTIFICATION")))
+        return false;
+    return x.tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).out.contains("Override Redirect State: yes");
+}
 
 DockedWindows dockedWindows(const XDisplay& x, const QString& window)
 {

@@ -52,6 +52,12 @@ QStringList calendarCaptions(const XDisplay& x, const QString& window);
 // place the window first, and a while for a control to become enabled.
 QStringList windowProblems(const XDisplay& x, const QString& window);
 
+// A string property of the window as xprop prints it; empty when unset.
+QString stringProperty(const XDisplay& x, const QString& window, const QString& property);
+// A menu's window: of a menu's type, or (as Qt makes its menus) one the
+// window manager does not frame that is no tooltip.
+bool isPopupMenu(const XDisplay& x, const QString& window);
+
 // The pop-up menu process `pid` shows once it shows (a window of a menu's
 // type, or one the window manager does not frame, as Qt's menus are, that
 // is no tooltip); empty after the wait.

@@ -21,7 +21,13 @@
 // _MRV_CLOSE says whether a close from the window's frame is the
 // program's: "1" where the window asks for a close button, is a dialog (a
 // close is its Cancel, as Escape is) or says with the property
-// "mrvHandlesClose" that it handles one, "0" otherwise. Nothing of it is
+// "mrvHandlesClose" that it handles one, "0" otherwise. What an operator
+// can trigger from the window's toolbars and menu bar, or from a menu's
+// window its items, goes in _MRV_ACTIONS as
+// "<kind> <enabled> <menu> <L> <T> <W> <H> <text>;" (kind "key", "bar" or
+// "item"; <menu> 1 where it opens a menu; the rectangle in the window's
+// own coordinates; the text as shown, percent-encoded), so that a
+// scenario can walk every way into the program's windows. Nothing of it is
 // built otherwise.
 #ifdef MRV_PUBLISH_CONTROL_STATES
 
@@ -42,6 +48,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -53,6 +61,7 @@
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
 
@@ -301,8 +310,10 @@ private:
             textsAtom_ = intern("_MRV_TEXTS");
         if (closeAtom_ == XCB_NONE)
             closeAtom_ = intern("_MRV_CLOSE");
+        if (actionsAtom_ == XCB_NONE)
+            actionsAtom_ = intern("_MRV_ACTIONS");
         if (atom_ == XCB_NONE || dockedAtom_ == XCB_NONE || messageAtom_ == XCB_NONE || tabsAtom_ == XCB_NONE ||
-            calendarsAtom_ == XCB_NONE || textsAtom_ == XCB_NONE || closeAtom_ == XCB_NONE)
+            calendarsAtom_ == XCB_NONE || textsAtom_ == XCB_NONE || closeAtom_ == XCB_NONE || actionsAtom_ == XCB_NONE)
             return;
         const auto put = [c](const QWidget* top, xcb_atom_t atom, const QByteArray& value) {
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(top->winId()), atom,
@@ -332,6 +343,7 @@ private:
             const bool handlesClose = (top->windowFlags() & Qt::WindowCloseButtonHint) || qobject_cast<const QDialog*>(top) ||
                                       top->property("mrvHandlesClose").toBool();
             put(top, closeAtom_, handlesClose ? "1" : "0");
+            put(top, actionsAtom_, actions(top));
         }
         xcb_flush(c);
     }
@@ -354,6 +366,44 @@ private:
                 if (sub->isVisibleTo(top))
                     out += rect(QRect(sub->mapTo(top, QPoint(0, 0)), sub->size())) + ' ' +
                            sub->windowTitle().remove(QLatin1Char(';')).toUtf8() + ';';
+        }
+        return out;
+    }
+
+    static QByteArray action(const char* kind, const QAction* a, const QRect& r)
+    {
+        QString text = shownMnemonicText(a->text());
+        if (text.isEmpty())
+            text = a->toolTip();
+        return QByteArray(kind) + (a->isEnabled() ? " 1 " : " 0 ") + (a->menu() ? "1 " : "0 ") + rect(r) + ' ' +
+               text.toUtf8().toPercentEncoding() + ';';
+    }
+
+    static QByteArray actions(const QWidget* top)
+    {
+        QByteArray out;
+        if (const auto* menu = qobject_cast<const QMenu*>(top)) {
+            for (const QAction* a : menu->actions())
+                if (a->isVisible() && !a->isSeparator() && !menu->actionGeometry(const_cast<QAction*>(a)).isEmpty())
+                    out += action("item", a, menu->actionGeometry(const_cast<QAction*>(a)));
+            return out;
+        }
+        for (const QToolBar* bar : top->findChildren<QToolBar*>()) {
+            if (!bar->isVisibleTo(top))
+                continue;
+            for (QAction* a : bar->actions()) {
+                const QWidget* key = bar->widgetForAction(a);
+                if (a->isVisible() && !a->isSeparator() && key && key->isVisibleTo(top) &&
+                    qobject_cast<const QToolButton*>(key))
+                    out += action("key", a, QRect(key->mapTo(top, QPoint(0, 0)), key->size()));
+            }
+        }
+        for (const QMenuBar* bar : top->findChildren<QMenuBar*>()) {
+            if (!bar->isVisibleTo(top))
+                continue;
+            for (QAction* a : bar->actions())
+                if (a->isVisible() && !a->isSeparator() && !bar->actionGeometry(a).isEmpty())
+                    out += action("bar", a, bar->actionGeometry(a).translated(bar->mapTo(top, QPoint(0, 0))));
         }
         return out;
     }
@@ -394,6 +444,7 @@ private:
     xcb_atom_t calendarsAtom_ = XCB_NONE;
     xcb_atom_t textsAtom_ = XCB_NONE;
     xcb_atom_t closeAtom_ = XCB_NONE;
+    xcb_atom_t actionsAtom_ = XCB_NONE;
 };
 
 // From the application's construction on, so that the first windows count
