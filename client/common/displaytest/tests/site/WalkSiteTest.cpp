@@ -58,7 +58,7 @@ const QList<Program>& programs()
                        {"Refresh", "reads the recordings list again"},
                        {"Download", "copies the selected recordings: the site has none to select"},
                        {"Information", "describes the selected recording: the site has none to select"},
-                       {"Log", "shows the user log pane in the main window"}}}},
+                       {"Log", "known fault: the key does nothing (the main window has no action for it)"}}}},
         {"scheduler",
          "^Scheduler$",
          {.skip = {{"Delete", "deletes the selected recording program"}},
