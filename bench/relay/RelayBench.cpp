@@ -10,8 +10,9 @@
 // slice NAL unit: the camera encodes once for all its clients, so a frame's
 // slice is the same bytes at the reference client and behind either relay).
 // Then the same with thornvale's whole client table on both relays, and
-// thornvale's threads, memory per client, the connection past the cap
-// refused and the others still served. The HTTP clients come from as many
+// thornvale's threads, memory per client, the connection past the cap,
+// from an address of its own, served in the place of a client of an
+// address holding more, and the others still served. The HTTP clients come from as many
 // loopback addresses (127.0.0.x) as thornvale's per-address cap needs; the
 // caps in force are printed. Both GStreamer servers share one media among
 // their clients, and the camera's CPU is printed beside the relays'; a ratio
@@ -534,8 +535,8 @@ int main(int argc, char** argv)
             std::printf("  connected=%zu threads=%ld rss_kib_per_client=%.1f lowest_fps=%.1f\n", clients.size(),
                         s1.threads, static_cast<double>(s1.rssKiB - idle.rssKiB) / perClient, lowest);
             const char* past = refused < 0     ? "not connected"
-                               : extra.empty() ? "refused (closed without a reply)"
-                                               : "SERVED";
+                               : extra.empty() ? "REFUSED (closed without a reply)"
+                                               : "served";
             std::printf("  client %d: %s; clients closed by the relay: %d, clients without frames in the window: %d\n",
                         limits.clients + 1, past, clients.closed(), starved);
         }
