@@ -178,6 +178,7 @@ function(mrv_add_executable name)
     if(A_LIBS)
         target_link_libraries(${name} PRIVATE ${A_LIBS})
     endif()
+    set_property(GLOBAL APPEND PROPERTY MRV_ALL_PROGRAMS ${name})
 endfunction()
 
 # Unity builds of the test programs: with MRV_UNITY a test program's

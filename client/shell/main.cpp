@@ -1,4 +1,5 @@
 // caldrix: the operator client.
+#include "shell/frmMain.h"
 #include "shell/frmSplash.h"
 #include "shell/gbl_main.h"
 
@@ -9,27 +10,27 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Caldrix"));
     using namespace mrv::client::shell;
-    // A desktop log-off, SIGTERM or SIGINT ends the client without a
-    // question: the desktop is saved and everything closed.
-    mrv::windows::StartKit::CloseOnStopSignals([] {
-        gbl_main::EndProgram();
-        QCoreApplication::exit(0);
-    });
-    const int started = gbl_main::Main(app.arguments());
-    if (started >= 0)
+    namespace kit = mrv::windows::StartKit;
+    kit::Run run;
+    run.name = QStringLiteral("Caldrix");
+    // The start gives -1 while the client runs; a splash that ends without
+    // showing the main window ends the client.
+    run.start = [&app] {
+        const int started = gbl_main::Main(QCoreApplication::arguments());
+        if (started < 0)
+            if (frmSplash* splash = frmSplash::instance())
+                QObject::connect(splash, &frmSplash::sequenceDone, &app, [](bool shown) {
+                    if (!shown)
+                        QCoreApplication::exit(0);
+                });
         return started;
-    if (frmSplash* splash = frmSplash::instance())
-        QObject::connect(splash, &frmSplash::sequenceDone, &app, [](bool shown) {
-            if (!shown)
-                QCoreApplication::exit(0);
-        });
-    QObject::connect(&app, &QApplication::lastWindowClosed, &app, [] {
-        gbl_main::EndProgram();
-        QCoreApplication::quit();
-    });
-    const int code = app.exec();
-    gbl_main::EndProgram();
-    return code;
+    };
+    run.running = -1;
+    run.mainWindow = []() -> QWidget* { return gbl_main::MainWindow(); };
+    // A desktop log-off, SIGTERM or SIGINT ends the client without a
+    // question: the main window closes, the desktop is saved and
+    // everything closed.
+    run.end = &gbl_main::EndProgram;
+    return kit::RunProgram(app, run);
 }

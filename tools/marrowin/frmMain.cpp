@@ -9,6 +9,7 @@
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvplayer/frmprogress.h"
+#include "mrvwindows/StartKit.h"
 #include "mrvrecovery/OrphanImport.h"
 #include "mrvrecovery/OrphanSearch.h"
 
@@ -35,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace mrv::marrowin {
 namespace {
@@ -91,14 +93,6 @@ enum Text : std::int32_t {
     kNoPath = 29729,
 };
 QString text(Text number) { return mrv::lang::mdl_ml::GetTextOrEnglish(number); }
-
-// The skin of the suite, a style sheet in the installation folder.
-void LoadSkin()
-{
-    QFile skin(QString::fromStdString(mrv::platform::InstallationFolder::path("\\morvane.skn").string()));
-    if (skin.open(QIODevice::ReadOnly) && qApp)
-        qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
-}
 
 } // namespace
 
@@ -380,36 +374,56 @@ void frmMain::ImportSelected()
     QApplication::restoreOverrideCursor();
 }
 
-int RunMarrowin(int argc, char** argv)
+namespace {
+// The program's connection and window; they outlive the application (End
+// closes and deletes what they hold), so nothing of them is left for the
+// exit's destructors after Qt has gone.
+bt::C_DBConnection& db()
 {
-    QApplication app(argc, argv);
-    LoadSkin();
-    bt::C_DBConnection conn;
+    static auto* conn = new bt::C_DBConnection;
+    return *conn;
+}
+std::unique_ptr<frmMain>& window()
+{
+    static auto* w = new std::unique_ptr<frmMain>;
+    return *w;
+}
+} // namespace
+
+int Start(const QStringList& /*arguments*/, std::FILE* /*input*/)
+{
+    mrv::windows::StartKit::Identify(QStringLiteral("marrowin"), 0);
+    mrv::windows::StartKit::LoadSkin();
+    bt::C_DBConnection& conn = db();
     QString error;
     const QString file = bt::SqlConnection::defaultFile();
     if (file.isEmpty() || !conn.ADODBConnection()->open(file, &error)) {
         mrv::login::MsgError(nullptr, frmMain::Caption(),
                              text(kNoDatabase).arg(file.isEmpty() ? text(kNoPath) : file, error));
-        return 1;
+        return mrv::windows::StartKit::Ended(1, &End);
     }
     if (mrv::lang::mdl_ml::LoadLanguageShowingError(conn, frmMain::Caption()) != 0)
-        return 1;
+        return mrv::windows::StartKit::Ended(1, &End);
     bt::CGlobal::setGlobalVersion(70);
-    QString message;
-    if (mrv::login::LoadUserState(conn, &message) != mrv::login::UserStateResult::Ok) {
-        mrv::login::MsgError(nullptr, frmMain::Caption(), message);
-        return 1;
-    }
+    const auto box = [](const QString& message) { mrv::login::MsgError(nullptr, frmMain::Caption(), message); };
+    if (!mrv::windows::StartKit::LoadLoginSetting(conn, frmMain::Caption(), box))
+        return mrv::windows::StartKit::Ended(1, &End);
     if (mrv::login::g_UsersOn) {
         mrv::login::FrmLogin login(conn);
         if (login.exec() != QDialog::Accepted && !login.authok())
-            return 1;
+            return mrv::windows::StartKit::Ended(1, &End);
     }
-    frmMain w(conn);
-    w.show();
-    const int code = app.exec();
-    conn.ADODBConnection()->close();
-    return code;
+    window() = std::make_unique<frmMain>(conn);
+    window()->show();
+    return kRunning;
+}
+
+frmMain* MainWindow() { return window().get(); }
+
+void End()
+{
+    window().reset();
+    mrv::windows::StartKit::ReleaseStart(db());
 }
 
 } // namespace mrv::marrowin

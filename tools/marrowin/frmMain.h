@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QMainWindow>
 
+#include <cstdio>
 #include <functional>
 
 class QAction;
@@ -92,8 +93,12 @@ private:
     std::function<QString()> askPassword_;
 };
 
-// The program: skin, database, login (when logins are on), window; the
-// exit code.
-int RunMarrowin(int argc, char** argv);
+// The program's start: skin, database, language, login setting, login
+// (when logins are on) and the window; kRunning while the window runs,
+// otherwise the exit code. End closes what the start opened.
+inline constexpr int kRunning = -1;
+int Start(const QStringList& arguments, std::FILE* input);
+frmMain* MainWindow();
+void End();
 
 } // namespace mrv::marrowin

@@ -269,17 +269,10 @@ void ReadConnectionSettings()
 
 void ReadCommandLine(const QString& commandLine)
 {
-    if (commandLine.isEmpty())
-        return;
-    for (const QString& item : commandLine.split(QLatin1Char('$'))) {
-        const QStringList fields = item.split(QLatin1Char('#'));
-        if (item.isEmpty())
-            continue;
-        const QString name = fields.at(0).toUpper();
-        if (name == QLatin1String("OPEN")) {
+    for (const auto& item : mrv::windows::StartKit::Items(commandLine)) {
+        if (item.name == QLatin1String("OPEN")) {
             bool ok = false;
-            if (fields.size() > 1)
-                fields.at(1).trimmed().toDouble(&ok);
+            item.field(1).trimmed().toDouble(&ok);
             if (!ok)
                 // The command line is read before any texts are loaded: the
                 // text comes from the built-in English then.
@@ -309,18 +302,10 @@ std::int16_t OpenDatabase()
         reportError(error + QStringLiteral(" 3709"));
         return -1;
     }
-    QString message;
-    switch (mrv::login::LoadUserState(g().db, &message)) {
-    case mrv::login::UserStateResult::Ok:
-        break;
-    case mrv::login::UserStateResult::NoLoginSetting:
-        // A database that says nothing about logins is not taken as one
-        // without them; nothing is written into it.
-        reportError(message);
+    // A database that says nothing about logins is not taken as one without
+    // them; nothing is written into it.
+    if (!mrv::windows::StartKit::LoadLoginSetting(g().db, QStringLiteral("Caldrix"), reportError)) {
         conn->close();
-        return -1;
-    case mrv::login::UserStateResult::Failed:
-        reportError(message);
         return -1;
     }
     g().state.loginFlag = mrv::login::g_UsersOn;

@@ -362,30 +362,18 @@ int Main(const QStringList& arguments, std::FILE* input)
         return closingPath(kExitDone);
     st.ListBackPicture = QStringLiteral("app00.dat");
 
-    QString message;
-    switch (mrv::login::LoadUserState(db, &message)) {
-    case mrv::login::UserStateResult::Ok:
-        break;
-    case mrv::login::UserStateResult::NoLoginSetting:
-        if (!st.RemoteMode) {
-            // A database that says nothing about logins is not taken as one
-            // without them.
-            log(message);
-            mrv::login::MsgError(nullptr, QStringLiteral("Tessaro"), message);
-            return closingPath(kExitFailed);
-        } else {
-            // A remote server without the setting keeps logins on.
+    // A remote server without the login setting keeps logins on.
+    std::function<void()> remoteKeepsLogins;
+    if (st.RemoteMode)
+        remoteKeepsLogins = [&db] {
             const auto policy = mrv::brennix::PasswordPolicy::read(db);
             mrv::login::g_UsersOn = true;
             mrv::login::g_PwdPolicyOn = policy.ageRule;
             mrv::login::g_PwdMaxMonths = static_cast<std::int16_t>(policy.maxMonths);
             mrv::userlog::gbl_funcs::UserLog().setEnabled(true);
-        }
-        break;
-    case mrv::login::UserStateResult::Failed:
-        log(message);
+        };
+    if (!kit::LoadLoginSetting(db, QStringLiteral("Tessaro"), log, remoteKeepsLogins))
         return closingPath(kExitFailed);
-    }
     if (!kit::SignIn(true, log, LoginUser))
         return closingPath(kExitDone);
     if (!HasPriv(6)) {

@@ -2,21 +2,62 @@
 #include "SmsSettings.h"
 #include "frmMain.h"
 
+#include "mrvwindows/StartKit.h"
+
 #include <QApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+namespace kit = mrv::windows::StartKit;
+
+constexpr int kRunning = -1;
+
+// The settings' connection and the window outlive the application (End
+// closes and deletes what they hold): no destructor of theirs runs after Qt
+// has gone.
+mrv::messaging::SmsSettings& settings()
+{
+    static auto* s = new mrv::messaging::SmsSettings;
+    return *s;
+}
+std::unique_ptr<mrv::messaging::frmMain>& window()
+{
+    static auto* w = new std::unique_ptr<mrv::messaging::frmMain>;
+    return *w;
+}
+
+void End();
+
+int Start(const QStringList& /*arguments*/, std::FILE* /*input*/)
+{
+    kit::Identify(QStringLiteral("rushden"), 0);
+    kit::LoadSkin();
+    if (settings().OpenDB() != 0)
+        return kit::Ended(1, &End);
+    window() = std::make_unique<mrv::messaging::frmMain>(settings(), "mellory");
+    window()->setAttribute(Qt::WA_QuitOnClose);
+    window()->show();
+    return kRunning;
+}
+
+mrv::messaging::frmMain* MainWindow() { return window().get(); }
+
+void End()
+{
+    window().reset();
+    settings().CloseDB();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    mrv::messaging::SmsSettings settings;
-    if (settings.OpenDB() != 0)
-        return 1;
-    int code = 0;
-    {
-        mrv::messaging::frmMain window(settings, "mellory");
-        window.setAttribute(Qt::WA_QuitOnClose);
-        window.show();
-        code = app.exec();
-    }
-    settings.CloseDB();
-    return code;
+    // SIGTERM and SIGINT close the window as a user would.
+    kit::Run run = kit::RunOf(&Start, kRunning, &MainWindow, &End);
+    run.name = QStringLiteral("Rushden");
+    return kit::RunProgram(app, run);
 }

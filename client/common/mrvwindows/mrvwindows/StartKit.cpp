@@ -275,13 +275,18 @@ bool OpenDatabase(mrv::brennix::C_DBConnection& db, QString path, const Report& 
     return false;
 }
 
-bool LoadLoginSetting(mrv::brennix::C_DBConnection& db, const QString& title, const Report& report)
+bool LoadLoginSetting(mrv::brennix::C_DBConnection& db, const QString& title, const Report& report,
+                      const std::function<void()>& missing)
 {
     QString message;
     switch (mrv::login::LoadUserState(db, &message)) {
     case mrv::login::UserStateResult::Ok:
         return true;
     case mrv::login::UserStateResult::NoLoginSetting:
+        if (missing) {
+            missing();
+            return true;
+        }
         // A database that says nothing about logins is not taken as one
         // without them: the message names the commands that set it.
         std::fprintf(stderr, "%s: %s\n", kit().program.toLocal8Bit().constData(), message.toLocal8Bit().constData());

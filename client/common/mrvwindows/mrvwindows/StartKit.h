@@ -104,8 +104,11 @@ bool OpenDatabase(mrv::brennix::C_DBConnection& db, QString path, const Report& 
 // The installation's login setting: false when the start must end, a
 // database that says nothing about logins said on standard error and in a
 // box titled `title` that names the commands that set it, a setting that
-// cannot be read through `report`.
-bool LoadLoginSetting(mrv::brennix::C_DBConnection& db, const QString& title, const Report& report);
+// cannot be read through `report`. A start that takes such a database on
+// its own terms (a remote server keeps logins on) gives `missing`, which then
+// runs instead of the refusal, and the start goes on.
+bool LoadLoginSetting(mrv::brennix::C_DBConnection& db, const QString& title, const Report& report,
+                      const std::function<void()>& missing = {});
 
 // The user of the run: with logins on `signIn` (the user action log opened
 // first when `userLog`), its answer; with logins off "root", true.

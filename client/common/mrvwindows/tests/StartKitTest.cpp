@@ -144,3 +144,21 @@ TEST(StartKit, CommandItemsTakePasswordsFromStandardInputOnly)
         EXPECT_FALSE(reports.join(' ').contains("secret"));
     }
 }
+
+// A database that says nothing about logins ends the start with a box
+// naming the title, unless the start takes it on its own terms, which then
+// run instead and let the start go on.
+TEST(StartKit, ADatabaseWithoutTheLoginSettingIsRefusedUnlessTheStartTakesIt)
+{
+    TestHome home(nullptr);
+    mrv::desktoptest::ScriptedBoxes boxes;
+    mrv::brennix::C_DBConnection db;
+    ASSERT_TRUE(home.openConnection(db));
+    EXPECT_FALSE(StartKit::LoadLoginSetting(db, QStringLiteral("Title"), [](const QString&) {}));
+    EXPECT_EQ(boxes.titles, QStringList{"Title"});
+    int taken = 0;
+    EXPECT_TRUE(StartKit::LoadLoginSetting(db, QStringLiteral("Title"), [](const QString&) {}, [&] { ++taken; }));
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(boxes.titles.size(), 1);
+    db.CloseDB();
+}
