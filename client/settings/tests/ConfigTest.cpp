@@ -677,6 +677,22 @@ TEST(PrivTree, ShowsEveryCaptionWhole)
     mrv::brennix::modUserGranularity::setGranularityValue(0);
 }
 
+// The recordings' rights say what each lets the user do in the player:
+// lock and unlock the list's recordings (bit 12), import the cameras' alarm
+// clips (bit 13), export recordings and frames (bit 19).
+TEST(PrivTree, TheRecordingsRightsNameWhatTheyAllow)
+{
+    Home home;
+    auto dialog = home.open();
+    const PrivilegeTree* tree = dialog->users().tvwPriv;
+    for (auto [bit, caption] : {std::pair{12, "Lock and unlock"}, std::pair{13, "Camera alarm clips"}, std::pair{19, "Export"}}) {
+        const QTreeWidgetItem* node = tree->privilegeNode(bit);
+        ASSERT_NE(node, nullptr) << bit;
+        EXPECT_EQ(node->text(0), QLatin1String(caption)) << bit;
+    }
+    dialog->close();
+}
+
 TEST(PrivTree, HasTheGranularNodesOnlyWithUserGranularity)
 {
     for (auto [granularity, nodes] : {std::pair{0, 28}, std::pair{1, 36}}) {

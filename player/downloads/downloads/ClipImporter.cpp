@@ -11,6 +11,7 @@
 #include "mrv/platform/InstallationFolder.h"
 #include "mrvrecovery/NewRecsId.h"
 #include "mrv/platform/SiteFiles.h"
+#include "mrv/platform/ComError.h"
 
 #include <QDate>
 #include <QDir>
@@ -54,7 +55,13 @@ std::vector<AlarmCamera> ClipImporter::LoadCameras(bx::C_DBConnection& db)
         c.code = rcd.Values(0).toInt();
         c.name = rcd.Values(1).toString();
         c.address = rcd.Values(2).toString();
-        c.port = rcd.Values(3).toInt();
+        // A port above 32767 is kept in its 16-bit signed form (40000 as
+        // -25536); a value that is no port is asked on the HTTP port.
+        try {
+            c.port = bx::nullAsDefault(rcd.Values(3), bx::column_default::kHttpPort, bx::portFromColumn);
+        } catch (const mrv::platform::ComError&) {
+            c.port = bx::column_default::kHttpPort;
+        }
         c.user = rcd.Values(4).toString();
         c.password = rcd.Values(5).toString();
         c.brand = rcd.Values(6).toString();

@@ -234,6 +234,27 @@ TEST(ClipImporter, AnswersInChunksImportAsWell)
     EXPECT_EQ(store.requests("GET /cgi-bin/recordings/cleanrecs.cgi ").count("GET /cgi-bin/recordings/cleanrecs.cgi "), 1);
 }
 
+// The camera's port as its column keeps it: one above 32767 in its 16-bit
+// signed form, none as the HTTP port.
+TEST(ClipImporter, CamerasAreAskedOnTheirPorts)
+{
+    ClipHome home;
+    const struct {
+        const char* column;
+        std::int32_t port;
+    } cases[] = {{"8080", 8080}, {"-25536", 40000}, {"-1", 65535}, {"NULL", 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        home.exec(mrv::brennix::Sql(QStringLiteral("update ref set port=%1 where cod=4").arg(c.column)));
+        mrv::brennix::C_DBConnection db;
+        ASSERT_TRUE(home.openConnection(db));
+        const auto cameras = ClipImporter::LoadCameras(db);
+        db.CloseDB();
+        ASSERT_EQ(cameras.size(), 1u);
+        EXPECT_EQ(cameras[0].port, c.port);
+    }
+}
+
 TEST(ClipImporter, StoreKeptWhenAClipIsMissingRefusedOrUnclosed)
 {
     if (!haveTools())
@@ -426,6 +447,17 @@ TEST(frmAlarms, TheUserCanTickEachCamera)
     }
     EXPECT_EQ(w.Label1->text(), mrv::lang::mdl_ml::GetTextOrEnglish(183));
     EXPECT_FALSE(w.Label1->text().isEmpty());
+}
+
+// It opens over the player's window, not at the screen's corner.
+TEST(frmAlarms, OpensOverItsOwner)
+{
+    WindowHome home;
+    QWidget owner;
+    owner.setGeometry(200, 150, 700, 500);
+    mrv::player::frmAlarms w(&owner);
+    EXPECT_LE((w.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2)
+        << w.frameGeometry().x() << "," << w.frameGeometry().y();
 }
 
 TEST(frmAlarms, ImportsTheTickedCamerasOffTheWindowsThreadAndCloses)

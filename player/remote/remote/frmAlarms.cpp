@@ -21,9 +21,12 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace mrv::player {
 
@@ -93,6 +96,18 @@ frmAlarms::frmAlarms(QWidget* parent) : QWidget(parent, Qt::Window)
     lvwCameras->setColumnWidth(ColStatus, 70);
     mrv::lang::mdl_ml::TranslateForm(this);
     resize(380, 300);
+    // Over its owner, as a dialog opens, and on the owner's screen; a
+    // window of its own would otherwise open at the screen's corner.
+    if (parent) {
+        QRect placed(QPoint(), size());
+        placed.moveCenter(parent->window()->frameGeometry().center());
+        if (const QScreen* screen = parent->window()->screen()) {
+            const QRect area = screen->availableGeometry();
+            placed.moveLeft(std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - placed.width())));
+            placed.moveTop(std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - placed.height())));
+        }
+        move(placed.topLeft());
+    }
 }
 
 frmAlarms::~frmAlarms()

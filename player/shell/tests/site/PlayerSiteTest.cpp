@@ -77,6 +77,31 @@ QString newWindow(const XDisplay& x, qint64 pid, const QStringList& known)
         [](const QString& w) { return !w.isEmpty(); });
 }
 
+// Whether a playback window shows the camera peer's ball: light on black.
+bool showsBall(const QImage& p)
+{
+    const QRect picture(8, 70, p.width() - 16, p.height() - 140);
+    int light = 0;
+    for (int y = picture.top(); y <= picture.bottom(); y += 2)
+        for (int xx = picture.left(); xx <= picture.right(); xx += 2)
+            light += qGray(p.pixel(xx, y)) > 200;
+    return showsPicture(p, picture) && light > 30;
+}
+
+// The time line's bars of a recording type, in the type's own pure colour
+// (on demand green, scheduled blue, alarm red, imported yellow): where they
+// lie in the time area, right of the cameras' names and below the toolbar
+// (whose type keys show the same colours) and the scale.
+QRect typeBar(const QImage& p, QRgb colour)
+{
+    QRect r;
+    for (int y = 72; y < p.height(); ++y)
+        for (int xx = 230; xx < p.width(); ++xx)
+            if ((p.pixel(xx, y) | 0xFF000000) == colour)
+                r |= QRect(xx, y, 1, 1);
+    return r;
+}
+
 // The frames ffprobe decodes of the file's first video stream; -1 when it
 // cannot read it.
 int decodedFrames(const QString& file)
@@ -147,10 +172,19 @@ protected:
         ASSERT_EQ(camera_->waitForClosedRecordings(1), 1) << text(site_->faults());
         // The operator's session has its sound server before the player.
         ASSERT_TRUE(site_->startSoundServer()) << site_->error().toStdString();
+        beforePlayer();
+        if (HasFatalFailure())
+            return;
 
         QProcess* tessaro = site_->startDesktop(QStringLiteral("tessaro"));
         ASSERT_TRUE(tessaro) << site_->error().toStdString();
         pid_ = tessaro->processId();
+        if (!user_.isEmpty()) {
+            const QString login = x().waitForWindow(QStringLiteral("^Login$"), pid_);
+            ASSERT_FALSE(login.isEmpty()) << "user login is on, and no login box asks; " << text(site_->faults());
+            EXPECT_EQ(text(windowProblems(x(), login)), "");
+            ASSERT_TRUE(logIn(x(), login, user_, userPassword_));
+        }
         main_ = x().waitForWindow(QStringLiteral("^Recording player"), pid_);
         ASSERT_FALSE(main_.isEmpty()) << text(site_->faults());
         EXPECT_EQ(text(windowProblems(x(), main_)), "");
@@ -169,6 +203,12 @@ protected:
     }
 
     const XDisplay& x() const { return site_->display(); }
+
+    // What the administrator does once the alarm's recording is made and
+    // before the operator starts the player; with user login on, the suite
+    // user and password the operator then logs in with.
+    virtual void beforePlayer() {}
+    QString user_, userPassword_;
 
     // A mouse button clicked at `at` of the window, the pointer left there.
     void clickIn(const QString& window, QPoint at, int button = 1) const
@@ -204,6 +244,44 @@ protected:
         EXPECT_EQ(text(windowProblems(x(), player)), "");
         *shown = pictureWhen(x(), player, [](const QImage& p) { return lit(p) > 40; });
         EXPECT_GT(lit(*shown), 40) << "no frame time to read";
+        return player;
+    }
+
+    // The window titled `title` (a pattern) that the toolbar's key `key`
+    // opens, checked; empty, with the failure added, when none shows.
+    QString openFromToolbar(int key, const QString& title) const
+    {
+        const ToolbarKeys keys = toolbarKeys(x().picture(main_));
+        if (keys.keys.size() != 11) {
+            ADD_FAILURE() << keys.keys.size() << " toolbar keys";
+            return {};
+        }
+        if (!x().click(main_, keys.keys[key].center().x(), keys.keys[key].center().y()))
+            return {};
+        const QString window = x().waitForWindow(title, pid_);
+        if (window.isEmpty()) {
+            ADD_FAILURE() << "no window " << title.toStdString() << " from key " << key << ": " << text(site_->faults());
+            return {};
+        }
+        EXPECT_EQ(text(windowProblems(x(), window)), "");
+        return window;
+    }
+
+    // The list's row at firstRow_ opened (openPlayer) and its play key
+    // clicked: the playback window, its first picture in `still` and, once
+    // its frame time moved on, its picture in `playing`; empty after a
+    // failure.
+    QString openAndPlay(QImage* still, QImage* playing) const
+    {
+        const QString player = openPlayer(still);
+        if (player.isEmpty()) {
+            ADD_FAILURE() << "no playback window";
+            return {};
+        }
+        EXPECT_TRUE(x().click(player, 18, still->height() - 16));
+        const QRect time = timeBox(*still);
+        *playing = pictureWhen(x(), player, [&](const QImage& now) { return now.copy(timeBox(now)) != still->copy(time); });
+        EXPECT_NE(playing->copy(timeBox(*playing)), still->copy(time)) << "the frame time stays after a click on the play key";
         return player;
     }
 
@@ -342,21 +420,22 @@ protected:
         return avi;
     }
 
-    // A second camera, Yard, with a recording imported onto it as the
-    // administrator imports one: `seconds` of colour bars (or of the
-    // ffmpeg source graph `picture`, 320 x 240) at `rate` a second from now
-    // on, with a tone under them when `sound`. The camera's code; empty on
-    // a failure.
-    QString importOnASecondCamera(int seconds, int rate, bool sound, const QString& picture = {})
+    // A second camera (Yard unless `name` says otherwise), with a
+    // recording imported onto it as the administrator imports one:
+    // `seconds` of colour bars (or of the ffmpeg source graph `picture`,
+    // 320 x 240) at `rate` a second from now on, with a tone under them
+    // when `sound`. The camera's code; empty on a failure.
+    QString importOnASecondCamera(int seconds, int rate, bool sound, const QString& picture = {},
+                                  const QString& name = QStringLiteral("Yard"))
     {
         const auto added = site_->mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera",
-                                           "--ip", "127.0.0.2", "--name", "Yard"});
+                                           "--ip", "127.0.0.2", "--name", name});
         const QString yard = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
         if (yard.isEmpty()) {
             ADD_FAILURE() << added.err.toStdString();
             return {};
         }
-        const QString dir = camera_->recordings(), base = dir + QStringLiteral("/yard");
+        const QString dir = camera_->recordings(), base = dir + QLatin1Char('/') + name.toLower();
         QProcess ff;
         const ToolRun video =
             runToEnd(ff, QStringLiteral("ffmpeg"),
@@ -381,7 +460,7 @@ protected:
         // The set's files as the suite's recordings are: the suite's, open
         // to its group (the player opens them to take their lock).
         QStringList set;
-        for (const QFileInfo& f : QDir(dir).entryInfoList({QStringLiteral("yard.*")}, QDir::Files))
+        for (const QFileInfo& f : QDir(dir).entryInfoList({name.toLower() + QStringLiteral(".*")}, QDir::Files))
             set << f.filePath();
         const ToolRun imported = site_->mrvtool({"import", base + ".dsc", "--camera", yard});
         if (runToEnd(ff, QStringLiteral("chown"), QStringList{"morvane:morvane"} + set).exitCode != 0 ||
@@ -403,6 +482,76 @@ protected:
         return lines;
     }
     int listRows(const QImage& p) const { return listLines(p).size(); }
+
+    // The search pane the toolbar's first key opens beside the list: its
+    // box, the white rows of its camera tree (at the pane's top), its Find
+    // key and its picture once it shows. False, with the failure added, when
+    // it does not show so.
+    struct SearchPane {
+        QRect box;
+        int treeTop = -1, treeBottom = -1;
+        QPoint find;
+        QImage shown;
+    };
+    bool openSearchPane(SearchPane* pane) const
+    {
+        const ToolbarKeys keys = toolbarKeys(x().picture(main_));
+        if (keys.keys.size() != 11) {
+            ADD_FAILURE() << keys.keys.size() << " toolbar keys";
+            return false;
+        }
+        const QImage before = x().picture(main_);
+        const QRect paneArea(0, keys.band.bottom() + 1, 200, before.height() - keys.band.bottom() - 1);
+        if (!x().click(main_, keys.keys[0].center().x(), keys.keys[0].center().y()))
+            return false;
+        const QImage shown = pictureWhen(x(), main_, [&](const QImage& p) { return p.copy(paneArea) != before.copy(paneArea); });
+        int treeTop = -1, treeBottom = -1;
+        for (int y = paneArea.top(), run = 0; y <= paneArea.bottom(); ++y) {
+            run = (shown.pixel(60, y) | 0xFF000000) == 0xFFFFFFFF ? run + 1 : 0;
+            if (run > treeBottom - treeTop) {
+                treeBottom = y;
+                treeTop = y - run;
+            }
+        }
+        if (treeBottom - treeTop <= 80) {
+            ADD_FAILURE() << "no camera tree in the pane";
+            return false;
+        }
+        // The pane ends where the list's frame begins, right of the tree's.
+        const int middle = (treeTop + treeBottom) / 2;
+        int treeRight = 60;
+        while (treeRight + 1 < shown.width() && (shown.pixel(treeRight + 1, middle) | 0xFF000000) == 0xFFFFFFFF)
+            ++treeRight;
+        int paneRight = treeRight + 3;
+        while (paneRight + 1 < shown.width() &&
+               inkGroups(shown, QRect(treeRight + 3, middle, paneRight + 2 - treeRight - 3, 1), 1).isEmpty())
+            ++paneRight;
+        const QRect box(0, paneArea.top(), paneRight, paneArea.height());
+        // The pane's Find key: its lowest ink, at the right.
+        int bottom = box.bottom();
+        while (bottom > box.top() && inkGroups(shown, QRect(4, bottom, box.width() - 6, 1), 1).isEmpty())
+            --bottom;
+        const QList<QRect> findKey = inkGroups(shown, QRect(4, bottom - 20, box.width() - 6, 21), 12);
+        if (findKey.isEmpty()) {
+            ADD_FAILURE() << "no Find key";
+            return false;
+        }
+        *pane = {box, treeTop, treeBottom, QPoint(findKey.last().center().x(), bottom - 10), shown};
+        return true;
+    }
+
+    // The pane's Find key pressed: the list once it shows `rows` rows (and
+    // no longer what it showed), saved as `shot`.
+    void findInPane(const SearchPane& pane, int rows, const QString& shot) const
+    {
+        const QRect list(pane.box.right() + 1, firstRow_.y() - 12, 700, 200);
+        const QImage old = x().picture(main_);
+        ASSERT_TRUE(x().click(main_, pane.find.x(), pane.find.y()));
+        const QImage listed =
+            pictureWhen(x(), main_, [&](const QImage& p) { return listRows(p) == rows && p.copy(list) != old.copy(list); });
+        EXPECT_EQ(listRows(listed), rows) << shot.toStdString();
+        EXPECT_TRUE(saveScreenshot(listed, shot));
+    }
     QSize screen_{1280, 800};
     std::unique_ptr<Site> site_;
     std::unique_ptr<corrimartest::AlarmCamera> camera_;
@@ -419,13 +568,9 @@ TEST_F(PlayerSite, TheAlarmsRecordingIsFoundPlayedAndExportedAsRecordedFromTheNa
     EXPECT_TRUE(saveScreenshot(x().picture(main_), QStringLiteral("site-player-list")));
     // Its row opens the playback window, whose play key moves the frame
     // time on.
-    QImage still;
-    const QString player = openPlayer(&still);
-    ASSERT_FALSE(player.isEmpty()) << "no playback window";
-    ASSERT_TRUE(x().click(player, 18, still.height() - 16));
-    const QImage playing =
-        pictureWhen(x(), player, [&](const QImage& now) { return now.copy(timeBox(now)) != still.copy(timeBox(still)); });
-    EXPECT_NE(playing.copy(timeBox(playing)), still.copy(timeBox(still))) << "the frame time stays after a click on the play key";
+    QImage still, playing;
+    const QString player = openAndPlay(&still, &playing);
+    ASSERT_FALSE(player.isEmpty());
     EXPECT_TRUE(saveScreenshot(playing, QStringLiteral("site-player-playing")));
 
     // A click on the picture opens the thumbnail strip beside the window,
@@ -508,54 +653,18 @@ TEST_F(PlayerSite, ARecordingFoundByItsCameraAndIntervalPlaysItsSound)
               0);
     ASSERT_EQ(firstValue(site_->mrvtool({"db", "query", "select count(*) from recs"})), QStringLiteral("2"));
 
-    // The search pane from the toolbar's first key, beside the list.
-    const ToolbarKeys keys = toolbarKeys(x().picture(main_));
-    ASSERT_EQ(keys.keys.size(), 11);
-    const QImage before = x().picture(main_);
-    const QRect paneArea(0, keys.band.bottom() + 1, 200, before.height() - keys.band.bottom() - 1);
-    ASSERT_TRUE(x().click(main_, keys.keys[0].center().x(), keys.keys[0].center().y()));
-    QImage pane = pictureWhen(x(), main_, [&](const QImage& p) { return p.copy(paneArea) != before.copy(paneArea); });
-    // The camera tree is the white area at its top: a click into its empty
-    // part gives it the keys; Down goes to the root, then the cameras by
-    // name (Gate, Yard), and Space ticks Yard.
-    int treeTop = -1, treeBottom = -1;
-    for (int y = paneArea.top(), run = 0; y <= paneArea.bottom(); ++y) {
-        run = (pane.pixel(60, y) | 0xFF000000) == 0xFFFFFFFF ? run + 1 : 0;
-        if (run > treeBottom - treeTop) {
-            treeBottom = y;
-            treeTop = y - run;
-        }
-    }
-    ASSERT_GT(treeBottom - treeTop, 80) << "no camera tree in the pane";
-    // The pane ends where the list's frame begins, right of the tree's.
-    const int middle = (treeTop + treeBottom) / 2;
-    int treeRight = 60;
-    while (treeRight + 1 < pane.width() && (pane.pixel(treeRight + 1, middle) | 0xFF000000) == 0xFFFFFFFF)
-        ++treeRight;
-    int paneRight = treeRight + 3;
-    while (paneRight + 1 < pane.width() && inkGroups(pane, QRect(treeRight + 3, middle, paneRight + 2 - treeRight - 3, 1), 1).isEmpty())
-        ++paneRight;
-    const QRect paneBox(0, paneArea.top(), paneRight, paneArea.height());
-    EXPECT_TRUE(saveScreenshot(pane, QStringLiteral("site-player-search")));
+    // The search pane from the toolbar's first key, beside the list. A
+    // click into its tree's empty part gives the tree the keys; Down goes
+    // to the root, then the cameras by name (Gate, Yard), and Space ticks
+    // Yard.
+    SearchPane pane;
+    ASSERT_TRUE(openSearchPane(&pane));
+    EXPECT_TRUE(saveScreenshot(pane.shown, QStringLiteral("site-player-search")));
+    const int treeBottom = pane.treeBottom;
     ASSERT_TRUE(x().click(main_, 60, treeBottom - 10));
     ASSERT_TRUE(x().keys(main_, {"Down", "Down", "Down", "space"}));
-    // The pane's Find key: its lowest ink, at the right.
-    int bottom = paneBox.bottom();
-    while (bottom > paneBox.top() && inkGroups(pane, QRect(4, bottom, paneBox.width() - 6, 1), 1).isEmpty())
-        --bottom;
-    const QList<QRect> findKey = inkGroups(pane, QRect(4, bottom - 20, paneBox.width() - 6, 21), 12);
-    ASSERT_FALSE(findKey.isEmpty()) << "no Find key";
-    const QPoint find(findKey.last().center().x(), bottom - 10);
-    const auto search = [&](int rows, const QString& shot) {
-        const QRect list(paneBox.right() + 1, firstRow_.y() - 12, 700, 200);
-        const QImage old = x().picture(main_);
-        ASSERT_TRUE(x().click(main_, find.x(), find.y()));
-        const QImage listed = pictureWhen(x(), main_, [&](const QImage& p) {
-            return listRows(p) == rows && p.copy(list) != old.copy(list);
-        });
-        EXPECT_EQ(listRows(listed), rows) << shot.toStdString();
-        EXPECT_TRUE(saveScreenshot(listed, shot));
-    };
+    const QRect paneBox = pane.box;
+    const auto search = [&](int rows, const QString& shot) { findInPane(pane, rows, shot); };
     // Yard's one recording, not Gate's.
     search(1, QStringLiteral("site-player-search-camera"));
     // Today has none of Yard's: the interval ticked (the fifth stop after
@@ -635,18 +744,8 @@ TEST_F(PlayerSite, TheTimeLineSelectsARecordingAndOpensItWhereItIsDoubleClicked)
     const QString line = x().waitForWindow(QStringLiteral("^TimeLine$"), pid_);
     ASSERT_FALSE(line.isEmpty()) << "no time line";
     EXPECT_EQ(text(windowProblems(x(), line)), "");
-    // A type's bars in its own pure colour: the gate's alarm red, the
-    // imported recording yellow. They lie in the time area, right of the
-    // cameras' names and below the toolbar (whose type keys show the same
-    // colours) and the scale.
-    const auto bar = [](const QImage& p, QRgb colour) {
-        QRect r;
-        for (int y = 72; y < p.height(); ++y)
-            for (int xx = 230; xx < p.width(); ++xx)
-                if ((p.pixel(xx, y) | 0xFF000000) == colour)
-                    r |= QRect(xx, y, 1, 1);
-        return r;
-    };
+    // The gate's alarm red, the imported recording yellow.
+    const auto bar = typeBar;
     const QImage bars = pictureWhen(x(), line, [&](const QImage& p) {
         return !bar(p, 0xFFFF0000).isNull() && !bar(p, 0xFFFFFF00).isNull();
     });
@@ -789,12 +888,8 @@ TEST_P(PlayerSiteOnScreens, RecordingsFetchedFromACamerasOwnStorageAreListedAtTh
     ASSERT_FALSE(door.isEmpty()) << site_->error().toStdString();
 
     // The wizard from its toolbar key.
-    const ToolbarKeys keys = toolbarKeys(x().picture(main_));
-    ASSERT_EQ(keys.keys.size(), 11);
-    ASSERT_TRUE(x().click(main_, keys.keys[7].center().x(), keys.keys[7].center().y()));
-    const QString wizard = x().waitForWindow(QStringLiteral("^Edge storage$"), pid_);
-    ASSERT_FALSE(wizard.isEmpty()) << "no edge storage window";
-    EXPECT_EQ(text(windowProblems(x(), wizard)), "");
+    const QString wizard = openFromToolbar(7, QStringLiteral("^Edge storage$"));
+    ASSERT_FALSE(wizard.isEmpty());
     // Its Back, Next and Cancel keys, right in the bottom row.
     const auto wizardKey = [&](int k) {
         const QImage p = x().picture(wizard);
@@ -922,23 +1017,102 @@ TEST_P(PlayerSiteOnScreens, RecordingsFetchedFromACamerasOwnStorageAreListedAtTh
     const QList<QRect> lines = listLines(listed);
     ASSERT_EQ(lines.size(), 3);
     firstRow_ = QPoint(600, lines.value(row).center().y());
-    QImage still;
-    const QString player = openPlayer(&still);
-    ASSERT_FALSE(player.isEmpty()) << "no playback window";
-    const auto ball = [](const QImage& p) {
-        const QRect picture(8, 70, p.width() - 16, p.height() - 140);
-        int light = 0;
-        for (int y = picture.top(); y <= picture.bottom(); y += 2)
-            for (int xx = picture.left(); xx <= picture.right(); xx += 2)
-                light += qGray(p.pixel(xx, y)) > 200;
-        return showsPicture(p, picture) && light > 30;
-    };
-    EXPECT_TRUE(ball(still)) << "not the camera's pictures";
-    ASSERT_TRUE(x().click(player, 18, still.height() - 16));
-    const QImage playing =
-        pictureWhen(x(), player, [&](const QImage& now) { return now.copy(timeBox(now)) != still.copy(timeBox(still)); });
-    EXPECT_NE(playing.copy(timeBox(playing)), still.copy(timeBox(still))) << "the frame time stays after a click on the play key";
+    QImage still, playing;
+    ASSERT_FALSE(openAndPlay(&still, &playing).isEmpty());
+    EXPECT_TRUE(showsBall(still)) << "not the camera's pictures";
     EXPECT_TRUE(saveScreenshot(playing, shot("site-player-edge-playing")));
+}
+
+// A camera's alarm application keeps a clip of an alarm on the camera. The
+// operator opens the camera alarm clips window from the toolbar, ticks the
+// camera and downloads: the clip comes into the list as an alarm recording
+// of the camera, its files in the installation's clip folder, the camera's
+// store cleared; opened from its row it shows the camera's ball and plays.
+// On the default and on the smallest screen.
+TEST_P(PlayerSiteOnScreens, ACamerasAlarmClipIsDownloadedInTheAlarmClipsWindowAndPlays)
+{
+    const QString storage = site_->folder() + QStringLiteral("/porch-storage");
+    QDir().mkpath(storage);
+    mrv::test::PeerProcess peer;
+    const int port = peer.start({"/usr/bin/python3", mrv::test::source("services/recording/camera/tests/rtsp_camera.py"),
+                                 "--storage", storage.toStdString(), "--alarm-clip", "porch1", "--login",
+                                 "viewer:Kept-0n-card"},
+                                120000);
+    ASSERT_GT(port, 0) << "the camera did not start";
+    ASSERT_TRUE(QFileInfo::exists(storage + QStringLiteral("/stored/porch1.dat"))) << "the camera keeps no clip";
+    const QString porch = site_->addCamera(QStringLiteral("Porch"), port, QStringLiteral("viewer"),
+                                           QStringLiteral("Kept-0n-card"));
+    ASSERT_FALSE(porch.isEmpty()) << site_->error().toStdString();
+
+    // The alarm clips key opens the window, over the player and inside the
+    // work area; it lists the cameras in the database's order, Gate (the
+    // site's camera) first.
+    const QString alarms = openFromToolbar(6, QStringLiteral("^Camera alarm clips$"));
+    ASSERT_FALSE(alarms.isEmpty());
+    const QRect outer = x().outerRect(alarms), owner = x().outerRect(main_);
+    EXPECT_LE((outer.center() - owner.center()).manhattanLength(), 40) << "the window does not open over the player";
+    const QImage opened = x().picture(alarms);
+    EXPECT_TRUE(saveScreenshot(opened, shot("site-player-alarm-clips")));
+    // A click into the list's empty part gives it the keys; Home goes to
+    // Gate, Down to Porch, Space ticks it.
+    ASSERT_TRUE(x().click(alarms, opened.width() / 2, opened.height() * 2 / 3));
+    ASSERT_TRUE(x().keys(alarms, {"Home", "Down", "space"}));
+    const QImage ticked = pictureWhen(x(), alarms, [&](const QImage& p) { return p != opened; });
+    EXPECT_TRUE(saveScreenshot(ticked, shot("site-player-alarm-clips-ticked")));
+    // Download and Cancel, right in the bottom row.
+    const QList<QRect> bottom = inkGroups(ticked, QRect(ticked.width() / 2, ticked.height() - 34, ticked.width() / 2 - 2, 30), 4);
+    ASSERT_GE(bottom.size(), 2) << "no Download and Cancel keys";
+    const QPoint download = bottom[bottom.size() - 2].center();
+    ASSERT_TRUE(x().click(alarms, download.x(), download.y()));
+
+    // The clip becomes a recording of Porch; the window closes by itself
+    // a moment after the download.
+    const QString entered = QStringLiteral("select count(*) from recs where camid = %1").arg(porch);
+    EXPECT_EQ(waitFor([&] { return firstValue(site_->mrvtool({"db", "query", entered})); },
+                      [](const QString& n) { return n == QLatin1String("1"); }),
+              QStringLiteral("1"))
+        << "the clip was not entered: " << text(site_->faults());
+    EXPECT_TRUE(x().waitForNoWindow(QStringLiteral("^Camera alarm clips$"), pid_)) << "the window stays";
+    const QStringList row = QString::fromUtf8(site_->mrvtool({"db", "query", QStringLiteral("select rectype, frames, file "
+                                                                                             "from recs where camid = %1")
+                                                                                  .arg(porch)})
+                                                  .out)
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                .value(1)
+                                .split(QLatin1Char('\t'));
+    ASSERT_EQ(row.size(), 3);
+    EXPECT_EQ(row.mid(0, 2), (QStringList{"2", "25"})) << "not the camera's alarm clip of 25 pictures";
+    const QString dat = row[2];
+    EXPECT_EQ(dat, QDir(site_->home()).filePath(QStringLiteral("CamAlarms/%1/porch1.dat").arg(porch)));
+    for (const QString& file : {dat, QString(dat).replace(QStringLiteral(".dat"), QStringLiteral(".hhh"))}) {
+        SCOPED_TRACE(file.toStdString());
+        const QString kept = file.endsWith(QLatin1String(".dat")) ? QStringLiteral("/stored/porch1.dat")
+                                                                   : QStringLiteral("/stored/porch1.hhh");
+        EXPECT_TRUE(QFileInfo::exists(file));
+        EXPECT_EQ(QFileInfo(file).owner(), QString::fromLatin1(Site::kOperator));
+        EXPECT_EQ(QFileInfo(file).group(), QString::fromLatin1(Site::kOperatorGroup));
+        // The camera forgot the clip once it was a recording here.
+        EXPECT_FALSE(QFileInfo::exists(storage + kept)) << "the camera's store was not cleared";
+    }
+    QFile listed(storage + QStringLiteral("/recordings.txt"));
+    ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(listed.readAll(), QByteArray()) << "the camera still lists the clip";
+
+    // The list shows it beside the gate's alarm (by start: the clip is the
+    // later one).
+    const QImage list = pictureWhen(x(), main_, [&](const QImage& p) { return listRows(p) == 2; });
+    EXPECT_TRUE(saveScreenshot(list, shot("site-player-alarm-clips-list")));
+    const QList<QRect> lines = listLines(list);
+    ASSERT_EQ(lines.size(), 2) << "the clip is not in the list";
+    const int before = firstValue(site_->mrvtool({"db", "query", QStringLiteral("select count(*) from recs where inittime < "
+                                                                                "(select inittime from recs where camid = %1)")
+                                                                     .arg(porch)}))
+                           .toInt();
+    firstRow_ = QPoint(600, lines.value(before).center().y());
+    QImage still, playing;
+    ASSERT_FALSE(openAndPlay(&still, &playing).isEmpty());
+    EXPECT_TRUE(showsBall(still)) << "not the camera's pictures";
+    EXPECT_TRUE(saveScreenshot(playing, shot("site-player-alarm-clips-playing")));
 }
 
 // The smart search's recording: grey, with a white block at the top right
@@ -1304,6 +1478,113 @@ TEST_P(PlayerSiteOnScreens, ARemoteServerAddedInItsWindowListsAndPlaysTheSitesRe
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PlayerSiteOnScreens,
+                         ::testing::Values(PlayerScreen{"1280", QSize(1280, 800)}, PlayerScreen{"1024", QSize(1024, 768)}),
+                         [](const ::testing::TestParamInfo<PlayerScreen>& info) { return std::string(info.param.name); });
+
+// A second operator on the site: user login is on, and the administrator
+// made the suite user "anna" with the player's rights (recordings of every
+// type listed and opened, import, the alarm clips), the camera Dock kept
+// from her by its own privilege row. Dock holds a recording of each type
+// (on demand, scheduled, alarm, imported), Gate its alarm's.
+class PlayerSiteSecondOperator : public PlayerSiteOnScreens {
+protected:
+    void beforePlayer() override
+    {
+        dock_ = importOnASecondCamera(10, 10, false, {}, QStringLiteral("Dock"));
+        ASSERT_FALSE(dock_.isEmpty());
+        const auto admin = [&](const QStringList& arguments, const QByteArray& input = {}) {
+            const ToolRun r = site_->mrvtool(arguments, input);
+            EXPECT_EQ(r.exitCode, 0) << arguments.join(' ').toStdString() << ": " << r.err.toStdString();
+            return r.exitCode == 0;
+        };
+        for (int type : {0, 1, 2})
+            ASSERT_TRUE(admin({"db", "exec",
+                               QStringLiteral("insert into recs (id,camid,rectype,inittime,endtime,duration,cadtime,fr,"
+                                              "frames,file,wm,rs,nmx,lock,alarmid,whenexpired) select (select max(id) "
+                                              "from recs)+1,camid,%1,inittime,endtime,duration,cadtime,fr,frames,file,"
+                                              "wm,rs,nmx,lock,alarmid,whenexpired from recs where camid=%2 and rectype=3")
+                                   .arg(type)
+                                   .arg(dock_)}));
+        ASSERT_EQ(firstValue(site_->mrvtool({"db", "query", "select count(*) from recs"})), QStringLiteral("5"));
+        user_ = QStringLiteral("anna");
+        userPassword_ = QStringLiteral("Anna-passw0rd!!");
+        // Listed (bits 6 and 22), every type (7 to 10), import (11), the
+        // alarm clips (13), opened (29).
+        const int rights = (1 << 6) | (1 << 7) | (1 << 8) | (1 << 9) | (1 << 10) | (1 << 11) | (1 << 13) | (1 << 22) |
+                           (1 << 29);
+        ASSERT_TRUE(admin({"user", "passwd", "root", "-"}, QByteArray(TestInstallation::kRootPassword) + '\n'));
+        ASSERT_TRUE(admin({"user", "passwd", user_, "-"}, userPassword_.toUtf8() + '\n'));
+        ASSERT_TRUE(admin({"user", "login", "on"}));
+        ASSERT_TRUE(admin({"user", "rights", user_, QString::number(rights)}));
+        ASSERT_TRUE(admin({"db", "exec", QStringLiteral("insert into objpriv (idObj,ObjType,usr,priv) values (%1,1,'%2',0)")
+                                             .arg(dock_, user_)}));
+    }
+    QString dock_;
+};
+
+// Logged in as anna, the operator finds none of Dock's recordings: not in
+// the list, not on the time line (no row, no bar), not in what the search
+// pane finds for every camera she may see, by type (scheduled, every type)
+// or with today's interval; Gate's alarm shows in each and plays. On the
+// default and on the smallest screen.
+TEST_P(PlayerSiteSecondOperator, ACameraKeptFromTheOperatorIsInNoListTimeLineOrSearch)
+{
+    // The list: Gate's alarm alone.
+    const QImage list = pictureWhen(x(), main_, [&](const QImage& p) { return listRows(p) > 0; });
+    EXPECT_TRUE(saveScreenshot(list, shot("site-player-rights-list")));
+    EXPECT_EQ(listRows(list), 1) << "recordings of the camera kept from her are listed";
+
+    // The time line: Gate's row alone (its name left of the time area), its
+    // alarm's red bar and no bar of another type.
+    const QString line = openFromToolbar(5, QStringLiteral("^TimeLine$"));
+    ASSERT_FALSE(line.isEmpty());
+    const QImage bars = pictureWhen(x(), line, [&](const QImage& p) { return !typeBar(p, 0xFFFF0000).isNull(); });
+    EXPECT_TRUE(saveScreenshot(bars, shot("site-player-rights-timeline")));
+    const QRect alarm = typeBar(bars, 0xFFFF0000);
+    ASSERT_FALSE(alarm.isNull()) << "no bar of the gate's alarm";
+    for (const QRgb other : {0xFF00FF00, 0xFF0000FF, 0xFFFFFF00})
+        EXPECT_TRUE(typeBar(bars, other).isNull()) << "a bar of Dock's: " << std::hex << other;
+    QList<QRect> names;
+    for (const QRect& r : inkRows(bars, QRect(36, alarm.top() - 12, 180, bars.height() - alarm.top() - 24), 3))
+        if (r.height() >= 6)
+            names << r;
+    EXPECT_EQ(names.size(), 1) << "rows of the time line";
+    ASSERT_TRUE(x().clickCloseBox(line));
+    ASSERT_TRUE(x().waitForNoWindow(QStringLiteral("^TimeLine$"), pid_));
+    ASSERT_TRUE(x().activate(main_));
+
+    // The search pane (its tree lists the root and Gate: see its picture).
+    SearchPane pane;
+    ASSERT_TRUE(openSearchPane(&pane));
+    EXPECT_TRUE(saveScreenshot(pane.shown, shot("site-player-rights-search")));
+    const QPoint inTree(60, pane.treeBottom - 10);
+    // What it finds for every camera she may see: with no camera ticked,
+    // each search changes the list. The types' boxes follow the tree (on
+    // demand, scheduled, alarm, imported), then the interval's. Scheduled
+    // alone finds nothing (Dock's is kept from her), every type Gate's
+    // alarm, scheduled today nothing, the alarms of today Gate's.
+    const auto keysInPane = [&](const QStringList& keys) {
+        ASSERT_TRUE(x().click(main_, inTree.x(), inTree.y()));
+        ASSERT_TRUE(x().keys(main_, keys));
+    };
+    const QStringList otherTypes{"Tab", "space", "Tab", "Tab", "space", "Tab", "space"};
+    keysInPane(otherTypes);
+    findInPane(pane, 0, shot("site-player-rights-search-scheduled"));
+    keysInPane(otherTypes);
+    findInPane(pane, 1, shot("site-player-rights-search-all"));
+    keysInPane(otherTypes + QStringList{"Tab", "space"});
+    findInPane(pane, 0, shot("site-player-rights-search-scheduled-today"));
+    keysInPane({"Tab", "Tab", "space", "Tab", "space"});
+    findInPane(pane, 1, shot("site-player-rights-search-alarms-today"));
+
+    // Gate's alarm opens from its row and plays.
+    firstRow_.setX(600);
+    QImage still, playing;
+    ASSERT_FALSE(openAndPlay(&still, &playing).isEmpty());
+    EXPECT_TRUE(saveScreenshot(playing, shot("site-player-rights-playing")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PlayerSiteSecondOperator,
                          ::testing::Values(PlayerScreen{"1280", QSize(1280, 800)}, PlayerScreen{"1024", QSize(1024, 768)}),
                          [](const ::testing::TestParamInfo<PlayerScreen>& info) { return std::string(info.param.name); });
 

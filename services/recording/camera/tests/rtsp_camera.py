@@ -13,8 +13,16 @@ media.amp?recordingid=... plays an H.264 one over RTSP (tunnelled too), from
 the offset to one second past its stop. A recording element may carry
 peerbreaks="N": its first N JPEG plays end before a frame. --hold-at F holds every
 JPEG play after that fraction of its frames (it prints "HELD" once) until
-SIGUSR1 cuts it. --login USER:PASSWORD asks the edge storage requests for
+SIGUSR1 cuts it. --login USER:PASSWORD asks the storage requests for
 that Basic login.
+
+--alarm-clip NAME makes, at start, the clip NAME that the camera's alarm
+application keeps in the storage folder: stored/NAME.hhh (a 22-byte entry
+per picture: its 1-based position in the data, its length, its local time
+as yyyymmddhhnnss) and stored/NAME.dat (the 25 JPEG pictures of the ball, five
+a second up to the start), listed as "stored/NAME" in recordings.txt;
+/cgi-bin/recordings/cleanrecs.cgi clears that store (the listed clips' files
+and the list).
 
 --pattern ball shows a moving ball, --pattern still a white picture that
 never changes, --pattern snow noise (the encoder's whole --bitrate); --codec h264 or h265; --bitrate KBITS sets the H.264 rate. --port fixes the port (a camera started again
@@ -76,11 +84,15 @@ def pipe(src, dst):
 
 
 def storage_answer(conn, head, root):
+    if not logged_in(conn, head):
+        return
     line = head.split(b"\r\n", 1)[0].decode("latin-1")
     path = line.split(" ")[1] if len(line.split(" ")) > 1 else "/"
     name = path[len("/recordings/"):].split("?", 1)[0]
+    # The alarm application keeps its clips one folder down, in "stored/".
+    plain = name[len("stored/"):] if name.startswith("stored/") else name
     full = os.path.join(root or "", name)
-    if not root or ".." in name or "/" in name or not os.path.isfile(full):
+    if not root or ".." in plain or "/" in plain or not plain or not os.path.isfile(full):
         body, status = b"<HTML><TITLE>404 Not Found</TITLE></HTML>", "404 Not Found"
     else:
         with open(full, "rb") as f:
@@ -90,6 +102,59 @@ def storage_answer(conn, head, root):
 
 EDGE = {"root": "", "hold": None, "breaks": {}, "jpegs": None, "login": None}
 EDGE_LOCK = threading.Lock()
+
+
+def logged_in(conn, head):
+    """True when the request carries the camera's Basic login (or the camera
+    asks none); otherwise the camera has answered 401 and closed."""
+    if EDGE["login"] is None:
+        return True
+    token = base64.b64encode(EDGE["login"].encode())
+    given = [h.split(b":", 1)[1].split() for h in head.split(b"\r\n") if h.lower().startswith(b"authorization:")]
+    if given and len(given[0]) == 2 and given[0][0].lower() == b"basic" and given[0][1] == token:
+        return True
+    conn.sendall(b"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"camera\"\r\n"
+                 b"Content-Length: 0\r\n\r\n")
+    conn.close()
+    return False
+
+
+def write_alarm_clip(root, name, frames):
+    """The alarm application's clip `name` as the camera keeps it: the
+    pictures one after the other in stored/NAME.dat, per picture a 22-byte
+    entry in stored/NAME.hhh (the picture's 1-based position in the data,
+    its length, its local time as yyyymmddhhnnss), five pictures a second
+    up to now, and the clip's line in recordings.txt."""
+    os.makedirs(os.path.join(root, "stored"), exist_ok=True)
+    start = datetime.datetime.now().replace(microsecond=0) - datetime.timedelta(seconds=len(frames) // 5)
+    index, at = b"", 1
+    for i, jpg in enumerate(frames):
+        index += (struct.pack("<ii", at, len(jpg))
+                  + (start + datetime.timedelta(seconds=i // 5)).strftime("%Y%m%d%H%M%S").encode())
+        at += len(jpg)
+    for ext, data in ((".dat", b"".join(frames)), (".hhh", index)):
+        with open(os.path.join(root, "stored", name + ext), "wb") as f:
+            f.write(data)
+    with open(os.path.join(root, "recordings.txt"), "ab") as f:
+        f.write(b"stored/" + name.encode() + b"\n")
+
+
+def clear_alarm_clips(conn, head, root):
+    """cleanrecs.cgi: the alarm application forgets every clip it listed."""
+    if not logged_in(conn, head):
+        return
+    listed = os.path.join(root, "recordings.txt")
+    if os.path.isfile(listed):
+        with open(listed, "rb") as f:
+            names = [n.decode("latin-1") for n in f.read().split(b"\n") if n.strip()]
+        for n in names:
+            for ext in (".hhh", ".dat"):
+                try:
+                    os.remove(os.path.join(root, n + ext))
+                except OSError:
+                    pass
+        open(listed, "wb").close()
+    http_answer(conn, "200 OK", b"OK\n", "text/plain")
 
 
 def edge_list(root):
@@ -165,14 +230,8 @@ def edge_answer(conn, head):
     args = urllib.parse.parse_qs(query)
     rid = args.get("recordingid", [""])[0]
     root = EDGE["root"]
-    if EDGE["login"] is not None:
-        token = base64.b64encode(EDGE["login"].encode())
-        given = [h.split(b":", 1)[1].split() for h in head.split(b"\r\n") if h.lower().startswith(b"authorization:")]
-        if not given or len(given[0]) != 2 or given[0][0].lower() != b"basic" or given[0][1] != token:
-            conn.sendall(b"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"camera\"\r\n"
-                         b"Content-Length: 0\r\n\r\n")
-            conn.close()
-            return
+    if not logged_in(conn, head):
+        return
     if path == "/axis-cgi/record/list.cgi":
         doc = edge_list(root)
         if doc is None:
@@ -351,6 +410,9 @@ def serve(conn, inner, root):
         head += chunk
     if head.startswith(b"GET /recordings/"):
         storage_answer(conn, head, root)
+        return
+    if head.startswith(b"GET /cgi-bin/recordings/cleanrecs.cgi") and root:
+        clear_alarm_clips(conn, head, root)
         return
     if head.startswith(b"GET /axis-cgi/record/"):
         edge_answer(conn, head)
@@ -778,7 +840,10 @@ def main():
     ap.add_argument("--bitrate", type=int, default=0, help="kbit/s of the H.264 encoder (0: its default)")
     ap.add_argument("--hold-at", type=float, default=None)
     ap.add_argument("--login", default=None)
+    ap.add_argument("--alarm-clip", default="")
     args = ap.parse_args()
+    if args.alarm_clip and not args.storage:
+        ap.error("--alarm-clip keeps its clip in --storage")
     EDGE["login"] = args.login
     EDGE["root"] = args.storage
     EDGE["hold"] = args.hold_at
@@ -817,6 +882,8 @@ def main():
         return 0
     warm_up(f"videotestsrc num-buffers=2 ! video/x-raw,width={width},height={height},framerate=25/1 ! "
             f"{encoder.replace('name=pay0 ', '')} ! fakesink")
+    if args.alarm_clip:
+        write_alarm_clip(args.storage, args.alarm_clip, jpeg_frames())
     if args.storage and os.path.isfile(os.path.join(args.storage, "list.xml")):
         factory = EdgeFactory(live, encoder)
     else:
