@@ -35,7 +35,7 @@ AdapterEntry adapter(const char* name, const char* address, const char* mask)
 struct IpInstallRun {
     explicit IpInstallRun(QList<AdapterEntry> adapters, std::function<void(frmIPSelect&)> choose = {},
                           QString helper = QString::fromLatin1(
-                              mrv::test::source("client/cameraprops/tests/fake_ipassign.sh")))
+                              mrv::test::source("client/common/cameraprops/tests/fake_ipassign.sh")))
     {
         mrv::desktoptest::ensureApp();
         qputenv("FAKE_IPASSIGN_LOG", log().toLocal8Bit());

@@ -45,7 +45,7 @@ TEST(AlarmsPage, StartsTheManagerOnceAndAsksItToQuitOnUnload)
     auto* page = new frmAlarmSystem;
     page->programFile = [&](const QString& name) {
         asked << name;
-        return QString(mrv::test::source("client/devices/tests/alarm_manager_stand_in.sh"));
+        return QString(mrv::test::source("client/common/devices/tests/alarm_manager_stand_in.sh"));
     };
     page->setDBDev(&record);
     ASSERT_TRUE(page->Command1->isEnabled());
