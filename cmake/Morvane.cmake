@@ -221,6 +221,8 @@ function(mrv_add_test name)
     cmake_parse_arguments(A "SERIAL" "TIMEOUT;LOCK" "SOURCES;LIBS;LABELS;NO_UNITY" ${ARGN})
     add_executable(${name} ${A_SOURCES})
     mrv_target_defaults(${name})
+    # The layer check leaves test programs out (cmake/LayerCheck.cmake).
+    set_property(TARGET ${name} PROPERTY MRV_TEST_PROGRAM TRUE)
     _mrv_unity(${name} ${A_NO_UNITY})
     # Tests find the tree's files through mrv/test/TestPaths.h, at run time:
     # an absolute path in a definition would tie every unit of the program
