@@ -224,8 +224,13 @@ TEST(SupServer, SendsAStateOnlyWhenAProbesSummaryChangesAndEveryServiceStateRepo
     EXPECT_TRUE(frames[0].second.startsWith("4#3#0#Fin#0$#"));
     EXPECT_EQ(frames[1].first, 1);
     EXPECT_TRUE(frames[1].second.startsWith("4#3#0#Fin#1$/rec/a.dsc#"));
-    EXPECT_TRUE(frames[2].second.startsWith("5#0#0#En marcha#"));
-    EXPECT_EQ(frames[3], frames[2]);
+    // A service's report is sent again though nothing in it changed; each
+    // record ends with the time its item was written, which may differ by
+    // the second that passed between the two writes.
+    for (int i : {2, 3}) {
+        EXPECT_EQ(frames[i].first, 0);
+        EXPECT_TRUE(frames[i].second.startsWith("5#0#0#En marcha##")) << frames[i].second.toStdString();
+    }
 
     // Without a subscribed connection the detail text stays for later.
     client.close();
