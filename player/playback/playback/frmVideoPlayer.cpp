@@ -2,8 +2,10 @@
 #include "playback/VideoPlayerParts.h"
 
 #include "playback/HiResTimerHub.h"
+#include "playback/PlaybackGeometry.h"
 #include "playback/PlayDecoding.h"
 #include "playback/PlaybackAudio.h"
+#include "playback/PlaybackSync.h"
 #include "playback/PlaybackWindows.h"
 
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
@@ -476,37 +478,14 @@ std::unique_ptr<CRecording> frmVideoPlayer::takeRecording()
 
 QSize frmVideoPlayer::pictureWindowSize() const
 {
-    const int bw = frameGeometry().width() - width();
-    const int bh = frameGeometry().height() - height();
-    double w = imageWidth_, h = imageHeight_;
-    const double limit = invertAspect_ ? 240 : 320;
-    while (w > 0 && w < limit) {
-        w *= 2;
-        h *= 2;
-    }
-    const double wh = (w / h > 2 ? 2 * h : h) + MinWndHeight() + bh;
-    const double ww = (h / w > 2 ? 2 * w : w) + bw;
-    return {roundEven(ww), roundEven(wh)};
+    return PlaybackGeometry::windowSize(QSize(imageWidth_, imageHeight_), invertAspect_, MinWndHeight(),
+                                        frameGeometry().size() - size());
 }
 
 void frmVideoPlayer::applyInitialSize()
 {
-    const QSize want = pictureWindowSize();
-    double width = want.width(), height = want.height();
     const QRect desk = screen() ? screen()->geometry() : QRect(0, 0, 1920, 1080);
-    const double wl = std::round(desk.width() * 0.9), hl = std::round(desk.height() * 0.9);
-    const double rh = height / hl, rw = width / wl;
-    if (rh > rw && rh > 1) {
-        height = hl;
-        width = std::round(width / rh);
-    } else if (rw >= rh && rw > 1) {
-        width = wl;
-        height = std::round(height / rw);
-    }
-    const int bw = frameGeometry().width() - this->width();
-    const int bh = frameGeometry().height() - this->height();
-    const int left = roundEven((desk.width() - width) / 2), top = roundEven((desk.height() - height) / 2);
-    setGeometry(left + desk.left(), top + desk.top(), static_cast<int>(width) - bw, static_cast<int>(height) - bh);
+    setGeometry(PlaybackGeometry::firstPlace(pictureWindowSize(), desk, frameGeometry().size() - size()));
 }
 
 // ---- closing -----------------------------------------------------------------
@@ -516,7 +495,7 @@ void frmVideoPlayer::closeEvent(QCloseEvent* event)
     const bool byUser = !closingFromCode_;
     closingFromCode_ = false;
     if (byUser)
-        masterPlayingAtClose_ = IsMasterPlaying();
+        masterPlayingAtClose_ = PlaybackSync(session::PlayerWindows()).masterPlaying();
     if (!byUser || !masterPlayingAtClose_) {
         CleanUpOnClose(true);
         event->accept();
@@ -525,7 +504,7 @@ void frmVideoPlayer::closeEvent(QCloseEvent* event)
     // A user closes a window while the master plays: pause the master,
     // vanish now, go for good a second later.
     hide();
-    PauseMasterPlayback();
+    PlaybackSync(session::PlayerWindows()).pauseMaster();
     TmrQueryUnload->start();
     event->ignore();
 }
@@ -569,7 +548,7 @@ void frmVideoPlayer::CleanUpOnClose(bool closing)
         session::PlayerWindowClosed(this);
     }
     if (closing && !wasMaster && masterPlayingAtClose_)
-        ResumeMasterPlayback();
+        PlaybackSync(session::PlayerWindows()).resumeMaster();
 }
 
 // ---- camera control events -------------------------------------------------------

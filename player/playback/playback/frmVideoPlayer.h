@@ -8,6 +8,7 @@
 // hook into the members below.
 #include "playback/CPlayTime.h"
 #include "playback/PlaybackDecoder.h"
+#include "playback/PlaybackDewarp.h"
 #include "playback/PlaybackTexts.h"
 
 #include <QImage>
@@ -249,8 +250,8 @@ public:
     // Where the floating window was when it was last fitted (none: 4095, 4095).
     QPoint SavedPosition{4095, 4095};
     // The dewarp filter's settings, sent once.
-    bool DewarpSettingsSet() const { return dewarpSet_; }
-    float DewarpFactor() const { return dewarpFactor_; }
+    bool DewarpSettingsSet() const { return dewarp_.isSet(); }
+    float DewarpFactor() const { return dewarp_.factor(); }
 
     // Handlers of the camera control's events.
     void OnCImgMouseDown(int button);
@@ -350,9 +351,6 @@ private:
     void haltClock();
     void applyInitialSize();
     QSize pictureWindowSize() const;
-    bool IsMasterPlaying() const;
-    void PauseMasterPlayback();
-    void ResumeMasterPlayback();
     void CleanUpOnClose(bool closing);
     void connectCommands();
     void fastKeyClick(const QString& key);
@@ -412,8 +410,7 @@ private:
     int pressedButton_ = 0;
     PlaybackTexts texts_;
     std::int64_t textEntryTime_ = 0;
-    bool dewarpSet_ = false;
-    float dewarpFactor_ = 0.93F;
+    PlaybackDewarp dewarp_;
 };
 
 // What every stand-alone playback window gets as it is made, however it was

@@ -3,13 +3,15 @@
 // windows (volume slider, image processing, zoom) the keys open and close.
 #include "playback/frmVideoPlayer.h"
 
+#include "playback/FastPlaySpeed.h"
+#include "playback/PlaybackDewarp.h"
 #include "playback/PlaybackAudio.h"
+#include "playback/PlaybackSync.h"
 #include "playback/PlaybackWindows.h"
 #include "playback/frmSlider.h"
 
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 #include "imageproc/frmImageProcCV.h"
-#include "liveviewer/frmCamViewerb.h"
 #include "liveviewer/frmZoom.h"
 #include "mrvclient/PopupMenu.h"
 #include "mrvlang/mdl_ml.h"
@@ -26,7 +28,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -45,9 +46,6 @@ void writeUserLog(std::int32_t id, const QString& text)
 {
     mrv::userlog::gbl_funcs::WriteUserLog(id, text);
 }
-
-// The dewarp filter's settings block, as the live viewer sends it too.
-using DewarpSettings = mrv::client::frmCamViewerb::DewarpParams;
 
 // Right-button presses over the player keys (a key passes the press on to
 // its toolbar).
@@ -77,27 +75,6 @@ protected:
 private:
     std::function<void(Qt::MouseButton, QPoint)> onDown_;
 };
-
-// The number that follows "DEWARP=" in a camera model's start-up items
-// ("...#DEWARP=85#..."); none when no item has it, false in *ok when the
-// text after it is no number.
-std::optional<double> dewarpValue(const QString& items, bool* ok)
-{
-    *ok = true;
-    for (const QString& item : items.split(QLatin1Char('#'))) {
-        const qsizetype at = item.indexOf(QLatin1String("DEWARP="));
-        if (at < 0)
-            continue;
-        static const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)"));
-        const QRegularExpressionMatch m = number.match(item.mid(at + 7));
-        if (!m.hasMatch()) {
-            *ok = false;
-            return std::nullopt;
-        }
-        return m.captured(0).trimmed().toDouble();
-    }
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -138,15 +115,8 @@ void frmVideoPlayer::BuildMenus()
     m_PUM->setObjectName(QStringLiteral("m_PUM"));
     m_PUM->setOwner(this);
     m_PUM->Clear();
-    const struct {
-        const char* caption;
-        const char* key;
-    } items[] = {{"X2", "PlaySpeed#2"},       {"X4", "PlaySpeed#4"},       {"X8", "PlaySpeed#8"},
-                 {"X16", "PlaySpeed#16"},     {"X32", "PlaySpeed#32"},     {"-", ""},
-                 {"X1/2", "PlaySpeed#1/2"},   {"X1/4", "PlaySpeed#1/4"},   {"X1/8", "PlaySpeed#1/8"},
-                 {"X1/16", "PlaySpeed#1/16"}, {"X1/32", "PlaySpeed#1/32"}};
-    for (const auto& i : items)
-        m_PUM->AddItem(QString::fromLatin1(i.caption), QString(), 0, 0, -1, false, true, QString::fromLatin1(i.key));
+    for (const FastPlaySpeed::Choice& c : FastPlaySpeed::menu())
+        m_PUM->AddItem(c.caption, QString(), 0, 0, -1, false, true, c.key);
     m_PUM->StoreMenu(QStringLiteral("PLAYSPEED"));
     connect(m_PUM, &PopupMenu::Click, this, &frmVideoPlayer::DoMenuCommand);
 }
@@ -306,20 +276,16 @@ void frmVideoPlayer::DoMenuCommand(int item)
 
 void frmVideoPlayer::SetSpeedFromMenu(const QString& menuKey)
 {
-    const QString text = menuKey.section(QLatin1Char('#'), 1);
-    const bool fraction = text.startsWith(QLatin1String("1/"));
-    bool ok = false;
-    const double n = (fraction ? text.mid(2) : text).toDouble(&ok);
-    if (!ok || n <= 0)
+    const std::optional<float> speed = FastPlaySpeed::ofMenuKey(menuKey);
+    if (!speed)
         return;
-    FastSpeed = static_cast<float>(fraction ? 1.0 / n : n);
+    FastSpeed = *speed;
     ApplySpeed();
 }
 
 void frmVideoPlayer::ApplySpeed()
 {
-    lblSpeed->setText(FastSpeed >= 1 ? QStringLiteral("X") + QString::number(FastSpeed)
-                                     : QStringLiteral("X1/") + QString::number(std::lround(1.0 / FastSpeed)));
+    lblSpeed->setText(FastPlaySpeed::label(FastSpeed));
     // A running fast play goes on at the new speed; a stopped window stays.
     if (key(QStringLiteral("fback"))->isChecked())
         PlayerKeyClick(QStringLiteral("fback"));
@@ -344,7 +310,7 @@ void frmVideoPlayer::JogShuttleMove(std::int32_t, std::int32_t dialState)
         }
         return;
     }
-    FastSpeed = static_cast<float>(std::ldexp(1.0, std::abs(dialState) - 1));
+    FastSpeed = FastPlaySpeed::ofShuttle(dialState);
     if (dialState < 0) {
         if (currentFrame_ == 1)
             return;
@@ -389,9 +355,7 @@ void frmVideoPlayer::masterKey(bool down)
 {
     if (down) {
         // One master: every other window of the list lets go first.
-        for (QWidget* w : session::PlayerWindows())
-            if (w != this && w->property("SyncMaster").isValid())
-                w->setProperty("SyncMaster", false);
+        PlaybackSync(session::PlayerWindows()).releaseMastersBut(this);
         setSyncMaster(true);
         writeUserLog(5015, logLabel_);
     } else {
@@ -434,35 +398,22 @@ void frmVideoPlayer::dewarpKey(bool down)
         return;
     }
     CImg->AddFilter(kDewarpFilter);
-    if (!dewarpSet_) {
-        float factor = 0.93F;
+    if (!dewarp_.isSet()) {
+        QString items; // a camera that cannot be read names no factor
         mrv::brennix::C_DBCam camera;
         camera.setDBConn(&session::Db());
-        if (camId_ >= 0 && camera.LoadCamera(camId_) == 0) {
-            bool ok = true;
-            const auto value = dewarpValue(QString::fromStdString(camera.Hawkridge().InittabProgs()), &ok);
-            if (!ok) {
-                // The settings are tried again at the next press.
-                mrv::login::messageBoxes().show(this, QMessageBox::Critical, windowTitle(),
-                                                QStringLiteral("DEWARP: not a number"), QMessageBox::Ok);
-                ShowFrame(false);
-                return;
-            }
-            if (value)
-                factor = static_cast<float>(*value / 100.0);
+        if (camId_ >= 0 && camera.LoadCamera(camId_) == 0)
+            items = QString::fromStdString(camera.Hawkridge().InittabProgs());
+        const std::optional<float> factor = PlaybackDewarp::factorOf(items);
+        if (!factor) {
+            // The settings are tried again at the next press.
+            mrv::login::messageBoxes().show(this, QMessageBox::Critical, windowTitle(),
+                                            QStringLiteral("DEWARP: not a number"), QMessageBox::Ok);
+            ShowFrame(false);
+            return;
         }
-        DewarpSettings settings;
-        settings.enabled = 1;
-        settings.mode = 0;
-        settings.fieldOfView = 45.0F;
-        settings.tilt = 60.0F;
-        settings.pan = 0.0F;
-        settings.factor = factor;
-        QByteArray block(sizeof settings, '\0');
-        std::memcpy(block.data(), &settings, sizeof settings);
-        CImg->SetFilterProps(kDewarpFilter, QVariant(block));
-        dewarpFactor_ = factor;
-        dewarpSet_ = true;
+        CImg->SetFilterProps(kDewarpFilter, QVariant(PlaybackDewarp::settingsBlock(*factor)));
+        dewarp_.setHandedOver(*factor);
     }
     ShowFrame(false);
 }

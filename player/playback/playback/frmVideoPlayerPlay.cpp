@@ -752,49 +752,4 @@ void frmVideoPlayer::driveFollowers()
     }
 }
 
-// The windows of the list are of several kinds (playback, mosaic, mosaic
-// cell, smart search), each offering only some of these members; they are
-// asked by name, and a member a kind lacks counts as false.
-static bool flagOf(const QWidget* w, const char* name)
-{
-    return w->property(name).toBool();
-}
-
-static void invokeIfOffered(QWidget* w, const char* member)
-{
-    const QByteArray signature = QByteArray(member) + "()";
-    if (w->metaObject()->indexOfMethod(signature.constData()) >= 0)
-        QMetaObject::invokeMethod(w, member);
-}
-
-bool frmVideoPlayer::IsMasterPlaying() const
-{
-    for (QWidget* w : playerWindows())
-        if (flagOf(w, "SyncMaster") && flagOf(w, "Playing"))
-            return true;
-    return false;
-}
-
-// The first master of the list; a master without the pause and resume
-// requests is left alone.
-static QWidget* firstMaster()
-{
-    for (QWidget* w : playerWindows())
-        if (flagOf(w, "SyncMaster"))
-            return w;
-    return nullptr;
-}
-
-void frmVideoPlayer::PauseMasterPlayback()
-{
-    if (QWidget* master = firstMaster())
-        invokeIfOffered(master, "PausePlayBackFromSlave");
-}
-
-void frmVideoPlayer::ResumeMasterPlayback()
-{
-    if (QWidget* master = firstMaster())
-        invokeIfOffered(master, "StartPlayBackFromSlave");
-}
-
 } // namespace mrv::player

@@ -4,6 +4,7 @@
 #include "playback/VideoPlayerParts.h"
 
 #include "playback/HiResTimerHub.h"
+#include "playback/PlaybackGeometry.h"
 #include "playback/PlayDecoding.h"
 #include "playback/PlaybackAudio.h"
 #include "playback/PlaybackWindows.h"
@@ -314,21 +315,8 @@ void frmVideoPlayer::SnapWindows()
         it = it.marginsAdded(QMargins(inner.left() - me.left(), inner.top() - me.top(), me.right() - inner.right(),
                                       me.bottom() - inner.bottom()));
     }
-    QRect to(QPoint(me.left() - roundEven((it.width() - me.width()) / 2.0), me.bottom() + 1), it.size());
-    // Under the window, centred on it, as long as the screen's work area
-    // has room there; else over it, else as low as the area lets it go.
-    if (const QScreen* s = screen()) {
-        const QRect area = s->availableGeometry();
-        if (to.bottom() > area.bottom()) {
-            const QRect above = to.translated(0, me.top() - to.height() - to.top());
-            to = above.top() >= area.top() ? above : to.translated(0, area.bottom() - to.bottom());
-        }
-        if (to.right() > area.right())
-            to.moveRight(area.right());
-        if (to.left() < area.left())
-            to.moveLeft(area.left());
-    }
-    list->move(to.topLeft());
+    const QScreen* s = screen();
+    list->move(PlaybackGeometry::stripPlace(me, it, s ? std::optional<QRect>(s->availableGeometry()) : std::nullopt));
 }
 
 } // namespace mrv::player

@@ -1,0 +1,59 @@
+// Where a playback window and its thumbnail strip stand, without windows.
+#include "playback/PlaybackGeometry.h"
+
+#include <gtest/gtest.h>
+
+using mrv::player::PlaybackGeometry;
+
+namespace {
+
+TEST(PlaybackGeometry, APictureIsShownDoubledUntilItIsWideEnough)
+{
+    const QSize frame(4, 30);
+    const struct {
+        QSize image;
+        bool upright;
+        QSize outer;
+    } cases[] = {
+        {{160, 120}, false, {324, 240 + 150 + 30}}, // doubled once
+        {{80, 60}, false, {324, 240 + 150 + 30}},   // doubled twice
+        {{640, 480}, false, {644, 480 + 150 + 30}}, // as it is
+        {{120, 160}, true, {244, 320 + 150 + 30}},  // upright: 240 wide is enough
+        {{700, 100}, false, {704, 200 + 150 + 30}}, // very wide: twice as high
+        {{240, 1700}, true, {484, 1700 + 150 + 30}}, // very high: twice as wide
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlaybackGeometry::windowSize(c.image, c.upright, 150, frame), c.outer)
+            << c.image.width() << 'x' << c.image.height();
+}
+
+TEST(PlaybackGeometry, TheFirstPlaceIsCentredWithinNinetyPercentOfTheScreen)
+{
+    const QRect desk(100, 0, 1000, 800);
+    const QSize frame(4, 30);
+    // Fits: centred as it is, without its frame.
+    EXPECT_EQ(PlaybackGeometry::firstPlace({400, 300}, desk, frame), QRect(400, 250, 396, 270));
+    // Too high: 720 high, its width shrunk with it.
+    EXPECT_EQ(PlaybackGeometry::firstPlace({600, 1440}, desk, frame), QRect(450, 40, 296, 690));
+    // Too wide: 900 wide.
+    EXPECT_EQ(PlaybackGeometry::firstPlace({1800, 600}, desk, frame), QRect(150, 250, 896, 270));
+}
+
+TEST(PlaybackGeometry, TheStripGoesUnderTheWindowElseOverItElseAsLowAsTheAreaLets)
+{
+    const QRect strip(0, 0, 200, 100);
+    const QRect area(0, 0, 1000, 700);
+    // Under, centred.
+    EXPECT_EQ(PlaybackGeometry::stripPlace(QRect(300, 100, 300, 400), strip, area), QPoint(350, 500));
+    // No room under: over.
+    EXPECT_EQ(PlaybackGeometry::stripPlace(QRect(300, 300, 300, 350), strip, area), QPoint(350, 200));
+    // Room neither under nor over: as low as the area lets it go.
+    EXPECT_EQ(PlaybackGeometry::stripPlace(QRect(300, 50, 300, 600), strip, area), QPoint(350, 600));
+    // Kept inside the area's sides.
+    EXPECT_EQ(PlaybackGeometry::stripPlace(QRect(-40, 100, 100, 200), strip, area), QPoint(0, 300));
+    EXPECT_EQ(PlaybackGeometry::stripPlace(QRect(900, 100, 100, 200), strip, area), QPoint(800, 300));
+    // Without an area: under the window, wherever that is.
+    EXPECT_EQ(PlaybackGeometry::stripPlace(QRect(900, 650, 100, 200), strip, std::nullopt), QPoint(850, 850));
+}
+
+} // namespace
