@@ -62,8 +62,6 @@ CMorvaneCamCtrl::CMorvaneCamCtrl(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     resize(toPixels(kDefaultExtent, logicalDpiX()), toPixels(kDefaultExtent, logicalDpiY()));
-    for (std::size_t i = 0; i < kept_.size(); ++i)
-        kept_[i].capacity = kCapacity[i];
     reconnectTimer_.setSingleShot(true);
     connect(&reconnectTimer_, &QTimer::timeout, this, [this] { restart(); });
     talkTimer_.setSingleShot(true);

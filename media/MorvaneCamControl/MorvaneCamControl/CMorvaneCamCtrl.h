@@ -10,6 +10,7 @@
 
 #include "mrv/fennimore/MRV_Fennimore.h"
 #include "MorvaneCamControl/EventSet.h"
+#include "MorvaneCamControl/FilterSettings.h"
 #include "mrv/orwenna/Orwenna.h"
 #include "mrv/pesgrove/FrameHeader.h"
 
@@ -222,9 +223,9 @@ public:
     // Broken-connection notifications posted and not yet handled.
     int queuedBreaks() const { return queuedBreaks_.load(); }
     bool talkbackRestartPending() const { return talkTimer_.isActive(); }
-    std::uint32_t wantedFilters() const { return wanted_; }
-    QByteArray keptProps(short id) const;
-    MotionPacing motionPacing() const { return motion_; }
+    std::uint32_t wantedFilters() const { return filters_.wanted(); }
+    QByteArray keptProps(short id) const { return filters_.kept(id); }
+    MotionPacing motionPacing() const { return filters_.motion(); }
     // The picture the window shows (RGB32), empty before the first frame.
     QImage shownImage() const;
     // Bytes of PCM handed to the audio player since Play (0 without one).
@@ -319,8 +320,7 @@ private:
     // Hands the queued records to the host one at a time; the video and the
     // audio thread take turns.
     void deliverMetaData(std::vector<std::vector<std::uint8_t>>& queue);
-    std::array<std::uint8_t, 16> levelsBlock() const;
-    std::int16_t mirrorMode() const;
+    std::int16_t mirrorMode() const { return FilterSettings::mirrorMode(flipV_ != 0, flipH_ != 0); }
     bool lockOrStop(std::timed_mutex& m);
     // m.try_lock_for(wait), in a form the thread checker sees as a lock.
     static bool tryLockFor(std::timed_mutex& m, std::chrono::milliseconds wait);
@@ -443,18 +443,9 @@ private:
     std::vector<std::uint8_t> encoded_ = std::vector<std::uint8_t>(2048);
     QTimer talkTimer_;
 
-    // Filters. The wanted set and the settings below change on the host's
-    // thread and are read by the frame path: both sides hold filterLock_.
-    std::uint32_t wanted_ = 0;
-    struct Kept {
-        std::vector<std::uint8_t> bytes;
-        std::size_t capacity;
-    };
-    std::array<Kept, 11> kept_{};
-    double equalizer_ = 0;
-    short black_ = 0, white_ = 0;
-    double gamma_ = 0;
-    MotionPacing motion_{};
+    // Filters. The wanted set and the settings change on the host's thread
+    // and are read by the frame path: both sides hold filterLock_.
+    FilterSettings filters_;
     std::chrono::steady_clock::time_point lastAnalysed_{};
     bool deinterlace_ = false;
     // The chain lives as long as the control; the filter objects in it are

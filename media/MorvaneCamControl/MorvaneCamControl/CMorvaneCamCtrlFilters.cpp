@@ -4,21 +4,11 @@
 #include "MorvaneCamControl/CamCtrlShared.h"
 #include "mrv/varnock/MRV_Varnock.h"
 
-#include <cstring>
-
 namespace mrv::camctrl {
 
 using namespace detail;
 
 // ---------------------------------------------------------------- filters
-
-QByteArray CMorvaneCamCtrl::keptProps(short id) const
-{
-    if (id < 0 || id >= static_cast<short>(kept_.size()))
-        return {};
-    const auto& k = kept_[static_cast<std::size_t>(id)];
-    return QByteArray(reinterpret_cast<const char*>(k.bytes.data()), static_cast<qsizetype>(k.bytes.size()));
-}
 
 short CMorvaneCamCtrl::AddFilter(short id)
 {
@@ -26,11 +16,9 @@ short CMorvaneCamCtrl::AddFilter(short id)
     // this lock when it sets the renderer up; it never waits for this thread
     // while it holds it, so a host may call this from any of its handlers.
     std::lock_guard filters(filterLock_);
-    if (const std::uint32_t bit = wantedBit(id)) {
-        if (!(wanted_ & bit)) {
-            wanted_ |= bit;
+    if (const std::uint32_t bit = FilterSettings::bitOf(id)) {
+        if (filters_.want(bit, true))
             rendererReady_ = false;
-        }
         return 0;
     }
     switch (id) {
@@ -55,11 +43,9 @@ short CMorvaneCamCtrl::AddFilter(short id)
 short CMorvaneCamCtrl::RemoveFilter(short id)
 {
     std::lock_guard filters(filterLock_);
-    if (const std::uint32_t bit = wantedBit(id)) {
-        if (wanted_ & bit) {
-            wanted_ &= ~bit;
+    if (const std::uint32_t bit = FilterSettings::bitOf(id)) {
+        if (filters_.want(bit, false))
             rendererReady_ = false;
-        }
         return 0;
     }
     switch (id) {
@@ -87,55 +73,26 @@ short CMorvaneCamCtrl::RemoveFilter(short id)
 
 short CMorvaneCamCtrl::SetFilterProps(short id, const QVariant& props)
 {
-    const std::uint32_t bit = wantedBit(id);
+    const std::uint32_t bit = FilterSettings::bitOf(id);
     if (!bit && id != 20)
         return -2;
     QByteArray bytes;
-    switch (props.typeId()) {
-    case QMetaType::UnknownType:
-    case QMetaType::Nullptr: break;
-    case QMetaType::Short: {
-        const auto v = props.value<short>();
-        bytes = QByteArray(reinterpret_cast<const char*>(&v), 2);
-        break;
-    }
-    case QMetaType::Int: {
-        const auto v = props.value<std::int32_t>();
-        bytes = QByteArray(reinterpret_cast<const char*>(&v), 4);
-        break;
-    }
-    case QMetaType::Float: {
-        const auto v = props.value<float>();
-        bytes = QByteArray(reinterpret_cast<const char*>(&v), 4);
-        break;
-    }
-    case QMetaType::Double: {
-        const auto v = props.value<double>();
-        bytes = QByteArray(reinterpret_cast<const char*>(&v), 8);
-        break;
-    }
-    case QMetaType::QByteArray: bytes = props.toByteArray(); break;
-    default: return -2;
-    }
+    if (!FilterSettings::bytesOf(props, bytes))
+        return -2;
     if (id == 20) {
         std::lock_guard filters(filterLock_);
         if (level_)
             level_->SetFilterProps(bytes.constData(), static_cast<int>(bytes.size()));
         return 0;
     }
-    if (!(wanted_ & bit))
+    if (!filters_.wants(bit))
         return 0;
-    auto& kept = kept_[static_cast<std::size_t>(id)];
     // A block the filter's copy cannot hold is refused whole.
-    if (static_cast<std::size_t>(bytes.size()) > kept.capacity)
+    if (!filters_.fits(id, bytes.size()))
         return -2;
     std::lock_guard filters(filterLock_);
-    if (id == 7 && bytes.size() >= 4) {
-        motion_ = MotionPacingOf(static_cast<std::uint8_t>(bytes[3]));
-        bytes[3] = static_cast<char>(motion_.rateByte);
-    }
+    filters_.keep(id, bytes);
     propsToLive(slotOfId(id), bytes.constData(), static_cast<int>(bytes.size()));
-    kept.bytes.assign(bytes.begin(), bytes.end());
     return 0;
 }
 
@@ -143,38 +100,25 @@ void CMorvaneCamCtrl::Equalize(double level)
 {
     std::lock_guard filters(filterLock_);
     if (level == 0) {
-        if (wanted_ & 0x10) {
-            wanted_ &= ~0x10u;
+        if (filters_.want(0x10, false))
             rendererReady_ = false;
-        }
         return;
     }
-    if (!(wanted_ & 0x10)) {
-        wanted_ |= 0x10;
+    if (filters_.want(0x10, true))
         rendererReady_ = false;
-    } else {
+    else
         propsToLive(kEqualizerSlot, &level, sizeof level);
-    }
-    equalizer_ = level;
+    filters_.setEqualizer(level);
 }
 
 void CMorvaneCamCtrl::AdjustLevels(short black, short white, double gamma)
 {
     std::lock_guard filters(filterLock_);
-    if (black == 0 && white == 0 && gamma == 0) {
-        if (wanted_ & 0x08) {
-            wanted_ &= ~0x08u;
-            rendererReady_ = false;
-        }
-    } else if (!(wanted_ & 0x08)) {
-        wanted_ |= 0x08;
+    if (filters_.want(0x08, black != 0 || white != 0 || gamma != 0))
         rendererReady_ = false;
-    }
-    black_ = black;
-    white_ = white;
-    gamma_ = gamma;
-    if (wanted_ & 0x08) {
-        const auto block = levelsBlock();
+    filters_.setLevels(black, white, gamma);
+    if (filters_.wants(0x08)) {
+        const auto block = filters_.levelsBlock();
         propsToLive(kLevelsSlot, block.data(), static_cast<int>(block.size()));
     }
 }
@@ -183,13 +127,9 @@ void CMorvaneCamCtrl::setFlipVertical(short v)
 {
     std::lock_guard filters(filterLock_);
     flipV_ = v;
-    if (v && !(wanted_ & 0x02)) {
-        wanted_ |= 0x02;
+    if (v ? filters_.want(0x02, true) : (!flipH_ && filters_.want(0x02, false))) {
         rendererReady_ = false;
-    } else if (!v && !flipH_ && (wanted_ & 0x02)) {
-        wanted_ &= ~0x02u;
-        rendererReady_ = false;
-    } else if (wanted_ & 0x02) {
+    } else if (filters_.wants(0x02)) {
         const std::int16_t mode = mirrorMode();
         propsToLive(kMirrorSlot, &mode, sizeof mode);
     }
@@ -199,13 +139,9 @@ void CMorvaneCamCtrl::setFlipHorizontal(short v)
 {
     std::lock_guard filters(filterLock_);
     flipH_ = v;
-    if (v && !(wanted_ & 0x02)) {
-        wanted_ |= 0x02;
+    if (v ? filters_.want(0x02, true) : (!flipV_ && filters_.want(0x02, false))) {
         rendererReady_ = false;
-    } else if (!v && !flipV_ && (wanted_ & 0x02)) {
-        wanted_ &= ~0x02u;
-        rendererReady_ = false;
-    } else if (wanted_ & 0x02) {
+    } else if (filters_.wants(0x02)) {
         const std::int16_t mode = mirrorMode();
         propsToLive(kMirrorSlot, &mode, sizeof mode);
     }

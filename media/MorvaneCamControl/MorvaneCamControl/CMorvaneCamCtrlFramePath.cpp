@@ -171,8 +171,8 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
     MotionPacing pacing{};
     {
         std::lock_guard filters(filterLock_);
-        wanted = wanted_;
-        pacing = motion_;
+        wanted = filters_.wanted();
+        pacing = filters_.motion();
     }
     const bool motion = wanted & 0x01;
     const bool analytics = motion || (wanted & 0x20) || (wanted & 0x80) || keepDecoding_;
@@ -461,7 +461,7 @@ void CMorvaneCamCtrl::applyFilterUpdate()
 {
     for (int i = 0; i < static_cast<int>(std::size(kSlots)); ++i) {
         auto& f = slots_[static_cast<std::size_t>(i)];
-        if (!(wanted_ & kSlots[i].bit)) {
+        if (!filters_.wants(kSlots[i].bit)) {
             if (f) {
                 chain_.RemoveFilter(f.get());
                 f.reset();
@@ -473,34 +473,19 @@ void CMorvaneCamCtrl::applyFilterUpdate()
             chain_.AddFilter(f.get());
         }
         if (i == kEqualizerSlot) {
-            f->SetFilterProps(&equalizer_, sizeof equalizer_);
+            const double level = filters_.equalizer();
+            f->SetFilterProps(&level, sizeof level);
         } else if (i == kLevelsSlot) {
-            const auto block = levelsBlock();
+            const auto block = filters_.levelsBlock();
             f->SetFilterProps(block.data(), static_cast<int>(block.size()));
         } else if (i == kMirrorSlot) {
             const std::int16_t mode = mirrorMode();
             f->SetFilterProps(&mode, sizeof mode);
         } else {
-            const auto& k = kept_[static_cast<std::size_t>(kSlots[i].id)].bytes;
+            const auto& k = filters_.keptBytes(kSlots[i].id);
             f->SetFilterProps(k.data(), static_cast<int>(k.size()));
         }
     }
-}
-
-std::array<std::uint8_t, 16> CMorvaneCamCtrl::levelsBlock() const
-{
-    std::array<std::uint8_t, 16> block{};
-    std::memcpy(block.data(), &black_, 2);
-    std::memcpy(block.data() + 2, &white_, 2);
-    std::memcpy(block.data() + 4, &gamma_, 8);
-    return block;
-}
-
-std::int16_t CMorvaneCamCtrl::mirrorMode() const
-{
-    if (flipV_ && flipH_)
-        return 2;
-    return flipV_ ? 1 : 0;
 }
 
 void CMorvaneCamCtrl::propsToLive(int slot, const void* props, int size)

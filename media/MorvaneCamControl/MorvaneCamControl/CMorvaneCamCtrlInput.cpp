@@ -96,8 +96,8 @@ bool CMorvaneCamCtrl::steerDewarp(int x, int y, int zDelta)
     auto& f = slots_[static_cast<std::size_t>(slotOfId(3))];
     if (!f)
         return false;
-    auto& kept = kept_[3];
-    DewarpProps props = DewarpPropsOf(kept.bytes.data(), kept.bytes.size());
+    const auto& kept = filters_.keptBytes(3);
+    DewarpProps props = DewarpPropsOf(kept.data(), kept.size());
     const int W = header_.biWidth, H = std::abs(header_.biHeight);
     const bool steered = zDelta == 0 ? DewarpClick(props, x, y, width(), height(), W, H)
                                      : DewarpWheel(props, zDelta, W, H);
@@ -111,7 +111,7 @@ bool CMorvaneCamCtrl::steerDewarp(int x, int y, int zDelta)
     std::memcpy(block + 12, &props.hfov, 4);
     std::memcpy(block + 16, &props.vfov, 4);
     std::memcpy(block + 20, &props.k, 4);
-    kept.bytes.assign(block, block + sizeof block);
+    filters_.replace(3, block, sizeof block);
     f->SetFilterProps(block, sizeof block);
     return true;
 }

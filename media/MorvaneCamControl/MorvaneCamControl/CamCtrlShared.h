@@ -94,23 +94,6 @@ inline int slotOfId(short id)
     return -1;
 }
 
-// Capacity of the kept props per filter id (index), 0 when not kept.
-inline constexpr std::size_t kCapacity[11] = {0, 1024, 4, 24, 20, 16, 0, 128, 0, 256, 256};
-inline std::uint32_t wantedBit(short id)
-{
-    switch (id) {
-    case 1: return 0x40;
-    case 2: return 0x100;
-    case 3: return 0x200;
-    case 4: return 0x400;
-    case 5: return 0x800;
-    case 7: return 0x01;
-    case 9: return 0x20;
-    case 10: return 0x80;
-    default: return 0;
-    }
-}
-
 inline bool byteArrayOf(const QVariant& v, QByteArray& out)
 {
     if (v.typeId() != QMetaType::QByteArray)
