@@ -403,9 +403,8 @@ void frmVideoPlayer::bindRecording(std::unique_ptr<CRecording> owned, CRecording
     key(QStringLiteral("eq"))->setEnabled(imageProcConfigured_);
 
     // Slider range: whole seconds from frame 1, counted from 1.
-    firstTime_ = frameTime(*rec_, 1);
-    const std::int64_t last = frameTime(*rec_, rec_->TotalFrames());
-    const int span = roundEven(static_cast<double>((last - firstTime_) / kTicksPerMs) / 1000.0);
+    timeLine_ = PlaybackTimeLine(frameTime(*rec_, 1));
+    const int span = timeLine_.span(frameTime(*rec_, rec_->TotalFrames()));
     sliderByCode_ = true;
     if (span > 0)
         sldPos->setMaximum(span + 1);

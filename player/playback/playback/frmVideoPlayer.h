@@ -10,6 +10,7 @@
 #include "playback/PlaybackDecoder.h"
 #include "playback/PlaybackDewarp.h"
 #include "playback/PlaybackTexts.h"
+#include "playback/PlaybackTimeLine.h"
 
 #include <QImage>
 #include <QList>
@@ -136,7 +137,7 @@ public:
     int HiddenDecodes() const { return hiddenDecodes_; }
     std::int64_t ShownFrameTimeUTC() const { return shownTime_; }
     std::int64_t FetchedFrameTimeUTC() const { return fetchedTime_; }
-    std::int64_t FirstFrameTimeUTC() const { return firstTime_; }
+    std::int64_t FirstFrameTimeUTC() const { return timeLine_.first(); }
     std::int64_t Frame1ShownTimeUTC() const { return frame1ShownTime_; }
     int ImageWidth() const { return imageWidth_; }
     int ImageHeight() const { return imageHeight_; }
@@ -391,7 +392,8 @@ private:
     int hiddenDecodes_ = 0;
     std::int64_t fetchedTime_ = 0;
     std::int64_t shownTime_ = 0;
-    std::int64_t firstTime_ = 0;
+    // The position slider's seconds, from the first frame's.
+    PlaybackTimeLine timeLine_;
     std::int64_t frame1ShownTime_ = 0;
     int imageWidth_ = 0;
     int imageHeight_ = 0;

@@ -4,9 +4,10 @@
 #include "playback/frmVideoPlayer.h"
 
 #include "playback/FastPlaySpeed.h"
-#include "playback/PlaybackDewarp.h"
 #include "playback/PlaybackAudio.h"
+#include "playback/PlaybackDewarp.h"
 #include "playback/PlaybackSync.h"
+#include "playback/PlaybackTimeLine.h"
 #include "playback/PlaybackWindows.h"
 #include "playback/frmSlider.h"
 
@@ -156,8 +157,7 @@ void frmVideoPlayer::PlayerKeyClick(const QString& name)
         volumeKey(key(QStringLiteral("vol"))->isChecked());
     } else if (name == QLatin1String("prevtxt") || name == QLatin1String("nexttxt")) {
         // From the shown frame's second, as the texts are stored.
-        constexpr std::int64_t kSecondTicks = 10000000;
-        const std::int64_t second = shownTime_ - shownTime_ % kSecondTicks;
+        const std::int64_t second = PlaybackTimeLine::secondOf(shownTime_);
         if (name == QLatin1String("prevtxt"))
             GoToPreviousText(second);
         else

@@ -463,7 +463,7 @@ void frmVideoPlayer::endPlayDecoding()
         currentFrame_ = lastShownFrame_ = d.presented;
         fetchedTime_ = frameTime(*rec_, currentFrame_);
         sliderByCode_ = true;
-        sldPos->setValue(static_cast<int>(fetchedTime_ / kTicksPerMs / 1000 - firstTime_ / kTicksPerMs / 1000 + 1));
+        sldPos->setValue(timeLine_.valueAt(fetchedTime_));
         sliderByCode_ = false;
     }
     d.pending = 0;
@@ -495,7 +495,7 @@ void frmVideoPlayer::onSlider(int value)
 {
     if (sliderByCode_ || !rec_)
         return;
-    std::int64_t t = firstTime_ + static_cast<std::int64_t>(value - 1) * 1000 * kTicksPerMs;
+    const std::int64_t t = timeLine_.timeAt(value);
     std::int64_t probe = t;
     const std::int32_t n = rec_->GetFrameIndexByDateUTC(probe, false);
     SetFrame(n, false, true, false);

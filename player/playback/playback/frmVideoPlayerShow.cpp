@@ -72,7 +72,7 @@ void frmVideoPlayer::SetFrame(std::int32_t n, bool updateSlider, bool updatePlay
     ShowFrame(sequential);
     if (updateSlider) {
         sliderByCode_ = true;
-        sldPos->setValue(static_cast<int>(fetchedTime_ / kTicksPerMs / 1000 - firstTime_ / kTicksPerMs / 1000 + 1));
+        sldPos->setValue(timeLine_.valueAt(fetchedTime_));
         sliderByCode_ = false;
     }
     if (SyncMaster())

@@ -39,7 +39,6 @@ using mrv::brennix::CGlobal;
 using mrv::brennix::Sql;
 namespace tz = mrv::brennix::modTimeZones;
 
-constexpr std::int64_t kTicksPerSecond = PlaybackTexts::kTicksPerSecond;
 // The database loader counts its texts in 16 bits.
 constexpr qsizetype kMostDbTexts = 32767;
 
@@ -202,7 +201,7 @@ bool frmVideoPlayer::TextEntryOpen() const
 
 void frmVideoPlayer::StartText()
 {
-    textEntryTime_ = PlayTime.DateTime - PlayTime.DateTime % kTicksPerSecond;
+    textEntryTime_ = PlaybackTimeLine::secondOf(PlayTime.DateTime);
     lblEvent->hide();
     txtText->show();
     imgTextCancel->show();
