@@ -39,12 +39,6 @@ struct MessageEvent : QEvent {
     unsigned session;
 };
 
-// A camera that was showing pictures and went away is first tried this many
-// times a second apart, so that one that returns at once (a restart, a
-// short network cut) shows its picture again within seconds.
-constexpr int kQuickRetries = 5;
-constexpr int kQuickRetryDelay = 1000;
-
 long nowMs()
 {
     return static_cast<long>(
@@ -133,8 +127,7 @@ void CMorvaneCamCtrl::SetDesthWnd(long)
 
 void CMorvaneCamCtrl::Play()
 {
-    reconnectDelay_ = kFirstReconnectDelay;
-    quickRetries_ = 0;
+    backoff_.restart();
     restart();
 }
 
@@ -366,15 +359,12 @@ void CMorvaneCamCtrl::handleMessage(int message, long param)
         emit OnInfo(static_cast<short>(param), QVariant(lastInfo_));
         break;
     case kPictureSeen:
-        reconnectDelay_ = kFirstReconnectDelay;
-        quickRetries_ = kQuickRetries;
+        backoff_.pictureSeen();
         break;
     case kNewImage:
         // A picture ends the back-off: the next break is retried soon again.
-        if (!pushed_) {
-            reconnectDelay_ = kFirstReconnectDelay;
-            quickRetries_ = kQuickRetries;
-        }
+        if (!pushed_)
+            backoff_.pictureSeen();
         if (!events_.isSet(stopEv_))
             emit OnNewImage();
         events_.set(imageHandled_);
@@ -393,14 +383,7 @@ void CMorvaneCamCtrl::armReconnect()
 {
     if (!reconnect_)
         return;
-    if (quickRetries_ > 0) {
-        --quickRetries_;
-        reconnectTimer_.start(kQuickRetryDelay);
-        return;
-    }
-    reconnectTimer_.start(reconnectDelay_);
-    if (reconnectDelay_ < 80000)
-        reconnectDelay_ *= 2;
+    reconnectTimer_.start(backoff_.next());
 }
 
 // The events are fired with no lock held, so that their handlers may call

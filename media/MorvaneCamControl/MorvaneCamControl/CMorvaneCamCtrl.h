@@ -11,6 +11,7 @@
 #include "mrv/fennimore/MRV_Fennimore.h"
 #include "MorvaneCamControl/EventSet.h"
 #include "MorvaneCamControl/FilterSettings.h"
+#include "MorvaneCamControl/ReconnectBackoff.h"
 #include "mrv/orwenna/Orwenna.h"
 #include "mrv/pesgrove/FrameHeader.h"
 
@@ -218,8 +219,8 @@ public:
     bool streamStarted() const { return started_.load(); }
     // The back-off delay of the next failed attempt, and the quick retries
     // left after a break of a stream that showed pictures.
-    int reconnectDelay() const { return reconnectDelay_; }
-    int quickRetries() const { return quickRetries_; }
+    int reconnectDelay() const { return backoff_.delay(); }
+    int quickRetries() const { return backoff_.quickRetries(); }
     // Broken-connection notifications posted and not yet handled.
     int queuedBreaks() const { return queuedBreaks_.load(); }
     bool talkbackRestartPending() const { return talkTimer_.isActive(); }
@@ -401,8 +402,7 @@ private:
     // A host call's frame path gave a picture (or needed none).
     std::atomic<bool> pictureOut_{false};
     bool reinitRetry_ = false;
-    int reconnectDelay_ = 5000;
-    int quickRetries_ = 0;
+    ReconnectBackoff backoff_;
 
     std::vector<std::uint8_t> lastFrame_;
     int lastFrameLen_ = 0;

@@ -46,10 +46,6 @@ namespace orw = mrv::orwenna;
 using mrv::qtpost::invokeAcrossThreads;
 using mrv::qtpost::postAcrossThreads;
 
-// The delay before the first automatic reconnection; it doubles with each
-// failed attempt.
-inline constexpr int kFirstReconnectDelay = 5000;
-
 // Extents of the saved form are in HIMETRIC (0.01 mm).
 inline int toHimetric(int pixels, int dpi)
 {
