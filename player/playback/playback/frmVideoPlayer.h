@@ -245,6 +245,9 @@ public:
     // The shown frame to a file the user names, and to the printer.
     void SaveFrame();
     void PrintFrame();
+    // Waits for the picture of the frame the window moved to (a group's
+    // decode at most), so that what is saved or printed is that frame.
+    void WaitForPicture();
     QPointer<frmSlider> VolumeSlider;
     QPointer<mrv::client::frmZoom> ZoomWindow;
     QPointer<frmImageProcCV> ImageProcDialog;
@@ -323,9 +326,6 @@ private:
     // The frame the window is at, when it waits for the decoder (JPEG
     // played forward), once the decoder is free.
     void sendWaitingFrame();
-    // The picture of the frame the window moved to, waited for: what is
-    // saved or printed is that frame.
-    void waitForPicture();
     // A stopped window's decoder thread goes once it has had nothing to do
     // for a while.
     void releaseWhenIdle();
@@ -361,8 +361,6 @@ private:
     void dewarpKey(bool down);
     void masterKey(bool down);
     void handOver(int kind);
-    bool mayExportFrames();
-    std::int64_t frameTimeUTC(std::int32_t n) const;
 
     void construct();
 

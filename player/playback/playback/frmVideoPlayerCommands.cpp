@@ -6,6 +6,7 @@
 #include "playback/FastPlaySpeed.h"
 #include "playback/PlaybackAudio.h"
 #include "playback/PlaybackDewarp.h"
+#include "playback/PlaybackFrameOut.h"
 #include "playback/PlaybackSync.h"
 #include "playback/PlaybackTimeLine.h"
 #include "playback/PlaybackWindows.h"
@@ -340,6 +341,16 @@ void frmVideoPlayer::FrameViewKeyClick(const QString& name)
     else if (name == QLatin1String("dewarp"))
         dewarpKey(key(name)->isChecked());
     // "synched" has no action of its own: the master reads it.
+}
+
+void frmVideoPlayer::SaveFrame()
+{
+    PlaybackFrameOut(*this).save();
+}
+
+void frmVideoPlayer::PrintFrame()
+{
+    PlaybackFrameOut(*this).print();
 }
 
 void frmVideoPlayer::fitKey()

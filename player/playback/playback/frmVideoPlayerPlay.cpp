@@ -291,7 +291,7 @@ void frmVideoPlayer::sendWaitingFrame()
     }
 }
 
-void frmVideoPlayer::waitForPicture()
+void frmVideoPlayer::WaitForPicture()
 {
     // A group's decode at most; the decoder's answers and the timers run
     // meanwhile, the keys wait.

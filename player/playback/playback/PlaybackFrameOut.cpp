@@ -1,6 +1,5 @@
-// The shown frame out of the playback window: saved as a file the user
-// names (the "save" key) and printed on one page with its caption and a
-// description (the "print" key).
+#include "playback/PlaybackFrameOut.h"
+
 #include "playback/frmVideoPlayer.h"
 
 #include "playback/PlaybackPrompter.h"
@@ -63,17 +62,17 @@ void critical(QWidget* owner, const QString& text)
 
 } // namespace
 
-bool frmVideoPlayer::mayExportFrames()
+bool PlaybackFrameOut::mayExport()
 {
     if (mrv::login::g_UserName == QLatin1String("root"))
         return true;
-    const std::optional<std::int32_t> priv = session::RecordingPrivileges(recId_);
+    const std::optional<std::int32_t> priv = session::RecordingPrivileges(w_.RecID());
     if (!priv) {
-        critical(this, GetTextOrEnglish(20105).arg(recId_));
+        critical(&w_, GetTextOrEnglish(20105).arg(w_.RecID()));
         return false;
     }
     if ((*priv & kRightExportFrames) == 0) {
-        mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetTextOrEnglish(1113),
+        mrv::login::messageBoxes().show(&w_, QMessageBox::Warning, w_.windowTitle(), GetTextOrEnglish(1113),
                                         QMessageBox::Ok);
         mrv::userlog::gbl_funcs::WriteUserLog(1113, QString());
         return false;
@@ -81,33 +80,28 @@ bool frmVideoPlayer::mayExportFrames()
     return true;
 }
 
-void frmVideoPlayer::SaveFrame()
+void PlaybackFrameOut::save()
 {
-    if (!rec_ || !mayExportFrames())
+    mrv::brennix::CRecording* rec = w_.recording();
+    if (!rec || !mayExport())
         return;
-    waitForPicture();
-    const bool jpegRecording = rec_->VideoFormat() == 0;
+    w_.WaitForPicture();
+    const bool jpegRecording = rec->VideoFormat() == 0;
     const QString filter = jpegRecording ? QStringLiteral("JPEG|*.jpg") : QStringLiteral("Windows Bitmap|*.bmp|JPEG|*.jpg");
-    const QString name = QStringLiteral("Frame") + QString::number(currentFrame_) +
+    const QString name = QStringLiteral("Frame") + QString::number(w_.CurrentFrame()) +
                          (jpegRecording ? QStringLiteral(".jpg") : QString());
     QString path;
     for (;;) {
         int chosen = 0;
-        path = prompter().SaveFileName(this, windowTitle(), filter, name, &chosen);
+        path = prompter().SaveFileName(&w_, w_.windowTitle(), filter, name, &chosen);
         if (path.isEmpty())
             return;
-        // A name typed without an extension takes the chosen type's, which
-        // also decides the file's format.
-        if (QFileInfo(path).suffix().isEmpty()) {
-            const QStringList parts = filter.split(QLatin1Char('|'));
-            const int at = 2 * chosen + 1;
-            const QString pattern = at < parts.size() ? parts.at(at) : parts.value(1);
-            path += pattern.mid(pattern.indexOf(QLatin1Char('.')));
-        }
+        // The chosen type also decides the file's format.
+        path = withChosenType(path, filter, chosen);
         if (!QFileInfo::exists(path))
             break;
         const auto answer = mrv::login::messageBoxes().show(
-            this, QMessageBox::Question, windowTitle(), GetTextOrEnglish(1034) + QLatin1Char(' ') + path + QLatin1Char('?'),
+            &w_, QMessageBox::Question, w_.windowTitle(), GetTextOrEnglish(1034) + QLatin1Char(' ') + path + QLatin1Char('?'),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Yes)
             break; // replaced only once the new file is complete
@@ -121,64 +115,65 @@ void frmVideoPlayer::SaveFrame()
         std::int32_t size = 0;
         std::int64_t date = 0;
         std::uint8_t type = 0;
-        rec_->GetImageUTC(currentFrame_, source.storedJpeg, size, date, &type, kAsRecorded, QVariant(kAsRecorded),
+        rec->GetImageUTC(w_.CurrentFrame(), source.storedJpeg, size, date, &type, kAsRecorded, QVariant(kAsRecorded),
                           0);
         source.storedJpeg.truncate(std::max(size, 0));
     } else {
         QVariant bytes;
         long size = 0;
-        if (imageWidth_ > 0 && CImg->GetCurrentImage(1, &bytes, &size) == 0)
+        if (w_.ImageWidth() > 0 && w_.CImg->GetCurrentImage(1, &bytes, &size) == 0)
             source.picture = bytes.toByteArray().left(size);
-        source.knownWidth = imageWidth_;
+        source.knownWidth = w_.ImageWidth();
     }
     bool written = false;
     QString error;
     if (!FrameFiles::WriteSnapshot(path, source, &written, &error)) {
-        critical(this, error);
+        critical(&w_, error);
         return;
     }
     if (!written) {
-        mrv::login::messageBoxes().show(this, QMessageBox::Information, windowTitle(), GetTextOrEnglish(20104),
+        mrv::login::messageBoxes().show(&w_, QMessageBox::Information, w_.windowTitle(), GetTextOrEnglish(20104),
                                         QMessageBox::Ok);
         return;
     }
-    const std::int64_t utc = frameTimeUTC(currentFrame_);
-    mrv::userlog::gbl_funcs::WriteUserLog(5023, logLabel_ + QLatin1Char('\t') + QString::number(currentFrame_) +
-                                                    QLatin1Char('\t') + logTime(localDateTime(utc), rec_->UTC()) +
+    const std::int64_t utc = frameTimeUTC(w_.CurrentFrame());
+    mrv::userlog::gbl_funcs::WriteUserLog(5023, w_.LogLabel() + QLatin1Char('\t') + QString::number(w_.CurrentFrame()) +
+                                                    QLatin1Char('\t') + logTime(localDateTime(utc), rec->UTC()) +
                                                     QLatin1Char('\t') + path);
 }
 
-void frmVideoPlayer::PrintFrame()
+void PlaybackFrameOut::print()
 {
-    if (!rec_ || !prompter().HavePrinter())
+    mrv::brennix::CRecording* rec = w_.recording();
+    if (!rec || !prompter().HavePrinter())
         return;
-    waitForPicture();
+    w_.WaitForPicture();
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true); // the page is laid out from the paper's edge
-    if (!prompter().ChoosePrinter(this, printer))
+    if (!prompter().ChoosePrinter(&w_, printer))
         return;
 
     // The picture: a JPEG recording's stored frame, else what the control
     // shows, once the window knows its size.
     QByteArray file;
     std::int64_t utc = 0;
-    if (rec_->VideoFormat() == 0) {
+    if (rec->VideoFormat() == 0) {
         std::int32_t size = 0;
         std::uint8_t type = 0;
-        rec_->GetImageUTC(currentFrame_, file, size, utc, &type, kAsRecorded, QVariant(kAsRecorded), 0);
+        rec->GetImageUTC(w_.CurrentFrame(), file, size, utc, &type, kAsRecorded, QVariant(kAsRecorded), 0);
         file.truncate(std::max(size, 0));
     } else {
-        if (imageWidth_ == 0)
+        if (w_.ImageWidth() == 0)
             return;
-        utc = frameTimeUTC(currentFrame_);
+        utc = frameTimeUTC(w_.CurrentFrame());
         QVariant bytes;
         long size = 0;
-        if (CImg->GetCurrentImage(1, &bytes, &size) == 0)
+        if (w_.CImg->GetCurrentImage(1, &bytes, &size) == 0)
             file = FrameFiles::BitmapFile(bytes.toByteArray().left(size));
     }
     const QImage picture = QImage::fromData(file);
     if (picture.isNull()) {
-        critical(this, GetTextOrEnglish(20104));
+        critical(&w_, GetTextOrEnglish(20104));
         return;
     }
 
@@ -192,40 +187,50 @@ void frmVideoPlayer::PrintFrame()
     const QDateTime shown = localDateTime(utc);
     page.date = QLocale().toString(shown.date(), QLocale::LongFormat);
     page.time = shown.time().toString(QStringLiteral("HH:mm:ss"));
-    page.fileName = QString::fromStdString(rec_->FileName());
-    page.frame = currentFrame_;
+    page.fileName = QString::fromStdString(rec->FileName());
+    page.frame = w_.CurrentFrame();
     page.picture = picture;
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QScreen* s = w_.screen() ? w_.screen() : QGuiApplication::primaryScreen();
     page.pictureDpi = s ? s->logicalDotsPerInchX() : 96;
 
     {
-        frmImageDesc description(this);
+        frmImageDesc description(&w_);
         prompter().Describe(description);
         page.description = description.text();
     }
 
     QPainter painter;
     if (!painter.begin(&printer)) {
-        critical(this, GetTextOrEnglish(20106));
+        critical(&w_, GetTextOrEnglish(20106));
         return;
     }
     PaintFramePage(painter, page);
     if (!painter.end()) {
-        critical(this, GetTextOrEnglish(20106));
+        critical(&w_, GetTextOrEnglish(20106));
         return;
     }
-    const QString time = rec_->UTC() ? logTime(shown, true) : logTime(dateTimeOf(utc), false);
+    const QString time = rec->UTC() ? logTime(shown, true) : logTime(dateTimeOf(utc), false);
     const QString device = printer.printerName().isEmpty() ? printer.outputFileName() : printer.printerName();
-    mrv::userlog::gbl_funcs::WriteUserLog(5025, logLabel_ + QLatin1Char('\t') + QString::number(currentFrame_) +
+    mrv::userlog::gbl_funcs::WriteUserLog(5025, w_.LogLabel() + QLatin1Char('\t') + QString::number(w_.CurrentFrame()) +
                                                     QLatin1Char('\t') + time + QLatin1Char('\t') + device);
 }
 
-std::int64_t frmVideoPlayer::frameTimeUTC(std::int32_t n) const
+QString PlaybackFrameOut::withChosenType(const QString& path, const QString& filter, int chosen)
+{
+    if (!QFileInfo(path).suffix().isEmpty())
+        return path;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    const int at = 2 * chosen + 1;
+    const QString pattern = at < parts.size() ? parts.at(at) : parts.value(1);
+    return path + pattern.mid(pattern.indexOf(QLatin1Char('.')));
+}
+
+std::int64_t PlaybackFrameOut::frameTimeUTC(std::int32_t n) const
 {
     std::int32_t size = 0;
     std::int64_t date = 0;
-    if (rec_)
-        rec_->GetImageDataUTC(n, size, date);
+    if (mrv::brennix::CRecording* rec = w_.recording())
+        rec->GetImageDataUTC(n, size, date);
     return date;
 }
 
