@@ -42,6 +42,12 @@ The attacks (the service, then what the attackers hold):
                   (bench/relay/relay_peers.py camera, snow): 1088 stream
                   clients reading one byte every 10 s; the client is a
                   /getstatus.cgi request and a stream client's first picture
+  relay-rotate    the same relay and camera: 1088 stream clients reading one
+                  byte every 10 s, each from an address of its own
+                  (127.1.0.1 on), and every 0.2 s ADDRS more from addresses
+                  never used before; the client is the same, its stream read
+                  on for 2 s after its first picture (not served when the
+                  relay closes it meanwhile)
 
 The attack is set up, then goes on for --settle and --hold seconds more,
 the clients coming one by one over the --hold seconds (longer than the
@@ -469,6 +475,29 @@ class Relay(Service):
         stream = timed(self.port, lambda s: exchange(s, self.stream, b"x-mrv-timestamp: ") is not None)
         return None if status is None or stream is None else max(status, stream)
 
+    def probe_keep(self, keep=2.0):
+        """As probe, the stream read on for `keep` seconds after its first
+        picture: None when the relay closes it meanwhile."""
+        status = timed(self.port, lambda s: (exchange(s, b"GET /getstatus.cgi HTTP/1.0\r\n\r\n") or b"").startswith(b"HTTP/1."))
+        first = []
+
+        def talk(s):
+            if exchange(s, self.stream, b"x-mrv-timestamp: ") is None:
+                return False
+            first.append(time.monotonic())
+            while time.monotonic() - first[0] < keep:
+                s.settimeout(max(0.1, keep - (time.monotonic() - first[0])))
+                try:
+                    if not s.recv(65536):
+                        return False
+                except socket.timeout:
+                    pass
+            return True
+        t0 = time.monotonic()
+        kept = timed(self.port, talk)
+        stream = None if kept is None else first[0] - t0
+        return None if status is None or stream is None else max(status, stream)
+
 
 # --- the attacks ------------------------------------------------------------
 
@@ -535,6 +564,72 @@ class Held:
         for s in self.conns.values():
             if s is not None:
                 s.close()
+
+
+def fresh_address(n):
+    """Loopback address number n (0 on) of a range apart from the others'."""
+    return f"127.{1 + (n // 64516) % 250}.{1 + (n // 254) % 254}.{1 + n % 254}"
+
+
+class Rotating:
+    """`total` connections, each from an address of its own, each sent
+    `send(socket)` once connected and read one byte every `read_every`
+    seconds; every 0.2 s `fresh` more come from addresses never used before.
+    Those the service closed are let go, not opened again."""
+
+    def __init__(self, port, total, fresh, send, read_every, rcvbuf):
+        self.port, self.fresh, self.send, self.read_every, self.rcvbuf = port, fresh, send, read_every, rcvbuf
+        self.socks = []
+        self.opened = 0
+        for _ in range(total):
+            self.open()
+        self.running = True
+        self.thread = threading.Thread(target=self.keep, daemon=True)
+        self.thread.start()
+
+    def open(self):
+        s = dial(self.port, fresh_address(self.opened), rcvbuf=self.rcvbuf, timeout=5)
+        self.opened += 1
+        if s is None:
+            return
+        try:
+            self.send(s)
+            self.socks.append(s)
+        except OSError:
+            s.close()
+
+    def keep(self):
+        next_read = time.monotonic() + self.read_every
+        while self.running:
+            reading = time.monotonic() >= next_read
+            kept = []
+            for s in self.socks:
+                if closed_by_peer(s):
+                    s.close()
+                    continue
+                if reading:
+                    try:
+                        s.recv(1, socket.MSG_DONTWAIT)
+                    except OSError:
+                        pass
+                kept.append(s)
+            self.socks = kept
+            if reading:
+                next_read = time.monotonic() + self.read_every
+            for _ in range(self.fresh):
+                if not self.running:
+                    return
+                self.open()
+            time.sleep(0.2)
+
+    def open_count(self):
+        return sum(1 for s in list(self.socks) if not closed_by_peer(s))
+
+    def close(self):
+        self.running = False
+        self.thread.join()
+        for s in self.socks:
+            s.close()
 
 
 class SteadyFlood:
@@ -649,6 +744,10 @@ def attack_relay_slow(svc, addresses, scale):
                 read_every=10.0, rcvbuf=4096)
 
 
+def attack_relay_rotate(svc, addresses, scale):
+    return Rotating(svc.port, max(1, int(1088 * scale)), addresses, lambda s: s.sendall(svc.stream), 10.0, 4096)
+
+
 ATTACKS = {
     # name: (service class, attack, the probe's method name)
     "alarm-silent": (Recording, attack_alarm_silent, "probe"),
@@ -662,6 +761,7 @@ ATTACKS = {
     "sms-partial": (Sms, attack_sms_partial, "probe"),
     "sms-flood": (Sms, attack_sms_flood, "probe"),
     "relay-slow": (Relay, attack_relay_slow, "probe"),
+    "relay-rotate": (Relay, attack_relay_rotate, "probe_keep"),
 }
 
 

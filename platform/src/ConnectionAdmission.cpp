@@ -115,8 +115,13 @@ ConnectionAdmission::victim(const std::string& source, Clock::time_point now, co
     return chosen;
 }
 
-ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::string& source, Clock::time_point now)
+ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::string& source, Clock::time_point now,
+                                                          const std::vector<Id>& behind)
 {
+    // Sorted: a listener of a thousand connections names hundreds behind.
+    std::vector<Id> lagging(behind);
+    std::sort(lagging.begin(), lagging.end());
+    const auto isBehind = [&lagging](Id other) { return std::binary_search(lagging.begin(), lagging.end(), other); };
     std::lock_guard lock(mutex_);
     pruneSources();
     // The connections to close are chosen first and closed only once the
@@ -162,7 +167,13 @@ ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::stri
         const auto widest = std::max_element(authenticatedOf.begin(), authenticatedOf.end(),
                                              [](const auto& a, const auto& b) { return a.second < b.second; });
         if (widest != authenticatedOf.end() && widest->second >= ownHeld + 2) {
-            choose(oldest(std::string(widest->first), true, gone));
+            // Its oldest connection that is behind, else its oldest.
+            auto late = entries_.cend();
+            for (auto it = entries_.cbegin(); it != entries_.cend(); ++it)
+                if (it->second.authenticated && it->second.source == widest->first && isBehind(it->first) &&
+                    !among(gone, it->first) && (late == entries_.cend() || it->second.order < late->second.order))
+                    late = it;
+            choose(late != entries_.cend() ? late : oldest(std::string(widest->first), true, gone));
             continue;
         }
         // Every address holds one at most: an address that holds none and
@@ -170,21 +181,28 @@ ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::stri
         // lost most lately gives up its connection, then the one that came
         // last, so that the clients that were there before a flood of many
         // addresses keep their places; one that lost its place this way must
-        // stay away a while before it takes another's.
+        // stay away a while before it takes another's. A connection that is
+        // behind goes before any that keeps up: a flood of slow readers from
+        // ever new addresses churns among itself, not through the clients
+        // that take their streams.
         const auto own = sources_.find(source);
         if (ownHeld > 0 || (own != sources_.end() && lossesOf(own->second, now) >= kOwedBelowLosses))
             return refuse();
         auto given = entries_.cend();
         double givenLosses = 0;
+        bool givenBehind = false;
         for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
             if (!it->second.authenticated || it->second.source == source || among(gone, it->first))
                 continue;
             const auto s = sources_.find(it->second.source);
             const double l = s == sources_.end() ? 0.0 : lossesOf(s->second, now);
-            if (given == entries_.cend() || l > givenLosses + 1e-6 ||
-                (l > givenLosses - 1e-6 && it->second.order > given->second.order)) {
+            const bool b = isBehind(it->first);
+            if (given == entries_.cend() || (b && !givenBehind) ||
+                (b == givenBehind && (l > givenLosses + 1e-6 ||
+                                      (l > givenLosses - 1e-6 && it->second.order > given->second.order)))) {
                 given = it;
                 givenLosses = l;
+                givenBehind = b;
             }
         }
         if (given == entries_.cend())

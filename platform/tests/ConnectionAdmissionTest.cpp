@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 using mrv::platform::ConnectionAdmission;
 
@@ -152,6 +153,55 @@ TEST(ConnectionAdmission, ManyAddressesHoldingOneEachKeepNoNewAddressOut)
     // Its address's second connection is no newcomer's due.
     EXPECT_FALSE(login(101, "192.168.1.2").admitted);
     EXPECT_EQ(admission.count(), 64);
+}
+
+// Slow readers from ever new addresses, one each, used to churn through the
+// client that came last, however well it kept up: a newcomer took its place.
+// Those the listener names as behind now go first, in both ways an
+// authenticated connection gives way.
+TEST(ConnectionAdmission, ConnectionsThatAreBehindGoBeforeThoseThatKeepUp)
+{
+    using Ids = std::vector<ConnectionAdmission::Id>;
+    auto now = ConnectionAdmission::Clock::now();
+    ConnectionAdmission admission(
+        {.connections = 8, .perSource = 8, .reserved = 2, .authenticateWithin = 5s, .shareAuthenticated = true});
+    const auto login = [&](ConnectionAdmission::Id id, const std::string& source, const Ids& behind) {
+        now += 1ms;
+        const auto a = admission.admit(id, source, now, behind);
+        if (a.admitted)
+            admission.authenticated(id);
+        return a;
+    };
+    // Seven slow readers of addresses of their own, then a client that
+    // keeps up.
+    for (ConnectionAdmission::Id id = 1; id <= 7; ++id)
+        ASSERT_TRUE(login(id, "10.0.0." + std::to_string(id), {}).admitted);
+    ASSERT_TRUE(login(8, "192.168.1.1", {}).admitted);
+    Ids behind = {1, 2, 3, 4, 5, 6, 7};
+    // Each newcomer of a new address takes a slow reader's place, the
+    // newest of them first, and is one itself soon after.
+    for (ConnectionAdmission::Id id = 9; id <= 20; ++id) {
+        const auto a = login(id, "10.0.1." + std::to_string(id), behind);
+        ASSERT_TRUE(a.admitted) << id;
+        ASSERT_EQ(a.evicted.size(), 1u) << id;
+        EXPECT_NE(a.evicted[0], 8u) << "the client that keeps up goes for newcomer " << id;
+        std::erase(behind, a.evicted[0]);
+        behind.push_back(id);
+    }
+    EXPECT_EQ(login(21, "10.0.1.21", behind).evicted, Ids{20});
+    EXPECT_TRUE(admission.isAuthenticated(8));
+    // With none behind, the newest goes, as before.
+    EXPECT_EQ(login(22, "10.0.1.22", {}).evicted, Ids{21});
+
+    // An address holding more than its share gives up one of its own that
+    // is behind before its oldest.
+    ConnectionAdmission shares(
+        {.connections = 4, .perSource = 4, .reserved = 1, .authenticateWithin = 5s, .shareAuthenticated = true});
+    for (ConnectionAdmission::Id id = 1; id <= 4; ++id) {
+        ASSERT_TRUE(shares.admit(id, "a", now + std::chrono::milliseconds(id)).admitted);
+        shares.authenticated(id);
+    }
+    EXPECT_EQ(shares.admit(10, "b", now + 10ms, {3}).evicted, Ids{3});
 }
 
 TEST(ConnectionAdmission, UnauthenticatedConnectionsFallOverdueOldestFirst)

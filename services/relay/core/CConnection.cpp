@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -152,52 +153,64 @@ int CConnection::Run()
     return 0;
 }
 
-int CConnection::ReadHead(std::string& head)
+int CConnection::TakeHead()
+{
+    if (headKind_ >= 0)
+        return 1;
+    char buffer[8192];
+    for (;;) {
+        std::size_t room = sizeof buffer;
+        if (!head_.empty() && static_cast<unsigned char>(head_[0]) == 0x16) {
+            // A TLS record: the first record is handed on whole, and only
+            // one that fits the receive buffer.
+            if (head_.size() < 5) {
+                room = 5 - head_.size();
+            } else {
+                const std::size_t total =
+                    5 + ((static_cast<unsigned char>(head_[3]) << 8) | static_cast<unsigned char>(head_[4]));
+                if (total > 8192) {
+                    debugLine("TLS record of %zu bytes refused", total);
+                    return -1;
+                }
+                if (head_.size() >= total) {
+                    head_.resize(total);
+                    headKind_ = 1;
+                    return 1;
+                }
+                room = total - head_.size();
+            }
+        } else if (!head_.empty()) {
+            if (head_.find("\r\n\r\n") != std::string::npos) {
+                headKind_ = 0;
+                return 1;
+            }
+            if (head_.size() >= 8191)
+                return -1;
+            room = 8191 - head_.size();
+        }
+        const ssize_t n = ::recv(fd_, buffer, std::min(room, sizeof buffer), MSG_DONTWAIT);
+        if (n == 0)
+            return -1;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+        }
+        head_.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+int CConnection::ReadHead()
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeadTimeoutMs);
-    const auto remaining = [&deadline] {
+    for (;;) {
+        const int taken = TakeHead();
+        if (taken != 0)
+            return taken < 0 ? -1 : headKind_;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        return static_cast<int>(std::max<long long>(0, left.count()));
-    };
-    char buffer[8192];
-    const auto receive = [&](std::size_t room) -> ssize_t {
-        if (waitReadable(fd_, remaining()) != 1)
+        if (waitReadable(fd_, static_cast<int>(std::max<long long>(0, left.count()))) != 1)
             return -1;
-        return ::recv(fd_, buffer, std::min(room, sizeof buffer), 0);
-    };
-    ssize_t n = receive(sizeof buffer);
-    if (n <= 0)
-        return -1;
-    head.assign(buffer, static_cast<std::size_t>(n));
-    if (static_cast<unsigned char>(head[0]) == 0x16) {
-        // A TLS record: the first record is handed on whole, and only one
-        // that fits the receive buffer.
-        while (head.size() < 5) {
-            if ((n = receive(5 - head.size())) <= 0)
-                return -1;
-            head.append(buffer, static_cast<std::size_t>(n));
-        }
-        const std::size_t total = 5 + ((static_cast<unsigned char>(head[3]) << 8) | static_cast<unsigned char>(head[4]));
-        if (total > 8192) {
-            debugLine("TLS record of %zu bytes refused", total);
-            return -1;
-        }
-        while (head.size() < total) {
-            if ((n = receive(total - head.size())) <= 0)
-                return -1;
-            head.append(buffer, static_cast<std::size_t>(n));
-        }
-        head.resize(total);
-        return 1;
     }
-    while (head.find("\r\n\r\n") == std::string::npos) {
-        if (head.size() >= 8191)
-            return -1;
-        if ((n = receive(8191 - head.size())) <= 0)
-            return -1;
-        head.append(buffer, static_cast<std::size_t>(n));
-    }
-    return 0;
 }
 
 int CConnection::RouteRequest()
@@ -206,10 +219,10 @@ int CConnection::RouteRequest()
     timeOffset_ = 0;
     sessionId_.clear();
     camRequest_ = {};
-    std::string head;
-    const int kind = ReadHead(head);
+    const int kind = ReadHead();
     if (kind < 0)
         return -1;
+    const std::string head = std::move(head_);
     Notify(3); // a whole head: the connection keeps its slot from now on
     if (kind == 1)
         return HandOverWebSocket(head.data(), head.size());
@@ -450,6 +463,7 @@ void CConnection::BeginStream()
     draining_ = false;
     endAfterSend_ = false;
     blocked_ = false;
+    behindSince_ = 0;
     out_.count = out_.next = 0;
     idleSince_ = std::chrono::steady_clock::now();
 }
@@ -561,11 +575,13 @@ CConnection::SendState CConnection::Pump(std::chrono::steady_clock::time_point n
                 if (!blocked_ || takenWhileBlocked_ >= kSteadyBytes) {
                     blocked_ = true;
                     blockedSince_ = now;
+                    behindSince_ = std::max<std::chrono::steady_clock::rep>(1, now.time_since_epoch().count());
                     takenWhileBlocked_ = 0;
                 }
                 return SendState::kBlocked;
             }
             blocked_ = false;
+            behindSince_ = 0;
             if (endAfterSend_)
                 return SendState::kEnded;
         }

@@ -36,6 +36,9 @@ public:
     // A blocked stream client must take this much (or the rest of its
     // part) within the send limit to keep its stream.
     static constexpr std::size_t kSteadyBytes = 16 * 1024;
+    // A stream client that has taken less than that for this long is
+    // behind: it goes first when a newcomer needs a slot.
+    static constexpr auto kBehindAfter = std::chrono::milliseconds(1000);
 
     CConnection();
     ~CConnection() override;
@@ -78,6 +81,14 @@ public:
     int SetCurrentImage(FrameBuffer frame, int type, int timeValue, const char* text, int textLength, bool signal);
     void AddAudio(const char* data, int length, int format);
 
+    // Whether the stream's socket has been full, its client taking less
+    // than kSteadyBytes, for at least kBehindAfter by `now`.
+    bool Behind(std::chrono::steady_clock::time_point now) const
+    {
+        const auto since = behindSince_.load();
+        return since != 0 && now.time_since_epoch().count() - since >=
+                                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(kBehindAfter).count();
+    }
     int QueueState() const { return state_.load(); }
     bool ClientAudio() const { return clientAudio_.load(); }
     bool SourceAudio() const { return sourceAudio_.load(); }
@@ -85,6 +96,13 @@ public:
     const CamRequestRecord& CamRequest() const { return camRequest_; }
     const RecRequestRecord& RecRequest() const { return recRequest_; }
     const std::string& SessionId() const { return sessionId_; }
+
+    // Takes what has come of the request head without waiting, for a
+    // listener that reads the heads of all its new connections on one
+    // thread: 1 the head is whole (Start then routes it), 0 more is to
+    // come, -1 the connection is to be closed. A connection started before
+    // its head is whole reads the rest itself.
+    int TakeHead();
 
     // The relay stream request on a request line (also built by the live
     // endpoints): fills the camera request and asks the manager for a
@@ -126,7 +144,9 @@ private:
     };
 
     int RouteRequest();
-    int ReadHead(std::string& head);
+    // Waits for the rest of the head (kHeadTimeoutMs in all): its kind (0
+    // an HTTP head, 1 a TLS record), or -1.
+    int ReadHead();
     // The stream, on its sender thread: BeginStream before it is handed
     // over, then Pump at each wake-up or room in the socket, Overdue
     // checked now and then, FinishStream at its end.
@@ -172,6 +192,8 @@ private:
     std::mutex fdLock_;
     short slot_ = -1;
     std::uint64_t admission_ = 0;
+    std::string head_;  // the request head as far as it came
+    int headKind_ = -1; // once whole: 0 an HTTP head, 1 a TLS record
     EventCallback callback_ = nullptr;
     void* callbackUser_ = nullptr;
 
@@ -213,6 +235,9 @@ private:
     std::size_t takenWhileBlocked_ = 0; // bytes the client took since blockedSince_
     std::chrono::steady_clock::time_point idleSince_;
     std::chrono::steady_clock::time_point blockedSince_;
+    // blockedSince_ while blocked_ (its clock's count), else 0: read by the
+    // listener's admission.
+    std::atomic<std::chrono::steady_clock::rep> behindSince_{0};
     // Its sender (-1 none) and its id there; a wake-up already queued.
     std::atomic<int> sender_{-1};
     std::atomic<std::uint64_t> senderId_{0};

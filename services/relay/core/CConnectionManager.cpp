@@ -218,11 +218,16 @@ short CConnectionManager::NewClientConnection(in_addr peer, const ClientLimits& 
     std::lock_guard<std::recursive_mutex> g(lock_);
     // Connections whose request head is not in yet make room for a new one,
     // those of the addresses that flood first; one whose head is in goes
-    // only for a newcomer of an address holding clearly fewer.
-    std::vector<platform::ConnectionAdmission::Id> live;
+    // only for a newcomer of an address holding clearly fewer, those that
+    // do not take their streams first.
+    std::vector<platform::ConnectionAdmission::Id> live, behind;
+    const auto now = std::chrono::steady_clock::now();
     for (short i = 0; i < ClientTable::kSlots; ++i)
-        if (const CCMConn* entry = clients_.Get(i); entry && entry->conn)
+        if (const CCMConn* entry = clients_.Get(i); entry && entry->conn) {
             live.push_back(entry->conn->Admission());
+            if (entry->conn->Behind(now))
+                behind.push_back(entry->conn->Admission());
+        }
     admission_.retainOnly(live);
     const int most = std::min<int>(limits.clients, kClientConnections);
     admission_.setLimits({.connections = most,
@@ -231,7 +236,7 @@ short CConnectionManager::NewClientConnection(in_addr peer, const ClientLimits& 
                           .authenticateWithin = std::chrono::milliseconds(CConnection::kHeadTimeoutMs),
                           .shareAuthenticated = true});
     const std::uint64_t id = nextAdmission_++;
-    const auto admitted = admission_.admit(id, std::to_string(peer.s_addr));
+    const auto admitted = admission_.admit(id, std::to_string(peer.s_addr), now, behind);
     if (!admitted.admitted)
         return -1;
     for (const auto gone : admitted.evicted)

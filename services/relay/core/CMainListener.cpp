@@ -6,7 +6,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <thread>
+#include <unordered_map>
 
 namespace mrv::relay {
 namespace {
@@ -99,23 +101,55 @@ bool CMainListener::Open(std::uint16_t port, std::uint16_t port2, std::string* e
 int CMainListener::Run()
 {
     stop_ = false;
+    // The request heads of new connections are read here, without a thread
+    // each: a connection has its own thread only once its head is whole,
+    // so that a thousand connections coming at once, or sending their heads
+    // slowly, cost a thread (and its stack) only for as long as each takes
+    // to route its request. One whose head is not whole in time is closed.
+    struct Pending {
+        int fd;
+        short slot;
+    };
+    using Clock = std::chrono::steady_clock;
+    constexpr std::uint64_t kFirstPending = 3; // 0 the wake-up, 1 and 2 the ports
+    const int poller = ::epoll_create1(EPOLL_CLOEXEC);
+    if (poller < 0) {
+        debugLine("no epoll: %s", std::strerror(errno));
+        return 1;
+    }
+    const auto watch = [poller](int fd, std::uint64_t key) {
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u64 = key;
+        return ::epoll_ctl(poller, EPOLL_CTL_ADD, fd, &event) == 0;
+    };
+    watch(wake_[0], 0);
+    watch(listen_, 1);
+    if (listen2_ >= 0)
+        watch(listen2_, 2);
+    std::unordered_map<std::uint64_t, Pending> pending;
+    std::deque<std::pair<Clock::time_point, std::uint64_t>> deadlines; // in the order they fall
+    std::uint64_t nextKey = kFirstPending;
+    auto* manager = CConnectionManager::Instance();
+    const auto drop = [&](short slot) {
+        if (manager)
+            manager->Post(CConnectionManager::kMsgClientDisconnected, slot);
+    };
+    // The connection's head is whole (1), to come (0) or it is to go (-1).
+    const auto route = [&](CConnection* connection, short slot, int taken) {
+        if (taken < 0 || (taken > 0 && connection->Start() != 0))
+            drop(slot);
+    };
     int backOffMs = 0;
     RefusalLog notAllowed("Address not allowed"), refusals("No free client slot");
-    while (!stop_) {
-        pollfd fds[3] = {{wake_[0], POLLIN, 0}, {listen_, POLLIN, 0}, {listen2_, POLLIN, 0}};
-        const int rc = ::poll(fds, listen2_ >= 0 ? 3 : 2, 5000);
-        if (rc <= 0 || stop_)
-            continue;
-        const int from = (fds[1].revents & POLLIN) ? listen_ : (listen2_ >= 0 && (fds[2].revents & POLLIN)) ? listen2_ : -1;
-        if (from < 0)
-            continue;
+    const auto acceptFrom = [&](int from) {
         const int fd = ::accept4(from, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             // Out of descriptors or a passing failure: wait a little and go on.
             backOffMs = std::min(backOffMs == 0 ? 50 : backOffMs * 2, 1000);
             debugLine("accept failed (%s), waiting %d ms", std::strerror(errno), backOffMs);
             std::this_thread::sleep_for(std::chrono::milliseconds(backOffMs));
-            continue;
+            return;
         }
         backOffMs = 0;
         in_addr peer{};
@@ -123,9 +157,8 @@ int CMainListener::Run()
         if (!peerAddress(fd, peer) || !settings.clients.contains(peer)) {
             notAllowed.note();
             ::close(fd);
-            continue;
+            return;
         }
-        auto* manager = CConnectionManager::Instance();
         // One address holds at most its share of the slots, so that a flood
         // of slow or silent connections cannot lock the others out.
         const short slot = manager ? manager->NewClientConnection(peer, settings.limits) : -1;
@@ -133,12 +166,69 @@ int CMainListener::Run()
         if (!connection) {
             refusals.note();
             ::close(fd);
-            continue;
+            return;
         }
         connection->SetSocket(fd);
-        if (connection->Start() != 0)
-            manager->Post(CConnectionManager::kMsgClientDisconnected, slot);
+        // Most clients send their request with their connection.
+        const int taken = connection->TakeHead();
+        if (taken != 0 || !watch(fd, nextKey)) {
+            route(connection, slot, taken == 0 ? -1 : taken);
+            return;
+        }
+        pending.emplace(nextKey, Pending{fd, slot});
+        deadlines.emplace_back(Clock::now() + std::chrono::milliseconds(CConnection::kHeadTimeoutMs), nextKey);
+        ++nextKey;
+    };
+    constexpr int kEvents = 256;
+    epoll_event events[kEvents];
+    while (!stop_) {
+        int waitMs = 5000;
+        if (!deadlines.empty()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadlines.front().first - Clock::now());
+            waitMs = static_cast<int>(std::clamp<long long>(left.count(), 0, waitMs));
+        }
+        const int n = ::epoll_wait(poller, events, kEvents, waitMs);
+        if (stop_)
+            break;
+        for (int i = 0; i < n; ++i) {
+            const std::uint64_t key = events[i].data.u64;
+            if (key == 0) {
+                char bytes[64];
+                while (::read(wake_[0], bytes, sizeof bytes) > 0) {
+                }
+                continue;
+            }
+            if (key < kFirstPending) {
+                acceptFrom(key == 1 ? listen_ : listen2_);
+                continue;
+            }
+            const auto it = pending.find(key);
+            if (it == pending.end())
+                continue;
+            const Pending p = it->second;
+            CConnection* connection = manager->ClientConnection(p.slot);
+            const int taken = connection ? connection->TakeHead() : -1;
+            if (taken == 0)
+                continue;
+            ::epoll_ctl(poller, EPOLL_CTL_DEL, p.fd, nullptr);
+            pending.erase(it);
+            route(connection, p.slot, taken);
+        }
+        const auto now = Clock::now();
+        while (!deadlines.empty() && deadlines.front().first <= now) {
+            if (const auto it = pending.find(deadlines.front().second); it != pending.end()) {
+                ::epoll_ctl(poller, EPOLL_CTL_DEL, it->second.fd, nullptr);
+                drop(it->second.slot);
+                pending.erase(it);
+            }
+            deadlines.pop_front();
+        }
     }
+    for (const auto& [key, p] : pending) {
+        ::epoll_ctl(poller, EPOLL_CTL_DEL, p.fd, nullptr);
+        drop(p.slot);
+    }
+    ::close(poller);
     return 0;
 }
 

@@ -688,3 +688,79 @@ TEST(ThornvaleStream, AStreamLeavesNoThreadOfItsConnectionBehind)
     EXPECT_LT(threadStackMappings(shares.relay.pid()), 8 * 64 / 2)
         << "thread stacks still mapped with " << shares.clients.size() << " streams";
 }
+
+TEST(ThornvaleStream, SlowReadersFromEverNewAddressesLeaveAClientThatKeepsUpItsStream)
+{
+    // Slow readers, one an address, hold every slot; a newcomer of a new
+    // address used to take the place of the connection that came last, so
+    // that a client that kept up, once it was the newest, was the next one
+    // closed. Those that are behind now go first.
+    mrv::testpeers::PeerProcess camera;
+    const int cameraPort = snowCamera(camera);
+    ASSERT_GT(cameraPort, 0);
+    Thornvale relay;
+    const int port = relaytest::freePort();
+    ASSERT_TRUE(relay.start(port, 0, "[limits]\nclients=16\nsend=600\n"));
+    const std::string request = streamRequest("rtsp://127.0.0.1:" + std::to_string(cameraPort) + "/cam");
+    std::vector<int> slow;
+    const auto slowReaders = [&](int network, int count) {
+        for (int i = 1; i <= count; ++i) {
+            const std::string from = "127." + std::to_string(network) + ".0." + std::to_string(i);
+            slow.push_back(mrv::testpeers::dialFrom(from.c_str(), port, 4096));
+            ASSERT_GE(slow.back(), 0);
+            mrv::testpeers::sendAll(slow.back(), request);
+            // Its stream, or its refusal, before the next comes.
+            ASSERT_TRUE(relaytest::waitReadableFor(slow.back(), 60000)) << from;
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(slowReaders(1, 16));
+    const int keeper = mrv::testpeers::dialFrom("127.0.0.200", port);
+    ASSERT_GE(keeper, 0);
+    mrv::testpeers::sendAll(keeper, request);
+    std::string seen;
+    std::size_t from = 0;
+    // Some six seconds of the camera's pictures: the slow readers have long
+    // had their sockets full.
+    ASSERT_GT(readFrames(keeper, seen, from, 150), 0.0) << "the client that keeps up streams";
+    ASSERT_NO_FATAL_FAILURE(slowReaders(2, 8));
+    EXPECT_GT(readFrames(keeper, seen, from, 25), 0.0) << "the client that keeps up keeps its stream";
+    for (const int fd : slow)
+        ::close(fd);
+    ::close(keeper);
+}
+
+TEST(ThornvaleStream, ConnectionsWhoseHeadsAreNotWholeHoldNoThread)
+{
+    // Each connection had a thread of its own from its accept on, which
+    // waited for its head: a thousand connections coming at once were a
+    // thousand threads and their stacks. The heads are now read on the
+    // listener's thread, and a connection has a thread once its head is whole.
+    Thornvale relay;
+    const int port = relaytest::freePort();
+    ASSERT_TRUE(relay.start(port));
+    const long before = threadCount(relay.pid());
+    constexpr int kPartial = 200;
+    std::vector<int> partial;
+    for (int i = 0; i < kPartial; ++i) {
+        partial.push_back(mrv::testpeers::dialFrom(("127.0.0." + std::to_string(2 + i % 4)).c_str(), port));
+        ASSERT_GE(partial.back(), 0);
+        mrv::testpeers::sendAll(partial.back(), "GET /getstatus.cgi HTTP/1.0\r\n");
+    }
+    // The listener takes connections in the order they came: once another
+    // client is served, every one of them was taken.
+    const int other = mrv::testpeers::dialFrom("127.0.0.100", port);
+    ASSERT_GE(other, 0);
+    mrv::testpeers::sendAll(other, "GET /getstatus.cgi HTTP/1.0\r\n\r\n");
+    std::string reply;
+    relaytest::readUntil(other, reply, [](const std::string&) { return false; });
+    ::close(other);
+    EXPECT_EQ(reply.rfind("HTTP/1.0 200 OK", 0), 0u) << "127.0.0.100 is served: " << reply.substr(0, 200);
+    EXPECT_LT(threadCount(relay.pid()), before + kPartial / 4) << "threads with " << kPartial << " heads to come";
+    // A head's rest, when it comes, is routed as a whole head is.
+    mrv::testpeers::sendAll(partial.front(), "\r\n");
+    reply.clear();
+    relaytest::readUntil(partial.front(), reply, [](const std::string&) { return false; });
+    EXPECT_EQ(reply.rfind("HTTP/1.0 200 OK", 0), 0u) << "the head sent in two is served: " << reply.substr(0, 200);
+    for (const int fd : partial)
+        ::close(fd);
+}
