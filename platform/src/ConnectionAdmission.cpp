@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace mrv::platform {
 namespace {
@@ -118,10 +119,20 @@ ConnectionAdmission::victim(const std::string& source, Clock::time_point now, co
 ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::string& source, Clock::time_point now,
                                                           const std::vector<Id>& behind)
 {
-    // Sorted: a listener of a thousand connections names hundreds behind.
-    std::vector<Id> lagging(behind);
+    // Each connection behind with its place in `behind`, sorted by id: a
+    // listener of a thousand connections names hundreds behind.
+    std::vector<std::pair<Id, std::size_t>> lagging;
+    lagging.reserve(behind.size());
+    for (std::size_t i = 0; i < behind.size(); ++i)
+        lagging.emplace_back(behind[i], i);
     std::sort(lagging.begin(), lagging.end());
-    const auto isBehind = [&lagging](Id other) { return std::binary_search(lagging.begin(), lagging.end(), other); };
+    // Its place in `behind`, or none.
+    const auto rankOf = [&lagging](Id other) -> std::optional<std::size_t> {
+        const auto it = std::lower_bound(lagging.begin(), lagging.end(), std::pair<Id, std::size_t>{other, 0});
+        if (it == lagging.end() || it->first != other)
+            return std::nullopt;
+        return it->second;
+    };
     std::lock_guard lock(mutex_);
     pruneSources();
     // The connections to close are chosen first and closed only once the
@@ -164,16 +175,37 @@ ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::stri
         for (const auto& [other, e] : entries_)
             if (e.authenticated && e.source != source && !among(gone, other))
                 ++authenticatedOf[e.source];
+        // A connection that is behind goes before any that keeps up: that of
+        // the address holding most, the first named among alike. A flood of
+        // slow readers, from however many addresses, churns among itself,
+        // not through the clients that take their streams.
+        if (!lagging.empty()) {
+            auto late = entries_.cend();
+            int lateHeld = 0;
+            std::size_t lateRank = 0;
+            for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
+                if (!it->second.authenticated || among(gone, it->first))
+                    continue;
+                const auto rank = rankOf(it->first);
+                if (!rank)
+                    continue;
+                const auto held = authenticatedOf.find(it->second.source);
+                const int h = held == authenticatedOf.end() ? ownHeld : held->second;
+                if (late == entries_.cend() || h > lateHeld || (h == lateHeld && *rank < lateRank)) {
+                    late = it;
+                    lateHeld = h;
+                    lateRank = *rank;
+                }
+            }
+            if (late != entries_.cend()) {
+                choose(late);
+                continue;
+            }
+        }
         const auto widest = std::max_element(authenticatedOf.begin(), authenticatedOf.end(),
                                              [](const auto& a, const auto& b) { return a.second < b.second; });
         if (widest != authenticatedOf.end() && widest->second >= ownHeld + 2) {
-            // Its oldest connection that is behind, else its oldest.
-            auto late = entries_.cend();
-            for (auto it = entries_.cbegin(); it != entries_.cend(); ++it)
-                if (it->second.authenticated && it->second.source == widest->first && isBehind(it->first) &&
-                    !among(gone, it->first) && (late == entries_.cend() || it->second.order < late->second.order))
-                    late = it;
-            choose(late != entries_.cend() ? late : oldest(std::string(widest->first), true, gone));
+            choose(oldest(std::string(widest->first), true, gone));
             continue;
         }
         // Every address holds one at most: an address that holds none and
@@ -181,28 +213,21 @@ ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::stri
         // lost most lately gives up its connection, then the one that came
         // last, so that the clients that were there before a flood of many
         // addresses keep their places; one that lost its place this way must
-        // stay away a while before it takes another's. A connection that is
-        // behind goes before any that keeps up: a flood of slow readers from
-        // ever new addresses churns among itself, not through the clients
-        // that take their streams.
+        // stay away a while before it takes another's.
         const auto own = sources_.find(source);
         if (ownHeld > 0 || (own != sources_.end() && lossesOf(own->second, now) >= kOwedBelowLosses))
             return refuse();
         auto given = entries_.cend();
         double givenLosses = 0;
-        bool givenBehind = false;
         for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
             if (!it->second.authenticated || it->second.source == source || among(gone, it->first))
                 continue;
             const auto s = sources_.find(it->second.source);
             const double l = s == sources_.end() ? 0.0 : lossesOf(s->second, now);
-            const bool b = isBehind(it->first);
-            if (given == entries_.cend() || (b && !givenBehind) ||
-                (b == givenBehind && (l > givenLosses + 1e-6 ||
-                                      (l > givenLosses - 1e-6 && it->second.order > given->second.order)))) {
+            if (given == entries_.cend() || l > givenLosses + 1e-6 ||
+                (l > givenLosses - 1e-6 && it->second.order > given->second.order)) {
                 given = it;
                 givenLosses = l;
-                givenBehind = b;
             }
         }
         if (given == entries_.cend())

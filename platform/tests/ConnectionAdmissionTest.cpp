@@ -157,8 +157,8 @@ TEST(ConnectionAdmission, ManyAddressesHoldingOneEachKeepNoNewAddressOut)
 
 // Slow readers from ever new addresses, one each, used to churn through the
 // client that came last, however well it kept up: a newcomer took its place.
-// Those the listener names as behind now go first, in both ways an
-// authenticated connection gives way.
+// Those the listener names as behind now go first, for any newcomer its
+// address's share admits.
 TEST(ConnectionAdmission, ConnectionsThatAreBehindGoBeforeThoseThatKeepUp)
 {
     using Ids = std::vector<ConnectionAdmission::Id>;
@@ -177,21 +177,22 @@ TEST(ConnectionAdmission, ConnectionsThatAreBehindGoBeforeThoseThatKeepUp)
     for (ConnectionAdmission::Id id = 1; id <= 7; ++id)
         ASSERT_TRUE(login(id, "10.0.0." + std::to_string(id), {}).admitted);
     ASSERT_TRUE(login(8, "192.168.1.1", {}).admitted);
-    Ids behind = {1, 2, 3, 4, 5, 6, 7};
-    // Each newcomer of a new address takes a slow reader's place, the
-    // newest of them first, and is one itself soon after.
+    std::deque<ConnectionAdmission::Id> behind = {1, 2, 3, 4, 5, 6, 7};
+    // Each newcomer of a new address takes the place of the oldest slow
+    // reader, and is one itself soon after.
     for (ConnectionAdmission::Id id = 9; id <= 20; ++id) {
-        const auto a = login(id, "10.0.1." + std::to_string(id), behind);
+        const auto a = login(id, "10.0.1." + std::to_string(id), Ids(behind.begin(), behind.end()));
         ASSERT_TRUE(a.admitted) << id;
-        ASSERT_EQ(a.evicted.size(), 1u) << id;
-        EXPECT_NE(a.evicted[0], 8u) << "the client that keeps up goes for newcomer " << id;
-        std::erase(behind, a.evicted[0]);
+        EXPECT_EQ(a.evicted, Ids{behind.front()}) << "newcomer " << id;
+        behind.pop_front();
         behind.push_back(id);
     }
-    EXPECT_EQ(login(21, "10.0.1.21", behind).evicted, Ids{20});
+    // The client's address, though it holds one, is owed another while a
+    // slow reader holds a slot ...
+    EXPECT_EQ(login(30, "192.168.1.1", Ids(behind.begin(), behind.end())).evicted, Ids{behind.front()});
     EXPECT_TRUE(admission.isAuthenticated(8));
-    // With none behind, the newest goes, as before.
-    EXPECT_EQ(login(22, "10.0.1.22", {}).evicted, Ids{21});
+    // ... but not when none is behind.
+    EXPECT_FALSE(login(31, "192.168.1.1", {}).admitted);
 
     // An address holding more than its share gives up one of its own that
     // is behind before its oldest.

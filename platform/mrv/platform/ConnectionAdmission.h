@@ -26,10 +26,12 @@
 //    holds none and has lost none lately still gets one: the connection of
 //    the address that lost most lately goes, among alike the newest, so
 //    that many addresses holding one each cannot keep another out, and the
-//    clients that came before them keep their places. In both cases a
-//    connection the listener names as behind (it does not take what it is
-//    sent) goes before any that keeps up. Every connection that goes for a
-//    newcomer counts as a loss of its address;
+//    clients that came before them keep their places. Before either, an
+//    authenticated connection the listener names as behind (it does not
+//    take what it is sent) goes for any newcomer its address's share
+//    admits: that of the address holding most, among alike the one named
+//    first (the listener names the furthest behind first). Every
+//    connection that goes for a newcomer counts as a loss of its address;
 //  - an unauthenticated connection older than `authenticateWithin` is
 //    overdue: the listener closes it.
 // The listener closes the connections admit() and overdue() name, and
@@ -70,7 +72,8 @@ public:
     void setLimits(const Limits& limits);
 
     // A new connection `id` from the address `source`; `behind` names the
-    // authenticated connections that do not keep up with what they are sent.
+    // authenticated connections that do not keep up with what they are
+    // sent, the furthest behind first.
     Admission admit(Id id, const std::string& source, Clock::time_point now = Clock::now(),
                     const std::vector<Id>& behind = {});
     void authenticated(Id id);

@@ -153,13 +153,12 @@ int CConnection::Run()
     return 0;
 }
 
-int CConnection::TakeHead()
+int CConnection::TakeHead(char* buffer, std::size_t size)
 {
     if (headKind_ >= 0)
         return 1;
-    char buffer[8192];
     for (;;) {
-        std::size_t room = sizeof buffer;
+        std::size_t room = kHeadBuffer;
         if (!head_.empty() && static_cast<unsigned char>(head_[0]) == 0x16) {
             // A TLS record: the first record is handed on whole, and only
             // one that fits the receive buffer.
@@ -168,7 +167,7 @@ int CConnection::TakeHead()
             } else {
                 const std::size_t total =
                     5 + ((static_cast<unsigned char>(head_[3]) << 8) | static_cast<unsigned char>(head_[4]));
-                if (total > 8192) {
+                if (total > kHeadBuffer) {
                     debugLine("TLS record of %zu bytes refused", total);
                     return -1;
                 }
@@ -188,7 +187,7 @@ int CConnection::TakeHead()
                 return -1;
             room = 8191 - head_.size();
         }
-        const ssize_t n = ::recv(fd_, buffer, std::min(room, sizeof buffer), MSG_DONTWAIT);
+        const ssize_t n = ::recv(fd_, buffer, std::min(room, size), MSG_DONTWAIT);
         if (n == 0)
             return -1;
         if (n < 0) {
@@ -203,8 +202,9 @@ int CConnection::TakeHead()
 int CConnection::ReadHead()
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeadTimeoutMs);
+    char buffer[kHeadBuffer];
     for (;;) {
-        const int taken = TakeHead();
+        const int taken = TakeHead(buffer, sizeof buffer);
         if (taken != 0)
             return taken < 0 ? -1 : headKind_;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -83,11 +83,14 @@ public:
 
     // Whether the stream's socket has been full, its client taking less
     // than kSteadyBytes, for at least kBehindAfter by `now`.
-    bool Behind(std::chrono::steady_clock::time_point now) const
+    // Since when it is, or 0.
+    std::chrono::steady_clock::rep BehindSince(std::chrono::steady_clock::time_point now) const
     {
         const auto since = behindSince_.load();
         return since != 0 && now.time_since_epoch().count() - since >=
-                                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(kBehindAfter).count();
+                                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(kBehindAfter).count()
+                   ? since
+                   : 0;
     }
     int QueueState() const { return state_.load(); }
     bool ClientAudio() const { return clientAudio_.load(); }
@@ -101,8 +104,10 @@ public:
     // listener that reads the heads of all its new connections on one
     // thread: 1 the head is whole (Start then routes it), 0 more is to
     // come, -1 the connection is to be closed. A connection started before
-    // its head is whole reads the rest itself.
-    int TakeHead();
+    // its head is whole reads the rest itself. `buffer` (of kHeadBuffer
+    // bytes, the most a first read takes) is the caller's room to read in.
+    int TakeHead(char* buffer, std::size_t size);
+    static constexpr std::size_t kHeadBuffer = 8192;
 
     // The relay stream request on a request line (also built by the live
     // endpoints): fills the camera request and asks the manager for a

@@ -221,13 +221,19 @@ short CConnectionManager::NewClientConnection(in_addr peer, const ClientLimits& 
     // only for a newcomer of an address holding clearly fewer, those that
     // do not take their streams first.
     std::vector<platform::ConnectionAdmission::Id> live, behind;
+    std::vector<std::pair<std::chrono::steady_clock::rep, platform::ConnectionAdmission::Id>> lagging;
     const auto now = std::chrono::steady_clock::now();
     for (short i = 0; i < ClientTable::kSlots; ++i)
         if (const CCMConn* entry = clients_.Get(i); entry && entry->conn) {
             live.push_back(entry->conn->Admission());
-            if (entry->conn->Behind(now))
-                behind.push_back(entry->conn->Admission());
+            if (const auto since = entry->conn->BehindSince(now))
+                lagging.emplace_back(since, entry->conn->Admission());
         }
+    // The furthest behind first: a client that keeps up and stalled for a
+    // moment goes after those that have taken nothing for long.
+    std::sort(lagging.begin(), lagging.end());
+    for (const auto& l : lagging)
+        behind.push_back(l.second);
     admission_.retainOnly(live);
     const int most = std::min<int>(limits.clients, kClientConnections);
     admission_.setLimits({.connections = most,

@@ -17,6 +17,7 @@
 #include <deque>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace mrv::relay {
 namespace {
@@ -140,6 +141,9 @@ int CMainListener::Run()
         if (taken < 0 || (taken > 0 && connection->Start() != 0))
             drop(slot);
     };
+    // Room to read heads in, off the stack: a busy thread's stack frames
+    // cost the sanitizer's tree megabytes of resident pages.
+    std::vector<char> scratch(CConnection::kHeadBuffer);
     int backOffMs = 0;
     RefusalLog notAllowed("Address not allowed"), refusals("No free client slot");
     const auto acceptFrom = [&](int from) {
@@ -170,7 +174,7 @@ int CMainListener::Run()
         }
         connection->SetSocket(fd);
         // Most clients send their request with their connection.
-        const int taken = connection->TakeHead();
+        const int taken = connection->TakeHead(scratch.data(), scratch.size());
         if (taken != 0 || !watch(fd, nextKey)) {
             route(connection, slot, taken == 0 ? -1 : taken);
             return;
@@ -207,7 +211,7 @@ int CMainListener::Run()
                 continue;
             const Pending p = it->second;
             CConnection* connection = manager->ClientConnection(p.slot);
-            const int taken = connection ? connection->TakeHead() : -1;
+            const int taken = connection ? connection->TakeHead(scratch.data(), scratch.size()) : -1;
             if (taken == 0)
                 continue;
             ::epoll_ctl(poller, EPOLL_CTL_DEL, p.fd, nullptr);
