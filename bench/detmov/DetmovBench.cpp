@@ -9,7 +9,8 @@
 // (none beside an ffmpeg that fell short of our frames or was starved).
 #include "BenchKit.h"
 
-#include "camerapages/frmDetmov.h"
+#include "camerapages/DetmovPicture.h"
+#include "camerapages/ZoneBox.h"
 
 #include "mrvdib/CMRVM4Dib.h"
 #include "mrvdib/modMPEG4Dec.h"

@@ -6,6 +6,7 @@
 
 #include "camerapages/MotionProfile.h"
 #include "camerapages/PageCommon.h"
+#include "camerapages/ZoneBox.h"
 #include "camerapages/frmDetmov.h"
 
 #include "cameraprops/frmhawkridge.h"
@@ -122,14 +123,14 @@ TEST(MotionProfiles, ListEditAndOkKeepTheOtherTypes)
     EXPECT_EQ(w.lvwIVProfiles->topLevelItem(0)->text(2), "45");
     EXPECT_EQ(w.lvwIVProfiles->topLevelItem(1)->text(3), GetText(5257));
     // The first row is in the editor: its zone, its threshold.
-    EXPECT_EQ(w.shownZones().size(), 1u);
+    EXPECT_EQ(w.zones().shownZones().size(), 1u);
     EXPECT_EQ(w.txtName->text(), "Default");
-    EXPECT_FLOAT_EQ(w.threshold(), 4.5f);
-    EXPECT_EQ(w.selectedZone(), -1);
+    EXPECT_FLOAT_EQ(w.PicGraph->threshold(), 4.5f);
+    EXPECT_EQ(w.zones().selectedZone(), -1);
 
     // The second row without zones; saved under a new name.
     select(w, 1);
-    EXPECT_TRUE(w.shownZones().empty());
+    EXPECT_TRUE(w.zones().shownZones().empty());
     EXPECT_TRUE(w.chkFastAlgorithm->isChecked());
     w.txtName->setText("Night shift");
     w.imgSave_Click();
@@ -208,10 +209,10 @@ TEST(MotionProfiles, OkByDatabaseGeneration)
         frmDetmov w;
         w.setDBCam(cam.get());
         if (version < 50)
-            w.AddZone();
+            w.zones().AddZone();
         // The operator sets the threshold with the line.
-        w.PicGraph_MouseMove(Qt::LeftButton, w.PicGraph->height() / 2);
-        const float t = w.threshold();
+        w.PicGraph->PicGraph_MouseMove(Qt::LeftButton, w.PicGraph->height() / 2);
+        const float t = w.PicGraph->threshold();
         const QString editor = w.EditorParams();
         w.Cmd_Ok_Click();
         EXPECT_FLOAT_EQ(cam->um, t) << version;
@@ -220,7 +221,7 @@ TEST(MotionProfiles, OkByDatabaseGeneration)
         } else {
             ASSERT_EQ(cam->rgnsCll().Count(), 1);
             const auto r = cam->rgnsCll().Item(1);
-            const motion::Zone z = motion::ZoneOfBox(w.zone(0)->geometry(), w.picW(), w.picH());
+            const motion::Zone z = motion::ZoneOfBox(w.zones().zone(0)->geometry(), w.zones().picW(), w.zones().picH());
             EXPECT_EQ(r->Left, z.left);
             EXPECT_EQ(r->Width, z.width);
             EXPECT_EQ(editor.count('|'), 1);
@@ -237,10 +238,10 @@ TEST(ZoneEditor, ZonesStayInsideThePictureAndAreAtMostSeven)
     auto cam = home.load(1);
     frmDetmov w;
     w.setDBCam(cam.get());
-    const int W = w.picW(), H = w.picH();
-    const int first = w.AddZone();
+    const int W = w.zones().picW(), H = w.zones().picH();
+    const int first = w.zones().AddZone();
     ASSERT_EQ(first, 0);
-    ZoneBox& box = *w.zone(0);
+    ZoneBox& box = *w.zones().zone(0);
     EXPECT_EQ(box.geometry(), QRect((W - 110) / 2, (H - 93) / 2, 110, 93));
     struct Drop {
         QPoint to;
@@ -248,30 +249,30 @@ TEST(ZoneEditor, ZonesStayInsideThePictureAndAreAtMostSeven)
     } drops[] = {
         {{W + 50, 10}, {W - 110, 10}}, {{20, -30}, {20, 0}}, {{-5, H}, {0, H - 93}}, {{30, 40}, {30, 40}}};
     for (const Drop& d : drops) {
-        w.MoveZone(box, d.to);
+        w.zones().MoveZone(box, d.to);
         EXPECT_EQ(box.pos(), d.expected) << d.to.x() << "," << d.to.y();
     }
     // The sizing frame: a drag past the picture's edge stops at it.
-    w.ResizeZone(box, QRect(30, 40, W * 2, 50));
+    w.zones().ResizeZone(box, QRect(30, 40, W * 2, 50));
     EXPECT_EQ(box.geometry(), QRect(30, 40, W - 30, 50));
     const motion::Zone z = motion::ZoneOfBox(box.geometry(), W, H);
     EXPECT_LE(z.left + z.width, 1000);
     // A box wider than the picture ends at the left.
-    w.ResizeZone(box, QRect(0, 0, W, 20));
-    w.MoveZone(box, {100, 0});
+    w.zones().ResizeZone(box, QRect(0, 0, W, 20));
+    w.zones().MoveZone(box, {100, 0});
     EXPECT_EQ(box.x(), 0);
 
     for (int i = 1; i < motion::kMaxZones; ++i)
-        EXPECT_EQ(w.AddZone(), i);
-    EXPECT_EQ(w.AddZone(), -1);
-    EXPECT_EQ(w.shownZones().size(), 7u);
+        EXPECT_EQ(w.zones().AddZone(), i);
+    EXPECT_EQ(w.zones().AddZone(), -1);
+    EXPECT_EQ(w.zones().shownZones().size(), 7u);
     // Deleting box 0 keeps the others; the next zone is box 0 again.
-    w.RemoveZone(0);
-    EXPECT_EQ(w.shownZones().size(), 6u);
-    EXPECT_EQ(w.AddZone(), 0);
-    EXPECT_EQ(w.zone(0)->size(), QSize(W, 20));
+    w.zones().RemoveZone(0);
+    EXPECT_EQ(w.zones().shownZones().size(), 6u);
+    EXPECT_EQ(w.zones().AddZone(), 0);
+    EXPECT_EQ(w.zones().zone(0)->size(), QSize(W, 20));
     // Through the toolbar: delete without a selection does nothing.
-    w.SelectZone(255);
+    w.zones().SelectZone(255);
     const qsizetype logged = home.log.size();
     w.Tb_ButtonClick(2);
     EXPECT_EQ(home.log.size(), logged);
@@ -294,10 +295,10 @@ TEST(ZoneEditor, DecoderFormatAndStreamByRecord)
         auto cam = home.load(cod);
         frmDetmov w;
         w.setDBCam(cam.get());
-        EXPECT_EQ(w.decoderFormat(), c.format) << c.brand << c.stream;
-        EXPECT_EQ(!w.mediaUrl().isEmpty(), c.url) << c.brand << c.stream;
+        EXPECT_EQ(w.Pic->decoderFormat(), c.format) << c.brand << c.stream;
+        EXPECT_EQ(!w.Pic->mediaUrl().isEmpty(), c.url) << c.brand << c.stream;
         // Without a picture zones still work and are stored.
-        EXPECT_GE(w.AddZone(), 0);
+        EXPECT_GE(w.zones().AddZone(), 0);
         ++cod;
     }
 }
@@ -318,13 +319,13 @@ TEST(ZoneEditor, LivePictureUnderTheZones)
     w.show();
     EXPECT_FALSE(w.Tb->isEnabled());
     w.setDBCam(cam.get());
-    const int zone = w.AddZone();
-    w.SelectZone(255);
-    ASSERT_TRUE(mrv::desktoptest::spinUntil([&] { return w.Tb->isEnabled() && w.decoderInitialised(); }, 30000));
+    const int zone = w.zones().AddZone();
+    w.zones().SelectZone(255);
+    ASSERT_TRUE(mrv::desktoptest::spinUntil([&] { return w.Tb->isEnabled() && w.Pic->decoderInitialised(); }, 30000));
     ASSERT_TRUE(mrv::desktoptest::spinUntil(
         [&] { return w.Pic->picture().pixelColor(5, 5).green() > 150; }, 30000));
     EXPECT_TRUE(w.Img->isHidden());
-    ZoneBox* box = w.zone(zone);
+    ZoneBox* box = w.zones().zone(zone);
     const QImage grab = box->grab().toImage();
     const QColor got = grab.pixelColor(grab.width() / 2, grab.height() / 2);
     const QColor hi = box->palette().color(QPalette::Highlight);
@@ -333,7 +334,7 @@ TEST(ZoneEditor, LivePictureUnderTheZones)
     EXPECT_NEAR(got.red(), a * pic.red() + (1 - a) * hi.red(), 3);
     EXPECT_NEAR(got.green(), a * pic.green() + (1 - a) * hi.green(), 3);
     EXPECT_NEAR(got.blue(), a * pic.blue() + (1 - a) * hi.blue(), 3);
-    EXPECT_EQ(w.decoderInitialisations(), 1);
+    EXPECT_EQ(w.Pic->decoderInitialisations(), 1);
     if (qEnvironmentVariableIsSet("MRV_CAMERAPAGES_SHOTS"))
         w.grab().save(qEnvironmentVariable("MRV_CAMERAPAGES_SHOTS") + "/detmov.png");
 }
@@ -347,7 +348,7 @@ TEST(MotionTest, FilterBlockLevelsAndThresholdLine)
     auto cam = home.load(1);
     frmDetmov w;
     w.setDBCam(cam.get());
-    const int W = w.picW(), H = w.picH();
+    const int W = w.zones().picW(), H = w.zones().picH();
 
     // No zone: the whole picture.
     w.StartTest();
@@ -358,10 +359,10 @@ TEST(MotionTest, FilterBlockLevelsAndThresholdLine)
     // Two zones, the first across the whole width; the fast algorithm box
     // does not change the rate byte.
     w.chkFastAlgorithm->setChecked(true);
-    w.AddZone();
-    w.ResizeZone(*w.zone(0), QRect(0, 0, W, 50));
-    w.AddZone();
-    w.ResizeZone(*w.zone(1), QRect(10, 60, 40, 30));
+    w.zones().AddZone();
+    w.zones().ResizeZone(*w.zones().zone(0), QRect(0, 0, W, 50));
+    w.zones().AddZone();
+    w.zones().ResizeZone(*w.zones().zone(1), QRect(10, 60, 40, 30));
     w.StartTest();
     const QByteArray block = w.lastFilterBlock();
     ASSERT_EQ(block.size(), 36);
@@ -376,48 +377,48 @@ TEST(MotionTest, FilterBlockLevelsAndThresholdLine)
     EXPECT_EQ(at(16), motion::RoundEven(49 * 1000.0 / H));
     EXPECT_EQ(at(20), motion::RoundEven(10 * 1000.0 / W));
     EXPECT_EQ(w.CamImg->keptProps(7), block);
-    EXPECT_TRUE(w.shownZones().empty());
-    EXPECT_TRUE(w.dragLocked());
+    EXPECT_TRUE(w.zones().shownZones().empty());
+    EXPECT_TRUE(w.zones().dragLocked());
     EXPECT_FALSE(w.tbAdd->isEnabled());
 
     // Levels: equal to the threshold is no motion.
-    w.PicGraph_MouseMove(Qt::LeftButton, 100);
-    const float t = w.threshold();
+    w.PicGraph->PicGraph_MouseMove(Qt::LeftButton, 100);
+    const float t = w.PicGraph->threshold();
     auto level = [](float v) {
         QByteArray d(8, '\0');
         std::memcpy(d.data(), &v, 4);
         return d;
     };
-    w.CamImg_OnMetaData(level(t * 10));
-    EXPECT_FALSE(w.markerRed());
-    EXPECT_EQ(w.beeps(), 0);
-    w.CamImg_OnMetaData(level(t * 10 + 1));
-    EXPECT_TRUE(w.markerRed());
-    EXPECT_EQ(w.beeps(), 1);
+    w.PicGraph->ShowLevel(level(t * 10));
+    EXPECT_FALSE(w.PicGraph->markerRed());
+    EXPECT_EQ(w.PicGraph->beeps(), 0);
+    w.PicGraph->ShowLevel(level(t * 10 + 1));
+    EXPECT_TRUE(w.PicGraph->markerRed());
+    EXPECT_EQ(w.PicGraph->beeps(), 1);
     const int inner = w.PicGraph->contentsRect().width();
-    for (int i = w.graphCursor(); i < inner; ++i)
-        w.CamImg_OnMetaData(level(0));
-    EXPECT_EQ(w.graphCursor(), 0);
-    w.CamImg_OnMetaData(level(0));
-    EXPECT_EQ(w.graphCursor(), 1);
-    EXPECT_FALSE(w.markerRed());
+    for (int i = w.PicGraph->graphCursor(); i < inner; ++i)
+        w.PicGraph->ShowLevel(level(0));
+    EXPECT_EQ(w.PicGraph->graphCursor(), 0);
+    w.PicGraph->ShowLevel(level(0));
+    EXPECT_EQ(w.PicGraph->graphCursor(), 1);
+    EXPECT_FALSE(w.PicGraph->markerRed());
 
     // The line: clamped at the top and bottom; other buttons change nothing.
     const int G = w.PicGraph->height(), h = w.PicGraph->contentsRect().height();
-    w.PicGraph_MouseMove(Qt::LeftButton, -40);
-    EXPECT_FLOAT_EQ(w.threshold(), (G - 5) * 25.0f / G);
-    w.PicGraph_MouseMove(Qt::LeftButton, G + 40);
-    EXPECT_EQ(w.Sh->y(), h - 5);
-    const float bottom = w.threshold();
-    w.PicGraph_MouseMove(Qt::RightButton, 10);
-    w.PicGraph_MouseMove(Qt::LeftButton | Qt::RightButton, 10);
-    EXPECT_FLOAT_EQ(w.threshold(), bottom);
+    w.PicGraph->PicGraph_MouseMove(Qt::LeftButton, -40);
+    EXPECT_FLOAT_EQ(w.PicGraph->threshold(), (G - 5) * 25.0f / G);
+    w.PicGraph->PicGraph_MouseMove(Qt::LeftButton, G + 40);
+    EXPECT_EQ(w.PicGraph->Sh->y(), h - 5);
+    const float bottom = w.PicGraph->threshold();
+    w.PicGraph->PicGraph_MouseMove(Qt::RightButton, 10);
+    w.PicGraph->PicGraph_MouseMove(Qt::LeftButton | Qt::RightButton, 10);
+    EXPECT_FLOAT_EQ(w.PicGraph->threshold(), bottom);
 
     // Adding a profile while the test runs stops it and stores the zones
     // shown before it.
     w.imgAdd_Click();
     EXPECT_FALSE(w.testRunning());
-    EXPECT_EQ(w.shownZones().size(), 2u);
+    EXPECT_EQ(w.zones().shownZones().size(), 2u);
     const QString tag = w.lvwIVProfiles->topLevelItem(1)->data(0, mrv::client::TagRole).toString();
     EXPECT_EQ(tag.count('|'), 2);
     EXPECT_TRUE(tag.startsWith("1@"));
@@ -436,8 +437,8 @@ TEST(MotionProfiles, StoredRowsAfterTheCameraIsWritten)
     auto cam = home.load(1);
     frmDetmov w;
     w.setDBCam(cam.get());
-    w.AddZone();
-    w.ResizeZone(*w.zone(0), QRect(0, 0, w.picW(), w.picH()));
+    w.zones().AddZone();
+    w.zones().ResizeZone(*w.zones().zone(0), QRect(0, 0, w.zones().picW(), w.zones().picH()));
     w.txtName->setText("Whole");
     w.imgAdd_Click();
     w.Cmd_Ok_Click();

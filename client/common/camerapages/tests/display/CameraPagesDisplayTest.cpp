@@ -6,6 +6,7 @@
 #include "mrvdisplaytest/XDisplay.h"
 
 #include "camerapages/frmActivations.h"
+#include "camerapages/ZoneBox.h"
 #include "camerapages/frmDetmov.h"
 
 #include "camera/C_DBCam.h"
@@ -69,8 +70,8 @@ TEST(CameraPagesDisplay, ZoneDraggedPastTheEdgeStopsThere)
     w.show();
     ASSERT_TRUE(spinUntil([&] { return w.isVisible() && w.windowHandle() && w.windowHandle()->isExposed(); }, 60000));
     const QString window = windowOf(w);
-    const int index = w.AddZone();
-    mrv::client::ZoneBox* box = w.zone(index);
+    const int index = w.zones().AddZone();
+    mrv::client::ZoneBox* box = w.zones().zone(index);
     ASSERT_TRUE(spinUntil([&] { return box->isVisible(); }, 20000));
     // Grab the box away from its frame and drag it far to the right.
     const QPoint grab = box->mapTo(&w, QPoint(box->width() / 2, box->height() / 2));
@@ -78,8 +79,8 @@ TEST(CameraPagesDisplay, ZoneDraggedPastTheEdgeStopsThere)
                          "mousedown", "1", "mousemove", "--window", window, QString::number(grab.x() + 60),
                          QString::number(grab.y()), "mousemove", "--window", window, QString::number(grab.x() + 600),
                          QString::number(grab.y() + 5), "mouseup", "1"}));
-    EXPECT_TRUE(spinUntil([&] { return box->x() + box->width() == w.picW(); }, 20000))
-        << box->x() << " " << box->width() << " " << w.picW();
+    EXPECT_TRUE(spinUntil([&] { return box->x() + box->width() == w.zones().picW(); }, 20000))
+        << box->x() << " " << box->width() << " " << w.zones().picW();
     EXPECT_EQ(box->size(), QSize(110, 93));
     if (qEnvironmentVariableIsSet("MRV_CAMERAPAGES_SHOTS"))
         w.grab().save(qEnvironmentVariable("MRV_CAMERAPAGES_SHOTS") + "/detmov-x.png");
