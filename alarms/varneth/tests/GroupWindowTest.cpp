@@ -4,6 +4,7 @@
 
 #include "varneth/frmAlarmGroup.h"
 
+#include "liveviewer/ViewerOverlays.h"
 #include "liveviewer/frmCamViewerb.h"
 
 #include <QToolButton>
@@ -110,7 +111,7 @@ TEST_F(GroupWindow, ARefreshedAlarmShowsItsNewTextInItsGroupViewerAndIsAcknowled
     ASSERT_TRUE(cam);
     EXPECT_EQ(cam->Cod, 7);
     EXPECT_EQ(cam->parentWidget(), group);
-    EXPECT_TRUE(cam->overlayProps().contains("Door forced"));
+    EXPECT_TRUE(cam->overlays().props().contains("Door forced"));
     EXPECT_EQ(ackUser(0), QByteArray("root\0\0\0\0", 8)); // the viewer opened it
     const QRect place = cam->geometry();
 
@@ -125,9 +126,9 @@ TEST_F(GroupWindow, ARefreshedAlarmShowsItsNewTextInItsGroupViewerAndIsAcknowled
     EXPECT_EQ(main->cellsInUse, 1);
     EXPECT_FALSE(main->full);
     EXPECT_EQ(cam->geometry(), place);
-    EXPECT_EQ(cam->overlayCount(), 1);
-    EXPECT_TRUE(cam->overlayProps().contains("Window broken"));
-    EXPECT_FALSE(cam->overlayProps().contains("Door forced"));
+    EXPECT_EQ(cam->overlays().count(), 1);
+    EXPECT_TRUE(cam->overlays().props().contains("Window broken"));
+    EXPECT_FALSE(cam->overlays().props().contains("Door forced"));
     EXPECT_TRUE(main->m_FrmCamviewers.empty());
     // The refreshed alarm has a record of its own, not yet acknowledged;
     // its viewer's close-alarm picture removes it and acknowledges it.

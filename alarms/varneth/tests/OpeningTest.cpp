@@ -5,6 +5,7 @@
 #include "varneth/mdl_Log.h"
 
 #include "devices/frmDevViewer.h"
+#include "liveviewer/ViewerOverlays.h"
 #include "liveviewer/frmCamViewerb.h"
 
 #include "Falloway/CCamQuery.h"
@@ -324,13 +325,13 @@ TEST_F(Opening, ARefreshedAlarmShowsItsNewTextInItsCamerasOpenViewer)
     auto* cam = qobject_cast<mrv::client::frmCamViewerb*>(freeWindow(0));
     ASSERT_NE(cam, nullptr);
     cam->Cod = 7; // as the camera's record would give it
-    EXPECT_EQ(cam->overlayCount(), 1);
+    EXPECT_EQ(cam->overlays().count(), 1);
     h.send({logged(7, "Door forced again", 1, 0, 0, true)});
     h.take(1);
     ASSERT_EQ(h.main()->tileCount(), 1);
     // The old text gives way to the new one.
-    EXPECT_EQ(cam->overlayCount(), 1);
-    EXPECT_TRUE(cam->overlayProps().contains("Door forced again"));
+    EXPECT_EQ(cam->overlays().count(), 1);
+    EXPECT_TRUE(cam->overlays().props().contains("Door forced again"));
 }
 
 } // namespace

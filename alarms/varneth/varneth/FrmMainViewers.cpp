@@ -10,6 +10,7 @@
 
 #include "devices/frmDevViewer.h"
 #include "liveviewer/ViewerStream.h"
+#include "liveviewer/ViewerOverlays.h"
 #include "liveviewer/frmCamViewerb.h"
 #include "mrvlogin/MessageBoxes.h"
 
@@ -378,7 +379,7 @@ void FrmMain::AfterIntake(int index, bool found)
         for (ViewerList* list : {&m_FrmCamviewers, &m_FrmCamviewersB})
             for (int i = list->size() - 1; i >= 0; --i)
                 if (auto* cam = qobject_cast<mrv::client::frmCamViewerb*>(list->at(i)); cam && cam->Cod == id) {
-                    cam->ClearTextOverlay();
+                    cam->overlays().clear();
                     cam->ShowSens(tile->Description, tile->PopUpEx);
                 }
     }

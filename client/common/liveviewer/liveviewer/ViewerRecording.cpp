@@ -230,7 +230,6 @@ void frmCamViewerb::setUpRecording()
             TakeSnapshot();
     });
     connect(TmRecDraw, &QTimer::timeout, this, [this] { TmRecDraw_Timer(); });
-    connect(tmrUpdateOverlayText, &QTimer::timeout, this, [this] { UpdateOverlayTexts(false); });
     connect(txtText, &QLineEdit::returnPressed, this, [this] { SaveEventText(); });
 }
 

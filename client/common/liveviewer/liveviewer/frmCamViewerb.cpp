@@ -1,6 +1,7 @@
 #include "liveviewer/frmCamViewerb.h"
 
 #include "liveviewer/PtzCommands.h"
+#include "liveviewer/ViewerOverlays.h"
 #include "liveviewer/ViewerStream.h"
 #include "liveviewer/frmZoom.h"
 
@@ -209,8 +210,7 @@ frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidge
     tmptzctrl = new QTimer(this);
     tmptzctrl->setInterval(5000);
     connect(tmptzctrl, &QTimer::timeout, this, [this] { PtzControlTick(); });
-    tmrUpdateOverlayText = new QTimer(this);
-    tmrUpdateOverlayText->setInterval(30000);
+    overlays_ = new ViewerOverlays(*CIMG, [this] { return m_DBCam.Nm; }, this);
 
     m_PresetsLoaded = false;
     BuildToolbars();
@@ -713,6 +713,24 @@ void frmCamViewerb::CloseTextEntry()
     txtText->hide();
     imgTextOK->hide();
     imgTextCancel->hide();
+    Form_Resize();
+}
+
+void frmCamViewerb::ShowSens(const QString& text, std::uint8_t p_Ex)
+{
+    if (p_Ex != 0) {
+        overlays_->add(100, 300, 800, 400, QStringLiteral("Microsoft Sans Serif"), 0, true, false, 0xFFFFFF, -1, text);
+    } else {
+        QFont font(QStringLiteral("Microsoft Sans Serif"));
+        font.setPointSizeF(9.75);
+        font.setBold(true);
+        LblSen->setFont(font);
+        LblSen->setAlignment(Qt::AlignCenter);
+        LblSen->setFrameShape(QFrame::Box);
+        LblSen->setStyleSheet(QStringLiteral("background-color: black; color: palette(window);"));
+        LblSen->setText(text);
+        LblSen->show();
+    }
     Form_Resize();
 }
 

@@ -53,6 +53,7 @@ class C_Cam;
 
 namespace mrv::client {
 
+class ViewerOverlays;
 class ViewerPtz;
 
 // The language texts that name things in the viewer's captions and user-log
@@ -414,7 +415,6 @@ private:
     QToolButton* imgCloseAlarm = nullptr;
     QTimer* TmRecDraw = nullptr;
     QTimer* tmptzctrl = nullptr;
-    QTimer* tmrUpdateOverlayText = nullptr;
     mrv::controls::MRVJoystickControl* joystick_ = nullptr;
     bool holdsJoystick_ = false;
     void setUpPtz();
@@ -426,7 +426,7 @@ private:
     // ------------------------------------------------------------------
     // Local recording, snapshots and the status message (ViewerRecording.cpp),
     // operator event texts and the text-event broadcast (ViewerEventText.cpp),
-    // text overlays over the picture (ViewerOverlays.cpp).
+    // the alarm texts of the bottom line (the picture's own in ViewerOverlays).
 public:
     // What the recording keys read and the tests check.
     enum StatusMode : std::uint8_t {
@@ -480,21 +480,14 @@ public:
     // Text-event messages handled (taken or not).
     int textEventsSeen = 0;
 
-    // Alarm texts: in the picture (p_Ex not 0) or in the line under it.
+    // Alarm texts: in the picture (p_Ex not 0, a text of overlays()) or in
+    // the line under it.
     void ShowSens(const QString& text, std::uint8_t p_Ex);
-    void ClearTextOverlay();
-    void AddTextOverlay(std::int16_t left, std::int16_t top, std::int16_t width, std::int16_t height,
-                        const QString& fontName, std::int16_t fontSize, bool bold, bool italic, std::int32_t textColor,
-                        std::int32_t backColor, const QString& text);
-    void UpdateOverlayTexts(bool force);
-    void SendOverlays();
-    int overlayCount() const;
-    // The props block last handed to the camera control's text filter.
-    QByteArray overlayProps() const;
+    // The texts drawn into the picture.
+    ViewerOverlays& overlays() const { return *overlays_; }
 
 private:
     struct LocalRecording;
-    struct Overlays;
     void setUpRecording();
     void tapFrame(const std::uint8_t* data, int length);
     void TakeSnapshot();
@@ -506,8 +499,7 @@ private:
     // Adds a text to the open recording (nothing when none is open).
     void addTextToRecording(const QByteArray& text, std::int64_t fileTime);
     std::shared_ptr<LocalRecording> rec_;
-    // Shared pointers: their types are complete only in their own files.
-    std::shared_ptr<Overlays> overlays_;
+    ViewerOverlays* overlays_ = nullptr;
     std::uint8_t statusMode_ = kStatusRec, savedMode_ = kStatusRec;
     bool savedBlink_ = false, snapshotFilter_ = false;
     int snapshotTicks_ = -1;

@@ -4,6 +4,7 @@
 #include "liveviewer/ViewerRecordingFiles.h"
 #include "liveviewer/ViewerStream.h"
 #include "liveviewer/frmVideoTest.h"
+#include "liveviewer/ViewerOverlays.h"
 #include "liveviewer/frmCamViewerb.h"
 
 #include "ViewerHome.h"
@@ -462,8 +463,8 @@ TEST(ViewerRecording, TextOverlays)
     ASSERT_EQ(v->ShowCamera(1, 255, 255, 0), 0);
 
     v->ShowSens("Door forced", 1);
-    ASSERT_EQ(v->overlayCount(), 1);
-    QByteArray props = v->overlayProps();
+    ASSERT_EQ(v->overlays().count(), 1);
+    QByteArray props = v->overlays().props();
     ASSERT_EQ(props.size(), 4 + 404);
     EXPECT_EQ(qFromLittleEndian<qint32>(props.constData()), 1);
     const char* r = props.constData() + 4;
@@ -477,21 +478,21 @@ TEST(ViewerRecording, TextOverlays)
     EXPECT_EQ(qFromLittleEndian<qint32>(r + 144), -1);
     EXPECT_STREQ(r + 148, "Door forced");
 
-    v->AddTextOverlay(0, 0, 1000, 100, "Arial", 12, false, true, 0xFF, 0, "##CAMNAME##");
-    v->AddTextOverlay(0, 900, 1000, 100, "Arial", 12, false, false, 0xFF, 0, QString(300, 'x'));
-    EXPECT_EQ(v->overlayCount(), 3);
-    props = v->overlayProps();
+    v->overlays().add(0, 0, 1000, 100, "Arial", 12, false, true, 0xFF, 0, "##CAMNAME##");
+    v->overlays().add(0, 900, 1000, 100, "Arial", 12, false, false, 0xFF, 0, QString(300, 'x'));
+    EXPECT_EQ(v->overlays().count(), 3);
+    props = v->overlays().props();
     // Two records fit in the 1024 bytes the control keeps.
     ASSERT_EQ(props.size(), 4 + 2 * 404);
     EXPECT_EQ(qFromLittleEndian<qint32>(props.constData()), 2);
     EXPECT_STREQ(props.constData() + 4 + 404 + 148, "Gate");
     EXPECT_EQ(props.constData()[4 + 404 + 139], 1);
 
-    v->ClearTextOverlay();
-    EXPECT_EQ(v->overlayCount(), 0);
-    v->ClearTextOverlay();
-    v->AddTextOverlay(0, 0, 1000, 100, "Arial", 12, false, false, 0xFF, 0, QString(300, 'y'));
-    EXPECT_EQ(QByteArray(v->overlayProps().constData() + 4 + 148), QByteArray(255, 'y'));
+    v->overlays().clear();
+    EXPECT_EQ(v->overlays().count(), 0);
+    v->overlays().clear();
+    v->overlays().add(0, 0, 1000, 100, "Arial", 12, false, false, 0xFF, 0, QString(300, 'y'));
+    EXPECT_EQ(QByteArray(v->overlays().props().constData() + 4 + 148), QByteArray(255, 'y'));
 
     v->ShowSens("Motion", 0);
     EXPECT_FALSE(v->bottomLine()->isHidden());
