@@ -4,6 +4,7 @@
 // one place; and what the commands' windows report back.
 #include "liveviewer/frmCamViewerb.h"
 
+#include "liveviewer/ViewerRights.h"
 #include "liveviewer/ViewerStream.h"
 #include "camerapages/frmActivations.h"
 #include "liveviewer/frmCxProfiles.h"
@@ -58,29 +59,6 @@ constexpr std::int32_t kUlWindowClosed = 5081;
 constexpr std::int32_t kUlRollback = 5083;
 constexpr std::int32_t kUlChoice = 5058;
 
-// The right each key needs beside the live right (0: only the live right).
-std::int32_t rightOfKey(const QString& key)
-{
-    static const QHash<QString, std::int32_t> rights = {
-        {"rec", frmCamViewerb::kRightRecord},          {"pause", frmCamViewerb::kRightRecord},
-        {"stop", frmCamViewerb::kRightRecord},         {"joystick", frmCamViewerb::kRightPtz},
-        {"control", frmCamViewerb::kRightPtz},         {"controlb", frmCamViewerb::kRightPtz},
-        {"prepos", frmCamViewerb::kRightPresets},      {"activations", frmCamViewerb::kRightActivations},
-        {"resolution", frmCamViewerb::kRightResolution}, {"snapshot", frmCamViewerb::kRightSnapshot},
-    };
-    return rights.value(key, 0);
-}
-
-// Keys a restricted viewer (no picture) never performs.
-bool needsPicture(const QString& key)
-{
-    static const QStringList keys = {"resolution", "stretch",    "fullscreen",    "controlb",       "zoom",
-                                     "irlighton",  "irlightoff", "ircutfilteron", "ircutfilteroff", "backlighton",
-                                     "backlightoff", "imageproc", "rollback",     "eventtext",      "dewarp",
-                                     "audio"};
-    return keys.contains(key);
-}
-
 // The camera's infrared and back-light switches: the driver's request, the
 // text naming the switch and the user-log event.
 struct FeatureSwitch {
@@ -121,10 +99,10 @@ bool frmCamViewerb::commandAllowed(const QString& key) const
     // Without the events table there is nowhere to keep an event text.
     if (key == QLatin1String("eventtext") && mrv::brennix::CGlobal::version() < 40)
         return false;
-    const std::int32_t right = rightOfKey(key);
+    const std::int32_t right = ViewerRights::OfKey(key);
     if (right && !HasRight(right))
         return false;
-    if (needsPicture(key) && restricted_)
+    if (ViewerRights::NeedsPicture(key) && restricted_)
         return false;
     return liveAllowed_ || key == QLatin1String("joystick");
 }

@@ -3,6 +3,7 @@
 // calls of its activations and image-processing windows.
 #include "liveviewer/frmCamViewerb.h"
 
+#include "liveviewer/ViewerRights.h"
 #include "liveviewer/ViewerStream.h"
 #include "liveviewer/frmZoom.h"
 
@@ -260,8 +261,7 @@ void frmCamViewerb::OLEDragDrop(mrv::camctrl::CDataObj* data, int* /*effect*/)
         dropped.setDBConn(m_DBConn);
         if (dropped.LoadCamera(code) != 0)
             return;
-        const auto item = dropped.UserPrivCll().find(QStringLiteral("k") + userName());
-        if (!item || (item->priv & kRightLive) != kRightLive)
+        if (!ViewerRights::Holds(dropped, userName(), kRightLive))
             return;
     }
     const QString url = m_Cam->MJPEGConnectionString(0, 255, 25, 50, 0);

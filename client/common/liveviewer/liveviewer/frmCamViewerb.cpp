@@ -2,6 +2,7 @@
 
 #include "liveviewer/PtzCommands.h"
 #include "liveviewer/ViewerOverlays.h"
+#include "liveviewer/ViewerRights.h"
 #include "liveviewer/ViewerStream.h"
 #include "liveviewer/frmZoom.h"
 
@@ -292,12 +293,7 @@ QString frmCamViewerb::userName() const
 
 bool frmCamViewerb::HasRight(std::int32_t bits) const
 {
-    const QString user = userName();
-    if (user == QLatin1String(mrv::brennix::modPrivileges::kRootUser))
-        return true;
-    auto& privileges = const_cast<mrv::brennix::C_DBCam&>(m_DBCam).UserPrivCll();
-    const auto item = privileges.find(QStringLiteral("k") + user);
-    return item && (item->priv & bits) == bits;
+    return ViewerRights::Holds(const_cast<mrv::brennix::C_DBCam&>(m_DBCam), userName(), bits);
 }
 
 std::uint8_t frmCamViewerb::tvStandard() const { return (m_DBCam.Flags & 2) ? 1 : 0; }
@@ -347,7 +343,7 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
         const bool root = user == QLatin1String(mrv::brennix::modPrivileges::kRootUser);
         // A user other than root without an entry on the camera has no
         // rights to it at all.
-        if (!root && !m_DBCam.UserPrivCll().contains(QStringLiteral("k") + user))
+        if (!ViewerRights::Listed(m_DBCam, user))
             return -1;
         liveAllowed_ = HasRight(kRightLive);
         if (!liveAllowed_) {
@@ -430,20 +426,10 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
         setEnabled(QStringLiteral("rec"), model.HasMJPEG());
         setEnabled(QStringLiteral("imageproc"), m_DBCam.ImageProc);
 
-        if (!root) {
-            const struct {
-                std::int32_t right;
-                std::initializer_list<const char*> keys;
-            } byRight[] = {
-                {kRightRecord, {"rec", "pause", "stop"}}, {kRightPtz, {"joystick", "control", "controlb"}},
-                {kRightPresets, {"prepos"}},              {kRightActivations, {"activations"}},
-                {kRightResolution, {"resolution"}},       {kRightSnapshot, {"snapshot"}},
-            };
-            for (const auto& r : byRight)
-                if (!HasRight(r.right))
-                    for (const char* k : r.keys)
-                        setEnabled(QString::fromLatin1(k), false);
-        }
+        if (!root)
+            for (QAction* a : Tlb->actions())
+                if (const std::int32_t right = ViewerRights::OfKey(a->objectName()); right && !HasRight(right))
+                    a->setEnabled(false);
         m_WatermarkKey = m_DBCam.WMSC;
         if (!restricted_)
             setWindowTitle(m_DBCam.Nm);
@@ -492,10 +478,8 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
         }
         CIMG->setRenderMode(1);
         if (restricted_)
-            for (const char* k : {"resolution", "stretch", "fullscreen", "controlb", "zoom", "irlighton", "irlightoff",
-                                  "ircutfilteron", "ircutfilteroff", "backlighton", "backlightoff", "imageproc",
-                                  "rollback", "eventtext", "dewarp", "audio"})
-                setEnabled(QString::fromLatin1(k), false);
+            for (const QString& k : ViewerRights::PictureKeys())
+                setEnabled(k, false);
         if (liveAllowed_) {
             CIMG->setMediaType(stream.mediaType);
             CIMG->setMediaURL(stream.url);
