@@ -12,6 +12,7 @@
 #include "MorvaneCamControl/EventSet.h"
 #include "MorvaneCamControl/FilterSettings.h"
 #include "MorvaneCamControl/ReconnectBackoff.h"
+#include "MorvaneCamControl/Talkback.h"
 #include "mrv/orwenna/Orwenna.h"
 #include "mrv/pesgrove/FrameHeader.h"
 
@@ -51,11 +52,6 @@ namespace mrv::audio {
 class AudioParser;
 class AudioDecoder;
 class AudioRenderer;
-class AudioCapture;
-class AudioTransmitter;
-}
-namespace mrv::sonnickode {
-class MRV_Sonnick;
 }
 namespace mrv::varnock {
 class MRV_Varnock;
@@ -231,7 +227,7 @@ public:
     QImage shownImage() const;
     // Bytes of PCM handed to the audio player since Play (0 without one).
     std::int64_t audioPlayed() const;
-    bool talkbackRunning() const { return talkThread_.joinable(); }
+    bool talkbackRunning() const { return talk_.running(); }
     bool audioLevelFilter() const { return level_ != nullptr; }
     bool audioOnlySource() const { return audioClient_ != nullptr; }
     // The renderer type of the last set-up (-1 before one), and whether the
@@ -333,8 +329,6 @@ private:
 
     // Audio.
     static void audioSink(void* user, const void* data, int length, int timestamp);
-    static int captureCallback(const void* data, int length, void* context);
-    void talkback();
     void stopTalkback();
     void armTalkbackRestart();
 
@@ -435,12 +429,6 @@ private:
     std::vector<std::uint8_t> lastAudio_;
     long lastAudioTs_ = 0;
     bool haveAudio_ = false;
-    std::mutex talkLock_;
-    std::thread talkThread_;
-    mrv::audio::AudioCapture* capture_ = nullptr;
-    mrv::sonnickode::MRV_Sonnick* encoder_ = nullptr;
-    mrv::audio::AudioTransmitter* transmitter_ = nullptr;
-    std::vector<std::uint8_t> encoded_ = std::vector<std::uint8_t>(2048);
     QTimer talkTimer_;
 
     // Filters. The wanted set and the settings change on the host's thread
@@ -483,11 +471,12 @@ private:
     EventSet::Event imageHandled_{true, true};
     EventSet::Event audioHandled_{false, false};
     EventSet::Event metaHandled_{false, false};
-    EventSet::Event transmitStop_{true, true};
     std::timed_mutex sampleLock_;
     std::timed_mutex frameCopyLock_;
     std::recursive_mutex playLock_;
     std::recursive_mutex filterLock_;
+    // After the events it waits on; a failed send arms a restart.
+    Talkback talk_{events_, stopEv_, [this] { armTalkbackRestart(); }, [this](const char* text) { trace(text); }};
 
     QTimer reconnectTimer_;
     QTimer pendingTimer_;

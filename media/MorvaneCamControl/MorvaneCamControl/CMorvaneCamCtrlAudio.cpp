@@ -3,7 +3,6 @@
 
 #include "MorvaneCamControl/CamCtrlShared.h"
 #include "mrv/varnock/MRV_Varnock.h"
-#include "mrv/audio/AudioCapture.h"
 #include "mrv/audio/AudioDecoder.h"
 #include "mrv/audio/AudioFormat.h"
 #include "mrv/audio/AudioParser.h"
@@ -12,7 +11,6 @@
 #include "mrv/drevanta/Drevanta.h"
 #include "mrv/log/mrvlog.h"
 #include "mrv/platform/Redact.h"
-#include "mrv/sonnickode/MRV_Sonnick.h"
 
 #include <cstring>
 
@@ -36,8 +34,7 @@ void CMorvaneCamCtrl::setAudioTransmitURL(const QString& v)
     // Talk-back starts only once the connection thread has made its clients.
     if (events_.waitAny(stopEv_, connectReady_) != 1)
         return;
-    events_.reset(transmitStop_);
-    talkThread_ = std::thread([this] { talkback(); });
+    talk_.start(transmitUrl_.toStdString(), user_.toStdString(), password_.toStdString());
 }
 
 void CMorvaneCamCtrl::setAudioTransmitMute(short v)
@@ -47,16 +44,14 @@ void CMorvaneCamCtrl::setAudioTransmitMute(short v)
         stopTalkback();
         return;
     }
-    if (!events_.isSet(stopEv_) && events_.isSet(connectReady_) && events_.wait(transmitStop_, 100))
+    if (!events_.isSet(stopEv_) && events_.isSet(connectReady_) && talk_.ended(100))
         setAudioTransmitURL(transmitUrl_);
 }
 
 void CMorvaneCamCtrl::setTransmitVolume(std::int32_t v)
 {
     transmitVolume_ = v;
-    std::lock_guard g(talkLock_);
-    if (capture_)
-        capture_->SetVolume(v);
+    talk_.setVolume(v);
 }
 
 void CMorvaneCamCtrl::setVolume(std::int32_t v)
@@ -89,84 +84,12 @@ void CMorvaneCamCtrl::armTalkbackRestart()
     });
 }
 
-void CMorvaneCamCtrl::talkback()
-{
-    std::unique_lock g(talkLock_);
-    if (capture_)
-        return;
-    capture_ = new audio::AudioCapture;
-    encoder_ = sonnickode::CreateSonnick(sonnickode::ENC_G711U);
-    transmitter_ = new audio::AudioTransmitter;
-    if (!encoder_ || capture_->Open() != 0) {
-        if (encoder_)
-            mrv::log::ilog_error("CTRL talk-back: no sound input records 8 kHz mono 16-bit");
-        delete capture_;
-        capture_ = nullptr;
-        sonnickode::DeleteSonnick(encoder_);
-        encoder_ = nullptr;
-        delete transmitter_;
-        transmitter_ = nullptr;
-        events_.set(transmitStop_);
-        return;
-    }
-    const std::int32_t* f = capture_->Format();
-    encoder_->Init(f[0], f[1], f[2]);
-    // G.711 gives one byte per 16-bit sample: a block never overflows the
-    // encoder's output buffer.
-    capture_->SetMaxBlock(static_cast<int>(encoded_.size()) * 2);
-    capture_->SetVolume(transmitVolume_);
-    capture_->SetCallback(captureCallback, this);
-    capture_->Start();
-    // The credentials travel apart from the address, never inside it.
-    if (transmitter_->Connect(transmitUrl_.toStdString(), user_.toStdString(), password_.toStdString()) != 0) {
-        if (!events_.isSet(transmitStop_))
-            armTalkbackRestart();
-        events_.set(transmitStop_);
-    }
-    g.unlock();
-    events_.waitAny(stopEv_, transmitStop_);
-    g.lock();
-    capture_->Stop();
-    transmitter_->Stop();
-    delete capture_;
-    capture_ = nullptr;
-    sonnickode::DeleteSonnick(encoder_);
-    encoder_ = nullptr;
-    delete transmitter_;
-    transmitter_ = nullptr;
-    g.unlock();
-    events_.set(transmitStop_);
-    trace("AudioThreadFin\n");
-}
-
-int CMorvaneCamCtrl::captureCallback(const void* data, int length, void* context)
-{
-    auto* self = static_cast<CMorvaneCamCtrl*>(context);
-    if (self->events_.isSet(self->stopEv_) || self->events_.isSet(self->transmitStop_))
-        return 1;
-    int out = 0;
-    if (self->encoder_->Encode(data, length, self->encoded_.data(), &out) != 0 || out <= 0)
-        return 0;
-    const int sent = self->transmitter_->Send(self->encoded_.data(), out);
-    if (sent >= 0)
-        return 0;
-    if (sent != -2)
-        self->armTalkbackRestart();
-    return 1;
-}
-
 void CMorvaneCamCtrl::stopTalkback()
 {
     trace("Stop_Audio_Transmit_thread\n");
-    if (!talkThread_.joinable())
+    if (!talk_.running())
         return;
-    {
-        std::lock_guard g(talkLock_);
-        if (transmitter_)
-            transmitter_->Stop();
-    }
-    events_.set(transmitStop_);
-    talkThread_.join();
+    talk_.stop();
     trace("Stop_Audio_Transmit_thread 5\n");
 }
 

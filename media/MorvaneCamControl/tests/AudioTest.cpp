@@ -4,9 +4,12 @@
 #include "CamCtrlFixture.h"
 #include "PulsePeer.h"
 
+#include "MorvaneCamControl/Talkback.h"
+
 #include <QCryptographicHash>
 #include <QSignalSpy>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -339,4 +342,49 @@ TEST(CamCtrlAudio, LevelFilterReportsThroughMetaData)
     ASSERT_TRUE(QTest::qWaitFor([&] { return images.count() >= 20; }, 30000)) << images.count();
     EXPECT_EQ(meta.size(), before);
     ctl.Stop();
+}
+
+// The talk-back alone, beside a receiver and the microphone: it sends until
+// it is stopped or the control's stop is set, and asks for a retry when the
+// camera cannot be reached.
+TEST(Talkback, SendsTheMicrophoneUntilStoppedAndAsksForARetryWhenTheCameraIsAway)
+{
+    if (const std::string why = microphone(); !why.empty())
+        GTEST_SKIP() << why;
+    app();
+    AudioReceiver receiver;
+    EventSet events;
+    EventSet::Event controlStop{false, true};
+    std::atomic<int> retries{0};
+    Talkback talk(events, controlStop, [&] { ++retries; }, [](const char*) {});
+    EXPECT_FALSE(talk.running());
+    EXPECT_TRUE(talk.ended(0));
+    const std::string url = "http://127.0.0.1:" + std::to_string(receiver.port()) + "/axis-cgi/audio/transmit.cgi";
+    talk.start(url, "talker", "s3cret");
+    EXPECT_TRUE(talk.running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.body() >= 1600; }, 30000)) << receiver.body();
+    EXPECT_NE(receiver.head().find("Authorization: Basic dGFsa2VyOnMzY3JldA=="), std::string::npos)
+        << receiver.head();
+    EXPECT_FALSE(talk.ended(0));
+    talk.stop();
+    EXPECT_FALSE(talk.running());
+    EXPECT_TRUE(talk.ended(0));
+    EXPECT_EQ(retries.load(), 0);
+
+    int closedPort = 0;
+    {
+        mrv::testpeers::TcpServer probe([](int) {});
+        closedPort = probe.port();
+    }
+    talk.start("http://127.0.0.1:" + std::to_string(closedPort) + "/axis-cgi/audio/transmit.cgi", "talker",
+               "s3cret");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return retries.load() > 0; }, 20000));
+    EXPECT_TRUE(talk.ended(20000));
+    talk.stop();
+
+    talk.start(url, "talker", "s3cret");
+    events.set(controlStop);
+    EXPECT_TRUE(talk.ended(20000));
+    talk.stop();
+    receiver.stop();
 }
