@@ -1,5 +1,6 @@
 #include "playback/PlaybackGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mrv::player {
@@ -57,6 +58,19 @@ QPoint PlaybackGeometry::stripPlace(QRect window, QRect strip, std::optional<QRe
             to.moveLeft(area->left());
     }
     return to.topLeft();
+}
+
+std::optional<QPoint> PlaybackGeometry::zoomCentre(QPoint at, QRect shown, QSize image, QSize zoomArea)
+{
+    const QRect& r = shown;
+    if (!r.contains(at))
+        return std::nullopt;
+    const double px = static_cast<double>(at.x() - r.left()) * image.width() / (r.right() - r.left() + 1);
+    const double py = static_cast<double>(at.y() - r.top()) * image.height() / (r.bottom() - r.top() + 1);
+    const int w = zoomArea.width(), h = zoomArea.height();
+    const int x = std::min(std::max(static_cast<int>(std::nearbyint(px)), w / 2), image.width() - w / 2);
+    const int y = std::min(std::max(static_cast<int>(std::nearbyint(py)), h / 2), image.height() - h / 2);
+    return QPoint(x, y);
 }
 
 } // namespace mrv::player

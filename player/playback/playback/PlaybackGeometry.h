@@ -1,8 +1,9 @@
 #pragma once
 // Where a playback window and its thumbnail strip stand: the window's outer
-// size for its picture, its first place on the screen, and the strip's place
-// beside it. Sizes and places are in screen pixels; "outer" counts the
-// window manager's frame, whose widths the caller gives.
+// size for its picture, its first place on the screen, the strip's place
+// beside it, and the picture pixel its zoom window centres on. Sizes and
+// places are in screen pixels; "outer" counts the window manager's frame,
+// whose widths the caller gives.
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -27,6 +28,12 @@ public:
     // area has room there; else over it, else as low as the area lets it
     // go; kept inside the area's sides. Without an area, under the window.
     static QPoint stripPlace(QRect window, QRect strip, std::optional<QRect> area);
+    // The picture pixel a zoom window of a region `zoomArea` big centres on
+    // for the pointer at `at` over a picture of `image` pixels shown in
+    // `shown` (its rectangle counting both edges): the pixel under the
+    // pointer, the region stopping at the picture's edges rather than leave
+    // it; nothing with the pointer off the picture.
+    static std::optional<QPoint> zoomCentre(QPoint at, QRect shown, QSize image, QSize zoomArea);
 };
 
 } // namespace mrv::player

@@ -56,4 +56,25 @@ TEST(PlaybackGeometry, TheStripGoesUnderTheWindowElseOverItElseAsLowAsTheAreaLet
     EXPECT_EQ(PlaybackGeometry::stripPlace(QRect(900, 650, 100, 200), strip, std::nullopt), QPoint(850, 850));
 }
 
+TEST(PlaybackGeometry, TheZoomCentresOnThePixelUnderThePointerAndStopsAtTheEdges)
+{
+    // A 320 x 240 picture shown twice as big from (10, 50): the rectangle
+    // counts both edges.
+    const QRect shown(QPoint(10, 50), QPoint(649, 529));
+    const QSize image(320, 240), area(80, 60);
+    const struct {
+        QPoint at;
+        std::optional<QPoint> centre;
+    } cases[] = {
+        {{330, 290}, QPoint(160, 120)}, // the middle
+        {{11, 51}, QPoint(40, 30)},     // the top left corner: half the region in
+        {{649, 529}, QPoint(280, 210)}, // the bottom right corner
+        {{400, 60}, QPoint(195, 30)},   // near the top edge only
+        {{9, 290}, std::nullopt},       // off the picture
+        {{330, 530}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlaybackGeometry::zoomCentre(c.at, shown, image, area), c.centre) << c.at.x() << ',' << c.at.y();
+}
+
 } // namespace
