@@ -36,9 +36,6 @@ public:
     // A blocked stream client must take this much (or the rest of its
     // part) within the send limit to keep its stream.
     static constexpr std::size_t kSteadyBytes = 16 * 1024;
-    // A stream client that has taken less than that for this long is
-    // behind: it goes first when a newcomer needs a slot.
-    static constexpr auto kBehindAfter = std::chrono::milliseconds(1000);
 
     CConnection();
     ~CConnection() override;
@@ -81,17 +78,11 @@ public:
     int SetCurrentImage(FrameBuffer frame, int type, int timeValue, const char* text, int textLength, bool signal);
     void AddAudio(const char* data, int length, int format);
 
-    // Whether the stream's socket has been full, its client taking less
-    // than kSteadyBytes, for at least kBehindAfter by `now`.
-    // Since when it is, or 0.
-    std::chrono::steady_clock::rep BehindSince(std::chrono::steady_clock::time_point now) const
-    {
-        const auto since = behindSince_.load();
-        return since != 0 && now.time_since_epoch().count() - since >=
-                                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(kBehindAfter).count()
-                   ? since
-                   : 0;
-    }
+    // Since when the stream's socket has been full, its client taking less
+    // than kSteadyBytes (the clock's count), or 0 while it keeps up: the
+    // client that is behind, the longest first, goes when a newcomer needs
+    // a slot.
+    std::chrono::steady_clock::rep BehindSince() const { return behindSince_.load(); }
     int QueueState() const { return state_.load(); }
     bool ClientAudio() const { return clientAudio_.load(); }
     bool SourceAudio() const { return sourceAudio_.load(); }

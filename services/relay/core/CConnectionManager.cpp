@@ -226,11 +226,12 @@ short CConnectionManager::NewClientConnection(in_addr peer, const ClientLimits& 
     for (short i = 0; i < ClientTable::kSlots; ++i)
         if (const CCMConn* entry = clients_.Get(i); entry && entry->conn) {
             live.push_back(entry->conn->Admission());
-            if (const auto since = entry->conn->BehindSince(now))
+            if (const auto since = entry->conn->BehindSince())
                 lagging.emplace_back(since, entry->conn->Admission());
         }
     // The furthest behind first: a client that keeps up and stalled for a
-    // moment goes after those that have taken nothing for long.
+    // moment goes after those that have taken nothing for long, and those
+    // that fill their sockets as an attack sets in go before it.
     std::sort(lagging.begin(), lagging.end());
     for (const auto& l : lagging)
         behind.push_back(l.second);
