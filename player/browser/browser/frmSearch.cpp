@@ -283,7 +283,9 @@ RecordingFilter frmSearch::BuildFilter()
             if (at.time() > now.time() && at > now)
                 time->setTime(now.toString(QStringLiteral("HH:mm")));
         }
-        const QDateTime d1 = moment(cboDate1, tpInitTime), d2 = moment(cboDate2, tpEndTime);
+        // The end box names the last minute searched: a recording that began
+        // within it, this very minute too, lies in the interval.
+        const QDateTime d1 = moment(cboDate1, tpInitTime), d2 = moment(cboDate2, tpEndTime).addMSecs(59999);
         filter.from = mrv::brennix::toDayNumber(d1);
         filter.to = mrv::brennix::toDayNumber(d2);
         filter.now = mrv::brennix::toDayNumber(now);

@@ -204,21 +204,26 @@ TEST(SearchPane, IntervalBoxesAndTimeLaterToday)
     EXPECT_FALSE(h.pane->DatePicker->isVisible());
 }
 
-// Ticking the interval and pressing Find lists what was recorded today.
+// Ticking the interval and pressing Find lists what was recorded today, up
+// to a recording that began this very minute (the end box, brought back to
+// now, shows the minute only).
 TEST(SearchPane, TheProposedIntervalFindsTodaysRecordings)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    if (now.time() < QTime(0, 2))
-        GTEST_SKIP() << "nothing of today is over yet";
+    if (now.time() < QTime(0, 2) || now.time() >= QTime(23, 59))
+        GTEST_SKIP() << "nothing of today is over yet, or today is about to end";
     BrowserHome home;
     const double midnight = mrv::brennix::toDayNumber(QDateTime(now.date(), QTime(0, 0)));
     const double minute = 1.0 / 1440;
     home.exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,endtime,frames,\"lock\",wm,whenexpired) "
-                                "values (1,1,0,?,?,10,0,0,-1),(2,1,0,?,?,10,0,0,-1)")
-              << midnight + minute / 6 << midnight + minute / 3 << midnight - 2 << midnight - 1.5);
+                                "values (1,1,0,?,?,10,0,0,-1),(2,1,0,?,?,10,0,0,-1),(3,1,2,?,?,10,0,0,-1)")
+              << midnight + minute / 6 << midnight + minute / 3 << midnight - 2 << midnight - 1.5
+              << mrv::brennix::toDayNumber(now) << mrv::brennix::toDayNumber(now));
     Host h;
     h.pane->chkInterval->click();
-    EXPECT_EQ(h.find(), QList<std::int32_t>{1}) << "today's recording, not yesterday's";
+    QList<std::int32_t> found = h.find();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (QList<std::int32_t>{1, 3})) << "today's recordings, not yesterday's";
 }
 
 TEST(SearchPane, SearchIsLogged)

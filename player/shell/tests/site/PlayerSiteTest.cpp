@@ -1485,7 +1485,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, PlayerSiteOnScreens,
 // made the suite user "anna" with the player's rights (recordings of every
 // type listed and opened, import, the alarm clips), the camera Dock kept
 // from her by its own privilege row. Dock holds a recording of each type
-// (on demand, scheduled, alarm, imported), Gate its alarm's.
+// (on demand, scheduled, alarm, imported), Gate its alarm's; an event of
+// each camera, "Door ...", lies within each of their recordings.
 class PlayerSiteSecondOperator : public PlayerSiteOnScreens {
 protected:
     void beforePlayer() override
@@ -1506,6 +1507,12 @@ protected:
                                    .arg(type)
                                    .arg(dock_)}));
         ASSERT_EQ(firstValue(site_->mrvtool({"db", "query", "select count(*) from recs"})), QStringLiteral("5"));
+        for (const auto& [camera, type] : {std::pair{camera_->camera(), 2}, std::pair{dock_, 3}})
+            ASSERT_TRUE(admin({"db", "exec",
+                               QStringLiteral("insert into events (camid,eventdate,txt) select camid,(inittime+endtime)/2,"
+                                              "'Door of '||camid from recs where camid=%1 and rectype=%2")
+                                   .arg(camera)
+                                   .arg(type)}));
         user_ = QStringLiteral("anna");
         userPassword_ = QStringLiteral("Anna-passw0rd!!");
         // Listed (bits 6 and 22), every type (7 to 10), import (11), the
@@ -1523,10 +1530,10 @@ protected:
 };
 
 // Logged in as anna, the operator finds none of Dock's recordings: not in
-// the list, not on the time line (no row, no bar), not in what the search
-// pane finds for every camera she may see, by type (scheduled, every type)
-// or with today's interval; Gate's alarm shows in each and plays. On the
-// default and on the smallest screen.
+// the list, not on the time line (no row, no bar) at any of its scales, not
+// in what the search pane finds for every camera she may see, by type
+// (scheduled, every type), with today's interval or by event text; Gate's
+// alarm shows in each and plays. On the default and on the smallest screen.
 TEST_P(PlayerSiteSecondOperator, ACameraKeptFromTheOperatorIsInNoListTimeLineOrSearch)
 {
     // The list: Gate's alarm alone.
@@ -1534,21 +1541,47 @@ TEST_P(PlayerSiteSecondOperator, ACameraKeptFromTheOperatorIsInNoListTimeLineOrS
     EXPECT_TRUE(saveScreenshot(list, shot("site-player-rights-list")));
     EXPECT_EQ(listRows(list), 1) << "recordings of the camera kept from her are listed";
 
-    // The time line: Gate's row alone (its name left of the time area), its
-    // alarm's red bar and no bar of another type.
+    // The time line, at each of its scales: Gate's row alone (its name left
+    // of the time area), its alarm's red bar and no bar of another type. It
+    // opens on today's day; its toolbar's keys from the left: the previous
+    // and the next span, then the scales (six hours, day, week, month).
     const QString line = openFromToolbar(5, QStringLiteral("^TimeLine$"));
     ASSERT_FALSE(line.isEmpty());
-    const QImage bars = pictureWhen(x(), line, [&](const QImage& p) { return !typeBar(p, 0xFFFF0000).isNull(); });
-    EXPECT_TRUE(saveScreenshot(bars, shot("site-player-rights-timeline")));
-    const QRect alarm = typeBar(bars, 0xFFFF0000);
-    ASSERT_FALSE(alarm.isNull()) << "no bar of the gate's alarm";
-    for (const QRgb other : {0xFF00FF00, 0xFF0000FF, 0xFFFFFF00})
-        EXPECT_TRUE(typeBar(bars, other).isNull()) << "a bar of Dock's: " << std::hex << other;
-    QList<QRect> names;
-    for (const QRect& r : inkRows(bars, QRect(36, alarm.top() - 12, 180, bars.height() - alarm.top() - 24), 3))
-        if (r.height() >= 6)
-            names << r;
-    EXPECT_EQ(names.size(), 1) << "rows of the time line";
+    QImage bars;
+    const auto onlyGatesRow = [&](const char* name) {
+        const QImage before = bars;
+        bars = pictureWhen(x(), line, [&](const QImage& p) { return p != before && !typeBar(p, 0xFFFF0000).isNull(); });
+        EXPECT_TRUE(saveScreenshot(bars, shot(name)));
+        const QRect alarm = typeBar(bars, 0xFFFF0000);
+        ASSERT_FALSE(alarm.isNull()) << "no bar of the gate's alarm: " << name;
+        for (const QRgb other : {0xFF00FF00, 0xFF0000FF, 0xFFFFFF00})
+            EXPECT_TRUE(typeBar(bars, other).isNull()) << "a bar of Dock's: " << std::hex << other << " " << name;
+        QList<QRect> names;
+        for (const QRect& r : inkRows(bars, QRect(36, alarm.top() - 12, 180, bars.height() - alarm.top() - 24), 3))
+            if (r.height() >= 6)
+                names << r;
+        EXPECT_EQ(names.size(), 1) << "rows of the time line: " << name;
+    };
+    onlyGatesRow("site-player-rights-timeline");
+    QList<QRect> lineKeys; // the arrows some 6 pixels wide, the separators 2
+    for (const QRect& r : inkGroups(bars, QRect(0, 4, 165, 22), 3))
+        if (r.width() >= 4)
+            lineKeys << r;
+    ASSERT_EQ(lineKeys.size(), 6) << "the time line's span and scale keys";
+    const auto lineKey = [&](int k) { ASSERT_TRUE(x().click(line, lineKeys[k].center().x(), lineKeys[k].center().y())); };
+    // Six hours from midnight on; the next key steps to the quarter of the
+    // day that holds the gate's alarm's start.
+    const double start = std::fabs(
+        firstValue(site_->mrvtool({"db", "query", QStringLiteral("select inittime from recs where camid=%1").arg(camera_->camera())}))
+            .toDouble());
+    lineKey(2);
+    for (int quarter = static_cast<int>((start - std::floor(start)) * 4); quarter > 0; --quarter)
+        lineKey(1);
+    onlyGatesRow("site-player-rights-timeline-6hours");
+    lineKey(4);
+    onlyGatesRow("site-player-rights-timeline-week");
+    lineKey(5);
+    onlyGatesRow("site-player-rights-timeline-month");
     ASSERT_TRUE(x().clickCloseBox(line));
     ASSERT_TRUE(x().waitForNoWindow(QStringLiteral("^TimeLine$"), pid_));
     ASSERT_TRUE(x().activate(main_));
@@ -1560,9 +1593,11 @@ TEST_P(PlayerSiteSecondOperator, ACameraKeptFromTheOperatorIsInNoListTimeLineOrS
     const QPoint inTree(60, pane.treeBottom - 10);
     // What it finds for every camera she may see: with no camera ticked,
     // each search changes the list. The types' boxes follow the tree (on
-    // demand, scheduled, alarm, imported), then the interval's. Scheduled
-    // alone finds nothing (Dock's is kept from her), every type Gate's
-    // alarm, scheduled today nothing, the alarms of today Gate's.
+    // demand, scheduled, alarm, imported), then the interval's, then (the
+    // interval's boxes left out while it is clear) the event text's box and
+    // field. Scheduled alone finds nothing (Dock's is kept from her), every
+    // type Gate's alarm, scheduled today nothing, the alarms of today Gate's,
+    // every type by the events' text Gate's alarm with its event.
     const auto keysInPane = [&](const QStringList& keys) {
         ASSERT_TRUE(x().click(main_, inTree.x(), inTree.y()));
         ASSERT_TRUE(x().keys(main_, keys));
@@ -1576,6 +1611,9 @@ TEST_P(PlayerSiteSecondOperator, ACameraKeptFromTheOperatorIsInNoListTimeLineOrS
     findInPane(pane, 0, shot("site-player-rights-search-scheduled-today"));
     keysInPane({"Tab", "Tab", "space", "Tab", "space"});
     findInPane(pane, 1, shot("site-player-rights-search-alarms-today"));
+    keysInPane({"Tab", "space", "Tab", "space", "Tab", "Tab", "space", "Tab", "space", "Tab", "space", "Tab"});
+    ASSERT_TRUE(x().type(main_, QStringLiteral("Door*")));
+    findInPane(pane, 1, shot("site-player-rights-search-events"));
 
     // Gate's alarm opens from its row and plays.
     firstRow_.setX(600);
@@ -1584,11 +1622,8 @@ TEST_P(PlayerSiteSecondOperator, ACameraKeptFromTheOperatorIsInNoListTimeLineOrS
     EXPECT_TRUE(saveScreenshot(playing, shot("site-player-rights-playing")));
 }
 
-// At 1024 x 768 the search for today's alarms found no row in a full run of
-// the test command (the steps before it passed); that size is left out until
-// the search pane's keys at that size are understood.
 INSTANTIATE_TEST_SUITE_P(Screens, PlayerSiteSecondOperator,
-                         ::testing::Values(PlayerScreen{"1280", QSize(1280, 800)}),
+                         ::testing::Values(PlayerScreen{"1280", QSize(1280, 800)}, PlayerScreen{"1024", QSize(1024, 768)}),
                          [](const ::testing::TestParamInfo<PlayerScreen>& info) { return std::string(info.param.name); });
 
 } // namespace
