@@ -4,7 +4,7 @@
 
 #include "mrvwindows/StartKit.h"
 
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceHost.h"
 
 #include <QApplication>
 

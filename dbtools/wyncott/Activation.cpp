@@ -6,7 +6,8 @@
 #include "mrv/platform/AppRegistry.h"
 #include "mrv/platform/DatabaseUseLock.h"
 #include "mrv/platform/InstallationFolder.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
+#include "mrv/platform/SuiteServices.h"
 
 #include <QDir>
 #include <QFile>

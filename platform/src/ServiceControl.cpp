@@ -1,7 +1,7 @@
 // Starting, stopping and asking after services: systemctl where systemd
 // runs, otherwise the pid-file backend, which starts a service detached from
 // its start description and knows it running by its pid file.
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
 
 #include "ServiceFiles.h"
 #include "ObjectName.h"

@@ -1,8 +1,8 @@
 #pragma once
-// What the service host, the unit writer and the service control share: the
-// service's files in the run folder (pid file, the pid-file backend's start
-// description), checked names, whole-file writes and the programs they run
-// (systemctl, useradd). Internal to the platform library.
+// What the service host, the unit writer, the service control and the suite
+// user share: the service's files in the run folder (pid file, the pid-file
+// backend's start description), checked names, whole-file writes and the
+// programs they run (systemctl, useradd). Internal to the platform library.
 #include "mrv/platform/ProcessIdentity.h"
 
 #include <sys/types.h>

@@ -1,10 +1,12 @@
 // The service's unit: the systemd unit text (what the service may do, how it
-// restarts), its install and removal, and the suite's user the installed
-// services run as, with the installation's data folders given to it.
-#include "mrv/platform/Service.h"
+// restarts), its install and removal, and the installation's data folders
+// given to the suite's user the installed services run as.
+#include "mrv/platform/ServiceHost.h"
 
 #include "ServiceFiles.h"
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/ServiceControl.h"
+#include "mrv/platform/SuiteUser.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -156,24 +158,6 @@ std::vector<std::string> argumentsOf(const ServiceDescription& desc)
 }
 
 } // namespace
-
-// The suite's system user, made when missing: no home of its own, no login
-// shell, a group of its name.
-bool ensureSuiteUser(std::string* error)
-{
-    if (::getpwnam(kServiceUser) != nullptr)
-        return true;
-    std::string out;
-    const fs::path home = InstallationFolder::root();
-    const int rc = run({"useradd", "--system", "--user-group", "--no-create-home", "--home-dir", home.string(), "--shell",
-                        "/usr/sbin/nologin", kServiceUser},
-                       &out);
-    // Another process may have made it meanwhile.
-    if (::getpwnam(kServiceUser) != nullptr)
-        return true;
-    setError(error, std::string("cannot make the user ") + kServiceUser + ": " + (rc == 0 ? std::string() : out));
-    return false;
-}
 
 std::string ServiceHost::unitText(const ServiceDescription& desc)
 {

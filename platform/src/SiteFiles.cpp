@@ -1,6 +1,6 @@
 #include "mrv/platform/SiteFiles.h"
 
-#include "mrv/platform/Service.h"
+#include "mrv/platform/SuiteUser.h"
 
 #include "ObjectName.h"
 

@@ -1,4 +1,4 @@
-#include "mrv/platform/Service.h"
+#include "mrv/platform/SuiteServices.h"
 
 #include <strings.h>
 

@@ -2,7 +2,7 @@
 
 #include "ChildProcess.h"
 
-#include "mrv/platform/Service.h"
+#include "mrv/platform/SuiteUser.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 #include "mrv/platform/Mailslot.h"
 
 #include "mrv/platform/InstallationFolder.h"
-#include "mrv/platform/Service.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include "ChildProcess.h"

@@ -1,6 +1,5 @@
 #include "mrv/platform/NamedEvent.h"
 
-#include "mrv/platform/Service.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include "ChildProcess.h"

@@ -1,7 +1,7 @@
 #include "mrv/platform/Registry.h"
 
 #include "mrv/platform/IniFile.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/SuiteUser.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <sys/stat.h>

@@ -1,4 +1,6 @@
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
+#include "mrv/platform/ServiceHost.h"
+#include "mrv/platform/SuiteUser.h"
 
 #include "ChildProcess.h"
 #include "SuiteIds.h"

@@ -2,7 +2,7 @@
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/Registry.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/SuiteUser.h"
 
 #include "ChildProcess.h"
 #include "SuiteIds.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Tests that act as the services and the operators of a site, from children
 // run as root: the suite's user and group, made where the machine lacks them.
-#include "mrv/platform/Service.h"
+#include "mrv/platform/SuiteUser.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "mrv/platform/TestSeam.h"
 
-#include "mrv/platform/Service.h"
+#include "mrv/platform/SuiteUser.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include "ChildProcess.h"

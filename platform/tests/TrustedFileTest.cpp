@@ -1,4 +1,4 @@
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
 #include "mrv/platform/TrustedFile.h"
 
 #include "ChildProcess.h"

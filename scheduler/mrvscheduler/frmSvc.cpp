@@ -10,6 +10,8 @@
 #include "mrvwindows/RunElevated.h"
 
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/ServiceControl.h"
+#include "mrv/platform/SuiteServices.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -4,7 +4,7 @@
 // tool ashwell (run with the rights it needs), and the dialog then follows
 // the service's state every 500 ms until it has changed, for at most 30 s,
 // without holding the window.
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
 
 #include <QDialog>
 #include <QTimer>

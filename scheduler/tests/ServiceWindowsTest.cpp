@@ -15,7 +15,7 @@
 
 #include "almpipe/AlmPipe.h"
 #include "mrv/platform/NamedEvent.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
 #include "database/DateValue.h"
 #include "mrvlogin/UserState.h"
 #include "mrvuserlog/UserLogWriter.h"

@@ -11,7 +11,8 @@
 #include "recording/TimeHelpers.h"
 
 #include "Falloway/CCamQuery.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
+#include "mrv/platform/ServiceHost.h"
 #include "mrvlang/mdl_ml.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "files/modNetShare.h"
 
 #include "mrv/platform/IniFile.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
 
 #include <QFileInfo>
 

@@ -11,7 +11,8 @@
 // the stop succeeded. Failures are one line in English on stderr and exit
 // code 1 (the programs that run it show their own text from the catalogue);
 // a refused command line exits with 2.
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
+#include "mrv/platform/SuiteServices.h"
 
 #include <algorithm>
 #include <cctype>

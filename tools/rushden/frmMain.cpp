@@ -3,7 +3,7 @@
 #include "SmsSettings.h"
 
 #include "mrvlogin/MessageBoxes.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -2,7 +2,7 @@
 #include "ConsoleFixture.h"
 
 #include "mrv/platform/Mailslot.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/SuiteUser.h"
 #include "mrv/platform/SiteFiles.h"
 #include "varneth/mdl_Log.h"
 

@@ -22,7 +22,6 @@
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/Mailslot.h"
-#include "mrv/platform/Service.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <QApplication>

@@ -17,7 +17,8 @@
 #include "files/DiskMounts.h"
 
 #include "mrv/platform/Registry.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
+#include "mrv/platform/ServiceHost.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "database/SharedDatabase.h"
 #include "network/C_MacCam.h"
 
-#include "mrv/platform/Service.h"
+#include "mrv/platform/SuiteUser.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <QDir>

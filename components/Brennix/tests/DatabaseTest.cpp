@@ -9,7 +9,7 @@
 #include "database/Variant.h"
 
 #include "mrv/platform/ComError.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/SuiteUser.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <QDateTime>

@@ -8,7 +8,7 @@
 
 #include "database/SqlConnection.h"
 #include "mrv/platform/NamedMutex.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/SuiteUser.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -2,7 +2,7 @@
 // registered with its program id, that closes on SIGTERM. Arguments: the
 // program id and a file in which it notes that its window was closed.
 #include "mrv/platform/AppRegistry.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceHost.h"
 
 #include <QApplication>
 #include <QFile>

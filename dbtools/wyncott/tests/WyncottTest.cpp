@@ -5,7 +5,7 @@
 #include "CDBUpdater.h"
 #include "database/SqlConnection.h"
 #include "mrv/platform/AppRegistry.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
 #include "mrvlang/mdl_ml.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 // SIGTERM, then leaves a note of how it stopped. Items: "name=<service>"
 // names it, "ignoreterm" makes it keep running after a stop request.
 #include "mrv/platform/InstallationFolder.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceHost.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "EbberstonService.h"
 
 #include "mrv/platform/InstallationFolder.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceHost.h"
 
 #include <signal.h>
 

@@ -6,7 +6,8 @@
 #include "database/CGlobal.h"
 
 #include "database/SqlConnection.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
+#include "mrv/platform/ServiceHost.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

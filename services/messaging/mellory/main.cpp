@@ -3,7 +3,7 @@
 #include "SmsService.h"
 #include "SmsSettings.h"
 
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceHost.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #include "Dialer.h"
 
 #include "mrv/platform/LogText.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceHost.h"
 #include "mrv/platform/TrustedFile.h"
 
 #include <fcntl.h>

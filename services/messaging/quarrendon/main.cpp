@@ -5,7 +5,8 @@
 #include "VpnSettings.h"
 #include "frmContainer.h"
 
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
+#include "mrv/platform/ServiceHost.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

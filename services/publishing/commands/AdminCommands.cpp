@@ -21,7 +21,7 @@
 #include "mrv/platform/IniFile.h"
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/LogText.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/SuiteServices.h"
 
 #include <QDateTime>
 #include <QDir>

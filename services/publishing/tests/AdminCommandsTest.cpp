@@ -9,7 +9,7 @@
 #include "database/Sql.h"
 
 #include "mrv/platform/Registry.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>

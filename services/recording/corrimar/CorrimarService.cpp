@@ -18,7 +18,8 @@
 #include "database/StatementRetry.h"
 
 #include "mrv/platform/InstallationFolder.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
+#include "mrv/platform/ServiceHost.h"
 #include "mrvlang/mdl_ml.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // corrimar: the recording and event service.
 #include "CorrimarService.h"
 
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceHost.h"
 
 #ifdef MRV_HAVE_CAMERA_SOURCE
 #include "CameraFrameSource.h"

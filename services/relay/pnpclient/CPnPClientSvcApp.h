@@ -2,7 +2,7 @@
 // The tunnel client service: its command line (exactly "-debug",
 // "-install", "-uninstall" or nothing) and its body, which runs the tunnel
 // controller until the service is stopped (SIGTERM or SIGINT).
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceHost.h"
 
 namespace mrv::pnpclient {
 

@@ -2,7 +2,7 @@
 // the head time-out.
 #include "RelayHarness.h"
 
-#include "mrv/platform/Service.h"
+#include "mrv/platform/SuiteUser.h"
 
 #include <mrv/test/PeerProcess.h>
 

@@ -5,7 +5,7 @@
 #include "RelayCommon.h"
 
 #include "mrv/platform/InstallationFolder.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceHost.h"
 
 #include <execinfo.h>
 #include <fcntl.h>

@@ -1,6 +1,7 @@
 #include "frmcontainer.h"
 
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
+#include "mrv/platform/SuiteServices.h"
 #include "mrv/platform/Text.h"
 
 #include <unistd.h>

@@ -4,7 +4,7 @@
 #include "frmcontainer.h"
 
 #include "mrv/platform/Mailslot.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceHost.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

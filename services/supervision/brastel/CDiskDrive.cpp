@@ -7,7 +7,7 @@
 #include "database/C_DBConnection.h"
 #include "files/DiskMounts.h"
 
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceHost.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <QFile>

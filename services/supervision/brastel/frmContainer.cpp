@@ -7,7 +7,8 @@
 #include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/NamedMutex.h"
 #include "mrv/platform/Registry.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
+#include "mrv/platform/ServiceHost.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,7 +1,7 @@
 // brastel: the disk monitor service.
 #include "frmContainer.h"
 
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceHost.h"
 
 #include <QCoreApplication>
 

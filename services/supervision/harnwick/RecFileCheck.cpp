@@ -1,6 +1,6 @@
 #include "RecFileCheck.h"
 
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceHost.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -3,7 +3,7 @@
 // recordings that no recs row knows are reported, then the summary.
 #include "RecFileCheck.h"
 
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceHost.h"
 
 #include <QCoreApplication>
 

@@ -12,7 +12,8 @@
 #include "ServiceLog.h"
 #include "frmcontainer.h"
 
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
+#include "mrv/platform/ServiceHost.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

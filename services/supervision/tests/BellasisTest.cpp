@@ -8,7 +8,7 @@
 
 #include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/ProcessIdentity.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <QDir>

@@ -10,7 +10,8 @@
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/NamedEvent.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
+#include "mrv/platform/SuiteServices.h"
 #include "mrv/platform/SiteFiles.h"
 #include "mrv/platform/Text.h"
 

@@ -10,7 +10,8 @@
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/NamedEvent.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceHost.h"
+#include "mrv/platform/SuiteUser.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <QCheckBox>

@@ -4,7 +4,8 @@
 #include "frmMain.h"
 
 #include "mrvlogin/MessageBoxes.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
+#include "mrv/platform/ServiceHost.h"
 
 #include <gtest/gtest.h>
 

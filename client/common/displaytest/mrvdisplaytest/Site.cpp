@@ -1,6 +1,6 @@
 #include "mrvdisplaytest/Site.h"
 
-#include "mrv/platform/Service.h"
+#include "mrv/platform/SuiteUser.h"
 #include "mrv/test/TestPaths.h"
 
 #include <mrv/test/PeerProcess.h>

@@ -1,6 +1,7 @@
 #include "mrvwindows/RunElevated.h"
 
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceControl.h"
+#include "mrv/platform/SuiteServices.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -15,7 +15,7 @@
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/LocalChannel.h"
 #include "mrv/platform/NamedMutex.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceHost.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -8,7 +8,7 @@
 #include "mrv/platform/ComError.h"
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/NamedMutex.h"
-#include "mrv/platform/Service.h"
+#include "mrv/platform/SuiteUser.h"
 #include "mrv/platform/SiteFiles.h"
 #include "wyq11.h"
 

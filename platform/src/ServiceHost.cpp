@@ -1,7 +1,7 @@
 // The service host: the command lines a service understands, its stop
 // signals (handled on a thread of their own, from the senders allowed) and
 // its pid file, removed at exit.
-#include "mrv/platform/Service.h"
+#include "mrv/platform/ServiceHost.h"
 
 #include "ServiceFiles.h"
 #include "mrv/platform/ProcessIdentity.h"

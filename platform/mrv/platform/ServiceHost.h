@@ -38,14 +38,6 @@ struct ServiceDescription {
     bool allowNewPrivileges = false;
 };
 
-// The system user every installed service runs as; made by -install when
-// missing.
-inline constexpr const char* kServiceUser = "morvane";
-// Makes that user, with a group of its name, when the system lacks it
-// (-install does; so do the tests that run processes as that user). Needs
-// root.
-bool ensureSuiteUser(std::string* error = nullptr);
-
 // What a service's main() hands over: the switches it understands and the
 // run function, which returns when stopRequested() becomes true.
 class ServiceHost {
@@ -107,49 +99,5 @@ public:
     // The unit text install() writes (tests).
     static std::string unitText(const ServiceDescription& desc);
 };
-
-// Starts, stops, restarts and queries services: through systemctl where
-// systemd runs, otherwise through pid files in the run folder.
-class ServiceControl {
-public:
-    enum class State { NotInstalled, Stopped, Running, Unknown };
-    enum class Backend { Systemd, PidFiles };
-    // Systemd when it runs (/run/systemd/system exists); the environment
-    // variable MORVANE_SERVICE_BACKEND ("systemd" or "pidfiles") overrides.
-    static Backend backend();
-    static State query(std::string_view name);
-    // The same, telling in *accessDenied whether the state could not be
-    // read because this user may not read it: the pid-file backend's files
-    // of a service running under another user are closed to it, or the
-    // service manager refused the request. The state is then Unknown.
-    static State query(std::string_view name, bool* accessDenied);
-    // Pid-file backend: starts `executable args` detached (dependencies
-    // first, output to <run>/<name>.out) and waits for its pid file; systemd:
-    // systemctl start. Starting a running service succeeds.
-    static bool start(std::string_view name, std::string* error = nullptr);
-    // SIGTERM (systemctl stop), then waits up to `timeout` for the end.
-    static bool stop(std::string_view name, std::chrono::milliseconds timeout = std::chrono::milliseconds(15000),
-                     std::string* error = nullptr);
-    static bool restart(std::string_view name, std::string* error = nullptr);
-    static bool setAutoStart(std::string_view name, bool automatic, std::string* error = nullptr);
-    // The pid-file backend's registry of how to start a service (written by
-    // install when systemd is absent) is <run>/services/<name>.ini.
-    // Process id of the running service (a pid file naming a process that is
-    // gone, or a reused pid, does not count).
-    static std::optional<int> pid(std::string_view name);
-};
-
-// The suite's own services: the service names its programs and clients use
-// ("u_vssvcpro" ...: stored in settings and sent by peers) and the units they
-// run as, in the order they are stopped.
-struct SuiteService {
-    const char* serviceName; // e.g. "u_vssvcpro"
-    const char* unit;       // e.g. "corrimar"
-};
-const std::vector<SuiteService>& suiteServices();
-// The unit of a suite service named by its service name (without regard to
-// case, as service names are compared) or by its unit; nullopt for any other
-// name.
-std::optional<std::string> suiteServiceUnit(std::string_view name);
 
 } // namespace mrv::platform
