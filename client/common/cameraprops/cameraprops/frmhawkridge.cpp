@@ -2,7 +2,7 @@
 
 #include "cameraprops/frmGen.h"
 #include "cameraprops/frmImageProc.h"
-#include "cameraprops/frmred.h"
+#include "cameraprops/ConnectionPage.h"
 #include "cameraprops/frmsc.h"
 
 #include "mrvlang/TranslateForm.h"
@@ -45,7 +45,7 @@ frmhawkridge::frmhawkridge(QWidget* parent) : PropertyHost(parent)
     setObjectName(QStringLiteral("frmhawkridge"));
     // The list order is fixed; tabs name their page by its place.
     addPage(new frmGen);
-    addPage(new frmred);
+    addPage(new ConnectionPage);
     addPage(pageOrPlaceholder(Recordings, "frmgrabaciones"));
     addPage(pageOrPlaceholder(Positions, "frmpos"));
     addPage(pageOrPlaceholder(Activations, "FrmActvs"));

@@ -5,7 +5,7 @@
 
 #include "cameraprops/frmConnectionProfiles.h"
 #include "cameraprops/StreamTypeList.h"
-#include "cameraprops/frmred.h"
+#include "cameraprops/ConnectionPage.h"
 
 #include "camera/C_DBIODevice.h"
 
@@ -20,7 +20,7 @@
 #include <QTreeWidget>
 
 using namespace mrv::cameraprops::test;
-using mrv::client::frmred;
+using mrv::client::ConnectionPage;
 using mrv::lang::mdl_ml::GetText;
 
 namespace {
@@ -64,17 +64,17 @@ TEST(ConnectionPage, SavesTheStandardInversionAndPortsAndKeepsWhatItCannotShow)
         const char* what;
         PageCamera camera;
         bool ntscShown, invertShown;
-        std::function<void(frmred&)> edit;
+        std::function<void(ConnectionPage&)> edit;
         int flags, rtsp, port, stream, qu;
     } cases[] = {
         {"PAL and the box cleared", {.flags = 7}, true, true,
-         [](frmred& p) { p.optPAL->setChecked(true); p.chkInvertAR->setChecked(false); }, 4, 554, 8080, 5, 1},
+         [](ConnectionPage& p) { p.optPAL->setChecked(true); p.chkInvertAR->setChecked(false); }, 4, 554, 8080, 5, 1},
         {"NTSC alone", {.flags = 2}, true, false, {}, 2, 554, 8080, 5, 1},
         {"unchanged page", {.flags = 1}, false, true, {}, 1, 554, 8080, 5, 1},
         {"ACTI without RTSP port", {.brand = "ACTI", .model = "Acm"}, false, false,
-         [](frmred& p) { p.txtRTSP->clear(); }, 0, 6001, 8080, 5, 1},
-        {"another brand keeps it", {}, false, false, [](frmred& p) { p.txtRTSP->setText(" "); }, 0, 554, 8080, 5, 1},
-        {"port not a number", {}, false, false, [](frmred& p) { p.txt_port->setText(" "); }, 0, 554, 80, 5, 1},
+         [](ConnectionPage& p) { p.txtRTSP->clear(); }, 0, 6001, 8080, 5, 1},
+        {"another brand keeps it", {}, false, false, [](ConnectionPage& p) { p.txtRTSP->setText(" "); }, 0, 554, 8080, 5, 1},
+        {"port not a number", {}, false, false, [](ConnectionPage& p) { p.txt_port->setText(" "); }, 0, 554, 80, 5, 1},
         {"H.265 kept", {.stream = 9}, false, false, {}, 0, 554, 8080, 9, 1},
         {"second encoder", {.stream = 21}, false, false, {}, 0, 554, 8080, 21, 1},
         {"index beyond the list kept", {.qu = 7}, false, false, {}, 0, 554, 8080, 5, 7},
@@ -82,7 +82,7 @@ TEST(ConnectionPage, SavesTheStandardInversionAndPortsAndKeepsWhatItCannotShow)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto cam = pageCamera(home, c.camera);
-        frmred page;
+        ConnectionPage page;
         page.setDBCam(cam.get());
         EXPECT_EQ(page.optNTSC->isChecked(), c.ntscShown);
         EXPECT_EQ(page.chkInvertAR->isChecked(), c.invertShown);
@@ -100,7 +100,7 @@ TEST(ConnectionPage, SavesTheStandardInversionAndPortsAndKeepsWhatItCannotShow)
     }
     // A code the list lacks is shown by its name.
     auto cam = pageCamera(home, {.stream = 9});
-    frmred page;
+    ConnectionPage page;
     page.setDBCam(cam.get());
     EXPECT_EQ(page.lblStreamType->text(), "H.265 Unicast");
     EXPECT_EQ(page.lblFR->text(), "12 " + GetText(135));
@@ -111,7 +111,7 @@ TEST(ConnectionPage, BindingLogsNothingAndEditsAreLoggedWithoutThePassword)
     Models models(kPageModels);
     PropsHome home;
     auto cam = pageCamera(home, {.flags = 2, .fs = 30});
-    frmred page;
+    ConnectionPage page;
     page.setDBCam(cam.get());
     EXPECT_EQ(page.udFR->value(), 30);
     page.show();
@@ -164,7 +164,7 @@ TEST(ConnectionPage, TheDefaultProfileComesBackFromTheProfilesEditor)
     Models models(kPageModels);
     PropsHome home;
     auto cam = pageCamera(home, {});
-    frmred page;
+    ConnectionPage page;
     page.setDBConn(&home.db);
     page.setDBCam(cam.get());
     page.show();
@@ -232,7 +232,7 @@ TEST(ConnectionPage, TheTestKeyNeedsARightAResolutionAndTheDefaultProfile)
         }
         if (c.dropDefault)
             cam->CxProfilesCll().Remove("k0");
-        frmred page;
+        ConnectionPage page;
         page.setDBCam(cam.get());
         EXPECT_EQ(page.cmdTest->isEnabled(), c.enabled);
         EXPECT_EQ(page.RefreshData(), 0);
@@ -248,7 +248,7 @@ TEST(ConnectionPage, ADeviceShowsAndSavesOnlyAddressPortAndLogin)
     dev.Port = 81;
     dev.usr = "u";
     dev.Pwd = "p";
-    frmred page;
+    ConnectionPage page;
     EXPECT_TRUE(page.cmdProfiles->isHidden()) << "hidden before version 40";
     page.setDBDev(&dev);
     page.show();

@@ -12,7 +12,7 @@
 #include "cameraprops/FrmNewCam.h"
 #include "cameraprops/frmGen.h"
 #include "cameraprops/frmhawkridge.h"
-#include "cameraprops/frmred.h"
+#include "cameraprops/ConnectionPage.h"
 
 #include "almpipe/AlmPipe.h"
 
@@ -262,7 +262,7 @@ TEST_F(NewCam, OneChannelOfSeveralAndAFailedInsertKeepsTheWizardWithItsEdits)
     // An address that is no host is never stored (the connection page hands
     // the record the address it shows).
     QLineEdit* address =
-        static_cast<mrv::client::frmred*>(wizard.properties()->page(mrv::client::frmhawkridge::Connection))->txt_ip;
+        static_cast<mrv::client::ConnectionPage*>(wizard.properties()->page(mrv::client::frmhawkridge::Connection))->txt_ip;
     const QString detected = address->text();
     address->setText(QStringLiteral("127.0.0.1/admin?x="));
     boxes.answer = QMessageBox::Yes;

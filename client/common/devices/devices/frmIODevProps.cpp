@@ -6,7 +6,7 @@
 
 #include "camerapages/frmInputs.h"
 #include "cameraprops/frmGen.h"
-#include "cameraprops/frmred.h"
+#include "cameraprops/ConnectionPage.h"
 #include "cameraprops/frmsc.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/UserState.h"
@@ -28,7 +28,7 @@ frmIODevProps::frmIODevProps(mrv::brennix::C_DBConnection& connection, QWidget* 
     setObjectName(QStringLiteral("frmIODevProps"));
     // The list order is fixed; tabs name their page by its place.
     addPage(new frmGen);
-    addPage(new frmred);
+    addPage(new ConnectionPage);
     addPage(new frmInputs);
     addPage(new FrmActvs);
     addPage(new frmsc);

@@ -1,4 +1,4 @@
-#include "cameraprops/frmred.h"
+#include "cameraprops/ConnectionPage.h"
 
 #include "cameraprops/StreamTypeList.h"
 #include "cameraprops/WizardParts.h"
@@ -59,7 +59,7 @@ QString codeName(std::uint8_t code)
 
 } // namespace
 
-frmred::frmred(QWidget* parent) : PropertyPage(parent)
+ConnectionPage::ConnectionPage(QWidget* parent) : PropertyPage(parent)
 {
     setObjectName(QStringLiteral("frmred"));
     showModal = [](QDialog& dialog) { dialog.exec(); };
@@ -166,7 +166,7 @@ frmred::frmred(QWidget* parent) : PropertyPage(parent)
         if (index >= 0)
             logLive(5061, QStringList {GetText(131), CmbQu->itemText(index)} + objectParts());
     });
-    connect(cmbStreamType, &QComboBox::currentIndexChanged, this, &frmred::streamSelected);
+    connect(cmbStreamType, &QComboBox::currentIndexChanged, this, &ConnectionPage::streamSelected);
     connect(udFR, &QSpinBox::valueChanged, this, [this](int value) {
         showRate();
         logLive(5061, QStringList {GetText(130), QString::number(value)} + objectParts());
@@ -175,38 +175,38 @@ frmred::frmred(QWidget* parent) : PropertyPage(parent)
         lblCompression->setText(QString::number(value));
         logLive(5061, QStringList {GetText(147), QString::number(value)} + objectParts());
     });
-    connect(optPAL, &QRadioButton::clicked, this, &frmred::standardClicked);
-    connect(optNTSC, &QRadioButton::clicked, this, &frmred::standardClicked);
+    connect(optPAL, &QRadioButton::clicked, this, &ConnectionPage::standardClicked);
+    connect(optNTSC, &QRadioButton::clicked, this, &ConnectionPage::standardClicked);
     connect(chkInvertAR, &QCheckBox::clicked, this, [this](bool on) {
         editLog().write(on ? 5077 : 5078, QStringList {GetText(387)} + objectParts());
     });
-    connect(cmdProfiles, &QPushButton::clicked, this, &frmred::cmdProfiles_Click);
-    connect(cmdTest, &QPushButton::clicked, this, &frmred::cmdTest_Click);
+    connect(cmdProfiles, &QPushButton::clicked, this, &ConnectionPage::cmdProfiles_Click);
+    connect(cmdTest, &QPushButton::clicked, this, &ConnectionPage::cmdTest_Click);
 }
 
-frmred::~frmred() = default;
+ConnectionPage::~ConnectionPage() = default;
 
-mrv::brennix::C_DBConnection* frmred::connection(const mrv::brennix::C_DBCam& record) const
+mrv::brennix::C_DBConnection* ConnectionPage::connection(const mrv::brennix::C_DBCam& record) const
 {
     return conn_ ? conn_ : record.DBConn();
 }
 
-std::uint8_t frmred::standard() const { return optNTSC->isChecked() ? 1 : 0; }
+std::uint8_t ConnectionPage::standard() const { return optNTSC->isChecked() ? 1 : 0; }
 
-QStringList frmred::objectParts() const
+QStringList ConnectionPage::objectParts() const
 {
     if (deviceMode_)
         return {QStringLiteral("Net-ZEMB"), DBDev() ? DBDev()->Nm : QString()};
     return {GetText(144), DBCam() ? DBCam()->Nm : QString()};
 }
 
-void frmred::logLive(std::int32_t id, const QStringList& parts)
+void ConnectionPage::logLive(std::int32_t id, const QStringList& parts)
 {
     if (editLog().live())
         editLog().write(id, parts);
 }
 
-bool frmred::eventFilter(QObject* watched, QEvent* event)
+bool ConnectionPage::eventFilter(QObject* watched, QEvent* event)
 {
     auto* box = qobject_cast<QLineEdit*>(watched);
     if (box && event->type() == QEvent::FocusIn)
@@ -224,7 +224,7 @@ bool frmred::eventFilter(QObject* watched, QEvent* event)
     return PropertyPage::eventFilter(watched, event);
 }
 
-void frmred::setCameraControlsVisible(bool on)
+void ConnectionPage::setCameraControlsVisible(bool on)
 {
     for (QWidget* w : std::initializer_list<QWidget*> {Label12, txtRTSP, Label9, lblStreamType, Label7, lblQu, Label1,
                                                        lblFR, Label10, lblCompression, Label11, optPAL, optNTSC,
@@ -233,7 +233,7 @@ void frmred::setCameraControlsVisible(bool on)
     cmdProfiles->setVisible(on && mrv::brennix::CGlobal::version() >= 40);
 }
 
-void frmred::buildResolutions()
+void ConnectionPage::buildResolutions()
 {
     const QSignalBlocker block(CmbQu);
     CmbQu->clear();
@@ -242,7 +242,7 @@ void frmred::buildResolutions()
     resolutionsOk_ = CmbQu->count() > 0;
 }
 
-void frmred::applyRateLimit()
+void ConnectionPage::applyRateLimit()
 {
     if (!DBCam())
         return;
@@ -252,7 +252,7 @@ void frmred::applyRateLimit()
     udFR->setMaximum(limit);
 }
 
-void frmred::showRate()
+void ConnectionPage::showRate()
 {
     std::int32_t flags = 0;
     if (DBCam())
@@ -264,9 +264,9 @@ void frmred::showRate()
                                         : value + QLatin1Char(' ') + GetText(135));
 }
 
-void frmred::showResolution() { lblQu->setText(CmbQu->currentText()); }
+void ConnectionPage::showResolution() { lblQu->setText(CmbQu->currentText()); }
 
-void frmred::streamSelected(int index)
+void ConnectionPage::streamSelected(int index)
 {
     if (index < 0)
         return;
@@ -275,7 +275,7 @@ void frmred::streamSelected(int index)
     logLive(5061, QStringList {GetText(429), cmbStreamType->itemText(index)} + objectParts());
 }
 
-void frmred::updateTestKey()
+void ConnectionPage::updateTestKey()
 {
     userOk_ = false;
     if (mrv::login::CurrentUserIsRoot()) {
@@ -290,7 +290,7 @@ void frmred::updateTestKey()
     cmdTest->setEnabled(userOk_ && resolutionsOk_ && profileOk_ && CmbQu->currentIndex() >= 0);
 }
 
-void frmred::bindCam(mrv::brennix::C_DBCam& record)
+void ConnectionPage::bindCam(mrv::brennix::C_DBCam& record)
 {
     deviceMode_ = false;
     setCameraControlsVisible(true);
@@ -333,7 +333,7 @@ void frmred::bindCam(mrv::brennix::C_DBCam& record)
     updateTestKey();
 }
 
-void frmred::bindDev(mrv::brennix::C_DBIODevice& record)
+void ConnectionPage::bindDev(mrv::brennix::C_DBIODevice& record)
 {
     deviceMode_ = true;
     cam_.reset();
@@ -344,7 +344,7 @@ void frmred::bindDev(mrv::brennix::C_DBIODevice& record)
     txt_pwd->setText(record.Pwd);
 }
 
-std::int16_t frmred::collectCam(mrv::brennix::C_DBCam& record)
+std::int16_t ConnectionPage::collectCam(mrv::brennix::C_DBCam& record)
 {
     record.ip = txt_ip->text();
     record.Port = portValue(txt_port, 80);
@@ -371,7 +371,7 @@ std::int16_t frmred::collectCam(mrv::brennix::C_DBCam& record)
     return 0;
 }
 
-std::int16_t frmred::collectDev(mrv::brennix::C_DBIODevice& record)
+std::int16_t ConnectionPage::collectDev(mrv::brennix::C_DBIODevice& record)
 {
     record.ip = txt_ip->text();
     record.Port = portValue(txt_port, 80);
@@ -380,7 +380,7 @@ std::int16_t frmred::collectDev(mrv::brennix::C_DBIODevice& record)
     return 0;
 }
 
-void frmred::standardClicked()
+void ConnectionPage::standardClicked()
 {
     const int remembered = CmbQu->currentIndex();
     buildResolutions();
@@ -393,7 +393,7 @@ void frmred::standardClicked()
     updateTestKey();
 }
 
-void frmred::cmdProfiles_Click()
+void ConnectionPage::cmdProfiles_Click()
 {
     auto* record = DBCam();
     if (!record)
@@ -432,7 +432,7 @@ void frmred::cmdProfiles_Click()
     }
 }
 
-void frmred::cmdTest_Click()
+void ConnectionPage::cmdTest_Click()
 {
     auto* record = DBCam();
     if (!record || !cam_ || !cmdTest->isEnabled())

@@ -33,11 +33,11 @@ class C_DBConnection;
 
 namespace mrv::client {
 
-class frmred : public PropertyPage {
+class ConnectionPage : public PropertyPage {
     Q_OBJECT
 public:
-    explicit frmred(QWidget* parent = nullptr);
-    ~frmred() override;
+    explicit ConnectionPage(QWidget* parent = nullptr);
+    ~ConnectionPage() override;
 
     // The client's database: the profiles editor's usage check and the
     // test window's relay address (none: the record's own connection).
