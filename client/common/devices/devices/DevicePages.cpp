@@ -1,6 +1,6 @@
 #include "devices/DevicePages.h"
 
-#include "devices/FrmActvs.h"
+#include "devices/ActivationsPage.h"
 #include "devices/PrivilegesPage.h"
 #include "devices/frmAlarmSystem.h"
 
@@ -10,7 +10,7 @@ namespace mrv::client::devices {
 
 void Install(mrv::brennix::C_DBConnection& db)
 {
-    frmhawkridge::pageMaker(frmhawkridge::Activations) = []() -> PropertyPage* { return new FrmActvs; };
+    frmhawkridge::pageMaker(frmhawkridge::Activations) = []() -> PropertyPage* { return new ActivationsPage; };
     frmhawkridge::pageMaker(frmhawkridge::Alarms) = []() -> PropertyPage* { return new frmAlarmSystem; };
     frmhawkridge::pageMaker(frmhawkridge::Privileges) = [&db]() -> PropertyPage* { return new PrivilegesPage(db); };
 }

@@ -1,6 +1,6 @@
 #include "devices/frmIODevProps.h"
 
-#include "devices/FrmActvs.h"
+#include "devices/ActivationsPage.h"
 #include "devices/PrivilegesPage.h"
 #include "devices/frmAlarmSystem.h"
 
@@ -30,7 +30,7 @@ frmIODevProps::frmIODevProps(mrv::brennix::C_DBConnection& connection, QWidget* 
     addPage(new frmGen);
     addPage(new ConnectionPage);
     addPage(new frmInputs);
-    addPage(new FrmActvs);
+    addPage(new ActivationsPage);
     addPage(new frmsc);
     addPage(new frmAlarmSystem);
     addPage(new PrivilegesPage(connection));

@@ -4,7 +4,7 @@
 // back to the record in its order.
 #include "DevicesHome.h"
 
-#include "devices/FrmActvs.h"
+#include "devices/ActivationsPage.h"
 
 #include "cameraprops/PropertyPage.h"
 
@@ -19,7 +19,7 @@
 #include <QTreeWidget>
 
 using devtest::DevicesHome;
-using mrv::client::FrmActvs;
+using mrv::client::ActivationsPage;
 using mrv::client::PageEditLogger;
 
 namespace {
@@ -35,7 +35,7 @@ struct Page {
         PageEditLogger::writer() = saved;
         mrv::login::setMessageBoxes(nullptr);
     }
-    FrmActvs page;
+    ActivationsPage page;
     mrv::desktoptest::ScriptedBoxes boxes;
     PageEditLogger::Writer saved;
 };
@@ -109,7 +109,7 @@ TEST(ActvsEditor, CameraOutputListsKeepTheirFixedNumbers)
     EXPECT_EQ(third.page.CmbActvs->currentIndex(), q) << "a stored 17 selects the text-138 entry";
     EXPECT_TRUE(third.page.chkAdvanced->isChecked());
     EXPECT_TRUE(third.page.OptOn->isChecked());
-    EXPECT_EQ(FrmActvs::rowIcon(third.page.LstActvs->topLevelItem(0)), 5);
+    EXPECT_EQ(ActivationsPage::rowIcon(third.page.LstActvs->topLevelItem(0)), 5);
 }
 
 TEST(ActvsEditor, DeviceActivationsAreAddedReplacedAndHandedBack)
@@ -121,7 +121,7 @@ TEST(ActvsEditor, DeviceActivationsAreAddedReplacedAndHandedBack)
     record.setDBConn(&home.db);
     ASSERT_EQ(record.LoadDevice(2), 0);
     Page page(home);
-    FrmActvs& p = page.page;
+    ActivationsPage& p = page.page;
     p.setDBDev(&record);
     // Four modules of eight ports.
     ASSERT_EQ(p.CmbActvs->count(), 32);

@@ -1,4 +1,4 @@
-#include "devices/FrmActvs.h"
+#include "devices/ActivationsPage.h"
 
 #include "devices/ActivationValue.h"
 
@@ -43,7 +43,7 @@ QString two(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0'
 
 } // namespace
 
-FrmActvs::FrmActvs(QWidget* parent) : PropertyPage(parent)
+ActivationsPage::ActivationsPage(QWidget* parent) : PropertyPage(parent)
 {
     setObjectName(QStringLiteral("FrmActvs"));
     auto* layout = new QVBoxLayout(this);
@@ -120,14 +120,14 @@ FrmActvs::FrmActvs(QWidget* parent) : PropertyPage(parent)
     connect(LstActvs, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* row) { RowClick(row); });
 }
 
-bool FrmActvs::eventFilter(QObject* watched, QEvent* event)
+bool ActivationsPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == txt_nm && event->type() == QEvent::FocusIn)
         QTimer::singleShot(0, txt_nm, [box = txt_nm] { box->selectAll(); });
     return PropertyPage::eventFilter(watched, event);
 }
 
-void FrmActvs::resizeEvent(QResizeEvent* event)
+void ActivationsPage::resizeEvent(QResizeEvent* event)
 {
     PropertyPage::resizeEvent(event);
     const int first = LstActvs->width() - 17 - LstActvs->columnWidth(1) - 23 - 23 - 23 - LstActvs->columnWidth(2);
@@ -135,7 +135,7 @@ void FrmActvs::resizeEvent(QResizeEvent* event)
         LstActvs->setColumnWidth(0, first);
 }
 
-void FrmActvs::warn(std::int32_t text)
+void ActivationsPage::warn(std::int32_t text)
 {
     mrv::login::messageBoxes().show(this, QMessageBox::Warning, GetTextOrEnglish(901), GetTextOrEnglish(text),
                                     QMessageBox::Ok);
@@ -144,7 +144,7 @@ void FrmActvs::warn(std::int32_t text)
 // ---------------------------------------------------------------------------
 // Binding.
 
-void FrmActvs::bindCam(mrv::brennix::C_DBCam& record)
+void ActivationsPage::bindCam(mrv::brennix::C_DBCam& record)
 {
     camera_ = true;
     ownerName_ = record.Nm;
@@ -184,7 +184,7 @@ void FrmActvs::bindCam(mrv::brennix::C_DBCam& record)
     bindRows(record.actvsCll());
 }
 
-void FrmActvs::bindDev(mrv::brennix::C_DBIODevice& record)
+void ActivationsPage::bindDev(mrv::brennix::C_DBIODevice& record)
 {
     camera_ = false;
     ownerName_ = record.Nm;
@@ -206,7 +206,7 @@ void FrmActvs::bindDev(mrv::brennix::C_DBIODevice& record)
     bindRows(record.actvsCll());
 }
 
-void FrmActvs::bindRows(mrv::brennix::Collection<mrv::brennix::C_Actvs>& activations)
+void ActivationsPage::bindRows(mrv::brennix::Collection<mrv::brennix::C_Actvs>& activations)
 {
     const auto scale = camera_ ? ActivationScale::Camera : ActivationScale::Device;
     for (int i = 1; i <= activations.Count(); ++i) {
@@ -219,13 +219,13 @@ void FrmActvs::bindRows(mrv::brennix::Collection<mrv::brennix::C_Actvs>& activat
     }
 }
 
-int FrmActvs::storedOutput(int position) const
+int ActivationsPage::storedOutput(int position) const
 {
     return position >= 0 && position < static_cast<int>(outputs_.size()) ? outputs_[static_cast<std::size_t>(position)].stored
                                                                           : -1;
 }
 
-int FrmActvs::positionOf(int output) const
+int ActivationsPage::positionOf(int output) const
 {
     for (std::size_t i = 0; i < outputs_.size(); ++i)
         if (outputs_[i].stored == output)
@@ -233,7 +233,7 @@ int FrmActvs::positionOf(int output) const
     return -1;
 }
 
-QString FrmActvs::modeText(int mode) const
+QString ActivationsPage::modeText(int mode) const
 {
     switch (mode) {
     case ActSimple:
@@ -251,7 +251,7 @@ QString FrmActvs::modeText(int mode) const
     }
 }
 
-int FrmActvs::icon(std::int32_t value) const
+int ActivationsPage::icon(std::int32_t value) const
 {
     const auto scale = camera_ ? ActivationScale::Camera : ActivationScale::Device;
     const bool advanced = value >= ActivationModeFactor(scale);
@@ -266,9 +266,9 @@ int FrmActvs::icon(std::int32_t value) const
     return advanced ? 5 : 1;
 }
 
-int FrmActvs::rowIcon(const QTreeWidgetItem* row) { return row ? row->data(0, kIconRole).toInt() : 0; }
+int ActivationsPage::rowIcon(const QTreeWidgetItem* row) { return row ? row->data(0, kIconRole).toInt() : 0; }
 
-void FrmActvs::addRow(const std::shared_ptr<mrv::brennix::C_Actvs>& activation, const QString& outputText,
+void ActivationsPage::addRow(const std::shared_ptr<mrv::brennix::C_Actvs>& activation, const QString& outputText,
                       const QString& mode)
 {
     const QString tag = QStringLiteral("A") + QString::number(counter_++);
@@ -280,7 +280,7 @@ void FrmActvs::addRow(const std::shared_ptr<mrv::brennix::C_Actvs>& activation, 
     working_.emplace_back(tag, activation);
 }
 
-std::vector<std::shared_ptr<mrv::brennix::C_Actvs>> FrmActvs::working() const
+std::vector<std::shared_ptr<mrv::brennix::C_Actvs>> ActivationsPage::working() const
 {
     std::vector<std::shared_ptr<mrv::brennix::C_Actvs>> out;
     for (const auto& w : working_)
@@ -291,7 +291,7 @@ std::vector<std::shared_ptr<mrv::brennix::C_Actvs>> FrmActvs::working() const
 // ---------------------------------------------------------------------------
 // Editing.
 
-void FrmActvs::updateOptions()
+void ActivationsPage::updateOptions()
 {
     const bool advanced = chkAdvanced->isChecked();
     for (QRadioButton* o : {OptOn, OptOff, OptONOFF, OptOFFON})
@@ -299,12 +299,12 @@ void FrmActvs::updateOptions()
     txtLen->setEnabled(advanced && (OptONOFF->isChecked() || OptOFFON->isChecked()));
 }
 
-QStringList FrmActvs::logParts(const QTreeWidgetItem* row) const
+QStringList ActivationsPage::logParts(const QTreeWidgetItem* row) const
 {
     return {GetTextOrEnglish(136), row->text(0) + QLatin1Char(' ') + row->text(1) + QLatin1Char(' ') + row->text(2)};
 }
 
-void FrmActvs::Add()
+void ActivationsPage::Add()
 {
     // Everything is checked before anything changes, so that a refused
     // replacement keeps the activation it would have replaced.
@@ -359,7 +359,7 @@ void FrmActvs::Add()
     updateOptions();
 }
 
-void FrmActvs::Save()
+void ActivationsPage::Save()
 {
     QTreeWidgetItem* row = LstActvs->currentItem();
     if (!row || !row->isSelected())
@@ -369,7 +369,7 @@ void FrmActvs::Save()
     pendingReplace_ = nullptr;
 }
 
-void FrmActvs::Delete()
+void ActivationsPage::Delete()
 {
     QTreeWidgetItem* row = LstActvs->currentItem();
     if (!row || !row->isSelected())
@@ -383,7 +383,7 @@ void FrmActvs::Delete()
     txt_nm->clear();
 }
 
-void FrmActvs::RowClick(QTreeWidgetItem* row)
+void ActivationsPage::RowClick(QTreeWidgetItem* row)
 {
     if (!row)
         return;
@@ -413,7 +413,7 @@ void FrmActvs::RowClick(QTreeWidgetItem* row)
 // ---------------------------------------------------------------------------
 // Handing back.
 
-std::int16_t FrmActvs::collectCam(mrv::brennix::C_DBCam& record)
+std::int16_t ActivationsPage::collectCam(mrv::brennix::C_DBCam& record)
 {
     record.ClearActvs();
     for (const auto& w : working_)
@@ -421,7 +421,7 @@ std::int16_t FrmActvs::collectCam(mrv::brennix::C_DBCam& record)
     return 0;
 }
 
-std::int16_t FrmActvs::collectDev(mrv::brennix::C_DBIODevice& record)
+std::int16_t ActivationsPage::collectDev(mrv::brennix::C_DBIODevice& record)
 {
     record.ClearActvs();
     for (const auto& w : working_)

@@ -24,10 +24,10 @@ class QTreeWidgetItem;
 
 namespace mrv::client {
 
-class FrmActvs : public PropertyPage {
+class ActivationsPage : public PropertyPage {
     Q_OBJECT
 public:
-    explicit FrmActvs(QWidget* parent = nullptr);
+    explicit ActivationsPage(QWidget* parent = nullptr);
 
     QLineEdit* txt_nm = nullptr;
     QComboBox* CmbActvs = nullptr;
