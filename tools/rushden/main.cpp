@@ -1,6 +1,6 @@
 // rushden: the SMS service's settings tool.
 #include "SmsSettings.h"
-#include "frmMain.h"
+#include "SmsConfigWindow.h"
 
 #include "mrvwindows/StartKit.h"
 
@@ -23,9 +23,9 @@ mrv::messaging::SmsSettings& settings()
     static auto* s = new mrv::messaging::SmsSettings;
     return *s;
 }
-std::unique_ptr<mrv::messaging::frmMain>& window()
+std::unique_ptr<mrv::messaging::SmsConfigWindow>& window()
 {
-    static auto* w = new std::unique_ptr<mrv::messaging::frmMain>;
+    static auto* w = new std::unique_ptr<mrv::messaging::SmsConfigWindow>;
     return *w;
 }
 
@@ -37,13 +37,13 @@ int Start(const QStringList& /*arguments*/, std::FILE* /*input*/)
     kit::LoadSkin();
     if (settings().OpenDB() != 0)
         return kit::Ended(1, &End);
-    window() = std::make_unique<mrv::messaging::frmMain>(settings(), "mellory");
+    window() = std::make_unique<mrv::messaging::SmsConfigWindow>(settings(), "mellory");
     window()->setAttribute(Qt::WA_QuitOnClose);
     window()->show();
     return kRunning;
 }
 
-mrv::messaging::frmMain* MainWindow() { return window().get(); }
+mrv::messaging::SmsConfigWindow* MainWindow() { return window().get(); }
 
 void End()
 {

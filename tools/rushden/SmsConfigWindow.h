@@ -15,9 +15,9 @@ namespace mrv::messaging {
 
 class SmsSettings;
 
-class frmMain : public QWidget {
+class SmsConfigWindow : public QWidget {
 public:
-    frmMain(SmsSettings& settings, std::string serviceName, QWidget* parent = nullptr);
+    SmsConfigWindow(SmsSettings& settings, std::string serviceName, QWidget* parent = nullptr);
 
     void LoadComSettings();
     void LoadServiceSettings();

@@ -1,4 +1,4 @@
-#include "frmMain.h"
+#include "SmsConfigWindow.h"
 
 #include "SmsSettings.h"
 
@@ -62,7 +62,7 @@ bool boxNumber(const QLineEdit* box, const QString& def, long lo, long hi, QStri
 
 } // namespace
 
-frmMain::frmMain(SmsSettings& settings, std::string serviceName, QWidget* parent)
+SmsConfigWindow::SmsConfigWindow(SmsSettings& settings, std::string serviceName, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
     , settings_(settings)
     , serviceName_(std::move(serviceName))
@@ -119,7 +119,7 @@ frmMain::frmMain(SmsSettings& settings, std::string serviceName, QWidget* parent
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    connect(cmdOK, &QPushButton::clicked, this, &frmMain::onOk);
+    connect(cmdOK, &QPushButton::clicked, this, &SmsConfigWindow::onOk);
 
     auto* left = new QVBoxLayout;
     left->addWidget(title);
@@ -137,7 +137,7 @@ frmMain::frmMain(SmsSettings& settings, std::string serviceName, QWidget* parent
     LoadServiceSettings();
 }
 
-void frmMain::LoadComSettings()
+void SmsConfigWindow::LoadComSettings()
 {
     cboCOMPort->setCurrentIndex(
         cboCOMPort->findText(QStringLiteral("COM") + settings_.GetPrmDef(QStringLiteral("SMScomport"), QStringLiteral("1"))));
@@ -156,7 +156,7 @@ void frmMain::LoadComSettings()
     m_ComChanged = false;
 }
 
-void frmMain::LoadServiceSettings()
+void SmsConfigWindow::LoadServiceSettings()
 {
     txtsvcport->setText(settings_.GetPrmDef(QStringLiteral("SMSlistenport"), QStringLiteral("558")));
     txttimeout->setText(settings_.GetPrmDef(QStringLiteral("SMStimeout"), QStringLiteral("60")));
@@ -165,7 +165,7 @@ void frmMain::LoadServiceSettings()
     m_SvcChanged = false;
 }
 
-bool frmMain::SaveComSettings(QString* error)
+bool SmsConfigWindow::SaveComSettings(QString* error)
 {
     const auto letter = [](QComboBox* list, const QList<QPair<QString, QString>>& pairs) {
         for (const auto& p : pairs)
@@ -188,7 +188,7 @@ bool frmMain::SaveComSettings(QString* error)
            && settings_.SetPrm(QStringLiteral("SMScomsettings"), line, error);
 }
 
-bool frmMain::SaveServiceSettings(QString* error)
+bool SmsConfigWindow::SaveServiceSettings(QString* error)
 {
     QString port, timeout, attempts;
     if (!boxNumber(txtsvcport, QStringLiteral("558"), 1, 65535, port)) {
@@ -209,7 +209,7 @@ bool frmMain::SaveServiceSettings(QString* error)
            && settings_.SetPrm(QStringLiteral("SMSpin"), txtpin->text(), error);
 }
 
-void frmMain::onOk()
+void SmsConfigWindow::onOk()
 {
     QString error;
     if ((m_ComChanged && !SaveComSettings(&error)) || (m_SvcChanged && !SaveServiceSettings(&error))) {
@@ -221,7 +221,7 @@ void frmMain::onOk()
     close();
 }
 
-void frmMain::RestartService()
+void SmsConfigWindow::RestartService()
 {
     using mrv::platform::ServiceControl;
     switch (ServiceControl::query(serviceName_)) {

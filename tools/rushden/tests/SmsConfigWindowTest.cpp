@@ -1,7 +1,7 @@
 // The SMS settings window, offscreen, on a real database file; its service
 // restart goes through the pid-file backend to a stand-in service process.
 #include "SmsSettings.h"
-#include "frmMain.h"
+#include "SmsConfigWindow.h"
 
 #include "mrvlogin/MessageBoxes.h"
 #include "mrv/platform/ServiceControl.h"
@@ -83,7 +83,7 @@ protected:
         return ServiceControl::pid("mellory");
     }
     QString stored(const QString& name) { return settings.GetPrmDef(name, QStringLiteral("<none>")); }
-    template <typename T> T* child(frmMain& w, const char* name) { return w.findChild<T*>(QString::fromLatin1(name)); }
+    template <typename T> T* child(SmsConfigWindow& w, const char* name) { return w.findChild<T*>(QString::fromLatin1(name)); }
 
     QTemporaryDir dir;
     SmsSettings settings;
@@ -92,7 +92,7 @@ protected:
 
 TEST_F(RushdenWindow, EmptyDatabaseShowsTheDefaults)
 {
-    frmMain w(settings, "mellory");
+    SmsConfigWindow w(settings, "mellory");
     w.show();
     const QStringList lists = {"cboCOMPort", "cboBPS", "cboParity", "cboDataBits", "cboStopBits", "cboFlowControl"};
     QStringList shown;
@@ -111,7 +111,7 @@ TEST_F(RushdenWindow, ChosenPortIsStoredAndTheServiceRestarted)
     const auto before = startStandInService();
     ASSERT_TRUE(before);
 
-    frmMain w(settings, "mellory");
+    SmsConfigWindow w(settings, "mellory");
     w.show();
     auto* port = child<QComboBox>(w, "cboCOMPort");
     port->setFocus();
@@ -137,7 +137,7 @@ TEST_F(RushdenWindow, OutOfRangeValuesAreShownAndNothingIsWritten)
     } cases[] = {{"txtsvcport", "70000"}, {"txtsvcport", "0"}, {"txttimeout", "99999"}, {"txtattempts", "0"}};
     for (const Case& c : cases) {
         boxes.shown.clear();
-        frmMain w(settings, "mellory");
+        SmsConfigWindow w(settings, "mellory");
         w.show();
         child<QLineEdit>(w, c.box)->setText(QString::fromLatin1(c.text));
         QTest::mouseClick(child<QPushButton>(w, "cmdOK"), Qt::LeftButton);
@@ -147,7 +147,7 @@ TEST_F(RushdenWindow, OutOfRangeValuesAreShownAndNothingIsWritten)
     }
     // An emptied box stores its default, the PIN as typed.
     boxes.shown.clear();
-    frmMain w(settings, "mellory");
+    SmsConfigWindow w(settings, "mellory");
     w.show();
     child<QLineEdit>(w, "txttimeout")->clear();
     child<QLineEdit>(w, "txtpin")->setText(QStringLiteral("12'4"));
@@ -168,7 +168,7 @@ TEST_F(RushdenWindow, FailedSaveIsShownTheWindowStaysAndTheServiceKeepsRunning)
     ASSERT_TRUE(lock.exec(QStringLiteral(
         "create trigger refuse before insert on prms begin select raise(abort, 'settings are locked'); end")));
 
-    frmMain w(settings, "mellory");
+    SmsConfigWindow w(settings, "mellory");
     w.show();
     child<QLineEdit>(w, "txtsvcport")->setText(QStringLiteral("700"));
     QTest::mouseClick(child<QPushButton>(w, "cmdOK"), Qt::LeftButton);
