@@ -17,6 +17,8 @@
 
 #include "mrv/platform/FileTime.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -222,6 +224,32 @@ TEST(frmRmtServer, DeletesTheSelectedServersAfterAsking)
         EXPECT_EQ(home.rows("select server from rmtsrvrs order by server"), left);
         EXPECT_EQ(dialog.LvwServers->topLevelItemCount(), left.size());
         EXPECT_EQ(boxes.shown, QStringList{mrv::lang::mdl_ml::GetText(1008)});
+    }
+}
+
+// The frame's close box and Escape close the dialog as its Cancel does: no
+// server chosen, whatever the fields hold.
+TEST(frmRmtServer, ItsCloseBoxAndEscapeCancelIt)
+{
+    SessionHome home;
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "close box");
+        frmRmtServer dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.txtUrl->setText("10.0.0.7");
+        dialog.TxtPwd->setText("Typed-Pass");
+        if (escape) {
+            QTest::keyClick(dialog.txtUrl, Qt::Key_Escape);
+        } else {
+            QCloseEvent close;
+            QApplication::sendEvent(&dialog, &close);
+            EXPECT_TRUE(close.isAccepted());
+        }
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_TRUE(dialog.HOST().isEmpty());
+        EXPECT_TRUE(dialog.Password().isEmpty());
     }
 }
 

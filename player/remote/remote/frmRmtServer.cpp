@@ -105,7 +105,7 @@ frmRmtServer::frmRmtServer(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmRmtServer"));
     setWindowTitle(QStringLiteral("2022"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
     Label3 = label("Label3", QStringLiteral("2023"), this);
     Command1 = new QPushButton(this);
@@ -162,11 +162,7 @@ frmRmtServer::frmRmtServer(QWidget* parent) : QDialog(parent)
     layout->addLayout(keys);
 
     connect(cmdAccept, &QPushButton::clicked, this, &frmRmtServer::accept);
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        host_.clear();
-        password_.clear();
-        done(QDialog::Rejected);
-    });
+    connect(cmdCancel, &QPushButton::clicked, this, &frmRmtServer::reject);
     connect(LvwServers, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { takeSelected(item); });
     connect(Command1, &QPushButton::clicked, this, &frmRmtServer::deleteSelected);
 
@@ -192,6 +188,13 @@ void frmRmtServer::load()
         item->setData(0, kPasswordRole, UnprotectPassword(rcd.Values(2).toString()));
     }
     rcd.CloseRcd();
+}
+
+void frmRmtServer::reject()
+{
+    host_.clear();
+    password_.clear();
+    QDialog::reject();
 }
 
 void frmRmtServer::showEvent(QShowEvent* event)

@@ -48,7 +48,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void reject() override {}
+    // Cancel, Escape and the frame's close box: no server chosen.
+    void reject() override;
 
 private:
     void load();

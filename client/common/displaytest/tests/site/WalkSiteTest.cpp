@@ -51,9 +51,7 @@ const QList<Program>& programs()
                        {"View > Details", "shows the camera manager's list with details"}}}},
         {"tessaro",
          "^Recording player",
-         {.skip = {{"Delete", "deletes the selected recordings"},
-                   {"Server", "known fault: the Remote servers window stays open after a click on its frame's close box "
-                              "(Escape closes it)"}},
+         {.skip = {{"Delete", "deletes the selected recordings"}},
           .noWindow = {{"Find", "shows the search pane in the main window"},
                        {"Refresh", "reads the recordings list again"},
                        {"Download", "copies the selected recordings: the site has none to select"},
