@@ -10,7 +10,7 @@
 // filled with the same texts. Each figure is the median of the rounds, in
 // milliseconds, with the ratio ours / plain.
 #include "kestraniui/FrmSens.h"
-#include "kestraniui/frmEventos.h"
+#include "kestraniui/FrmEvents.h"
 #include "kestraniui/mdl_main.h"
 
 #include "kestrani/AlarmAppFiles.h"
@@ -209,7 +209,7 @@ int main(int argc, char** argv)
     for (int r = 0; r < rounds; ++r) {
         QStringList texts;
         list.ours.push_back(timed([&] {
-            frmEventos page(model);
+            FrmEvents page(model);
             listed = page.lvwCargaEventos()->topLevelItemCount();
             for (int i = 0; i < listed; ++i)
                 texts << page.lvwCargaEventos()->topLevelItem(i)->text(0);

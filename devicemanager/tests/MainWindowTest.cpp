@@ -4,7 +4,7 @@
 #include "kestraniui/FrmAssist0.h"
 #include "kestraniui/FrmConnect.h"
 #include "kestraniui/FrmGen.h"
-#include "kestraniui/frmEventos.h"
+#include "kestraniui/FrmEvents.h"
 #include "kestraniui/frmmain.h"
 #include "kestraniui/mdl_main.h"
 

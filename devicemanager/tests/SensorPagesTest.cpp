@@ -2,7 +2,7 @@
 // editors of the test's own behind the factory.
 #include "kestraniui/ActionEditor.h"
 #include "kestraniui/FrmSens.h"
-#include "kestraniui/frmEventos.h"
+#include "kestraniui/FrmEvents.h"
 #include "kestraniui/mdl_main.h"
 
 #include "kestrani/DeviceNumbering.h"
@@ -316,7 +316,7 @@ protected:
     }
     Program program;
     mrv::desktoptest::ScriptedBoxes& boxes = program.home.boxes;
-    std::unique_ptr<frmEventos> page;
+    std::unique_ptr<FrmEvents> page;
 };
 
 TEST_F(EventPage, ListsSensorsWithActionsAndAddsChosenEvents)
@@ -329,7 +329,7 @@ TEST_F(EventPage, ListsSensorsWithActionsAndAddsChosenEvents)
     model.AddAction(20, 10, "d", "SCRIPT=x\0"s, {});
     model.RemoveAction(20, 0); // all removed: still listed by its count
     model.setSaved();
-    page = std::make_unique<frmEventos>(model);
+    page = std::make_unique<FrmEvents>(model);
     page->resize(500, 300);
     page->show();
     EXPECT_EQ(page->cmbEdge()->count(), 2);
@@ -376,7 +376,7 @@ TEST_F(EventPage, DeletingAnEventWithActionsAsksAndOpensTheSensorEditor)
     model.AddAction(16, 10, "a", "SCRIPT=x\0"s, {});
     model.AddAction(17, 10, "b", "SCRIPT=x\0"s, {});
     model.setSaved();
-    page = std::make_unique<frmEventos>(model);
+    page = std::make_unique<FrmEvents>(model);
     page->lvwCargaEventos_DblClick(); // nothing selected
     page->imgDel_Click();
     EXPECT_TRUE(boxes.questions.isEmpty());
@@ -427,7 +427,7 @@ TEST_F(EventPage, VirtualModuleOffersItsInputRows)
     model.AddAction(256 + 3, 10, "a", "SCRIPT=x\0"s, {});
     model.AddAction(256 + 5, 10, "b", "SCRIPT=x\0"s, {}); // input 5 is no row any more
     model.AddAction(768 + 7, 10, "c", "SCRIPT=x\0"s, {});
-    page = std::make_unique<frmEventos>(model);
+    page = std::make_unique<FrmEvents>(model);
     ASSERT_EQ(page->cmbPort()->count(), 2) << "rows the module numbers";
     EXPECT_EQ(page->cmbPort()->itemText(0), "Door");
     EXPECT_EQ(page->cmbPort()->itemText(1), "");
@@ -451,7 +451,7 @@ TEST_F(EventPage, TheSelectorsShowTheirChoicesWhole)
         ASSERT_TRUE(q.exec(QLatin1String(sql))) << sql;
     mdl_main::Device().Brand = QStringLiteral("MORVANE");
     mdl_main::Device().Model = QStringLiteral("Morvane Virtual ZEMB");
-    page = std::make_unique<frmEventos>(mdl_main::Model());
+    page = std::make_unique<FrmEvents>(mdl_main::Model());
     page->resize(578, 300);
     page->show();
     for (QComboBox* c : {page->cmbEdge(), page->cmbDevice(), page->cmbPort()}) {

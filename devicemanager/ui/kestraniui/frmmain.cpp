@@ -4,7 +4,7 @@
 #include "kestraniui/FrmAssist0.h"
 #include "kestraniui/FrmConnect.h"
 #include "kestraniui/FrmGen.h"
-#include "kestraniui/frmEventos.h"
+#include "kestraniui/FrmEvents.h"
 #include "kestraniui/mdl_main.h"
 
 #include "kestrani/AlarmAppFiles.h"
@@ -190,7 +190,7 @@ bool frmmain::ShowPage(int page)
                               Caption(), this);
         break;
     default:
-        form = new frmEventos(model, this);
+        form = new FrmEvents(model, this);
         break;
     }
     if (m_ActvForm) {

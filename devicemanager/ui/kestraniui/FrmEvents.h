@@ -15,10 +15,10 @@ namespace mrv::kestrani {
 // sensor editor opened by a double click. The unit's numbering comes from
 // the current device record; a unit whose events would share or overflow
 // the sensor table adds nothing.
-class frmEventos : public Page {
+class FrmEvents : public Page {
     Q_OBJECT
 public:
-    explicit frmEventos(AlarmAppModel& model, QWidget* parent = nullptr);
+    explicit FrmEvents(AlarmAppModel& model, QWidget* parent = nullptr);
 
     void imgBajar_Click();
     void imgDel_Click();

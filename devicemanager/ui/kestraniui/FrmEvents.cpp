@@ -1,4 +1,4 @@
-#include "kestraniui/frmEventos.h"
+#include "kestraniui/FrmEvents.h"
 
 #include "kestrani/DeviceTransfer.h"
 
@@ -45,7 +45,7 @@ bool tagNumber(const QVariant& tag, QChar letter, int& out)
 
 } // namespace
 
-frmEventos::frmEventos(AlarmAppModel& model, QWidget* parent) : Page(parent), model_(model)
+FrmEvents::FrmEvents(AlarmAppModel& model, QWidget* parent) : Page(parent), model_(model)
 {
     setObjectName(QStringLiteral("frmEventos"));
     bar_ = new QWidget(this);
@@ -88,8 +88,8 @@ frmEventos::frmEventos(AlarmAppModel& model, QWidget* parent) : Page(parent), mo
     list_->setRootIsDecorated(false);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setAllColumnsShowFocus(true);
-    connect(add_, &QToolButton::clicked, this, &frmEventos::imgBajar_Click);
-    connect(del_, &QToolButton::clicked, this, &frmEventos::imgDel_Click);
+    connect(add_, &QToolButton::clicked, this, &FrmEvents::imgBajar_Click);
+    connect(del_, &QToolButton::clicked, this, &FrmEvents::imgDel_Click);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { lvwCargaEventos_DblClick(); });
 
     FillSelectors();
@@ -97,13 +97,13 @@ frmEventos::frmEventos(AlarmAppModel& model, QWidget* parent) : Page(parent), mo
     mrv::lang::mdl_ml::TranslateForm(this);
 }
 
-QString frmEventos::title() const
+QString FrmEvents::title() const
 {
     const frmmain* w = mdl_main::MainWindow();
     return w ? w->Caption() : QStringLiteral("Net-ZEMB Manager");
 }
 
-void frmEventos::FillSelectors()
+void FrmEvents::FillSelectors()
 {
     // The unit's properties anew from the current record at every build.
     const mrv::brennix::C_DBIODevice& dev = mdl_main::Device();
@@ -160,7 +160,7 @@ void frmEventos::FillSelectors()
     }
 }
 
-void frmEventos::FillEventList()
+void FrmEvents::FillEventList()
 {
     for (int i = 0; i < kSensorCount; ++i) {
         if (model_.sensor(i).ActionCount == 0)
@@ -187,7 +187,7 @@ void frmEventos::FillEventList()
     }
 }
 
-bool frmEventos::IsListed(const QString& tag) const
+bool FrmEvents::IsListed(const QString& tag) const
 {
     const QString t = tag.trimmed();
     for (int i = 0; i < list_->topLevelItemCount(); ++i)
@@ -196,7 +196,7 @@ bool frmEventos::IsListed(const QString& tag) const
     return false;
 }
 
-void frmEventos::imgBajar_Click()
+void FrmEvents::imgBajar_Click()
 {
     if (edge_->currentText().isEmpty() || device_->currentText().isEmpty() || port_->currentText().isEmpty())
         return;
@@ -225,7 +225,7 @@ void frmEventos::imgBajar_Click()
     row->setData(0, Qt::UserRole, tag);
 }
 
-void frmEventos::imgDel_Click()
+void FrmEvents::imgDel_Click()
 {
     QTreeWidgetItem* row = nullptr;
     for (int i = 0; i < list_->topLevelItemCount() && !row; ++i)
@@ -246,7 +246,7 @@ void frmEventos::imgDel_Click()
     delete row;
 }
 
-void frmEventos::lvwCargaEventos_DblClick()
+void FrmEvents::lvwCargaEventos_DblClick()
 {
     QTreeWidgetItem* row = list_->currentItem();
     if (!row || !row->isSelected()) {
@@ -263,14 +263,14 @@ void frmEventos::lvwCargaEventos_DblClick()
     EditorFactory::RunModal(editor);
 }
 
-bool frmEventos::eventFilter(QObject* watched, QEvent* event)
+bool FrmEvents::eventFilter(QObject* watched, QEvent* event)
 {
     if ((watched == device_ || watched == port_) && event->type() == QEvent::KeyPress)
         return true;
     return Page::eventFilter(watched, event);
 }
 
-void frmEventos::resizeEvent(QResizeEvent*)
+void FrmEvents::resizeEvent(QResizeEvent*)
 {
     bar_->setGeometry(0, 0, width(), bar_->sizeHint().height());
     list_->setGeometry(0, bar_->height(), width(), std::max(0, height() - bar_->height()));
