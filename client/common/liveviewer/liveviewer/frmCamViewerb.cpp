@@ -61,7 +61,6 @@ namespace {
 
 using mrv::lang::mdl_ml::GetTextOrEnglish;
 
-constexpr int kAudioBarHeight = 32;
 constexpr int kTextHeight = 19;
 constexpr int kToolbarExWidth = mrv::windows::ToolbarStrip::kToolbarExWidth;
 constexpr int kToolbarSlideMs = 200;
@@ -70,36 +69,6 @@ constexpr const char* kTranscodedModel = "MORVANE Transcoded Camera";
 constexpr QSize kBodySize(352, 288);
 
 } // namespace
-
-// ---------------------------------------------------------------------------
-// The audio bar.
-
-ViewerAudioBar::ViewerAudioBar(QWidget* parent) : QWidget(parent)
-{
-    setFixedHeight(kAudioBarHeight);
-    setAutoFillBackground(true);
-}
-
-void ViewerAudioBar::setReceiveVolume(std::int32_t v)
-{
-    receiveVolume_ = v;
-    emit ReceiveVolChanged(v);
-}
-void ViewerAudioBar::setTransmitVolume(std::int32_t v)
-{
-    transmitVolume_ = v;
-    emit TransmitVolChanged(v);
-}
-void ViewerAudioBar::setReceiveMute(bool v)
-{
-    receiveMute_ = v;
-    emit ReceiveMuteChanged(v);
-}
-void ViewerAudioBar::setTransmitMute(bool v)
-{
-    transmitMute_ = v;
-    emit TransmitMuteChanged(v);
-}
 
 // ---------------------------------------------------------------------------
 // Loading the window.
@@ -531,8 +500,8 @@ void frmCamViewerb::Form_Resize()
         tlbex->setGeometry(0, 0, tlbex->width(), picToolbar->height());
     }
     if (!AudioControl->isHidden()) {
-        AudioControl->setGeometry(0, CIMG->y() + CIMG->height() - kAudioBarHeight, w, kAudioBarHeight);
-        videoHeight -= kAudioBarHeight;
+        AudioControl->setGeometry(0, CIMG->y() + CIMG->height() - ViewerAudioBar::kHeight, w, ViewerAudioBar::kHeight);
+        videoHeight -= ViewerAudioBar::kHeight;
         CIMG->setGeometry(0, videoTop, w, std::max(0, videoHeight));
         AudioControl->raise();
     }
@@ -744,9 +713,8 @@ bool frmCamViewerb::ptzControlKept() const { return tmptzctrl->isActive(); }
 std::int32_t frmCamViewerb::AudioSettings() const
 {
     if (!AudioControl->isHidden())
-        return 262144 + (AudioControl->TransmitMute() ? 131072 : 0) + (AudioControl->ReceiveMute() ? 65536 : 0) +
-               (AudioControl->TransmitVolume() & 0xFF) * 256 + (AudioControl->ReceiveVolume() & 0xFF);
-    return (m_DBCam.TXMute ? 131072 : 0) + (m_DBCam.RXMute ? 65536 : 0) + m_DBCam.TXVol * 256 + m_DBCam.RXVol;
+        return AudioControl->SettingsWord();
+    return ViewerAudioBar::SettingsWord(false, m_DBCam.TXMute, m_DBCam.RXMute, m_DBCam.TXVol, m_DBCam.RXVol);
 }
 
 bool frmCamViewerb::QueryUnload(bool byUser)

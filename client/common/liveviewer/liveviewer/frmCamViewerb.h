@@ -11,6 +11,7 @@
 // window are windows of their own that the viewer opens from its toolbar
 // and holds in the m_* members below; they reach the camera through m_Cam,
 // m_CamQuery and m_JoyCamQuery.
+#include "liveviewer/ViewerAudioBar.h"
 #include "mrvwindows/ShellWindow.h"
 
 #include "camera/C_DBCam.h"
@@ -67,32 +68,6 @@ struct ViewerTexts {
     std::int32_t resolutionTextOffset = 0; // added to "#N" resolution names
     static ViewerTexts Client() { return {}; }
     static ViewerTexts AlarmConsole() { return {6, 547, 551, 548, 532, 30}; }
-};
-
-// The audio bar over the lower edge of the picture: receive and transmit
-// volume and mute, each change reported at once.
-class ViewerAudioBar : public QWidget {
-    Q_OBJECT
-public:
-    explicit ViewerAudioBar(QWidget* parent = nullptr);
-    std::int32_t ReceiveVolume() const { return receiveVolume_; }
-    std::int32_t TransmitVolume() const { return transmitVolume_; }
-    bool ReceiveMute() const { return receiveMute_; }
-    bool TransmitMute() const { return transmitMute_; }
-    void setReceiveVolume(std::int32_t v);
-    void setTransmitVolume(std::int32_t v);
-    void setReceiveMute(bool v);
-    void setTransmitMute(bool v);
-
-signals:
-    void ReceiveVolChanged(std::int32_t NewVol);
-    void TransmitVolChanged(std::int32_t NewVol);
-    void ReceiveMuteChanged(bool NewState);
-    void TransmitMuteChanged(bool NewState);
-
-private:
-    std::int32_t receiveVolume_ = 100, transmitVolume_ = 100;
-    bool receiveMute_ = false, transmitMute_ = false;
 };
 
 class frmCamViewerb : public mrv::windows::ShellWindow {
