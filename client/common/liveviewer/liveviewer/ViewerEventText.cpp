@@ -4,6 +4,8 @@
 // viewer's own recording included.
 #include "liveviewer/frmCamViewerb.h"
 
+#include "liveviewer/ViewerRecorder.h"
+
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
 
@@ -46,7 +48,7 @@ void frmCamViewerb::SaveEventText()
             storedEventText_ = key;
     }
     if (error.isEmpty() && recTextInFile.value_or(modRecTextInFile::LoadRecTextInFileFlag())) {
-        if (SendTextEvent(modRecTextInFile::BuildTextMessage(m_DBCam.DbCamId, text, date)) != 0)
+        if (recorder_->sendTextEvent(modRecTextInFile::BuildTextMessage(m_DBCam.DbCamId, text, date)) != 0)
             error = mrv::lang::mdl_ml::GetTextOrEnglish(642) +
                     QStringLiteral(": the event was stored but could not be announced to the recordings.");
     }
@@ -71,7 +73,7 @@ void frmCamViewerb::OnTextEvent(const QByteArray& message)
     const auto parsed = mrv::brennix::modRecTextInFile::ParseTextMessage(message);
     if (!parsed || (parsed->cameraId != m_DBCam.DbCamId && parsed->cameraId != -1))
         return;
-    addTextToRecording(parsed->text, mrv::brennix::modTimeFuncs::DateToFileTime(parsed->date, 0));
+    recorder_->addText(parsed->text, mrv::brennix::modTimeFuncs::DateToFileTime(parsed->date, 0), m_DBCam.DbCamId);
 }
 
 } // namespace mrv::client

@@ -2,6 +2,7 @@
 
 #include "liveviewer/PtzCommands.h"
 #include "liveviewer/ViewerOverlays.h"
+#include "liveviewer/ViewerRecorder.h"
 #include "liveviewer/ViewerRights.h"
 #include "liveviewer/ViewerStream.h"
 #include "liveviewer/frmZoom.h"

@@ -56,6 +56,7 @@ namespace mrv::client {
 
 class ViewerOverlays;
 class ViewerPtz;
+class ViewerRecorder;
 
 // The language texts that name things in the viewer's captions and user-log
 // entries: the operator client's, or the alarm console's for its copy.
@@ -399,8 +400,9 @@ private:
     ViewerPtz* ptz_ = nullptr;
 
     // ------------------------------------------------------------------
-    // Local recording, snapshots and the status message (ViewerRecording.cpp),
-    // operator event texts and the text-event broadcast (ViewerEventText.cpp),
+    // The recording keys, snapshots and the status message (ViewerRecording.cpp;
+    // the recording itself is the ViewerRecorder's), operator event texts
+    // (ViewerEventText.cpp),
     // the alarm texts of the bottom line (the picture's own in ViewerOverlays).
 public:
     // What the recording keys read and the tests check.
@@ -435,9 +437,9 @@ public:
     std::uint8_t statusMode() const { return statusMode_; }
     bool statusShown() const;
     void DrawStatusMessage();
-    std::int32_t recordingId() const { return recordingId_; }
+    std::int32_t recordingId() const;
     // The recording's files without extension (folder and base name).
-    QString recordingFile() const { return recordingFile_; }
+    QString recordingFile() const;
     // The last snapshot file written (empty: none yet).
     QString lastSnapshot() const { return lastSnapshot_; }
     // Event texts in recordings (unset: the installation's RecTextInFile
@@ -462,24 +464,17 @@ public:
     ViewerOverlays& overlays() const { return *overlays_; }
 
 private:
-    struct LocalRecording;
     void setUpRecording();
-    void tapFrame(const std::uint8_t* data, int length);
     void TakeSnapshot();
     void TmRecDraw_Timer();
     // The frame tap found the recording at its size limit.
     void RecordingTooLarge();
-    // Broadcasts a text event: 0 when sent.
-    int SendTextEvent(const QByteArray& message);
-    // Adds a text to the open recording (nothing when none is open).
-    void addTextToRecording(const QByteArray& text, std::int64_t fileTime);
-    std::shared_ptr<LocalRecording> rec_;
+    std::unique_ptr<ViewerRecorder> recorder_;
     ViewerOverlays* overlays_ = nullptr;
     std::uint8_t statusMode_ = kStatusRec, savedMode_ = kStatusRec;
     bool savedBlink_ = false, snapshotFilter_ = false;
     int snapshotTicks_ = -1;
-    std::int32_t recordingId_ = -1;
-    QString recordingFile_, lastSnapshot_, eventTextError_, storedEventText_;
+    QString lastSnapshot_, eventTextError_, storedEventText_;
 };
 
 } // namespace mrv::client
