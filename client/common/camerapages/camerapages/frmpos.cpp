@@ -1,6 +1,20 @@
+// The positions page keeps in one file what works on its list, its two
+// storages and the record together: binding and the storage choice, loading
+// the rows, recall, add, save and delete by make, and the Bosch menu. Each of
+// these reads and changes the same rows, the page's positions, the record's
+// positions and the name and VR controls, in an order the camera's answers
+// decide (Save adds the new position before the old one goes; a refused
+// request leaves all three as they were), so apart they would share every
+// member through accessors. What stands apart lives beside it: the waits for
+// the camera (CameraWait.h), the numbering of presets by make
+// (PresetNumbering.h), the position replies (PtzReplies.h) and the PTZ pad
+// (PositionsPad.h).
 #include "camerapages/frmpos.h"
 
+#include "camerapages/CameraWait.h"
 #include "camerapages/PageCommon.h"
+#include "camerapages/PositionsPad.h"
+#include "camerapages/PresetNumbering.h"
 #include "camerapages/PtzReplies.h"
 
 #include "liveviewer/PtzCommands.h"
@@ -28,7 +42,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -40,8 +53,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace mrv::client {
 
@@ -63,10 +74,6 @@ constexpr int kNoPositionText = 21320;
 constexpr int kRefusedText = 21321;
 constexpr int kNotDeletedText = 21322;
 constexpr int kNoPresetsText = 21323;
-
-// Thrown out of a wait when the page went while it waited (its window was
-// closed): the way out touches nothing of the page.
-struct PageClosed {};
 
 // The wait cursor of a wait, given back however the wait ends.
 struct WaitCursor {
@@ -158,6 +165,17 @@ frmpos::frmpos(QWidget* parent) : PropertyPage(parent)
     m_CamQuery = std::make_unique<mrv::falloway::CCamQuery>();
     m_CamQuery2 = std::make_unique<mrv::falloway::CCamQuery>();
     m_Steps = new OrderedQuery(*m_CamQuery, this);
+    m_Pad = std::make_unique<PositionsPad>(
+        *this, *LstPos, *Pic,
+        PositionsPad::Camera{[this]() -> mrv::quillon::C_Cam& { return cam(); },
+                             [this](const QString& url, bool afterAnswers) {
+                                 lastSent_ = url;
+                                 if (afterAnswers)
+                                     m_Steps->sendAfterAnswers(url);
+                                 else
+                                     m_Steps->send(url);
+                             },
+                             [this](std::int32_t id, const QStringList& head) { logCamera(id, head); }});
 
     mrv::lang::mdl_ml::TranslateForm(this);
 
@@ -173,11 +191,11 @@ frmpos::~frmpos()
 {
     m_CamQuery->Cancel();
     m_CamQuery2->Cancel();
-    if (m_MotionPad)
-        m_MotionPad->close();
-    delete m_MotionPad.data();
+    m_Pad.reset();
     CamImg->Stop();
 }
+
+frmPtzJoy* frmpos::motionPad() const { return m_Pad->pad(); }
 
 bool frmpos::eventFilter(QObject* watched, QEvent* event)
 {
@@ -420,7 +438,7 @@ void frmpos::loadPositions()
             record->Brand, driver.Brand(), record->Model(), apiVersion(), record->num);
         QString answer;
         if (source.asksCamera())
-            request(*m_CamQuery2, driver.PTZGetPresets(), &answer);
+            WaitForAnswer(*this, *m_CamQuery2, driver.PTZGetPresets(), &answer);
         const modCamPresets::PresetTable table = modCamPresets::PresetsFromAnswer(source, answer);
         if (modCamPresets::HasNoPresets(table))
             return;
@@ -454,42 +472,12 @@ std::int16_t frmpos::NextFreePos()
             }
             return -1;
         }
-        const QString make = brand();
-        long from = 0, to = -1, minus = 0;
-        if (make == QLatin1String("PANASONIC"))
-            from = 1, to = 8;
-        else if (make == QLatin1String("SONY"))
-            from = 1, to = 16;
-        else if (oneOf(make, {"DLINK", "VIVOTEK"}))
-            from = 0, to = 19;
-        else if (make == QLatin1String("CISCO"))
-            from = 1, to = 9, minus = 1;
-        else if (oneOf(make, {"HIKVISION", "TRUVISION"}))
-            from = 1, to = 256;
-        else if (make == QLatin1String("3S")) {
-            if (DBCam()->Model().contains(QLatin1String("3S S"))) {
-                // Channel n's presets start at 16 to the power n - 1; beyond
-                // 16 bits the camera's numbering cannot be used.
-                const int num = DBCam()->num;
-                const double start = num == 1 ? 0 : std::pow(16.0, num - 1);
-                if (start + 15 > 32767)
-                    return -1;
-                from = static_cast<long>(start);
-                to = from + 15;
-            } else {
-                from = 0, to = 63;
-            }
-        } else {
-            return 0;
-        }
-        for (long n = from; n <= to; ++n) {
-            bool used = false;
-            for (const auto& p : positions_)
-                used = used || p->nPos == n;
-            if (!used)
-                return static_cast<std::int16_t>(n - minus);
-        }
-        return -1;
+        std::vector<long> used;
+        for (const auto& p : positions_)
+            used.push_back(p->nPos);
+        const QString model = DBCam() ? DBCam()->Model() : QString();
+        const int num = DBCam() ? DBCam()->num : 0;
+        return ptz::LowestFreeNumber(ptz::PresetNumbersFor(brand(), model, num), used);
     } catch (const std::exception&) {
         return -1;
     }
@@ -498,49 +486,6 @@ std::int16_t frmpos::NextFreePos()
 // ---------------------------------------------------------------------------
 // Requests.
 
-bool frmpos::request(mrv::falloway::CCamQuery& query, const QString& url, QString* reply)
-{
-    if (url.isEmpty())
-        return false;
-    // A request of the page waits for the camera without freezing the
-    // program: the page is disabled and events keep flowing.
-    const bool wasEnabled = isEnabled();
-    setEnabled(false);
-    query.Cancel();
-    QCoreApplication::sendPostedEvents(&query);
-    bool done = false, ok = false;
-    QEventLoop loop;
-    const QPointer<frmpos> self(this);
-    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    const auto a = connect(&query, &mrv::falloway::CCamQuery::OnStateChange, &loop, [&](short) {
-        done = true;
-        ok = true;
-        loop.quit();
-    });
-    const auto b = connect(&query, &mrv::falloway::CCamQuery::OnError, &loop, [&](int, int) {
-        done = true;
-        loop.quit();
-    });
-    query.Execute(url);
-    if (!done)
-        loop.exec();
-    if (!self)
-        throw PageClosed{};
-    disconnect(a);
-    disconnect(b);
-    QString text;
-    if (ok) {
-        QVariant v;
-        query.GetResponse(mrv::falloway::RTPE_STRING, &v);
-        text = v.toString();
-    }
-    query.Cancel();
-    setEnabled(wasEnabled);
-    if (reply)
-        *reply = text;
-    return ok && gbl_funcs::GetHtmlTitle(text).isEmpty();
-}
-
 void frmpos::send(mrv::falloway::CCamQuery& query, const QString& url)
 {
     lastSent_ = url;
@@ -548,17 +493,6 @@ void frmpos::send(mrv::falloway::CCamQuery& query, const QString& url)
         m_Steps->send(url);
     else
         query.Execute(url);
-}
-
-void frmpos::waitMs(int ms)
-{
-    QEventLoop loop;
-    const QPointer<frmpos> self(this);
-    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    if (!self)
-        throw PageClosed{};
 }
 
 // ---------------------------------------------------------------------------
@@ -626,7 +560,7 @@ bool frmpos::imgAdd_Click()
 bool frmpos::addFromCameraPosition()
 {
     QString reply;
-    const bool answered = request(*m_CamQuery2, cam().PTZPositionConnectionString(), &reply);
+    const bool answered = WaitForAnswer(*this, *m_CamQuery2, cam().PTZPositionConnectionString(), &reply);
     const std::optional<ptz::Position> at =
         answered && !reply.isEmpty() ? ptz::ReadPosition(cam().Brand(), apiVersion(), DBCam()->num, reply)
                                      : std::nullopt;
@@ -674,7 +608,7 @@ bool frmpos::addPresetInCamera(const QString& replacing, bool* replacedInPlace)
             const WaitCursor waiting;
             setEnabled(false);
             send(*m_CamQuery2, driver.PTZSetPreset(name.trimmed() + z));
-            waitMs(1000);
+            WaitOnPage(*this, 1000);
             loadPositions();
             setEnabled(true);
         }
@@ -684,31 +618,14 @@ bool frmpos::addPresetInCamera(const QString& replacing, bool* replacedInPlace)
         return true;
     }
 
-    struct Way {
-        int highest;
-        bool numberedText;
-        int plus;
-    };
-    std::optional<Way> way;
-    if (make == QLatin1String("PANASONIC") && api != 4)
-        way = Way{8, true, 0};
-    else if (make == QLatin1String("SONY"))
-        way = Way{16, true, 0};
-    else if (oneOf(make, {"DLINK", "VIVOTEK"}))
-        way = Way{19, false, 0};
-    else if (make == QLatin1String("CISCO"))
-        way = Way{8, false, 1};
-    else if (make == QLatin1String("3S"))
-        way = Way{record.Model().contains(QLatin1String("3S S")) ? 32767 : 63, true, 0};
-    else if (oneOf(make, {"TRUVISION", "HIKVISION"}))
-        way = Way{256, true, 0};
+    const std::optional<ptz::PresetAddWay> way = ptz::PresetAddWayFor(make, api, record.Model());
 
     if (make == QLatin1String("AXIS")) {
         const QString key = QStringLiteral("P") + name;
         const bool same = !replacing.isEmpty() && replacing.compare(key, Qt::CaseInsensitive) == 0;
         if (!same && (positions_.contains(key) || record.positionsCll().contains(key)))
             return false;
-        if (!request(*m_CamQuery2, driver.PTZSetPreset(name + z)))
+        if (!WaitForAnswer(*this, *m_CamQuery2, driver.PTZSetPreset(name + z)))
             return refused();
         if (same) {
             // The camera overwrote its preset of that name.
@@ -743,7 +660,7 @@ bool frmpos::addPresetInCamera(const QString& replacing, bool* replacedInPlace)
     if (positions_.contains(key) || record.positionsCll().contains(key))
         return false;
     const QString text = way->numberedText ? QStringLiteral("%1#%2%3").arg(n).arg(name, z) : name + z;
-    if (!request(*m_CamQuery2, driver.PTZSetPreset(text)))
+    if (!WaitForAnswer(*this, *m_CamQuery2, driver.PTZSetPreset(text)))
         return refused();
     auto p = std::make_shared<mrv::brennix::C_Positions>();
     p->Nm = name;
@@ -782,7 +699,7 @@ void frmpos::imgSave_Click()
             send(*m_CamQuery2, cam().PTZSetPreset(row->data(0, TagRole).toString().mid(1) + u'#' +
                                                     txt_nm->text().trimmed() +
                                                     (Chk_Vr->isChecked() ? QStringLiteral("ZZZ") : QString())));
-            waitMs(1000);
+            WaitOnPage(*this, 1000);
             loadPositions();
             setEnabled(true);
         } else if ((make == QLatin1String("PANASONIC") && apiVersion() == 4) ||
@@ -853,28 +770,28 @@ bool frmpos::deleteSelected(bool log)
             return false;
         };
         if (oneOf(make, {"AXIS", "VIVOTEK", "DLINK"})) {
-            if (!request(*m_CamQuery2, driver.PTZDelPreset(text + z)))
+            if (!WaitForAnswer(*this, *m_CamQuery2, driver.PTZDelPreset(text + z)))
                 return refusedDelete();
         } else if (oneOf(make, {"PANASONIC", "SONY", "3S", "HIKVISION", "TRUVISION"})) {
-            if (!request(*m_CamQuery2, driver.PTZDelPreset(number + u'#')))
+            if (!WaitForAnswer(*this, *m_CamQuery2, driver.PTZDelPreset(number + u'#')))
                 return refusedDelete();
         } else if (oneOf(make, {"TRUEN", "LILIN", "XTS", "DAHUA"})) {
-            if (!request(*m_CamQuery2, driver.PTZDelPreset(number + u'#')))
+            if (!WaitForAnswer(*this, *m_CamQuery2, driver.PTZDelPreset(number + u'#')))
                 return refusedDelete();
             removeLocally = false;
         } else if (oneOf(make, {"INDIGOVISION", "ONVIF"})) {
             bool ok = false;
             {
                 const WaitCursor waiting;
-                ok = request(*m_CamQuery2, driver.PTZDelPreset(make == QLatin1String("ONVIF") ? tag.mid(1) : number));
-                waitMs(1000);
+                ok = WaitForAnswer(*this, *m_CamQuery2, driver.PTZDelPreset(make == QLatin1String("ONVIF") ? tag.mid(1) : number));
+                WaitOnPage(*this, 1000);
                 loadPositions();
             }
             if (!ok)
                 return refusedDelete();
             removeLocally = false;
         } else if (make == QLatin1String("CISCO")) {
-            const bool ok = request(*m_CamQuery2, driver.PTZDelPreset(text + z));
+            const bool ok = WaitForAnswer(*this, *m_CamQuery2, driver.PTZDelPreset(text + z));
             loadPositions();
             if (!ok)
                 return refusedDelete();
@@ -902,75 +819,15 @@ bool frmpos::deleteSelected(bool log)
 // ---------------------------------------------------------------------------
 // Pad and the Bosch menu.
 
-void frmpos::placePad(QWidget& pad) const
-{
-    // The pad opens beside the properties window where the work area has
-    // room for it, else beside the positions list (over the picture's
-    // edge), so that it never hides the positions the operator recalls
-    // while steering. Its frame is taken to be as wide as the window's.
-    const QWidget* host = window();
-    const QRect available = mrv::windows::WorkAreaOf(host);
-    const QSize outer = pad.size() + (host->frameGeometry().size() - host->size());
-    const QRect list(LstPos->mapToGlobal(QPoint(0, 0)), LstPos->size());
-    QRect at = mrv::windows::PlaceClearOf(outer, host->frameGeometry(), available);
-    if (at.isNull())
-        at = mrv::windows::PlaceClearOf(outer, list, available);
-    pad.move(at.isNull() ? Pic->mapToGlobal(QPoint(Pic->width(), 0)) : at.topLeft());
-    mrv::windows::FitIntoWorkArea(&pad);
-}
-
 void frmpos::imgPTZ_Click()
 {
-    if (m_MotionPad) {
-        frmPtzJoy* pad = m_MotionPad;
-        m_MotionPad = nullptr;
-        pad->close();
-        pad->deleteLater();
+    if (m_Pad->pad()) {
+        m_Pad->Close();
         return;
     }
     if (!DBCam())
         return;
-    auto* pad = new frmPtzJoy(this);
-    pad->setWindowFlag(Qt::Tool);
-    pad->setAttribute(Qt::WA_DeleteOnClose);
-    pad->PTZMode(modICCTools::GetPTZMode(cam().Brand(), static_cast<std::uint8_t>(apiVersion())));
-    placePad(*pad);
-    m_MotionPad = pad;
-    static const char* kWords[] = {"upleft", "up",   "upright",   "left", "home", "right",
-                                   "downleft", "down", "downright", "wide", "tele"};
-    connect(pad, &frmPtzJoy::ArrowsClick, this, [this](std::int16_t arrow) {
-        const QString word = arrow >= 0 && arrow <= 10 ? QLatin1String(kWords[arrow])
-                             : (arrow == -1 || arrow == -2) ? QStringLiteral("move stop,zoom,motor")
-                                                            : QString();
-        // A code the make has no request for (the release of an arrow that
-        // steps) sends nothing, so the step it follows goes on its way; a
-        // zoom key's stop waits for the answer to its start.
-        const QString url = cam().PTZMoveDir(arrow).toString();
-        if (!url.isEmpty() && arrow == -2) {
-            lastSent_ = url;
-            m_Steps->sendAfterAnswers(url);
-        } else if (!url.isEmpty()) {
-            send(*m_CamQuery, url);
-        }
-        logCamera(5058, {GetText(5079), word});
-    });
-    connect(pad, &frmPtzJoy::PadMove, this, [this](std::int16_t pan, std::int16_t tilt) {
-        send(*m_CamQuery, cam().PTZContinuous(pan, tilt, 0).toString());
-        logCamera(5058, {GetText(5079), QStringLiteral("Pan:%1 Tilt:%2").arg(pan).arg(tilt)});
-    });
-    connect(pad, &frmPtzJoy::ZoomClickRel, this, [this](std::int16_t x, std::int16_t w) {
-        try {
-            send(*m_CamQuery, cam().PTZZoomRel(x, w));
-        } catch (const std::exception&) {
-        }
-        logCamera(5082, {QStringLiteral("Zoom"), QStringLiteral("x:%1 w:%2").arg(x).arg(w)});
-    });
-    connect(pad, &frmPtzJoy::Unload, this, [this] {
-        m_MotionPad = nullptr;
-        logCamera(5081, {GetText(5080)});
-    });
-    pad->show();
-    logCamera(5062, {GetText(5080)});
+    m_Pad->Open(modICCTools::GetPTZMode(cam().Brand(), static_cast<std::uint8_t>(apiVersion())));
 }
 
 void frmpos::imgSave_RightRelease()

@@ -11,8 +11,6 @@
 
 #include "liveviewer/frmPtzJoy.h"
 
-#include <QPointer>
-
 #include <memory>
 
 class QCheckBox;
@@ -33,6 +31,7 @@ class CCamQuery;
 namespace mrv::client {
 
 class PopupMenu;
+class PositionsPad;
 class OrderedQuery;
 
 class frmpos : public PropertyPage {
@@ -56,7 +55,7 @@ public:
     // The page's positions, keyed as the rows' tags.
     mrv::brennix::Collection<mrv::brennix::C_Positions>& positions() { return positions_; }
     std::int16_t tagCounter() const { return tagCounter_; }
-    frmPtzJoy* motionPad() const { return m_MotionPad; }
+    frmPtzJoy* motionPad() const;
     PopupMenu* menu() const { return m_PUM; }
     bool saveMarked() const { return saveMark_; }
     // The last request handed to a query object without waiting for it.
@@ -98,21 +97,14 @@ private:
     // LoadPosList for the page's own steps: a page closed during its wait
     // for the camera ends the step that called it.
     void loadPositions();
-    // A request that blocks the page until the camera answers: true with
-    // the reply when it came and is no error page. It and waitMs leave by
-    // an exception when the page was destroyed meanwhile (its window
-    // closed), which the operations catch without touching the page again.
-    bool request(mrv::falloway::CCamQuery& query, const QString& url, QString* reply = nullptr);
-    void waitMs(int ms);
     bool flagged(QTreeWidgetItem* row) const;
-    void placePad(QWidget& pad) const;
 
     std::unique_ptr<mrv::quillon::C_Cam> ownCam_;
     std::unique_ptr<mrv::falloway::CCamQuery> m_CamQuery;
     std::unique_ptr<mrv::falloway::CCamQuery> m_CamQuery2;
     // The pad's and the list's requests on m_CamQuery, in their order.
     OrderedQuery* m_Steps = nullptr;
-    QPointer<frmPtzJoy> m_MotionPad;
+    std::unique_ptr<PositionsPad> m_Pad;
     PopupMenu* m_PUM = nullptr;
     mrv::brennix::Collection<mrv::brennix::C_Positions> positions_;
     std::int16_t tagCounter_ = 0;
