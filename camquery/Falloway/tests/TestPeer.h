@@ -57,10 +57,12 @@ public:
         return "http://" + (userinfo.empty() ? std::string() : userinfo + "@") + "127.0.0.1:" + std::to_string(m_port);
     }
 
-    void auth(const std::string& scheme, const std::string& user = {}, const std::string& password = {})
+    // `challengeDelayMs`: how long each refusal (401) waits.
+    void auth(const std::string& scheme, const std::string& user = {}, const std::string& password = {},
+              int challengeDelayMs = 0)
     {
         QJsonObject o{{"scheme", QString::fromStdString(scheme)}, {"user", QString::fromStdString(user)},
-                      {"password", QString::fromStdString(password)}};
+                      {"password", QString::fromStdString(password)}, {"challenge_delay_ms", challengeDelayMs}};
         control("/__ctl/auth", QJsonDocument(o).toJson());
     }
     void route(const std::string& path, int status, const std::string& body, QJsonObject extra = {})

@@ -9,7 +9,8 @@ Prints "port=N" on its first line once it listens. Control requests (never
 authenticated, never logged) live under /__ctl/:
   POST /__ctl/auth   {"scheme": "none"|"basic"|"digest"|"wsse", "user": U, "password": P}
                      (SOAP requests must carry a matching UsernameToken digest
-                     unless the scheme is "none")
+                     unless the scheme is "none"); "challenge_delay_ms": N
+                     makes each refusal (401) wait that long
   POST /__ctl/onvif  {"onvif_delay_ms": N}: SOAP answers wait that long;
                      {"onvif_hold": true}: SOAP requests are never answered;
                      {"onvif_garbage": true}: SOAP requests get an answer
@@ -256,10 +257,12 @@ class Handler(BaseHTTPRequestHandler):
         header = self.headers.get("Authorization") or ""
         if auth["scheme"] in ("none", "wsse"):
             return True
+        delay = auth.get("challenge_delay_ms", 0) / 1000.0
         if auth["scheme"] == "basic":
             expected = base64.b64encode(("%s:%s" % (auth["user"], auth["password"])).encode()).decode()
             if header == "Basic " + expected:
                 return True
+            time.sleep(delay)
             self.answer(401, "unauthorised", {"WWW-Authenticate": 'Basic realm="%s"' % REALM})
             return False
         if header.startswith("Digest "):
@@ -276,6 +279,7 @@ class Handler(BaseHTTPRequestHandler):
                 return True
         nonce = uuid.uuid4().hex
         NONCES.add(nonce)
+        time.sleep(delay)
         self.answer(401, "unauthorised",
                     {"WWW-Authenticate": 'Digest realm="%s", nonce="%s", qop="auth", algorithm=MD5' % (REALM, nonce)})
         return False

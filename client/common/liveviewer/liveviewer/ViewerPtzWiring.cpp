@@ -131,8 +131,8 @@ QWidget* frmCamViewerb::TogglePtzPad()
     pad->setWindowFlag(Qt::WindowStaysOnTopHint);
     pad->move(outerRect().topRight());
     // A viewer at the screen's right edge has its pad beside it inside the
-    // screen.
-    mrv::windows::FitIntoWorkArea(pad);
+    // screen, its frame too.
+    mrv::windows::FitIntoWorkAreaOnceFramed(pad);
     pad->show();
     if (writeUserLog)
         writeUserLog(kUlPadOpened, text(5080) + QLatin1Char('\t') + text(texts_.camera) + QLatin1Char('\t') + m_DBCam.Nm);

@@ -1,5 +1,6 @@
 #include "mrvwindows/WorkArea.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -73,6 +74,41 @@ void FitIntoWorkArea(QWidget* frame)
         frame->resize(std::max(1, frame->width() - (outer.width() - fitted.width())),
                       std::max(1, frame->height() - (outer.height() - fitted.height())));
     frame->move(fitted.topLeft());
+}
+
+namespace {
+
+// Fits its window again at the first move or resize after which the window
+// has a frame, then goes.
+class RefitOnceFramed : public QObject {
+public:
+    explicit RefitOnceFramed(QWidget* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            && window_->frameGeometry() != window_->geometry()) {
+            FitIntoWorkArea(window_);
+            deleteLater();
+            window_->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+} // namespace
+
+void FitIntoWorkAreaOnceFramed(QWidget* window)
+{
+    if (!window)
+        return;
+    FitIntoWorkArea(window);
+    if (window->isWindow() && window->frameGeometry() == window->geometry())
+        window->installEventFilter(new RefitOnceFramed(window));
 }
 
 } // namespace mrv::windows

@@ -22,6 +22,10 @@ QRect WorkAreaOf(const QWidget* frame);
 // Moves `frame` (shrinking it where it must) so that its outer rectangle
 // lies inside its work area; a frame already inside stays as it is.
 void FitIntoWorkArea(QWidget* frame);
+// The same for a window about to be shown, and once more when the window
+// manager has framed it: until then its frame reads as none, and a window
+// fitted by its inside alone would stick out by its borders.
+void FitIntoWorkAreaOnceFramed(QWidget* window);
 
 // Where a window of outer size `size` opens beside `clear` without covering
 // it, inside `available`: to its right, else to its left, below, above (the

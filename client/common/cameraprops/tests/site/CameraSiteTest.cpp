@@ -282,17 +282,21 @@ protected:
         if (!Site::possible())
             GTEST_SKIP() << "the site makes system users: it needs root";
         mrv::falloway::test::ensureApp();
-        site = std::make_unique<Site>(QString(mrv::test::built("bin")));
+        site = std::make_unique<Site>(QString(mrv::test::built("bin")), screen);
         ASSERT_TRUE(site->error().isEmpty()) << site->error().toStdString();
         camera = std::make_unique<mrv::falloway::test::Peer>();
     }
 
     // The administrator's AXIS camera of `model` (mrvtool cam add), answered
     // by the fixture's peer: its code, empty with a failure when refused.
-    QString addAxis(const QString& model, const QString& name) const
+    QString addAxis(const QString& model, const QString& name, const QString& user = {},
+                    const QByteArray& password = {}) const
     {
-        const ToolRun added = site->mrvtool({"cam", "add", "--brand", "AXIS", "--model", model, "--ip", "127.0.0.1",
-                                             "--port", QString::number(camera->port()), "--name", name});
+        QStringList add{"cam", "add", "--brand", "AXIS", "--model", model, "--ip", "127.0.0.1",
+                        "--port", QString::number(camera->port()), "--name", name};
+        if (!user.isEmpty())
+            add << "--user" << user << "--password" << "-";
+        const ToolRun added = site->mrvtool(add, user.isEmpty() ? QByteArray() : password + '\n');
         const QString cam = QString::fromLocal8Bit(added.out).section(QStringLiteral("code="), 1).section('\n', 0, 0);
         EXPECT_FALSE(cam.isEmpty()) << added.err.toStdString();
         return cam;
@@ -306,8 +310,79 @@ protected:
         return QString::fromUtf8(r.out).section(QLatin1Char('\n'), 1).trimmed();
     }
 
+    // The viewer of the administrator's PTZ camera "Dome" opened from the
+    // manager, its live picture shown, and its pad opened with the pad key
+    // beside it; the pad empty with a failure when a step failed.
+    struct PadOnViewer {
+        Client client;
+        QRect viewer;     // in the main window's coordinates
+        QPoint toScreen;  // from those to the screen's
+        QList<QRect> keys; // the viewer's toolbar keys
+        QString pad;
+    };
+    PadOnViewer openPad() const
+    {
+        PadOnViewer p;
+        XDisplay& x = site->display();
+        const std::optional<ClientOnCamera> started = startClientOnCamera(*site);
+        if (!started)
+            return p;
+        p.client = started->client;
+        const QString& main = p.client.main;
+        if (!x.doubleClick(main, started->item.x(), started->item.y())
+            || !waitFor([&] { return showsColourBars(x.picture(main)); }, [](bool b) { return b; })) {
+            ADD_FAILURE() << "the camera's viewer shows no live picture";
+            return p;
+        }
+        for (const DockedWindow& d : dockedWindows(x, main).windows)
+            if (d.title == QLatin1String("Dome"))
+                p.viewer = d.rect;
+        if (!p.viewer.isValid()) {
+            ADD_FAILURE() << "the viewer is not docked";
+            return p;
+        }
+        // A click on the strip under its title slides its toolbar out.
+        const QPoint strip = p.viewer.topLeft() + QPoint(40, 27);
+        if (!x.click(main, strip.x(), strip.y()))
+            return p;
+        p.toScreen = x.pointer() - strip;
+        p.keys = viewerKeys(x, main, p.viewer);
+        if (p.keys.size() < 9) {
+            ADD_FAILURE() << "the viewer's toolbar did not slide out";
+            return p;
+        }
+        // The pad key opens the pad beside the viewer, at its top-right corner.
+        if (!clickCentre(x, main, p.keys[5]))
+            return p;
+        p.pad = x.waitForWindow(QStringLiteral("^Dome$"), p.client.pid());
+        if (p.pad.isEmpty()) {
+            ADD_FAILURE() << "the pad key opened no pad";
+            return p;
+        }
+        // Where the work area has no room beside the viewer, the pad stands
+        // against the area's right edge, its frame inside.
+        QPoint expected = p.viewer.translated(p.toScreen).topRight();
+        const QRect area = x.workArea();
+        const QPoint padAt = waitFor([&] { return x.outerRect(p.pad).topLeft(); }, [&](const QPoint& at) {
+            expected.setX(std::min(expected.x(), area.right() + 1 - x.outerRect(p.pad).width()));
+            return (at - expected).manhattanLength() <= 2;
+        });
+        EXPECT_LE((padAt - expected).manhattanLength(), 2)
+            << "the pad stands at " << padAt.x() << "," << padAt.y() << ", not beside the viewer at "
+            << expected.x() << "," << expected.y();
+        EXPECT_EQ(windowProblems(x, p.pad).join('\n').toStdString(), "");
+        return p;
+    }
+
+    QSize screen{1280, 800};
     std::unique_ptr<Site> site;
     std::unique_ptr<mrv::falloway::test::Peer> camera;
+};
+
+// On the default screen and on the smallest the suite supports.
+class CameraSiteOnScreens : public CameraSite, public ::testing::WithParamInterface<QSize> {
+protected:
+    CameraSiteOnScreens() { screen = GetParam(); }
 };
 
 TEST_F(CameraSite, TheOperatorAddsACameraWithTheWizardAndSeesItsLivePicture)
@@ -464,37 +539,16 @@ TEST_F(CameraSite, TheOperatorMovesAPtzCameraFromItsPadAndItsPositions)
     ASSERT_EQ(site->mrvtool({"db", "exec", position.arg(cam)}).exitCode, 0);
 
     XDisplay& x = site->display();
-    const std::optional<ClientOnCamera> started = startClientOnCamera(*site);
-    ASSERT_TRUE(started);
-    const Client* client = &started->client;
+    const PadOnViewer opened = openPad();
+    ASSERT_FALSE(opened.pad.isEmpty());
+    const Client* client = &opened.client;
     const QString& main = client->main;
-    const QPoint* item = &started->item;
-    ASSERT_TRUE(x.doubleClick(main, item->x(), item->y()));
-    ASSERT_TRUE(waitFor([&] { return showsColourBars(x.picture(main)); }, [](bool b) { return b; }))
-        << "the camera's viewer shows no live picture";
-    QRect viewer;
-    for (const DockedWindow& d : dockedWindows(x, main).windows)
-        if (d.title == QLatin1String("Dome"))
-            viewer = d.rect;
-    ASSERT_TRUE(viewer.isValid()) << "the viewer is not docked";
-    ASSERT_TRUE(x.click(main, viewer.x() + 40, viewer.y() + 27));
-    const QPoint toScreen = x.pointer() - QPoint(viewer.x() + 40, viewer.y() + 27);
-    const QList<QRect> keys = viewerKeys(x, main, viewer);
-    ASSERT_GE(keys.size(), 9) << "the viewer's toolbar did not slide out";
+    const QList<QRect>& keys = opened.keys;
+    const QString& pad = opened.pad;
+    const QPoint toScreen = opened.toScreen;
     QStringList seen;
     asked(*camera, &seen, {});
     seen.clear();
-
-    // The pad key opens the pad beside the viewer, at its top-right corner.
-    ASSERT_TRUE(clickCentre(x, main, keys[5]));
-    const QString pad = x.waitForWindow(QStringLiteral("^Dome$"), client->pid());
-    ASSERT_FALSE(pad.isEmpty()) << "the pad key opened no pad";
-    EXPECT_EQ(windowProblems(x, pad).join('\n').toStdString(), "");
-    const QPoint besideViewer = viewer.translated(toScreen).topRight();
-    const QPoint padAt = x.outerRect(pad).topLeft();
-    EXPECT_LE((padAt - besideViewer).manhattanLength(), 2)
-        << "the pad stands at " << padAt.x() << "," << padAt.y() << ", not beside the viewer at " << besideViewer.x()
-        << "," << besideViewer.y();
     saveScreenshot(x.picture(pad), QStringLiteral("site-camera-ptz-pad"));
     // Its arrows (the option right of the pad's), then the arrow up, held
     // down until the camera moves (the camera's pad moves while an arrow is
@@ -525,5 +579,64 @@ TEST_F(CameraSite, TheOperatorMovesAPtzCameraFromItsPadAndItsPositions)
 
     EXPECT_EQ(site->finish().join('\n').toStdString(), "");
 }
+
+// The pad's zoom keys zoom while they are held: a click on either, however
+// quick, reaches the camera as the zoom's start and then its stop, the stop
+// never in the start's place. The camera wants a login, as AXIS cameras do
+// for their PTZ requests, and takes its time over each challenge: a start
+// given up for the stop would never reach it with the login. On the default
+// and on the smallest screen.
+TEST_P(CameraSiteOnScreens, AClickOnAZoomKeyOfThePadStartsTheZoomThenStopsIt)
+{
+    answerAsAxis(*camera);
+    camera->auth("digest", "operator", "Cam-passw0rd", 300);
+    ASSERT_FALSE(addAxis(QStringLiteral("AXIS Q6135-LE PTZ Network Camera"), QStringLiteral("Dome"),
+                         QStringLiteral("operator"), "Cam-passw0rd")
+                     .isEmpty());
+    XDisplay& x = site->display();
+    const PadOnViewer opened = openPad();
+    ASSERT_FALSE(opened.pad.isEmpty());
+    const QString& pad = opened.pad;
+    // The arrows' view (the option right of the pad's), whose zoom keys
+    // stand under the zoom's caption: "−" (wide) left, "+" (tele) right.
+    ASSERT_TRUE(x.click(pad, 113, 93));
+    saveScreenshot(x.picture(pad), QStringLiteral("site-camera-zoom-%1").arg(screen.width()));
+    EXPECT_EQ(windowProblems(x, pad).join('\n').toStdString(), "");
+    const struct {
+        QPoint key;
+        int sign;
+    } zooms[] = {{QPoint(106, 152), 1}, {QPoint(46, 152), -1}};
+    for (const auto& zoom : zooms) {
+        camera->takeLog();
+        ASSERT_TRUE(x.click(pad, zoom.key.x(), zoom.key.y()));
+        // The zoom requests the camera took (those with the login), by
+        // their value, once the stop came.
+        QStringList seen;
+        QList<int> values;
+        const auto zoomValues = [&] {
+            for (const auto& request : camera->takeLog()) {
+                const QString path = request.toObject()["path"].toString();
+                if (!path.contains(QLatin1String("continuouszoommove=")))
+                    continue;
+                const bool taken = !request.toObject()["authorization"].toString().isEmpty();
+                seen << path.section(QStringLiteral("continuouszoommove="), 1) + (taken ? "" : " (refused)");
+                if (taken)
+                    values << path.section(QStringLiteral("continuouszoommove="), 1).section('&', 0, 0).toInt();
+            }
+            return values;
+        };
+        waitFor(zoomValues, [](const QList<int>& v) { return v.contains(0); });
+        ASSERT_EQ(values.size(), 2) << "zoom " << zoom.sign << ": " << seen.join(' ').toStdString();
+        EXPECT_GT(values[0] * zoom.sign, 0) << seen.join(' ').toStdString();
+        EXPECT_EQ(values[1], 0) << seen.join(' ').toStdString();
+    }
+    EXPECT_EQ(windowProblems(x, opened.client.main).join('\n').toStdString(), "");
+    EXPECT_EQ(site->finish().join('\n').toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CameraSiteOnScreens, ::testing::Values(QSize(1280, 800), QSize(1024, 768)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
 
 } // namespace
