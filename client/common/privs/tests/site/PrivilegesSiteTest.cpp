@@ -252,22 +252,29 @@ protected:
     }
 
     // The captions of the privileges' list, from the top down: the lines of
-    // ink right of the ticks inside the list's white box, the rightmost of
-    // the page's two (the users' left of it), found across their empty
-    // bottom.
+    // ink right of the ticks inside the list's box, the rightmost of the
+    // page's two (the users' left of it), found across their empty bottom
+    // as the widest white run from the right (the page around the boxes is
+    // white too, in narrow margins).
     static QList<QRect> privilegeCaptions(const QImage& p)
     {
         const int y = p.height() - 70;
         const auto white = [&](int x, int yy) { return p.pixel(x, yy) == qRgb(255, 255, 255); };
         int right = -1, left = -1;
         for (int x = p.width() - 1; x >= 0 && left < 0; --x) {
-            if (right < 0 && white(x, y))
+            if (right < 0 && white(x, y)) {
                 right = x;
-            else if (right >= 0 && !white(x, y))
-                left = x + 1;
+            } else if (right >= 0 && !white(x, y)) {
+                if (right - x >= 100)
+                    left = x + 1;
+                right = -1;
+            }
         }
-        if (left < 0 || right - left < 100)
+        if (left < 0)
             return {};
+        right = left;
+        while (right + 1 < p.width() && white(right + 1, y))
+            ++right;
         int top = y;
         while (top > 0 && white(left, top - 1))
             --top;
