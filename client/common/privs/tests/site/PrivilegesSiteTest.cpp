@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <mrv/test/TestPaths.h>
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QTransform>
 
@@ -56,6 +57,79 @@ QList<QRect> inkRows(const QImage& picture, const QRect& area, int gap = 2)
 QList<QRect> bottomButtons(const QImage& dialog)
 {
     return inkGroups(dialog, QRect(0, dialog.height() - 34, dialog.width(), 30));
+}
+
+// The check boxes of a list's rows, from the top down: squares outlined in
+// one colour, 10 to 20 pixels a side, whose corners the style rounds off;
+// those of the column that holds the most of them (a page shows one list of
+// boxes).
+QList<QRect> rowBoxes(const QImage& p)
+{
+    const auto at = [&](int x, int y) { return p.pixel(x, y) & 0xFFFFFF; };
+    QList<QRect> boxes;
+    for (int y = 0; y + 1 < p.height(); ++y)
+        for (int x = 1; x + 1 < p.width(); ++x) {
+            const QRgb c = at(x, y);
+            if (c == 0xFFFFFF || at(x - 1, y) == c)
+                continue;
+            int right = x;
+            while (right + 1 < p.width() && at(right + 1, y) == c)
+                ++right;
+            const int inner = right - x + 1, bottom = y + inner + 1;
+            if (inner < 8 || inner > 18 || right + 1 >= p.width() || bottom >= p.height()) {
+                x = right;
+                continue;
+            }
+            bool outlined = true;
+            for (int i = 1; i <= inner && outlined; ++i)
+                outlined = at(x - 1, y + i) == c && at(right + 1, y + i) == c && at(x - 1 + i, bottom) == c;
+            if (outlined)
+                boxes << QRect(QPoint(x - 1, y), QPoint(right + 1, bottom));
+            x = right;
+        }
+    QHash<int, int> columns;
+    for (const QRect& b : boxes)
+        ++columns[b.left()];
+    int column = -1;
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+        if (column < 0 || it.value() > columns.value(column))
+            column = it.key();
+    QList<QRect> out;
+    for (const QRect& b : boxes)
+        if (b.left() == column)
+            out << b;
+    return out;
+}
+
+// Whether a row's box shows a tick: dark pixels inside its outline.
+bool ticked(const QImage& p, const QRect& box)
+{
+    const QRect inside = box.adjusted(2, 2, -2, -2);
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (qGray(p.pixel(x, y)) < 100)
+                return true;
+    return false;
+}
+
+// A row of a list of ticks: its box and its caption, the ink that starts
+// right of the box on the box's rows (null where the row has none).
+struct TickRow {
+    QRect box;
+    QRect caption;
+};
+QList<TickRow> tickRows(const QImage& p)
+{
+    QList<TickRow> rows;
+    for (const QRect& box : rowBoxes(p)) {
+        TickRow row{box, {}};
+        const QRect band(box.right() + 1, box.top() + 1, p.width() - box.right() - 1, box.height() - 2);
+        const QList<QRect> ink = inkGroups(p, band, 8);
+        if (!ink.isEmpty() && ink.first().left() - box.right() <= box.width())
+            row.caption = ink.first();
+        rows << row;
+    }
+    return rows;
 }
 
 bool clickCentre(const XDisplay& x, const QString& window, const QRect& r)
@@ -210,23 +284,32 @@ protected:
     }
 
     // On the privileges page shown in `props`: every privilege of the list
-    // right of the users' a row with its caption (`nodes` of them), the
-    // first user (anna, before root by name) selected; her first privilege,
-    // the right to see the object, chosen with a click on its caption and
-    // unticked with the space key, then OK.
-    void takeTheRightToSee(const QString& props, int nodes)
+    // right of the users' a row with its box and its caption (`nodes` of
+    // them), the first user (anna, before root by name) selected; her first
+    // privilege, the right to see the object, ticked, chosen with a click on
+    // its caption and unticked with the space key, then OK.
+    void takeTheRightToSee(const QString& props, int nodes, const QString& shots)
     {
         XDisplay& x = site->display();
         const QImage shown = waitFor([&] { return x.picture(props); },
-                                     [&](const QImage& p) { return privilegeCaptions(p).size() >= nodes; });
-        const QList<QRect> rows = privilegeCaptions(shown);
-        keep(shown, QStringLiteral("privileges-tab"));
+                                     [&](const QImage& p) { return tickRows(p).size() >= nodes; });
+        const QList<TickRow> rows = tickRows(shown);
+        keep(shown, shots + QStringLiteral("-privileges-tab"));
         EXPECT_EQ(joined(windowProblems(x, props)), "");
-        ASSERT_EQ(rows.size(), nodes) << "privileges without a caption";
-        ASSERT_TRUE(clickCentre(x, props, rows[0]));
+        ASSERT_EQ(rows.size(), nodes) << "the privileges' list shows another number of rows";
+        QStringList bare;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (rows[i].caption.isNull())
+                bare << QString::number(i + 1);
+        ASSERT_EQ(bare.join(' ').toStdString(), "") << "privileges without a caption (rows from 1)";
+        ASSERT_TRUE(ticked(shown, rows[0].box)) << "anna may not see the object to begin with";
+        ASSERT_TRUE(clickCentre(x, props, rows[0].caption));
         ASSERT_TRUE(x.keys(props, {QStringLiteral("space")}));
-        keep(x.picture(props), QStringLiteral("privileges-unticked"));
-        const QList<QRect> ends = bottomButtons(x.picture(props));
+        const QImage unticked = waitFor([&] { return x.picture(props); },
+                                        [&](const QImage& p) { return !p.isNull() && !ticked(p, rows[0].box); });
+        keep(unticked, shots + QStringLiteral("-privileges-unticked"));
+        ASSERT_FALSE(ticked(unticked, rows[0].box)) << "the space key left the right to see ticked";
+        const QList<QRect> ends = bottomButtons(unticked);
         ASSERT_GE(ends.size(), 2) << "OK and Cancel";
         ASSERT_TRUE(clickCentre(x, props, ends[ends.size() - 2]));
     }
@@ -251,41 +334,6 @@ protected:
         return start(program, mainTitle, kUser, QString::fromLatin1(kUserPassword));
     }
 
-    // The captions of the privileges' list, from the top down: the lines of
-    // ink right of the ticks inside the list's box, the rightmost of the
-    // page's two (the users' left of it), found across their empty bottom
-    // as the widest white run from the right (the page around the boxes is
-    // white too, in narrow margins).
-    static QList<QRect> privilegeCaptions(const QImage& p)
-    {
-        const int y = p.height() - 70;
-        const auto white = [&](int x, int yy) { return p.pixel(x, yy) == qRgb(255, 255, 255); };
-        int right = -1, left = -1;
-        for (int x = p.width() - 1; x >= 0 && left < 0; --x) {
-            if (right < 0 && white(x, y)) {
-                right = x;
-            } else if (right >= 0 && !white(x, y)) {
-                if (right - x >= 100)
-                    left = x + 1;
-                right = -1;
-            }
-        }
-        if (left < 0)
-            return {};
-        right = left;
-        while (right + 1 < p.width() && white(right + 1, y))
-            ++right;
-        int top = y;
-        while (top > 0 && white(left, top - 1))
-            --top;
-        // The ticks take the first 20 pixels of a row.
-        QList<QRect> rows;
-        for (const QRect& r : inkRows(p, QRect(left + 20, top, right - left - 20, y - top)))
-            if (r.height() >= 6)
-                rows << r;
-        return rows;
-    }
-
     std::unique_ptr<Site> site;
     QString dock, gate;
 };
@@ -306,7 +354,7 @@ TEST_P(PrivilegesSite, ACameraKeptFromAUserOnItsPrivilegesTabIsNoLongerListedFor
     ASSERT_NO_FATAL_FAILURE(chooseThePrivilegesTab(props));
     // See, Delete, Open, presets, outputs, audio, activations, settings,
     // snapshots, play back, import and delete recordings, export, lock.
-    ASSERT_NO_FATAL_FAILURE(takeTheRightToSee(props, 13));
+    ASSERT_NO_FATAL_FAILURE(takeTheRightToSee(props, 13, QStringLiteral("camera")));
     const Program anna =
         keptFromAnna(root, QStringLiteral("^Dock$"),
                      QStringLiteral("select priv from objpriv where idObj=%1 and ObjType=1 and usr='anna'").arg(dock),
@@ -395,7 +443,7 @@ TEST_P(PrivilegesSite, ARecordingKeptFromAUserOnItsPrivilegesTabIsNoLongerListed
     EXPECT_EQ(joined(windowProblems(x, props)), "");
     ASSERT_NO_FATAL_FAILURE(chooseThePrivilegesTab(props));
     // See, Delete, Protect and unprotect, Export.
-    ASSERT_NO_FATAL_FAILURE(takeTheRightToSee(props, 4));
+    ASSERT_NO_FATAL_FAILURE(takeTheRightToSee(props, 4, QStringLiteral("recording")));
     const Program anna =
         keptFromAnna(root, title, QStringLiteral("select priv from objpriv where ObjType=6 and usr='anna'"),
                      kSeeRecording, QStringLiteral("tessaro"), QStringLiteral("^Recording player"));
