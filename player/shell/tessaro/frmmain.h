@@ -68,6 +68,8 @@ private:
     void stopRemotePlayer();
 
     QPointer<frmAlarms> m_Alarms;
+    // The user log viewer of the "log" key while it is open.
+    QPointer<QWidget> m_UsrLog;
     bool closed_ = false;
 };
 

@@ -270,6 +270,13 @@ void frmUsrLog::LoadLog()
     if (firstLoad_) {
         for (int c = 0; c < 3; ++c)
             lvwlog->resizeColumnToContents(c);
+        // An empty list still leaves the date column room for its caption
+        // and for the dates a later filter lists.
+        const QString sample =
+            QDateTime(QDate(2000, 12, 30), QTime(23, 59, 59)).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+        lvwlog->setColumnWidth(1, std::max({lvwlog->columnWidth(1), lvwlog->fontMetrics().horizontalAdvance(sample) + 16,
+                                            lvwlog->header()->fontMetrics().horizontalAdvance(
+                                                lvwlog->headerItem()->text(1)) + 24}));
         firstLoad_ = false;
     }
     lvwlog->setUpdatesEnabled(true);
