@@ -1,6 +1,5 @@
 #include "tessaro/frmmain.h"
 
-#include "browser/RecordingRights.h"
 #include "browser/frmSearch.h"
 #include "browser/frmrecording.h"
 #include "playback/frmPlayerWindow.h"
@@ -9,9 +8,7 @@
 #include "remote/frmRmtServer.h"
 #include "tessaro/RecordingImporter.h"
 #include "tessaro/mdl_main.h"
-#include "usrlog/frmUsrLog.h"
 
-#include "mrvplayer/PlayerSession.h"
 #include "mrvplayer/gbl_BrowseFolder.h"
 #include "mrvplayer/modTaskbar.h"
 
@@ -130,10 +127,6 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent)
     }
     if (!mdl_main::HasPriv(13))
         button(QStringLiteral("alarms"))->setEnabled(false);
-    // The user log holds every user's actions: root's to read, as in the
-    // operator client.
-    if (!rights::IsRoot())
-        button(QStringLiteral("log"))->setEnabled(false);
 
     // Other programs of this user raise the window through its channel; the
     // window that holds the user's one instance answers there before it is
@@ -242,17 +235,6 @@ void frmmain::ButtonClick(const QString& key)
         startRemotePlayer();
     } else if (key == QLatin1String("info")) {
         m_frmrecording->ShowRecInfo();
-    } else if (key == QLatin1String("log") && rights::IsRoot()) {
-        // One viewer: a second click brings the open one forward.
-        if (!m_UsrLog) {
-            auto* viewer = new mrv::usrlog::frmUsrLog(session::Db(), this);
-            viewer->setAttribute(Qt::WA_DeleteOnClose);
-            viewer->setWindowFlag(Qt::Window);
-            m_UsrLog = viewer;
-        }
-        m_UsrLog->show();
-        m_UsrLog->raise();
-        m_UsrLog->activateWindow();
     }
 }
 

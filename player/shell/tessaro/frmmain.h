@@ -68,8 +68,6 @@ private:
     void stopRemotePlayer();
 
     QPointer<frmAlarms> m_Alarms;
-    // The user log viewer of the "log" key while it is open.
-    QPointer<QWidget> m_UsrLog;
     bool closed_ = false;
 };
 

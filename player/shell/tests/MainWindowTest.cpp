@@ -11,7 +11,6 @@
 #include "remote/frmAlarms.h"
 #include "remote/frmEdgeStorage.h"
 #include "remote/frmRmtServer.h"
-#include "usrlog/frmUsrLog.h"
 
 #include "mrvlogin/UserState.h"
 #include "mrvplayer/PlayerSession.h"
@@ -166,7 +165,7 @@ TEST(TessaroMainWindow, RightsFindPaneAndLocalGrab)
     EXPECT_EQ(exportRight(3), QStringLiteral("0"));
     EXPECT_EQ(exportRight(5), QStringLiteral("1"));
     EXPECT_EQ(exportRight(4), QStringLiteral("unknown"));
-    for (const char* key : {"add", "delete", "alarms", "log"})
+    for (const char* key : {"add", "delete", "alarms"})
         EXPECT_FALSE(main->button(key)->isEnabled()) << key;
     for (const char* key : {"find", "refresh", "download", "server", "info"})
         EXPECT_TRUE(main->button(key)->isEnabled()) << key;
@@ -174,9 +173,6 @@ TEST(TessaroMainWindow, RightsFindPaneAndLocalGrab)
     main->ButtonClick("add");
     main->ButtonClick("alarms");
     EXPECT_EQ(home.boxes.shown.size(), 2);
-    // The user log is root's alone.
-    main->ButtonClick("log");
-    EXPECT_EQ(main->findChild<mrv::usrlog::frmUsrLog*>(), nullptr);
 
     main->showNormal();
     main->resize(900, 500);
@@ -201,16 +197,8 @@ TEST(TessaroMainWindow, RightsFindPaneAndLocalGrab)
     mdl_main::ResetForTests();
     ASSERT_EQ(test::start({QStringLiteral("LOGIN#root#-")}, QByteArray(test::kRootPassword) + "\n"),
               mdl_main::kRunning);
-    for (const char* key : {"add", "delete", "alarms", "log"})
+    for (const char* key : {"add", "delete", "alarms"})
         EXPECT_TRUE(mdl_main::MainWindow()->button(key)->isEnabled()) << key;
-    // Its "log" key opens the user log viewer in a window of its own, once.
-    mdl_main::MainWindow()->button("log")->trigger();
-    mdl_main::MainWindow()->button("log")->trigger();
-    const QList<mrv::usrlog::frmUsrLog*> viewers = mdl_main::MainWindow()->findChildren<mrv::usrlog::frmUsrLog*>();
-    ASSERT_EQ(viewers.size(), 1);
-    EXPECT_TRUE(viewers[0]->isVisible());
-    EXPECT_TRUE(viewers[0]->isWindow());
-    viewers[0]->close();
     mdl_main::MainWindow()->close();
 }
 

@@ -208,7 +208,7 @@ TEST_F(UserLogView, ExportMatchesTheGoldenFileThenRemovesTheRange)
     dialog.show();
     QTest::mouseClick(dialog.Cmd_end, Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
-    QFile exported(out), golden(QString(mrv::test::source("client/common/userlog/tests/data/export.golden")));
+    QFile exported(out), golden(QString(mrv::test::source("client/userlog/tests/data/export.golden")));
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     EXPECT_EQ(exported.readAll(), golden.readAll());
