@@ -64,7 +64,7 @@ CMorvaneCamCtrl::CMorvaneCamCtrl(QWidget* parent)
     connect(&pendingTimer_, &QTimer::timeout, this, [this] { sendPending(); });
     clientW_ = width();
     clientH_ = height();
-    chain_.SetMetaDataCallback(&CMorvaneCamCtrl::metaDataSink, this);
+    chain_.SetMetaDataCallback(&MetaDataQueue::videoSink, &metaData_);
 }
 
 CMorvaneCamCtrl::~CMorvaneCamCtrl()
@@ -299,10 +299,8 @@ void CMorvaneCamCtrl::deliverDirect()
     std::vector<Direct> pending;
     pending.swap(direct_);
     for (auto& d : pending) {
-        if (d.message == kMetaData) {
-            std::lock_guard copy(metaCopyLock_);
-            meta_.swap(d.record);
-        }
+        if (d.message == kMetaData)
+            metaData_.setCurrent(std::move(d.record));
         handleMessage(d.message, d.param);
     }
 }
@@ -334,20 +332,10 @@ void CMorvaneCamCtrl::handleMessage(int message, long param)
             connectionBroken();
         break;
     case kMetaData: {
-        std::vector<std::uint8_t> record;
-        {
-            std::lock_guard copy(metaCopyLock_);
-            record = meta_;
-        }
-        if (record.size() >= 8 && !events_.isSet(stopEv_)) {
-            std::int32_t id = 0, len = 0;
-            std::memcpy(&id, record.data(), 4);
-            std::memcpy(&len, record.data() + 4, 4);
-            const QByteArray data(reinterpret_cast<const char*>(record.data() + 8),
-                                  static_cast<qsizetype>(record.size() - 8));
-            emit OnMetaData(static_cast<short>(id & 0xFFFF), data, static_cast<short>(len & 0xFFFF));
-        }
-        events_.set(metaHandled_);
+        MetaDataQueue::Seen record;
+        if (metaData_.current(record) && !events_.isSet(stopEv_))
+            emit OnMetaData(record.id, record.data, record.length);
+        metaData_.handled();
         break;
     }
     case kNewAudio:

@@ -11,6 +11,7 @@
 #include "mrv/fennimore/MRV_Fennimore.h"
 #include "MorvaneCamControl/EventSet.h"
 #include "MorvaneCamControl/FilterSettings.h"
+#include "MorvaneCamControl/MetaDataQueue.h"
 #include "MorvaneCamControl/ReconnectBackoff.h"
 #include "MorvaneCamControl/Talkback.h"
 #include "mrv/orwenna/Orwenna.h"
@@ -312,11 +313,9 @@ private:
     void applyFilterUpdate();
     // Gives a live filter its props block under the filter lock.
     void propsToLive(int slot, const void* props, int size);
-    static int metaDataSink(void* self, void* data, int length);
-    static int audioMetaDataSink(void* self, void* data, int length);
-    // Hands the queued records to the host one at a time; the video and the
-    // audio thread take turns.
-    void deliverMetaData(std::vector<std::vector<std::uint8_t>>& queue);
+    // Hands the chain's queued records to the host: from a pipeline thread
+    // one at a time, on the control's thread once the host's call is done.
+    void deliverMetaData(MetaDataQueue::Chain chain);
     std::int16_t mirrorMode() const { return FilterSettings::mirrorMode(flipV_ != 0, flipH_ != 0); }
     bool lockOrStop(std::timed_mutex& m);
     // m.try_lock_for(wait), in a form the thread checker sees as a lock.
@@ -442,15 +441,10 @@ private:
     mrv::fennimore::MRV_Fennimore chain_;
     std::array<std::unique_ptr<mrv::fennimore::IVideoFilter>, 12> slots_{};
     bool chainReady_ = false;
-    std::mutex metaCopyLock_;
-    std::mutex metaDeliverLock_;
-    std::vector<std::uint8_t> meta_;
-    std::vector<std::vector<std::uint8_t>> metaQueue_;
     // The audio chain lives as long as the control; its level filter is
     // created and destroyed by AddFilter / RemoveFilter (id 20).
     std::unique_ptr<mrv::varnock::MRV_Varnock> achain_;
     std::unique_ptr<mrv::varnock::MRV_FIAudioLevelDetection> level_;
-    std::vector<std::vector<std::uint8_t>> audioMetaQueue_;
     // Notifications of frames the host pushed on the control's thread,
     // handed out once the frame is done and no lock is held.
     struct Direct {
@@ -470,12 +464,13 @@ private:
     EventSet::Event connectReady_{false, true};
     EventSet::Event imageHandled_{true, true};
     EventSet::Event audioHandled_{false, false};
-    EventSet::Event metaHandled_{false, false};
     std::timed_mutex sampleLock_;
     std::timed_mutex frameCopyLock_;
     std::recursive_mutex playLock_;
     std::recursive_mutex filterLock_;
-    // After the events it waits on; a failed send arms a restart.
+    // After the events they wait on.
+    MetaDataQueue metaData_{events_, stopEv_, [this] { postMessage(kMetaData); }};
+    // A failed send arms a restart.
     Talkback talk_{events_, stopEv_, [this] { armTalkbackRestart(); }, [this](const char* text) { trace(text); }};
 
     QTimer reconnectTimer_;

@@ -124,7 +124,7 @@ void CMorvaneCamCtrl::audioSink(void* user, const void* data, int length, int ti
         if (self->arenderer_)
             self->arenderer_->Play(self->achain_->GetPCM(), self->achain_->GetPCMSZ());
     }
-    self->deliverMetaData(self->audioMetaQueue_);
+    self->deliverMetaData(MetaDataQueue::kAudio);
 }
 
 long CMorvaneCamCtrl::GetCurrentAudio(QVariant* buffer)

@@ -188,7 +188,7 @@ int CMorvaneCamCtrl::runConnection()
         adecoder_ = audio::CreateAudioDecoder(format);
         if (audioPlayback_)
             arenderer_ = new audio::AudioRenderer;
-        achain_->SetMetaDataCallback(&CMorvaneCamCtrl::audioMetaDataSink, this);
+        achain_->SetMetaDataCallback(&MetaDataQueue::audioSink, &metaData_);
     } else if (audio_ && audioClient_) {
         audio::AudioParser* aparser = audio::CreateAudioParser(audioClient_);
         {

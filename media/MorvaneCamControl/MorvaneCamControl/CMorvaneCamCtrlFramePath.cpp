@@ -189,7 +189,7 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
     // on the control's own thread the host gets it when the call returns.
     auto finish = [&] {
         sample.unlock();
-        deliverMetaData(metaQueue_);
+        deliverMetaData(MetaDataQueue::kVideo);
         if (!onOwnThread())
             events_.waitAny(imageHandled_, stopEv_);
     };
@@ -273,7 +273,7 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
                 decoder_ = newDecoder(pushed_ ? pushedCodec_ : parser_ ? parser_->GetSampleFormat() : 0);
                 renderer_->ReleasePTR();
                 sample.unlock();
-                deliverMetaData(metaQueue_);
+                deliverMetaData(MetaDataQueue::kVideo);
                 // One new attempt: a picture that still does not fit is
                 // dropped rather than retried for ever.
                 reinitRetry_ = true;
@@ -497,50 +497,12 @@ void CMorvaneCamCtrl::propsToLive(int slot, const void* props, int size)
         f->SetFilterProps(props, size);
 }
 
-int CMorvaneCamCtrl::metaDataSink(void* self, void* data, int length)
+void CMorvaneCamCtrl::deliverMetaData(MetaDataQueue::Chain chain)
 {
-    // Runs inside Transform with the filter lock held: the record is only
-    // queued here and handed to the host once the lock is released, so a host
-    // changing props from its handler cannot deadlock the frame path.
-    auto* c = static_cast<CMorvaneCamCtrl*>(self);
-    if (data && length >= 8) {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        c->metaQueue_.emplace_back(p, p + length);
-    }
-    return 0;
-}
-
-int CMorvaneCamCtrl::audioMetaDataSink(void* self, void* data, int length)
-{
-    // Runs inside the audio chain's Transform, with the filter lock held.
-    auto* c = static_cast<CMorvaneCamCtrl*>(self);
-    if (data && length >= 8) {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        c->audioMetaQueue_.emplace_back(p, p + length);
-    }
-    return 0;
-}
-
-void CMorvaneCamCtrl::deliverMetaData(std::vector<std::vector<std::uint8_t>>& queue)
-{
-    if (onOwnThread()) {
-        for (auto& record : queue)
-            direct_.push_back({kMetaData, 0, std::move(record)});
-        queue.clear();
-        return;
-    }
-    for (auto& record : queue) {
-        std::lock_guard turn(metaDeliverLock_);
-        {
-            std::lock_guard copy(metaCopyLock_);
-            meta_.swap(record);
-        }
-        events_.reset(metaHandled_);
-        postMessage(kMetaData);
-        if (events_.waitAny(metaHandled_, stopEv_) != 0)
-            break;
-    }
-    queue.clear();
+    if (!onOwnThread())
+        return metaData_.handOver(chain);
+    for (auto& record : metaData_.take(chain))
+        direct_.push_back({kMetaData, 0, std::move(record)});
 }
 
 // ---------------------------------------------------------------- pushed frames
@@ -671,6 +633,8 @@ long CMorvaneCamCtrl::ShowPicture(const std::uint8_t* picture, int pitch, int co
         if (renderer_->UpdateView() != 0)
             rendererReady_ = false;
     }
+    // What the filters reported goes out with the picture's notification.
+    deliverMetaData(MetaDataQueue::kVideo);
     deliverDirect();
     return 0;
 }

@@ -230,6 +230,37 @@ TEST(CamCtrlPushed, PicturesTheHostDecodedRunTheFramePath)
     EXPECT_EQ(ctl.ShowPicture(nullptr, pitch, colour, width, height), -1);
 }
 
+// The analytics of a picture the host decoded reach the host before the
+// call that shows it returns, as those of a frame it pushes do.
+TEST(CamCtrlPushed, AnalyticsOfShownPicturesReachTheHostAtOnce)
+{
+    app();
+    CMorvaneCamCtrl ctl;
+    ctl.resize(160, 120);
+    int reports = 0;
+    QObject::connect(&ctl, &CMorvaneCamCtrl::OnMetaData, [&reports](short id, const QByteArray&, short) {
+        if (id == 7)
+            ++reports;
+    });
+    ASSERT_EQ(ctl.InitializeDecoder(jpeg(QColor(20, 200, 20)), 0), 0);
+    ASSERT_EQ(ctl.AddFilter(7), 0);
+    ASSERT_EQ(ctl.Decode(jpeg(QColor(20, 200, 20)), 1), 0); // the filter joins at a frame
+    ASSERT_EQ(reports, 1) << "the first picture is analysed at once";
+    namespace pes = mrv::pesgrove;
+    int colour = -1, width = 0, height = 0;
+    ASSERT_TRUE(ctl.PictureInput(colour, width, height));
+    const int pitch = pes::DefaultPitch(colour, width);
+    const std::vector<std::uint8_t> picture(pes::ImageSize(colour, pitch, height));
+    // The filter analyses a few pictures a second: pictures are shown until
+    // it analysed one more.
+    for (int i = 0; i < 3000 && reports == 1; ++i) {
+        ASSERT_EQ(ctl.ShowPicture(picture.data(), pitch, colour, width, height), 0);
+        if (reports == 1)
+            QTest::qWait(10);
+    }
+    EXPECT_EQ(reports, 2);
+}
+
 TEST(CamCtrlFilters, SwitchesAndKeptProps)
 {
     app();
