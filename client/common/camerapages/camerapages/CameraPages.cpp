@@ -3,14 +3,14 @@
 #include "camerapages/frmDetmov.h"
 #include "camerapages/frmpos.h"
 
-#include "cameraprops/frmGen.h"
+#include "cameraprops/GeneralPropertyPage.h"
 #include "cameraprops/frmhawkridge.h"
 
 namespace mrv::client::camerapages {
 
 void Install()
 {
-    frmGen::motionEditor() = [](QWidget* owner, mrv::quillon::C_Cam* cam, mrv::brennix::C_DBCam& record) {
+    GeneralPropertyPage::motionEditor() = [](QWidget* owner, mrv::quillon::C_Cam* cam, mrv::brennix::C_DBCam& record) {
         frmDetmov window(owner);
         window.setCam(cam);
         window.setDBCam(&record);

@@ -7,7 +7,7 @@
 
 #include "camerapages/CameraPages.h"
 #include "camerapages/PageCommon.h"
-#include "cameraprops/frmGen.h"
+#include "cameraprops/GeneralPropertyPage.h"
 #include "cameraprops/frmhawkridge.h"
 #include "camerapages/PtzReplies.h"
 #include "camerapages/frmpos.h"
@@ -431,7 +431,7 @@ TEST(PtzPositions, PropertiesWindowTakesThePage)
     mrv::client::camerapages::Install();
     mrv::client::frmhawkridge window;
     EXPECT_NE(qobject_cast<frmpos*>(window.page(mrv::client::frmhawkridge::Positions)), nullptr);
-    EXPECT_TRUE(static_cast<bool>(mrv::client::frmGen::motionEditor()));
+    EXPECT_TRUE(static_cast<bool>(mrv::client::GeneralPropertyPage::motionEditor()));
 }
 
 TEST(PtzPositions, AQuickClickOnThePadReachesTheCameraAsItsMove)

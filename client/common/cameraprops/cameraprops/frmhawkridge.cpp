@@ -1,6 +1,6 @@
 #include "cameraprops/frmhawkridge.h"
 
-#include "cameraprops/frmGen.h"
+#include "cameraprops/GeneralPropertyPage.h"
 #include "cameraprops/frmImageProc.h"
 #include "cameraprops/ConnectionPage.h"
 #include "cameraprops/frmsc.h"
@@ -44,7 +44,7 @@ frmhawkridge::frmhawkridge(QWidget* parent) : PropertyHost(parent)
 {
     setObjectName(QStringLiteral("frmhawkridge"));
     // The list order is fixed; tabs name their page by its place.
-    addPage(new frmGen);
+    addPage(new GeneralPropertyPage);
     addPage(new ConnectionPage);
     addPage(pageOrPlaceholder(Recordings, "frmgrabaciones"));
     addPage(pageOrPlaceholder(Positions, "frmpos"));

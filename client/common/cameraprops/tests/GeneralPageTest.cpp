@@ -5,7 +5,7 @@
 // finds the motion detection button disabled.
 #include "PropsHome.h"
 
-#include "cameraprops/frmGen.h"
+#include "cameraprops/GeneralPropertyPage.h"
 
 #include "camera/C_DBIODevice.h"
 
@@ -17,7 +17,7 @@
 #include <QTest>
 
 using mrv::cameraprops::test::PropsHome;
-using mrv::client::frmGen;
+using mrv::client::GeneralPropertyPage;
 using mrv::lang::mdl_ml::GetTextOrEnglish;
 
 TEST(GeneralPage, CollectsWhatTheControlsHold)
@@ -43,7 +43,7 @@ TEST(GeneralPage, CollectsWhatTheControlsHold)
         QFile(sound).open(QIODevice::WriteOnly);
         home.exec(mrv::brennix::Sql("update ref set nmx='Front door',al=1,wv=?,wvl=1 where cod=1") << sound);
         auto record = home.load(1);
-        frmGen page;
+        GeneralPropertyPage page;
         page.show();
         page.setDBCam(record.get());
         EXPECT_EQ(page.lbl_mdl->text(), QStringLiteral("AXIS P1448-LE Network Camera"));
@@ -56,7 +56,7 @@ TEST(GeneralPage, CollectsWhatTheControlsHold)
 
         page.txt_nm->setText(c.typedName);
         page.txt_desc->setPlainText(QString(70, QLatin1Char('d')));
-        EXPECT_EQ(page.txt_desc->toPlainText().size(), frmGen::kMaxDescription);
+        EXPECT_EQ(page.txt_desc->toPlainText().size(), GeneralPropertyPage::kMaxDescription);
         page.Chk_Al->setChecked(c.alarm);
         page.Chk_Loop->setChecked(c.loop);
         EXPECT_EQ(page.RefreshData(), 0);
@@ -75,7 +75,7 @@ TEST(GeneralPage, DeviceShowsModelAndNameOnly)
     device.Brand = QStringLiteral("MOXA");
     device.Model = QStringLiteral("E1214");
     device.Nm = QStringLiteral("Door");
-    frmGen page;
+    GeneralPropertyPage page;
     page.show();
     page.setDBDev(&device);
     EXPECT_TRUE(page.deviceMode());
@@ -97,9 +97,9 @@ TEST(GeneralPage, EditsAreLoggedOnceAndBrowsingCountsAsAnEdit)
     home.camera(1, QStringLiteral("Gate"));
     auto record = home.load(1);
     QStringList browsed;
-    auto savedBrowser = frmGen::soundBrowser();
-    frmGen::soundBrowser() = [&](QWidget*) { return browsed.isEmpty() ? QString() : browsed.takeFirst(); };
-    frmGen page;
+    auto savedBrowser = GeneralPropertyPage::soundBrowser();
+    GeneralPropertyPage::soundBrowser() = [&](QWidget*) { return browsed.isEmpty() ? QString() : browsed.takeFirst(); };
+    GeneralPropertyPage page;
     page.setDBCam(record.get());
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -133,14 +133,14 @@ TEST(GeneralPage, EditsAreLoggedOnceAndBrowsingCountsAsAnEdit)
                         }));
     EXPECT_EQ(page.Txt_Wv->text(), QStringLiteral("/snd/b.wav"));
     home.expectUserLogShows();
-    frmGen::soundBrowser() = savedBrowser;
+    GeneralPropertyPage::soundBrowser() = savedBrowser;
 }
 
 TEST(GeneralPage, MotionDetectionNeedsBothImageRights)
 {
-    auto savedEditor = frmGen::motionEditor();
+    auto savedEditor = GeneralPropertyPage::motionEditor();
     int opened = 0;
-    frmGen::motionEditor() = [&](QWidget*, mrv::quillon::C_Cam*, mrv::brennix::C_DBCam&) { return ++opened > 0; };
+    GeneralPropertyPage::motionEditor() = [&](QWidget*, mrv::quillon::C_Cam*, mrv::brennix::C_DBCam&) { return ++opened > 0; };
     struct Case {
         const char* user;
         std::int32_t priv; // -1: no entry
@@ -164,9 +164,9 @@ TEST(GeneralPage, MotionDetectionNeedsBothImageRights)
             entry->priv = c.priv;
             record->UserPrivCll().Add(entry, QLatin1Char('k') + QLatin1String(c.user));
         }
-        frmGen page;
+        GeneralPropertyPage page;
         page.setDBCam(record.get());
         EXPECT_EQ(page.Cmd_detect->isEnabled(), c.enabled);
     }
-    frmGen::motionEditor() = savedEditor;
+    GeneralPropertyPage::motionEditor() = savedEditor;
 }

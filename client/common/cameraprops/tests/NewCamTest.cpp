@@ -10,7 +10,7 @@
 #include "camerapages/CameraPages.h"
 #include "camerapages/frmDetmov.h"
 #include "cameraprops/FrmNewCam.h"
-#include "cameraprops/frmGen.h"
+#include "cameraprops/GeneralPropertyPage.h"
 #include "cameraprops/frmhawkridge.h"
 #include "cameraprops/ConnectionPage.h"
 
@@ -362,7 +362,7 @@ TEST_F(NewCam, AnEditedCameraIsUpdatedAndTheRunningRecordingServiceReloadsItsMot
 
     // The operator renames the camera and confirms the motion detection
     // window that the general page opens.
-    auto savedEditor = mrv::client::frmGen::motionEditor();
+    auto savedEditor = mrv::client::GeneralPropertyPage::motionEditor();
     mrv::client::camerapages::Install();
     QTimer confirm;
     QObject::connect(&confirm, &QTimer::timeout, [&] {
@@ -375,13 +375,13 @@ TEST_F(NewCam, AnEditedCameraIsUpdatedAndTheRunningRecordingServiceReloadsItsMot
     wizard.saved = [this] { ++savedCalls; };
     ASSERT_TRUE(wizard.ShowCamera(static_cast<std::int16_t>(cam)));
     wizard.show();
-    auto* general = qobject_cast<mrv::client::frmGen*>(wizard.properties()->page(mrv::client::frmhawkridge::General));
+    auto* general = qobject_cast<mrv::client::GeneralPropertyPage*>(wizard.properties()->page(mrv::client::frmhawkridge::General));
     ASSERT_NE(general, nullptr);
     general->txt_nm->setText(QStringLiteral("Gate west"));
     ASSERT_TRUE(general->Cmd_detect->isEnabled());
     confirm.start(50);
     QTest::mouseClick(general->Cmd_detect, Qt::LeftButton);
-    mrv::client::frmGen::motionEditor() = savedEditor;
+    mrv::client::GeneralPropertyPage::motionEditor() = savedEditor;
     EXPECT_TRUE(mrv::client::g_MovDetChanged) << "the motion detection window was confirmed";
     QTest::mouseClick(wizard.Cmd_end, Qt::LeftButton);
     EXPECT_EQ(savedCalls, 1);

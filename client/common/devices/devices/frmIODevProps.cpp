@@ -5,7 +5,7 @@
 #include "devices/frmAlarmSystem.h"
 
 #include "camerapages/frmInputs.h"
-#include "cameraprops/frmGen.h"
+#include "cameraprops/GeneralPropertyPage.h"
 #include "cameraprops/ConnectionPage.h"
 #include "cameraprops/frmsc.h"
 #include "mrvlang/mdl_ml.h"
@@ -27,7 +27,7 @@ frmIODevProps::frmIODevProps(mrv::brennix::C_DBConnection& connection, QWidget* 
 {
     setObjectName(QStringLiteral("frmIODevProps"));
     // The list order is fixed; tabs name their page by its place.
-    addPage(new frmGen);
+    addPage(new GeneralPropertyPage);
     addPage(new ConnectionPage);
     addPage(new frmInputs);
     addPage(new ActivationsPage);

@@ -9,7 +9,7 @@
 #include "cameraprops/frmhawkridge.h"
 #include "mrvprivs/frmprivs.h"
 
-#include "cameraprops/frmGen.h"
+#include "cameraprops/GeneralPropertyPage.h"
 #include "cameraprops/frmsc.h"
 
 #include "mrvlogin/UserState.h"
@@ -79,7 +79,7 @@ TEST(DevProps, SavingStopsAtTheFirstRefusingPage)
     window.tabStrip()->setCurrentIndex(window.tabKeys().indexOf(QStringLiteral("connection")));
     EXPECT_TRUE(window.ConnectionSet());
 
-    auto* general = static_cast<mrv::client::frmGen*>(window.page(frmIODevProps::General));
+    auto* general = static_cast<mrv::client::GeneralPropertyPage*>(window.page(frmIODevProps::General));
     general->txt_nm->setText(QStringLiteral("Front door"));
     auto* security = static_cast<mrv::client::frmsc*>(window.page(frmIODevProps::Security));
     window.ShowPage(frmIODevProps::Security);

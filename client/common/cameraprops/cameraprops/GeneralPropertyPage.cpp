@@ -1,4 +1,4 @@
-#include "cameraprops/frmGen.h"
+#include "cameraprops/GeneralPropertyPage.h"
 
 #include "mrvclient/frmCamIcons.h"
 #include "mrvlang/TranslateForm.h"
@@ -26,13 +26,13 @@ namespace mrv::client {
 
 using mrv::lang::mdl_ml::GetTextOrEnglish;
 
-frmGen::MotionEditor& frmGen::motionEditor()
+GeneralPropertyPage::MotionEditor& GeneralPropertyPage::motionEditor()
 {
     static MotionEditor editor;
     return editor;
 }
 
-frmGen::SoundBrowser& frmGen::soundBrowser()
+GeneralPropertyPage::SoundBrowser& GeneralPropertyPage::soundBrowser()
 {
     static SoundBrowser browse = [](QWidget* owner) {
         return QFileDialog::getOpenFileName(owner, QString(), QString(), QStringLiteral("WAV (*.wav)"));
@@ -40,7 +40,7 @@ frmGen::SoundBrowser& frmGen::soundBrowser()
     return browse;
 }
 
-frmGen::frmGen(QWidget* parent) : PropertyPage(parent)
+GeneralPropertyPage::GeneralPropertyPage(QWidget* parent) : PropertyPage(parent)
 {
     setObjectName(QStringLiteral("frmGen"));
 
@@ -103,8 +103,8 @@ frmGen::frmGen(QWidget* parent) : PropertyPage(parent)
 
     for (QWidget* box : {static_cast<QWidget*>(txt_nm), static_cast<QWidget*>(txt_desc)})
         box->installEventFilter(this);
-    connect(Command1, &QPushButton::clicked, this, &frmGen::browseSound);
-    connect(Cmd_detect, &QPushButton::clicked, this, &frmGen::openMotionDetection);
+    connect(Command1, &QPushButton::clicked, this, &GeneralPropertyPage::browseSound);
+    connect(Cmd_detect, &QPushButton::clicked, this, &GeneralPropertyPage::openMotionDetection);
 
     editLog().watchText(txt_nm, [this] {
         if (device_)
@@ -123,12 +123,12 @@ frmGen::frmGen(QWidget* parent) : PropertyPage(parent)
     mrv::lang::mdl_ml::TranslateForm(this);
 }
 
-QStringList frmGen::cameraParts(std::int32_t caption, const QString& value) const
+QStringList GeneralPropertyPage::cameraParts(std::int32_t caption, const QString& value) const
 {
     return {GetTextOrEnglish(caption), value, GetTextOrEnglish(144), storedName_};
 }
 
-bool frmGen::eventFilter(QObject* watched, QEvent* event)
+bool GeneralPropertyPage::eventFilter(QObject* watched, QEvent* event)
 {
     // Getting the focus selects the whole text.
     if (event->type() == QEvent::FocusIn) {
@@ -140,7 +140,7 @@ bool frmGen::eventFilter(QObject* watched, QEvent* event)
     return PropertyPage::eventFilter(watched, event);
 }
 
-void frmGen::showModelPicture(int iconNumber)
+void GeneralPropertyPage::showModelPicture(int iconNumber)
 {
     // A model without a picture (or without a model library) shows none.
     const QList<QPixmap>& icons = frmCamIcons::instance().imlCamIcons32;
@@ -150,7 +150,7 @@ void frmGen::showModelPicture(int iconNumber)
         Image1->clear();
 }
 
-void frmGen::setCameraControlsVisible(bool on)
+void GeneralPropertyPage::setCameraControlsVisible(bool on)
 {
     for (QWidget* w : {static_cast<QWidget*>(Txt_Wv), static_cast<QWidget*>(Label3),
                        static_cast<QWidget*>(Command1), static_cast<QWidget*>(Chk_Loop),
@@ -159,7 +159,7 @@ void frmGen::setCameraControlsVisible(bool on)
         w->setVisible(on);
 }
 
-void frmGen::bindCam(mrv::brennix::C_DBCam& record)
+void GeneralPropertyPage::bindCam(mrv::brennix::C_DBCam& record)
 {
     device_ = false;
     storedName_ = record.Nm;
@@ -181,7 +181,7 @@ void frmGen::bindCam(mrv::brennix::C_DBCam& record)
     Cmd_detect->setEnabled(UserMayProcessImage(record) && static_cast<bool>(motionEditor()));
 }
 
-void frmGen::bindDev(mrv::brennix::C_DBIODevice& record)
+void GeneralPropertyPage::bindDev(mrv::brennix::C_DBIODevice& record)
 {
     device_ = true;
     storedName_ = record.Nm;
@@ -195,7 +195,7 @@ void frmGen::bindDev(mrv::brennix::C_DBIODevice& record)
     setCameraControlsVisible(false);
 }
 
-std::int16_t frmGen::collectCam(mrv::brennix::C_DBCam& record)
+std::int16_t GeneralPropertyPage::collectCam(mrv::brennix::C_DBCam& record)
 {
     record.Nm = txt_nm->text().left(kMaxName);
     record.nmx = txt_desc->toPlainText();
@@ -205,13 +205,13 @@ std::int16_t frmGen::collectCam(mrv::brennix::C_DBCam& record)
     return 0;
 }
 
-std::int16_t frmGen::collectDev(mrv::brennix::C_DBIODevice& record)
+std::int16_t GeneralPropertyPage::collectDev(mrv::brennix::C_DBIODevice& record)
 {
     record.Nm = txt_nm->text();
     return 0;
 }
 
-void frmGen::browseSound()
+void GeneralPropertyPage::browseSound()
 {
     if (!soundBrowser())
         return;
@@ -223,7 +223,7 @@ void frmGen::browseSound()
     editLog().editedAndLeft(Txt_Wv);
 }
 
-void frmGen::openMotionDetection()
+void GeneralPropertyPage::openMotionDetection()
 {
     if (!DBCam() || !motionEditor())
         return;

@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace mrv::client {
 
-class frmGen : public PropertyPage {
+class GeneralPropertyPage : public PropertyPage {
     Q_OBJECT
 public:
     // The motion detection editor, shown modally over `owner` on the same
@@ -25,7 +25,7 @@ public:
     using SoundBrowser = std::function<QString(QWidget* owner)>;
     static SoundBrowser& soundBrowser();
 
-    explicit frmGen(QWidget* parent = nullptr);
+    explicit GeneralPropertyPage(QWidget* parent = nullptr);
 
     static constexpr int kMaxName = 50;
     static constexpr int kMaxDescription = 50;
