@@ -4,9 +4,9 @@
 // the window as PNG. Nothing is written to the database.
 #include "Command.h"
 
-#if __has_include("cameraprops/frmhawkridge.h") && __has_include("MorvaneCamControl/CMorvaneCamCtrl.h")
+#if __has_include("cameraprops/CameraPropertiesWindow.h") && __has_include("MorvaneCamControl/CMorvaneCamCtrl.h")
 #include "ClientSession.h"
-#include "cameraprops/frmhawkridge.h"
+#include "cameraprops/CameraPropertiesWindow.h"
 #include "mrvclient/CameraTables.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/UserState.h"
@@ -71,7 +71,7 @@ int runProps(Args& args)
     driver->LoadCfgFromDb();
     mrv::client::modICCTools::SetCamFromDBCam(record, *driver);
 
-    mrv::client::frmhawkridge window;
+    mrv::client::CameraPropertiesWindow window;
     window.resize(560, 420);
     window.setCam(driver.get());
     window.show();

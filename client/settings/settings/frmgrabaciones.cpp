@@ -1,7 +1,7 @@
 #include "settings/frmgrabaciones.h"
 
 #include "MRVFileFolder/MRVBrowseFolder.h"
-#include "cameraprops/frmhawkridge.h"
+#include "cameraprops/CameraPropertiesWindow.h"
 #include "mrvarchloc/frmAddArchLocation.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
@@ -249,7 +249,7 @@ std::int16_t frmgrabaciones::collectCam(mrv::brennix::C_DBCam& record)
 
 void InstallRecordingsPage(mrv::brennix::C_DBConnection& db)
 {
-    mrv::client::frmhawkridge::pageMaker(mrv::client::frmhawkridge::Recordings) = [&db]() -> mrv::client::PropertyPage* {
+    mrv::client::CameraPropertiesWindow::pageMaker(mrv::client::CameraPropertiesWindow::Recordings) = [&db]() -> mrv::client::PropertyPage* {
         return new frmgrabaciones(db);
     };
 }

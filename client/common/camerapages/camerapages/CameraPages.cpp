@@ -4,7 +4,7 @@
 #include "camerapages/frmpos.h"
 
 #include "cameraprops/GeneralPropertyPage.h"
-#include "cameraprops/frmhawkridge.h"
+#include "cameraprops/CameraPropertiesWindow.h"
 
 namespace mrv::client::camerapages {
 
@@ -17,7 +17,7 @@ void Install()
         window.exec();
         return true;
     };
-    frmhawkridge::pageMaker(frmhawkridge::Positions) = []() -> PropertyPage* { return new frmpos; };
+    CameraPropertiesWindow::pageMaker(CameraPropertiesWindow::Positions) = []() -> PropertyPage* { return new frmpos; };
 }
 
 } // namespace mrv::client::camerapages

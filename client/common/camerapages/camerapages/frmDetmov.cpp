@@ -3,7 +3,7 @@
 #include "camerapages/MotionProfileList.h"
 #include "camerapages/PageCommon.h"
 
-#include "cameraprops/frmhawkridge.h"
+#include "cameraprops/CameraPropertiesWindow.h"
 #include "mrvclient/gbl_funcs.h"
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"

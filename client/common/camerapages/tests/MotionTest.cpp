@@ -9,7 +9,7 @@
 #include "camerapages/ZoneBox.h"
 #include "camerapages/frmDetmov.h"
 
-#include "cameraprops/frmhawkridge.h"
+#include "cameraprops/CameraPropertiesWindow.h"
 #include "mrvlang/mdl_ml.h"
 
 #include <QAction>

@@ -8,7 +8,7 @@
 #include "camerapages/CameraPages.h"
 #include "camerapages/PageCommon.h"
 #include "cameraprops/GeneralPropertyPage.h"
-#include "cameraprops/frmhawkridge.h"
+#include "cameraprops/CameraPropertiesWindow.h"
 #include "camerapages/PtzReplies.h"
 #include "camerapages/frmpos.h"
 
@@ -429,8 +429,8 @@ TEST(PtzPositions, PropertiesWindowTakesThePage)
 {
     PtzHome home;
     mrv::client::camerapages::Install();
-    mrv::client::frmhawkridge window;
-    EXPECT_NE(qobject_cast<frmpos*>(window.page(mrv::client::frmhawkridge::Positions)), nullptr);
+    mrv::client::CameraPropertiesWindow window;
+    EXPECT_NE(qobject_cast<frmpos*>(window.page(mrv::client::CameraPropertiesWindow::Positions)), nullptr);
     EXPECT_TRUE(static_cast<bool>(mrv::client::GeneralPropertyPage::motionEditor()));
 }
 

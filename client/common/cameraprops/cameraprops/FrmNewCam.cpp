@@ -3,7 +3,7 @@
 #include "cameraprops/frmIpInstall.h"
 #include "cameraprops/WizardParts.h"
 #include "cameraprops/frmModelSel.h"
-#include "cameraprops/frmhawkridge.h"
+#include "cameraprops/CameraPropertiesWindow.h"
 
 #include "mrvclient/CameraTables.h"
 #include "mrvlogin/MessageBoxes.h"
@@ -311,7 +311,7 @@ FrmNewCam::FrmNewCam(mrv::brennix::C_DBConnection& connection, QWidget* parent,
     record_.setDBConn(&db_);
 }
 
-frmhawkridge* FrmNewCam::properties() const { return props_; }
+CameraPropertiesWindow* FrmNewCam::properties() const { return props_; }
 
 FrmNewCam::~FrmNewCam()
 {
@@ -601,7 +601,7 @@ void FrmNewCam::ShowCameraProperties()
     Command1->hide();
     setCursor(Qt::WaitCursor);
     if (!props_) {
-        props_ = new frmhawkridge(stack_);
+        props_ = new CameraPropertiesWindow(stack_);
         stack_->addWidget(props_);
     }
     props_->setCam(driver_.get());

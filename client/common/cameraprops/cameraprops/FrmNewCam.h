@@ -50,7 +50,7 @@ class CHawkridge;
 
 namespace mrv::client {
 
-class frmhawkridge;
+class CameraPropertiesWindow;
 
 // What the wizard needs of a camera detector: CCamDetect in the program, a
 // scripted one in tests. Exactly one of the two signals follows Detect,
@@ -130,7 +130,7 @@ public:
 
     mrv::brennix::C_DBCam& record() { return record_; }
     mrv::quillon::C_Cam* driver() const { return driver_.get(); }
-    frmhawkridge* properties() const;
+    CameraPropertiesWindow* properties() const;
     bool busy() const { return busy_; }
     const newcam::RetryMarks& retryMarks() const { return marks_; }
 
@@ -189,7 +189,7 @@ private:
     mrv::brennix::C_DBCam record_;
     std::unique_ptr<mrv::quillon::C_Cam> driver_;
     std::unique_ptr<NewCamDetector> detector_;
-    QPointer<frmhawkridge> props_;
+    QPointer<CameraPropertiesWindow> props_;
     QStackedWidget* stack_ = nullptr;
     newcam::RetryMarks marks_;
     std::array<std::uint8_t, 8> mac_{};

@@ -1,7 +1,7 @@
 #include "cameraprops/FrmNewVirtualCam.h"
 
 #include "cameraprops/WizardParts.h"
-#include "cameraprops/frmhawkridge.h"
+#include "cameraprops/CameraPropertiesWindow.h"
 
 #include "MRVFileFolder/MRVCommonDialog.h"
 #include "liveviewer/ViewerStream.h"
@@ -273,7 +273,7 @@ FrmNewVirtualCam::FrmNewVirtualCam(mrv::brennix::C_DBConnection& connection, QWi
     SelectModel(0);
 }
 
-frmhawkridge* FrmNewVirtualCam::properties() const { return props_; }
+CameraPropertiesWindow* FrmNewVirtualCam::properties() const { return props_; }
 
 FrmNewVirtualCam::~FrmNewVirtualCam() { delete props_; }
 
@@ -476,7 +476,7 @@ void FrmNewVirtualCam::ShowPropertiesPage()
     CmdBack->hide();
     cboModel->setEnabled(false);
     if (!props_) {
-        props_ = new frmhawkridge(stack_);
+        props_ = new CameraPropertiesWindow(stack_);
         stack_->addWidget(props_);
     }
     props_->setCam(driver_.get());

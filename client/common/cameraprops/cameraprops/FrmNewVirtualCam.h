@@ -33,7 +33,7 @@ class C_Cam;
 
 namespace mrv::client {
 
-class frmhawkridge;
+class CameraPropertiesWindow;
 
 namespace virtualcam {
 
@@ -70,7 +70,7 @@ public:
     std::function<std::int32_t()> tickCount;
 
     mrv::brennix::C_DBCam& record() { return record_; }
-    frmhawkridge* properties() const;
+    CameraPropertiesWindow* properties() const;
 
     QComboBox* cboModel = nullptr;
     QComboBox* cboVMGroupList = nullptr;
@@ -116,7 +116,7 @@ private:
     mrv::brennix::C_DBConnection& db_;
     mrv::brennix::C_DBCam record_;
     std::unique_ptr<mrv::quillon::C_Cam> driver_;
-    QPointer<frmhawkridge> props_;
+    QPointer<CameraPropertiesWindow> props_;
     QStackedWidget* stack_ = nullptr;
     QStackedWidget* options_ = nullptr;
     QLabel* imgModel = nullptr;

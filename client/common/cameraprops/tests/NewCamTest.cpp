@@ -11,7 +11,7 @@
 #include "camerapages/frmDetmov.h"
 #include "cameraprops/FrmNewCam.h"
 #include "cameraprops/GeneralPropertyPage.h"
-#include "cameraprops/frmhawkridge.h"
+#include "cameraprops/CameraPropertiesWindow.h"
 #include "cameraprops/ConnectionPage.h"
 
 #include "almpipe/AlmPipe.h"
@@ -262,7 +262,7 @@ TEST_F(NewCam, OneChannelOfSeveralAndAFailedInsertKeepsTheWizardWithItsEdits)
     // An address that is no host is never stored (the connection page hands
     // the record the address it shows).
     QLineEdit* address =
-        static_cast<mrv::client::ConnectionPage*>(wizard.properties()->page(mrv::client::frmhawkridge::Connection))->txt_ip;
+        static_cast<mrv::client::ConnectionPage*>(wizard.properties()->page(mrv::client::CameraPropertiesWindow::Connection))->txt_ip;
     const QString detected = address->text();
     address->setText(QStringLiteral("127.0.0.1/admin?x="));
     boxes.answer = QMessageBox::Yes;
@@ -375,7 +375,7 @@ TEST_F(NewCam, AnEditedCameraIsUpdatedAndTheRunningRecordingServiceReloadsItsMot
     wizard.saved = [this] { ++savedCalls; };
     ASSERT_TRUE(wizard.ShowCamera(static_cast<std::int16_t>(cam)));
     wizard.show();
-    auto* general = qobject_cast<mrv::client::GeneralPropertyPage*>(wizard.properties()->page(mrv::client::frmhawkridge::General));
+    auto* general = qobject_cast<mrv::client::GeneralPropertyPage*>(wizard.properties()->page(mrv::client::CameraPropertiesWindow::General));
     ASSERT_NE(general, nullptr);
     general->txt_nm->setText(QStringLiteral("Gate west"));
     ASSERT_TRUE(general->Cmd_detect->isEnabled());

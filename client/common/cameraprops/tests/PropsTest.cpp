@@ -4,7 +4,7 @@
 // the next binding, and that a refusing page is brought to the front.
 #include "PropsHome.h"
 
-#include "cameraprops/frmhawkridge.h"
+#include "cameraprops/CameraPropertiesWindow.h"
 #include "cameraprops/frmsc.h"
 
 #include "Quillon/C_Cam.h"
@@ -14,7 +14,7 @@
 #include <QTest>
 
 using mrv::cameraprops::test::PropsHome;
-using mrv::client::frmhawkridge;
+using mrv::client::CameraPropertiesWindow;
 
 namespace {
 
@@ -77,18 +77,18 @@ TEST(Props, TabsFollowTheCameraTheDatabaseAndTheUser)
         mrv::quillon::C_Cam driver;
         driver.setBrand(QLatin1String(c.brand));
         driver.setPTZ(c.driverPtz == 1);
-        frmhawkridge window;
+        CameraPropertiesWindow window;
         if (c.driverPtz >= 0)
             window.setCam(&driver);
         window.setDBCam(record.get());
         EXPECT_EQ(window.tabKeys().join(','), QString::fromLatin1(c.tabs));
-        EXPECT_EQ(window.page(frmhawkridge::Positions)->bound(), QString(c.tabs).contains("positions"));
-        EXPECT_EQ(window.page(frmhawkridge::Privileges)->bound(), QString(c.tabs).contains("privileges"));
+        EXPECT_EQ(window.page(CameraPropertiesWindow::Positions)->bound(), QString(c.tabs).contains("positions"));
+        EXPECT_EQ(window.page(CameraPropertiesWindow::Privileges)->bound(), QString(c.tabs).contains("privileges"));
         // Pages without a tab still take part in collecting.
-        EXPECT_TRUE(window.page(frmhawkridge::Security)->bound());
-        EXPECT_TRUE(window.page(frmhawkridge::Alarms)->bound());
+        EXPECT_TRUE(window.page(CameraPropertiesWindow::Security)->bound());
+        EXPECT_TRUE(window.page(CameraPropertiesWindow::Alarms)->bound());
         EXPECT_EQ(window.RefreshData(), 0);
-        EXPECT_EQ(window.currentPage(), frmhawkridge::General);
+        EXPECT_EQ(window.currentPage(), CameraPropertiesWindow::General);
     }
 }
 
@@ -97,21 +97,21 @@ TEST(Props, ConnectionTabIsRememberedUntilTheNextBinding)
     PropsHome home;
     home.camera(1, QStringLiteral("Gate"), QStringLiteral("AXIS"), QLatin1String(kFixed));
     auto record = home.load(1);
-    frmhawkridge window;
+    CameraPropertiesWindow window;
     window.setDBCam(record.get());
     window.show();
     EXPECT_FALSE(window.ConnectionSet());
     QTabBar* strip = window.tabStrip();
     strip->setCurrentIndex(window.tabKeys().indexOf("recordings"));
     EXPECT_FALSE(window.ConnectionSet());
-    EXPECT_EQ(window.currentPage(), frmhawkridge::Recordings);
+    EXPECT_EQ(window.currentPage(), CameraPropertiesWindow::Recordings);
     strip->setCurrentIndex(window.tabKeys().indexOf("connection"));
     EXPECT_TRUE(window.ConnectionSet());
-    EXPECT_EQ(window.currentPage(), frmhawkridge::Connection);
+    EXPECT_EQ(window.currentPage(), CameraPropertiesWindow::Connection);
     // A new binding forgets it and shows the page chosen last.
     window.setDBCam(record.get());
     EXPECT_FALSE(window.ConnectionSet());
-    EXPECT_EQ(window.currentPage(), frmhawkridge::Connection);
+    EXPECT_EQ(window.currentPage(), CameraPropertiesWindow::Connection);
 }
 
 TEST(Props, RefusingPageIsShownEvenWithoutItsTab)
@@ -120,11 +120,11 @@ TEST(Props, RefusingPageIsShownEvenWithoutItsTab)
     mrv::desktoptest::ScriptedBoxes boxes;
     home.camera(1, QStringLiteral("Gate"), QStringLiteral("AXIS"), QLatin1String(kFixed), QStringLiteral("Secret12"));
     auto record = home.load(1);
-    frmhawkridge window;
+    CameraPropertiesWindow window;
     window.setDBCam(record.get());
     window.show();
     ASSERT_FALSE(window.hasTab("security"));
-    auto* security = static_cast<mrv::client::frmsc*>(window.page(frmhawkridge::Security));
+    auto* security = static_cast<mrv::client::frmsc*>(window.page(CameraPropertiesWindow::Security));
     security->txt_pass->setFocus();
     QTest::keyClicks(security->txt_pass, QStringLiteral("abc"));
     security->txt_conf->setFocus();
@@ -132,7 +132,7 @@ TEST(Props, RefusingPageIsShownEvenWithoutItsTab)
     record->Nm = QStringLiteral("changed elsewhere");
 
     EXPECT_EQ(window.RefreshData(), -1);
-    EXPECT_EQ(window.currentPage(), frmhawkridge::Security);
+    EXPECT_EQ(window.currentPage(), CameraPropertiesWindow::Security);
     EXPECT_TRUE(security->isVisible());
     EXPECT_EQ(boxes.messages.size(), 1);
     EXPECT_EQ(record->RS, QStringLiteral("Secret12"));

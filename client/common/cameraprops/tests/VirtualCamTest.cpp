@@ -5,7 +5,7 @@
 #include "PropsModels.h"
 
 #include "cameraprops/FrmNewVirtualCam.h"
-#include "cameraprops/frmhawkridge.h"
+#include "cameraprops/CameraPropertiesWindow.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -4,15 +4,15 @@
 #include "devices/PrivilegesPage.h"
 #include "devices/frmAlarmSystem.h"
 
-#include "cameraprops/frmhawkridge.h"
+#include "cameraprops/CameraPropertiesWindow.h"
 
 namespace mrv::client::devices {
 
 void Install(mrv::brennix::C_DBConnection& db)
 {
-    frmhawkridge::pageMaker(frmhawkridge::Activations) = []() -> PropertyPage* { return new ActivationsPage; };
-    frmhawkridge::pageMaker(frmhawkridge::Alarms) = []() -> PropertyPage* { return new frmAlarmSystem; };
-    frmhawkridge::pageMaker(frmhawkridge::Privileges) = [&db]() -> PropertyPage* { return new PrivilegesPage(db); };
+    CameraPropertiesWindow::pageMaker(CameraPropertiesWindow::Activations) = []() -> PropertyPage* { return new ActivationsPage; };
+    CameraPropertiesWindow::pageMaker(CameraPropertiesWindow::Alarms) = []() -> PropertyPage* { return new frmAlarmSystem; };
+    CameraPropertiesWindow::pageMaker(CameraPropertiesWindow::Privileges) = [&db]() -> PropertyPage* { return new PrivilegesPage(db); };
 }
 
 } // namespace mrv::client::devices

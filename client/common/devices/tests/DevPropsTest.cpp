@@ -6,7 +6,7 @@
 #include "devices/PrivilegesPage.h"
 #include "devices/frmIODevProps.h"
 
-#include "cameraprops/frmhawkridge.h"
+#include "cameraprops/CameraPropertiesWindow.h"
 #include "mrvprivs/frmprivs.h"
 
 #include "cameraprops/GeneralPropertyPage.h"
@@ -107,7 +107,7 @@ TEST(DevProps, TheCameraWindowEditsEachUsersRightsOnTheCamera)
     DevicesHome home;
     mrv::client::devices::Install(home.db);
     struct Uninstall {
-        ~Uninstall() { mrv::client::frmhawkridge::pageMaker(mrv::client::frmhawkridge::Privileges) = nullptr; }
+        ~Uninstall() { mrv::client::CameraPropertiesWindow::pageMaker(mrv::client::CameraPropertiesWindow::Privileges) = nullptr; }
     } uninstall;
     mrv::login::g_UsersOn = true;
     mrv::login::g_UserName = QStringLiteral("root");
@@ -119,10 +119,10 @@ TEST(DevProps, TheCameraWindowEditsEachUsersRightsOnTheCamera)
         entry->priv = priv;
         record.UserPrivCll().Add(entry, QStringLiteral("k") + entry->usr);
     }
-    mrv::client::frmhawkridge window;
+    mrv::client::CameraPropertiesWindow window;
     window.setDBCam(&record);
     ASSERT_TRUE(window.tabKeys().contains(QStringLiteral("privileges")));
-    auto* page = dynamic_cast<mrv::client::PrivilegesPage*>(window.page(mrv::client::frmhawkridge::Privileges));
+    auto* page = dynamic_cast<mrv::client::PrivilegesPage*>(window.page(mrv::client::CameraPropertiesWindow::Privileges));
     ASSERT_NE(page, nullptr) << "a placeholder in the privileges tab";
     auto* editor = page->editor();
     ASSERT_EQ(editor->lvwUsers->topLevelItemCount(), 2);

@@ -12,7 +12,7 @@
 
 namespace mrv::client {
 
-class frmhawkridge : public PropertyHost {
+class CameraPropertiesWindow : public PropertyHost {
     Q_OBJECT
 public:
     // Page places in the list (tags).
@@ -34,8 +34,8 @@ public:
     using PageMaker = std::function<PropertyPage*()>;
     static PageMaker& pageMaker(Tag tag);
 
-    explicit frmhawkridge(QWidget* parent = nullptr);
-    ~frmhawkridge() override;
+    explicit CameraPropertiesWindow(QWidget* parent = nullptr);
+    ~CameraPropertiesWindow() override;
 
     // Kept for the next record binding.
     void setCam(mrv::quillon::C_Cam* cam) { cam_ = cam; }

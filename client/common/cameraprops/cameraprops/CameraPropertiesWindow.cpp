@@ -1,4 +1,4 @@
-#include "cameraprops/frmhawkridge.h"
+#include "cameraprops/CameraPropertiesWindow.h"
 
 #include "cameraprops/GeneralPropertyPage.h"
 #include "cameraprops/frmImageProc.h"
@@ -24,23 +24,23 @@ namespace mrv::client {
 
 bool g_MovDetChanged = false;
 
-frmhawkridge::PageMaker& frmhawkridge::pageMaker(Tag tag)
+CameraPropertiesWindow::PageMaker& CameraPropertiesWindow::pageMaker(Tag tag)
 {
     static std::map<int, PageMaker> makers;
     return makers[tag];
 }
 
 namespace {
-PropertyPage* pageOrPlaceholder(frmhawkridge::Tag tag, const char* name)
+PropertyPage* pageOrPlaceholder(CameraPropertiesWindow::Tag tag, const char* name)
 {
-    if (const auto& make = frmhawkridge::pageMaker(tag))
+    if (const auto& make = CameraPropertiesWindow::pageMaker(tag))
         if (PropertyPage* page = make())
             return page;
     return new PlaceholderPage(QLatin1String(name));
 }
 } // namespace
 
-frmhawkridge::frmhawkridge(QWidget* parent) : PropertyHost(parent)
+CameraPropertiesWindow::CameraPropertiesWindow(QWidget* parent) : PropertyHost(parent)
 {
     setObjectName(QStringLiteral("frmhawkridge"));
     // The list order is fixed; tabs name their page by its place.
@@ -75,15 +75,15 @@ frmhawkridge::frmhawkridge(QWidget* parent) : PropertyHost(parent)
     ShowPage(General);
 }
 
-frmhawkridge::~frmhawkridge() { g_MovDetChanged = false; }
+CameraPropertiesWindow::~CameraPropertiesWindow() { g_MovDetChanged = false; }
 
-void frmhawkridge::onTabChosen(const QString& key)
+void CameraPropertiesWindow::onTabChosen(const QString& key)
 {
     if (key == QLatin1String("connection"))
         connectionSet_ = true;
 }
 
-void frmhawkridge::setDBCam(mrv::brennix::C_DBCam* record)
+void CameraPropertiesWindow::setDBCam(mrv::brennix::C_DBCam* record)
 {
     dbCam_ = record;
     if (!record)
