@@ -1,6 +1,6 @@
 #include "camerapages/CameraPages.h"
 
-#include "camerapages/frmDetmov.h"
+#include "camerapages/MotionDetectionWindow.h"
 #include "camerapages/frmpos.h"
 
 #include "cameraprops/GeneralPropertyPage.h"
@@ -11,7 +11,7 @@ namespace mrv::client::camerapages {
 void Install()
 {
     GeneralPropertyPage::motionEditor() = [](QWidget* owner, mrv::quillon::C_Cam* cam, mrv::brennix::C_DBCam& record) {
-        frmDetmov window(owner);
+        MotionDetectionWindow window(owner);
         window.setCam(cam);
         window.setDBCam(&record);
         window.exec();

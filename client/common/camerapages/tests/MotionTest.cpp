@@ -7,7 +7,7 @@
 #include "camerapages/MotionProfile.h"
 #include "camerapages/PageCommon.h"
 #include "camerapages/ZoneBox.h"
-#include "camerapages/frmDetmov.h"
+#include "camerapages/MotionDetectionWindow.h"
 
 #include "cameraprops/CameraPropertiesWindow.h"
 #include "mrvlang/mdl_ml.h"
@@ -25,7 +25,7 @@
 #include <cstring>
 
 using namespace mrv::cameraprops::test;
-using mrv::client::frmDetmov;
+using mrv::client::MotionDetectionWindow;
 using mrv::client::ZoneBox;
 namespace motion = mrv::client::motion;
 using mrv::lang::mdl_ml::GetText;
@@ -38,7 +38,7 @@ void profile(PropsHome& home, int cam, int id, int type, const QString& name, co
               << cam << id << type << name << params);
 }
 
-QStringList keys(const frmDetmov& w)
+QStringList keys(const MotionDetectionWindow& w)
 {
     QStringList out;
     for (int i = 0; i < w.lvwIVProfiles->topLevelItemCount(); ++i)
@@ -54,7 +54,7 @@ QStringList profiles(mrv::brennix::C_DBCam& cam)
     return out;
 }
 
-void select(frmDetmov& w, int row)
+void select(MotionDetectionWindow& w, int row)
 {
     QTreeWidgetItem* item = w.lvwIVProfiles->topLevelItem(row);
     w.lvwIVProfiles->setCurrentItem(item);
@@ -116,7 +116,7 @@ TEST(MotionProfiles, ListEditAndOkKeepTheOtherTypes)
     profile(home, 1, 1, 1, "Night", "2");
     profile(home, 1, 2, 2, "Audio", "7");
     auto cam = home.load(1);
-    frmDetmov w;
+    MotionDetectionWindow w;
     w.setDBCam(cam.get());
     EXPECT_EQ(keys(w), QStringList({"k0", "k1"}));
     EXPECT_EQ(w.lvwIVProfiles->topLevelItem(0)->text(1), "1");
@@ -165,7 +165,7 @@ TEST(MotionProfiles, NewIdsDeleteAndPrograms)
     home.exec("insert into progcam (cpr,ccam,ivprofile) values (6,2,3)");
     mrv::desktoptest::ScriptedBoxes boxes;
     auto cam = home.load(1);
-    frmDetmov w;
+    MotionDetectionWindow w;
     w.setDBCam(cam.get());
     w.imgAdd_Click();
     EXPECT_EQ(keys(w), QStringList({"k0", "k1", "k3", "k4"}));
@@ -206,7 +206,7 @@ TEST(MotionProfiles, OkByDatabaseGeneration)
             profile(home, 1, 4, 0, "C", "3");
         }
         auto cam = home.load(1);
-        frmDetmov w;
+        MotionDetectionWindow w;
         w.setDBCam(cam.get());
         if (version < 50)
             w.zones().AddZone();
@@ -236,7 +236,7 @@ TEST(ZoneEditor, ZonesStayInsideThePictureAndAreAtMostSeven)
     PropsHome home;
     home.camera(1, "Gate");
     auto cam = home.load(1);
-    frmDetmov w;
+    MotionDetectionWindow w;
     w.setDBCam(cam.get());
     const int W = w.zones().picW(), H = w.zones().picH();
     const int first = w.zones().AddZone();
@@ -293,7 +293,7 @@ TEST(ZoneEditor, DecoderFormatAndStreamByRecord)
         home.camera(cod, "Cam", QLatin1String(c.brand));
         home.exec(Sql("update cxprofiles set stream=? where camid=?") << c.stream << cod);
         auto cam = home.load(cod);
-        frmDetmov w;
+        MotionDetectionWindow w;
         w.setDBCam(cam.get());
         EXPECT_EQ(w.Pic->decoderFormat(), c.format) << c.brand << c.stream;
         EXPECT_EQ(!w.Pic->mediaUrl().isEmpty(), c.url) << c.brand << c.stream;
@@ -315,7 +315,7 @@ TEST(ZoneEditor, LivePictureUnderTheZones)
               << camera.port());
     home.exec("insert into cxprofiles (camid,id,nm,stream,qu,fs,comp,flags) values (1,0,'##DEFAULT##',0,0,25,50,0)");
     auto cam = home.load(1);
-    frmDetmov w;
+    MotionDetectionWindow w;
     w.show();
     EXPECT_FALSE(w.Tb->isEnabled());
     w.setDBCam(cam.get());
@@ -346,7 +346,7 @@ TEST(MotionTest, FilterBlockLevelsAndThresholdLine)
     home.camera(1, "Gate");
     profile(home, 1, 0, 0, "Default", "0");
     auto cam = home.load(1);
-    frmDetmov w;
+    MotionDetectionWindow w;
     w.setDBCam(cam.get());
     const int W = w.zones().picW(), H = w.zones().picH();
 
@@ -435,7 +435,7 @@ TEST(MotionProfiles, StoredRowsAfterTheCameraIsWritten)
     profile(home, 1, 0, 0, "Default", "4.5");
     profile(home, 1, 2, 2, "Audio", "7");
     auto cam = home.load(1);
-    frmDetmov w;
+    MotionDetectionWindow w;
     w.setDBCam(cam.get());
     w.zones().AddZone();
     w.zones().ResizeZone(*w.zones().zone(0), QRect(0, 0, w.zones().picW(), w.zones().picH()));

@@ -8,7 +8,7 @@
 #include "PropsHome.h"
 
 #include "camerapages/CameraPages.h"
-#include "camerapages/frmDetmov.h"
+#include "camerapages/MotionDetectionWindow.h"
 #include "cameraprops/FrmNewCam.h"
 #include "cameraprops/GeneralPropertyPage.h"
 #include "cameraprops/CameraPropertiesWindow.h"
@@ -366,7 +366,7 @@ TEST_F(NewCam, AnEditedCameraIsUpdatedAndTheRunningRecordingServiceReloadsItsMot
     mrv::client::camerapages::Install();
     QTimer confirm;
     QObject::connect(&confirm, &QTimer::timeout, [&] {
-        if (auto* editor = qobject_cast<mrv::client::frmDetmov*>(QApplication::activeModalWidget())) {
+        if (auto* editor = qobject_cast<mrv::client::MotionDetectionWindow*>(QApplication::activeModalWidget())) {
             confirm.stop();
             QTest::mouseClick(editor->Cmd_Ok, Qt::LeftButton);
         }

@@ -7,7 +7,7 @@
 
 #include "camerapages/frmActivations.h"
 #include "camerapages/ZoneBox.h"
-#include "camerapages/frmDetmov.h"
+#include "camerapages/MotionDetectionWindow.h"
 
 #include "camera/C_DBCam.h"
 
@@ -65,7 +65,7 @@ int main(int argc, char** argv)
 TEST(CameraPagesDisplay, ZoneDraggedPastTheEdgeStopsThere)
 {
     mrv::desktoptest::TestHome home;
-    mrv::client::frmDetmov w;
+    mrv::client::MotionDetectionWindow w;
     w.setWindowTitle(QStringLiteral("Motion zones"));
     w.show();
     ASSERT_TRUE(spinUntil([&] { return w.isVisible() && w.windowHandle() && w.windowHandle()->isExposed(); }, 60000));

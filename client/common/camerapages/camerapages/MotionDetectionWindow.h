@@ -29,11 +29,11 @@ namespace mrv::client {
 
 class MotionProfileList;
 
-class frmDetmov : public QDialog {
+class MotionDetectionWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit frmDetmov(QWidget* parent = nullptr);
-    ~frmDetmov() override;
+    explicit MotionDetectionWindow(QWidget* parent = nullptr);
+    ~MotionDetectionWindow() override;
 
     // Kept for the stream address; set before DBCam.
     void setCam(mrv::quillon::C_Cam* cam) { cam_ = cam; }

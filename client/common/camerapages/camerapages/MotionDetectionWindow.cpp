@@ -1,4 +1,4 @@
-#include "camerapages/frmDetmov.h"
+#include "camerapages/MotionDetectionWindow.h"
 
 #include "camerapages/MotionProfileList.h"
 #include "camerapages/PageCommon.h"
@@ -38,7 +38,7 @@ QStringList windowLogHead() { return {GetText(181) + u' ' + GetText(525)}; }
 
 } // namespace
 
-frmDetmov::frmDetmov(QWidget* parent) : QDialog(parent)
+MotionDetectionWindow::MotionDetectionWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmDetmov"));
     setWindowTitle(QStringLiteral("2017"));
@@ -115,7 +115,7 @@ frmDetmov::frmDetmov(QWidget* parent) : QDialog(parent)
     CamImg->setAutoStart(1);
     CamImg->setReconnect(1);
     CamImg->hide();
-    connect(CamImg, &mrv::camctrl::CMorvaneCamCtrl::OnNewImage, this, &frmDetmov::CamImg_OnNewImage);
+    connect(CamImg, &mrv::camctrl::CMorvaneCamCtrl::OnNewImage, this, &MotionDetectionWindow::CamImg_OnNewImage);
     auto lost = [this] { Img->show(); };
     connect(CamImg, &mrv::camctrl::CMorvaneCamCtrl::OnConnectionBroken, this, lost);
     connect(CamImg, &mrv::camctrl::CMorvaneCamCtrl::OnConnectionFailed, this, lost);
@@ -139,9 +139,9 @@ frmDetmov::frmDetmov(QWidget* parent) : QDialog(parent)
     mrv::lang::mdl_ml::TranslateForm(this);
 }
 
-frmDetmov::~frmDetmov() { unload(); }
+MotionDetectionWindow::~MotionDetectionWindow() { unload(); }
 
-void frmDetmov::logCamera(std::int32_t id, const QStringList& head)
+void MotionDetectionWindow::logCamera(std::int32_t id, const QStringList& head)
 {
     QStringList parts = head;
     parts << GetText(144) << (record_ ? record_->Nm : QString());
@@ -151,7 +151,7 @@ void frmDetmov::logCamera(std::int32_t id, const QStringList& head)
 // ---------------------------------------------------------------------------
 // Binding and the profile list.
 
-void frmDetmov::setDBCam(mrv::brennix::C_DBCam* record)
+void MotionDetectionWindow::setDBCam(mrv::brennix::C_DBCam* record)
 {
     record_ = record;
     if (!record)
@@ -166,7 +166,7 @@ void frmDetmov::setDBCam(mrv::brennix::C_DBCam* record)
     PicGraph->placeThresholdLine(PicGraph->threshold());
 }
 
-void frmDetmov::lvwIVProfiles_ItemClick(QTreeWidgetItem* row)
+void MotionDetectionWindow::lvwIVProfiles_ItemClick(QTreeWidgetItem* row)
 {
     if (!row)
         return;
@@ -186,7 +186,7 @@ void frmDetmov::lvwIVProfiles_ItemClick(QTreeWidgetItem* row)
     PicGraph->placeThresholdLine(PicGraph->threshold());
 }
 
-QString frmDetmov::EditorParams() const
+QString MotionDetectionWindow::EditorParams() const
 {
     motion::ProfileParams params;
     params.threshold = PicGraph->threshold();
@@ -194,13 +194,13 @@ QString frmDetmov::EditorParams() const
     return motion::ComposeParams(params);
 }
 
-void frmDetmov::stopTestFirst()
+void MotionDetectionWindow::stopTestFirst()
 {
     if (testRunning())
         Tb_ButtonClick(4);
 }
 
-void frmDetmov::imgAdd_Click()
+void MotionDetectionWindow::imgAdd_Click()
 {
     stopTestFirst();
     const QString key = profiles_->NewKey(record_);
@@ -210,7 +210,7 @@ void frmDetmov::imgAdd_Click()
                       (chkFastAlgorithm->isChecked() ? QStringLiteral("1@") : QStringLiteral("0@")) + EditorParams());
 }
 
-void frmDetmov::imgSave_Click()
+void MotionDetectionWindow::imgSave_Click()
 {
     QTreeWidgetItem* row = lvwIVProfiles->currentItem();
     if (!row || !row->isSelected())
@@ -219,7 +219,7 @@ void frmDetmov::imgSave_Click()
     profiles_->SetRow(*row, txtName->text(), chkFastAlgorithm->isChecked(), EditorParams(), PicGraph->threshold());
 }
 
-void frmDetmov::imgDel_Click()
+void MotionDetectionWindow::imgDel_Click()
 {
     QTreeWidgetItem* row = lvwIVProfiles->currentItem();
     if (!row || !row->isSelected() || !record_)
@@ -232,7 +232,7 @@ void frmDetmov::imgDel_Click()
                                     QMessageBox::Ok);
 }
 
-void frmDetmov::SaveProfiles()
+void MotionDetectionWindow::SaveProfiles()
 {
     if (!record_)
         return;
@@ -240,7 +240,7 @@ void frmDetmov::SaveProfiles()
     logCamera(5098, windowLogHead());
 }
 
-void frmDetmov::Cmd_Ok_Click()
+void MotionDetectionWindow::Cmd_Ok_Click()
 {
     stopTestFirst();
     SaveProfiles();
@@ -248,15 +248,15 @@ void frmDetmov::Cmd_Ok_Click()
     accept();
 }
 
-void frmDetmov::Cmd_cancel_Click() { reject(); }
+void MotionDetectionWindow::Cmd_cancel_Click() { reject(); }
 
-void frmDetmov::done(int result)
+void MotionDetectionWindow::done(int result)
 {
     unload();
     QDialog::done(result);
 }
 
-void frmDetmov::unload()
+void MotionDetectionWindow::unload()
 {
     if (unloaded_)
         return;
@@ -267,7 +267,7 @@ void frmDetmov::unload()
     logCamera(5081, windowLogHead());
 }
 
-void frmDetmov::Tb_ButtonClick(int button)
+void MotionDetectionWindow::Tb_ButtonClick(int button)
 {
     switch (button) {
     case 1:
@@ -294,7 +294,7 @@ void frmDetmov::Tb_ButtonClick(int button)
 // ---------------------------------------------------------------------------
 // Live picture.
 
-void frmDetmov::CamImg_OnNewImage()
+void MotionDetectionWindow::CamImg_OnNewImage()
 {
     if (!Tb->isEnabled())
         Tb->setEnabled(true);
@@ -315,9 +315,9 @@ void frmDetmov::CamImg_OnNewImage()
 // Motion test: the zones give way to the control's own picture with the
 // motion filter on, and the graph shows the levels it reports.
 
-bool frmDetmov::testRunning() const { return tbTest->data().toString() == QLatin1String(" "); }
+bool MotionDetectionWindow::testRunning() const { return tbTest->data().toString() == QLatin1String(" "); }
 
-void frmDetmov::ResetTest()
+void MotionDetectionWindow::ResetTest()
 {
     zones_->setDragLocked(false);
     tbAdd->setEnabled(true);
@@ -326,7 +326,7 @@ void frmDetmov::ResetTest()
     tbTest->setData(QString());
 }
 
-void frmDetmov::StartTest()
+void MotionDetectionWindow::StartTest()
 {
     PicGraph->Restart();
     zones_->SelectZone(255);
@@ -347,7 +347,7 @@ void frmDetmov::StartTest()
     logCamera(5083, {GetText(525)});
 }
 
-void frmDetmov::StopTest()
+void MotionDetectionWindow::StopTest()
 {
     ResetTest();
     CamImg->RemoveFilter(kMotionFilter);
