@@ -1,7 +1,7 @@
 #include "camerapages/CameraPages.h"
 
 #include "camerapages/MotionDetectionWindow.h"
-#include "camerapages/frmpos.h"
+#include "camerapages/PositionsPage.h"
 
 #include "cameraprops/GeneralPropertyPage.h"
 #include "cameraprops/CameraPropertiesWindow.h"
@@ -17,7 +17,7 @@ void Install()
         window.exec();
         return true;
     };
-    CameraPropertiesWindow::pageMaker(CameraPropertiesWindow::Positions) = []() -> PropertyPage* { return new frmpos; };
+    CameraPropertiesWindow::pageMaker(CameraPropertiesWindow::Positions) = []() -> PropertyPage* { return new PositionsPage; };
 }
 
 } // namespace mrv::client::camerapages

@@ -10,7 +10,7 @@
 #include "cameraprops/GeneralPropertyPage.h"
 #include "cameraprops/CameraPropertiesWindow.h"
 #include "camerapages/PtzReplies.h"
-#include "camerapages/frmpos.h"
+#include "camerapages/PositionsPage.h"
 
 #include "mrvclient/PopupMenu.h"
 #include "mrvlang/mdl_ml.h"
@@ -32,7 +32,7 @@
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
 using namespace mrv::cameraprops::test;
-using mrv::client::frmpos;
+using mrv::client::PositionsPage;
 namespace ptz = mrv::client::ptz;
 using mrv::lang::mdl_ml::GetText;
 
@@ -60,7 +60,7 @@ struct PtzHome : PropsHome {
     }
 };
 
-QStringList rows(const frmpos& page)
+QStringList rows(const PositionsPage& page)
 {
     QStringList out;
     for (int i = 0; i < page.LstPos->topLevelItemCount(); ++i) {
@@ -70,19 +70,19 @@ QStringList rows(const frmpos& page)
     return out;
 }
 
-void choose(frmpos& page, int row)
+void choose(PositionsPage& page, int row)
 {
     auto* item = page.LstPos->topLevelItem(row);
     page.LstPos->setCurrentItem(item);
     item->setSelected(true);
 }
 
-void usePC(frmpos& page)
+void usePC(PositionsPage& page)
 {
     page.optStorePC->setChecked(true);
     page.optStorePC_Click();
 }
-void useCamera(frmpos& page)
+void useCamera(PositionsPage& page)
 {
     page.optStoreCam->setChecked(true);
     page.optStoreCam_Click();
@@ -142,7 +142,7 @@ TEST(PtzAdd, PcStorageReadsTheCamerasPosition)
     PtzHome home;
     mrv::desktoptest::ScriptedBoxes boxes;
     auto cam = home.cam("AXIS");
-    frmpos page;
+    PositionsPage page;
     page.setDBCam(cam.get());
     usePC(page);
     const std::string path = "/axis-cgi/com/ptz.cgi?query=position&camera=1";
@@ -211,7 +211,7 @@ TEST(PtzAdd, CameraStoragePresetRequestsByMake)
         PtzHome home;
         mrv::desktoptest::ScriptedBoxes boxes;
         auto cam = home.cam(c.brand, "X", 1, true);
-        frmpos page;
+        PositionsPage page;
         page.setDBCam(cam.get());
         useCamera(page);
         home.paths();
@@ -260,7 +260,7 @@ TEST(PtzPositions, NextFreeNumberByMake)
     for (const Case& c : cases) {
         PtzHome home;
         auto cam = home.cam(c.brand, c.model, c.num, true);
-        frmpos page;
+        PositionsPage page;
         page.setDBCam(cam.get());
         useCamera(page);
         page.positions().Clear();
@@ -275,7 +275,7 @@ TEST(PtzPositions, NextFreeNumberByMake)
     // PC storage: the lowest tag no row has.
     PtzHome home;
     auto cam = home.cam("AXIS");
-    frmpos page;
+    PositionsPage page;
     page.setDBCam(cam.get());
     usePC(page);
     page.LstPos->clear();
@@ -299,7 +299,7 @@ TEST(PtzPositions, RecallDeleteAndSave)
     home.exec("insert into refpos (ccam,nm,x,y,z,vr) values (1,'A',10,-20,30,0)");
     auto cam = home.cam("AXIS");
     cam->LoadPositions();
-    frmpos page;
+    PositionsPage page;
     page.setDBCam(cam.get());
     usePC(page);
     home.paths();
@@ -359,7 +359,7 @@ TEST(PtzPositions, BoschMenuRightsAndUnboundPage)
         for (int num : {0, 1}) {
             PtzHome home;
             auto cam = home.cam("BOSCH", "X", num, true);
-            frmpos page;
+            PositionsPage page;
             page.setDBCam(cam.get());
             home.paths();
             page.m_PUM_Click(page.menu()->FindItem("Enter") ? 1 : 1);
@@ -377,13 +377,13 @@ TEST(PtzPositions, BoschMenuRightsAndUnboundPage)
         PtzHome home;
         mrv::login::g_UserName = "guest";
         auto cam = home.cam("AXIS");
-        frmpos page;
+        PositionsPage page;
         page.setDBCam(cam.get());
         EXPECT_EQ(page.CamImg->AutoStart(), 0);
         mrv::login::g_UserName = "root";
     }
     PtzHome home;
-    frmpos unbound;
+    PositionsPage unbound;
     EXPECT_EQ(unbound.RefreshData(), 0);
 }
 
@@ -403,7 +403,7 @@ TEST(PtzPositions, WindowClosedWhileTheCameraHoldsTheAnswer)
         ++held;
         home.camera.route(c.path, 200, "pan=1\ntilt=2\nzoom=3", QJsonObject{{"hold", true}});
         auto* window = new QWidget;
-        auto* page = new frmpos(window);
+        auto* page = new PositionsPage(window);
         page->setDBCam(cam.get());
         c.presetMode ? useCamera(*page) : usePC(*page);
         page->txt_nm->setText("Gate");
@@ -430,7 +430,7 @@ TEST(PtzPositions, PropertiesWindowTakesThePage)
     PtzHome home;
     mrv::client::camerapages::Install();
     mrv::client::CameraPropertiesWindow window;
-    EXPECT_NE(qobject_cast<frmpos*>(window.page(mrv::client::CameraPropertiesWindow::Positions)), nullptr);
+    EXPECT_NE(qobject_cast<PositionsPage*>(window.page(mrv::client::CameraPropertiesWindow::Positions)), nullptr);
     EXPECT_TRUE(static_cast<bool>(mrv::client::GeneralPropertyPage::motionEditor()));
 }
 
@@ -450,7 +450,7 @@ TEST(PtzPositions, AQuickClickOnThePadReachesTheCameraAsItsMove)
         SCOPED_TRACE(c.key);
         PtzHome home;
         auto cam = home.cam("AXIS", "AXIS Q6135-LE PTZ Network Camera");
-        frmpos page;
+        PositionsPage page;
         page.setDBCam(cam.get());
         page.imgPTZ_Click();
         mrv::client::frmPtzJoy* pad = page.motionPad();
@@ -490,7 +490,7 @@ TEST(PtzPositions, ThePadOpensClearOfThePositionsList)
         PtzHome home;
         auto cam = home.cam("AXIS", "AXIS Q6135-LE PTZ Network Camera");
         QWidget window;
-        auto* page = new frmpos(&window);
+        auto* page = new PositionsPage(&window);
         (new QHBoxLayout(&window))->addWidget(page);
         window.setGeometry(c.window);
         window.show();
@@ -515,7 +515,7 @@ TEST(PtzPositions, PadAndStoredRows)
 {
     PtzHome home;
     auto cam = home.cam("AXIS", "AXIS Q6135-LE PTZ Network Camera");
-    frmpos page;
+    PositionsPage page;
     page.setDBCam(cam.get());
     usePC(page);
     home.log.clear();

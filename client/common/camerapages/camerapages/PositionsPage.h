@@ -34,11 +34,11 @@ class PopupMenu;
 class PositionsPad;
 class OrderedQuery;
 
-class frmpos : public PropertyPage {
+class PositionsPage : public PropertyPage {
     Q_OBJECT
 public:
-    explicit frmpos(QWidget* parent = nullptr);
-    ~frmpos() override;
+    explicit PositionsPage(QWidget* parent = nullptr);
+    ~PositionsPage() override;
 
     QWidget* Pic = nullptr;
     mrv::camctrl::CMorvaneCamCtrl* CamImg = nullptr;

@@ -9,7 +9,7 @@
 // the camera (CameraWait.h), the numbering of presets by make
 // (PresetNumbering.h), the position replies (PtzReplies.h) and the PTZ pad
 // (PositionsPad.h).
-#include "camerapages/frmpos.h"
+#include "camerapages/PositionsPage.h"
 
 #include "camerapages/CameraWait.h"
 #include "camerapages/PageCommon.h"
@@ -85,7 +85,7 @@ struct WaitCursor {
 
 } // namespace
 
-frmpos::frmpos(QWidget* parent) : PropertyPage(parent)
+PositionsPage::PositionsPage(QWidget* parent) : PropertyPage(parent)
 {
     setObjectName(QStringLiteral("frmpos"));
     Pic = new QWidget(this);
@@ -187,7 +187,7 @@ frmpos::frmpos(QWidget* parent) : PropertyPage(parent)
     connect(m_PUM, &PopupMenu::Click, this, [this](int item) { m_PUM_Click(item); });
 }
 
-frmpos::~frmpos()
+PositionsPage::~PositionsPage()
 {
     m_CamQuery->Cancel();
     m_CamQuery2->Cancel();
@@ -195,9 +195,9 @@ frmpos::~frmpos()
     CamImg->Stop();
 }
 
-frmPtzJoy* frmpos::motionPad() const { return m_Pad->pad(); }
+frmPtzJoy* PositionsPage::motionPad() const { return m_Pad->pad(); }
 
-bool frmpos::eventFilter(QObject* watched, QEvent* event)
+bool PositionsPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == txt_nm && event->type() == QEvent::FocusIn)
         QTimer::singleShot(0, txt_nm, &QLineEdit::selectAll);
@@ -209,7 +209,7 @@ bool frmpos::eventFilter(QObject* watched, QEvent* event)
     return PropertyPage::eventFilter(watched, event);
 }
 
-mrv::quillon::C_Cam& frmpos::cam()
+mrv::quillon::C_Cam& PositionsPage::cam()
 {
     if (Cam())
         return *Cam();
@@ -218,23 +218,23 @@ mrv::quillon::C_Cam& frmpos::cam()
     return *ownCam_;
 }
 
-QString frmpos::brand() const { return DBCam() ? DBCam()->Brand : QString(); }
+QString PositionsPage::brand() const { return DBCam() ? DBCam()->Brand : QString(); }
 
-int frmpos::apiVersion() { return DBCam() ? DBCam()->Hawkridge().HTTPAPIVersion() : 0; }
+int PositionsPage::apiVersion() { return DBCam() ? DBCam()->Hawkridge().HTTPAPIVersion() : 0; }
 
-void frmpos::logCamera(std::int32_t id, const QStringList& head)
+void PositionsPage::logCamera(std::int32_t id, const QStringList& head)
 {
     QStringList parts = head;
     parts << GetText(144) << (DBCam() ? DBCam()->Nm : QString());
     WritePageLog(id, parts);
 }
 
-bool frmpos::flagged(QTreeWidgetItem* row) const { return row && row->text(1) != GetText(227); }
+bool PositionsPage::flagged(QTreeWidgetItem* row) const { return row && row->text(1) != GetText(227); }
 
 // ---------------------------------------------------------------------------
 // Binding.
 
-void frmpos::bindCam(mrv::brennix::C_DBCam& record)
+void PositionsPage::bindCam(mrv::brennix::C_DBCam& record)
 {
     mrv::quillon::C_Cam& driver = cam();
     CamImg->setMediaUserName(driver.Usr());
@@ -319,7 +319,7 @@ void frmpos::bindCam(mrv::brennix::C_DBCam& record)
     }
 }
 
-std::int16_t frmpos::collectCam(mrv::brennix::C_DBCam& record)
+std::int16_t PositionsPage::collectCam(mrv::brennix::C_DBCam& record)
 {
     record.PresetMode = optStoreCam->isChecked();
     record.ClearPositions();
@@ -331,7 +331,7 @@ std::int16_t frmpos::collectCam(mrv::brennix::C_DBCam& record)
 // ---------------------------------------------------------------------------
 // Storage choice and the list.
 
-void frmpos::setControlsForCamera()
+void PositionsPage::setControlsForCamera()
 {
     const QString make = brand();
     auto set = [&](bool add, bool del, bool vrEnabled) {
@@ -355,7 +355,7 @@ void frmpos::setControlsForCamera()
     }
 }
 
-void frmpos::setControlsForPC()
+void PositionsPage::setControlsForPC()
 {
     const QString make = brand();
     if ((make == QLatin1String("PANASONIC") && apiVersion() == 4) || oneOf(make, {"SAMSUNG", "TRUEN"})) {
@@ -368,7 +368,7 @@ void frmpos::setControlsForPC()
     }
 }
 
-void frmpos::optStoreCam_Click()
+void PositionsPage::optStoreCam_Click()
 {
     if (!DBCam())
         return;
@@ -383,7 +383,7 @@ void frmpos::optStoreCam_Click()
         logCamera(5077, {GetText(370)});
 }
 
-void frmpos::optStorePC_Click()
+void PositionsPage::optStorePC_Click()
 {
     if (!DBCam())
         return;
@@ -399,7 +399,7 @@ void frmpos::optStorePC_Click()
         logCamera(5077, {GetText(369)});
 }
 
-QTreeWidgetItem* frmpos::appendRow(const QString& name, bool vr, const QString& tag)
+QTreeWidgetItem* PositionsPage::appendRow(const QString& name, bool vr, const QString& tag)
 {
     auto* row = new QTreeWidgetItem(LstPos);
     row->setText(0, name);
@@ -408,7 +408,7 @@ QTreeWidgetItem* frmpos::appendRow(const QString& name, bool vr, const QString& 
     return row;
 }
 
-void frmpos::LoadPosList()
+void PositionsPage::LoadPosList()
 {
     try {
         loadPositions();
@@ -416,7 +416,7 @@ void frmpos::LoadPosList()
     }
 }
 
-void frmpos::loadPositions()
+void PositionsPage::loadPositions()
 {
     LstPos->clear();
     positions_.Clear();
@@ -458,7 +458,7 @@ void frmpos::loadPositions()
     }
 }
 
-std::int16_t frmpos::NextFreePos()
+std::int16_t PositionsPage::NextFreePos()
 {
     try {
         if (optStorePC->isChecked()) {
@@ -486,7 +486,7 @@ std::int16_t frmpos::NextFreePos()
 // ---------------------------------------------------------------------------
 // Requests.
 
-void frmpos::send(mrv::falloway::CCamQuery& query, const QString& url)
+void PositionsPage::send(mrv::falloway::CCamQuery& query, const QString& url)
 {
     lastSent_ = url;
     if (&query == m_CamQuery.get())
@@ -498,7 +498,7 @@ void frmpos::send(mrv::falloway::CCamQuery& query, const QString& url)
 // ---------------------------------------------------------------------------
 // Recall, add, save, delete.
 
-void frmpos::LstPos_Click(QTreeWidgetItem* row)
+void PositionsPage::LstPos_Click(QTreeWidgetItem* row)
 {
     if (!row || !DBCam())
         return;
@@ -529,7 +529,7 @@ void frmpos::LstPos_Click(QTreeWidgetItem* row)
     }
 }
 
-void frmpos::closingSteps()
+void PositionsPage::closingSteps()
 {
     logCamera(5057, {QStringLiteral("Preset"), txt_nm->text() + (Chk_Vr->isChecked() ? QStringLiteral(" VR") : QString())});
     txt_nm->clear();
@@ -537,7 +537,7 @@ void frmpos::closingSteps()
     CamImg->setFocus();
 }
 
-bool frmpos::imgAdd_Click()
+bool PositionsPage::imgAdd_Click()
 {
     if (txt_nm->text().isEmpty()) {
         mrv::login::messageBoxes().show(this, QMessageBox::Warning, GetText(904), GetText(1019), QMessageBox::Ok);
@@ -557,7 +557,7 @@ bool frmpos::imgAdd_Click()
     }
 }
 
-bool frmpos::addFromCameraPosition()
+bool PositionsPage::addFromCameraPosition()
 {
     QString reply;
     const bool answered = WaitForAnswer(*this, *m_CamQuery2, cam().PTZPositionConnectionString(), &reply);
@@ -588,7 +588,7 @@ bool frmpos::addFromCameraPosition()
     return true;
 }
 
-bool frmpos::addPresetInCamera(const QString& replacing, bool* replacedInPlace)
+bool PositionsPage::addPresetInCamera(const QString& replacing, bool* replacedInPlace)
 {
     mrv::quillon::C_Cam& driver = cam();
     mrv::brennix::C_DBCam& record = *DBCam();
@@ -674,7 +674,7 @@ bool frmpos::addPresetInCamera(const QString& replacing, bool* replacedInPlace)
     return true;
 }
 
-void frmpos::imgSave_Click()
+void PositionsPage::imgSave_Click()
 {
     if (saveMark_) {
         saveMark_ = false;
@@ -740,7 +740,7 @@ void frmpos::imgSave_Click()
     }
 }
 
-void frmpos::imgDel_Click()
+void PositionsPage::imgDel_Click()
 {
     try {
         deleteSelected(true);
@@ -750,7 +750,7 @@ void frmpos::imgDel_Click()
     }
 }
 
-bool frmpos::deleteSelected(bool log)
+bool PositionsPage::deleteSelected(bool log)
 {
     QTreeWidgetItem* row = LstPos->currentItem();
     if (!row || !row->isSelected() || !DBCam())
@@ -819,7 +819,7 @@ bool frmpos::deleteSelected(bool log)
 // ---------------------------------------------------------------------------
 // Pad and the Bosch menu.
 
-void frmpos::imgPTZ_Click()
+void PositionsPage::imgPTZ_Click()
 {
     if (m_Pad->pad()) {
         m_Pad->Close();
@@ -830,7 +830,7 @@ void frmpos::imgPTZ_Click()
     m_Pad->Open(modICCTools::GetPTZMode(cam().Brand(), static_cast<std::uint8_t>(apiVersion())));
 }
 
-void frmpos::imgSave_RightRelease()
+void PositionsPage::imgSave_RightRelease()
 {
     if (!DBCam() || cam().Brand() != QLatin1String("BOSCH"))
         return;
@@ -839,7 +839,7 @@ void frmpos::imgSave_RightRelease()
     m_PUM->Show(PopupMenu::kAtPointer, PopupMenu::kAtPointer);
 }
 
-void frmpos::m_PUM_Click(int item)
+void PositionsPage::m_PUM_Click(int item)
 {
     if (item == 0 || !DBCam())
         return;
