@@ -9,7 +9,7 @@
 // (none beside an ffmpeg that fell short of our frames or was starved).
 #include "BenchKit.h"
 
-#include "camerapages/DetmovPicture.h"
+#include "camerapages/MotionPicture.h"
 #include "camerapages/ZoneBox.h"
 
 #include "mrvdib/CMRVM4Dib.h"
@@ -88,7 +88,7 @@ void run(const Clip& clip)
         if (!decoded || !dib.hDC())
             continue;
         t0 = Clock::now();
-        mrv::client::DetmovStretch(picture, *dib.hDC());
+        mrv::client::StretchFrame(picture, *dib.hDC());
         drawMs += msSince(t0);
         dib.CleanUp();
         t0 = Clock::now();

@@ -100,7 +100,7 @@ MotionDetectionWindow::MotionDetectionWindow(QWidget* parent) : QDialog(parent)
     chkFastAlgorithm->setGeometry(px(45), px(2790), px(3240), px(255));
     chkFastAlgorithm->setChecked(true);
 
-    Pic = new DetmovPicture(this);
+    Pic = new MotionPicture(this);
     Pic->setGeometry(px(45), px(3195), px(5400), px(4050));
     Pic->picture() = QImage(Pic->size(), QImage::Format_RGB32);
     Pic->picture().fill(Qt::black);

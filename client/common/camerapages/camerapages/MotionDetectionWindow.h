@@ -5,10 +5,10 @@
 // rows; OK writes the camera record object only (the camera window stores
 // it and tells the recording service), Cancel leaves the record as it was.
 // The window lays the parts out and runs the motion test between them: the
-// picture (DetmovPicture.h), its zones (MotionZoneEditor.h), the level graph
+// picture (MotionPicture.h), its zones (MotionZoneEditor.h), the level graph
 // (DetmovGraph.h) and the profile rows (MotionProfileList.h).
 #include "camerapages/DetmovGraph.h"
-#include "camerapages/DetmovPicture.h"
+#include "camerapages/MotionPicture.h"
 #include "camerapages/MotionZoneEditor.h"
 
 #include <QDialog>
@@ -52,7 +52,7 @@ public:
     QToolButton* imgSave = nullptr;
     QToolButton* imgDel = nullptr;
     QCheckBox* chkFastAlgorithm = nullptr;
-    DetmovPicture* Pic = nullptr;
+    MotionPicture* Pic = nullptr;
     DetmovGraph* PicGraph = nullptr;
     QLabel* Img = nullptr; // placeholder until the first picture
     mrv::camctrl::CMorvaneCamCtrl* CamImg = nullptr;

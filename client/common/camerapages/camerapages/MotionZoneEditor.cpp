@@ -1,18 +1,18 @@
 #include "camerapages/MotionZoneEditor.h"
 
-#include "camerapages/DetmovPicture.h"
+#include "camerapages/MotionPicture.h"
 #include "camerapages/ZoneBox.h"
 
 namespace mrv::client {
 
-MotionZoneEditor::MotionZoneEditor(DetmovPicture& picture, const QRect& firstBox) : picture_(picture)
+MotionZoneEditor::MotionZoneEditor(MotionPicture& picture, const QRect& firstBox) : picture_(picture)
 {
     auto* first = new ZoneBox(*this, 0, &picture_);
     first->setGeometry(firstBox);
     first->hide();
     zones_.push_back(first);
     // A click on the picture outside every zone drops the selection.
-    QObject::connect(&picture_, &DetmovPicture::pressed, &picture_, [this] {
+    QObject::connect(&picture_, &MotionPicture::pressed, &picture_, [this] {
         if (selected_ >= 0)
             SelectZone(255);
     });

@@ -16,13 +16,13 @@ class QImage;
 
 namespace mrv::client {
 
-class DetmovPicture;
+class MotionPicture;
 class ZoneBox;
 
 class MotionZoneEditor {
 public:
     // Makes box 0 at `firstBox` (picture units) on the picture.
-    MotionZoneEditor(DetmovPicture& picture, const QRect& firstBox);
+    MotionZoneEditor(MotionPicture& picture, const QRect& firstBox);
     MotionZoneEditor(const MotionZoneEditor&) = delete;
     MotionZoneEditor& operator=(const MotionZoneEditor&) = delete;
 
@@ -60,7 +60,7 @@ public:
     void ShowAfterTest();
 
 private:
-    DetmovPicture& picture_;
+    MotionPicture& picture_;
     std::vector<ZoneBox*> zones_;
     int selected_ = -1;
     bool dragLock_ = false;

@@ -5,7 +5,7 @@
 #include "PropsHome.h"
 
 #include "camerapages/DetmovGraph.h"
-#include "camerapages/DetmovPicture.h"
+#include "camerapages/MotionPicture.h"
 #include "camerapages/MotionZoneEditor.h"
 #include "camerapages/ZoneBox.h"
 
@@ -17,7 +17,7 @@
 
 using namespace mrv::cameraprops::test;
 using mrv::client::DetmovGraph;
-using mrv::client::DetmovPicture;
+using mrv::client::MotionPicture;
 using mrv::client::MotionZoneEditor;
 namespace motion = mrv::client::motion;
 
@@ -31,7 +31,7 @@ struct Picture {
         picture.picture().fill(Qt::black);
     }
     bool app = (mrv::desktoptest::ensureApp(), true);
-    DetmovPicture picture{nullptr};
+    MotionPicture picture{nullptr};
 };
 
 QByteArray level(float v)
@@ -45,7 +45,7 @@ QByteArray level(float v)
 
 // An MJPEG stream from the record: the frames decode with one set-up of the
 // decoder and stretch over the whole picture.
-TEST(DetmovPicture, MjpegFramesStretchOverThePicture)
+TEST(MotionPicture, MjpegFramesStretchOverThePicture)
 {
     PropsHome home;
     home.camera(1, "Gate");

@@ -26,13 +26,13 @@ namespace mrv::client {
 class CMRVM4Dib;
 
 // The decoded frame stretched over the whole picture by dropping pixels.
-bool DetmovStretch(QImage& picture, const QImage& decoded);
+bool StretchFrame(QImage& picture, const QImage& decoded);
 
-class DetmovPicture : public QWidget {
+class MotionPicture : public QWidget {
     Q_OBJECT
 public:
-    explicit DetmovPicture(QWidget* parent);
-    ~DetmovPicture() override;
+    explicit MotionPicture(QWidget* parent);
+    ~MotionPicture() override;
     // The picture the zones show (W x H; null before the first frame).
     const QImage& picture() const { return picture_; }
     QImage& picture() { return picture_; }

@@ -1,4 +1,4 @@
-#include "camerapages/DetmovPicture.h"
+#include "camerapages/MotionPicture.h"
 
 #include "liveviewer/ViewerStream.h"
 #include "mrvclient/CameraTables.h"
@@ -16,7 +16,7 @@
 
 namespace mrv::client {
 
-bool DetmovStretch(QImage& picture, const QImage& decoded)
+bool StretchFrame(QImage& picture, const QImage& decoded)
 {
     if (decoded.isNull() || picture.isNull())
         return false;
@@ -26,7 +26,7 @@ bool DetmovStretch(QImage& picture, const QImage& decoded)
     return true;
 }
 
-DetmovPicture::DetmovPicture(QWidget* parent) : QWidget(parent)
+MotionPicture::MotionPicture(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Pic"));
     setAutoFillBackground(true);
@@ -35,9 +35,9 @@ DetmovPicture::DetmovPicture(QWidget* parent) : QWidget(parent)
     setPalette(p);
 }
 
-DetmovPicture::~DetmovPicture() = default;
+MotionPicture::~MotionPicture() = default;
 
-void DetmovPicture::paintEvent(QPaintEvent*)
+void MotionPicture::paintEvent(QPaintEvent*)
 {
     if (picture_.isNull())
         return;
@@ -45,13 +45,13 @@ void DetmovPicture::paintEvent(QPaintEvent*)
     painter.drawImage(0, 0, picture_);
 }
 
-void DetmovPicture::mousePressEvent(QMouseEvent* event)
+void MotionPicture::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         emit pressed();
 }
 
-void DetmovPicture::bindStream(mrv::camctrl::CMorvaneCamCtrl& control, mrv::brennix::C_DBCam& record,
+void MotionPicture::bindStream(mrv::camctrl::CMorvaneCamCtrl& control, mrv::brennix::C_DBCam& record,
                                mrv::quillon::C_Cam* cam)
 {
     if (!cam) {
@@ -100,7 +100,7 @@ void DetmovPicture::bindStream(mrv::camctrl::CMorvaneCamCtrl& control, mrv::bren
     control.setMediaURL(url);
 }
 
-bool DetmovPicture::ShowFrame(const QByteArray& frame)
+bool MotionPicture::ShowFrame(const QByteArray& frame)
 {
     if (!dib_)
         dib_ = std::make_unique<CMRVM4Dib>();
@@ -125,7 +125,7 @@ bool DetmovPicture::ShowFrame(const QByteArray& frame)
     if (!modMPEG4Dec::DecodeToDib(*dib_, frame, *decoder_))
         return false;
     if (const QImage* decoded = dib_->hDC())
-        DetmovStretch(picture_, *decoded);
+        StretchFrame(picture_, *decoded);
     update();
     dib_->CleanUp();
     return true;
