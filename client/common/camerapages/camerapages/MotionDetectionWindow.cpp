@@ -125,7 +125,7 @@ MotionDetectionWindow::MotionDetectionWindow(QWidget* parent) : QDialog(parent)
     // Box 0 exists from the start, hidden and free.
     zones_ = std::make_unique<MotionZoneEditor>(*Pic, QRect(px(1770), px(1350), px(1650), px(1395)));
 
-    PicGraph = new DetmovGraph(this, QRect(px(5445), px(3195), px(1530), px(4050)));
+    PicGraph = new MotionTestGraph(this, QRect(px(5445), px(3195), px(1530), px(4050)));
 
     Cmd_Ok = new QPushButton(QStringLiteral("301"), this);
     Cmd_Ok->setObjectName(QStringLiteral("Cmd_Ok"));

@@ -6,9 +6,9 @@
 // it and tells the recording service), Cancel leaves the record as it was.
 // The window lays the parts out and runs the motion test between them: the
 // picture (MotionPicture.h), its zones (MotionZoneEditor.h), the level graph
-// (DetmovGraph.h) and the profile rows (MotionProfileList.h).
-#include "camerapages/DetmovGraph.h"
+// (MotionTestGraph.h) and the profile rows (MotionProfileList.h).
 #include "camerapages/MotionPicture.h"
+#include "camerapages/MotionTestGraph.h"
 #include "camerapages/MotionZoneEditor.h"
 
 #include <QDialog>
@@ -53,7 +53,7 @@ public:
     QToolButton* imgDel = nullptr;
     QCheckBox* chkFastAlgorithm = nullptr;
     MotionPicture* Pic = nullptr;
-    DetmovGraph* PicGraph = nullptr;
+    MotionTestGraph* PicGraph = nullptr;
     QLabel* Img = nullptr; // placeholder until the first picture
     mrv::camctrl::CMorvaneCamCtrl* CamImg = nullptr;
     QPushButton* Cmd_Ok = nullptr;

@@ -4,8 +4,8 @@
 #include "CamCtrlFixture.h"
 #include "PropsHome.h"
 
-#include "camerapages/DetmovGraph.h"
 #include "camerapages/MotionPicture.h"
+#include "camerapages/MotionTestGraph.h"
 #include "camerapages/MotionZoneEditor.h"
 #include "camerapages/ZoneBox.h"
 
@@ -16,7 +16,7 @@
 #include <cstring>
 
 using namespace mrv::cameraprops::test;
-using mrv::client::DetmovGraph;
+using mrv::client::MotionTestGraph;
 using mrv::client::MotionPicture;
 using mrv::client::MotionZoneEditor;
 namespace motion = mrv::client::motion;
@@ -112,10 +112,10 @@ TEST(MotionZoneEditor, PointerSelectsAndTheTestHidesTheBoxes)
 // The line follows a left drag inside the graph and sets the threshold; a
 // level above it turns the marker red and counts a tone; the bars start
 // again at the left edge when they reach the right.
-TEST(DetmovGraph, LineDragThresholdAndBars)
+TEST(MotionTestGraph, LineDragThresholdAndBars)
 {
     mrv::desktoptest::ensureApp();
-    DetmovGraph graph(nullptr, QRect(0, 0, 102, 270));
+    MotionTestGraph graph(nullptr, QRect(0, 0, 102, 270));
     graph.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
     const int G = graph.height(), h = graph.contentsRect().height();

@@ -4,10 +4,10 @@
 #include "CamCtrlFixture.h"
 #include "PropsHome.h"
 
+#include "camerapages/MotionDetectionWindow.h"
 #include "camerapages/MotionProfile.h"
 #include "camerapages/PageCommon.h"
 #include "camerapages/ZoneBox.h"
-#include "camerapages/MotionDetectionWindow.h"
 
 #include "cameraprops/CameraPropertiesWindow.h"
 #include "mrvlang/mdl_ml.h"

@@ -9,8 +9,8 @@
 #include "camerapages/PageCommon.h"
 #include "cameraprops/GeneralPropertyPage.h"
 #include "cameraprops/CameraPropertiesWindow.h"
-#include "camerapages/PtzReplies.h"
 #include "camerapages/PositionsPage.h"
+#include "camerapages/PtzReplies.h"
 
 #include "mrvclient/PopupMenu.h"
 #include "mrvlang/mdl_ml.h"

@@ -1,4 +1,4 @@
-#include "camerapages/DetmovGraph.h"
+#include "camerapages/MotionTestGraph.h"
 
 #include "camerapages/MotionProfile.h"
 
@@ -51,7 +51,7 @@ QString beepFile()
 
 } // namespace
 
-DetmovGraph::DetmovGraph(QWidget* parent, const QRect& geometry) : QFrame(parent)
+MotionTestGraph::MotionTestGraph(QWidget* parent, const QRect& geometry) : QFrame(parent)
 {
     setObjectName(QStringLiteral("PicGraph"));
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -83,50 +83,50 @@ DetmovGraph::DetmovGraph(QWidget* parent, const QRect& geometry) : QFrame(parent
     sound_->setSource(QUrl::fromLocalFile(beepFile()));
 }
 
-void DetmovGraph::resizeEvent(QResizeEvent* event)
+void MotionTestGraph::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
     clearBars();
 }
 
-void DetmovGraph::clearBars()
+void MotionTestGraph::clearBars()
 {
     bars_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
     bars_.fill(Qt::transparent);
     update();
 }
 
-void DetmovGraph::Restart()
+void MotionTestGraph::Restart()
 {
     clearBars();
     graphX_ = 0;
 }
 
-void DetmovGraph::paintEvent(QPaintEvent* event)
+void MotionTestGraph::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
     QPainter painter(this);
     painter.drawImage(0, 0, bars_);
 }
 
-void DetmovGraph::mousePressEvent(QMouseEvent* event)
+void MotionTestGraph::mousePressEvent(QMouseEvent* event)
 {
     PicGraph_MouseMove(event->buttons(), static_cast<int>(event->position().y()));
 }
 
-void DetmovGraph::mouseMoveEvent(QMouseEvent* event)
+void MotionTestGraph::mouseMoveEvent(QMouseEvent* event)
 {
     PicGraph_MouseMove(event->buttons(), static_cast<int>(event->position().y()));
 }
 
-void DetmovGraph::beep()
+void MotionTestGraph::beep()
 {
     ++beeps_;
     if (sound_ && sound_->status() != QSoundEffect::Error)
         sound_->play();
 }
 
-void DetmovGraph::ShowLevel(const QByteArray& data)
+void MotionTestGraph::ShowLevel(const QByteArray& data)
 {
     float raw = 0;
     if (data.size() >= 4)
@@ -166,7 +166,7 @@ void DetmovGraph::ShowLevel(const QByteArray& data)
     }
 }
 
-void DetmovGraph::PicGraph_MouseMove(Qt::MouseButtons buttons, int y)
+void MotionTestGraph::PicGraph_MouseMove(Qt::MouseButtons buttons, int y)
 {
     if (buttons != Qt::LeftButton)
         return;
@@ -180,7 +180,7 @@ void DetmovGraph::PicGraph_MouseMove(Qt::MouseButtons buttons, int y)
     threshold_ = static_cast<float>((G - y - 5) * motion::kThresholdScale / G);
 }
 
-void DetmovGraph::placeThresholdLine(float threshold)
+void MotionTestGraph::placeThresholdLine(float threshold)
 {
     const int G = height();
     const int h = contentsRect().height();

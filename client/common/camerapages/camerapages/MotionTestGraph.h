@@ -11,11 +11,11 @@ class QSoundEffect;
 
 namespace mrv::client {
 
-class DetmovGraph : public QFrame {
+class MotionTestGraph : public QFrame {
     Q_OBJECT
 public:
     // The graph at `geometry` on `parent`, its line in the middle.
-    DetmovGraph(QWidget* parent, const QRect& geometry);
+    MotionTestGraph(QWidget* parent, const QRect& geometry);
 
     QFrame* Sh = nullptr;     // threshold line
     QLabel* Shape2 = nullptr; // level marker
