@@ -94,7 +94,7 @@ void run(const Clip& clip)
         t0 = Clock::now();
         for (int i = 0; i < 7; ++i) {
             QPainter p(&zone);
-            mrv::client::DetmovBlend(p, picture, QRect(20 + 30 * i, 10 + 20 * i, 110, 93), zone.rect(), highlight);
+            mrv::client::BlendZone(p, picture, QRect(20 + 30 * i, 10 + 20 * i, 110, 93), zone.rect(), highlight);
         }
         blendMs += msSince(t0);
         ++shown;

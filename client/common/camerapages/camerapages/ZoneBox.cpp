@@ -13,7 +13,7 @@ namespace {
 constexpr int kBlendAlpha = 150;
 }
 
-void DetmovBlend(QPainter& painter, const QImage& picture, const QRect& source, const QRect& target,
+void BlendZone(QPainter& painter, const QImage& picture, const QRect& source, const QRect& target,
                  const QColor& highlight)
 {
     painter.fillRect(target, highlight);
@@ -42,7 +42,7 @@ void ZoneBox::paintEvent(QPaintEvent*)
     const QColor highlight = palette().color(QPalette::Highlight);
     const int b = border();
     const QRect inner(b, b, width() - 2 * b, height() - 2 * b);
-    DetmovBlend(painter, editor_.picture(), QRect(x() + b, y() + b, inner.width(), inner.height()), inner, highlight);
+    BlendZone(painter, editor_.picture(), QRect(x() + b, y() + b, inner.width(), inner.height()), inner, highlight);
     if (b > 0) {
         painter.setPen(QPen(palette().color(QPalette::Dark), 1));
         painter.setBrush(Qt::NoBrush);

@@ -15,7 +15,7 @@ class MotionZoneEditor;
 
 // A zone's look: the selection colour with the picture under it drawn over
 // at 150 of 255 (about 59 % picture).
-void DetmovBlend(QPainter& painter, const QImage& picture, const QRect& source, const QRect& target,
+void BlendZone(QPainter& painter, const QImage& picture, const QRect& source, const QRect& target,
                  const QColor& highlight);
 
 class ZoneBox : public QWidget {
